@@ -1,0 +1,136 @@
+// The data module: the two database connections and every read and write of
+// the program. Every write runs in a transaction of its own; a failed write
+// shows the error in a box captioned "Error" and returns -1 (or false).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/db/IBQuery.h"
+
+// Write kinds of the Apply operations.
+constexpr int32_t akInsert = 0;
+constexpr int32_t akUpdate = 1;
+constexpr int32_t akDelete = 2;
+
+// One testee (a USERS row).
+struct TUser {
+    int32_t USER_ID = -1; // -1: not stored yet
+    int32_t DB_ID = 0;
+    AnsiString FIO;
+    AnsiString Reserved1;
+    int32_t Reserved2 = 0;
+    int32_t AGE = -1; // -1: none
+    AnsiString SEX;   // CP1251 "М", "Ж" or empty (none)
+    AnsiString POSIT;
+    double Seniority = 0;
+    double OrgSeniority = 0;
+    AnsiString Job;
+    AnsiString Education;
+    AnsiString Spec;
+    int16_t isworkforspec = 0;
+    bool HasTests = false; // filled by reading only
+};
+
+// One test (a TESTEDUSERS row).
+struct TTestData {
+    int32_t USER_ID = -1;
+    int32_t TEST_ID = -1; // -1: not stored yet
+    TDateTime DATETEST = 0;
+    AnsiString COMMENTS;
+    AnsiString ANSWERS; // one digit "0".."5" per statement pair
+    AnsiString ANKETA;
+    int64_t TESTDURATION = 0; // seconds
+};
+
+// One group testing (a TESTEDTEAMS row).
+struct TTeam {
+    int32_t TEAM_ID = -1; // -1: not stored yet
+    int32_t DB_ID = 0;
+    AnsiString JOB;
+    AnsiString DEPARTMENT;
+    int32_t NUMBEROFEMPLOYES = -1; // -1: none
+    int32_t NUMBEROFTESTED = 0;
+    TDateTime DATETEST = 0;
+    AnsiString EMPNAMES; // labels, each followed by "#"
+    AnsiString DATA;     // raw scores, each followed by "/"
+};
+
+// One logical database.
+struct TDatabase {
+    int32_t DB_ID = 0; // 0: none chosen yet, -1: not stored yet
+    AnsiString DB_NAME;
+    AnsiString DB_PASSWORD;
+};
+
+class TMain_DataModule : public TComponent {
+public:
+    // Creates the components and runs DataModuleCreate. A connection that
+    // cannot be opened raises the database layer's error.
+    explicit TMain_DataModule(TComponent* AOwner);
+    ~TMain_DataModule() override;
+
+    // The start-up checks, then both connections. A failed check shows its
+    // message and leaves StartupFailed() true with nothing connected.
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    bool IsLocalDrive(const AnsiString& Path);
+    // True when a start-up check failed: the program must end.
+    bool StartupFailed() const { return FStartupFailed; }
+
+    // Testees and tests.
+    bool OpenUsers(int32_t LocateUserId, int32_t DbId, const AnsiString& SqlSuffix);
+    bool ReadUser(TUser& User);
+    int32_t ApplyUser(int32_t Kind, const TUser& User);
+    bool OpenUserTests(int32_t UserId, int32_t LocateTestId, const AnsiString& SqlSuffix);
+    bool ReadTest(TTestData& TestData);
+    bool ReadLastTest(const TUser& User, TTestData& TestData);
+    int32_t ApplyTest(int32_t Kind, const TTestData& TestData);
+
+    // Group testings.
+    bool OpenTeams(int32_t LocateTeamId, int32_t DbId, const AnsiString& SqlSuffix);
+    bool ReadTeam(TTeam& Team);
+    int32_t ApplyTeam(int32_t Kind, const TTeam& Team);
+
+    // Logical databases; passwords are handed over scrambled.
+    bool OpenDatabases(int32_t DbId);
+    bool GetDatabase(int32_t DbId, AnsiString& Name, AnsiString& EncodedPassword);
+    int32_t ApplyDatabase(int32_t Kind, int32_t DbId, const AnsiString& Name, const AnsiString& EncodedPassword);
+
+    // Reference data of the data file.
+    // The sten of a raw score on a scale; -1.0 when no band holds it.
+    double FindSten(int32_t Scale, double RawValue);
+    // Text keeps what it held when no template has that name.
+    void GetHtmlTemplate(const AnsiString& Name, AnsiString& Text);
+
+    // The scrambled psychologist password (row ID = 1).
+    bool ReadPsyPassword(AnsiString& EncodedPassword);
+    bool WritePsyPassword(const AnsiString& EncodedPassword);
+
+    TIBDatabase* Main_IBDatabase;
+    TIBDatabase* Data_IBDatabase;
+    TIBTransaction* Main_IBTransaction;
+    TIBTransaction* Update_IBTransaction;
+    TIBTransaction* Users_IBTransaction;
+    TIBTransaction* Teams_IBTransaction;
+    TIBTransaction* AdminPasswords_IBTransaction;
+    TIBTransaction* Data_IBTransaction;
+    TIBTransaction* Statements_IBTransaction;
+    TIBTransaction* Stens_IBTransaction;
+    TIBTransaction* HTMLTemplates_IBTransaction;
+    TIBQuery* DB_IBQuery;
+    TIBQuery* Update_IBQuery;
+    TIBQuery* Users_IBQuery;
+    TIBQuery* TestedUsers_IBQuery;
+    TIBQuery* Teams_IBQuery;
+    TIBQuery* AdminPasswords_IBQuery;
+    // Statement pairs in STATEMENT_ID order, the order of the answer digits.
+    TIBQuery* Statements_IBQuery;
+    TIBQuery* Stens_IBQuery;
+    TIBQuery* HTMLTemplates_IBQuery;
+
+private:
+    bool FStartupFailed = false;
+};
+
+// The program's one data module; set while one exists.
+extern TMain_DataModule* Main_DataModule;
