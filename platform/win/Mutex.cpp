@@ -2,12 +2,15 @@
 #include "platform/win/Mutex.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/win/WinBase.h"
 
@@ -26,6 +29,35 @@ AnsiString FolderOf(const char* Variable) {
     return value;
 }
 
+// True when Path is a folder of the user's that no one else can write in.
+bool IsUsersClosedFolder(const AnsiString& Path) {
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The user's cache folder ($XDG_CACHE_HOME, else .cache in the home folder),
+// made when missing, with a trailing "/"; empty when there is none that only
+// the user can write in.
+AnsiString UserCacheFolder() {
+    AnsiString cache = FolderOf("XDG_CACHE_HOME");
+    if (cache.empty()) {
+        AnsiString home = FolderOf("HOME");
+        if (home.empty()) {
+            passwd entry{};
+            passwd* user = nullptr;
+            std::vector<char> buffer(16384);
+            if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &user) == 0 && user &&
+                user->pw_dir && user->pw_dir[0] == '/')
+                home = user->pw_dir;
+        }
+        if (home.empty() || !IsUsersClosedFolder(home)) return AnsiString();
+        cache = IncludeTrailingPathDelimiter(home) + ".cache";
+        if (::mkdir(cache.c_str(), S_IRWXU) != 0 && errno != EEXIST) return AnsiString();
+    }
+    return IsUsersClosedFolder(cache) ? IncludeTrailingPathDelimiter(cache) : AnsiString();
+}
+
 AnsiString FileNameOf(const AnsiString& Name) {
     AnsiString file = Name;
     for (char& c : file)
@@ -37,17 +69,25 @@ AnsiString FileNameOf(const AnsiString& Name) {
 
 AnsiString MutexFolder() {
     if (!gFolderOverride.empty()) return IncludeTrailingPathDelimiter(gFolderOverride);
-    AnsiString folder = FolderOf("XDG_RUNTIME_DIR");
-    if (!folder.empty()) {
-        folder = IncludeTrailingPathDelimiter(folder) + "tarvik";
-    } else {
-        folder = FolderOf("TMPDIR");
-        if (folder.empty()) folder = "/tmp";
-        folder = IncludeTrailingPathDelimiter(folder) + "tarvik-lock-" + IntToStr(int64_t(::geteuid()));
+    // The session's runtime folder is the user's alone; a name taken there
+    // was taken by the user, and is not ours to lock in.
+    if (const AnsiString runtime = FolderOf("XDG_RUNTIME_DIR"); !runtime.empty()) {
+        const AnsiString folder = IncludeTrailingPathDelimiter(runtime) + "tarvik";
+        return MakePrivateFolder(folder) ? folder + "/" : AnsiString();
     }
-    // A name taken by someone else is not ours to lock in: the mutex fails.
-    if (!MakePrivateFolder(folder)) return AnsiString();
-    return folder + "/";
+    // Without one, every copy looks in the same places in the same order: the
+    // user's cache folder, where no other user can make a name first, and only
+    // when there is none the shared temporary folder, under a name that must
+    // then be the user's own.
+    if (const AnsiString cache = UserCacheFolder(); !cache.empty()) {
+        const AnsiString folder = cache + "tarvik-lock";
+        if (MakePrivateFolder(folder)) return folder + "/";
+    }
+    AnsiString temp = FolderOf("TMPDIR");
+    if (temp.empty()) temp = "/tmp";
+    const AnsiString folder =
+        IncludeTrailingPathDelimiter(temp) + "tarvik-lock-" + IntToStr(int64_t(::geteuid()));
+    return MakePrivateFolder(folder) ? folder + "/" : AnsiString();
 }
 
 void SetMutexFolderOverride(const AnsiString& Folder) {
