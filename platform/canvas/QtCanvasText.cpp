@@ -3,6 +3,7 @@
 // at those integer advances.
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
@@ -167,7 +168,16 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
     run.setRawFont(font.Raw);
     run.setGlyphIndexes(runGlyphs);
     run.setPositions(runPositions);
-    run.setUnderline(font.Font.underline());
-    run.setStrikeOut(font.Font.strikeOut());
     p->drawGlyphRun(QPointF(0, 0), run);
+    // A glyph run's own decorations land off the run under a translated
+    // painter: the lines are drawn here, along the whole text.
+    if (font.Font.underline() || font.Font.strikeOut()) {
+        const QFontMetricsF metrics(font.Font);
+        const qreal thickness = std::max<qreal>(1, metrics.lineWidth());
+        const QColor color = QtColor(Font()->Color());
+        if (font.Font.underline())
+            p->fillRect(QRectF(0, baseline + metrics.underlinePos(), width, thickness), color);
+        if (font.Font.strikeOut())
+            p->fillRect(QRectF(0, baseline - metrics.strikeOutPos(), width, thickness), color);
+    }
 }

@@ -181,6 +181,42 @@ TEST(QtCanvasTest, AtSixHundredDotsPerInchTextIsAsWideInInches) {
     }
 }
 
+TEST(QtCanvasTest, UnderlineAndStrikeOutStayOnTheirText) {
+    // Hyperlinks are underlined: the line goes under the text wherever the
+    // text is drawn, not off it by as much again.
+    EnsureGuiApplication();
+    for (TFontStyles style : {TFontStyles(fsUnderline), TFontStyles(fsStrikeOut)}) {
+        TBitmap b(900, 120);
+        TCanvas* c = b.Canvas();
+        c->Brush()->SetColor(clWhite);
+        c->FillRect({0, 0, 900, 120});
+        c->Brush()->SetStyle(TBrushStyle::bsClear);
+        c->Font()->SetName("Arial");
+        c->Font()->SetSize(12);
+        c->Font()->SetColor(clBlack);
+        c->Font()->SetStyle(style);
+        const WideString text = u"подробнее link";
+        const int x = 300, y = 40, width = c->TextWidth(text), height = c->TextHeight(text);
+        c->TextOut(x, y, text);
+        int inside = 0, outside = 0, longest = 0;
+        for (int py = 0; py < 120; ++py) {
+            int run = 0;
+            for (int px = 0; px < 900; ++px) {
+                if (b.Pixel(px, py) == clWhite) {
+                    run = 0;
+                    continue;
+                }
+                longest = std::max(longest, ++run);
+                bool in = px >= x && px < x + width && py >= y && py < y + height;
+                ++(in ? inside : outside);
+            }
+        }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0) << "ink off the text's cell";
+        EXPECT_GE(longest, width * 9 / 10) << "the line runs along the whole text";
+    }
+}
+
 TEST(QtCanvasTest, CharacterExtraWidensEveryCharacterAndPlacesThemApart) {
     EnsureGuiApplication();
     TBitmap b(200, 30);
