@@ -119,6 +119,16 @@ std::unique_ptr<TRVTableCellData> NewDetachedCell() {
     return std::make_unique<TRVTableCellData>(nullptr);
 }
 
+// A detached cell reaches no style sheet: its empty item takes the encoding
+// of the style in the table's sheet, as an item added there would.
+void ResetDetachedContent(TRVTableCellData& Cell, const TCustomRVData& Attached, int StyleNo, int ParaNo) {
+    Cell.ResetContent(StyleNo, ParaNo);
+    TRVStyle* style = Attached.GetRVStyle();
+    if (style && StyleNo >= 0 && StyleNo < style->TextStyles().Count() &&
+        style->TextStyles().GetItem(StyleNo)->Unicode)
+        Cell.LiveItem(0).ItemOptions |= ioUnicodeText;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- recording
@@ -315,7 +325,7 @@ void TRVTableItemInfo::InsertCols(int Index, int Count, int CopyIndex) {
                 auto cell = NewDetachedCell();
                 if (source) {
                     cell->AssignProperties(*source, true, 1, source->ColSpan);
-                    cell->ResetContent(styleNo, paraNo);
+                    ResetDetachedContent(*cell, *source, styleNo, paraNo);
                     cell->RowSpan = span;
                 }
                 DoStep(std::make_unique<TSlotStep>(r, Index, std::move(cell), false));
@@ -437,7 +447,7 @@ void TRVTableItemInfo::ClearCells(const std::vector<int>& RowList, const std::ve
             int styleNo, paraNo;
             cell->GetFirstStyles(styleNo, paraNo);
             auto empty = NewDetachedCell();
-            empty->ResetContent(styleNo, paraNo);
+            ResetDetachedContent(*empty, *cell, styleNo, paraNo);
             DoStep(std::make_unique<TContentStep>(RowList[i], ColList[i], std::move(empty)));
         }
     });

@@ -149,6 +149,8 @@ TEST(RVTableGrid, ClearingCellsKeepsTheirFirstStyles) {
     f.Table.ClearCells({1, 2}, {1, 2});
     EXPECT_EQ(GridText(f.Table), "a b c\nd . f\ng h .");
     EXPECT_EQ(cell.LiveItem(0).StyleNo, 1);
+    // Style 1 is a Unicode style: so is the emptied cell's item.
+    EXPECT_EQ(CheckTableInvariants(f.Table), "");
     f.Host.UndoLast();
     EXPECT_EQ(GridText(f.Table), "a b c\nd |y f\ng h i");
 }
