@@ -219,7 +219,20 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
             return;
         }
         UndoableDeleteItem(i, full);
-        ReformatAfterEdit(full, RangeFirst, RangeLast, -1);
+        flags |= full;
+        if (i < ItemCount() && !IsParaStart(i)) {
+            // Only the empty first line goes: the next line starts the
+            // paragraph in its place.
+            UndoableSetContinuesParagraph(i, false, full, -1);
+            flags |= full;
+            UndoableSetLineBreakBefore(i, false, full);
+            flags |= full;
+            ReformatAfterEdit(flags, RangeFirst, RangeLast, -1);
+            PlaceCaret(i, ItemStartOffset(i), false, true);
+            UpdateControl();
+            return;
+        }
+        ReformatAfterEdit(flags, RangeFirst, RangeLast, -1);
         PlaceCaret(i - 1, ItemEndOffset(i - 1), false, true);
         ApplyParaNoToCaretParagraph(CurrentParaStyle);
         UpdateControl();
@@ -235,10 +248,9 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
         if (CanMergeItems(i - 1, &LiveItem(i - 1), true, &LiveItem(i))) {
             int length = ItemLength(i - 1);
             AnsiString old = GetItemText(i - 1);
-            // The paragraph joined keeps the first one's style, set before
-            // the layout sees the join.
-            int last = GetParaEndItem(i);
-            if (last > i) UndoableSetParaNoRange(i + 1, last, full, paraNo);
+            // The paragraphs join first, so that the joined one takes the
+            // first one's style (a protected style too), then the items.
+            UndoableSetContinuesParagraph(i, true, full, -1);
             UndoableJoinItems(i - 1);
             DoItemTextEdit(old, i - 1);
             FormatDrawItemRange(RangeFirst, RangeLast, false, false, -1);
@@ -365,8 +377,7 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
     if (!jMarker && CanMergeItems(i, &LiveItem(i), true, &LiveItem(j))) {
         int oldWidth = CalculateMinParaWidth(i);
         AnsiString old = GetItemText(i);
-        int last = GetParaEndItem(j);
-        if (last > j) UndoableSetParaNoRange(j + 1, last, full, paraNo);
+        UndoableSetContinuesParagraph(j, true, full, -1);
         UndoableJoinItems(i);
         DoItemTextEdit(old, i);
         ReformatAfterEdit(oldWidth >= DocumentWidth, RangeFirst, RangeLast, -1);
@@ -403,6 +414,18 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
     }
     const TCustomRVItemInfo& item = LiveItem(x);
     bool full = false, flags = false;
+    if (Current && markerBefore && x + 1 < ItemCount() && LiveItem(x + 1).GetLineBreakBefore()) {
+        // Only the first line of the list item is empty: the next line
+        // moves up beside the marker, which stays.
+        UndoableDeleteItem(x, full);
+        flags |= full;
+        UndoableSetContinuesParagraph(x, true, full, -1);
+        flags |= full;
+        ReformatAfterEdit(flags, RangeFirst, RangeLast, -1);
+        PlaceCaret(x, ItemStartOffset(x), false, true);
+        UpdateControl();
+        return;
+    }
     if (Current && x + 1 < ItemCount() && !item.GetLineBreakBefore() && !item.GetContinuesParagraph()) {
         UndoableSetLineBreakBefore(x + 1, false, full);
         flags |= full;

@@ -157,6 +157,13 @@ bool TRVEditRVData::DeleteSelection() {
         --x.StartNo;
         x.StartOffs = ItemEndOffset(x.StartNo);
     }
+    if (x.StartNo < x.EndNo && LiveItem(x.StartNo).GetBoolValue(iqFullLine) &&
+        x.StartOffs >= ItemEndOffset(x.StartNo)) {
+        // Nothing of a break or table is selected from its end: the deletion
+        // starts at the paragraph after it, which stays one.
+        ++x.StartNo;
+        x.StartOffs = ItemStartOffset(x.StartNo);
+    }
     SkipMarkerAtBound(x.StartNo, x.StartOffs, true);
     SkipMarkerAtBound(x.EndNo, x.EndOffs, true);
     if (x.EndNo < x.StartNo) x.EndNo = x.StartNo;
@@ -197,6 +204,11 @@ bool TRVEditRVData::DeleteSelection() {
         int startNo = x.StartNo;
         if (From <= ItemStartOffset(startNo) && To >= ItemEndOffset(startNo)) {
             const TCustomRVItemInfo& item = LiveItem(startNo);
+            // A kept break or table cannot join the marker: the list item
+            // keeps an empty line instead of a marker alone.
+            if (x.EndTailKept && startNo > 0 && IsMarker(LiveItem(startNo - 1)) &&
+                startNo + 1 < ItemCount() && LiveItem(startNo + 1).GetBoolValue(iqFullLine))
+                x.KeepEmpty = true;
             if (x.KeepEmpty) {
                 if (item.GetContinuesParagraph()) x.KeepEmpty = false;
                 if (startNo > 0 && IsMarker(LiveItem(startNo - 1))) x.KeepEmpty = true;
@@ -307,10 +319,26 @@ bool TRVEditRVData::DeleteSelection() {
         ++x.RemovedCount;
     }
     x.CaretItem = std::min(x.CaretItem, ItemCount() - 1);
+    {
+        // A joined paragraph takes the caret's paragraph style before the
+        // layout sees it.
+        int first, last;
+        ExpandToParas(x.CaretItem, x.CaretItem, first, last);
+        int paraNo = LiveItem(x.CaretItem).ParaNo;
+        for (int i = first; i <= last; ++i)
+            if (LiveItem(i).ParaNo != paraNo) {
+                UndoableSetParaNoRange(first, last, full, paraNo);
+                x.FullReformat |= full;
+                break;
+            }
+    }
     ReformatAfterEdit(x.FullReformat || x.WidestWidth >= DocumentWidth, firstDrawItem, lastDrawItem,
                       -x.RemovedCount);
     PlaceCaret(x.CaretItem, x.CaretOffs, true);
     ApplyParaNoToCaretParagraph(LiveItem(x.CaretItem).ParaNo);
+    // The text style is kept for the next key; the paragraph's is the one the
+    // caret stands in.
+    SetCurParaStyle(LiveItem(x.CaretItem).ParaNo);
     UpdateControl();
     Changed();
     DoSelect();

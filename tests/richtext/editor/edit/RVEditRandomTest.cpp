@@ -28,6 +28,7 @@ protected:
         };
         int ao = offs(a), bo = offs(b);
         Data->SetSelectionBounds(a, ao, b, bo);
+        if (Tracing) fprintf(stderr, "  select %d:%d-%d:%d\n", a, ao, b, bo);
     }
 
     // One step; its name for the trace. Keys go as the control sends them:
@@ -37,7 +38,10 @@ protected:
         bool editKey = kind >= 1 && kind <= 5;
         if (editKey && Data->SelectionExists()) {
             Data->DeleteSelection();
-            if (kind == 4 || kind == 5) return "delete the selection by a key";
+            // Undo shows the state between the deletion and the key's own
+            // change, so it is checked as well.
+            if (kind == 4 || kind == 5 || !std::string(CheckEditInvariants(*Data)).empty())
+                return "delete the selection by a key";
         } else if (kind == 0 || kind == 6 || kind == 13) {
             Data->Deselect(false);
         }
@@ -122,11 +126,13 @@ protected:
     }
 
     std::mt19937 Rng;
+    // RV_TRACE=1 prints every step of a failing sequence by hand.
+    bool Tracing = getenv("RV_TRACE") != nullptr;
 };
 
 TEST_F(RVEditRandomTest, EverySequenceKeepsTheDocumentSoundAndUndoesToTheStart) {
     // RV_SEEDS runs more sequences by hand.
-    unsigned seeds = getenv("RV_SEEDS") ? unsigned(atoi(getenv("RV_SEEDS"))) : 40;
+    unsigned seeds = getenv("RV_SEEDS") ? unsigned(atoi(getenv("RV_SEEDS"))) : 200;
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         SetUp();
         Rng.seed(seed);
@@ -135,10 +141,14 @@ TEST_F(RVEditRandomTest, EverySequenceKeepsTheDocumentSoundAndUndoesToTheStart) 
         std::string trace;
         for (int step = 0; step < 80; ++step) {
             trace = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
+            if (Tracing)
+                fprintf(stderr, "%s caret %s, styles %d/%d\n", Doc().c_str(), Caret().c_str(),
+                        int(Data->CurrentTextStyle), int(Data->CurrentParaStyle));
             try {
                 trace += Step();
-            } catch (...) {
-                ADD_FAILURE() << trace << " raised\n" << Doc();
+                if (Tracing) fprintf(stderr, "  %s\n", trace.c_str());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << trace << " raised: " << e.what() << "\n" << Doc();
                 return;
             }
             SCOPED_TRACE(trace);
@@ -149,8 +159,8 @@ TEST_F(RVEditRandomTest, EverySequenceKeepsTheDocumentSoundAndUndoesToTheStart) 
             }
             try {
                 Check();
-            } catch (...) {
-                ADD_FAILURE() << trace << " raised in the check\n" << Doc();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << trace << " raised in the check: " << e.what() << "\n" << Doc();
                 return;
             }
             if (HasFailure()) {

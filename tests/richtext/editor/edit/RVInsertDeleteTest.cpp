@@ -159,6 +159,33 @@ TEST_F(RVDeleteSelectionTest, TheSelectionGoesAndTheParagraphsJoin) {
          R"("af"^1)",
          "0:2"},
         {"a following paragraph stays apart", {"abc", "def", "ghi"}, 0, 2, 1, 4, true, R"("a" "ghi")", "0:2"},
+        {"a list item emptied up to a break keeps an empty item",
+         {"[*]", "+ab", "/cd", "[br]"},
+         1,
+         1,
+         3,
+         0,
+         true,
+         R"([*] +"" [br])",
+         "1:1"},
+        {"a start after a break leaves the paragraph after it whole",
+         {"[br]", "[*]", "+ab", "+[pic]", "+ef"},
+         0,
+         1,
+         3,
+         1,
+         true,
+         R"([br] [*] +"ef")",
+         "2:1"},
+        {"the current paragraph style is the caret's afterwards",
+         {"ab", "/", "^[*]", "+cd"},
+         1,
+         1,
+         3,
+         3,
+         true,
+         R"("ab" /"")",
+         "1:1"},
         {"a list item keeps an empty item after its marker",
          {"[*]", "+abc"},
          1,
@@ -247,6 +274,7 @@ TEST_F(RVDeleteSelectionTest, TheSelectionGoesAndTheParagraphsJoin) {
         EXPECT_EQ(Editor.Beeps > beeps, !c.Result);
         if (c.Result) {
             EXPECT_FALSE(Data->SelectionExists());
+            EXPECT_EQ(Data->CurrentParaStyle, Data->LiveItem(Data->GetCaretItemNo()).ParaNo);
             ASSERT_EQ(Data->UndoList->Count(), 1);
             EXPECT_EQ(Data->UndoList->CurrentUndoType(), rvutDelete);
         } else {
