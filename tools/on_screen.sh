@@ -101,6 +101,8 @@ watch_windows() {
   done
 }
 if [ -n "$shots" ]; then
+  # A screen test may add pictures of its own there.
+  export SCREEN_SHOTS=$shots
   watch_windows &
   pids+=($!)
 fi

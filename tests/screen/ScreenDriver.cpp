@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -158,6 +160,13 @@ TCustomForm* TScreenDriver::ActiveForm() {
         if (form->HandleAllocated() && form->Widget() == active && form->Visible()) return form;
     }
     return nullptr;
+}
+
+void TScreenDriver::Picture(const std::string& Name) {
+    const char* folder = std::getenv("SCREEN_SHOTS");
+    if (!folder || !*folder) return;
+    const QString file = QString::fromLocal8Bit(folder) + '/' + QString::fromStdString(Name) + ".png";
+    OnGui([&] { QApplication::primaryScreen()->grabWindow(0).save(file); });
 }
 
 std::string TScreenDriver::OnScreen() {

@@ -80,6 +80,9 @@ public:
     static QWidget* FocusWidget();
     // What the screen shows, for a failure's message, on the GUI thread.
     static std::string OnScreen();
+    // Saves a picture of the whole screen as Name.png beside the pictures
+    // tools/on_screen.sh takes of each window (nothing when it takes none).
+    void Picture(const std::string& Name);
 
     // Ends the script: a step failed.
     struct TStop {};

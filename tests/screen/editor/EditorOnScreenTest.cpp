@@ -74,6 +74,7 @@ TEST(EditorOnScreen, AReadOnlyReportFollowsItsLinkAndStaysAsItIs) {
         });
         D.Click(editor, link.x(), link.y());
         D.WaitFor("the hyperlink to be followed", [] { return gJumps == 1; });
+        D.Picture("report");
         D.Key("x");
         D.Key("BackSpace");
         D.Key("Delete");
