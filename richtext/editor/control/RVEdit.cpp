@@ -4,6 +4,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Mask.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/text/RVUni.h"
 
 TCustomZoroZudoEdit::TCustomZoroZudoEdit(TComponent* AOwner) : TCustomZoroZudo(AOwner) {
@@ -21,8 +22,32 @@ TCustomZoroZudoEdit::~TCustomZoroZudoEdit() {
     // The data's records tell the control nothing more.
     EditData()->UndoList->Clear();
     EditData()->RedoList->Clear();
+    EditData()->StopCustomCaretTimer();
     // The viewer's destructor clears the document after this part is gone.
     EditData()->Editor = nullptr;
+}
+
+void TCustomZoroZudoEdit::WMTimer(unsigned Id) {
+    if (Id == 3)
+        EditData()->DrawCustomCaret();
+    else
+        TCustomZoroZudo::WMTimer(Id);
+}
+
+void TCustomZoroZudoEdit::BeforeScroll() {
+    TRVEditRVData& data = *EditData();
+    if (!data.CustomCaretDrawn) return;
+    // Taken away before the content moves, so that it does not move with it.
+    data.HideCustomCaret();
+    Update();
+}
+
+void TCustomZoroZudoEdit::MeasureCustomCaret(TRect& Rect) {
+    if (OnMeasureCustomCaret) OnMeasureCustomCaret(GetRootEditor(), Rect);
+}
+
+void TCustomZoroZudoEdit::DrawCustomCaret(TCanvas& Canvas, const TRect& Rect) {
+    if (OnDrawCustomCaret) OnDrawCustomCaret(GetRootEditor(), &Canvas, Rect);
 }
 
 std::unique_ptr<TZoroZudoRVData> TCustomZoroZudoEdit::CreateData() {
@@ -256,6 +281,10 @@ void TCustomZoroZudoEdit::MoveCaretByKey(uint16_t Key, TShiftState Shift) {
 
 void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     TRVEditRVData& data = *EditData();
+    // A custom caret follows the key at once, not at the next tick.
+    TScopeGuard caret([&data] {
+        if (data.CustomCaretShown) data.DrawCustomCaret();
+    });
     bool ctrl = (Shift & ssCtrl) && !(Shift & ssAlt);
     if (!Style() || data.HasNoDrawItems()) {
         TCustomZoroZudo::KeyDown(Key, Shift);

@@ -23,6 +23,8 @@ enum TRVDragDropFormat : uint8_t {
 inline constexpr TRVDragDropFormats RVDefaultDragDropFormats = 0xBF;
 
 using TRVChangingEvent = std::function<void(TObject* Sender, bool& CanEdit)>;
+using TRVMeasureCustomCaretEvent = std::function<void(TObject* Sender, TRect& Rect)>;
+using TRVDrawCustomCaretEvent = std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)>;
 using TRVItemTextEditEvent =
     std::function<void(TObject* Sender, const AnsiString& OldText, TCustomRVData* RVData, int ItemNo,
                        TRVTag& NewTag, int& NewStyleNo)>;
@@ -61,6 +63,11 @@ public:
     TNotifyEvent OnCurTextStyleChanged;
     TNotifyEvent OnCurParaStyleChanged;
     TRVItemTextEditEvent OnItemTextEdit;
+    // A caret the application paints (over the document, every
+    // CustomCaretInterval milliseconds and after each key) instead of the
+    // system's; OnMeasureCustomCaret may change its rectangle.
+    TRVMeasureCustomCaretEvent OnMeasureCustomCaret;
+    TRVDrawCustomCaretEvent OnDrawCustomCaret;
 
     // ---- changes
     // Whether a change may start now; refuses with a beep.
@@ -95,6 +102,9 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void DoVScrolled() override;
     void DoHScrolled() override;
+    // Timer 3 redraws the custom caret.
+    void WMTimer(unsigned Id) override;
+    void BeforeScroll() override;
     // Updates the caret from a handler of the toolkit: an invalid caret is
     // reset and reported to the top-level handler once.
     void SafeUpdateCaret(bool ScrollToCaret);
@@ -113,6 +123,9 @@ private:
     bool ItemTextEdit(const AnsiString& OldText, TCustomRVData* RVData, int ItemNo, TRVTag& NewTag,
                       int& NewStyleNo) override;
     bool AllowsChange() override { return CanChange(false); }
+    bool HasCustomCaret() const override { return bool(OnDrawCustomCaret); }
+    void MeasureCustomCaret(TRect& Rect) override;
+    void DrawCustomCaret(TCanvas& Canvas, const TRect& Rect) override;
     // A caret key: the selection dropped or (Shift) extended to the caret.
     void MoveCaretByKey(uint16_t Key, TShiftState Shift);
     void TypeRaw(const AnsiString& Raw, char Key);

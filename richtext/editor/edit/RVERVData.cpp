@@ -33,8 +33,8 @@ void TRVEditRVData::ResetFormatting() {
     CaretPosIndex = -1;
     CaretTag = 0;
     EditStates &= ~TRVEditStates(rvesControlInsertsText);
-    CustomCaretShown = false;
-    CustomCaretBack.reset();
+    StopCustomCaretTimer();
+    FreeCustomCaretBack();
     TZoroZudoRVData::ResetFormatting();
 }
 
@@ -111,8 +111,8 @@ void TRVEditRVData::FormatDocument(bool Preserve, bool Force, bool NoScroll, int
 }
 
 void TRVEditRVData::AfterFormatting() {
-    // The control's timer restarts the custom caret; here only its state.
-    CustomCaretShown = Editor && Editor->GetCustomCaretInterval() > 0;
+    StopCustomCaretTimer();
+    StartCustomCaretTimer();
 }
 
 // ---------------------------------------------------------------- hyperlinks

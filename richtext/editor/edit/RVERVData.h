@@ -63,6 +63,11 @@ public:
     virtual void ShowSystemCaret(const TRect& Rect) = 0;
     virtual void HideSystemCaret() = 0;
     virtual void Beep() = 0;
+    // OnMeasureCustomCaret and OnDrawCustomCaret: a caret the application
+    // paints itself, when it assigns the drawing event.
+    virtual bool HasCustomCaret() const { return false; }
+    virtual void MeasureCustomCaret(TRect&) {}
+    virtual void DrawCustomCaret(TCanvas&, const TRect&) {}
     // OnItemTextEdit; false when no handler is assigned.
     virtual bool ItemTextEdit(const AnsiString& OldText, TCustomRVData* RVData, int ItemNo, TRVTag& NewTag,
                               int& NewStyleNo) = 0;
@@ -108,10 +113,14 @@ public:
     int32_t LastSwitchableTextStyle = 0;
     TRVTag CaretTag;
     bool FirstLoadedItemPlaced = false;
+    // Timer 3 of the control runs and redraws the custom caret.
     bool CustomCaretShown = false;
     TRect CaretRect;
-    TPoint CustomCaretBackPos;
-    std::unique_ptr<TBitmap> CustomCaretBack;
+    // Where the custom caret stands: the next paint there draws it. The
+    // window keeps a back buffer, so taking the caret away is a repaint of
+    // its rectangle from the document rather than saved pixels put back.
+    TRect CustomCaretRect;
+    bool CustomCaretDrawn = false;
     int32_t CurrentTextStyle = 0;
     int32_t CurrentParaStyle = 0;
     std::unique_ptr<TRVUndoList> UndoList;
@@ -184,6 +193,15 @@ public:
     void GetSearchStart(bool Forward, bool FromEdge, int& ItemNo, int& Offset);
 
     // ---- the custom caret (the control paints through OnDrawCustomCaret)
+    void StartCustomCaretTimer();
+    void StopCustomCaretTimer();
+    // Takes the caret away and shows it again at the caret rectangle.
+    void DrawCustomCaret();
+    void HideCustomCaret();
+    // Forgets the caret without repainting where it stood.
+    void FreeCustomCaretBack() { CustomCaretDrawn = false; }
+    // The document, then the custom caret over it while the timer runs.
+    void PaintBuffered(TCanvas& Canvas, const TRect& Clip) override;
     bool HasNoDrawItems() const { return DrawItems.Count() == 0; }
     TPoint GetImeCaretPos() const;
 

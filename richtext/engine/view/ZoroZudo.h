@@ -158,8 +158,8 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void DblClick() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    // Window timers: 1 auto-scroll, 2 animation.
-    void WMTimer(unsigned Id);
+    // Window timers: 1 auto-scroll, 2 animation (3 an editor's caret).
+    virtual void WMTimer(unsigned Id);
     void ReplayEvent(const TRVMessageData& Event);
 
 private:

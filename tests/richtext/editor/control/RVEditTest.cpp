@@ -180,4 +180,53 @@ TEST(Editor, KeysEditTheDocument) {
     EXPECT_EQ(CheckEditInvariants(data), "");
 }
 
+TEST(Editor, ACustomCaretIsPaintedOverTheDocumentAndFollowsTheKeys) {
+    TEditorFixture f;
+    int drawn = 0;
+    TRect last;
+    f.Editor->CustomCaretInterval = 20;
+    f.Editor->OnMeasureCustomCaret = [](TObject*, TRect& R) { R.Right = R.Left + 3; };
+    f.Editor->OnDrawCustomCaret = [&](TObject* Sender, TCanvas* Canvas, const TRect& R) {
+        EXPECT_EQ(Sender, f.Editor);
+        ++drawn;
+        last = R;
+        Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        Canvas->Brush()->SetColor(clRed);
+        Canvas->FillRect(R);
+    };
+    f.Editor->FormatDocument(); // a whole format starts the timer
+    f.Editor->SetFocus();
+    Pump();
+    TRVEditRVData& data = f.Data();
+    data.SetCaretAt(2, 4);
+    QTest::qWait(120);
+    ASSERT_GT(drawn, 0) << "the timer draws it";
+    EXPECT_EQ(f.Editor->ShownCaret().Width(), 0) << "instead of the system caret";
+    EXPECT_EQ(last.Width(), 3);
+    EXPECT_EQ(last.Left, data.CaretRect.Left);
+    // What the window shows: the caret over the text.
+    QImage shown = f.Editor->Widget()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(last.Left + 1, (last.Top + last.Bottom) / 2), QColor(Qt::red));
+
+    // A key moves it at once, and the old place shows the document again.
+    const TRect before = last;
+    drawn = 0;
+    f.Editor->CustomCaretInterval = 100000;
+    f.Editor->FormatDocument();
+    QTest::keyClick(f.Editor->Widget(), Qt::Key_End);
+    Pump();
+    ASSERT_GT(drawn, 0);
+    EXPECT_GT(last.Left, before.Left);
+    shown = f.Editor->Widget()->grab().toImage();
+    EXPECT_NE(shown.pixelColor(before.Left + 1, (before.Top + before.Bottom) / 2), QColor(Qt::red));
+
+    // A failing handler costs the caret, nothing else.
+    f.Editor->OnMeasureCustomCaret = [](TObject*, TRect&) { throw Exception("measure"); };
+    drawn = 0;
+    QTest::keyClick(f.Editor->Widget(), Qt::Key_Home);
+    Pump();
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(data.GetCaretItemOffset(), 1);
+}
+
 } // namespace
