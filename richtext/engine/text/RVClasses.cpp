@@ -239,8 +239,8 @@ TRVMemoryBlock TRVMemoryStream::ReallocBlock(int64_t& NewCapacity) {
     // Only the data moves; what lies past it is never read before it is
     // written or zeroed.
     std::size_t bytes = std::size_t(NewCapacity);
-    TRVMemoryBlock block(static_cast<uint8_t*>(bytes >= LargePageBytes ? AllocateLargePages(bytes)
-                                                                       : std::malloc(bytes)));
+    TRVMemoryBlock block(
+        static_cast<uint8_t*>(bytes >= LargePageBytes ? AllocateLargePages(bytes) : std::malloc(bytes)));
     if (!block) throw EStreamError(kOutOfMemory);
     if (FMemory && FSize > 0)
         std::memcpy(block.get(), FMemory.get(), std::size_t(std::min(FSize, NewCapacity)));
