@@ -448,8 +448,16 @@ void TRVTabInfos::LoadFromIni(TCustomIniFile& Ini, const AnsiString& Section, co
     TIniReader r(Ini, Section, Key);
     int count = std::min(r.Int("TabCount", 0), r.MaxItems());
     AnsiString prefix = RVIniKey(Key, "") + "Tab%s";
-    for (int i = 0; i < count; ++i)
-        Add()->LoadFromIni(Ini, Section, prefix + IntToStr(i));
+    for (int i = 0; i < count; ++i) {
+        TRVTabInfo* tab = Add();
+        tab->LoadFromIni(Ini, Section, prefix + IntToStr(i));
+        // Two stops at one place are damage; the first stands.
+        for (int j = 0; j < Count(); ++j)
+            if (GetItem(j) != tab && GetItem(j)->Position() == tab->Position()) {
+                delete tab;
+                break;
+            }
+    }
 }
 
 // ---------------------------------------------------------------- list styles
