@@ -1,7 +1,8 @@
 // Writing and reading the native format in its binary form: a hundred
 // copies of the report, one a page, each with its chart. Before timing, the
 // document read back is checked and compared item by item and style by
-// style with the one written.
+// style with the one written; after it, every save must have given the same
+// bytes.
 #include <benchmark/benchmark.h>
 
 #include "RVDocumentDump.h"
@@ -48,9 +49,14 @@ AnsiString CheckRoundTrip(TBenchDocument& Source, std::string_view Saved) {
 
 void BM_WriteRvfBinary(benchmark::State& State) {
     TBenchDocument document;
+    TRVMemoryStream first;
+    document.Data.SaveRvf(first, false, nullptr, clNone);
+    if (AnsiString error = CheckRoundTrip(document, Bytes(first)); !error.empty()) {
+        State.SkipWithError(error.c_str());
+        return;
+    }
+    int64_t size = first.Size();
     TRVMemoryStream stream;
-    document.Data.SaveRvf(stream, false, nullptr, clNone);
-    int64_t size = stream.Size();
     for (auto _ : State) {
         // The output's memory is there before, as a file's would be.
         State.PauseTiming();
@@ -60,6 +66,8 @@ void BM_WriteRvfBinary(benchmark::State& State) {
         if (!document.Data.SaveRvf(stream, false, nullptr, clNone)) State.SkipWithError("save failed");
         benchmark::DoNotOptimize(stream.Memory());
     }
+    // Every save gives the same bytes.
+    if (Bytes(stream) != Bytes(first)) State.SkipWithError("saves differ");
     State.SetBytesProcessed(int64_t(State.iterations()) * stream.Size());
     State.counters["rvf_bytes"] = double(stream.Size());
 }

@@ -7,6 +7,8 @@
 #include "richtext/engine/style/RVStyleTypes.h"
 #include "richtext/engine/text/RVFuncs.h"
 
+class TCustomIniFile;
+
 class TRVRect : public TPersistent {
 public:
     int32_t Left = 0;
@@ -26,6 +28,8 @@ public:
     void RaiseRect(TRect& R) const;
     void ExpandRect(TRect& R) const;
     void ExpandRectToDevice(TRect& R, const TRVScreenDeviceResolution& Resolution) const;
+    void SaveToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    void LoadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key);
 };
 
 void ScaleRect(TRect& R, int MulX, int DivX, int MulY, int DivY);
@@ -48,6 +52,8 @@ public:
     bool IsAll(bool Value) const;
     bool IsEqualEx(const TRVBooleanRect& Value, bool IgnoreLeft, bool IgnoreTop, bool IgnoreRight,
                    bool IgnoreBottom) const;
+    void SaveToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    void LoadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key);
 };
 
 class TRVBorder : public TPersistent {
@@ -81,6 +87,8 @@ public:
     // Draws around the paragraph rectangle Rect on the screen.
     void DrawUnscaled(const TRect& Rect, TCanvas& Canvas) const;
     int Likeness(const TRVBorder& Value) const;
+    void SaveToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    void LoadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key);
 
 private:
     void DoDraw(TRect R, TCanvas& Canvas, int LineWidth, int Step, int Internal,
@@ -106,6 +114,8 @@ public:
     bool IsEqualEx(const TRVBackgroundRect& Value, TRVParaInfoProperties Ignored) const;
     void CopyProperties(const TRVBackgroundRect& Source, TRVParaInfoProperties Props);
     int Likeness(const TRVBackgroundRect& Value) const;
+    void SaveToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    void LoadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key);
 
 private:
     TRVRect FBorderOffsets;
@@ -124,6 +134,8 @@ public:
     bool IsEqual(const TRVTabInfo& Value) const;
     int Likeness(const TRVTabInfo& Value) const;
     AnsiString DisplayName() const override;
+    void SaveToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    void LoadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key);
 
 private:
     int32_t FPosition = 0;
@@ -140,4 +152,6 @@ public:
     bool IsEqual(const TRVTabInfos& Value) const;
     int Likeness(const TRVTabInfos& Value) const;
     void SortTabs();
+    void SaveToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    void LoadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key);
 };

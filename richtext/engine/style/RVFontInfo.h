@@ -63,6 +63,10 @@ public:
     // Older style sheets stored a "SingleSymbols" flag; reading it true
     // protects the style.
     void ReadSingleSymbols(bool Value);
+    // Ini storage; a section without "Jump" gives DefJump and DefJumpCursor.
+    virtual void WriteToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    virtual void ReadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key,
+                             bool DefJump, TCursor DefJumpCursor);
 
     // ---- on a canvas
     int GetSubSuperScriptHeight(TCanvas& Canvas) const;
@@ -109,6 +113,9 @@ public:
     bool SameAsMapped(TCustomRVInfo& Value, const TRVIntegerList& Mapping) const override;
     bool SameExcept(const TCustomRVFontInfo& Value, TRVFontInfoProperties Ignored) const override;
     bool IsUnicode() const override { return Unicode; }
+    void WriteToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const override;
+    void ReadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key, bool DefJump,
+                     TCursor DefJumpCursor) override;
 };
 
 class TFontInfos : public TCustomRVInfos {

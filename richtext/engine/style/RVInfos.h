@@ -7,6 +7,7 @@
 #include "richtext/engine/text/RVClasses.h"
 
 class TRVStyle;
+class TCustomIniFile;
 
 // When true, every equality comparison of styles also requires equal
 // StyleName.
@@ -38,6 +39,13 @@ public:
 
     // The style sheet owning the collection, or nil.
     TRVStyle* GetRVStyle() const;
+
+protected:
+    // The keys every style writes first into an ini file; Key is a pattern
+    // with one "%s" for each key name.
+    void WriteBaseToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    void ReadBaseFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key,
+                         const AnsiString& DefName);
 };
 
 class TCustomRVInfos : public TOwnedCollection {

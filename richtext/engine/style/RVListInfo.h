@@ -78,6 +78,9 @@ public:
     // The marker text of this level with the counter texts of levels 0..8;
     // a bullet level shows its pattern with empty placeholders.
     AnsiString FormatMarker(const std::vector<AnsiString>& Counters) const;
+    // Ini storage; pictures are not stored there.
+    void WriteToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    void ReadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key);
 
 private:
     bool SameFonts(const TRVListLevel& Value) const;
@@ -118,6 +121,8 @@ public:
     bool SameAs(const TCustomRVInfo& Value, bool SkipReferences, bool SkipIds) const override;
     bool SameAsMapped(TCustomRVInfo& Value, const TRVIntegerList& Mapping) const override;
     int Likeness(const TCustomRVInfo& Value) const override;
+    void WriteToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    void ReadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key);
 
 private:
     TRVListLevelCollection FLevels;

@@ -40,6 +40,8 @@ public:
     bool SameAs(const TCustomRVInfo& Value, bool SkipReferences, bool SkipIds) const override;
     virtual bool SameExcept(const TCustomRVParaInfo& Value, TRVParaInfoProperties Ignored) const;
     int Likeness(const TCustomRVInfo& Value) const override;
+    virtual void WriteToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const;
+    virtual void ReadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key);
 
     void WriteCss(TStream& Stream, const TCustomRVParaInfo* Parent, bool SkipLeftIndents,
                   bool OmitLeftAlignment, bool Multiline) const;
@@ -63,6 +65,8 @@ public:
     bool SameAs(const TCustomRVInfo& Value, bool SkipReferences, bool SkipIds) const override;
     bool SameAsMapped(TCustomRVInfo& Value, const TRVIntegerList& Mapping) const override;
     bool SameExcept(const TCustomRVParaInfo& Value, TRVParaInfoProperties Ignored) const override;
+    void WriteToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const override;
+    void ReadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) override;
 };
 
 class TParaInfos : public TCustomRVInfos {

@@ -2,6 +2,8 @@
 // drawing entry points with their events, hover sensitivity and tab stops.
 #include "richtext/engine/style/RVStyle.h"
 
+#include "richtext/engine/style/RVStyleTemplates.h"
+
 TRVStyle::TRVStyle(TComponent* AOwner) : TComponent(AOwner) {
     CreateCollections();
     ResetParaStyles();
@@ -9,6 +11,10 @@ TRVStyle::TRVStyle(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TRVStyle::~TRVStyle() = default;
+
+void TRVStyle::Loaded() {
+    FStyleTemplates->UpdateParentReferences();
+}
 
 void TRVStyle::CreateCollections() {
     // The factories ask the style sheet each time, so a derived style sheet
@@ -19,6 +25,7 @@ void TRVStyle::CreateCollections() {
         this, [this](TCollection* C) -> TCollectionItem* { return NewParaStyleClass(C); });
     FListStyles = std::make_unique<TRVListInfos>(
         this, [this](TCollection* C) -> TCollectionItem* { return NewListStyleClass(C); });
+    FStyleTemplates = std::make_unique<TRVStyleTemplateCollection>(this);
 }
 
 namespace {
@@ -42,6 +49,10 @@ void TRVStyle::SetParaStyles(TParaInfos& Value) {
 
 void TRVStyle::SetListStyles(TRVListInfos& Value) {
     AssignInfos(*FListStyles, Value);
+}
+
+void TRVStyle::SetStyleTemplates(TRVStyleTemplateCollection& Value) {
+    FStyleTemplates->AssignTemplates(Value, false);
 }
 
 void TRVStyle::ResetParaStyles() {

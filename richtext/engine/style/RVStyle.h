@@ -11,6 +11,8 @@
 #include "richtext/engine/style/RVListInfo.h"
 #include "richtext/engine/style/RVParaInfo.h"
 
+class TRVStyleTemplateCollection;
+
 enum TRVSelectionMode : uint8_t { rvsmChar, rvsmWord, rvsmParagraph };
 enum TRVSelectionStyle : uint8_t { rvssItems, rvssLines };
 enum TRVFieldHighlightType : uint8_t { rvfhNever, rvfhCurrent, rvfhAlways };
@@ -65,6 +67,8 @@ public:
     void SetParaStyles(TParaInfos& Value);
     TRVListInfos& ListStyles() { return *FListStyles; }
     void SetListStyles(TRVListInfos& Value);
+    TRVStyleTemplateCollection& StyleTemplates() { return *FStyleTemplates; }
+    void SetStyleTemplates(TRVStyleTemplateCollection& Value);
 
     int32_t SpacesInTab = 0;
     int32_t DefTabWidth = 48;
@@ -139,7 +143,8 @@ public:
 
     void ResetTextStyles();
     void ResetParaStyles();
-    void Loaded() override {}
+    // Links the style templates read to their parents.
+    void Loaded() override;
 
     // The item classes of the collections; a derived style sheet may make
     // derived styles.
@@ -155,4 +160,5 @@ private:
     std::unique_ptr<TFontInfos> FTextStyles;
     std::unique_ptr<TParaInfos> FParaStyles;
     std::unique_ptr<TRVListInfos> FListStyles;
+    std::unique_ptr<TRVStyleTemplateCollection> FStyleTemplates;
 };

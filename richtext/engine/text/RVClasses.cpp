@@ -3,11 +3,13 @@
 #include "richtext/engine/text/RVClasses.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "platform/canvas/Graphics.h"
+#include "platform/rtl/LargePages.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace {
@@ -219,7 +221,11 @@ TRVMemoryStream::~TRVMemoryStream() {
     Clear();
 }
 
-std::unique_ptr<uint8_t[]> TRVMemoryStream::ReallocBlock(int64_t& NewCapacity) {
+void TRVMemoryBlockFree::operator()(uint8_t* Block) const {
+    std::free(Block);
+}
+
+TRVMemoryBlock TRVMemoryStream::ReallocBlock(int64_t& NewCapacity) {
     // A request equal to Size is taken exactly, so a caller can trim the
     // block to its data.
     if (NewCapacity > 0 && NewCapacity != FSize) {
@@ -232,7 +238,9 @@ std::unique_ptr<uint8_t[]> TRVMemoryStream::ReallocBlock(int64_t& NewCapacity) {
     if (uint64_t(NewCapacity) > std::numeric_limits<std::size_t>::max()) throw EStreamError(kOutOfMemory);
     // Only the data moves; what lies past it is never read before it is
     // written or zeroed.
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[std::size_t(NewCapacity)]);
+    std::size_t bytes = std::size_t(NewCapacity);
+    TRVMemoryBlock block(
+        static_cast<uint8_t*>(bytes >= LargePageBytes ? AllocateLargePages(bytes) : std::malloc(bytes)));
     if (!block) throw EStreamError(kOutOfMemory);
     if (FMemory && FSize > 0)
         std::memcpy(block.get(), FMemory.get(), std::size_t(std::min(FSize, NewCapacity)));
@@ -248,7 +256,7 @@ int64_t TRVMemoryStream::GrownCapacity(int64_t Needed) const {
 
 void TRVMemoryStream::SetCapacity(int64_t NewCapacity) {
     if (NewCapacity < 0) NewCapacity = 0;
-    std::unique_ptr<uint8_t[]> block = ReallocBlock(NewCapacity);
+    TRVMemoryBlock block = ReallocBlock(NewCapacity);
     FMemory = std::move(block);
     FCapacity = FMemory ? NewCapacity : 0;
     // Data past a shrunken block is gone; Size follows only when the caller

@@ -95,10 +95,19 @@ public:
     void AddUniqueColor(uint32_t Color);
 };
 
+// The block of a memory stream; it came from malloc or from the large-page
+// allocator, both freed with free.
+struct TRVMemoryBlockFree {
+    void operator()(uint8_t* Block) const;
+};
+using TRVMemoryBlock = std::unique_ptr<uint8_t[], TRVMemoryBlockFree>;
+
 // A growable block of memory whose capacity is a multiple of 256 KB and
 // grows by half of itself at least, so that writing n bytes copies O(n).
 // Bytes it grows over read as zeros, so nothing of the heap reaches a
-// stream's output.
+// stream's output. Blocks of a large page and more are backed by large
+// pages where the system has them: filling a fresh block of many megabytes
+// then costs a few page faults instead of one every 4 KB.
 class TRVMemoryStream : public TStream {
 public:
     static constexpr int64_t GrowthStep = 0x40000;
@@ -125,13 +134,13 @@ public:
 
 protected:
     // The block for a requested capacity, which it may round up.
-    virtual std::unique_ptr<uint8_t[]> ReallocBlock(int64_t& NewCapacity);
+    virtual TRVMemoryBlock ReallocBlock(int64_t& NewCapacity);
 
 private:
     // The capacity to ask for when Needed bytes must fit.
     int64_t GrownCapacity(int64_t Needed) const;
     int64_t FCapacity = 0;
-    std::unique_ptr<uint8_t[]> FMemory;
+    TRVMemoryBlock FMemory;
     int64_t FSize = 0;
     int64_t FPosition = 0;
 };

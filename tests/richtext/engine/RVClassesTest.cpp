@@ -134,7 +134,7 @@ public:
     int Blocks = 0;
 
 protected:
-    std::unique_ptr<uint8_t[]> ReallocBlock(int64_t& NewCapacity) override {
+    TRVMemoryBlock ReallocBlock(int64_t& NewCapacity) override {
         ++Blocks;
         return TRVMemoryStream::ReallocBlock(NewCapacity);
     }

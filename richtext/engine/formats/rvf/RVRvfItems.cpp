@@ -52,13 +52,17 @@ void WriteGraphicLine(TStream& Stream, const TRVGraphic& Graphic, bool Binary) {
     }
 }
 
-// The bytes of a payload line; false for bad hexadecimal.
-bool PayloadBytes(const AnsiString& Line, int SaveType, AnsiString& Bytes) {
+// The bytes of a payload line: the line itself in the binary form, else
+// decoded into Decoded. False for bad hexadecimal. A picture's megabytes are
+// not copied once more on their way in.
+bool PayloadBytes(const AnsiString& Line, int SaveType, AnsiString& Decoded, std::string_view& Bytes) {
     if (SaveType == 2) {
         Bytes = Line;
         return true;
     }
-    return HexToString(Line, Bytes);
+    if (!HexToString(Line, Decoded)) return false;
+    Bytes = Decoded;
+    return true;
 }
 
 } // namespace
@@ -251,8 +255,9 @@ bool TRVGraphicItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader,
         }
     } else if (LineNo == LineCount - 1) {
         if (!Image) return true;
-        AnsiString bytes;
-        if (!PayloadBytes(Line, SaveType, bytes)) return false;
+        AnsiString decoded;
+        std::string_view bytes;
+        if (!PayloadBytes(Line, SaveType, decoded, bytes)) return false;
         try {
             Image->LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         } catch (const Exception&) {
@@ -431,8 +436,9 @@ void TCustomRVNoteItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int,
 bool TCustomRVNoteItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, int SaveType, int LineNo,
                                         int LineCount, AnsiString& Name, bool& NextLineBinary) {
     if (LineNo == LineCount - 1 && LineNo >= 7) {
-        AnsiString bytes;
-        if (!PayloadBytes(Line, SaveType, bytes)) return false;
+        AnsiString decoded;
+        std::string_view bytes;
+        if (!PayloadBytes(Line, SaveType, decoded, bytes)) return false;
         Document->Clear();
         return Reader.ReadSubDocument(bytes, *Document);
     }

@@ -620,7 +620,10 @@ bool TRVFReader::Read(std::string_view Bytes) {
             case 1: {
                 THeader& h = *FHeader;
                 int state = FRecordState;
-                if (!ReadDataLine(AnsiString(line))) return false;
+                // One buffer for every data line: a picture's line does not
+                // take fresh memory for a copy each time.
+                FLine.assign(line);
+                if (!ReadDataLine(FLine)) return false;
                 if (++h.LinesRead >= h.DataCount) {
                     FRecordState = 0;
                     if (FLineMode == 4) FLineMode = 5;

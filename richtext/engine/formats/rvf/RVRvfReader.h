@@ -82,6 +82,7 @@ private:
     TRVFWarnings FWarnings = 0;
 
     std::string_view FBytes;
+    AnsiString FLine;
     std::size_t FPos = 0;
     int FLineMode = 0;
     int FRecordState = 0;
