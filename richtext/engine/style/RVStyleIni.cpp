@@ -171,11 +171,11 @@ void StringToFont(const AnsiString& S, TFont& Font) {
     if (parts.size() > 2) {
         TFontStyles style = 0;
         for (char c : AnsiUpperCase(parts[2]))
-            style |= c == 'B'   ? fsBold
-                     : c == 'I' ? fsItalic
-                     : c == 'U' ? fsUnderline
-                     : c == 'S' ? fsStrikeOut
-                                : 0;
+            style |= c == 'B'   ? TFontStyles(fsBold)
+                     : c == 'I' ? TFontStyles(fsItalic)
+                     : c == 'U' ? TFontStyles(fsUnderline)
+                     : c == 'S' ? TFontStyles(fsStrikeOut)
+                                : TFontStyles(0);
         Font.SetStyle(style);
     }
     // The pitch (part 3) has no place in the layer's font.

@@ -37,7 +37,9 @@ TEST(IniFilesTest, DamagedTextIsReadAsFarAsItMakesSense) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ini.ValueExists(c.Section, c.Ident), c.Value != nullptr) << c.Ident;
-        if (c.Value) EXPECT_EQ(ini.ReadString(c.Section, c.Ident, "?"), c.Value) << c.Ident;
+        if (c.Value) {
+            EXPECT_EQ(ini.ReadString(c.Section, c.Ident, "?"), c.Value) << c.Ident;
+        }
     }
     ASSERT_EQ(ini.Sections().size(), 1u);
 }

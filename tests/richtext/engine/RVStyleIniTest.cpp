@@ -214,7 +214,9 @@ TEST(RVStyleIniTest, LongValuesAreSplitIntoPiecesOf500) {
         WriteLongString(ini, "S", "Picture", s);
         int keys = ini.Sections().empty() ? 0 : int(ini.Sections()[0].Values.size());
         EXPECT_EQ(keys, c.Keys) << c.Length;
-        if (c.Keys > 0) EXPECT_EQ(ini.Sections()[0].Values[0].first, "Picture_0");
+        if (c.Keys > 0) {
+            EXPECT_EQ(ini.Sections()[0].Values[0].first, "Picture_0");
+        }
         EXPECT_EQ(ReadLongString(ini, "S", "Picture"), s) << c.Length;
     }
 }
