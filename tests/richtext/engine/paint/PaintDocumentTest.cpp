@@ -200,3 +200,21 @@ TEST(RVPaintDocumentTest, MarksBreaksAndBackgrounds) {
 }
 
 } // namespace
+
+// A long paragraph scrolled far down is drawn from two lines above the
+// rectangle to the first line start below it, not from the paragraph's
+// start.
+TEST(RVPaintDocumentTest, LongParagraphFromTwoLinesAbove) {
+    auto style = MakeLayoutStyle();
+    TFixedMetricsCanvas measure;
+    TPaintTestData data(style.get(), &measure);
+    data.Width = 24;
+    data.Height = 28;
+    data.AddTextItem("aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo", 0, 0);
+    data.Format();
+    data.VOffs = 10 * 14;
+    TLog log = PaintLog(data);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "Text 0,-28 'ii' font=Arial,-13, color=FF000008");
+    EXPECT_EQ(log.back(), "Text 0,42 'nn' font=Arial,-13, color=FF000008");
+}
