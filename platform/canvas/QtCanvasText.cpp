@@ -153,7 +153,7 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
     // An image's own painter is ours alone between primitives, and every
     // primitive sets the pen and brush it needs: plain text goes straight
     // to its place, without saving and restoring the painter for each call.
-    bool direct = FImpl->Own && !FClip && !Clip && !Scaled() && Font()->Orientation() == 0;
+    bool direct = painter == FImpl->Own.get() && !FClip && !Clip && !Scaled() && Font()->Orientation() == 0;
     std::optional<TQtPaintScope> scope;
     QPoint at(X + FOrigin.X, Y + FOrigin.Y);
     if (!direct) {
@@ -169,7 +169,12 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
     else if (Brush()->Style() != TBrushStyle::bsClear)
         painter->fillRect(QRect(at.x(), at.y(), width, font.Metric.tmHeight), QtColor(Brush()->Color()));
     if (Text.empty()) return;
-    painter->setPen(QtColor(Font()->Color()));
+    // Between primitives only direct text changes the pen of the image's
+    // painter, so it is set again only when the colour changes.
+    if (!direct || !FImpl->TextPenKept || FImpl->TextPen != Font()->Color())
+        painter->setPen(QtColor(Font()->Color()));
+    FImpl->TextPenKept = direct;
+    FImpl->TextPen = Font()->Color();
 
     // The first face's glyphs go as one run at our positions; the rest (a
     // fallback face, a surrogate pair) one character at a time. Text with a
