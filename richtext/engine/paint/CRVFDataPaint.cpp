@@ -236,6 +236,12 @@ void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool
             }
             if (item.GetBoolValue(iqPaintChangesFont)) run.LastStyle = -1;
         } else {
+            // Text a whole line height clear of the rectangle shows nothing:
+            // it is passed over unless an event draws it, marks follow it or
+            // selection bands reach out of its line.
+            if (!run.Lines && !run.Special && !style->OnDrawStyleText &&
+                (d.Top + 2 * d.Height <= top || d.Top - d.Height >= bottom))
+                continue;
             TRVBiDiMode bidi = GetParaBiDiMode(item.ParaNo);
             if (styleNo != run.LastStyle) {
                 style->ApplyStyle(Canvas, styleNo, bidi, GetFlags() & rvflCanUseCustomPPI, nullptr, false);

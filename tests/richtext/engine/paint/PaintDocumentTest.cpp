@@ -201,10 +201,10 @@ TEST(RVPaintDocumentTest, MarksBreaksAndBackgrounds) {
 
 } // namespace
 
-// A long paragraph scrolled far down is drawn from two lines above the
-// rectangle to the first line start below it, not from the paragraph's
-// start.
-TEST(RVPaintDocumentTest, LongParagraphFromTwoLinesAbove) {
+// A long paragraph scrolled far down: its lines before the two above the
+// rectangle are not visited, and text a whole line clear of the rectangle
+// is not drawn.
+TEST(RVPaintDocumentTest, LongParagraphScrolledFarDown) {
     auto style = MakeLayoutStyle();
     TFixedMetricsCanvas measure;
     TPaintTestData data(style.get(), &measure);
@@ -214,7 +214,8 @@ TEST(RVPaintDocumentTest, LongParagraphFromTwoLinesAbove) {
     data.Format();
     data.VOffs = 10 * 14;
     TLog log = PaintLog(data);
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), "Text 0,-28 'ii' font=Arial,-13, color=FF000008");
-    EXPECT_EQ(log.back(), "Text 0,42 'nn' font=Arial,-13, color=FF000008");
+    EXPECT_EQ(log, TLog({"Text 0,-14 'jj' font=Arial,-13, color=FF000008",
+                         "Text 0,0 'kk' font=Arial,-13, color=FF000008",
+                         "Text 0,14 'll' font=Arial,-13, color=FF000008",
+                         "Text 0,28 'mm' font=Arial,-13, color=FF000008"}));
 }
