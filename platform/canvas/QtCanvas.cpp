@@ -101,6 +101,7 @@ void TQtCanvas::SetPainter(QPainter* Painter) {
 
 void TQtCanvas::EndRun() {
     FImpl->Own.reset();
+    FImpl->TextPenKept = false;
 }
 
 QPainter* TQtCanvas::Painter() {

@@ -1,6 +1,6 @@
-// Text on the Qt canvas: one Qt font per canvas font with its metrics and
-// character advances, made once and kept, and text drawn as glyphs placed
-// at those integer advances.
+// Text on the Qt canvas: one Qt font per canvas font with its metrics,
+// character advances and glyphs, made once and kept, and text drawn as
+// glyphs placed at those integer advances.
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -24,6 +25,7 @@ constexpr double OrientationUnitsPerDegree = 10.0;
 constexpr std::size_t PageSize = 256;
 constexpr std::size_t PageCount = 0x10000 / PageSize;
 constexpr int Unmeasured = -1;
+constexpr quint32 Unlooked = 0xFFFFFFFF;
 // Fonts made before the cache is emptied; canvases keep the ones they use.
 constexpr std::size_t CacheLimit = 256;
 
@@ -46,6 +48,7 @@ public:
         Metric.tmExternalLeading = std::max(0, Metrics.leading());
         Metric.tmAveCharWidth = Metrics.averageCharWidth();
         Metric.tmMaxCharWidth = Metrics.maxWidth();
+        Run.setRawFont(Raw);
     }
 
     int Advance(char16_t C) {
@@ -59,15 +62,34 @@ public:
         return advance;
     }
 
+    // The first face's glyph of a character, 0 when the face lacks it.
+    quint32 Glyph(char16_t C) {
+        auto& page = FGlyphPages[C / PageSize];
+        if (!page) {
+            page = std::make_unique<std::array<quint32, PageSize>>();
+            page->fill(Unlooked);
+        }
+        quint32& glyph = (*page)[C % PageSize];
+        if (glyph == Unlooked) {
+            QChar c(C);
+            int count = 1;
+            if (!Raw.isValid() || !Raw.glyphIndexesForChars(&c, 1, &glyph, &count) || count != 1) glyph = 0;
+        }
+        return glyph;
+    }
+
     QFont Font;
     QFontMetrics Metrics;
     // The first face of the font, whose glyphs are drawn at our positions;
     // characters it lacks are drawn one by one in the face Qt falls back to.
     QRawFont Raw;
     TTextMetric Metric;
+    // Reused by every text call: the glyphs point into the caller's buffers.
+    QGlyphRun Run;
 
 private:
     std::array<std::unique_ptr<std::array<int, PageSize>>, PageCount> FPages;
+    std::array<std::unique_ptr<std::array<quint32, PageSize>>, PageCount> FGlyphPages;
 };
 
 namespace {
@@ -124,51 +146,64 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
     QPainter* painter = Painter();
     if (!painter) return;
     TQtFont& font = CurrentFont();
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
-    if (Clip) p->setClipRect(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()), Qt::IntersectClip);
-    p->translate(X, Y);
     int width = 0;
     for (std::size_t i = 0; i < Text.size(); ++i)
         width += Advances[i];
+    // An image's own painter is ours alone between primitives, and every
+    // primitive sets the pen and brush it needs: plain text goes straight
+    // to its place, without saving and restoring the painter for each call.
+    bool direct = painter == FImpl->Own.get() && !FClip && !Clip && !Scaled() && Font()->Orientation() == 0;
+    std::optional<TQtPaintScope> scope;
+    QPoint at(X + FOrigin.X, Y + FOrigin.Y);
+    if (!direct) {
+        scope.emplace(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
+        if (Clip)
+            painter->setClipRect(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()),
+                                 Qt::IntersectClip);
+        painter->translate(X, Y);
+        at = QPoint(0, 0);
+    }
     if (Font()->Orientation() != 0)
-        p->rotate(-Font()->Orientation() / OrientationUnitsPerDegree);
+        painter->rotate(-Font()->Orientation() / OrientationUnitsPerDegree);
     else if (Brush()->Style() != TBrushStyle::bsClear)
-        p->fillRect(QRect(0, 0, width, font.Metric.tmHeight), QtColor(Brush()->Color()));
+        painter->fillRect(QRect(at.x(), at.y(), width, font.Metric.tmHeight), QtColor(Brush()->Color()));
     if (Text.empty()) return;
-    p->setPen(QtColor(Font()->Color()));
-    p->setFont(font.Font);
+    // Between primitives only direct text changes the pen of the image's
+    // painter, so it is set again only when the colour changes.
+    if (!direct || !FImpl->TextPenKept || FImpl->TextPen != Font()->Color())
+        painter->setPen(QtColor(Font()->Color()));
+    FImpl->TextPenKept = direct;
+    FImpl->TextPen = Font()->Color();
 
     // The first face's glyphs go as one run at our positions; the rest (a
-    // fallback face, a surrogate pair) one character at a time.
+    // fallback face, a surrogate pair) one character at a time. Text with a
+    // surrogate pair goes wholly the second way.
+    static std::vector<quint32> glyphs;
+    static std::vector<QPointF> positions;
+    glyphs.clear();
+    positions.clear();
+    bool oneToOne = font.Raw.isValid() && std::none_of(Text.begin(), Text.end(), [](char16_t c) {
+                        return IsHighSurrogate(c) || IsLowSurrogate(c);
+                    });
     const qreal baseline = font.Metric.tmAscent;
-    std::vector<quint32> glyphs(Text.size());
-    int count = int(Text.size());
-    bool oneToOne = std::none_of(Text.begin(), Text.end(),
-                                 [](char16_t c) { return IsHighSurrogate(c) || IsLowSurrogate(c); });
-    if (!oneToOne || !font.Raw.isValid() ||
-        !font.Raw.glyphIndexesForChars(reinterpret_cast<const QChar*>(Text.data()), count, glyphs.data(),
-                                       &count) ||
-        count != int(Text.size()))
-        std::fill(glyphs.begin(), glyphs.end(), 0);
-    QList<quint32> runGlyphs;
-    QList<QPointF> runPositions;
+    bool fontSet = false;
     int x = 0;
     for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (glyphs[i] != 0) {
-            runGlyphs.append(glyphs[i]);
-            runPositions.append(QPointF(x, baseline));
+        quint32 glyph = oneToOne ? font.Glyph(Text[i]) : 0;
+        if (glyph != 0) {
+            glyphs.push_back(glyph);
+            positions.emplace_back(x, baseline);
         } else if (!IsLowSurrogate(Text[i]) && Text[i] >= u' ') {
+            if (!fontSet) painter->setFont(font.Font);
+            fontSet = true;
             std::size_t n = IsHighSurrogate(Text[i]) && i + 1 < Text.size() ? 2 : 1;
-            p->drawText(QPointF(x, baseline), ToQString(Text.substr(i, n)));
+            painter->drawText(QPointF(at.x() + x, at.y() + baseline), ToQString(Text.substr(i, n)));
         }
         x += Advances[i];
     }
-    if (runGlyphs.isEmpty()) return;
-    QGlyphRun run;
-    run.setRawFont(font.Raw);
-    run.setGlyphIndexes(runGlyphs);
-    run.setPositions(runPositions);
-    p->drawGlyphRun(QPointF(0, 0), run);
+    if (glyphs.empty()) return;
+    font.Run.setRawData(glyphs.data(), positions.data(), int(glyphs.size()));
+    painter->drawGlyphRun(QPointF(at), font.Run);
     // A glyph run's own decorations land off the run under a translated
     // painter: the lines are drawn here, along the whole text.
     if (font.Font.underline() || font.Font.strikeOut()) {
@@ -176,8 +211,10 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
         const qreal thickness = std::max<qreal>(1, metrics.lineWidth());
         const QColor color = QtColor(Font()->Color());
         if (font.Font.underline())
-            p->fillRect(QRectF(0, baseline + metrics.underlinePos(), width, thickness), color);
+            painter->fillRect(QRectF(at.x(), at.y() + baseline + metrics.underlinePos(), width, thickness),
+                              color);
         if (font.Font.strikeOut())
-            p->fillRect(QRectF(0, baseline - metrics.strikeOutPos(), width, thickness), color);
+            painter->fillRect(QRectF(at.x(), at.y() + baseline - metrics.strikeOutPos(), width, thickness),
+                              color);
     }
 }

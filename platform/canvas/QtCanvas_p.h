@@ -14,6 +14,9 @@ struct TQtCanvas::TImpl {
     QImage* Image = nullptr;
     // The image's painter, open for a run of primitives.
     std::unique_ptr<QPainter> Own;
+    // The pen colour direct text left on Own.
+    bool TextPenKept = false;
+    TColor TextPen = clNone;
     // The Qt font of the last text call, used again while the canvas's font
     // keeps its name, height and style.
     std::shared_ptr<TQtFont> Font;

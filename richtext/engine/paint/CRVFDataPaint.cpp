@@ -78,7 +78,14 @@ void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool
     int count = DrawItems.Count();
     int first = FirstDrawItemToPaint(top, TightStart);
     int last = count - 1;
+    // Paragraph backgrounds start at the paragraph; the items themselves at
+    // the line of the first one to paint, so the lines of a long paragraph
+    // above the rectangle are not drawn. A whole line keeps its selection
+    // band.
+    int firstItem = first;
     if (first >= 0) {
+        while (firstItem > 0 && !DrawItems[firstItem]->FromNewLine)
+            --firstItem;
         while (first > 0 && !IsDrawItemParaStart(first))
             --first;
         // The walk ends at the first line start after something below.
@@ -131,7 +138,7 @@ void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool
     }
 
     if (first >= 0 && style->OnDrawTextBack)
-        for (int k = first; k <= last; ++k) {
+        for (int k = firstItem; k <= last; ++k) {
             const TRVDrawLineInfo& d = *DrawItems[k];
             int styleNo = GetItemStyle(d.ItemNo);
             if (styleNo < 0) continue;
@@ -147,7 +154,7 @@ void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool
             const TRVSoftPageBreakInfo& pb = *SoftPageBreaks->Get(b);
             int d, o;
             ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
-            if (d < first || d > last) continue;
+            if (d < firstItem || d > last) continue;
             int lf, ll;
             GetLineDrawItemRange(d, lf, ll);
             int lineTop = DrawItems[lf]->Top;
@@ -158,7 +165,7 @@ void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool
             run.LastStyle = -1;
         }
 
-    for (int k = first; first >= 0 && k <= last; ++k) {
+    for (int k = firstItem; first >= 0 && k <= last; ++k) {
         TRVDrawLineInfo& d = *DrawItems[k];
         if (OnlyWhole && (d.Top + d.Height > bottom || d.Top + d.Height < top)) continue;
         TCustomRVItemInfo& item = LiveItem(d.ItemNo);
@@ -229,6 +236,12 @@ void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool
             }
             if (item.GetBoolValue(iqPaintChangesFont)) run.LastStyle = -1;
         } else {
+            // Text a whole line height clear of the rectangle shows nothing:
+            // it is passed over unless an event draws it, marks follow it or
+            // selection bands reach out of its line.
+            if (!run.Lines && !run.Special && !style->OnDrawStyleText &&
+                (d.Top + 2 * d.Height <= top || d.Top - d.Height >= bottom))
+                continue;
             TRVBiDiMode bidi = GetParaBiDiMode(item.ParaNo);
             if (styleNo != run.LastStyle) {
                 style->ApplyStyle(Canvas, styleNo, bidi, GetFlags() & rvflCanUseCustomPPI, nullptr, false);
@@ -267,7 +280,7 @@ void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool
     }
 
     // Word painters (live spelling marks).
-    for (int k = first; first >= 0 && k <= last; ++k) {
+    for (int k = firstItem; first >= 0 && k <= last; ++k) {
         const TRVDrawLineInfo& d = *DrawItems[k];
         TCustomRVItemInfo& item = LiveItem(d.ItemNo);
         if (!item.WordPainters || item.StyleNo < 0) continue;

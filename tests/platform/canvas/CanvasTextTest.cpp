@@ -116,6 +116,56 @@ TEST_P(QtCanvasTextTest, TextDrawnWholeLinesUpWithItsPiecesDrawnAtTheirExtents) 
     EXPECT_EQ(differ, 0);
 }
 
+// Plain text on a bitmap is drawn straight; with a clip it goes through
+// the painter's saved state. Both must give the same pixels, and the text
+// colour must follow every change, also across other primitives' pens.
+TEST_P(QtCanvasTextTest, TextWithAndWithoutAClipDrawsAlikeInItsColours) {
+    auto draw = [&](TBitmap& B, bool Clipped) {
+        TCanvas* canvas = B.Canvas();
+        Select(canvas);
+        canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        canvas->Brush()->SetColor(clWhite);
+        canvas->FillRect({0, 0, 900, 40});
+        canvas->Brush()->SetStyle(TBrushStyle::bsClear);
+        canvas->SaveState();
+        if (Clipped) canvas->IntersectClipRect({0, 0, 900, 40});
+        canvas->Font()->SetColor(clRed);
+        canvas->TextOut(3, 2, AnsiTexts[0]);
+        canvas->Pen()->SetColor(clBlue);
+        canvas->MoveTo(0, 38);
+        canvas->LineTo(900, 38);
+        canvas->TextOut(300, 2, WideTexts[1]);
+        canvas->Font()->SetColor(clBlack);
+        canvas->TextOut(600, 2, AnsiTexts[0]);
+        canvas->RestoreState();
+    };
+    TBitmap clipped(900, 40);
+    draw(Bitmap, false);
+    draw(clipped, true);
+    int differ = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 900; ++x)
+            if (Bitmap.Pixel(x, y) != clipped.Pixel(x, y)) ++differ;
+    EXPECT_EQ(differ, 0);
+    // Antialiased ink is told by its hue.
+    auto inked = [&](int Left, int Right, int Top, int Bottom, bool (*Hue)(int, int, int)) {
+        for (int y = Top; y < Bottom; ++y)
+            for (int x = Left; x < Right; ++x) {
+                TColor c = Bitmap.Pixel(x, y);
+                if (Hue(GetRValue(c), GetGValue(c), GetBValue(c))) return true;
+            }
+        return false;
+    };
+    auto red = [](int R, int G, int B) { return R > G + 100 && R > B + 100; };
+    auto blue = [](int R, int G, int B) { return B > R + 100 && B > G + 100; };
+    auto dark = [](int R, int G, int B) { return R < 100 && G < 100 && B < 100; };
+    EXPECT_TRUE(inked(300, 600, 0, 36, red)) << "red again after the blue line";
+    EXPECT_FALSE(inked(0, 600, 0, 36, dark));
+    EXPECT_FALSE(inked(0, 900, 0, 36, blue));
+    EXPECT_TRUE(inked(600, 900, 0, 36, dark));
+    EXPECT_FALSE(inked(600, 900, 0, 36, red));
+}
+
 TEST_P(QtCanvasTextTest, InkEndsWhereTheWidthSays) {
     for (const AnsiString& text : {AnsiString("Heading HH"), AnsiString("Motivation MIHN"), "ШКАЛА НН"_cp}) {
         C->Brush()->SetColor(clWhite);

@@ -200,3 +200,22 @@ TEST(RVPaintDocumentTest, MarksBreaksAndBackgrounds) {
 }
 
 } // namespace
+
+// A long paragraph scrolled far down: its lines before the two above the
+// rectangle are not visited, and text a whole line clear of the rectangle
+// is not drawn.
+TEST(RVPaintDocumentTest, LongParagraphScrolledFarDown) {
+    auto style = MakeLayoutStyle();
+    TFixedMetricsCanvas measure;
+    TPaintTestData data(style.get(), &measure);
+    data.Width = 24;
+    data.Height = 28;
+    data.AddTextItem("aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo", 0, 0);
+    data.Format();
+    data.VOffs = 10 * 14;
+    TLog log = PaintLog(data);
+    EXPECT_EQ(log, TLog({"Text 0,-14 'jj' font=Arial,-13, color=FF000008",
+                         "Text 0,0 'kk' font=Arial,-13, color=FF000008",
+                         "Text 0,14 'll' font=Arial,-13, color=FF000008",
+                         "Text 0,28 'mm' font=Arial,-13, color=FF000008"}));
+}
