@@ -1,33 +1,18 @@
 // The HTML writers: exact output of small documents, spans, XHTML endings,
-// UTF-8, anchors and notes, parts written apart, hostile texts, pictures
-// written beside the file, and the saved report read back by the
-// program's importer, by Qt's text document and by another program.
-#include <QTextDocument>
-
+// UTF-8, anchors, notes and lists, parts written apart, hostile texts, and
+// the items' own HTML.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
+#include "RVHtmlTestSupport.h"
 #include "richtext/engine/RVReportDocument.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVNote.h"
-#include "richtext/import/html/rvhtmlimport.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-std::string Bytes(TRVMemoryStream& Stream) {
-    return std::string(reinterpret_cast<const char*>(Stream.Memory()), std::size_t(Stream.Size()));
-}
-
-std::size_t Count(const std::string& Text, const std::string& Piece) {
-    std::size_t n = 0;
-    for (std::size_t at = Text.find(Piece); at != std::string::npos; at = Text.find(Piece, at + 1))
-        ++n;
-    return n;
-}
 
 class RVHtmlWriterTest : public ::testing::Test {
 protected:
@@ -338,127 +323,109 @@ TEST_F(RVHtmlWriterTest, BreaksAndTabsWriteTheirOwnHtml) {
     EXPECT_NE(Css().find("<p>a &nbsp; &nbsp; &nbsp; &nbsp;</p>"), std::string::npos) << Css();
 }
 
+TEST_F(RVHtmlWriterTest, ALinkWithoutTargetOrExtrasIsPlainText) {
+    Style->TextStyles().Add()->Jump = true;
+    Data.AddTextItem("go", 1, 0);
+    Data.AddTextItem("stay", 1, 0);
+    Data.LiveItem(0).JumpID = 0;
+    Data.LiveItem(1).JumpID = 1;
+    Data.Links[0] = {"http://a.example/?x=1&y=2", "title=\"t\""};
+    std::string css = Css();
+    EXPECT_NE(css.find("<a class=rvts1 href=\"http://a.example/?x=1&amp;y=2\" title=\"t\">go</a>"),
+              std::string::npos)
+        << css;
+    EXPECT_NE(css.find("<p><span class=rvts1>stay</span></p>"), std::string::npos) << css;
+    std::string plain = Plain();
+    EXPECT_NE(plain.find("<a href=\"http://a.example/?x=1&amp;y=2\" title=\"t\">go</a>"), std::string::npos)
+        << plain;
+    EXPECT_EQ(Count(plain, "</a>"), 1u);
+}
+
+TEST_F(RVHtmlWriterTest, PicturesCarryTheirAttributes) {
+    TTempFolder folder;
+    struct Case {
+        const char* Name;
+        TRVVAlign VAlign;
+        int Width;
+        AnsiString Alt;
+        TRVHtmlSaveOptions Options;
+        bool CssWriter;
+        const char* Html;
+    } cases[] = {
+        {"plain", vaBaseline, 0, "", 0, false, "<img hspace=1 vspace=1 src=\"pic1.jpg\">"},
+        {"sized, aligned", vaAbsMiddle, 50, "chart", rvhsNoImageBorders, false,
+         "<img align=absmiddle border=0 width=50 height=4 alt=\"chart\" hspace=1 vspace=1 src=\"pic1.jpg\">"},
+        {"CSS always has alt", vaBaseline, 0, "", rvhsImageSizes, true,
+         "<img width=3 height=4 alt=\"\" hspace=1 vspace=1 src=\"pic1.jpg\">"},
+        {"XHTML", vaMiddle, 0, "", rvhsXHTML, true,
+         "<img align=\"middle\" alt=\"\" hspace=\"1\" vspace=\"1\" src=\"pic1.jpg\" />"},
+    };
+    for (const Case& c : cases) {
+        Data.Clear();
+        auto picture =
+            std::make_unique<TRVGraphicItemInfo>(&Data, std::make_unique<TRVBitmapImage>(3, 4), c.VAlign);
+        picture->ImageWidth = c.Width;
+        picture->Alt = c.Alt;
+        Data.AddItem("", std::move(picture));
+        TRVMemoryStream stream;
+        int images = 0;
+        TColor current = clNone;
+        ASSERT_TRUE(c.CssWriter
+                        ? Data.SaveHtmlCss(stream, folder.Path(), "", "pic", "", "", "",
+                                           c.Options | rvhsOverwriteImages, clNone, current, images, 0, 0, 0,
+                                           0, nullptr, nullptr)
+                        : Data.SaveHtml(stream, folder.Path(), "", "pic", c.Options | rvhsOverwriteImages,
+                                        clNone, images, 0, 0, 0, 0, nullptr, nullptr));
+        std::string html = Bytes(stream);
+        EXPECT_NE(html.find(c.Html), std::string::npos) << c.Name << "\n" << html;
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + "pic1.jpg")) << c.Name;
+    }
+}
+
+TEST_F(RVHtmlWriterTest, MarkersAsTextKeepTheirBullet) {
+    Style = MakeReportStyle();
+    Data.Style = Style.get();
+    Data.ApplyListMarker(-1, 0, 0, 1, false, 0);
+    Data.AddTextItem("item", 0, -1);
+    std::string css = Css(rvhsMarkersAsText);
+    EXPECT_EQ(css.find("<ul"), std::string::npos) << css;
+    // The Symbol bullet is written as the character it shows.
+    EXPECT_NE(css.find("&#8226;</span>\r\nitem</p>"), std::string::npos) << css;
+    std::string plain = Plain(rvhsMarkersAsText);
+    EXPECT_NE(plain.find("<div><font face=\"Symbol\">&#8226;</font>\r\nitem</div>"), std::string::npos)
+        << plain;
+}
+
+TEST_F(RVHtmlWriterTest, TheBackgroundPictureIsWrittenBesideTheDocument) {
+    TTempFolder folder;
+    TRVBackground background(false);
+    background.Image = std::make_unique<TRVBitmapImage>(2, 2);
+    background.Style = bsStretched;
+    TRVMemoryStream stream;
+    int images = 0;
+    TColor current = clNone;
+    ASSERT_TRUE(Data.SaveHtmlCss(stream, folder.Path(), "", "back", "", "", "", 0, clWhite, current, images,
+                                 0, 0, 0, 0, &background, nullptr));
+    EXPECT_NE(Bytes(stream).find("  background-color: #ffffff;\r\n  background-image: url(\"back1.jpg\");\r\n"
+                                 "  background-repeat: no-repeat;\r\n  background-attachment: fixed;\r\n"
+                                 "  background-position: center center;\r\n}"),
+              std::string::npos)
+        << Bytes(stream);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "back1.jpg"));
+    TRVMemoryStream plain;
+    ASSERT_TRUE(Data.SaveHtml(plain, folder.Path(), "", "back", rvhsOverwriteImages, clWhite, images, 0, 0, 0,
+                              0, &background, nullptr));
+    EXPECT_NE(
+        Bytes(plain).find("<body bgcolor=\"#ffffff\" background=\"back2.jpg\" bgproperties=fixed leftmargin"),
+        std::string::npos)
+        << Bytes(plain);
+}
+
 TEST_F(RVHtmlWriterTest, AnEmptyLineKeepsItsHeight) {
     Data.AddTextItem("a", 0, 0);
     Data.AddTextItem("", 0, 0);
     Data.AddTextItem("b", 0, 0);
     EXPECT_NE(Css().find("<p><br></p>"), std::string::npos) << Css();
-}
-
-// ---------------------------------------------------------------- files
-
-class RVHtmlFileTest : public ::testing::Test {
-protected:
-    TTempFolder Folder;
-    std::unique_ptr<TRVStyle> Style = MakeReportStyle();
-    TTestRVData Data{Style.get()};
-    std::string Name = Folder.Path() + "report.html";
-
-    void SetUp() override { BuildReport(Data); }
-    std::string SaveCss(TRVHtmlSaveOptions Options) {
-        int images = 0;
-        EXPECT_TRUE(Data.SaveHtmlCssFile(Name, "Отчёт"_cp, "img", "", "", Options, clWhite, images));
-        return ReadFileBytes(Name);
-    }
-    // The document's text, paragraphs joined without their breaks.
-    std::u16string DocumentText(TCustomRVData& Document) {
-        std::u16string text;
-        for (int i = 0; i < Document.ItemCount(); ++i)
-            if (Document.LiveItem(i).StyleNo >= 0)
-                text += Utf8ToWide(AnsiToUtf8(0, Document.GetItemTextAnsi(i)));
-        return text;
-    }
-    static std::u16string Letters(std::u16string Text) {
-        std::erase_if(Text, [](char16_t c) {
-            return c <= u' ' || c == u'\u00A0' || c == u'\uFFFC' || c == u'\u2028' || c == u'\u2022' ||
-                   c == u'\u00B7';
-        });
-        return Text;
-    }
-};
-
-TEST_F(RVHtmlFileTest, PicturesAreJpegFilesBesideTheDocument) {
-    std::string html = SaveCss(0);
-    EXPECT_NE(html.find("src=\"img1.jpg\""), std::string::npos) << html;
-    std::string jpeg = ReadFileBytes(Folder.Path() + "img1.jpg");
-    ASSERT_GT(jpeg.size(), 2u);
-    EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
-    TRVJpegImage picture;
-    picture.LoadFromBytes(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size());
-    EXPECT_EQ(picture.Width(), 630);
-    EXPECT_EQ(picture.Height(), 504);
-    // A second save takes the next free name rather than overwrite.
-    SaveCss(0);
-    EXPECT_TRUE(std::filesystem::exists(Folder.Path() + "img2.jpg"));
-    SaveCss(rvhsOverwriteImages);
-    EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "img3.jpg"));
-}
-
-TEST_F(RVHtmlFileTest, AFailedSaveKeepsTheOldFile) {
-    std::ofstream(Name) << "old";
-    int images = 0;
-    TTestRVData bare;
-    bare.AddTextItem("a", 0, 0);
-    EXPECT_FALSE(bare.SaveHtmlFile(Name, "", "img", 0, clNone, images));
-    EXPECT_FALSE(bare.SaveHtmlCssFile(Name, "", "img", "", "", 0, clNone, images));
-    EXPECT_EQ(ReadFileBytes(Name), "old");
-    EXPECT_FALSE(Data.SaveHtmlFile(Folder.Path() + "missing/report.html", "", "img", 0, clNone, images));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path()), {}), 1);
-}
-
-TEST_F(RVHtmlFileTest, TheImporterReadsBackTheDocumentsText) {
-    for (TRVHtmlSaveOptions options : {TRVHtmlSaveOptions(0), TRVHtmlSaveOptions(rvhsUTF8),
-                                       TRVHtmlSaveOptions(rvhsXHTML | rvhsUTF8 | rvhsInlineCSS)}) {
-        std::string html = SaveCss(options);
-        TRvHtmlImporter importer(nullptr);
-        importer.Encoding = (options & rvhsUTF8) ? rvhtmleUTF8 : rvhtmleANSI;
-        importer.BasePath = Folder.Path();
-        TRVHtmlReadResult result = ReadHtmlDocument(html, importer);
-        ASSERT_TRUE(result.Error.empty()) << result.Error;
-        EXPECT_EQ(WideToUtf8(Letters(DocumentText(*result.Document))),
-                  WideToUtf8(Letters(DocumentText(Data))))
-            << options;
-        // The importer keeps the title in the encoding it read.
-        EXPECT_EQ(importer.PageTitle, (options & rvhsUTF8) ? AnsiString("Отчёт") : "Отчёт"_cp) << options;
-        int pictures = 0;
-        for (int i = 0; i < result.Document->ItemCount(); ++i)
-            pictures += result.Document->LiveItem(i).StyleNo == rvsPicture;
-        EXPECT_EQ(pictures, 1) << options;
-    }
-    int images = 0;
-    ASSERT_TRUE(Data.SaveHtmlFile(Name, "", "img", 0, clWhite, images));
-    TRVHtmlReadResult plain = ReadHtmlDocument(ReadFileBytes(Name));
-    ASSERT_TRUE(plain.Error.empty()) << plain.Error;
-    EXPECT_EQ(WideToUtf8(Letters(DocumentText(*plain.Document))), WideToUtf8(Letters(DocumentText(Data))));
-}
-
-TEST_F(RVHtmlFileTest, QtReadsTheDocumentsText) {
-    std::string html = SaveCss(rvhsUTF8);
-    QTextDocument qt;
-    qt.setHtml(QString::fromStdString(html));
-    EXPECT_EQ(WideToUtf8(Letters(qt.toPlainText().toStdU16String())),
-              WideToUtf8(Letters(DocumentText(Data))));
-}
-
-bool HasProgram(const std::string& Name) {
-    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-TEST_F(RVHtmlFileTest, LibreOfficeReadsTheDocumentsText) {
-    if (!HasProgram("soffice"))
-        GTEST_SKIP()
-            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
-    SaveCss(0);
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    std::string profile = binary ? std::string(binary) + "/soffice-profile" : Folder.Path() + "profile";
-    std::string command =
-        "cd '" + Folder.Path() + "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
-        " --headless --infilter=\"HTML (StarWriter)\" --convert-to 'txt:Text (encoded):UTF8' --outdir '" +
-        Folder.Path() + "' report.html >convert.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder.Path() + "convert.log");
-    std::string text = ReadFileBytes(Folder.Path() + "report.txt");
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    EXPECT_EQ(WideToUtf8(Letters(Utf8ToWide(text))), WideToUtf8(Letters(DocumentText(Data)))) << text;
 }
 
 } // namespace
