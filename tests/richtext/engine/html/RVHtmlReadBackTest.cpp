@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/RVReportDocument.h"
 #include "richtext/import/html/rvhtmlimport.h"
 #include "support/TestSupport.h"
@@ -107,6 +108,35 @@ TEST_F(RVHtmlFileTest, QtReadsTheDocumentsText) {
     qt.setHtml(QString::fromStdString(html));
     EXPECT_EQ(WideToUtf8(Letters(qt.toPlainText().toStdU16String())),
               WideToUtf8(Letters(DocumentText(Data))));
+}
+
+TEST_F(RVHtmlFileTest, TablesWriteTheirCellsThroughTheSameWriter) {
+    auto table = std::make_unique<TRVTableItemInfo>(2, 2, &Data);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            TRVTableCellData& cell = *table->GetCell(r, c);
+            cell.Clear();
+            cell.AddTextItem(AnsiString("cell") + char('a' + r) + char('1' + c), r, 0);
+        }
+    Data.AddItem("", std::move(table));
+    for (bool css : {false, true}) {
+        int images = 0;
+        ASSERT_TRUE(css ? Data.SaveHtmlCssFile(Name, "", "img", "", "", 0, clWhite, images)
+                        : Data.SaveHtmlFile(Name, "", "img", 0, clWhite, images));
+        std::string html = ReadFileBytes(Name);
+        std::size_t start = html.find("<table"), end = html.find("</table>");
+        ASSERT_NE(start, std::string::npos) << html;
+        ASSERT_NE(end, std::string::npos) << html;
+        std::string inside = html.substr(start, end - start);
+        for (const char* text : {"cella1", "cella2", "cellb1", "cellb2"})
+            EXPECT_NE(inside.find(text), std::string::npos) << text << "\n" << inside;
+        // A cell's body comes without a document head or end of its own.
+        EXPECT_EQ(inside.find("<body"), std::string::npos) << inside;
+        EXPECT_EQ(inside.find("<hr noshade"), std::string::npos) << inside;
+        QTextDocument qt;
+        qt.setHtml(QString::fromStdString(html));
+        EXPECT_NE(qt.toPlainText().toStdString().find("cellb2"), std::string::npos);
+    }
 }
 
 bool HasProgram(const std::string& Name) {
