@@ -71,6 +71,25 @@ TEST_F(RVHtmlWriterTest, WithoutAStyleSheetNothingIsWritten) {
     EXPECT_EQ(stream.Size(), 0);
 }
 
+TEST_F(RVHtmlWriterTest, AnItemThatCannotBeWrittenFailsTheSave) {
+    Data.AddTextItem("before", 0, 0);
+    auto broken = std::make_unique<TRVTextItemInfo>(&Data);
+    broken->ItemOptions = ioUnicodeText;
+    // Raw UTF-16 of odd length.
+    Data.AddItemAsIs("abc", std::move(broken));
+    for (bool css : {false, true}) {
+        TRVMemoryStream stream;
+        int images = 0;
+        TColor current = clNone;
+        EXPECT_FALSE(
+            css ? Data.SaveHtmlCss(stream, "", "", "", "", "", "", 0, clNone, current, images, 0, 0, 0, 0,
+                                   nullptr, nullptr)
+                : Data.SaveHtml(stream, "", "", "", 0, clNone, images, 0, 0, 0, 0, nullptr, nullptr));
+        // What was written before stays.
+        EXPECT_NE(Bytes(stream).find("before"), std::string::npos) << css;
+    }
+}
+
 TEST_F(RVHtmlWriterTest, RunsOfOneStyleInAParagraphShareASpan) {
     AddBoldStyle();
     Data.AddTextItem("plain", 0, 0);
