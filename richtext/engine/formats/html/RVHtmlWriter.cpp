@@ -104,7 +104,10 @@ void WriteCheckpoint(THtmlSave& S, TRVCPInfo* Checkpoint, bool BlankLineFirst, c
                     HtmlProgramText(HtmlAttributeText(Checkpoint->Name), S.Options, S.ProgramCodePage()) +
                     "\"></a>");
     } else {
-        S.WriteLine("<a name=" + HtmlAttributeText(Prefix) + IntToStr(S.CheckpointNo) + "></a>");
+        // XHTML readers refuse a bare value, so XHTML quotes it.
+        S.WriteLine(
+            "<a name=" + HtmlQuoteAttribute(HtmlAttributeText(Prefix) + IntToStr(S.CheckpointNo), S.Options) +
+            "></a>");
     }
     ++S.CheckpointNo;
 }
@@ -354,12 +357,16 @@ void TPlainWriter::WriteBody() {
                     else
                         S.Write("<li" + PageBreakStyle(i) + ">");
                 }
-            } else if (item.StyleNo != rvsBreak) {
+            } else {
+                // A break ends the lists too: left open, their item would
+                // be closed twice.
                 if (openMarker) CloseMarkerLists(S.Stream, *openMarker, S.Style);
                 openMarker = nullptr;
-                S.WriteParagraphCode(i, true);
-                S.Write(ParagraphOpenTag(i));
-                paraOpen = true;
+                if (item.StyleNo != rvsBreak) {
+                    S.WriteParagraphCode(i, true);
+                    S.Write(ParagraphOpenTag(i));
+                    paraOpen = true;
+                }
             }
         }
         WriteCheckpoint(S, S.Data.GetItemCheckpoint(i), true, CheckpointPrefix);
@@ -643,7 +650,11 @@ void TCssWriter::WriteBody() {
                     AnsiString attributes = ParagraphAttributes(i);
                     S.Write(AnsiString("<") + ParaTag() + (attributes.empty() ? "" : " ") + attributes + ">");
                     openPara = item.ParaNo;
-                } else if (item.StyleNo != rvsBreak) {
+                } else if (item.StyleNo == rvsBreak) {
+                    // A break ends the lists too: left open, their item
+                    // would be closed twice.
+                    closeLists();
+                } else {
                     closeLists();
                     S.WriteParagraphCode(i, true);
                     AnsiString attributes = ParagraphAttributes(i);

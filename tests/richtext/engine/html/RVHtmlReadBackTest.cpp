@@ -3,6 +3,7 @@
 // importer, by Qt's text document and by another program (run when it is
 // installed: Debian package libreoffice-writer-nogui; skipped otherwise).
 #include <QTextDocument>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/RVReportDocument.h"
+#include "richtext/engine/document/RVNote.h"
 #include "richtext/import/html/rvhtmlimport.h"
 #include "support/TestSupport.h"
 
@@ -100,6 +102,26 @@ TEST_F(RVHtmlFileTest, TheImporterReadsBackTheDocumentsText) {
     TRVHtmlReadResult plain = ReadHtmlDocument(ReadFileBytes(Name));
     ASSERT_TRUE(plain.Error.empty()) << plain.Error;
     EXPECT_EQ(WideToUtf8(Letters(DocumentText(*plain.Document))), WideToUtf8(Letters(DocumentText(Data))));
+}
+
+TEST_F(RVHtmlFileTest, XhtmlIsWellFormedXml) {
+    auto note = std::make_unique<TRVFootnoteItemInfo>(&Data, 0, 1, false);
+    note->Document->AddTextItem("a & b < c", 0, 0);
+    note->ParaNo = -1;
+    Data.AddItem("", std::move(note));
+    Data.AddCheckpoint("end", false, 0);
+    for (TRVHtmlSaveOptions options :
+         {TRVHtmlSaveOptions(rvhsXHTML), TRVHtmlSaveOptions(rvhsXHTML | rvhsUTF8),
+          TRVHtmlSaveOptions(rvhsXHTML | rvhsUTF8 | rvhsInlineCSS | rvhsMarkersAsText | rvhsImageSizes |
+                             rvhsCheckpointNames)}) {
+        std::string html = SaveCss(options);
+        QXmlStreamReader xml(QByteArray::fromStdString(html));
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << options << ": " << xml.errorString().toStdString() << " at line "
+                                     << xml.lineNumber() << "\n"
+                                     << html;
+    }
 }
 
 TEST_F(RVHtmlFileTest, QtReadsTheDocumentsText) {

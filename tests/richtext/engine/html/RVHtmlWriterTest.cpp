@@ -130,8 +130,8 @@ TEST_F(RVHtmlWriterTest, XhtmlClosesEveryEmptyTagAndQuotesValues) {
             EXPECT_EQ(css.substr(css.find('>', at) - 2, 3), " />") << tag << " at " << at << "\n" << css;
     }
     EXPECT_NE(css.find("class=\"rvts1\""), std::string::npos) << css;
-    // Numbered anchors keep their bare name.
-    EXPECT_NE(css.find("<a name=ZoroZudoCheckpoint0></a>"), std::string::npos) << css;
+    // Numbered anchors are quoted too: XML has no bare values.
+    EXPECT_NE(css.find("<a name=\"ZoroZudoCheckpoint0\"></a>"), std::string::npos) << css;
     EXPECT_EQ(css.find("<!--"), std::string::npos);
 }
 
@@ -258,16 +258,21 @@ TEST_F(RVHtmlWriterTest, ListsAreListElements) {
     Data.AddTextItem("inner", 0, -1);
     Data.ApplyListMarker(-1, 0, 0, 1, false, 0);
     Data.AddTextItem("two", 0, -1);
+    Data.AddBreak();
     Data.AddTextItem("after", 0, 0);
+    // A rule after a list ends the list, whose last item is closed once.
     std::string plain = Plain();
     EXPECT_NE(
         plain.find("<ol>\r\n<li value=1>one</li>\r\n<ul>\r\n<li>inner</li>\r\n</ul>\r\n<li value=2>two</li>"
-                   "\r\n</ol>\r\n<div>after</div>"),
+                   "\r\n</ol>\r\n<hr noshade size=1>\r\n<div>after</div>"),
         std::string::npos)
         << plain;
     std::string css = Css();
-    EXPECT_NE(css.find("<li value=2 style=\"text-indent: 12px\">two</li>"), std::string::npos) << css;
-    EXPECT_NE(css.find("</ol>\r\n<p>after</p>"), std::string::npos) << css;
+    EXPECT_NE(css.find("<li value=2 style=\"text-indent: 12px\">two</li>\r\n</ol>\r\n<hr noshade size=1>"),
+              std::string::npos)
+        << css;
+    EXPECT_NE(css.find("<p>after</p>"), std::string::npos) << css;
+    EXPECT_EQ(Count(css, "</li>"), 3u) << css;
 }
 
 TEST_F(RVHtmlWriterTest, TextsFromTheDocumentCannotBreakTheMarkup) {
