@@ -171,7 +171,9 @@ TEST_F(RVHtmlFileTest, LibreOfficeReadsTheDocumentsText) {
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
     SaveCss(0);
     const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    std::string profile = binary ? std::string(binary) + "/soffice-profile" : Folder.Path() + "profile";
+    // A profile of its own: two programs on one profile at once hand their
+    // work to each other and one of them fails.
+    std::string profile = binary ? std::string(binary) + "/soffice-profile-html" : Folder.Path() + "profile";
     std::string command =
         "cd '" + Folder.Path() + "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
         " --headless --infilter=\"HTML (StarWriter)\" --convert-to 'txt:Text (encoded):UTF8' --outdir '" +
