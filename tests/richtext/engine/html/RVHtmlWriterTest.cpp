@@ -90,6 +90,58 @@ TEST_F(RVHtmlWriterTest, AnItemThatCannotBeWrittenFailsTheSave) {
     }
 }
 
+// A document whose application adds its own HTML everywhere it may.
+class THookedData : public TWriterTestData {
+public:
+    using TWriterTestData::TWriterTestData;
+    void DoSaveHTMLExtra(TRVHTMLSaveArea Area, bool CSSVersion, AnsiString& Code) override {
+        static const char* const names[] = {"<!--head-->", "data-x=\"1\"", "<!--body-->", "<!--end-->"};
+        (void)CSSVersion;
+        Code = names[Area];
+    }
+    void DoParagraphHtmlCode(TCustomRVData*, int ItemNo, bool, bool Opening, AnsiString& Code) override {
+        Code = (Opening ? "[" : "]") + IntToStr(ItemNo);
+    }
+    bool DoSaveItemToFile(const AnsiString&, TCustomRVData*, int ItemNo, TRVSaveFormat Format, bool,
+                          AnsiString& Text) override {
+        if (Format != rvsfHTML || ItemNo != 1) return false;
+        Text = "<b>mine</b>";
+        return true;
+    }
+};
+
+TEST_F(RVHtmlWriterTest, TheApplicationsCodeGoesWhereItBelongs) {
+    THookedData data(Style.get());
+    data.AddTextItem("a", 0, 0);
+    data.AddTextItem("replaced", 0, 0);
+    struct Case {
+        const char* Name;
+        bool CssWriter;
+        std::vector<std::string> Pieces;
+    } cases[] = {
+        {"plain",
+         false,
+         {"<!--head--></head>\r\n", "<body data-x=\"1\" leftmargin=0", "bottommargin=0>\r\n<!--body-->",
+          "[0<div>a</div>\r\n]1[1<div><b>mine</b></div>\r\n]2", "<!--end--></body></html>\r\n"}},
+        {"CSS",
+         true,
+         {"<!--head--></head>\r\n", "<body data-x=\"1\">\r\n<!--body-->",
+          "[0<p>a</p>\r\n]1[1<p><b>mine</b></p>\r\n]2", "<!--end--></body></html>\r\n"}},
+    };
+    for (const Case& c : cases) {
+        TRVMemoryStream stream;
+        int images = 0;
+        TColor current = clNone;
+        ASSERT_TRUE(c.CssWriter
+                        ? data.SaveHtmlCss(stream, "", "", "", "", "", "", 0, clNone, current, images, 0, 0,
+                                           0, 0, nullptr, nullptr)
+                        : data.SaveHtml(stream, "", "", "", 0, clNone, images, 0, 0, 0, 0, nullptr, nullptr));
+        std::string html = Bytes(stream);
+        for (const std::string& piece : c.Pieces)
+            EXPECT_NE(html.find(piece), std::string::npos) << c.Name << ": " << piece << "\n" << html;
+    }
+}
+
 TEST_F(RVHtmlWriterTest, RunsOfOneStyleInAParagraphShareASpan) {
     AddBoldStyle();
     Data.AddTextItem("plain", 0, 0);
