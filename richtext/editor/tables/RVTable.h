@@ -338,6 +338,10 @@ public:
     AnsiString AsText(int LineWidth, TCustomRVData* RVData, const AnsiString& Text, const AnsiString& Path,
                       bool TextOnly, bool Unicode) const override;
     void FillRTFTables(TRVRTFTables& Tables, TCustomRVData* RVData) const override;
+    // The table element; cells are written by the writer that called.
+    void SaveToHTML(TStream& Stream, TCustomRVData* RVData, int ItemNo, const AnsiString& Text,
+                    const AnsiString& Path, const AnsiString& ImagesPrefix, int& ImageSaveNo,
+                    TColor BackColor, TRVHtmlSaveOptions Options, bool UseCSS, TRVList& Bullets) override;
     void SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int ItemNo,
                  const AnsiString& Text, int Level, TRVRTFTables& Tables) override;
     // Printing: a drawing item with a layout of its own at the device.

@@ -171,3 +171,26 @@ void TRVTableHtmlWriter::Write(TStream& Stream, const TRVTableItemInfo& T) const
     }
     WriteTextLine(Stream, "</table>");
 }
+
+void TRVTableItemInfo::SaveToHTML(TStream& Stream, TCustomRVData*, int, const AnsiString&,
+                                  const AnsiString& Path, const AnsiString& ImagesPrefix, int& ImageSaveNo,
+                                  TColor, TRVHtmlSaveOptions Options, bool UseCSS, TRVList& Bullets) {
+    TRVTableHtmlWriter writer;
+    writer.Options = Options;
+    writer.UseCSS = UseCSS;
+    writer.WriteDocument = [&](TStream& Out, TCustomRVData& Document, TColor Color,
+                               TRVHtmlSaveOptions CellOptions) {
+        bool done;
+        if (UseCSS) {
+            TColor current = Color;
+            done = Document.SaveHtmlCss(Out, Path, "", ImagesPrefix, "", "", "", CellOptions, Color, current,
+                                        ImageSaveNo, 0, 0, 0, 0, nullptr, &Bullets);
+        } else {
+            done = Document.SaveHtml(Out, Path, "", ImagesPrefix, CellOptions, Color, ImageSaveNo, 0, 0, 0, 0,
+                                     nullptr, &Bullets);
+        }
+        // A cell that failed fails the whole save rather than leave a hole.
+        if (!done) throw EWriteError("Cannot write a table cell");
+    };
+    writer.Write(Stream, *this);
+}

@@ -88,6 +88,10 @@ enum TRVRTFSaveArea : uint8_t {
     rv_rtfs_Doc
 };
 struct TRVRTFTables;
+// Where the application may add its own HTML code.
+enum TRVHTMLSaveArea : uint8_t { rv_thms_Head, rv_thms_BodyAttribute, rv_thms_Body, rv_thms_End };
+class TRVBackground;
+class TRVGraphic;
 
 // ---- the document options a control keeps (TRVOptions)
 using TRVOptions = uint32_t;
@@ -466,6 +470,45 @@ public:
     // The colour table and list-override counts (with the styles when asked),
     // then every item's entries.
     void FillRtfTables(TRVRTFTables& Tables, bool AddStyles);
+    // HTML with font tags (SaveHtml) or with CSS (SaveHtmlCss): false
+    // without a style sheet or when anything failed (what was written
+    // stays). ImageSaveNo counts the picture files written beside; Bullets
+    // (may be nil) the small pictures written so far, shared by calls.
+    virtual bool SaveHtml(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                          const AnsiString& ImagesPrefix, TRVHtmlSaveOptions Options, TColor Color,
+                          int& ImageSaveNo, int LeftMargin, int TopMargin, int RightMargin, int BottomMargin,
+                          const TRVBackground* Background, TRVList* Bullets);
+    virtual bool SaveHtmlCss(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                             const AnsiString& ImagesPrefix, const AnsiString& ExtraStyles,
+                             const AnsiString& ExternalCSS, const AnsiString& CPPrefix,
+                             TRVHtmlSaveOptions Options, TColor Color, TColor& CurrentFileColor,
+                             int& ImageSaveNo, int LeftMargin, int TopMargin, int RightMargin,
+                             int BottomMargin, const TRVBackground* Background, TRVList* Bullets);
+    // The whole document written beside the file and renamed over it;
+    // pictures go to the file's folder.
+    bool SaveHtmlFile(const AnsiString& FileName, const AnsiString& Title, const AnsiString& ImagesPrefix,
+                      TRVHtmlSaveOptions Options, TColor Color, int& ImageSaveNo,
+                      const TRVBackground* Background = nullptr);
+    bool SaveHtmlCssFile(const AnsiString& FileName, const AnsiString& Title, const AnsiString& ImagesPrefix,
+                         const AnsiString& ExtraStyles, const AnsiString& ExternalCSS,
+                         TRVHtmlSaveOptions Options, TColor Color, int& ImageSaveNo,
+                         const TRVBackground* Background = nullptr);
+    // The application's extra HTML; nothing here but the outer root's.
+    virtual void DoSaveHTMLExtra(TRVHTMLSaveArea Area, bool CSSVersion, AnsiString& HTMLCode);
+    virtual void DoParagraphHtmlCode(TCustomRVData* RVData, int ItemNo, bool CSSVersion, bool Opening,
+                                     AnsiString& HTMLCode);
+    // The application may place a picture itself: it gives Location and
+    // clears DoDefault. ItemNo -1 is the background.
+    virtual void DoHTMLSaveImage(TCustomRVData* RVData, int ItemNo, const AnsiString& Path,
+                                 TColor BackgroundColor, AnsiString& Location, bool& DoDefault);
+    // Writes Graphic beside the document and answers its location.
+    virtual AnsiString SaveImage(TRVSaveFormat SaveFormat, const AnsiString& Path,
+                                 const AnsiString& ImagesPrefix, int& ImageSaveNo, bool OverrideFiles,
+                                 TColor BackColor, const TRVGraphic& Graphic);
+    AnsiString DefaultSaveImage(TRVSaveFormat SaveFormat, const AnsiString& ImagesPrefix,
+                                const AnsiString& Path, int& ImageCounter, bool ReuseWritable,
+                                TColor BackColor, const TRVGraphic& Graphic);
+
     // Plain text, ANSI or UTF-16; false when anything failed.
     bool SaveTextStream(const AnsiString& Path, TStream& Stream, int LineWidth, bool SelectionOnly,
                         bool TextOnly, bool Unicode, bool UnicodeWriteSignature);

@@ -285,6 +285,13 @@ public:
     virtual void SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int ItemNo,
                          const AnsiString& Text, int Level, TRVRTFTables& Tables);
 
+    // HTML (defined beside the HTML writer): the item at its place. Text
+    // is its string; ImageSaveNo counts picture files, Bullets holds the
+    // small pictures written so far; BackColor is under the pictures.
+    virtual void SaveToHTML(TStream& Stream, TCustomRVData* RVData, int ItemNo, const AnsiString& Text,
+                            const AnsiString& Path, const AnsiString& ImagesPrefix, int& ImageSaveNo,
+                            TColor BackColor, TRVHtmlSaveOptions Options, bool UseCSS, TRVList& Bullets);
+
     // RVF (defined beside the RVF writer): the end of the header line, the
     // "name=value" lines after the item's own, the whole record, and
     // reading the header's end and each data line back.

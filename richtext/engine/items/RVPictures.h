@@ -45,6 +45,9 @@ public:
     // The picture at its displayed size, from the top of the page part.
     bool PrintToBitmap(TBitmap& Bitmap, bool Preview, TRVColorMode ColorMode, int PartIndex,
                        TRVDrawLineInfo* DrawItem, TObject* Control) override;
+    void SaveToHTML(TStream& Stream, TCustomRVData* RVData, int ItemNo, const AnsiString& Text,
+                    const AnsiString& Path, const AnsiString& ImagesPrefix, int& ImageSaveNo,
+                    TColor BackColor, TRVHtmlSaveOptions Options, bool UseCSS, TRVList& Bullets) override;
     void SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int ItemNo,
                  const AnsiString& Text, int Level, TRVRTFTables& Tables) override;
     std::unique_ptr<TRVDrawLineInfo>

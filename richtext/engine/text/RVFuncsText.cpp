@@ -361,7 +361,16 @@ AnsiString HintAttribute(int Kind, const AnsiString& Hint) {
     if (Hint.empty()) return AnsiString();
     AnsiString hint = Hint;
     std::replace(hint.begin(), hint.end(), '"', '\'');
-    if (Kind == 1) return "title=\"" + hint + "\"";
+    if (Kind == 1) {
+        // The hint is the document's text: markup in it stays text.
+        AnsiString escaped;
+        for (char c : hint)
+            escaped += c == '&'   ? AnsiString("&amp;")
+                       : c == '<' ? AnsiString("&lt;")
+                       : c == '>' ? AnsiString("&gt;")
+                                  : AnsiString(1, c);
+        return "title=\"" + escaped + "\"";
+    }
     if (Kind == 2) return "\\o \"" + RtfSafeName(hint) + "\"";
     return Hint;
 }

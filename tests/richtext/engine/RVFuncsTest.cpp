@@ -81,6 +81,7 @@ TEST(HtmlTextTest, ColoursAndAttributes) {
     for (const SizeCase& c : sizes)
         EXPECT_EQ(HtmlFontSize(c.Points), c.Size) << c.Points;
     EXPECT_EQ(HintAttribute(1, "say \"hi\""), "title=\"say 'hi'\"");
+    EXPECT_EQ(HintAttribute(1, "a<b>&c"), "title=\"a&lt;b&gt;&amp;c\"");
     EXPECT_EQ(HintAttribute(2, "a{b\""), "\\o \"a_b'\"");
     EXPECT_EQ(HintAttribute(3, "a\"b"), "a\"b");
     EXPECT_EQ(HintAttribute(1, ""), "");

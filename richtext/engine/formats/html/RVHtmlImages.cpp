@@ -1,0 +1,61 @@
+// The picture files an HTML export writes beside its file: JPEG for every
+// picture, each written whole before it takes its name.
+#include "richtext/engine/document/CRVData.h"
+#include "richtext/engine/formats/RVSaveFile.h"
+#include "richtext/engine/items/RVGraphic.h"
+
+namespace {
+
+constexpr int JpegQuality = 90;
+
+std::size_t LastSeparator(const AnsiString& Name) {
+    return Name.find_last_of("/\\");
+}
+
+} // namespace
+
+AnsiString TCustomRVData::SaveImage(TRVSaveFormat SaveFormat, const AnsiString& Path,
+                                    const AnsiString& ImagesPrefix, int& ImageSaveNo, bool OverrideFiles,
+                                    TColor BackColor, const TRVGraphic& Graphic) {
+    return DefaultSaveImage(SaveFormat, ImagesPrefix, Path, ImageSaveNo, OverrideFiles, BackColor, Graphic);
+}
+
+AnsiString TCustomRVData::DefaultSaveImage(TRVSaveFormat SaveFormat, const AnsiString& ImagesPrefix,
+                                           const AnsiString& Path, int& ImageCounter, bool ReuseWritable,
+                                           TColor BackColor, const TRVGraphic& Graphic) {
+    bool html = SaveFormat == rvsfHTML;
+    AnsiString fileName;
+    GetNextFileName(ImagesPrefix, Path, html ? ".jpg" : ".bmp", ImageCounter, ReuseWritable, fileName);
+    std::size_t prefixEnd = LastSeparator(ImagesPrefix);
+    std::size_t nameStart = LastSeparator(fileName);
+    AnsiString location =
+        (prefixEnd == AnsiString::npos ? AnsiString() : ImagesPrefix.substr(0, prefixEnd + 1)) +
+        (nameStart == AnsiString::npos ? fileName : fileName.substr(nameStart + 1));
+    TRVSaveFileStream file(fileName);
+    if (html && dynamic_cast<const TRVJpegImage*>(&Graphic)) {
+        Graphic.SaveToStream(file);
+    } else {
+        std::unique_ptr<TRVBitmapImage> bitmap = Graphic.ToBitmap();
+        // Transparent pixels take the colour the picture stands on.
+        if (Graphic.MayBeTransparent()) {
+            TRVBitmapImage back(bitmap->Width(), bitmap->Height());
+            back.Fill(BackColor == clNone ? clWhite : BackColor);
+            TColor key = bitmap->TransparentColorValue != clNone ? bitmap->TransparentColorValue
+                                                                 : bitmap->Pixel(0, bitmap->Height() - 1);
+            for (int y = 0; y < bitmap->Height(); ++y)
+                for (int x = 0; x < bitmap->Width(); ++x)
+                    if (bitmap->Pixel(x, y) != key) back.SetPixel(x, y, bitmap->Pixel(x, y));
+            bitmap = std::make_unique<TRVBitmapImage>();
+            bitmap->Assign(&back);
+        }
+        if (html) {
+            TRVJpegImage jpeg;
+            jpeg.CompressFrom(*bitmap, JpegQuality);
+            jpeg.SaveToStream(file);
+        } else {
+            bitmap->SaveToStream(file);
+        }
+    }
+    file.Commit();
+    return location;
+}
