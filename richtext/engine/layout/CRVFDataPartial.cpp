@@ -117,7 +117,9 @@ void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool Updat
     if (useJumps) {
         jumpBase = firstJump != Jumps.begin() ? (*(firstJump - 1))->JumpNo + 1 : 0;
         if (afterJumps != Jumps.end()) oldNextJumpNo = (*afterJumps)->JumpNo;
-    } else {
+    } else if (JumpCount > 0) {
+        // Only numbered hyperlinks are looked for: without any, the walks
+        // over every item on both sides would cost each keystroke for nothing.
         for (int i = firstItem - 1; i >= 0; --i)
             if (LiveItem(i).GetBoolValueEx(iqxHyperlink, style) && LiveItem(i).JumpID >= 0) {
                 jumpBase = LiveItem(i).JumpID + 1;
