@@ -423,7 +423,7 @@ private:
     int MinLineWidth(int ItemNo, int& FirstParaItem, TCanvas& Canvas,
                      const TRVScreenDeviceResolution* Resolution) const;
     void MinLineIndents(int ItemNo, const TRVScreenDeviceResolution* Resolution, int& Indent) const;
-    void ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta);
+    void ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta, int CountDelta);
     TRVFontInfoCache* FFontInfoCache = nullptr;
     std::unique_ptr<TRVFontInfoCache> FOwnFontInfoCache;
 };
