@@ -179,7 +179,7 @@ public:
     virtual TRVBackground* GetBackground() const = 0;
     // The canvas to format and measure on: the root's.
     virtual TCanvas* GetCanvas() const;
-    // The owning control's area in document coordinates needs painting.
+    // The owning control's area in client coordinates needs painting.
     virtual void InvalidateRect(const TRect&) {}
     // The owning control paints what is invalid now.
     virtual void UpdateView() {}
