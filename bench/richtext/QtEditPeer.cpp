@@ -1,5 +1,5 @@
 // An editable Qt text edit timed like the editor: each edit goes through
-// its text cursor, and the whole viewport is painted before the clock stops.
+// its text cursor, and the whole edit is painted before the clock stops.
 #include "QtEditPeer.h"
 
 #include <QApplication>
@@ -67,14 +67,14 @@ public:
     }
 
 private:
-    // The edit through the widget's cursor, then the whole viewport painted
-    // at once, as the layer's Update paints the editor.
+    // The edit through the widget's cursor, then the whole widget with its
+    // scroll bars painted at once, as the layer's Update paints the editor.
     template <class F> double Timed(F Edit) {
         const double start = NowMs();
         QTextCursor c = FEdit->textCursor();
         Edit(c);
         FEdit->setTextCursor(c);
-        FEdit->viewport()->update();
+        FEdit->update();
         QCoreApplication::sendPostedEvents(FEdit->window(), QEvent::UpdateRequest);
         const double ms = NowMs() - start;
         Settle();
