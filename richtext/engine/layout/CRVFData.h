@@ -179,7 +179,7 @@ public:
     virtual TRVBackground* GetBackground() const = 0;
     // The canvas to format and measure on: the root's.
     virtual TCanvas* GetCanvas() const;
-    // The owning control's area in document coordinates needs painting.
+    // The owning control's area in client coordinates needs painting.
     virtual void InvalidateRect(const TRect&) {}
     // The owning control paints what is invalid now.
     virtual void UpdateView() {}
@@ -423,7 +423,7 @@ private:
     int MinLineWidth(int ItemNo, int& FirstParaItem, TCanvas& Canvas,
                      const TRVScreenDeviceResolution* Resolution) const;
     void MinLineIndents(int ItemNo, const TRVScreenDeviceResolution* Resolution, int& Indent) const;
-    void ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta);
+    void ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta, int CountDelta);
     TRVFontInfoCache* FFontInfoCache = nullptr;
     std::unique_ptr<TRVFontInfoCache> FOwnFontInfoCache;
 };

@@ -117,7 +117,9 @@ void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool Updat
     if (useJumps) {
         jumpBase = firstJump != Jumps.begin() ? (*(firstJump - 1))->JumpNo + 1 : 0;
         if (afterJumps != Jumps.end()) oldNextJumpNo = (*afterJumps)->JumpNo;
-    } else {
+    } else if (JumpCount > 0) {
+        // Only numbered hyperlinks are looked for: without any, the walks
+        // over every item on both sides would cost each keystroke for nothing.
         for (int i = firstItem - 1; i >= 0; --i)
             if (LiveItem(i).GetBoolValueEx(iqxHyperlink, style) && LiveItem(i).JumpID >= 0) {
                 jumpBase = LiveItem(i).JumpID + 1;
@@ -204,7 +206,7 @@ void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool Updat
     } else {
         int deltaY = newBottom - oldNextTop;
         if (ItemDelta != 0 || countDelta != 0 || deltaY != 0)
-            ShiftDrawItemsBelow(rangeEnd, deltaY, ItemDelta);
+            ShiftDrawItemsBelow(rangeEnd, deltaY, ItemDelta, countDelta);
         DocumentHeight += deltaY;
         if (deltaY != 0) invalid.Bottom = std::max(invalid.Bottom, DocumentHeight - GetVOffs() + 10);
     }
@@ -224,10 +226,12 @@ void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool Updat
     RVCheckLayoutAfterOperation(*this);
 }
 
-void TCustomRVFormattedData::ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta) {
+void TCustomRVFormattedData::ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta, int CountDelta) {
     int count = DrawItems.Count();
-    // Every later line moves: one pass, touching each item once.
-    bool record = !SharesItems();
+    // Every later line moves: one pass, touching each item once. The items
+    // keep the numbers of their first drawing items unless the range changed
+    // how many there are; leaving them alone spares most of the walk.
+    bool record = CountDelta != 0 && !SharesItems();
     int lastItemNo = -1;
     for (int i = From; i < count; ++i) {
         TRVDrawLineInfo& d = *DrawItems[i];

@@ -128,6 +128,9 @@ void TRVScroller::UpdateScrollBars(int Width, int Height, bool UpdateH, bool Dis
 void TRVScroller::VScrollTo(int Position, bool Redraw) {
     if (!HandleAllocated()) return;
     const int old = FVScrollPosition;
+    // The place shown already: setting the bar again would repaint the whole
+    // control, and the caret asks for its place on every keystroke.
+    if (FVScrollVisible && Position == old && GetScrollPos(this, SB_VERT) == old) return;
     FVScrollPosition = Position;
     if (FVScrollVisible) {
         SetScrollPos(this, SB_VERT, Position, true);

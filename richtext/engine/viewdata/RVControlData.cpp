@@ -149,7 +149,7 @@ void TRVControlData::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     SelEndDrawItem = d;
     SelEndDrawOffs = offs;
     StateBits |= rvstMouseSelecting;
-    InvalidateRect(TRect{GetHOffs(), GetVOffs(), GetHOffs() + GetWidth(), GetVOffs() + GetHeight()});
+    InvalidateControl();
 }
 
 void TRVControlData::MouseMove(TShiftState Shift, int X, int Y) {
@@ -159,7 +159,7 @@ void TRVControlData::MouseMove(TShiftState Shift, int X, int Y) {
     if (d == SelEndDrawItem && offs == SelEndDrawOffs) return;
     SelEndDrawItem = d;
     SelEndDrawOffs = offs;
-    InvalidateRect(TRect{GetHOffs(), GetVOffs(), GetHOffs() + GetWidth(), GetVOffs() + GetHeight()});
+    InvalidateControl();
 }
 
 void TRVControlData::MouseUp(TMouseButton Button, TShiftState, int, int) {

@@ -90,9 +90,8 @@ void TZoroZudoRVData::HScrollTo(int X) {
 }
 
 void TZoroZudoRVData::InvalidateRect(const TRect& R) {
-    TRect r = R;
-    OffsetRect(r, -GetHOffs(), -GetVOffs());
-    FHost.InvalidateRect(r);
+    // Callers measure from the scrolled client area, as the control does.
+    FHost.InvalidateRect(R);
 }
 
 void TZoroZudoRVData::ShowRectangle(int Left, int Top, int Width, int Height) {

@@ -73,20 +73,43 @@ TEST_F(RVPartialFormatTest, AParagraphThatGrowsMovesTheRestDown) {
     EXPECT_EQ(Data.AreaHeight, FullHeight);
 }
 
+// Items below an edit that adds items name their first drawing items after
+// it, whether the edit adds lines or, splitting a paragraph at its line
+// break, keeps their number.
 TEST_F(RVPartialFormatTest, InsertedItemsRenumberTheItemsBelow) {
-    auto [first, last] = DrawItemsOf(0);
-    for (int i = 1; i <= 2; ++i) {
-        auto item = std::make_unique<TRVTextItemInfo>(&Data);
-        Data.ItemList->InsertObject(i, "new", std::move(item));
+    struct TCase {
+        const char* Name;
+        bool SplitAtLineBreak;
+        int LineDelta;
+    };
+    for (const TCase& c :
+         {TCase{"two new paragraphs", false, 2}, TCase{"a split at a line break", true, 0}}) {
+        SCOPED_TRACE(c.Name);
+        Data.Clear();
+        SetUp();
+        TTestFormattedData& data = Data;
+        auto [first, last] = DrawItemsOf(0);
+        int lines = data.DrawItems.Count(), itemDelta = 2;
+        if (c.SplitAtLineBreak) {
+            // "aaaa bbbb cccc" takes two lines; its second becomes a paragraph.
+            ASSERT_EQ(last - first, 1);
+            data.ItemList->SetString(0, "aaaa bbbb ");
+            data.ItemList->InsertObject(1, "cccc", std::make_unique<TRVTextItemInfo>(&data));
+            itemDelta = 1;
+        } else {
+            for (int i = 1; i <= 2; ++i)
+                data.ItemList->InsertObject(i, "new", std::make_unique<TRVTextItemInfo>(&data));
+        }
+        data.FormatParasOfDrawItems(first, last, false, itemDelta);
+        EXPECT_EQ(DrawItemTexts(data), FullFormat());
+        EXPECT_EQ(data.DrawItems.Count() - lines, c.LineDelta);
+        for (int i = 0; i < data.ItemCount(); ++i) {
+            int d;
+            ASSERT_TRUE(data.GetItemFirstDrawItem(i, d));
+            EXPECT_EQ(data.LiveItem(i).DrawItemNo, d);
+        }
+        EXPECT_EQ(CheckFormattedInvariants(data), "");
     }
-    Data.FormatParasOfDrawItems(first, last, false, 2);
-    EXPECT_EQ(DrawItemTexts(Data), FullFormat());
-    for (int i = 0; i < Data.ItemCount(); ++i) {
-        int d;
-        ASSERT_TRUE(Data.GetItemFirstDrawItem(i, d));
-        EXPECT_EQ(Data.LiveItem(i).DrawItemNo, d);
-    }
-    EXPECT_EQ(CheckFormattedInvariants(Data), "");
 }
 
 TEST_F(RVPartialFormatTest, DeletingTheLastParagraphShrinksTheDocument) {
@@ -159,6 +182,44 @@ TEST_F(RVPartialFormatTest, HyperlinkAreasFollowAnEdit) {
     Data.Format();
     EXPECT_EQ(Data.LiveItem(Data.ItemCount() - 1).JumpID, -3);
     EXPECT_EQ(Data.Jumps.size(), 4u);
+}
+
+// In an editor the hyperlinks have no areas, only numbers on their items,
+// which edits anywhere keep in document order.
+TEST_F(RVPartialFormatTest, HyperlinkNumbersWithoutAreasFollowEdits) {
+    Style->TextStyles().Add()->Jump = true; // style 2
+    Data.Flags = rvflTrim;
+    Data.Format();
+    ASSERT_EQ(Data.JumpCount, 0);
+    auto insertLink = [&](int ItemNo) {
+        auto [first, last] = DrawItemsOf(ItemNo - 1);
+        auto item = std::make_unique<TRVTextItemInfo>(&Data);
+        item->StyleNo = 2;
+        item->ParaNo = 0;
+        Data.ItemList->InsertObject(ItemNo, "link", std::move(item));
+        Data.FormatParasOfDrawItems(first, last, false, 1);
+    };
+    auto numbers = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < Data.ItemCount(); ++i)
+            if (Data.GetItemStyle(i) == 2) out.push_back(Data.LiveItem(i).JumpID);
+        return out;
+    };
+    insertLink(2); // the first hyperlink of the document
+    EXPECT_EQ(numbers(), (std::vector<int>{0}));
+    EXPECT_EQ(Data.JumpCount, 1);
+    insertLink(1); // before it: the later one numbers on
+    EXPECT_EQ(numbers(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Data.JumpCount, 2);
+    // An edit after both keeps their numbers.
+    int lastItem = Data.ItemCount() - 1;
+    Data.ItemList->SetString(lastItem, "ffff");
+    auto [first, last] = DrawItemsOf(lastItem);
+    Data.FormatParasOfDrawItems(first, last, false, 0);
+    EXPECT_EQ(numbers(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Data.JumpCount, 2);
+    EXPECT_EQ(DrawItemTexts(Data), FullFormat());
+    EXPECT_EQ(CheckFormattedInvariants(Data), "");
 }
 
 TEST_F(RVPartialFormatTest, PositionsBetweenItemsAndDrawingItems) {

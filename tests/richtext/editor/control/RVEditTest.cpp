@@ -3,7 +3,10 @@
 // its hyperlinks, and the caret it shows.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
+#include <QPaintEvent>
 #include <QTest>
 
 #include "platform/gui/Forms.h"
@@ -149,6 +152,53 @@ TEST(Editor, ChangesSetModifiedAndUndoGoesBack) {
     f.Editor->ClearDocument();
     EXPECT_FALSE(f.Editor->Modified);
     EXPECT_FALSE(f.Editor->CanUndo());
+}
+
+// The regions Qt is asked to repaint on a widget.
+class TPaintRegions : public QObject {
+public:
+    QRegion Painted;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(Event)->region();
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+// Edits made by the program, not by keys, repaint the lines they change in
+// an editor scrolled down the document.
+TEST(Editor, ProgramEditsRepaintTheirLinesWhileScrolled) {
+    TEditorFixture f;
+    TRVEditRVData& data = f.Data();
+    for (int i = 0; i < 200; ++i)
+        data.AddTextItem("Line " + AnsiString(std::to_string(i)) + " of the report", 0, 0);
+    f.Editor->FormatDocument();
+    Pump();
+    TPaintRegions regions;
+    f.Editor->Widget()->installEventFilter(&regions);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Edit;
+    };
+    const TCase cases[] = {
+        {"typing", [&] { data.TypeText("x", 'x'); }},
+        {"undo", [&] { f.Editor->Undo(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        data.SetCaretAt(150, 3);
+        Pump();
+        ASSERT_GT(f.Editor->VScrollPosition(), 0);
+        regions.Painted = QRegion();
+        c.Edit();
+        Pump();
+        // The caret's line is repainted across the window, not the caret alone.
+        TRect caret = f.Editor->ShownCaret();
+        EXPECT_TRUE(
+            regions.Painted.contains(QPoint(f.Editor->ClientWidth() - 20, (caret.Top + caret.Bottom) / 2)));
+    }
+    EXPECT_EQ(data.GetItemText(150), "Line 147 of the report");
 }
 
 TEST(Editor, KeysEditTheDocument) {
