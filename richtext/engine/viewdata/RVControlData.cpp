@@ -115,7 +115,7 @@ void TRVControlData::PaintBuffered(TCanvas& Canvas, const TRect& Clip) {
             PaintDocument(Canvas, Clip, false, false, false, false);
         } catch (const Exception& e) {
             PaintError = e.Message;
-            if (PaintError.empty()) PaintError = " ";
+            if (PaintError.empty()) PaintError.assign(1, ' ');
         }
     }
     if (!PaintError.empty()) {

@@ -19,12 +19,6 @@ protected:
     }
 };
 
-bool HasText(const std::vector<std::vector<AnsiString>>& Pages, std::size_t Page, const AnsiString& Text) {
-    for (const AnsiString& line : Pages.at(Page))
-        if (line.find(" '" + Text + "' ") != AnsiString::npos) return true;
-    return false;
-}
-
 TEST_F(PreviewAction, ThePreviewShowsTheEditorsPagesWithTheirHeaders) {
     TActionWindow w(200);
     w.Panel->SetLanguage("Russian");
