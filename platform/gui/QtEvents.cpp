@@ -308,7 +308,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* Event) override {
         if (!FControl->Redraw()) return;
         QPainter painter(this);
         // Scroll bars leave a smaller client area, and both a corner.
@@ -317,7 +317,12 @@ protected:
             painter.fillRect(client.Right, client.Bottom, width() - client.Right, height() - client.Bottom,
                              QtColor(clBtnFace));
         TQtCanvas canvas(&painter);
-        if (client != TRect{0, 0, width(), height()}) canvas.IntersectClipRect(client);
+        // The control learns what needs painting (a caret's column, a line
+        // an edit changed) and may paint only that.
+        const QRect dirty = Event->rect();
+        TRect area{dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1};
+        IntersectRect(area, area, client);
+        if (area != TRect{0, 0, width(), height()}) canvas.IntersectClipRect(area);
         CallAtEventBoundary(FControl, [&] {
             FControl->Perform(WM_ERASEBKGND, WPARAM(static_cast<TCanvas*>(&canvas)), 0);
             FControl->Perform(WM_PAINT, WPARAM(static_cast<TCanvas*>(&canvas)), 0);
