@@ -141,23 +141,41 @@ int PdfPages(const std::string& Pdf) {
     return std::regex_search(out, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
 }
 
-// Whether both files hold the same characters: line breaks and word order
-// within a line differ between the two layouts, and Qt numbers its pages
-// at their feet, so the bytes of the text are compared as counts, after the
-// page numbers of Qt's file are taken from its side.
-const char* SameText(const std::string& EnginePdf, const std::string& QtPdf, int QtPages) {
+// The text without white space, and without Pieces (also without white
+// space) wherever they stand.
+std::string Squeezed(const std::string& Text, const std::vector<std::string>& Pieces) {
+    std::string out;
+    for (char c : Text)
+        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    for (const std::string& piece : Pieces)
+        for (std::size_t at; !piece.empty() && (at = out.find(piece)) != std::string::npos;)
+            out.erase(at, piece.size());
+    return out;
+}
+
+// Whether both files hold the same characters. Line breaks and the order of
+// words within a line differ between the two layouts, so the characters are
+// compared as counts; Qt numbers its pages at their feet, and each side
+// repeats the heading rows of a table on the pages it reaches, so the page
+// numbers of Qt's file and the heading rows' texts are left out.
+const char* SameText(const std::string& EnginePdf, const std::string& QtPdf, int QtPages,
+                     const std::vector<TPrintUnit>& Units) {
     std::optional<std::string> engine = Run("pdftotext '" + EnginePdf + "' -"),
                                qt = Run("pdftotext '" + QtPdf + "' -");
     if (!engine || !qt || QtPages < 0) return "not checked";
+    std::vector<std::string> headings;
+    for (const TPrintUnit& unit : Units)
+        if (!unit.Table.empty())
+            for (const std::u16string& cell : unit.Table.front())
+                headings.push_back(Squeezed(WideToUtf8(cell), {}));
     std::map<char, long> counts;
-    auto count = [&](const std::string& Text, int Sign) {
-        for (char c : Text)
-            if (!std::isspace(static_cast<unsigned char>(c))) counts[c] += Sign;
-    };
-    count(*engine, 1);
-    count(*qt, -1);
+    for (char c : Squeezed(*engine, headings))
+        ++counts[c];
+    for (char c : Squeezed(*qt, headings))
+        --counts[c];
     for (int page = 1; page <= QtPages; ++page)
-        count(std::to_string(page), 1);
+        for (char c : std::to_string(page))
+            ++counts[c];
     return std::all_of(counts.begin(), counts.end(), [](const auto& c) { return c.second == 0; })
                ? "same"
                : "DIFFERENT";
@@ -202,7 +220,7 @@ TResult Measure(int Units, int Runs, const std::string& Folder) {
     r.Qt = Median(qt);
     r.EnginePdfPages = PdfPages(enginePdf);
     r.QtPdfPages = PdfPages(qtPdf);
-    r.Text = SameText(enginePdf, qtPdf, r.QtPdfPages);
+    r.Text = SameText(enginePdf, qtPdf, r.QtPdfPages, units);
     return r;
 }
 

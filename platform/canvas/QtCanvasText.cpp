@@ -123,23 +123,34 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
     QPainter* painter = Painter();
     if (!painter) return;
     TQtFont& font = CurrentFont();
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
-    if (Clip) p->setClipRect(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()), Qt::IntersectClip);
-    p->translate(X, Y);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
+    if (Clip) {
+        p.Isolate();
+        p->setClipRect(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()), Qt::IntersectClip);
+    }
+    // On a painter that keeps its state, upright text is placed by its
+    // positions rather than by moving the painter, which it would undo.
+    int left = X, top = Y;
     int width = 0;
     for (std::size_t i = 0; i < Text.size(); ++i)
         width += Advances[i];
-    if (Font()->Orientation() != 0)
+    bool rotated = Font()->Orientation() != 0;
+    if (rotated || !KeptState()) {
+        p.Isolate();
+        p->translate(X, Y);
+        left = top = 0;
+    }
+    if (rotated)
         p->rotate(-Font()->Orientation() / OrientationUnitsPerDegree);
     else if (Brush()->Style() != TBrushStyle::bsClear)
-        p->fillRect(QRect(0, 0, width, font.Metric.tmHeight), QtColor(Brush()->Color()));
+        p->fillRect(QRect(left, top, width, font.Metric.tmHeight), QtColor(Brush()->Color()));
     if (Text.empty()) return;
     p->setPen(QtColor(Font()->Color()));
     p->setFont(font.Font);
 
     // The first face's glyphs go as one run at our positions; the rest (a
     // fallback face, a surrogate pair) one character at a time.
-    const qreal baseline = font.Metric.tmAscent;
+    const qreal baseline = top + font.Metric.tmAscent;
     std::vector<quint32> glyphs(Text.size());
     int count = int(Text.size());
     bool oneToOne = std::none_of(Text.begin(), Text.end(),
@@ -151,7 +162,7 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
         std::fill(glyphs.begin(), glyphs.end(), 0);
     QList<quint32> runGlyphs;
     QList<QPointF> runPositions;
-    int x = 0;
+    int x = left;
     for (std::size_t i = 0; i < Text.size(); ++i) {
         if (glyphs[i] != 0) {
             runGlyphs.append(glyphs[i]);
