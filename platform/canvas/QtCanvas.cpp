@@ -119,10 +119,27 @@ TQtCanvas::~TQtCanvas() {
     EndRun();
 }
 
+// Solid lines of one pen held back on an exclusive painter, drawn together:
+// a PDF file then records one path for a border's lines instead of one each.
+struct TQtPendingLines {
+    QPen Pen;
+    QList<QLine> Lines;
+};
+
 void TQtCanvas::SetPainter(QPainter* Painter, bool Exclusive) {
+    FlushLines();
     FImpl->External = Painter;
     FImpl->Exclusive = Exclusive;
     FImpl->Kept.reset();
+}
+
+void TQtCanvas::FlushLines() {
+    std::unique_ptr<TQtPendingLines> pending = std::move(FImpl->Lines);
+    if (!pending || pending->Lines.isEmpty()) return;
+    // The painter still holds the state the lines were given under: every
+    // other primitive comes here first.
+    FImpl->External->setPen(pending->Pen);
+    FImpl->External->drawLines(pending->Lines);
 }
 
 std::optional<TQtKeptState>* TQtCanvas::KeptState() {
@@ -130,10 +147,12 @@ std::optional<TQtKeptState>* TQtCanvas::KeptState() {
 }
 
 void TQtCanvas::EndRun() {
+    FlushLines();
     FImpl->Own.reset();
 }
 
 QPainter* TQtCanvas::Painter() {
+    FlushLines();
     if (FImpl->External) return FImpl->External;
     if (FImpl->Own) return FImpl->Own.get();
     if (!FImpl->Image || FImpl->Image->isNull()) return nullptr;
@@ -161,6 +180,24 @@ void TQtCanvas::SetPixel(int X, int Y, TColor Color) {
 }
 
 void TQtCanvas::DoLine(TPoint A, TPoint B) {
+    if (std::optional<TQtKeptState>* kept = KeptState()) {
+        QPen pen = MakePen(Pen());
+        // Dashes start again with every line; a path of many would run on.
+        if (pen.style() == Qt::SolidLine) {
+            std::unique_ptr<TQtPendingLines>& pending = FImpl->Lines;
+            if (pending && (pending->Pen != pen ||
+                            *kept != TQtKeptState{FOrigin, FClip, FScale.Window, FScale.Viewport}))
+                FlushLines();
+            if (!pending) {
+                TQtPaintScope state(FImpl->External, FOrigin, FClip, FScale.Window, FScale.Viewport, kept);
+                pending = std::make_unique<TQtPendingLines>();
+                pending->Pen = pen;
+            }
+            // Qt's aliased one-pixel lines leave out the end point, as ours do.
+            if (A != B) pending->Lines.append(QLine(A.X, A.Y, B.X, B.Y));
+            return;
+        }
+    }
     QPainter* painter = Painter();
     if (!painter) return;
     TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());

@@ -25,10 +25,12 @@ public:
     void SetPixel(int X, int Y, TColor Color) override;
     // The painter later calls draw with; without one they draw nothing.
     // Exclusive: nothing else draws with it until the next call, so it may
-    // keep the canvas's origin, clip and scale from one call to the next.
+    // keep the canvas's origin, clip and scale from one call to the next,
+    // and hold lines back until the next call or EndRun.
     void SetPainter(QPainter* Painter, bool Exclusive = false);
     // Closes the image's painter, before the image is copied, replaced or
-    // painted by another painter; the next primitive opens it again.
+    // painted by another painter; the next primitive opens it again. Draws
+    // the lines an exclusive painter holds back, before its page ends.
     void EndRun();
 
 protected:
@@ -52,6 +54,7 @@ private:
     // What an exclusive painter holds, or nullptr when each call gives the
     // painter back as it was.
     std::optional<TQtKeptState>* KeptState();
+    void FlushLines();
 
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;

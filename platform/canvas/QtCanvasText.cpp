@@ -162,6 +162,8 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
         std::fill(glyphs.begin(), glyphs.end(), 0);
     QList<quint32> runGlyphs;
     QList<QPointF> runPositions;
+    runGlyphs.reserve(qsizetype(Text.size()));
+    runPositions.reserve(qsizetype(Text.size()));
     int x = left;
     for (std::size_t i = 0; i < Text.size(); ++i) {
         if (glyphs[i] != 0) {

@@ -16,6 +16,8 @@ struct TQtKeptState {
     bool operator==(const TQtKeptState&) const = default;
 };
 
+struct TQtPendingLines;
+
 struct TQtCanvas::TImpl {
     TImpl();
     ~TImpl();
@@ -25,6 +27,8 @@ struct TQtCanvas::TImpl {
     // holds then (nothing until the first primitive).
     bool Exclusive = false;
     std::optional<TQtKeptState> Kept;
+    // Its lines not yet drawn.
+    std::unique_ptr<TQtPendingLines> Lines;
     // The image's painter, open for a run of primitives.
     std::unique_ptr<QPainter> Own;
     // The Qt font of the last text call, used again while the canvas's font

@@ -239,6 +239,7 @@ protected:
         FCanvas.SetPainter(FPainter.get(), true);
     }
     void DoNewPage() override {
+        FCanvas.EndRun(); // what the canvas holds back belongs to this page
         if (!Device().newPage()) throw EPrinter("Cannot start a new page");
     }
     void DoEndDoc() override {

@@ -274,6 +274,27 @@ TEST(QtCanvasTest, APainterTheCanvasHasAloneDrawsWhatASharedOneDraws) {
             C.Ellipse(120, 80, 140, 100);
             text(C, clBlack, 2, 100, "End");
         },
+        [](TCanvas& C) {
+            // Lines of two pens, under two origins and two clips, the last
+            // ones drawn when the painter is given back.
+            for (int k = 0; k < 4; ++k) {
+                C.Pen()->SetColor(k % 2 ? clRed : clBlue);
+                C.MoveTo(60, 100 + k);
+                C.LineTo(100, 100 + k);
+            }
+            C.SaveState();
+            C.MoveOrigin(2, 3);
+            C.IntersectClipRect({60, 100, 80, 110});
+            C.MoveTo(55, 104);
+            C.LineTo(95, 104);
+            C.RestoreState();
+            C.MoveTo(55, 112);
+            C.LineTo(95, 116);
+            C.Pen()->SetStyle(TPenStyle::psDash);
+            C.LineTo(140, 116);
+            C.Pen()->SetStyle(TPenStyle::psSolid);
+            C.LineTo(150, 119);
+        },
     };
     auto draw = [&](bool Exclusive) {
         QImage image(160, 120, QImage::Format_RGB32);
@@ -282,6 +303,7 @@ TEST(QtCanvasTest, APainterTheCanvasHasAloneDrawsWhatASharedOneDraws) {
         canvas.SetPainter(&painter, Exclusive);
         for (const auto& step : steps)
             step(canvas);
+        canvas.SetPainter(nullptr);
         painter.end();
         return image;
     };
