@@ -1,15 +1,19 @@
 // Pagination and printing to a PDF file beside Qt's text document printing
 // the same report units (the documents are built outside the time), in one run at 1, 10 and 100 units: each
 // unit a heading, body text, a bulleted list, a table of five rows and a picture. Prints the medians, the
-// ratio engine / Qt and the page counts of both PDF files (by pdfinfo when it is installed).
+// ratio engine / Qt, the page counts of both PDF files (by pdfinfo when it is installed) and whether both
+// hold the same text (by pdftotext). PRINT_BENCH_KEEP keeps the files in the temporary folder.
 //
 //   bench_richtext_print [--units 1,10,100] [--runs N]
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -117,22 +121,71 @@ void BuildUnits(TSourceData& Data, const std::vector<TPrintUnit>& Units) {
     }
 }
 
-int PdfPages(const std::string& Pdf) {
-    FILE* pipe = popen(("pdfinfo '" + Pdf + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) return -1;
+// The output of Command, or nothing when it fails (a tool not installed).
+std::optional<std::string> Run(const std::string& Command) {
+    FILE* pipe = popen((Command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return std::nullopt;
     std::string out;
     char buffer[4096];
     while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
         out.append(buffer, n);
-    if (pclose(pipe) != 0) return -1;
+    if (pclose(pipe) != 0) return std::nullopt;
+    return out;
+}
+
+int PdfPages(const std::string& Pdf) {
+    std::optional<std::string> info = Run("pdfinfo '" + Pdf + "'");
+    if (!info) return -1;
+    const std::string& out = *info;
     std::smatch m;
     return std::regex_search(out, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
+}
+
+// The text without white space, and without Pieces (also without white
+// space) wherever they stand.
+std::string Squeezed(const std::string& Text, const std::vector<std::string>& Pieces) {
+    std::string out;
+    for (char c : Text)
+        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    for (const std::string& piece : Pieces)
+        for (std::size_t at; !piece.empty() && (at = out.find(piece)) != std::string::npos;)
+            out.erase(at, piece.size());
+    return out;
+}
+
+// Whether both files hold the same characters. Line breaks and the order of
+// words within a line differ between the two layouts, so the characters are
+// compared as counts; Qt numbers its pages at their feet, and each side
+// repeats the heading rows of a table on the pages it reaches, so the page
+// numbers of Qt's file and the heading rows' texts are left out.
+const char* SameText(const std::string& EnginePdf, const std::string& QtPdf, int QtPages,
+                     const std::vector<TPrintUnit>& Units) {
+    std::optional<std::string> engine = Run("pdftotext '" + EnginePdf + "' -"),
+                               qt = Run("pdftotext '" + QtPdf + "' -");
+    if (!engine || !qt || QtPages < 0) return "not checked";
+    std::vector<std::string> headings;
+    for (const TPrintUnit& unit : Units)
+        if (!unit.Table.empty())
+            for (const std::u16string& cell : unit.Table.front())
+                headings.push_back(Squeezed(WideToUtf8(cell), {}));
+    std::map<char, long> counts;
+    for (char c : Squeezed(*engine, headings))
+        ++counts[c];
+    for (char c : Squeezed(*qt, headings))
+        --counts[c];
+    for (int page = 1; page <= QtPages; ++page)
+        for (char c : std::to_string(page))
+            ++counts[c];
+    return std::all_of(counts.begin(), counts.end(), [](const auto& c) { return c.second == 0; })
+               ? "same"
+               : "DIFFERENT";
 }
 
 struct TResult {
     int Units = 0;
     double Engine = 0, Qt = 0;
     int Pages = 0, EnginePdfPages = 0, QtPdfPages = 0;
+    const char* Text = "";
 };
 
 TResult Measure(int Units, int Runs, const std::string& Folder) {
@@ -167,6 +220,7 @@ TResult Measure(int Units, int Runs, const std::string& Folder) {
     r.Qt = Median(qt);
     r.EnginePdfPages = PdfPages(enginePdf);
     r.QtPdfPages = PdfPages(qtPdf);
+    r.Text = SameText(enginePdf, qtPdf, r.QtPdfPages, units);
     return r;
 }
 
@@ -192,17 +246,18 @@ int main(int argc, char** argv) {
     StartQtPeer(argc, argv);
     std::string folder = (std::filesystem::temp_directory_path() / "bench_richtext_print").string();
     std::filesystem::create_directories(folder);
-    std::printf("%6s %12s %12s %8s %8s %10s %10s\n", "units", "engine ms", "Qt ms", "ratio", "pages",
-                "PDF pages", "Qt pages");
-    bool met = true;
+    std::printf("%6s %12s %12s %8s %8s %10s %10s %12s\n", "units", "engine ms", "Qt ms", "ratio", "pages",
+                "PDF pages", "Qt pages", "text");
+    // Unmeasured until the 100 units run.
+    const char* verdict = "not measured";
     for (int units : sizes) {
         TResult r = Measure(units, runs, folder);
         double ratio = r.Engine / r.Qt;
-        std::printf("%6d %12.1f %12.1f %8.3f %8d %10d %10d\n", r.Units, r.Engine, r.Qt, ratio, r.Pages,
-                    r.EnginePdfPages, r.QtPdfPages);
-        if (units == 100) met = ratio <= 0.5;
+        std::printf("%6d %12.1f %12.1f %8.3f %8d %10d %10d %12s\n", r.Units, r.Engine, r.Qt, ratio, r.Pages,
+                    r.EnginePdfPages, r.QtPdfPages, r.Text);
+        if (units == 100) verdict = ratio <= 0.5 ? "met" : "NOT met";
     }
-    std::filesystem::remove_all(folder);
-    std::printf("target (pagination and PDF at most 0.5 of Qt at 100 units): %s\n", met ? "met" : "NOT met");
-    return met ? 0 : 1;
+    if (!std::getenv("PRINT_BENCH_KEEP")) std::filesystem::remove_all(folder);
+    std::printf("target (pagination and PDF at most 0.5 of Qt at 100 units): %s\n", verdict);
+    return std::strcmp(verdict, "met") == 0 ? 0 : 1;
 }

@@ -73,11 +73,18 @@ double QtPrintToPdf(const std::vector<TPrintUnit>& Units, const std::string& Pdf
             }
         }
         cursor.insertBlock(QTextBlockFormat());
-        QTextTable* table = cursor.insertTable(int(unit.Table.size()), 3);
+        // Its first row heads every page the table reaches, as the engine's does.
+        QTextTableFormat tableFormat;
+        tableFormat.setHeaderRowCount(1);
+        QTextTable* table = cursor.insertTable(int(unit.Table.size()), 3, tableFormat);
         for (int r = 0; r < int(unit.Table.size()); ++r)
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < 3; ++c) {
+                QTextCharFormat format;
+                format.setFont(base);
+                format.setFontWeight(r == 0 ? QFont::Bold : QFont::Normal);
                 table->cellAt(r, c).firstCursorPosition().insertText(
-                    QString::fromStdU16String(unit.Table[std::size_t(r)][std::size_t(c)]));
+                    QString::fromStdU16String(unit.Table[std::size_t(r)][std::size_t(c)]), format);
+            }
         cursor.movePosition(QTextCursor::End);
         cursor.insertBlock(QTextBlockFormat());
         QTextImageFormat image;

@@ -68,9 +68,27 @@ TQtCanvas::TImpl::TImpl() = default;
 TQtCanvas::TImpl::~TImpl() = default;
 
 TQtPaintScope::TQtPaintScope(QPainter* Painter, const TPoint& Origin, const std::optional<TRect>& Clip,
-                             TSize Window, TSize Viewport)
+                             TSize Window, TSize Viewport, std::optional<TQtKeptState>* Kept)
     : FPainter(Painter) {
-    FPainter->save();
+    if (Kept) {
+        TQtKeptState wanted{Origin, Clip, Window, Viewport};
+        if (*Kept == wanted) return;
+        // The clip is in device pixels, set before the origin and scale.
+        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        FPainter->resetTransform();
+        if (Clip)
+            FPainter->setClipRect(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()),
+                                  Qt::ReplaceClip);
+        else
+            FPainter->setClipping(false);
+        QTransform transform = QTransform::fromTranslate(Origin.X, Origin.Y);
+        if (Window != Viewport)
+            transform.scale(qreal(Viewport.cx) / Window.cx, qreal(Viewport.cy) / Window.cy);
+        FPainter->setTransform(transform);
+        *Kept = wanted;
+        return;
+    }
+    Isolate();
     FPainter->setRenderHint(QPainter::Antialiasing, false);
     if (Clip)
         FPainter->setClipRect(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()), Qt::IntersectClip);
@@ -79,7 +97,13 @@ TQtPaintScope::TQtPaintScope(QPainter* Painter, const TPoint& Origin, const std:
 }
 
 TQtPaintScope::~TQtPaintScope() {
-    FPainter->restore();
+    if (FSaved) FPainter->restore();
+}
+
+void TQtPaintScope::Isolate() {
+    if (FSaved) return;
+    FPainter->save();
+    FSaved = true;
 }
 
 TQtCanvas::TQtCanvas(QPainter* Painter, int PixelsPerInch)
@@ -95,16 +119,41 @@ TQtCanvas::~TQtCanvas() {
     EndRun();
 }
 
-void TQtCanvas::SetPainter(QPainter* Painter) {
+// Solid lines of one pen held back on an exclusive painter, drawn together:
+// a PDF file then records one path for a border's lines instead of one each.
+struct TQtPendingLines {
+    QPen Pen;
+    QList<QLine> Lines;
+};
+
+void TQtCanvas::SetPainter(QPainter* Painter, bool Exclusive) {
+    FlushLines();
     FImpl->External = Painter;
+    FImpl->Exclusive = Exclusive;
+    FImpl->Kept.reset();
+}
+
+void TQtCanvas::FlushLines() {
+    std::unique_ptr<TQtPendingLines> pending = std::move(FImpl->Lines);
+    if (!pending || pending->Lines.isEmpty()) return;
+    // The painter still holds the state the lines were given under: every
+    // other primitive comes here first.
+    FImpl->External->setPen(pending->Pen);
+    FImpl->External->drawLines(pending->Lines);
+}
+
+std::optional<TQtKeptState>* TQtCanvas::KeptState() {
+    return FImpl->External && FImpl->Exclusive ? &FImpl->Kept : nullptr;
 }
 
 void TQtCanvas::EndRun() {
+    FlushLines();
     FImpl->Own.reset();
     FImpl->TextPenKept = false;
 }
 
 QPainter* TQtCanvas::Painter() {
+    FlushLines();
     if (FImpl->External) return FImpl->External;
     if (FImpl->Own) return FImpl->Own.get();
     if (!FImpl->Image || FImpl->Image->isNull()) return nullptr;
@@ -126,15 +175,33 @@ TColor TQtCanvas::Pixel(int X, int Y) {
 void TQtCanvas::SetPixel(int X, int Y, TColor Color) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
     p->setPen(QPen(QtColor(Color), 0));
     p->drawPoint(X, Y);
 }
 
 void TQtCanvas::DoLine(TPoint A, TPoint B) {
+    if (std::optional<TQtKeptState>* kept = KeptState()) {
+        QPen pen = MakePen(Pen());
+        // Dashes start again with every line; a path of many would run on.
+        if (pen.style() == Qt::SolidLine) {
+            std::unique_ptr<TQtPendingLines>& pending = FImpl->Lines;
+            if (pending && (pending->Pen != pen ||
+                            *kept != TQtKeptState{FOrigin, FClip, FScale.Window, FScale.Viewport}))
+                FlushLines();
+            if (!pending) {
+                TQtPaintScope state(FImpl->External, FOrigin, FClip, FScale.Window, FScale.Viewport, kept);
+                pending = std::make_unique<TQtPendingLines>();
+                pending->Pen = pen;
+            }
+            // Qt's aliased one-pixel lines leave out the end point, as ours do.
+            if (A != B) pending->Lines.append(QLine(A.X, A.Y, B.X, B.Y));
+            return;
+        }
+    }
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
     p->setPen(MakePen(Pen()));
     if (A == B) return;
     // Qt's aliased one-pixel lines leave out the end point, as ours do.
@@ -144,14 +211,14 @@ void TQtCanvas::DoLine(TPoint A, TPoint B) {
 void TQtCanvas::DoFillRect(const TRect& R) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
     p->fillRect(QRect(R.Left, R.Top, R.Width(), R.Height()), MakeBrush(Brush()));
 }
 
 void TQtCanvas::DoRectangle(const TRect& R) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
     bool pen = Pen()->Style() != TPenStyle::psClear;
     if (Brush()->Style() != TBrushStyle::bsClear || Brush()->Bitmap()) {
         if (pen)
@@ -169,7 +236,7 @@ void TQtCanvas::DoRectangle(const TRect& R) {
 void TQtCanvas::DoEllipse(const TRect& R) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
     p->setPen(MakePen(Pen()));
     p->setBrush(MakeBrush(Brush()));
     p->drawEllipse(R.Left, R.Top, R.Width() - 1, R.Height() - 1);
@@ -178,7 +245,7 @@ void TQtCanvas::DoEllipse(const TRect& R) {
 void TQtCanvas::DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
     p->setPen(MakePen(Pen()));
     p->setBrush(MakeBrush(Brush()));
     p->drawRoundedRect(QRectF(R.Left, R.Top, R.Width() - 1, R.Height() - 1), EllipseWidth / 2.0,
@@ -187,12 +254,15 @@ void TQtCanvas::DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight)
 
 void TQtCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Transparent) {
     // Taken before the painter opens: the bitmap may be this canvas's own,
-    // and asking for its image ends the run.
-    QImage part =
-        static_cast<QImage*>(Bitmap->Image())->copy(Source.Left, Source.Top, Source.Width(), Source.Height());
+    // and asking for its image ends the run. The whole image is shared, not
+    // copied: a PDF file then holds a picture drawn on many pages once.
+    const QImage& image = *static_cast<QImage*>(Bitmap->Image());
+    QImage part = Source == TRect{0, 0, image.width(), image.height()}
+                      ? image
+                      : image.copy(Source.Left, Source.Top, Source.Width(), Source.Height());
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
     if (Transparent != clNone) {
         part = part.convertToFormat(QImage::Format_ARGB32);
         QRgb key = QtColor(Transparent).rgb() & RgbMask;
@@ -209,7 +279,8 @@ void TQtCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& So
 void TQtCanvas::DoFocusRect(const TRect& R) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
+    p.Isolate();
     QPen pen(Qt::black, 0);
     pen.setDashPattern({DotLength, DotGap});
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/canvas/Graphics.h"
 
 class QImage;
 class QPainter;
 class TQtFont;
+struct TQtKeptState;
 
 // On a painter that someone else opens (a widget's paint event, a printed
 // document), or on an image, whose own painter stays open for a run of
@@ -22,9 +24,13 @@ public:
     TColor Pixel(int X, int Y) override;
     void SetPixel(int X, int Y, TColor Color) override;
     // The painter later calls draw with; without one they draw nothing.
-    void SetPainter(QPainter* Painter);
+    // Exclusive: nothing else draws with it until the next call, so it may
+    // keep the canvas's origin, clip and scale from one call to the next,
+    // and hold lines back until the next call or EndRun.
+    void SetPainter(QPainter* Painter, bool Exclusive = false);
     // Closes the image's painter, before the image is copied, replaced or
-    // painted by another painter; the next primitive opens it again.
+    // painted by another painter; the next primitive opens it again. Draws
+    // the lines an exclusive painter holds back, before its page ends.
     void EndRun();
 
 protected:
@@ -45,6 +51,10 @@ private:
     QPainter* Painter();
     // The Qt font of the canvas's font.
     TQtFont& CurrentFont();
+    // What an exclusive painter holds, or nullptr when each call gives the
+    // painter back as it was.
+    std::optional<TQtKeptState>* KeptState();
+    void FlushLines();
 
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;

@@ -149,21 +149,30 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
     int width = 0;
     for (std::size_t i = 0; i < Text.size(); ++i)
         width += Advances[i];
+    const bool rotated = Font()->Orientation() != 0;
     // An image's own painter is ours alone between primitives, and every
     // primitive sets the pen and brush it needs: plain text goes straight
     // to its place, without saving and restoring the painter for each call.
-    bool direct = painter == FImpl->Own.get() && !FClip && !Clip && !Scaled() && Font()->Orientation() == 0;
+    const bool direct = painter == FImpl->Own.get() && !FClip && !Clip && !Scaled() && !rotated;
     std::optional<TQtPaintScope> scope;
     QPoint at(X + FOrigin.X, Y + FOrigin.Y);
     if (!direct) {
-        scope.emplace(painter, FOrigin, FClip, FScale.Window, FScale.Viewport);
-        if (Clip)
+        scope.emplace(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
+        if (Clip) {
+            scope->Isolate();
             painter->setClipRect(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()),
                                  Qt::IntersectClip);
-        painter->translate(X, Y);
-        at = QPoint(0, 0);
+        }
+        // On a painter that keeps its state, upright text is placed by its
+        // positions rather than by moving the painter, which it would undo.
+        at = QPoint(X, Y);
+        if (rotated || !KeptState()) {
+            scope->Isolate();
+            painter->translate(X, Y);
+            at = QPoint(0, 0);
+        }
     }
-    if (Font()->Orientation() != 0)
+    if (rotated)
         painter->rotate(-Font()->Orientation() / OrientationUnitsPerDegree);
     else if (Brush()->Style() != TBrushStyle::bsClear)
         painter->fillRect(QRect(at.x(), at.y(), width, font.Metric.tmHeight), QtColor(Brush()->Color()));
@@ -201,9 +210,10 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
         }
         x += Advances[i];
     }
-    if (glyphs.empty()) return;
-    font.Run.setRawData(glyphs.data(), positions.data(), int(glyphs.size()));
-    painter->drawGlyphRun(QPointF(at), font.Run);
+    if (!glyphs.empty()) {
+        font.Run.setRawData(glyphs.data(), positions.data(), int(glyphs.size()));
+        painter->drawGlyphRun(QPointF(at), font.Run);
+    }
     // A glyph run's own decorations land off the run under a translated
     // painter: the lines are drawn here, along the whole text.
     if (font.Font.underline() || font.Font.strikeOut()) {

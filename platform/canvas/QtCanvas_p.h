@@ -7,11 +7,28 @@
 
 #include "platform/canvas/QtCanvas.h"
 
+// The origin, clip and scale a painter holds for a canvas that keeps them
+// between primitives.
+struct TQtKeptState {
+    TPoint Origin;
+    std::optional<TRect> Clip;
+    TSize Window, Viewport;
+    bool operator==(const TQtKeptState&) const = default;
+};
+
+struct TQtPendingLines;
+
 struct TQtCanvas::TImpl {
     TImpl();
     ~TImpl();
     QPainter* External = nullptr;
     QImage* Image = nullptr;
+    // Whether the external painter is the canvas's alone, and what it
+    // holds then (nothing until the first primitive).
+    bool Exclusive = false;
+    std::optional<TQtKeptState> Kept;
+    // Its lines not yet drawn.
+    std::unique_ptr<TQtPendingLines> Lines;
     // The image's painter, open for a run of primitives.
     std::unique_ptr<QPainter> Own;
     // The pen colour direct text left on Own.
@@ -26,17 +43,26 @@ struct TQtCanvas::TImpl {
 };
 
 // Applies the canvas's origin, clip and scale to the painter for one
-// primitive and gives the painter back as it was afterwards.
+// primitive and gives the painter back as it was afterwards. A painter that
+// is the canvas's alone (Kept) instead keeps them until they change: a PDF
+// file records every state given back as a new one, pen and all, and a page
+// of text would be mostly that. There the primitive sets all it draws with
+// (pen, brush, font), and calls Isolate before changing anything else.
 class TQtPaintScope {
 public:
     TQtPaintScope(QPainter* Painter, const TPoint& Origin, const std::optional<TRect>& Clip,
-                  TSize Window = {1, 1}, TSize Viewport = {1, 1});
+                  TSize Window = {1, 1}, TSize Viewport = {1, 1},
+                  std::optional<TQtKeptState>* Kept = nullptr);
     ~TQtPaintScope();
     TQtPaintScope(const TQtPaintScope&) = delete;
     TQtPaintScope& operator=(const TQtPaintScope&) = delete;
     QPainter* operator->() const { return FPainter; }
     QPainter& operator*() const { return *FPainter; }
+    // The painter's state is given back afterwards whatever the primitive
+    // changes now.
+    void Isolate();
 
 private:
     QPainter* FPainter;
+    bool FSaved = false;
 };

@@ -235,9 +235,11 @@ protected:
             if (ToPdf()) QFile::remove(QtString(PartFile()));
             throw EPrinter("Cannot print on " + (ToPdf() ? FileName() : PrinterName()));
         }
-        FCanvas.SetPainter(FPainter.get());
+        // The document's painter is the canvas's alone.
+        FCanvas.SetPainter(FPainter.get(), true);
     }
     void DoNewPage() override {
+        FCanvas.EndRun(); // what the canvas holds back belongs to this page
         if (!Device().newPage()) throw EPrinter("Cannot start a new page");
     }
     void DoEndDoc() override {

@@ -194,9 +194,13 @@ void TRVBitmapImage::AssignFromCanvasBitmap(const TBitmap& Source) {
 
 std::unique_ptr<TBitmap> TRVBitmapImage::ToCanvasBitmap() const {
     auto bitmap = std::make_unique<TBitmap>(FWidth, FHeight);
-    for (int y = 0; y < FHeight; ++y)
-        for (int x = 0; x < FWidth; ++x)
-            bitmap->SetPixel(x, y, Pixel(x, y));
+    // Row by row: a picture of a page holds millions of pixels.
+    for (int y = 0; y < FHeight; ++y) {
+        const uint8_t* p = ScanLine(y);
+        uint32_t* out = bitmap->ScanLine(y);
+        for (int x = 0; x < FWidth; ++x, p += 3)
+            out[x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+    }
     bitmap->Transparent = Transparent;
     bitmap->TransparentMode = TransparentMode;
     bitmap->TransparentColorValue = TransparentColorValue;

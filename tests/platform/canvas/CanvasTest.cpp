@@ -1,9 +1,13 @@
 // Colours, the Qt canvas on a bitmap, bitmaps, and the canvases of the tests.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <filesystem>
+#include <functional>
 
 #include "platform/canvas/Graphics.h"
+#include "platform/canvas/QtCanvas.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/testing/TestCanvases.h"
 
@@ -195,6 +199,119 @@ TEST_F(CanvasTest, TransparentBitmapKeepsTheDestinationWhereTheKeyColourIs) {
     C->StretchDraw({20, 0, 28, 8}, &glyph);
     EXPECT_EQ(Bitmap.Pixel(22, 2), clRed);
     EXPECT_EQ(Bitmap.Pixel(20, 0), clBlue);
+}
+
+TEST(QtCanvasTest, APainterTheCanvasHasAloneDrawsWhatASharedOneDraws) {
+    EnsureGuiApplication();
+    TBitmap picture(6, 4);
+    picture.Canvas()->Brush()->SetColor(clRed);
+    picture.Canvas()->FillRect({0, 0, 3, 4});
+    TBitmap keyed(4, 4);
+    keyed.Canvas()->Brush()->SetColor(clFuchsia);
+    keyed.Canvas()->FillRect({0, 0, 4, 4});
+    keyed.SetPixel(1, 1, clBlue);
+    keyed.Transparent = true;
+    auto text = [](TCanvas& C, TColor Color, int X, int Y, const char* Text) {
+        C.Font()->SetColor(Color);
+        C.TextOut(X, Y, AnsiString(Text));
+    };
+    // Each step leaves the canvas's state as the next one finds it, so a
+    // painter that keeps its state must follow every change of origin, clip
+    // and scale, and give back what a step changes for itself alone.
+    const std::function<void(TCanvas&)> steps[] = {
+        [](TCanvas& C) {
+            C.Brush()->SetColor(clWhite);
+            C.FillRect({0, 0, 160, 120});
+            C.Font()->SetName("Arial");
+            C.Font()->SetSize(10);
+        },
+        [&](TCanvas& C) { text(C, clBlack, 2, 2, "Plain"); },
+        [](TCanvas& C) {
+            C.Pen()->SetColor(clGreen);
+            C.MoveTo(0, 20);
+            C.LineTo(150, 20);
+            C.Pen()->SetStyle(TPenStyle::psDot);
+            C.LineTo(150, 60);
+            C.Pen()->SetStyle(TPenStyle::psSolid);
+        },
+        [&](TCanvas& C) {
+            C.SaveState();
+            C.MoveOrigin(30, 25);
+            C.IntersectClipRect({0, 0, 40, 12});
+            C.Brush()->SetColor(clYellow);
+            text(C, clRed, -5, 0, "Clipped text");
+            C.Pen()->SetColor(clBlue);
+            C.MoveTo(-10, 5);
+            C.LineTo(60, 5);
+            C.RestoreState();
+        },
+        [&](TCanvas& C) {
+            C.Brush()->SetStyle(TBrushStyle::bsClear);
+            text(C, clNavy, 2, 40, "After the clip");
+            C.Brush()->SetStyle(TBrushStyle::bsSolid);
+        },
+        [&](TCanvas& C) {
+            C.SaveState();
+            C.MoveOrigin(80, 60);
+            C.SetScale({2, 2}, {1, 1});
+            C.Brush()->SetColor(clAqua);
+            C.FillRect({0, 0, 40, 20});
+            text(C, clMaroon, 0, 0, "Half");
+            C.StretchDraw({0, 24, 24, 40}, &picture);
+            C.RestoreState();
+        },
+        [&](TCanvas& C) {
+            C.Draw(4, 60, &keyed);
+            C.DrawFocusRect({10, 60, 40, 70});
+            C.Font()->SetOrientation(900);
+            text(C, clPurple, 140, 110, "Up");
+            C.Font()->SetOrientation(0);
+            TRect r{50, 80, 90, 92};
+            C.TextRect(r, 45, 80, AnsiString("Cut at its rectangle"));
+            C.Pen()->SetColor(clRed);
+            C.Brush()->SetColor(clLime);
+            C.Rectangle(100, 80, 120, 100);
+            C.Ellipse(120, 80, 140, 100);
+            text(C, clBlack, 2, 100, "End");
+        },
+        [](TCanvas& C) {
+            // Lines of two pens, under two origins and two clips, the last
+            // ones drawn when the painter is given back.
+            for (int k = 0; k < 4; ++k) {
+                C.Pen()->SetColor(k % 2 ? clRed : clBlue);
+                C.MoveTo(60, 100 + k);
+                C.LineTo(100, 100 + k);
+            }
+            C.SaveState();
+            C.MoveOrigin(2, 3);
+            C.IntersectClipRect({60, 100, 80, 110});
+            C.MoveTo(55, 104);
+            C.LineTo(95, 104);
+            C.RestoreState();
+            C.MoveTo(55, 112);
+            C.LineTo(95, 116);
+            C.Pen()->SetStyle(TPenStyle::psDash);
+            C.LineTo(140, 116);
+            C.Pen()->SetStyle(TPenStyle::psSolid);
+            C.LineTo(150, 119);
+        },
+    };
+    auto draw = [&](bool Exclusive) {
+        QImage image(160, 120, QImage::Format_RGB32);
+        QPainter painter(&image);
+        TQtCanvas canvas(&painter);
+        canvas.SetPainter(&painter, Exclusive);
+        for (const auto& step : steps)
+            step(canvas);
+        canvas.SetPainter(nullptr);
+        painter.end();
+        return image;
+    };
+    QImage shared = draw(false), alone = draw(true);
+    EXPECT_NE(shared.pixel(100, 85), shared.pixel(0, 0)) << "the script draws";
+    for (int y = 0; y < shared.height(); ++y)
+        for (int x = 0; x < shared.width(); ++x)
+            ASSERT_EQ(alone.pixel(x, y), shared.pixel(x, y)) << x << "," << y;
 }
 
 TEST(FixedMetricsCanvasTest, MeasuresEveryCharacterAlike) {

@@ -116,6 +116,29 @@ TEST(RVBitmapImageTest, SavedBitmapsReadBackAndOtherPicturesConvert) {
     EXPECT_NEAR(GetGValue(c), 160, 12);
 }
 
+TEST(RVBitmapImageTest, TheCanvasBitmapKeepsEveryPixelAndTransparency) {
+    // An odd width, so the stored rows are padded.
+    TRVBitmapImage bitmap(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            bitmap.SetPixel(x, y, RGB(x * 50 + 1, y * 100 + 2, 255 - x * 7 - y));
+    bitmap.Transparent = true;
+    bitmap.TransparentMode = TTransparentMode::tmFixed;
+    bitmap.TransparentColorValue = clRed;
+    std::unique_ptr<TBitmap> canvasBitmap = bitmap.ToCanvasBitmap();
+    ASSERT_EQ(canvasBitmap->Width(), 5);
+    ASSERT_EQ(canvasBitmap->Height(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(canvasBitmap->Pixel(x, y), bitmap.Pixel(x, y)) << x << "," << y;
+    EXPECT_TRUE(canvasBitmap->Transparent);
+    EXPECT_EQ(canvasBitmap->TransparentColor(), clRed);
+
+    TRVBitmapImage back;
+    back.AssignFromCanvasBitmap(*canvasBitmap);
+    EXPECT_EQ(Bytes(back), Bytes(bitmap));
+}
+
 TEST(RVGraphicFactoryTest, MakesPicturesByClassName) {
     EXPECT_EQ(RVCreateGraphic("TBitmap")->GraphicClassName(), "TBitmap");
     EXPECT_EQ(RVCreateGraphic("TJPEGImage")->GraphicClassName(), "TJPEGImage");
