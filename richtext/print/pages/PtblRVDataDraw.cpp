@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/print/pages/PrintableRV.h"
 #include "richtext/print/pages/PtblRVData.h"
@@ -195,6 +196,13 @@ void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int
             int y = ScaleYToDevice(item.GetVertSpacing(), r) + CurrentYShift;
             Canvas.StretchDraw(Bounds(x, y, ScaleXToDevice(w, r), ScaleYToDevice(h, r)), &bitmap);
         }
+        return;
+    }
+    if (item.StyleNo == rvsListMarker) {
+        // A text marker prints as it paints, in its font at the printer's
+        // resolution.
+        static_cast<TRVMarkerItemInfo&>(item).DrawMarker(Canvas, d.Left + X0 + d.SpaceBefore, CurrentYShift,
+                                                         style, GetColorMode());
         return;
     }
     item.Print(Canvas, d.Left + X0, CurrentYShift, this, RV, GetColorMode(), Part, &d, r, Preview);

@@ -349,6 +349,30 @@ TEST_F(PrintoutTest, PagesAreDrawnInsideTheMarginsWithTheirFootnotes) {
     EXPECT_TRUE(separator);
 }
 
+TEST_F(PrintoutTest, ListMarkersArePrintedBeforeTheirItems) {
+    TRVListLevel& level = *Style->ListStyles().Add()->Levels().Add();
+    level.ListType = rvlstDecimal;
+    level.FormatString = "%0:s.";
+    for (const char* text : {"first point", "second point"}) {
+        Source.ApplyListMarker(-1, 0, 0, 1, false, 0);
+        Source.AddTextItem(text, 0, -1);
+    }
+    ASSERT_EQ(Format(), 1);
+    Print.Print("Report", 1, false);
+    ASSERT_EQ(Printer.Pages.size(), 1u);
+    std::vector<AnsiString> texts;
+    for (const AnsiString& line : Printer.Pages[0])
+        if (line.rfind("Text ", 0) == 0) {
+            std::size_t from = line.find('\'');
+            texts.push_back(line.substr(from, line.find('\'', from + 1) - from + 1));
+        }
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "'1.'");
+    EXPECT_EQ(texts[1], "'first point'");
+    EXPECT_EQ(texts[2], "'2.'");
+    EXPECT_EQ(texts[3], "'second point'");
+}
+
 TEST_F(PrintoutTest, PageEventsFrameEveryPageAlsoWhenDrawingFails) {
     Lines(3);
     ASSERT_EQ(Format(), 1);
