@@ -165,7 +165,9 @@ void TRVMarkerItemInfo::AdjustToDocWidth(int, TRVDrawLineInfo& DrawItem, bool, b
     int m = int(std::clamp<int64_t>(room, INT32_MIN / 2, INT32_MAX / 2));
     bool picture = level->ListType == rvlstPicture || level->ListType == rvlstImageList ||
                    level->ListType == rvlstImageListCounter;
-    if (Resolution && picture) m = MulDiv(m, Resolution->DevicePpiX, Resolution->ScreenPpiX);
+    // The room is in screen pixels and the marker measured on the device:
+    // at the printer the text after a marker stands at its indent too.
+    if (Resolution) m = MulDiv(m, Resolution->DevicePpiX, Resolution->ScreenPpiX);
     after = std::max(after, m);
     bool rtl = RVData && RVData->GetParaBiDiMode(ParaNo) == rvbdRightToLeft;
     int offset = 0;

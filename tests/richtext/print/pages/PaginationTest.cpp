@@ -371,6 +371,18 @@ TEST_F(PrintoutTest, ListMarkersArePrintedBeforeTheirItems) {
     EXPECT_EQ(texts[1], "'first point'");
     EXPECT_EQ(texts[2], "'2.'");
     EXPECT_EQ(texts[3], "'second point'");
+
+    // The text after a marker stands at the level's indent, in device pixels.
+    level.LeftIndent = 48;
+    ASSERT_EQ(Format(), 1);
+    Printer.Pages.clear();
+    Print.Print("Report", 1, false);
+    std::vector<int> lefts;
+    for (const AnsiString& line : Printer.Pages[0])
+        if (line.rfind("Text ", 0) == 0) lefts.push_back(std::stoi(line.substr(5)));
+    ASSERT_EQ(lefts.size(), 4u);
+    // 48 + 10 screen pixels at 96 dpi are 363 at 600 dpi.
+    EXPECT_EQ(lefts[1] - lefts[0], 363);
 }
 
 TEST_F(PrintoutTest, PageEventsFrameEveryPageAlsoWhenDrawingFails) {
