@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "QtEditPeer.h"
+#include "ReportText.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/editor/control/RVEdit.h"
@@ -43,40 +44,14 @@ double Median(std::vector<double> Values) {
     return Values[Values.size() / 2];
 }
 
-// Paragraphs of 6 to 30 words, one to three lines in the window.
+// The report's paragraphs as plain text, one to three lines in the window.
 std::vector<std::u16string> Paragraphs(int Count) {
-    static const char16_t* const words[] = {u"the",
-                                            u"testee",
-                                            u"ranks",
-                                            u"achievement",
-                                            u"and",
-                                            u"recognition",
-                                            u"above",
-                                            u"working",
-                                            u"conditions",
-                                            u"pay",
-                                            u"supervision",
-                                            u"matter",
-                                            u"less",
-                                            u"scales",
-                                            u"growth",
-                                            u"\u0443\u0440\u043e\u0432\u0435\u043d\u044c",
-                                            u"\u043c\u043e\u0442\u0438\u0432\u0430\u0446\u0438\u0438",
-                                            u"\u0432\u044b\u0441\u043e\u043a\u0438\u0439",
-                                            u"\u0433\u0440\u0443\u043f\u043f\u0430",
-                                            u"\u0442\u0435\u0441\u0442",
-                                            u"\u0440\u0435\u0437\u0443\u043b\u044c\u0442\u0430\u0442"};
-    constexpr int wordCount = sizeof(words) / sizeof(words[0]);
-    std::mt19937 random(11);
     std::vector<std::u16string> out;
     out.reserve(size_t(Count));
-    for (int p = 0; p < Count; ++p) {
+    for (const TReportParagraph& para : MakeReport(Count, 11)) {
         std::u16string text;
-        int length = 6 + int(random() % 25);
-        for (int w = 0; w < length; ++w) {
-            if (w) text += u' ';
-            text += words[random() % wordCount];
-        }
+        for (const TReportRun& run : para.Runs)
+            text += run.Text;
         out.push_back(std::move(text));
     }
     return out;
