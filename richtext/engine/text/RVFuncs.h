@@ -32,6 +32,10 @@ enum TRVHtmlSaveOption : uint16_t {
 };
 
 // ---- HTML text and attributes
+// A text between tags: markup characters become entities (spaces stay).
+AnsiString HtmlElementText(const AnsiString& Text);
+// A text inside a double-quoted attribute value.
+AnsiString HtmlAttributeText(const AnsiString& Text);
 AnsiString HtmlEscapeAnsi(const AnsiString& Text, bool IsHtmlCode);
 // Raw UTF-16 to HTML: ANSI with numeric references, or UTF-8.
 AnsiString HtmlEscapeUnicode(const AnsiString& Raw, bool IsHtmlCode);

@@ -110,6 +110,42 @@ void AppendSpaceRun(AnsiString& Out, std::size_t N) {
 
 // ---------------------------------------------------------------- HTML
 
+namespace {
+
+AnsiString ReplaceMarkup(const AnsiString& Text, bool Quotes) {
+    AnsiString out;
+    out.reserve(Text.size());
+    for (char c : Text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += Quotes ? "&quot;" : "\"";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+AnsiString HtmlElementText(const AnsiString& Text) {
+    return ReplaceMarkup(Text, false);
+}
+
+AnsiString HtmlAttributeText(const AnsiString& Text) {
+    return ReplaceMarkup(Text, true);
+}
+
 AnsiString HtmlEscapeAnsi(const AnsiString& Text, bool IsHtmlCode) {
     if (IsHtmlCode) return Text;
     AnsiString out;
@@ -363,13 +399,7 @@ AnsiString HintAttribute(int Kind, const AnsiString& Hint) {
     std::replace(hint.begin(), hint.end(), '"', '\'');
     if (Kind == 1) {
         // The hint is the document's text: markup in it stays text.
-        AnsiString escaped;
-        for (char c : hint)
-            escaped += c == '&'   ? AnsiString("&amp;")
-                       : c == '<' ? AnsiString("&lt;")
-                       : c == '>' ? AnsiString("&gt;")
-                                  : AnsiString(1, c);
-        return "title=\"" + escaped + "\"";
+        return "title=\"" + HtmlElementText(hint) + "\"";
     }
     if (Kind == 2) return "\\o \"" + RtfSafeName(hint) + "\"";
     return Hint;

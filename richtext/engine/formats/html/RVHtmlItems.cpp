@@ -12,42 +12,6 @@
 
 // ---------------------------------------------------------------- escaping
 
-namespace {
-
-AnsiString ReplaceMarkup(const AnsiString& Text, bool Quotes) {
-    AnsiString out;
-    out.reserve(Text.size());
-    for (char c : Text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += Quotes ? "&quot;" : "\"";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-AnsiString HtmlAttributeText(const AnsiString& Text) {
-    return ReplaceMarkup(Text, true);
-}
-
-AnsiString HtmlElementText(const AnsiString& Text) {
-    return ReplaceMarkup(Text, false);
-}
-
 AnsiString HtmlStyleElementText(const AnsiString& Css) {
     AnsiString out;
     out.reserve(Css.size());

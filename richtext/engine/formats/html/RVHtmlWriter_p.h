@@ -8,10 +8,6 @@
 
 class TRVGraphicItemInfo;
 
-// A text inside a double-quoted attribute value.
-AnsiString HtmlAttributeText(const AnsiString& Text);
-// A text between tags: markup characters become entities.
-AnsiString HtmlElementText(const AnsiString& Text);
 // CSS inside a style element: neither "<" nor "&", which could end the
 // element or start an entity in XHTML.
 AnsiString HtmlStyleElementText(const AnsiString& Css);
