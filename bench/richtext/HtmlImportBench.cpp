@@ -15,54 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "QtHtmlPeer.h"
 #include "bench/BenchDatabases.h"
 #include "core/Calc_Unit.h"
 #include "core/DataMod.h"
 #include "platform/win/Module.h"
-#include "richtext/engine/layout/CRVFData.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/html/rvhtmlimport.h"
 
 namespace {
 
 constexpr int Width = 600;
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
-
-// A viewer's document without its window, with a style sheet of its own.
-class TBenchData : public TCustomRVFormattedData {
-public:
-    explicit TBenchData(TCanvas* ACanvas) : Style(std::make_unique<TRVStyle>(nullptr)), Canvas(ACanvas) {}
-    ~TBenchData() override { Clear(); }
-    std::unique_ptr<TRVStyle> Style;
-    TCanvas* Canvas;
-
-    TRVStyle* GetRVStyle() const override { return Style.get(); }
-    uint16_t GetFlags() const override { return 0x0D03; }
-    void SetFlags(uint16_t) override {}
-    TRVOptions GetOptions() const override { return RVDefaultOptions | rvoTagsArePChars; }
-    TCanvas* GetCanvas() const override { return Canvas; }
-    int GetAreaWidth() const override { return Width; }
-    int GetAreaHeight() const override { return 0; }
-    int GetLeftMargin() const override { return 0; }
-    int GetRightMargin() const override { return 0; }
-    int GetTopMargin() const override { return 0; }
-    int GetBottomMargin() const override { return 0; }
-    int GetMinTextWidth() const override { return 0; }
-    int GetMaxTextWidth() const override { return 0; }
-    int GetWidth() const override { return Width; }
-    int GetHeight() const override { return 800; }
-    void SetDocumentAreaSize(int, int, bool) override {}
-    void AdjustVScrollUnits() override {}
-    void VScrollTo(int, bool) override {}
-    void HScrollTo(int) override {}
-    int GetVSmallStep() const override { return 10; }
-    TRVBackground* GetBackground() const override { return nullptr; }
-};
 
 void WriteBmp(const std::string& Path, int W, int H) {
     TRVBitmapImage image(W, H);
@@ -106,7 +70,9 @@ struct TRow {
 
 TRow Measure(const std::string& Name, const std::string& Cp1251Html, const std::string& Utf8Html, int Runs,
              TCanvas& Canvas) {
-    TBenchData data(&Canvas);
+    TRVStyle style(nullptr);
+    TBenchData data(&style, &Canvas);
+    data.Options = RVDefaultOptions | rvoTagsArePChars;
     TRvHtmlImporter importer(nullptr);
     importer.Document = &data;
     std::vector<double> engine, qt;

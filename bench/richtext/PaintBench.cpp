@@ -6,104 +6,19 @@
 //
 //   bench_richtext_paint [--paragraphs N] [--runs N]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "QtLayoutPeer.h"
-#include "ReportText.h"
-#include "richtext/engine/layout/CRVFData.h"
 #include "richtext/engine/layout/CRVFDataCheck.h"
 
 namespace {
 
 constexpr int Width = 600;
 constexpr int ViewHeight = 400;
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
-
-// A viewer's document without its window: the viewer's flags and options.
-class TBenchData : public TCustomRVFormattedData {
-public:
-    TBenchData(TRVStyle* AStyle, TCanvas* ACanvas) : Style(AStyle), Canvas(ACanvas) {}
-    ~TBenchData() override { Clear(); }
-    TRVStyle* Style;
-    TCanvas* Canvas;
-    int ClientWidth = Width;
-    int VOffs = 0;
-
-    TRVStyle* GetRVStyle() const override { return Style; }
-    uint16_t GetFlags() const override { return 0x0D03; }
-    void SetFlags(uint16_t) override {}
-    TCanvas* GetCanvas() const override { return Canvas; }
-    int GetAreaWidth() const override { return ClientWidth; }
-    int GetAreaHeight() const override { return 0; }
-    int GetLeftMargin() const override { return 0; }
-    int GetRightMargin() const override { return 0; }
-    int GetTopMargin() const override { return 0; }
-    int GetBottomMargin() const override { return 0; }
-    int GetMinTextWidth() const override { return 0; }
-    int GetMaxTextWidth() const override { return 0; }
-    int GetWidth() const override { return ClientWidth; }
-    int GetHeight() const override { return ViewHeight; }
-    int GetVOffs() const override { return VOffs; }
-    void SetDocumentAreaSize(int, int, bool) override {}
-    void AdjustVScrollUnits() override {}
-    void VScrollTo(int, bool) override {}
-    void HScrollTo(int) override {}
-    int GetVSmallStep() const override { return 10; }
-    TRVBackground* GetBackground() const override { return nullptr; }
-};
-
-// Arial 10 points (13 pixels) plain, bold, italic and both; headings Arial
-// 14 points bold; body and heading spacing and a bullet list as the peer's.
-std::unique_ptr<TRVStyle> ReportStyle() {
-    auto style = std::make_unique<TRVStyle>(nullptr);
-    TFontInfos& texts = style->TextStyles();
-    texts.Clear();
-    for (TFontStyles s :
-         {TFontStyles(0), TFontStyles(fsBold), TFontStyles(fsItalic), TFontStyles(fsBold | fsItalic)})
-        texts.Add()->Style = s;
-    TFontInfo& heading = *texts.Add();
-    heading.Size = 14;
-    heading.Style = fsBold;
-    TParaInfos& paras = style->ParaStyles();
-    paras.Clear();
-    paras.Add()->SpaceAfter = 6;
-    TParaInfo& headingPara = *paras.Add();
-    headingPara.SpaceBefore = 12;
-    headingPara.SpaceAfter = 6;
-    TRVListLevel& bullet = *style->ListStyles().Add()->Levels().Add();
-    bullet.MarkerIndent = 8;
-    bullet.LeftIndent = 24;
-    return style;
-}
-
-void BuildReport(TBenchData& Data, const std::vector<TReportParagraph>& Report) {
-    for (const TReportParagraph& para : Report) {
-        bool heading = para.Kind == TReportKind::Heading;
-        int paraNo = heading ? 1 : 0;
-        if (para.Kind == TReportKind::Bullet) {
-            Data.ApplyListMarker(-1, 0, 0, 1, false, paraNo);
-            paraNo = -1;
-        }
-        for (const TReportRun& run : para.Runs) {
-            int styleNo = heading ? 4 : (run.Bold ? 1 : 0) + (run.Italic ? 2 : 0);
-            Data.AddTextItem(WideToAnsi(run.Text), styleNo, paraNo);
-            paraNo = -1;
-        }
-    }
-}
 
 } // namespace
 
@@ -118,7 +33,7 @@ int main(int argc, char** argv) {
     peer->LayOut(Width);
     auto style = ReportStyle();
     TBitmap measure(1, 1);
-    TBenchData data(style.get(), measure.Canvas());
+    TBenchData data(style.get(), measure.Canvas(), Width, ViewHeight);
     BuildReport(data, report);
     data.FormatDocument(false, true, false, 0, nullptr, false, true, false);
     if (!CheckFormattedInvariants(data).empty()) {

@@ -5,60 +5,20 @@
 //
 //   bench_table [--rows N] [--runs N]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "QtTablePeer.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
-#include "richtext/engine/layout/CRVFData.h"
 #include "richtext/engine/text/RVUni.h"
 
 namespace {
 
 constexpr int Width = 600;
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
-
-// A viewer's document without its window.
-class TBenchData : public TCustomRVFormattedData {
-public:
-    TBenchData(TRVStyle* AStyle, TCanvas* ACanvas) : Style(AStyle), Canvas(ACanvas) {}
-    ~TBenchData() override { Clear(); }
-    TRVStyle* Style;
-    TCanvas* Canvas;
-    TRVStyle* GetRVStyle() const override { return Style; }
-    uint16_t GetFlags() const override { return 0x0D03; }
-    void SetFlags(uint16_t) override {}
-    TCanvas* GetCanvas() const override { return Canvas; }
-    int GetAreaWidth() const override { return Width; }
-    int GetAreaHeight() const override { return 0; }
-    int GetLeftMargin() const override { return 0; }
-    int GetRightMargin() const override { return 0; }
-    int GetTopMargin() const override { return 0; }
-    int GetBottomMargin() const override { return 0; }
-    int GetMinTextWidth() const override { return 0; }
-    int GetMaxTextWidth() const override { return 0; }
-    int GetWidth() const override { return Width; }
-    int GetHeight() const override { return 800; }
-    void SetDocumentAreaSize(int, int, bool) override {}
-    void AdjustVScrollUnits() override {}
-    void VScrollTo(int, bool) override {}
-    void HScrollTo(int) override {}
-    int GetVSmallStep() const override { return 10; }
-    TRVBackground* GetBackground() const override { return nullptr; }
-};
 
 // Short texts as a report's score tables hold them.
 std::vector<std::vector<std::u16string>> TableTexts(int Rows) {
