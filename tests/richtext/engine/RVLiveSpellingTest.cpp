@@ -259,7 +259,10 @@ TEST(RVLiveSpelling, NeverMarksATextThatChangedWhileTheWorkerChecked) {
         f.Reached.get_future().wait();
         c.Edit(f);
         f.Released.set_value();
-        f.Settle();
+        // Taken before the pause ends, the worker's findings of the older
+        // texts are all there is.
+        f.Spelling().WaitForWorker();
+        f.Spelling().ApplyResults();
         EXPECT_EQ(Marks(f.Data), c.Released) << c.Name;
         f.AfterPause();
         EXPECT_EQ(Marks(f.Data), c.AfterPause) << c.Name;
