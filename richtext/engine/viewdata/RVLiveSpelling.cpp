@@ -214,6 +214,7 @@ TCustomRVData* TRVLiveSpelling::Resolve(const std::vector<int>& Path, int& ItemN
 }
 
 void TRVLiveSpelling::Timer() {
+    if (!FThread) FPhase = TPhase::Idle;
     switch (FPhase) {
     case TPhase::Idle:
         KillTimer();
