@@ -349,11 +349,17 @@ TEST(RVLiveSpelling, EditsWhileTheWorkerRunsNeverLeaveAStaleMark) {
     for (int i = 0; i < count; ++i)
         f.Data.AddTextItem(texts[i % 3], 0, 0);
     ASSERT_TRUE(f.Spelling().Start());
-    for (int step = 0; step < 200; ++step) {
-        if (step % 3 == 0) f.Spelling().Timer();
-        const int item = step * 7 % count;
-        f.Data.ItemList->SetString(item, texts[(item + step) % 3]);
-        f.Spelling().RecheckFrom(f.Data, item);
+    // Passes begin, findings are taken and edits come while the worker runs.
+    for (int step = 0; step < 400; ++step) {
+        if (step % 4 == 1) {
+            f.Spelling().ApplyResults();
+        } else if (step % 4 != 3) {
+            f.Spelling().Timer();
+        } else {
+            const int item = step * 7 % count;
+            f.Data.ItemList->SetString(item, texts[(item + step) % 3]);
+            f.Spelling().RecheckFrom(f.Data, item);
+        }
     }
     f.AfterPause();
     for (int i = 0; i < count; ++i) {
