@@ -122,6 +122,42 @@ void TCustomZoroZudo::ClearDocument() {
     FRVData->Clear();
 }
 
+bool TCustomZoroZudo::StartLiveSpelling() {
+    return FRVData->LiveSpelling().Start();
+}
+
+void TCustomZoroZudo::StopLiveSpelling() {
+    FRVData->LiveSpelling().Stop();
+}
+
+void TCustomZoroZudo::ClearLiveSpellingResults() {
+    FRVData->LiveSpelling().ClearResults();
+}
+
+void TCustomZoroZudo::LiveSpellingRecheckFrom(TCustomRVData& Data, int ItemNo) {
+    FRVData->LiveSpelling().RecheckFrom(Data, ItemNo);
+}
+
+void TCustomZoroZudo::LiveSpellingDataRemoved(TCustomRVData& Data) {
+    FRVData->LiveSpelling().DataRemoved(Data);
+}
+
+void TCustomZoroZudo::LiveSpellingTextInserted(TCustomRVData& Data, int ItemNo, int Pos, char16_t Ch) {
+    FRVData->LiveSpelling().TextInserted(Data, ItemNo, Pos, Ch);
+}
+
+void TCustomZoroZudo::LiveSpellingTextDeleted(TCustomRVData& Data, int ItemNo, int Pos, int Count) {
+    FRVData->LiveSpelling().TextDeleted(Data, ItemNo, Pos, Count);
+}
+
+void TCustomZoroZudo::LiveSpellingRestartDelayed() {
+    FRVData->LiveSpelling().RestartDelayed();
+}
+
+void TCustomZoroZudo::LiveSpellingCheckModifiedWord(TCustomRVData& Data, int ItemNo) {
+    FRVData->LiveSpelling().CheckModifiedWord(Data, ItemNo);
+}
+
 void TCustomZoroZudo::FormatWith(bool Preserve, bool Force, bool ItemFlagA, bool ItemFlagB) {
     FRVData->FormatDocument(Preserve, Force, false, 0, Canvas(), false, ItemFlagB, ItemFlagA);
 }

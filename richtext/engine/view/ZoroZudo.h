@@ -134,6 +134,19 @@ public:
     // its terminating zero; answers the length copied (0 for no buffer).
     int GetTextRange(int Start, int End, char* Buffer, int BufferSize) const;
 
+    // ---- live spelling: OnSpellingCheck answers on a worker thread, the
+    // marks are set on this one (window timer 4)
+    // False unless the control has a handler and a style sheet.
+    bool StartLiveSpelling();
+    void StopLiveSpelling();
+    void ClearLiveSpellingResults();
+    void LiveSpellingRecheckFrom(TCustomRVData& Data, int ItemNo);
+    void LiveSpellingDataRemoved(TCustomRVData& Data);
+    void LiveSpellingTextInserted(TCustomRVData& Data, int ItemNo, int Pos, char16_t Ch);
+    void LiveSpellingTextDeleted(TCustomRVData& Data, int ItemNo, int Pos, int Count);
+    void LiveSpellingRestartDelayed();
+    void LiveSpellingCheckModifiedWord(TCustomRVData& Data, int ItemNo);
+
     // An in-place editor's event, replayed when the message loop runs next;
     // dropped with the control.
     void PostEvent(const TRVMessageData& Event);
@@ -158,7 +171,8 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void DblClick() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    // Window timers: 1 auto-scroll, 2 animation (3 an editor's caret).
+    // Window timers: 1 auto-scroll, 2 animation (3 an editor's caret, 4 live
+    // spelling).
     virtual void WMTimer(unsigned Id);
     void ReplayEvent(const TRVMessageData& Event);
 

@@ -161,6 +161,10 @@ void TCustomZoroZudo::StopScrollTimer() {
 }
 
 void TCustomZoroZudo::WMTimer(unsigned Id) {
+    if (Id == RVLiveSpellingTimer) {
+        FRVData->LiveSpelling().Timer();
+        return;
+    }
     if (Id != 1) return;
     if (FAutoScrollVDelta) ScrollTo(VScrollPosition() + FAutoScrollVDelta);
     if (FAutoScrollHDelta) HScrollTo(HScrollPosition() + FAutoScrollHDelta);

@@ -97,6 +97,10 @@ struct TRVControlEvents {
     std::function<void(TObject* Sender, TRVLongOperation Operation, TRVProgressStage Stage,
                        uint8_t PercentDone)>
         OnProgress;
+    // Runs on the live-spelling worker thread, never on the GUI thread:
+    // the handler must be safe there.
+    std::function<void(TObject* Sender, const AnsiString& AWord, int StyleNo, bool& Misspelled)>
+        OnSpellingCheck;
 };
 
 // The control side of a control's document data.

@@ -6,7 +6,8 @@
 
 #include "richtext/engine/text/RVFuncs.h"
 
-TZoroZudoRVData::TZoroZudoRVData(IRVControlHost& Host) : FHost(Host) {}
+TZoroZudoRVData::TZoroZudoRVData(IRVControlHost& Host)
+    : FHost(Host), FLiveSpelling(std::make_unique<TRVLiveSpelling>(*this)) {}
 
 TZoroZudoRVData::~TZoroZudoRVData() {
     // The items go while the control still answers their questions.
@@ -123,6 +124,7 @@ int TZoroZudoRVData::GetLastVisibleItem() const {
 }
 
 void TZoroZudoRVData::Clear() {
+    if (FLiveSpelling) FLiveSpelling->Stop();
     TRVControlData::Clear();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "richtext/engine/viewdata/RVControlData.h"
+#include "richtext/engine/viewdata/RVLiveSpelling.h"
 
 // State bit of the data: scroll requests are dropped while it is set.
 inline constexpr TRVDataStates rvstNoScroll = 0x8000;
@@ -76,7 +77,9 @@ public:
     int GetFirstVisibleItem() const override;
     int GetLastVisibleItem() const override;
 
+    // Also stops live spelling and clears its marks.
     void Clear() override;
+    TRVLiveSpelling& LiveSpelling() { return *FLiveSpelling; }
 
     // ---- events forwarded to the control
     void DoURLNeeded(int Id, AnsiString& URL) override;
@@ -124,4 +127,5 @@ protected:
 private:
     IRVControlHost& FHost;
     AnsiString FLastHint;
+    std::unique_ptr<TRVLiveSpelling> FLiveSpelling;
 };
