@@ -148,7 +148,8 @@ void TRVLiveSpelling::BeginPass() {
     auto snapshot = std::make_shared<TRVSpellSnapshot>();
     snapshot->Delimiters = FRoot.GetDelimiters();
     std::vector<int> path;
-    Collect(FRoot, path, *snapshot);
+    // The style sheet may have been taken away since the start.
+    if (FRoot.GetRVStyle()) Collect(FRoot, path, *snapshot);
     if (snapshot->Entries.empty()) {
         FSnapshot.reset();
         FPhase = TPhase::Idle;

@@ -221,6 +221,17 @@ TEST(RVLiveSpelling, StartsOnlyOnATopLevelDocumentWithAHandlerAndAStyleSheet) {
         f.Spelling().TextInserted(f.Data, 0, 1, 'x');
         EXPECT_TRUE(f.Host.Timers.empty()) << c.Name;
     }
+    // A style sheet taken away while it runs leaves nothing to check.
+    TSpellFixture f;
+    f.Wrong = {"badd"};
+    f.Data.AddTextItem("badd", 0, 0);
+    ASSERT_TRUE(f.Spelling().Start());
+    f.Settle();
+    f.Spelling().RecheckFrom(f.Data, 0);
+    f.Host.Config.Style = nullptr;
+    f.AfterPause();
+    EXPECT_EQ(Marks(f.Data), "badd?");
+    EXPECT_TRUE(f.Host.Timers.empty());
 }
 
 TEST(RVLiveSpelling, NeverMarksATextThatChangedWhileTheWorkerChecked) {
