@@ -335,8 +335,10 @@ bool TCustomRVFormattedData::GetItemFirstDrawItem(int ItemNo, int& DrawItemNo) c
     DrawItemNo = -1;
     if (ItemNo < 0 || ItemNo >= ItemCount()) return false;
     int count = DrawItems.Count();
+    // The stored number may be out of date below an edit that changed how
+    // many drawing items there are; it holds when it names the first one.
     int stored = LiveItem(ItemNo).DrawItemNo;
-    if (stored >= 0 && stored < count && DrawItems[stored]->ItemNo == ItemNo &&
+    if (stored >= 0 && stored < count && DrawItems[stored] && DrawItems[stored]->ItemNo == ItemNo &&
         (stored == 0 || DrawItems[stored - 1]->ItemNo != ItemNo)) {
         DrawItemNo = stored;
         return true;
@@ -350,7 +352,11 @@ bool TCustomRVFormattedData::GetItemFirstDrawItem(int ItemNo, int& DrawItemNo) c
         else
             hi = mid;
     }
-    if (lo < count && DrawItems[lo]->ItemNo == ItemNo) DrawItemNo = lo;
+    if (lo < count && DrawItems[lo]->ItemNo == ItemNo) {
+        DrawItemNo = lo;
+        // Found once, found at once next time.
+        const_cast<TCustomRVFormattedData*>(this)->SetItemDrawItemNo(ItemNo, lo);
+    }
     return DrawItemNo >= 0;
 }
 

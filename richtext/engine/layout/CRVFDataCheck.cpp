@@ -68,8 +68,14 @@ AnsiString CheckFormattedInvariants(const TCustomRVFormattedData& Data) {
                 faults.Add(Format("items %d to %d have no drawing items", {prevItem + 1, d->ItemNo - 1}));
             if (!item.GetContinuesParagraph() && !d->FromNewLine)
                 faults.Add(Format("item %d begins a line but its drawing item %d does not", {d->ItemNo, i}));
-            if (!Data.SharesItems() && item.DrawItemNo != i)
-                faults.Add(Format("item %d names drawing item %d, not %d", {d->ItemNo, item.DrawItemNo, i}));
+            // The number an item keeps may be out of date, but one that
+            // looks right (it names a drawing item of the item with none
+            // of the item before it) must be right.
+            int stored = item.DrawItemNo;
+            auto shows = [&](int D) { return lines.GetItem(D) && lines.GetItem(D)->ItemNo == d->ItemNo; };
+            if (!Data.SharesItems() && stored != i && stored >= 0 && stored < count && shows(stored) &&
+                (stored == 0 || !shows(stored - 1)))
+                faults.Add(Format("item %d names drawing item %d, not %d", {d->ItemNo, stored, i}));
             if (text && (d->Offs < 1 || !skipped(d->ItemNo, 1, d->Offs)))
                 faults.Add(Format("item %d begins at character %d", {d->ItemNo, d->Offs}));
             if (prevItem >= 0 && Data.GetItemStyle(prevItem) >= 0 &&

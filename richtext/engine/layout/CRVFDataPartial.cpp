@@ -227,20 +227,19 @@ void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool Updat
 }
 
 void TCustomRVFormattedData::ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta, int CountDelta) {
-    int count = DrawItems.Count();
-    // Every later line moves: one pass, touching each item once. The items
-    // keep the numbers of their first drawing items unless the range changed
-    // how many there are; leaving them alone spares most of the walk.
-    bool record = CountDelta != 0 && !SharesItems();
+    // Every later line moves, most of them when next read. The items keep
+    // the numbers of their first drawing items unless the range changed how
+    // many there are; then those of the lines moved at once are set here and
+    // the others are corrected when next looked up.
+    DrawItems.Shift(From, DeltaY, ItemDelta);
+    if (CountDelta == 0 || SharesItems() || From >= DrawItems.Count()) return;
+    int end = DrawItems.RunEnd(From);
     int lastItemNo = -1;
-    for (int i = From; i < count; ++i) {
-        TRVDrawLineInfo& d = *DrawItems[i];
-        d.Top += DeltaY;
-        d.ItemNo += ItemDelta;
-        if (record && d.ItemNo != lastItemNo) {
-            lastItemNo = d.ItemNo;
-            ItemList->Objects(d.ItemNo)->DrawItemNo = i;
-        }
+    for (int i = From; i < end; ++i) {
+        int itemNo = DrawItems[i]->ItemNo;
+        if (itemNo == lastItemNo) continue;
+        lastItemNo = itemNo;
+        ItemList->Objects(itemNo)->DrawItemNo = i;
     }
 }
 

@@ -53,7 +53,10 @@ public:
 
 // The drawing items of a document in reading order, owned. Partial
 // re-formatting frees a stretch of them at once and fills the freed slots
-// (the pending gap) before the list grows, so the tail moves once at most.
+// (the pending gap) before the list grows. They are kept in blocks of a few
+// hundred, so an insertion moves one block, and a shift of everything below
+// an edit updates one block and leaves the others a pending offset that
+// their items take when next read.
 class TRVDrawLines {
 public:
     TRVDrawLines() = default;
@@ -61,7 +64,7 @@ public:
     TRVDrawLines(const TRVDrawLines&) = delete;
     TRVDrawLines& operator=(const TRVDrawLines&) = delete;
 
-    int Count() const { return int(FItems.size()); }
+    int Count() const { return FCount; }
     // Index errors raise "List index out of bounds (%d)".
     TRVDrawLineInfo* GetItem(int Index) const;
     TRVDrawLineInfo* operator[](int Index) const { return GetItem(Index); }
@@ -69,15 +72,21 @@ public:
     void SetItem(int Index, TRVDrawLineInfo* Item);
     void Add(std::unique_ptr<TRVDrawLineInfo> Item);
     // Into the first slot of the gap when there is one, else an ordinary
-    // insert that moves the tail.
+    // insert.
     void Insert(int Index, std::unique_ptr<TRVDrawLineInfo> Item);
     // Frees the item; without a gap its slot goes, with one it joins it.
     void Delete(int Index);
     // Frees items First..Last; their slots become the gap.
     void MarkForDeletion(int First, int Last);
-    // Removes what is left of the gap in one move of the tail.
+    // Removes what is left of the gap.
     void ApplyPendingDeletion();
     void Clear();
+    // Moves the items from From on down by DeltaY and renumbers their items
+    // by ItemDelta. Items before RunEnd(From) change now, later ones when
+    // they are next read.
+    void Shift(int From, int DeltaY, int ItemDelta);
+    // The end of the run of items stored together with Index.
+    int RunEnd(int Index) const;
 
     int32_t PendingDeleteStart = -1;
     int32_t PendingDeleteCount = 0;
@@ -88,13 +97,37 @@ public:
     AnsiString GetDrawItemTextPart(int Index, const TRVItemList& Items, int From, int Count) const;
 
 private:
+    // Appending fills a block to this size; an insertion splits a block
+    // twice as large.
+    static constexpr int BlockSize = 512;
+    struct TBlock {
+        // Slots in the gap hold nil.
+        std::vector<TRVDrawLineInfo*> Lines;
+        // What every item of the block has yet to take.
+        int32_t DeltaTop = 0;
+        int32_t DeltaItemNo = 0;
+    };
+
     void CheckIndex(int Index) const;
     bool InGap(int Index) const {
         return PendingDeleteCount > 0 && Index >= PendingDeleteStart &&
                Index < PendingDeleteStart + PendingDeleteCount;
     }
-    // Slots in the gap hold nil.
-    std::vector<TRVDrawLineInfo*> FItems;
+    // The block that holds Index (a valid index), its offsets applied.
+    int BlockOf(int Index) const;
+    TRVDrawLineInfo*& Slot(int Index) const;
+    static void Settle(TBlock& Block);
+    void Renumber(int FromBlock);
+    // Splits an oversized block, drops an empty one, joins a small one to
+    // its neighbour.
+    void Tidy(int Block);
+
+    mutable std::vector<TBlock> FBlocks;
+    // The index of each block's first item.
+    std::vector<int32_t> FStarts;
+    int32_t FCount = 0;
+    // Reading goes mostly in order: the last block found is tried first.
+    mutable int32_t FLastBlock = 0;
 };
 
 // One page's part of a split item. Heights are device pixels.

@@ -1,6 +1,8 @@
-// Drawing lines: the drawing-item list with its pending-deletion gap, the
-// text of a piece, and the wavy underline of a misspelled word.
+// Drawing lines: the drawing-item list with its pending-deletion gap and
+// its blocks, the text of a piece, and the wavy underline of a misspelled word.
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "RVTestData.h"
 #include "platform/testing/TestCanvases.h"
@@ -77,6 +79,89 @@ TEST(RVDrawLinesTest, DeletingBesideTheGapWidensIt) {
     } catch (const EListError& e) {
         EXPECT_STREQ(e.what(), "List index out of bounds (2)");
     }
+}
+
+// Long lists span many blocks: random inserts, deletes, gaps and shifts
+// must leave what a plain array would hold, also across block edges and
+// for items added after a shift.
+TEST(RVDrawLinesTest, ALongListActsAsOneArray) {
+    struct TSlot {
+        int ItemNo, Top;
+    };
+    std::mt19937 rng(20261212);
+    auto below = [&](int N) { return int(rng() % unsigned(std::max(N, 1))); };
+    TRVDrawLines lines;
+    std::vector<TSlot> model;
+    int next = 0;
+    auto make = [&](TSlot S) { return std::make_unique<TRVDrawLineInfo>(0, S.Top, 0, 0, S.ItemNo, false); };
+    for (int i = 0; i < 3000; ++i) {
+        lines.Add(make({next, i}));
+        model.push_back({next++, i});
+    }
+    auto agree = [&](int Step) {
+        ASSERT_EQ(lines.Count(), int(model.size())) << Step;
+        for (int i = 0; i < lines.Count(); ++i) {
+            ASSERT_NE(lines[i], nullptr) << Step << " at " << i;
+            ASSERT_EQ(lines[i]->ItemNo, model[std::size_t(i)].ItemNo) << Step << " at " << i;
+            ASSERT_EQ(lines[i]->Top, model[std::size_t(i)].Top) << Step << " at " << i;
+        }
+    };
+    for (int step = 0; step < 400; ++step) {
+        int count = int(model.size());
+        switch (rng() % 5) {
+        case 0: { // a burst of inserts, as a paragraph that grows
+            int at = below(count + 1);
+            for (int k = below(1200); k >= 0; --k) {
+                lines.Insert(at, make({next, -next}));
+                model.insert(model.begin() + at, {next, -next});
+                ++next;
+            }
+            break;
+        }
+        case 1: { // single deletes, a run of them now and then
+            int at = below(count);
+            for (int k = step % 7 ? 0 : below(900); k >= 0 && at < int(model.size()); --k) {
+                lines.Delete(at);
+                model.erase(model.begin() + at);
+            }
+            break;
+        }
+        case 2: { // a gap refilled with fewer or more items
+            int first = below(count), last = std::min(count - 1, first + below(1100));
+            lines.MarkForDeletion(first, last);
+            model.erase(model.begin() + first, model.begin() + last + 1);
+            int at = first;
+            for (int k = below(1300); k > 0; --k, ++at) {
+                lines.Insert(at, make({next, next}));
+                model.insert(model.begin() + at, {next, next});
+                ++next;
+            }
+            lines.ApplyPendingDeletion();
+            break;
+        }
+        case 3: { // everything below moves; a later read sees it
+            int from = below(count), dy = below(41) - 20, di = below(5) - 2;
+            lines.Shift(from, dy, di);
+            for (std::size_t i = std::size_t(from); i < model.size(); ++i) {
+                model[i].Top += dy;
+                model[i].ItemNo += di;
+            }
+            break;
+        }
+        default:
+            lines.Add(make({next, next}));
+            model.push_back({next, next});
+            ++next;
+            break;
+        }
+        if (step % 25 == 0 || model.size() < 50) agree(step);
+        if (model.size() < 50)
+            for (int i = 0; i < 2000; ++i) {
+                lines.Add(make({next, i}));
+                model.push_back({next++, i});
+            }
+    }
+    agree(-1);
 }
 
 TEST(RVDrawLinesTest, TheTextOfAPieceIsItsItemsCharacters) {

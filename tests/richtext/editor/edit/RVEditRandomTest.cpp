@@ -125,6 +125,44 @@ protected:
         }
     }
 
+    // Steps of one seeded sequence, the document checked after every
+    // CheckEvery-th step; false when a fault was reported.
+    bool RunSteps(unsigned Seed, int Steps, int CheckEvery) {
+        Rng.seed(Seed);
+        std::string trace;
+        for (int step = 0; step < Steps; ++step) {
+            trace = "seed " + std::to_string(Seed) + " step " + std::to_string(step) + ": ";
+            if (Tracing)
+                fprintf(stderr, "%s caret %s, styles %d/%d\n", Doc().c_str(), Caret().c_str(),
+                        int(Data->CurrentTextStyle), int(Data->CurrentParaStyle));
+            try {
+                trace += Step();
+                if (Tracing) fprintf(stderr, "  %s\n", trace.c_str());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << trace << " raised: " << e.what() << "\n" << Doc();
+                return false;
+            }
+            if ((step + 1) % CheckEvery != 0 && step + 1 != Steps) continue;
+            SCOPED_TRACE(trace);
+            std::string faults = std::string(CheckEditInvariants(*Data));
+            if (!faults.empty()) {
+                ADD_FAILURE() << trace << " " << faults << "\n" << Doc();
+                return false;
+            }
+            try {
+                Check();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << trace << " raised in the check: " << e.what() << "\n" << Doc();
+                return false;
+            }
+            if (HasFailure()) {
+                ADD_FAILURE() << trace << "\n" << Doc();
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::mt19937 Rng;
     // RV_TRACE=1 prints every step of a failing sequence by hand.
     bool Tracing = getenv("RV_TRACE") != nullptr;
@@ -135,42 +173,33 @@ TEST_F(RVEditRandomTest, EverySequenceKeepsTheDocumentSoundAndUndoesToTheStart) 
     unsigned seeds = getenv("RV_SEEDS") ? unsigned(atoi(getenv("RV_SEEDS"))) : 200;
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         SetUp();
-        Rng.seed(seed);
         Build({"The first paragraph of some words", "+bold#1", "second", "[*]", "+listed", "^third one",
                "+[pic]", "+tail", "[br]", "[*]", "+more"});
-        std::string trace;
-        for (int step = 0; step < 80; ++step) {
-            trace = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
-            if (Tracing)
-                fprintf(stderr, "%s caret %s, styles %d/%d\n", Doc().c_str(), Caret().c_str(),
-                        int(Data->CurrentTextStyle), int(Data->CurrentParaStyle));
-            try {
-                trace += Step();
-                if (Tracing) fprintf(stderr, "  %s\n", trace.c_str());
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << trace << " raised: " << e.what() << "\n" << Doc();
-                return;
-            }
-            SCOPED_TRACE(trace);
-            std::string faults = std::string(CheckEditInvariants(*Data));
-            if (!faults.empty()) {
-                ADD_FAILURE() << trace << " " << faults << "\n" << Doc();
-                return;
-            }
-            try {
-                Check();
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << trace << " raised in the check: " << e.what() << "\n" << Doc();
-                return;
-            }
-            if (HasFailure()) {
-                ADD_FAILURE() << trace << "\n" << Doc();
-                return;
-            }
-        }
+        if (!RunSteps(seed, 80, 1)) return;
         SCOPED_TRACE("seed " + std::to_string(seed));
         Data->Deselect(false);
         // Steps undone last are no part of the end document.
+        Data->RedoList->Clear();
+        RoundTrip();
+        if (HasFailure()) return;
+    }
+}
+
+// Thousands of lines, edited anywhere: several edits in a row move what
+// lies below them before anything reads it all again.
+TEST_F(RVEditRandomTest, EditsAllOverALongDocumentEqualAWholeFormat) {
+    unsigned seeds = getenv("RV_SEEDS") ? unsigned(atoi(getenv("RV_SEEDS"))) / 20 + 1 : 3;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        SetUp();
+        std::vector<std::string> items = {"The first paragraph of some words", "+bold#1", "[*]", "+listed"};
+        for (int i = 0; i < 2500; ++i)
+            items.push_back(i % 7 == 0 ? "+[pic]"
+                                       : (i % 3 ? "para " : "^long para a b c d e f g h i j k ") +
+                                             std::to_string(i));
+        Build(items);
+        if (!RunSteps(seed, 150, 10)) return;
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Data->Deselect(false);
         Data->RedoList->Clear();
         RoundTrip();
         if (HasFailure()) return;
