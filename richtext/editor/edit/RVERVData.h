@@ -383,6 +383,9 @@ private:
     // Records items ItemNo..ItemNo + Count - 1, already in the list, as one
     // insertion; answers whether the following paragraph changed.
     bool RecordInsertedRange(int ItemNo, int Count);
+    // Moves the items read behind the last one (from StageAt on) to the
+    // caret: the first through InsertLoadedItem, the rest after it at once.
+    bool PlaceStagedItems(int StageAt, int& Before, int& Count, bool& FullReformat);
     bool FinishDocumentInsertion(bool ReadOk, int Before, int Count, int Delta, bool ReaderFull,
                                  int FirstDraw, int LastDraw);
     void InsertTextPieces(const AnsiString& Text, bool Unicode, bool InheritTag, bool CaretBefore);
@@ -393,8 +396,9 @@ private:
     // Inserts an item as the primitives do: hooks, lists, from the undo list.
     void InsertItemAt(int ItemNo, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo> Item,
                       bool FromUndoList);
-    // Takes an item out of the list for a record (nil record: frees it).
-    std::unique_ptr<TCustomRVItemInfo> TakeItem(int ItemNo, TRVUndoInfo* Record);
+    // Takes an item out of the list for a record (nil record: frees it);
+    // without DeleteEntry its empty entry stays for the caller to remove.
+    std::unique_ptr<TCustomRVItemInfo> TakeItem(int ItemNo, TRVUndoInfo* Record, bool DeleteEntry = true);
     void FinishInsertItems(int ItemNo, int Count, bool& FullReformat, TRVUndoInsertItemsInfo* Record);
     void SetItemText(int ItemNo, AnsiString Text);
     void AddCaretLinePositions(int DrawItemNo, int FirstOfLine, int Target);

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/edit/RVERVData.h"
+#include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -58,42 +59,26 @@ bool TRVEditRVData::InsertLoadedItem(int& Index, AnsiString& Text, std::unique_p
     return true;
 }
 
-namespace {
-
-// Where a document read at the caret starts: after the caret's item when
-// the caret stands at its end, else at it.
-int InsertionIndex(const TRVEditRVData& Data) {
-    const TRVCharPos* pos = Data.CurrentCharPos();
-    if (!pos || Data.DrawItems.Count() == 0) return Data.ItemCount();
-    const TRVDrawLineInfo& d = *Data.DrawItems[pos->DrawItem];
-    int n = d.ItemNo;
-    const TCustomRVItemInfo& item = Data.LiveItem(n);
-    if (item.StyleNo >= 0) return pos->DrawItemOffset + d.Offs - 1 >= Data.ItemEndOffset(n) ? n + 1 : n;
-    return pos->DrawItemOffset == 1 ? n + 1 : n;
-}
-
-} // namespace
-
 bool TRVEditRVData::InsertRvfAtCaret(TStream& Stream) {
     int firstDraw = 0, lastDraw = -1;
     if (DrawItems.Count() > 0) GetParaBoundsOfDrawItems(CaretDrawItem, CaretDrawItem, lastDraw, firstDraw);
-    int index = InsertionIndex(*this);
     BeginUndoGroup(rvutInsert, true);
     int countBefore = ItemCount();
     FirstLoadedItemPlaced = false;
     AnsiString bytes = ReadRestOf(Stream);
     bool progress = HasProgressHandler() && int64_t(bytes.size()) > ProgressThreshold;
     if (progress) DoProgress(rvloLoading, rvpstgStarting, 0);
-    int count = 0;
-    bool full = false;
-    bool ok = RVInsertRvfPlacing(
-        bytes, *this, index,
-        [this](int& Index, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo>& Item, bool& Full,
-               bool& Left) { return InsertLoadedItem(Index, Text, Item, true, Full, Left); },
-        count, full);
+    // Read behind the last item, then moved to the caret in one go.
+    int stageAt = ItemCount();
+    TColor color = clNone;
+    bool ok = RVReadRvf(bytes, *this, stageAt, false, nullptr, color);
     if (progress) DoProgress(rvloLoading, rvpstgEnding, 100);
+    if (!ok) return false;
+    int before = -1, count = 0;
+    bool full = false;
+    ok = PlaceStagedItems(countBefore, before, count, full);
     if (!FirstLoadedItemPlaced) return ok;
-    return FinishDocumentInsertion(ok, index, count, ItemCount() - countBefore, full, firstDraw, lastDraw);
+    return FinishDocumentInsertion(ok, before, count, ItemCount() - countBefore, full, firstDraw, lastDraw);
 }
 
 bool TRVEditRVData::InsertRtfAtCaret(TStream& Stream) {
@@ -102,7 +87,6 @@ bool TRVEditRVData::InsertRtfAtCaret(TStream& Stream) {
     if (!reader) return false;
     int firstDraw = 0, lastDraw = -1;
     if (DrawItems.Count() > 0) GetParaBoundsOfDrawItems(CaretDrawItem, CaretDrawItem, lastDraw, firstDraw);
-    int index = InsertionIndex(*this);
     BeginUndoGroup(rvutInsert, true);
     int countBefore = ItemCount();
     FirstLoadedItemPlaced = false;
@@ -113,23 +97,113 @@ bool TRVEditRVData::InsertRtfAtCaret(TStream& Stream) {
             DoProgress(rvloLoading, rvpstgRunning, uint8_t(std::clamp(Percent, 0, 100)));
         };
     }
-    int count = 0;
-    bool full = false;
     int code = 0;
     {
         TScopeGuard done([&] {
             reader->OnProgress = nullptr;
             if (progress) DoProgress(rvloLoading, rvpstgEnding, 100);
         });
+        // Read behind the last item, then moved to the caret in one go.
+        int stageAt = countBefore, count = 0;
+        bool full = false;
         code = reader->ReadAtIndex(
-            Stream, *this, index,
+            Stream, *this, stageAt,
             [this](int& Index, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo>& Item, bool& Full,
-                   bool& Left) { return InsertLoadedItem(Index, Text, Item, true, Full, Left); },
+                   bool& Left) { return InsertLoadedItem(Index, Text, Item, false, Full, Left); },
             count, full);
     }
-    if (index < 0) return code == 0;
-    return FinishDocumentInsertion(code == 0, index, count, ItemCount() - countBefore, full, firstDraw,
-                                   lastDraw);
+    if (ItemCount() == countBefore) return code == 0;
+    int before = -1, count = 0;
+    bool full = false;
+    bool placed = PlaceStagedItems(countBefore, before, count, full);
+    if (before < 0) return code == 0 && placed;
+    return FinishDocumentInsertion(code == 0 && placed, before, count, ItemCount() - countBefore, full,
+                                   firstDraw, lastDraw);
+}
+
+bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool& FullReformat) {
+    Before = -1;
+    Count = 0;
+    FullReformat = false;
+    int staged = ItemCount() - StageAt;
+    if (staged <= 0) return true;
+    // Alike neighbours after the first item join while they lie behind the
+    // document, unrecorded: the insertion's record takes the joined items.
+    // From the end, so that a freed item (its entry left empty) is never
+    // looked at again.
+    for (int i = ItemCount() - 1; i >= StageAt + 2; --i) {
+        if (GetItem(i)->StyleNo < 0) MergeItemsInSubDocuments(i);
+        if (!CanMergeItems(i - 1, GetItem(i - 1), false, GetItem(i))) continue;
+        TCustomRVItemInfo& first = LiveItem(i - 1);
+        TCustomRVItemInfo& second = LiveItem(i);
+        AnsiString t1 = GetItemText(i - 1);
+        const AnsiString& t2 = GetItemText(i);
+        if (t1.empty() && !t2.empty()) {
+            first.StyleNo = second.StyleNo;
+            first.ItemOptions =
+                TRVItemOptions((first.ItemOptions & ~ioUnicodeText) | (second.ItemOptions & ioUnicodeText));
+        }
+        if (t1.empty() && second.Checkpoint && !first.Checkpoint) {
+            first.Checkpoint = std::move(second.Checkpoint);
+            first.Checkpoint->Item = &first;
+        }
+        ItemList->SetString(i - 1, t1 + t2);
+        FreeItem(i, false);
+    }
+    // Out of the lists and the checkpoint chain: they go back with the items.
+    bool numbered = false;
+    for (int i = StageAt; i < ItemCount(); ++i) {
+        if (!GetItem(i)) continue;
+        TCustomRVItemInfo& item = LiveItem(i);
+        if (item.StyleNo < 0) {
+            RemoveSeqFromList(&item, false);
+            RemoveMarkerFromList(&item, false);
+            numbered = true;
+        }
+        if (TRVCPInfo* cp = item.Checkpoint.get()) {
+            bool linked = CheckpointHead == cp || (cp->Prev && cp->Prev->Next == cp);
+            UnlinkCheckpoint(cp, linked);
+        }
+    }
+    std::vector<TRVItemList::TMovedEntry> entries = ItemList->TakeRange(StageAt, staged);
+    std::erase_if(entries, [](const TRVItemList::TMovedEntry& E) { return !E.Item; });
+    size_t next = 0;
+    // The first item that stays goes in as a typed item would.
+    while (next < entries.size() && Before < 0) {
+        TRVItemList::TMovedEntry& e = entries[next++];
+        int index = StageAt;
+        bool full = false, left = false;
+        if (!InsertLoadedItem(index, e.Text, e.Item, true, full, left)) return false;
+        FullReformat = FullReformat || full;
+        if (left) Before = index;
+    }
+    if (Before < 0) return true;
+    std::vector<TRVItemList::TMovedEntry> rest;
+    rest.reserve(entries.size() - next);
+    int paraNo = LiveItem(Before).ParaNo;
+    bool afterFullLine = LiveItem(Before).GetBoolValue(iqFullLine);
+    for (; next < entries.size(); ++next) {
+        TCustomRVItemInfo& item = *entries[next].Item;
+        // Continuations take the style of the paragraph they join; nothing
+        // continues a full-line item.
+        if (afterFullLine || item.GetBoolValue(iqFullLine)) {
+            item.SetContinuesParagraph(false);
+            item.SetLineBreakBefore(false);
+        }
+        if (!item.StartsParagraph()) item.ParaNo = paraNo;
+        paraNo = item.ParaNo;
+        afterFullLine = item.GetBoolValue(iqFullLine);
+        rest.push_back(std::move(entries[next]));
+    }
+    Count = int(rest.size());
+    ItemList->InsertRange(Before + 1, rest);
+    for (int i = Before + 1; i <= Before + Count; ++i) {
+        TCustomRVItemInfo& item = LiveItem(i);
+        item.DrawItemNo = -1;
+        item.Inserted(this, i);
+    }
+    if (numbered) RebuildNumberingLists();
+    return true;
 }
 
 bool TRVEditRVData::RecordInsertedRange(int ItemNo, int Count) {

@@ -6,9 +6,15 @@
 #include <functional>
 #include <memory>
 
-#include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/document/CRVData.h"
 
 class TStream;
+
+// Places the first item of a reading and takes it over; Index is where the
+// reader would put it and becomes the item's index. Left false: the item
+// went nowhere, and the next is offered again. False aborts the reading.
+using TRVPlaceFirstItem = std::function<bool(
+    int& Index, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo>& Item, bool& FullReformat, bool& Left)>;
 
 class TRVRTFInsertion {
 public:
