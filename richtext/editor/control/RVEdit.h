@@ -117,6 +117,10 @@ public:
     void ApplyStyleConversion(int UserData);
     void ApplyParaStyle(int ParaNo);
     void ApplyParaStyleConversion(int UserData);
+    // A style template (negative: none) applied to the selection's text or
+    // paragraphs; the styles it makes are found or added to the style sheet.
+    void ApplyTextStyleTemplate(int TemplateNo, bool ToWholeParagraphs);
+    void ApplyParaStyleTemplate(int TemplateNo);
     // The current text style resolved with the current paragraph style.
     int GetActualCurTextStyleNo() const;
     int GetCurItemNo() { return EditData()->GetCaretItemNo(); }

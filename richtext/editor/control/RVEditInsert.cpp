@@ -9,6 +9,7 @@
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/items/RVTextItems.h"
 #include "richtext/engine/style/RVStyle.h"
+#include "richtext/engine/style/RVStyleTemplates.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/text/RVFuncs.h"
 #include "richtext/engine/text/RVUni.h"
@@ -256,6 +257,83 @@ void TCustomZoroZudoEdit::ApplyParaStyleConversion(int UserData) {
     };
     TScopeGuard clear([&data] { data.CurStyleConversion = nullptr; });
     data.ApplyParaStyleToSelection(UserData, 2);
+    Invalidate();
+}
+
+namespace {
+
+bool IsStyleTemplate(TRVStyle& Style, int TemplateNo) {
+    return TemplateNo < Style.StyleTemplates().Count();
+}
+
+// The text style StyleNo with template TemplateNo applied (none when
+// negative), found among the text styles or added to them.
+int TextStyleWithTemplate(TRVStyle& Style, int StyleNo, int ParaNo, int TemplateNo, bool AppliedToText) {
+    TFontInfos& styles = Style.TextStyles();
+    if (StyleNo < 0 || StyleNo >= styles.Count() || !IsStyleTemplate(Style, TemplateNo)) return StyleNo;
+    if (styles.GetItem(StyleNo)->Protection & rvprStyleProtect) return StyleNo;
+    TFontInfo copy(nullptr);
+    copy.Assign(styles.GetItem(StyleNo));
+    const TCustomRVParaInfo* para =
+        ParaNo >= 0 && ParaNo < Style.ParaStyles().Count() ? Style.ParaStyles().GetItem(ParaNo) : nullptr;
+    if (TemplateNo < 0)
+        Style.StyleTemplates().ResetTextStyle(copy, para);
+    else
+        Style.StyleTemplates().GetItem(TemplateNo)->ApplyToTextStyle(copy, para, !AppliedToText);
+    int found = styles.FindMatchingStyle(StyleNo, copy, AllTextStyleProperties);
+    if (found >= 0) return found;
+    TFontInfo* added = styles.Add();
+    added->Assign(&copy);
+    added->StyleTemplateId = copy.StyleTemplateId;
+    added->Standard = false;
+    return styles.Count() - 1;
+}
+
+int ParaStyleWithTemplate(TRVStyle& Style, int ParaNo, int TemplateNo) {
+    TParaInfos& styles = Style.ParaStyles();
+    if (ParaNo < 0 || ParaNo >= styles.Count() || !IsStyleTemplate(Style, TemplateNo)) return ParaNo;
+    if (styles.GetItem(ParaNo)->Options & rvpaoStyleProtect) return ParaNo;
+    TParaInfo copy(nullptr);
+    copy.Assign(styles.GetItem(ParaNo));
+    if (TemplateNo < 0)
+        Style.StyleTemplates().ResetParaStyle(copy);
+    else
+        Style.StyleTemplates().GetItem(TemplateNo)->ApplyToParaStyle(copy, true);
+    int found = styles.FindMatchingStyle(ParaNo, copy, AllParaStyleProperties);
+    if (found >= 0) return found;
+    TParaInfo* added = styles.Add();
+    added->Assign(&copy);
+    added->StyleTemplateId = copy.StyleTemplateId;
+    added->Standard = false;
+    return styles.Count() - 1;
+}
+
+} // namespace
+
+void TCustomZoroZudoEdit::ApplyTextStyleTemplate(int TemplateNo, bool ToWholeParagraphs) {
+    if (!CanChange()) return;
+    TRVEditRVData& data = *EditData();
+    TRVStyle* style = Style();
+    data.BeginUndoGroup(rvutPara, true);
+    data.CurStyleConversion = [style](int OldStyle, int ParaNo, int UserData, bool AppliedToText,
+                                      int& NewStyleNo, bool) {
+        NewStyleNo = TextStyleWithTemplate(*style, OldStyle, ParaNo, UserData, AppliedToText);
+    };
+    TScopeGuard clear([&data] { data.CurStyleConversion = nullptr; });
+    data.ApplyTextStyleToSelection(TemplateNo, 5, ToWholeParagraphs);
+    Invalidate();
+}
+
+void TCustomZoroZudoEdit::ApplyParaStyleTemplate(int TemplateNo) {
+    if (!CanChange()) return;
+    TRVEditRVData& data = *EditData();
+    TRVStyle* style = Style();
+    data.BeginUndoGroup(rvutPara, true);
+    data.CurStyleConversion = [style](int OldStyle, int, int UserData, bool, int& NewStyleNo, bool) {
+        NewStyleNo = ParaStyleWithTemplate(*style, OldStyle, UserData);
+    };
+    TScopeGuard clear([&data] { data.CurStyleConversion = nullptr; });
+    data.ApplyParaStyleToSelection(TemplateNo, 4);
     Invalidate();
 }
 

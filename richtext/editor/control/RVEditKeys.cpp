@@ -280,12 +280,10 @@ void TCustomZoroZudoEdit::KeyPress(char& Key) {
 }
 
 void TCustomZoroZudoEdit::TypeUnicodeChar(char16_t Ch) {
-    TRVEditRVData& data = *EditData();
     AnsiString raw;
     raw += char(Ch & 0xFF);
     raw += char(Ch >> 8);
     TypeRaw(raw, '?');
-    (void)data;
 }
 
 void TCustomZoroZudoEdit::WndProc(TMessage& Message) {

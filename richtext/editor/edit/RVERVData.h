@@ -386,6 +386,8 @@ private:
     // Moves the items read behind the last one (from StageAt on) to the
     // caret: the first through InsertLoadedItem, the rest after it at once.
     bool PlaceStagedItems(int StageAt, int& Before, int& Count, bool& FullReformat);
+    // No checkpoint was pending before the reading.
+    bool StagedPendingCheckpoint = false;
     bool FinishDocumentInsertion(bool ReadOk, int Before, int Count, int Delta, bool ReaderFull,
                                  int FirstDraw, int LastDraw);
     void InsertTextPieces(const AnsiString& Text, bool Unicode, bool InheritTag, bool CaretBefore);

@@ -65,6 +65,7 @@ bool TRVEditRVData::InsertRvfAtCaret(TStream& Stream) {
     BeginUndoGroup(rvutInsert, true);
     int countBefore = ItemCount();
     FirstLoadedItemPlaced = false;
+    StagedPendingCheckpoint = !PendingCheckpoint;
     AnsiString bytes = ReadRestOf(Stream);
     bool progress = HasProgressHandler() && int64_t(bytes.size()) > ProgressThreshold;
     if (progress) DoProgress(rvloLoading, rvpstgStarting, 0);
@@ -90,6 +91,7 @@ bool TRVEditRVData::InsertRtfAtCaret(TStream& Stream) {
     BeginUndoGroup(rvutInsert, true);
     int countBefore = ItemCount();
     FirstLoadedItemPlaced = false;
+    StagedPendingCheckpoint = !PendingCheckpoint;
     bool progress = HasProgressHandler() && Stream.Size() - Stream.Position() > ProgressThreshold;
     if (progress) {
         DoProgress(rvloLoading, rvpstgStarting, 0);
@@ -125,6 +127,8 @@ bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool&
     Before = -1;
     Count = 0;
     FullReformat = false;
+    // A checkpoint after the last item read has no item to stay with.
+    if (PendingCheckpoint && StagedPendingCheckpoint) FreeCheckpoint(PendingCheckpoint, false, true);
     int staged = ItemCount() - StageAt;
     if (staged <= 0) return true;
     // Alike neighbours after the first item join while they lie behind the

@@ -1,7 +1,7 @@
-// The editor's insertions through the clipboard, files and keys: each
-// clipboard format pasted at paragraph starts, middles and ends and into a
-// list, one undo back to the same items; copying between two editors; the
-// blocks that are refused; and the shortcuts that reach these operations.
+// The editor's public operations: each clipboard format pasted at
+// paragraph starts, middles and ends and into a list, one undo back to the
+// same items; copying between two editors; the blocks that are refused;
+// style templates and item properties; and the shortcuts that reach them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/items/RVMarker.h"
+#include "richtext/engine/style/RVStyleTemplates.h"
 #include "richtext/engine/text/RVUni.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFEditInsertion.h"
@@ -319,6 +320,65 @@ TEST(EditorKeys, ReturnsAndCharactersBeyondTheCodePage) {
     w.Editor->Perform(WM_UNICHAR, 0x1F600, 0);
     int itemNo = w.Data().GetCaretItemNo();
     EXPECT_EQ(RawUnicodeToWide(w.Data().GetItemText(itemNo)), std::u16string(u"\U0001F600"));
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+TEST(EditorStyles, TemplatesMakeTheirStylesOnceAndUndoTakesThemBack) {
+    TEditorWindow w({"abcd", "ef"});
+    TRVStyleTemplate* bold = w.Style->StyleTemplates().Add();
+    bold->SetName("Strong");
+    bold->TextStyle().Style = fsBold;
+    bold->ValidTextProperties = RVFontProp(rvfiBold);
+    std::vector<std::string> before = ItemStates(w.Data());
+    w.Data().SetSelectionBounds(0, 2, 0, 4);
+    int styles = w.Style->TextStyles().Count();
+    w.Editor->ApplyTextStyleTemplate(0, false);
+    // The middle characters in a style of their own, bold, made once.
+    ASSERT_EQ(w.Data().ItemCount(), 4);
+    int made = w.Data().LiveItem(1).StyleNo;
+    EXPECT_EQ(w.Data().GetItemText(1), "bc");
+    EXPECT_TRUE(w.Style->TextStyles().GetItem(made)->Style & fsBold);
+    EXPECT_EQ(w.Style->TextStyles().Count(), styles + 1);
+    w.Data().SetSelectionBounds(3, 1, 3, 3);
+    w.Editor->ApplyTextStyleTemplate(0, false);
+    EXPECT_EQ(w.Data().LiveItem(3).StyleNo, made);
+    EXPECT_EQ(w.Style->TextStyles().Count(), styles + 1);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    while (w.Editor->CanUndo())
+        w.Editor->Undo();
+    EXPECT_EQ(ItemStates(w.Data()), before);
+}
+
+TEST(EditorStyles, ConversionsAndPropertiesGoThroughTheirEvents) {
+    TEditorWindow w({"abcd"});
+    int asked = 0;
+    w.Editor->OnChanging = [&](TObject*, bool&) { ++asked; };
+    w.Editor->OnStyleConversion = [](TObject*, int, int UserData, bool, int& NewStyleNo) {
+        NewStyleNo = UserData;
+    };
+    // Without a selection only the style for typing changes: nothing asked.
+    w.Data().SetCaretAt(0, 3);
+    w.Editor->ApplyStyleConversion(1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(w.Editor->CurTextStyleNo(), 1);
+    w.Data().SetSelectionBounds(0, 1, 0, 3);
+    w.Editor->ApplyStyleConversion(1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(w.Data().LiveItem(0).StyleNo, 1);
+    // A picture's spacing changed with undo, the item re-formatted.
+    auto picture = std::make_unique<TRVBitmapImage>(20, 10);
+    w.Data().SetCaretAt(1, 3);
+    ASSERT_TRUE(w.Editor->InsertPicture("pic", std::move(picture), vaBaseline));
+    int itemNo = w.Editor->GetCurItemNo();
+    ASSERT_EQ(w.Data().LiveItem(itemNo).StyleNo, rvsPicture);
+    EXPECT_TRUE(w.Editor->SetItemExtraIntPropertyEd(itemNo, rvepSpacing, 7, true));
+    int spacing = 0;
+    w.Data().GetItemExtraIntProperty(itemNo, rvepSpacing, spacing);
+    EXPECT_EQ(spacing, 7);
+    EXPECT_FALSE(w.Editor->SetItemExtraIntPropertyEd(itemNo, rvepSpacing, 7, true));
+    w.Editor->Undo();
+    w.Data().GetItemExtraIntProperty(itemNo, rvepSpacing, spacing);
+    EXPECT_NE(spacing, 7);
     EXPECT_EQ(CheckEditInvariants(w.Data()), "");
 }
 
