@@ -25,6 +25,14 @@ inline constexpr TRVDragDropFormats RVDefaultDragDropFormats = 0xBF;
 using TRVChangingEvent = std::function<void(TObject* Sender, bool& CanEdit)>;
 using TRVMeasureCustomCaretEvent = std::function<void(TObject* Sender, TRect& Rect)>;
 using TRVDrawCustomCaretEvent = std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)>;
+using TRVPasteEvent = std::function<void(TObject* Sender, bool& DoDefault)>;
+// A user's conversion of a text or paragraph style (see ApplyStyleConversion).
+using TRVStyleConversionEvent =
+    std::function<void(TObject* Sender, int StyleNo, int UserData, bool AppliedToText, int& NewStyleNo)>;
+class TRVGraphic;
+// Where the caret tried to leave the document by a key.
+enum TRVGetOutDirection : uint8_t { rvdLeft, rvdUp, rvdRight, rvdDown, rvdTop, rvdBottom };
+using TRVCaretGetOutEvent = std::function<void(TObject* Sender, TRVGetOutDirection Direction)>;
 using TRVItemTextEditEvent =
     std::function<void(TObject* Sender, const AnsiString& OldText, TCustomRVData* RVData, int ItemNo,
                        TRVTag& NewTag, int& NewStyleNo)>;
@@ -89,6 +97,55 @@ public:
     // Deletes the selection when there is one and changes are allowed.
     bool DeleteSelection();
 
+    // ---- inserting at the caret, applying styles, item properties and the
+    // clipboard (RVEditInsert.cpp, RVEditClipboard.cpp); each operation is
+    // one undo group, refused with a beep when the document may not change
+    bool InsertText(const AnsiString& Text, bool CaretBefore = false);
+    // Raw UTF-16 bytes.
+    bool InsertTextW(const AnsiString& Text);
+    bool InsertTextFromFile(const AnsiString& FileName);
+    bool InsertStringTag(const AnsiString& Text, const TRVTag& Tag);
+    bool InsertTab();
+    bool InsertPicture(const AnsiString& Name, std::unique_ptr<TRVGraphic> Graphic, TRVVAlign VAlign);
+    // Inserted from the stream's position; true also when the insertion
+    // was refused (with a beep).
+    bool InsertRVFFromStream(TStream& Stream);
+    bool InsertRTFFromStream(TStream& Stream);
+    bool InsertRVFFromFile(const AnsiString& FileName);
+    bool InsertRTFFromFile(const AnsiString& FileName);
+    void ApplyTextStyle(int StyleNo);
+    void ApplyStyleConversion(int UserData);
+    void ApplyParaStyle(int ParaNo);
+    void ApplyParaStyleConversion(int UserData);
+    // A style template (negative: none) applied to the selection's text or
+    // paragraphs; the styles it makes are found or added to the style sheet.
+    void ApplyTextStyleTemplate(int TemplateNo, bool ToWholeParagraphs);
+    void ApplyParaStyleTemplate(int TemplateNo);
+    // The current text style resolved with the current paragraph style.
+    int GetActualCurTextStyleNo() const;
+    int GetCurItemNo() { return EditData()->GetCaretItemNo(); }
+    int GetOffsetInCurItem() { return EditData()->GetCaretItemOffset(); }
+    TCustomRVItemInfo* GetCurrentItem();
+    bool SetItemExtraIntPropertyEd(int ItemNo, int Prop, int Value, bool AutoReformat);
+    bool SetItemExtraStrPropertyEd(int ItemNo, int Prop, const AnsiString& Value, bool AutoReformat);
+    bool SetCurrentItemExtraStrProperty(int Prop, const AnsiString& Value, bool AutoReformat);
+    void BeginItemModify(int ItemNo, int& Data);
+    void EndItemModify(int ItemNo, int Data);
+    void RemoveCurrentPageBreak();
+    void CutSelection();
+    bool CanPaste();
+    void Paste();
+    void BeginUndoGroup(uint8_t UndoType) { EditData()->BeginUndoGroup(UndoType, true); }
+    void SetUndoGroupMode(bool GroupUndo) { EditData()->SetUndoGroupMode(GroupUndo); }
+    void ClearUndo();
+    // The RTF reader of the insertions, made on first use; nil when the
+    // program installed none.
+    TRVRTFInsertion* RTFReadProperties() { return GetRTFReadProperties(); }
+    TRVPasteEvent OnPaste;
+    TRVCaretGetOutEvent OnCaretGetOut;
+    TRVStyleConversionEvent OnStyleConversion;
+    TRVStyleConversionEvent OnParaStyleConversion;
+
 protected:
     std::unique_ptr<TZoroZudoRVData> CreateData() override;
     // Editing keys, caret keys, undo and redo shortcuts.
@@ -100,6 +157,11 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // Keys, characters and the input method (RVEditKeys.cpp).
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    void SwitchToUnicodeStyle();
+    static bool IsUndoShortcut(TShiftState Shift, uint16_t Key);
+    static bool IsRedoShortcut(TShiftState Shift, uint16_t Key);
     void DoVScrolled() override;
     void DoHScrolled() override;
     // Timer 3 redraws the custom caret.
@@ -129,6 +191,20 @@ private:
     // A caret key: the selection dropped or (Shift) extended to the caret.
     void MoveCaretByKey(uint16_t Key, TShiftState Shift);
     void TypeRaw(const AnsiString& Raw, char Key);
+    // ---- insertions (RVEditInsert.cpp, RVEditClipboard.cpp)
+    TRVRTFInsertion* GetRTFReadProperties() override;
+    bool BeginInsertion();
+    void EndInsertion();
+    bool CanInsertHere();
+    bool InsertDocument(TStream& Stream, bool Rtf);
+    bool PasteRVF();
+    bool PasteRTF();
+    bool PasteTextW();
+    bool PasteText();
+    AnsiString GetHTMLSourceURL();
+    // Keys that need the Unicode path (RVEditKeys.cpp).
+    void TypeUnicodeChar(char16_t Ch);
+    std::unique_ptr<TRVRTFInsertion> FRTFReadProperties;
 
     bool FReadOnly = false;
     bool FCaretShown = false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "richtext/editor/edit/RVRTFInsertion.h"
 #include "richtext/editor/edit/RVUndo.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
@@ -71,6 +72,8 @@ public:
     // OnItemTextEdit; false when no handler is assigned.
     virtual bool ItemTextEdit(const AnsiString& OldText, TCustomRVData* RVData, int ItemNo, TRVTag& NewTag,
                               int& NewStyleNo) = 0;
+    // The control's RTF reader, made on first need; nil when it has none.
+    virtual TRVRTFInsertion* GetRTFReadProperties() { return nullptr; }
     // Whether a change may start now; the control refuses with a beep.
     virtual bool AllowsChange() {
         if (!IsReadOnly()) return true;
@@ -344,14 +347,60 @@ public:
     bool SaveRtf(TStream& Stream, const AnsiString& Path, bool SelectionOnly, int Level, TColor Color,
                  TRVRTFTables* Tables, bool CompleteDocument) override;
 
+    // ---- inserting documents and plain text at the caret (the control
+    // opens the undo group and deletes the selection first)
+    // RVF or RTF from the stream's position; false when the data was
+    // damaged or an item was refused (what went in stays, undoable).
+    bool InsertRvfAtCaret(TStream& Stream);
+    bool InsertRtfAtCaret(TStream& Stream);
+    // Each reader's first item: at the caret when editing, else at Index.
+    bool InsertLoadedItem(int& Index, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo>& Item,
+                          bool EditingMode, bool& FullReformat, bool& Left);
+    // Joins the inserted items Before..Last with each other and with their
+    // neighbours; CaretOffset follows the end of Last.
+    void JoinInsertedItems(int& Before, int& Last, int& CaretOffset, int& Delta);
+    // Lists and sequences counted in a range, for renumbering what follows.
+    struct TRVNumbering {
+        std::vector<int> ListNumbers;
+        std::vector<AnsiString> SeqNames;
+        int MarkerIndex = -1;
+        int SeqIndex = -1;
+        int RangeEnd = -1;
+    };
+    TRVNumbering CollectNumbering(int First, int Last, bool ForDeletion);
+    void RenumberFollowing(const TRVNumbering& Numbering);
+    void UpdateNumberingAfter(int First, int Last);
+    // The marker of ItemNo's paragraph copied to InsertAt, recorded or not.
+    bool InsertListMarkerCopy(int ItemNo, int InsertAt, bool Undoable, bool& FullReformat);
+    // Text in the current styles: a paragraph a line; ANSI, or raw UTF-16.
+    void InsertText(const AnsiString& Text, bool InheritTag, bool CaretBefore);
+    void InsertTextW(const AnsiString& Text, bool InheritTag, bool CaretBefore);
+    // ANSI text from the stream's position or a file; false on any error.
+    bool InsertTextFromStream(TStream& Stream, bool Oem, bool InheritTag);
+    bool InsertTextFromFile(const AnsiString& FileName, bool Oem, bool InheritTag);
+
+private:
+    // Records items ItemNo..ItemNo + Count - 1, already in the list, as one
+    // insertion; answers whether the following paragraph changed.
+    bool RecordInsertedRange(int ItemNo, int Count);
+    // Moves the items read behind the last one (from StageAt on) to the
+    // caret: the first through InsertLoadedItem, the rest after it at once.
+    bool PlaceStagedItems(int StageAt, int& Before, int& Count, bool& FullReformat);
+    // No checkpoint was pending before the reading.
+    bool StagedPendingCheckpoint = false;
+    bool FinishDocumentInsertion(bool ReadOk, int Before, int Count, int Delta, bool ReaderFull,
+                                 int FirstDraw, int LastDraw);
+    void InsertTextPieces(const AnsiString& Text, bool Unicode, bool InheritTag, bool CaretBefore);
+
 private:
     // A record goes into the active list; nothing without one.
     void Record(std::unique_ptr<TRVUndoInfo> Info);
     // Inserts an item as the primitives do: hooks, lists, from the undo list.
     void InsertItemAt(int ItemNo, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo> Item,
                       bool FromUndoList);
-    // Takes an item out of the list for a record (nil record: frees it).
-    std::unique_ptr<TCustomRVItemInfo> TakeItem(int ItemNo, TRVUndoInfo* Record);
+    // Takes an item out of the list for a record (nil record: frees it);
+    // without DeleteEntry its empty entry stays for the caller to remove.
+    std::unique_ptr<TCustomRVItemInfo> TakeItem(int ItemNo, TRVUndoInfo* Record, bool DeleteEntry = true);
     void FinishInsertItems(int ItemNo, int Count, bool& FullReformat, TRVUndoInsertItemsInfo* Record);
     void SetItemText(int ItemNo, AnsiString Text);
     void AddCaretLinePositions(int DrawItemNo, int FirstOfLine, int Target);
@@ -378,6 +427,9 @@ private:
 inline constexpr uint16_t RVEditorControlFlags =
     uint16_t((RVDefaultControlFlags | rvflEdited) & ~(rvflUseJumps | rvflUseExternalLeading));
 
+// The whole file into Stream, positioned at its start; false when it
+// cannot be read.
+bool ReadFileToStream(const AnsiString& FileName, TStream& Stream);
 // A new text item with Source's properties, options and tag, and no
 // checkpoint.
 std::unique_ptr<TRVTextItemInfo> CreateTextItemFrom(const TCustomRVItemInfo& Source, TCustomRVData* Data);

@@ -103,10 +103,11 @@ void TRVEditRVData::InsertItemAt(int ItemNo, AnsiString& Text, std::unique_ptr<T
     if (FromUndoList) item->MovingFromUndoList(ItemNo, this);
 }
 
-std::unique_ptr<TCustomRVItemInfo> TRVEditRVData::TakeItem(int ItemNo, TRVUndoInfo* Record) {
+std::unique_ptr<TCustomRVItemInfo> TRVEditRVData::TakeItem(int ItemNo, TRVUndoInfo* Record,
+                                                           bool DeleteEntry) {
     if (!Record) {
         FreeItem(ItemNo, false);
-        ItemList->Delete(ItemNo);
+        if (DeleteEntry) ItemList->Delete(ItemNo);
         return nullptr;
     }
     TCustomRVItemInfo* item = &LiveItem(ItemNo);
@@ -117,7 +118,7 @@ std::unique_ptr<TCustomRVItemInfo> TRVEditRVData::TakeItem(int ItemNo, TRVUndoIn
     if (item == ActiveItem) ActiveItem = nullptr;
     if (item == PartialSelectedItem) PartialSelectedItem = nullptr;
     std::unique_ptr<TCustomRVItemInfo> taken = ItemList->ReleaseObject(ItemNo);
-    ItemList->Delete(ItemNo);
+    if (DeleteEntry) ItemList->Delete(ItemNo);
     return taken;
 }
 
@@ -159,14 +160,16 @@ void TRVEditRVData::UndoableDeleteItems(int First, int Last, bool& FullReformat)
         record->StartItemNo = First;
         Record(std::move(info));
     }
+    // The entries go at once: a long range costs one shift of the rest.
     for (int i = Last; i >= First; --i) {
         if (!record) {
-            TakeItem(i, nullptr);
+            TakeItem(i, nullptr, false);
             continue;
         }
         AnsiString text = GetItemText(i);
-        record->Entries.push_back({text, TakeItem(i, record)});
+        record->Entries.push_back({text, TakeItem(i, record, false)});
     }
+    ItemList->DeleteRange(First, Last - First + 1);
 }
 
 void TRVEditRVData::UndoableInsertItem(int ItemNo, AnsiString& Text, bool& FullReformat, bool FromUndoList,

@@ -56,6 +56,34 @@ void TRVItemList::InsertObject(int Index, const AnsiString& S, std::unique_ptr<T
     Changed();
 }
 
+std::vector<TRVItemList::TMovedEntry> TRVItemList::TakeRange(int Index, int ACount) {
+    std::vector<TMovedEntry> out;
+    if (ACount <= 0) return out;
+    CheckIndex(Index);
+    CheckIndex(Index + ACount - 1);
+    out.reserve(std::size_t(ACount));
+    auto first = FItems.begin() + Index, last = first + ACount;
+    for (auto i = first; i != last; ++i)
+        out.push_back({std::move(i->Text), std::move(i->Item)});
+    FItems.erase(first, last);
+    Changed();
+    return out;
+}
+
+void TRVItemList::InsertRange(int Index, std::vector<TMovedEntry>& Entries) {
+    if (Index != Count()) CheckIndex(Index);
+    std::vector<TEntry> entries;
+    entries.reserve(Entries.size());
+    for (TMovedEntry& e : Entries) {
+        if (e.Item) e.Item->ItemNoHint = Index + int(entries.size());
+        entries.push_back({std::move(e.Text), std::move(e.Item)});
+    }
+    Entries.clear();
+    FItems.insert(FItems.begin() + Index, std::make_move_iterator(entries.begin()),
+                  std::make_move_iterator(entries.end()));
+    Changed();
+}
+
 void TRVItemList::DeleteRange(int Index, int ACount) {
     if (ACount <= 0) return;
     CheckIndex(Index);

@@ -148,6 +148,14 @@ public:
     std::unique_ptr<TCustomRVItemInfo> ReleaseObject(int Index);
     int AddObject(const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item);
     void InsertObject(int Index, const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item);
+    // Entries moved out of, and into, the list in one go: a run of many
+    // items costs one shift of the entries after it, not one per item.
+    struct TMovedEntry {
+        AnsiString Text;
+        std::unique_ptr<TCustomRVItemInfo> Item;
+    };
+    std::vector<TMovedEntry> TakeRange(int Index, int Count);
+    void InsertRange(int Index, std::vector<TMovedEntry>& Entries);
     // Removes entries; items still in them are freed.
     void Delete(int Index) { DeleteRange(Index, 1); }
     void DeleteRange(int Index, int Count);

@@ -7,6 +7,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/document/CRVData.h"
 #include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/style/RVStyle.h"
 
 namespace {
@@ -153,8 +154,22 @@ void TCustomRVData::MoveAllItemsFrom(TCustomRVData& SourceData) {
     // The items enter this document's lists in one walk at the end, and
     // Source's lists are walked again without them: no list keeps an item
     // its document no longer holds.
+    // Without markers, sequences or sub-documents among the items no list
+    // changes, and the walks (of the whole outer document) are skipped.
+    bool numbered = false;
+    for (int i = 0; i < Source->ItemCount() && !numbered; ++i) {
+        TCustomRVItemInfo* item = Source->GetItem(i);
+        std::unique_ptr<TRVStoreSubRVData> position;
+        numbered = item && item->StyleNo < 0 &&
+                   (item->StyleNo == rvsListMarker || dynamic_cast<const TRVSeqItemInfo*>(item) ||
+                    item->GetSubDocument(position, rvsdFirst));
+    }
     BeginItemsLoad();
     TScopeGuard renumber([&] {
+        if (!numbered) {
+            --FItemsLoading;
+            return;
+        }
         EndItemsLoad();
         Source->RebuildNumberingLists();
     });

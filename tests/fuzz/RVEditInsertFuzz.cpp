@@ -1,0 +1,115 @@
+// Fuzz target of the editor's insertions of outside data at the caret:
+// whatever the bytes, as a clipboard block of the native format (with a
+// length that fits, one that claims too much and one that claims less), as
+// RTF and as plain and UTF-16 text, an insertion either refuses and leaves
+// the document as it was, or leaves a sound document that undo gives back
+// item by item; nothing is read past a block.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/gui/DataObject.h"
+#include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/import/RVRTFEditInsertion.h"
+#include "tests/richtext/editor/edit/RVEditTestData.h"
+
+namespace {
+
+[[noreturn]] void Broken(const char* Rule, const std::string& Detail = std::string()) {
+    std::fprintf(stderr, "editor insertion: %s %s\n", Rule, Detail.c_str());
+    std::abort();
+}
+
+class TRtfEditor : public TFakeEditor {
+public:
+    TRVRTFInsertion* GetRTFReadProperties() override { return &Reader; }
+    TRVRTFEditInsertion Reader;
+};
+
+enum class TKind { Rvf, Rtf, Text, TextW };
+
+void Insert(const AnsiString& Bytes, TKind Kind) {
+    std::unique_ptr<TRVStyle> style = MakeEditStyle();
+    TFixedMetricsCanvas canvas;
+    TRtfEditor editor;
+    TTestEditData data(style.get(), &canvas, &editor);
+    editor.Data = &data;
+    data.AddTextItem("abcd", 0, 0);
+    data.AddTextItem("ef", 1, -1);
+    data.AddTextItem("gh", 0, 0);
+    data.Format();
+    data.SetCaretAt(0, 3);
+    const std::vector<std::string> before = ItemStates(data);
+    data.BeginUndoGroup(rvutInsert);
+    data.SetUndoGroupMode(true);
+    TRVMemoryStream stream;
+    if (!Bytes.empty()) stream.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    stream.SetPosition(0);
+    try {
+        switch (Kind) {
+        case TKind::Rvf:
+            data.InsertRvfAtCaret(stream);
+            break;
+        case TKind::Rtf:
+            data.InsertRtfAtCaret(stream);
+            break;
+        case TKind::Text:
+            data.InsertText(Bytes, true, false);
+            break;
+        case TKind::TextW:
+            data.InsertTextW(Bytes.substr(0, Bytes.size() & ~size_t(1)), true, false);
+            break;
+        }
+    } catch (const EZoroZudoError&) {
+        // Refused whole: nothing may have changed.
+        if (ItemStates(data) != before) Broken("a refusal changed the document");
+        return;
+    }
+    data.SetUndoGroupMode(false);
+    AnsiString faults = CheckEditInvariants(data);
+    if (!faults.empty()) Broken("broken document:", faults);
+    while (data.CanUndo())
+        data.Undo();
+    const std::vector<std::string> after = ItemStates(data);
+    if (after != before) {
+        std::string detail = "kind " + std::to_string(int(Kind)) + ":";
+        for (size_t i = 0; i < std::max(after.size(), before.size()); ++i)
+            if (i >= after.size() || i >= before.size() || after[i] != before[i]) {
+                detail += " item " + std::to_string(i) + " is '" + (i < after.size() ? after[i] : "") +
+                          "', was '" + (i < before.size() ? before[i] : "") + "'";
+                break;
+            }
+        Broken("undo did not give the document back:", detail);
+    }
+    faults = CheckEditInvariants(data);
+    if (!faults.empty()) Broken("broken document after undo:", faults);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    const TBytes payload(Data, Data + Size);
+    // A block as it lies on the clipboard: the length it claims, then bytes.
+    for (int claim : {0, 1, -1}) {
+        TBytes block = MakeSizedBlock(payload.data(), payload.size());
+        uint32_t claimed = uint32_t(int64_t(Size) + claim);
+        for (int i = 0; i < 4; ++i)
+            block[size_t(i)] = uint8_t(claimed >> (8 * i));
+        std::optional<TBytes> read = ReadSizedBlock(block);
+        if (claim > 0) {
+            if (read) Broken("a block that claims more than it holds was read");
+            continue;
+        }
+        if (!read || read->size() != claimed) Broken("a sound block was not read whole");
+        Insert(AnsiString(read->begin(), read->end()), TKind::Rvf);
+    }
+    const AnsiString bytes(reinterpret_cast<const char*>(Data), Size);
+    Insert(bytes, TKind::Rtf);
+    Insert(bytes, TKind::Text);
+    Insert(bytes, TKind::TextW);
+    return 0;
+}
