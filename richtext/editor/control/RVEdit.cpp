@@ -104,6 +104,7 @@ bool TCustomZoroZudoEdit::CanChange(bool AllowCapture) {
 }
 
 void TCustomZoroZudoEdit::DoChange(bool ClearRedo) {
+    EditData()->UpdateResizer();
     Modified = true;
     EditData()->DeactivateJumps();
     if (ClearRedo) EditData()->RedoList->Clear();

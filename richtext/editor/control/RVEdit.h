@@ -134,6 +134,15 @@ private:
     bool FCaretShown = false;
     bool FCaretErrorReported = false;
     TRect FCaret;
+
+    // ---- resizing pictures with the mouse (RVEditResize.cpp)
+public:
+    // After a picture was resized with the mouse; Val1 and Val2 are -1.
+    std::function<void(TCustomZoroZudoEdit* Sender, TCustomRVData* RVData, int ItemNo, int Val1, int Val2)>
+        OnItemResize;
+
+private:
+    void ItemResized(TCustomRVData* RVData, int ItemNo) override;
 };
 
 // The editor with its properties published; nothing more.
