@@ -5,6 +5,7 @@
 // control has the focus.
 #pragma once
 
+#include "platform/gui/DragDrop.h"
 #include "richtext/editor/edit/RVERVData.h"
 #include "richtext/engine/view/ZoroZudo.h"
 
@@ -25,6 +26,14 @@ inline constexpr TRVDragDropFormats RVDefaultDragDropFormats = 0xBF;
 using TRVChangingEvent = std::function<void(TObject* Sender, bool& CanEdit)>;
 using TRVMeasureCustomCaretEvent = std::function<void(TObject* Sender, TRect& Rect)>;
 using TRVDrawCustomCaretEvent = std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)>;
+using TRVPasteEvent = std::function<void(TObject* Sender, bool& DoDefault)>;
+// A user's conversion of a text or paragraph style (see ApplyStyleConversion).
+using TRVStyleConversionEvent =
+    std::function<void(TObject* Sender, int StyleNo, int UserData, bool AppliedToText, int& NewStyleNo)>;
+class TRVGraphic;
+// Where the caret tried to leave the document by a key.
+enum TRVGetOutDirection : uint8_t { rvdLeft, rvdUp, rvdRight, rvdDown, rvdTop, rvdBottom };
+using TRVCaretGetOutEvent = std::function<void(TObject* Sender, TRVGetOutDirection Direction)>;
 using TRVItemTextEditEvent =
     std::function<void(TObject* Sender, const AnsiString& OldText, TCustomRVData* RVData, int ItemNo,
                        TRVTag& NewTag, int& NewStyleNo)>;
@@ -89,6 +98,51 @@ public:
     // Deletes the selection when there is one and changes are allowed.
     bool DeleteSelection();
 
+    // ---- inserting at the caret, applying styles, item properties and the
+    // clipboard (RVEditInsert.cpp, RVEditClipboard.cpp); each operation is
+    // one undo group, refused with a beep when the document may not change
+    bool InsertText(const AnsiString& Text, bool CaretBefore = false);
+    // Raw UTF-16 bytes.
+    bool InsertTextW(const AnsiString& Text);
+    bool InsertTextFromFile(const AnsiString& FileName);
+    bool InsertStringTag(const AnsiString& Text, const TRVTag& Tag);
+    bool InsertTab();
+    bool InsertPicture(const AnsiString& Name, std::unique_ptr<TRVGraphic> Graphic, TRVVAlign VAlign);
+    // Inserted from the stream's position; true also when the insertion
+    // was refused (with a beep).
+    bool InsertRVFFromStream(TStream& Stream);
+    bool InsertRTFFromStream(TStream& Stream);
+    bool InsertRVFFromFile(const AnsiString& FileName);
+    bool InsertRTFFromFile(const AnsiString& FileName);
+    void ApplyTextStyle(int StyleNo);
+    void ApplyStyleConversion(int UserData);
+    void ApplyParaStyle(int ParaNo);
+    void ApplyParaStyleConversion(int UserData);
+    // The current text style resolved with the current paragraph style.
+    int GetActualCurTextStyleNo() const;
+    int GetCurItemNo() { return EditData()->GetCaretItemNo(); }
+    int GetOffsetInCurItem() { return EditData()->GetCaretItemOffset(); }
+    TCustomRVItemInfo* GetCurrentItem();
+    bool SetItemExtraIntPropertyEd(int ItemNo, int Prop, int Value, bool AutoReformat);
+    bool SetItemExtraStrPropertyEd(int ItemNo, int Prop, const AnsiString& Value, bool AutoReformat);
+    bool SetCurrentItemExtraStrProperty(int Prop, const AnsiString& Value, bool AutoReformat);
+    void BeginItemModify(int ItemNo, int& Data);
+    void EndItemModify(int ItemNo, int Data);
+    void RemoveCurrentPageBreak();
+    void CutSelection();
+    bool CanPaste();
+    void Paste();
+    void BeginUndoGroup(uint8_t UndoType) { EditData()->BeginUndoGroup(UndoType, true); }
+    void SetUndoGroupMode(bool GroupUndo) { EditData()->SetUndoGroupMode(GroupUndo); }
+    void ClearUndo();
+    // The RTF reader of the insertions, made on first use; nil when the
+    // program installed none.
+    TRVRTFInsertion* RTFReadProperties() { return GetRTFReadProperties(); }
+    TRVPasteEvent OnPaste;
+    TRVCaretGetOutEvent OnCaretGetOut;
+    TRVStyleConversionEvent OnStyleConversion;
+    TRVStyleConversionEvent OnParaStyleConversion;
+
 protected:
     std::unique_ptr<TZoroZudoRVData> CreateData() override;
     // Editing keys, caret keys, undo and redo shortcuts.
@@ -100,6 +154,11 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // Keys, characters and the input method (RVEditKeys.cpp).
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    void SwitchToUnicodeStyle();
+    static bool IsUndoShortcut(TShiftState Shift, uint16_t Key);
+    static bool IsRedoShortcut(TShiftState Shift, uint16_t Key);
     void DoVScrolled() override;
     void DoHScrolled() override;
     // Timer 3 redraws the custom caret.
@@ -129,6 +188,20 @@ private:
     // A caret key: the selection dropped or (Shift) extended to the caret.
     void MoveCaretByKey(uint16_t Key, TShiftState Shift);
     void TypeRaw(const AnsiString& Raw, char Key);
+    // ---- insertions (RVEditInsert.cpp, RVEditClipboard.cpp)
+    TRVRTFInsertion* GetRTFReadProperties() override;
+    bool BeginInsertion();
+    void EndInsertion();
+    bool CanInsertHere();
+    bool InsertDocument(TStream& Stream, bool Rtf);
+    bool PasteRVF();
+    bool PasteRTF();
+    bool PasteTextW();
+    bool PasteText();
+    AnsiString GetHTMLSourceURL();
+    // Keys that need the Unicode path (RVEditKeys.cpp).
+    void TypeUnicodeChar(char16_t Ch);
+    std::unique_ptr<TRVRTFInsertion> FRTFReadProperties;
 
     bool FReadOnly = false;
     bool FCaretShown = false;
@@ -143,6 +216,56 @@ public:
 
 private:
     void ItemResized(TCustomRVData* RVData, int ItemNo) override;
+
+    // ---- dragging the selection and dropping data (RVEditDragDrop.cpp)
+public:
+    // What the drop target asks; points in client pixels.
+    bool OleCanAcceptFormat(TClipFormat Format) const;
+    bool OleCanDropAt(int X, int Y);
+    bool OleCanDragOverAt(int X, int Y);
+    void OleDragLeave();
+    // Inserts what was dropped at the drop caret; the effect performed.
+    uint32_t OleDrop(IDataObject& Data, bool Move, uint32_t Allowed, int X, int Y, unsigned KeyState);
+    // A drag of the selection started in this control runs.
+    bool IsDragging() const { return bool(FDragData); }
+    // Drags the selection through the drag seam; the effect performed. A
+    // move elsewhere deletes the selection afterwards.
+    uint32_t DragSelection();
+    // While something is dragged over: -1 scrolls up, 1 down, 0 not.
+    int DropScrollDirection() const { return FDropScroll; }
+    // With DoDefault false the application has inserted the data itself.
+    std::function<void(TCustomZoroZudoEdit* Sender, IDataObject* DataObject, TShiftState Shift, int X, int Y,
+                       uint32_t PossibleDropEffects, uint32_t& DropEffect, bool& DoDefault)>
+        OnOleDrop;
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void WidgetCreated() override;
+
+private:
+    // A press inside the selection starts a drag of it.
+    bool PressStartsDrag(int X, int Y);
+    TClipFormat ChooseDragFormat() const;
+    bool InsertDroppedData(IDataObject& Data, TClipFormat Format, bool Move, unsigned KeyState, int X, int Y,
+                           uint32_t Allowed, uint32_t& Effect);
+    bool InsertDroppedFormat(IDataObject& Data, TClipFormat Format);
+    bool InsertDroppedFiles(IDataObject& Data);
+    bool InsertDroppedFile(const AnsiString& FileName);
+    void BeginDropInsertion();
+    void EndDropInsertion();
+    // The auto-scroll tick of a drag over the control; false when none runs.
+    bool DropScrollTick();
+
+    std::shared_ptr<IDataObject> FDragData;
+    std::shared_ptr<IDropTarget> FDropTarget;
+    // The drag source deletes the moved selection unless the drop did.
+    bool FDragMoveDeletes = false;
+    bool FDropGroupOpen = false;
+    bool FDropInserting = false;
+    int FDropItemNo = -1;
+    int FDropItemOffs = 0;
+    bool FDropAtItemStart = false;
+    int FDropScroll = 0;
 };
 
 // The editor with its properties published; nothing more.

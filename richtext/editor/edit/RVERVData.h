@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "richtext/editor/edit/RVItemResizer.h"
+#include "richtext/editor/edit/RVRTFInsertion.h"
 #include "richtext/editor/edit/RVUndo.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
@@ -72,6 +73,8 @@ public:
     // OnItemTextEdit; false when no handler is assigned.
     virtual bool ItemTextEdit(const AnsiString& OldText, TCustomRVData* RVData, int ItemNo, TRVTag& NewTag,
                               int& NewStyleNo) = 0;
+    // The control's RTF reader, made on first need; nil when it has none.
+    virtual TRVRTFInsertion* GetRTFReadProperties() { return nullptr; }
     // OnItemResize of the root editor, after an item was resized.
     virtual void ItemResized(TCustomRVData* /*RVData*/, int /*ItemNo*/) {}
     // Whether a change may start now; the control refuses with a beep.
@@ -347,6 +350,47 @@ public:
     bool SaveRtf(TStream& Stream, const AnsiString& Path, bool SelectionOnly, int Level, TColor Color,
                  TRVRTFTables* Tables, bool CompleteDocument) override;
 
+    // ---- inserting documents and plain text at the caret (the control
+    // opens the undo group and deletes the selection first)
+    // RVF or RTF from the stream's position; false when the data was
+    // damaged or an item was refused (what went in stays, undoable).
+    bool InsertRvfAtCaret(TStream& Stream);
+    bool InsertRtfAtCaret(TStream& Stream);
+    // Each reader's first item: at the caret when editing, else at Index.
+    bool InsertLoadedItem(int& Index, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo>& Item,
+                          bool EditingMode, bool& FullReformat, bool& Left);
+    // Joins the inserted items Before..Last with each other and with their
+    // neighbours; CaretOffset follows the end of Last.
+    void JoinInsertedItems(int& Before, int& Last, int& CaretOffset, int& Delta);
+    // Lists and sequences counted in a range, for renumbering what follows.
+    struct TRVNumbering {
+        std::vector<int> ListNumbers;
+        std::vector<AnsiString> SeqNames;
+        int MarkerIndex = -1;
+        int SeqIndex = -1;
+        int RangeEnd = -1;
+    };
+    TRVNumbering CollectNumbering(int First, int Last, bool ForDeletion);
+    void RenumberFollowing(const TRVNumbering& Numbering);
+    void UpdateNumberingAfter(int First, int Last);
+    // The marker of ItemNo's paragraph copied to InsertAt, recorded or not.
+    bool InsertListMarkerCopy(int ItemNo, int InsertAt, bool Undoable, bool& FullReformat);
+    // Text in the current styles: a paragraph a line; ANSI, or raw UTF-16.
+    void InsertText(const AnsiString& Text, bool InheritTag, bool CaretBefore);
+    void InsertTextW(const AnsiString& Text, bool InheritTag, bool CaretBefore);
+    // ANSI text from the stream's position or a file; false on any error.
+    bool InsertTextFromStream(TStream& Stream, bool Oem, bool InheritTag);
+    bool InsertTextFromFile(const AnsiString& FileName, bool Oem, bool InheritTag);
+
+private:
+    // Records items ItemNo..ItemNo + Count - 1, already in the list, as one
+    // insertion; answers whether the following paragraph changed.
+    bool RecordInsertedRange(int ItemNo, int Count);
+    bool FinishDocumentInsertion(bool ReadOk, int Before, int Count, int Delta, bool ReaderFull,
+                                 int FirstDraw, int LastDraw);
+    void InsertTextPieces(const AnsiString& Text, bool Unicode, bool InheritTag, bool CaretBefore);
+
+public:
     // ---- resizing pictures with the mouse
     // The handles of the single selected resizable item, or nil.
     std::unique_ptr<TRVItemResizer> Resizer;
@@ -368,6 +412,24 @@ public:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void DrawAfterPaint(TCanvas& Canvas, int OffsX, int LastDrawItem, int FirstDrawItem, int OffsY) override;
+
+    // ---- the caret of a drop in progress (counted: every drag inside the
+    // control holds one reference)
+    struct TRVDragDropCaretInfo {
+        TCustomRVFormattedData* RVData = nullptr;
+        int ItemNo = -1;
+        int ItemOffs = 0;
+        // Client pixels; empty while not shown.
+        TRect CaretRect;
+        int RefCount = 0;
+    };
+    std::unique_ptr<TRVDragDropCaretInfo> DragDropCaretInfo;
+    TRVDragDropCaretInfo* GetDragDropCaretInfo() { return DragDropCaretInfo.get(); }
+    void BeginDragDropCaret();
+    void EndDragDropCaret();
+    // Moves the drop caret to the position nearest a client point.
+    void SetDragDropCaretAtPoint(int X, int Y);
+    void HideDragDropCaret();
 
 private:
     // A record goes into the active list; nothing without one.
@@ -406,6 +468,9 @@ private:
 inline constexpr uint16_t RVEditorControlFlags =
     uint16_t((RVDefaultControlFlags | rvflEdited) & ~(rvflUseJumps | rvflUseExternalLeading));
 
+// The whole file into Stream, positioned at its start; false when it
+// cannot be read.
+bool ReadFileToStream(const AnsiString& FileName, TStream& Stream);
 // A new text item with Source's properties, options and tag, and no
 // checkpoint.
 std::unique_ptr<TRVTextItemInfo> CreateTextItemFrom(const TCustomRVItemInfo& Source, TCustomRVData* Data);

@@ -1,6 +1,6 @@
 // Resizing a picture with the mouse: the handles of the selected item, the
-// mouse routed to them, the size change as one undo group, and the
-// re-format after an item's width changed.
+// mouse routed to them, the size change as one undo group, the re-format
+// after an item's width changed, and what is drawn over the document.
 #include <algorithm>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -125,6 +125,13 @@ void TRVEditRVData::SelectClickedItem(int X, int Y) {
 void TRVEditRVData::DrawAfterPaint(TCanvas& Canvas, int OffsX, int LastDrawItem, int FirstDrawItem,
                                    int OffsY) {
     TZoroZudoRVData::DrawAfterPaint(Canvas, OffsX, LastDrawItem, FirstDrawItem, OffsY);
+    if (DragDropCaretInfo && !DragDropCaretInfo->CaretRect.IsEmpty()) {
+        TRect r = DragDropCaretInfo->CaretRect;
+        int dx = OffsX + GetHOffs(), dy = OffsY + GetVOffs();
+        Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+        Canvas.Brush()->SetColor(clBlack);
+        Canvas.FillRect(TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy));
+    }
     RefreshResizer();
     if (!Resizer) return;
     Resizer->DrawHandles(Canvas, -OffsX, -OffsY);

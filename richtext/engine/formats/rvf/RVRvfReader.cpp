@@ -716,6 +716,56 @@ void TRVFReader::Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color) {
     }
 }
 
+bool TRVFReader::CommitPlacing(int& Index, const TRVPlaceFirstItem& Place, int& Count, bool& FullReformat) {
+    Count = 0;
+    FullReformat = false;
+    if (TRVStyle* style = FData.GetRVStyle()) {
+        if (FTextStyles) CopyStyles(style->TextStyles(), *FTextStyles);
+        if (FParaStyles) CopyStyles(style->ParaStyles(), *FParaStyles);
+        if (FListStyles) AssignListStylesKeepingIds(style->ListStyles(), *FListStyles);
+    }
+    int at = std::clamp(Index, 0, FData.ItemCount());
+    int first = -1;
+    TRVCPInfo* after = nullptr;
+    TScopeGuard clear([&] { FItems.clear(); });
+    for (TReadItem& read : FItems) {
+        if (first < 0) {
+            int index = at;
+            bool full = false, left = false;
+            bool ok = Place(index, read.Text, read.Item, full, left);
+            FullReformat = FullReformat || full;
+            if (!ok) {
+                Index = first;
+                return false;
+            }
+            if (!left || index < 0 || index >= FData.ItemCount()) continue;
+            first = index;
+            at = index + 1;
+            FData.UpdateCheckpointItemNos();
+            after = FData.FindCheckpointBefore(at);
+            continue;
+        }
+        // A continuation carries the style of the paragraph it joins.
+        if (!read.Item->StartsParagraph() && at > 0) read.Item->ParaNo = FData.LiveItem(at - 1).ParaNo;
+        std::unique_ptr<TRVCPInfo> cp = std::move(read.Item->Checkpoint);
+        TCustomRVItemInfo* item = read.Item.get();
+        item->Inserting(&FData, read.Text, false);
+        FData.ItemList->InsertObject(at, read.Text, std::move(read.Item));
+        item->Inserted(&FData, at);
+        if (cp) {
+            FData.LinkCheckpoint(*item, after, cp);
+            ++FData.CheckpointCount;
+            after = item->Checkpoint.get();
+        }
+        FData.AddSeqInList(at);
+        FData.AddMarkerInList(at);
+        ++at;
+        ++Count;
+    }
+    Index = first;
+    return true;
+}
+
 // ---------------------------------------------------------------- entry point
 
 bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool WholeDocument,
@@ -728,4 +778,20 @@ bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool Who
     if (!ok) return false;
     reader.Commit(Index, Layout, Color);
     return true;
+}
+
+bool RVInsertRvfPlacing(std::string_view Bytes, TCustomRVData& Data, int& Index,
+                        const TRVPlaceFirstItem& Place, int& Count, bool& FullReformat) {
+    Count = 0;
+    FullReformat = false;
+    TRVFReader reader(Data, false, 0, nullptr);
+    Index = std::clamp(Index, 0, Data.ItemCount());
+    reader.StartIndex = Index;
+    bool ok = reader.Read(Bytes);
+    Data.SetRVFWarnings(reader.Warnings());
+    if (!ok) {
+        Index = -1;
+        return false;
+    }
+    return reader.CommitPlacing(Index, Place, Count, FullReformat);
 }

@@ -2,6 +2,7 @@
 // document, and what the items' record readers ask of the reading.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -29,6 +30,20 @@ inline constexpr int RVFMaxDepth = 32;
 bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool WholeDocument,
                TRVLayoutInfo* Layout, TColor& Color);
 
+// Places the first item of an insertion and takes it over (an editor puts
+// it at its caret); Index is where the reader would put it and becomes the
+// item's index. Left false: the item went nowhere (merged or dropped), so
+// the next item is offered again. False aborts the reading.
+using TRVPlaceFirstItem = std::function<bool(
+    int& Index, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo>& Item, bool& FullReformat, bool& Left)>;
+// The editing reader: reads Bytes and offers the first item to Place; the
+// others follow directly after it. Index: on return the index of the first
+// item placed (-1 none); Count: items put after it. Answers false for a
+// damaged stream (nothing entered Data) or an abort by Place (what went in
+// stays).
+bool RVInsertRvfPlacing(std::string_view Bytes, TCustomRVData& Data, int& Index,
+                        const TRVPlaceFirstItem& Place, int& Count, bool& FullReformat);
+
 // One reading: the stream's records are read into items held here, and
 // only a whole stream enters the document.
 class TRVFReader {
@@ -48,6 +63,9 @@ public:
     bool Read(std::string_view Bytes);
     // Puts what was read into Data at Index.
     void Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color);
+    // Puts what was read in through Place (the first item) and directly
+    // after it (the rest); false when Place aborted.
+    bool CommitPlacing(int& Index, const TRVPlaceFirstItem& Place, int& Count, bool& FullReformat);
     TRVFWarnings Warnings() const { return FWarnings; }
     // Where the first item will go (for paragraphs that continue the line
     // before it).

@@ -1,0 +1,127 @@
+// Cut and paste: the clipboard formats the editor reads, in the order it
+// prefers them, each inserted through the editor's insertions; a block
+// that claims more bytes than it holds is refused.
+#include "platform/gui/Clipbrd.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/style/RVStyle.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/engine/text/RVUni.h"
+#include "richtext/engine/view/RVClipFormats.h"
+
+void TCustomZoroZudoEdit::CutSelection() {
+    if (!CanChange() || !SelectionExists()) return;
+    CopySelection();
+    DeleteSelection();
+    Invalidate();
+}
+
+bool TCustomZoroZudoEdit::CanPaste() {
+    RegisterClipboardFormats();
+    try {
+        TClipboard* clipboard = Clipboard();
+        for (TClipFormat format : {CF_TEXT, CF_UNICODETEXT, ClipboardFormatRTF, ClipboardFormatRVF})
+            if (clipboard->HasFormat(format)) return true;
+    } catch (const EClipboardException&) {
+    }
+    return false;
+}
+
+void TCustomZoroZudoEdit::Paste() {
+    if (!CanChange()) return;
+    RegisterClipboardFormats();
+    try {
+        bool doDefault = true;
+        if (OnPaste) OnPaste(GetRootEditor(), doDefault);
+        if (!doDefault) return;
+        TClipboard* clipboard = Clipboard();
+        if (clipboard->HasFormat(ClipboardFormatRVF)) {
+            PasteRVF();
+            return;
+        }
+        if (clipboard->HasFormat(ClipboardFormatRTF) && PasteRTF()) return;
+        bool hasText = clipboard->HasFormat(CF_TEXT);
+        bool unicodeStyle = Style()->TextStyles().GetItem(GetActualCurTextStyleNo())->Unicode;
+        if (clipboard->HasFormat(CF_UNICODETEXT) && (unicodeStyle || !hasText))
+            PasteTextW();
+        else if (hasText)
+            PasteText();
+    } catch (const std::exception&) {
+        EditData()->BeepRefusal();
+    }
+}
+
+bool TCustomZoroZudoEdit::PasteRVF() {
+    TClipboard* clipboard = Clipboard();
+    HGLOBAL block = clipboard->GetAsHandle(ClipboardFormatRVF);
+    if (!block) return false;
+    // The length first; a block shorter than it claims is refused whole.
+    std::optional<TBytes> rvf = ReadSizedBlock(*block);
+    if (!rvf) {
+        EditData()->BeepRefusal();
+        return false;
+    }
+    TRVMemoryStream stream;
+    if (!rvf->empty()) stream.WriteBuffer(rvf->data(), int64_t(rvf->size()));
+    stream.SetPosition(0);
+    return InsertRVFFromStream(stream);
+}
+
+bool TCustomZoroZudoEdit::PasteRTF() {
+    TClipboard* clipboard = Clipboard();
+    HGLOBAL block = clipboard->GetAsHandle(ClipboardFormatRTF);
+    if (!block) return false;
+    TRVRTFInsertion* reader = GetRTFReadProperties();
+    TRVMemoryStream stream;
+    if (!block->empty()) stream.WriteBuffer(block->data(), int64_t(block->size()));
+    stream.SetPosition(0);
+    if (reader) reader->SetBasePath(GetHTMLSourceURL());
+    TScopeGuard clear([reader] {
+        if (reader) reader->SetBasePath(AnsiString());
+    });
+    InsertRTFFromStream(stream);
+    return true;
+}
+
+AnsiString TCustomZoroZudoEdit::GetHTMLSourceURL() {
+    TClipboard* clipboard = Clipboard();
+    if (!clipboard->HasFormat(ClipboardFormatHTML)) return {};
+    HGLOBAL block = clipboard->GetAsHandle(ClipboardFormatHTML);
+    if (!block) return {};
+    const std::string_view html(reinterpret_cast<const char*>(block->data()), block->size());
+    size_t at = html.find("SourceURL:");
+    if (at == std::string_view::npos) return {};
+    at += 10;
+    size_t end = html.find_first_of(std::string_view("\0\n\r", 3), at);
+    std::string utf8(html.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    AnsiString url = RawUnicodeToAnsi(1251, AnsiToRawUnicode(65001, utf8));
+    auto startsWith = [&url](const char* Prefix) {
+        return AnsiLowerCase(url.substr(0, std::char_traits<char>::length(Prefix))) == Prefix;
+    };
+    bool http = false;
+    if (startsWith("file://")) {
+        url.erase(0, 7);
+    } else if (startsWith("http://")) {
+        url.erase(0, 7);
+        http = true;
+    }
+    // The folder of the page: up to its last separator.
+    size_t cut = url.find_last_of("/\\:");
+    url = cut == AnsiString::npos ? AnsiString() : url.substr(0, cut + 1);
+    if (http) url = "http://" + url;
+    return url;
+}
+
+bool TCustomZoroZudoEdit::PasteTextW() {
+    if (!CanChange()) return false;
+    HGLOBAL block = Clipboard()->GetAsHandle(CF_UNICODETEXT);
+    if (!block) return false;
+    // Up to the first zero unit; an odd last byte belongs to no character.
+    WideString text = UnicodeTextFromBlock(*block);
+    return InsertTextW(WideToRawUnicode(text));
+}
+
+bool TCustomZoroZudoEdit::PasteText() {
+    if (!CanChange()) return false;
+    return InsertText(Clipboard()->AsText(), false);
+}

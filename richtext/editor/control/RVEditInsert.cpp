@@ -1,0 +1,334 @@
+// The editor's public insertions and style applications: the prologue that
+// asks for consent, opens the undo group and deletes the selection, the
+// insertion itself through the editing data, the epilogue that reports the
+// change; item properties changed with undo and the page-break removal.
+#include <fstream>
+
+#include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/items/RVTextItems.h"
+#include "richtext/engine/style/RVStyle.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/engine/text/RVFuncs.h"
+#include "richtext/engine/text/RVUni.h"
+
+TRVRTFInsertion* TCustomZoroZudoEdit::GetRTFReadProperties() {
+    if (!FRTFReadProperties) FRTFReadProperties = MakeRTFInsertion();
+    return FRTFReadProperties.get();
+}
+
+int TCustomZoroZudoEdit::GetActualCurTextStyleNo() const {
+    const TRVEditRVData& data = *EditData();
+    return data.ResolveStyleNo(data.CurrentTextStyle, data.CurrentParaStyle);
+}
+
+TCustomRVItemInfo* TCustomZoroZudoEdit::GetCurrentItem() {
+    int itemNo = GetCurItemNo();
+    return itemNo >= 0 ? EditData()->GetItem(itemNo) : nullptr;
+}
+
+bool TCustomZoroZudoEdit::CanInsertHere() {
+    TRVEditRVData& data = *EditData();
+    int itemNo = data.GetCaretItemNo();
+    // A read-only paragraph takes nothing.
+    return itemNo < 0 || !data.IsParaOptionSet(data.GetItemPara(itemNo), rvpaoReadOnly);
+}
+
+// ---------------------------------------------------------------- prologue and epilogue
+
+bool TCustomZoroZudoEdit::BeginInsertion() {
+    TRVEditRVData& data = *EditData();
+    if (data.PartialSelectedItem || !CanInsertHere()) {
+        data.BeepRefusal();
+        return false;
+    }
+    if (!CanChange()) return false;
+    data.BeginUndoGroup(rvutInsert, true);
+    data.SetUndoGroupMode(true);
+    int textStyle = data.CurrentTextStyle;
+    data.RememberCaretTag();
+    if (data.SelectionExists()) data.DeleteSelection();
+    data.Deselect(true);
+    SetCurTextStyleNo(textStyle);
+    return true;
+}
+
+void TCustomZoroZudoEdit::EndInsertion() {
+    EditData()->SetUndoGroupMode(false);
+    Invalidate();
+    Update();
+    Change();
+}
+
+namespace {
+
+// The data's text-insertion flag around a text insertion.
+class TTextInsertion {
+public:
+    explicit TTextInsertion(TRVEditRVData& Data) : FData(Data) { FData.EditStates |= rvesControlInsertsText; }
+    ~TTextInsertion() { FData.EditStates &= ~TRVEditStates(rvesControlInsertsText); }
+
+private:
+    TRVEditRVData& FData;
+};
+
+} // namespace
+
+bool TCustomZoroZudoEdit::InsertText(const AnsiString& Text, bool CaretBefore) {
+    TRVEditRVData& data = *EditData();
+    TTextInsertion flag(data);
+    if (!BeginInsertion()) return false;
+    TScopeGuard end([&] {
+        data.SetUndoGroupMode(false);
+        Change();
+    });
+    data.InsertText(Text, true, CaretBefore);
+    return true;
+}
+
+bool TCustomZoroZudoEdit::InsertTextW(const AnsiString& Text) {
+    TRVEditRVData& data = *EditData();
+    TTextInsertion flag(data);
+    if (!BeginInsertion()) return false;
+    TScopeGuard end([&] {
+        data.SetUndoGroupMode(false);
+        Change();
+    });
+    SwitchToUnicodeStyle();
+    data.InsertTextW(Text, true, false);
+    return true;
+}
+
+bool TCustomZoroZudoEdit::InsertTextFromFile(const AnsiString& FileName) {
+    TRVEditRVData& data = *EditData();
+    TTextInsertion flag(data);
+    if (!BeginInsertion()) return true;
+    TScopeGuard end([&] {
+        data.SetUndoGroupMode(false);
+        Change();
+    });
+    return data.InsertTextFromFile(FileName, false, false);
+}
+
+bool TCustomZoroZudoEdit::InsertStringTag(const AnsiString& Text, const TRVTag& Tag) {
+    TRVEditRVData& data = *EditData();
+    TTextInsertion flag(data);
+    if (!BeginInsertion()) return false;
+    TScopeGuard end([&] {
+        data.SetUndoGroupMode(false);
+        Change();
+    });
+    int styleNo = data.CurrentTextStyle;
+    auto item = data.CreateTextItem(Tag, data.CurrentParaStyle, false, false, styleNo);
+    TRVStyle* style = Style();
+    AnsiString text = ExpandTabs(Text, style && style->SpacesInTab > 0 ? style->SpacesInTab : 8);
+    int actual = GetActualCurTextStyleNo();
+    if (style && style->TextStyles().GetItem(actual)->Unicode) {
+        text = AnsiToRawUnicode(unsigned(data.GetStyleCodePage(actual)), text);
+        item->ItemOptions |= ioUnicodeText;
+    }
+    AnsiString split;
+    return data.InsertItemAtCaret(std::move(item), text, false, false, false, split);
+}
+
+bool TCustomZoroZudoEdit::InsertTab() {
+    TRVEditRVData& data = *EditData();
+    if (!BeginInsertion()) return false;
+    TScopeGuard end([&] { EndInsertion(); });
+    auto tab = std::make_unique<TRVTabItemInfo>(&data);
+    tab->StyleNo = rvsTab;
+    tab->TextStyleNo = data.CurrentTextStyle;
+    AnsiString text, split;
+    return data.InsertItemAtCaret(std::move(tab), text, false, false, false, split);
+}
+
+bool TCustomZoroZudoEdit::InsertPicture(const AnsiString& Name, std::unique_ptr<TRVGraphic> Graphic,
+                                        TRVVAlign VAlign) {
+    TRVEditRVData& data = *EditData();
+    if (!BeginInsertion()) return false;
+    TScopeGuard end([&] { EndInsertion(); });
+    auto item = std::make_unique<TRVGraphicItemInfo>(&data, std::move(Graphic), VAlign);
+    AnsiString text = Name, split;
+    return data.InsertItemAtCaret(std::move(item), text, false, false, false, split);
+}
+
+// ---------------------------------------------------------------- documents
+
+bool TCustomZoroZudoEdit::InsertDocument(TStream& Stream, bool Rtf) {
+    TRVEditRVData& data = *EditData();
+    if (!CanChange()) return true;
+    if (data.PartialSelectedItem || !CanInsertHere()) {
+        data.BeepRefusal();
+        return true;
+    }
+    if (Rtf && !GetRTFReadProperties()) return false;
+    data.BeginUndoGroup(rvutInsert, true);
+    data.SetUndoGroupMode(true);
+    TScopeGuard end([&] {
+        data.SetUndoGroupMode(false);
+        Change();
+    });
+    if (data.SelectionExists()) data.DeleteSelection();
+    return Rtf ? data.InsertRtfAtCaret(Stream) : data.InsertRvfAtCaret(Stream);
+}
+
+bool TCustomZoroZudoEdit::InsertRVFFromStream(TStream& Stream) {
+    return InsertDocument(Stream, false);
+}
+
+bool TCustomZoroZudoEdit::InsertRTFFromStream(TStream& Stream) {
+    return InsertDocument(Stream, true);
+}
+
+bool TCustomZoroZudoEdit::InsertRVFFromFile(const AnsiString& FileName) {
+    try {
+        TRVMemoryStream stream;
+        if (!ReadFileToStream(FileName, stream)) return false;
+        return InsertRVFFromStream(stream);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TCustomZoroZudoEdit::InsertRTFFromFile(const AnsiString& FileName) {
+    TRVRTFInsertion* reader = GetRTFReadProperties();
+    if (!reader) return false;
+    try {
+        TRVMemoryStream stream;
+        if (!ReadFileToStream(FileName, stream)) return false;
+        size_t slash = FileName.find_last_of('/');
+        reader->SetBasePath(slash == AnsiString::npos ? AnsiString() : FileName.substr(0, slash + 1));
+        TScopeGuard clear([reader] { reader->SetBasePath(AnsiString()); });
+        return InsertRTFFromStream(stream);
+    } catch (const std::exception&) {
+        reader->SetErrorCode(8);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- styles
+
+void TCustomZoroZudoEdit::ApplyTextStyle(int StyleNo) {
+    if (!CanChange()) return;
+    TRVEditRVData& data = *EditData();
+    TRVStyle* style = Style();
+    data.CurStyleConversion = [style](int OldStyle, int, int UserData, bool AppliedToText, int& NewStyleNo,
+                                      bool) {
+        // A protected style keeps its number in text.
+        bool keep = AppliedToText && style && OldStyle >= 0 && OldStyle < style->TextStyles().Count() &&
+                    (style->TextStyles().GetItem(OldStyle)->Protection & rvprStyleProtect);
+        NewStyleNo = keep ? OldStyle : UserData;
+    };
+    TScopeGuard clear([&data] { data.CurStyleConversion = nullptr; });
+    data.ApplyTextStyleToSelection(StyleNo, 1, false);
+    Invalidate();
+}
+
+void TCustomZoroZudoEdit::ApplyStyleConversion(int UserData) {
+    if (!OnStyleConversion) return;
+    TRVEditRVData& data = *EditData();
+    if (data.SelectionExists() && !CanChange()) return;
+    data.CurStyleConversion = [this](int OldStyle, int, int Value, bool AppliedToText, int& NewStyleNo,
+                                     bool) {
+        OnStyleConversion(this, OldStyle, Value, AppliedToText, NewStyleNo);
+    };
+    TScopeGuard clear([&data] { data.CurStyleConversion = nullptr; });
+    data.ApplyTextStyleToSelection(UserData, 3, false);
+    Invalidate();
+}
+
+void TCustomZoroZudoEdit::ApplyParaStyle(int ParaNo) {
+    if (!CanChange()) return;
+    TRVEditRVData& data = *EditData();
+    data.BeginUndoGroup(rvutPara, true);
+    data.ApplyParaStyleToSelection(ParaNo, 0);
+    Invalidate();
+}
+
+void TCustomZoroZudoEdit::ApplyParaStyleConversion(int UserData) {
+    if (!OnParaStyleConversion || !CanChange()) return;
+    TRVEditRVData& data = *EditData();
+    data.BeginUndoGroup(rvutPara, true);
+    data.CurStyleConversion = [this](int OldStyle, int, int Value, bool AppliedToText, int& NewStyleNo,
+                                     bool) {
+        OnParaStyleConversion(this, OldStyle, Value, AppliedToText, NewStyleNo);
+    };
+    TScopeGuard clear([&data] { data.CurStyleConversion = nullptr; });
+    data.ApplyParaStyleToSelection(UserData, 2);
+    Invalidate();
+}
+
+// ---------------------------------------------------------------- item properties
+
+bool TCustomZoroZudoEdit::SetItemExtraIntPropertyEd(int ItemNo, int Prop, int Value, bool AutoReformat) {
+    TRVEditRVData& data = *EditData();
+    int old;
+    if (ItemNo < 0 || ItemNo >= data.ItemCount() || !data.GetItemExtraIntProperty(ItemNo, Prop, old) ||
+        old == Value || !CanChange())
+        return false;
+    data.BeginUndoGroup(rvutModifyItem, true);
+    int width = 0;
+    if (AutoReformat) BeginItemModify(ItemNo, width);
+    data.UndoableSetExtraIntProperty(ItemNo, Prop, Value);
+    if (AutoReformat) {
+        EndItemModify(ItemNo, width);
+        Change();
+    }
+    return true;
+}
+
+bool TCustomZoroZudoEdit::SetItemExtraStrPropertyEd(int ItemNo, int Prop, const AnsiString& Value,
+                                                    bool AutoReformat) {
+    TRVEditRVData& data = *EditData();
+    AnsiString old;
+    if (ItemNo < 0 || ItemNo >= data.ItemCount() || !data.GetItemExtraStrProperty(ItemNo, Prop, old) ||
+        old == Value || !CanChange())
+        return false;
+    data.BeginUndoGroup(rvutModifyItem, true);
+    data.UndoableSetExtraStrProperty(ItemNo, Prop, Value);
+    if (AutoReformat) Change();
+    return true;
+}
+
+bool TCustomZoroZudoEdit::SetCurrentItemExtraStrProperty(int Prop, const AnsiString& Value,
+                                                         bool AutoReformat) {
+    return SetItemExtraStrPropertyEd(GetCurItemNo(), Prop, Value, AutoReformat);
+}
+
+void TCustomZoroZudoEdit::BeginItemModify(int ItemNo, int& Data) {
+    Data = EditData()->MeasureParaMinWidth(ItemNo);
+}
+
+void TCustomZoroZudoEdit::EndItemModify(int ItemNo, int Data) {
+    TRVEditRVData& data = *EditData();
+    int now = data.MeasureParaMinWidth(ItemNo);
+    int offs = data.GetCaretItemOffset(), caretItem = data.GetCaretItemNo();
+    bool full = now != Data && (Data >= data.DocumentWidth || now > data.DocumentWidth);
+    int first, last, firstDraw;
+    data.ExpandToParas(ItemNo, ItemNo, first, last);
+    if (full || !data.GetItemFirstDrawItem(first, firstDraw)) {
+        data.Format();
+        Invalidate();
+    } else {
+        data.FormatParasOfDrawItems(firstDraw, data.GetItemLastDrawItem(last), false, 0);
+    }
+    if (caretItem >= 0) data.PlaceCaret(caretItem, offs, true);
+}
+
+void TCustomZoroZudoEdit::RemoveCurrentPageBreak() {
+    TRVEditRVData& data = *EditData();
+    int itemNo = data.GetCaretItemNo();
+    if (itemNo < 0 || !CanChange()) return;
+    int first = data.GetFirstParaItem(itemNo);
+    if (!data.LiveItem(first).GetPageBreakBefore()) return;
+    data.BeginUndoGroup(rvutRemovePageBreak, true);
+    data.UndoableSetPageBreakBefore(first, false);
+    Change();
+    Invalidate();
+}
+
+void TCustomZoroZudoEdit::ClearUndo() {
+    EditData()->UndoList->Clear();
+    EditData()->RedoList->Clear();
+}

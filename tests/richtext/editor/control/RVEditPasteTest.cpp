@@ -1,0 +1,325 @@
+// The editor's insertions through the clipboard, files and keys: each
+// clipboard format pasted at paragraph starts, middles and ends and into a
+// list, one undo back to the same items; copying between two editors; the
+// blocks that are refused; and the shortcuts that reach these operations.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <QApplication>
+#include <QTest>
+
+#include "../edit/RVEditTestData.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Forms.h"
+#include "platform/testing/MemoryClipboard.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/engine/items/RVMarker.h"
+#include "richtext/engine/text/RVUni.h"
+#include "richtext/engine/view/RVClipFormats.h"
+#include "richtext/import/RVRTFEditInsertion.h"
+
+namespace {
+
+void Pump() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// Text styles: 0 plain, 1 bold, 2 Unicode; one paragraph style; list 0
+// numbered.
+std::unique_ptr<TRVStyle> MakePasteStyle() {
+    auto style = std::make_unique<TRVStyle>(nullptr);
+    style->TextStyles().Clear();
+    style->TextStyles().Add();
+    style->TextStyles().Add()->Style = TFontStyles(fsBold);
+    style->TextStyles().Add()->Unicode = true;
+    style->ParaStyles().Clear();
+    style->ParaStyles().Add();
+    style->ListStyles().Add()->Levels().Add()->ListType = rvlstDecimal;
+    style->SpacesInTab = 4;
+    return style;
+}
+
+// An editor filling a form, with the document of a short description:
+// "text" a paragraph, "+text" a continuation, "*text" a list item.
+struct TEditorWindow {
+    std::unique_ptr<TRVStyle> Style = MakePasteStyle();
+    TForm Form{nullptr};
+    TZoroZudoEdit* Editor;
+
+    explicit TEditorWindow(const std::vector<std::string>& Items) {
+        RegisterRTFInsertion();
+        Form.SetBounds(40, 40, 500, 300);
+        Editor = new TZoroZudoEdit(&Form);
+        Editor->SetParent(&Form);
+        Editor->SetAlign(TAlign::alClient);
+        Editor->SetStyle(Style.get());
+        for (std::string d : Items) {
+            if (d[0] == '*') {
+                Data().ApplyListMarker(-1, 0, 0, 1, false, 0);
+                Data().AddTextItem(d.substr(1), 0, -1);
+                // The marker's placeholder and the text: one item.
+                Data().MergeAdjacentItems(Data().ItemCount() - 2, Data().ItemCount() - 1);
+            } else if (d[0] == '+') {
+                Data().AddTextItem(d.substr(1), 1, -1);
+            } else {
+                Data().AddTextItem(d, 0, 0);
+            }
+        }
+        Form.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        Editor->FormatDocument();
+        Editor->SetFocus();
+        Pump();
+    }
+    TRVEditRVData& Data() const { return *Editor->EditData(); }
+    // Paragraphs on lines, markers as "*", text items as their text.
+    std::string Text() const {
+        std::string out;
+        for (int i = 0; i < Data().ItemCount(); ++i) {
+            const TCustomRVItemInfo& item = Data().LiveItem(i);
+            if (i > 0 && item.StartsParagraph()) out += '\n';
+            if (item.StyleNo >= 0)
+                out += Data().GetItemTextAnsi(i);
+            else
+                out += item.StyleNo == rvsListMarker ? "*" : "[]";
+        }
+        return out;
+    }
+};
+
+// The clipboard holding one format block.
+void PutOnClipboard(TClipFormat Format, TBytes Block) {
+    TClipboard* clipboard = Clipboard();
+    clipboard->Open();
+    clipboard->Clear();
+    clipboard->SetBlock(Format, std::move(Block));
+    clipboard->Close();
+}
+
+TBytes Bytes(const std::string& S) {
+    return TBytes(S.begin(), S.end());
+}
+
+// The native format of two paragraphs, copied from another editor.
+TBytes CopiedRvf() {
+    TMemoryClipboard own;
+    TEditorWindow source({"X", "Y"});
+    source.Editor->SelectAll();
+    source.Editor->CopySelection();
+    HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRVF);
+    return block ? *block : TBytes();
+}
+
+TEST(EditorPaste, EachFormatGoesInAtTheCaretAndOneUndoTakesItBack) {
+    RegisterClipboardFormats();
+    const TBytes rvf = CopiedRvf();
+    ASSERT_FALSE(rvf.empty());
+    struct TFormat {
+        const char* Name;
+        TClipFormat Format;
+        TBytes Block;
+    } formats[] = {
+        {"native", ClipboardFormatRVF, rvf},
+        {"RTF", ClipboardFormatRTF, Bytes("{\\rtf1\\ansi X\\par Y}")},
+        {"text", CF_TEXT, TextBlock("X\r\nY")},
+        {"Unicode text", CF_UNICODETEXT, UnicodeTextBlock(u"X\r\nY")},
+    };
+    struct TPlace {
+        const char* Name;
+        std::vector<std::string> Items;
+        int ItemNo, Offset;
+        const char* Text;
+        // A document keeps its own paragraphs; each line of text continues
+        // the list.
+        const char* DocumentText;
+    } places[] = {
+        {"a paragraph start", {"ab", "cd"}, 1, 1, "ab\nX\nYcd", "ab\nX\nYcd"},
+        {"a paragraph middle", {"abcd"}, 0, 3, "abX\nYcd", "abX\nYcd"},
+        {"a paragraph end", {"ab", "cd"}, 1, 3, "ab\ncdX\nY", "ab\ncdX\nY"},
+        {"a list item", {"*ab", "*cd"}, 1, 3, "*abX\n*Y\n*cd", "*abX\nY\n*cd"},
+    };
+    for (const TFormat& f : formats)
+        for (const TPlace& p : places) {
+            SCOPED_TRACE(std::string(f.Name) + " into " + p.Name);
+            TMemoryClipboard clipboard;
+            TEditorWindow w(p.Items);
+            std::vector<std::string> before = ItemStates(w.Data());
+            w.Data().SetCaretAt(p.ItemNo, p.Offset);
+            PutOnClipboard(f.Format, f.Block);
+            ASSERT_TRUE(w.Editor->CanPaste());
+            w.Editor->Paste();
+            Pump();
+            bool document = f.Format == ClipboardFormatRVF || f.Format == ClipboardFormatRTF;
+            EXPECT_EQ(w.Text(), document ? p.DocumentText : p.Text);
+            EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+            EXPECT_TRUE(w.Editor->Modified);
+            w.Editor->Undo();
+            EXPECT_EQ(ItemStates(w.Data()), before);
+            EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        }
+}
+
+TEST(EditorPaste, CopyingIntoAnotherEditorGivesTheSameItems) {
+    TMemoryClipboard clipboard;
+    TEditorWindow source({"Report ", "+of the test", "*first", "*second", "Last"});
+    TEditorWindow target({""});
+    source.Editor->SelectAll();
+    source.Editor->CopySelection();
+    target.Editor->Paste();
+    Pump();
+    EXPECT_EQ(ItemStates(target.Data()), ItemStates(source.Data()));
+    EXPECT_EQ(CheckEditInvariants(target.Data()), "");
+    std::vector<int> counters;
+    for (int i = 0; i < target.Data().ItemCount(); ++i)
+        if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(target.Data().GetItem(i)))
+            counters.push_back(marker->Counter);
+    EXPECT_EQ(counters, (std::vector<int>{1, 2}));
+}
+
+TEST(EditorPaste, BlocksThatClaimMoreThanTheyHoldAreRefused) {
+    RegisterClipboardFormats();
+    TBytes rvf = CopiedRvf();
+    ASSERT_GT(rvf.size(), 8u);
+    TMemoryClipboard clipboard;
+    TEditorWindow w({"abcd"});
+    w.Data().SetCaretAt(0, 3);
+    std::vector<std::string> before = ItemStates(w.Data());
+    // Cut short: the prefix claims bytes that are not there.
+    TBytes shortBlock(rvf.begin(), rvf.end() - 3);
+    PutOnClipboard(ClipboardFormatRVF, shortBlock);
+    int beeps = w.Editor->BeepCount;
+    w.Editor->Paste();
+    EXPECT_EQ(ItemStates(w.Data()), before);
+    EXPECT_GT(w.Editor->BeepCount, beeps);
+    // A prefix shorter than the block: the bytes after it are not read.
+    TBytes longBlock = rvf;
+    for (char c : std::string("garbage"))
+        longBlock.push_back(uint8_t(c));
+    PutOnClipboard(ClipboardFormatRVF, longBlock);
+    w.Editor->Paste();
+    EXPECT_EQ(w.Text(), "abX\nYcd");
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+TEST(EditorPaste, TextTakesTheFormOfTheCurrentStyle) {
+    TMemoryClipboard clipboard;
+    struct TCase {
+        const char* Name;
+        int TextStyle;
+        const char* Text;
+    } cases[] = {
+        {"an 8-bit style pastes the 8-bit text", 0, "abansicd"},
+        {"a Unicode style pastes the Unicode text", 2, "abunicd"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorWindow w({"abcd"});
+        w.Data().SetCaretAt(0, 3);
+        w.Editor->SetCurTextStyleNo(c.TextStyle);
+        TClipboard* cb = Clipboard();
+        cb->Open();
+        cb->Clear();
+        cb->SetBlock(CF_TEXT, TextBlock("ansi"));
+        cb->SetBlock(CF_UNICODETEXT, UnicodeTextBlock(u"uni"));
+        cb->Close();
+        w.Editor->Paste();
+        EXPECT_EQ(w.Text(), c.Text);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+}
+
+TEST(EditorPaste, AFileShowsProgressAndIsUndoneInOneStep) {
+    TEditorWindow w({"abcd"});
+    w.Data().SetCaretAt(0, 3);
+    std::vector<std::string> before = ItemStates(w.Data());
+    // Large enough for the reader to tell its progress.
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "Line " + std::to_string(i) + " of the pasted report\\par ";
+    rtf += "}";
+    std::string name = ::testing::TempDir() + "paste_progress.rtf";
+    std::ofstream(name, std::ios::binary) << rtf;
+    std::vector<int> stages;
+    w.Editor->OnProgress = [&](TObject*, TRVLongOperation, TRVProgressStage Stage, uint8_t) {
+        stages.push_back(Stage);
+    };
+    EXPECT_TRUE(w.Editor->InsertRTFFromFile(name));
+    std::remove(name.c_str());
+    EXPECT_GE(w.Data().ItemCount(), 20000);
+    ASSERT_GE(stages.size(), 3u);
+    EXPECT_EQ(stages.front(), rvpstgStarting);
+    EXPECT_EQ(stages.back(), rvpstgEnding);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    EXPECT_EQ(w.Data().UndoList->Count(), 1);
+    w.Editor->Undo();
+    EXPECT_EQ(ItemStates(w.Data()), before);
+    // A file that does not exist inserts nothing.
+    EXPECT_FALSE(w.Editor->InsertRTFFromFile(name));
+    EXPECT_FALSE(w.Editor->InsertRVFFromFile(name));
+}
+
+TEST(EditorKeys, ShortcutsCutPasteUndoAndRedo) {
+    TMemoryClipboard clipboard;
+    TEditorWindow w({"abcd"});
+    QWidget* widget = w.Editor->Widget();
+    w.Data().SetCaretAt(0, 1);
+    QTest::keyClick(widget, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(widget, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(widget, Qt::Key_X, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(w.Text(), "cd");
+    QTest::keyClick(widget, Qt::Key_End);
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(w.Text(), "cdab");
+    // Alt+Backspace undoes, Shift+Ctrl+Z redoes.
+    QTest::keyClick(widget, Qt::Key_Backspace, Qt::AltModifier);
+    Pump();
+    EXPECT_EQ(w.Text(), "cd");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    Pump();
+    EXPECT_EQ(w.Text(), "cdab");
+    // Ctrl+Tab inserts a tab: four spaces in this style sheet.
+    QTest::keyClick(widget, Qt::Key_Tab, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(w.Text(), "cdab    ");
+    // With nothing left to undo, undo beeps.
+    while (w.Editor->CanUndo())
+        w.Editor->Undo();
+    int beeps = w.Editor->BeepCount;
+    w.Editor->Undo();
+    EXPECT_GT(w.Editor->BeepCount, beeps);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+TEST(EditorKeys, ReturnsAndCharactersBeyondTheCodePage) {
+    TEditorWindow w({"abcd"});
+    QWidget* widget = w.Editor->Widget();
+    w.Data().SetCaretAt(0, 3);
+    w.Editor->EditorOptions |= rvoDoNotWantReturns;
+    EXPECT_FALSE(w.Editor->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+    QTest::keyClick(widget, Qt::Key_Return);
+    Pump();
+    EXPECT_EQ(w.Text(), "abcd");
+    w.Editor->EditorOptions &= ~TRVEditorOptions(rvoDoNotWantReturns);
+    w.Editor->EditorOptions |= rvoDoNotWantShiftReturns;
+    QTest::keyClick(widget, Qt::Key_Return, Qt::ShiftModifier);
+    Pump();
+    EXPECT_EQ(w.Text(), "abcd");
+    QTest::keyClick(widget, Qt::Key_Return);
+    Pump();
+    EXPECT_EQ(w.Text(), "ab\ncd");
+    // A character outside the first plane goes in whole, as a pair of units.
+    w.Style->DefUnicodeStyle = 2;
+    EXPECT_EQ(w.Editor->Perform(WM_UNICHAR, UNICODE_NOCHAR, 0), 1);
+    w.Editor->Perform(WM_UNICHAR, 0x1F600, 0);
+    int itemNo = w.Data().GetCaretItemNo();
+    EXPECT_EQ(RawUnicodeToWide(w.Data().GetItemText(itemNo)), std::u16string(u"\U0001F600"));
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+} // namespace
