@@ -4,15 +4,21 @@
 // dropped from outside, the effects answered, and the drops refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include <QApplication>
 #include <QTest>
 
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/testing/ManualTimers.h"
 #include "platform/testing/ScriptedDrag.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFEditInsertion.h"
 
@@ -258,6 +264,92 @@ TEST(EditorDragDrop, RefusedDropsChangeNothing) {
         EXPECT_FALSE(w.Data().GetDragDropCaretInfo());
         EXPECT_EQ(CheckEditInvariants(w.Data()), "");
     }
+}
+
+// A CF_HDROP block of 8-bit names.
+TBytes FileDropBlock(const std::vector<std::string>& Names) {
+    TBytes block(20, 0);
+    block[0] = 20;
+    for (const std::string& n : Names) {
+        block.insert(block.end(), n.begin(), n.end());
+        block.push_back(0);
+    }
+    block.push_back(0);
+    return block;
+}
+
+TEST(EditorDragDrop, DroppedPictureFilesGoInAsOneUndoStepAndStaySelected) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        TRVBitmapImage bitmap(10 + i, 8);
+        TRVMemoryStream stream;
+        bitmap.SaveToStream(stream);
+        names.push_back(::testing::TempDir() + "drop_picture" + std::to_string(i) + ".bmp");
+        std::ofstream(names.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(stream.Memory()), std::streamsize(stream.Size()));
+    }
+    // One that is no picture and has no known extension is skipped.
+    names.push_back(::testing::TempDir() + "drop_other.dat");
+    std::ofstream(names.back()) << "not a picture";
+    TDragWindow w({"Hello world"});
+    EXPECT_EQ(DropFromOutside(w, TextData(CF_HDROP, FileDropBlock(names)), w.LineEnd(0), DROPEFFECT_COPY),
+              DROPEFFECT_COPY);
+    for (const std::string& n : names)
+        std::remove(n.c_str());
+    ASSERT_EQ(w.Data().ItemCount(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(w.Data().GetItemStyle(i), rvsPicture);
+    int s, so, e, eo;
+    w.Editor->GetSelectionBounds(s, so, e, eo);
+    // From the end of the text before them to the end of the last one.
+    EXPECT_EQ(std::vector<int>({s, so, e, eo}), std::vector<int>({0, 12, 3, 1}));
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    ASSERT_EQ(w.Data().UndoList->Count(), 1);
+    w.Editor->Undo();
+    EXPECT_EQ(w.Data().ItemCount(), 1);
+}
+
+TEST(EditorDragDrop, ABitmapFromOutsideBecomesAPicture) {
+    TRVBitmapImage bitmap(12, 7);
+    TRVMemoryStream stream;
+    bitmap.SaveToStream(stream);
+    // The DIB is the file without its 14-byte header.
+    TBytes dib(stream.Memory() + 14, stream.Memory() + stream.Size());
+    TDragWindow w({"Hello world"});
+    EXPECT_EQ(DropFromOutside(w, TextData(CF_DIB, dib), w.LineEnd(0), DROPEFFECT_COPY), DROPEFFECT_COPY);
+    ASSERT_EQ(w.Data().ItemCount(), 2);
+    const TCustomRVItemInfo& item = w.Data().LiveItem(1);
+    EXPECT_EQ(item.StyleNo, rvsPicture);
+    EXPECT_EQ(item.GetImageWidth(nullptr), 12);
+    EXPECT_EQ(item.GetImageHeight(nullptr), 7);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+TEST(EditorDragDrop, HoveringNearTheBottomEdgeScrollsTheDocumentDown) {
+    TManualTimers timers;
+    TDragWindow w(std::vector<std::string>(60, "A line of the report"));
+    // Between moves over the bottom edge the slow auto-scroll timer ticks.
+    struct TTicking : IDropSource {
+        TManualTimers* Timers;
+        HRESULT QueryContinueDrag(bool, unsigned) override {
+            Timers->Advance(300);
+            return S_OK;
+        }
+        HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+    };
+    auto source = std::make_shared<TTicking>();
+    source->Timers = &timers;
+    TScriptedDrag drag;
+    drag.MoveTo(w.Editor, {100, 150}).MoveTo(w.Editor, {100, 290}).MoveTo(w.Editor, {100, 290});
+    int before = w.Editor->VScrollPosition();
+    uint32_t effect;
+    // It runs out of moves: cancelled, nothing dropped.
+    DoDragDrop(TextData(CF_TEXT, TextBlock("new")), source, DROPEFFECT_COPY, effect);
+    EXPECT_GT(w.Editor->VScrollPosition(), before);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_FALSE(w.Data().GetDragDropCaretInfo());
+    EXPECT_FALSE(w.Editor->ScrollTimerActive());
+    EXPECT_FALSE(w.Data().CanUndo());
 }
 
 } // namespace
