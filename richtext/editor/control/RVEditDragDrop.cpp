@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/gui/DropFiles.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
@@ -132,38 +133,6 @@ AnsiString LowerExtension(const AnsiString& FileName) {
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return ext;
-}
-
-// The names of a CF_HDROP block: a 20-byte header whose first field is the
-// offset of the names and whose last says whether they are wide, then
-// names each ended by a zero, and an empty name at the end.
-std::vector<AnsiString> DroppedFileNames(const TBytes& Block) {
-    std::vector<AnsiString> names;
-    if (Block.size() < 20) return names;
-    uint32_t offset =
-        uint32_t(Block[0]) | uint32_t(Block[1]) << 8 | uint32_t(Block[2]) << 16 | uint32_t(Block[3]) << 24;
-    bool wide = Block[16] || Block[17] || Block[18] || Block[19];
-    std::size_t at = offset;
-    while (at < Block.size()) {
-        AnsiString name;
-        if (wide) {
-            WideString w;
-            for (; at + 1 < Block.size(); at += 2) {
-                char16_t c = char16_t(Block[at] | Block[at + 1] << 8);
-                if (!c) break;
-                w += c;
-            }
-            at += 2;
-            name = WideToUtf8(w);
-        } else {
-            for (; at < Block.size() && Block[at]; ++at)
-                name += char(Block[at]);
-            ++at;
-        }
-        if (name.empty()) break;
-        names.push_back(name);
-    }
-    return names;
 }
 
 } // namespace
@@ -461,7 +430,7 @@ bool TCustomZoroZudoEdit::InsertDroppedFormat(IDataObject& Data, TClipFormat For
 bool TCustomZoroZudoEdit::InsertDroppedFiles(IDataObject& Data) {
     std::optional<TBytes> block = GetDataBytes(Data, CF_HDROP);
     if (!block) return false;
-    std::vector<AnsiString> names = DroppedFileNames(*block);
+    std::vector<AnsiString> names = FileNamesFromDropBlock(*block);
     if (names.empty()) return false;
     BeginDropInsertion();
     TScopeGuard end([this] { EndDropInsertion(); });

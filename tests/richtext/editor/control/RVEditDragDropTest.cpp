@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "platform/gui/DropFiles.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/testing/ManualTimers.h"
@@ -76,12 +77,6 @@ struct TDragWindow {
         EXPECT_TRUE(Data().GetItemFirstDrawItem(ItemNo, d));
         const TRVDrawLineInfo& di = *Data().DrawItems[d];
         return {di.Left + 2, di.Top + 2 - Data().GetVOffs()};
-    }
-    std::string Selected() const {
-        int s, so, e, eo;
-        Editor->GetSelectionBounds(s, so, e, eo);
-        return std::to_string(s) + ":" + std::to_string(so) + "-" + std::to_string(e) + ":" +
-               std::to_string(eo);
     }
 };
 
@@ -266,20 +261,8 @@ TEST(EditorDragDrop, RefusedDropsChangeNothing) {
     }
 }
 
-// A CF_HDROP block of 8-bit names.
-TBytes FileDropBlock(const std::vector<std::string>& Names) {
-    TBytes block(20, 0);
-    block[0] = 20;
-    for (const std::string& n : Names) {
-        block.insert(block.end(), n.begin(), n.end());
-        block.push_back(0);
-    }
-    block.push_back(0);
-    return block;
-}
-
 TEST(EditorDragDrop, DroppedPictureFilesGoInAsOneUndoStepAndStaySelected) {
-    std::vector<std::string> names;
+    std::vector<AnsiString> names;
     for (int i = 0; i < 3; ++i) {
         TRVBitmapImage bitmap(10 + i, 8);
         TRVMemoryStream stream;
@@ -292,9 +275,9 @@ TEST(EditorDragDrop, DroppedPictureFilesGoInAsOneUndoStepAndStaySelected) {
     names.push_back(::testing::TempDir() + "drop_other.dat");
     std::ofstream(names.back()) << "not a picture";
     TDragWindow w({"Hello world"});
-    EXPECT_EQ(DropFromOutside(w, TextData(CF_HDROP, FileDropBlock(names)), w.LineEnd(0), DROPEFFECT_COPY),
+    EXPECT_EQ(DropFromOutside(w, TextData(CF_HDROP, DropBlock(names)), w.LineEnd(0), DROPEFFECT_COPY),
               DROPEFFECT_COPY);
-    for (const std::string& n : names)
+    for (const AnsiString& n : names)
         std::remove(n.c_str());
     ASSERT_EQ(w.Data().ItemCount(), 4);
     for (int i = 1; i < 4; ++i)
