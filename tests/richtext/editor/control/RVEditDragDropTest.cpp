@@ -204,6 +204,8 @@ TEST(EditorDragDrop, AMoveIntoAnotherWindowDeletesTheSelectionACopyLeavesIt) {
 }
 
 TEST(EditorDragDrop, TextFromOutsideGoesInWhereItIsDroppedSelectedAndUndoable) {
+    // The table below names the registered formats.
+    RegisterClipboardFormats();
     struct TCase {
         const char* Name;
         TClipFormat Format;
@@ -234,6 +236,8 @@ TEST(EditorDragDrop, TextFromOutsideGoesInWhereItIsDroppedSelectedAndUndoable) {
 }
 
 TEST(EditorDragDrop, RefusedDropsChangeNothing) {
+    // The table below names the registered formats.
+    RegisterClipboardFormats();
     struct TCase {
         const char* Name;
         std::function<void(TDragWindow&)> Prepare;
