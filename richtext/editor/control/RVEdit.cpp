@@ -28,6 +28,7 @@ TCustomZoroZudoEdit::~TCustomZoroZudoEdit() {
 }
 
 void TCustomZoroZudoEdit::WMTimer(unsigned Id) {
+    if (Id == 1 && DropScrollTick()) return;
     if (Id == 3)
         EditData()->DrawCustomCaret();
     else
@@ -104,6 +105,7 @@ bool TCustomZoroZudoEdit::CanChange(bool AllowCapture) {
 }
 
 void TCustomZoroZudoEdit::DoChange(bool ClearRedo) {
+    EditData()->UpdateResizer();
     Modified = true;
     EditData()->DeactivateJumps();
     if (ClearRedo) EditData()->RedoList->Clear();

@@ -5,6 +5,7 @@
 // control has the focus.
 #pragma once
 
+#include "platform/gui/DragDrop.h"
 #include "richtext/editor/edit/RVERVData.h"
 #include "richtext/engine/view/ZoroZudo.h"
 
@@ -210,6 +211,65 @@ private:
     bool FCaretShown = false;
     bool FCaretErrorReported = false;
     TRect FCaret;
+
+    // ---- resizing pictures with the mouse (RVEditResize.cpp)
+public:
+    // After a picture was resized with the mouse; Val1 and Val2 are -1.
+    std::function<void(TCustomZoroZudoEdit* Sender, TCustomRVData* RVData, int ItemNo, int Val1, int Val2)>
+        OnItemResize;
+
+private:
+    void ItemResized(TCustomRVData* RVData, int ItemNo) override;
+
+    // ---- dragging the selection and dropping data (RVEditDragDrop.cpp)
+public:
+    // What the drop target asks; points in client pixels.
+    bool OleCanAcceptFormat(TClipFormat Format) const;
+    bool OleCanDropAt(int X, int Y);
+    bool OleCanDragOverAt(int X, int Y);
+    void OleDragLeave();
+    // Inserts what was dropped at the drop caret; the effect performed.
+    uint32_t OleDrop(IDataObject& Data, bool Move, uint32_t Allowed, int X, int Y, unsigned KeyState);
+    // A drag of the selection started in this control runs.
+    bool IsDragging() const { return bool(FDragData); }
+    // Drags the selection through the drag seam; the effect performed. A
+    // move elsewhere deletes the selection afterwards.
+    uint32_t DragSelection();
+    // While something is dragged over: -1 scrolls up, 1 down, 0 not.
+    int DropScrollDirection() const { return FDropScroll; }
+    // With DoDefault false the application has inserted the data itself.
+    std::function<void(TCustomZoroZudoEdit* Sender, IDataObject* DataObject, TShiftState Shift, int X, int Y,
+                       uint32_t PossibleDropEffects, uint32_t& DropEffect, bool& DoDefault)>
+        OnOleDrop;
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void WidgetCreated() override;
+
+private:
+    // A press inside the selection starts a drag of it.
+    bool PressStartsDrag(int X, int Y);
+    TClipFormat ChooseDragFormat() const;
+    bool InsertDroppedData(IDataObject& Data, TClipFormat Format, bool Move, unsigned KeyState, int X, int Y,
+                           uint32_t Allowed, uint32_t& Effect);
+    bool InsertDroppedFormat(IDataObject& Data, TClipFormat Format);
+    bool InsertDroppedFiles(IDataObject& Data);
+    bool InsertDroppedFile(const AnsiString& FileName);
+    void BeginDropInsertion();
+    void EndDropInsertion();
+    // The auto-scroll tick of a drag over the control; false when none runs.
+    bool DropScrollTick();
+
+    std::shared_ptr<IDataObject> FDragData;
+    std::shared_ptr<IDropTarget> FDropTarget;
+    // The drag source deletes the moved selection unless the drop did.
+    bool FDragMoveDeletes = false;
+    bool FDropGroupOpen = false;
+    bool FDropInserting = false;
+    int FDropItemNo = -1;
+    int FDropItemOffs = 0;
+    bool FDropAtItemStart = false;
+    int FDropScroll = 0;
 };
 
 // The editor with its properties published; nothing more.

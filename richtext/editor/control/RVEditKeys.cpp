@@ -123,6 +123,11 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     TScopeGuard caret([&data] {
         if (data.CustomCaretShown) data.DrawCustomCaret();
     });
+    // Escape ends a picture's resize drag, keeping its size.
+    if (Key == VK_ESCAPE && data.CancelResize()) {
+        Key = 0;
+        return;
+    }
     if (!Style() || data.HasNoDrawItems()) {
         TCustomZoroZudo::KeyDown(Key, Shift);
         return;

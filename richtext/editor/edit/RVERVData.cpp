@@ -31,6 +31,8 @@ void TRVEditRVData::ResetFormatting() {
     CharPositions.Clear();
     CaretDrawItem = -1;
     CaretPosIndex = -1;
+    Resizer.reset();
+    ResizeFrameShown = false;
     CaretTag = 0;
     EditStates &= ~TRVEditStates(rvesControlInsertsText);
     StopCustomCaretTimer();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "richtext/editor/edit/RVItemResizer.h"
 #include "richtext/editor/edit/RVRTFInsertion.h"
 #include "richtext/editor/edit/RVUndo.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
@@ -74,6 +75,8 @@ public:
                               int& NewStyleNo) = 0;
     // The control's RTF reader, made on first need; nil when it has none.
     virtual TRVRTFInsertion* GetRTFReadProperties() { return nullptr; }
+    // OnItemResize of the root editor, after an item was resized.
+    virtual void ItemResized(TCustomRVData* /*RVData*/, int /*ItemNo*/) {}
     // Whether a change may start now; the control refuses with a beep.
     virtual bool AllowsChange() {
         if (!IsReadOnly()) return true;
@@ -392,6 +395,47 @@ private:
                                  int FirstDraw, int LastDraw);
     void InsertTextPieces(const AnsiString& Text, bool Unicode, bool InheritTag, bool CaretBefore);
 
+public:
+    // ---- resizing pictures with the mouse
+    // The handles of the single selected resizable item, or nil.
+    std::unique_ptr<TRVItemResizer> Resizer;
+    // The dragged frame is drawn over the document.
+    bool ResizeFrameShown = false;
+    void UpdateResizer();
+    void RefreshResizer();
+    int GetResizableSelectedDrawItem();
+    bool GetResizeHandleAt(int X, int Y, int& Handle);
+    // Escape during a handle drag; true when it cancelled one.
+    bool CancelResize();
+    // One undoable size change; Width and Height are the frame's.
+    void ResizeItem(int ItemNo, int Width, int Height);
+    void ReformatAfterItemResize(bool Full, bool KeepSelection, bool ShowCaret, int ItemNo);
+    void MeasureItemParaMinWidth(int ItemNo, int& Width) const;
+    void ReformatAfterWidthChange(int ItemNo, int OldMinWidth);
+    void ToggleOverlay();
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DrawAfterPaint(TCanvas& Canvas, int OffsX, int LastDrawItem, int FirstDrawItem, int OffsY) override;
+
+    // ---- the caret of a drop in progress (counted: every drag inside the
+    // control holds one reference)
+    struct TRVDragDropCaretInfo {
+        TCustomRVFormattedData* RVData = nullptr;
+        int ItemNo = -1;
+        int ItemOffs = 0;
+        // Client pixels; empty while not shown.
+        TRect CaretRect;
+        int RefCount = 0;
+    };
+    std::unique_ptr<TRVDragDropCaretInfo> DragDropCaretInfo;
+    TRVDragDropCaretInfo* GetDragDropCaretInfo() { return DragDropCaretInfo.get(); }
+    void BeginDragDropCaret();
+    void EndDragDropCaret();
+    // Moves the drop caret to the position nearest a client point.
+    void SetDragDropCaretAtPoint(int X, int Y);
+    void HideDragDropCaret();
+
 private:
     // A record goes into the active list; nothing without one.
     void Record(std::unique_ptr<TRVUndoInfo> Info);
@@ -420,6 +464,9 @@ private:
     // Shift with a paragraph selection across a paragraph start moves by
     // paragraphs; true when it did.
     bool ParagraphSelecting(bool Shift, bool Forward);
+    // A click pressed and released on one resizable item selects it.
+    void SelectClickedItem(int X, int Y);
+    int FPressedDrawItem = -1;
 };
 
 // The flags of an editor's document: the viewer's, editing, with

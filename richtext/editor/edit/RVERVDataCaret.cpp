@@ -138,7 +138,10 @@ void TRVEditRVData::MoveCaretOffMarker() {
 
 void TRVEditRVData::UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckResizer) {
     if (EditStates & rvesLayoutApplying) return;
-    if (CheckResizer) UpdateView();
+    if (CheckResizer) {
+        RefreshResizer();
+        UpdateView();
+    }
     bool focused = Editor && Editor->IsFocused();
     auto caretMove = [&] {
         if (Editor && !Editor->IsDestroying()) Editor->DoCaretMove();
@@ -168,7 +171,9 @@ void TRVEditRVData::UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckR
     }
     if (CaretHeight != 0 && focused) Editor->HideSystemCaret();
     bool hidden = IsReadOnly() && (GetEditorOptions() & rvoHideReadOnlyCaret);
-    if (h != 0 && !hidden && focused) {
+    // The handles of a selected picture stand for the caret.
+    if (Resizer && focused) Editor->HideSystemCaret();
+    if (h != 0 && !hidden && focused && !Resizer) {
         int left = x - GetHOffs() - CaretWidth / 2;
         int top = y + d->Height + 1 - GetVOffs() - CaretExtraHeight - h;
         CaretRect = TRect(left, top, left + CaretWidth, top + h + 2 * CaretExtraHeight);
@@ -228,7 +233,7 @@ void TRVEditRVData::UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckR
             InvalidateRect(TRect(0, 0, GetWidth(), GetHeight()));
         }
     }
-    if (ScrollToCaret && CaretHeight != 0) ShowRectangle(x, y, 5, CaretHeight);
+    if (ScrollToCaret && CaretHeight != 0 && !Resizer) ShowRectangle(x, y, 5, CaretHeight);
     caretMove();
 }
 
@@ -340,6 +345,7 @@ void TRVEditRVData::SelectionChanged(bool ShowCaret) {
         CaretDrawItem = SelEndDrawItem;
         BuildCaretLine(SelEndDrawOffs - 2);
     }
+    UpdateResizer();
     UpdateCaret(ShowCaret, false, false);
 }
 

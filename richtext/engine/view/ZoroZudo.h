@@ -175,13 +175,13 @@ protected:
     // spelling).
     virtual void WMTimer(unsigned Id);
     void ReplayEvent(const TRVMessageData& Event);
+    // The item and offset of character Pos, and back.
+    void PositionToItem(int Pos, int& ItemNo, int& Offs) const;
+    int ItemToPosition(int ItemNo, int Offs) const;
 
 private:
     void FormatWith(bool Preserve, bool Force, bool ItemFlagA, bool ItemFlagB);
     void Resized();
-    // The item and offset of character Pos.
-    void PositionToItem(int Pos, int& ItemNo, int& Offs) const;
-    int ItemToPosition(int ItemNo, int Offs) const;
 
     TRVControlSettings FSettings;
     std::unique_ptr<TRVViewerHost> FHost;

@@ -1,0 +1,462 @@
+// Dragging the editor's selection and dropping data into the editor: the
+// drop target registered for its window, the formats it accepts and the
+// order it tries them in, the effect it answers, the drop caret and the
+// auto-scroll, and the dropped data inserted as one undo group and left
+// selected.
+#include <fstream>
+#include <iterator>
+
+#include "platform/gui/DropFiles.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVItem.h"
+#include "richtext/engine/style/RVStyle.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/engine/view/RVClipFormats.h"
+
+namespace {
+
+// How far from the top or the bottom edge a drag scrolls the view.
+constexpr int DropScrollMargin = 20;
+
+// The drop target of an editor's window: it asks the editor's hooks.
+class TRVDropTarget : public IDropTarget {
+public:
+    explicit TRVDropTarget(TCustomZoroZudoEdit* Editor) : FEditor(Editor) {}
+
+    HRESULT DragEnter(const std::shared_ptr<IDataObject>& Data, unsigned KeyState, const TPoint& Pt,
+                      uint32_t& Effect) override {
+        TPoint p = FEditor->ScreenToClient(Pt);
+        FAllowed = Effect;
+        FAccept = false;
+        Effect = Data && Acceptable(*Data) ? ChooseEffect(KeyState, FAllowed) : DROPEFFECT_NONE;
+        if (Effect != DROPEFFECT_NONE) {
+            FAccept = FEditor->OleCanDropAt(p.X, p.Y);
+            if (!FAccept) Effect = DROPEFFECT_NONE;
+        }
+        return S_OK;
+    }
+    HRESULT DragOver(unsigned KeyState, const TPoint& Pt, uint32_t& Effect) override {
+        TPoint p = FEditor->ScreenToClient(Pt);
+        FAllowed = Effect;
+        Effect = FAccept && FEditor->OleCanDragOverAt(p.X, p.Y) ? ChooseEffect(KeyState, FAllowed)
+                                                                : DROPEFFECT_NONE;
+        return S_OK;
+    }
+    HRESULT DragLeave() override {
+        if (FAccept) FEditor->OleDragLeave();
+        FAccept = false;
+        return S_OK;
+    }
+    HRESULT Drop(const std::shared_ptr<IDataObject>& Data, unsigned KeyState, const TPoint& Pt,
+                 uint32_t& Effect) override {
+        TPoint p = FEditor->ScreenToClient(Pt);
+        uint32_t allowed = Effect;
+        Effect = DROPEFFECT_NONE;
+        if (!FAccept || !Data) return S_OK;
+        FAccept = false;
+        try {
+            Effect = FEditor->OleDrop(*Data, IsMove(KeyState, allowed), allowed, p.X, p.Y, KeyState);
+        } catch (const std::exception&) {
+            // Nothing crosses the drag seam; the drop did nothing.
+            Effect = DROPEFFECT_NONE;
+        }
+        if (Effect == DROPEFFECT_COPY && !(allowed & DROPEFFECT_COPY)) Effect = DROPEFFECT_LINK;
+        return S_OK;
+    }
+
+private:
+    bool Acceptable(IDataObject& Data) const {
+        for (const FORMATETC& f : OfferedFormats(Data))
+            if (FEditor->OleCanAcceptFormat(f.cfFormat)) return true;
+        return false;
+    }
+    // A move only within the control that started the drag, without Ctrl.
+    bool IsMove(unsigned KeyState, uint32_t Allowed) const {
+        return !(KeyState & MK_CONTROL) && (Allowed & DROPEFFECT_MOVE) && FEditor->IsDragging();
+    }
+    uint32_t ChooseEffect(unsigned KeyState, uint32_t Allowed) const {
+        if (IsMove(KeyState, Allowed)) return DROPEFFECT_MOVE;
+        return (Allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : DROPEFFECT_LINK;
+    }
+
+    TCustomZoroZudoEdit* FEditor;
+    uint32_t FAllowed = DROPEFFECT_NONE;
+    bool FAccept = false;
+};
+
+// Escape cancels, the released button drops.
+class TRVDropSource : public IDropSource {
+public:
+    HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
+        if (EscapePressed) return DRAGDROP_S_CANCEL;
+        return (KeyState & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+TBytes StreamBytes(TRVMemoryStream& Stream) {
+    return TBytes(Stream.Memory(), Stream.Memory() + Stream.Size());
+}
+
+// A device-independent bitmap with a file header in front: a BMP file.
+std::unique_ptr<TRVGraphic> BitmapFromDib(const TBytes& Dib) {
+    if (Dib.size() < 16) return nullptr;
+    auto le16 = [&](std::size_t At) { return uint32_t(Dib[At]) | uint32_t(Dib[At + 1]) << 8; };
+    auto le32 = [&](std::size_t At) { return le16(At) | le16(At + 2) << 16; };
+    uint32_t headerSize = le32(0), bits = le16(14);
+    uint32_t colours = bits == 1 || bits == 4 || bits == 8 ? (1u << bits) : 0;
+    uint64_t offset = 14 + uint64_t(headerSize) + 4 * uint64_t(colours);
+    TBytes file(14, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    uint64_t size = 14 + Dib.size();
+    for (int i = 0; i < 4; ++i) {
+        file[2 + i] = uint8_t(size >> (8 * i));
+        file[10 + i] = uint8_t(offset >> (8 * i));
+    }
+    file.insert(file.end(), Dib.begin(), Dib.end());
+    try {
+        return RVReadBmp(file.data(), file.size());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// The lower-case extension of a file name, with its dot.
+AnsiString LowerExtension(const AnsiString& FileName) {
+    std::size_t dot = FileName.find_last_of('.'), slash = FileName.find_last_of('/');
+    if (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash)) return {};
+    AnsiString ext = FileName.substr(dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return ext;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the window
+
+void TCustomZoroZudoEdit::WidgetCreated() {
+    TCustomZoroZudo::WidgetCreated();
+    if (!FDropTarget) FDropTarget = std::make_shared<TRVDropTarget>(this);
+    RegisterDragDrop(this, FDropTarget);
+}
+
+// ---------------------------------------------------------------- the drag source
+
+bool TCustomZoroZudoEdit::PressStartsDrag(int X, int Y) {
+    TRVEditRVData& data = *EditData();
+    if (Options() & rvoDisallowDrag) return false;
+    if (!data.TCustomRVFormattedData::SelectionExists(true, false)) return false;
+    int handle;
+    if (data.GetResizeHandleAt(X, Y, handle)) return false;
+    int d, offs;
+    data.FindDrawItemAtPos(X + data.GetHOffs(), Y + data.GetVOffs(), true, offs, d);
+    return d >= 0 && X + data.GetHOffs() >= data.GetLeftMargin() &&
+           data.IsDrawPositionSelected(d, offs, true);
+}
+
+void TCustomZoroZudoEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == TMouseButton::mbLeft && !(Shift & (ssShift | ssDouble)) && PressStartsDrag(X, Y)) {
+        // A click that never moves drops onto the selection itself, which
+        // puts the caret there.
+        DragSelection();
+        return;
+    }
+    TCustomZoroZudo::MouseDown(Button, Shift, X, Y);
+}
+
+uint32_t TCustomZoroZudoEdit::DragSelection() {
+    TRVEditRVData& data = *EditData();
+    if (IsDragging() || !data.TCustomRVFormattedData::SelectionExists(true, false)) return DROPEFFECT_NONE;
+    RegisterClipboardFormats();
+    // Rendered now: a move deletes the selection before the drop reads it.
+    auto blocks = std::make_shared<TBlockDataObject>();
+    TRVMemoryStream rvf;
+    if (data.SaveRvfSelection(rvf, GetEffectiveColor(), nullptr))
+        blocks->SetBlock(ClipboardFormatRVF, MakeSizedBlock(rvf.Memory(), std::size_t(rvf.Size())));
+    TRVMemoryStream rtf;
+    data.SaveRtf(rtf, "", true, 0, GetEffectiveColor(), nullptr, true);
+    blocks->SetBlock(ClipboardFormatRTF, StreamBytes(rtf));
+    TRVMemoryStream wide;
+    data.SaveTextStream("", wide, 80, true, true, true, false);
+    TBytes wideBlock = StreamBytes(wide);
+    wideBlock.insert(wideBlock.end(), {0, 0});
+    blocks->SetBlock(CF_UNICODETEXT, std::move(wideBlock));
+    TRVMemoryStream ansi;
+    data.SaveTextStream("", ansi, 80, true, true, false, false);
+    TBytes ansiBlock = StreamBytes(ansi);
+    ansiBlock.push_back(0);
+    blocks->SetBlock(CF_TEXT, std::move(ansiBlock));
+
+    uint32_t allowed = DROPEFFECT_COPY;
+    if (!GetReadOnly() && data.CanDeleteSelection()) allowed |= DROPEFFECT_MOVE;
+    FDragData = blocks;
+    FDragMoveDeletes = true;
+    uint32_t effect = DROPEFFECT_NONE;
+    HRESULT result;
+    {
+        TScopeGuard done([this] { FDragData.reset(); });
+        result = DoDragDrop(blocks, std::make_shared<TRVDropSource>(), allowed, effect);
+    }
+    if (result == DRAGDROP_S_DROP && effect == DROPEFFECT_MOVE && FDragMoveDeletes) {
+        // Moved to another control or program: the text leaves this one.
+        DeleteSelection();
+        Invalidate();
+    }
+    FDragMoveDeletes = false;
+    return result == DRAGDROP_S_DROP ? effect : DROPEFFECT_NONE;
+}
+
+// ---------------------------------------------------------------- the drop target's hooks
+
+bool TCustomZoroZudoEdit::OleCanAcceptFormat(TClipFormat Format) const {
+    RegisterClipboardFormats();
+    TRVDragDropFormats accepts = AcceptDragDropFormats;
+    if (Format == CF_TEXT) return accepts & rvddText;
+    if (Format == CF_BITMAP || Format == CF_DIB) return accepts & rvddBitmap;
+    if (Format == CF_UNICODETEXT) return accepts & rvddUnicodeText;
+    if (Format == CF_ENHMETAFILE) return accepts & rvddMetafile;
+    if (Format == CF_HDROP) return accepts & rvddFiles;
+    if (Format == ClipboardFormatRTF) return accepts & rvddRTF;
+    if (Format == ClipboardFormatRVF) return accepts & rvddRVF;
+    if (Format == ClipboardFormatURL) return accepts & rvddURL;
+    return false;
+}
+
+bool TCustomZoroZudoEdit::OleCanDropAt(int X, int Y) {
+    if (!Style() || GetReadOnly()) return false;
+    TRVEditRVData& data = *EditData();
+    data.BeginDragDropCaret();
+    StartScrollTimer(true);
+    OleCanDragOverAt(X, Y);
+    data.UpdateCaret(false, true, false);
+    return true;
+}
+
+bool TCustomZoroZudoEdit::OleCanDragOverAt(int X, int Y) {
+    FDropScroll = Y < DropScrollMargin ? -1 : Y > ClientHeight() - DropScrollMargin ? 1 : 0;
+    TRVEditRVData& data = *EditData();
+    auto* info = data.GetDragDropCaretInfo();
+    if (!info) return false;
+    data.SetDragDropCaretAtPoint(X, Y);
+    return info->ItemNo >= 0 && data.CanInsertAt(info->ItemNo, info->ItemOffs);
+}
+
+void TCustomZoroZudoEdit::OleDragLeave() {
+    StopScrollTimer();
+    FDropScroll = 0;
+    TRVEditRVData& data = *EditData();
+    data.EndDragDropCaret();
+    if (!data.GetDragDropCaretInfo()) data.UpdateCaret(false, true, false);
+}
+
+bool TCustomZoroZudoEdit::DropScrollTick() {
+    if (!FDropScroll || !EditData()->GetDragDropCaretInfo()) return false;
+    int before = VScrollPosition();
+    ScrollTo(before + FDropScroll);
+    return true;
+}
+
+TClipFormat TCustomZoroZudoEdit::ChooseDragFormat() const {
+    if (AcceptDragDropFormats & rvddRVF) return ClipboardFormatRVF;
+    if (AcceptDragDropFormats & rvddRTF) return ClipboardFormatRTF;
+    if (AcceptDragDropFormats & rvddUnicodeText) return CF_UNICODETEXT;
+    if (AcceptDragDropFormats & rvddText) return CF_TEXT;
+    return 0;
+}
+
+uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t Allowed, int X, int Y,
+                                      unsigned KeyState) {
+    StopScrollTimer();
+    FDropScroll = 0;
+    TRVEditRVData& data = *EditData();
+    auto* info = data.GetDragDropCaretInfo();
+    bool released = false;
+    auto release = [&] {
+        if (!released) data.EndDragDropCaret();
+        released = true;
+    };
+    TScopeGuard finally([&] {
+        release();
+        if (FDropGroupOpen) {
+            // A move whose insertion never ran: the deletion still counts.
+            data.SetUndoGroupMode(false);
+            FDropGroupOpen = false;
+            Change();
+            Invalidate();
+        }
+        data.UpdateCaret(false, true, false);
+    });
+    if (!info || info->ItemNo < 0) return DROPEFFECT_NONE;
+    data.HideDragDropCaret();
+    int itemNo = info->ItemNo, offs = info->ItemOffs;
+    if (data.TCustomRVFormattedData::SelectionExists(true, false) &&
+        data.IsPositionSelected(itemNo, offs, Move)) {
+        // Dropped onto the dragged selection: only the caret moves.
+        data.Deselect(false);
+        data.SetCaretAt(itemNo, offs);
+        Invalidate();
+        return DROPEFFECT_NONE;
+    }
+    if (!data.CanInsertAt(itemNo, offs)) return DROPEFFECT_NONE;
+    TClipFormat format = 0;
+    if (IsDragging()) {
+        format = ChooseDragFormat();
+        if (Move) {
+            if (!CanChange()) return DROPEFFECT_NONE;
+            // The position counted in characters survives the deletion.
+            int start, end;
+            GetSelectionPositions(start, end);
+            int target = ItemToPosition(itemNo, offs);
+            data.BeginUndoGroup(rvutInsert, true);
+            data.SetUndoGroupMode(true);
+            FDropGroupOpen = true;
+            data.DeleteSelection();
+            FDragMoveDeletes = false;
+            if (target >= end) target -= end - start;
+            PositionToItem(target, itemNo, offs);
+            if (itemNo < 0) return DROPEFFECT_NONE;
+        }
+    }
+    data.Deselect(false);
+    data.SetCaretAt(itemNo, offs);
+    release();
+    uint32_t effect = Move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    if (!InsertDroppedData(Data, format, Move, KeyState, X, Y, Allowed, effect)) return DROPEFFECT_NONE;
+    return effect;
+}
+
+// ---------------------------------------------------------------- inserting what was dropped
+
+void TCustomZoroZudoEdit::BeginDropInsertion() {
+    TRVEditRVData& data = *EditData();
+    if (!FDropGroupOpen) {
+        data.BeginUndoGroup(rvutInsert, true);
+        data.SetUndoGroupMode(true);
+        FDropGroupOpen = true;
+    }
+    FDropInserting = true;
+    FDropItemNo = data.GetCaretItemNo();
+    FDropItemOffs = data.GetCaretItemOffset();
+    FDropAtItemStart = FDropItemNo >= 0 && FDropItemOffs <= data.ItemStartOffset(FDropItemNo);
+}
+
+void TCustomZoroZudoEdit::EndDropInsertion() {
+    TRVEditRVData& data = *EditData();
+    if (!FDropInserting) return;
+    FDropInserting = false;
+    bool group = FDropGroupOpen;
+    if (group) {
+        data.SetUndoGroupMode(false);
+        FDropGroupOpen = false;
+        Change();
+    }
+    int itemNo = FDropItemNo, offs = FDropItemOffs;
+    if (itemNo < 0 || itemNo >= data.ItemCount()) return;
+    // What was inserted before an item starts at that item's start now.
+    if (FDropAtItemStart) offs = data.ItemStartOffset(itemNo);
+    int endNo = data.GetCaretItemNo(), endOffs = data.GetCaretItemOffset();
+    data.SetSelectionBounds(itemNo, offs, endNo, endOffs);
+    if (group) Invalidate();
+}
+
+bool TCustomZoroZudoEdit::InsertDroppedData(IDataObject& Data, TClipFormat Format, bool Move,
+                                            unsigned KeyState, int X, int Y, uint32_t Allowed,
+                                            uint32_t& Effect) {
+    if (OnOleDrop) {
+        bool doDefault = true;
+        BeginDropInsertion();
+        {
+            TScopeGuard end([this] { EndDropInsertion(); });
+            TShiftState shift = ((KeyState & MK_SHIFT) ? ssShift : 0) |
+                                ((KeyState & MK_CONTROL) ? ssCtrl : 0) | ((KeyState & MK_ALT) ? ssAlt : 0);
+            OnOleDrop(GetRootEditor(), &Data, shift, X, Y, Allowed, Effect, doDefault);
+        }
+        if (!doDefault) return Effect != DROPEFFECT_NONE;
+        Effect = Move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    }
+    if (Format) return InsertDroppedFormat(Data, Format);
+    bool unicodeFirst = Style()->TextStyles().GetItem(GetActualCurTextStyleNo())->Unicode;
+    std::vector<TClipFormat> order = {ClipboardFormatRVF, ClipboardFormatRTF};
+    if (unicodeFirst)
+        order.insert(order.end(), {CF_UNICODETEXT, CF_TEXT});
+    else
+        order.insert(order.end(), {CF_TEXT, CF_UNICODETEXT});
+    order.push_back(CF_DIB);
+    for (TClipFormat format : order)
+        if (InsertDroppedFormat(Data, format)) return true;
+    return OleCanAcceptFormat(CF_HDROP) && InsertDroppedFiles(Data);
+}
+
+bool TCustomZoroZudoEdit::InsertDroppedFormat(IDataObject& Data, TClipFormat Format) {
+    if (!OleCanAcceptFormat(Format)) return false;
+    std::optional<TBytes> block = GetDataBytes(Data, Format);
+    if (!block) return false;
+    TRVEditRVData& data = *EditData();
+    if (Format == ClipboardFormatRVF) {
+        // A block shorter than its length says is refused whole.
+        std::optional<TBytes> rvf = ReadSizedBlock(*block);
+        if (!rvf) {
+            data.BeepRefusal();
+            return false;
+        }
+        block = std::move(rvf);
+    }
+    std::unique_ptr<TRVGraphic> picture;
+    if (Format == CF_DIB) {
+        picture = BitmapFromDib(*block);
+        if (!picture || picture->Empty()) return false;
+    }
+    BeginDropInsertion();
+    TScopeGuard end([this] { EndDropInsertion(); });
+    TRVMemoryStream stream;
+    if (!block->empty()) stream.WriteBuffer(block->data(), int64_t(block->size()));
+    stream.SetPosition(0);
+    if (Format == ClipboardFormatRVF) return InsertRVFFromStream(stream);
+    if (Format == ClipboardFormatRTF) return InsertRTFFromStream(stream);
+    if (Format == CF_TEXT) return InsertText(TextFromBlock(*block));
+    if (Format == CF_UNICODETEXT) {
+        WideString text = UnicodeTextFromBlock(*block);
+        return InsertTextW(AnsiString(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    }
+    if (Format == CF_DIB) return InsertPicture("", std::move(picture), vaBaseline);
+    return false;
+}
+
+bool TCustomZoroZudoEdit::InsertDroppedFiles(IDataObject& Data) {
+    std::optional<TBytes> block = GetDataBytes(Data, CF_HDROP);
+    if (!block) return false;
+    std::vector<AnsiString> names = FileNamesFromDropBlock(*block);
+    if (names.empty()) return false;
+    BeginDropInsertion();
+    TScopeGuard end([this] { EndDropInsertion(); });
+    bool any = false;
+    for (const AnsiString& name : names)
+        any |= InsertDroppedFile(name);
+    return any;
+}
+
+bool TCustomZoroZudoEdit::InsertDroppedFile(const AnsiString& FileName) {
+    try {
+        std::ifstream in(FileName, std::ios::binary);
+        if (!in) return false;
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        try {
+            if (std::unique_ptr<TRVGraphic> picture = RVReadGraphic(bytes.data(), bytes.size()))
+                return InsertPicture("", std::move(picture), vaBaseline);
+        } catch (const std::exception&) {
+            // Not a picture: the extension decides.
+        }
+        AnsiString ext = LowerExtension(FileName);
+        if (ext == ".rtf") return InsertRTFFromFile(FileName), true;
+        if (ext == ".rvf") return InsertRVFFromFile(FileName), true;
+        if (ext == ".txt") return InsertTextFromFile(FileName), true;
+    } catch (const std::exception&) {
+        // A file that cannot be read is skipped.
+    }
+    return false;
+}

@@ -1,0 +1,342 @@
+// Dragging and dropping in the editor through the scripted drag: a
+// selection moved inside the editor (the source deleted, one undo back),
+// copied with Ctrl, dropped onto itself, moved out to another window; text
+// dropped from outside, the effects answered, and the drops refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <QApplication>
+#include <QTest>
+
+#include "platform/gui/DropFiles.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/testing/ManualTimers.h"
+#include "platform/testing/ScriptedDrag.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/engine/view/RVClipFormats.h"
+#include "richtext/import/RVRTFEditInsertion.h"
+
+namespace {
+
+void Pump() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// An editor on a form with one paragraph a line of Paras, and a plain
+// window beside it.
+struct TDragWindow {
+    std::unique_ptr<TRVStyle> Style = MakePlainStyle();
+    TForm Form{nullptr};
+    TZoroZudoEdit* Editor;
+    TPanel* Outside;
+
+    explicit TDragWindow(const std::vector<std::string>& Paras) {
+        RegisterRTFInsertion();
+        RegisterClipboardFormats();
+        Form.SetBounds(40, 40, 600, 300);
+        Editor = new TZoroZudoEdit(&Form);
+        Editor->SetParent(&Form);
+        Editor->SetBounds(0, 0, 400, 300);
+        Editor->SetStyle(Style.get());
+        Outside = new TPanel(&Form);
+        Outside->SetParent(&Form);
+        Outside->SetBounds(420, 0, 150, 300);
+        for (const std::string& p : Paras)
+            Data().AddTextItem(p, 0, 0);
+        Form.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        Editor->FormatDocument();
+        Pump();
+    }
+    TRVEditRVData& Data() const { return *Editor->EditData(); }
+    std::string Text() const {
+        std::string out;
+        for (int i = 0; i < Data().ItemCount(); ++i) {
+            if (i > 0 && Data().LiveItem(i).StartsParagraph()) out += '\n';
+            out += Data().GetItemTextAnsi(i);
+        }
+        return out;
+    }
+    // A client point on the line of paragraph ParaItem, right of its text.
+    TPoint LineEnd(int ItemNo) const {
+        int d;
+        EXPECT_TRUE(Data().GetItemFirstDrawItem(ItemNo, d));
+        return {380, Data().DrawItems[d]->Top + 2 - Data().GetVOffs()};
+    }
+    // A client point inside character Offs (1-based) of a one-line item.
+    TPoint InsideChar(int ItemNo) const {
+        int d;
+        EXPECT_TRUE(Data().GetItemFirstDrawItem(ItemNo, d));
+        const TRVDrawLineInfo& di = *Data().DrawItems[d];
+        return {di.Left + 2, di.Top + 2 - Data().GetVOffs()};
+    }
+};
+
+// A window that takes every drop with the effect it was built with.
+class TTakingTarget : public IDropTarget {
+public:
+    explicit TTakingTarget(uint32_t Answer) : FAnswer(Answer) {}
+    HRESULT DragEnter(const std::shared_ptr<IDataObject>&, unsigned, const TPoint&,
+                      uint32_t& Effect) override {
+        Effect &= FAnswer;
+        return S_OK;
+    }
+    HRESULT DragOver(unsigned, const TPoint&, uint32_t& Effect) override {
+        Effect &= FAnswer;
+        return S_OK;
+    }
+    HRESULT DragLeave() override { return S_OK; }
+    HRESULT Drop(const std::shared_ptr<IDataObject>& Data, unsigned, const TPoint&,
+                 uint32_t& Effect) override {
+        Dropped = TextFromBlock(GetDataBytes(*Data, CF_TEXT).value_or(TBytes()));
+        Effect &= FAnswer;
+        return S_OK;
+    }
+    AnsiString Dropped;
+
+private:
+    uint32_t FAnswer;
+};
+
+class TDropSourceDouble : public IDropSource {
+public:
+    HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
+        if (EscapePressed) return DRAGDROP_S_CANCEL;
+        return (KeyState & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+// Text from another program, dropped at a client point of the editor.
+uint32_t DropFromOutside(TDragWindow& W, std::shared_ptr<IDataObject> Data, TPoint At, uint32_t Allowed) {
+    TScriptedDrag drag;
+    drag.MoveTo(W.Editor, At).MoveTo(W.Editor, At).ReleaseAt(W.Editor, At);
+    uint32_t effect = DROPEFFECT_NONE;
+    DoDragDrop(Data, std::make_shared<TDropSourceDouble>(), Allowed, effect);
+    return effect;
+}
+
+std::shared_ptr<TBlockDataObject> TextData(TClipFormat Format, TBytes Block) {
+    auto data = std::make_shared<TBlockDataObject>();
+    data->SetBlock(Format, std::move(Block));
+    return data;
+}
+
+TEST(EditorDragDrop, ASelectionDraggedInsideTheEditorMovesAndOneUndoPutsItBack) {
+    struct TCase {
+        const char* Name;
+        unsigned Keys;
+        const char* After;
+        uint32_t Effect;
+    } cases[] = {
+        {"a move takes the words away", 0, "world\nSecondHello ", DROPEFFECT_MOVE},
+        {"Ctrl copies them", MK_CONTROL, "Hello world\nSecondHello ", DROPEFFECT_COPY},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDragWindow w({"Hello world", "Second"});
+        w.Editor->SetSelectionBounds(0, 1, 0, 7);
+        int changes = 0;
+        w.Editor->OnChange = [&](TObject*) { ++changes; };
+        TScriptedDrag drag;
+        TPoint to = w.LineEnd(1);
+        drag.MoveTo(w.Editor, to, MK_LBUTTON | c.Keys).ReleaseAt(w.Editor, to, c.Keys);
+        EXPECT_EQ(w.Editor->DragSelection(), c.Effect);
+        EXPECT_FALSE(w.Editor->IsDragging());
+        EXPECT_EQ(w.Text(), c.After);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        // What was dropped is selected.
+        AnsiString selected = w.Editor->GetTextRange(0, -1);
+        int start, end;
+        w.Editor->GetSelectionPositions(start, end);
+        EXPECT_EQ(selected.substr(size_t(start), size_t(end - start)), "Hello ");
+        EXPECT_GT(changes, 0);
+        EXPECT_FALSE(w.Data().GetDragDropCaretInfo());
+        ASSERT_EQ(w.Data().UndoList->Count(), 1);
+        w.Editor->Undo();
+        EXPECT_EQ(w.Text(), "Hello world\nSecond");
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+}
+
+TEST(EditorDragDrop, APressInsideTheSelectionDragsItAndADropOntoItselfOnlyPlacesTheCaret) {
+    TDragWindow w({"Hello world", "Second"});
+    w.Editor->SetSelectionBounds(0, 1, 0, 7);
+    TPoint inside = w.InsideChar(0);
+    TScriptedDrag drag;
+    drag.MoveTo(w.Editor, inside).ReleaseAt(w.Editor, inside);
+    QTest::mousePress(w.Editor->Widget(), Qt::LeftButton, {}, QPoint(inside.X, inside.Y));
+    Pump();
+    EXPECT_EQ(drag.Drags, 1);
+    EXPECT_EQ(w.Text(), "Hello world\nSecond");
+    EXPECT_FALSE(w.Editor->SelectionExists());
+    EXPECT_FALSE(w.Data().CanUndo());
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+TEST(EditorDragDrop, AMoveIntoAnotherWindowDeletesTheSelectionACopyLeavesIt) {
+    for (uint32_t answer : {DROPEFFECT_MOVE, DROPEFFECT_COPY}) {
+        SCOPED_TRACE(answer);
+        TDragWindow w({"Hello world"});
+        auto target = std::make_shared<TTakingTarget>(answer);
+        ASSERT_EQ(RegisterDragDrop(w.Outside, target), S_OK);
+        w.Editor->SetSelectionBounds(0, 1, 0, 7);
+        TScriptedDrag drag;
+        drag.MoveTo(w.Outside, {10, 10}).ReleaseAt(w.Outside, {10, 10});
+        EXPECT_EQ(w.Editor->DragSelection(), answer);
+        EXPECT_EQ(target->Dropped, "Hello ");
+        EXPECT_EQ(w.Text(), answer == DROPEFFECT_MOVE ? "world" : "Hello world");
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        if (answer == DROPEFFECT_MOVE) {
+            w.Editor->Undo();
+            EXPECT_EQ(w.Text(), "Hello world");
+        }
+        RevokeDragDrop(w.Outside);
+    }
+}
+
+TEST(EditorDragDrop, TextFromOutsideGoesInWhereItIsDroppedSelectedAndUndoable) {
+    // The table below names the registered formats.
+    RegisterClipboardFormats();
+    struct TCase {
+        const char* Name;
+        TClipFormat Format;
+        TBytes Block;
+        uint32_t Allowed, Effect;
+    } cases[] = {
+        {"ANSI text", CF_TEXT, TextBlock("new"), DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_COPY},
+        {"Unicode text", CF_UNICODETEXT, UnicodeTextBlock(u"new"), DROPEFFECT_COPY, DROPEFFECT_COPY},
+        {"RTF", ClipboardFormatRTF, TextBlock("{\\rtf1\\ansi new}"), DROPEFFECT_COPY, DROPEFFECT_COPY},
+        {"a source that allows only link", CF_TEXT, TextBlock("new"), DROPEFFECT_LINK, DROPEFFECT_LINK},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDragWindow w({"Hello world", "Second"});
+        int changes = 0;
+        w.Editor->OnChange = [&](TObject*) { ++changes; };
+        EXPECT_EQ(DropFromOutside(w, TextData(c.Format, c.Block), w.LineEnd(1), c.Allowed), c.Effect);
+        EXPECT_EQ(w.Text(), "Hello world\nSecondnew");
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        int start, end;
+        w.Editor->GetSelectionPositions(start, end);
+        EXPECT_EQ(w.Editor->GetTextRange(start, end), "new");
+        EXPECT_GT(changes, 0);
+        ASSERT_EQ(w.Data().UndoList->Count(), 1);
+        w.Editor->Undo();
+        EXPECT_EQ(w.Text(), "Hello world\nSecond");
+    }
+}
+
+TEST(EditorDragDrop, RefusedDropsChangeNothing) {
+    // The table below names the registered formats.
+    RegisterClipboardFormats();
+    struct TCase {
+        const char* Name;
+        std::function<void(TDragWindow&)> Prepare;
+        TClipFormat Format;
+        TBytes Block;
+    } cases[] = {
+        {"no accepted formats", [](TDragWindow& W) { W.Editor->AcceptDragDropFormats = 0; }, CF_TEXT,
+         TextBlock("new")},
+        {"a read-only editor", [](TDragWindow& W) { W.Editor->SetReadOnly(true); }, CF_TEXT,
+         TextBlock("new")},
+        {"a format the editor does not read", [](TDragWindow&) {}, TClipFormat(0xC123), TextBlock("new")},
+        {"a native block longer than it holds", [](TDragWindow&) {}, ClipboardFormatRVF,
+         TBytes{0xFF, 0xFF, 0, 0, 'x'}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDragWindow w({"Hello world"});
+        c.Prepare(w);
+        EXPECT_EQ(DropFromOutside(w, TextData(c.Format, c.Block), w.LineEnd(0), DROPEFFECT_COPY),
+                  DROPEFFECT_NONE);
+        EXPECT_EQ(w.Text(), "Hello world");
+        EXPECT_FALSE(w.Data().CanUndo());
+        EXPECT_FALSE(w.Data().GetDragDropCaretInfo());
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+}
+
+TEST(EditorDragDrop, DroppedPictureFilesGoInAsOneUndoStepAndStaySelected) {
+    std::vector<AnsiString> names;
+    for (int i = 0; i < 3; ++i) {
+        TRVBitmapImage bitmap(10 + i, 8);
+        TRVMemoryStream stream;
+        bitmap.SaveToStream(stream);
+        names.push_back(::testing::TempDir() + "drop_picture" + std::to_string(i) + ".bmp");
+        std::ofstream(names.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(stream.Memory()), std::streamsize(stream.Size()));
+    }
+    // One that is no picture and has no known extension is skipped.
+    names.push_back(::testing::TempDir() + "drop_other.dat");
+    std::ofstream(names.back()) << "not a picture";
+    TDragWindow w({"Hello world"});
+    EXPECT_EQ(DropFromOutside(w, TextData(CF_HDROP, DropBlock(names)), w.LineEnd(0), DROPEFFECT_COPY),
+              DROPEFFECT_COPY);
+    for (const AnsiString& n : names)
+        std::remove(n.c_str());
+    ASSERT_EQ(w.Data().ItemCount(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(w.Data().GetItemStyle(i), rvsPicture);
+    int s, so, e, eo;
+    w.Editor->GetSelectionBounds(s, so, e, eo);
+    // From the end of the text before them to the end of the last one.
+    EXPECT_EQ(std::vector<int>({s, so, e, eo}), std::vector<int>({0, 12, 3, 1}));
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    ASSERT_EQ(w.Data().UndoList->Count(), 1);
+    w.Editor->Undo();
+    EXPECT_EQ(w.Data().ItemCount(), 1);
+}
+
+TEST(EditorDragDrop, ABitmapFromOutsideBecomesAPicture) {
+    TRVBitmapImage bitmap(12, 7);
+    TRVMemoryStream stream;
+    bitmap.SaveToStream(stream);
+    // The DIB is the file without its 14-byte header.
+    TBytes dib(stream.Memory() + 14, stream.Memory() + stream.Size());
+    TDragWindow w({"Hello world"});
+    EXPECT_EQ(DropFromOutside(w, TextData(CF_DIB, dib), w.LineEnd(0), DROPEFFECT_COPY), DROPEFFECT_COPY);
+    ASSERT_EQ(w.Data().ItemCount(), 2);
+    const TCustomRVItemInfo& item = w.Data().LiveItem(1);
+    EXPECT_EQ(item.StyleNo, rvsPicture);
+    EXPECT_EQ(item.GetImageWidth(nullptr), 12);
+    EXPECT_EQ(item.GetImageHeight(nullptr), 7);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+TEST(EditorDragDrop, HoveringNearTheBottomEdgeScrollsTheDocumentDown) {
+    TManualTimers timers;
+    TDragWindow w(std::vector<std::string>(60, "A line of the report"));
+    // Between moves over the bottom edge the slow auto-scroll timer ticks.
+    struct TTicking : IDropSource {
+        TManualTimers* Timers;
+        HRESULT QueryContinueDrag(bool, unsigned) override {
+            Timers->Advance(300);
+            return S_OK;
+        }
+        HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+    };
+    auto source = std::make_shared<TTicking>();
+    source->Timers = &timers;
+    TScriptedDrag drag;
+    drag.MoveTo(w.Editor, {100, 150}).MoveTo(w.Editor, {100, 290}).MoveTo(w.Editor, {100, 290});
+    int before = w.Editor->VScrollPosition();
+    uint32_t effect;
+    // It runs out of moves: cancelled, nothing dropped.
+    DoDragDrop(TextData(CF_TEXT, TextBlock("new")), source, DROPEFFECT_COPY, effect);
+    EXPECT_GT(w.Editor->VScrollPosition(), before);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_FALSE(w.Data().GetDragDropCaretInfo());
+    EXPECT_FALSE(w.Editor->ScrollTimerActive());
+    EXPECT_FALSE(w.Data().CanUndo());
+}
+
+} // namespace

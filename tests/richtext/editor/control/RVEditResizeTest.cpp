@@ -1,0 +1,103 @@
+// A picture resized in the editor's window with real mouse events: the
+// handles follow a click, a handle drag resizes the picture and fires
+// OnItemResize, Escape during a drag keeps the size, and undo goes back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "platform/gui/Forms.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVPictures.h"
+
+namespace {
+
+void Pump() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+struct TPictureWindow {
+    std::unique_ptr<TRVStyle> Style = MakePlainStyle();
+    TForm Form{nullptr};
+    TZoroZudoEdit* Editor;
+
+    TPictureWindow() {
+        Form.SetBounds(40, 40, 500, 300);
+        Editor = new TZoroZudoEdit(&Form);
+        Editor->SetParent(&Form);
+        Editor->SetAlign(TAlign::alClient);
+        Editor->SetStyle(Style.get());
+        Data().AddTextItem("Before", 0, 0);
+        auto picture = std::make_unique<TRVGraphicItemInfo>(&Data());
+        picture->Image = std::make_unique<TRVBitmapImage>(100, 50);
+        picture->Spacing = 0;
+        Data().AddItemAsIs("", std::move(picture));
+        Form.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        Editor->FormatDocument();
+        Editor->SetFocus();
+        Pump();
+    }
+    TRVEditRVData& Data() const { return *Editor->EditData(); }
+    const TRVDrawLineInfo& Picture() const {
+        int d = -1;
+        EXPECT_TRUE(Data().GetItemFirstDrawItem(1, d));
+        return *Data().DrawItems[d];
+    }
+    QPoint Client(int DocX, int DocY) const {
+        return QPoint(DocX - Data().GetHOffs(), DocY - Data().GetVOffs());
+    }
+};
+
+TEST(EditorResize, AClickSelectsThePictureAndAHandleDragResizesItOnceUndoably) {
+    TPictureWindow w;
+    std::vector<int> resized;
+    w.Editor->OnItemResize = [&](TCustomZoroZudoEdit* Sender, TCustomRVData*, int ItemNo, int Val1,
+                                 int Val2) {
+        EXPECT_EQ(Sender, w.Editor);
+        EXPECT_EQ(Val1, -1);
+        EXPECT_EQ(Val2, -1);
+        resized.push_back(ItemNo);
+    };
+    const TRVDrawLineInfo& p = w.Picture();
+    QTest::mouseClick(w.Editor->Widget(), Qt::LeftButton, {}, w.Client(p.Left + 50, p.Top + 25));
+    Pump();
+    ASSERT_TRUE(w.Data().Resizer);
+    // The bottom-right handle sits 3 pixels inside the corner.
+    QPoint handle = w.Client(p.Left + p.Width - 3, p.Top + p.Height - 3);
+    QTest::mousePress(w.Editor->Widget(), Qt::LeftButton, {}, handle);
+    QTest::mouseMove(w.Editor->Widget(), handle + QPoint(50, 0));
+    QTest::mouseRelease(w.Editor->Widget(), Qt::LeftButton, {}, handle + QPoint(50, 0));
+    Pump();
+    EXPECT_EQ(w.Picture().Width, 150);
+    EXPECT_EQ(w.Picture().Height, 75);
+    EXPECT_EQ(resized, std::vector<int>{1});
+    EXPECT_TRUE(w.Editor->Modified);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    w.Editor->Undo();
+    EXPECT_EQ(w.Picture().Width, 100);
+    EXPECT_EQ(w.Picture().Height, 50);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+TEST(EditorResize, EscapeDuringADragKeepsTheSize) {
+    TPictureWindow w;
+    w.Editor->SetSelectionBounds(1, 0, 1, 1);
+    ASSERT_TRUE(w.Data().Resizer);
+    const TRVDrawLineInfo& p = w.Picture();
+    QPoint handle = w.Client(p.Left + p.Width - 3, p.Top + p.Height / 2);
+    QTest::mousePress(w.Editor->Widget(), Qt::LeftButton, {}, handle);
+    QTest::mouseMove(w.Editor->Widget(), handle + QPoint(40, 0));
+    QTest::keyClick(w.Editor->Widget(), Qt::Key_Escape);
+    QTest::mouseRelease(w.Editor->Widget(), Qt::LeftButton, {}, handle + QPoint(40, 0));
+    Pump();
+    EXPECT_EQ(w.Picture().Width, 100);
+    EXPECT_FALSE(w.Data().CanUndo());
+    EXPECT_FALSE(w.Editor->Modified);
+}
+
+} // namespace
