@@ -331,6 +331,46 @@ TEST_F(TablePrintTest, AFootnoteMetInACutRowKeepsEveryCellAboveTheNotes) {
     EXPECT_EQ(lines.size(), 300u);
 }
 
+TEST_F(TablePrintTest, ARowWhoseFootnoteNoLongerFitsGoesOnWithItsNote) {
+    // The first page's last rows: a note there takes the room of rows below it.
+    ASSERT_EQ(
+        [&] {
+            AddTable(100, 1);
+            return Format();
+        }(),
+        2);
+    int lastOnFirst = Printed(0).Part(0)->LastRow();
+    for (int from : {lastOnFirst, lastOnFirst - 1, lastOnFirst - 3}) {
+        SCOPED_TRACE(from);
+        Source.Clear();
+        TRVTableItemInfo& table = AddTable(100, 1);
+        TRVTableCellData& cell = *table.GetCell(from, 0);
+        auto note = std::make_unique<TRVFootnoteItemInfo>(&cell, 0, 1, false);
+        for (int n = 0; n < 6; ++n)
+            note->Document->AddTextItem("note text", 0, 0);
+        // Its reference ends the row's only line.
+        note->ParaNo = -1;
+        cell.AddItem("", std::move(note));
+        ASSERT_EQ(Format(), 2);
+        TRVTablePrintInfo& info = Printed(0);
+        int page = info.Part(1)->FirstRow() <= from ? 2 : 1;
+        ASSERT_TRUE(Data().Pages->Page(page).FootnoteList);
+        EXPECT_FALSE(Data().Pages->Page(3 - page).FootnoteList);
+        // The note stands below the text of its page and beside its row.
+        std::vector<std::vector<TDrawn>> texts = DrawnTexts();
+        ASSERT_EQ(texts.size(), 2u);
+        const std::vector<TDrawn>& on = texts[std::size_t(page - 1)];
+        ASSERT_TRUE(Find(on, "r" + std::to_string(from) + "c0"));
+        int noteTop = 1 << 30, textBottom = 0;
+        for (const TDrawn& d : on)
+            if (d.Text == "note text")
+                noteTop = std::min(noteTop, d.Y);
+            else
+                textBottom = std::max(textBottom, d.Y + 88);
+        EXPECT_LE(textBottom, noteTop);
+    }
+}
+
 TEST_F(TablePrintTest, PagesBeginningInsideACutCellAreRecordedInThatCell) {
     TRVTableItemInfo& table = AddTable(3, 2, 1);
     TRVTableCellData& tall = *table.GetCell(1, 0);
