@@ -403,6 +403,45 @@ TEST_F(TablePrintTest, PagesBeginningInsideACutCellAreRecordedInThatCell) {
     EXPECT_TRUE(Print.SoftPageBreaks().empty());
 }
 
+TEST_F(TablePrintTest, HeadingRowsRepeatOnlyWhenNoCellOfTheLastReachesBelowIt) {
+    struct TCase {
+        int Heading;
+        int MergedRow; // -1: none; else a cell of this row spans two rows
+        int Expected;
+    };
+    const TCase cases[] = {{2, -1, 2}, {2, 1, 0}, {2, 0, 2}, {5, -1, 5}, {0, -1, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Heading * 10 + c.MergedRow);
+        Source.Clear();
+        TRVTableItemInfo& table = AddTable(5, 2, c.Heading);
+        if (c.MergedRow >= 0) ASSERT_TRUE(table.MergeCells(c.MergedRow, 0, 1, 2));
+        Format();
+        EXPECT_EQ(Printed(0).HeadingRows, c.Expected);
+    }
+}
+
+TEST_F(TablePrintTest, ARowWithAPageBreakBeforeBeginsAPageUnlessItIsTheFirstBodyRow) {
+    struct TCase {
+        int Heading;
+        int BreakRow;
+        bool RowsSplit;
+        int SecondPageRow; // -1: one page
+    };
+    const TCase cases[] = {
+        {0, 10, true, 10}, {0, 10, false, 10}, {1, 10, true, 10},
+        {0, 0, true, -1},  {1, 1, true, -1},   {1, 1, false, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.BreakRow * 10 + c.Heading + (c.RowsSplit ? 100 : 0));
+        Source.Clear();
+        TRVTableItemInfo& table = AddTable(30, 1, c.Heading);
+        if (!c.RowsSplit) table.PrintOptions &= uint8_t(~rvtoRowsSplit);
+        table.Rows[c.BreakRow]->PageBreakBefore = true;
+        ASSERT_EQ(Format(), c.SecondPageRow < 0 ? 1 : 2);
+        if (c.SecondPageRow >= 0) EXPECT_EQ(Printed(0).Part(1)->FirstRow(), c.SecondPageRow);
+    }
+}
+
 TEST_F(TablePrintTest, ATableThatMayNotBeCutMovesWholeToTheNextPage) {
     for (int i = 0; i < 60; ++i)
         Source.AddTextItem("text " + IntToStr(i), 0, 0);
