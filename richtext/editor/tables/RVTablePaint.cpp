@@ -204,6 +204,8 @@ void TRVTableItemInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y
         if (!P.Printing && cell.SoftPageBreaks && (cell.GetOptions() & rvoShowPageBreaks))
             for (int b = 0; b < cell.SoftPageBreaks->Count(); ++b) {
                 const TRVSoftPageBreakInfo& pb = *cell.SoftPageBreaks->Get(b);
+                // Breaks of an older printout may name items edited away since.
+                if (pb.ItemNo < 0 || pb.ItemNo >= cell.ItemCount()) continue;
                 int d, o, first, last;
                 cell.ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
                 if (d < 0 || d >= cell.DrawItems.Count()) continue;

@@ -265,5 +265,10 @@ TEST(RVTablePaint, APrintoutsBreakInsideACellIsShownWhereTheViewShowsPageBreaks)
         int y = 20 + cell.CellTop + table.ScaleY(table.CellVPadding) + cell.GetVShift() +
                 cell.DrawItems[2]->Top - 1;
         EXPECT_EQ(canvas.Calls("Line " + IntToStr(x) + "," + IntToStr(y) + "-").size(), shown ? 1u : 0u);
+        // A break naming an item that an edit took away is passed over.
+        cell.SoftPageBreaks->Get(0)->ItemNo = 9;
+        TRecordingCanvas again;
+        table.PaintFullWidth(10, 210, 20, again, 0, *f.Style, Everything);
+        EXPECT_TRUE(again.Calls("Line " + IntToStr(x) + "," + IntToStr(y) + "-").empty());
     }
 }
