@@ -157,9 +157,10 @@ std::string Squeezed(const std::string& Text, const std::vector<std::string>& Pi
 // words within a line differ between the two layouts, so the characters are
 // compared as counts; Qt numbers its pages at their feet, and each side
 // repeats the heading rows of a table on the pages it reaches, so the page
-// numbers of Qt's file and the heading rows' texts are left out.
+// numbers of Qt's file and the heading rows' texts are left out, and so are
+// the engine's bullets (Marker), which Qt draws as shapes, not as text.
 const char* SameText(const std::string& EnginePdf, const std::string& QtPdf, int QtPages,
-                     const std::vector<TPrintUnit>& Units) {
+                     const std::vector<TPrintUnit>& Units, const std::string& Marker) {
     std::optional<std::string> engine = Run("pdftotext '" + EnginePdf + "' -"),
                                qt = Run("pdftotext '" + QtPdf + "' -");
     if (!engine || !qt || QtPages < 0) return "not checked";
@@ -168,8 +169,10 @@ const char* SameText(const std::string& EnginePdf, const std::string& QtPdf, int
         if (!unit.Table.empty())
             for (const std::u16string& cell : unit.Table.front())
                 headings.push_back(Squeezed(WideToUtf8(cell), {}));
+    std::vector<std::string> engineOnly = headings;
+    engineOnly.push_back(Marker);
     std::map<char, long> counts;
-    for (char c : Squeezed(*engine, headings))
+    for (char c : Squeezed(*engine, engineOnly))
         ++counts[c];
     for (char c : Squeezed(*qt, headings))
         --counts[c];
@@ -220,7 +223,8 @@ TResult Measure(int Units, int Runs, const std::string& Folder) {
     r.Qt = Median(qt);
     r.EnginePdfPages = PdfPages(enginePdf);
     r.QtPdfPages = PdfPages(qtPdf);
-    r.Text = SameText(enginePdf, qtPdf, r.QtPdfPages, units);
+    const TRVListLevel& bullet = *style->ListStyles().GetItem(0)->Levels().GetItem(0);
+    r.Text = SameText(enginePdf, qtPdf, r.QtPdfPages, units, AnsiToUtf8(bullet.FormatString));
     return r;
 }
 

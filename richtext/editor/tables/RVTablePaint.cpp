@@ -21,6 +21,65 @@ void Line(TCanvas& Canvas, int X1, int Y1, int X2, int Y2) {
 
 } // namespace
 
+void RVDrawTableRules(TCanvas& Canvas, const TRVTableItemInfo& T, const TRect& Table, const TRect& Clip,
+                      int FirstCol, const TRVTableItemFormattingInfo& L, const std::vector<int>& RowTops,
+                      bool TopRule, TRVColorMode ColorMode) {
+    bool vRules = T.VRuleWidth != 0 && T.VRuleColor != clNone;
+    bool hRules = T.HRuleWidth != 0 && T.HRuleColor != clNone;
+    int x = Table.Left, y = Table.Top;
+    if (vRules) {
+        int w = T.ScaleX(T.VRuleWidth);
+        int top = Table.Top, bottom = Table.Bottom;
+        if (hRules && T.HOutermostRule) {
+            int cut = T.ScaleX(T.BorderWidth + T.BorderVSpacing / 2);
+            top += cut;
+            bottom -= cut;
+        }
+        Canvas.Pen()->SetColor(ApplyColorModeToTextColor(T.VRuleColor, ColorMode));
+        auto rule = [&](int Pos) {
+            for (int i = 0; i < w; ++i) {
+                int lx = Pos - w / 2 + i;
+                Canvas.MoveTo(lx, std::max(top, Clip.Top - 1));
+                Canvas.LineTo(lx, std::min(bottom, Clip.Bottom + 1));
+            }
+        };
+        if (T.VOutermostRule && FirstCol == 0) rule(x + T.ScaleX(T.BorderWidth + T.BorderHSpacing / 2));
+        for (int c = FirstCol + 1; c < T.ColCount(); ++c) {
+            int pos = L.ColLeftList[std::size_t(c)] + x -
+                      (T.ScaleX(T.CellHSpacing + 2 * T.CellBorderWidth) + 1) / 2;
+            if (pos > Clip.Right + w) break;
+            rule(pos);
+        }
+        if (T.VOutermostRule)
+            rule(x + (Table.Right - Table.Left) - T.ScaleX(T.BorderWidth + T.BorderHSpacing / 2) - (w % 2));
+    }
+    if (hRules) {
+        int w = T.ScaleY(T.HRuleWidth);
+        int left = Table.Left, right = Table.Right;
+        if (vRules && T.VOutermostRule) {
+            int cut = T.ScaleY(T.BorderWidth + T.BorderHSpacing / 2);
+            left += cut;
+            right -= cut;
+        }
+        Canvas.Pen()->SetColor(ApplyColorModeToTextColor(T.HRuleColor, ColorMode));
+        auto rule = [&](int Pos) {
+            for (int i = 0; i < w; ++i) {
+                int ly = Pos - w / 2 + i;
+                Canvas.MoveTo(std::max(left, Clip.Left - 1), ly);
+                Canvas.LineTo(std::min(right, Clip.Right + 1), ly);
+            }
+        };
+        if (T.HOutermostRule && TopRule) rule(y + T.ScaleY(T.BorderWidth + T.BorderVSpacing / 2));
+        for (int top : RowTops) {
+            int pos = top - (T.ScaleY(T.CellVSpacing + 2 * T.CellBorderWidth) + 1) / 2;
+            if (pos > Clip.Bottom + w) break;
+            rule(pos);
+        }
+        if (T.HOutermostRule)
+            rule(y + (Table.Bottom - Table.Top) - T.ScaleY(T.BorderWidth + T.BorderVSpacing / 2) - (w % 2));
+    }
+}
+
 bool TRVTableItemInfo::IsEditable() const {
     return (TableState & rvtsEditMode) && IsInEditor();
 }
@@ -75,60 +134,18 @@ void TRVTableItemInfo::PaintTable(TCanvas& Canvas, const TRVTablePaintParams& P,
     Canvas.Pen()->SetWidth(1);
     Canvas.Pen()->SetStyle(TPenStyle::psSolid);
 
-    bool vRules = VRuleWidth != 0 && VRuleColor != clNone;
-    bool hRules = HRuleWidth != 0 && HRuleColor != clNone;
-    if (vRules) {
-        int w = ScaleX(VRuleWidth);
-        int top = table.Top, bottom = table.Bottom;
-        if (hRules && HOutermostRule) {
-            int cut = ScaleX(BorderWidth + BorderVSpacing / 2);
-            top += cut;
-            bottom -= cut;
-        }
-        Canvas.Pen()->SetColor(ApplyColorModeToTextColor(VRuleColor, P.ColorMode));
-        auto rule = [&](int Pos) {
-            for (int i = 0; i < w; ++i) {
-                int lx = Pos - w / 2 + i;
-                Canvas.MoveTo(lx, std::max(top, clip.Top - 1));
-                Canvas.LineTo(lx, std::min(bottom, clip.Bottom + 1));
-            }
-        };
-        int firstCol = FindInSortedList(clip.Left - x - ScaleX(BorderWidth + CellHSpacing + BorderHSpacing),
-                                        L.ColLeftList);
-        if (VOutermostRule && firstCol == 0) rule(x + ScaleX(BorderWidth + BorderHSpacing / 2));
-        for (int c = firstCol + 1; c < ColCount(); ++c) {
-            int pos =
-                L.ColLeftList[std::size_t(c)] + x - (ScaleX(CellHSpacing + 2 * CellBorderWidth) + 1) / 2;
-            if (pos > clip.Right + w) break;
-            rule(pos);
-        }
-        if (VOutermostRule) rule(x + L.TotalWidth - ScaleX(BorderWidth + BorderHSpacing / 2) - (w % 2));
+    // Rules above the rows after the first painted one, down to the clip.
+    std::vector<int> ruleTops;
+    int ruleReach = ScaleY(HRuleWidth);
+    for (int r = firstRow + 1; r < RowCount(); ++r) {
+        int top = L.RowTopList[std::size_t(r)] + y;
+        if (top - (ScaleY(CellVSpacing + 2 * CellBorderWidth) + 1) / 2 > clip.Bottom + ruleReach) break;
+        ruleTops.push_back(top);
     }
-    if (hRules) {
-        int w = ScaleY(HRuleWidth);
-        int left = table.Left, right = table.Right;
-        if (vRules && VOutermostRule) {
-            int cut = ScaleY(BorderWidth + BorderHSpacing / 2);
-            left += cut;
-            right -= cut;
-        }
-        Canvas.Pen()->SetColor(ApplyColorModeToTextColor(HRuleColor, P.ColorMode));
-        auto rule = [&](int Pos) {
-            for (int i = 0; i < w; ++i) {
-                int ly = Pos - w / 2 + i;
-                Canvas.MoveTo(std::max(left, clip.Left - 1), ly);
-                Canvas.LineTo(std::min(right, clip.Right + 1), ly);
-            }
-        };
-        if (HOutermostRule && (firstRow < 2 || P.Printing))
-            rule(y + ScaleY(BorderWidth + BorderVSpacing / 2));
-        for (int r = firstRow + 1; r < RowCount(); ++r) {
-            int pos = L.RowTopList[std::size_t(r)] + y - (ScaleY(CellVSpacing + 2 * CellBorderWidth) + 1) / 2;
-            if (pos > clip.Bottom + w) break;
-            rule(pos);
-        }
-        if (HOutermostRule) rule(y + L.TotalHeight - ScaleY(BorderWidth + BorderVSpacing / 2) - (w % 2));
-    }
+    int firstCol =
+        FindInSortedList(clip.Left - x - ScaleX(BorderWidth + CellHSpacing + BorderHSpacing), L.ColLeftList);
+    RVDrawTableRules(Canvas, *this, table, clip, firstCol, L, ruleTops, firstRow < 2 || P.Printing,
+                     P.ColorMode);
 
     TColor hostColor = Rows.HostData ? Rows.HostData->GetColor() : clNone;
     DrawBorder(Canvas, table.Left, table.Top, table.Right, table.Bottom, BorderWidth, BorderColor,
@@ -181,8 +198,25 @@ void TRVTableItemInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y
         Canvas.SaveState();
         TScopeGuard restore([&] { Canvas.RestoreState(); });
         Canvas.IntersectClipRect(box);
-        PaintCellContent(Canvas, cell, X + ScaleX(CellHPadding), Y + ScaleY(CellVPadding) + cell.GetVShift(),
-                         Style, P.ColorMode);
+        int contentX = X + ScaleX(CellHPadding), contentY = Y + ScaleY(CellVPadding) + cell.GetVShift();
+        PaintCellContent(Canvas, cell, contentX, contentY, Style, P.ColorMode);
+        // Where a printout cut the cell over pages.
+        if (!P.Printing && cell.SoftPageBreaks && (cell.GetOptions() & rvoShowPageBreaks))
+            for (int b = 0; b < cell.SoftPageBreaks->Count(); ++b) {
+                const TRVSoftPageBreakInfo& pb = *cell.SoftPageBreaks->Get(b);
+                // Breaks of an older printout may name items edited away since.
+                if (pb.ItemNo < 0 || pb.ItemNo >= cell.ItemCount()) continue;
+                int d, o, first, last;
+                cell.ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
+                if (d < 0 || d >= cell.DrawItems.Count()) continue;
+                cell.GetLineDrawItemRange(d, first, last);
+                int lineTop = cell.DrawItems[first]->Top;
+                for (int k = first; k <= last; ++k)
+                    lineTop = std::min(lineTop, cell.DrawItems[k]->Top);
+                Style.DrawPageBreak(Canvas, contentY + lineTop - 1, -contentX, rvpbSoftPageBreak,
+                                    cell.GetControl(), &cell, pb.ItemNo,
+                                    cell.CellWidth - 2 * ScaleX(CellHPadding));
+            }
     }
     int b = ScaleY(CellBorderWidth);
     DrawBorder(Canvas, box.Left - b, box.Top - b, box.Right + b, box.Bottom + b, CellBorderWidth,

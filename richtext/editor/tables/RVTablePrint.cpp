@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/tables/RVTable_p.h"
 #include "richtext/print/pages/PrintableRV.h"
 
 TColor RVTablePrintCellColor(const TRVTableItemInfo& Table, const TRVTableCellData& Cell) {
@@ -31,6 +32,36 @@ void TRVTableItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVDat
 
 bool TRVTablePrintPart::CutsContent() const {
     return std::any_of(ContinuedPages.begin(), ContinuedPages.end(), [](int32_t Page) { return Page > 1; });
+}
+
+void TRVTablePrintPart::RecordSoftPageBreaks(TRVDrawLineInfo* DrawItem, TCustomRVItemInfo* Item) {
+    auto* info = dynamic_cast<TRVTablePrintInfo*>(DrawItem);
+    auto* table = dynamic_cast<TRVTableItemInfo*>(Item);
+    if (!info || !table || table->ColCount() != int(ContinuedPages.size()) || FirstRow() >= table->RowCount())
+        return;
+    for (int c = 0; c < table->ColCount(); ++c) {
+        int page = ContinuedPages[std::size_t(c)], mr, mc;
+        TRVTableCellData* cell = table->Rows.GetMainCell(FirstRow(), c, mr, mc);
+        TCellPtblRVData* D = cell && mc == c ? info->CellData(mr, mc) : nullptr;
+        if (page < 2 || !D || page > D->PageCount()) continue;
+        int first = D->Pages->Page(page).FirstDrawItem;
+        auto brk = std::make_unique<TRVSoftPageBreakInfo>();
+        D->DrawItemToItem(first, D->DrawItemStartOffset(first), brk->ItemNo, brk->Offs);
+        if (brk->ItemNo < 0 || brk->ItemNo >= cell->ItemCount()) continue;
+        if (!cell->SoftPageBreaks) cell->SoftPageBreaks = std::make_unique<TRVSoftPageBreakList>();
+        cell->SoftPageBreaks->Add(brk.release());
+    }
+}
+
+void RVTableClearSoftPageBreaks(TCustomRVData& Data) {
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(Data.GetItem(i)))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->GetCell(r, c)) {
+                        cell->SoftPageBreaks.reset();
+                        RVTableClearSoftPageBreaks(*cell);
+                    }
 }
 
 // ---------------------------------------------------------------- making
@@ -210,14 +241,23 @@ void TRVTablePrintInfo::Paint(TCanvas& Canvas, int X, int Y, int PartIndex, TRVC
     }
     Canvas.Pen()->SetWidth(1);
     Canvas.Pen()->SetStyle(TPenStyle::psSolid);
+    int bw = ScaleYToDevice(T.CellBorderWidth, Resolution);
+    // A rule above every printed row but the first, at the rows' places on this page.
+    std::vector<int> ruleTops;
+    int placed = part ? HeadingRows : T.RowCount();
+    for (int r = 1; r < placed; ++r)
+        ruleTops.push_back(Y + L.RowTopList[std::size_t(r)]);
+    if (part)
+        for (std::size_t i = 0; i + 1 < part->RowYs.size(); ++i)
+            if (i > 0 || HeadingRows > 0) ruleTops.push_back(Y + part->RowYs[i] + bw);
+    RVDrawTableRules(Canvas, T, table, clip, 0, L, ruleTops, true, ColorMode);
     TColor hostColor = T.Rows.HostData ? T.Rows.HostData->GetColor() : clNone;
     T.DrawBorder(Canvas, table.Left, table.Top, table.Right, table.Bottom, T.BorderWidth, T.BorderColor,
                  T.BorderLightColor, hostColor, T.BorderStyle, -1, -1, T.VisibleBorders, clip, ColorMode,
                  true, false, false);
 
-    int sv = ScaleYToDevice(T.CellVSpacing, Resolution), bw = ScaleYToDevice(T.CellBorderWidth, Resolution);
+    int sv = ScaleYToDevice(T.CellVSpacing, Resolution);
     // The rows at their places in the layout: all of them, or the heading rows.
-    int placed = part ? HeadingRows : T.RowCount();
     for (int r = 0; r < placed; ++r)
         for (int c = 0; c < T.ColCount(); ++c)
             if (TRVTableCellData* cell = T.GetCell(r, c))
@@ -266,8 +306,14 @@ void TRVTablePrintInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int 
         Canvas.SaveState();
         TScopeGuard back([&] { Canvas.RestoreState(); });
         Canvas.IntersectClipRect(box);
+        // Aligned in the box as on screen; content taller than the box
+        // keeps its top, so clipping never hides the beginning.
+        int content = D->Pages ? D->Pages->Page(Page).ContentHeight : D->DocumentHeight;
+        int spare = std::max(box.Bottom - box.Top - 2 * padY - content, 0);
+        TRVCellVAlign align = cell.GetRealVAlign();
+        int shift = align == rvcMiddle ? spare / 2 : align == rvcBottom ? spare : 0;
         D->DX = X;
-        D->DY = Top + padY - D->Top;
+        D->DY = Top + padY - D->Top + shift;
         D->DrawPage(Page, Canvas, Preview, D->RV->PreviewCorrection);
     }
     int b = ScaleYToDevice(T.CellBorderWidth, Resolution);

@@ -54,6 +54,9 @@ public:
     int LastRow() const { return RowNumbers.size() < 2 ? FirstRow() : RowNumbers[RowNumbers.size() - 2]; }
     int GetPageBreakExtra() const override { return FirstRow(); }
     bool CutsContent() const override;
+    // The cells of Item (the viewed table) that continue here record where
+    // their page begins, so that each cell's document shows the break.
+    void RecordSoftPageBreaks(TRVDrawLineInfo* DrawItem, TCustomRVItemInfo* Item) override;
 };
 
 class TRVTablePrintInfo : public TRVMultiDrawItemInfo {
@@ -112,3 +115,6 @@ private:
 
 // The effective colour a cell prints on.
 TColor RVTablePrintCellColor(const TRVTableItemInfo& Table, const TRVTableCellData& Cell);
+// Drops the soft page breaks that the cells of Data's tables recorded,
+// nested tables too.
+void RVTableClearSoftPageBreaks(TCustomRVData& Data);

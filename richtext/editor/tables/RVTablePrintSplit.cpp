@@ -163,40 +163,60 @@ bool TRVTablePrintInfo::SplitAt(int Room, const TRVScreenDeviceResolution& r, bo
         }
         return true;
     };
-    // Places what of row b fits, paginating its cells; true when the row ends here.
+    // Places what of row b fits, paginating its cells; true when the row ends
+    // here. Footnotes met in the cells' pages take their room first: the
+    // pages made before they were met are made again in the smaller room, so
+    // no cell runs into the notes below the text.
     auto cutRow = [&]() {
         int y = P.RowYs[std::size_t(k)];
-        int bottom = y + m.CP;
+        int bottom = 0;
         bool whole = true;
-        std::vector<int32_t> next(std::size_t(cols), 0);
-        eachCovering(b, [&](TRVTableCellData& Cell, int mr, int mc) {
-            int page = 1;
-            if (k == 0 && continued) page = P.ContinuedPages[std::size_t(mc)];
-            if (page < 1) return;
-            int top = mr >= F ? P.RowYs[std::size_t(mr - F)] : P.RowYs[0];
-            int room = R - top - m.CP;
-            int fixed = ScaleYToDevice(Cell.BestHeight, r);
-            int h = std::min(fixed, std::max(room, 0));
-            TCellPtblRVData* D = CellData(mr, mc);
-            bool ignoreContent = (Table.Options & rvtoIgnoreContentHeight) && Cell.BestHeight > 0;
-            if (D && !ignoreContent) {
-                if (D->PagesMade < page) {
-                    int rr = room;
-                    FormatNextCellPage(*D, rr, Footnotes, CountFootnotes);
-                    // The cell's footnotes take room from the page and the table.
-                    Height -= room - rr;
-                    R -= room - rr;
+        std::vector<int32_t> next;
+        std::vector<TCellPtblRVData*> made;
+        auto place = [&](bool Count) {
+            bottom = y + m.CP;
+            whole = true;
+            next.assign(std::size_t(cols), 0);
+            bool stale = false;
+            eachCovering(b, [&](TRVTableCellData& Cell, int mr, int mc) {
+                int page = 1;
+                if (k == 0 && continued) page = P.ContinuedPages[std::size_t(mc)];
+                if (page < 1) return;
+                int top = mr >= F ? P.RowYs[std::size_t(mr - F)] : P.RowYs[0];
+                int room = R - top - m.CP;
+                int fixed = ScaleYToDevice(Cell.BestHeight, r);
+                int h = std::min(fixed, std::max(room, 0));
+                TCellPtblRVData* D = CellData(mr, mc);
+                bool ignoreContent = (Table.Options & rvtoIgnoreContentHeight) && Cell.BestHeight > 0;
+                if (D && !ignoreContent) {
+                    if (D->PagesMade < page) {
+                        int rr = room;
+                        if (FormatNextCellPage(*D, rr, Footnotes, Count)) made.push_back(D);
+                        // The cell's footnotes take room from the page and the table.
+                        if (rr < room && made.size() > 1) stale = true;
+                        Height -= room - rr;
+                        R -= room - rr;
+                    }
+                    if (D->AllFormatted()) {
+                        h = std::max(h, int(D->EndY));
+                    } else {
+                        whole = false;
+                        next[std::size_t(mc)] = D->PagesMade + 1;
+                        h = room;
+                    }
                 }
-                if (D->AllFormatted()) {
-                    h = std::max(h, int(D->EndY));
-                } else {
-                    whole = false;
-                    next[std::size_t(mc)] = D->PagesMade + 1;
-                    h = room;
-                }
-            }
-            bottom = std::max(bottom, top + h + m.CP);
-        });
+                bottom = std::max(bottom, top + h + m.CP);
+            });
+            return stale;
+        };
+        if (place(CountFootnotes)) {
+            // Their room stays taken; only the pages are made again.
+            int ignored = 0;
+            for (auto it = made.rbegin(); it != made.rend(); ++it)
+                UndoLastCellPage(**it, Footnotes, ignored, false);
+            made.clear();
+            place(false);
+        }
         P.RowYs.resize(std::size_t(k + 1));
         P.RowNumbers.resize(std::size_t(k + 1));
         P.RowYs.push_back(whole ? bottom : std::max(R, y + m.CP));

@@ -5,6 +5,13 @@
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 
+// Draws the table's rules in Table: the vertical ones from column FirstCol
+// on, a horizontal one above each of RowTops (the tops of the rows' cell
+// boxes) and the outermost ones, the top one only with TopRule.
+void RVDrawTableRules(TCanvas& Canvas, const TRVTableItemInfo& T, const TRect& Table, const TRect& Clip,
+                      int FirstCol, const TRVTableItemFormattingInfo& L, const std::vector<int>& RowTops,
+                      bool TopRule, TRVColorMode ColorMode);
+
 template <class F> void TRVTableItemInfo::RecordOperation(const char* ClassName, F Operation) {
     TRVTableUndoHost* host = nullptr;
     if (FOperationDepth == 0) {

@@ -40,6 +40,9 @@ std::unique_ptr<TRVFontInfoCacheItem> TRVFontInfoCache::Measure(int StyleNo) {
     TSize hyphen = canvas.TextExtent(WideString(u"-"));
     item->HyphenWidth = hyphen.cx;
     item->HyphenHeight = hyphen.cy;
+    // Kept at the canvas's resolution: a round trip through the screen's
+    // would give a printer's font back a few pixels small.
+    item->Font.SetPixelsPerInch(canvas.Font()->PixelsPerInch());
     item->Font.Assign(canvas.Font());
     item->CharacterExtra = canvas.TextCharacterExtra();
     LastStyleNo = StyleNo;

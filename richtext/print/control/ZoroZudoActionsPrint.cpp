@@ -5,6 +5,7 @@
 
 #include "platform/gui/Mask.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/tables/RVTablePrint.h"
 #include "richtext/engine/lines/DLines.h"
 #include "richtext/engine/view/ZoroZudo.h"
 
@@ -57,6 +58,8 @@ void AssignSoftPageBreaks(TCustomZoroZudoEdit& Editor, const TRVPrint& Print) {
         breaks->Add(info);
     }
     Editor.RVData()->SoftPageBreaks = std::move(breaks);
+    RVTableClearSoftPageBreaks(*Editor.RVData());
+    RecordItemSoftPageBreaks(Print.PrintableRV->RVData(), *Editor.RVData());
     if (Editor.Options() & rvoShowPageBreaks) Editor.Invalidate();
 }
 

@@ -164,6 +164,17 @@ std::vector<TRVPageStartPlace> GetSoftPageBreaks(const TCustomMainPtblRVData& Da
     return out;
 }
 
+void RecordItemSoftPageBreaks(const TCustomMainPtblRVData& Data, TCustomRVData& View) {
+    for (int p = 2; p <= Data.PageCount(); ++p) {
+        const TRVPageInfo& page = Data.Pages->Page(p);
+        auto* multi = dynamic_cast<TRVMultiDrawItemInfo*>(Data.DrawItems[page.FirstDrawItem]);
+        if (!multi || page.FirstPart < 1 || page.FirstPart > multi->PartsList.Count()) continue;
+        TRVMultiDrawItemPart* part = multi->PartsList[page.FirstPart - 1];
+        if (part && part->CutsContent() && multi->ItemNo < View.ItemCount())
+            part->RecordSoftPageBreaks(multi, View.GetItem(multi->ItemNo));
+    }
+}
+
 // ---------------------------------------------------------------- the checker
 
 void RVCheckPrintout(const TCustomPrintableRV& RV) {

@@ -146,6 +146,9 @@ struct TRVPageStartPlace {
 };
 // The beginnings of pages 2 and on of a paginated printout.
 std::vector<TRVPageStartPlace> GetSoftPageBreaks(const TCustomMainPtblRVData& Data);
+// Pages that begin inside the content of a split item: the item's part
+// records the break in View's item of the same number.
+void RecordItemSoftPageBreaks(const TCustomMainPtblRVData& Data, TCustomRVData& View);
 
 // Checks a printout's pages (order, ranges, parts); raises
 // EZoroZudoError naming the first fault.

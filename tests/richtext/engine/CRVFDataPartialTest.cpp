@@ -355,6 +355,24 @@ TEST(RVFontCacheTest, SubAndSuperscriptsAreSmallerAndShifted) {
     EXPECT_NE(cache.GetItem(40), nullptr);
 }
 
+TEST(RVFontCacheTest, AStyleAppliedAgainOnAPrinterKeepsItsPixelHeight) {
+    auto style = MakeLayoutStyle();
+    style->TextStyles().GetItem(1)->Style = fsBold;
+    for (int ppi : {96, 300, 600}) {
+        SCOPED_TRACE(ppi);
+        TFixedMetricsCanvas canvas;
+        canvas.SetPixelsPerInch(ppi);
+        TRVFontInfoCacheFast cache(nullptr, style.get(), &canvas, false);
+        int height = -MulDiv(style->TextStyles().GetItem(0)->Size, ppi, 72);
+        cache.GetItem(0);
+        EXPECT_EQ(canvas.Font()->Height(), height);
+        cache.GetItem(1);
+        // Back from the cache, not measured again.
+        cache.GetItem(0);
+        EXPECT_EQ(canvas.Font()->Height(), height);
+    }
+}
+
 // ---------------------------------------------------------------- item-formatted data
 
 // A list whose documents belong to Parent.

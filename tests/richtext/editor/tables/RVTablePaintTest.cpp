@@ -237,3 +237,38 @@ TEST(RVTablePaint, TheDocumentPaintsATableAtItsLine) {
         cell |= call.rfind("Text ", 0) == 0 && call.find("'cell'") != AnsiString::npos;
     EXPECT_TRUE(cell);
 }
+
+TEST(RVTablePaint, APrintoutsBreakInsideACellIsShownWhereTheViewShowsPageBreaks) {
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        TTableFixture f;
+        f.Host.Width = 200;
+        if (shown)
+            f.Host.Options |= rvoShowPageBreaks;
+        else
+            f.Host.Options &= ~TRVOptions(rvoShowPageBreaks);
+        TRVTableItemInfo& table = f.AddTable(1, 1);
+        TRVTableCellData& cell = *table.GetCell(0, 0);
+        cell.Clear();
+        for (const char* line : {"one", "two", "three"})
+            cell.AddTextItem(line, 0, 0);
+        f.Host.Format();
+        auto brk = std::make_unique<TRVSoftPageBreakInfo>();
+        brk->ItemNo = 2;
+        brk->Offs = 1;
+        cell.SoftPageBreaks = std::make_unique<TRVSoftPageBreakList>();
+        cell.SoftPageBreaks->Add(brk.release());
+        TRecordingCanvas canvas;
+        table.PaintFullWidth(10, 210, 20, canvas, 0, *f.Style, Everything);
+        // Just above the line of "three", across the cell's content.
+        int x = 10 + cell.CellLeft + table.ScaleX(table.CellHPadding);
+        int y = 20 + cell.CellTop + table.ScaleY(table.CellVPadding) + cell.GetVShift() +
+                cell.DrawItems[2]->Top - 1;
+        EXPECT_EQ(canvas.Calls("Line " + IntToStr(x) + "," + IntToStr(y) + "-").size(), shown ? 1u : 0u);
+        // A break naming an item that an edit took away is passed over.
+        cell.SoftPageBreaks->Get(0)->ItemNo = 9;
+        TRecordingCanvas again;
+        table.PaintFullWidth(10, 210, 20, again, 0, *f.Style, Everything);
+        EXPECT_TRUE(again.Calls("Line " + IntToStr(x) + "," + IntToStr(y) + "-").empty());
+    }
+}

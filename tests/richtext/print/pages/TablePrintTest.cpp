@@ -4,11 +4,15 @@
 // drawn, and the tables of reports imported from their templates.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/editor/tables/RVTablePrint.h"
 #include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/import/html/rvhtmlimport.h"
 #include "richtext/print/control/RVPrint.h"
+#include "richtext/print/pages/PrintableRV.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -59,6 +63,40 @@ public:
             }
         }
         return out;
+    }
+
+    struct TDrawn {
+        std::string Text;
+        int X, Y;
+    };
+    // The texts drawn on every printed page with their device positions.
+    std::vector<std::vector<TDrawn>> DrawnTexts() {
+        Printer.Pages.clear();
+        Print.Print("Table", 1, false);
+        std::vector<std::vector<TDrawn>> out;
+        for (const std::vector<AnsiString>& page : Printer.Pages) {
+            out.emplace_back();
+            for (const AnsiString& line : page) {
+                int x = 0, y = 0;
+                std::size_t a = line.find('\'');
+                if (line.rfind("Text ", 0) != 0 || a == std::string::npos ||
+                    std::sscanf(line.c_str(), "Text %d,%d", &x, &y) != 2)
+                    continue;
+                out.back().push_back(TDrawn{line.substr(a + 1, line.rfind('\'') - a - 1), x, y});
+            }
+        }
+        return out;
+    }
+    static const TDrawn* Find(const std::vector<TDrawn>& Page, const std::string& Text) {
+        for (const TDrawn& d : Page)
+            if (d.Text == Text) return &d;
+        return nullptr;
+    }
+    // The canvas calls of every printed page.
+    std::vector<std::vector<AnsiString>> PrintedPages() {
+        Printer.Pages.clear();
+        Print.Print("Table", 1, false);
+        return Printer.Pages;
     }
 
     TRecordingPrinter Printer;
@@ -167,6 +205,241 @@ TEST_F(TablePrintTest, ARowTallerThanAPageIsCutInsideItsCells) {
     for (int i = 0; i < 150; ++i)
         EXPECT_EQ(lines[std::size_t(i)], "line" + std::to_string(i));
     EXPECT_EQ(texts[2].back(), "r2c1");
+}
+
+TEST_F(TablePrintTest, CellsAreAlignedVerticallyInTheirRowsOnPaper) {
+    TRVTableItemInfo& table = AddTable(1, 2);
+    TRVTableCellData& tall = *table.GetCell(0, 0);
+    tall.Clear();
+    for (int i = 0; i < 5; ++i)
+        tall.AddTextItem("line" + IntToStr(i), 0, 0);
+    struct TCase {
+        TRVCellVAlign Cell;
+        TRVCellVAlign Row;
+        int Lines; // the short cell's top below the tall cell's, in lines of the tall cell
+    };
+    const TCase cases[] = {
+        {rvcTop, rvcVDefault, 0},    {rvcMiddle, rvcVDefault, 2},   {rvcBottom, rvcVDefault, 4},
+        {rvcVDefault, rvcBottom, 4}, {rvcVDefault, rvcVDefault, 2}, {rvcTop, rvcBottom, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Cell) * 10 + int(c.Row));
+        tall.VAlign = rvcTop;
+        table.GetCell(0, 1)->VAlign = c.Cell;
+        table.Rows[0]->VAlign = c.Row;
+        ASSERT_EQ(Format(), 1);
+        std::vector<std::vector<TDrawn>> pages = DrawnTexts();
+        ASSERT_EQ(pages.size(), 1u);
+        const TDrawn* first = Find(pages[0], "line0");
+        const TDrawn* second = Find(pages[0], "line1");
+        const TDrawn* shorter = Find(pages[0], "r0c1");
+        ASSERT_TRUE(first && second && shorter);
+        EXPECT_EQ(shorter->Y - first->Y, c.Lines * (second->Y - first->Y));
+    }
+}
+
+TEST_F(TablePrintTest, TheRulesOfACutRowReachTheEndOfEveryPart) {
+    TRVTableItemInfo& table = AddTable(3, 2, 1);
+    TRVTableCellData& tall = *table.GetCell(1, 0);
+    tall.Clear();
+    for (int i = 0; i < 150; ++i)
+        tall.AddTextItem("line" + IntToStr(i), 0, 0);
+    table.VRuleWidth = 1;
+    table.VRuleColor = TColor(0x123456);
+    table.HRuleWidth = 1;
+    table.HRuleColor = TColor(0x654321);
+    table.VOutermostRule = true;
+    table.HOutermostRule = true;
+    ASSERT_EQ(Format(), 3);
+    std::vector<std::vector<AnsiString>> pages = PrintedPages();
+    std::vector<std::vector<TDrawn>> texts = DrawnTexts();
+    ASSERT_EQ(pages.size(), 3u);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        int textBottom = 0;
+        for (const TDrawn& d : texts[p])
+            textBottom = std::max(textBottom, d.Y + 88);
+        std::set<int> ruleYs, columnXs;
+        int columnBottom = 0;
+        for (const AnsiString& line : pages[p]) {
+            int x1, y1, x2, y2;
+            if (std::sscanf(line.c_str(), "Line %d,%d-%d,%d", &x1, &y1, &x2, &y2) != 4) continue;
+            if (line.ends_with("654321") && y1 == y2) ruleYs.insert(y1);
+            if (line.ends_with("123456") && x1 == x2) {
+                columnXs.insert(x1);
+                columnBottom = std::max({columnBottom, y1, y2});
+            }
+        }
+        // A rule is as many one-pixel lines side by side as it is wide on the device.
+        auto rules = [](const std::set<int>& Lines) {
+            std::vector<std::pair<int, int>> out;
+            for (int at : Lines)
+                if (!out.empty() && at == out.back().second + 1)
+                    out.back().second = at;
+                else
+                    out.emplace_back(at, at);
+            return out;
+        };
+        // Outer rules and one between the columns, down to the end of the part.
+        EXPECT_EQ(rules(columnXs).size(), 3u);
+        EXPECT_GE(columnBottom, textBottom);
+        // Above the table, under the heading row, (before the last row,) below the table.
+        std::vector<std::pair<int, int>> across = rules(ruleYs);
+        ASSERT_EQ(across.size(), p == 2 ? 4u : 3u);
+        EXPECT_GE(across.back().first, textBottom);
+        const TDrawn* heading = Find(texts[p], "head0c0");
+        ASSERT_TRUE(heading);
+        EXPECT_GT(across[1].first, heading->Y + 88);
+    }
+}
+
+TEST_F(TablePrintTest, AFootnoteMetInACutRowKeepsEveryCellAboveTheNotes) {
+    TRVTableItemInfo& table = AddTable(2, 2, 1);
+    for (int c = 0; c < 2; ++c) {
+        TRVTableCellData& cell = *table.GetCell(1, c);
+        cell.Clear();
+        for (int i = 0; i < 150; ++i) {
+            cell.AddTextItem("c" + IntToStr(c) + "line" + IntToStr(i), 0, 0);
+            if (c == 0 && i == 10) {
+                auto note = std::make_unique<TRVFootnoteItemInfo>(&cell, 0, 1, false);
+                for (int n = 0; n < 4; ++n)
+                    note->Document->AddTextItem("note text", 0, 0);
+                cell.AddItem("", std::move(note));
+            }
+        }
+    }
+    int pages = Format();
+    ASSERT_GE(pages, 3);
+    ASSERT_TRUE(Data().Pages->Page(1).FootnoteList);
+    std::vector<std::vector<TDrawn>> texts = DrawnTexts();
+    ASSERT_EQ(int(texts.size()), pages);
+    int noteTop = 1 << 30, textBottom = 0;
+    std::set<std::string> lines;
+    for (std::size_t p = 0; p < texts.size(); ++p)
+        for (const TDrawn& d : texts[p]) {
+            if (d.Text.find("line") != std::string::npos) {
+                EXPECT_TRUE(lines.insert(d.Text).second) << d.Text;
+            }
+            if (p > 0) continue;
+            if (d.Text == "note text")
+                noteTop = std::min(noteTop, d.Y);
+            else
+                textBottom = std::max(textBottom, d.Y + 88);
+        }
+    EXPECT_LE(textBottom, noteTop);
+    // No line is lost or printed twice when the pages are made again.
+    EXPECT_EQ(lines.size(), 300u);
+}
+
+TEST_F(TablePrintTest, ARowWhoseFootnoteNoLongerFitsGoesOnWithItsNote) {
+    // The first page's last rows: a note there takes the room of rows below it.
+    ASSERT_EQ(
+        [&] {
+            AddTable(100, 1);
+            return Format();
+        }(),
+        2);
+    int lastOnFirst = Printed(0).Part(0)->LastRow();
+    for (int from : {lastOnFirst, lastOnFirst - 1, lastOnFirst - 3}) {
+        SCOPED_TRACE(from);
+        Source.Clear();
+        TRVTableItemInfo& table = AddTable(100, 1);
+        TRVTableCellData& cell = *table.GetCell(from, 0);
+        auto note = std::make_unique<TRVFootnoteItemInfo>(&cell, 0, 1, false);
+        for (int n = 0; n < 6; ++n)
+            note->Document->AddTextItem("note text", 0, 0);
+        // Its reference ends the row's only line.
+        note->ParaNo = -1;
+        cell.AddItem("", std::move(note));
+        ASSERT_EQ(Format(), 2);
+        TRVTablePrintInfo& info = Printed(0);
+        int page = info.Part(1)->FirstRow() <= from ? 2 : 1;
+        ASSERT_TRUE(Data().Pages->Page(page).FootnoteList);
+        EXPECT_FALSE(Data().Pages->Page(3 - page).FootnoteList);
+        // The note stands below the text of its page and beside its row.
+        std::vector<std::vector<TDrawn>> texts = DrawnTexts();
+        ASSERT_EQ(texts.size(), 2u);
+        const std::vector<TDrawn>& on = texts[std::size_t(page - 1)];
+        ASSERT_TRUE(Find(on, "r" + std::to_string(from) + "c0"));
+        int noteTop = 1 << 30, textBottom = 0;
+        for (const TDrawn& d : on)
+            if (d.Text == "note text")
+                noteTop = std::min(noteTop, d.Y);
+            else
+                textBottom = std::max(textBottom, d.Y + 88);
+        EXPECT_LE(textBottom, noteTop);
+    }
+}
+
+TEST_F(TablePrintTest, PagesBeginningInsideACutCellAreRecordedInThatCell) {
+    TRVTableItemInfo& table = AddTable(3, 2, 1);
+    TRVTableCellData& tall = *table.GetCell(1, 0);
+    tall.Clear();
+    for (int i = 0; i < 150; ++i)
+        tall.AddTextItem("line" + IntToStr(i), 0, 0);
+    ASSERT_EQ(Format(), 3);
+    // Printed twice: the breaks of the first time are dropped, not doubled.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        RVTableClearSoftPageBreaks(Source);
+        RecordItemSoftPageBreaks(Data(), Source);
+        ASSERT_TRUE(tall.SoftPageBreaks);
+        ASSERT_EQ(tall.SoftPageBreaks->Count(), 2);
+        EXPECT_FALSE(table.GetCell(1, 1)->SoftPageBreaks);
+    }
+    // Each break names the cell's first line on its page.
+    std::vector<std::vector<std::string>> texts = PrintedTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    for (int b = 0; b < 2; ++b) {
+        const std::vector<std::string>& page = texts[std::size_t(b) + 1];
+        auto first = std::find_if(page.begin(), page.end(),
+                                  [](const std::string& T) { return T.rfind("line", 0) == 0; });
+        ASSERT_NE(first, page.end());
+        const TRVSoftPageBreakInfo& brk = *tall.SoftPageBreaks->Get(b);
+        EXPECT_EQ(tall.GetItemTextAnsi(brk.ItemNo), *first);
+        EXPECT_EQ(brk.Offs, 1);
+    }
+    // The view's own list leaves those pages to the cell.
+    EXPECT_TRUE(Print.SoftPageBreaks().empty());
+}
+
+TEST_F(TablePrintTest, HeadingRowsRepeatOnlyWhenNoCellOfTheLastReachesBelowIt) {
+    struct TCase {
+        int Heading;
+        int MergedRow; // -1: none; else a cell of this row spans two rows
+        int Expected;
+    };
+    const TCase cases[] = {{2, -1, 2}, {2, 1, 0}, {2, 0, 2}, {5, -1, 5}, {0, -1, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Heading * 10 + c.MergedRow);
+        Source.Clear();
+        TRVTableItemInfo& table = AddTable(5, 2, c.Heading);
+        if (c.MergedRow >= 0) ASSERT_TRUE(table.MergeCells(c.MergedRow, 0, 1, 2));
+        Format();
+        EXPECT_EQ(Printed(0).HeadingRows, c.Expected);
+    }
+}
+
+TEST_F(TablePrintTest, ARowWithAPageBreakBeforeBeginsAPageUnlessItIsTheFirstBodyRow) {
+    struct TCase {
+        int Heading;
+        int BreakRow;
+        bool RowsSplit;
+        int SecondPageRow; // -1: one page
+    };
+    const TCase cases[] = {
+        {0, 10, true, 10}, {0, 10, false, 10}, {1, 10, true, 10},
+        {0, 0, true, -1},  {1, 1, true, -1},   {1, 1, false, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.BreakRow * 10 + c.Heading + (c.RowsSplit ? 100 : 0));
+        Source.Clear();
+        TRVTableItemInfo& table = AddTable(30, 1, c.Heading);
+        if (!c.RowsSplit) table.PrintOptions &= uint8_t(~rvtoRowsSplit);
+        table.Rows[c.BreakRow]->PageBreakBefore = true;
+        ASSERT_EQ(Format(), c.SecondPageRow < 0 ? 1 : 2);
+        if (c.SecondPageRow >= 0) EXPECT_EQ(Printed(0).Part(1)->FirstRow(), c.SecondPageRow);
+    }
 }
 
 TEST_F(TablePrintTest, ATableThatMayNotBeCutMovesWholeToTheNextPage) {
