@@ -396,3 +396,21 @@ TEST(RVTableMouse, SelectedCellsArePaintedInTheSelectionColour) {
     EXPECT_EQ(fills(1, 0), 0u);
     EXPECT_EQ(fills(1, 1), 0u);
 }
+
+// Inside one cell the press, moves and release reach the cell's document,
+// which selects its text at the cell's own place in the table.
+TEST(RVTableMouse, ACellSelectsItsOwnText) {
+    TMouseFixture f;
+    SetCellText(*f.Table, 1, 1, "abcdef");
+    f.Host.Format();
+    TRVTableCellData& cell = *f.Table->GetCell(1, 1);
+    int x = cell.CellLeft + f.Table->CellHPadding, y = cell.CellTop + cell.CellHeight / 2;
+    f.Drag(x + 8, y, x + 32, y);
+    EXPECT_EQ(f.Selection(), "none");
+    EXPECT_EQ(cell.GetSelText(false), "bcd");
+    // Dragging on into the next cell selects both cells.
+    f.Down(x + 8, y);
+    f.Move(f.Centre(1, 2).X, y);
+    f.Up(f.Centre(1, 2).X, y);
+    EXPECT_EQ(f.Selection(), "1,1 1x2");
+}
