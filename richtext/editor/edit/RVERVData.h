@@ -195,7 +195,7 @@ public:
     void SkipMarkerAtBound(int& ItemNo, int& Offset, bool Forward) const;
     int SkipMarkerAtCaret(bool Forward);
     int GetSingleSelectedItem();
-    void SetPartialSelectedItem(TCustomRVItemInfo* Item);
+    void SetPartialSelectedItem(TCustomRVItemInfo* Item) override;
     void GetSearchStart(bool Forward, bool FromEdge, int& ItemNo, int& Offset);
 
     // ---- the custom caret (the control paints through OnDrawCustomCaret)

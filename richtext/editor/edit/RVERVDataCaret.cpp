@@ -466,7 +466,7 @@ int TRVEditRVData::GetSingleSelectedItem() {
 
 void TRVEditRVData::SetPartialSelectedItem(TCustomRVItemInfo* Item) {
     bool changed = Item != PartialSelectedItem;
-    PartialSelectedItem = Item;
+    TCustomRVFormattedData::SetPartialSelectedItem(Item);
     if (changed && Editor && !Editor->IsDestroying()) Editor->DoCaretMove();
 }
 

@@ -449,6 +449,58 @@ public:
     // Performs Step and keeps it in the running record (or drops it).
     void DoStep(std::unique_ptr<TRVTableUndoStep> Step);
 
+    // ---- the mouse, the multi-cell selection and border dragging
+    // The cell found by the last hit test, tried first by CellAt.
+    int32_t HitRow = -1, HitCol = -1;
+    // The table's place in its host document, refreshed when a drag or a
+    // selection starts.
+    int32_t DocLeft = 0, DocTop = 0;
+    // A left press in a cell started a selection that mouse moves extend.
+    bool MouseSelecting = false;
+    // The border drag: the left (top) of the column (row) before the
+    // border, the border's index, the mouse x (y) at the press and the
+    // border's offset from it.
+    int32_t ResizeLinePos = 0, ResizeIndex = -1, ResizeStart = 0, ResizeGrab = 0;
+    // Fired after a dragged border changed the table: Kind 1 a column, 0 a row.
+    std::function<void(TRVTableItemInfo* Sender, int Kind, int Index)> OnItemResize;
+
+    bool MouseMove(TRVShiftState Shift, int X, int Y, int ItemNo, TCustomRVData* RVData) override;
+    bool MouseDown(TRVMouseButton Button, TRVShiftState Shift, int X, int Y, int ItemNo,
+                   TCustomRVData* RVData) override;
+    bool MouseUp(TRVMouseButton Button, TRVShiftState Shift, int X, int Y, int ItemNo,
+                 TCustomRVData* RVData) override;
+    bool HasPartialSelection() const override { return TableState & rvtsSelExists; }
+    void DeselectPartial() override { DeselectCells(); }
+    // The main cell whose box (inset by a pixel) holds a point of the
+    // table; CellAt tries the last hit first.
+    bool CellAt(int X, int Y, int& Row, int& Col);
+    bool FindCellAt(int X, int Y, int& Row, int& Col) const;
+    // The border near a coordinate: 0 the left (top) edge, ColCount
+    // (RowCount) the right (bottom) edge, k between k - 1 and k; -1 none.
+    int ColumnBorderAt(int X, int& LinePos, int& BorderPos) const;
+    int RowBorderAt(int Y, int& LinePos, int& BorderPos) const;
+    // Paints the dragged border's line over the host (its overlay).
+    void ResizeLineCallback(TCanvas& Canvas, const TPoint& Origin, int X, int Y) const;
+    // A dragged border as new best sizes of the cells, one undo step.
+    void ResizeColumn(int Col, int Width, bool Shift);
+    void ResizeRow(int Row, int Height);
+    bool StartCellSelection(int Row, int Col);
+    void SelectCells(int AnchorRow, int AnchorCol, int ColDelta, int RowDelta);
+    void SelectRows(int FirstRow, int Count) { SelectCells(FirstRow, 0, ColCount() - 1, Count - 1); }
+    void SelectCols(int FirstCol, int Count) { SelectCells(0, FirstCol, Count - 1, RowCount() - 1); }
+    void DeselectCells();
+    bool IsCellSelected(int Row, int Col) const;
+    bool GetSelectionBounds(bool IncludeEditedCell, int& TopRow, int& LeftCol, int& NRows, int& NCols);
+    bool GetNormalizedSelectionBounds(bool IncludeEditedCell, int& TopRow, int& LeftCol, int& NRows,
+                                      int& NCols);
+    void MarkSelectedCells();
+    bool IsInHostSelection() const;
+    // The cell at a point of the table, or nil.
+    TCustomRVData* GetSubDocumentAt(int X, int Y);
+    // Opening a clicked cell in the in-place editor; no editor exists yet,
+    // so nothing opens (false) and the click selects.
+    bool OpenCellEditorOnClick(int /*Row*/, int /*Col*/, TRVMouseButton, TRVShiftState) { return false; }
+
 private:
     friend class TRVTablePrintInfo;
     void InitDefaults(int Rows, int Cols, TCustomRVData* RVData);

@@ -181,7 +181,8 @@ void TRVTableItemInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y
                                  TColor SelColor) {
     TRVTableCellData& cell = *GetCell(Row, Col);
     TRect box{X, Y, X + cell.CellWidth, Y + cell.CellHeight};
-    TColor color = P.Selected && SelColor != clNone ? SelColor : cell.Color;
+    bool selected = P.Selected || (!P.Printing && IsCellSelected(Row, Col));
+    TColor color = selected && SelColor != clNone ? SelColor : cell.Color;
     if (color != clNone) {
         TRect back = box;
         if (Options & rvtoCellBelowBorders) {

@@ -60,4 +60,6 @@ public:
     virtual void EndTableUndoGroup() = 0;
     // Takes a change already made; undoing it later calls Record->Undo.
     virtual void AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Record) = 0;
+    // Whether the editor lets a change from the mouse happen (a dragged border).
+    virtual bool TableCanChange() { return true; }
 };

@@ -135,6 +135,8 @@ public:
 };
 
 class TCustomRVItemInfo;
+enum TRVMouseButton : int;
+using TRVShiftState = unsigned;
 
 // A named position attached to an item (or pending for the next item
 // added); the document links them in item order.
@@ -279,6 +281,22 @@ public:
     virtual bool GetExtraStrProperty(int Code, AnsiString& Value) const;
     virtual bool SetExtraCustomProperty(const AnsiString&, const AnsiString&) { return false; }
     virtual void UpdateAnimator(TCustomRVData*) {}
+    // The mouse over the item (or captured by it), X and Y relative to the
+    // item's top-left corner; true when the item took the event.
+    virtual bool MouseMove(TRVShiftState, int /*X*/, int /*Y*/, int /*ItemNo*/, TCustomRVData*) {
+        return false;
+    }
+    virtual bool MouseDown(TRVMouseButton, TRVShiftState, int /*X*/, int /*Y*/, int /*ItemNo*/,
+                           TCustomRVData*) {
+        return false;
+    }
+    virtual bool MouseUp(TRVMouseButton, TRVShiftState, int /*X*/, int /*Y*/, int /*ItemNo*/,
+                         TCustomRVData*) {
+        return false;
+    }
+    // An inner selection, such as a table's selected cells.
+    virtual bool HasPartialSelection() const { return false; }
+    virtual void DeselectPartial() {}
     // RTF: first the item's colours and list overrides go into the tables,
     // then it writes itself at its place (Text is its string).
     virtual void FillRTFTables(TRVRTFTables& Tables, TCustomRVData* RVData) const;

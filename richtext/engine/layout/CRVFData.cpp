@@ -61,7 +61,11 @@ void TCustomRVFormattedData::DeleteItems(int Index, int Count) {
 }
 
 void TCustomRVFormattedData::FreeItemObject(std::unique_ptr<TCustomRVItemInfo> Item, bool Clearing) {
-    if (Item.get() == CapturedItem) CapturedItem = nullptr;
+    if (Item.get() == CapturedItem) {
+        // Its overlay draws through the item.
+        CapturedItem = nullptr;
+        UnregisterOverlay();
+    }
     if (Item.get() == ActiveItem) ActiveItem = nullptr;
     if (Item.get() == PartialSelectedItem) PartialSelectedItem = nullptr;
     TCustomRVData::FreeItemObject(std::move(Item), Clearing);

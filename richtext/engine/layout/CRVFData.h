@@ -315,7 +315,11 @@ public:
     void SetSelectionBounds(int StartItem, int StartOffs, int EndItem, int EndOffs);
     void SelectAll();
     void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent);
-    void DeselectPartialItems(TCustomRVItemInfo*) {}
+    // Drops the inner selection of the item holding one, unless it is Except.
+    void DeselectPartialItems(TCustomRVItemInfo* Except);
+    // Makes Item the one holding an inner selection (a table's cells),
+    // dropping this document's own selection.
+    virtual void SetPartialSelectedItem(TCustomRVItemInfo* Item);
     bool SelectionExists(bool DropEmpty, bool AskPartial);
     bool IsDrawPositionSelected(int DrawItemNo, int Offs, bool Inclusive) const;
     bool IsPositionSelected(int ItemNo, int Offs, bool Inclusive) const;
@@ -362,6 +366,15 @@ public:
     // Asks the control to start dragging the selection after this event.
     virtual void PostStartDrag() {}
     virtual bool AllowsItemFocus() const { return true; }
+
+    // ---- the overlay: one figure over the document while a mouse drag
+    // runs (a table's resize line), painted after the document at the last
+    // position given; Origin maps client coordinates to the canvas
+    using TRVOverlayCallback = std::function<void(TCanvas& Canvas, const TPoint& Origin, int X, int Y)>;
+    void RegisterOverlay(TRVOverlayCallback Callback, int X, int Y);
+    void UnregisterOverlay();
+    bool IsOverlayRegistered() const { return bool(FOverlay); }
+    void DrawOverlayAt(int X, int Y);
 
     // ---- clipboard and protection (paint/)
     // The clipboard of the viewer; nil copies nothing.
@@ -426,6 +439,8 @@ private:
     void ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta, int CountDelta);
     TRVFontInfoCache* FFontInfoCache = nullptr;
     std::unique_ptr<TRVFontInfoCache> FOwnFontInfoCache;
+    TRVOverlayCallback FOverlay;
+    TPoint FOverlayAt;
 };
 
 // Global switches of line building: break words anywhere instead of at wrap

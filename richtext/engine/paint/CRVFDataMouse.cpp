@@ -22,7 +22,43 @@ TRVJumpInfo* JumpAt(TCustomRVFormattedData& Data, int X, int Y, bool Edges, int 
     return nullptr;
 }
 
+// The item that takes a mouse event: the captured one, else the one under
+// the pointer (HoverDrawItem); X and Y become relative to the item.
+TCustomRVItemInfo* MouseItem(TCustomRVFormattedData& Data, int DocX, int DocY, int& ItemNo, int& X, int& Y) {
+    int d = Data.HoverDrawItem;
+    if (Data.CapturedItem) {
+        ItemNo = Data.GetItemNo(Data.CapturedItem);
+        if (ItemNo < 0 || !Data.GetItemFirstDrawItem(ItemNo, d)) return nullptr;
+    } else if (d < 0) {
+        return nullptr;
+    }
+    const TRVDrawLineInfo& di = *Data.DrawItems[d];
+    ItemNo = di.ItemNo;
+    X = DocX - di.Left;
+    Y = DocY - di.Top;
+    return Data.GetItem(ItemNo);
+}
+
 } // namespace
+
+void TCustomRVFormattedData::RegisterOverlay(TRVOverlayCallback Callback, int X, int Y) {
+    FOverlay = std::move(Callback);
+    FOverlayAt = TPoint{X, Y};
+    InvalidateControl();
+}
+
+void TCustomRVFormattedData::UnregisterOverlay() {
+    if (!FOverlay) return;
+    FOverlay = nullptr;
+    InvalidateControl();
+}
+
+void TCustomRVFormattedData::DrawOverlayAt(int X, int Y) {
+    if (!FOverlay || FOverlayAt == TPoint{X, Y}) return;
+    FOverlayAt = TPoint{X, Y};
+    // Painted over the document, not drawn by XOR: the old place repaints.
+    InvalidateControl();
+}
 
 void TCustomRVFormattedData::UpdateHoverDrawItem(int X, int Y) {
     HoverDrawItem = GetDrawItemAtPoint(X + GetHOffs(), Y + GetVOffs());
@@ -68,6 +104,11 @@ void TCustomRVFormattedData::MouseDown(TRVMouseButton Button, TRVShiftState Shif
         if (!(Shift & rvshift::Double)) SetControlFocus();
     }
     if (IsAssigned(rveRVMouseDown)) DoRVMouseDown(Button, Shift, itemNo, X, Y);
+    {
+        int ix, iy, target;
+        if (TCustomRVItemInfo* item = MouseItem(*this, docX, docY, target, ix, iy))
+            if (item->MouseDown(Button, Shift, ix, iy, target, this)) return;
+    }
     if (Button == rvmbLeft) {
         TRVJumpInfo* jump = JumpAt(*this, docX, docY, true);
         DownJumpNo = jump ? jump->JumpNo : -1;
@@ -151,6 +192,17 @@ void TCustomRVFormattedData::MouseMove(TRVShiftState Shift, int X, int Y) {
         StateBits &= ~TRVDataStates(rvstMouseSelecting);
         SelectingInfo.reset();
     }
+    if (FOverlay) {
+        DrawOverlayAt(X, Y);
+        return;
+    }
+    int docX = X + GetHOffs(), docY = Y + GetVOffs();
+    if (CapturedItem || !(StateBits & rvstMouseSelecting)) {
+        UpdateHoverDrawItem(X, Y);
+        int ix, iy, target;
+        if (TCustomRVItemInfo* item = MouseItem(*this, docX, docY, target, ix, iy))
+            if (item->MouseMove(Shift, ix, iy, target, this)) return;
+    }
     if (!CapturedItem && (StateBits & rvstMouseSelecting)) {
         int x = X, y = Y;
         if (!(GetFlags() & rvflMouseXYAlwaysCorrect)) {
@@ -168,7 +220,6 @@ void TCustomRVFormattedData::MouseMove(TRVShiftState Shift, int X, int Y) {
             RefreshControl();
         }
     }
-    int docX = X + GetHOffs(), docY = Y + GetVOffs();
     if (style->LineSelectCursor != -1 && !(StateBits & rvstMouseSelecting) &&
         GetBiDiMode() != rvbdRightToLeft && (GetOptions() & rvoAllowSelection) && docX < GetLeftMargin()) {
         SetCursor(style->LineSelectCursor);
@@ -217,8 +268,14 @@ void TCustomRVFormattedData::MouseMove(TRVShiftState Shift, int X, int Y) {
 }
 
 void TCustomRVFormattedData::MouseUp(TRVMouseButton Button, TRVShiftState Shift, int X, int Y) {
-    bool existed = SelectionExists(true, true);
     int docX = X + GetHOffs(), docY = Y + GetVOffs();
+    if (CapturedItem || !(StateBits & rvstMouseSelecting)) {
+        UpdateHoverDrawItem(X, Y);
+        int ix, iy, target;
+        if (TCustomRVItemInfo* item = MouseItem(*this, docX, docY, target, ix, iy))
+            if (item->MouseUp(Button, Shift, ix, iy, target, this)) return;
+    }
+    bool existed = SelectionExists(true, true);
     if (!CapturedItem) {
         StateBits &= ~TRVDataStates(rvstJustSelectedWord);
         if ((StateBits & rvstMouseSelecting) && Button == rvmbLeft) {

@@ -309,6 +309,7 @@ void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool
                               std::max(GetWidth(), GetAreaWidth()), this, -1, -run.DX,
                               PendingCheckpoint->RaiseEvent, GetControl());
     DrawAfterPaint(Canvas, run.DX, last, first, run.DY);
+    if (FOverlay) FOverlay(Canvas, TPoint{-R.Left, -R.Top}, FOverlayAt.X, FOverlayAt.Y);
 }
 
 bool TCustomRVFormattedData::IsDrawItemLastOfItem(int DrawItemNo) const {

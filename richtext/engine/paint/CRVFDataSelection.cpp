@@ -262,6 +262,20 @@ void TCustomRVFormattedData::SelectAll() {
     DoSelect();
 }
 
+void TCustomRVFormattedData::DeselectPartialItems(TCustomRVItemInfo* Except) {
+    TCustomRVItemInfo* item = PartialSelectedItem;
+    if (!item || item == Except) return;
+    // Forgotten first: the item may ask this document while it lets go.
+    PartialSelectedItem = nullptr;
+    item->DeselectPartial();
+}
+
+void TCustomRVFormattedData::SetPartialSelectedItem(TCustomRVItemInfo* Item) {
+    if (Item && (SelStartDrawItem >= 0 || (PartialSelectedItem && PartialSelectedItem != Item)))
+        Deselect(Item, false);
+    PartialSelectedItem = Item;
+}
+
 void TCustomRVFormattedData::Deselect(TCustomRVItemInfo* Except, bool RaiseEvent) {
     if (StateBits & rvstDeselecting) return;
     StateBits |= rvstDeselecting;

@@ -15,10 +15,15 @@ class TTableHost : public TTestFormattedData, public TRVTableUndoHost {
 public:
     TTableHost(TRVStyle* AStyle, TCanvas* ACanvas) : TTestFormattedData(AStyle, ACanvas) {}
     bool Undo = false;
+    // What the editor's CanChange answers, and the cursor last set.
+    bool CanChange = true;
+    TCursor Cursor = crRVDefault;
     int GroupDepth = 0;
     std::vector<std::unique_ptr<TRVTableUndoRecord>> UndoList, RedoList;
 
     bool TableUndoEnabled() const override { return Undo; }
+    bool TableCanChange() override { return CanChange; }
+    void SetCursor(TCursor Value) override { Cursor = Value; }
     void BeginTableUndoGroup() override { ++GroupDepth; }
     void EndTableUndoGroup() override { --GroupDepth; }
     void AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Record) override {
