@@ -218,6 +218,10 @@ struct TRVTableStreamSaveInfo {
     bool WithHeadingRows = false;
 };
 
+// Registers the published properties of tables and cells (so that they
+// are read and written by name) and the classes of the table's stream.
+void RegisterTableClassInfo();
+
 // TableState bits.
 enum TRVTableStateBit : uint16_t {
     rvtsInserted = 1 << 0,
@@ -440,8 +444,8 @@ public:
     void AssignCellProperties(int Row, int Col, const TRVTableCellData& Source, bool CopySizes,
                               int RowDivisor, int ColDivisor);
     // Around an undone or redone property change.
-    void BeforeUndoChangeProperty() { TableState &= uint16_t(~rvtsInserted); }
-    void AfterUndoChangeProperty() {
+    void BeforeUndoChangeProperty() override { TableState &= uint16_t(~rvtsInserted); }
+    void AfterUndoChangeProperty() override {
         TableState |= rvtsInserted;
         Changed();
     }

@@ -457,6 +457,10 @@ bool SelectionRect(const TTable& T, int& Top, int& Left, int& Bottom, int& Right
 
 } // namespace
 
+void RegisterTableClassInfo() {
+    RegisterWrappers();
+}
+
 // ---------------------------------------------------------------- the record
 
 int TRVTableItemInfo::GetRVFExtraPropertyCount() const {
