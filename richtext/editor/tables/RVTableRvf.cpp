@@ -536,6 +536,9 @@ bool TRVTableItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, i
         bytes = decoded;
     }
     RegisterWrappers();
+    // No other kind of component is made from a document.
+    constexpr std::string_view root("\x0A\0\0\0TRVTableSW", 14);
+    if (bytes.size() < 4 + root.size() || bytes.substr(4, root.size()) != root) return false;
     try {
         ++BusyCount;
         TScopeGuard idle([&] { --BusyCount; });
