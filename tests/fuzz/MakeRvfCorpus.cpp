@@ -1,11 +1,14 @@
 // Writes the fixed corpus of the native-format reader's fuzz target: the
 // report (without its chart's body) and a document of every item kind in both forms, with and without
-// style blocks, and hand-made streams of each record kind.
+// style blocks, tables (merged, nested, with their own properties) in both
+// forms, and hand-made streams of each record kind.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "RVReportDocument.h"
+#include "richtext/editor/tables/RVTable.h"
+#include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
@@ -59,6 +62,40 @@ void AddKinds(TCustomRVData& Data) {
     Data.AddCheckpoint("end", false, 0);
 }
 
+void CellText(TRVTableItemInfo& Table, int Row, int Col, const AnsiString& Text) {
+    TRVTableCellData& cell = *Table.GetCell(Row, Col);
+    cell.Clear();
+    cell.AddTextItem(Text, 0, 0);
+}
+
+// Merged cells, rows and cells with their own values, and a table in a cell.
+void AddTables(TCustomRVData& Data) {
+    Data.AddTextItem("before", 0, 0);
+    auto table = std::make_unique<TRVTableItemInfo>(3, 3, &Data);
+    TRVTableItemInfo& t = *table;
+    Data.AddItem("", std::move(table));
+    CellText(t, 0, 0, "merged");
+    CellText(t, 0, 2, "right");
+    t.MergeCells(0, 0, 2, 2);
+    t.MergeCells(1, 2, 1, 2);
+    t.BorderWidth = 1;
+    t.VisibleBorders.SetValues(true, false, true, true);
+    t.CellHPadding = 3;
+    t.HeadingRowCount = 1;
+    t.BackgroundFileName = "back.png";
+    t.Rows[1]->VAlign = rvcMiddle;
+    t.Rows[2]->PageBreakBefore = true;
+    TRVTableCellData& last = *t.GetCell(2, 1);
+    last.Color = clYellow;
+    last.Hint = "hint";
+    last.VisibleBorders.SetValues(false, true, true, true);
+    last.Clear();
+    auto inner = std::make_unique<TRVTableItemInfo>(1, 2, &last);
+    CellText(*inner, 0, 1, "inner");
+    last.AddItem("", std::move(inner));
+    Data.AddTextItem("after", 0, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +114,10 @@ int main(int argc, char** argv) {
     AddKinds(kinds);
     const TRVFOptions blocks =
         rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveLayout | rvfoSaveDocProperties;
+    RegisterTableItemClass();
+    TCorpusData tables(style.get());
+    tables.Flags = 0x100;
+    AddTables(tables);
     for (bool binary : {false, true}) {
         TRVFOptions form = binary ? rvfoSaveBinary : 0;
         std::string suffix = binary ? "-binary.rvf" : "-text.rvf";
@@ -84,6 +125,7 @@ int main(int argc, char** argv) {
         Write(folder, "kinds" + suffix, Save(kinds, rvfoSavePicturesBody | form));
         Write(folder, "kinds-styles" + suffix,
               Save(kinds, rvfoSavePicturesBody | form | blocks | rvfoUseStyleNames));
+        Write(folder, "tables" + suffix, Save(tables, form));
     }
     Write(folder, "no-version.rvf", "0 3 0 0 0\r\na\r\nb\r\nc\r\n");
     Write(folder, "background.rvf", "-8 1 3\r\n-7 0 -1 0 0 0 0 255\r\n0 1 0 0 0 0\r\nx\r\n");

@@ -1,13 +1,16 @@
 // Fuzz target of the rich-text engine's native-format reader: whatever the
 // bytes, a reading either fails and leaves the document as it was, or gives
 // a document that its checker finds sound and that writes itself in both
-// forms, each of which reads again into as many items.
+// forms, each of which reads again into as many items. Tables are read
+// too, and every table read passes the table checker.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -30,9 +33,21 @@ public:
     void SetFlags(uint16_t) override {}
 };
 
+void CheckTables(const TCustomRVData& Data) {
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&Data.LiveItem(i))) {
+            AnsiString faults = CheckTableInvariants(*table);
+            if (!faults.empty()) Broken("broken table:", faults);
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) CheckTables(*cell);
+        }
+}
+
 void CheckSound(const TCustomRVData& Data) {
     AnsiString faults = CheckRVDataInvariants(Data);
     if (!faults.empty()) Broken("broken document:", faults);
+    CheckTables(Data);
 }
 
 void CheckWritesAndReadsAgain(TFuzzData& Data) {
@@ -59,6 +74,8 @@ void CheckWritesAndReadsAgain(TFuzzData& Data) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    static const bool registered = (RegisterTableItemClass(), true);
+    (void)registered;
     const std::string_view bytes(reinterpret_cast<const char*>(Data), Size);
     {
         // As a document is loaded.

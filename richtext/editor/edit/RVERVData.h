@@ -249,6 +249,24 @@ public:
     void UndoableSetTag(int ItemNo, const TRVTag& Tag);
     void UndoableSetExtraIntProperty(int ItemNo, int Prop, int Value);
     void UndoableSetExtraStrProperty(int ItemNo, int Prop, const AnsiString& Value);
+    // Published properties by name, of the item or of its sub-document at
+    // SubDocument (nil: the item), between the item's property hooks. A
+    // record of RecordClass holds the old values; nothing is recorded or set
+    // for equal values. Each answers the record it made, or nil.
+    TRVUndoModifyItemProps* UndoableSetOrdProperty(int ItemNo, const TRVStoreSubRVData* SubDocument,
+                                                   TRVUndoPropsClass RecordClass, bool AffectsSize,
+                                                   bool AffectsWidth, int64_t Value,
+                                                   const AnsiString& PropName);
+    TRVUndoModifyItemProps* UndoableSetStrProperty(int ItemNo, const TRVStoreSubRVData* SubDocument,
+                                                   TRVUndoPropsClass RecordClass, bool AffectsSize,
+                                                   bool AffectsWidth, const AnsiString& Value,
+                                                   const AnsiString& PropName);
+    TRVUndoModifyItemProps*
+    UndoableSetOrdProperties(int ItemNo, const TRVStoreSubRVData* SubDocument, TRVUndoPropsClass RecordClass,
+                             bool AffectsSize, bool AffectsWidth,
+                             const std::vector<std::pair<AnsiString, int64_t>>& Values);
+    TRVUndoModifyItemProps* UndoableSetVisibleBorders(int ItemNo, const TRVStoreSubRVData* SubDocument,
+                                                      bool Left, bool Top, bool Right, bool Bottom);
     void UndoableAddCheckpoint(int ItemNo, std::unique_ptr<TRVCPInfo> Checkpoint);
     void UndoableDeleteCheckpoint(int ItemNo);
     void UndoableMoveCheckpoint(int FromItemNo, int ToItemNo);

@@ -603,3 +603,48 @@ void TRVUndoList::Run(bool AsRedo) {
     else
         group->CaretOffs += dynamic_cast<TRVUndoTypingInfo*>(group->First()) ? -1 : 1;
 }
+
+// ---------------------------------------------------------------- properties set by name
+
+void TRVUndoModifyItemProps::CopyToOpposite(TRVUndoModifyItemProps& Opposite) const {
+    Opposite.SubDocument = SubDocument ? SubDocument->Duplicate() : nullptr;
+}
+
+bool TRVUndoModifyItemProps::NeedsFullFormatBefore(TCustomRVData* RVData) const {
+    if (!AffectsSize || !AffectsWidth) return false;
+    auto& data = EditData(RVData);
+    FOldWidth = ParaWidth(data, ItemNo);
+    return Formatted(data) && FOldWidth >= data.DocumentWidth;
+}
+
+bool TRVUndoModifyItemProps::NeedsFullFormatAfter(TCustomRVData* RVData) const {
+    if (!AffectsSize || !AffectsWidth) return false;
+    auto& data = EditData(RVData);
+    if (!Formatted(data)) return false;
+    int now = ParaWidth(data, ItemNo);
+    return now != FOldWidth && now > data.DocumentWidth;
+}
+
+void TRVUndoModifyItemIntProperty::UndoEdit(TRVEditRVData& Data) {
+    CheckItemNo(Data);
+    TRVUndoModifyItemProps* opposite =
+        IsString ? Data.UndoableSetStrProperty(ItemNo, SubDocument.get(), GetOppositeClass(), AffectsSize,
+                                               AffectsWidth, StrValue, PropName)
+                 : Data.UndoableSetOrdProperty(ItemNo, SubDocument.get(), GetOppositeClass(), AffectsSize,
+                                               AffectsWidth, Value, PropName);
+    if (opposite) CopyToOpposite(*opposite);
+}
+
+void TRVUndoModifyItemIntProperties::UndoEdit(TRVEditRVData& Data) {
+    CheckItemNo(Data);
+    TRVUndoModifyItemProps* opposite = Data.UndoableSetOrdProperties(
+        ItemNo, SubDocument.get(), GetOppositeClass(), AffectsSize, AffectsWidth, Values);
+    if (opposite) CopyToOpposite(*opposite);
+}
+
+void TRVUndoModifyVisibleBorders::UndoEdit(TRVEditRVData& Data) {
+    CheckItemNo(Data);
+    TRVUndoModifyItemProps* opposite =
+        Data.UndoableSetVisibleBorders(ItemNo, SubDocument.get(), Left, Top, Right, Bottom);
+    if (opposite) CopyToOpposite(*opposite);
+}

@@ -14,6 +14,7 @@
 
 class TRVEditRVData;
 class TRVUndoList;
+class TRVUndoModifyItemProps;
 
 // What a record undoes (its Kind).
 enum TRVUndoAction : uint8_t {
@@ -422,4 +423,90 @@ protected:
 class TRVRedoList : public TRVUndoList {
 public:
     using TRVUndoList::TRVUndoList;
+};
+
+// ---- published properties set by name
+
+// Makes the record of a property change of its class.
+using TRVUndoPropsClass = std::unique_ptr<TRVUndoModifyItemProps> (*)();
+template <class T> std::unique_ptr<TRVUndoModifyItemProps> RVUndoPropsClass() {
+    return std::make_unique<T>();
+}
+
+// A change of published properties of an item, or of one of its
+// sub-documents (a table's cell) found again by its location. A name may
+// pass through object properties ("VisibleBorders.Left").
+class TRVUndoModifyItemProps : public TRVUndoItemNoInfo {
+public:
+    TRVUndoModifyItemProps() { Kind = rvuModifyItem; }
+    bool AffectsSize = true;
+    bool AffectsWidth = true;
+    // Nil: the item itself.
+    std::unique_ptr<TRVStoreSubRVData> SubDocument;
+
+    // The class of the record that reverses this one: its own.
+    virtual TRVUndoPropsClass GetOppositeClass() const = 0;
+    // Fills in what the property primitive does not know.
+    virtual void CopyToOpposite(TRVUndoModifyItemProps& Opposite) const;
+    bool NeedsFormat() const override { return AffectsSize; }
+    bool NeedsFullFormatBefore(TCustomRVData* RVData) const override;
+    bool NeedsFullFormatAfter(TCustomRVData* RVData) const override;
+
+private:
+    mutable int32_t FOldWidth = 0;
+};
+
+// One ordinal or string property with the value to set back.
+class TRVUndoModifyItemIntProperty : public TRVUndoModifyItemProps {
+public:
+    AnsiString PropName;
+    int64_t Value = 0;
+    bool IsString = false;
+    AnsiString StrValue;
+    TRVUndoPropsClass GetOppositeClass() const override {
+        return &RVUndoPropsClass<TRVUndoModifyItemIntProperty>;
+    }
+    void UndoEdit(TRVEditRVData& Data) override;
+};
+
+// Several ordinal properties, name and value each.
+class TRVUndoModifyItemIntProperties : public TRVUndoModifyItemProps {
+public:
+    std::vector<std::pair<AnsiString, int64_t>> Values;
+    TRVUndoPropsClass GetOppositeClass() const override {
+        return &RVUndoPropsClass<TRVUndoModifyItemIntProperties>;
+    }
+    void UndoEdit(TRVEditRVData& Data) override;
+};
+
+// The same for a table cell: the item's sub-document at SubDocument.
+class TRVUndoModifyCellIntProperty : public TRVUndoModifyItemIntProperty {
+public:
+    TRVUndoPropsClass GetOppositeClass() const override {
+        return &RVUndoPropsClass<TRVUndoModifyCellIntProperty>;
+    }
+};
+class TRVUndoModifyCellStrProperty : public TRVUndoModifyItemIntProperty {
+public:
+    TRVUndoPropsClass GetOppositeClass() const override {
+        return &RVUndoPropsClass<TRVUndoModifyCellStrProperty>;
+    }
+};
+class TRVUndoModifyCellIntProperties : public TRVUndoModifyItemIntProperties {
+public:
+    TRVUndoPropsClass GetOppositeClass() const override {
+        return &RVUndoPropsClass<TRVUndoModifyCellIntProperties>;
+    }
+};
+
+// The four sides of VisibleBorders of the item or of a cell; drawn sides
+// change no layout.
+class TRVUndoModifyVisibleBorders : public TRVUndoModifyItemProps {
+public:
+    TRVUndoModifyVisibleBorders() { AffectsSize = AffectsWidth = false; }
+    bool Left = true, Top = true, Right = true, Bottom = true;
+    TRVUndoPropsClass GetOppositeClass() const override {
+        return &RVUndoPropsClass<TRVUndoModifyVisibleBorders>;
+    }
+    void UndoEdit(TRVEditRVData& Data) override;
 };

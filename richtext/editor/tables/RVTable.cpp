@@ -165,7 +165,9 @@ void TRVTableCellData::GetOrigin(int& X, int& Y) const {
     if (auto* host = dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData)) {
         host->GetOrigin(X, Y);
         int left = 0, top = 0;
-        if (host->GetItemCoords(table->GetItemNo(), left, top)) {
+        // While the host re-formats a range, its emptied drawing items give
+        // no place yet, as during a full format.
+        if (host->DrawItems.PendingDeleteCount == 0 && host->GetItemCoords(table->GetItemNo(), left, top)) {
             X += left;
             Y += top;
         }

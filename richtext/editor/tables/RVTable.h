@@ -209,6 +209,19 @@ public:
     }
 };
 
+// What a table record holds: the rectangle of rows StartRow .. and columns
+// StartCol .., after the first heading rows when WithHeadingRows. Counts
+// below 0 reach the end of the grid.
+struct TRVTableStreamSaveInfo {
+    int StartRow = 0, StartCol = 0;
+    int RowCount = -1, ColCount = -1;
+    bool WithHeadingRows = false;
+};
+
+// Registers the published properties of tables and cells (so that they
+// are read and written by name) and the classes of the table's stream.
+void RegisterTableClassInfo();
+
 // TableState bits.
 enum TRVTableStateBit : uint16_t {
     rvtsInserted = 1 << 0,
@@ -431,8 +444,8 @@ public:
     void AssignCellProperties(int Row, int Col, const TRVTableCellData& Source, bool CopySizes,
                               int RowDivisor, int ColDivisor);
     // Around an undone or redone property change.
-    void BeforeUndoChangeProperty() { TableState &= uint16_t(~rvtsInserted); }
-    void AfterUndoChangeProperty() {
+    void BeforeUndoChangeProperty() override { TableState &= uint16_t(~rvtsInserted); }
+    void AfterUndoChangeProperty() override {
         TableState |= rvtsInserted;
         Changed();
     }
@@ -442,6 +455,22 @@ public:
     void WriteRTFBorder(TStream& Stream, TRVTableBorderStyle Style, int Width, TColor Color,
                         TColor LightColor, const TRVBooleanRect* Visible, const char* Prefix,
                         const TRVRTFTables& Tables) const;
+
+    // ---- native format: the record with the grid as a component stream
+    int GetRVFExtraPropertyCount() const override;
+    void SaveRVFExtraProperties(TStream& Stream) const override;
+    void SaveRVF(TStream& Stream, TCustomRVData* RVData, int ItemNo, int ParaNo, const AnsiString& Name,
+                 bool ForceContinue) override;
+    // The selected rectangle of cells (widened to whole merged cells); the
+    // whole table without a multi-cell selection.
+    void SaveRVFSelection(TStream& Stream, TCustomRVData* RVData, int ParaNo, const AnsiString& Name);
+    // The rows and columns Info names, as a record of a table of that size.
+    void SaveRVFPart(TStream& Stream, TCustomRVData* RVData, int ParaNo, const AnsiString& Name,
+                     bool ForceContinue, const TRVTableStreamSaveInfo& Info);
+    // The last line replaces the grid and the properties; a record that
+    // does not make a sound table fails the reading.
+    bool ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, int SaveType, int LineNo, int LineCount,
+                     AnsiString& Name, bool& NextLineBinary) override;
 
     // ---- undo recording, for the grid operations and setters
     // The record of the running operation, nil when nothing is recorded.

@@ -5,4 +5,5 @@
 
 void RegisterTableItemClass() {
     RegisterItemTypeClass(rvsTable, TRVItemClass::Of<TRVTableItemInfo>());
+    RegisterTableClassInfo();
 }

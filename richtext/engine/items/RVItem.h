@@ -273,6 +273,10 @@ public:
     // when the item leaves with its container).
     virtual void MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem);
     virtual void MovingFromUndoList(int, TCustomRVData*) {}
+    // Around a published property of the item (or of an object it holds)
+    // set by name while an undo record is made or undone.
+    virtual void BeforeUndoChangeProperty() {}
+    virtual void AfterUndoChangeProperty() {}
     virtual void MarkUsedStyles(TRVStyleUsageInfo& Usage) const;
     virtual void RenumberStyles(const TRVStyleUsageInfo& Usage);
     virtual bool SetExtraIntProperty(int Code, int Value);

@@ -335,6 +335,22 @@ TEST_F(RVRvfTest, AStreamEndingWithAMarkerGetsAnEmptyTextAfterIt) {
     EXPECT_EQ(CheckRVDataInvariants(copy), "");
 }
 
+// A line break after a full-line item, or on one, would leave the item off
+// a paragraph start where none can continue.
+TEST_F(RVRvfTest, NoLineBreakFollowsOrTakesAFullLineItem) {
+    const char* streams[] = {
+        "-8 1 3\r\n0 1 0 0 0 0\r\nbefore\r\n-1 0 0 0 0 0 \r\n0 1 0 6 0 0\r\nafter\r\n",
+        "-8 1 3\r\n0 1 0 0 0 0\r\nbefore\r\n-1 0 0 4 0 0 \r\n0 1 0 0 0 0\r\nafter\r\n",
+        "-8 1 3\r\n0 1 0 4 0 0\r\nfirst\r\n",
+    };
+    for (const char* stream : streams) {
+        SCOPED_TRACE(stream);
+        TWriterTestData copy(Style.get());
+        ASSERT_TRUE(Load(stream, copy));
+        EXPECT_EQ(CheckRVDataInvariants(copy), "");
+    }
+}
+
 TEST_F(RVRvfTest, TwoCheckpointRecordsInARowKeepTheFirst) {
     TWriterTestData copy(Style.get());
     ASSERT_TRUE(

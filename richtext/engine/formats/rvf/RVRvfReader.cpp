@@ -561,6 +561,9 @@ bool TRVFReader::ReadRecordItem(const AnsiString* Line) {
     } else {
         item->SetContinuesParagraph(false);
         item->ParaNo = h.ParaNo < 0 ? 0 : h.ParaNo;
+        // Nothing breaks a line that a full-line item ends or takes.
+        if (!prev || prev->GetBoolValue(iqFullLine) || item->GetBoolValue(iqFullLine))
+            item->ItemOptions &= TRVItemOptions(~ioLineBreakBefore);
     }
     if (FPendingCheckpoint) item->Checkpoint = std::move(FPendingCheckpoint);
     AnsiString text = item->StyleNo >= 0 && Line ? *Line : h.StyleNo < 0 ? h.Name : AnsiString();

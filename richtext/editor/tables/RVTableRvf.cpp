@@ -1,0 +1,553 @@
+// The table's record in the native format: its lines, and its properties,
+// grid and cell documents as one component stream read back through the
+// run-time library's checked reader.
+#include <algorithm>
+
+#include "platform/canvas/Graphics.h"
+#include "platform/rtl/ComponentStreams.h"
+#include "richtext/editor/tables/RVTable_p.h"
+#include "richtext/engine/formats/rvf/RVRvfFuncs.h"
+#include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/text/RVClasses.h"
+
+namespace {
+
+// ---------------------------------------------------------------- published properties
+
+TSetValue MaskToSet(unsigned Mask) {
+    TSetValue v{};
+    v[0] = uint8_t(Mask);
+    v[1] = uint8_t(Mask >> 8);
+    return v;
+}
+unsigned SetToMask(const TPropValue& V) {
+    const TSetValue& s = std::get<TSetValue>(V);
+    return unsigned(s[0]) | unsigned(s[1]) << 8;
+}
+
+const TTypeInfo* BorderStyleType() {
+    static const TTypeInfo* t = MakeEnumTypeInfo(
+        "TRVTableBorderStyle",
+        {"rvtbRaised", "rvtbLowered", "rvtbColor", "rvtbRaisedColor", "rvtbLoweredColor"}, "RVTable");
+    return t;
+}
+const TTypeInfo* BackgroundStyleType() {
+    static const TTypeInfo* t = MakeEnumTypeInfo(
+        "TRVItemBackgroundStyle", {"rvbsColor", "rvbsStretched", "rvbsTiled", "rvbsCentered"}, "RVTable");
+    return t;
+}
+const TTypeInfo* VAlignType() {
+    static const TTypeInfo* t =
+        MakeEnumTypeInfo("TRVCellVAlign", {"rvcTop", "rvcMiddle", "rvcBottom", "rvcVDefault"}, "RVTable");
+    return t;
+}
+
+// Only the sides that are not drawn are written.
+const TTypeInfo* BooleanRectType() {
+    static const TClassInfo* info =
+        TClassInfoBuilder<TRVBooleanRect>("TRVBooleanRect", TPersistentClassInfo(), "RVStyle")
+            .Property("Left", TypeInfoBoolean(), &TRVBooleanRect::Left, 1)
+            .Property("Right", TypeInfoBoolean(), &TRVBooleanRect::Right, 1)
+            .Property("Top", TypeInfoBoolean(), &TRVBooleanRect::Top, 1)
+            .Property("Bottom", TypeInfoBoolean(), &TRVBooleanRect::Bottom, 1)
+            .Register();
+    return info->TypeInfo();
+}
+
+using TTable = TRVTableItemInfo;
+
+// An integer property of the table through its setter by name, which keeps
+// sizes in their range.
+TClassInfoBuilder<TTable>& TableInt(TClassInfoBuilder<TTable>& B, const char* Name, const TTypeInfo* Type,
+                                    int32_t Default) {
+    return B.Property(
+        Name, Type,
+        [Name, Type](TTable& T) {
+            int v = 0;
+            T.GetIntPropertyByName(Name, v);
+            return Type == TypeInfoColor() ? TPropValue(int64_t(uint32_t(v))) : TPropValue(int64_t(v));
+        },
+        [Name](TTable& T, const TPropValue& V) { T.SetIntPropertyByName(Name, int(std::get<int64_t>(V))); },
+        Default);
+}
+
+const TTypeInfo* TableType() {
+    static const TClassInfo* info = [] {
+        static const TTypeInfo* options = MakeSetTypeInfo(
+            "TRVTableOptions",
+            MakeEnumTypeInfo("TRVTableOption",
+                             {"rvtoEditing", "rvtoRowSizing", "rvtoColSizing", "rvtoRowSelect",
+                              "rvtoColSelect", "rvtoNoCellSelect", "rvtoRTFSaveCellPixelBestWidth",
+                              "rvtoRTFAllowAutofit", "rvtoHideGridLines", "rvtoOverlappingCorners",
+                              "rvtoCellBelowBorders", "rvtoIgnoreContentWidth", "rvtoIgnoreContentHeight"},
+                             "RVTable"));
+        static const TTypeInfo* printOptions = MakeSetTypeInfo(
+            "TRVTablePrintOptions",
+            MakeEnumTypeInfo("TRVTablePrintOption",
+                             {"rvtoHalftoneBorders", "rvtoRowsSplit", "rvtoWhiteBackground"}, "RVTable"));
+        const TTypeInfo* integer = TypeInfoInteger();
+        const TTypeInfo* color = TypeInfoColor();
+        const TTypeInfo* boolean = TypeInfoBoolean();
+        TClassInfoBuilder<TTable> b("TRVTableItemInfo", TPersistentClassInfo(), "RVTable");
+        b.Property(
+            "Options", options, [](TTable& T) { return TPropValue(MaskToSet(T.Options)); },
+            [](TTable& T, const TPropValue& V) { T.Options = TRVTableOptions(SetToMask(V)); },
+            rvtoEditing | rvtoRowSizing | rvtoColSizing | rvtoRowSelect | rvtoColSelect);
+        b.Property(
+            "PrintOptions", printOptions, [](TTable& T) { return TPropValue(MaskToSet(T.PrintOptions)); },
+            [](TTable& T, const TPropValue& V) { T.PrintOptions = TRVTablePrintOptions(SetToMask(V)); },
+            rvtoHalftoneBorders | rvtoRowsSplit);
+        TableInt(b, "BestWidth", integer, 0);
+        TableInt(b, "Color", color, int32_t(clWindow));
+        TableInt(b, "BackgroundStyle", BackgroundStyleType(), rvbsColor);
+        TableInt(b, "HeadingRowCount", integer, 0);
+        b.Property("TextRowSeparator", TypeInfoAnsiString(), &TTable::TextRowSeparator);
+        b.Property("TextColSeparator", TypeInfoAnsiString(), &TTable::TextColSeparator);
+        TableInt(b, "BorderWidth", integer, 0);
+        TableInt(b, "BorderColor", color, int32_t(clWindowText));
+        TableInt(b, "BorderLightColor", color, int32_t(clBtnHighlight));
+        TableInt(b, "BorderStyle", BorderStyleType(), rvtbRaised);
+        TableInt(b, "BorderVSpacing", integer, 2);
+        TableInt(b, "BorderHSpacing", integer, 2);
+        b.Property(
+            "VisibleBorders", BooleanRectType(),
+            [](TTable& T) { return TPropValue(static_cast<TObject*>(&T.VisibleBorders)); }, nullptr);
+        TableInt(b, "CellBorderWidth", integer, 0);
+        TableInt(b, "CellBorderColor", color, int32_t(clWindowText));
+        TableInt(b, "CellBorderLightColor", color, int32_t(clBtnHighlight));
+        // One padding when both are equal, else the one that is not 1.
+        TableInt(b, "CellHPadding", integer, NoDefault).StoredIf([](TTable& T) {
+            return T.CellHPadding != T.CellVPadding && T.CellHPadding != 1;
+        });
+        TableInt(b, "CellVPadding", integer, NoDefault).StoredIf([](TTable& T) {
+            return T.CellHPadding != T.CellVPadding && T.CellVPadding != 1;
+        });
+        b.Property(
+             "CellPadding", integer, [](TTable& T) { return TPropValue(int64_t(T.CellHPadding)); },
+             [](TTable& T, const TPropValue& V) { T.SetCellPadding(int(std::get<int64_t>(V))); })
+            .StoredIf([](TTable& T) { return T.CellHPadding == T.CellVPadding && T.CellHPadding != 1; });
+        TableInt(b, "CellBorderStyle", BorderStyleType(), rvtbLowered);
+        TableInt(b, "VRuleWidth", integer, 0);
+        TableInt(b, "VRuleColor", color, int32_t(clWindowText));
+        TableInt(b, "HRuleWidth", integer, 0);
+        TableInt(b, "HRuleColor", color, int32_t(clWindowText));
+        TableInt(b, "CellVSpacing", integer, 2);
+        TableInt(b, "CellHSpacing", integer, 2);
+        TableInt(b, "VOutermostRule", boolean, 0);
+        TableInt(b, "HOutermostRule", boolean, 0);
+        return b.Register();
+    }();
+    return info->TypeInfo();
+}
+
+using TCell = TRVTableCellData;
+
+const TTypeInfo* CellType() {
+    static const TClassInfo* info = [] {
+        auto colorProp = [](TClassInfoBuilder<TCell>& B, const char* Name, TColor TCell::*Field) {
+            B.Property(
+                Name, TypeInfoColor(), [Field](TCell& C) { return TPropValue(int64_t(C.*Field)); },
+                [Field](TCell& C, const TPropValue& V) { C.*Field = TColor(std::get<int64_t>(V)); },
+                int32_t(clNone));
+        };
+        TClassInfoBuilder<TCell> b("TRVTableCellData", TPersistentClassInfo(), "RVTable");
+        colorProp(b, "Color", &TCell::Color);
+        colorProp(b, "BorderColor", &TCell::BorderColor);
+        colorProp(b, "BorderLightColor", &TCell::BorderLightColor);
+        b.Property(
+            "BestWidth", TypeInfoInteger(), [](TCell& C) { return TPropValue(int64_t(C.BestWidth)); },
+            [](TCell& C, const TPropValue& V) {
+                C.BestWidth = std::max<int32_t>(int32_t(std::get<int64_t>(V)), -100);
+            },
+            0);
+        b.Property(
+            "BestHeight", TypeInfoInteger(), [](TCell& C) { return TPropValue(int64_t(C.BestHeight)); },
+            [](TCell& C, const TPropValue& V) {
+                C.BestHeight = std::max<int32_t>(int32_t(std::get<int64_t>(V)), 0);
+            },
+            0);
+        b.Property(
+            "VisibleBorders", BooleanRectType(),
+            [](TCell& C) { return TPropValue(static_cast<TObject*>(&C.VisibleBorders)); }, nullptr);
+        b.Property("VAlign", VAlignType(), &TCell::VAlign, rvcVDefault);
+        b.Property("BackgroundStyle", BackgroundStyleType(), &TCell::BackgroundStyle, rvbsColor);
+        b.Property("BackgroundImageFileName", TypeInfoAnsiString(), &TCell::BackgroundImageFileName);
+        b.Property("Hint", TypeInfoAnsiString(), &TCell::Hint);
+        return b.Register();
+    }();
+    return info->TypeInfo();
+}
+
+// ---------------------------------------------------------------- the wrappers
+
+class TRVTableSW;
+
+// What a table record is read into: the wrapper finds it as its reader's
+// parent, so that a stream met anywhere else reads nothing.
+class TRVTableLoadContext : public TComponent {
+public:
+    TRVTableLoadContext(TTable& ATable, TRVFReader& AReader, std::size_t ABytes)
+        : TComponent(nullptr), Table(ATable), Reader(AReader), Bytes(ABytes) {}
+    TTable& Table;
+    TRVFReader& Reader;
+    std::size_t Bytes;
+};
+
+// One cell: its spans in the written grid, its properties and its document.
+class TD : public TComponent {
+public:
+    explicit TD(TComponent* AOwner) : TComponent(AOwner) {}
+    int32_t ColSpan = 1, RowSpan = 1;
+    TCell* Cell = nullptr;
+    TRVTableSW* Owner = nullptr;
+    void ReadState(TReader& Reader) override;
+    // Reading: the cell the spans make at the next free position.
+    TCell* Place();
+    AnsiString SaveData() const;
+    void LoadData(const AnsiString& Bytes);
+};
+
+// The table: its properties ("T"), the size of the written grid, the
+// rows' own values, and one TD child per written cell.
+class TRVTableSW : public TComponent {
+public:
+    explicit TRVTableSW(TComponent* AOwner) : TComponent(AOwner) {}
+    TTable* Table = nullptr;
+    int32_t RowCount = 0, ColCount = 0;
+    AnsiString RowVAlign, RowPageBreakBefore;
+
+    // ---- writing
+    void Prepare(TTable& ATable, const TRVTableStreamSaveInfo& Info);
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
+    // ---- reading
+    void ReadState(TReader& Reader) override;
+    TCell* PlaceNext(int ColSpan, int RowSpan);
+    TRVFReader* RvfReader = nullptr;
+
+private:
+    void BuildGrid();
+    void FinishGrid();
+    // Writing: the written rows, table row numbers.
+    std::vector<int> FRows;
+    int FHeading = 0, FStartCol = 0;
+    // Reading.
+    bool FBuilt = false;
+    int FNext = 0;
+    std::size_t FBytes = 0;
+};
+
+void RegisterWrappers() {
+    static const bool done = [] {
+        TClassInfoBuilder<TRVTableSW>("TRVTableSW", TComponentClassInfo(), "RVTable")
+            .Property(
+                "T", TableType(), [](TRVTableSW& W) { return TPropValue(static_cast<TObject*>(W.Table)); },
+                nullptr)
+            .Property("RowCount", TypeInfoInteger(), &TRVTableSW::RowCount, 0)
+            .Property("ColCount", TypeInfoInteger(), &TRVTableSW::ColCount, 0)
+            .Property("RowVAlign", TypeInfoAnsiString(), &TRVTableSW::RowVAlign)
+            .Property("RowPageBreakBefore", TypeInfoAnsiString(), &TRVTableSW::RowPageBreakBefore)
+            .Register();
+        TClassInfoBuilder<TD>("TD", TComponentClassInfo(), "RVTable")
+            .Property(
+                "ColSpan", TypeInfoInteger(), [](TD& D) { return TPropValue(int64_t(D.ColSpan)); },
+                [](TD& D, const TPropValue& V) {
+                    if (D.Cell) throw EReadError("A cell's span follows its properties");
+                    D.ColSpan = int32_t(std::get<int64_t>(V));
+                },
+                1)
+            .Property(
+                "RowSpan", TypeInfoInteger(), [](TD& D) { return TPropValue(int64_t(D.RowSpan)); },
+                [](TD& D, const TPropValue& V) {
+                    if (D.Cell) throw EReadError("A cell's span follows its properties");
+                    D.RowSpan = int32_t(std::get<int64_t>(V));
+                },
+                1)
+            .Property(
+                "C", CellType(), [](TD& D) { return TPropValue(static_cast<TObject*>(D.Place())); }, nullptr)
+            .Property(
+                "Data", TypeInfoAnsiString(), [](TD& D) { return TPropValue(D.SaveData()); },
+                [](TD& D, const TPropValue& V) { D.LoadData(std::get<AnsiString>(V)); })
+            .Register();
+        return true;
+    }();
+    (void)done;
+}
+
+// ---------------------------------------------------------------- writing
+
+void TRVTableSW::Prepare(TTable& ATable, const TRVTableStreamSaveInfo& Info) {
+    Table = &ATable;
+    int rows = ATable.RowCount(), cols = ATable.ColCount();
+    int startRow = std::clamp(Info.StartRow, 0, rows);
+    int rowCount = Info.RowCount < 0 ? rows - startRow : std::min(Info.RowCount, rows - startRow);
+    FStartCol = std::clamp(Info.StartCol, 0, cols);
+    int colCount = Info.ColCount < 0 ? cols - FStartCol : std::min(Info.ColCount, cols - FStartCol);
+    FHeading = Info.WithHeadingRows ? std::clamp(ATable.HeadingRowCount, 0, startRow) : 0;
+    FRows.clear();
+    for (int r = 0; r < FHeading; ++r)
+        FRows.push_back(r);
+    for (int r = startRow; r < startRow + rowCount; ++r)
+        FRows.push_back(r);
+    RowCount = colCount > 0 ? int32_t(FRows.size()) : 0;
+    ColCount = RowCount > 0 ? colCount : 0;
+    if (RowCount == 0) FRows.clear();
+    bool valign = false, breaks = false;
+    RowVAlign.clear();
+    RowPageBreakBefore.clear();
+    for (int r : FRows) {
+        const TRVTableRow& row = *ATable.Rows[r];
+        valign |= row.VAlign != rvcTop;
+        breaks |= row.PageBreakBefore;
+        RowVAlign += char('0' + row.VAlign);
+        RowPageBreakBefore += row.PageBreakBefore ? '1' : '0';
+    }
+    if (!valign) RowVAlign.clear();
+    if (!breaks) RowPageBreakBefore.clear();
+}
+
+void TRVTableSW::GetChildren(const TGetChildProc& Proc, TComponent*) {
+    if (!Table || ColCount <= 0) return;
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        int r = FRows[i];
+        // A section is the heading rows, then the body; a cell that begins
+        // before a section's first row or column is written there, cut.
+        bool heading = int(i) < FHeading;
+        int sectionFirst = heading ? FRows.front() : FRows[std::size_t(FHeading)];
+        int sectionEnd = heading ? FHeading : FRows.back() + 1;
+        for (int c = FStartCol; c < FStartCol + ColCount; ++c) {
+            int mr, mc;
+            TCell* cell = Table->Rows.GetMainCell(r, c, mr, mc);
+            if (!cell) continue;
+            if (!(mr == r || (r == sectionFirst && mr < r)) || !(mc == c || (c == FStartCol && mc < c)))
+                continue;
+            auto* d = new TD(this);
+            d->Cell = cell;
+            d->Owner = this;
+            d->ColSpan = std::min(FStartCol + ColCount - c, cell->ColSpan + mc - c);
+            d->RowSpan = std::min(sectionEnd - r, cell->RowSpan + mr - r);
+            Proc(d);
+        }
+    }
+}
+
+AnsiString TD::SaveData() const {
+    if (!Cell || !Cell->HasContent(true)) return AnsiString();
+    TRVMemoryStream stream;
+    if (!Cell->SaveRvfEx(stream, rvfssDocument, nullptr, clNone))
+        throw EWriteError("A table cell could not be written");
+    return AnsiString(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+}
+
+// ---------------------------------------------------------------- reading
+
+[[noreturn]] void WrongEnd() {
+    throw EReadError("Wrong end of cells list");
+}
+
+void TRVTableSW::ReadState(TReader& Reader) {
+    auto* context = dynamic_cast<TRVTableLoadContext*>(Reader.Parent());
+    if (!context) throw EReadError("A table stream outside a table");
+    Table = &context->Table;
+    RvfReader = &context->Reader;
+    FBytes = context->Bytes;
+    Table->ResetLayout();
+    Reader.ReadData(this);
+    FinishGrid();
+}
+
+void TRVTableSW::BuildGrid() {
+    if (FBuilt) return;
+    FBuilt = true;
+    if (RowCount < 0 || ColCount < 0 || (RowCount > 0 && ColCount == 0))
+        throw EReadError("Invalid table size");
+    int64_t positions = int64_t(RowCount) * ColCount;
+    // A grid far larger than its stream could describe is damage, not a table.
+    if (ColCount > RVTableMaxCols || positions > RVTableMaxCells ||
+        positions > std::max<int64_t>(4096, int64_t(FBytes) * 64))
+        throw EReadError(errRVTableTooLarge);
+    Table->Rows.Reset(RowCount, ColCount);
+}
+
+TCell* TRVTableSW::PlaceNext(int ColSpan, int RowSpan) {
+    BuildGrid();
+    int64_t positions = int64_t(RowCount) * ColCount;
+    // The next position that no cell read before covers.
+    while (FNext < positions && !Table->GetCell(FNext / ColCount, FNext % ColCount))
+        ++FNext;
+    if (FNext >= positions) WrongEnd();
+    int r = FNext / ColCount, c = FNext % ColCount;
+    ++FNext;
+    if (ColSpan < 1 || RowSpan < 1 || ColSpan > ColCount - c || RowSpan > RowCount - r)
+        throw EReadError("A cell reaches out of its table");
+    if ((ColSpan > 1 || RowSpan > 1) && !Table->CanMerge(r, c, ColSpan, RowSpan))
+        throw EReadError("A cell overlaps another");
+    if (ColSpan > 1 || RowSpan > 1) Table->MergeCells(r, c, ColSpan, RowSpan);
+    return Table->GetCell(r, c);
+}
+
+void TRVTableSW::FinishGrid() {
+    BuildGrid();
+    int64_t positions = int64_t(RowCount) * ColCount;
+    while (FNext < positions && !Table->GetCell(FNext / ColCount, FNext % ColCount))
+        ++FNext;
+    if (FNext < positions) WrongEnd();
+    auto rowValues = [&](const AnsiString& Values, char Last, auto Apply) {
+        if (Values.empty()) return;
+        if (int(Values.size()) != RowCount) throw EReadError("A row list of another length");
+        for (int r = 0; r < RowCount; ++r) {
+            char v = Values[std::size_t(r)];
+            if (v < '0' || v > Last) throw EReadError("Invalid row value");
+            Apply(*Table->Rows[r], v - '0');
+        }
+    };
+    rowValues(RowVAlign, '3', [](TRVTableRow& Row, int V) { Row.VAlign = TRVCellVAlign(V); });
+    rowValues(RowPageBreakBefore, '1', [](TRVTableRow& Row, int V) { Row.PageBreakBefore = V != 0; });
+}
+
+void TD::ReadState(TReader& Reader) {
+    Owner = dynamic_cast<TRVTableSW*>(Reader.Parent());
+    if (!Owner || !Owner->RvfReader) throw EReadError("A table cell outside a table");
+    Reader.ReadData(this);
+    Place();
+}
+
+TCell* TD::Place() {
+    if (!Cell) {
+        if (!Owner) throw EReadError("A table cell outside a table");
+        Cell = Owner->PlaceNext(ColSpan, RowSpan);
+    }
+    return Cell;
+}
+
+void TD::LoadData(const AnsiString& Bytes) {
+    TCell& cell = *Place();
+    cell.Clear();
+    if (!Owner->RvfReader->ReadSubDocument(Bytes, cell)) throw EReadError("A damaged table cell");
+    if (cell.ItemCount() == 0) cell.AddTextItem("", 0, 0);
+}
+
+// Normalized selection bounds, widened until no merged cell crosses them.
+bool SelectionRect(const TTable& T, int& Top, int& Left, int& Bottom, int& Right) {
+    if (T.SelAnchorRow < 0 || T.SelAnchorCol < 0 || !(T.TableState & rvtsSelExists)) return false;
+    int r1 = T.SelAnchorRow, c1 = T.SelAnchorCol;
+    int r2 = r1 + T.SelRowDelta, c2 = c1 + T.SelColDelta;
+    Top = std::clamp(std::min(r1, r2), 0, T.RowCount() - 1);
+    Bottom = std::clamp(std::max(r1, r2), 0, T.RowCount() - 1);
+    Left = std::clamp(std::min(c1, c2), 0, T.ColCount() - 1);
+    Right = std::clamp(std::max(c1, c2), 0, T.ColCount() - 1);
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int r = Top; r <= Bottom; ++r)
+            for (int c = Left; c <= Right; ++c) {
+                int mr, mc;
+                const TCell* cell = T.Rows.GetMainCell(r, c, mr, mc);
+                if (!cell) continue;
+                int top = std::min(Top, mr), left = std::min(Left, mc);
+                int bottom = std::max(Bottom, mr + cell->RowSpan - 1),
+                    right = std::max(Right, mc + cell->ColSpan - 1);
+                if (top != Top || left != Left || bottom != Bottom || right != Right) {
+                    Top = top, Left = left, Bottom = bottom, Right = right;
+                    grown = true;
+                }
+            }
+    }
+    return true;
+}
+
+} // namespace
+
+void RegisterTableClassInfo() {
+    RegisterWrappers();
+}
+
+// ---------------------------------------------------------------- the record
+
+int TRVTableItemInfo::GetRVFExtraPropertyCount() const {
+    return TRVFullLineItemInfo::GetRVFExtraPropertyCount() + (BackgroundFileName.empty() ? 0 : 1);
+}
+
+void TRVTableItemInfo::SaveRVFExtraProperties(TStream& Stream) const {
+    TRVFullLineItemInfo::SaveRVFExtraProperties(Stream);
+    if (!BackgroundFileName.empty())
+        WriteRvfLine(Stream, ExtraItemStrPropertyKey(rvespFileName) + "=" + BackgroundFileName);
+}
+
+void TRVTableItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int, int ParaNo,
+                               const AnsiString& Name, bool ForceContinue) {
+    SaveRVFPart(Stream, RVData, ParaNo, Name, ForceContinue, TRVTableStreamSaveInfo());
+}
+
+void TRVTableItemInfo::SaveRVFSelection(TStream& Stream, TCustomRVData* RVData, int ParaNo,
+                                        const AnsiString& Name) {
+    TRVTableStreamSaveInfo info;
+    int top, left, bottom, right;
+    if (SelectionRect(*this, top, left, bottom, right)) {
+        info.StartRow = top;
+        info.StartCol = left;
+        info.RowCount = bottom - top + 1;
+        info.ColCount = right - left + 1;
+    }
+    SaveRVFPart(Stream, RVData, ParaNo, Name, false, info);
+}
+
+void TRVTableItemInfo::SaveRVFPart(TStream& Stream, TCustomRVData* RVData, int ParaNo, const AnsiString& Name,
+                                   bool ForceContinue, const TRVTableStreamSaveInfo& Info) {
+    RegisterWrappers();
+    bool binary = RVData->GetRVFOptions() & rvfoSaveBinary;
+    // The stream first: a failure leaves no half record behind.
+    std::string bytes;
+    {
+        ++BusyCount;
+        TScopeGuard idle([&] { --BusyCount; });
+        TRVTableSW wrapper(nullptr);
+        wrapper.Prepare(*this, Info);
+        bytes = WriteComponent(&wrapper);
+    }
+    WriteRVFHeader(Stream, RVData, ParaNo, ForceContinue, GetRVFExtraPropertyCount() + 3, binary ? 2 : 0);
+    WriteRvfLine(Stream, Name);
+    SaveRVFExtraProperties(Stream);
+    WriteRvfLine(Stream, "1");
+    if (binary)
+        WriteRvfBinaryLine(Stream, bytes);
+    else
+        WriteRvfLine(Stream, StringToHex(bytes));
+}
+
+bool TRVTableItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, int SaveType, int LineNo,
+                                   int LineCount, AnsiString& Name, bool& NextLineBinary) {
+    if (LineCount < 3) return false;
+    if (LineNo == 0) {
+        Name = Line;
+        return true;
+    }
+    if (LineNo == LineCount - 2) {
+        if (SaveType == 2) NextLineBinary = true;
+        return true;
+    }
+    if (LineNo < LineCount - 1) {
+        ReadRVFExtraProperty(Line);
+        return true;
+    }
+    AnsiString decoded;
+    std::string_view bytes = Line;
+    if (SaveType != 2) {
+        if (!HexToString(Line, decoded)) return false;
+        bytes = decoded;
+    }
+    RegisterWrappers();
+    // No other kind of component is made from a document.
+    constexpr std::string_view root("\x0A\0\0\0TRVTableSW", 14);
+    if (bytes.size() < 4 + root.size() || bytes.substr(4, root.size()) != root) return false;
+    try {
+        ++BusyCount;
+        TScopeGuard idle([&] { --BusyCount; });
+        TRVTableLoadContext context(*this, Reader, bytes.size());
+        ReadComponent(bytes, &context);
+    } catch (const Exception&) {
+        return false;
+    }
+    // Its cells' items came in with the reading, which told them.
+    TableState &= uint16_t(~rvtsJustCreated);
+    return CheckTableInvariants(*this).empty();
+}

@@ -1,0 +1,383 @@
+// The table in the native format: tables of every kind written in both
+// forms and read back property by property and cell by cell; parts and
+// selections of a grid; damaged records that leave the document as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "TableDump.h"
+#include "TableTestData.h"
+#include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/formats/rvf/RVRvfFuncs.h"
+#include "richtext/engine/formats/rvf/RVRvfReader.h"
+
+namespace {
+
+std::string Save(TCustomRVData& Data, bool Binary) {
+    Data.SetRVFOptions(Binary ? TRVFOptions(RVDefaultRVFOptions | rvfoSaveBinary)
+                              : TRVFOptions(RVDefaultRVFOptions & ~rvfoSaveBinary));
+    TRVMemoryStream stream;
+    EXPECT_TRUE(Data.SaveRvf(stream, false, nullptr, clNone));
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+}
+
+bool Read(TCustomRVData& Data, std::string_view Bytes, int Index = 0, bool Whole = true) {
+    TColor color = clNone;
+    return RVReadRvf(Bytes, Data, Index, Whole, nullptr, color);
+}
+
+// Every table of a document and of its cells passes the checker.
+void ExpectSoundTables(const TCustomRVData& Data) {
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&Data.LiveItem(i))) {
+            EXPECT_EQ(CheckTableInvariants(*table), "");
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) ExpectSoundTables(*cell);
+        }
+}
+
+struct TRvfTableFixture : TTableFixture {
+    TRvfTableFixture() { RegisterTableItemClass(); }
+};
+
+void Nest(TRVTableCellData& Cell, int Depth) {
+    Cell.Clear();
+    auto inner = std::make_unique<TRVTableItemInfo>(1, 1, &Cell);
+    if (Depth > 1)
+        Nest(*inner->GetCell(0, 0), Depth - 1);
+    else
+        inner->GetCell(0, 0)->AddTextItem("deep", 0, 0);
+    Cell.AddItem("", std::move(inner));
+}
+
+struct TRoundTripCase {
+    const char* Name;
+    std::function<void(TTableFixture&)> Build;
+};
+
+const TRoundTripCase RoundTripCases[] = {
+    {"new table", [](TTableFixture& F) { F.AddTable(1, 1); }},
+    {"spans",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(4, 4);
+         SetCellText(t, 0, 0, "a");
+         SetCellText(t, 0, 2, "b");
+         SetCellText(t, 3, 3, "z");
+         ASSERT_TRUE(t.MergeCells(0, 0, 2, 2));
+         ASSERT_TRUE(t.MergeCells(0, 2, 2, 1));
+         ASSERT_TRUE(t.MergeCells(1, 3, 1, 3));
+         ASSERT_TRUE(t.MergeCells(2, 0, 3, 2));
+     }},
+    {"borders and spacing",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(2, 2);
+         t.BorderWidth = 3;
+         t.BorderStyle = rvtbColor;
+         t.BorderColor = clRed;
+         t.BorderLightColor = clNone;
+         t.VisibleBorders.SetValues(false, true, true, false);
+         t.CellBorderWidth = 2;
+         t.CellBorderStyle = rvtbRaisedColor;
+         t.CellHPadding = t.CellVPadding = 3;
+         t.CellHSpacing = 0;
+         t.CellVSpacing = -1;
+         t.HRuleWidth = 1;
+         t.VRuleColor = clBlue;
+         t.HOutermostRule = true;
+         t.GetCell(0, 1)->VisibleBorders.SetValues(true, false, false, true);
+         t.GetCell(1, 0)->BorderColor = clGreen;
+         t.GetCell(1, 0)->BorderLightColor = clWhite;
+     }},
+    {"one padding of 1, the other 3",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(1, 2);
+         t.CellVPadding = 3;
+         t.CellHPadding = 1;
+     }},
+    {"backgrounds and hints",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(2, 1);
+         t.Color = clNone;
+         t.BackgroundStyle = rvbsTiled;
+         t.BackgroundFileName = "back.png";
+         t.GetCell(0, 0)->Color = TColor(0x00123456);
+         t.GetCell(0, 0)->BackgroundStyle = rvbsStretched;
+         t.GetCell(0, 0)->BackgroundImageFileName = "cell.bmp";
+         t.GetCell(1, 0)->Hint = "a hint";
+         t.GetCell(1, 0)->BestWidth = -50;
+         t.GetCell(1, 0)->BestHeight = 40;
+     }},
+    {"rows, options and separators",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(3, 2);
+         t.HeadingRowCount = 1;
+         t.Options = rvtoEditing | rvtoHideGridLines | rvtoIgnoreContentHeight;
+         t.PrintOptions = rvtoWhiteBackground;
+         t.TextRowSeparator = ";";
+         t.TextColSeparator = "\t";
+         t.BestWidth = 300;
+         t.Rows[1]->VAlign = rvcBottom;
+         t.Rows[2]->PageBreakBefore = true;
+         t.GetCell(2, 1)->VAlign = rvcMiddle;
+     }},
+    {"Unicode cells and an empty text of another style",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(1, 3);
+         TRVTableCellData& a = *t.GetCell(0, 0);
+         a.Clear();
+         a.AddWideTextTag(u"Привет, 世界", 1, 0, int32_t(0));
+         TRVTableCellData& b = *t.GetCell(0, 1);
+         b.Clear();
+         b.AddWideTextTag(u"line\u2029end", 1, 0, int32_t(0));
+         TRVTableCellData& c = *t.GetCell(0, 2);
+         c.Clear();
+         c.AddTextItem("", 1, 0);
+     }},
+    {"nested table",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(2, 2);
+         SetCellText(t, 0, 0, "outer");
+         Nest(*t.GetCell(1, 1), 3);
+         ASSERT_TRUE(t.MergeCells(0, 0, 2, 1));
+     }},
+    {"two tables between text",
+     [](TTableFixture& F) {
+         F.Host.AddTextItem("before", 0, 0);
+         SetCellText(F.AddTable(1, 1), 0, 0, "one");
+         F.Host.AddTextItem("between", 0, 0);
+         F.AddTable(2, 3).HeadingRowCount = 2;
+     }},
+};
+
+} // namespace
+
+TEST(RVTableRvf, TablesReadBackAsTheyWereWritten) {
+    for (const TRoundTripCase& c : RoundTripCases)
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (binary ? " (binary)" : " (text)"));
+            TRvfTableFixture source;
+            c.Build(source);
+            std::string bytes = Save(source.Host, binary);
+            TRvfTableFixture copy;
+            ASSERT_TRUE(Read(copy.Host, bytes));
+            EXPECT_EQ(DumpDoc(copy.Host, 0), DumpDoc(source.Host, 0));
+            ExpectSoundTables(copy.Host);
+            // And once more from the copy: nothing drifts.
+            EXPECT_EQ(Save(copy.Host, binary), bytes);
+        }
+}
+
+TEST(RVTableRvf, ANewTableIsOneRecordOfThreeLines) {
+    TRvfTableFixture f;
+    f.AddTable(1, 1);
+    std::string text = Save(f.Host, false);
+    std::size_t header = text.find("-60 3 0 0 0 0 \r\n\r\n1\r\n");
+    ASSERT_NE(header, std::string::npos) << text;
+    // The data line: the stream in upper-case hexadecimal, then the end.
+    std::string data = text.substr(text.find("\r\n1\r\n", header) + 5);
+    ASSERT_GE(data.size(), 2u);
+    EXPECT_EQ(data.substr(data.size() - 2), "\r\n");
+    data.resize(data.size() - 2);
+    EXPECT_EQ(data.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+}
+
+// The rows of one printed page part after the heading rows, and a
+// selection: a merged cell that begins outside the rows written is written
+// at the first of them, cut to them.
+TEST(RVTableRvf, PartsOfTheGrid) {
+    struct TCase {
+        const char* Name;
+        TRVTableStreamSaveInfo Info;
+        bool Select;
+        int SelRow, SelCol, SelRows, SelCols;
+        const char* Grid;
+    };
+    const TCase cases[] = {
+        {"page rows after the heading", {2, 0, 2, -1, true}, false, 0, 0, 0, 0, "h0 h1\nm c2\nd0 d1"},
+        {"rows without the heading", {3, 0, -1, -1, false}, false, 0, 0, 0, 0, "d0 d1"},
+        {"bottom-right cell selected", {}, true, 3, 1, 0, 0, "d1"},
+        {"selection inside a merged cell widens", {}, true, 2, 0, 0, 1, "m/2x1 b2\n- c2"},
+        {"no selection saves the whole", {}, true, -1, -1, 0, 0, "h0 h1\nm/2x1 b2\n- c2\nd0 d1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRvfTableFixture f;
+        TRVTableItemInfo& t = f.AddTable(4, 2);
+        t.HeadingRowCount = 1;
+        const char* texts[4][2] = {{"h0", "h1"}, {"m", "b2"}, {"", "c2"}, {"d0", "d1"}};
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 2; ++col)
+                SetCellText(t, r, col, texts[r][col]);
+        ASSERT_TRUE(t.MergeCells(1, 0, 1, 2));
+        t.Rows[3]->VAlign = rvcMiddle;
+        f.Host.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveBinary);
+        TRVMemoryStream stream;
+        // The version record: the header's fields follow it.
+        WriteRvfLine(stream, "-8 1 3");
+        if (c.Select) {
+            t.SelAnchorRow = c.SelRow;
+            t.SelAnchorCol = c.SelCol;
+            t.SelRowDelta = c.SelRows;
+            t.SelColDelta = c.SelCols;
+            if (c.SelRow >= 0) t.TableState |= rvtsSelExists;
+            t.SaveRVFSelection(stream, &f.Host, 0, "");
+        } else {
+            t.SaveRVFPart(stream, &f.Host, 0, "", false, c.Info);
+        }
+        TRvfTableFixture copy;
+        std::string bytes(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+        ASSERT_TRUE(Read(copy.Host, bytes));
+        ASSERT_EQ(copy.Host.ItemCount(), 1);
+        auto& read = dynamic_cast<TRVTableItemInfo&>(copy.Host.LiveItem(0));
+        EXPECT_EQ(GridText(read), c.Grid);
+        EXPECT_EQ(CheckTableInvariants(read), "");
+        // The last row's own alignment goes with it.
+        if (std::string(c.Grid).find("d1") != std::string::npos)
+            EXPECT_EQ(read.Rows[read.RowCount() - 1]->VAlign, rvcMiddle);
+    }
+}
+
+namespace {
+
+// The component stream of the first table record of a saved document.
+struct TRecord {
+    std::string Before, Stream, After;
+    bool Binary;
+};
+
+TRecord SplitRecord(const std::string& Doc, bool Binary) {
+    std::size_t at = Doc.find("-60 ");
+    at = Doc.find("\r\n1\r\n", at) + 5;
+    TRecord r;
+    r.Binary = Binary;
+    r.Before = Doc.substr(0, at);
+    if (Binary) {
+        uint32_t length = uint8_t(Doc[at]) | uint8_t(Doc[at + 1]) << 8 | uint8_t(Doc[at + 2]) << 16 |
+                          uint32_t(uint8_t(Doc[at + 3])) << 24;
+        r.Stream = Doc.substr(at + 4, length);
+        r.After = Doc.substr(at + 4 + length);
+    } else {
+        std::size_t end = Doc.find("\r\n", at);
+        AnsiString bytes;
+        EXPECT_TRUE(HexToString(Doc.substr(at, end - at), bytes));
+        r.Stream = bytes;
+        r.After = Doc.substr(end);
+    }
+    return r;
+}
+
+std::string Join(const TRecord& R) {
+    if (!R.Binary) return R.Before + StringToHex(R.Stream) + R.After;
+    std::string length(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        length[std::size_t(i)] = char(R.Stream.size() >> (8 * i));
+    return R.Before + length + R.Stream + R.After;
+}
+
+// Sets the integer value of the property record Name (the Nth one).
+void SetInt(std::string& Stream, const std::string& Name, int64_t Value, int Nth = 0) {
+    std::size_t at = 0;
+    for (int i = 0; i <= Nth; ++i) {
+        at = Stream.find(Name, at ? at + 1 : 0);
+        ASSERT_NE(at, std::string::npos) << Name;
+    }
+    at += Name.size();
+    ASSERT_EQ(Stream[at], 1); // an integer
+    for (int i = 0; i < 8; ++i)
+        Stream[at + 1 + std::size_t(i)] = char(uint64_t(Value) >> (8 * i));
+}
+
+const std::string RowList("\x02\x00\x00\x00"
+                          "12",
+                          6);
+
+void Replace(std::string& S, const std::string& From, const std::string& To) {
+    std::size_t at = S.find(From);
+    ASSERT_NE(at, std::string::npos) << From;
+    S.replace(at, From.size(), To);
+}
+
+} // namespace
+
+TEST(RVTableRvf, ADamagedRecordLeavesTheDocumentAsItWas) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TRecord&)> Damage;
+    };
+    const TCase cases[] = {
+        {"not a component stream", [](TRecord& R) { R.Stream[0] = 'X'; }},
+        {"stream cut short", [](TRecord& R) { R.Stream.resize(R.Stream.size() - 3); }},
+        {"more rows than cells", [](TRecord& R) { SetInt(R.Stream, "RowCount", 3); }},
+        {"fewer rows than cells", [](TRecord& R) { SetInt(R.Stream, "RowCount", 1); }},
+        {"span out of the grid", [](TRecord& R) { SetInt(R.Stream, "ColSpan", 4); }},
+        {"span over a merged cell", [](TRecord& R) { SetInt(R.Stream, "ColSpan", 3); }},
+        {"zero span", [](TRecord& R) { SetInt(R.Stream, "RowSpan", 0); }},
+        {"a grid too large", [](TRecord& R) { SetInt(R.Stream, "ColCount", 100000); }},
+        {"an unknown property", [](TRecord& R) { Replace(R.Stream, "BorderWidth", "BorderWidtX"); }},
+        {"an enumeration out of range", [](TRecord& R) { SetInt(R.Stream, "BorderStyle", 9); }},
+        {"a row value out of range",
+         [](TRecord& R) {
+             Replace(R.Stream, RowList,
+                     std::string("\x02\x00\x00\x00"
+                                 "19",
+                                 6));
+         }},
+        {"a row list of another length",
+         [](TRecord& R) {
+             Replace(R.Stream, RowList,
+                     std::string("\x01\x00\x00\x00"
+                                 "1",
+                                 5));
+         }},
+        {"a damaged cell document", [](TRecord& R) { Replace(R.Stream, "cell", "ce\r\n"); }},
+        {"bad hexadecimal", [](TRecord& R) { R.After = "G" + R.After; }},
+        {"header without the stream line", [](TRecord& R) { Replace(R.Before, "-60 3", "-60 2"); }},
+    };
+    for (bool binary : {false, true}) {
+        TRvfTableFixture source;
+        // One cell reaches down at the right, one across at the bottom left.
+        TRVTableItemInfo& t = source.AddTable(2, 3);
+        t.BorderWidth = 1;
+        t.BorderStyle = rvtbColor;
+        t.Rows[0]->VAlign = rvcMiddle;
+        t.Rows[1]->VAlign = rvcBottom;
+        SetCellText(t, 0, 0, "cell");
+        ASSERT_TRUE(t.MergeCells(0, 2, 1, 2));
+        ASSERT_TRUE(t.MergeCells(1, 0, 2, 1));
+        std::string doc = Save(source.Host, binary);
+        {
+            TRvfTableFixture check;
+            ASSERT_TRUE(Read(check.Host, Join(SplitRecord(doc, binary))));
+        }
+        for (const TCase& c : cases) {
+            if (binary && std::string(c.Name) == "bad hexadecimal") continue;
+            SCOPED_TRACE(std::string(c.Name) + (binary ? " (binary)" : " (text)"));
+            TRecord record = SplitRecord(doc, binary);
+            c.Damage(record);
+            if (::testing::Test::HasFatalFailure()) return;
+            TRvfTableFixture target;
+            target.Host.AddTextItem("before", 0, 0);
+            target.Host.AddTextItem("after", 0, 0);
+            EXPECT_FALSE(Read(target.Host, Join(record), 1, false));
+            EXPECT_EQ(DumpDoc(target.Host, 0), "0/0 [before]\n0/0 [after]\n");
+        }
+    }
+}
+
+TEST(RVTableRvf, TablesNestedBeyondTheReadersDepthAreRefused) {
+    for (int depth : {RVFMaxDepth - 2, RVFMaxDepth + 2}) {
+        SCOPED_TRACE(depth);
+        TRvfTableFixture source;
+        Nest(*source.AddTable(1, 1).GetCell(0, 0), depth);
+        std::string bytes = Save(source.Host, true);
+        TRvfTableFixture copy;
+        copy.Host.AddTextItem("kept", 0, 0);
+        bool read = Read(copy.Host, bytes);
+        EXPECT_EQ(read, depth < RVFMaxDepth);
+        if (read)
+            EXPECT_EQ(DumpDoc(copy.Host, 0), DumpDoc(source.Host, 0));
+        else
+            EXPECT_EQ(DumpDoc(copy.Host, 0), "0/0 [kept]\n");
+    }
+}
