@@ -372,8 +372,10 @@ bool TCustomZoroZudoEdit::InsertDroppedData(IDataObject& Data, TClipFormat Forma
         BeginDropInsertion();
         {
             TScopeGuard end([this] { EndDropInsertion(); });
-            TShiftState shift = ((KeyState & MK_SHIFT) ? ssShift : 0) |
-                                ((KeyState & MK_CONTROL) ? ssCtrl : 0) | ((KeyState & MK_ALT) ? ssAlt : 0);
+            TShiftState shift = 0;
+            if (KeyState & MK_SHIFT) shift |= ssShift;
+            if (KeyState & MK_CONTROL) shift |= ssCtrl;
+            if (KeyState & MK_ALT) shift |= ssAlt;
             OnOleDrop(GetRootEditor(), &Data, shift, X, Y, Allowed, Effect, doDefault);
         }
         if (!doDefault) return Effect != DROPEFFECT_NONE;

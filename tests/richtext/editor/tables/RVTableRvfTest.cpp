@@ -233,8 +233,9 @@ TEST(RVTableRvf, PartsOfTheGrid) {
         EXPECT_EQ(GridText(read), c.Grid);
         EXPECT_EQ(CheckTableInvariants(read), "");
         // The last row's own alignment goes with it.
-        if (std::string(c.Grid).find("d1") != std::string::npos)
+        if (std::string(c.Grid).find("d1") != std::string::npos) {
             EXPECT_EQ(read.Rows[read.RowCount() - 1]->VAlign, rvcMiddle);
+        }
     }
 }
 

@@ -135,7 +135,9 @@ TEST(RVTableUndoRecords, EachChangeIsUndoneAndRedone) {
         TRVUndoModifyItemProps* record = op.Run(f);
         ASSERT_NE(record, nullptr);
         // Drawn sides alone never ask for a new layout.
-        if (!op.Formats) EXPECT_FALSE(record->NeedsFormat());
+        if (!op.Formats) {
+            EXPECT_FALSE(record->NeedsFormat());
+        }
         std::string after = f.State();
         ASSERT_NE(after, before);
         f.Data.Format();

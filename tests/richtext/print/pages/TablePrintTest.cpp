@@ -414,7 +414,9 @@ TEST_F(TablePrintTest, HeadingRowsRepeatOnlyWhenNoCellOfTheLastReachesBelowIt) {
         SCOPED_TRACE(c.Heading * 10 + c.MergedRow);
         Source.Clear();
         TRVTableItemInfo& table = AddTable(5, 2, c.Heading);
-        if (c.MergedRow >= 0) ASSERT_TRUE(table.MergeCells(c.MergedRow, 0, 1, 2));
+        if (c.MergedRow >= 0) {
+            ASSERT_TRUE(table.MergeCells(c.MergedRow, 0, 1, 2));
+        }
         Format();
         EXPECT_EQ(Printed(0).HeadingRows, c.Expected);
     }
@@ -438,7 +440,9 @@ TEST_F(TablePrintTest, ARowWithAPageBreakBeforeBeginsAPageUnlessItIsTheFirstBody
         if (!c.RowsSplit) table.PrintOptions &= uint8_t(~rvtoRowsSplit);
         table.Rows[c.BreakRow]->PageBreakBefore = true;
         ASSERT_EQ(Format(), c.SecondPageRow < 0 ? 1 : 2);
-        if (c.SecondPageRow >= 0) EXPECT_EQ(Printed(0).Part(1)->FirstRow(), c.SecondPageRow);
+        if (c.SecondPageRow >= 0) {
+            EXPECT_EQ(Printed(0).Part(1)->FirstRow(), c.SecondPageRow);
+        }
     }
 }
 
