@@ -116,6 +116,7 @@ void THtmlImportRun::ListItemTag() {
 
 void THtmlImportRun::AddListMarker() {
     if (!CurData) return;
+    MarkerWithoutText = true;
     TContainerDataType& c = Top();
     if (c.ListStyle < 0) {
         Style.ListStyles().Add()->Standard = false;

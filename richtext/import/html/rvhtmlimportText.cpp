@@ -2,6 +2,8 @@
 // paragraph each item starts or continues, text styles per font and
 // paragraph styles per alignment, containers, and the tags that change
 // the font, the alignment or the link.
+#include <algorithm>
+
 #include "richtext/engine/text/RVCodePages.h"
 #include "richtext/import/html/rvhtmlimport_p.h"
 
@@ -52,6 +54,12 @@ bool THtmlImportRun::AddTextItem(const AnsiString& Text) {
     int para = NextParaNo();
     int style = CurStyle;
     AnsiString text = Text;
+    // Blanks that waited in front of a paragraph's (or list item's) first
+    // text are layout of the HTML source, not text: a browser drops them.
+    if (para != -1 || MarkerWithoutText)
+        text.erase(0, std::find_if(text.begin(), text.end(), [](char c) { return uint8_t(c) > ' '; }) -
+                          text.begin());
+    MarkerWithoutText = false;
     TRVTag tag = LinkOpen ? LinkTag(style, text) : TRVTag(0);
     if (I.Encoding == rvhtmleUTF8)
         CurData->AddWideTextTag(Utf8ToWide(text), style, para, tag);

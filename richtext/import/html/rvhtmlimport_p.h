@@ -146,6 +146,8 @@ private:
     int CurStyle = 0;
     int VShift = 0;
     int ParaMark = -1;
+    // A list item's marker is in and its text is not yet.
+    bool MarkerWithoutText = false;
     AnsiString Pending;
     bool LinkOpen = false;
     AnsiString LinkTarget;

@@ -25,6 +25,21 @@ TEST(HtmlImporter, BuildsParagraphsOfStyledText) {
     }
 }
 
+// The source's line ends and indents before a paragraph's first text are
+// not text; blanks between runs of one paragraph are.
+TEST(HtmlImporter, DropsBlanksBeforeAParagraphsFirstText) {
+    const std::pair<const char*, Items> cases[] = {
+        {"<ul><li> one</li><li>\n two</li></ul>", {"|marker 0.0 #1", "s0:one", "|marker 0.0 #2", "s0:two"}},
+        {"<p>\n  Hello <b>world</b></p>", {"|s0:Hello ", "s1:world"}},
+        {"<p>a</p>\n<p> <b>b</b> c</p>", {"|s0:a", "|s1:b", "s0: c"}},
+        {"<p>a <i>b</i></p>", {"|s0:a ", "s1:b"}},
+    };
+    for (const auto& [html, items] : cases) {
+        SCOPED_TRACE(html);
+        EXPECT_EQ(ImportUtf8(html).Items, items);
+    }
+}
+
 TEST(HtmlImporter, ImportsEachTagOfItsTable) {
     const std::pair<const char*, Items> cases[] = {
         {"a<br><br>b", {"|s0:a", "|s0:", "|s0:b"}},
