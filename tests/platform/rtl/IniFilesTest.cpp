@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/rtl/IniFiles.h"
 
 namespace {
@@ -100,9 +102,10 @@ class IniFileOnDiskTest : public ::testing::Test {
 protected:
     std::filesystem::path FDir;
     void SetUp() override {
+        // Tests run as parallel processes: the folder is the process's own.
         FDir = std::filesystem::temp_directory_path() /
-               ("ini_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                std::to_string(std::rand()));
+               ("ini_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(FDir);
     }
     void TearDown() override { std::filesystem::remove_all(FDir); }
