@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/canvas/Graphics.h"
@@ -202,6 +203,13 @@ constexpr unsigned WM_ACTIVATE = 0x0006;
 constexpr unsigned WM_ACTIVATEAPP = 0x001C;
 constexpr unsigned WM_SETCURSOR = 0x0020;
 constexpr unsigned WM_UNICHAR = 0x0109;
+// The input method: a composition starts and ends; WM_IME_COMPOSITION's
+// LParam is a TImeComposition*. WM_INPUTLANGCHANGE's WParam is the charset
+// of the new input language.
+constexpr unsigned WM_INPUTLANGCHANGE = 0x0051;
+constexpr unsigned WM_IME_STARTCOMPOSITION = 0x010D;
+constexpr unsigned WM_IME_ENDCOMPOSITION = 0x010E;
+constexpr unsigned WM_IME_COMPOSITION = 0x010F;
 constexpr unsigned WM_HSCROLL = 0x0114;
 constexpr unsigned WM_VSCROLL = 0x0115;
 constexpr unsigned WM_CAPTURECHANGED = 0x0215;
@@ -226,6 +234,14 @@ constexpr unsigned WA_ACTIVE = 1;
 constexpr unsigned WA_CLICKACTIVE = 2;
 // WM_UNICHAR's question whether the control takes Unicode characters.
 constexpr WPARAM UNICODE_NOCHAR = 0xFFFF;
+// What the input method composes (shown at the caret, not yet text) and
+// what it committed; a control that takes Result answers CompositionTaken,
+// otherwise the layer types Result as characters.
+struct TImeComposition {
+    std::u16string Composition;
+    std::u16string Result;
+};
+constexpr LRESULT CompositionTaken = 1;
 // One notch of the wheel; the wheel's setting of lines a notch that means
 // a page a notch.
 constexpr int WHEEL_DELTA = 120;
@@ -833,6 +849,11 @@ TWinControl* GetCapture();
 // Answers the windowed control that held it before.
 TWinControl* SetCapture(TWinControl* Control);
 void ReleaseCapture();
+
+// Where the input method shows Control's composition: Caret, in client
+// coordinates, is the top-left of a line LineHeight high, written in Font
+// (nullptr: the control's font). Nothing happens without a window.
+void SetCompositionWindow(TWinControl* Control, TPoint Caret, int LineHeight, const TFont* Font);
 
 // Runs Action at an event boundary: an exception goes to the application's
 // top-level handler and never into the Qt event loop.

@@ -5,7 +5,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -305,6 +310,8 @@ public:
         if (!(Control->ControlStyle() & csParentBackground)) setAttribute(Qt::WA_OpaquePaintEvent);
         setAutoFillBackground(false);
         setMouseTracking(true);
+        // Input methods compose for the layer's controls too.
+        setAttribute(Qt::WA_InputMethodEnabled);
     }
 
 protected:
@@ -343,6 +350,7 @@ public:
     TLayerEvents(TWinControl* Control, bool OwnWidget, QObject* Parent)
         : QObject(Parent), FControl(Control), FOwnWidget(OwnWidget) {}
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void SetCompositionForm(QPoint Caret, int LineHeight, const QFont& Font);
 
 private:
     bool Mouse(QMouseEvent* E, QEvent::Type Type);
@@ -350,6 +358,12 @@ private:
     bool Wheel(QWheelEvent* E);
     // Sends one typed character; true when the control took it.
     bool Char(QKeyEvent* E, char32_t Typed, LPARAM KeyData);
+    bool InputMethod(QInputMethodEvent* E);
+    bool InputMethodQuery(QInputMethodQueryEvent* E);
+    // Types what the input method committed into a control that did not
+    // take it whole: as WM_UNICHAR where the control takes it, else WM_CHAR.
+    void TypeCommitted(const std::u16string& Text);
+    void ShowComposition(const std::u16string& Text);
     void Send(TControl* Target, unsigned Msg, WPARAM W, LPARAM L) {
         CallAtEventBoundary(Target, [&] { Target->Perform(Msg, W, L); });
     }
@@ -358,6 +372,12 @@ private:
     bool FOwnWidget;
     bool FLastShowing = false;
     bool FInjecting = false;
+    bool FComposing = false;
+    // The composition window: a label over the widget at the caret.
+    QLabel* FComposition = nullptr;
+    QPoint FCaret{0, 0};
+    int FLineHeight = 0;
+    std::optional<QFont> FCompositionFont;
 };
 
 bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
@@ -532,6 +552,89 @@ bool TLayerEvents::Char(QKeyEvent* E, char32_t Typed, LPARAM KeyData) {
     return false;
 }
 
+void TLayerEvents::SetCompositionForm(QPoint Caret, int LineHeight, const QFont& Font) {
+    FCaret = Caret;
+    FLineHeight = std::max(LineHeight, 0);
+    FCompositionFont = Font;
+    if (FComposition && FComposition->isVisible()) ShowComposition(FComposition->text().toStdU16String());
+}
+
+void TLayerEvents::ShowComposition(const std::u16string& Text) {
+    if (Text.empty()) {
+        if (FComposition) FComposition->hide();
+        return;
+    }
+    QWidget* widget = FControl->FWidget;
+    if (!FComposition) {
+        FComposition = new QLabel(widget);
+        FComposition->setObjectName(QStringLiteral("composition"));
+        FComposition->setAutoFillBackground(true);
+        FComposition->setFrameShape(QFrame::Box);
+    }
+    FComposition->setFont(FCompositionFont ? *FCompositionFont : QtFont(FControl->Font()));
+    FComposition->setText(QString::fromStdU16String(Text));
+    FComposition->adjustSize();
+    // At the caret, pulled back into the window where the line is long.
+    int x = std::max(0, std::min(FCaret.x(), widget->width() - FComposition->width()));
+    FComposition->move(x, std::max(0, FCaret.y()));
+    FComposition->raise();
+    FComposition->show();
+}
+
+void TLayerEvents::TypeCommitted(const std::u16string& Text) {
+    const std::u32string chars = QString::fromStdU16String(Text).toStdU32String();
+    TComponentWatch watch(FControl);
+    for (char32_t typed : chars) {
+        if (!watch.Target()) return;
+        CallAtEventBoundary(FControl, [&] {
+            AnsiString ansi = FromQtString(QString::fromUcs4(&typed, 1));
+            unsigned char c = ansi.size() == 1 ? static_cast<unsigned char>(ansi[0]) : '?';
+            if (c == '?' && typed != U'?' && FControl->Perform(WM_UNICHAR, UNICODE_NOCHAR, 0) != 0)
+                FControl->Perform(WM_UNICHAR, WPARAM(typed), 0);
+            else
+                FControl->Perform(WM_CHAR, c, 0);
+        });
+    }
+}
+
+bool TLayerEvents::InputMethod(QInputMethodEvent* E) {
+    // A standard control composes in its own widget.
+    if (!FOwnWidget) return false;
+    TImeComposition composition{E->preeditString().toStdU16String(), E->commitString().toStdU16String()};
+    TComponentWatch watch(FControl);
+    if (!FComposing && !composition.Composition.empty()) {
+        FComposing = true;
+        Send(FControl, WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+    LRESULT taken = 0;
+    if (watch.Target())
+        CallAtEventBoundary(FControl,
+                            [&] { taken = FControl->Perform(WM_IME_COMPOSITION, 0, LPARAM(&composition)); });
+    if (watch.Target() && !composition.Result.empty() && taken != CompositionTaken)
+        TypeCommitted(composition.Result);
+    E->accept();
+    if (!watch.Target()) return true;
+    // The committed text is in; what is still composed shows at the caret.
+    ShowComposition(composition.Composition);
+    if (FComposing && composition.Composition.empty()) {
+        FComposing = false;
+        Send(FControl, WM_IME_ENDCOMPOSITION, 0, 0);
+    }
+    return true;
+}
+
+bool TLayerEvents::InputMethodQuery(QInputMethodQueryEvent* E) {
+    if (!FOwnWidget) return false;
+    const Qt::InputMethodQueries queries = E->queries();
+    if (queries & Qt::ImEnabled) E->setValue(Qt::ImEnabled, FControl->Enabled());
+    if (queries & Qt::ImCursorRectangle)
+        E->setValue(Qt::ImCursorRectangle, QRect(FCaret, QSize(1, std::max(FLineHeight, 1))));
+    if (queries & Qt::ImFont)
+        E->setValue(Qt::ImFont, FCompositionFont ? *FCompositionFont : QtFont(FControl->Font()));
+    E->accept();
+    return true;
+}
+
 bool TLayerEvents::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched != FControl->FWidget) return false;
     switch (Event->type()) {
@@ -562,6 +665,10 @@ bool TLayerEvents::eventFilter(QObject* Watched, QEvent* Event) {
         return Key(static_cast<QKeyEvent*>(Event), true);
     case QEvent::KeyRelease:
         return Key(static_cast<QKeyEvent*>(Event), false);
+    case QEvent::InputMethod:
+        return InputMethod(static_cast<QInputMethodEvent*>(Event));
+    case QEvent::InputMethodQuery:
+        return InputMethodQuery(static_cast<QInputMethodQueryEvent*>(Event));
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
         if (auto* form = dynamic_cast<TCustomForm*>(FControl); form && FControl->FWidget->isWindow())
@@ -639,8 +746,85 @@ TWinControl* LayerWidgetControl(const QWidget* Widget) {
     return w ? w->Control() : nullptr;
 }
 
+namespace {
+
+// The charset of the input language: the 8-bit code page its letters are in.
+uint8_t LanguageCharset(QLocale::Language Language) {
+    switch (Language) {
+    case QLocale::Greek:
+        return 161;
+    case QLocale::Turkish:
+    case QLocale::Azerbaijani:
+        return 162;
+    case QLocale::Vietnamese:
+        return 163;
+    case QLocale::Hebrew:
+        return 177;
+    case QLocale::Arabic:
+    case QLocale::Persian:
+    case QLocale::Urdu:
+        return 178;
+    case QLocale::Estonian:
+    case QLocale::Latvian:
+    case QLocale::Lithuanian:
+        return 186;
+    case QLocale::Russian:
+    case QLocale::Ukrainian:
+    case QLocale::Belarusian:
+    case QLocale::Bulgarian:
+    case QLocale::Serbian:
+    case QLocale::Macedonian:
+    case QLocale::Kazakh:
+        return 204;
+    case QLocale::Thai:
+        return 222;
+    case QLocale::Polish:
+    case QLocale::Czech:
+    case QLocale::Slovak:
+    case QLocale::Hungarian:
+    case QLocale::Slovenian:
+    case QLocale::Croatian:
+    case QLocale::Romanian:
+    case QLocale::Albanian:
+        return 238;
+    case QLocale::Japanese:
+        return 128;
+    case QLocale::Korean:
+        return 129;
+    case QLocale::Chinese:
+        return 134;
+    default:
+        return 0;
+    }
+}
+
+// The input method's language changed: the control with the focus is told.
+void WatchInputLanguage() {
+    static bool watching = false;
+    if (watching || !QGuiApplication::instance()) return;
+    watching = true;
+    QInputMethod* method = QGuiApplication::inputMethod();
+    QObject::connect(method, &QInputMethod::localeChanged, method, [method] {
+        if (TWinControl* focused = FocusedControl()) {
+            uint8_t charset = LanguageCharset(method->locale().language());
+            CallAtEventBoundary(focused, [&] { focused->Perform(WM_INPUTLANGCHANGE, charset, 0); });
+        }
+    });
+}
+
+} // namespace
+
 void TranslateEvents(TWinControl* Control, QWidget* Widget, bool Own) {
+    WatchInputLanguage();
     Widget->installEventFilter(new TLayerEvents(Control, Own, Widget));
+}
+
+void SetCompositionWindow(TWinControl* Control, TPoint Caret, int LineHeight, const TFont* Font) {
+    if (!Control || !Control->HandleAllocated()) return;
+    for (QObject* filter : Control->Widget()->children())
+        if (auto* f = dynamic_cast<TLayerEvents*>(filter))
+            f->SetCompositionForm(QPoint(Caret.X, Caret.Y), LineHeight,
+                                  QtFont(Font ? Font : Control->Font()));
 }
 
 void StopTranslatingEvents(QWidget* Widget) {

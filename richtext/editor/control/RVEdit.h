@@ -161,6 +161,11 @@ protected:
     // Keys, characters and the input method (RVEditKeys.cpp).
     void KeyUp(uint16_t& Key, TShiftState Shift) override;
     void SwitchToUnicodeStyle();
+    // The input language changed: a style like the current one in its
+    // charset becomes current, added when there is none.
+    void SwitchToInputCharset(uint8_t Charset);
+    // Tells the input method where the caret is and in which font.
+    void PlaceCompositionWindow();
     static bool IsUndoShortcut(TShiftState Shift, uint16_t Key);
     static bool IsRedoShortcut(TShiftState Shift, uint16_t Key);
     void DoVScrolled() override;

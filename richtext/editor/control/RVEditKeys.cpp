@@ -1,6 +1,6 @@
 // The editor's keyboard: editing and caret keys, the undo, redo, cut and
-// paste shortcuts, typed characters with those outside the code page, and
-// what the control asks of its dialog.
+// paste shortcuts, typed characters with those outside the code page, the
+// input method and input language, and what the control asks of its dialog.
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
@@ -67,6 +67,29 @@ void TCustomZoroZudoEdit::SwitchToUnicodeStyle() {
     if (style->TextStyles().GetItem(GetActualCurTextStyleNo())->Unicode) return;
     if (style->DefUnicodeStyle >= 0 && style->DefUnicodeStyle < style->TextStyles().Count())
         SetCurTextStyleNo(style->DefUnicodeStyle);
+}
+
+void TCustomZoroZudoEdit::SwitchToInputCharset(uint8_t Charset) {
+    TRVStyle* style = Style();
+    const int current = GetActualCurTextStyleNo();
+    TFontInfos& styles = style->TextStyles();
+    if (styles.GetItem(current)->Unicode) return;
+    int found = styles.FindStyleWithCharset(current, Charset);
+    if (found < 0) {
+        TFontInfo* added = styles.Add();
+        added->Assign(styles.GetItem(current));
+        added->Charset = Charset;
+        added->Standard = false;
+        found = styles.Count() - 1;
+    }
+    SetCurTextStyleNo(found);
+}
+
+void TCustomZoroZudoEdit::PlaceCompositionWindow() {
+    TRVEditRVData& data = *EditData();
+    TFont font;
+    Style()->TextStyles().GetItem(GetActualCurTextStyleNo())->AssignTo(&font);
+    SetCompositionWindow(this, data.GetImeCaretPos(), data.CaretRect.Height(), &font);
 }
 
 void TCustomZoroZudoEdit::KeyUp(uint16_t& Key, TShiftState Shift) {
@@ -330,6 +353,31 @@ void TCustomZoroZudoEdit::WndProc(TMessage& Message) {
             std::u16string pair{char16_t(0xD800 + (code >> 10)), char16_t(0xDC00 + (code & 0x3FF))};
             InsertTextW(WideToRawUnicode(pair));
         }
+        return;
+    }
+    case WM_INPUTLANGCHANGE:
+        if (Style() && EditData()->ItemCount() > 0 && (EditorOptions & rvoAutoSwitchLang)) {
+            SwitchToInputCharset(uint8_t(Message.WParam));
+            Message.Result = 1;
+            return;
+        }
+        break;
+    case WM_IME_STARTCOMPOSITION:
+        if (!Style()) break;
+        TCustomZoroZudo::WndProc(Message);
+        Message.Result = 1;
+        SwitchToUnicodeStyle();
+        PlaceCompositionWindow();
+        return;
+    case WM_IME_COMPOSITION: {
+        const auto* composition = reinterpret_cast<const TImeComposition*>(Message.LParam);
+        if (!Style() || !composition || composition->Result.empty() || !CanChange()) break;
+        // Cut at the first zero unit, as the committed string ends there.
+        std::u16string text = composition->Result.substr(0, composition->Result.find(u'\0'));
+        if (!text.empty()) InsertTextW(WideToRawUnicode(text));
+        // Still composing: the window follows the caret.
+        if (!composition->Composition.empty()) PlaceCompositionWindow();
+        Message.Result = CompositionTaken;
         return;
     }
     default:

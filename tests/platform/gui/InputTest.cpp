@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -205,6 +206,26 @@ TEST_F(InputTest, CharactersOutsideTheCodePageComeWholeToAControlThatTakesUnicod
         if (m.WParam != UNICODE_NOCHAR) wide.push_back(m.WParam);
     EXPECT_EQ(wide, (std::vector<WPARAM>{0x4E2D, 0x1F600}));
     EXPECT_EQ(A->Chars, (std::vector<int>{0xE6})) << "a character of the code page stays a WM_CHAR";
+}
+
+TEST_F(InputTest, AComposedStringIsFramedByStartAndEndAndTypedWhenNotTaken) {
+    auto compose = [&](const QString& Preedit, const QString& Commit) {
+        QInputMethodEvent event(Preedit, {});
+        event.setCommitString(Commit);
+        QCoreApplication::sendEvent(A->Widget(), &event);
+    };
+    A->Unicode = true;
+    compose(QString::fromUtf8("ж"), QString());
+    compose(QString::fromUtf8("жу"), QString());
+    EXPECT_EQ(A->Count(WM_IME_STARTCOMPOSITION), 1);
+    EXPECT_TRUE(A->Chars.empty()) << "what is composed is not typed";
+    compose(QString(), QString::fromUtf8("ж") + QString::fromUcs4(U"\U0001F600", 1));
+    EXPECT_EQ(A->Count(WM_IME_ENDCOMPOSITION), 1);
+    EXPECT_EQ(A->Chars, (std::vector<int>{0xE6}));
+    std::vector<WPARAM> wide;
+    for (const TMessage& m : A->All(WM_UNICHAR))
+        if (m.WParam != UNICODE_NOCHAR) wide.push_back(m.WParam);
+    EXPECT_EQ(wide, (std::vector<WPARAM>{0x1F600}));
 }
 
 TEST_F(InputTest, KeysStayWithTheFocusedControl) {

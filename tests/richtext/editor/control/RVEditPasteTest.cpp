@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
 #include <QTest>
 
 #include "../edit/RVEditTestData.h"
@@ -321,6 +323,125 @@ TEST(EditorKeys, ReturnsAndCharactersBeyondTheCodePage) {
     int itemNo = w.Data().GetCaretItemNo();
     EXPECT_EQ(RawUnicodeToWide(w.Data().GetItemText(itemNo)), std::u16string(u"\U0001F600"));
     EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+// What the input method sends: a composition still going on, or a commit.
+void Compose(QWidget* Widget, const QString& Preedit, const QString& Commit = QString()) {
+    QInputMethodEvent event(Preedit, {});
+    if (!Commit.isEmpty()) event.setCommitString(Commit);
+    QCoreApplication::sendEvent(Widget, &event);
+    Pump();
+}
+
+QLabel* CompositionWindow(QWidget* Widget) {
+    return Widget->findChild<QLabel*>(QStringLiteral("composition"));
+}
+
+TEST(EditorInputMethod, ComposedTextShowsAtTheCaretAndCommitsInOneUndoStep) {
+    TEditorWindow w({"abcd"});
+    QWidget* widget = w.Editor->Widget();
+    w.Data().SetCaretAt(0, 3);
+    const int undoBefore = w.Data().UndoList->Count();
+    Compose(widget, QStringLiteral("xy"));
+    EXPECT_EQ(w.Text(), "abcd");
+    QLabel* window = CompositionWindow(widget);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->text(), QStringLiteral("xy"));
+    // At the caret, which stands after "ab".
+    const TPoint caret = w.Data().GetImeCaretPos();
+    EXPECT_EQ(window->pos(), QPoint(caret.X, std::max(0, caret.Y)));
+    EXPECT_GT(caret.X, 0);
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle | Qt::ImEnabled);
+    QCoreApplication::sendEvent(widget, &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRect().topLeft(), QPoint(caret.X, caret.Y));
+
+    // A commit with more still composing: the text goes in, the window
+    // follows the caret with what is left.
+    Compose(widget, QStringLiteral("z"), QStringLiteral("xyz"));
+    EXPECT_EQ(w.Text(), "abxyzcd");
+    EXPECT_EQ(window->text(), QStringLiteral("z"));
+    EXPECT_GT(window->pos().x(), caret.X);
+    Compose(widget, QString(), QStringLiteral("q"));
+    EXPECT_EQ(w.Text(), "abxyzqcd");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(w.Data().UndoList->Count(), undoBefore + 2);
+    w.Editor->Undo();
+    EXPECT_EQ(w.Text(), "abxyzcd");
+    w.Editor->Undo();
+    EXPECT_EQ(w.Text(), "abcd");
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+TEST(EditorInputMethod, AnEmptyCommitCancelsAndAReadOnlyEditorTakesNothing) {
+    TEditorWindow w({"abcd"});
+    QWidget* widget = w.Editor->Widget();
+    w.Data().SetCaretAt(0, 1);
+    Compose(widget, QStringLiteral("xy"));
+    Compose(widget, QString());
+    EXPECT_EQ(w.Text(), "abcd");
+    EXPECT_FALSE(CompositionWindow(widget)->isVisible());
+    EXPECT_FALSE(w.Editor->CanUndo());
+    w.Editor->SetReadOnly(true);
+    Compose(widget, QString(), QStringLiteral("xy"));
+    EXPECT_EQ(w.Text(), "abcd");
+}
+
+TEST(EditorInputMethod, CommittedTextTakesTheCodePageOrTheUnicodeStyleAsTyping) {
+    struct TCase {
+        const char* Name;
+        uint8_t Charset;
+        int DefUnicodeStyle;
+        int ExpectedStyle;
+        AnsiString ExpectedText;
+    };
+    const TCase cases[] = {
+        {"Cyrillic style", 204, -1, 0,
+         AnsiString("ab\xC4\xEE\xEC"
+                    "cd")},
+        {"switch to Unicode", 204, 2, 2, WideToRawUnicode(u"\u0414\u043E\u043C")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorWindow w({"abcd"});
+        w.Style->TextStyles().GetItem(0)->Charset = c.Charset;
+        w.Style->DefUnicodeStyle = c.DefUnicodeStyle;
+        w.Data().SetCaretAt(0, 3);
+        Compose(w.Editor->Widget(), QString(), QStringLiteral(u"\u0414\u043E\u043C"));
+        int itemNo = w.Data().GetCaretItemNo();
+        EXPECT_EQ(w.Data().LiveItem(itemNo).StyleNo, c.ExpectedStyle);
+        EXPECT_EQ(w.Data().GetItemText(itemNo), c.ExpectedText);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+}
+
+TEST(EditorInputMethod, AChangedInputLanguageSwitchesTheStyleCharsetOnce) {
+    constexpr uint8_t greek = 161;
+    TEditorWindow w({"abcd"});
+    w.Data().SetCaretAt(0, 1);
+    const int count = w.Style->TextStyles().Count();
+    // Without the option the language is left to the document's styles.
+    EXPECT_EQ(w.Editor->Perform(WM_INPUTLANGCHANGE, greek, 0), 0);
+    EXPECT_EQ(w.Style->TextStyles().Count(), count);
+    w.Editor->EditorOptions |= rvoAutoSwitchLang;
+    EXPECT_EQ(w.Editor->Perform(WM_INPUTLANGCHANGE, greek, 0), 1);
+    ASSERT_EQ(w.Style->TextStyles().Count(), count + 1);
+    TFontInfo* added = w.Style->TextStyles().GetItem(count);
+    EXPECT_EQ(added->Charset, greek);
+    EXPECT_EQ(added->FontName, w.Style->TextStyles().GetItem(0)->FontName);
+    EXPECT_FALSE(added->Standard);
+    EXPECT_EQ(w.Editor->CurTextStyleNo(), count);
+    // Back to the first style and to Greek again: the added one is found.
+    w.Editor->SetCurTextStyleNo(0);
+    w.Editor->Perform(WM_INPUTLANGCHANGE, greek, 0);
+    EXPECT_EQ(w.Style->TextStyles().Count(), count + 1);
+    EXPECT_EQ(w.Editor->CurTextStyleNo(), count);
+    // A Unicode style needs no charset.
+    w.Editor->SetCurTextStyleNo(2);
+    w.Editor->Perform(WM_INPUTLANGCHANGE, 204, 0);
+    EXPECT_EQ(w.Editor->CurTextStyleNo(), 2);
+    EXPECT_EQ(w.Style->TextStyles().Count(), count + 1);
 }
 
 TEST(EditorStyles, TemplatesMakeTheirStylesOnceAndUndoTakesThemBack) {
