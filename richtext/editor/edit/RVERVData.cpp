@@ -141,7 +141,7 @@ int TRVEditRVData::ActivateJumps(bool Force) {
     }
     SetFlags(GetFlags() | rvflUseJumps);
     EditStates &= ~TRVEditStates(rvesHyperlinkHighlighted);
-    InvalidateRect(TRect(0, 0, GetWidth(), GetHeight()));
+    InvalidateRect(TRect{0, 0, GetWidth(), GetHeight()});
     return counter;
 }
 
@@ -152,7 +152,7 @@ void TRVEditRVData::DeactivateJumps() {
     EditStates &= ~TRVEditStates(rvesHyperlinkHighlighted);
     HoverJumpNo = -1;
     UpdateCaret(false, true, false);
-    InvalidateRect(TRect(0, 0, GetWidth(), GetHeight()));
+    InvalidateRect(TRect{0, 0, GetWidth(), GetHeight()});
 }
 
 // ---------------------------------------------------------------- styles

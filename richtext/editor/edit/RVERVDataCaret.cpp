@@ -176,7 +176,7 @@ void TRVEditRVData::UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckR
     if (h != 0 && !hidden && focused && !Resizer) {
         int left = x - GetHOffs() - CaretWidth / 2;
         int top = y + d->Height + 1 - GetVOffs() - CaretExtraHeight - h;
-        CaretRect = TRect(left, top, left + CaretWidth, top + h + 2 * CaretExtraHeight);
+        CaretRect = TRect{left, top, left + CaretWidth, top + h + 2 * CaretExtraHeight};
         if (Editor->GetCustomCaretInterval() < 1) Editor->ShowSystemCaret(CaretRect);
     }
     CaretHeight = h;
@@ -186,10 +186,10 @@ void TRVEditRVData::UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckR
         if (!KeepStyles) SetCurParaStyle(item.ParaNo);
         if (item.GetBoolValueEx(iqxCurrentItemFrame, style)) {
             ActiveItem = &item;
-            InvalidateRect(TRect(0, 0, GetWidth(), GetHeight()));
+            InvalidateRect(TRect{0, 0, GetWidth(), GetHeight()});
         } else if (ActiveItem) {
             ActiveItem = nullptr;
-            InvalidateRect(TRect(0, 0, GetWidth(), GetHeight()));
+            InvalidateRect(TRect{0, 0, GetWidth(), GetHeight()});
         }
         // Backwards selections end at the caret: the next piece gives the style.
         TCustomRVItemInfo* s = &item;
@@ -226,11 +226,11 @@ void TRVEditRVData::UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckR
             HoverJumpNo = s->JumpID;
             HoverJumpData = this;
             EditStates |= rvesHyperlinkHighlighted;
-            InvalidateRect(TRect(0, 0, GetWidth(), GetHeight()));
+            InvalidateRect(TRect{0, 0, GetWidth(), GetHeight()});
         } else if (EditStates & rvesHyperlinkHighlighted) {
             HoverJumpNo = -1;
             EditStates &= ~TRVEditStates(rvesHyperlinkHighlighted);
-            InvalidateRect(TRect(0, 0, GetWidth(), GetHeight()));
+            InvalidateRect(TRect{0, 0, GetWidth(), GetHeight()});
         }
     }
     if (ScrollToCaret && CaretHeight != 0 && !Resizer) ShowRectangle(x, y, 5, CaretHeight);
@@ -254,9 +254,9 @@ void TRVEditRVData::SetCaretAt(int ItemNo, int ItemOffset) {
 
 TPoint TRVEditRVData::GetImeCaretPos() const {
     const TRVCharPos* pos = CurrentCharPos();
-    if (!pos) return TPoint(0, 0);
-    return TPoint(pos->Left + pos->CaretShift - GetHOffs() - 1,
-                  DrawItems[pos->DrawItem]->Top - GetVOffs() - 1);
+    if (!pos) return TPoint{0, 0};
+    return TPoint{pos->Left + pos->CaretShift - GetHOffs() - 1,
+                  DrawItems[pos->DrawItem]->Top - GetVOffs() - 1};
 }
 
 // ---------------------------------------------------------------- caret queries

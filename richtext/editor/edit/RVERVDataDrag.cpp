@@ -43,7 +43,7 @@ void TRVEditRVData::SetDragDropCaretAtPoint(int X, int Y) {
     CaretDrawItem = caretDrawItem;
     CaretPosIndex = caretIndex;
     const TRVDrawLineInfo& di = *DrawItems[d];
-    TRect r(x - GetHOffs(), di.Top - GetVOffs(), x - GetHOffs() + 2, di.Top + di.Height - GetVOffs());
+    TRect r{x - GetHOffs(), di.Top - GetVOffs(), x - GetHOffs() + 2, di.Top + di.Height - GetVOffs()};
     info->RVData = this;
     info->ItemNo = itemNo;
     info->ItemOffs = itemOffs;

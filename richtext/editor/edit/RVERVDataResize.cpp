@@ -54,7 +54,7 @@ void TRVEditRVData::ToggleOverlay() {
     // The window keeps a back buffer: the frame is painted with the
     // document, so showing or hiding it repaints where it stands.
     TRect r = Resizer->FrameRect(GetHOffs(), GetVOffs());
-    InvalidateRect(TRect(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1));
+    InvalidateRect(TRect{r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1});
 }
 
 bool TRVEditRVData::CancelResize() {
@@ -130,7 +130,7 @@ void TRVEditRVData::DrawAfterPaint(TCanvas& Canvas, int OffsX, int LastDrawItem,
         int dx = OffsX + GetHOffs(), dy = OffsY + GetVOffs();
         Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
         Canvas.Brush()->SetColor(clBlack);
-        Canvas.FillRect(TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy));
+        Canvas.FillRect(TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy});
     }
     RefreshResizer();
     if (!Resizer) return;

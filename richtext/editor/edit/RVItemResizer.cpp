@@ -181,7 +181,7 @@ void TRVItemResizer::Cancel() {
 
 TRect TRVItemResizer::FrameRect(int HOffs, int VOffs) const {
     int x = FDrawItem->Left - HOffs, y = FDrawItem->Top - VOffs;
-    return TRect(x + FrameLeft, y + FrameTop, x + FrameRight, y + FrameBottom);
+    return TRect{x + FrameLeft, y + FrameTop, x + FrameRight, y + FrameBottom};
 }
 
 void TRVItemResizer::DrawResizeFrame(TCanvas& Canvas, int HOffs, int VOffs) const {

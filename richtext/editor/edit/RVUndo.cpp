@@ -458,7 +458,7 @@ void TRVUndoInfos::PerformUndo(TRVEditRVData& Data, bool AllowReformat) {
         }
     }
     if (!Data.GetActiveSubDocument() && Data.DrawItems.Count() > 0) Data.SetCaretAt(CaretItemNo, CaretOffs);
-    Data.InvalidateRect(TRect(0, 0, Data.GetWidth(), Data.GetHeight()));
+    Data.InvalidateRect(TRect{0, 0, Data.GetWidth(), Data.GetHeight()});
     if (needsRoot)
         if (auto* root = dynamic_cast<TCustomRVFormattedData*>(Data.GetRootData()))
             root->FormatOnOwnCanvas(false);
