@@ -95,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const TBytes payload(Data, Data + Size);
     // A block as it lies on the clipboard: the length it claims, then bytes.
     for (int claim : {0, 1, -1}) {
+        // An empty block cannot claim less than it holds.
+        if (claim < 0 && Size == 0) continue;
         TBytes block = MakeSizedBlock(payload.data(), payload.size());
         uint32_t claimed = uint32_t(int64_t(Size) + claim);
         for (int i = 0; i < 4; ++i)
