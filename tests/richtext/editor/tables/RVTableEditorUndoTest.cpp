@@ -57,7 +57,10 @@ const TGridCase GridCases[] = {
     {"delete a row", [](TRVTableItemInfo& T) { T.DeleteRows(0, 1, false); }},
     {"delete a column", [](TRVTableItemInfo& T) { T.DeleteCols(1, 1, false); }},
     {"merge", [](TRVTableItemInfo& T) { T.MergeCells(0, 0, 2, 2); }},
-    {"clear cells", [](TRVTableItemInfo& T) { T.ClearCells({0, 2}, {1, 2}); }},
+    {"clear cells",
+     [](TRVTableItemInfo& T) {
+         T.ClearCells({0, 2}, {1, 2});
+     }},
 };
 
 } // namespace
