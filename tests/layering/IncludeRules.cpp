@@ -61,9 +61,11 @@ const std::vector<TLayerRule>& LayerRules() {
              "the table item includes only the engine, the printed pages, platform/canvas and below"},
             // The editing data is a model: the engine's document and layout,
             // the canvas and below; the control above it reaches it through
-            // the editor link it implements.
+            // the editor link it implements. Of the table item it sees only
+            // the undo interface it implements for the table's changes.
             {"richtext/editor/edit/",
-             with(platformBase, {"platform/canvas/", "richtext/engine/", "richtext/editor/edit/"}),
+             with(platformBase, {"platform/canvas/", "richtext/engine/", "richtext/editor/edit/",
+                                 "richtext/editor/tables/RVTableUndo.h"}),
              "the editing data includes only the engine, platform/canvas and below"},
             {"richtext/import/", with(editor, {"richtext/import/"})},
             // The RTF reader is a model: it builds documents through the

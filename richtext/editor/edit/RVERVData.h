@@ -13,6 +13,7 @@
 #include "richtext/editor/edit/RVItemResizer.h"
 #include "richtext/editor/edit/RVRTFInsertion.h"
 #include "richtext/editor/edit/RVUndo.h"
+#include "richtext/editor/tables/RVTableUndo.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
 // ---- the editor's switches that the data reads (TRVEditorOptions)
@@ -110,7 +111,7 @@ private:
     std::vector<std::unique_ptr<TRVCharPos>> FItems;
 };
 
-class TRVEditRVData : public TZoroZudoRVData {
+class TRVEditRVData : public TZoroZudoRVData, public TRVTableUndoHost {
 public:
     TRVEditRVData(IRVControlHost& Host, TRVEditorLink* Editor);
     ~TRVEditRVData() override;
@@ -227,6 +228,13 @@ public:
     bool CanRedo() const { return RedoList->Count() > 0; }
     void Undo();
     void Redo();
+
+    // ---- a table item's grid operations, each one undo group
+    bool TableUndoEnabled() const override { return UndoList->Limit != 0; }
+    void BeginTableUndoGroup() override;
+    void EndTableUndoGroup() override;
+    void AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Record) override;
+    bool TableCanChange() override { return EditorCanChange(); }
 
     // ---- the undoable primitives; each records its reversal first
     void UndoableDeleteItem(int ItemNo, bool& FullReformat);
@@ -485,6 +493,7 @@ private:
     // A click pressed and released on one resizable item selects it.
     void SelectClickedItem(int X, int Y);
     int FPressedDrawItem = -1;
+    int FTableGroupDepth = 0;
 };
 
 // The flags of an editor's document: the viewer's, editing, with

@@ -81,6 +81,24 @@ int TRVEditRVData::GetParaEndItem(int ItemNo) const {
     return ItemNo;
 }
 
+void TRVEditRVData::BeginTableUndoGroup() {
+    if (FTableGroupDepth++ == 0) BeginUndoGroup(rvutModifyItem);
+}
+
+void TRVEditRVData::EndTableUndoGroup() {
+    if (--FTableGroupDepth > 0) return;
+    bool changed = UndoRecording == 1 && UndoList->Last() && UndoList->Last()->Count() > 0;
+    UndoList->DropEmptyGroup();
+    // A change undone can no longer be redone after it.
+    if (changed) ChangedEx(true);
+}
+
+void TRVEditRVData::AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Info) {
+    // The editor's lists know a table change as an item modified.
+    Info->Kind = rvuModifyItem;
+    Record(std::move(Info));
+}
+
 void TRVEditRVData::Undo() {
     UndoList->Undo();
 }

@@ -435,6 +435,10 @@ void TRVUndoInfos::PerformUndo(TRVEditRVData& Data, bool AllowReformat) {
         } else if (!inBracket) {
             fullFormat = needsFormat && (fullFormat || info.NeedsFullFormatAfter(&Data));
         }
+        // A record of an item (a table's) reverses itself in place: it is
+        // its own reversal in the other list.
+        if (!dynamic_cast<TRVEditUndoInfo*>(&info))
+            if (TRVUndoList* other = Data.GetActiveUndoList()) other->AddInfo(std::move(Items[size_t(i)]));
     }
     // Spelling marks of the touched lines are stale.
     if (Data.ItemCount() > 0) {

@@ -41,6 +41,12 @@ void TRVTableUndoRecord::Undo(TCustomRVData*) {
     RVCheckTableAfterOperation(Table);
 }
 
+void TRVTableUndoRecord::GetAffectedRange(TCustomRVData*, int& First, int& Last) const {
+    int itemNo = Table.GetItemNo();
+    if (itemNo < 0) return;
+    First = Last = itemNo;
+}
+
 // ---------------------------------------------------------------- cell
 
 TRVTableCellData::TRVTableCellData(TRVTableRow* ARow)

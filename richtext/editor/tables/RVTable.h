@@ -463,7 +463,8 @@ public:
                  bool ForceContinue) override;
     // The selected rectangle of cells (widened to whole merged cells); the
     // whole table without a multi-cell selection.
-    void SaveRVFSelection(TStream& Stream, TCustomRVData* RVData, int ParaNo, const AnsiString& Name);
+    void SaveRVFSelection(TStream& Stream, TCustomRVData* RVData, int ItemNo, int ParaNo,
+                          const AnsiString& Name) override;
     // The rows and columns Info names, as a record of a table of that size.
     void SaveRVFPart(TStream& Stream, TCustomRVData* RVData, int ParaNo, const AnsiString& Name,
                      bool ForceContinue, const TRVTableStreamSaveInfo& Info);

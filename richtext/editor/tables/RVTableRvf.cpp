@@ -478,7 +478,7 @@ void TRVTableItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int, int 
     SaveRVFPart(Stream, RVData, ParaNo, Name, ForceContinue, TRVTableStreamSaveInfo());
 }
 
-void TRVTableItemInfo::SaveRVFSelection(TStream& Stream, TCustomRVData* RVData, int ParaNo,
+void TRVTableItemInfo::SaveRVFSelection(TStream& Stream, TCustomRVData* RVData, int, int ParaNo,
                                         const AnsiString& Name) {
     TRVTableStreamSaveInfo info;
     int top, left, bottom, right;

@@ -42,6 +42,7 @@ public:
     // Undoes the change when it is done, redoes it when it is undone.
     void Undo(TCustomRVData* RVData) override;
     bool NeedsFullFormatBefore(TCustomRVData*) const override { return AffectsWidth; }
+    void GetAffectedRange(TCustomRVData*, int& First, int& Last) const override;
     bool IsUndone() const { return FUndone; }
 
 private:

@@ -324,6 +324,12 @@ public:
     // the paragraph written before it.
     virtual void SaveRVF(TStream& Stream, TCustomRVData* RVData, int ItemNo, int ParaNo,
                          const AnsiString& Name, bool ForceContinue);
+    // The part of the item selected inside it (cells of a table); the
+    // whole item unless it keeps a selection of its own.
+    virtual void SaveRVFSelection(TStream& Stream, TCustomRVData* RVData, int ItemNo, int ParaNo,
+                                  const AnsiString& Name) {
+        SaveRVF(Stream, RVData, ItemNo, ParaNo, Name, false);
+    }
     // Rest: what follows the tag on the header line.
     virtual bool ReadRVFHeaderExtra(std::string_view Rest, TRVFReader& Reader);
     // LineNo of LineCount, in SaveType; Name receives the item's name. The

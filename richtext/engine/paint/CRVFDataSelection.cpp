@@ -492,6 +492,16 @@ void TCustomRVFormattedData::GetSaveRange(bool SelectionOnly, int& StartItemNo, 
         return;
     }
     PartialItem = false;
+    // A selection inside one item (cells of a table) is that item alone.
+    if (PartialSelectedItem && (SelStartDrawItem < 0 || SelEndDrawItem < 0)) {
+        StartItemNo = EndItemNo = GetItemNo(PartialSelectedItem);
+        if (StartItemNo >= 0) {
+            StartOffs = ItemStartOffset(StartItemNo);
+            EndOffs = ItemEndOffset(EndItemNo);
+            PartialItem = true;
+            return;
+        }
+    }
     GetSelectionItemBounds(StartItemNo, EndItemNo, StartOffs, EndOffs, true);
 }
 

@@ -227,6 +227,12 @@ void TRvfDocWriter::WriteItems(TRVFSaveScope Scope) {
     bool partial = false;
     Data.GetSaveRange(Scope == rvfssSelection, startNo, startOffs, endNo, endOffs, partial);
     if (startNo < 0 || startNo > endNo) return;
+    if (partial) {
+        TCustomRVItemInfo& item = Data.LiveItem(startNo);
+        WriteCheckpoint(item.Checkpoint.get());
+        item.SaveRVFSelection(Stream, &Data, startNo, item.ParaNo, Data.GetItemText(startNo));
+        return;
+    }
     if (startNo == endNo && Data.LiveItem(startNo).StyleNo >= 0 &&
         (startOffs > Data.ItemStartOffset(startNo) || endOffs < Data.ItemEndOffset(endNo))) {
         WritePartial(startNo, startOffs, endOffs, Scope == rvfssPage);

@@ -221,7 +221,7 @@ TEST(RVTableRvf, PartsOfTheGrid) {
             t.SelRowDelta = c.SelRows;
             t.SelColDelta = c.SelCols;
             if (c.SelRow >= 0) t.TableState |= rvtsSelExists;
-            t.SaveRVFSelection(stream, &f.Host, 0, "");
+            t.SaveRVFSelection(stream, &f.Host, 0, 0, "");
         } else {
             t.SaveRVFPart(stream, &f.Host, 0, "", false, c.Info);
         }
@@ -237,6 +237,28 @@ TEST(RVTableRvf, PartsOfTheGrid) {
             EXPECT_EQ(read.Rows[read.RowCount() - 1]->VAlign, rvcMiddle);
         }
     }
+}
+
+// Copying a selection of cells writes those cells, not the whole table.
+TEST(RVTableRvf, ADocumentsSelectionOfCellsIsSavedAsThoseCells) {
+    TRvfTableFixture f;
+    f.Host.AddTextItem("above", 0, 0);
+    TRVTableItemInfo& t = f.AddTable(3, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            SetCellText(t, r, c, std::string(1, char('a' + r * 3 + c)));
+    f.Host.Format();
+    t.SelectCells(1, 1, 1, 1);
+    ASSERT_EQ(f.Host.PartialSelectedItem, &t);
+    TRVMemoryStream stream;
+    ASSERT_TRUE(f.Host.SaveRvf(stream, true, nullptr, clNone));
+    TRvfTableFixture copy;
+    std::string bytes(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    ASSERT_TRUE(Read(copy.Host, bytes));
+    ASSERT_EQ(copy.Host.ItemCount(), 1);
+    auto& read = dynamic_cast<TRVTableItemInfo&>(copy.Host.LiveItem(0));
+    EXPECT_EQ(GridText(read), "e f\nh i");
+    EXPECT_EQ(CheckTableInvariants(read), "");
 }
 
 namespace {
