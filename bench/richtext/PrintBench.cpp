@@ -7,7 +7,6 @@
 //   bench_richtext_print [--units 1,10,100] [--runs N]
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "QtPrintPeer.h"
 #include "platform/gui/Printers.h"
 #include "richtext/editor/tables/RVTable.h"
@@ -26,16 +26,6 @@
 #include "richtext/print/control/RVPrint.h"
 
 namespace {
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
 
 // The source document of a printout, as a viewer's would be.
 class TSourceData : public TCustomRVFormattedData {
@@ -63,28 +53,6 @@ public:
     int GetVSmallStep() const override { return 10; }
     TRVBackground* GetBackground() const override { return nullptr; }
 };
-
-std::unique_ptr<TRVStyle> ReportStyle() {
-    auto style = std::make_unique<TRVStyle>(nullptr);
-    TFontInfos& texts = style->TextStyles();
-    texts.Clear();
-    for (TFontStyles s :
-         {TFontStyles(0), TFontStyles(fsBold), TFontStyles(fsItalic), TFontStyles(fsBold | fsItalic)})
-        texts.Add()->Style = s;
-    TFontInfo& heading = *texts.Add();
-    heading.Size = 14;
-    heading.Style = fsBold;
-    TParaInfos& paras = style->ParaStyles();
-    paras.Clear();
-    paras.Add()->SpaceAfter = 6;
-    TParaInfo& headingPara = *paras.Add();
-    headingPara.SpaceBefore = 12;
-    headingPara.SpaceAfter = 6;
-    TRVListLevel& bullet = *style->ListStyles().Add()->Levels().Add();
-    bullet.MarkerIndent = 8;
-    bullet.LeftIndent = 24;
-    return style;
-}
 
 void BuildUnits(TSourceData& Data, const std::vector<TPrintUnit>& Units) {
     for (const TPrintUnit& unit : Units) {

@@ -9,7 +9,6 @@
 //
 //   bench_richtext_typing [--runs N] [--sizes N,N,...]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "QtEditPeer.h"
 #include "ReportText.h"
 #include "platform/gui/Forms.h"
@@ -33,16 +33,6 @@ constexpr int Height = 400;
 // keyboard's code page byte.
 constexpr char16_t Typed = u'\u0436';
 constexpr unsigned char TypedAnsi = 0xE6;
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
 
 // The report's paragraphs as plain text, one to three lines in the window.
 std::vector<std::u16string> Paragraphs(int Count) {

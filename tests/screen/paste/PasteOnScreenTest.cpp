@@ -9,54 +9,13 @@
 #include <fstream>
 #include <thread>
 
+#include "EditorWindow.h"
 #include "ScreenDriver.h"
-#include "platform/gui/Forms.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
-#include "richtext/engine/text/RVUni.h"
 #include "richtext/import/RVRTFEditInsertion.h"
 
 namespace {
-
-TZoroZudoEdit* gEditor = nullptr;
-
-int RunEditorWindow() {
-    RegisterRTFInsertion();
-    TRVStyle style(nullptr);
-    style.TextStyles().Clear();
-    TFontInfo* text = style.TextStyles().Add();
-    text->Unicode = true;
-    text->Size = 14;
-    TForm form(nullptr);
-    form.SetCaption("Editor");
-    form.SetBounds(60, 60, 600, 300);
-    auto* editor = new TZoroZudoEdit(&form);
-    editor->SetParent(&form);
-    editor->SetAlign(TAlign::alClient);
-    editor->SetStyle(&style);
-    editor->EditData()->AddWideTextTag(u"ab", 0, 0, 0);
-    editor->FormatDocument();
-    gEditor = editor;
-    Application->SetMainForm(&form);
-    form.Show();
-    editor->SetFocus();
-    Application->Run();
-    gEditor = nullptr;
-    return 0;
-}
-
-// The document's text, paragraphs on lines of their own.
-QString DocumentText(TZoroZudoEdit& Editor) {
-    TRVEditRVData& data = *Editor.EditData();
-    QString text;
-    for (int i = 0; i < data.ItemCount(); ++i) {
-        if (i > 0 && data.IsParaStart(i)) text += '\n';
-        if (data.LiveItem(i).StyleNo < 0) continue;
-        WideString wide = RawUnicodeToWide(data.GetItemText(i));
-        text += QString::fromUtf16(wide.data(), qsizetype(wide.size()));
-    }
-    return text;
-}
 
 // What the plain-text program reads from the clipboard, line ends as LF.
 QString ReadWithXclip() {
@@ -78,37 +37,43 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
     const std::string file = ::testing::TempDir() + "paste_on_screen.txt";
     std::ofstream(file, std::ios::binary) << "Привет\nмир";
     TScreenDriver driver;
-    const int result = driver.Run(RunEditorWindow, [&](TScreenDriver& D) {
-        D.WaitForWindow<TForm>("the editor's window");
-        D.WaitFor("the editor", [] { return gEditor != nullptr; });
-        TZoroZudoEdit* editor = gEditor;
-        auto shows = [&](const QString& Expected, const char* What) {
-            D.WaitFor(
-                What, [&] { return DocumentText(*editor) == Expected; }, 10);
-        };
-        // The program owns the clipboard until another takes it.
-        ASSERT_EQ(std::system(("xclip -selection clipboard -i < '" + file + "' >/dev/null 2>&1").c_str()), 0);
-        D.Click(editor, 40, 12);
-        D.Key("ctrl+End ctrl+v");
-        shows(QString::fromUtf8("abПривет\nмир"), "the program's text pasted");
-        D.Key("ctrl+Home ctrl+shift+End ctrl+c");
-        // Read here, not on the GUI thread: the editor must answer xclip.
-        const QString expected = QString::fromUtf8("abПривет\nмир");
-        QString read;
-        for (int i = 0; i < 50 && read != expected; ++i) {
-            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            read = ReadWithXclip();
-        }
-        EXPECT_EQ(read.toStdString(), expected.toStdString()) << "the editor's text read by the program";
-        D.Key("ctrl+z");
-        shows("ab", "the paste undone");
-        D.Picture("pasted");
-        D.OnGui<int>([&] {
-            EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
-            return 0;
+    const int result = driver.Run(
+        [] {
+            RegisterRTFInsertion();
+            return RunEditorWindow(u"ab");
+        },
+        [&](TScreenDriver& D) {
+            D.WaitForWindow<TForm>("the editor's window");
+            D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+            TZoroZudoEdit* editor = ShownEditor();
+            auto shows = [&](const QString& Expected, const char* What) {
+                D.WaitFor(
+                    What, [&] { return DocumentText(*editor) == Expected; }, 10);
+            };
+            // The program owns the clipboard until another takes it.
+            ASSERT_EQ(std::system(("xclip -selection clipboard -i < '" + file + "' >/dev/null 2>&1").c_str()),
+                      0);
+            D.Click(editor, 40, 12);
+            D.Key("ctrl+End ctrl+v");
+            shows(QString::fromUtf8("abПривет\nмир"), "the program's text pasted");
+            D.Key("ctrl+Home ctrl+shift+End ctrl+c");
+            // Read here, not on the GUI thread: the editor must answer xclip.
+            const QString expected = QString::fromUtf8("abПривет\nмир");
+            QString read;
+            for (int i = 0; i < 50 && read != expected; ++i) {
+                if (i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                read = ReadWithXclip();
+            }
+            EXPECT_EQ(read.toStdString(), expected.toStdString()) << "the editor's text read by the program";
+            D.Key("ctrl+z");
+            shows("ab", "the paste undone");
+            D.Picture("pasted");
+            D.OnGui<int>([&] {
+                EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
+                return 0;
+            });
+            D.Key("alt+F4");
         });
-        D.Key("alt+F4");
-    });
     std::remove(file.c_str());
     EXPECT_EQ(result, 0);
 }

@@ -3,91 +3,53 @@
 // a Shift+arrow selection typed over, undo and redo by their shortcuts.
 #include <gtest/gtest.h>
 
+#include "EditorWindow.h"
 #include "ScreenDriver.h"
-#include "platform/gui/Forms.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
-#include "richtext/engine/text/RVUni.h"
 
 namespace {
-
-TZoroZudoEdit* gEditor = nullptr;
-
-int RunEditorWindow() {
-    TRVStyle style(nullptr);
-    style.TextStyles().Clear();
-    TFontInfo* text = style.TextStyles().Add();
-    text->Unicode = true;
-    text->Size = 14;
-    TForm form(nullptr);
-    form.SetCaption("Editor");
-    form.SetBounds(60, 60, 600, 300);
-    auto* editor = new TZoroZudoEdit(&form);
-    editor->SetParent(&form);
-    editor->SetAlign(TAlign::alClient);
-    editor->SetStyle(&style);
-    editor->EditData()->AddWideTextTag(u"", 0, 0, 0);
-    editor->FormatDocument();
-    gEditor = editor;
-    Application->SetMainForm(&form);
-    form.Show();
-    editor->SetFocus();
-    Application->Run();
-    gEditor = nullptr;
-    return 0;
-}
-
-// The document's text, paragraphs on lines of their own.
-QString DocumentText(TZoroZudoEdit& Editor) {
-    TRVEditRVData& data = *Editor.EditData();
-    QString text;
-    for (int i = 0; i < data.ItemCount(); ++i) {
-        if (i > 0 && data.IsParaStart(i)) text += '\n';
-        if (data.LiveItem(i).StyleNo < 0) continue;
-        WideString wide = RawUnicodeToWide(data.GetItemText(i));
-        text += QString::fromUtf16(wide.data(), qsizetype(wide.size()));
-    }
-    return text;
-}
 
 TEST(EditorOnScreen, TypedKeysEditTheDocumentAndUndoAndRedo) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TScreenDriver driver;
-    const int result = driver.Run(RunEditorWindow, [](TScreenDriver& D) {
-        D.WaitForWindow<TForm>("the editor's window");
-        D.WaitFor("the editor", [] { return gEditor != nullptr; });
-        TZoroZudoEdit* editor = gEditor;
-        D.Click(editor, 40, 12);
-        auto shows = [&](const QString& Expected, const char* What) {
-            D.WaitFor(
-                What, [&] { return DocumentText(*editor) == Expected; }, 10);
-        };
-        D.Type("Hello");
-        shows("Hello", "Latin letters typed");
-        D.Type(QString::fromUtf8(" мир"));
-        shows(QString::fromUtf8("Hello мир"), "Russian letters typed");
-        D.Key("Return");
-        D.Type("abc");
-        D.Key("BackSpace");
-        shows(QString::fromUtf8("Hello мир\nab"), "Enter and Backspace");
-        D.Key("Home shift+Right");
-        D.Type("X");
-        shows(QString::fromUtf8("Hello мир\nXb"), "a selection typed over");
-        D.Key("Up End");
-        D.Type("!");
-        shows(QString::fromUtf8("Hello мир!\nXb"), "typing at the end of the line above");
-        D.Key("ctrl+z");
-        shows(QString::fromUtf8("Hello мир\nXb"), "the last typing undone");
-        D.Key("ctrl+y");
-        shows(QString::fromUtf8("Hello мир!\nXb"), "and redone");
-        D.Picture("typed");
-        D.OnGui<int>([&] {
-            EXPECT_TRUE(editor->Modified);
-            EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
-            return 0;
-        });
-        D.Key("alt+F4");
-    });
+    const int result =
+        driver.Run([] { return RunEditorWindow(u""); },
+                   [](TScreenDriver& D) {
+                       D.WaitForWindow<TForm>("the editor's window");
+                       D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+                       TZoroZudoEdit* editor = ShownEditor();
+                       D.Click(editor, 40, 12);
+                       auto shows = [&](const QString& Expected, const char* What) {
+                           D.WaitFor(
+                               What, [&] { return DocumentText(*editor) == Expected; }, 10);
+                       };
+                       D.Type("Hello");
+                       shows("Hello", "Latin letters typed");
+                       D.Type(QString::fromUtf8(" мир"));
+                       shows(QString::fromUtf8("Hello мир"), "Russian letters typed");
+                       D.Key("Return");
+                       D.Type("abc");
+                       D.Key("BackSpace");
+                       shows(QString::fromUtf8("Hello мир\nab"), "Enter and Backspace");
+                       D.Key("Home shift+Right");
+                       D.Type("X");
+                       shows(QString::fromUtf8("Hello мир\nXb"), "a selection typed over");
+                       D.Key("Up End");
+                       D.Type("!");
+                       shows(QString::fromUtf8("Hello мир!\nXb"), "typing at the end of the line above");
+                       D.Key("ctrl+z");
+                       shows(QString::fromUtf8("Hello мир\nXb"), "the last typing undone");
+                       D.Key("ctrl+y");
+                       shows(QString::fromUtf8("Hello мир!\nXb"), "and redone");
+                       D.Picture("typed");
+                       D.OnGui<int>([&] {
+                           EXPECT_TRUE(editor->Modified);
+                           EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
+                           return 0;
+                       });
+                       D.Key("alt+F4");
+                   });
     EXPECT_EQ(result, 0);
 }
 

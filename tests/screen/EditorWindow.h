@@ -1,0 +1,19 @@
+// An editable editor alone in a window on the screen, shared by the screen
+// tests that type, paste and edit into one.
+#pragma once
+
+#include <QString>
+#include <string>
+
+class TZoroZudoEdit;
+
+// Runs the window's message loop until it closes: one 14-point Unicode text
+// style, one paragraph holding FirstText, the caret in the editor.
+int RunEditorWindow(const std::u16string& FirstText);
+
+// The editor of the running window; nullptr before it shows and after it
+// closes.
+TZoroZudoEdit* ShownEditor();
+
+// The document's text, paragraphs on lines of their own.
+QString DocumentText(TZoroZudoEdit& Editor);
