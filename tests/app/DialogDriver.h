@@ -12,42 +12,7 @@
 #include <functional>
 
 #include "platform/gui/Forms.h"
-
-inline void Pump() {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-// Types Utf8 into Control, which takes the focus first, one character at a
-// time as a keyboard sends them.
-inline void Type(TWinControl* Control, const char* Utf8) {
-    Control->SetFocus();
-    Pump();
-    for (QChar c : QString::fromUtf8(Utf8)) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(Control->Widget(), &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(Control->Widget(), &release);
-    }
-    Pump();
-}
-
-// Clears Control's text as the user does (select all, delete).
-inline void Erase(TWinControl* Control) {
-    Control->SetFocus();
-    Pump();
-    QTest::keyClick(Control->Widget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(Control->Widget(), Qt::Key_Delete);
-    Pump();
-}
-
-// Presses Key on Control, which has the focus.
-inline void Press(TWinControl* Control, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
-    Control->SetFocus();
-    Pump();
-    QTest::keyClick(Control->Widget(), Key, Modifiers);
-    Pump();
-}
+#include "support/KeyDriving.h"
 
 // Presses Key in the control of Form that has the focus (or the window
 // itself), as a real key press and release, then takes one step of the

@@ -13,46 +13,12 @@
 
 #include "platform/gui/Forms.h"
 #include "richtext/print/control/RVALocalize.h"
-
-inline void Pump() {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
+#include "support/KeyDriving.h"
 
 // Shows Form offscreen and waits until it is on the screen.
 inline void ShowWindow(TCustomForm& Form) {
     Form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
-    Pump();
-}
-
-// Types Utf8 into Control, which takes the focus first.
-inline void Type(TWinControl* Control, const char* Utf8) {
-    Control->SetFocus();
-    Pump();
-    for (QChar c : QString::fromUtf8(Utf8)) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(Control->Widget(), &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(Control->Widget(), &release);
-    }
-    Pump();
-}
-
-// Clears Control's text as the user does (select all, delete).
-inline void Erase(TWinControl* Control) {
-    Control->SetFocus();
-    Pump();
-    QTest::keyClick(Control->Widget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(Control->Widget(), Qt::Key_Delete);
-    Pump();
-}
-
-// Presses Key on Control, which takes the focus first.
-inline void Press(TWinControl* Control, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
-    Control->SetFocus();
-    Pump();
-    QTest::keyClick(Control->Widget(), Key, Modifiers);
     Pump();
 }
 
