@@ -1,6 +1,7 @@
 // An editable editor and a plain-text program (xclip) sharing the system
 // clipboard of a real X server: text the program offers is pasted with
-// Ctrl+V, and what the editor copies with Ctrl+C is what the program reads.
+// Ctrl+V, what the editor copies with Ctrl+C is what the program reads, and
+// a picture the program offers goes in as a picture.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,9 +11,12 @@
 #include <thread>
 
 #include "ScreenDriver.h"
+#include <QImage>
+
 #include "platform/gui/Forms.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVUni.h"
 #include "richtext/import/RVRTFEditInsertion.h"
 
@@ -58,6 +62,15 @@ QString DocumentText(TZoroZudoEdit& Editor) {
     return text;
 }
 
+// The size of the document's picture; empty when it holds none.
+QSize PictureSize(TZoroZudoEdit& Editor) {
+    TRVEditRVData& data = *Editor.EditData();
+    for (int i = 0; i < data.ItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(data.GetItem(i)))
+            return QSize(item->GetGraphic()->Width(), item->GetGraphic()->Height());
+    return {};
+}
+
 // What the plain-text program reads from the clipboard, line ends as LF.
 QString ReadWithXclip() {
     FILE* pipe = popen("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null", "r");
@@ -77,6 +90,10 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         GTEST_SKIP() << "xclip is not installed (tools/setup.sh installs it)";
     const std::string file = ::testing::TempDir() + "paste_on_screen.txt";
     std::ofstream(file, std::ios::binary) << "Привет\nмир";
+    const std::string picture = ::testing::TempDir() + "paste_on_screen.png";
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(image.save(QString::fromStdString(picture), "PNG"));
     TScreenDriver driver;
     const int result = driver.Run(RunEditorWindow, [&](TScreenDriver& D) {
         D.WaitForWindow<TForm>("the editor's window");
@@ -103,6 +120,18 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         D.Key("ctrl+z");
         shows("ab", "the paste undone");
         D.Picture("pasted");
+
+        ASSERT_EQ(
+            std::system(
+                ("xclip -selection clipboard -t image/png -i < '" + picture + "' >/dev/null 2>&1").c_str()),
+            0);
+        D.Key("ctrl+End ctrl+v");
+        D.WaitFor(
+            "the program's picture pasted", [&] { return PictureSize(*editor) == QSize(48, 32); }, 10);
+        D.Picture("pasted picture");
+        D.Key("ctrl+z");
+        D.WaitFor(
+            "the picture's paste undone", [&] { return PictureSize(*editor).isEmpty(); }, 10);
         D.OnGui<int>([&] {
             EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
             return 0;
@@ -110,6 +139,7 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         D.Key("alt+F4");
     });
     std::remove(file.c_str());
+    std::remove(picture.c_str());
     EXPECT_EQ(result, 0);
 }
 
