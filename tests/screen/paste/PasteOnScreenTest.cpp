@@ -71,6 +71,14 @@ QSize PictureSize(TZoroZudoEdit& Editor) {
     return {};
 }
 
+// The file name the document's picture keeps.
+std::string PictureFileName(TZoroZudoEdit& Editor) {
+    TRVEditRVData& data = *Editor.EditData();
+    for (int i = 0; i < data.ItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(data.GetItem(i))) return item->ImageFileName;
+    return {};
+}
+
 // What the plain-text program reads from the clipboard, line ends as LF.
 QString ReadWithXclip() {
     FILE* pipe = popen("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null", "r");
@@ -94,6 +102,8 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
     QImage image(48, 32, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     ASSERT_TRUE(image.save(QString::fromStdString(picture), "PNG"));
+    const std::string bitmap = ::testing::TempDir() + "paste_on_screen.bmp";
+    ASSERT_TRUE(image.save(QString::fromStdString(bitmap), "BMP"));
     TScreenDriver driver;
     const int result = driver.Run(RunEditorWindow, [&](TScreenDriver& D) {
         D.WaitForWindow<TForm>("the editor's window");
@@ -132,6 +142,23 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         D.Key("ctrl+z");
         D.WaitFor(
             "the picture's paste undone", [&] { return PictureSize(*editor).isEmpty(); }, 10);
+
+        // A file copied in a file manager: its address, and no text.
+        const std::string list =
+            "printf 'file://" + bitmap + "\\r\\n' | xclip -selection clipboard -t text/uri-list -i";
+        ASSERT_EQ(std::system((list + " >/dev/null 2>&1").c_str()), 0);
+        D.Key("ctrl+v");
+        D.WaitFor(
+            "the program's picture file pasted", [&] { return PictureSize(*editor) == QSize(48, 32); }, 10);
+        D.OnGui<int>([&] {
+            EXPECT_EQ(DocumentText(*editor).toStdString(), "ab") << "the file's address is no text";
+            EXPECT_EQ(PictureFileName(*editor), bitmap);
+            return 0;
+        });
+        D.Picture("pasted file");
+        D.Key("ctrl+z");
+        D.WaitFor(
+            "the file's paste undone", [&] { return PictureSize(*editor).isEmpty(); }, 10);
         D.OnGui<int>([&] {
             EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
             return 0;
@@ -140,6 +167,7 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
     });
     std::remove(file.c_str());
     std::remove(picture.c_str());
+    std::remove(bitmap.c_str());
     EXPECT_EQ(result, 0);
 }
 
