@@ -55,8 +55,26 @@ TClipboardOwnerWatch& OwnerWatch() {
     return *watch;
 }
 
-// Plain text stands in for Unicode text and the other way round.
+// The format that stands in for Format when Data lacks it: plain and
+// Unicode text for each other, a bitmap and a device-independent bitmap
+// (both blocks are the same device-independent bitmap here).
+TClipFormat StandInFormat(TClipFormat Format) {
+    switch (Format) {
+    case CF_TEXT:
+        return CF_UNICODETEXT;
+    case CF_UNICODETEXT:
+        return CF_TEXT;
+    case CF_BITMAP:
+        return CF_DIB;
+    case CF_DIB:
+        return CF_BITMAP;
+    default:
+        return 0;
+    }
+}
+
 std::optional<TBytes> StandIn(IDataObject& Data, TClipFormat Format) {
+    if (Format == CF_BITMAP || Format == CF_DIB) return GetDataBytes(Data, StandInFormat(Format));
     if (Format == CF_TEXT) {
         if (auto wide = GetDataBytes(Data, CF_UNICODETEXT))
             return TextBlock(WideToAnsi(UnicodeTextFromBlock(*wide)));
@@ -179,9 +197,8 @@ bool TClipboard::HasFormat(TClipFormat Format) {
     std::shared_ptr<IDataObject> content = Content();
     if (!content) return false;
     if (Offers(*content, Format)) return true;
-    if (Format == CF_TEXT) return Offers(*content, CF_UNICODETEXT);
-    if (Format == CF_UNICODETEXT) return Offers(*content, CF_TEXT);
-    return false;
+    TClipFormat standIn = StandInFormat(Format);
+    return standIn && Offers(*content, standIn);
 }
 
 std::vector<TClipFormat> TClipboard::Formats() {
@@ -191,7 +208,8 @@ std::vector<TClipFormat> TClipboard::Formats() {
     auto has = [&](TClipFormat f) { return std::find(formats.begin(), formats.end(), f) != formats.end(); };
     for (const FORMATETC& f : OfferedFormats(*content))
         if (!has(f.cfFormat)) formats.push_back(f.cfFormat);
-    if (has(CF_TEXT) != has(CF_UNICODETEXT)) formats.push_back(has(CF_TEXT) ? CF_UNICODETEXT : CF_TEXT);
+    for (TClipFormat f : {CF_TEXT, CF_UNICODETEXT, CF_BITMAP, CF_DIB})
+        if (has(StandInFormat(f)) && !has(f)) formats.push_back(f);
     return formats;
 }
 

@@ -55,8 +55,10 @@ HRESULT OleIsCurrentClipboard(const IDataObject* Data);
 // and the last Close reach the clipboard together, as one content; the
 // first write of such a batch replaces what was there. A write outside a
 // batch is a batch of its own. Plain text and Unicode text stand in for
-// each other when only one of them is there. Raises EClipboardException
-// when the clipboard cannot be opened.
+// each other when only one of them is there; so do a bitmap and a
+// device-independent bitmap, whose blocks are both a bitmap without its
+// file header. Raises EClipboardException when the clipboard cannot be
+// opened.
 class TClipboard {
 public:
     void Open();

@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <charconv>
@@ -18,6 +20,7 @@
 #include <utility>
 
 #include "platform/canvas/Graphics.h"
+#include "platform/gui/DropFiles.h"
 #include "platform/gui/QtDataTransfer_p.h"
 #include "platform/gui/QtSupport_p.h"
 
@@ -97,6 +100,52 @@ QByteArray FirstUri(const QByteArray& List) {
         if (!uri.isEmpty() && !uri.startsWith('#')) return uri;
     }
     return {};
+}
+
+// A picture as a device-independent bitmap: the 40-byte information
+// header and 24-bit rows from the bottom up, what shows through a
+// transparent pixel white, as a document has it.
+TBytes DibBlock(const QImage& Image) {
+    QImage flat(Image.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, Image);
+    }
+    const int width = flat.width(), height = flat.height();
+    const std::size_t rowBytes = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+    TBytes block(40 + rowBytes * std::size_t(height), 0);
+    auto put = [&](std::size_t At, uint32_t Value, int Bytes) {
+        for (int i = 0; i < Bytes; ++i)
+            block[At + std::size_t(i)] = uint8_t(Value >> (8 * i));
+    };
+    put(0, 40, 4);
+    put(4, uint32_t(width), 4);
+    put(8, uint32_t(height), 4);
+    put(12, 1, 2);
+    put(14, 24, 2);
+    put(20, uint32_t(rowBytes * std::size_t(height)), 4);
+    for (int y = 0; y < height; ++y) {
+        const uchar* src = flat.constScanLine(y);
+        uint8_t* dest = block.data() + 40 + rowBytes * std::size_t(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            dest[3 * x] = src[3 * x + 2];
+            dest[3 * x + 1] = src[3 * x + 1];
+            dest[3 * x + 2] = src[3 * x];
+        }
+    }
+    return block;
+}
+
+// The local files among a list of addresses, as the file system names them.
+std::vector<AnsiString> LocalFiles(const QList<QUrl>& Urls) {
+    std::vector<AnsiString> names;
+    for (const QUrl& url : Urls)
+        if (url.isLocalFile()) {
+            QByteArray name = QFile::encodeName(url.toLocalFile());
+            if (!name.isEmpty()) names.emplace_back(name.constData(), std::size_t(name.size()));
+        }
+    return names;
 }
 
 // A data object of this program offered to Qt: its formats become MIME
@@ -181,7 +230,8 @@ private:
 
 // Another program's data, read once into blocks: its own named formats
 // byte for byte, then the standard MIME types that no named format
-// already gave.
+// already gave, local files as a drop of files and a picture as a
+// device-independent bitmap.
 std::shared_ptr<IDataObject> Snapshot(const QMimeData& Mime) {
     auto data = std::make_shared<TBlockDataObject>();
     for (const QString& m : Mime.formats())
@@ -192,7 +242,9 @@ std::shared_ptr<IDataObject> Snapshot(const QMimeData& Mime) {
         }
     auto missing = [&](TClipFormat Format) { return data->Block(Format) == nullptr; };
     const TStandardFormats& s = Standard();
-    if (Mime.hasText()) {
+    // Text the data itself offers: Qt would also count a list of
+    // addresses as text, and files copied elsewhere are no text to paste.
+    if (Mime.hasFormat(PlainTextMime)) {
         QString text = Mime.text();
         if (missing(CF_UNICODETEXT))
             data->SetBlock(CF_UNICODETEXT,
@@ -205,6 +257,14 @@ std::shared_ptr<IDataObject> Snapshot(const QMimeData& Mime) {
         if (Mime.hasFormat(rtf) && missing(s.Rtf)) data->SetBlock(s.Rtf, FromByteArray(Mime.data(rtf)));
     if (Mime.hasFormat(UriListMime) && missing(s.Url))
         data->SetBlock(s.Url, TextBlock(FromQtString(QString::fromUtf8(FirstUri(Mime.data(UriListMime))))));
+    if (Mime.hasUrls() && missing(CF_HDROP)) {
+        std::vector<AnsiString> files = LocalFiles(Mime.urls());
+        if (!files.empty()) data->SetBlock(CF_HDROP, DropBlock(files));
+    }
+    if (Mime.hasImage() && missing(CF_DIB)) {
+        QImage image = qvariant_cast<QImage>(Mime.imageData());
+        if (!image.isNull()) data->SetBlock(CF_DIB, DibBlock(image));
+    }
     if (Mime.hasFormat(CsvMime) && missing(s.Csv))
         data->SetBlock(s.Csv, TextBlock(FromQtString(QString::fromUtf8(Mime.data(CsvMime)))));
     return data->Empty() ? nullptr : data;
@@ -224,12 +284,20 @@ public:
         Data = nullptr;
         QClipboard* clipboard = Clipboard();
         if (!clipboard) return false;
-        Data = DataObjectOf(clipboard->mimeData());
+        const QMimeData* mime = clipboard->mimeData();
+        // A reader asks for one content format by format: another
+        // program's data, a picture above all, is read once per content.
+        if (!FSnapshot || FSnapshotOf != mime) {
+            FSnapshot = DataObjectOf(mime);
+            FSnapshotOf = mime;
+        }
+        Data = FSnapshot;
         return true;
     }
     bool SetContent(std::shared_ptr<IDataObject> Data) override {
         QClipboard* clipboard = Clipboard();
         if (!clipboard) return false;
+        Forget();
         if (Data)
             clipboard->setMimeData(new TDataObjectMime(std::move(Data)));
         else
@@ -238,10 +306,25 @@ public:
     }
 
 private:
-    static QClipboard* Clipboard() {
+    QClipboard* Clipboard() {
         EnsureQtApplication();
-        return QGuiApplication::clipboard();
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard && clipboard != FWatched) {
+            FWatched = clipboard;
+            QObject::connect(clipboard, &QClipboard::changed, clipboard, [this](QClipboard::Mode Mode) {
+                if (Mode == QClipboard::Clipboard) Forget();
+            });
+        }
+        return clipboard;
     }
+    void Forget() {
+        FSnapshot.reset();
+        FSnapshotOf = nullptr;
+    }
+
+    QClipboard* FWatched = nullptr;
+    std::shared_ptr<IDataObject> FSnapshot;
+    const QMimeData* FSnapshotOf = nullptr;
 };
 
 Qt::DropActions ActionsOf(uint32_t Effects) {

@@ -1,12 +1,14 @@
 // Writes the short fixed corpus of the picture readers' fuzz targets into
-// <corpus folder>/bmp_reader and <corpus folder>/jpeg_reader: small pictures
-// of every kind the readers take, and a few they must refuse. Built on
-// demand (target make_picture_corpus), never run by the tests.
+// <corpus folder>/bmp_reader, <corpus folder>/dib_reader (the same bitmaps
+// without their file header) and <corpus folder>/jpeg_reader: small
+// pictures of every kind the readers take, and a few they must refuse.
+// Built on demand (target make_picture_corpus), never run by the tests.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,8 +119,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path bmp = fs::path(argv[1]) / "bmp_reader", jpeg = fs::path(argv[1]) / "jpeg_reader";
+    const fs::path dib = fs::path(argv[1]) / "dib_reader";
     fs::create_directories(bmp);
     fs::create_directories(jpeg);
+    fs::create_directories(dib);
 
     Write(bmp, "rgb24", Bmp(5, 3, 24, 0, ""));
     Write(bmp, "rgb24_top_down", Bmp(3, -2, 24, 0, ""));
@@ -137,6 +141,16 @@ int main(int argc, char** argv) {
     std::string cut = Bmp(4, 4, 24, 0, "");
     Write(bmp, "rows_cut", cut.substr(0, cut.size() - 5));
     Write(bmp, "empty", "");
+    for (const auto& entry : fs::directory_iterator(bmp)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (file.size() > 14) Write(dib, entry.path().filename().string().c_str(), file.substr(14));
+    }
+    // Masks after a 40-byte header of 32-bit pixels, and a colour table
+    // that a bitmap without a palette may carry: the pixels come after both.
+    Write(dib, "bitfields32_masks_after_header", Bmp(2, 2, 32, 3, Masks(0xFF, 0xFF00, 0xFF0000)).substr(14));
+    Write(dib, "rgb24_colour_table", Bmp(3, 2, 24, 0, Palette(2), 40, 2).substr(14));
+    Write(dib, "colours_beyond_block", Bmp(2, 2, 24, 0, "", 40, 100000).substr(14));
 
     Write(jpeg, "baseline", Jpeg(9, 7, {}));
     Write(jpeg, "subsampled", Jpeg(17, 9, {3, JCS_RGB, false, 0, true, false}));

@@ -207,6 +207,12 @@ private:
     bool PasteRTF();
     bool PasteTextW();
     bool PasteText();
+    // The bitmap on the clipboard, named after the clipboard's text when
+    // asked.
+    bool PasteBitmap(bool TextAsName);
+    // The pictures among the files on the clipboard, each keeping its file
+    // name, in one undo group; true when any went in.
+    bool PasteGraphicFiles(bool FileNamesAsNames);
     AnsiString GetHTMLSourceURL();
     // Keys that need the Unicode path (RVEditKeys.cpp).
     void TypeUnicodeChar(char16_t Ch);

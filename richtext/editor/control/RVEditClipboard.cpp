@@ -2,8 +2,11 @@
 // prefers them, each inserted through the editor's insertions; a block
 // that claims more bytes than it holds is refused.
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/DropFiles.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVItem.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/text/RVUni.h"
@@ -20,7 +23,8 @@ bool TCustomZoroZudoEdit::CanPaste() {
     RegisterClipboardFormats();
     try {
         TClipboard* clipboard = Clipboard();
-        for (TClipFormat format : {CF_TEXT, CF_UNICODETEXT, ClipboardFormatRTF, ClipboardFormatRVF})
+        for (TClipFormat format :
+             {CF_TEXT, CF_UNICODETEXT, CF_BITMAP, CF_HDROP, ClipboardFormatRTF, ClipboardFormatRVF})
             if (clipboard->HasFormat(format)) return true;
     } catch (const EClipboardException&) {
     }
@@ -46,6 +50,8 @@ void TCustomZoroZudoEdit::Paste() {
             PasteTextW();
         else if (hasText)
             PasteText();
+        else if (!PasteGraphicFiles(false))
+            PasteBitmap(false);
     } catch (const std::exception&) {
         EditData()->BeepRefusal();
     }
@@ -124,4 +130,47 @@ bool TCustomZoroZudoEdit::PasteTextW() {
 bool TCustomZoroZudoEdit::PasteText() {
     if (!CanChange()) return false;
     return InsertText(Clipboard()->AsText(), false);
+}
+
+bool TCustomZoroZudoEdit::PasteBitmap(bool TextAsName) {
+    if (!CanChange()) return false;
+    TClipboard* clipboard = Clipboard();
+    HGLOBAL block = clipboard->GetAsHandle(CF_BITMAP);
+    if (!block) return false;
+    std::unique_ptr<TRVGraphic> picture;
+    try {
+        picture = RVReadDib(block->data(), block->size());
+    } catch (const EInvalidGraphic&) {
+        // Not a bitmap this program reads: nothing goes in.
+        EditData()->BeepRefusal();
+        return false;
+    }
+    AnsiString name = TextAsName && clipboard->HasFormat(CF_TEXT) ? clipboard->AsText() : AnsiString();
+    return InsertPicture(name, std::move(picture), vaBaseline);
+}
+
+bool TCustomZoroZudoEdit::PasteGraphicFiles(bool FileNamesAsNames) {
+    if (!CanChange()) return false;
+    HGLOBAL block = Clipboard()->GetAsHandle(CF_HDROP);
+    if (!block) return false;
+    std::vector<AnsiString> names = FileNamesFromDropBlock(*block);
+    TRVEditRVData& data = *EditData();
+    data.BeginUndoGroup(rvutInsert, true);
+    data.SetUndoGroupMode(true);
+    TScopeGuard end([&data] {
+        data.SetUndoGroupMode(false);
+        // Files of which none went in leave no undo step that does nothing.
+        data.UndoList->DropEmptyGroup();
+    });
+    bool inserted = false;
+    for (const AnsiString& name : names) {
+        // A file that is no picture is passed over.
+        std::unique_ptr<TRVGraphic> picture = RVLoadGraphicFile(name);
+        if (!picture ||
+            !InsertPicture(FileNamesAsNames ? name : AnsiString(), std::move(picture), vaBaseline))
+            continue;
+        inserted = true;
+        SetCurrentItemExtraStrProperty(rvespFileName, name, true);
+    }
+    return inserted;
 }

@@ -3,9 +3,6 @@
 // order it tries them in, the effect it answers, the drop caret and the
 // auto-scroll, and the dropped data inserted as one undo group and left
 // selected.
-#include <fstream>
-#include <iterator>
-
 #include "platform/gui/DropFiles.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -99,30 +96,6 @@ public:
 
 TBytes StreamBytes(TRVMemoryStream& Stream) {
     return TBytes(Stream.Memory(), Stream.Memory() + Stream.Size());
-}
-
-// A device-independent bitmap with a file header in front: a BMP file.
-std::unique_ptr<TRVGraphic> BitmapFromDib(const TBytes& Dib) {
-    if (Dib.size() < 16) return nullptr;
-    auto le16 = [&](std::size_t At) { return uint32_t(Dib[At]) | uint32_t(Dib[At + 1]) << 8; };
-    auto le32 = [&](std::size_t At) { return le16(At) | le16(At + 2) << 16; };
-    uint32_t headerSize = le32(0), bits = le16(14);
-    uint32_t colours = bits == 1 || bits == 4 || bits == 8 ? (1u << bits) : 0;
-    uint64_t offset = 14 + uint64_t(headerSize) + 4 * uint64_t(colours);
-    TBytes file(14, 0);
-    file[0] = 'B';
-    file[1] = 'M';
-    uint64_t size = 14 + Dib.size();
-    for (int i = 0; i < 4; ++i) {
-        file[2 + i] = uint8_t(size >> (8 * i));
-        file[10 + i] = uint8_t(offset >> (8 * i));
-    }
-    file.insert(file.end(), Dib.begin(), Dib.end());
-    try {
-        return RVReadBmp(file.data(), file.size());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
 }
 
 // The lower-case extension of a file name, with its dot.
@@ -388,7 +361,7 @@ bool TCustomZoroZudoEdit::InsertDroppedData(IDataObject& Data, TClipFormat Forma
         order.insert(order.end(), {CF_UNICODETEXT, CF_TEXT});
     else
         order.insert(order.end(), {CF_TEXT, CF_UNICODETEXT});
-    order.push_back(CF_DIB);
+    order.insert(order.end(), {CF_DIB, CF_BITMAP});
     for (TClipFormat format : order)
         if (InsertDroppedFormat(Data, format)) return true;
     return OleCanAcceptFormat(CF_HDROP) && InsertDroppedFiles(Data);
@@ -409,9 +382,14 @@ bool TCustomZoroZudoEdit::InsertDroppedFormat(IDataObject& Data, TClipFormat For
         block = std::move(rvf);
     }
     std::unique_ptr<TRVGraphic> picture;
-    if (Format == CF_DIB) {
-        picture = BitmapFromDib(*block);
-        if (!picture || picture->Empty()) return false;
+    const bool bitmap = Format == CF_DIB || Format == CF_BITMAP;
+    if (bitmap) {
+        try {
+            picture = RVReadDib(block->data(), block->size());
+        } catch (const EInvalidGraphic&) {
+            return false;
+        }
+        if (picture->Empty()) return false;
     }
     BeginDropInsertion();
     TScopeGuard end([this] { EndDropInsertion(); });
@@ -425,7 +403,7 @@ bool TCustomZoroZudoEdit::InsertDroppedFormat(IDataObject& Data, TClipFormat For
         WideString text = UnicodeTextFromBlock(*block);
         return InsertTextW(AnsiString(reinterpret_cast<const char*>(text.data()), text.size() * 2));
     }
-    if (Format == CF_DIB) return InsertPicture("", std::move(picture), vaBaseline);
+    if (bitmap) return InsertPicture("", std::move(picture), vaBaseline);
     return false;
 }
 
@@ -444,15 +422,9 @@ bool TCustomZoroZudoEdit::InsertDroppedFiles(IDataObject& Data) {
 
 bool TCustomZoroZudoEdit::InsertDroppedFile(const AnsiString& FileName) {
     try {
-        std::ifstream in(FileName, std::ios::binary);
-        if (!in) return false;
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        try {
-            if (std::unique_ptr<TRVGraphic> picture = RVReadGraphic(bytes.data(), bytes.size()))
-                return InsertPicture("", std::move(picture), vaBaseline);
-        } catch (const std::exception&) {
-            // Not a picture: the extension decides.
-        }
+        if (std::unique_ptr<TRVGraphic> picture = RVLoadGraphicFile(FileName))
+            return InsertPicture("", std::move(picture), vaBaseline);
+        // Not a picture: the extension decides.
         AnsiString ext = LowerExtension(FileName);
         if (ext == ".rtf") return InsertRTFFromFile(FileName), true;
         if (ext == ".rvf") return InsertRVFFromFile(FileName), true;

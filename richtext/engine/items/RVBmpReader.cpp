@@ -1,6 +1,7 @@
-// The reader of BMP files: uncompressed bitmaps of 1, 4, 8, 16, 24 and 32
-// bits per pixel, with palettes and bit-field masks, into 24-bit pixels;
-// everything malformed, compressed or oversized is refused.
+// The reader of BMP files and of bitmaps without a file header:
+// uncompressed bitmaps of 1, 4, 8, 16, 24 and 32 bits per pixel, with
+// palettes and bit-field masks, into 24-bit pixels; everything malformed,
+// compressed or oversized is refused.
 #include <cstring>
 
 #include "richtext/engine/items/RVGraphic.h"
@@ -136,4 +137,26 @@ std::unique_ptr<TRVBitmapImage> RVReadBmp(const uint8_t* Data, std::size_t Size)
         }
     }
     return image;
+}
+
+std::unique_ptr<TRVBitmapImage> RVReadDib(const uint8_t* Data, std::size_t Size) {
+    constexpr std::size_t FileHeader = 14;
+    if (!Data || Size < 16) Refuse("no bitmap header");
+    // The pixels follow the header, the masks a 40-byte header has after it
+    // and the palette, as the header itself counts them.
+    uint64_t infoSize = LE32(Data), bitCount = LE16(Data + 14);
+    uint64_t compression = Size >= 20 ? LE32(Data + 16) : 0, colorsUsed = Size >= 36 ? LE32(Data + 32) : 0;
+    uint64_t palette = bitCount <= 8 ? (colorsUsed ? colorsUsed : uint64_t(1) << bitCount) : colorsUsed;
+    uint64_t masks = compression == BI_BITFIELDS && infoSize == 40 ? 12 : 0;
+    uint64_t offset = FileHeader + infoSize + masks + 4 * palette;
+    if (Size > 0xFFFFFFFFu - FileHeader || offset > FileHeader + Size) Refuse("truncated bitmap");
+    std::vector<uint8_t> file(FileHeader + Size);
+    file[0] = 'B';
+    file[1] = 'M';
+    for (int i = 0; i < 4; ++i) {
+        file[2 + i] = uint8_t(file.size() >> (8 * i));
+        file[10 + i] = uint8_t(offset >> (8 * i));
+    }
+    std::memcpy(file.data() + FileHeader, Data, Size);
+    return RVReadBmp(file.data(), file.size());
 }

@@ -259,3 +259,27 @@ std::unique_ptr<TRVGraphic> RVReadGraphic(const uint8_t* Data, std::size_t Size)
     }
     throw EInvalidGraphic("Unknown picture format");
 }
+
+std::unique_ptr<TRVGraphic> RVLoadGraphicFile(const AnsiString& FileName) {
+    // Four bytes a pixel and the headers: no picture read here is larger.
+    constexpr std::streamoff Largest = 4 * RVMaxPicturePixels + (1 << 20);
+    try {
+        std::ifstream in(FileName, std::ios::binary | std::ios::ate);
+        if (!in) return nullptr;
+        std::streamoff size = in.tellg();
+        if (size < 3 || size > Largest) return nullptr;
+        in.seekg(0);
+        uint8_t start[3];
+        if (!in.read(reinterpret_cast<char*>(start), 3)) return nullptr;
+        bool bmp = start[0] == 'B' && start[1] == 'M';
+        bool jpeg = start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
+        if (!bmp && !jpeg) return nullptr;
+        std::vector<uint8_t> data(static_cast<std::size_t>(size));
+        std::memcpy(data.data(), start, 3);
+        if (!in.read(reinterpret_cast<char*>(data.data()) + 3, size - 3)) return nullptr;
+        return RVReadGraphic(data.data(), data.size());
+    } catch (const std::exception&) {
+        // Malformed, or more than the memory holds.
+        return nullptr;
+    }
+}

@@ -139,6 +139,13 @@ std::unique_ptr<TRVBitmapImage> RVReadBmp(const uint8_t* Data, std::size_t Size)
 void RVReadJpeg(const uint8_t* Data, std::size_t Size, int& Width, int& Height, TRVBitmapImage* Pixels);
 // A BMP or JPEG file told apart by its first bytes.
 std::unique_ptr<TRVGraphic> RVReadGraphic(const uint8_t* Data, std::size_t Size);
+// A device-independent bitmap: a BMP file without its file header, as the
+// clipboard and drops carry it.
+std::unique_ptr<TRVBitmapImage> RVReadDib(const uint8_t* Data, std::size_t Size);
+// The picture in a file, through RVReadGraphic; nil for a file that cannot
+// be read, is no picture or is larger than any picture read here, without
+// reading the rest of such a file.
+std::unique_ptr<TRVGraphic> RVLoadGraphicFile(const AnsiString& FileName);
 
 // ---- making pictures by class name
 // A new empty picture of the class, or nil for a class the program does

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DragDrop.h"
+#include "platform/gui/DropFiles.h"
 #include "platform/gui/Forms.h"
 
 namespace {
@@ -132,6 +135,52 @@ TEST_F(QtDataTransferTest, AnotherProgramsDataBecomesClipboardFormats) {
     std::size_t from = offset("StartHTML:"), to = offset("EndHTML:");
     ASSERT_LE(to, envelope.size());
     EXPECT_EQ(envelope.substr(from, to - from), std::string("<p>Группа</p>"));
+}
+
+TEST_F(QtDataTransferTest, AnotherProgramsPictureAndFilesBecomeABitmapAndADropOfFiles) {
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 255));
+    image.setPixelColor(0, 0, QColor(255, 0, 0));
+    image.setPixelColor(2, 1, QColor(0, 0, 0, 0));
+    auto* mime = new QMimeData;
+    mime->setImageData(image);
+    mime->setUrls({QUrl::fromLocalFile("/tmp/a b.png"), QUrl("https://example.org/c.png"),
+                   QUrl::fromLocalFile(QString::fromUtf8("/tmp/Отчёт.bmp"))});
+    QGuiApplication::clipboard()->setMimeData(mime);
+
+    TClipboard* clipboard = Clipboard();
+    for (TClipFormat f : {CF_DIB, CF_BITMAP, CF_HDROP})
+        EXPECT_TRUE(clipboard->HasFormat(f)) << f;
+    EXPECT_FALSE(clipboard->HasFormat(CF_TEXT)) << "the files' addresses are no text to paste";
+    HGLOBAL dib = clipboard->GetAsHandle(CF_BITMAP);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(*dib, *clipboard->GetAsHandle(CF_DIB)) << "the bitmap stands in for the bitmap without header";
+    auto at = [&](std::size_t At, int Bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < Bytes; ++i)
+            v |= uint32_t((*dib)[At + std::size_t(i)]) << (8 * i);
+        return v;
+    };
+    ASSERT_EQ(dib->size(), 40u + 2 * 12);
+    EXPECT_EQ(at(0, 4), 40u);
+    EXPECT_EQ(at(4, 4), 3u);
+    EXPECT_EQ(at(8, 4), 2u) << "rows from the bottom up";
+    EXPECT_EQ(at(14, 2), 24u);
+    // Blue-green-red: the top row comes last, a transparent pixel is white.
+    EXPECT_EQ(at(40 + 12, 3), 0xFF0000u) << "red top left";
+    EXPECT_EQ(at(40 + 6, 3), 0xFFFFFFu) << "transparent bottom right";
+    EXPECT_EQ(at(40 + 3, 3), 0x0000FFu) << "blue";
+    EXPECT_EQ(FileNamesFromDropBlock(*clipboard->GetAsHandle(CF_HDROP)),
+              (std::vector<AnsiString>{"/tmp/a b.png", "/tmp/Отчёт.bmp"}))
+        << "local files only, named as the file system names them";
+
+    // Another content replaces the one read before.
+    auto* text = new QMimeData;
+    text->setText("plain");
+    QGuiApplication::clipboard()->setMimeData(text);
+    EXPECT_FALSE(clipboard->HasFormat(CF_BITMAP));
+    EXPECT_FALSE(clipboard->HasFormat(CF_HDROP));
+    EXPECT_EQ(clipboard->AsText(), "plain");
 }
 
 TEST_F(QtDataTransferTest, QtDragEventsReachTheRegisteredTarget) {

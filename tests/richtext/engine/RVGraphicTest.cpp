@@ -93,6 +93,40 @@ TEST(RVBitmapImageTest, ATopDownBitmapKeepsItsRowsInPlace) {
     EXPECT_EQ(bitmap->Pixel(0, 1), clBlue);
 }
 
+TEST(RVBitmapImageTest, ABitmapWithoutFileHeaderFindsItsPixelsAfterWhatItsHeaderCounts) {
+    const std::string red32 = std::string("\0\0\xFF\0", 4);
+    std::string masks(12, '\0');
+    Put32(masks, 0, 0xFF0000), Put32(masks, 4, 0xFF00), Put32(masks, 8, 0xFF);
+    std::string bitfields = MakeBmp(1, 1, 32, masks, red32, 3);
+    Put32(bitfields, 46, 0); // the masks are no palette
+    struct Case {
+        const char* Name;
+        std::string File;
+        TColor Pixel;
+    } cases[] = {
+        {"24 bits", MakeBmp(1, 1, 24, "", std::string("\x10\x20\x30\0", 4)), RGB(0x30, 0x20, 0x10)},
+        {"8 bits, two colours used",
+         MakeBmp(1, 1, 8, std::string("\0\0\0\0\0\0\xFF\0", 8), std::string("\1\0\0\0", 4)), clRed},
+        {"32 bits, masks after the header", bitfields, clRed},
+        {"24 bits with a colour table", MakeBmp(1, 1, 24, std::string(8, '\0'), std::string("\0\0\xFF\0", 4)),
+         clRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> dib = AsVector(c.File.substr(14));
+        std::unique_ptr<TRVBitmapImage> bitmap = RVReadDib(dib.data(), dib.size());
+        ASSERT_EQ(bitmap->Width(), 1);
+        EXPECT_EQ(bitmap->Pixel(0, 0), c.Pixel);
+    }
+    // A colour count beyond the block, a header cut short, nothing at all.
+    std::string many = MakeBmp(1, 1, 24, "", red32).substr(14);
+    Put32(many, 32, 0x40000000);
+    for (const std::string& bad : {many, many.substr(0, 12), std::string()}) {
+        std::vector<uint8_t> dib = AsVector(bad);
+        EXPECT_THROW(RVReadDib(dib.data(), dib.size()), EInvalidGraphic);
+    }
+}
+
 TEST(RVBitmapImageTest, SavedBitmapsReadBackAndOtherPicturesConvert) {
     TRVBitmapImage bitmap(5, 3);
     for (int y = 0; y < 3; ++y)

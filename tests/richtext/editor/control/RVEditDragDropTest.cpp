@@ -302,14 +302,18 @@ TEST(EditorDragDrop, ABitmapFromOutsideBecomesAPicture) {
     bitmap.SaveToStream(stream);
     // The DIB is the file without its 14-byte header.
     TBytes dib(stream.Memory() + 14, stream.Memory() + stream.Size());
-    TDragWindow w({"Hello world"});
-    EXPECT_EQ(DropFromOutside(w, TextData(CF_DIB, dib), w.LineEnd(0), DROPEFFECT_COPY), DROPEFFECT_COPY);
-    ASSERT_EQ(w.Data().ItemCount(), 2);
-    const TCustomRVItemInfo& item = w.Data().LiveItem(1);
-    EXPECT_EQ(item.StyleNo, rvsPicture);
-    EXPECT_EQ(item.GetImageWidth(nullptr), 12);
-    EXPECT_EQ(item.GetImageHeight(nullptr), 7);
-    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    // A bitmap's block is the same bitmap without its file header.
+    for (TClipFormat format : {CF_DIB, CF_BITMAP}) {
+        SCOPED_TRACE(format);
+        TDragWindow w({"Hello world"});
+        EXPECT_EQ(DropFromOutside(w, TextData(format, dib), w.LineEnd(0), DROPEFFECT_COPY), DROPEFFECT_COPY);
+        ASSERT_EQ(w.Data().ItemCount(), 2);
+        const TCustomRVItemInfo& item = w.Data().LiveItem(1);
+        EXPECT_EQ(item.StyleNo, rvsPicture);
+        EXPECT_EQ(item.GetImageWidth(nullptr), 12);
+        EXPECT_EQ(item.GetImageHeight(nullptr), 7);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
 }
 
 TEST(EditorDragDrop, HoveringNearTheBottomEdgeScrollsTheDocumentDown) {

@@ -6,19 +6,26 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include "../edit/RVEditTestData.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/DropFiles.h"
 #include "platform/gui/Forms.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/items/RVMarker.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/style/RVStyleTemplates.h"
 #include "richtext/engine/text/RVUni.h"
 #include "richtext/engine/view/RVClipFormats.h"
@@ -233,6 +240,183 @@ TEST(EditorPaste, TextTakesTheFormOfTheCurrentStyle) {
         EXPECT_EQ(w.Text(), c.Text);
         EXPECT_EQ(CheckEditInvariants(w.Data()), "");
     }
+}
+
+// A picture's pixels as the clipboard carries them: without a file header.
+TBytes Dib(int Width, int Height) {
+    TRVBitmapImage bitmap(Width, Height);
+    bitmap.Fill(clRed);
+    TRVMemoryStream stream;
+    bitmap.SaveDibToStream(stream);
+    auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    return TBytes(bytes, bytes + stream.Size());
+}
+
+// A picture file of Width x Height in the test's folder.
+std::string PictureFile(const char* Name, int Width, int Height) {
+    std::string name = ::testing::TempDir() + Name;
+    TRVBitmapImage bitmap(Width, Height);
+    TRVMemoryStream stream;
+    bitmap.SaveToStream(stream);
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.Memory()), std::streamsize(stream.Size()));
+    return name;
+}
+
+// The pictures of the document: width x height and file name each.
+std::vector<std::string> Pictures(TRVEditRVData& Data) {
+    std::vector<std::string> out;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(Data.GetItem(i)))
+            out.push_back(std::to_string(item->GetGraphic()->Width()) + "x" +
+                          std::to_string(item->GetGraphic()->Height()) + " " + item->ImageFileName);
+    return out;
+}
+
+TEST(EditorPaste, PicturesAndPictureFilesGoInAtTheCaretAsOneUndoStep) {
+    Application->Initialize();
+    RegisterClipboardFormats();
+    const std::string big = PictureFile("paste_big.bmp", 6, 4), small = PictureFile("paste_small.bmp", 2, 3);
+    const std::string notPicture = ::testing::TempDir() + "paste_not_a_picture.bmp";
+    std::ofstream(notPicture, std::ios::binary) << "BM but nothing after";
+    QImage image(5, 7, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    auto files = [](std::vector<std::string> Names) {
+        QList<QUrl> urls;
+        for (const std::string& name : Names)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(name)));
+        return urls;
+    };
+    struct TCase {
+        const char* Name;
+        // Another program's data on the system clipboard, or blocks put on
+        // it through the layer.
+        std::function<QMimeData*()> Mime;
+        std::vector<std::pair<TClipFormat, TBytes>> Blocks;
+        const char* Text;
+        std::vector<std::string> Pictures;
+    };
+    const TCase cases[] = {
+        {"another program's picture",
+         [&] {
+             auto* m = new QMimeData;
+             m->setImageData(image);
+             return m;
+         },
+         {},
+         "ab[]cd",
+         {"5x7 "}},
+        {"another program's files, the pictures among them",
+         [&] {
+             auto* m = new QMimeData;
+             m->setUrls(files({big, notPicture, "/nonexistent/x.bmp", small}));
+             return m;
+         },
+         {},
+         "ab[][]cd",
+         {"6x4 " + big, "2x3 " + small}},
+        {"files and a picture: the files first",
+         [&] {
+             auto* m = new QMimeData;
+             m->setUrls(files({small}));
+             m->setImageData(image);
+             return m;
+         },
+         {},
+         "ab[]cd",
+         {"2x3 " + small}},
+        {"files that hold no picture: the picture",
+         [&] {
+             auto* m = new QMimeData;
+             m->setUrls(files({notPicture}));
+             m->setImageData(image);
+             return m;
+         },
+         {},
+         "ab[]cd",
+         {"5x7 "}},
+        {"text and a picture: the text",
+         [&] {
+             auto* m = new QMimeData;
+             m->setText("X");
+             m->setImageData(image);
+             return m;
+         },
+         {},
+         "abXcd",
+         {}},
+        {"a bitmap block", nullptr, {{CF_BITMAP, Dib(3, 2)}}, "ab[]cd", {"3x2 "}},
+        {"a bitmap block without header", nullptr, {{CF_DIB, Dib(1, 1)}}, "ab[]cd", {"1x1 "}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TMemoryClipboard> memory;
+        if (c.Mime)
+            QGuiApplication::clipboard()->setMimeData(c.Mime());
+        else
+            memory = std::make_unique<TMemoryClipboard>();
+        TEditorWindow w({"abcd"});
+        w.Data().SetCaretAt(0, 3);
+        std::vector<std::string> before = ItemStates(w.Data());
+        if (!c.Blocks.empty()) {
+            TClipboard* clipboard = Clipboard();
+            clipboard->Open();
+            for (const auto& [format, block] : c.Blocks)
+                clipboard->SetBlock(format, block);
+            clipboard->Close();
+        }
+        ASSERT_TRUE(w.Editor->CanPaste());
+        w.Editor->Paste();
+        EXPECT_EQ(w.Text(), c.Text);
+        EXPECT_EQ(Pictures(w.Data()), c.Pictures);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        EXPECT_EQ(w.Data().UndoList->Count(), 1);
+        w.Editor->Undo();
+        EXPECT_EQ(ItemStates(w.Data()), before);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+    QGuiApplication::clipboard()->clear();
+    for (const std::string& name : {big, small, notPicture})
+        std::remove(name.c_str());
+}
+
+TEST(EditorPaste, WhatCannotGoInLeavesTheDocumentAndItsUndoAlone) {
+    const std::string notPicture = ::testing::TempDir() + "paste_only_text.txt";
+    std::ofstream(notPicture, std::ios::binary) << "text";
+    TBytes cut = Dib(4, 4);
+    cut.resize(cut.size() - 5);
+    struct TCase {
+        const char* Name;
+        TClipFormat Format;
+        TBytes Block;
+        bool DoDefault;
+        bool Beeps;
+    } cases[] = {
+        {"a bitmap cut short", CF_BITMAP, cut, true, true},
+        {"files of no picture", CF_HDROP, DropBlock({notPicture}), true, false},
+        {"a paste the application handles itself", CF_BITMAP, Dib(2, 2), false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryClipboard clipboard;
+        TEditorWindow w({"abcd"});
+        w.Data().SetCaretAt(0, 3);
+        int pastes = 0;
+        w.Editor->OnPaste = [&](TObject* Sender, bool& DoDefault) {
+            EXPECT_EQ(Sender, w.Editor);
+            ++pastes;
+            DoDefault = c.DoDefault;
+        };
+        PutOnClipboard(c.Format, c.Block);
+        const int beeps = w.Editor->BeepCount;
+        w.Editor->Paste();
+        EXPECT_EQ(pastes, 1);
+        EXPECT_EQ(w.Text(), "abcd");
+        EXPECT_EQ(w.Editor->BeepCount > beeps, c.Beeps);
+        EXPECT_FALSE(w.Editor->CanUndo());
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+    std::remove(notPicture.c_str());
 }
 
 TEST(EditorPaste, AFileShowsProgressAndIsUndoneInOneStep) {
