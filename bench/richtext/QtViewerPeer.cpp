@@ -6,14 +6,10 @@
 #include <QFont>
 #include <QScrollBar>
 #include <QTextEdit>
-#include <chrono>
+
+#include "BenchDocument.h"
 
 namespace {
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 class TPeer : public TQtViewerPeer {
 public:

@@ -1,20 +1,23 @@
 // The viewer beside a read-only Qt text edit, in one run on the same text
 // of about 1,000 pages: opening it (format and first paint of a 600 x 400
 // window), scrolling to the end and painting, and a resize to 520 x 400.
-// Prints the medians and each ratio viewer / Qt.
+// Prints the medians, each ratio viewer / Qt, and how long the viewer then
+// idles until it has formatted the rest of the text in the background
+// (the layout is checked after that).
 //
 //   bench_richtext_viewer [--runs N] [--pages N]
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "QtViewerPeer.h"
-#include "ReportText.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/SysUtils.h"
 #include "richtext/engine/layout/CRVFDataCheck.h"
 #include "richtext/engine/view/ZoroZudo.h"
 
@@ -25,26 +28,25 @@ constexpr int Height = 400;
 constexpr int NewWidth = 520;
 // About a page of text a paragraph pair: 90 words, some 600 characters.
 constexpr int ParagraphsPerPage = 5;
+// How long a window may idle for its work in the background at most.
+constexpr double MaxIdleMs = 5000;
 
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
-
-std::vector<std::u16string> Paragraphs(int Pages) {
-    std::vector<std::u16string> out;
+std::vector<AnsiString> Paragraphs(int Pages) {
+    std::vector<AnsiString> out;
     for (const TReportParagraph& p : MakeReport(Pages * ParagraphsPerPage)) {
         std::u16string text;
         for (const TReportRun& run : p.Runs)
             text += run.Text;
-        out.push_back(text);
+        out.push_back(WideToAnsi(text));
     }
     return out;
+}
+
+std::u16string PlainText(const std::vector<AnsiString>& Text) {
+    std::u16string all;
+    for (const AnsiString& p : Text)
+        all += AnsiToWide(p) + u"\n";
+    return all;
 }
 
 // The window shows what it holds now: the events that paint it have run.
@@ -54,28 +56,42 @@ void Paint(TZoroZudo& Viewer) {
     Viewer.Update();
 }
 
+// Runs the message loop until the viewer's text is formatted to the end;
+// answers how long that took.
+double IdleUntilFormatted(TZoroZudo& Viewer) {
+    const double start = NowMs();
+    while (!Viewer.RVData()->IsFormattingComplete() && NowMs() - start < MaxIdleMs) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return NowMs() - start;
+}
+
+void Check(TZoroZudo& Viewer, const char* When) {
+    if (!Viewer.RVData()->IsFormattingComplete())
+        std::fprintf(stderr, "%s: the text was not formatted to the end\n", When);
+    AnsiString faults = CheckFormattedInvariants(*Viewer.RVData());
+    if (!faults.empty()) std::fprintf(stderr, "%s: the layout is not sound: %s\n", When, faults.c_str());
+}
+
 struct TTimes {
-    std::vector<double> Open, Scroll, Resize;
+    std::vector<double> Open, Scroll, Resize, Idle;
 };
 
-void RunViewer(const std::vector<std::u16string>& Text, TTimes& Times) {
-    TRVStyle style(nullptr);
-    style.TextStyles().GetItem(0)->Unicode = true;
+void RunViewer(const std::vector<AnsiString>& Text, TRVStyle& Style, TTimes& Times) {
     TForm form(nullptr);
     form.SetBounds(0, 0, Width, Height);
     const double start = NowMs();
     auto* viewer = new TZoroZudo(&form);
     viewer->SetParent(&form);
     viewer->SetAlign(TAlign::alClient);
-    viewer->SetStyle(&style);
+    viewer->SetStyle(&Style);
     form.Show();
-    for (const std::u16string& p : Text)
-        viewer->RVData()->AddWideTextTag(p, 0, 0, 0);
+    for (const AnsiString& p : Text)
+        viewer->RVData()->AddTextItem(p, 0, 0);
     viewer->FormatDocument();
     Paint(*viewer);
     Times.Open.push_back(NowMs() - start);
-    if (!CheckFormattedInvariants(*viewer->RVData()).empty())
-        std::fprintf(stderr, "the layout is not sound\n");
 
     double t = NowMs();
     viewer->Perform(WM_KEYDOWN, VK_END, 0);
@@ -87,14 +103,13 @@ void RunViewer(const std::vector<std::u16string>& Text, TTimes& Times) {
     Paint(*viewer);
     Times.Resize.push_back(NowMs() - t);
     if (viewer->VScrollPosition() == 0) std::fprintf(stderr, "the viewer did not scroll\n");
+    Times.Idle.push_back(IdleUntilFormatted(*viewer));
+    Check(*viewer, "after the resize");
 }
 
-void RunQt(const std::vector<std::u16string>& Text, TTimes& Times) {
-    std::u16string all;
-    for (const std::u16string& p : Text)
-        all += p + u"\n";
+void RunQt(const std::u16string& Text, TTimes& Times) {
     auto peer = MakeQtViewerPeer(Width, Height);
-    Times.Open.push_back(peer->OpenAndPaint(all));
+    Times.Open.push_back(peer->OpenAndPaint(Text));
     Times.Scroll.push_back(peer->ScrollToEndAndPaint());
     Times.Resize.push_back(peer->ResizeAndPaint(NewWidth, Height));
     peer->Close();
@@ -115,12 +130,15 @@ int main(int argc, char** argv) {
         }
     }
     Application->Initialize();
-    const std::vector<std::u16string> text = Paragraphs(pages);
+    const std::vector<AnsiString> text = Paragraphs(pages);
+    const std::u16string plain = PlainText(text);
+    // Arial 10 points, as the Qt peer's font.
+    std::unique_ptr<TRVStyle> style = ReportStyle();
     TTimes viewer, qt;
     // Alternating rounds, so that both see the same machine load.
     for (int r = 0; r < runs; ++r) {
-        RunViewer(text, viewer);
-        RunQt(text, qt);
+        RunViewer(text, *style, viewer);
+        RunQt(plain, qt);
     }
     std::printf("%-28s %12s %12s %8s\n", "step (ms, median)", "viewer", "QTextEdit", "ratio");
     auto row = [](const char* Name, const std::vector<double>& V, const std::vector<double>& Q) {
@@ -130,5 +148,6 @@ int main(int argc, char** argv) {
     row("open and first paint", viewer.Open, qt.Open);
     row("scroll to the end, paint", viewer.Scroll, qt.Scroll);
     row("resize, paint", viewer.Resize, qt.Resize);
+    std::printf("the viewer idled %.1f ms until the rest was formatted\n", Median(viewer.Idle));
     return 0;
 }

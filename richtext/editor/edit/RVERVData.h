@@ -117,6 +117,8 @@ public:
     ~TRVEditRVData() override;
 
     TRVEditorLink* Editor;
+    // The caret and the partial runs of editing need true lines everywhere.
+    bool CanFormatLazily() const override { return false; }
     int32_t LastSwitchableTextStyle = 0;
     TRVTag CaretTag;
     bool FirstLoadedItemPlaced = false;

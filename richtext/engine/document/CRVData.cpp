@@ -42,9 +42,9 @@ std::unique_ptr<TCustomRVItemInfo> TRVItemList::ReleaseObject(int Index) {
     return std::move(FItems[std::size_t(Index)].Item);
 }
 
-int TRVItemList::AddObject(const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item) {
+int TRVItemList::AddObject(AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item) {
     if (Item) Item->ItemNoHint = Count();
-    FItems.push_back({S, std::move(Item)});
+    FItems.push_back({std::move(S), std::move(Item)});
     Changed();
     return Count() - 1;
 }

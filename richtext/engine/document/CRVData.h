@@ -146,7 +146,7 @@ public:
     TCustomRVItemInfo* Objects(int Index) const;
     // Takes the entry's item out, leaving nil in its place.
     std::unique_ptr<TCustomRVItemInfo> ReleaseObject(int Index);
-    int AddObject(const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item);
+    int AddObject(AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item);
     void InsertObject(int Index, const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item);
     // Entries moved out of, and into, the list in one go: a run of many
     // items costs one shift of the entries after it, not one per item.
@@ -523,7 +523,7 @@ public:
     bool SaveTextFile(const AnsiString& FileName, int LineWidth, bool Unicode);
 
 private:
-    void AppendItem(const AnsiString& Text, std::unique_ptr<TCustomRVItemInfo> Item, bool AsIs);
+    void AppendItem(AnsiString Text, std::unique_ptr<TCustomRVItemInfo> Item, bool AsIs);
     void MoveAllItemsFrom(TCustomRVData& Source);
     void AddTextItemInEncoding(AnsiString Text, int StyleNo, int ParaNo, const TRVTag& Tag, bool Unicode);
     int NewItemTextStyle(int StyleNo, int ParaNo) const;

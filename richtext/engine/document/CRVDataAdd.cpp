@@ -15,7 +15,7 @@ void TCustomRVData::AddItemAsIs(const AnsiString& Text, std::unique_ptr<TCustomR
     AppendItem(Text, std::move(Item), true);
 }
 
-void TCustomRVData::AppendItem(const AnsiString& Text, std::unique_ptr<TCustomRVItemInfo> Item, bool AsIs) {
+void TCustomRVData::AppendItem(AnsiString Text, std::unique_ptr<TCustomRVItemInfo> Item, bool AsIs) {
     if (!Item) throw EZoroZudoError(errRVInternal);
     int lastNo = ItemCount() - 1;
     if (FMarkerPlaceholder && !AsIs && lastNo >= 1 && GetItem(lastNo) == FMarkerPlaceholder &&
@@ -65,11 +65,10 @@ void TCustomRVData::AppendItem(const AnsiString& Text, std::unique_ptr<TCustomRV
             PendingCheckpoint = std::move(Item->Checkpoint);
         }
     });
-    AnsiString text = Text;
-    Item->Inserting(this, text, false);
+    Item->Inserting(this, Text, false);
     restore.Dismiss();
     TCustomRVItemInfo* item = Item.get();
-    ItemList->AddObject(text, std::move(Item));
+    ItemList->AddObject(std::move(Text), std::move(Item));
     item->Inserted(this, ItemCount() - 1);
     // Markers and sequences added in code are numbered at once, as those
     // inserted by the editor or a reader are; a bulk load numbers them at

@@ -36,6 +36,7 @@ void TCustomRVFormattedData::ResetFormatting() {
     HoverDrawItem = DownDrawItem = -1;
     StateBits &= ~TRVDataStates(rvstMouseSelecting | rvstLineSelection | rvstDrawHover);
     LastFormattedItem = -1;
+    FEstimated.clear();
     DocumentHeight = GetTopMargin() + GetBottomMargin();
     if (FreesItems())
         for (int i = 0; i < ItemCount(); ++i)
@@ -57,6 +58,8 @@ void TCustomRVFormattedData::Clear() {
 void TCustomRVFormattedData::DeleteItems(int Index, int Count) {
     SelStartDrawItem = SelEndDrawItem = -1;
     SelStartDrawOffs = SelEndDrawOffs = 0;
+    // The estimates name items by number; the next format makes new ones.
+    FEstimated.clear();
     TCustomRVData::DeleteItems(Index, Count);
 }
 
@@ -205,7 +208,20 @@ void TCustomRVFormattedData::FormatRun(bool Preserve, bool Force, bool NoScroll,
     }
 
     bool skip = !Force && Preserve && DocumentWidth == oldDocumentWidth && TextWidth == oldTextWidth;
-    if (!skip) {
+    bool lazy = !skip && !OnlyTail && LazyFormattingFits();
+    // After a change of width the lines there are stay as estimates around
+    // the screens formatted again.
+    int anchorItemNo = keptItemNo;
+    if (lazy && Preserve && anchorItemNo < 0)
+        if (int d = FindDrawItemByY(GetVOffs()); d >= 0) anchorItemNo = DrawItems[d]->ItemNo;
+    bool rewrap = lazy && Preserve && anchorItemNo >= 0 && DrawItems.PendingDeleteCount == 0 &&
+                  DrawItems.Count() > 0 && LastFormattedItem == ItemCount() - 1 &&
+                  DrawItems[DrawItems.Count() - 1]->ItemNo == ItemCount() - 1;
+    if (rewrap) {
+        FFormattingEstimated = true;
+        TScopeGuard restore([&] { FFormattingEstimated = false; });
+        RewrapAround(anchorItemNo);
+    } else if (!skip) {
         if (OnlyTail) {
             state.BaselineY = DocumentHeight - GetBottomMargin();
             if (LastFormattedItem >= 0)
@@ -229,14 +245,18 @@ void TCustomRVFormattedData::FormatRun(bool Preserve, bool Force, bool NoScroll,
         state.FontCache = GetFontInfoCache(*Canvas, this);
         TRVFontInfoCache* cache = state.FontCache;
         TScopeGuard releaseCache([&] { DestroyFontInfoCache(cache); });
-        FormatItems(state, firstToFormat, ItemCount() - 1);
-        FinishPendingTab(state);
-        int extra = FinishLine(state, !(StateBits & rvdsParaContinuesNext), state.DrawItemIndex);
+        if (lazy) {
+            DocumentHeight = GetBottomMargin() + FormatFirstScreens(state);
+        } else {
+            FormatItems(state, firstToFormat, ItemCount() - 1);
+            FinishPendingTab(state);
+            int extra = FinishLine(state, !(StateBits & rvdsParaContinuesNext), state.DrawItemIndex);
+            DocumentHeight = GetBottomMargin() + state.BaselineY + state.LineDescent + extra;
+            if (ItemCount() > 0)
+                DocumentHeight += ScaleY(
+                    style->ParaStyles().GetItem(GetItemPara(ItemCount() - 1))->SpaceAfter, state.Resolution);
+        }
         JumpCount = state.JumpCount;
-        DocumentHeight = GetBottomMargin() + state.BaselineY + state.LineDescent + extra;
-        if (ItemCount() > 0)
-            DocumentHeight += ScaleY(style->ParaStyles().GetItem(GetItemPara(ItemCount() - 1))->SpaceAfter,
-                                     state.Resolution);
         AdjustVScrollUnits();
         AdjustJumpsCoords();
     }
@@ -365,6 +385,8 @@ bool TCustomRVFormattedData::GetItemFirstDrawItem(int ItemNo, int& DrawItemNo) c
 }
 
 bool TCustomRVFormattedData::GetItemCoords(int ItemNo, int& Left, int& Top) const {
+    // True positions down to the item.
+    if (!IsFormattingComplete()) const_cast<TCustomRVFormattedData*>(this)->CompleteFormatting(ItemNo);
     int d;
     if (!GetItemFirstDrawItem(ItemNo, d)) return false;
     Left = DrawItems[d]->Left;

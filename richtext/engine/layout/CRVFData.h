@@ -6,6 +6,7 @@
 // the viewer's data, item-formatted data of table cells, printing data.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -213,6 +214,24 @@ public:
     virtual void CreateFontInfoCache(TCanvas& Canvas);
     virtual void DestroyFontInfoCache(TRVFontInfoCache*& Cache);
     virtual TRVFontInfoCache* GetFontInfoCache(TCanvas& Canvas, TCustomRVFormattedData* Owner);
+
+    // ---- lazy formatting: a long plain-text document shows its first
+    // screens, or the screens around its top line after a change of width,
+    // at once; its other paragraphs keep estimated drawing items (the lines
+    // of the width before, or one line of an estimated height per item)
+    // that show every character once, so everything that maps positions
+    // to drawing items works, and that painting, idle slices or a caller
+    // needing true positions format for real.
+    // Whether this document may be formatted so (the viewer's answer).
+    virtual bool CanFormatLazily() const { return false; }
+    bool IsFormattingComplete() const { return FEstimated.empty(); }
+    // Formats the estimated paragraphs up to item UpToItem (all by default).
+    void CompleteFormatting(int UpToItem = INT32_MAX);
+    // Formats estimated paragraphs from the top for about Chars characters;
+    // answers whether some remain.
+    bool FormatSlice(int Chars);
+    // Formats the estimated paragraphs in the view (GetVOffs, GetHeight).
+    void FormatEstimatedInView();
 
     // ---- partial re-formatting and minimum widths
     // Widens a drawing-item range by one paragraph on each side.
@@ -431,6 +450,28 @@ protected:
     void DrawLineEndMark(TCanvas& Canvas, int DrawItemNo, int LastStyle, int DX, int DY);
 
 private:
+    struct TItemRange {
+        int First, Last;
+    };
+    // Paragraph-aligned item ranges whose drawing items are estimates.
+    std::vector<TItemRange> FEstimated;
+    // Lets a partial run through while the whole-document run is on.
+    bool FFormattingEstimated = false;
+    // The view's place the last run asked for, and the place it got.
+    int FWantedVOffs = -1;
+    int FShownVOffs = -1;
+    bool LazyFormattingFits() const;
+    // Formats the first screens for real from item 0 and gives the rest
+    // estimated drawing items; answers the height below the last line.
+    int FormatFirstScreens(TRVLineFormatState& State);
+    // Keeps the present lines as estimates and formats the screens from
+    // item AnchorItemNo's paragraph.
+    void RewrapAround(int AnchorItemNo);
+    // Formats items First..Last (whole estimated paragraphs) for real,
+    // keeping the selection and what the view shows.
+    void FormatEstimatedItems(int First, int Last);
+    void UnmarkEstimated(int First, int Last);
+    int ParaEndItem(int ItemNo) const;
     void FormatRun(bool Preserve, bool Force, bool NoScroll, int Depth, TCanvas* Canvas, bool OnlyTail,
                    bool ItemFlagB, bool ItemFlagA);
     int MinLineWidth(int ItemNo, int& FirstParaItem, TCanvas& Canvas,

@@ -73,7 +73,7 @@ void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool Updat
     TRVStyle* style = GetRVStyle();
     TCanvas* canvas = GetCanvas();
     int oldCount = DrawItems.Count();
-    if (!style || !canvas || (StateBits & rvstFormatting)) return;
+    if (!style || !canvas || ((StateBits & rvstFormatting) && !FFormattingEstimated)) return;
     if (oldCount == 0 || First < 0 || Last >= oldCount || First > Last) {
         FormatDocument(false, true, true, 0, canvas, false, false, ItemFlagA);
         return;
@@ -88,6 +88,17 @@ void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool Updat
     // first), nothing is formatted and the rest moves up.
     int firstItem = std::clamp(DrawItems[First]->ItemNo, 0, std::max(ItemCount() - 1, 0));
     int lastItem = std::min(DrawItems[Last]->ItemNo + ItemDelta, ItemCount() - 1);
+    if (!FEstimated.empty() && !FFormattingEstimated) {
+        // The range is formatted for real; estimates below it keep their
+        // items under their new numbers.
+        int oldLastItem = DrawItems[Last]->ItemNo;
+        UnmarkEstimated(firstItem, oldLastItem);
+        for (TItemRange& r : FEstimated)
+            if (r.First > oldLastItem) {
+                r.First += ItemDelta;
+                r.Last += ItemDelta;
+            }
+    }
     bool reachesEnd = Last == oldCount - 1;
     int top = GetTopMargin();
     if (First > 0) {

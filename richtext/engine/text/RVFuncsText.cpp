@@ -602,6 +602,8 @@ AnsiString IntToLetters(int Value) {
 }
 
 AnsiString ExpandTabs(const AnsiString& Text, int SpaceCount) {
+    // Most texts have no tab: one copy instead of a character at a time.
+    if (Text.find('\t') == AnsiString::npos) return Text;
     AnsiString spaces(std::size_t(std::max(SpaceCount, 0)), ' ');
     AnsiString out;
     out.reserve(Text.size());
@@ -615,6 +617,10 @@ AnsiString ExpandTabs(const AnsiString& Text, int SpaceCount) {
 }
 
 AnsiString ExpandTabsW(const AnsiString& Raw, int SpaceCount) {
+    bool tab = Raw.size() % 2 != 0; // the conversion below raises for it
+    for (std::size_t i = 0; i + 1 < Raw.size() && !tab; i += 2)
+        tab = Raw[i] == '\t' && Raw[i + 1] == 0;
+    if (!tab) return Raw;
     WideString text = RawUnicodeToWide(Raw);
     WideString spaces(std::size_t(std::max(SpaceCount, 0)), u' ');
     WideString out;

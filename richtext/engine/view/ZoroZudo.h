@@ -13,6 +13,12 @@
 class TRVViewerHost;
 class TTimer;
 
+// The window timer that formats the rest of a long text in slices, the
+// wait before the first slice and the characters of one.
+constexpr unsigned RVFormatSliceTimer = 5;
+constexpr unsigned RVFirstSliceDelay = 20;
+constexpr int RVFormatSliceChars = 150000;
+
 // Replays the events an in-place editor posted to its main control.
 constexpr unsigned WM_RVPOSTEDEVENT = 0x0400 + 15;
 
@@ -172,7 +178,7 @@ protected:
     void DblClick() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Window timers: 1 auto-scroll, 2 animation (3 an editor's caret, 4 live
-    // spelling).
+    // spelling), 5 formatting the rest of a long text.
     virtual void WMTimer(unsigned Id);
     void ReplayEvent(const TRVMessageData& Event);
     // The item and offset of character Pos, and back.

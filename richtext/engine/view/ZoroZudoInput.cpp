@@ -108,6 +108,8 @@ void TCustomZoroZudo::KeyDown(uint16_t& Key, TShiftState Shift) {
 // ---------------------------------------------------------------- the mouse
 
 void TCustomZoroZudo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A drag keeps drawing items while it selects: none may change under it.
+    FRVData->CompleteFormatting();
     FRVData->SkipNextTabNavigation = true;
     FRVData->MouseDown(Button, Shift, X, Y);
     TRVScroller::MouseDown(Button, Shift, X, Y);
@@ -163,6 +165,16 @@ void TCustomZoroZudo::StopScrollTimer() {
 void TCustomZoroZudo::WMTimer(unsigned Id) {
     if (Id == RVLiveSpellingTimer) {
         FRVData->LiveSpelling().Timer();
+        return;
+    }
+    if (Id == RVFormatSliceTimer) {
+        const int voffs = VScrollPosition();
+        if (FRVData->FormatSlice(RVFormatSliceChars))
+            FHost->SetTimer(RVFormatSliceTimer, 1);
+        else
+            FHost->KillTimer(RVFormatSliceTimer);
+        // The view keeps its lines but its place moved with the lines above.
+        if (VScrollPosition() != voffs) Invalidate();
         return;
     }
     if (Id != 1) return;

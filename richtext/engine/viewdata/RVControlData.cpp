@@ -101,6 +101,8 @@ void TRVControlData::PaintBuffered(TCanvas& Canvas, const TRect& Clip) {
         root && (root->StateBits & rvstFormattingPart))
         return;
     if (Clip.Width() <= 0 || Clip.Height() <= 0) return;
+    // What the view shows is formatted for real before it is drawn.
+    FormatEstimatedInView();
     DrawFocusRect(Canvas);
     PaintError.clear();
     // The window system keeps a back buffer of the window: what is drawn

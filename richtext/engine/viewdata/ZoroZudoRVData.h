@@ -60,6 +60,8 @@ public:
     int GetVSmallStep() const override { return FHost.VSmallStep(); }
     TRVBackground* GetBackground() const override { return nullptr; }
     TCanvas* GetCanvas() const override { return FHost.Canvas(); }
+    // A viewer shows the first screens of a long text at once.
+    bool CanFormatLazily() const override { return true; }
     // Where a document shorter than the client area starts, by VAlign.
     int GetVAlignShift() const override;
     void GetOrigin(int& X, int& Y) const override;

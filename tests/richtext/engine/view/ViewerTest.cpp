@@ -125,6 +125,49 @@ TEST(Viewer, ReformatKeepingPositionKeepsTheTopLine) {
     EXPECT_NE(f.TopItem(), top) << "a plain format keeps the position in steps, not the line";
 }
 
+// A long text shows its first screens at once; End shows the true last
+// lines; the window's timer formats the rest in slices, and a click first
+// formats all of it.
+TEST(Viewer, OpensALongTextAtOnceAndFormatsTheRestInSlices) {
+    TManualTimers clock;
+    TViewerFixture f;
+    auto open = [&] {
+        f.Viewer->ClearDocument();
+        for (int i = 0; i < 400; ++i) {
+            AnsiString text;
+            for (int w = 0; w < 20 + i % 60; ++w)
+                text += "word ";
+            f.Data().AddTextItem(text, 0, 0);
+        }
+        f.Viewer->FormatDocument();
+        ASSERT_FALSE(f.Data().IsFormattingComplete());
+    };
+    auto paint = [&] {
+        f.Viewer->Invalidate();
+        f.Viewer->Update();
+    };
+    auto atEnd = [&] {
+        return f.Viewer->VScrollPosition() == f.Viewer->VScrollMaximum() - f.Viewer->VScrollPage() + 1;
+    };
+    open();
+    f.Viewer->Perform(WM_KEYDOWN, VK_END, 0);
+    paint();
+    EXPECT_TRUE(atEnd());
+    // The last paragraph wraps over lines of its own, not one estimate.
+    const TRVDrawLines& lines = f.Data().DrawItems;
+    EXPECT_EQ(lines[lines.Count() - 2]->ItemNo, 399);
+    for (int i = 0; i < 1000 && !f.Data().IsFormattingComplete(); ++i)
+        clock.Advance(20);
+    EXPECT_TRUE(f.Data().IsFormattingComplete());
+    EXPECT_EQ(CheckFormattedInvariants(f.Data()), "");
+    EXPECT_TRUE(atEnd()) << "the view stays at the end while the lines above change";
+
+    open();
+    f.Viewer->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    f.Viewer->Perform(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    EXPECT_TRUE(f.Data().IsFormattingComplete());
+}
+
 TEST(Viewer, SavesRtfAndTextFiles) {
     TViewerFixture f;
     f.AddParagraphs(2);
