@@ -26,6 +26,23 @@ int RunPasteWindow() {
     return RunEditorWindow(u"ab");
 }
 
+// The size of the document's picture; empty when it holds none.
+QSize PictureSize(TZoroZudoEdit& Editor) {
+    TRVEditRVData& data = *Editor.EditData();
+    for (int i = 0; i < data.ItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(data.GetItem(i)))
+            return QSize(item->GetGraphic()->Width(), item->GetGraphic()->Height());
+    return {};
+}
+
+// The file name the document's picture keeps.
+std::string PictureFileName(TZoroZudoEdit& Editor) {
+    TRVEditRVData& data = *Editor.EditData();
+    for (int i = 0; i < data.ItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(data.GetItem(i))) return item->ImageFileName;
+    return {};
+}
+
 // What the plain-text program reads from the clipboard, line ends as LF.
 QString ReadWithXclip() {
     FILE* pipe = popen("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null", "r");
