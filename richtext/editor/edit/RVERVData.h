@@ -235,6 +235,8 @@ public:
     void EndTableUndoGroup() override;
     void AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Record) override;
     bool TableCanChange() override { return EditorCanChange(); }
+    int BeginTableWidthChange(int ItemNo) override;
+    void EndTableWidthChange(int ItemNo, int OldMinWidth) override;
 
     // ---- the undoable primitives; each records its reversal first
     void UndoableDeleteItem(int ItemNo, bool& FullReformat);
