@@ -110,6 +110,20 @@ void TRVEditRVData::EndTableWidthChange(int ItemNo, int OldMinWidth) {
     if (IsMeasured(*this)) ReformatAfterWidthChange(ItemNo, OldMinWidth);
 }
 
+TRVTableInplaceEditor* TRVEditRVData::CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) {
+    if (!Editor) return nullptr;
+    // The host's caret waits after the table while a cell is edited.
+    SetPartialSelectedItem(nullptr);
+    StoreSelectionBounds(ItemNo, 1, ItemNo, 1);
+    SelectionChanged(false);
+    return Editor->CreateTableInplaceEditor(Table, ItemNo);
+}
+
+void TRVEditRVData::TableResized(int ItemNo, bool Full) {
+    if (DrawItems.Count() == 0) return;
+    ReformatAfterItemResize(Full, true, false, ItemNo);
+}
+
 void TRVEditRVData::Undo() {
     UndoList->Undo();
 }
