@@ -173,6 +173,8 @@ void TRVTableInplaceEdit::MergeUndoLists(bool) {
             own.UndoList = std::make_unique<TRVUndoList>(&own);
             own.UndoList->Limit = limit;
         }
+        // The steps outlive this editor: what they free is told to the host.
+        record->Inner->RVData = &HostData;
         hostList.AddInfo(std::move(record));
     }
 }

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
+#include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/editor/tables/RVTableCheck.h"
@@ -264,4 +266,33 @@ TEST(RVTableInplaceEdit, ClickingACellOpensItAndClickingOutsideClosesIt) {
     EXPECT_EQ(f.Table->InplaceEditor, nullptr);
     EXPECT_EQ(f.Grid(), "a b c d");
     f.ExpectSound("after the clicks");
+}
+
+TEST(RVTableInplaceEdit, TextPastedIntoACellStaysInItAndOneUndoTakesItBack) {
+    TMemoryClipboard clipboard;
+    TInplaceFixture f;
+    int hostGroups = f.Data().UndoList->Count();
+    std::string text = "X\r\nY";
+    TBytes block(text.begin(), text.end());
+    block.push_back(0);
+    Clipboard()->Open();
+    Clipboard()->Clear();
+    Clipboard()->SetBlock(CF_TEXT, std::move(block));
+    Clipboard()->Close();
+    f.Table->EditCell(1, 1);
+    ASSERT_TRUE(f.Editor());
+    ASSERT_TRUE(f.Editor()->CanPaste());
+    f.Editor()->Paste();
+    Pump();
+    EXPECT_EQ(DocText(*f.Editor()->EditData()), "X|Yd");
+    EXPECT_EQ(DocText(f.Data()), "before||after");
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Grid(), "a b c X|Yd");
+    f.ExpectSound("after the paste");
+    EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
+    f.Host->Undo();
+    Pump();
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Grid(), "a b c d");
+    f.ExpectSound("after the undo");
 }
