@@ -149,6 +149,8 @@ public:
 
 protected:
     std::unique_ptr<TZoroZudoRVData> CreateData() override;
+    // What a descendant's document data talks to.
+    TRVEditorLink* EditorLink() { return this; }
     // Editing keys, caret keys, undo and redo shortcuts.
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     // Typed characters; WM_UNICHAR brings those outside the code page.
@@ -191,6 +193,10 @@ private:
     bool ItemTextEdit(const AnsiString& OldText, TCustomRVData* RVData, int ItemNo, TRVTag& NewTag,
                       int& NewStyleNo) override;
     bool AllowsChange() override { return CanChange(false); }
+    // The editor over a table cell (RVTableInplaceEdit.cpp).
+    TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) override;
+    // A press in the host leaves the cell being edited.
+    void CloseCellEditor();
     bool HasCustomCaret() const override { return bool(OnDrawCustomCaret); }
     void MeasureCustomCaret(TRect& Rect) override;
     void DrawCustomCaret(TCanvas& Canvas, const TRect& Rect) override;

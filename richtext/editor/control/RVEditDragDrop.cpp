@@ -133,6 +133,7 @@ bool TCustomZoroZudoEdit::PressStartsDrag(int X, int Y) {
 }
 
 void TCustomZoroZudoEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    CloseCellEditor();
     if (Button == TMouseButton::mbLeft && !(Shift & (ssShift | ssDouble)) && PressStartsDrag(X, Y)) {
         // A click that never moves drops onto the selection itself, which
         // puts the caret there.

@@ -78,6 +78,11 @@ public:
     virtual TRVRTFInsertion* GetRTFReadProperties() { return nullptr; }
     // OnItemResize of the root editor, after an item was resized.
     virtual void ItemResized(TCustomRVData* /*RVData*/, int /*ItemNo*/) {}
+    // An editor control over a cell of Table at ItemNo, child of this
+    // control; nil when the control makes none.
+    virtual TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& /*Table*/, int /*ItemNo*/) {
+        return nullptr;
+    }
     // Whether a change may start now; the control refuses with a beep.
     virtual bool AllowsChange() {
         if (!IsReadOnly()) return true;
@@ -237,6 +242,11 @@ public:
     void EndTableUndoGroup() override;
     void AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Record) override;
     bool TableCanChange() override { return EditorCanChange(); }
+    int BeginTableWidthChange(int ItemNo) override;
+    void EndTableWidthChange(int ItemNo, int OldMinWidth) override;
+    TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) override;
+    void TableResized(int ItemNo, bool Full) override;
+    void TableCellChanged(bool ClearRedo) override { ChangedEx(ClearRedo); }
 
     // ---- the undoable primitives; each records its reversal first
     void UndoableDeleteItem(int ItemNo, bool& FullReformat);

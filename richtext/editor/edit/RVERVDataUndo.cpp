@@ -99,6 +99,31 @@ void TRVEditRVData::AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Info) {
     Record(std::move(Info));
 }
 
+int TRVEditRVData::BeginTableWidthChange(int ItemNo) {
+    int width = 0;
+    if (IsMeasured(*this)) MeasureItemParaMinWidth(ItemNo, width);
+    return width;
+}
+
+void TRVEditRVData::EndTableWidthChange(int ItemNo, int OldMinWidth) {
+    TScopeGuard changed([&] { ChangedEx(true); });
+    if (IsMeasured(*this)) ReformatAfterWidthChange(ItemNo, OldMinWidth);
+}
+
+TRVTableInplaceEditor* TRVEditRVData::CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) {
+    if (!Editor) return nullptr;
+    // The host's caret waits after the table while a cell is edited.
+    SetPartialSelectedItem(nullptr);
+    StoreSelectionBounds(ItemNo, 1, ItemNo, 1);
+    SelectionChanged(false);
+    return Editor->CreateTableInplaceEditor(Table, ItemNo);
+}
+
+void TRVEditRVData::TableResized(int ItemNo, bool Full) {
+    if (DrawItems.Count() == 0) return;
+    ReformatAfterItemResize(Full, true, false, ItemNo);
+}
+
 void TRVEditRVData::Undo() {
     UndoList->Undo();
 }

@@ -573,6 +573,12 @@ void TRVUndoList::AppendGroup(std::unique_ptr<TRVUndoInfos> Group) {
     FGroups.push_back(std::move(Group));
 }
 
+void TRVUndoList::MoveGroupsTo(TRVUndoList& Target) {
+    for (std::unique_ptr<TRVUndoInfos>& group : FGroups)
+        Target.AppendGroup(std::move(group));
+    FGroups.clear();
+}
+
 void TRVUndoList::DropEmptyGroup() {
     if (GroupModeCount <= 0) DeleteEmptyLast();
 }

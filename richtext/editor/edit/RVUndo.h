@@ -408,6 +408,8 @@ public:
     void AddTyping(int ItemNo, int Position, bool Unicode);
     void AddUntyping(const AnsiString& Text, int ItemNo, int Position);
     void AppendGroup(std::unique_ptr<TRVUndoInfos> Group);
+    // Appends every group to Target's, in order, leaving this list empty.
+    void MoveGroupsTo(TRVUndoList& Target);
     void DropEmptyGroup();
     void SetGroupMode(bool Enter) { GroupModeCount += Enter ? 1 : -1; }
     void Undo();

@@ -318,6 +318,11 @@ TRVTableItemInfo::TRVTableItemInfo(int RowCount, int ColCount, TCustomRVData* RV
 }
 
 TRVTableItemInfo::~TRVTableItemInfo() {
+    // An editor still open goes with the table, its items with it.
+    if (TRVTableInplaceEditor* editor = InplaceEditor) {
+        InplaceEditor = nullptr;
+        editor->Detach();
+    }
     ResetLayout();
     Rows.Clear();
 }
@@ -493,6 +498,7 @@ void TRVTableItemInfo::Inserted(TCustomRVData* RVData, int ItemNo) {
 }
 
 void TRVTableItemInfo::MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) {
+    DestroyInplaceEditor(false);
     for (int r = 0; r < RowCount(); ++r)
         for (int c = 0; c < ColCount(); ++c)
             if (TRVTableCellData* cell = GetCell(r, c)) {

@@ -527,9 +527,49 @@ public:
     bool IsInHostSelection() const;
     // The cell at a point of the table, or nil.
     TCustomRVData* GetSubDocumentAt(int X, int Y);
-    // Opening a clicked cell in the in-place editor; no editor exists yet,
-    // so nothing opens (false) and the click selects.
-    bool OpenCellEditorOnClick(int /*Row*/, int /*Col*/, TRVMouseButton, TRVShiftState) { return false; }
+    // Opening a clicked cell in the in-place editor; false when none opened
+    // and the click selects.
+    bool OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Button, TRVShiftState Shift);
+
+    // ---- in-place cell editing (RVTableInplace.cpp)
+    // Directions of GetCellTo beyond the caret's: the next and the previous cell.
+    static constexpr int rvdNextCell = 6;
+    static constexpr int rvdPrevCell = 7;
+    // Opens the cell at (Row, Col) for editing; EditCellEx with
+    // Unconditional opens it also without rvtoEditing or OnCellEditing's consent.
+    void EditCell(int Row, int Col) { EditCellEx(Row, Col, false); }
+    void EditCellEx(int Row, int Col, bool Unconditional);
+    // The cell next to (Row, Col) in a direction (0 left, 1 up, 2 right,
+    // 3 down, rvdNextCell, rvdPrevCell); the next cell after the last one
+    // appends a row when AllowAppend and the host lets it change. False
+    // (with a beep unless Quiet) when there is none.
+    bool GetCellTo(int Row, int Col, int Direction, int& NewRow, int& NewCol, bool Quiet, bool AllowAppend);
+    // The editor over the edited cell, nil when none is open.
+    TRVTableInplaceEditor* InplaceEditor = nullptr;
+    // The table paragraph's and the edited document's minimal widths when
+    // last measured, to tell whether typing needs the whole host formatted.
+    int32_t EditorParaWidth = 0, EditorMinWidth = 0;
+    // Opens the editor over a cell (ItemNo -1: looked up); Force skips
+    // OnCellEditing.
+    void CreateInplaceEditor(int ItemNo, int Row, int Col, bool ActivateJumps, bool CaretToStart,
+                             bool CaretToEnd, bool RememberClickTime, bool Force);
+    // RestoreFocus: a normal close (the cell formatted again, the focus back
+    // to the host); otherwise a quiet one.
+    void DestroyInplaceEditor(bool RestoreFocus);
+    // The edited cell's position, (-1, -1) and nil without an editor.
+    TRVTableInplaceEditor* GetEditedCell(int& Row, int& Col) const;
+    void PlaceInplaceEditor(int Left, int Top, int Width, int Height);
+    // Called by a closing editor: the items return to the cell.
+    void InplaceEditorClosed(bool DestroyedByTable);
+    // The editor's document changed: the cell grows or shrinks with it.
+    void InplaceEditorChanged(bool ClearRedo);
+    // OnCellEditing's answer, true without a handler.
+    bool DoCellEditing(int Row, int Col, bool Automatic);
+    // A move out of the edited cell in a direction of GetCellTo (4 and 5:
+    // the host's start and end); the editor is closed or another opened.
+    void MoveFromEditedCell(int Direction);
+    // The editor's document while Cell is edited, else nil.
+    const TCustomRVFormattedData* EditedDocument(const TRVTableCellData& Cell) const;
 
 private:
     friend class TRVTablePrintInfo;
@@ -554,6 +594,9 @@ private:
     std::unique_ptr<TRVTableUndoRecord> FCurrentUndo;
     int FOperationDepth = 0;
 };
+
+// Tab in the last cell of an editable table appends a row.
+extern bool RVTableAppendRowOnTab;
 
 // Sounds a refused operation (a merge that cuts a merged cell); set by the
 // program, nil in models and tests that do not count beeps.

@@ -121,7 +121,9 @@ TCellPtblRVData* PrintedCell(const TRVTableItemFormattingInfo& L, int Row, int C
 // ---------------------------------------------------------------- measures
 
 int TRVTableItemInfo::CellMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas) const {
-    const TCustomRVData& data = *Cell.GetRVData();
+    // An edited cell is measured through its editor's document.
+    const TCustomRVFormattedData* edited = EditedDocument(Cell);
+    const TCustomRVData& data = edited ? static_cast<const TCustomRVData&>(*edited) : *Cell.GetRVData();
     if (data.ItemCount() == 0) return 0;
     if (data.ItemCount() == 1 && data.LiveItem(0).StyleNo >= 0 && data.GetItemText(0).empty()) {
         TRVStyle* style = data.GetRVStyle();
@@ -136,7 +138,8 @@ int TRVTableItemInfo::CellMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas
 
 int TRVTableItemInfo::CellContentHeight(const TRVTableCellData& Cell) const {
     if (Cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)) return Cell.BestHeight;
-    return std::max<int>(Cell.BestHeight, Cell.DocumentHeight);
+    const TCustomRVFormattedData* edited = EditedDocument(Cell);
+    return std::max<int>(Cell.BestHeight, edited ? edited->DocumentHeight : Cell.DocumentHeight);
 }
 
 int64_t TRVTableItemInfo::CellLayoutHeight(const TRVTableItemFormattingInfo& L, int Row, int Col) const {

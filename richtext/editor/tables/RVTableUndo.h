@@ -10,6 +10,39 @@
 #include "richtext/engine/items/RVUndoInfo.h"
 
 class TRVTableItemInfo;
+class TRVTableCellData;
+class TCustomRVFormattedData;
+
+// The editor control laid over an edited cell (a control above this
+// folder). While it is open the cell's items live in its document.
+class TRVTableInplaceEditor {
+public:
+    // The table frees an editor only through Close.
+    virtual TCustomRVFormattedData& Document() = 0;
+    // Takes the cell's paddings as margins and formats its document.
+    virtual void SetCell(int Row, int Col, TRVTableCellData& Cell, int HPadding, int VPadding) = 0;
+    virtual void PlaceEditor(int Left, int Top, int Width, int Height) = 0;
+    // Shows the editor with the caret placed, as the active control.
+    virtual void ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd,
+                            bool RememberClickTime) = 0;
+    // Whether the document was formatted since the last question.
+    virtual bool ReadAreaResized() = 0;
+    // A left press in the editor is selecting over cells.
+    virtual bool CellSelecting() const = 0;
+    // Folds its undo and redo steps into the host's lists, one step each.
+    virtual void MergeUndoLists(bool Closing) = 0;
+    // Runs the closing (the table's InplaceEditorClosed among it) and frees
+    // the editor, once its own handler has returned when one runs. Quiet:
+    // nothing is formatted and the focus stays.
+    virtual void Close(bool Quiet) = 0;
+    // The table goes away with the editor open: the editor forgets it.
+    virtual void Detach() = 0;
+    // The host control has a window.
+    virtual bool HostHasWindow() const = 0;
+
+protected:
+    ~TRVTableInplaceEditor() = default;
+};
 
 // The undo group kind of every table change.
 inline constexpr int rvutTable = 13;
@@ -63,4 +96,22 @@ public:
     virtual void AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Record) = 0;
     // Whether the editor lets a change from the mouse happen (a dragged border).
     virtual bool TableCanChange() { return true; }
+    // Brackets a change of the table at ItemNo that may change its
+    // paragraph's minimal width: the host is formatted again afterwards
+    // (wholly when that width matters) and told that it changed.
+    virtual int BeginTableWidthChange(int /*ItemNo*/) { return 0; }
+    virtual void EndTableWidthChange(int /*ItemNo*/, int /*OldMinWidth*/) {}
+
+    // ---- in-place cell editing
+    // A new editor over a cell of Table at ItemNo, made by the host's
+    // control with its options and events; nil when the host has no
+    // control. The host's caret goes after the table.
+    virtual TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& /*Table*/, int /*ItemNo*/) {
+        return nullptr;
+    }
+    // The table at ItemNo changed its size: the host is formatted again,
+    // wholly with Full, keeping its selection and not scrolling.
+    virtual void TableResized(int /*ItemNo*/, bool /*Full*/) {}
+    // The edited cell's document changed (Flag: the redo list is cleared).
+    virtual void TableCellChanged(bool /*ClearRedo*/) {}
 };

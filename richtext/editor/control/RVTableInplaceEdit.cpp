@@ -1,0 +1,322 @@
+// The cell editor: made by the host editor for a table, it takes the host's
+// options and style, moves between cells through a message posted to
+// itself, and is freed only after its own handler has returned.
+#include "richtext/editor/control/RVTableInplaceEdit.h"
+
+#include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/layout/CRVFData.h"
+
+TRVTableInplaceEditor* TCustomZoroZudoEdit::CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) {
+    // Owned by nobody: the table frees it through Close.
+    auto* editor = new TRVTableInplaceEdit(*this, Table, ItemNo);
+    return editor;
+}
+
+TRVTableInplaceEdit::TRVTableInplaceEdit(TCustomZoroZudoEdit& Host, TRVTableItemInfo& ATable, int ItemNo)
+    : TCustomZoroZudoEdit(nullptr), HostEditor(Host), HostData(*Host.EditData()), Table(&ATable),
+      TableItemNo(ItemNo) {
+    RecreateData();
+    SetBorderStyle(TBorderStyle::bsNone);
+    AlwaysVScroll = false;
+    SetVisible(false);
+    SetVScrollVisible(false);
+    SetHScrollVisible(false);
+    // Its document is neither an editor's root nor an editing document of
+    // its own: the host's is.
+    SetStyle(Host.Style());
+    SetOptions(Host.Options());
+    Settings().RTFOptions = Host.Settings().RTFOptions;
+    Settings().RVFOptions = Host.Settings().RVFOptions;
+    Settings().Cursor = Host.Settings().Cursor;
+    Settings().Delimiters = Host.Settings().Delimiters;
+    EditorOptions = Host.EditorOptions | rvoWantTabs;
+    CustomCaretInterval = Host.CustomCaretInterval;
+    SetUndoLimit(Host.GetUndoLimit() != 0 ? -1 : 0);
+    EditData()->RedoList->Limit = GetUndoLimit();
+    OnCaretGetOut = [this](TObject*, TRVGetOutDirection Direction) {
+        PostMessage(this, WM_RVMOVETOCELL, WPARAM(Direction), 0);
+    };
+    SetParent(&Host);
+}
+
+TRVTableInplaceEdit::~TRVTableInplaceEdit() {
+    // Freed with its parent before the table closed it: the items go back.
+    if (Table && !FClosed) {
+        FClosed = true;
+        DestroyedByTable = true;
+        TRVTableItemInfo* table = Table;
+        Table = nullptr;
+        if (table->InplaceEditor == this) table->InplaceEditorClosed(true);
+    }
+}
+
+std::unique_ptr<TZoroZudoRVData> TRVTableInplaceEdit::CreateData() {
+    return std::make_unique<TRVTableInplaceRVData>(ControlHost(), EditorLink());
+}
+
+void TRVTableInplaceEdit::SetCell(int ARow, int ACol, TRVTableCellData& ACell, int HPadding, int VPadding) {
+    Row = ARow;
+    Col = ACol;
+    Cell = &ACell;
+    SetLeftMargin(HPadding);
+    SetRightMargin(HPadding);
+    SetTopMargin(VPadding);
+    SetBottomMargin(VPadding);
+    TColor color = Table->GetEffectiveCellColor(ACell);
+    SetDocColor(color == clNone ? Table->GetEffectiveTableColor(true) : color);
+}
+
+void TRVTableInplaceEdit::PlaceEditor(int Left, int Top, int Width, int Height) {
+    VScrollAllowed = Height >= 10000;
+    SetBounds(Left, Top, Width, Height);
+    TRVEditRVData& data = *EditData();
+    if (Table && (Table->TableState & rvtsInplacePaddingChanged)) data.Format();
+    if (data.DocumentHeight > Height) VScrollAllowed = true;
+    SetVScrollVisible(false);
+}
+
+void TRVTableInplaceEdit::ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd, bool) {
+    TRVEditRVData& data = *EditData();
+    if (data.ItemCount() == 0) data.PrepareEmptyDocument();
+    data.Format();
+    InplaceData().AreaResized = false;
+    if (data.DocumentHeight > Height()) VScrollAllowed = true;
+    if (ActivateJumps) data.ActivateJumps(true);
+    SetVisible(true);
+    HostEditor.SetActiveSubDocument(Cell, Table);
+    if (CaretToEnd && data.ItemCount() > 0) {
+        int last = data.ItemCount() - 1;
+        data.SetCaretAt(last, data.ItemEndOffset(last));
+    }
+    if (CaretToStart && data.ItemCount() > 0) data.SetCaretAt(0, data.ItemStartOffset(0));
+    if (CaretToStart || CaretToEnd) {
+        data.SetCurTextStyle(data.CurrentTextStyle);
+        data.SetCurParaStyle(data.CurrentParaStyle);
+    }
+    if (CanFocus()) SetFocus();
+    SafeUpdateCaret(false);
+    data.StartCustomCaretTimer();
+}
+
+bool TRVTableInplaceEdit::ReadAreaResized() {
+    bool resized = InplaceData().AreaResized;
+    InplaceData().AreaResized = false;
+    return resized;
+}
+
+bool TRVTableInplaceEdit::CanChange(bool) {
+    return HostEditor.CanChange(true);
+}
+
+void TRVTableInplaceEdit::DoChange(bool ClearRedo) {
+    TCustomZoroZudoEdit::DoChange(ClearRedo);
+    if (Table && !FClosed) Table->InplaceEditorChanged(ClearRedo);
+}
+
+void TRVTableInplaceEdit::Undo() {
+    if (CanUndo() || GetReadOnly())
+        TCustomZoroZudoEdit::Undo();
+    else
+        HostEditor.Undo();
+}
+
+void TRVTableInplaceEdit::Redo() {
+    if (CanRedo() || GetReadOnly())
+        TCustomZoroZudoEdit::Redo();
+    else
+        HostEditor.Redo();
+}
+
+// ---------------------------------------------------------------- undo folded into the host
+
+void TRVTableInplaceEdit::MergeUndoLists(bool) {
+    if (!Table) return;
+    TRVEditRVData& own = *EditData();
+    int caretItem = 0, caretOffs = 0;
+    if (own.DrawItems.Count() > 0 && own.CaretDrawItem >= 0) {
+        caretItem = own.GetCaretItemNo();
+        caretOffs = own.GetCaretItemOffset();
+    }
+    // The host goes on recording where it did.
+    uint8_t recording = HostData.UndoRecording;
+    TScopeGuard restore([&] { HostData.UndoRecording = recording; });
+    for (bool redo : {false, true}) {
+        TRVUndoList& list = redo ? static_cast<TRVUndoList&>(*own.RedoList) : *own.UndoList;
+        TRVUndoList& hostList = redo ? static_cast<TRVUndoList&>(*HostData.RedoList) : *HostData.UndoList;
+        if (list.Count() == 0) {
+            hostList.DropEmptyGroup();
+            continue;
+        }
+        int itemNo = Table->GetUndoItemNo();
+        if (redo)
+            HostData.BeginRedoGroup(rvutModifyItem, AnsiString());
+        else
+            HostData.BeginUndoGroup(rvutModifyItem);
+        if (itemNo < 0 || HostData.GetActiveUndoList() != &hostList) {
+            list.Clear();
+            continue;
+        }
+        auto record = std::make_unique<TRVUndoCellModify>();
+        record->ItemNo = itemNo;
+        record->Row = Row;
+        record->Col = Col;
+        record->CaretItemNo = caretItem;
+        record->CaretOffs = caretOffs;
+        record->IsRedo = redo;
+        int limit = list.Limit;
+        if (redo) {
+            record->Inner = std::move(own.RedoList);
+            own.RedoList = std::make_unique<TRVRedoList>(&own);
+            own.RedoList->Limit = limit;
+        } else {
+            record->Inner = std::move(own.UndoList);
+            own.UndoList = std::make_unique<TRVUndoList>(&own);
+            own.UndoList->Limit = limit;
+        }
+        // The steps outlive this editor: what they free is told to the host.
+        record->Inner->RVData = &HostData;
+        hostList.AddInfo(std::move(record));
+    }
+}
+
+void TRVUndoCellModify::UndoEdit(TRVEditRVData& Data) {
+    CheckItemNo(Data);
+    auto* table = dynamic_cast<TRVTableItemInfo*>(Data.GetItem(ItemNo));
+    if (!table) throw ERVUndoMismatch(errRVInternal);
+    // The step is spent here; the other list gets the cell's own step when
+    // the cell is left again.
+    TScopeGuard dropEmpty([&] {
+        if (TRVUndoList* other = Data.GetActiveUndoList()) other->DropEmptyGroup();
+    });
+    if (!Inner || Inner->Count() == 0) return;
+    int row, col;
+    if (!table->GetEditedCell(row, col) || row != Row || col != Col)
+        table->CreateInplaceEditor(ItemNo, Row, Col, false, false, false, false, true);
+    auto* editor = dynamic_cast<TRVTableInplaceEdit*>(table->InplaceEditor);
+    if (!editor) return;
+    TRVEditRVData& own = *editor->EditData();
+    Inner->MoveGroupsTo(IsRedo ? static_cast<TRVUndoList&>(*own.RedoList) : *own.UndoList);
+    if (CaretItemNo >= 0 && CaretItemNo < own.ItemCount() && own.DrawItems.Count() > 0 &&
+        CaretOffs >= own.ItemStartOffset(CaretItemNo) && CaretOffs <= own.ItemEndOffset(CaretItemNo))
+        own.SetCaretAt(CaretItemNo, CaretOffs);
+    PostMessage(editor, IsRedo ? WM_RVREDOAFTERREADONLY : WM_RVUNDOAFTERREADONLY, 0, 0);
+}
+
+// ---------------------------------------------------------------- keys, mouse and messages
+
+void TRVTableInplaceEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    ++FHandlerDepth;
+    TScopeGuard depth([&] {
+        if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
+    });
+    // The base editor posts Ctrl+Tab's character, which then comes in.
+    FTypeTab = Key == VK_TAB && (Shift & ssCtrl);
+    if (Key == VK_TAB && !(Shift & ssCtrl)) {
+        // Posted: the key's handling ends before the editor goes away.
+        PostMessage(this, WM_RVMOVETOCELL,
+                    (Shift & ssShift) ? TRVTableItemInfo::rvdPrevCell : TRVTableItemInfo::rvdNextCell, 0);
+        Key = 0;
+        return;
+    }
+    TCustomZoroZudoEdit::KeyDown(Key, Shift);
+}
+
+void TRVTableInplaceEdit::KeyPress(char& Key) {
+    ++FHandlerDepth;
+    TScopeGuard depth([&] {
+        if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
+    });
+    // Tab moves between cells; Ctrl+Tab types a tab.
+    if (Key == '\t' && !FTypeTab && !(GetShiftState() & ssCtrl)) {
+        Key = 0;
+        return;
+    }
+    if (Key == '\t') FTypeTab = false;
+    TCustomZoroZudoEdit::KeyPress(Key);
+}
+
+void TRVTableInplaceEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    ++FHandlerDepth;
+    TScopeGuard depth([&] {
+        if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
+    });
+    TCustomZoroZudoEdit::MouseDown(Button, Shift, X, Y);
+    if (Button == TMouseButton::mbLeft) CellSelectingFlag = true;
+}
+
+void TRVTableInplaceEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    ++FHandlerDepth;
+    TScopeGuard depth([&] {
+        if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
+    });
+    TCustomZoroZudoEdit::MouseUp(Button, Shift, X, Y);
+    if (Button == TMouseButton::mbLeft) CellSelectingFlag = false;
+}
+
+void TRVTableInplaceEdit::WndProc(TMessage& Message) {
+    ++FHandlerDepth;
+    TScopeGuard depth([&] {
+        if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
+    });
+    switch (Message.Msg) {
+    case WM_RVMOVETOCELL:
+        // The move closes this editor; the table goes on without it.
+        if (TRVTableItemInfo* table = FClosed ? nullptr : Table)
+            table->MoveFromEditedCell(int(Message.WParam));
+        return;
+    case WM_RVUNDOAFTERREADONLY:
+    case WM_RVREDOAFTERREADONLY:
+        if (FClosed) return;
+        if (Message.Msg == WM_RVUNDOAFTERREADONLY)
+            Undo();
+        else
+            Redo();
+        return;
+    case WM_UNDO:
+    case EM_UNDO:
+        Message.Result = HostEditor.Perform(Message.Msg, Message.WParam, Message.LParam);
+        return;
+    default:
+        break;
+    }
+    TCustomZoroZudoEdit::WndProc(Message);
+}
+
+// ---------------------------------------------------------------- closing
+
+void TRVTableInplaceEdit::Close(bool Quiet) {
+    if (FClosed) return;
+    FClosed = true;
+    if (Quiet) DestroyedByTable = true;
+    bool hadFocus = Focused();
+    TRVTableItemInfo* table = Table;
+    HostEditor.ReleaseActiveSubDocument(Cell);
+    if (table) table->InplaceEditorClosed(DestroyedByTable);
+    Table = nullptr;
+    SetVisible(false);
+    if (!DestroyedByTable && hadFocus && HostEditor.CanFocus()) HostEditor.SetFocus();
+    FreeSelf();
+}
+
+void TRVTableInplaceEdit::Detach() {
+    FClosed = true;
+    Table = nullptr;
+    Cell = nullptr;
+    SetVisible(false);
+    FreeSelf();
+}
+
+void TRVTableInplaceEdit::FreeSelf() {
+    if (FFreeing) return;
+    FFreeing = true;
+    // Inside its own handler the editor lives on until the handler returns.
+    if (FHandlerDepth > 0) return;
+    delete this;
+}
+
+void TCustomZoroZudoEdit::CloseCellEditor() {
+    for (int i = ControlCount() - 1; i >= 0; --i)
+        if (auto* editor = dynamic_cast<TRVTableInplaceEdit*>(Controls(i)))
+            if (TRVTableItemInfo* table = editor->Table; table && table->InplaceEditor == editor)
+                table->DestroyInplaceEditor(true);
+}

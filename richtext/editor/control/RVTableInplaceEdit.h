@@ -1,0 +1,99 @@
+// The editor laid over an edited table cell: a borderless child of the
+// host editor whose document holds the cell's items while it is open, that
+// moves between cells with Tab and the caret keys, shares the host's
+// read-only state and undo, and folds its undo steps into the host's
+// history as one step each time it closes.
+#pragma once
+
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
+
+// Messages the editor posts to itself.
+inline constexpr unsigned WM_RVMOVETOCELL = 0x0400 + 10;
+inline constexpr unsigned WM_RVUNDOAFTERREADONLY = 0x0400 + 11;
+inline constexpr unsigned WM_RVREDOAFTERREADONLY = 0x0400 + 12;
+
+// The editor's document: it tells the table each time it was formatted.
+class TRVTableInplaceRVData : public TRVEditRVData {
+public:
+    using TRVEditRVData::TRVEditRVData;
+    bool AreaResized = false;
+    void SetDocumentAreaSize(int Width, int Height, bool UpdateH) override {
+        TRVEditRVData::SetDocumentAreaSize(Width, Height, UpdateH);
+        AreaResized = true;
+    }
+};
+
+class TRVTableInplaceEdit : public TCustomZoroZudoEdit, public TRVTableInplaceEditor {
+public:
+    // Made by Host for its Table at ItemNo, hidden until shown.
+    TRVTableInplaceEdit(TCustomZoroZudoEdit& Host, TRVTableItemInfo& ATable, int ItemNo);
+    ~TRVTableInplaceEdit() override;
+
+    TCustomZoroZudoEdit& HostEditor;
+    TRVEditRVData& HostData;
+    // Nil once the editor is closed.
+    TRVTableItemInfo* Table;
+    TRVTableCellData* Cell = nullptr;
+    int32_t TableItemNo;
+    int32_t Row = -1, Col = -1;
+    bool DestroyedByTable = false;
+    bool VScrollAllowed = false;
+    // Set by a left press until the release: the table may be selecting cells.
+    bool CellSelectingFlag = false;
+
+    TRVTableInplaceRVData& InplaceData() const { return static_cast<TRVTableInplaceRVData&>(*EditData()); }
+
+    // ---- what the table asks
+    TCustomRVFormattedData& Document() override { return *EditData(); }
+    void SetCell(int ARow, int ACol, TRVTableCellData& ACell, int HPadding, int VPadding) override;
+    void PlaceEditor(int Left, int Top, int Width, int Height) override;
+    void ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd, bool RememberClickTime) override;
+    bool ReadAreaResized() override;
+    bool CellSelecting() const override { return CellSelectingFlag; }
+    void MergeUndoLists(bool Closing) override;
+    void Close(bool Quiet) override;
+    void Detach() override;
+    bool HostHasWindow() const override {
+        return HostEditor.HandleAllocated() && !static_cast<const TComponent&>(HostEditor).IsDestroying();
+    }
+
+    // ---- the host's read-only state and consent
+    bool GetReadOnly() const override { return HostEditor.GetReadOnly(); }
+    void SetReadOnly(bool Value) override { HostEditor.SetReadOnly(Value); }
+    bool CanChange(bool AllowCapture = false) override;
+    void DoChange(bool ClearRedo) override;
+    // The editor's own steps first; the host's once it has none.
+    void Undo() override;
+    void Redo() override;
+
+protected:
+    std::unique_ptr<TZoroZudoRVData> CreateData() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void WndProc(TMessage& Message) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    // Frees the editor now, or once the handler running in it returns.
+    void FreeSelf();
+    int FHandlerDepth = 0;
+    bool FClosed = false;
+    bool FFreeing = false;
+    bool FTypeTab = false;
+};
+
+// The steps made in an edited cell, as one step of the host: undoing it
+// opens the cell again and undoes the cell's last step inside it.
+class TRVUndoCellModify : public TRVUndoItemNoInfo {
+public:
+    TRVUndoCellModify() { Kind = rvuModifyItem; }
+    int32_t Row = 0, Col = 0, CaretItemNo = 0, CaretOffs = 0;
+    bool IsRedo = false;
+    std::unique_ptr<TRVUndoList> Inner;
+    bool NeedsFormattedDocument() const override { return true; }
+    bool NeedsFormat() const override { return false; }
+    void GetAffectedRange(TCustomRVData*, int&, int&) const override {}
+    void UndoEdit(TRVEditRVData& Data) override;
+};

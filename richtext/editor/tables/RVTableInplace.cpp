@@ -1,0 +1,270 @@
+// Editing a cell in place: opening the editor over a cell, placing it,
+// growing the cell with its text, moving between cells (appending a row
+// after the last one) and closing it with its items back in the cell.
+#include <algorithm>
+
+#include "richtext/editor/tables/RVTable_p.h"
+#include "richtext/engine/layout/CRVFData.h"
+
+bool RVTableAppendRowOnTab = true;
+
+namespace {
+
+void SystemBeep() {
+    if (RVBeepHook) RVBeepHook();
+}
+
+// The first position after (Row, Col), in reading order, that holds a cell.
+bool NextCell(const TRVTableItemInfo& T, int Row, int Col, int& NewRow, int& NewCol) {
+    for (int r = Row, c = Col + 1; r < T.RowCount(); ++r, c = 0)
+        for (; c < T.ColCount(); ++c)
+            if (T.GetCell(r, c)) {
+                NewRow = r;
+                NewCol = c;
+                return true;
+            }
+    return false;
+}
+
+bool PrevCell(const TRVTableItemInfo& T, int Row, int Col, int& NewRow, int& NewCol) {
+    for (int r = Row, c = Col - 1; r >= 0; --r, c = T.ColCount() - 1)
+        for (; c >= 0; --c)
+            if (T.GetCell(r, c)) {
+                NewRow = r;
+                NewCol = c;
+                return true;
+            }
+    return false;
+}
+
+} // namespace
+
+bool TRVTableItemInfo::GetCellTo(int Row, int Col, int Direction, int& NewRow, int& NewCol, bool Quiet,
+                                 bool AllowAppend) {
+    if (Row < 0 || Col < 0 || Row >= RowCount() || Col >= ColCount() || !GetCell(Row, Col)) return false;
+    const TRVTableCellData& cell = *GetCell(Row, Col);
+    switch (Direction) {
+    case 0: // left
+        if (Row == 0 && Col == 0) return false;
+        if (Col == 0) return GetCellTo(Row, Col, rvdPrevCell, NewRow, NewCol, true, false);
+        return Rows.GetMainCell(Row, Col - 1, NewRow, NewCol) != nullptr;
+    case 1: // up
+        return Row > 0 && Rows.GetMainCell(Row - 1, Col, NewRow, NewCol) != nullptr;
+    case 2: // right
+        if (Col + cell.ColSpan >= ColCount() && Row + cell.RowSpan >= RowCount()) return false;
+        if (Col + cell.ColSpan >= ColCount())
+            return GetCellTo(Row, Col, rvdNextCell, NewRow, NewCol, true, false);
+        return Rows.GetMainCell(Row, Col + cell.ColSpan, NewRow, NewCol) != nullptr;
+    case 3: // down
+        return Row + cell.RowSpan < RowCount() &&
+               Rows.GetMainCell(Row + cell.RowSpan, Col, NewRow, NewCol) != nullptr;
+    case rvdNextCell: {
+        if (NextCell(*this, Row, Col, NewRow, NewCol)) return true;
+        TRVTableUndoHost* host = UndoHost();
+        if ((TableState & rvtsInserted) && host && AllowAppend && host->TableCanChange()) {
+            int itemNo = GetItemNo();
+            int oldWidth = host->BeginTableWidthChange(itemNo);
+            {
+                TScopeGuard reformat([&] { host->EndTableWidthChange(itemNo, oldWidth); });
+                InsertRows(RowCount(), 1, RowCount() - 1);
+            }
+            return GetCellTo(Row, Col, rvdNextCell, NewRow, NewCol, Quiet, false);
+        }
+        if (!Quiet) SystemBeep();
+        return false;
+    }
+    case rvdPrevCell:
+        if (PrevCell(*this, Row, Col, NewRow, NewCol)) return true;
+        if (!Quiet) SystemBeep();
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+bool TRVTableItemInfo::DoCellEditing(int Row, int Col, bool Automatic) {
+    bool allow = true;
+    if (OnCellEditing) OnCellEditing(this, Row, Col, Automatic, allow);
+    return allow;
+}
+
+TRVTableInplaceEditor* TRVTableItemInfo::GetEditedCell(int& Row, int& Col) const {
+    Row = InplaceEditor ? EditRow : -1;
+    Col = InplaceEditor ? EditCol : -1;
+    return InplaceEditor;
+}
+
+const TCustomRVFormattedData* TRVTableItemInfo::EditedDocument(const TRVTableCellData& Cell) const {
+    if (!InplaceEditor || EditRow < 0 || EditCol < 0 || EditRow >= RowCount() || EditCol >= ColCount() ||
+        GetCell(EditRow, EditCol) != &Cell)
+        return nullptr;
+    return &InplaceEditor->Document();
+}
+
+bool TRVTableItemInfo::OpenCellEditorOnClick(int Row, int Col, TRVMouseButton, TRVShiftState) {
+    if (InplaceEditor && EditRow == Row && EditCol == Col) return true;
+    CreateInplaceEditor(-1, Row, Col, false, false, true, true, false);
+    return InplaceEditor != nullptr;
+}
+
+void TRVTableItemInfo::EditCellEx(int Row, int Col, bool Unconditional) {
+    if (!(TableState & rvtsInserted)) return;
+    if (Row < 0 || Col < 0 || Row >= RowCount() || Col >= ColCount() || !GetCell(Row, Col))
+        throw EZoroZudoError(errRVTableIndex);
+    // A viewer keeps the cell as its current one without an editor.
+    if (!IsInEditor()) {
+        EditRow = Row;
+        EditCol = Col;
+        return;
+    }
+    if (!Unconditional && !(Options & rvtoEditing)) return;
+    CreateInplaceEditor(-1, Row, Col, false, true, false, false, Unconditional);
+}
+
+void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool ActivateJumps,
+                                           bool CaretToStart, bool CaretToEnd, bool RememberClickTime,
+                                           bool Force) {
+    TRVTableUndoHost* undoHost = UndoHost();
+    auto* host = dynamic_cast<TCustomRVFormattedData*>(Rows.HostData);
+    if (!(TableState & rvtsInserted) || !undoHost || !host) return;
+    if (Row < 0 || Col < 0 || Row >= RowCount() || Col >= ColCount() || !GetCell(Row, Col))
+        throw EZoroZudoError(errRVTableIndex);
+    if (!Force && !DoCellEditing(Row, Col, false)) return;
+    if (ItemNo < 0) ItemNo = GetItemNo();
+    DestroyInplaceEditor(true);
+    DeselectCells();
+    TRVTableCellData& cell = *GetCell(Row, Col);
+    EditorParaWidth = host->MeasureParaMinWidth(ItemNo);
+    TRVTableInplaceEditor* editor = undoHost->CreateTableInplaceEditor(*this, ItemNo);
+    if (!editor) return;
+    InplaceEditor = editor;
+    EditRow = Row;
+    EditCol = Col;
+    int left = 0, top = 0;
+    host->GetItemCoords(ItemNo, left, top);
+    ClientLeft = left - host->GetHOffs();
+    ClientTop = top - host->GetVOffs();
+    // The items move, so that they are in the cell or in the editor, never both.
+    editor->Document().MoveItemsFrom(&cell);
+    editor->SetCell(Row, Col, cell, CellHPadding, CellVPadding);
+    int vshift = cell.GetVShift();
+    PlaceInplaceEditor(ClientLeft + cell.CellLeft, ClientTop + cell.CellTop + vshift, cell.CellWidth,
+                       cell.CellHeight - vshift);
+    EditorMinWidth = editor->Document().CalculateMinDocumentWidth(0, nullptr, nullptr);
+    editor->ShowEditor(ActivateJumps, CaretToStart, CaretToEnd, RememberClickTime);
+}
+
+void TRVTableItemInfo::PlaceInplaceEditor(int Left, int Top, int Width, int Height) {
+    if (!InplaceEditor) return;
+    // Taller cells scroll inside their editor.
+    InplaceEditor->PlaceEditor(Left, Top, Width, std::min(Height, 10000));
+    TableState &= uint16_t(~rvtsInplacePaddingChanged);
+}
+
+void TRVTableItemInfo::DestroyInplaceEditor(bool RestoreFocus) {
+    if (!InplaceEditor) return;
+    TRVTableInplaceEditor* editor = InplaceEditor;
+    // Closing calls InplaceEditorClosed, which forgets the editor.
+    editor->Close(!RestoreFocus);
+    InplaceEditor = nullptr;
+}
+
+void TRVTableItemInfo::InplaceEditorClosed(bool DestroyedByTable) {
+    TRVTableInplaceEditor* editor = InplaceEditor;
+    if (!editor) return;
+    auto* host = dynamic_cast<TCustomRVFormattedData*>(Rows.HostData);
+    bool quiet = DestroyedByTable || !editor->HostHasWindow() || !host;
+    int row = EditRow, col = EditCol;
+    editor->MergeUndoLists(true);
+    TCustomRVFormattedData& doc = editor->Document();
+    int s = 0, so = 0, e = 0, eo = 0;
+    doc.GetSelectionItemBounds(s, e, so, eo, false);
+    bool hadSelection = doc.DrawItems.Count() > 0;
+    InplaceEditor = nullptr;
+    TRVTableCellData* cell =
+        row >= 0 && col >= 0 && row < RowCount() && col < ColCount() ? GetCell(row, col) : nullptr;
+    if (cell) {
+        cell->MoveItemsFrom(&doc);
+        if (cell->ItemCount() == 0) cell->AddTextItem("", 0, 0);
+    }
+    if (!quiet && cell) {
+        Changed();
+        int itemNo = GetItemNo();
+        if (TRVTableUndoHost* undoHost = UndoHost(); undoHost && itemNo >= 0)
+            undoHost->TableResized(itemNo, false);
+        if (hadSelection && s < cell->ItemCount() && e < cell->ItemCount() && cell->DrawItems.Count() > 0)
+            cell->SetSelectionBounds(s, so, e, eo);
+        host->InvalidateControl();
+    }
+    if (OnCellEndEdit) OnCellEndEdit(this, row, col, quiet);
+}
+
+void TRVTableItemInfo::InplaceEditorChanged(bool ClearRedo) {
+    TRVTableUndoHost* undoHost = UndoHost();
+    auto* host = dynamic_cast<TCustomRVFormattedData*>(Rows.HostData);
+    if (!(TableState & rvtsResizingInplace) && InplaceEditor && host && undoHost &&
+        InplaceEditor->ReadAreaResized()) {
+        TableState |= rvtsResizingInplace;
+        TScopeGuard clear([&] { TableState &= uint16_t(~rvtsResizingInplace); });
+        int itemNo = GetItemNo();
+        bool full = false;
+        int w = InplaceEditor->Document().CalculateMinDocumentWidth(0, nullptr, nullptr);
+        if (w != EditorMinWidth) {
+            EditorMinWidth = w;
+            int e = host->MeasureParaMinWidth(itemNo);
+            full = !(e == EditorParaWidth ||
+                     (host->DocumentWidth >= e && EditorParaWidth < host->DocumentWidth));
+            EditorParaWidth = e;
+        }
+        Changed();
+        undoHost->TableResized(itemNo, full);
+        // The new layout moves the editor with its cell.
+        if (InplaceEditor && EditRow >= 0 && EditRow < RowCount() && EditCol >= 0 && EditCol < ColCount())
+            if (TRVTableCellData* cell = GetCell(EditRow, EditCol)) {
+                int left = 0, top = 0;
+                host->GetItemCoords(itemNo, left, top);
+                ClientLeft = left - host->GetHOffs();
+                ClientTop = top - host->GetVOffs();
+                int vshift = cell->GetVShift();
+                PlaceInplaceEditor(ClientLeft + cell->CellLeft, ClientTop + cell->CellTop + vshift,
+                                   cell->CellWidth, cell->CellHeight - vshift);
+                InplaceEditor->ReadAreaResized();
+            }
+    }
+    if ((TableState & rvtsInserted) && undoHost) undoHost->TableCellChanged(ClearRedo);
+}
+
+void TRVTableItemInfo::MoveFromEditedCell(int Direction) {
+    // Every branch closes the editor: nothing of it is used afterwards.
+    auto* host = dynamic_cast<TCustomRVFormattedData*>(Rows.HostData);
+    int itemNo = GetItemNo();
+    int row = EditRow, col = EditCol;
+    if (!InplaceEditor || !host || itemNo < 0) return;
+    auto leave = [&](int ItemNo, int Offset) {
+        DestroyInplaceEditor(true);
+        host->SetSelectionBounds(ItemNo, Offset, ItemNo, Offset);
+        host->SetControlFocus();
+        host->InvalidateControl();
+    };
+    if (Direction == 4) {
+        leave(0, host->ItemStartOffset(0));
+        return;
+    }
+    if (Direction == 5) {
+        int last = host->ItemCount() - 1;
+        leave(last, host->ItemEndOffset(last));
+        return;
+    }
+    int newRow, newCol;
+    if (GetCellTo(row, col, Direction, newRow, newCol, false, RVTableAppendRowOnTab)) {
+        bool toStart = Direction == 2 || Direction == 3 || Direction == rvdNextCell;
+        CreateInplaceEditor(itemNo, newRow, newCol, false, toStart, !toStart, false, false);
+        return;
+    }
+    if (Direction == 0 || Direction == 1)
+        leave(itemNo, 0);
+    else if (Direction == 2 || Direction == 3)
+        leave(itemNo, 1);
+}

@@ -1,0 +1,298 @@
+// Editing a table cell in place in an offscreen editor: typing into the
+// cell with the cell growing, moving between cells with Tab and the caret
+// keys (out of the table at its edges), closing normally and quietly, and
+// one undo of the host restoring what was typed in a cell.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Forms.h"
+#include "platform/testing/MemoryClipboard.h"
+#include "richtext/editor/control/RVTableInplaceEdit.h"
+#include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/engine/RVWriterTestData.h"
+
+namespace {
+
+void Pump() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+std::string DocText(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        out += (i ? "|" : "") + Data.GetItemText(i);
+    return out;
+}
+
+// "before", a 2 x 2 table of 100 px columns with "a".."d", "after", in an
+// editor that keeps undo.
+struct TInplaceFixture {
+    std::unique_ptr<TRVStyle> Style = MakePlainStyle();
+    TForm Form{nullptr};
+    TZoroZudoEdit* Host;
+    TRVTableItemInfo* Table;
+    std::vector<std::string> EndEdits;
+    int Beeps = 0;
+
+    TInplaceFixture() {
+        Form.SetBounds(40, 40, 600, 400);
+        Host = new TZoroZudoEdit(&Form);
+        Host->SetParent(&Form);
+        Host->SetAlign(TAlign::alClient);
+        Host->SetStyle(Style.get());
+        Data().AddTextItem("before", 0, 0);
+        auto table = std::make_unique<TRVTableItemInfo>(2, 2, &Data());
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                TRVTableCellData& cell = *table->GetCell(r, c);
+                cell.Clear();
+                cell.AddTextItem(AnsiString(1, char('a' + r * 2 + c)), 0, 0);
+                cell.BestWidth = 100;
+            }
+        Table = table.get();
+        Data().AddItem("", std::move(table));
+        Data().AddTextItem("after", 0, 0);
+        Table->OnCellEndEdit = [this](TRVTableItemInfo*, int Row, int Col, bool Clearing) {
+            EndEdits.push_back(std::to_string(Row) + "," + std::to_string(Col) + (Clearing ? " quiet" : ""));
+        };
+        RVBeepHook = [this] { ++Beeps; };
+        Form.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        Host->FormatDocument();
+        Pump();
+    }
+    ~TInplaceFixture() { RVBeepHook = nullptr; }
+    TRVEditRVData& Data() const { return *Host->EditData(); }
+    TRVTableInplaceEdit* Editor() const { return dynamic_cast<TRVTableInplaceEdit*>(Table->InplaceEditor); }
+    // "row,col" of the edited cell, or "host item,offset" without an editor.
+    std::string Where() {
+        int row, col;
+        if (Table->GetEditedCell(row, col)) return std::to_string(row) + "," + std::to_string(col);
+        return "host " + std::to_string(Data().GetCaretItemNo()) + "," +
+               std::to_string(Data().GetCaretItemOffset());
+    }
+    void Key(int QtKey, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        ASSERT_TRUE(Editor());
+        QTest::keyClick(Editor()->Widget(), Qt::Key(QtKey), Modifiers);
+        Pump();
+    }
+    void Type(const char* Text) {
+        ASSERT_TRUE(Editor());
+        QTest::keyClicks(Editor()->Widget(), Text);
+        Pump();
+    }
+    std::string Grid() const {
+        std::string out;
+        for (int r = 0; r < Table->RowCount(); ++r)
+            for (int c = 0; c < Table->ColCount(); ++c)
+                if (const TRVTableCellData* cell = Table->GetCell(r, c))
+                    out += (out.empty() ? "" : " ") + (DocText(*cell).empty() ? "." : DocText(*cell));
+        return out;
+    }
+    void ExpectSound(const char* When) {
+        SCOPED_TRACE(When);
+        EXPECT_EQ(CheckTableInvariants(*Table), "");
+        EXPECT_EQ(CheckEditInvariants(Data()), "");
+    }
+};
+
+} // namespace
+
+TEST(RVTableInplaceEdit, TypingIntoACellAndClosingNormallyOrQuietly) {
+    for (bool normal : {true, false}) {
+        SCOPED_TRACE(normal ? "normal close" : "quiet close");
+        TInplaceFixture f;
+        f.Table->EditCell(1, 0);
+        TRVTableInplaceEdit* editor = f.Editor();
+        ASSERT_TRUE(editor);
+        // The cell's items live in the editor while it is open, never in both.
+        EXPECT_EQ(f.Table->GetCell(1, 0)->ItemCount(), 0);
+        EXPECT_EQ(DocText(*editor->EditData()), "c");
+        EXPECT_TRUE(editor->Visible());
+        EXPECT_EQ(f.Host->ActiveSubDocument(), f.Table->GetCell(1, 0));
+        f.Type("xy");
+        EXPECT_EQ(DocText(*editor->EditData()), "xyc");
+        EXPECT_TRUE(f.Host->Modified);
+        f.Table->DestroyInplaceEditor(normal);
+        EXPECT_EQ(f.Table->InplaceEditor, nullptr);
+        EXPECT_EQ(f.Host->ActiveSubDocument(), nullptr);
+        EXPECT_EQ(f.Grid(), "a b xyc d");
+        ASSERT_EQ(f.EndEdits.size(), 1u);
+        EXPECT_EQ(f.EndEdits[0], normal ? "1,0" : "1,0 quiet");
+        Pump();
+        f.ExpectSound("after closing");
+    }
+}
+
+TEST(RVTableInplaceEdit, TheCellGrowsWithItsText) {
+    TInplaceFixture f;
+    f.Table->EditCell(0, 0);
+    ASSERT_TRUE(f.Editor());
+    int rowHeight = f.Table->FormatInfo.RowHeightList[0];
+    int editorHeight = f.Editor()->Height();
+    // More than a 100 px column holds on one line.
+    f.Type("one two three four five six");
+    EXPECT_GT(f.Table->FormatInfo.RowHeightList[0], rowHeight);
+    EXPECT_GT(f.Editor()->Height(), editorHeight);
+    EXPECT_EQ(f.Editor()->Height(), f.Table->GetCell(0, 0)->CellHeight - f.Table->GetCell(0, 0)->GetVShift());
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Grid(), "one two three four five sixa b c d");
+    f.ExpectSound("after closing");
+}
+
+TEST(RVTableInplaceEdit, MovingBetweenCellsAndOutOfTheTable) {
+    struct TMove {
+        const char* Name;
+        int Row, Col;
+        bool AtEnd; // the caret at the cell's end first
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        const char* Expected;
+        int Rows, Beeps;
+    } moves[] = {
+        {"Tab to the next cell", 0, 0, false, Qt::Key_Tab, Qt::NoModifier, "0,1", 2, 0},
+        {"Tab from a row's last cell", 0, 1, false, Qt::Key_Tab, Qt::NoModifier, "1,0", 2, 0},
+        {"Tab in the last cell appends a row", 1, 1, false, Qt::Key_Tab, Qt::NoModifier, "2,0", 3, 0},
+        {"Shift+Tab to the previous cell", 1, 0, false, Qt::Key_Backtab, Qt::ShiftModifier, "0,1", 2, 0},
+        {"Shift+Tab in the first cell beeps and stays", 0, 0, false, Qt::Key_Backtab, Qt::ShiftModifier,
+         "0,0", 2, 1},
+        {"Down to the row below", 0, 1, false, Qt::Key_Down, Qt::NoModifier, "1,1", 2, 0},
+        {"Up to the row above", 1, 0, false, Qt::Key_Up, Qt::NoModifier, "0,0", 2, 0},
+        {"Right at a cell's end", 0, 0, true, Qt::Key_Right, Qt::NoModifier, "0,1", 2, 0},
+        {"Left at a cell's start", 1, 0, false, Qt::Key_Left, Qt::NoModifier, "0,1", 2, 0},
+        {"Left at the first cell's start leaves before the table", 0, 0, false, Qt::Key_Left, Qt::NoModifier,
+         "host 1,0", 2, 0},
+        {"Right at the last cell's end leaves after the table", 1, 1, true, Qt::Key_Right, Qt::NoModifier,
+         "host 1,1", 2, 0},
+        {"Up from the first row leaves before the table", 0, 1, false, Qt::Key_Up, Qt::NoModifier, "host 1,0",
+         2, 0},
+        {"Down from the last row leaves after the table", 1, 0, false, Qt::Key_Down, Qt::NoModifier,
+         "host 1,1", 2, 0},
+    };
+    for (const TMove& m : moves) {
+        SCOPED_TRACE(m.Name);
+        TInplaceFixture f;
+        f.Table->EditCell(m.Row, m.Col);
+        ASSERT_TRUE(f.Editor());
+        if (m.AtEnd) f.Key(Qt::Key_End);
+        TComponentWatch old(f.Editor());
+        f.Key(m.Key, m.Modifiers);
+        EXPECT_EQ(f.Where(), m.Expected);
+        EXPECT_EQ(f.Table->RowCount(), m.Rows);
+        EXPECT_EQ(f.Beeps, m.Beeps);
+        // The editor left behind is gone once its handler returned.
+        Pump();
+        if (std::string(m.Expected) != std::to_string(m.Row) + "," + std::to_string(m.Col)) {
+            EXPECT_EQ(old.Target(), nullptr);
+        }
+        // Tab never types a tab into a cell.
+        EXPECT_EQ(f.Grid().find('\t'), std::string::npos);
+        f.Table->DestroyInplaceEditor(true);
+        f.ExpectSound("after the move");
+    }
+}
+
+TEST(RVTableInplaceEdit, CtrlTabTypesATab) {
+    TInplaceFixture f;
+    f.Table->EditCell(0, 0);
+    f.Key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(f.Where(), "0,0");
+    EXPECT_GT(f.Editor()->EditData()->ItemCount(), 1);
+}
+
+TEST(RVTableInplaceEdit, OneUndoOfTheHostRestoresWhatWasTypedInACell) {
+    TInplaceFixture f;
+    int hostGroups = f.Data().UndoList->Count();
+    f.Table->EditCell(0, 1);
+    // One character: the editor undoes typing a character at a time.
+    f.Type("x");
+    f.Key(Qt::Key_Tab);
+    // Leaving the cell folds its steps into one step of the host.
+    EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Grid(), "a xb c d");
+    EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
+
+    f.Host->Undo();
+    Pump();
+    // The cell is open again with its text as it was.
+    EXPECT_EQ(f.Where(), "0,1");
+    ASSERT_TRUE(f.Editor());
+    EXPECT_EQ(DocText(*f.Editor()->EditData()), "b");
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Grid(), "a b c d");
+    EXPECT_EQ(f.Data().UndoList->Count(), hostGroups);
+    f.ExpectSound("after the undo");
+
+    // What was undone comes back with the host's redo.
+    ASSERT_GT(f.Data().RedoList->Count(), 0);
+    f.Host->Redo();
+    Pump();
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Grid(), "a xb c d");
+    f.ExpectSound("after the redo");
+}
+
+TEST(RVTableInplaceEdit, AHostWithoutUndoGivesTheCellNone) {
+    TInplaceFixture f;
+    f.Host->SetUndoLimit(0);
+    f.Table->EditCell(0, 0);
+    ASSERT_TRUE(f.Editor());
+    EXPECT_EQ(f.Editor()->GetUndoLimit(), 0);
+    f.Type("x");
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Data().UndoList->Count(), 0);
+    EXPECT_EQ(f.Grid(), "xa b c d");
+}
+
+TEST(RVTableInplaceEdit, ClickingACellOpensItAndClickingOutsideClosesIt) {
+    TInplaceFixture f;
+    int left = 0, top = 0;
+    ASSERT_TRUE(f.Data().GetItemCoords(1, left, top));
+    const TRVTableCellData& cell = *f.Table->GetCell(1, 1);
+    QPoint inCell(left + cell.CellLeft + cell.CellWidth / 2, top + cell.CellTop + cell.CellHeight / 2);
+    // The document's item mouse path, as the table's mouse tests drive it.
+    f.Data().TCustomRVFormattedData::MouseDown(rvmbLeft, rvshift::Left, inCell.x(), inCell.y());
+    f.Data().TCustomRVFormattedData::MouseUp(rvmbLeft, 0, inCell.x(), inCell.y());
+    Pump();
+    EXPECT_EQ(f.Where(), "1,1");
+    QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 5));
+    Pump();
+    EXPECT_EQ(f.Table->InplaceEditor, nullptr);
+    EXPECT_EQ(f.Grid(), "a b c d");
+    f.ExpectSound("after the clicks");
+}
+
+TEST(RVTableInplaceEdit, TextPastedIntoACellStaysInItAndOneUndoTakesItBack) {
+    TMemoryClipboard clipboard;
+    TInplaceFixture f;
+    int hostGroups = f.Data().UndoList->Count();
+    std::string text = "X\r\nY";
+    TBytes block(text.begin(), text.end());
+    block.push_back(0);
+    Clipboard()->Open();
+    Clipboard()->Clear();
+    Clipboard()->SetBlock(CF_TEXT, std::move(block));
+    Clipboard()->Close();
+    f.Table->EditCell(1, 1);
+    ASSERT_TRUE(f.Editor());
+    ASSERT_TRUE(f.Editor()->CanPaste());
+    f.Editor()->Paste();
+    Pump();
+    EXPECT_EQ(DocText(*f.Editor()->EditData()), "X|Yd");
+    EXPECT_EQ(DocText(f.Data()), "before||after");
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Grid(), "a b c X|Yd");
+    f.ExpectSound("after the paste");
+    EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
+    f.Host->Undo();
+    Pump();
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Grid(), "a b c d");
+    f.ExpectSound("after the undo");
+}
