@@ -93,9 +93,17 @@ private:
     const TUnitVersionInfo* FInfo;
 };
 
+// The names carry a counter so that sources compiled in one batch each keep
+// their own record.
+#define LIBRARY_UNIT_VERSION_PASTE2(A, B) A##B
+#define LIBRARY_UNIT_VERSION_PASTE(A, B) LIBRARY_UNIT_VERSION_PASTE2(A, B)
 #define LIBRARY_UNIT_VERSION(File, Revision, Date, Logical)                                                  \
+    LIBRARY_UNIT_VERSION_RECORD(File, Revision, Date, Logical,                                               \
+                                LIBRARY_UNIT_VERSION_PASTE(kUnitVersionInfo, __COUNTER__),                   \
+                                LIBRARY_UNIT_VERSION_PASTE(kUnitVersionRegistration, __COUNTER__))
+#define LIBRARY_UNIT_VERSION_RECORD(File, Revision, Date, Logical, Info, Registration)                       \
     namespace {                                                                                              \
-    const TUnitVersionInfo kUnitVersionInfo = {                                                              \
+    const TUnitVersionInfo Info = {                                                                          \
         "$URL: " File " $", "$Revision: " Revision " $", "$Date: " Date " $", Logical, "", nullptr};         \
-    const TUnitVersionRegistration kUnitVersionRegistration(&kUnitVersionInfo);                              \
+    const TUnitVersionRegistration Registration(&Info);                                                      \
     }

@@ -1,0 +1,168 @@
+# Build time: most of it went into parsing the same standard, test and Qt
+# headers once per source and emitting their templates and debug information
+# again in every object. Each library and program compiles its sources in
+# batches (unity build) over a precompiled header of what they all include.
+# Both are target settings laid over every target at the end of the top
+# CMakeLists, so the folders' own lists stay as they are. They are off until
+# the whole test suite has passed with them on
+# (-DLUVORA_UNITY_BUILD=ON -DLUVORA_PCH=ON); off, every source builds alone,
+# which is how a missing include shows.
+option(LUVORA_UNITY_BUILD "Compile each target's sources in batches" OFF)
+set(LUVORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one batch of a unity build")
+option(LUVORA_PCH "Precompile the headers every source of a target includes" OFF)
+
+# Sources that cannot share a batch with their neighbours: names of their own
+# at file scope that another source of the target defines too (paths from
+# the top of the tree).
+set(luvora_unity_skip_sources
+  app/Blank_Frm.cpp
+  app/DB_Frm.cpp
+  app/Instr_Frm.cpp
+  app/TeamBlank_FrmGrid.cpp
+  app/Test_Frm.cpp
+  app/results/Result_Frm.cpp
+  bench/richtext/QtViewerPeer.cpp
+  bench/richtext/TypingBench.cpp
+  bench/vtree/RecordsTestee.cpp
+  controls/vtree/VirtualStringTreeExport.cpp
+  controls/vtree/VirtualTreesClipboard.cpp
+  controls/vtree/VirtualTreesSelection.cpp
+  platform/canvas/Canvas.cpp
+  platform/gui/Activation.cpp
+  platform/gui/ComCtrlsRichEdit.cpp
+  platform/gui/Docking.cpp
+  platform/gui/FormsPlacement.cpp
+  platform/gui/QtDialogs.cpp
+  platform/win/Drives.cpp
+  platform/win/RegistryFile.cpp
+  richtext/editor/edit/RVERVDataDelete.cpp
+  richtext/editor/edit/RVERVDataInsert.cpp
+  richtext/editor/edit/RVERVDataMove.cpp
+  richtext/editor/edit/RVERVDataTyping.cpp
+  richtext/editor/tables/RVTableResize.cpp
+  richtext/editor/tables/RVTableRvf.cpp
+  richtext/engine/document/CRVDataCheck.cpp
+  richtext/engine/document/RVItemLayout.cpp
+  richtext/engine/formats/rvf/RVRvfFuncs.cpp
+  richtext/engine/style/RVBorders.cpp
+  richtext/engine/style/RVFontInfo.cpp
+  richtext/engine/text/RVUni.cpp
+  richtext/print/control/PreviewRVFrm.cpp
+  tests/app/MainWindowTest.cpp
+  tests/controls/vtree/DragDropTest.cpp
+  tests/controls/vtree/StreamTest.cpp
+  tests/controls/vtree/WindowTest.cpp
+  tests/platform/gui/ActivationTest.cpp
+  tests/platform/gui/CursorsTest.cpp
+  tests/platform/gui/HintsTest.cpp
+  tests/platform/gui/InputTest.cpp
+  tests/platform/gui/LayoutTest.cpp
+  tests/platform/gui/MenusTest.cpp
+  tests/platform/gui/RealWindowTest.cpp
+  tests/platform/gui/StdCtrlsTest.cpp
+  tests/platform/gui/WidgetStateTest.cpp
+  tests/richtext/editor/control/RVEditDragDropTest.cpp
+  tests/richtext/editor/control/RVEditResizeTest.cpp
+  tests/richtext/editor/control/RVEditTest.cpp
+  tests/richtext/engine/CRVDataTest.cpp
+  tests/richtext/engine/CRVFDataPartialTest.cpp
+  tests/richtext/engine/DLinesTest.cpp
+  tests/richtext/engine/RVFuncsTest.cpp
+  tests/richtext/engine/RVGraphicTest.cpp
+  tests/richtext/engine/RVItemTest.cpp
+  tests/richtext/engine/RVUniTest.cpp
+  tests/richtext/engine/html/RVHtmlReadBackTest.cpp
+  tests/richtext/engine/paint/RVBackTest.cpp
+  tests/richtext/import/rtf/RVRTFListsTest.cpp
+  tests/richtext/print/control/RVSpinEditTest.cpp
+  tests/richtext/print/control/ZoroZudoActionsPrintTest.cpp
+  tests/util/JvAppStorageTest.cpp
+  util/JvWndProcHook.cpp
+)
+
+# Headers that every source of a kind includes, or nearly.
+set(luvora_pch_std
+  <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional> <string> <string_view> <utility>
+  <vector>)
+set(luvora_pch_tests <gtest/gtest.h>)
+set(luvora_pch_qt_gui <QColor> <QFont> <QFontMetrics> <QImage> <QPainter> <QString>)
+set(luvora_pch_qt_widgets <QApplication> <QEvent> <QWidget>)
+
+function(luvora_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    luvora_collect_targets(${sub} sub_targets)
+    list(APPEND targets ${sub_targets})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(luvora_speed_up_build)
+  luvora_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
+    get_target_property(dir ${target} SOURCE_DIR)
+    list(TRANSFORM sources PREPEND "${dir}/" REGEX "^[^/]")
+    list(LENGTH sources count)
+    if(count EQUAL 0)
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    # Qt's signal keywords are macros that would rewrite a plain variable
+    # named slots in a neighbour of the batch or after the precompiled header.
+    if((LUVORA_UNITY_BUILD OR LUVORA_PCH) AND links MATCHES "Qt6::")
+      target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+    endif()
+    # Objects the target compiles: one per batch and one per source kept
+    # apart.
+    set(objects ${count})
+    if(LUVORA_UNITY_BUILD AND count GREATER 1)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LUVORA_UNITY_BATCH_SIZE})
+      set(apart 0)
+      foreach(source ${luvora_unity_skip_sources})
+        if("${PROJECT_SOURCE_DIR}/${source}" IN_LIST sources)
+          set_source_files_properties(${PROJECT_SOURCE_DIR}/${source} TARGET_DIRECTORY ${target}
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+          math(EXPR apart "${apart} + 1")
+        endif()
+      endforeach()
+      math(EXPR objects "(${count} - ${apart} + ${LUVORA_UNITY_BATCH_SIZE} - 1) / ${LUVORA_UNITY_BATCH_SIZE} + ${apart}")
+      # g++ takes every source of a batch for a header and would warn about
+      # each test fixture and helper type of an anonymous namespace; building
+      # with LUVORA_UNITY_BUILD=OFF still shows the warning where it is due.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+      endif()
+    endif()
+    # A precompiled header costs about what parsing its headers twice does.
+    if(NOT LUVORA_PCH OR objects LESS 3)
+      continue()
+    endif()
+    set(headers ${luvora_pch_std})
+    if("GTest::gtest" IN_LIST links OR "GTest::gtest_main" IN_LIST links)
+      list(APPEND headers ${luvora_pch_tests})
+    endif()
+    # Qt only where Qt may be included: the platform layer and the tests that
+    # drive a widget themselves.
+    if(dir MATCHES "^${PROJECT_SOURCE_DIR}/(platform|tests)/")
+      if("Qt6::Gui" IN_LIST links OR "Qt6::Widgets" IN_LIST links)
+        list(APPEND headers ${luvora_pch_qt_gui})
+      endif()
+      if("Qt6::Widgets" IN_LIST links)
+        list(APPEND headers ${luvora_pch_qt_widgets})
+      endif()
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+    # Without its time stamp a header clang precompiled can come out of the
+    # compiler cache and still be taken.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+  endforeach()
+endfunction()
