@@ -296,6 +296,10 @@ public:
     // The viewer's control and whether it (or an editor in it) has the focus.
     virtual TObject* GetControl() const { return nullptr; }
     virtual bool IsControlFocused() const { return false; }
+    TObject* GetParentControl() const override {
+        auto* root = dynamic_cast<const TCustomRVFormattedData*>(GetRootData());
+        return root ? root->GetControl() : nullptr;
+    }
 
     // ---- selection and hit testing (paint/)
     std::unique_ptr<TRVSelectingInfo> SelectingInfo;
