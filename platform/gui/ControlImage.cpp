@@ -1,10 +1,11 @@
 // A picture of a control as the user sees it, for printing the controls a
 // document hosts.
+#include "platform/gui/ControlImage.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-
-#include "platform/gui/Controls.h"
+#include <algorithm>
 
 std::unique_ptr<TBitmap> GetControlImage(TControl* Control) {
     if (!Control) return nullptr;

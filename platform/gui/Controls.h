@@ -889,7 +889,3 @@ protected:
 private:
     TComponent* FTarget;
 };
-
-// A new bitmap of the control's size with a picture of the control and its
-// children; a control without a window of its own leaves it blank.
-std::unique_ptr<TBitmap> GetControlImage(TControl* Control);

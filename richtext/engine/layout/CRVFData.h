@@ -297,8 +297,8 @@ public:
     virtual TObject* GetControl() const { return nullptr; }
     virtual bool IsControlFocused() const { return false; }
     TObject* GetParentControl() const override {
-        auto* root = dynamic_cast<const TCustomRVFormattedData*>(GetRootData());
-        return root ? root->GetControl() : nullptr;
+        TCustomRVData* root = GetRootData();
+        return root != this ? root->GetParentControl() : GetControl();
     }
 
     // ---- selection and hit testing (paint/)

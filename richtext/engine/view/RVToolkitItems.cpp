@@ -1,7 +1,7 @@
 // The toolkit's image lists and controls as the engine's items reach them.
 #include "richtext/engine/view/RVToolkitItems.h"
 
-#include "platform/gui/Controls.h"
+#include "platform/gui/ControlImage.h"
 #include "platform/gui/ImgList.h"
 #include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/items/RVControlItem.h"
@@ -74,6 +74,7 @@ private:
 } // namespace
 
 void RVInstallToolkitItems() {
+    RegisterControlClasses();
     static TToolkitImageLists lists;
     static TToolkitControls controls;
     RVImageLists = &lists;
