@@ -1,6 +1,8 @@
 // Controls as components of a stream: their published bounds, the children
-// a windowed control writes, and the parent a control read back joins.
-#include "platform/gui/Controls.h"
+// a windowed control writes, the parent a control read back joins, and the
+// standard controls a stream makes by name.
+#include "platform/gui/ControlImage.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ComponentStreams.h"
 
 const TClassInfo* TControl::ClassInfo() {
@@ -22,4 +24,18 @@ void TControl::ReadState(TReader& Reader) {
 void TWinControl::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
     for (TControl* control : std::vector<TControl*>(FControls))
         if (control->Owner() == Root) Proc(control);
+}
+
+void RegisterControlClasses() {
+    static const bool done = [] {
+        TControl::ClassInfo();
+        TClassInfoBuilder<TButton>("TButton", TControl::ClassInfo(), "StdCtrls")
+            .Property("Caption", TypeInfoAnsiString(), &TButton::Caption, &TButton::SetCaption)
+            .Register();
+        TClassInfoBuilder<TEdit>("TEdit", TControl::ClassInfo(), "StdCtrls")
+            .Property("Text", TypeInfoAnsiString(), &TEdit::Text, &TEdit::SetText)
+            .Register();
+        return true;
+    }();
+    (void)done;
 }

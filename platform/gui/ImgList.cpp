@@ -65,6 +65,24 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
     Canvas->DrawBitmapPart(Bounds(X, Y, FWidth, FHeight), &grey, {0, 0, FWidth, FHeight}, key);
 }
 
+void TCustomImageList::DrawBlended(TCanvas* Canvas, int X, int Y, int Index, TColor Blend) const {
+    if (Blend == clNone) return Draw(Canvas, X, Y, Index);
+    if (!Canvas || Index < 0 || Index >= Count()) return;
+    const TImage& image = FImages[std::size_t(Index)];
+    // Half of each opaque pixel, half the blend colour.
+    TBitmap mixed(FWidth, FHeight);
+    TColor key = image.Mask == clNone ? clNone : ColorToRGB(image.Mask);
+    TColor blend = ColorToRGB(Blend);
+    auto half = [](TColor A, TColor B, int Shift) { return ((A >> Shift & 0xFF) + (B >> Shift & 0xFF)) / 2; };
+    for (int y = 0; y < FHeight; ++y)
+        for (int x = 0; x < FWidth; ++x) {
+            TColor c = image.Bitmap->Pixel(x, y);
+            mixed.SetPixel(x, y,
+                           c == key ? c : RGB(half(c, blend, 0), half(c, blend, 8), half(c, blend, 16)));
+        }
+    Canvas->DrawBitmapPart(Bounds(X, Y, FWidth, FHeight), &mixed, {0, 0, FWidth, FHeight}, key);
+}
+
 namespace {
 // Candidates for the colour of transparent pixels; the first one the
 // picture does not use is taken.

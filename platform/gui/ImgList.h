@@ -34,6 +34,9 @@ public:
     void Clear();
     // Draws image Index at (X, Y); a disabled image is drawn greyed.
     void Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled = true) const;
+    // Draws it mixed half and half with Blend (a selected image); clNone
+    // draws it plainly.
+    void DrawBlended(TCanvas* Canvas, int X, int Y, int Index, TColor Blend) const;
     TNotifyEvent OnChange;
 
 private:

@@ -256,6 +256,9 @@ public:
     // it lies among that item's sub-documents; -1 and nil at the top.
     virtual void GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const;
     virtual TStringList* GetDocProperties() const { return nullptr; }
+    // The control showing the root document, which hosted controls join;
+    // nil for a document without one.
+    virtual TObject* GetParentControl() const { return nullptr; }
 
     // ---- items
     int ItemCount() const { return ItemList->Count(); }

@@ -1,7 +1,9 @@
 // The members of items that talk to the document holding them: insertion
-// and undo notifications, and the spelling marks' upkeep while typing,
+// and undo notifications (hosted controls leave and rejoin the document's
+// control), and the spelling marks' upkeep while typing,
 // which asks the document for its word delimiters.
 #include "richtext/engine/document/CRVData.h"
+#include "richtext/engine/items/RVControlItem.h"
 
 void TCustomRVItemInfo::Inserting(TCustomRVData* RVData, AnsiString& Text, bool) {
     if (RVData) RVData->DoItemAction(rviaInserting, this, Text, RVData);
@@ -48,4 +50,24 @@ bool TCustomRVItemInfo::AdjustWordPaintersOnInsert(int Pos, const AnsiString& Te
     }
     if (WordPainters->Count() == 0) WordPainters.reset();
     return recheck;
+}
+
+// ---------------------------------------------------------------- hosted controls
+
+void TRVControlItemInfo::Inserting(TCustomRVData* RVData, AnsiString& Text, bool Safe) {
+    if (RVControls && Control) {
+        RVControls->SetVisible(Control.get(), false);
+        RVControls->SetParent(Control.get(), Safe || !RVData ? nullptr : RVData->GetParentControl());
+    }
+    TRVRectItemInfo::Inserting(RVData, Text, Safe);
+}
+
+void TRVControlItemInfo::MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) {
+    if (RVControls && Control) RVControls->SetParent(Control.get(), nullptr);
+    TRVRectItemInfo::MovingToUndoList(ItemNo, RVData, ContainerUndoItem);
+}
+
+void TRVControlItemInfo::MovingFromUndoList(int ItemNo, TCustomRVData* RVData) {
+    if (RVControls && Control && RVData) RVControls->SetParent(Control.get(), RVData->GetParentControl());
+    TRVRectItemInfo::MovingFromUndoList(ItemNo, RVData);
 }

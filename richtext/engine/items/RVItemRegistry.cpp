@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "richtext/engine/items/RVBulletItems.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/items/RVTextItems.h"
@@ -68,8 +69,9 @@ std::unique_ptr<TCustomRVItemInfo> CreateItemForStyleNo(int StyleNo, TCustomRVDa
         item = std::make_unique<TRVBulletItemInfo>(RVData);
     } else if (StyleNo == rvsHotspot) {
         item = std::make_unique<TRVHotspotItemInfo>(RVData);
+    } else if (StyleNo == rvsComponent) {
+        item = std::make_unique<TRVControlItemInfo>(RVData);
     } else if (IsBuiltInKind(StyleNo)) {
-        // Hosted controls belong to the viewer's library.
         return nullptr;
     } else {
         for (auto& [number, cls] : Registry())

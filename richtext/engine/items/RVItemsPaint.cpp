@@ -177,7 +177,7 @@ void TRVMarkerItemInfo::DrawMarker(TCanvas& Canvas, int X, int Y, TRVStyle& RVSt
     case rvlstImageListCounter: {
         int index = level->ImageIndex + (level->ListType == rvlstImageListCounter ? Counter - 1 : 0);
         if (RVImageLists && level->ImageList && index >= 0 && index < RVImageLists->Count(level->ImageList))
-            RVImageLists->Draw(level->ImageList, Canvas, X, Y, index, true);
+            RVImageLists->Draw(level->ImageList, Canvas, X, Y, index, clNone);
         return;
     }
     default:

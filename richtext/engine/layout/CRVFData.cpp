@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/layout/CRVFDataCheck.h"
 #include "richtext/engine/layout/CRVFData_p.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -330,8 +331,16 @@ void TCustomRVFormattedData::AddJump(TRVLineFormatState& State, int DrawItemNo, 
 }
 
 void TCustomRVFormattedData::PlaceControls() {
-    // Embedded controls come with the controls; until then nothing is placed.
     if ((GetFlags() & rvflNoControls) || (StateBits & rvstNoControlsPlacing)) return;
+    TObject* host = GetParentControl();
+    if (!RVControls || !host || !RVControls->HasChildren(host)) return;
+    for (int i = 0; i < DrawItems.Count(); ++i) {
+        const TRVDrawLineInfo& d = *DrawItems[i];
+        TCustomRVItemInfo& item = LiveItem(d.ItemNo);
+        if (item.StyleNo < 0)
+            if (auto* rect = dynamic_cast<TRVNonTextItemInfo*>(&item))
+                rect->PlaceAt(d.Left - GetHOffs(), d.Top - GetVOffs(), true);
+    }
 }
 
 // ---------------------------------------------------------------- items and drawing items

@@ -315,6 +315,10 @@ public:
     // The viewer's control and whether it (or an editor in it) has the focus.
     virtual TObject* GetControl() const { return nullptr; }
     virtual bool IsControlFocused() const { return false; }
+    TObject* GetParentControl() const override {
+        TCustomRVData* root = GetRootData();
+        return root != this ? root->GetParentControl() : GetControl();
+    }
 
     // ---- selection and hit testing (paint/)
     std::unique_ptr<TRVSelectingInfo> SelectingInfo;

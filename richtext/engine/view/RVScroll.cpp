@@ -9,8 +9,10 @@
 #include "platform/gui/Themes.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
+#include "richtext/engine/view/RVToolkitItems.h"
 
 TRVScroller::TRVScroller(TComponent* AOwner) : TCustomControl(AOwner) {
+    RVInstallToolkitItems();
     SetTabStop(true);
     FControlStyle |= csReplicatable;
 }

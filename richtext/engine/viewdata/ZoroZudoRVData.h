@@ -40,6 +40,8 @@ public:
     AnsiString GetDelimiters() const override { return Settings().Delimiters; }
     AnsiString GetNoteText() const override;
     TStringList* GetDocProperties() const override;
+    // Hosted controls join the viewer.
+    TObject* GetParentControl() const override { return FHost.Sender(); }
     bool IsTopLevelDocument() const override { return true; }
     TCursor GetNormalCursor() const { return Settings().Cursor; }
     TCPEventKind GetCPEventKind() const { return Settings().CPEventKind; }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RVTestData.h"
+#include "richtext/engine/items/RVControlItem.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ TEST(RVItemRegistryTest, FactoryMakesBuiltInKindsItselfAndAsksTheRegistryForOthe
         {rvsDefStyle, &typeid(TRVTextItemInfo)},
         {rvsBreak, &typeid(TRVBreakItemInfo)},
         {rvsTab, &typeid(TRVTabItemInfo)},
+        {rvsComponent, &typeid(TRVControlItemInfo)},
         {rvsCheckpoint, nullptr},
         {rvsBack, nullptr},
         {rvsVersionInfo, nullptr},

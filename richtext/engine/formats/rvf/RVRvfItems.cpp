@@ -1,8 +1,10 @@
 // The RVF records of the items: the common header line, the extra-property
 // lines, and each kind's own lines and their reading.
+#include "platform/rtl/ComponentStreams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
@@ -506,5 +508,78 @@ bool TRVNoteReferenceItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& R
     default:
         ReadRVFExtraProperty(Line);
     }
+    return true;
+}
+
+// ---------------------------------------------------------------- hosted controls
+
+int TRVControlItemInfo::GetRVFExtraPropertyCount() const {
+    return TRVRectItemInfo::GetRVFExtraPropertyCount() + (MinHeightOnPage > 0) + Resizable + !Visible;
+}
+
+void TRVControlItemInfo::SaveRVFExtraProperties(TStream& Stream) const {
+    TRVRectItemInfo::SaveRVFExtraProperties(Stream);
+    if (MinHeightOnPage > 0) WriteIntProperty(Stream, rvepMinHeightOnPage, MinHeightOnPage);
+    if (Resizable) WriteIntProperty(Stream, rvepResizable, 1);
+    if (!Visible) WriteIntProperty(Stream, rvepVisible, 0);
+}
+
+void TRVControlItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int, int AParaNo,
+                                 const AnsiString& Name, bool ForceContinue) {
+    TRVFOptions options = RVData->GetRVFOptions();
+    bool body = (options & rvfoSaveControlsBody) && Control;
+    bool binary = options & rvfoSaveBinary;
+    // Streamed first: a control the stream cannot make again fails before
+    // anything of the record is written.
+    std::string bytes = body ? WriteComponent(Control.get()) : std::string();
+    WriteRVFHeader(Stream, RVData, AParaNo, ForceContinue, GetRVFExtraPropertyCount() + (body ? 3 : 1),
+                   body ? (binary ? 2 : 0) : 1);
+    WriteRvfLine(Stream, Name);
+    if (body) WriteRvfLine(Stream, GetClassInfo(Control.get())->Name);
+    SaveRVFExtraProperties(Stream);
+    if (!body) return;
+    if (binary) {
+        int64_t start = BeginRvfBinaryLine(Stream);
+        Stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        EndRvfBinaryLine(Stream, start);
+    } else {
+        WriteRvfLine(Stream, StringToHex(bytes));
+    }
+}
+
+bool TRVControlItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, int SaveType, int LineNo,
+                                     int LineCount, AnsiString& Name, bool& NextLineBinary) {
+    if (LineNo == 0) {
+        Name = Line;
+        return true;
+    }
+    if (SaveType == 1) {
+        ReadRVFExtraProperty(Line);
+        return true;
+    }
+    if (LineNo == 1) {
+        // The class is looked up now; the control itself is made from the body.
+        ControlClassKnown = FindComponentClass(Line) != nullptr;
+    } else if (LineNo == LineCount - 1) {
+        if (ControlClassKnown) {
+            AnsiString decoded;
+            std::string_view bytes;
+            if (!PayloadBytes(Line, SaveType, decoded, bytes)) return false;
+            try {
+                Control = ReadComponent(bytes, dynamic_cast<TComponent*>(Reader.Data().GetParentControl()));
+            } catch (const Exception&) {
+                return false;
+            }
+            if (RVControls) RVControls->SetVisible(Control.get(), false);
+        }
+        if (!Control) {
+            Reader.AddWarning(rvfwUnknownControlClass);
+            return (Reader.Options() & rvfoIgnoreUnknownCtrls) != 0;
+        }
+        return true;
+    } else {
+        ReadRVFExtraProperty(Line);
+    }
+    if (SaveType == 2 && LineNo == LineCount - 2) NextLineBinary = true;
     return true;
 }

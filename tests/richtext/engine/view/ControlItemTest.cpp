@@ -1,0 +1,303 @@
+// Controls hosted in a viewer's document: placed with their line and moved
+// by scrolling, sized by the document's width, shown and hidden, leaving
+// and rejoining the viewer through undo, their marks, their printed
+// picture and their records in the native format.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Streams.h"
+#include "platform/testing/TestCanvases.h"
+#include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/view/ZoroZudo.h"
+
+namespace {
+
+void Pump() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+struct TControlFixture {
+    std::unique_ptr<TRVStyle> Style = MakePlainStyle();
+    TForm Form{nullptr};
+    TZoroZudo* Viewer;
+
+    TControlFixture() {
+        Form.SetBounds(40, 40, 600, 400);
+        Viewer = new TZoroZudo(&Form);
+        Viewer->SetParent(&Form);
+        Viewer->SetAlign(TAlign::alClient);
+        Viewer->SetStyle(Style.get());
+        Form.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        Pump();
+    }
+    TZoroZudoRVData& Data() const { return *Viewer->RVData(); }
+    // A button of 80 x 24 as an item; the item owns it.
+    TRVControlItemInfo& AddButton(const AnsiString& Caption = "Press") {
+        auto item = std::make_unique<TRVControlItemInfo>(&Data());
+        auto button = std::make_unique<TButton>(nullptr);
+        button->SetCaption(Caption);
+        button->SetBounds(0, 0, 80, 24);
+        item->Control = std::move(button);
+        TRVControlItemInfo& added = *item;
+        Data().AddItem("button", std::move(item));
+        return added;
+    }
+    TButton& Button(TRVControlItemInfo& Item) const { return dynamic_cast<TButton&>(*Item.Control); }
+    const TRVDrawLineInfo& DrawItemOf(int ItemNo) const {
+        int d = -1;
+        EXPECT_TRUE(Data().GetItemFirstDrawItem(ItemNo, d));
+        return *Data().DrawItems[d];
+    }
+};
+
+TEST(ControlItem, JoinsTheViewerAndMovesWithItsLine) {
+    TControlFixture f;
+    for (int i = 0; i < 40; ++i)
+        f.Data().AddTextItem("Line " + IntToStr(i), 0, 0);
+    TRVControlItemInfo& item = f.AddButton();
+    f.Data().AddTextItem("after", 0, 0);
+    f.Viewer->FormatDocument();
+    Pump();
+    TButton& button = f.Button(item);
+    ASSERT_EQ(button.Parent(), f.Viewer) << "the control joins the viewer that shows it";
+    EXPECT_TRUE(button.Visible());
+    int itemNo = f.Data().GetItemNo(&item);
+    const TRVDrawLineInfo& d = f.DrawItemOf(itemNo);
+    EXPECT_EQ(d.Width, 80 + 2 * item.Spacing);
+    EXPECT_EQ(button.Left(), d.Left + item.Spacing);
+    EXPECT_EQ(button.Top(), d.Top + item.Spacing);
+    // The Qt widget stands where the control says.
+    EXPECT_EQ(button.Widget()->geometry().top(), button.Top());
+
+    // Scrolling moves it with its line.
+    int top = button.Top();
+    f.Viewer->ScrollTo(100);
+    Pump();
+    ASSERT_GT(f.Data().GetVOffs(), 0);
+    EXPECT_EQ(button.Top(), top - f.Data().GetVOffs());
+    EXPECT_EQ(button.Widget()->geometry().top(), button.Top());
+
+    // Formatting again places it where the line now stands.
+    f.Viewer->ScrollTo(0);
+    f.Data().DeleteItems(0, 10);
+    f.Viewer->FormatDocument();
+    Pump();
+    const TRVDrawLineInfo& moved = f.DrawItemOf(f.Data().GetItemNo(&item));
+    EXPECT_EQ(button.Top(), moved.Top + item.Spacing);
+    EXPECT_LT(button.Top(), top);
+}
+
+TEST(ControlItem, FollowsTheDocumentWidthInPercent) {
+    TControlFixture f;
+    TRVControlItemInfo& item = f.AddButton();
+    TFixedMetricsCanvas canvas;
+    struct TCase {
+        int Percent;
+        bool KeepSize;
+        int Width;
+        int DrawWidth; // 0: the drawing item's width is left alone
+        int MinWidth;
+    } cases[] = {
+        {50, false, 300 - 2, 300, 20},
+        {50, true, 80, 300, 20},
+        {0, false, 80, 0, 80 + 2},
+        {150, false, 80, 0, 20},
+    };
+    for (const TCase& c : cases) {
+        item.PercentWidth = c.Percent;
+        f.Button(item).SetWidth(80);
+        TRVDrawLineInfo d;
+        int descent = -1, shift = -1;
+        item.AdjustToDocWidth(600, d, c.KeepSize, false, canvas, &f.Data(), nullptr, false, descent, shift);
+        EXPECT_EQ(f.Button(item).Width(), c.Width) << c.Percent << " " << c.KeepSize;
+        EXPECT_EQ(d.Width, c.DrawWidth) << c.Percent;
+        EXPECT_EQ(descent, item.Spacing);
+        EXPECT_EQ(shift, 0);
+        EXPECT_EQ(item.GetMinWidth(nullptr, nullptr, nullptr), c.MinWidth) << c.Percent;
+        EXPECT_EQ(item.GetBoolValueEx(iqxDeviceSized, nullptr), c.DrawWidth != 0) << c.Percent;
+    }
+    // In the viewer a narrower window narrows the control.
+    item.PercentWidth = 50;
+    f.Viewer->FormatDocument();
+    f.Form.SetBounds(40, 40, 400, 400);
+    Pump();
+    int doc = f.Viewer->ClientWidth() - f.Data().GetLeftMargin() - f.Data().GetRightMargin();
+    EXPECT_EQ(f.Button(item).Width(), doc * 50 / 100 - 2 * item.Spacing);
+    // Resizable with the mouse only at its own width.
+    item.Resizable = true;
+    item.PercentWidth = 0;
+    EXPECT_TRUE(item.GetBoolValue(iqResizable));
+    item.PercentWidth = 50;
+    EXPECT_FALSE(item.GetBoolValue(iqResizable));
+}
+
+TEST(ControlItem, HidesThroughItsPropertyAtOnceOnlyWhenShown) {
+    TControlFixture f;
+    TRVControlItemInfo& shown = f.AddButton();
+    f.Viewer->FormatDocument();
+    ASSERT_TRUE(f.Button(shown).Visible());
+    EXPECT_TRUE(f.Data().SetItemExtraIntProperty(0, rvepVisible, 0));
+    EXPECT_FALSE(f.Button(shown).Visible()) << "a control in a document hides at once";
+    EXPECT_FALSE(f.Button(shown).Widget()->isVisible());
+    f.Viewer->FormatDocument();
+    EXPECT_FALSE(f.Button(shown).Visible()) << "placing keeps it hidden";
+
+    // Without a parent only the flag changes.
+    TRVControlItemInfo loose(nullptr);
+    auto button = std::make_unique<TButton>(nullptr);
+    TButton* b = button.get();
+    loose.Control = std::move(button);
+    bool before = b->Visible();
+    EXPECT_TRUE(loose.SetExtraIntProperty(rvepVisible, before ? 0 : 1));
+    EXPECT_EQ(b->Visible(), before);
+    EXPECT_EQ(loose.Visible, !before);
+}
+
+TEST(ControlItem, LeavesTheViewerForTheUndoListAndComesBack) {
+    TControlFixture f;
+    TRVControlItemInfo& item = f.AddButton();
+    f.Viewer->FormatDocument();
+    item.MovingToUndoList(0, &f.Data(), nullptr);
+    EXPECT_EQ(f.Button(item).Parent(), nullptr);
+    item.MovingFromUndoList(0, &f.Data());
+    EXPECT_EQ(f.Button(item).Parent(), f.Viewer);
+    // Inserted in the safe mode it waits without a parent, hidden.
+    AnsiString text = "button";
+    item.Inserting(&f.Data(), text, true);
+    EXPECT_EQ(f.Button(item).Parent(), nullptr);
+    EXPECT_FALSE(f.Button(item).Visible());
+}
+
+TEST(ControlItem, DrawsOnlyItsMarks) {
+    TControlFixture f;
+    TRVControlItemInfo& item = f.AddButton();
+    f.Style->CurrentItemColor = clRed;
+    f.Style->SelColor = clBlue;
+    f.Style->InactiveSelColor = clGray;
+    struct TCase {
+        const char* Name;
+        TRVItemDrawStates State;
+        bool Visible;
+        std::vector<AnsiString> Rectangles;
+    } cases[] = {
+        {"plain", 0, true, {}},
+        {"current: one pixel outside the box", rvidsCurrent, true, {"10,20-94,48 pen=0000FF"}},
+        {"selected, focused", rvidsSelected | rvidsControlFocused, true, {"11,21-93,47 pen=FF0000"}},
+        {"selected, not focused", rvidsSelected, true, {"11,21-93,47 pen=808080"}},
+        {"hidden", rvidsCurrent | rvidsSelected, false, {}},
+    };
+    for (const TCase& c : cases) {
+        item.Visible = c.Visible;
+        TRecordingCanvas canvas;
+        item.Paint(11, 21, canvas, c.State, *f.Style, nullptr);
+        std::vector<AnsiString> calls = canvas.Calls("Rectangle");
+        ASSERT_EQ(calls.size(), c.Rectangles.size()) << c.Name;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            EXPECT_NE(calls[i].find(c.Rectangles[i]), AnsiString::npos) << c.Name << ": " << calls[i];
+        EXPECT_TRUE(canvas.Calls("Text").empty()) << c.Name;
+    }
+}
+
+TEST(ControlItem, PrintsItsPictureOnlyWhenVisible) {
+    TControlFixture f;
+    TRVControlItemInfo& item = f.AddButton("Print me");
+    f.Viewer->FormatDocument();
+    Pump();
+    // Centred in a larger bitmap, which it leaves as large.
+    TBitmap bitmap(120, 40);
+    bitmap.Canvas()->Brush()->SetColor(clLime);
+    bitmap.Canvas()->FillRect(Rect(0, 0, 120, 40));
+    ASSERT_TRUE(item.PrintToBitmap(bitmap, false, rvcmColor, -1, nullptr, nullptr));
+    EXPECT_EQ(bitmap.Width(), 120);
+    EXPECT_EQ(bitmap.Pixel(5, 5), clLime) << "left of the centred picture";
+    EXPECT_NE(bitmap.Pixel(60, 20), clLime);
+    // A smaller bitmap grows to the picture.
+    TBitmap small(10, 10);
+    ASSERT_TRUE(item.PrintToBitmap(small, false, rvcmColor, -1, nullptr, nullptr));
+    EXPECT_EQ(small.Width(), 80);
+    EXPECT_EQ(small.Height(), 24);
+    item.Visible = false;
+    EXPECT_FALSE(item.PrintToBitmap(small, false, rvcmColor, -1, nullptr, nullptr));
+}
+
+std::string SaveRvf(TCustomRVData& Data) {
+    TRVMemoryStream stream;
+    EXPECT_TRUE(Data.SaveRvf(stream, false, nullptr, clNone));
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+}
+
+TEST(ControlItem, TravelsThroughTheNativeFormat) {
+    struct TCase {
+        const char* Name;
+        TRVFOptions Options;
+        bool ControlBack;
+    } cases[] = {
+        {"text body", rvfoSaveControlsBody, true},
+        {"binary body", rvfoSaveControlsBody | rvfoSaveBinary, true},
+        {"no body: without a control the item is dropped", 0, false},
+    };
+    for (const TCase& c : cases) {
+        TControlFixture f;
+        f.Data().AddTextItem("before", 0, 0);
+        TRVControlItemInfo& item = f.AddButton("Go");
+        item.Resizable = true;
+        item.Visible = false;
+        item.MinHeightOnPage = 7;
+        f.Button(item).SetBounds(0, 0, 90, 30);
+        f.Data().SetRVFOptions(c.Options | rvfoSaveTextStyles);
+        std::string bytes = SaveRvf(f.Data());
+
+        TControlFixture g;
+        int index = 0;
+        TColor color = clNone;
+        ASSERT_TRUE(RVReadRvf(bytes, g.Data(), index, true, nullptr, color)) << c.Name;
+        ASSERT_EQ(g.Data().ItemCount(), c.ControlBack ? 2 : 1) << c.Name;
+        if (!c.ControlBack) continue;
+        auto& read = dynamic_cast<TRVControlItemInfo&>(g.Data().LiveItem(1));
+        auto* button = dynamic_cast<TButton*>(read.Control.get());
+        ASSERT_NE(button, nullptr) << c.Name;
+        EXPECT_EQ(button->Caption(), "Go");
+        EXPECT_EQ(button->Width(), 90);
+        EXPECT_EQ(button->Height(), 30);
+        EXPECT_EQ(button->Parent(), g.Viewer) << c.Name;
+        EXPECT_TRUE(read.Resizable);
+        EXPECT_FALSE(read.Visible);
+        EXPECT_EQ(read.MinHeightOnPage, 7);
+        g.Viewer->FormatDocument();
+        EXPECT_FALSE(button->Visible()) << "a hidden item keeps its control hidden";
+    }
+}
+
+TEST(ControlItem, RefusesAnUnknownControlClassUnlessTold) {
+    TControlFixture f;
+    f.AddButton("Go");
+    f.Data().SetRVFOptions(rvfoSaveControlsBody);
+    std::string bytes = SaveRvf(f.Data());
+    std::size_t at = bytes.find("TButton");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 7, "TNoSuch");
+    struct TCase {
+        TRVFOptions Options;
+        bool Read;
+    } cases[] = {{0, false}, {rvfoIgnoreUnknownCtrls, true}};
+    for (const TCase& c : cases) {
+        TControlFixture g;
+        g.Data().SetRVFOptions(c.Options);
+        int index = 0;
+        TColor color = clNone;
+        EXPECT_EQ(RVReadRvf(bytes, g.Data(), index, true, nullptr, color), c.Read) << c.Options;
+        EXPECT_EQ(g.Data().ItemCount(), 0) << "an item without a control is dropped";
+        EXPECT_TRUE(g.Data().GetRVFWarnings() & rvfwUnknownControlClass) << c.Options;
+    }
+}
+
+} // namespace
