@@ -149,6 +149,8 @@ public:
 
 protected:
     std::unique_ptr<TZoroZudoRVData> CreateData() override;
+    // What the editing data asks of the control, for data classes of descendants.
+    TRVEditorLink* EditorLink() { return this; }
     // Editing keys, caret keys, undo and redo shortcuts.
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     // Typed characters; WM_UNICHAR brings those outside the code page.
@@ -191,6 +193,7 @@ private:
     bool ItemTextEdit(const AnsiString& OldText, TCustomRVData* RVData, int ItemNo, TRVTag& NewTag,
                       int& NewStyleNo) override;
     bool AllowsChange() override { return CanChange(false); }
+    std::unique_ptr<TRVTableCellEditor> CreateTableCellEditor() override;
     bool HasCustomCaret() const override { return bool(OnDrawCustomCaret); }
     void MeasureCustomCaret(TRect& Rect) override;
     void DrawCustomCaret(TCanvas& Canvas, const TRect& Rect) override;

@@ -72,7 +72,7 @@ void TRVEditRVData::JoinTail(int ItemNo, bool& FullReformat) {
 }
 
 bool TRVEditRVData::CanDeleteSelection() {
-    if (!SelectionExists()) return !PartialSelectedItem;
+    if (!SelectionExists()) return !PartialSelectedItem || PartialSelectedItem->CanDeletePartiallySelected();
     if (TCustomRVData* active = GetActiveSubDocument()) {
         if (auto* edit = dynamic_cast<TRVEditRVData*>(active)) return edit->CanDeleteSelection();
         return false;
@@ -123,8 +123,11 @@ bool TRVEditRVData::CanDeleteSelection() {
 bool TRVEditRVData::DeleteSelection() {
     if (!SelectionExists()) {
         if (PartialSelectedItem) {
-            BeepRefusal();
-            return false;
+            if (!PartialSelectedItem->CanDeletePartiallySelected()) {
+                BeepRefusal();
+                return false;
+            }
+            PartialSelectedItem->DeletePartiallySelected();
         }
         return true;
     }

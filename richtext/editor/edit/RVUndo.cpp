@@ -573,6 +573,13 @@ void TRVUndoList::AppendGroup(std::unique_ptr<TRVUndoInfos> Group) {
     FGroups.push_back(std::move(Group));
 }
 
+std::unique_ptr<TRVUndoInfos> TRVUndoList::TakeFirstGroup() {
+    if (FGroups.empty()) return nullptr;
+    std::unique_ptr<TRVUndoInfos> group = std::move(FGroups.front());
+    FGroups.erase(FGroups.begin());
+    return group;
+}
+
 void TRVUndoList::DropEmptyGroup() {
     if (GroupModeCount <= 0) DeleteEmptyLast();
 }

@@ -408,6 +408,8 @@ public:
     void AddTyping(int ItemNo, int Position, bool Unicode);
     void AddUntyping(const AnsiString& Text, int ItemNo, int Position);
     void AppendGroup(std::unique_ptr<TRVUndoInfos> Group);
+    // Takes the oldest group out of the list; nil when it is empty.
+    std::unique_ptr<TRVUndoInfos> TakeFirstGroup();
     void DropEmptyGroup();
     void SetGroupMode(bool Enter) { GroupModeCount += Enter ? 1 : -1; }
     void Undo();

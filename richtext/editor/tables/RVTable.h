@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/tables/RVTableCellEditor.h"
 #include "richtext/editor/tables/RVTableUndo.h"
 #include "richtext/engine/items/RVItem.h"
 #include "richtext/engine/layout/RVDataList.h"
@@ -530,6 +531,29 @@ public:
     // Opening a clicked cell in the in-place editor; no editor exists yet,
     // so nothing opens (false) and the click selects.
     bool OpenCellEditorOnClick(int /*Row*/, int /*Col*/, TRVMouseButton, TRVShiftState) { return false; }
+
+    // ---- cells as sub-documents and the commands on cells (RVTableCells.cpp)
+    // A remembered focus or edited cell outside the grid is forgotten; an
+    // edited cell that a merge covered becomes the cell covering it.
+    void ValidateFocusCell();
+    void ValidateEditCell();
+    // The table lies in an editing document whose control allows a change now.
+    bool CanChange() const;
+    // An invisible editor for operations on cells, given by the editing
+    // document; nil in any other document.
+    std::unique_ptr<TRVTableCellEditor> CreateTemporalEditor() const;
+    // Runs a cell operation (TRVCellOperation) with Argument over every
+    // selected cell (every cell unless SelectedOnly) that OnCellEditing
+    // lets change, as one undo step.
+    void ApplyToCells(int Operation, int Argument, bool SelectedOnly);
+    void ApplyStyleConversionToSubDocuments(int UserData, bool SelectedOnly, int Mode) override {
+        ApplyToCells(Mode, UserData, SelectedOnly);
+    }
+    // Whether the selected cells may lose their contents, and clearing them.
+    bool CanDeletePartiallySelected() override;
+    void DeletePartiallySelected() override;
+    // The host's live spelling starts again at the table.
+    void RecheckLiveSpelling();
 
 private:
     friend class TRVTablePrintInfo;
