@@ -241,6 +241,8 @@ public:
     std::unique_ptr<TRVTableCellEditor> CreateTableCellEditor() override {
         return Editor ? Editor->CreateTableCellEditor() : nullptr;
     }
+    int BeginTableWidthChange(int ItemNo) override;
+    void EndTableWidthChange(int ItemNo, int OldMinWidth) override;
 
     // ---- the undoable primitives; each records its reversal first
     void UndoableDeleteItem(int ItemNo, bool& FullReformat);

@@ -99,6 +99,17 @@ void TRVEditRVData::AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Info) {
     Record(std::move(Info));
 }
 
+int TRVEditRVData::BeginTableWidthChange(int ItemNo) {
+    int width = 0;
+    if (IsMeasured(*this)) MeasureItemParaMinWidth(ItemNo, width);
+    return width;
+}
+
+void TRVEditRVData::EndTableWidthChange(int ItemNo, int OldMinWidth) {
+    TScopeGuard changed([&] { ChangedEx(true); });
+    if (IsMeasured(*this)) ReformatAfterWidthChange(ItemNo, OldMinWidth);
+}
+
 void TRVEditRVData::Undo() {
     UndoList->Undo();
 }

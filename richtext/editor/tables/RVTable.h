@@ -555,6 +555,20 @@ public:
     // The host's live spelling starts again at the table.
     void RecheckLiveSpelling();
 
+    // ---- in-place cell editing (RVTableInplace.cpp)
+    // Directions of GetCellTo beyond the caret's: the next and the previous cell.
+    static constexpr int rvdNextCell = 6;
+    static constexpr int rvdPrevCell = 7;
+    // Opens the cell at (Row, Col) for editing; EditCellEx with
+    // Unconditional opens it also without rvtoEditing or OnCellEditing's consent.
+    void EditCell(int Row, int Col) { EditCellEx(Row, Col, false); }
+    void EditCellEx(int Row, int Col, bool Unconditional);
+    // The cell next to (Row, Col) in a direction (0 left, 1 up, 2 right,
+    // 3 down, rvdNextCell, rvdPrevCell); the next cell after the last one
+    // appends a row when AllowAppend and the host lets it change. False
+    // (with a beep unless Quiet) when there is none.
+    bool GetCellTo(int Row, int Col, int Direction, int& NewRow, int& NewCol, bool Quiet, bool AllowAppend);
+
 private:
     friend class TRVTablePrintInfo;
     void InitDefaults(int Rows, int Cols, TCustomRVData* RVData);
@@ -578,6 +592,9 @@ private:
     std::unique_ptr<TRVTableUndoRecord> FCurrentUndo;
     int FOperationDepth = 0;
 };
+
+// Tab in the last cell of an editable table appends a row.
+extern bool RVTableAppendRowOnTab;
 
 // Sounds a refused operation (a merge that cuts a merged cell); set by the
 // program, nil in models and tests that do not count beeps.

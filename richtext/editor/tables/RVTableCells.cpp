@@ -170,6 +170,17 @@ void TRVTableItemInfo::ApplyToCells(int Operation, int Argument, bool SelectedOn
     if (SelectedOnly && (!GetSelectionBounds(false, top, left, rows, cols) || !CanChange())) return;
     std::unique_ptr<TRVTableCellEditor> editor = CreateTemporalEditor();
     if (!editor) return;
+    // A command on the selected cells formats the host again itself; the
+    // editor operation that runs it over all cells does that for it.
+    TRVTableUndoHost* host = SelectedOnly ? UndoHost() : nullptr;
+    int itemNo = GetItemNo();
+    int oldWidth = host ? host->BeginTableWidthChange(itemNo) : 0;
+    // Without undo nothing tells whether a cell changed: the host is
+    // formatted again anyway.
+    bool changed = host && !host->TableUndoEnabled();
+    TScopeGuard reformat([&] {
+        if (host && changed) host->EndTableWidthChange(itemNo, oldWidth);
+    });
     RecordOperation("TRVUndoMultiCellsModify", [&] {
         auto step = std::make_unique<TMultiCellsStep>();
         for (int r = 0; r < RowCount(); ++r)
@@ -178,7 +189,9 @@ void TRVTableItemInfo::ApplyToCells(int Operation, int Argument, bool SelectedOn
                 if (!cell || (SelectedOnly && !IsCellSelected(r, c)) || !AllowsCellEditing(*this, r, c))
                     continue;
                 std::unique_ptr<TRVTableCellUndo> groups = editor->Apply(*cell, Operation, Argument);
-                if (groups && groups->GroupCount() > 0) step->Entries.push_back({r, c, std::move(groups)});
+                if (!groups || groups->GroupCount() == 0) continue;
+                changed = true;
+                step->Entries.push_back({r, c, std::move(groups)});
             }
         if (!step->Entries.empty() && CurrentUndo()) CurrentUndo()->Steps.push_back(std::move(step));
     });
@@ -209,6 +222,12 @@ void TRVTableItemInfo::DeletePartiallySelected() {
                 colList.push_back(c);
             }
     if (rowList.empty()) return;
-    TScopeGuard after([&] { RecheckLiveSpelling(); });
+    TRVTableUndoHost* host = UndoHost();
+    int itemNo = GetItemNo();
+    int oldWidth = host->BeginTableWidthChange(itemNo);
+    TScopeGuard after([&] {
+        host->EndTableWidthChange(itemNo, oldWidth);
+        RecheckLiveSpelling();
+    });
     ClearCells(rowList, colList);
 }

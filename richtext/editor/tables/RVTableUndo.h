@@ -67,4 +67,9 @@ public:
     virtual void AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Record) = 0;
     // Whether the editor lets a change from the mouse happen (a dragged border).
     virtual bool TableCanChange() { return true; }
+    // Brackets a change of the table at ItemNo that may change its
+    // paragraph's minimal width: the host is formatted again afterwards
+    // (wholly when that width matters) and told that it changed.
+    virtual int BeginTableWidthChange(int /*ItemNo*/) { return 0; }
+    virtual void EndTableWidthChange(int /*ItemNo*/, int /*OldMinWidth*/) {}
 };

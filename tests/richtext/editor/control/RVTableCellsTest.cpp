@@ -161,6 +161,8 @@ TEST(RVTableCells, ApplyToCellsIsOneUndoStepOverTheSelectedCells) {
         std::string expected = " " + op.Changed(f, 'a') + " " + op.Changed(f, 'b') + " c/0/0\n " +
                                op.Changed(f, 'd') + " e/0/0 f/0/0\n g/0/0 h/0/0 i/0/0\n";
         EXPECT_EQ(after, expected);
+        // The host was formatted again with the table's new layout.
+        EXPECT_FALSE(f.Table->TableState & rvtsFormatInplace);
         ASSERT_EQ(f.Data().UndoList->Count(), 1);
         f.ExpectSound("applied");
         f.Editor->Undo();
