@@ -72,7 +72,11 @@ void TRVEditRVData::JoinTail(int ItemNo, bool& FullReformat) {
 }
 
 bool TRVEditRVData::CanDeleteSelection() {
-    if (!SelectionExists()) return !PartialSelectedItem || PartialSelectedItem->CanDeletePartiallySelected();
+    if (!SelectionExists()) {
+        if (!PartialSelectedItem) return true;
+        auto* cells = dynamic_cast<TRVCellsCommands*>(PartialSelectedItem);
+        return cells && cells->CanDeletePartiallySelected();
+    }
     if (TCustomRVData* active = GetActiveSubDocument()) {
         if (auto* edit = dynamic_cast<TRVEditRVData*>(active)) return edit->CanDeleteSelection();
         return false;
@@ -123,11 +127,12 @@ bool TRVEditRVData::CanDeleteSelection() {
 bool TRVEditRVData::DeleteSelection() {
     if (!SelectionExists()) {
         if (PartialSelectedItem) {
-            if (!PartialSelectedItem->CanDeletePartiallySelected()) {
+            auto* cells = dynamic_cast<TRVCellsCommands*>(PartialSelectedItem);
+            if (!cells || !cells->CanDeletePartiallySelected()) {
                 BeepRefusal();
                 return false;
             }
-            PartialSelectedItem->DeletePartiallySelected();
+            cells->DeletePartiallySelected();
         }
         return true;
     }

@@ -17,10 +17,11 @@ struct TBound {
 // Runs an item's repetition of a style application inside its cells as
 // part of the undo group that is open.
 void ApplyInsideItem(TRVEditRVData& Data, TCustomRVItemInfo& Item, int UserData, int Mode) {
-    if (!Item.GetBoolValue(iqHasSubDocuments)) return;
+    auto* cells = dynamic_cast<TRVCellsCommands*>(&Item);
+    if (!cells) return;
     Data.SetUndoGroupMode(true);
     TScopeGuard leave([&] { Data.SetUndoGroupMode(false); });
-    Item.ApplyStyleConversionToSubDocuments(UserData, false, Mode);
+    cells->ApplyStyleConversionToSubDocuments(UserData, false, Mode);
 }
 
 } // namespace
@@ -66,7 +67,8 @@ void TRVEditRVData::ConvertWholeItem(int ItemNo, int UserData, bool ToWholeParag
 
 void TRVEditRVData::ApplyTextStyleToSelection(int UserData, uint8_t Mode, bool ToWholeParagraphs) {
     if (PartialSelectedItem) {
-        PartialSelectedItem->ApplyStyleConversionToSubDocuments(UserData, true, Mode);
+        if (auto* cells = dynamic_cast<TRVCellsCommands*>(PartialSelectedItem))
+            cells->ApplyStyleConversionToSubDocuments(UserData, true, Mode);
         return;
     }
     TRVStyle* style = GetRVStyle();
@@ -261,7 +263,8 @@ void TRVEditRVData::ApplyTextStyleToSelection(int UserData, uint8_t Mode, bool T
 
 void TRVEditRVData::ApplyParaStyleToSelection(int UserData, uint8_t Mode) {
     if (PartialSelectedItem) {
-        PartialSelectedItem->ApplyStyleConversionToSubDocuments(UserData, true, Mode);
+        if (auto* cells = dynamic_cast<TRVCellsCommands*>(PartialSelectedItem))
+            cells->ApplyStyleConversionToSubDocuments(UserData, true, Mode);
         return;
     }
     if (DrawItems.Count() == 0) return;

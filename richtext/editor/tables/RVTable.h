@@ -251,7 +251,7 @@ extern TPenStyle RVTableGridStyle;
 extern TPenStyle RVTableGridStyle2;
 extern TColor RVTableGridColor;
 
-class TRVTableItemInfo : public TRVFullLineItemInfo {
+class TRVTableItemInfo : public TRVFullLineItemInfo, public TRVCellsCommands {
 public:
     // A 1 x 1 table.
     explicit TRVTableItemInfo(TCustomRVData* RVData);

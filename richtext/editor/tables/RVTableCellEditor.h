@@ -1,7 +1,8 @@
 // What a table needs to run the editor's style operations on the contents
 // of its cells: an invisible editor above this folder takes a cell's items,
 // runs one operation on all of them and gives them back, keeping the undo
-// groups it recorded, which it later undoes or redoes in the same way.
+// groups it recorded, which it later undoes or redoes in the same way; and
+// the commands on cells that the editing data gives a table.
 #pragma once
 
 #include <memory>
@@ -36,4 +37,19 @@ public:
     // that reverse what was done.
     virtual std::unique_ptr<TRVTableCellUndo> Replay(TCustomRVData& Cell,
                                                      std::unique_ptr<TRVTableCellUndo> Groups, bool Redo) = 0;
+};
+
+// What an item with cells does with its selected cells and with styles
+// applied over it; the editing data asks the item that holds an inner
+// selection (a table) through this.
+class TRVCellsCommands {
+public:
+    virtual ~TRVCellsCommands() = default;
+    // Whether the selected cells' contents may be deleted, and deleting them.
+    virtual bool CanDeletePartiallySelected() = 0;
+    virtual void DeletePartiallySelected() = 0;
+    // Repeats a style application inside the cells (only the selected ones
+    // when SelectedOnly); Mode tells which (0 paragraph style, 1 text
+    // style, 2 and 3 the user's conversions, 4 and 5 templates).
+    virtual void ApplyStyleConversionToSubDocuments(int UserData, bool SelectedOnly, int Mode) = 0;
 };

@@ -301,14 +301,6 @@ public:
     // An inner selection, such as a table's selected cells.
     virtual bool HasPartialSelection() const { return false; }
     virtual void DeselectPartial() {}
-    // Whether the inner selection's contents may be deleted, and deleting
-    // them (the contents of the selected cells).
-    virtual bool CanDeletePartiallySelected() { return false; }
-    virtual void DeletePartiallySelected() {}
-    // Repeats a style application inside the item's sub-documents (only the
-    // selected ones when SelectedOnly); Mode tells which (0 paragraph style,
-    // 1 text style, 2 and 3 the user's conversions, 4 and 5 templates).
-    virtual void ApplyStyleConversionToSubDocuments(int /*UserData*/, bool /*SelectedOnly*/, int /*Mode*/) {}
     // RTF: first the item's colours and list overrides go into the tables,
     // then it writes itself at its place (Text is its string).
     virtual void FillRTFTables(TRVRTFTables& Tables, TCustomRVData* RVData) const;

@@ -397,3 +397,35 @@ TEST(RVTableCells, RandomTableEditsUndoAndRedo) {
         EXPECT_EQ(f.Cells(), start);
     }
 }
+
+// A table inside a cell takes the operation in its own cells too, and the
+// one undo step gives both tables back.
+TEST(RVTableCells, ANestedTableTakesTheOperationInItsCells) {
+    TCellsFixture f(1, 2);
+    TRVTableCellData& outer = *f.Table->GetCell(0, 1);
+    auto inner = std::make_unique<TRVTableItemInfo>(1, 2, &outer);
+    inner->GetCell(0, 0)->Clear();
+    inner->GetCell(0, 0)->AddTextItem("x", 0, 0);
+    TRVTableItemInfo* nested = inner.get();
+    outer.AddItem("", std::move(inner));
+    f.Editor->FormatDocument();
+    std::string before = f.Cells();
+    auto innerCells = [&] {
+        return std::string(nested->GetCell(0, 0)->GetItemText(0)) + "/" +
+               std::to_string(nested->GetCell(0, 0)->LiveItem(0).StyleNo) + " " +
+               std::to_string(nested->GetCell(0, 1)->LiveItem(0).StyleNo);
+    };
+    f.Table->SelectCells(0, 0, 1, 0);
+    f.Table->ApplyToCells(rvcoTextStyle, 2, true);
+    EXPECT_EQ(innerCells(), "x/2 2");
+    EXPECT_EQ(f.Table->GetCell(0, 0)->LiveItem(0).StyleNo, 2);
+    EXPECT_EQ(f.Data().UndoList->Count(), 1);
+    f.ExpectSound("applied");
+    EXPECT_EQ(CheckTableInvariants(*nested), "");
+    f.Editor->Undo();
+    EXPECT_EQ(f.Cells(), before);
+    EXPECT_EQ(innerCells(), "x/0 0");
+    f.Editor->Redo();
+    EXPECT_EQ(innerCells(), "x/2 2");
+    f.ExpectSound("redone");
+}
