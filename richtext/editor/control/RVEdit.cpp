@@ -5,6 +5,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Mask.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/control/RVTableTemporalEditor.h"
 #include "richtext/engine/text/RVUni.h"
 
 TCustomZoroZudoEdit::TCustomZoroZudoEdit(TComponent* AOwner) : TCustomZoroZudo(AOwner) {
@@ -53,6 +54,10 @@ void TCustomZoroZudoEdit::DrawCustomCaret(TCanvas& Canvas, const TRect& Rect) {
 
 std::unique_ptr<TZoroZudoRVData> TCustomZoroZudoEdit::CreateData() {
     return std::make_unique<TRVEditRVData>(ControlHost(), static_cast<TRVEditorLink*>(this));
+}
+
+std::unique_ptr<TRVTableCellEditor> TCustomZoroZudoEdit::CreateTableCellEditor() {
+    return std::make_unique<TRVTableTemporalEditor>(*this);
 }
 
 void TCustomZoroZudoEdit::SetReadOnly(bool Value) {

@@ -197,6 +197,7 @@ private:
     TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) override;
     // A press in the host leaves the cell being edited.
     void CloseCellEditor();
+    std::unique_ptr<TRVTableCellEditor> CreateTableCellEditor() override;
     bool HasCustomCaret() const override { return bool(OnDrawCustomCaret); }
     void MeasureCustomCaret(TRect& Rect) override;
     void DrawCustomCaret(TCanvas& Canvas, const TRect& Rect) override;

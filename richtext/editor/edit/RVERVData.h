@@ -83,6 +83,9 @@ public:
     virtual TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& /*Table*/, int /*ItemNo*/) {
         return nullptr;
     }
+    // An invisible editor for a table's operations on its cells; nil for a
+    // control that makes none.
+    virtual std::unique_ptr<TRVTableCellEditor> CreateTableCellEditor() { return nullptr; }
     // Whether a change may start now; the control refuses with a beep.
     virtual bool AllowsChange() {
         if (!IsReadOnly()) return true;
@@ -242,6 +245,9 @@ public:
     void EndTableUndoGroup() override;
     void AddTableUndo(std::unique_ptr<TRVTableUndoRecord> Record) override;
     bool TableCanChange() override { return EditorCanChange(); }
+    std::unique_ptr<TRVTableCellEditor> CreateTableCellEditor() override {
+        return Editor ? Editor->CreateTableCellEditor() : nullptr;
+    }
     int BeginTableWidthChange(int ItemNo) override;
     void EndTableWidthChange(int ItemNo, int OldMinWidth) override;
     TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) override;
@@ -506,6 +512,9 @@ private:
     void SelectClickedItem(int X, int Y);
     int FPressedDrawItem = -1;
     int FTableGroupDepth = 0;
+    // The running text style application's Mode, for the items with
+    // sub-documents that it converts whole.
+    uint8_t FStyleMode = 1;
 };
 
 // The flags of an editor's document: the viewer's, editing, with

@@ -72,7 +72,11 @@ void TRVEditRVData::JoinTail(int ItemNo, bool& FullReformat) {
 }
 
 bool TRVEditRVData::CanDeleteSelection() {
-    if (!SelectionExists()) return !PartialSelectedItem;
+    if (!SelectionExists()) {
+        if (!PartialSelectedItem) return true;
+        auto* cells = dynamic_cast<TRVCellsCommands*>(PartialSelectedItem);
+        return cells && cells->CanDeletePartiallySelected();
+    }
     if (TCustomRVData* active = GetActiveSubDocument()) {
         if (auto* edit = dynamic_cast<TRVEditRVData*>(active)) return edit->CanDeleteSelection();
         return false;
@@ -123,8 +127,12 @@ bool TRVEditRVData::CanDeleteSelection() {
 bool TRVEditRVData::DeleteSelection() {
     if (!SelectionExists()) {
         if (PartialSelectedItem) {
-            BeepRefusal();
-            return false;
+            auto* cells = dynamic_cast<TRVCellsCommands*>(PartialSelectedItem);
+            if (!cells || !cells->CanDeletePartiallySelected()) {
+                BeepRefusal();
+                return false;
+            }
+            cells->DeletePartiallySelected();
         }
         return true;
     }

@@ -2,6 +2,7 @@
 // that the selected characters stand alone, each piece converted by the
 // control's conversion routine, alike neighbours joined again, the touched
 // paragraphs restyled, and the selection kept on the same characters.
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/edit/RVERVData.h"
 #include "richtext/engine/text/RVUni.h"
 
@@ -12,6 +13,16 @@ struct TBound {
     int ItemNo = 0;
     int Offs = 0;
 };
+
+// Runs an item's repetition of a style application inside its cells as
+// part of the undo group that is open.
+void ApplyInsideItem(TRVEditRVData& Data, TCustomRVItemInfo& Item, int UserData, int Mode) {
+    auto* cells = dynamic_cast<TRVCellsCommands*>(&Item);
+    if (!cells) return;
+    Data.SetUndoGroupMode(true);
+    TScopeGuard leave([&] { Data.SetUndoGroupMode(false); });
+    cells->ApplyStyleConversionToSubDocuments(UserData, false, Mode);
+}
 
 } // namespace
 
@@ -37,6 +48,7 @@ AnsiString TRVEditRVData::TextInStyleKind(const AnsiString& Text, bool Unicode, 
 void TRVEditRVData::ConvertWholeItem(int ItemNo, int UserData, bool ToWholeParagraphs) {
     TCustomRVItemInfo& item = LiveItem(ItemNo);
     if (item.StyleNo < 0) {
+        ApplyInsideItem(*this, item, UserData, FStyleMode);
         int associated = item.GetAssociatedTextStyleNo();
         if (associated >= 0) {
             int converted = ConvertStyle(associated, item.ParaNo, UserData, true, ToWholeParagraphs);
@@ -54,9 +66,17 @@ void TRVEditRVData::ConvertWholeItem(int ItemNo, int UserData, bool ToWholeParag
 }
 
 void TRVEditRVData::ApplyTextStyleToSelection(int UserData, uint8_t Mode, bool ToWholeParagraphs) {
-    (void)Mode; // only items with sub-documents read it
+    if (PartialSelectedItem) {
+        if (auto* cells = dynamic_cast<TRVCellsCommands*>(PartialSelectedItem))
+            cells->ApplyStyleConversionToSubDocuments(UserData, true, Mode);
+        return;
+    }
     TRVStyle* style = GetRVStyle();
-    if (PartialSelectedItem || !style || DrawItems.Count() == 0) return;
+    if (!style || DrawItems.Count() == 0) return;
+    // Items with sub-documents repeat the application inside them.
+    uint8_t savedMode = FStyleMode;
+    FStyleMode = Mode;
+    TScopeGuard restoreMode([&] { FStyleMode = savedMode; });
     if (!(style->TextStyles().GetItem(GetResolvedCurTextStyle())->Protection & rvprDoNotAutoSwitch))
         LastSwitchableTextStyle = CurrentTextStyle;
     int newCurrent = ConvertStyle(CurrentTextStyle, CurrentParaStyle, UserData, false, ToWholeParagraphs);
@@ -242,7 +262,12 @@ void TRVEditRVData::ApplyTextStyleToSelection(int UserData, uint8_t Mode, bool T
 }
 
 void TRVEditRVData::ApplyParaStyleToSelection(int UserData, uint8_t Mode) {
-    if (PartialSelectedItem || DrawItems.Count() == 0) return;
+    if (PartialSelectedItem) {
+        if (auto* cells = dynamic_cast<TRVCellsCommands*>(PartialSelectedItem))
+            cells->ApplyStyleConversionToSubDocuments(UserData, true, Mode);
+        return;
+    }
+    if (DrawItems.Count() == 0) return;
     int firstDraw, firstOffs, lastDraw, lastOffs;
     GetSelectionDrawBounds(firstDraw, firstOffs, lastDraw, lastOffs, true);
     if (firstDraw < 0 || lastDraw < 0) return;
@@ -251,6 +276,13 @@ void TRVEditRVData::ApplyParaStyleToSelection(int UserData, uint8_t Mode) {
     int s = 0, so = 0, e = 0, eo = 0;
     // Unnormalized: the direction survives.
     if (selected) GetSelectionItemBounds(s, e, so, eo, false);
+    // The items whose cells repeat the application: a bound that only
+    // touches an item's edge leaves it out.
+    int subFirst = DrawItems[firstDraw]->ItemNo, subLast = DrawItems[lastDraw]->ItemNo;
+    if (selected) {
+        if (firstOffs >= DrawItemEndOffset(firstDraw)) ++subFirst;
+        if (lastOffs <= DrawItemStartOffset(lastDraw)) --subLast;
+    }
     int first, last;
     ExpandToParas(DrawItems[firstDraw]->ItemNo, DrawItems[lastDraw]->ItemNo, first, last);
     bool full = false, changed = false;
@@ -266,6 +298,12 @@ void TRVEditRVData::ApplyParaStyleToSelection(int UserData, uint8_t Mode) {
         }
         changed = UndoableSetParaNoList(first, list, full);
     }
+    auto recorded = [&] { return UndoList->Last() ? UndoList->Last()->Count() : 0; };
+    int before = recorded();
+    for (int i = std::max(subFirst, 0); i <= subLast && i < ItemCount(); ++i)
+        ApplyInsideItem(*this, LiveItem(i), UserData, Mode);
+    // Cells that changed need their paragraph formatted again too.
+    if (recorded() != before) changed = true;
     if (changed) {
         if (full) {
             FormatDocument(false, true, false, 0, GetCanvas(), false, true, false);

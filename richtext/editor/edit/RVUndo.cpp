@@ -579,6 +579,13 @@ void TRVUndoList::MoveGroupsTo(TRVUndoList& Target) {
     FGroups.clear();
 }
 
+std::unique_ptr<TRVUndoInfos> TRVUndoList::TakeFirstGroup() {
+    if (FGroups.empty()) return nullptr;
+    std::unique_ptr<TRVUndoInfos> group = std::move(FGroups.front());
+    FGroups.erase(FGroups.begin());
+    return group;
+}
+
 void TRVUndoList::DropEmptyGroup() {
     if (GroupModeCount <= 0) DeleteEmptyLast();
 }

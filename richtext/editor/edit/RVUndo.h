@@ -410,6 +410,8 @@ public:
     void AppendGroup(std::unique_ptr<TRVUndoInfos> Group);
     // Appends every group to Target's, in order, leaving this list empty.
     void MoveGroupsTo(TRVUndoList& Target);
+    // Takes the oldest group out of the list; nil when it is empty.
+    std::unique_ptr<TRVUndoInfos> TakeFirstGroup();
     void DropEmptyGroup();
     void SetGroupMode(bool Enter) { GroupModeCount += Enter ? 1 : -1; }
     void Undo();

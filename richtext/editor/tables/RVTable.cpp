@@ -536,43 +536,6 @@ void TRVTableItemInfo::RenumberStyles(const TRVStyleUsageInfo& Usage) {
             if (TRVTableCellData* cell = GetCell(r, c)) cell->GetRVData()->RenumberItemsStyles(Usage);
 }
 
-TCustomRVData* TRVTableItemInfo::GetSubDocument(std::unique_ptr<TRVStoreSubRVData>& Position,
-                                                TRVSubDocumentCode Code) {
-    // Cells in reading order; a position is the cell's own row and column.
-    std::vector<std::pair<int, int>> cells;
-    for (int r = 0; r < RowCount(); ++r)
-        for (int c = 0; c < ColCount(); ++c)
-            if (GetCell(r, c)) cells.emplace_back(r, c);
-    if (cells.empty()) return nullptr;
-    int index = -1;
-    auto* at = dynamic_cast<TRVTableStoreSubRVData*>(Position.get());
-    auto find = [&] {
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            if (at && cells[i].first == at->Row && cells[i].second == at->Col) return int(i);
-        return -1;
-    };
-    switch (Code) {
-    case rvsdFirst:
-    case rvsdSelectionStart:
-        index = 0;
-        break;
-    case rvsdLast:
-    case rvsdSelectionEnd:
-        index = int(cells.size()) - 1;
-        break;
-    case rvsdNext:
-        index = find() < 0 ? -1 : find() + 1;
-        break;
-    case rvsdPrev:
-        index = find() - 1;
-        break;
-    }
-    if (index < 0 || index >= int(cells.size())) return nullptr;
-    Position = std::make_unique<TRVTableStoreSubRVData>(cells[std::size_t(index)].first,
-                                                        cells[std::size_t(index)].second);
-    return GetCell(cells[std::size_t(index)].first, cells[std::size_t(index)].second)->GetRVData();
-}
-
 bool TRVTableItemInfo::SetExtraStrProperty(int Code, const AnsiString& Value) {
     if (Code != rvespFileName) return TRVFullLineItemInfo::SetExtraStrProperty(Code, Value);
     BackgroundFileName = Value;

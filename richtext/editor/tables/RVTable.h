@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/tables/RVTableCellEditor.h"
 #include "richtext/editor/tables/RVTableUndo.h"
 #include "richtext/engine/items/RVItem.h"
 #include "richtext/engine/layout/RVDataList.h"
@@ -250,7 +251,7 @@ extern TPenStyle RVTableGridStyle;
 extern TPenStyle RVTableGridStyle2;
 extern TColor RVTableGridColor;
 
-class TRVTableItemInfo : public TRVFullLineItemInfo {
+class TRVTableItemInfo : public TRVFullLineItemInfo, public TRVCellsCommands {
 public:
     // A 1 x 1 table.
     explicit TRVTableItemInfo(TCustomRVData* RVData);
@@ -530,6 +531,29 @@ public:
     // Opening a clicked cell in the in-place editor; false when none opened
     // and the click selects.
     bool OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Button, TRVShiftState Shift);
+
+    // ---- cells as sub-documents and the commands on cells (RVTableCells.cpp)
+    // A remembered focus or edited cell outside the grid is forgotten; an
+    // edited cell that a merge covered becomes the cell covering it.
+    void ValidateFocusCell();
+    void ValidateEditCell();
+    // The table lies in an editing document whose control allows a change now.
+    bool CanChange() const;
+    // An invisible editor for operations on cells, given by the editing
+    // document; nil in any other document.
+    std::unique_ptr<TRVTableCellEditor> CreateTemporalEditor() const;
+    // Runs a cell operation (TRVCellOperation) with Argument over every
+    // selected cell (every cell unless SelectedOnly) that OnCellEditing
+    // lets change, as one undo step.
+    void ApplyToCells(int Operation, int Argument, bool SelectedOnly);
+    void ApplyStyleConversionToSubDocuments(int UserData, bool SelectedOnly, int Mode) override {
+        ApplyToCells(Mode, UserData, SelectedOnly);
+    }
+    // Whether the selected cells may lose their contents, and clearing them.
+    bool CanDeletePartiallySelected() override;
+    void DeletePartiallySelected() override;
+    // The host's live spelling starts again at the table.
+    void RecheckLiveSpelling();
 
     // ---- in-place cell editing (RVTableInplace.cpp)
     // Directions of GetCellTo beyond the caret's: the next and the previous cell.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "richtext/editor/tables/RVTableCellEditor.h"
 #include "richtext/engine/items/RVUndoInfo.h"
 
 class TRVTableItemInfo;
@@ -88,6 +89,9 @@ public:
     virtual ~TRVTableUndoHost() = default;
     // False when the editor keeps no undo (its undo limit is 0).
     virtual bool TableUndoEnabled() const = 0;
+    // An invisible editor that runs editor operations on cells; nil when
+    // the document belongs to no editor control.
+    virtual std::unique_ptr<TRVTableCellEditor> CreateTableCellEditor() { return nullptr; }
     // Brackets the records of one table operation into one undo group of
     // kind rvutTable; groups nest.
     virtual void BeginTableUndoGroup() = 0;
