@@ -1,19 +1,22 @@
 // Editing a table cell in place in an offscreen editor: typing into the
 // cell with the cell growing, moving between cells with Tab and the caret
 // keys (out of the table at its edges), closing normally and quietly, and
-// one undo of the host restoring what was typed in a cell.
+// one undo of the host restoring what was typed or pasted in a cell.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/view/RVClipFormats.h"
+#include "richtext/import/RVRTFEditInsertion.h"
 
 namespace {
 
@@ -268,31 +271,74 @@ TEST(RVTableInplaceEdit, ClickingACellOpensItAndClickingOutsideClosesIt) {
     f.ExpectSound("after the clicks");
 }
 
-TEST(RVTableInplaceEdit, TextPastedIntoACellStaysInItAndOneUndoTakesItBack) {
-    TMemoryClipboard clipboard;
-    TInplaceFixture f;
-    int hostGroups = f.Data().UndoList->Count();
-    std::string text = "X\r\nY";
-    TBytes block(text.begin(), text.end());
-    block.push_back(0);
-    Clipboard()->Open();
-    Clipboard()->Clear();
-    Clipboard()->SetBlock(CF_TEXT, std::move(block));
-    Clipboard()->Close();
-    f.Table->EditCell(1, 1);
-    ASSERT_TRUE(f.Editor());
-    ASSERT_TRUE(f.Editor()->CanPaste());
-    f.Editor()->Paste();
+// The native format of "X" and "Y" in two paragraphs, copied from an editor.
+TBytes CopiedRvf(TRVStyle* Style) {
+    TMemoryClipboard own;
+    TForm form(nullptr);
+    auto* source = new TZoroZudoEdit(&form);
+    source->SetParent(&form);
+    source->SetStyle(Style);
+    source->EditData()->AddTextItem("X", 0, 0);
+    source->EditData()->AddTextItem("Y", 0, 0);
+    form.Show();
+    source->FormatDocument();
     Pump();
-    EXPECT_EQ(DocText(*f.Editor()->EditData()), "X|Yd");
-    EXPECT_EQ(DocText(f.Data()), "before||after");
-    f.Table->DestroyInplaceEditor(true);
-    EXPECT_EQ(f.Grid(), "a b c X|Yd");
-    f.ExpectSound("after the paste");
-    EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
-    f.Host->Undo();
-    Pump();
-    f.Table->DestroyInplaceEditor(true);
-    EXPECT_EQ(f.Grid(), "a b c d");
-    f.ExpectSound("after the undo");
+    source->SelectAll();
+    source->CopySelection();
+    HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRVF);
+    return block ? *block : TBytes();
+}
+
+// Paragraphs on lines, the items of one paragraph run together.
+std::string ParaText(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        if (i > 0 && Data.IsParaStart(i)) out += '\n';
+        out += Data.GetItemText(i);
+    }
+    return out;
+}
+
+TEST(RVTableInplaceEdit, EachFormatPastedIntoACellStaysInItAndOneUndoTakesItBack) {
+    RegisterClipboardFormats();
+    RegisterRTFInsertion();
+    std::unique_ptr<TRVStyle> style = MakePlainStyle();
+    const std::string rtf = "{\\rtf1\\ansi X\\par Y}";
+    const struct {
+        const char* Name;
+        TClipFormat Format;
+        TBytes Block;
+    } formats[] = {
+        {"text", CF_TEXT, TextBlock("X\r\nY")},
+        {"Unicode text", CF_UNICODETEXT, UnicodeTextBlock(u"X\r\nY")},
+        {"RTF", ClipboardFormatRTF, TBytes(rtf.begin(), rtf.end())},
+        {"native", ClipboardFormatRVF, CopiedRvf(style.get())},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.Name);
+        ASSERT_FALSE(format.Block.empty());
+        TMemoryClipboard clipboard;
+        TInplaceFixture f;
+        int hostGroups = f.Data().UndoList->Count();
+        Clipboard()->Open();
+        Clipboard()->Clear();
+        Clipboard()->SetBlock(format.Format, format.Block);
+        Clipboard()->Close();
+        f.Table->EditCell(1, 1);
+        ASSERT_TRUE(f.Editor());
+        ASSERT_TRUE(f.Editor()->CanPaste());
+        f.Editor()->Paste();
+        Pump();
+        EXPECT_EQ(ParaText(*f.Editor()->EditData()), "X\nYd");
+        EXPECT_EQ(DocText(f.Data()), "before||after");
+        f.Table->DestroyInplaceEditor(true);
+        EXPECT_EQ(ParaText(*f.Table->GetCell(1, 1)), "X\nYd");
+        f.ExpectSound("after the paste");
+        EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
+        f.Host->Undo();
+        Pump();
+        f.Table->DestroyInplaceEditor(true);
+        EXPECT_EQ(f.Grid(), "a b c d");
+        f.ExpectSound("after the undo");
+    }
 }
