@@ -7,13 +7,13 @@
 //
 //   bench_richtext_paste [--runs N] [--paragraphs N] [--bytes N]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "ReportText.h"
 #include "RtfBenchFiles.h"
 #include "platform/gui/Clipbrd.h"
@@ -26,16 +26,6 @@
 #include "richtext/import/RVRTFEditInsertion.h"
 
 namespace {
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
 
 // The document's words, in order, as UTF-8.
 std::vector<std::string> Words(TRVEditRVData& Data, int First, int Last) {

@@ -2,6 +2,8 @@
 // its text cursor, and the whole edit is painted before the clock stops.
 #include "QtEditPeer.h"
 
+#include "BenchDocument.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QScrollBar>
@@ -9,14 +11,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <chrono>
 
 namespace {
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 class TPeer : public TQtEditPeer {
 public:

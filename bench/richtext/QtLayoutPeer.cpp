@@ -2,6 +2,8 @@
 // API and laid out by its own layout, timed apart from the building.
 #include "QtLayoutPeer.h"
 
+#include "BenchDocument.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QGuiApplication>
@@ -13,14 +15,7 @@
 #include <QTextLayout>
 #include <QTextList>
 
-#include <chrono>
-
 namespace {
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 QFont ReportFont(int PixelSize, bool Bold, bool Italic) {
     QFont font(QStringLiteral("Arial"));
