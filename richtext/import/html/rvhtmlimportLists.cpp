@@ -117,6 +117,7 @@ void THtmlImportRun::ListItemTag() {
 void THtmlImportRun::AddListMarker() {
     if (!CurData) return;
     MarkerWithoutText = true;
+    if (HeadingDepth == 0) KeepHeading = false;
     TContainerDataType& c = Top();
     if (c.ListStyle < 0) {
         Style.ListStyles().Add()->Standard = false;

@@ -80,7 +80,10 @@ TRVTag THtmlImportRun::LinkTag(int& StyleNo, AnsiString& Text) {
 }
 
 void THtmlImportRun::AddEmptyParagraph() {
-    if (CurData) CurData->AddAnsiTextTag("", CurStyle, Top().ParaStyle, 0);
+    if (!CurData) return;
+    int para = Top().ParaStyle;
+    if (KeepHeading) para = HeadingPara(para);
+    CurData->AddAnsiTextTag("", CurStyle, para, 0);
 }
 
 int THtmlImportRun::NextParaNo() {
@@ -92,7 +95,28 @@ int THtmlImportRun::NextParaNo() {
         AddListMarker();
         return -1;
     }
-    return p;
+    if (HeadingDepth == 0) {
+        KeepHeading = false;
+        return p;
+    }
+    return HeadingPara(p);
+}
+
+// The paragraph style Para with keep-with-next, found or added.
+int THtmlImportRun::HeadingPara(int Para) {
+    TParaInfos& paras = Style.ParaStyles();
+    if (I.UseExistingStyles || Para < 0 || Para >= paras.Count() ||
+        (paras[Para]->Options & rvpaoKeepWithNext))
+        return Para;
+    TParaInfo kept(nullptr);
+    kept.Assign(paras[Para]);
+    kept.Options |= rvpaoKeepWithNext;
+    int found = paras.FindMatchingStyle(Para, kept, AllParaStyleProperties);
+    if (found >= 0) return found;
+    TParaInfo& added = *paras.Add();
+    added.Assign(&kept);
+    added.Standard = false;
+    return paras.Count() - 1;
 }
 
 // ---- text styles
@@ -186,6 +210,7 @@ void THtmlImportRun::PushContainer(TContainerKind Kind, int Alignment) {
     c->Data = CurData;
     c->VAlign = parent && (parent->Kind == ckTable || parent->Kind == ckRow) ? parent->VAlign : 1;
     FContainers.push_back(std::move(c));
+    KeepHeading = false;
     CurStyle = BaseStyle;
     FontFromStyle(BaseStyle, true);
     ParaMark = -1;
@@ -197,6 +222,7 @@ void THtmlImportRun::PopContainers(TContainerKind Kind) {
         FContainers.pop_back();
     if (FContainers.size() > 1 && Top().Kind == Kind) FContainers.pop_back();
     ParaMark = -1;
+    KeepHeading = false;
     CurStyle = Top().SavedStyle;
     FontFromStyle(CurStyle, true);
 }
@@ -291,6 +317,8 @@ void THtmlImportRun::HeadingTag(int Level, bool Open) {
     if (Open) AddEmptyParagraph();
     if (!I.UseExistingStyles) PopAlignment();
     ParaMark = -1;
+    HeadingDepth = Open ? HeadingDepth + 1 : std::max(0, HeadingDepth - 1);
+    if (Open) KeepHeading = true;
     if (Open) {
         Font.Size = sizes[Level - 1];
         Font.Style = fsBold;

@@ -88,6 +88,7 @@ private:
     bool AddTextItem(const AnsiString& Text);
     void AddEmptyParagraph();
     int NextParaNo();
+    int HeadingPara(int Para);
     TRVTag LinkTag(int& StyleNo, AnsiString& Text);
     void SelectStyle(int Stack);
     void RestoreStyle(bool WithVShift);
@@ -146,6 +147,10 @@ private:
     int CurStyle = 0;
     int VShift = 0;
     int ParaMark = -1;
+    // A heading keeps with what follows it on paper, and so do the blank
+    // paragraphs between it and the next paragraph with content.
+    int HeadingDepth = 0;
+    bool KeepHeading = false;
     // A list item's marker is in and its text is not yet.
     bool MarkerWithoutText = false;
     AnsiString Pending;

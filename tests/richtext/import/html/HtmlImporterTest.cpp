@@ -69,6 +69,32 @@ TEST(HtmlImporter, KeepsAlignmentsAsParagraphStyles) {
     EXPECT_EQ(a.Style().ParaStyles()[d.GetItemPara(2)]->Alignment, rvaLeft);
 }
 
+// A heading must not stay alone at a page's foot: it and the blank lines
+// after it keep with the next paragraph that has content.
+TEST(HtmlImporter, HeadingsKeepWithWhatFollows) {
+    const std::pair<const char*, std::string> cases[] = {
+        // One letter per item: k keeps with next, - does not.
+        {"a<h6><p align=center>Title</p></h6><br> <p align=center>b</p>", "--kk-"},
+        {"<h2>T</h2>x<br>y", "-k--"},
+        {"<h2>T</h2><ul><li>i</li></ul>z", "-k---"},
+        {"<h1>T</h1><table><tr><td>c</td></tr></table>", "-k-"},
+    };
+    for (const auto& [html, expected] : cases) {
+        SCOPED_TRACE(html);
+        TImported a = ImportUtf8(html);
+        const TCustomRVData& d = *a.Result.Document;
+        std::string kept;
+        for (int i = 0; i < d.ItemCount(); ++i)
+            kept += (a.Style().ParaStyles()[d.GetItemPara(i)]->Options & rvpaoKeepWithNext) ? 'k' : '-';
+        EXPECT_EQ(kept, expected) << ::testing::PrintToString(a.Items);
+    }
+    // With the document's own styles the importer adds none.
+    TRvHtmlImporter existing(nullptr);
+    existing.UseExistingStyles = true;
+    EXPECT_EQ(ImportUtf8("<h2>T</h2>x", &existing).Style().ParaStyles().Count(),
+              ImportUtf8("x", &existing).Style().ParaStyles().Count());
+}
+
 TEST(HtmlImporter, ChangesFonts) {
     struct TCase {
         const char* Html;
