@@ -115,6 +115,8 @@ void TRVEditRVData::SelectClickedItem(int X, int Y) {
     int itemNo = DrawItems[d]->ItemNo;
     if (GetItemStyle(itemNo) >= 0 || !LiveItem(itemNo).GetBoolValue(iqResizable)) return;
     if (TCustomRVFormattedData::SelectionExists(true, false)) return;
+    // A click that opened a cell or selected cells is the table's own.
+    if (GetActiveSubDocument() || PartialSelectedItem) return;
     SelStartDrawItem = SelEndDrawItem = d;
     SelStartDrawOffs = 0;
     SelEndDrawOffs = 1;
