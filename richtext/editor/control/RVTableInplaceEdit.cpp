@@ -373,11 +373,18 @@ void TRVTableInplaceEdit::Close(bool Quiet) {
     if (Quiet) DestroyedByTable = true;
     bool hadFocus = Focused();
     TRVTableItemInfo* table = Table;
+    // Hidden before its items go back: it never shows the cell empty.
+    SetVisible(false);
     HostEditor.ReleaseActiveSubDocument(Cell);
     if (table) table->InplaceEditorClosed(DestroyedByTable);
     Table = nullptr;
-    SetVisible(false);
     if (!DestroyedByTable && hadFocus && HostEditor.CanFocus()) HostEditor.SetFocus();
+    // Out of the host's window at once: a hidden child left there until it
+    // is freed keeps the host from repainting the area it covered.
+    if (HostHasWindow()) {
+        SetParent(nullptr);
+        HostEditor.Invalidate();
+    }
     FreeSelf();
 }
 

@@ -341,6 +341,7 @@ TEST(RVTableInplaceEdit, DraggingAcrossCellsSelectsThemAndDeleteClearsThemAsOneS
         for (auto [row, col, selected] : {std::tuple{0, 0, true}, {0, 1, true}, {1, 0, false}, {1, 1, false}})
             EXPECT_EQ(f.Table->IsCellSelected(row, col), selected) << row << "," << col;
         EXPECT_EQ(f.Grid(), "a b c d");
+        EXPECT_GT(f.Table->GetCell(0, 0)->DrawItems.Count(), 0) << "the cell given back is laid out";
 
         f.HostKey(key);
         EXPECT_EQ(f.Grid(), ". . c d");
