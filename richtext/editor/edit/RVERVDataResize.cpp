@@ -104,8 +104,11 @@ void TRVEditRVData::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
         ResizeItem(Resizer->ItemNo(), Resizer->Width, Resizer->Height);
         return;
     }
+    // An item that held the mouse (a table's dragged border) had the whole
+    // press: it selects nothing.
+    const bool captured = CapturedItem != nullptr;
     TZoroZudoRVData::MouseUp(Button, Shift, X, Y);
-    if (Button == TMouseButton::mbLeft) SelectClickedItem(X, Y);
+    if (Button == TMouseButton::mbLeft && !captured) SelectClickedItem(X, Y);
     FPressedDrawItem = -1;
 }
 

@@ -371,6 +371,7 @@ TEST(RVTableInplaceEdit, DraggingABorderResizesAsOneUndoStep) {
         QTest::mouseRelease(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, to);
         Pump();
         EXPECT_EQ(f.Table->InplaceEditor, nullptr) << "a border is no cell";
+        EXPECT_EQ(f.Data().GetSingleSelectedItem(), -1) << "nor does the drag select the table";
         if (column) {
             EXPECT_EQ(layout.ColLeftList[1], lefts[1] + 30);
         } else {
