@@ -12,7 +12,7 @@ namespace {
 std::atomic<TZoroZudoEdit*> gEditor{nullptr};
 } // namespace
 
-int RunEditorWindow(const std::u16string& FirstText) {
+int RunEditorWindow(const std::u16string& FirstText, const std::function<void(TZoroZudoEdit&)>& Fill) {
     TRVStyle style(nullptr);
     style.TextStyles().Clear();
     TFontInfo* text = style.TextStyles().Add();
@@ -26,6 +26,7 @@ int RunEditorWindow(const std::u16string& FirstText) {
     editor->SetAlign(TAlign::alClient);
     editor->SetStyle(&style);
     editor->EditData()->AddWideTextTag(FirstText, 0, 0, 0);
+    if (Fill) Fill(*editor);
     editor->FormatDocument();
     gEditor = editor;
     Application->SetMainForm(&form);

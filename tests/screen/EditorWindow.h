@@ -3,13 +3,15 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
 class TZoroZudoEdit;
 
 // Runs the window's message loop until it closes: one 14-point Unicode text
-// style, one paragraph holding FirstText, the caret in the editor.
-int RunEditorWindow(const std::u16string& FirstText);
+// style, one paragraph holding FirstText, the caret in the editor. Fill,
+// when given, adds to the document before it is formatted.
+int RunEditorWindow(const std::u16string& FirstText, const std::function<void(TZoroZudoEdit&)>& Fill = {});
 
 // The editor of the running window; nullptr before it shows and after it
 // closes.

@@ -4,6 +4,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTableCellEditor.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVUni.h"
 
@@ -179,6 +180,19 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     // Whether the selection goes: replaced, dropped or kept.
     bool repaint = false;
     if (Key == VK_BACK || Key == VK_DELETE) {
+        auto* cells = dynamic_cast<TRVCellsCommands*>(data.PartialSelectedItem);
+        if (cells && data.PartialSelectedItem->HasPartialSelection() && !IsCutShortcut(Shift, Key)) {
+            // Selected cells lose their contents, as one undo step.
+            if (!cells->CanDeletePartiallySelected()) {
+                data.BeepRefusal();
+            } else if (CanChange()) {
+                cells->DeletePartiallySelected();
+                Change();
+            }
+            Invalidate();
+            Key = 0;
+            return;
+        }
         if (data.SelectionExists()) {
             if (IsCutShortcut(Shift, Key))
                 Perform(WM_CUT, 0, 0);

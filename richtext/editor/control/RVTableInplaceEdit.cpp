@@ -1,6 +1,7 @@
 // The cell editor: made by the host editor for a table, it takes the host's
 // options and style, moves between cells through a message posted to
-// itself, and is freed only after its own handler has returned.
+// itself, passes a drag over cells on to the host, and is freed only after
+// its own handler has returned.
 #include "richtext/editor/control/RVTableInplaceEdit.h"
 
 #include "platform/rtl/ScopeGuard.h"
@@ -235,13 +236,75 @@ void TRVTableInplaceEdit::KeyPress(char& Key) {
     TCustomZoroZudoEdit::KeyPress(Key);
 }
 
+namespace {
+
+unsigned ShiftToKeys(TShiftState Shift) {
+    unsigned keys = 0;
+    if (Shift & ssLeft) keys |= MK_LBUTTON;
+    if (Shift & ssRight) keys |= MK_RBUTTON;
+    if (Shift & ssMiddle) keys |= MK_MBUTTON;
+    if (Shift & ssShift) keys |= MK_SHIFT;
+    if (Shift & ssCtrl) keys |= MK_CONTROL;
+    return keys;
+}
+
+} // namespace
+
+void TRVTableInplaceEdit::TakePress(int Button, unsigned Shift, int X, int Y) {
+    if (FClosed || !Table) return;
+    // A real press: the host holds the mouse until the release, which with
+    // the moves between must come to the editor, as if pressed here.
+    if (GetCaptureControl() == &HostEditor) SetCaptureControl(this);
+    const bool dbl = Shift & ssDouble;
+    unsigned msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+    if (Button == int(TMouseButton::mbRight))
+        msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+    else if (Button == int(TMouseButton::mbMiddle))
+        msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+    Perform(msg, ShiftToKeys(Shift), MAKELPARAM(X, Y));
+}
+
+void TRVTableInplaceEdit::SetSelectedLook(bool Selected) {
+    if (Selected == FSelectedLook) return;
+    FSelectedLook = Selected;
+    if (Selected) {
+        FSavedColor = DocColor();
+        SetDocColor(Style() ? Style()->SelColor : clHighlight);
+    } else {
+        SetDocColor(FSavedColor);
+    }
+    SafeUpdateCaret(false);
+}
+
+void TRVTableInplaceEdit::PassToHost(unsigned Msg, TShiftState Shift, int X, int Y) {
+    if (!HostEditor.HandleAllocated()) return;
+    HostEditor.Perform(Msg, ShiftToKeys(Shift), MAKELPARAM(X + Left(), Y + Top()));
+}
+
 void TRVTableInplaceEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     ++FHandlerDepth;
     TScopeGuard depth([&] {
         if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
     });
     TCustomZoroZudoEdit::MouseDown(Button, Shift, X, Y);
-    if (Button == TMouseButton::mbLeft) CellSelectingFlag = true;
+    // The table follows the drag over its cells until the release.
+    if (Button == TMouseButton::mbLeft && Table && !FClosed && Table->StartCellSelection(Row, Col))
+        CellSelectingFlag = true;
+}
+
+void TRVTableInplaceEdit::MouseMove(TShiftState Shift, int X, int Y) {
+    ++FHandlerDepth;
+    TScopeGuard depth([&] {
+        if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
+    });
+    const bool selecting = EditData()->StateBits & rvstMouseSelecting;
+    // A release that went elsewhere.
+    if (selecting && !(Shift & ssLeft)) MouseUp(TMouseButton::mbLeft, Shift, X, Y);
+    if (FClosed) return;
+    // The table extends a selection over its cells from the host's moves.
+    if (selecting && (Shift & ssLeft) && Table) PassToHost(WM_MOUSEMOVE, Shift, X, Y);
+    if (FClosed) return;
+    TCustomZoroZudoEdit::MouseMove(Shift, X, Y);
 }
 
 void TRVTableInplaceEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -249,8 +312,25 @@ void TRVTableInplaceEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X,
     TScopeGuard depth([&] {
         if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
     });
+    if (Button != TMouseButton::mbMiddle && MouseCapture()) ReleaseCapture();
     TCustomZoroZudoEdit::MouseUp(Button, Shift, X, Y);
-    if (Button == TMouseButton::mbLeft) CellSelectingFlag = false;
+    if (Button != TMouseButton::mbLeft) return;
+    CellSelectingFlag = false;
+    if (FClosed || !Table) return;
+    if (Table->MouseSelecting) {
+        // The host ends the table's selection; its own release event is
+        // not the user's.
+        auto handler = std::move(HostEditor.OnRVMouseUp);
+        HostEditor.OnRVMouseUp = nullptr;
+        TScopeGuard restore([&] { HostEditor.OnRVMouseUp = std::move(handler); });
+        PassToHost(WM_LBUTTONUP, Shift, X, Y);
+    }
+    if (FClosed) return;
+    // Several cells are selected: the editor gives its cell back.
+    if (FSelectedLook)
+        PostMessage(this, WM_RVRELEASECELL, 0, 0);
+    else
+        SetSelectedLook(false);
 }
 
 void TRVTableInplaceEdit::WndProc(TMessage& Message) {
@@ -272,6 +352,9 @@ void TRVTableInplaceEdit::WndProc(TMessage& Message) {
         else
             Redo();
         return;
+    case WM_RVRELEASECELL:
+        if (TRVTableItemInfo* table = FClosed ? nullptr : Table) table->DestroyInplaceEditor(true);
+        return;
     case WM_UNDO:
     case EM_UNDO:
         Message.Result = HostEditor.Perform(Message.Msg, Message.WParam, Message.LParam);
@@ -290,11 +373,18 @@ void TRVTableInplaceEdit::Close(bool Quiet) {
     if (Quiet) DestroyedByTable = true;
     bool hadFocus = Focused();
     TRVTableItemInfo* table = Table;
+    // Hidden before its items go back: it never shows the cell empty.
+    SetVisible(false);
     HostEditor.ReleaseActiveSubDocument(Cell);
     if (table) table->InplaceEditorClosed(DestroyedByTable);
     Table = nullptr;
-    SetVisible(false);
     if (!DestroyedByTable && hadFocus && HostEditor.CanFocus()) HostEditor.SetFocus();
+    // Out of the host's window at once: a hidden child left there until it
+    // is freed keeps the host from repainting the area it covered.
+    if (HostHasWindow()) {
+        SetParent(nullptr);
+        HostEditor.Invalidate();
+    }
     FreeSelf();
 }
 

@@ -1,6 +1,7 @@
 // The editor laid over an edited table cell: a borderless child of the
 // host editor whose document holds the cell's items while it is open, that
-// moves between cells with Tab and the caret keys, shares the host's
+// moves between cells with Tab and the caret keys, takes the press that
+// opened it and lets a drag from it select cells, shares the host's
 // read-only state and undo, and folds its undo steps into the host's
 // history as one step each time it closes.
 #pragma once
@@ -12,6 +13,8 @@
 inline constexpr unsigned WM_RVMOVETOCELL = 0x0400 + 10;
 inline constexpr unsigned WM_RVUNDOAFTERREADONLY = 0x0400 + 11;
 inline constexpr unsigned WM_RVREDOAFTERREADONLY = 0x0400 + 12;
+// The mouse selected several cells from inside the editor: it closes.
+inline constexpr unsigned WM_RVRELEASECELL = 0x0400 + 16;
 
 // The editor's document: it tells the table each time it was formatted.
 class TRVTableInplaceRVData : public TRVEditRVData {
@@ -51,6 +54,8 @@ public:
     void ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd, bool RememberClickTime) override;
     bool ReadAreaResized() override;
     bool CellSelecting() const override { return CellSelectingFlag; }
+    void TakePress(int Button, unsigned Shift, int X, int Y) override;
+    void SetSelectedLook(bool Selected) override;
     void MergeUndoLists(bool Closing) override;
     void Close(bool Quiet) override;
     void Detach() override;
@@ -73,9 +78,14 @@ protected:
     void KeyPress(char& Key) override;
     void WndProc(TMessage& Message) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
+    // The host control gets a mouse message at a point of the editor.
+    void PassToHost(unsigned Msg, TShiftState Shift, int X, int Y);
+    bool FSelectedLook = false;
+    TColor FSavedColor = clNone;
     // Frees the editor now, or once the handler running in it returns.
     void FreeSelf();
     int FHandlerDepth = 0;

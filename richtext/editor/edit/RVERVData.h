@@ -460,6 +460,11 @@ public:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // The editor control follows a clicked hyperlink itself (its areas
+    // move with every partial format).
+    bool IsAssigned(TRVDataEvent Event) const override {
+        return Event != rveJump && TZoroZudoRVData::IsAssigned(Event);
+    }
     void DrawAfterPaint(TCanvas& Canvas, int OffsX, int LastDrawItem, int FirstDrawItem, int OffsY) override;
 
     // ---- the caret of a drop in progress (counted: every drag inside the

@@ -104,8 +104,11 @@ void TRVEditRVData::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
         ResizeItem(Resizer->ItemNo(), Resizer->Width, Resizer->Height);
         return;
     }
+    // An item that held the mouse (a table's dragged border) had the whole
+    // press: it selects nothing.
+    const bool captured = CapturedItem != nullptr;
     TZoroZudoRVData::MouseUp(Button, Shift, X, Y);
-    if (Button == TMouseButton::mbLeft) SelectClickedItem(X, Y);
+    if (Button == TMouseButton::mbLeft && !captured) SelectClickedItem(X, Y);
     FPressedDrawItem = -1;
 }
 
@@ -115,6 +118,8 @@ void TRVEditRVData::SelectClickedItem(int X, int Y) {
     int itemNo = DrawItems[d]->ItemNo;
     if (GetItemStyle(itemNo) >= 0 || !LiveItem(itemNo).GetBoolValue(iqResizable)) return;
     if (TCustomRVFormattedData::SelectionExists(true, false)) return;
+    // A click that opened a cell or selected cells is the table's own.
+    if (GetActiveSubDocument() || PartialSelectedItem) return;
     SelStartDrawItem = SelEndDrawItem = d;
     SelStartDrawOffs = 0;
     SelEndDrawOffs = 1;

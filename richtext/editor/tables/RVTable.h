@@ -530,7 +530,8 @@ public:
     TCustomRVData* GetSubDocumentAt(int X, int Y);
     // Opening a clicked cell in the in-place editor; false when none opened
     // and the click selects.
-    bool OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Button, TRVShiftState Shift);
+    // X, Y: the press, relative to the table.
+    bool OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Button, TRVShiftState Shift, int X, int Y);
 
     // ---- cells as sub-documents and the commands on cells (RVTableCells.cpp)
     // A remembered focus or edited cell outside the grid is forgotten; an

@@ -103,10 +103,16 @@ const TCustomRVFormattedData* TRVTableItemInfo::EditedDocument(const TRVTableCel
     return &InplaceEditor->Document();
 }
 
-bool TRVTableItemInfo::OpenCellEditorOnClick(int Row, int Col, TRVMouseButton, TRVShiftState) {
-    if (InplaceEditor && EditRow == Row && EditCol == Col) return true;
-    CreateInplaceEditor(-1, Row, Col, false, false, true, true, false);
-    return InplaceEditor != nullptr;
+bool TRVTableItemInfo::OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Button, TRVShiftState Shift,
+                                             int X, int Y) {
+    // Ctrl held makes the cell's hyperlinks live at once.
+    if (!InplaceEditor || EditRow != Row || EditCol != Col)
+        CreateInplaceEditor(-1, Row, Col, Shift & rvshift::Ctrl, false, true, Button == rvmbLeft, false);
+    if (!InplaceEditor || EditRow != Row || EditCol != Col) return InplaceEditor != nullptr;
+    // The press places the caret (or starts a selection) where it fell.
+    const TRVTableCellData& cell = *GetCell(Row, Col);
+    InplaceEditor->TakePress(int(Button), Shift, X - cell.CellLeft, Y - cell.CellTop - cell.GetVShift());
+    return true;
 }
 
 void TRVTableItemInfo::EditCellEx(int Row, int Col, bool Unconditional) {

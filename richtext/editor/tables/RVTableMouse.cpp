@@ -151,6 +151,7 @@ bool TRVTableItemInfo::MouseMove(TRVShiftState Shift, int X, int Y, int, TCustom
                 SelColDelta = colDelta;
                 MarkSelectedCells();
                 host->InvalidateControl();
+                if (InplaceEditor) InplaceEditor->SetSelectedLook(TableState & rvtsSelExists);
             }
         }
         TRVTableCellData& cell = *GetCell(row, col);
@@ -185,7 +186,7 @@ bool TRVTableItemInfo::MouseDown(TRVMouseButton Button, TRVShiftState Shift, int
     if (overCell && IsInEditor() && (Options & rvtoEditing) && (Button == rvmbLeft || Button == rvmbRight)) {
         // The selection stays for a context menu.
         if (Button == rvmbRight && (IsCellSelected(row, col) || IsInHostSelection())) return true;
-        if (OpenCellEditorOnClick(row, col, Button, Shift)) return true;
+        if (OpenCellEditorOnClick(row, col, Button, Shift, X, Y)) return true;
     }
     if (overCell) {
         ClientLeft = ClientTop = 0;
@@ -275,7 +276,10 @@ bool TRVTableItemInfo::MouseUp(TRVMouseButton Button, TRVShiftState Shift, int X
     }
     int row, col;
     if (Button == rvmbLeft) {
-        if (MouseSelecting) {
+        // An open editor holds the cell's items and took the release itself.
+        if (InplaceEditor) {
+            // nothing for the cells
+        } else if (MouseSelecting) {
             int ar, ac;
             if (SelAnchorRow >= 0 && SelAnchorRow < RowCount() && SelAnchorCol >= 0 &&
                 SelAnchorCol < ColCount())

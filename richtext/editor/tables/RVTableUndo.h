@@ -30,6 +30,12 @@ public:
     virtual bool ReadAreaResized() = 0;
     // A left press in the editor is selecting over cells.
     virtual bool CellSelecting() const = 0;
+    // The press that opened the editor (or fell on its cell), at a point of
+    // the cell's box; Button and Shift have the formatted data's values.
+    // The editor takes the mouse until the release when the host held it.
+    virtual void TakePress(int /*Button*/, unsigned /*Shift*/, int /*X*/, int /*Y*/) {}
+    // Shown as a part of the cells selected around it, or as itself.
+    virtual void SetSelectedLook(bool /*Selected*/) {}
     // Folds its undo and redo steps into the host's lists, one step each.
     virtual void MergeUndoLists(bool Closing) = 0;
     // Runs the closing (the table's InplaceEditorClosed among it) and frees

@@ -1,5 +1,5 @@
 // The control's document data: item focus and Tab navigation, the focus
-// frame, and buffered painting.
+// frame, buffered painting, and the control's mouse.
 #include "richtext/engine/viewdata/RVControlData.h"
 
 #include <algorithm>
@@ -135,37 +135,22 @@ void TRVControlData::PaintBuffered(TCanvas& Canvas, const TRect& Clip) {
 
 // ---------------------------------------------------------------- the mouse
 
-bool TRVControlData::FindPositionAt(int X, int Y, int& DrawItemNo, int& DrawItemOffs) {
-    FindDrawItemAtPos(X, Y, false, DrawItemOffs, DrawItemNo);
-    return DrawItemNo >= 0;
-}
-
+// The toolkit's buttons and shift bits have the formatted data's values.
 void TRVControlData::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Button != TMouseButton::mbLeft || !(GetOptions() & rvoAllowSelection)) return;
-    int d, offs;
-    if (!FindPositionAt(X + GetHOffs(), Y + GetVOffs(), d, offs)) return;
-    if (!(Shift & ssShift) || SelStartDrawItem < 0) {
-        SelStartDrawItem = d;
-        SelStartDrawOffs = offs;
-    }
-    SelEndDrawItem = d;
-    SelEndDrawOffs = offs;
-    StateBits |= rvstMouseSelecting;
-    InvalidateControl();
+    FLastMouse = TPoint{X, Y};
+    TCustomRVFormattedData::MouseDown(TRVMouseButton(int(Button)), TRVShiftState(Shift), X, Y);
 }
 
 void TRVControlData::MouseMove(TShiftState Shift, int X, int Y) {
-    if (!(StateBits & rvstMouseSelecting) || !(Shift & ssLeft)) return;
-    int d, offs;
-    if (!FindPositionAt(X + GetHOffs(), Y + GetVOffs(), d, offs)) return;
-    if (d == SelEndDrawItem && offs == SelEndDrawOffs) return;
-    SelEndDrawItem = d;
-    SelEndDrawOffs = offs;
-    InvalidateControl();
+    FLastMouse = TPoint{X, Y};
+    TCustomRVFormattedData::MouseMove(TRVShiftState(Shift), X, Y);
 }
 
-void TRVControlData::MouseUp(TMouseButton Button, TShiftState, int, int) {
-    if (Button != TMouseButton::mbLeft || !(StateBits & rvstMouseSelecting)) return;
-    StateBits &= ~TRVDataStates(rvstMouseSelecting);
-    DoSelect();
+void TRVControlData::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    FLastMouse = TPoint{X, Y};
+    TCustomRVFormattedData::MouseUp(TRVMouseButton(int(Button)), TRVShiftState(Shift), X, Y);
+}
+
+void TRVControlData::DblClick() {
+    TCustomRVFormattedData::DblClick(FLastMouse.X, FLastMouse.Y);
 }

@@ -1,8 +1,9 @@
 // The formatted document data of a control (a viewer's or an editor's top
 // document): keyboard focus among the document's focusable items, Tab
 // moving the focus in and out of the document, the dotted focus frame,
-// and painting whole into the window's back buffer, with the "Error:" text when
-// the document fails to draw.
+// painting whole into the window's back buffer, with the "Error:" text when
+// the document fails to draw, and the control's mouse passed on to the
+// formatted data.
 #pragma once
 
 #include "richtext/engine/layout/CRVFData.h"
@@ -39,15 +40,15 @@ public:
     // screen shows it; nothing while the document is being formatted.
     virtual void PaintBuffered(TCanvas& Canvas, const TRect& Clip);
 
-    // ---- the mouse, in client coordinates: a left press starts a
-    // selection, moving with the button held extends it
+    // ---- the mouse, in client coordinates: the control's events go on to
+    // the formatted data's handling (items under the pointer, hyperlinks,
+    // selection by the mouse)
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
-    virtual void DblClick() {}
-    // The drawing item and the offset in it nearest to a document point;
-    // false in an empty layout.
-    bool FindPositionAt(int X, int Y, int& DrawItemNo, int& DrawItemOffs);
+    // At the last place the mouse was seen: the toolkit tells a double
+    // click before the press that makes it.
+    virtual void DblClick();
 
 protected:
     // The next item that can take the focus, from FocusedItemNo; -1: none.
@@ -56,4 +57,7 @@ protected:
     // of its form; false when there is none.
     virtual void TakeFocus() {}
     virtual bool FocusLeavesDocument(bool) { return false; }
+
+private:
+    TPoint FLastMouse{0, 0};
 };

@@ -209,6 +209,22 @@ void TZoroZudoRVData::DoCopy() {
     if (Events().OnCopy) Events().OnCopy(FHost.Sender());
 }
 
+bool TZoroZudoRVData::IsAssigned(TRVDataEvent Event) const {
+    switch (Event) {
+    case rveJump:
+        return HasJumpHandler();
+    case rveRVMouseDown:
+        return HasRVMouseDownHandler();
+    case rveRVMouseUp:
+        return HasRVMouseUpHandler();
+    case rveRVDblClick:
+        return HasRVDblClickHandler();
+    case rveRVRightClick:
+        return HasRVRightClickHandler();
+    }
+    return false;
+}
+
 void TZoroZudoRVData::DoRVMouseUp(TMouseButton Button, TShiftState Shift, int ItemNo, int X, int Y) {
     if (Events().OnRVMouseUp) Events().OnRVMouseUp(FHost.Sender(), Button, Shift, ItemNo, X, Y);
 }

@@ -43,7 +43,7 @@ public:
     // Hosted controls join the viewer.
     TObject* GetParentControl() const override { return FHost.Sender(); }
     bool IsTopLevelDocument() const override { return true; }
-    TCursor GetNormalCursor() const { return Settings().Cursor; }
+    TCursor GetNormalCursor() const override { return Settings().Cursor; }
     TCPEventKind GetCPEventKind() const { return Settings().CPEventKind; }
 
     // ---- geometry
@@ -114,6 +114,19 @@ public:
     bool HasCheckpointVisibleHandler() const { return bool(Events().OnCheckpointVisible); }
     void DoRVMouseUp(TMouseButton Button, TShiftState Shift, int ItemNo, int X, int Y);
     void DoRVMouseDown(TMouseButton Button, TShiftState Shift, int ItemNo, int X, int Y);
+    // ---- what the mouse handling of the formatted data asks the control
+    bool IsAssigned(TRVDataEvent Event) const override;
+    void DoRVMouseUp(TRVMouseButton Button, TRVShiftState Shift, int ItemNo, int X, int Y) override {
+        DoRVMouseUp(TMouseButton(int(Button)), TShiftState(Shift), ItemNo, X, Y);
+    }
+    void DoRVMouseDown(TRVMouseButton Button, TRVShiftState Shift, int ItemNo, int X, int Y) override {
+        DoRVMouseDown(TMouseButton(int(Button)), TShiftState(Shift), ItemNo, X, Y);
+    }
+    void SetCursor(TCursor Cursor) override { FHost.SetCursor(Cursor); }
+    void SetControlFocus() override { FHost.SetFocus(); }
+    // The viewer is no drag source; the editor starts its drags itself,
+    // before its data sees the press.
+    bool CanStartDrag() const override { return false; }
     void DoRVRightClick(const AnsiString& ClickedWord, int Style, int X, int Y);
     void DoRVDblClick(const AnsiString& ClickedWord, int Style);
     void DoJump(int Id);

@@ -1,11 +1,14 @@
 // Editing a table cell in place in an offscreen editor: typing into the
 // cell with the cell growing, moving between cells with Tab and the caret
 // keys (out of the table at its edges), closing normally and quietly, and
-// one undo of the host restoring what was typed or pasted in a cell.
+// one undo of the host restoring what was typed or pasted in a cell; the
+// editor control's real mouse events opening a cell where they fell,
+// selecting cells (Delete and Backspace clearing them) and dragging borders.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
+#include <tuple>
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DataObject.h"
@@ -96,6 +99,21 @@ struct TInplaceFixture {
                 if (const TRVTableCellData* cell = Table->GetCell(r, c))
                     out += (out.empty() ? "" : " ") + (DocText(*cell).empty() ? "." : DocText(*cell));
         return out;
+    }
+    // A point of the host's client area at (X, Y) of the table.
+    QPoint AtTable(int X, int Y) const {
+        int left = 0, top = 0;
+        Data().GetItemCoords(Data().GetItemNo(Table), left, top);
+        return QPoint(left + X - Data().GetHOffs(), top + Y - Data().GetVOffs());
+    }
+    // A point of a cell's content, DX pixels from its left, at mid height.
+    QPoint InCell(int Row, int Col, int DX) const {
+        const TRVTableCellData& cell = *Table->GetCell(Row, Col);
+        return AtTable(cell.CellLeft + Table->CellHPadding + DX, cell.CellTop + cell.CellHeight / 2);
+    }
+    void HostKey(int QtKey, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QTest::keyClick(Host->Widget(), Qt::Key(QtKey), Modifiers);
+        Pump();
     }
     void ExpectSound(const char* When) {
         SCOPED_TRACE(When);
@@ -269,6 +287,104 @@ TEST(RVTableInplaceEdit, ClickingACellOpensItAndClickingOutsideClosesIt) {
     EXPECT_EQ(f.Table->InplaceEditor, nullptr);
     EXPECT_EQ(f.Grid(), "a b c d");
     f.ExpectSound("after the clicks");
+}
+
+TEST(RVTableInplaceEdit, AClickInACellOpensItWithTheCaretWhereItFell) {
+    struct TClick {
+        const char* Name;
+        int Row, Col, DX; // DX < 0: from the content's right edge
+        const char* Typed;
+    } clicks[] = {
+        {"before the text", 0, 1, 1, "a xb c d"},
+        {"after the text", 0, 1, -2, "a bx c d"},
+        {"in another row", 1, 0, 1, "a b xc d"},
+    };
+    for (const TClick& c : clicks) {
+        SCOPED_TRACE(c.Name);
+        TInplaceFixture f;
+        const TRVTableCellData& cell = *f.Table->GetCell(c.Row, c.Col);
+        int dx = c.DX >= 0 ? c.DX : cell.CellWidth - 2 * f.Table->CellHPadding + c.DX;
+        QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(c.Row, c.Col, dx));
+        Pump();
+        EXPECT_EQ(f.Where(), std::to_string(c.Row) + "," + std::to_string(c.Col));
+        ASSERT_TRUE(f.Editor());
+        EXPECT_TRUE(f.Editor()->Focused());
+        // The press went on to the editor: nothing of the table is selected.
+        EXPECT_FALSE(f.Table->HasPartialSelection());
+        EXPECT_FALSE(f.Data().TCustomRVFormattedData::SelectionExists(false, false)) << "nor the table item";
+        EXPECT_EQ(GetCaptureControl(), nullptr) << "the release gave the mouse back";
+        f.Type("x");
+        f.Table->DestroyInplaceEditor(true);
+        EXPECT_EQ(f.Grid(), c.Typed);
+        f.ExpectSound("after typing");
+    }
+}
+
+TEST(RVTableInplaceEdit, DraggingAcrossCellsSelectsThemAndDeleteClearsThemAsOneStep) {
+    for (int key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        SCOPED_TRACE(key == Qt::Key_Delete ? "Delete" : "Backspace");
+        TInplaceFixture f;
+        int hostGroups = f.Data().UndoList->Count();
+        QTest::mousePress(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 0, 2));
+        Pump();
+        ASSERT_TRUE(f.Editor()) << "the press opened the cell";
+        QTest::mouseMove(f.Host->Widget(), f.InCell(0, 1, 20));
+        Pump();
+        EXPECT_TRUE(f.Table->IsCellSelected(0, 0));
+        EXPECT_TRUE(f.Table->IsCellSelected(0, 1));
+        QTest::mouseRelease(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 1, 20));
+        Pump();
+        // Two cells selected: the editor gave its cell back, the host has the keys.
+        EXPECT_EQ(f.Table->InplaceEditor, nullptr);
+        EXPECT_EQ(GetCaptureControl(), nullptr);
+        EXPECT_TRUE(f.Host->Focused());
+        for (auto [row, col, selected] : {std::tuple{0, 0, true}, {0, 1, true}, {1, 0, false}, {1, 1, false}})
+            EXPECT_EQ(f.Table->IsCellSelected(row, col), selected) << row << "," << col;
+        EXPECT_EQ(f.Grid(), "a b c d");
+        EXPECT_GT(f.Table->GetCell(0, 0)->DrawItems.Count(), 0) << "the cell given back is laid out";
+
+        f.HostKey(key);
+        EXPECT_EQ(f.Grid(), ". . c d");
+        EXPECT_EQ(DocText(f.Data()), "before||after") << "the table stays";
+        EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
+        f.ExpectSound("after deleting");
+        f.HostKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(f.Grid(), "a b c d");
+        EXPECT_EQ(f.Data().UndoList->Count(), hostGroups);
+        f.ExpectSound("after the undo");
+    }
+}
+
+TEST(RVTableInplaceEdit, DraggingABorderResizesAsOneUndoStep) {
+    for (bool column : {true, false}) {
+        SCOPED_TRACE(column ? "column border" : "row border");
+        TInplaceFixture f;
+        const TRVTableItemFormattingInfo& layout = f.Table->FormatInfo;
+        const std::vector<int32_t> lefts = layout.ColLeftList, tops = layout.RowTopList;
+        int hostGroups = f.Data().UndoList->Count();
+        const TRVTableCellData& first = *f.Table->GetCell(0, 0);
+        QPoint border = column ? f.AtTable(lefts[1] - 1, first.CellTop + first.CellHeight / 2)
+                               : f.AtTable(first.CellLeft + first.CellWidth / 2, tops[1] - 1);
+        QPoint to = border + (column ? QPoint(30, 0) : QPoint(0, 20));
+        QTest::mousePress(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, border);
+        QTest::mouseMove(f.Host->Widget(), to);
+        QTest::mouseRelease(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, to);
+        Pump();
+        EXPECT_EQ(f.Table->InplaceEditor, nullptr) << "a border is no cell";
+        EXPECT_EQ(f.Data().GetSingleSelectedItem(), -1) << "nor does the drag select the table";
+        if (column) {
+            EXPECT_EQ(layout.ColLeftList[1], lefts[1] + 30);
+        } else {
+            EXPECT_EQ(layout.RowTopList[1], tops[1] + 20);
+        }
+        EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
+        f.ExpectSound("after the drag");
+        f.HostKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(layout.ColLeftList, lefts);
+        EXPECT_EQ(layout.RowTopList, tops);
+        EXPECT_EQ(f.Grid(), "a b c d");
+        f.ExpectSound("after the undo");
+    }
 }
 
 // The native format of "X" and "Y" in two paragraphs, copied from an editor.

@@ -399,6 +399,41 @@ TEST(Viewer, SelectsWithTheMouse) {
     EXPECT_EQ(end, 5);
 }
 
+TEST(Viewer, AClickOnAHyperlinkFollowsIt) {
+    struct TClick {
+        const char* Name;
+        int ItemNo, DX; // the press at DX from the item's left
+        int Drag;       // the release that many pixels to the right
+        bool Jumps;
+    } clicks[] = {
+        {"on the link", 1, 3, 0, true},
+        {"on plain text", 0, 3, 0, false},
+        {"a drag from the link selects instead", 1, 3, 30, false},
+    };
+    for (const TClick& c : clicks) {
+        SCOPED_TRACE(c.Name);
+        TViewerFixture f;
+        TFontInfo* link = f.Style->TextStyles().Add();
+        link->Assign(f.Style->TextStyles().GetItem(0));
+        link->Jump = true;
+        f.Data().AddTextItem("Read ", 0, 0);
+        f.Data().AddTextItem("more", f.Style->TextStyles().Count() - 1, -1);
+        f.Data().AddTextItem(" or not", 0, -1);
+        f.Viewer->FormatDocument();
+        std::vector<int> jumps;
+        f.Viewer->OnJump = [&](TObject*, int Id) { jumps.push_back(Id); };
+        int d = 0;
+        ASSERT_TRUE(f.Data().GetItemFirstDrawItem(c.ItemNo, d));
+        const TRVDrawLineInfo& at = *f.Data().DrawItems[d];
+        const int x = at.Left + c.DX, y = at.Top + at.Height / 2;
+        f.Viewer->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        if (c.Drag) f.Viewer->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + c.Drag, y));
+        f.Viewer->Perform(WM_LBUTTONUP, 0, MAKELPARAM(x + c.Drag, y));
+        EXPECT_EQ(jumps, c.Jumps ? std::vector<int>({f.Data().LiveItem(1).JumpID}) : std::vector<int>());
+        EXPECT_EQ(f.Viewer->SelectionExists(), c.Drag != 0);
+    }
+}
+
 TEST(Viewer, PlacesAShortDocumentByVAlign) {
     TTwoLines f;
     const int free = f.Viewer->ClientHeight() - f.Viewer->GetDocumentHeight();
