@@ -1,7 +1,8 @@
-// How items write themselves as RTF: breaks, tabs, pictures, list markers
-// with their marker fonts and level texts, labels, sequences as SEQ
-// fields, notes and note references; the picture group and its data; and
-// the page words of the document parameters.
+// How items write themselves as RTF: breaks, tabs, pictures, what the
+// owner answers for hosted controls, list markers with their marker fonts
+// and level texts, labels, sequences as SEQ fields, notes and note
+// references; the picture group and its data; and the page words of the
+// document parameters.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVCodePages.h"
 
@@ -22,6 +24,13 @@ void TCustomRVItemInfo::FillRTFTables(TRVRTFTables&, TCustomRVData*) const {}
 
 void TCustomRVItemInfo::SaveRTF(TStream&, const AnsiString&, TCustomRVData*, int, const AnsiString&, int,
                                 TRVRTFTables&) {}
+
+void TRVControlItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int,
+                                 const AnsiString&, int, TRVRTFTables&) {
+    AnsiString rtf;
+    if (RVData && RVData->DoSaveComponentToFile(Path, Control.get(), rvsfRTF, rtf) && !rtf.empty())
+        WriteText(Stream, rtf);
+}
 
 void TRVBreakItemInfo::FillRTFTables(TRVRTFTables& Tables, TCustomRVData*) const {
     Tables.ColorList.AddUniqueColor(Color);
