@@ -48,6 +48,9 @@ public:
                TRVDrawLineInfo* DrawItem) override;
     bool PrintToBitmap(TBitmap& Bitmap, bool Preview, TRVColorMode ColorMode, int PartIndex,
                        TRVDrawLineInfo* DrawItem, TObject* Control) override;
+    // RTF (defined beside the RTF writer): image ImageIndex as a picture.
+    void SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int ItemNo,
+                 const AnsiString& Text, int Level, TRVRTFTables& Tables) override;
 
     // RVF (defined beside the RVF writer): the list goes by its Tag, and
     // the reading document's owner gives the list of a tag back.

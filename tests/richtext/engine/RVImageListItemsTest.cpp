@@ -1,6 +1,7 @@
 // Bullets and hotspots in the native format: the image list travels by its
 // tag and comes back through the reading document's owner; indexes beyond
-// the list are refused or become 0; the hot index is optional.
+// the list are refused or become 0; the hot index is optional. In RTF the
+// image is a picture.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -149,6 +150,30 @@ TEST_F(RVImageListItemsTest, TheHeaderNamesAListAndIndexesWithinIt) {
         if (bullet.StyleNo == rvsHotspot) {
             EXPECT_EQ(bullet.GetBoolValueEx(iqxHoverSensitive, nullptr), c.Index != c.Hot) << c.Name;
         }
+    }
+}
+
+TEST_F(RVImageListItemsTest, RtfHoldsTheImageAsAPictureOnlyWhenTheListHasIt) {
+    auto data = NewData();
+    data->AddTextItem("before", 0, 0);
+    for (int index : {1, 3, -1}) {
+        auto bullet = std::make_unique<TRVBulletItemInfo>(data.get());
+        bullet->ImageList = &Icons;
+        bullet->ImageIndex = index;
+        bullet->ParaNo = -1;
+        data->AddItem("b", std::move(bullet));
+    }
+    for (TRVRTFOptions binary : {TRVRTFOptions(0), TRVRTFOptions(rvrtfSavePicturesBinary)}) {
+        data->RTFOptions = RVDefaultRTFOptions | binary;
+        TRVMemoryStream stream;
+        ASSERT_TRUE(data->SaveRtf(stream, "", false, 0, clWhite, nullptr, true));
+        std::string rtf(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+        std::size_t at = rtf.find("{\\pict\\dibitmap0\\wbmwidthbytes");
+        ASSERT_NE(at, std::string::npos) << rtf;
+        EXPECT_NE(rtf.find("\\picw16\\pich12\\picwgoal240\\pichgoal180 ", at), std::string::npos);
+        EXPECT_EQ(rtf.find("{\\pict", at + 1), std::string::npos)
+            << "one picture: indexes 3 and -1 are outside";
+        EXPECT_EQ(rtf.find("\\bin"), std::string::npos) << "always hexadecimal";
     }
 }
 
