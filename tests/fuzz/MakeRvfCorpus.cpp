@@ -1,7 +1,8 @@
 // Writes the fixed corpus of the native-format reader's fuzz target: the
 // report (without its chart's body) and a document of every item kind in both forms, with and without
 // style blocks, tables (merged, nested, with their own properties) in both
-// forms, and hand-made streams of each record kind.
+// forms, bullets and hotspots in both forms, and hand-made streams of each
+// record kind.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
+#include "richtext/engine/items/RVBulletItems.h"
 
 namespace {
 
@@ -96,6 +98,26 @@ void AddTables(TCustomRVData& Data) {
     Data.AddTextItem("after", 0, 0);
 }
 
+// Bullets and hotspots of image lists tagged 1 and 2 (the fuzz target
+// knows tags 0 to 3, four images each).
+void AddImageListItems(TCustomRVData& Data, TComponent& Icons, TComponent& Flags) {
+    Data.AddTextItem("images", 0, 0);
+    auto bullet = std::make_unique<TRVBulletItemInfo>(&Data);
+    bullet->ImageList = &Icons;
+    bullet->ImageIndex = 3;
+    bullet->Alt = "alt";
+    bullet->NoHtmlSize = true;
+    bullet->ParaNo = -1;
+    Data.AddItem("bullet", std::move(bullet));
+    auto hotspot = std::make_unique<TRVHotspotItemInfo>(&Data);
+    hotspot->ImageList = &Flags;
+    hotspot->ImageIndex = 1;
+    hotspot->HotImageIndex = 2;
+    hotspot->Spacing = 3;
+    hotspot->ParaNo = 0;
+    Data.AddItem("hotspot", std::move(hotspot));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -118,8 +140,15 @@ int main(int argc, char** argv) {
     TCorpusData tables(style.get());
     tables.Flags = 0x100;
     AddTables(tables);
+    TComponent icons(nullptr), flags(nullptr);
+    icons.Tag = 1;
+    flags.Tag = 2;
+    TCorpusData images(style.get());
+    images.Flags = 0x100;
+    AddImageListItems(images, icons, flags);
     for (bool binary : {false, true}) {
         TRVFOptions form = binary ? rvfoSaveBinary : 0;
+        Write(folder, "image-lists" + std::string(binary ? "-binary.rvf" : "-text.rvf"), Save(images, form));
         std::string suffix = binary ? "-binary.rvf" : "-text.rvf";
         Write(folder, "report" + suffix, Save(report, form | blocks));
         Write(folder, "kinds" + suffix, Save(kinds, rvfoSavePicturesBody | form));
@@ -136,6 +165,8 @@ int main(int argc, char** argv) {
           "-8 1 3\r\n-9 2 0 0 0 0 5\r\na\x01\x02"
           "b\r\nc\r\n-9 1 0 0 0 0 7\r\nLeftMargin=1\r\n"
           "0 1 0 0 0 0\r\nz\r\n");
+    Write(folder, "hotspot-two-numbers.rvf", "-8 1 3\r\n-4 1 0 0 0 0 1 2\r\nhot\r\n");
+    Write(folder, "bullet-index-too-large.rvf", "-8 1 3\r\n-6 1 0 0 0 0 1 4\r\nbig\r\n");
     Write(folder, "string-tags.rvf", "-8 1 3\r\n0 1 0 0 0 \"a \"\"b\"\"\"\r\nt\r\n");
     return 0;
 }

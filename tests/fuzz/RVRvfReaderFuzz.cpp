@@ -2,7 +2,8 @@
 // bytes, a reading either fails and leaves the document as it was, or gives
 // a document that its checker finds sound and that writes itself in both
 // forms, each of which reads again into as many items. Tables are read
-// too, and every table read passes the table checker.
+// too, and every table read passes the table checker; bullets and hotspots
+// find image lists of four images by the tags 0 to 3.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/style/RVStyle.h"
 
 namespace {
@@ -20,6 +22,26 @@ namespace {
 [[noreturn]] void Broken(const char* Rule, const AnsiString& Detail = AnsiString()) {
     std::fprintf(stderr, "rich-text rvf reader: %s %s\n", Rule, Detail.c_str());
     std::abort();
+}
+
+// Image lists of four images for bullets and hotspots: tags 0 to 3 name
+// one each, other tags none.
+class TFuzzImageList : public TComponent {
+public:
+    explicit TFuzzImageList(int ATag) : TComponent(nullptr) { Tag = ATag; }
+};
+
+class TFuzzImageLists : public TRVImageListAccess {
+public:
+    int Count(TComponent*) const override { return 4; }
+    TSize ImageSize(TComponent*) const override { return {16, 16}; }
+    void Draw(TComponent*, TCanvas&, int, int, int, TColor) override {}
+};
+
+TComponent* FuzzImageList(int Tag) {
+    static TFuzzImageList lists[] = {TFuzzImageList(0), TFuzzImageList(1), TFuzzImageList(2),
+                                     TFuzzImageList(3)};
+    return Tag >= 0 && Tag < 4 ? &lists[Tag] : nullptr;
 }
 
 // A top-level document that saves its styles.
@@ -31,6 +53,7 @@ public:
     TRVStyle* GetRVStyle() const override { return Style; }
     uint16_t GetFlags() const override { return 0x100; }
     void SetFlags(uint16_t) override {}
+    TComponent* DoRVFImageListNeeded(int ImageListTag) override { return FuzzImageList(ImageListTag); }
 };
 
 void CheckTables(const TCustomRVData& Data) {
@@ -74,7 +97,8 @@ void CheckWritesAndReadsAgain(TFuzzData& Data) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    static const bool registered = (RegisterTableItemClass(), true);
+    static TFuzzImageLists imageLists;
+    static const bool registered = (RegisterTableItemClass(), RVImageLists = &imageLists, true);
     (void)registered;
     const std::string_view bytes(reinterpret_cast<const char*>(Data), Size);
     {

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/edit/RVERVData.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/text/RVUni.h"
 
 // ---------------------------------------------------------------- records
@@ -68,6 +69,7 @@ void FreeUndoItem(TRVEditRVData* Data, std::unique_ptr<TCustomRVItemInfo> Item) 
     if (Data) {
         AnsiString text;
         Data->DoItemAction(rviaDestroying, Item.get(), text, Data);
+        Data->NotifyControlAction(Data, rvcaDestroyInUndoList, Item.get(), -1);
     }
 }
 

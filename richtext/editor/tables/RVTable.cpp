@@ -3,6 +3,7 @@
 #include "richtext/editor/tables/RVTable.h"
 
 #include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVStyleUsage.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -190,6 +191,18 @@ int TRVTableCellData::GetHOffs() const {
 int TRVTableCellData::GetVOffs() const {
     TRVTableItemInfo* table = GetTable();
     return table ? -(GetVShift() + table->ClientTop + table->CellVPadding + CellTop) : 0;
+}
+
+void TRVTableCellData::DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,
+                                       TComponent* Control) {
+    if (UndoOwner) {
+        if (TCustomRVData* data = UndoOwner->GetRVData())
+            data->DoControlAction(RVData, Action == rvcaDestroy ? rvcaDestroyInUndoList : Action, -1,
+                                  Control);
+        return;
+    }
+    TRVTableItemInfo* table = GetTable();
+    if (table && table->Rows.HostData) table->Rows.HostData->DoControlAction(RVData, Action, ItemNo, Control);
 }
 
 void TRVTableCellData::GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const {

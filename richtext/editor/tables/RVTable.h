@@ -117,6 +117,10 @@ public:
     int GetHOffs() const override;
     int GetVOffs() const override;
     void GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const override;
+    // To the host; while detached, to the undo record's document, where a
+    // freed control is one destroyed in the undo list, at no item index.
+    void DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,
+                         TComponent* Control) override;
 
     // Attaches the cell to a row, or detaches it into an undo record (nil row).
     void Attach(TRVTableRow* Row, TRVUndoInfo* Owner);
@@ -341,6 +345,9 @@ public:
                         TRVStyle& Style, const TRect& ClipRect) override;
     void Inserting(TCustomRVData* RVData, AnsiString& Text, bool Safe) override;
     void Inserted(TCustomRVData* RVData, int ItemNo) override;
+    // The host places its controls: the table stands at X, Y of the
+    // control, and every cell places the controls it holds.
+    void PlaceAt(int X, int Y, bool Move) override;
     void MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) override;
     void MovingFromUndoList(int ItemNo, TCustomRVData* RVData) override;
     void MarkUsedStyles(TRVStyleUsageInfo& Usage) const override;

@@ -1,6 +1,7 @@
 // The table's layout: minimal width, column widths in pixel, per-cent and
 // automatic modes, widths of merged cells spread over their columns, row
-// heights, the placement of columns, rows and cell boxes, and lookups.
+// heights, the placement of columns, rows and cell boxes, lookups, and
+// the place of the controls the cells host.
 #include <algorithm>
 #include <numeric>
 
@@ -600,4 +601,15 @@ int TRVTableItemInfo::FindInSortedList(int Value, const std::vector<int32_t>& Li
     if (Value >= List.back()) return int(List.size()) - 1;
     auto it = std::lower_bound(List.begin(), List.end(), Value);
     return it == List.begin() ? 0 : int(it - List.begin()) - 1;
+}
+
+void TRVTableItemInfo::PlaceAt(int X, int Y, bool) {
+    ClientLeft = X;
+    ClientTop = Y;
+    for (int r = 0; r < RowCount(); ++r)
+        for (int c = 0; c < ColCount(); ++c)
+            // A cell edited in place lends its items to the editor, which
+            // places them itself.
+            if (TRVTableCellData* cell = GetCell(r, c); cell && cell->GetRVData() == cell)
+                cell->PlaceControls();
 }

@@ -9,6 +9,7 @@
 #include "platform/rtl/StringLists.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -269,6 +270,7 @@ void TCustomRVData::FreeItem(int Index, bool Clearing) {
     if (!item) return;
     AnsiString text = GetItemText(Index);
     DoItemAction(rviaDestroying, item, text, this);
+    NotifyControlAction(this, rvcaDestroy, item, Index);
     FreeItemObject(ItemList->ReleaseObject(Index), Clearing);
 }
 

@@ -92,6 +92,8 @@ struct TRVRTFTables;
 enum TRVHTMLSaveArea : uint8_t { rv_thms_Head, rv_thms_BodyAttribute, rv_thms_Body, rv_thms_End };
 class TRVBackground;
 class TRVGraphic;
+// What happens to a hosted control (items/RVControlItem.h).
+enum TRVControlAction : uint8_t;
 
 // ---- the document options a control keeps (TRVOptions)
 using TRVOptions = uint32_t;
@@ -259,6 +261,23 @@ public:
     // The control showing the root document, which hosted controls join;
     // nil for a document without one.
     virtual TObject* GetParentControl() const { return nullptr; }
+
+    // ---- hosted controls and image lists: what the document's owner is
+    // told and asked. The RVF reader asks the root for an image list by its
+    // tag and for a control stored by name only (the item takes it over);
+    // nil when the owner has none.
+    virtual TComponent* DoRVFImageListNeeded(int ImageListTag);
+    virtual std::unique_ptr<TComponent> DoRVFControlNeeded(const AnsiString& Name, const TRVTag& Tag);
+    // For a control item: the outer root's DoControlAction with its control.
+    virtual void NotifyControlAction(TCustomRVData* RVData, TRVControlAction Action, TCustomRVItemInfo* Item,
+                                     int ItemNo);
+    // Nothing here; a control's data tells its owner.
+    virtual void DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,
+                                 TComponent* Control);
+    // A control written to a text, HTML or RTF file by the owner: true and
+    // OutStr when the owner answered.
+    virtual bool DoSaveComponentToFile(const AnsiString& Path, TComponent* SaveMe, TRVSaveFormat SaveFormat,
+                                       AnsiString& OutStr);
 
     // ---- items
     int ItemCount() const { return ItemList->Count(); }

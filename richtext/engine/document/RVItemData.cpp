@@ -64,10 +64,12 @@ void TRVControlItemInfo::Inserting(TCustomRVData* RVData, AnsiString& Text, bool
 
 void TRVControlItemInfo::MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) {
     if (RVControls && Control) RVControls->SetParent(Control.get(), nullptr);
+    if (RVData) RVData->NotifyControlAction(RVData, rvcaMoveToUndoList, this, ItemNo);
     TRVRectItemInfo::MovingToUndoList(ItemNo, RVData, ContainerUndoItem);
 }
 
 void TRVControlItemInfo::MovingFromUndoList(int ItemNo, TCustomRVData* RVData) {
+    if (RVData) RVData->NotifyControlAction(RVData, rvcaMoveFromUndoList, this, ItemNo);
     if (RVControls && Control && RVData) RVControls->SetParent(Control.get(), RVData->GetParentControl());
     TRVRectItemInfo::MovingFromUndoList(ItemNo, RVData);
 }

@@ -48,6 +48,24 @@ public:
                TRVDrawLineInfo* DrawItem) override;
     bool PrintToBitmap(TBitmap& Bitmap, bool Preview, TRVColorMode ColorMode, int PartIndex,
                        TRVDrawLineInfo* DrawItem, TObject* Control) override;
+    // RTF (defined beside the RTF writer): image ImageIndex as a picture.
+    void SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int ItemNo,
+                 const AnsiString& Text, int Level, TRVRTFTables& Tables) override;
+
+    // RVF (defined beside the RVF writer): the list goes by its Tag, and
+    // the reading document's owner gives the list of a tag back.
+    AnsiString GetRVFHeaderExtra() const override;
+    bool ReadRVFHeaderExtra(std::string_view Rest, TRVFReader& Reader) override;
+    int GetRVFExtraPropertyCount() const override;
+    void SaveRVFExtraProperties(TStream& Stream) const override;
+    void SaveRVF(TStream& Stream, TCustomRVData* RVData, int ItemNo, int ParaNo, const AnsiString& Name,
+                 bool ForceContinue) override;
+    bool ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, int SaveType, int LineNo, int LineCount,
+                     AnsiString& Name, bool& NextLineBinary) override;
+
+protected:
+    // An index read for the list: false to refuse the item.
+    bool CheckRVFImageIndex(int32_t& Index, TRVFReader& Reader) const;
 };
 
 class TRVHotspotItemInfo : public TRVBulletItemInfo {
@@ -60,4 +78,6 @@ public:
     int GetImageIndex(bool Hot) const override { return Hot ? HotImageIndex : ImageIndex; }
     bool GetBoolValueEx(TRVItemBoolQueryEx Query, TRVStyle* RVStyle) const override;
     void AssignProperties(const TCustomRVItemInfo& Source) override;
+    AnsiString GetRVFHeaderExtra() const override;
+    bool ReadRVFHeaderExtra(std::string_view Rest, TRVFReader& Reader) override;
 };

@@ -157,9 +157,12 @@ void TRVControlItemInfo::Paint(int X, int Y, TCanvas& Canvas, TRVItemDrawStates 
 }
 
 bool TRVControlItemInfo::PrintToBitmap(TBitmap& Bitmap, bool, TRVColorMode, int PartIndex,
-                                       TRVDrawLineInfo* DrawItem, TObject*) {
-    if (!Visible || !RVControls || !Control) return false;
-    std::unique_ptr<TBitmap> picture = RVControls->Picture(Control.get());
+                                       TRVDrawLineInfo* DrawItem, TObject* APrintingControl) {
+    if (!Visible || !Control) return false;
+    std::unique_ptr<TBitmap> picture;
+    auto* printing = dynamic_cast<IRVControlPrinting*>(APrintingControl);
+    if (!printing || !printing->PrintComponent(Control.get(), picture))
+        if (RVControls) picture = RVControls->Picture(Control.get());
     if (!picture) return false;
     if (MinHeightOnPage > 0) {
         int top = 0;

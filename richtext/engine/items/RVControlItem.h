@@ -34,6 +34,16 @@ public:
 };
 extern TRVControlAccess* RVControls;
 
+// A printing control whose print component may picture hosted controls
+// itself; the item asks it before the toolkit.
+class IRVControlPrinting {
+public:
+    virtual ~IRVControlPrinting() = default;
+    // False when nobody here pictures controls; else Picture is the
+    // program's picture of Control, nil to print nothing.
+    virtual bool PrintComponent(TComponent* Control, std::unique_ptr<TBitmap>& Picture) = 0;
+};
+
 // What happens to a hosted control, for the document's owner.
 enum TRVControlAction : uint8_t {
     rvcaAfterRVFLoad,
@@ -89,6 +99,16 @@ public:
     void Inserting(TCustomRVData* RVData, AnsiString& Text, bool Safe) override;
     void MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) override;
     void MovingFromUndoList(int ItemNo, TCustomRVData* RVData) override;
+
+    // Text, HTML and RTF (each beside its writer): what the document's
+    // owner answers for the control (OnSaveComponentToFile), else nothing.
+    AnsiString AsText(int LineWidth, TCustomRVData* RVData, const AnsiString& Text, const AnsiString& Path,
+                      bool TextOnly, bool Unicode) const override;
+    void SaveToHTML(TStream& Stream, TCustomRVData* RVData, int ItemNo, const AnsiString& Text,
+                    const AnsiString& Path, const AnsiString& ImagesPrefix, int& ImageSaveNo,
+                    TColor BackColor, TRVHtmlSaveOptions Options, bool UseCSS, TRVList& Bullets) override;
+    void SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int ItemNo,
+                 const AnsiString& Text, int Level, TRVRTFTables& Tables) override;
 
     // RVF (defined beside the RVF writer).
     int GetRVFExtraPropertyCount() const override;

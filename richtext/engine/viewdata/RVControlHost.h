@@ -10,6 +10,7 @@
 #include "platform/canvas/Graphics.h"
 #include "platform/rtl/StringLists.h"
 #include "richtext/engine/document/CRVData.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/style/RVStyle.h"
 
@@ -80,6 +81,19 @@ struct TRVControlEvents {
     std::function<void(TObject* Sender, const AnsiString& Path, TCustomRVData* RVData, int ItemNo,
                        TRVSaveFormat SaveFormat, bool Unicode, AnsiString& OutStr, bool& DoDefault)>
         OnSaveItemToFile;
+    // A hosted control came, went or is saved (the control the item holds).
+    std::function<void(TObject* Sender, TRVControlAction ControlAction, int ItemNo, TComponent*& Ctrl)>
+        OnControlAction;
+    // Reading RVF: a control stored by name only, which the item then owns.
+    std::function<void(TObject* Sender, const AnsiString& Name, const TRVTag& Tag,
+                       std::unique_ptr<TComponent>& Ctrl)>
+        OnRVFControlNeeded;
+    // Reading RVF: the image list of a tag; the items never own it.
+    std::function<void(TObject* Sender, int ImageListTag, TComponent*& ImageList)> OnRVFImageListNeeded;
+    // A hosted control written into a text, HTML or RTF file.
+    std::function<void(TObject* Sender, const AnsiString& Path, TPersistent* SaveMe, TRVSaveFormat SaveFormat,
+                       AnsiString& OutStr)>
+        OnSaveComponentToFile;
     std::function<void(TObject* Sender, int Id, AnsiString& Url)> OnURLNeeded;
     std::function<void(TObject* Sender, const AnsiString& Target, const AnsiString& Extras,
                        TRVLoadFormat DocFormat, int& StyleNo, TRVTag& ItemTag, AnsiString& ItemName)>

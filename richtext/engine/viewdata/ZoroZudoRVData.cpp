@@ -205,6 +205,34 @@ bool TZoroZudoRVData::DoSaveItemToFile(const AnsiString& Path, TCustomRVData* RV
     return !doDefault;
 }
 
+TComponent* TZoroZudoRVData::DoRVFImageListNeeded(int ImageListTag) {
+    TComponent* list = nullptr;
+    if (Events().OnRVFImageListNeeded) Events().OnRVFImageListNeeded(FHost.Sender(), ImageListTag, list);
+    return list;
+}
+
+std::unique_ptr<TComponent> TZoroZudoRVData::DoRVFControlNeeded(const AnsiString& Name, const TRVTag& Tag) {
+    std::unique_ptr<TComponent> control;
+    if (Events().OnRVFControlNeeded) Events().OnRVFControlNeeded(FHost.Sender(), Name, Tag, control);
+    return control;
+}
+
+void TZoroZudoRVData::DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,
+                                      TComponent* Control) {
+    if (!Events().OnControlAction || !(GetFlags() & rvflRoot)) return;
+    if (TRVStyle* style = GetRVStyle()) style->RVData = RVData;
+    TComponent* control = Control;
+    Events().OnControlAction(FHost.Sender(), Action, ItemNo, control);
+}
+
+bool TZoroZudoRVData::DoSaveComponentToFile(const AnsiString& Path, TComponent* SaveMe,
+                                            TRVSaveFormat SaveFormat, AnsiString& OutStr) {
+    if (!Events().OnSaveComponentToFile) return false;
+    OutStr.clear();
+    Events().OnSaveComponentToFile(FHost.Sender(), Path, SaveMe, SaveFormat, OutStr);
+    return true;
+}
+
 void TZoroZudoRVData::DoCopy() {
     if (Events().OnCopy) Events().OnCopy(FHost.Sender());
 }

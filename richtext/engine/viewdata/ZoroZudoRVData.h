@@ -104,6 +104,14 @@ public:
                       TCustomRVData* RVData) override;
     bool DoSaveItemToFile(const AnsiString& Path, TCustomRVData* RVData, int ItemNo, TRVSaveFormat SaveFormat,
                           bool Unicode, AnsiString& Text) override;
+    TComponent* DoRVFImageListNeeded(int ImageListTag) override;
+    std::unique_ptr<TComponent> DoRVFControlNeeded(const AnsiString& Name, const TRVTag& Tag) override;
+    // Only the control's own document tells, and only while it is the
+    // control's top-level document (flag 0x100).
+    void DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,
+                         TComponent* Control) override;
+    bool DoSaveComponentToFile(const AnsiString& Path, TComponent* SaveMe, TRVSaveFormat SaveFormat,
+                               AnsiString& OutStr) override;
     void DoCopy();
     bool HasCopyHandler() const { return bool(Events().OnCopy); }
     bool HasRVMouseUpHandler() const { return bool(Events().OnRVMouseUp); }

@@ -44,6 +44,12 @@ void TCustomRVPrint::Init() {
     PrintableRV->Device = FDevice.get();
     PrintableRV->PreviewCorrection = true;
     PrintableRV->RVData().ColorMode = rvcmPrinterColor;
+    if (auto* printable = dynamic_cast<TPrintableRV*>(PrintableRV.get()))
+        printable->PrintComponentHook = [this](TComponent* Control, std::unique_ptr<TBitmap>& Picture) {
+            if (!OnPrintComponent) return false;
+            OnPrintComponent(this, dynamic_cast<TControl*>(Control), Picture);
+            return true;
+        };
 }
 
 int TCustomRVPrint::FormatPages() {

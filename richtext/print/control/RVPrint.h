@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/gui/Controls.h"
 #include "platform/gui/Printers.h"
 #include "richtext/print/pages/PrintableRV.h"
 
@@ -16,6 +17,10 @@ class TCustomRVPrint;
 // Height hundredths of a millimetre, as the paper lies.
 bool RVMarginsLeaveRoom(int LeftMM, int RightMM, int TopMM, int BottomMM, int PaperWidth, int PaperHeight);
 using TRVPrintingEvent = std::function<void(TObject* Sender, int PageCompleted, TRVPrintingStep Step)>;
+// The printed picture of a hosted control: the handler makes it (nil
+// prints nothing), the printout frees it.
+using TRVPrintComponentEvent =
+    std::function<void(TCustomRVPrint* Sender, TControl* PrintMe, std::unique_ptr<TBitmap>& ComponentImage)>;
 using TRVPagePrepaintEvent =
     std::function<void(TCustomRVPrint* Sender, int PageNo, TCanvas& Canvas, bool Preview,
                        const TRect& PageRect, const TRect& PrintAreaRect)>;
@@ -64,6 +69,9 @@ public:
     int GetPageHeightOnScreen() const;
 
     TRVPrintingEvent OnSendingToPrinter;
+    // When assigned, it pictures each hosted control printed instead of
+    // the toolkit.
+    TRVPrintComponentEvent OnPrintComponent;
 
 protected:
     virtual std::unique_ptr<TCustomPrintableRV> CreatePrintableRV() = 0;

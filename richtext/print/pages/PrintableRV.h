@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/print/pages/PtblRVData.h"
 
 // What the printout needs of a printer: a canvas to measure and draw on
@@ -121,10 +122,16 @@ private:
 };
 
 // The page margins in millimetres and the page drawing of the main text.
-class TPrintableRV : public TCustomPrintableRV {
+class TPrintableRV : public TCustomPrintableRV, public IRVControlPrinting {
 public:
     TPrintableRV();
     ~TPrintableRV() override;
+    // Set by the print component while its OnPrintComponent is assigned:
+    // the program's picture of a hosted control, as PrintComponent answers.
+    std::function<bool(TComponent* Control, std::unique_ptr<TBitmap>& Picture)> PrintComponentHook;
+    bool PrintComponent(TComponent* Control, std::unique_ptr<TBitmap>& Picture) override {
+        return PrintComponentHook && PrintComponentHook(Control, Picture);
+    }
     bool MirrorMargins = false;
     int32_t LeftMarginMM = 20;
     int32_t RightMarginMM = 20;

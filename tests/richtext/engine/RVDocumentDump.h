@@ -7,6 +7,7 @@
 
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
+#include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/items/RVTextItems.h"
@@ -49,6 +50,10 @@ inline AnsiString DumpRVData(const TCustomRVData& Data) {
                    "," + pic->Alt + "," + pic->ImageFileName + "," + IntToStr(pic->MinHeightOnPage) + "," +
                    IntToStr(pic->AnimationInterval) + ")";
         }
+        if (auto* bullet = dynamic_cast<const TRVBulletItemInfo*>(&item))
+            out += " bullet(" + IntToStr(int(bullet->ImageList ? bullet->ImageList->Tag : -1)) + "," +
+                   IntToStr(bullet->ImageIndex) + "," + IntToStr(bullet->GetImageIndex(true)) + "," +
+                   IntToStr(bullet->NoHtmlSize) + "," + bullet->Alt + ")";
         if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&item))
             out += " marker(" + IntToStr(marker->ListNo) + "," + IntToStr(marker->Level) + "," +
                    IntToStr(marker->StartFrom) + "," + IntToStr(marker->Reset) + "," +

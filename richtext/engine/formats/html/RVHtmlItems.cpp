@@ -1,11 +1,13 @@
-// The items' own HTML: breaks, tabs, pictures, image-list images, list
-// markers and their list elements, labels, sequences and notes; and the
+// The items' own HTML: breaks, tabs, pictures, image-list images, hosted
+// controls, list markers and their list elements, labels, sequences and
+// notes; and the
 // escaping of document texts that every HTML piece shares.
 #include <filesystem>
 
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/html/RVHtmlWriter_p.h"
 #include "richtext/engine/items/RVBulletItems.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -242,6 +244,14 @@ AnsiString LabelHtml(const TRVLabelItemInfo& Label, TCustomRVData* RVData, TRVHt
 }
 
 } // namespace
+
+void TRVControlItemInfo::SaveToHTML(TStream& Stream, TCustomRVData* RVData, int, const AnsiString&,
+                                    const AnsiString& Path, const AnsiString&, int&, TColor,
+                                    TRVHtmlSaveOptions, bool, TRVList&) {
+    AnsiString html;
+    if (RVData && RVData->DoSaveComponentToFile(Path, Control.get(), rvsfHTML, html) && !html.empty())
+        WriteText(Stream, html);
+}
 
 void TRVLabelItemInfo::SaveToHTML(TStream& Stream, TCustomRVData* RVData, int, const AnsiString&,
                                   const AnsiString&, const AnsiString&, int&, TColor,

@@ -1,7 +1,8 @@
-// How items write themselves as RTF: breaks, tabs, pictures, list markers
-// with their marker fonts and level texts, labels, sequences as SEQ
-// fields, notes and note references; the picture group and its data; and
-// the page words of the document parameters.
+// How items write themselves as RTF: breaks, tabs, pictures, image-list
+// images, what the owner answers for hosted controls, list markers with their marker fonts
+// and level texts, labels, sequences as SEQ fields, notes and note
+// references; the picture group and its data; and the page words of the
+// document parameters.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
+#include "richtext/engine/items/RVBulletItems.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVCodePages.h"
 
@@ -22,6 +25,13 @@ void TCustomRVItemInfo::FillRTFTables(TRVRTFTables&, TCustomRVData*) const {}
 
 void TCustomRVItemInfo::SaveRTF(TStream&, const AnsiString&, TCustomRVData*, int, const AnsiString&, int,
                                 TRVRTFTables&) {}
+
+void TRVControlItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int,
+                                 const AnsiString&, int, TRVRTFTables&) {
+    AnsiString rtf;
+    if (RVData && RVData->DoSaveComponentToFile(Path, Control.get(), rvsfRTF, rtf) && !rtf.empty())
+        WriteText(Stream, rtf);
+}
 
 void TRVBreakItemInfo::FillRTFTables(TRVRTFTables& Tables, TCustomRVData*) const {
     Tables.ColorList.AddUniqueColor(Color);
@@ -170,6 +180,28 @@ void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth,
     WriteText(Stream, "}");
 }
 
+void WriteImageListImageRtf(TStream& Stream, TComponent* ImageList, int Index, TRVRTFOptions Options) {
+    if (!RVImageLists || !ImageList || Index < 0 || Index >= RVImageLists->Count(ImageList)) return;
+    // No metafiles here: the image goes as its pixels on white, which RTF
+    // readers show as the list draws it.
+    TSize size = RVImageLists->ImageSize(ImageList);
+    TBitmap canvas(size.cx, size.cy);
+    canvas.Canvas()->Brush()->SetColor(clWhite);
+    canvas.Canvas()->FillRect(Rect(0, 0, size.cx, size.cy));
+    RVImageLists->Draw(ImageList, *canvas.Canvas(), 0, 0, Index, clNone);
+    TRVBitmapImage picture;
+    picture.AssignFromCanvasBitmap(canvas);
+    WriteText(Stream, "{\\pict");
+    WriteDib(Stream, picture, TRVRTFOptions(Options & ~rvrtfSavePicturesBinary));
+    WriteText(Stream, "}");
+}
+
+void TRVBulletItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVData* RVData, int,
+                                const AnsiString&, int, TRVRTFTables&) {
+    WriteImageListImageRtf(Stream, ImageList, ImageIndex,
+                           RVData ? RVData->GetRTFOptions() : RVDefaultRTFOptions);
+}
+
 void TRVGraphicItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVData* RVData, int,
                                  const AnsiString&, int, TRVRTFTables& Tables) {
     if (!Image) return;
@@ -298,7 +330,10 @@ void TRVMarkerItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVDat
         return;
     case rvlstImageList:
     case rvlstImageListCounter:
-        return; // image lists come with their own unit
+        WriteImageListImageRtf(
+            Stream, level->ImageList,
+            level->ImageIndex + (level->ListType == rvlstImageListCounter ? Counter - 1 : 0), options);
+        return;
     default:
         break;
     }

@@ -57,6 +57,9 @@ void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth,
                      int ShownHeight, double TwipsPerPixel);
 // Bytes as RTF picture data.
 void WriteRtfPictureData(TStream& Stream, const uint8_t* Data, std::size_t Size, bool Binary);
+// One picture group of image Index of an image list, always as
+// hexadecimal text; nothing for a missing list or an index outside it.
+void WriteImageListImageRtf(TStream& Stream, TComponent* ImageList, int Index, TRVRTFOptions Options);
 // The font, effects, size, language and colour of a list marker.
 void WriteMarkerFontRtf(TStream& Stream, const TRVMarkerFont& Font, const TRVRTFTables& Tables,
                         TRVStyle& RVStyle);

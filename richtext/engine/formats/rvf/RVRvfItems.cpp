@@ -1,9 +1,11 @@
 // The RVF records of the items: the common header line, the extra-property
 // lines, and each kind's own lines and their reading.
 #include "platform/rtl/ComponentStreams.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
@@ -511,6 +513,80 @@ bool TRVNoteReferenceItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& R
     return true;
 }
 
+// ---------------------------------------------------------------- image-list items
+
+AnsiString TRVBulletItemInfo::GetRVFHeaderExtra() const {
+    return Format("%d %d", {int(ImageList ? ImageList->Tag : 0), ImageIndex});
+}
+
+bool TRVBulletItemInfo::CheckRVFImageIndex(int32_t& Index, TRVFReader& Reader) const {
+    // Without the toolkit's lists nothing can be counted.
+    if (!ImageList || !RVImageLists || Index < RVImageLists->Count(ImageList)) return true;
+    Reader.AddWarning(rvfwInvalidImageIndex);
+    if (!(Reader.Options() & rvfoConvLargeImageIdxToZero)) return false;
+    Index = 0;
+    return true;
+}
+
+bool TRVBulletItemInfo::ReadRVFHeaderExtra(std::string_view Rest, TRVFReader& Reader) {
+    int tag = 0, index = 0;
+    if (!ReadInts(Rest, {&tag, &index})) return false;
+    ImageList = Reader.Data().DoRVFImageListNeeded(tag);
+    ImageIndex = index;
+    return CheckRVFImageIndex(ImageIndex, Reader);
+}
+
+int TRVBulletItemInfo::GetRVFExtraPropertyCount() const {
+    return TRVRectItemInfo::GetRVFExtraPropertyCount() + NoHtmlSize + !Alt.empty();
+}
+
+void TRVBulletItemInfo::SaveRVFExtraProperties(TStream& Stream) const {
+    TRVRectItemInfo::SaveRVFExtraProperties(Stream);
+    if (NoHtmlSize) WriteIntProperty(Stream, rvepNoHtmlSize, 1);
+    if (!Alt.empty()) WriteStrProperty(Stream, rvespAlt, Alt);
+}
+
+void TRVBulletItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int, int AParaNo,
+                                const AnsiString& Name, bool ForceContinue) {
+    WriteRVFHeader(Stream, RVData, AParaNo, ForceContinue, GetRVFExtraPropertyCount() + 1, 0);
+    WriteRvfLine(Stream, Name);
+    SaveRVFExtraProperties(Stream);
+}
+
+bool TRVBulletItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader&, int, int LineNo, int,
+                                    AnsiString& Name, bool&) {
+    if (LineNo == 0)
+        Name = Line;
+    else
+        ReadRVFExtraProperty(Line);
+    return true;
+}
+
+AnsiString TRVHotspotItemInfo::GetRVFHeaderExtra() const {
+    return TRVBulletItemInfo::GetRVFHeaderExtra() + " " + IntToStr(HotImageIndex);
+}
+
+bool TRVHotspotItemInfo::ReadRVFHeaderExtra(std::string_view Rest, TRVFReader& Reader) {
+    if (!TRVBulletItemInfo::ReadRVFHeaderExtra(Rest, Reader)) return false;
+    // The hot index follows the two numbers of the bullet; without it the
+    // hotspot shows one image.
+    std::size_t pos = 0;
+    for (int skip = 0; skip < 2; ++skip) {
+        pos = Rest.find(' ', pos);
+        if (pos == std::string_view::npos) break;
+        ++pos;
+    }
+    std::string_view hot = pos == std::string_view::npos ? std::string_view() : Rest.substr(pos);
+    if (IsBlank(hot)) {
+        HotImageIndex = ImageIndex;
+        return true;
+    }
+    int index = 0;
+    if (!ReadInts(hot, {&index})) return false;
+    HotImageIndex = index;
+    return CheckRVFImageIndex(HotImageIndex, Reader);
+}
+
 // ---------------------------------------------------------------- hosted controls
 
 int TRVControlItemInfo::GetRVFExtraPropertyCount() const {
@@ -524,14 +600,19 @@ void TRVControlItemInfo::SaveRVFExtraProperties(TStream& Stream) const {
     if (!Visible) WriteIntProperty(Stream, rvepVisible, 0);
 }
 
-void TRVControlItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int, int AParaNo,
+void TRVControlItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int ItemNo, int AParaNo,
                                  const AnsiString& Name, bool ForceContinue) {
     TRVFOptions options = RVData->GetRVFOptions();
     bool body = (options & rvfoSaveControlsBody) && Control;
     bool binary = options & rvfoSaveBinary;
     // Streamed first: a control the stream cannot make again fails before
-    // anything of the record is written.
-    std::string bytes = body ? WriteComponent(Control.get()) : std::string();
+    // anything of the record is written. The owner may ready the control.
+    std::string bytes;
+    if (body) {
+        RVData->NotifyControlAction(RVData, rvcaBeforeRVFSave, this, ItemNo);
+        TScopeGuard after([&] { RVData->NotifyControlAction(RVData, rvcaAfterRVFSave, this, ItemNo); });
+        bytes = WriteComponent(Control.get());
+    }
     WriteRVFHeader(Stream, RVData, AParaNo, ForceContinue, GetRVFExtraPropertyCount() + (body ? 3 : 1),
                    body ? (binary ? 2 : 0) : 1);
     WriteRvfLine(Stream, Name);
@@ -551,6 +632,14 @@ bool TRVControlItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader,
                                      int LineCount, AnsiString& Name, bool& NextLineBinary) {
     if (LineNo == 0) {
         Name = Line;
+        if (SaveType == 1) {
+            // Stored by name only: the owner supplies the control.
+            Control = Reader.Data().DoRVFControlNeeded(Name, Tag);
+            if (Control && RVControls) {
+                RVControls->SetVisible(Control.get(), false);
+                RVControls->SetParent(Control.get(), Reader.Data().GetParentControl());
+            }
+        }
         return true;
     }
     if (SaveType == 1) {

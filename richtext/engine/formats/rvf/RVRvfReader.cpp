@@ -9,6 +9,7 @@
 #include "platform/rtl/StringLists.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/style/RVStyle.h"
 
@@ -677,8 +678,11 @@ void TRVFReader::Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color) {
     if (Index == FData.ItemCount()) {
         FData.BeginItemsLoad();
         TScopeGuard endLoad([&] { FData.EndItemsLoad(); });
-        for (TReadItem& read : FItems)
+        for (TReadItem& read : FItems) {
+            TCustomRVItemInfo* item = read.Item.get();
             FData.AddItemAsIs(read.Text, std::move(read.Item));
+            FData.NotifyControlAction(&FData, rvcaAfterRVFLoad, item, FData.ItemCount() - 1);
+        }
         if (FPendingCheckpoint && !FData.PendingCheckpoint) {
             FData.PendingCheckpoint = std::move(FPendingCheckpoint);
             ++FData.CheckpointCount;
@@ -700,6 +704,7 @@ void TRVFReader::Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color) {
             }
             FData.AddSeqInList(at);
             FData.AddMarkerInList(at);
+            FData.NotifyControlAction(&FData, rvcaAfterRVFLoad, item, at);
             ++at;
         }
     }

@@ -1,10 +1,12 @@
 // The plain-text writer: a document or its selection as ANSI or UTF-16
 // text, paragraphs and line breaks as line ends, other items in their own
-// plain-text form; and that form for list markers and labels.
+// plain-text form; and that form for list markers, labels and hosted
+// controls.
 #include "richtext/engine/formats/text/RVTextWriter.h"
 
 #include "richtext/engine/document/CRVData.h"
 #include "richtext/engine/formats/RVSaveFile.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -166,4 +168,11 @@ AnsiString TRVMarkerItemInfo::AsText(int, TCustomRVData* RVData, const AnsiStrin
 AnsiString TRVLabelItemInfo::AsText(int, TCustomRVData*, const AnsiString&, const AnsiString&, bool,
                                     bool) const {
     return Text;
+}
+
+AnsiString TRVControlItemInfo::AsText(int, TCustomRVData* RVData, const AnsiString&, const AnsiString& Path,
+                                      bool, bool) const {
+    AnsiString text;
+    if (RVData && !RVData->DoSaveComponentToFile(Path, Control.get(), rvsfText, text)) text.clear();
+    return text;
 }

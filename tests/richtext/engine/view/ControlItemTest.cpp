@@ -1,7 +1,8 @@
 // Controls hosted in a viewer's document: placed with their line and moved
 // by scrolling, sized by the document's width, shown and hidden, leaving
 // and rejoining the viewer through undo, their marks, their printed
-// picture and their records in the native format.
+// picture and their records in the native format, and what the viewer
+// is told and asked about them; bullets find their image list through it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,11 +10,13 @@
 #include <QWidget>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Streams.h"
 #include "platform/testing/TestCanvases.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/view/ZoroZudo.h"
 
@@ -297,6 +300,169 @@ TEST(ControlItem, RefusesAnUnknownControlClassUnlessTold) {
         EXPECT_EQ(RVReadRvf(bytes, g.Data(), index, true, nullptr, color), c.Read) << c.Options;
         EXPECT_EQ(g.Data().ItemCount(), 0) << "an item without a control is dropped";
         EXPECT_TRUE(g.Data().GetRVFWarnings() & rvfwUnknownControlClass) << c.Options;
+    }
+}
+
+TEST(ControlItem, TellsTheViewerWhatHappensToIt) {
+    TControlFixture f;
+    std::vector<AnsiString> log;
+    auto record = [&](TControlFixture& Fixture) {
+        Fixture.Viewer->OnControlAction = [&log, &Fixture](TObject* Sender, TRVControlAction Action,
+                                                           int ItemNo, TComponent*& Ctrl) {
+            EXPECT_EQ(Sender, Fixture.Viewer);
+            static const char* const names[] = {"after load",      "destroy",     "to undo",   "from undo",
+                                                "destroy in undo", "before save", "after save"};
+            auto* button = dynamic_cast<TButton*>(Ctrl);
+            log.push_back(AnsiString(names[Action]) + " " + IntToStr(ItemNo) + " " +
+                          (button ? button->Caption() : AnsiString("nil")));
+        };
+    };
+    record(f);
+    f.Data().AddTextItem("before", 0, 0);
+    TRVControlItemInfo& item = f.AddButton("Go");
+    f.Data().SetRVFOptions(rvfoSaveControlsBody);
+    std::string bytes = SaveRvf(f.Data());
+    f.Data().SetRVFOptions(0);
+    SaveRvf(f.Data());
+    item.MovingToUndoList(1, &f.Data(), nullptr);
+    item.MovingFromUndoList(1, &f.Data());
+    f.Data().DeleteItems(1, 1);
+    EXPECT_EQ(log, (std::vector<AnsiString>{"before save 1 Go", "after save 1 Go", "to undo 1 Go",
+                                            "from undo 1 Go", "destroy 1 Go"}))
+        << "only a saved body is announced";
+
+    log.clear();
+    TControlFixture g;
+    record(g);
+    g.Data().AddTextItem("first", 0, 0);
+    int index = 1;
+    TColor color = clNone;
+    ASSERT_TRUE(RVReadRvf(bytes, g.Data(), index, false, nullptr, color));
+    g.Data().Clear();
+    EXPECT_EQ(log, (std::vector<AnsiString>{"after load 2 Go", "destroy 2 Go"}));
+
+    // Only the viewer's own document tells.
+    log.clear();
+    g.Data().SetFlags(g.Data().GetFlags() & ~rvflRoot);
+    ASSERT_TRUE(RVReadRvf(bytes, g.Data(), index, true, nullptr, color));
+    g.Data().SetFlags(g.Data().GetFlags() | rvflRoot);
+    EXPECT_TRUE(log.empty());
+    g.Viewer->OnControlAction = nullptr;
+}
+
+TEST(ControlItem, AControlStoredByNameComesFromTheViewer) {
+    TControlFixture f;
+    f.Data().AddTextItem("before", 0, 0);
+    TRVControlItemInfo& saved = f.AddButton("Go");
+    saved.Tag = 12;
+    f.Data().SetRVFOptions(0);
+    std::string bytes = SaveRvf(f.Data());
+
+    TControlFixture g;
+    std::vector<AnsiString> asked;
+    g.Viewer->OnRVFControlNeeded = [&](TObject* Sender, const AnsiString& Name, const TRVTag& Tag,
+                                       std::unique_ptr<TComponent>& Ctrl) {
+        EXPECT_EQ(Sender, g.Viewer);
+        asked.push_back(Name + " " + IntToStr(std::get<int32_t>(Tag)));
+        auto button = std::make_unique<TButton>(nullptr);
+        button->SetCaption("Made");
+        button->SetBounds(0, 0, 70, 20);
+        Ctrl = std::move(button);
+    };
+    int index = 0;
+    TColor color = clNone;
+    ASSERT_TRUE(RVReadRvf(bytes, g.Data(), index, true, nullptr, color));
+    EXPECT_EQ(asked, (std::vector<AnsiString>{"button 12"}));
+    ASSERT_EQ(g.Data().ItemCount(), 2);
+    auto& read = dynamic_cast<TRVControlItemInfo&>(g.Data().LiveItem(1));
+    TButton& button = g.Button(read);
+    EXPECT_EQ(button.Caption(), "Made");
+    EXPECT_EQ(button.Parent(), g.Viewer);
+    EXPECT_FALSE(button.Visible()) << "hidden until it is placed";
+    g.Viewer->FormatDocument();
+    Pump();
+    EXPECT_TRUE(button.Visible());
+}
+
+TEST(ControlItem, ItsTextHtmlAndRtfComeFromTheViewer) {
+    TControlFixture f;
+    f.Data().AddTextItem("before", 0, 0);
+    f.AddButton("Go");
+    std::vector<TRVSaveFormat> asked;
+    AnsiString answer;
+    f.Viewer->OnSaveComponentToFile = [&](TObject*, const AnsiString&, TPersistent* SaveMe,
+                                          TRVSaveFormat Format, AnsiString& OutStr) {
+        EXPECT_EQ(dynamic_cast<TButton*>(SaveMe)->Caption(), "Go");
+        asked.push_back(Format);
+        OutStr = answer;
+    };
+    auto text = [&] {
+        TRVMemoryStream stream;
+        EXPECT_TRUE(f.Data().SaveTextStream("", stream, 80, false, false, false, false));
+        return std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    };
+    auto html = [&] {
+        TRVMemoryStream stream;
+        int imageNo = 0;
+        EXPECT_TRUE(
+            f.Data().SaveHtml(stream, "", "t", "img", 0, clWhite, imageNo, 0, 0, 0, 0, nullptr, nullptr));
+        return std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    };
+    auto rtf = [&] {
+        TRVMemoryStream stream;
+        EXPECT_TRUE(f.Data().SaveRtf(stream, "", false, 0, clWhite, nullptr, true));
+        return std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    };
+    answer = "<button>Go</button>";
+    EXPECT_NE(html().find("<button>Go</button>"), std::string::npos);
+    answer = "{\\b Go}";
+    EXPECT_NE(rtf().find("{\\b Go}"), std::string::npos);
+    answer = "[Go]";
+    EXPECT_NE(text().find("before\r\n[Go]"), std::string::npos) << text();
+    EXPECT_EQ(asked, (std::vector<TRVSaveFormat>{rvsfHTML, rvsfRTF, rvsfText}));
+    // Without an answer nothing is written.
+    f.Viewer->OnSaveComponentToFile = nullptr;
+    EXPECT_EQ(text(), "before\r\n");
+    EXPECT_EQ(html().find("Go"), std::string::npos);
+    EXPECT_EQ(rtf().find("Go"), std::string::npos);
+}
+
+TEST(BulletItem, ItsImageListComesBackFromTheViewer) {
+    TControlFixture f;
+    TImageList icons(nullptr);
+    icons.SetSize(8, 8);
+    TBitmap strip(24, 8);
+    icons.Add(&strip);
+    icons.Tag = 4;
+    f.Data().AddTextItem("before", 0, 0);
+    auto bullet = std::make_unique<TRVHotspotItemInfo>(&f.Data());
+    bullet->ImageList = &icons;
+    bullet->ImageIndex = 1;
+    bullet->HotImageIndex = 2;
+    bullet->ParaNo = -1;
+    f.Data().AddItem("dot", std::move(bullet));
+    std::string bytes = SaveRvf(f.Data());
+
+    for (bool known : {true, false}) {
+        TControlFixture g;
+        g.Viewer->OnRVFImageListNeeded = [&](TObject* Sender, int ImageListTag, TComponent*& ImageList) {
+            EXPECT_EQ(Sender, g.Viewer);
+            EXPECT_EQ(ImageListTag, 4);
+            if (known) ImageList = &icons;
+        };
+        int index = 0;
+        TColor color = clNone;
+        ASSERT_TRUE(RVReadRvf(bytes, g.Data(), index, true, nullptr, color));
+        ASSERT_EQ(g.Data().ItemCount(), known ? 2 : 1) << "without its list a bullet is dropped";
+        if (!known) continue;
+        auto& read = dynamic_cast<TRVHotspotItemInfo&>(g.Data().LiveItem(1));
+        EXPECT_EQ(read.ImageList, &icons);
+        EXPECT_EQ(read.ImageIndex, 1);
+        EXPECT_EQ(read.HotImageIndex, 2);
+        g.Viewer->FormatDocument();
+        int d = -1;
+        ASSERT_TRUE(g.Data().GetItemFirstDrawItem(1, d));
+        EXPECT_EQ(g.Data().DrawItems[d]->Width, 8 + 2 * read.Spacing);
     }
 }
 
