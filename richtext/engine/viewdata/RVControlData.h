@@ -8,6 +8,11 @@
 #include "richtext/engine/layout/CRVFData.h"
 #include "richtext/engine/viewdata/RVControlHost.h"
 
+// Where a move of the item focus comes from: no window of the program
+// (the application was activated), the control itself (Tab pressed in it)
+// or another control of the form.
+enum TRVFocusSource : uint8_t { rvfsNowhere, rvfsSelf, rvfsOtherControl };
+
 class TRVControlData : public TCustomRVFormattedData {
 public:
     TRVControlData();
@@ -29,9 +34,12 @@ public:
     bool SaveRvfSelection(TStream& Stream, TColor Color, TRVBackground* Background) override;
     // Also forgets the item focus.
     void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent);
-    // Tab navigation. FromOutside: the focus comes from another control of
-    // the form (not from the control itself nor from no window).
-    void FocusNextItem(bool Backward, bool FromOutside);
+    // The item that held the focus at the top drops it; then the new one
+    // (or the part of it that Holder names) becomes the top-level focus.
+    void FocusItem(int ItemNo, TCustomRVFormattedData* Holder = nullptr, int HolderItemNo = -1) override;
+    // Tab navigation: where the move comes from decides whether a focused
+    // item keeps the focus and whether the control takes it itself.
+    void FocusNextItem(bool Backward, TRVFocusSource From);
     // Enter: the focused item acts (a hyperlink raises its jump).
     void ExecuteFocusedItem();
     void DrawFocusRect(TCanvas& Canvas);
@@ -50,8 +58,6 @@ public:
     bool FindPositionAt(int X, int Y, int& DrawItemNo, int& DrawItemOffs);
 
 protected:
-    // The next item that can take the focus, from FocusedItemNo; -1: none.
-    virtual int FindNextFocusableItem(int From, bool Forward);
     // The control takes the focus itself, or passes it to the next control
     // of its form; false when there is none.
     virtual void TakeFocus() {}
