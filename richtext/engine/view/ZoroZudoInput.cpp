@@ -36,8 +36,9 @@ void TCustomZoroZudo::Dispatch(TMessage& Message) {
         if (IsDestroying()) return;
         if (FRVData->TabNavigation != rvtnNone) {
             if (!Message.WParam) FRVData->SkipNextTabNavigation = true;
-            FRVData->FocusNextItem(GetShiftState() & ssShift,
-                                   Message.WParam ? rvfsOtherControl : rvfsNowhere);
+            // The control that lost the focus may be one a document item holds.
+            FRVData->FocusNextItem(GetShiftState() & ssShift, Message.WParam ? rvfsOtherControl : rvfsNowhere,
+                                   reinterpret_cast<TWinControl*>(Message.WParam));
         }
         if (FSettings.Style) Invalidate();
         return;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/style/RVFontInfo.h"
 #include "richtext/engine/text/RVUni.h"
 
@@ -46,12 +47,13 @@ void TRVControlData::FocusItem(int ItemNo, TCustomRVFormattedData* Holder, int H
     InvalidateControl();
 }
 
-void TRVControlData::FocusNextItem(bool Backward, TRVFocusSource From) {
+void TRVControlData::FocusNextItem(bool Backward, TRVFocusSource From, TObject* FromControl) {
     if (SkipNextTabNavigation) {
         SkipNextTabNavigation = false;
         return;
     }
     if (FocusedItemNo != -1 && From == rvfsNowhere) return;
+    if (FromControl) FocusControlItem(FromControl);
     const bool wasFocused = FocusedItemNo != -1;
     // The old frame goes with the old focus.
     if (wasFocused) InvalidateControl();
@@ -82,6 +84,30 @@ void TRVControlData::FocusNextItem(bool Backward, TRVFocusSource From) {
     // Nothing more to focus inside: the focus goes on to the next control;
     // without one it cycles inside the document.
     if (!FocusLeavesDocument(Backward) && wasFocused) FocusNextItem(Backward, rvfsSelf);
+}
+
+bool TRVControlData::FocusControlItem(TObject* Control) {
+    auto* component = dynamic_cast<const TComponent*>(Control);
+    for (int i = 0; i < ItemCount(); ++i) {
+        TCustomRVItemInfo& item = LiveItem(i);
+        auto* owner = dynamic_cast<TRVControlItemInfo*>(&item);
+        const bool owns = owner && owner->OwnsControl(component);
+        TCustomRVFormattedData* data = nullptr;
+        int itemNo = -1;
+        // A table finds the control among its cells and focuses that cell's item.
+        if (!owns && !item.AdjustFocus(Control, data, itemNo)) continue;
+        ClearFocusedItem();
+        FocusedItemNo = i;
+        TopLevelFocusedRVData = data;
+        TopLevelFocusedItemNo = data ? itemNo : -1;
+        if (owns && item.GetBoolValue(iqOwnsControlsDirectly)) {
+            TopLevelFocusedRVData = this;
+            TopLevelFocusedItemNo = i;
+        }
+        InvalidateControl();
+        return true;
+    }
+    return false;
 }
 
 void TRVControlData::ExecuteFocusedItem() {

@@ -39,7 +39,9 @@ public:
     void FocusItem(int ItemNo, TCustomRVFormattedData* Holder = nullptr, int HolderItemNo = -1) override;
     // Tab navigation: where the move comes from decides whether a focused
     // item keeps the focus and whether the control takes it itself.
-    void FocusNextItem(bool Backward, TRVFocusSource From);
+    // FromControl, when given, is the control that lost the focus: when
+    // an item (or a cell of a table) holds it, the move starts there.
+    void FocusNextItem(bool Backward, TRVFocusSource From, TObject* FromControl = nullptr);
     // Enter: the focused item acts (a hyperlink raises its jump).
     void ExecuteFocusedItem();
     void DrawFocusRect(TCanvas& Canvas);
@@ -58,6 +60,9 @@ public:
     bool FindPositionAt(int X, int Y, int& DrawItemNo, int& DrawItemOffs);
 
 protected:
+    // The item holding Control (or a table cell's item holding it) becomes
+    // the focused one; false when no item holds it.
+    bool FocusControlItem(TObject* Control);
     // The control takes the focus itself, or passes it to the next control
     // of its form; false when there is none.
     virtual void TakeFocus() {}

@@ -9,11 +9,13 @@
 #include <QTest>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/testing/TestCanvases.h"
 #include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVControlItem.h"
 
 namespace {
 
@@ -174,6 +176,30 @@ TEST(RVTableFocus, AClickedLinkInACellBecomesTheFocusOfTheDocument) {
     EXPECT_EQ(f.Data().FocusedItemNo, 2) << "the host's focused item is the table";
     f.Data().FocusNextItem(false, rvfsSelf);
     EXPECT_EQ(f.Focus(), "L2") << "Tab goes on from the clicked link";
+}
+
+TEST(RVTableFocus, TabFromAControlInACellGoesOnFromThatCell) {
+    struct TCase {
+        bool Backward;
+        const char* Expected;
+    };
+    const TCase cases[] = {{false, "L2"}, {true, "cell 1,0 c10b /1,0"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Backward ? "Shift+Tab" : "Tab");
+        TViewerFocus f;
+        auto item = std::make_unique<TRVControlItemInfo>(f.Table->GetCell(1, 1));
+        auto button = std::make_unique<TButton>(nullptr);
+        button->SetBounds(0, 0, 60, 20);
+        TButton* control = button.get();
+        item->Control = std::move(button);
+        f.Table->GetCell(1, 1)->AddItem("button", std::move(item));
+        f.Control->FormatDocument();
+        Pump();
+        f.Data().Deselect(nullptr, false);
+        // The focus comes to the viewer from the button it holds.
+        f.Data().FocusNextItem(c.Backward, rvfsOtherControl, control);
+        EXPECT_EQ(f.Focus(), c.Expected);
+    }
 }
 
 TEST(RVTableFocus, TheFocusFrameSurroundsTheFocusedLinkInItsCell) {
