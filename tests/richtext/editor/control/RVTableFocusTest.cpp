@@ -5,6 +5,8 @@
 // root editor.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QTest>
 
@@ -349,6 +351,38 @@ TEST(RVTableFocus, TheCaretEntersTheTableFromEachSide) {
     TEditorFocus f;
     f.Table->Options &= uint16_t(~rvtoEditing);
     EXPECT_FALSE(f.Table->EnterItem(0, 0)) << "not editable";
+}
+
+TEST(RVTableFocus, TheCaretKeysOfTheHostEnterTheTable) {
+    struct TCase {
+        const char* Name;
+        int ItemNo, Offset; // the host's caret before the key
+        std::function<bool(TRVEditRVData&)> Move;
+        const char* Where;
+    };
+    const TCase cases[] = {
+        {"Right before the table", 2, 0, [](TRVEditRVData& D) { return D.MoveCaretRight(false, false); },
+         "0,0"},
+        {"Left after the table", 2, 1, [](TRVEditRVData& D) { return D.MoveCaretLeft(false, false); }, "1,1"},
+        {"Down from the line above", 1, 4, [](TRVEditRVData& D) { return D.MoveCaretDown(false, false); },
+         "0,0"},
+        {"Up from the line below", 3, 3, [](TRVEditRVData& D) { return D.MoveCaretUp(false, false); }, "1,0"},
+        {"Up from the line's start, left of every column", 3, 1,
+         [](TRVEditRVData& D) { return D.MoveCaretUp(false, false); }, "none"},
+        {"Shift+Right selects past it", 2, 0, [](TRVEditRVData& D) { return D.MoveCaretRight(true, false); },
+         "none"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFocus f;
+        TRVEditRVData& data = *f.Control->EditData();
+        data.SetCaretAt(c.ItemNo, c.Offset);
+        c.Move(data);
+        int row, col;
+        std::string where = f.Table->GetEditedCell(row, col) ? std::to_string(row) + "," + std::to_string(col)
+                                                             : std::string("none");
+        EXPECT_EQ(where, c.Where);
+    }
 }
 
 TEST(RVTableFocus, TheEditorClosesForABorderDragAndOpensAgainWithItsSelection) {
