@@ -17,6 +17,7 @@ TRVTableInplaceEdit::TRVTableInplaceEdit(TCustomZoroZudoEdit& Host, TRVTableItem
     : TCustomZoroZudoEdit(nullptr), HostEditor(Host), HostData(*Host.EditData()), Table(&ATable),
       TableItemNo(ItemNo) {
     RecreateData();
+    InplaceData().Editor = this;
     SetBorderStyle(TBorderStyle::bsNone);
     AlwaysVScroll = false;
     SetVisible(false);
@@ -363,6 +364,44 @@ void TRVTableInplaceEdit::WndProc(TMessage& Message) {
         break;
     }
     TCustomZoroZudoEdit::WndProc(Message);
+}
+
+// ---------------------------------------------------------------- events of the root editor
+
+TCustomZoroZudoEdit& TRVTableInplaceEdit::RootEditor() const {
+    TCustomZoroZudoEdit* editor = &HostEditor;
+    while (auto* inner = dynamic_cast<TRVTableInplaceEdit*>(editor))
+        editor = &inner->HostEditor;
+    return *editor;
+}
+
+void TRVTableInplaceEdit::PostToRoot(const TRVMessageData& Event) const {
+    // The root keeps the record by value until it replays it: nothing
+    // here outlives this editor nor is freed by the root.
+    RootEditor().PostEvent(Event);
+}
+
+void TRVTableInplaceEdit::Click() {
+    TRVMessageData event;
+    event.Kind = rvmkClick;
+    PostToRoot(event);
+}
+
+void TRVTableInplaceRVData::DoJump(int Id) {
+    if (!Editor) return;
+    TRVMessageData event;
+    event.Kind = rvmkJump;
+    event.Id = Id;
+    Editor->PostToRoot(event);
+}
+
+void TRVTableInplaceRVData::DoRVDblClick(const AnsiString& ClickedWord, int StyleNo) {
+    if (!Editor) return;
+    TRVMessageData event;
+    event.Kind = rvmkDblClick;
+    event.ClickedWord = ClickedWord;
+    event.Style = StyleNo;
+    Editor->PostToRoot(event);
 }
 
 // ---------------------------------------------------------------- closing

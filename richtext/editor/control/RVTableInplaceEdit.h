@@ -16,11 +16,18 @@ inline constexpr unsigned WM_RVREDOAFTERREADONLY = 0x0400 + 12;
 // The mouse selected several cells from inside the editor: it closes.
 inline constexpr unsigned WM_RVRELEASECELL = 0x0400 + 16;
 
-// The editor's document: it tells the table each time it was formatted.
+class TRVTableInplaceEdit;
+
+// The editor's document: it tells the table each time it was formatted,
+// and its hyperlink jumps and double-clicks are the root editor's events.
 class TRVTableInplaceRVData : public TRVEditRVData {
 public:
     using TRVEditRVData::TRVEditRVData;
+    // Set by the editor that owns the document.
+    TRVTableInplaceEdit* Editor = nullptr;
     bool AreaResized = false;
+    void DoJump(int Id) override;
+    void DoRVDblClick(const AnsiString& ClickedWord, int StyleNo) override;
     void SetDocumentAreaSize(int Width, int Height, bool UpdateH) override {
         TRVEditRVData::SetDocumentAreaSize(Width, Height, UpdateH);
         AreaResized = true;
@@ -46,6 +53,11 @@ public:
     bool CellSelectingFlag = false;
 
     TRVTableInplaceRVData& InplaceData() const { return static_cast<TRVTableInplaceRVData&>(*EditData()); }
+    // The editor of the outermost document, above every nested cell editor.
+    TCustomZoroZudoEdit& RootEditor() const;
+    // Posts Event to the root editor, which fires its own handler once
+    // this editor's handler has returned; dropped when the root goes first.
+    void PostToRoot(const TRVMessageData& Event) const;
 
     // ---- what the table asks
     TCustomRVFormattedData& Document() override { return *EditData(); }
@@ -80,6 +92,7 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Click() override;
 
 private:
     // The host control gets a mouse message at a point of the editor.

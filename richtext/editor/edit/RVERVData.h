@@ -352,6 +352,8 @@ public:
     bool MoveCaretRight(bool Shift, bool Ctrl);
     bool MoveCaretUp(bool Shift, bool Ctrl);
     bool MoveCaretDown(bool Shift, bool Ctrl);
+    // An item under the caret's x on the next line (a table) may take it.
+    bool EnterDrawItem(int DrawItemNo, int X, int From, bool Shift, bool Ctrl);
     bool MoveCaretHome(bool ToDocumentStart);
     bool MoveCaretEnd(bool ToDocumentEnd);
     bool MoveCaretPageUp();

@@ -76,6 +76,8 @@ bool TRVEditRVData::MoveCaretLeft(bool Shift, bool Ctrl) {
         if (target == 0 && IsMarker(LiveItem(0))) return true;
         GoToDrawItem(target, DrawItemEndOffset(target), false);
     } else {
+        // A table takes the caret into its last cell.
+        if (!Shift && !Ctrl && LiveItem(i).EnterItem(1, 0)) return result;
         --CaretPosIndex;
     }
     UpdateCaret(true, false, false);
@@ -127,14 +129,24 @@ bool TRVEditRVData::MoveCaretRight(bool Shift, bool Ctrl) {
         if (lastLine) return true;
         GoToDrawItem(last + 1, DrawItemStartOffset(last + 1), true);
     } else {
+        // A table takes the caret into its first cell.
+        const TRVCharPos& next = CharPositions.GetItem(CaretPosIndex + 1);
+        if (!Shift && !Ctrl && LiveItem(DrawItems[next.DrawItem]->ItemNo).EnterItem(0, 0)) return false;
         ++CaretPosIndex;
     }
     UpdateCaret(true, false, false);
     return false;
 }
 
+// The caret comes onto the item of a drawing item from above (From 2) or
+// below (3) at x; true when the item took it (a table opens a cell).
+bool TRVEditRVData::EnterDrawItem(int DrawItemNo, int X, int From, bool Shift, bool Ctrl) {
+    const TRVDrawLineInfo& d = *DrawItems[DrawItemNo];
+    if (Shift || Ctrl || X < d.Left || X >= d.Left + d.Width) return false;
+    return LiveItem(d.ItemNo).EnterItem(From, X - d.Left);
+}
+
 bool TRVEditRVData::MoveCaretUp(bool Shift, bool Ctrl) {
-    (void)Ctrl; // no item here takes the caret from below
     const TRVCharPos* pos = CurrentCharPos();
     if (!pos) return false;
     int a = CharPositions.GetItem(0).DrawItem;
@@ -155,13 +167,13 @@ bool TRVEditRVData::MoveCaretUp(bool Shift, bool Ctrl) {
     int offs, drawItem;
     FindDrawItemAtPos(x, DrawItems[above]->Top + 1, false, offs, drawItem);
     if (drawItem < 0) return false;
+    if (EnterDrawItem(drawItem, x, 3, Shift, Ctrl)) return false;
     GoToDrawItem(drawItem, offs, false);
     UpdateCaret(true, false, false);
     return false;
 }
 
 bool TRVEditRVData::MoveCaretDown(bool Shift, bool Ctrl) {
-    (void)Ctrl;
     const TRVCharPos* pos = CurrentCharPos();
     if (!pos) return false;
     int first, last;
@@ -180,6 +192,7 @@ bool TRVEditRVData::MoveCaretDown(bool Shift, bool Ctrl) {
     int offs, drawItem;
     FindDrawItemAtPos(x, DrawItems[last + 1]->Top + 1, false, offs, drawItem);
     if (drawItem < 0) return false;
+    if (EnterDrawItem(drawItem, x, 2, Shift, Ctrl)) return false;
     GoToDrawItem(drawItem, offs, true);
     UpdateCaret(true, false, false);
     return false;

@@ -51,6 +51,13 @@ inline constexpr int RVTableMaxCols = 1000;
 inline constexpr int64_t RVTableMaxCells = 1000000;
 inline constexpr const char* errRVTableTooLarge = "The table would be too large";
 
+// The in-place editor cannot close now (it is selecting over cells).
+class ERVTableInplaceError : public EZoroZudoError {
+public:
+    using EZoroZudoError::EZoroZudoError;
+};
+inline constexpr const char* errRVCannotDestroyInplace = "Cannot destroy cell inplace editor at this time";
+
 // ---- events
 using TRVCellEditingEvent =
     std::function<void(TRVTableItemInfo* Sender, int Row, int Col, bool Automatic, bool& AllowEdit)>;
@@ -121,6 +128,8 @@ public:
     // freed control is one destroyed in the undo list, at no item index.
     void DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,
                          TComponent* Control) override;
+    // An item of the cell took the focus: its table tells the host.
+    void FocusItem(int ItemNo, TCustomRVFormattedData* Holder = nullptr, int HolderItemNo = -1) override;
 
     // Attaches the cell to a row, or detaches it into an undo record (nil row).
     void Attach(TRVTableRow* Row, TRVUndoInfo* Owner);
@@ -562,6 +571,39 @@ public:
     void DeletePartiallySelected() override;
     // The host's live spelling starts again at the table.
     void RecheckLiveSpelling();
+
+    // ---- keyboard focus and the active cell (RVTableFocus.cpp)
+    // Tab inside the table: the next (previous) focusable item of the
+    // cells, from the cell that holds the focus; false past the last one.
+    bool MoveFocus(bool Forward, TCustomRVFormattedData*& Data, int& ItemNo) override;
+    void ClearFocus() override;
+    // Control, held by an item of a cell, took the focus: that cell's item
+    // becomes the focused one.
+    bool AdjustFocus(TObject* Control, TCustomRVFormattedData*& Data, int& ItemNo) override;
+    // Called by the cell at (Row, Col) whose item took the focus; Holder
+    // and HolderItemNo go on to the host.
+    void FocusCellItem(int Row, int Col, TCustomRVFormattedData* Holder, int HolderItemNo);
+    // The cell at Position becomes the host's active sub-document (opened
+    // in the editor in an editing document), keeping its selection.
+    void ActivateSubDocument(const TRVStoreSubRVData& Position) override;
+    void DeactivateSubDocument() override;
+    // The host forgets the active cell (the multi-cell selection replaces it).
+    void ReleaseActiveCell();
+    bool ActiveCellHasSelection();
+    // ClientLeft and ClientTop := the table's place in the host's client area.
+    void CacheClientCoords() override;
+    // The caret comes onto the table from the keyboard: the cell at that
+    // side opens in the editor.
+    bool EnterItem(int From, int Coord) override;
+    // Around a border drag: the editor closes keeping its selection and
+    // opens again afterwards.
+    void SuspendInplaceEditor();
+    void ResumeInplaceEditor();
+    struct TSavedEditPos {
+        bool Valid = false;
+        int32_t Row = -1, Col = -1;
+        int32_t StartItemNo = 0, StartOffs = 0, EndItemNo = 0, EndOffs = 0;
+    } SavedEditPos;
 
     // ---- in-place cell editing (RVTableInplace.cpp)
     // Directions of GetCellTo beyond the caret's: the next and the previous cell.

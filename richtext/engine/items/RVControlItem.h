@@ -71,7 +71,7 @@ public:
     int32_t PercentWidth = 0;
 
     bool OwnsControl(const TComponent* AControl) const { return AControl && AControl == Control.get(); }
-    void ReceiveFocus();
+    void ReceiveFocus() override;
 
     int GetImageWidth(TRVStyle*) const override;
     int GetImageHeight(TRVStyle*) const override;

@@ -15,6 +15,7 @@
 #include "richtext/engine/text/RVUni.h"
 
 class TCustomRVData; // the document data that holds items (document/)
+class TCustomRVFormattedData;
 class TRVStyle;
 struct TRVStyleUsageInfo;
 struct TRVRTFTables; // the tables of one RTF save (formats/rtf)
@@ -298,6 +299,30 @@ public:
                          TCustomRVData*) {
         return false;
     }
+    // ---- keyboard focus and sub-documents
+    // Moves the focus to the next (previous) focusable part inside the item;
+    // Data and ItemNo receive the document and item that now hold it. False
+    // when there is none left in that direction.
+    virtual bool MoveFocus(bool /*Forward*/, TCustomRVFormattedData*& /*Data*/, int& /*ItemNo*/) {
+        return false;
+    }
+    virtual void ClearFocus() {}
+    // Control, held by the item or one of its parts, took the focus.
+    virtual bool AdjustFocus(TObject* /*Control*/, TCustomRVFormattedData*& /*Data*/, int& /*ItemNo*/) {
+        return false;
+    }
+    virtual void ReceiveFocus() {}
+    // Enter on the focused item; RVData holds it.
+    virtual void ExecuteJump(TCustomRVData* /*RVData*/) {}
+    // The sub-document at Position receives the caret and the keyboard.
+    virtual void ActivateSubDocument(const TRVStoreSubRVData& /*Position*/) {}
+    virtual void DeactivateSubDocument() {}
+    virtual void CacheClientCoords() {}
+    // The caret comes onto the item from the keyboard: From 0 the left, 1 the
+    // right, 2 above, 3 below; Coord is x inside the item. True when the
+    // item took the caret.
+    virtual bool EnterItem(int /*From*/, int /*Coord*/) { return false; }
+
     // An inner selection, such as a table's selected cells.
     virtual bool HasPartialSelection() const { return false; }
     virtual void DeselectPartial() {}

@@ -374,7 +374,22 @@ public:
     // The word under a client point, and the style of its item.
     bool GetWordAt(int X, int Y, AnsiString& Word, int& StyleNo, int& ItemNo, int& Offs);
     void UpdateHoverDrawItem(int X, int Y);
-    void FocusItem(int ItemNo) { FocusedItemNo = ItemNo; }
+    // Item ItemNo of this document takes the keyboard focus. Holder and
+    // HolderItemNo name the document and item that hold it at the top
+    // (nil: this one and ItemNo); cells pass them on to their table's host.
+    virtual void FocusItem(int ItemNo, TCustomRVFormattedData* Holder = nullptr, int HolderItemNo = -1);
+    // The next (previous) item after From (-1: from the document's edge)
+    // that takes the focus itself or has a focusable part inside (tables);
+    // Data and ItemNo receive where the focus lies. -1 and nil: none.
+    int FindNextFocusableItem(int From, bool Forward, TCustomRVFormattedData*& Data, int& ItemNo);
+    // The focused item drops its focus and none is focused.
+    void ClearFocusedItem();
+    // The item's place in client coordinates of the document's control.
+    bool GetItemClientCoords(int ItemNo, int& Left, int& Top) const;
+    // The sub-document receiving the caret and the keyboard, and its item;
+    // only a control's document keeps one.
+    virtual void SetActiveSubDocument(TCustomRVData* /*SubDocument*/, TCustomRVItemInfo* /*Item*/) {}
+    virtual void ReleaseActiveSubDocument(TCustomRVData* /*SubDocument*/) {}
     virtual bool IsAssigned(TRVDataEvent) const { return false; }
     virtual void DoJump(int /*Id*/) {}
     virtual void DoRVMouseMove(int /*Id*/) {}

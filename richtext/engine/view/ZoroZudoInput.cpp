@@ -36,7 +36,9 @@ void TCustomZoroZudo::Dispatch(TMessage& Message) {
         if (IsDestroying()) return;
         if (FRVData->TabNavigation != rvtnNone) {
             if (!Message.WParam) FRVData->SkipNextTabNavigation = true;
-            FRVData->FocusNextItem(GetShiftState() & ssShift, Message.WParam != 0);
+            // The control that lost the focus may be one a document item holds.
+            FRVData->FocusNextItem(GetShiftState() & ssShift, Message.WParam ? rvfsOtherControl : rvfsNowhere,
+                                   reinterpret_cast<TWinControl*>(Message.WParam));
         }
         if (FSettings.Style) Invalidate();
         return;
@@ -100,7 +102,7 @@ void TCustomZoroZudo::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (tab != rvtnNone && Key == VK_TAB && !(Shift & ssAlt) &&
         (((Shift & ssCtrl) && tab == rvtnCtrlTab) || (!(Shift & ssCtrl) && tab == rvtnTab))) {
         FRVData->SkipNextTabNavigation = false;
-        FRVData->FocusNextItem(Shift & ssShift, false);
+        FRVData->FocusNextItem(Shift & ssShift, rvfsSelf);
     }
     if (Key == VK_RETURN) FRVData->ExecuteFocusedItem();
 }

@@ -41,6 +41,14 @@ public:
     void ShowHint(const AnsiString& Text) override;
     void SetTimer(unsigned Id, unsigned Milliseconds) override;
     void KillTimer(unsigned Id) override;
+    TCustomRVData* ActiveSubDocument() const override { return FViewer.ActiveSubDocument(); }
+    TCustomRVItemInfo* ActiveSubDocumentItem() const override { return FViewer.ActiveSubDocumentItem(); }
+    void SetActiveSubDocument(TCustomRVData* SubDocument, TCustomRVItemInfo* Item) override {
+        FViewer.SetActiveSubDocument(SubDocument, Item);
+    }
+    void ReleaseActiveSubDocument(TCustomRVData* SubDocument) override {
+        FViewer.ReleaseActiveSubDocument(SubDocument);
+    }
 
 private:
     TCustomZoroZudo& FViewer;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/style/RVFontInfo.h"
 #include "richtext/engine/text/RVUni.h"
 
@@ -27,53 +28,99 @@ void TRVControlData::Deselect(TCustomRVItemInfo* Except, bool RaiseEvent) {
     if (!(StateBits & rvstDeselecting)) {
         StateBits |= rvstDeselecting;
         TScopeGuard done([this] { StateBits &= ~TRVDataStates(rvstDeselecting); });
-        if (FocusedItemNo != -1) InvalidateControl();
-        FocusedItemNo = -1;
+        const bool focused = FocusedItemNo != -1;
+        ClearFocusedItem();
+        if (focused) InvalidateControl();
         TopLevelFocusedItemNo = -1;
         TopLevelFocusedRVData = nullptr;
     }
     TCustomRVFormattedData::Deselect(Except, RaiseEvent);
 }
 
-int TRVControlData::FindNextFocusableItem(int, bool) {
-    // Items that take the keyboard focus (hyperlinks, embedded controls)
-    // are found by the mouse and focus handling of the formatted data.
-    return -1;
+void TRVControlData::FocusItem(int ItemNo, TCustomRVFormattedData* Holder, int HolderItemNo) {
+    if (TopLevelFocusedRVData && TopLevelFocusedItemNo >= 0 &&
+        TopLevelFocusedItemNo < TopLevelFocusedRVData->ItemCount())
+        TopLevelFocusedRVData->LiveItem(TopLevelFocusedItemNo).ClearFocus();
+    TCustomRVFormattedData::FocusItem(ItemNo, Holder, HolderItemNo);
+    TopLevelFocusedRVData = Holder ? Holder : this;
+    TopLevelFocusedItemNo = Holder ? HolderItemNo : ItemNo;
+    InvalidateControl();
 }
 
-void TRVControlData::FocusNextItem(bool Backward, bool FromOutside) {
+void TRVControlData::FocusNextItem(bool Backward, TRVFocusSource From, TObject* FromControl) {
     if (SkipNextTabNavigation) {
         SkipNextTabNavigation = false;
         return;
     }
-    if (FocusedItemNo != -1 && !FromOutside) return;
+    if (FocusedItemNo != -1 && From == rvfsNowhere) return;
+    if (FromControl) FocusControlItem(FromControl);
     const bool wasFocused = FocusedItemNo != -1;
-    int next = FindNextFocusableItem(FocusedItemNo, !Backward);
-    if (next == -1) {
-        TopLevelFocusedItemNo = -1;
-        TopLevelFocusedRVData = nullptr;
-    }
-    if (FromOutside && next == -1 && !wasFocused) {
+    // The old frame goes with the old focus.
+    if (wasFocused) InvalidateControl();
+    if (TopLevelFocusedRVData && TopLevelFocusedItemNo >= 0 &&
+        TopLevelFocusedItemNo < TopLevelFocusedRVData->ItemCount())
+        TopLevelFocusedRVData->LiveItem(TopLevelFocusedItemNo).ClearFocus();
+    TCustomRVFormattedData* data = nullptr;
+    int itemNo = -1;
+    const int next = FindNextFocusableItem(FocusedItemNo, !Backward, data, itemNo);
+    TopLevelFocusedRVData = next == -1 ? nullptr : data;
+    TopLevelFocusedItemNo = next == -1 ? -1 : itemNo;
+    if (From != rvfsSelf && next == -1 && !wasFocused) {
         TakeFocus();
         return;
     }
     FocusedItemNo = next;
     if (TopLevelFocusedItemNo >= 0 && TopLevelFocusedRVData) {
+        TopLevelFocusedRVData->LiveItem(TopLevelFocusedItemNo).ReceiveFocus();
+        InvalidateControl();
         int first;
         if (TopLevelFocusedRVData->GetItemFirstDrawItem(TopLevelFocusedItemNo, first)) {
             const TRVDrawLineInfo& d = *TopLevelFocusedRVData->DrawItems[first];
+            // A cell shows it through its root.
             TopLevelFocusedRVData->ShowRectangle(d.Left, d.Top, d.Width, d.Height);
         }
         return;
     }
     // Nothing more to focus inside: the focus goes on to the next control;
     // without one it cycles inside the document.
-    if (!FocusLeavesDocument(Backward) && wasFocused) FocusNextItem(Backward, true);
+    if (!FocusLeavesDocument(Backward) && wasFocused) FocusNextItem(Backward, rvfsSelf);
+}
+
+bool TRVControlData::FocusControlItem(TObject* Control) {
+    auto* component = dynamic_cast<const TComponent*>(Control);
+    for (int i = 0; i < ItemCount(); ++i) {
+        TCustomRVItemInfo& item = LiveItem(i);
+        auto* owner = dynamic_cast<TRVControlItemInfo*>(&item);
+        const bool owns = owner && owner->OwnsControl(component);
+        TCustomRVFormattedData* data = nullptr;
+        int itemNo = -1;
+        // A table finds the control among its cells and focuses that cell's item.
+        if (!owns && !item.AdjustFocus(Control, data, itemNo)) continue;
+        ClearFocusedItem();
+        FocusedItemNo = i;
+        TopLevelFocusedRVData = data;
+        TopLevelFocusedItemNo = data ? itemNo : -1;
+        if (owns && item.GetBoolValue(iqOwnsControlsDirectly)) {
+            TopLevelFocusedRVData = this;
+            TopLevelFocusedItemNo = i;
+        }
+        InvalidateControl();
+        return true;
+    }
+    return false;
 }
 
 void TRVControlData::ExecuteFocusedItem() {
-    // Only hyperlinks and controls act on Enter; neither takes the focus
-    // before the focus handling of items exists.
+    TCustomRVFormattedData* data = TopLevelFocusedRVData;
+    const int itemNo = TopLevelFocusedItemNo;
+    if (!data || itemNo < 0 || itemNo >= data->ItemCount()) return;
+    TCustomRVItemInfo& item = data->LiveItem(itemNo);
+    // Hyperlinks raise their jump through the control's document; other
+    // items (controls) act themselves.
+    if (item.GetBoolValueEx(iqxHyperlink, data->GetRVStyle()) && item.JumpID >= 0)
+        DoJump(data->FirstJumpNo + item.JumpID);
+    else
+        item.ExecuteJump(data);
 }
 
 void TRVControlData::DrawFocusRect(TCanvas& Canvas) {

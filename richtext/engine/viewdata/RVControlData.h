@@ -9,6 +9,11 @@
 #include "richtext/engine/layout/CRVFData.h"
 #include "richtext/engine/viewdata/RVControlHost.h"
 
+// Where a move of the item focus comes from: no window of the program
+// (the application was activated), the control itself (Tab pressed in it)
+// or another control of the form.
+enum TRVFocusSource : uint8_t { rvfsNowhere, rvfsSelf, rvfsOtherControl };
+
 class TRVControlData : public TCustomRVFormattedData {
 public:
     TRVControlData();
@@ -30,9 +35,14 @@ public:
     bool SaveRvfSelection(TStream& Stream, TColor Color, TRVBackground* Background) override;
     // Also forgets the item focus.
     void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent);
-    // Tab navigation. FromOutside: the focus comes from another control of
-    // the form (not from the control itself nor from no window).
-    void FocusNextItem(bool Backward, bool FromOutside);
+    // The item that held the focus at the top drops it; then the new one
+    // (or the part of it that Holder names) becomes the top-level focus.
+    void FocusItem(int ItemNo, TCustomRVFormattedData* Holder = nullptr, int HolderItemNo = -1) override;
+    // Tab navigation: where the move comes from decides whether a focused
+    // item keeps the focus and whether the control takes it itself.
+    // FromControl, when given, is the control that lost the focus: when
+    // an item (or a cell of a table) holds it, the move starts there.
+    void FocusNextItem(bool Backward, TRVFocusSource From, TObject* FromControl = nullptr);
     // Enter: the focused item acts (a hyperlink raises its jump).
     void ExecuteFocusedItem();
     void DrawFocusRect(TCanvas& Canvas);
@@ -51,8 +61,9 @@ public:
     virtual void DblClick();
 
 protected:
-    // The next item that can take the focus, from FocusedItemNo; -1: none.
-    virtual int FindNextFocusableItem(int From, bool Forward);
+    // The item holding Control (or a table cell's item holding it) becomes
+    // the focused one; false when no item holds it.
+    bool FocusControlItem(TObject* Control);
     // The control takes the focus itself, or passes it to the next control
     // of its form; false when there is none.
     virtual void TakeFocus() {}

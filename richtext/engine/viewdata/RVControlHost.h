@@ -160,4 +160,11 @@ public:
     // Window timers by number: 1 auto-scroll, 2 animation.
     virtual void SetTimer(unsigned Id, unsigned Milliseconds) = 0;
     virtual void KillTimer(unsigned Id) = 0;
+
+    // ---- the sub-document that receives the caret and the keyboard (a
+    // table cell) and its item; a host without windows keeps none
+    virtual TCustomRVData* ActiveSubDocument() const { return nullptr; }
+    virtual TCustomRVItemInfo* ActiveSubDocumentItem() const { return nullptr; }
+    virtual void SetActiveSubDocument(TCustomRVData*, TCustomRVItemInfo*) {}
+    virtual void ReleaseActiveSubDocument(TCustomRVData*) {}
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/text/RVFuncs.h"
 
 TZoroZudoRVData::TZoroZudoRVData(IRVControlHost& Host)
@@ -290,4 +291,24 @@ void TZoroZudoRVData::SetItemHint(const AnsiString& Text) {
     if (Text == FLastHint) return;
     FLastHint = Text;
     FHost.ShowHint(Text);
+}
+
+// ---------------------------------------------------------------- the active sub-document
+
+void TZoroZudoRVData::SetActiveSubDocument(TCustomRVData* SubDocument, TCustomRVItemInfo* Item) {
+    if (SubDocument == FHost.ActiveSubDocument()) return;
+    ReleaseActiveSubDocument(FHost.ActiveSubDocument());
+    FHost.SetActiveSubDocument(SubDocument, Item);
+}
+
+void TZoroZudoRVData::ReleaseActiveSubDocument(TCustomRVData* SubDocument) {
+    if (!SubDocument || SubDocument != FHost.ActiveSubDocument()) return;
+    if (StateBits & rvstReleasingActiveSubDocument) return;
+    StateBits |= rvstReleasingActiveSubDocument;
+    TScopeGuard done([this] { StateBits &= ~TRVDataStates(rvstReleasingActiveSubDocument); });
+    TCustomRVItemInfo* item = FHost.ActiveSubDocumentItem();
+    if (!FHost.Destroying())
+        if (auto* sub = dynamic_cast<TCustomRVFormattedData*>(SubDocument)) sub->Deselect(nullptr, false);
+    FHost.ReleaseActiveSubDocument(SubDocument);
+    if (item) item->DeactivateSubDocument();
 }

@@ -81,6 +81,14 @@ public:
     int GetFirstVisibleItem() const override;
     int GetLastVisibleItem() const override;
 
+    // ---- the active sub-document, kept by the control
+    TCustomRVData* GetActiveSubDocument() const override { return FHost.ActiveSubDocument(); }
+    TCustomRVItemInfo* GetActiveSubDocumentItem() const override { return FHost.ActiveSubDocumentItem(); }
+    void SetActiveSubDocument(TCustomRVData* SubDocument, TCustomRVItemInfo* Item) override;
+    // The control forgets it, then its item is told (a table closes its
+    // cell editor).
+    void ReleaseActiveSubDocument(TCustomRVData* SubDocument) override;
+
     // Also stops live spelling and clears its marks.
     void Clear() override;
     TRVLiveSpelling& LiveSpelling() { return *FLiveSpelling; }
