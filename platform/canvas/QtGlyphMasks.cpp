@@ -16,6 +16,10 @@ constexpr int Margins[] = {4, 32};
 constexpr int Opaque = 255;
 constexpr QRgb AlphaBits = 0xFF000000;
 constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb Black = 0xFF000000;
+// A glyph's mask is checked in this pen over this background.
+constexpr QRgb CheckPen = 0xFFE0A010;
+constexpr QRgb CheckBack = 0xFF3060C0;
 // Colours whose blends over white are kept, replaced in turn.
 constexpr std::size_t KeptColours = 4;
 
@@ -41,41 +45,49 @@ struct TOverWhite {
     std::array<QRgb, Opaque + 1> Blends{};
 };
 
+enum class TTaken { Taken, Cut, Refused };
+
+void DrawGlyph(QImage& Scratch, const QRawFont& Raw, quint32 Glyph, QPoint At, QRgb Back, QRgb Pen) {
+    Scratch.fill(Back);
+    QPainter painter(&Scratch);
+    painter.setPen(QColor::fromRgb(Pen));
+    QGlyphRun run;
+    run.setRawFont(Raw);
+    const QPointF origin(0, 0);
+    run.setRawData(&Glyph, &origin, 1);
+    painter.drawGlyphRun(At, run);
+}
+
 // Black on white: what a pixel lost of its white is the glyph's coverage
-// there. False when the ink reaches the scratch's edge.
-bool TakeMask(const QRawFont& Raw, quint32 Glyph, int Margin, TQtGlyphMask& Mask) {
+// there. Cut when the ink reaches the scratch's edge. The mask must then
+// give the painter's own pixels in another colour over another colour: a
+// painter that blends otherwise (in another gamma, by colour channel, a
+// glyph in colours of its own) keeps drawing its glyphs.
+TTaken TakeMask(const QRawFont& Raw, quint32 Glyph, int Margin, TQtGlyphMask& Mask) {
     const QRectF box = Raw.boundingRect(Glyph);
-    const int ox = Margin - qFloor(box.left()), oy = Margin - qFloor(box.top());
+    const QPoint origin(Margin - qFloor(box.left()), Margin - qFloor(box.top()));
     const int width = qCeil(box.width()) + 2 * Margin, height = qCeil(box.height()) + 2 * Margin;
     QImage scratch(width, height, QImage::Format_RGB32);
-    scratch.fill(Qt::white);
-    {
-        QPainter painter(&scratch);
-        painter.setPen(Qt::black);
-        QGlyphRun run;
-        run.setRawFont(Raw);
-        const QPointF origin(0, 0);
-        run.setRawData(&Glyph, &origin, 1);
-        painter.drawGlyphRun(QPointF(ox, oy), run);
-    }
+    DrawGlyph(scratch, Raw, Glyph, origin, White, Black);
     int left = width, top = height, right = -1, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            if (qBlue(line[x]) != Opaque) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+        for (int x = 0; x < width; ++x) {
+            if (line[x] == White) continue;
+            if (qRed(line[x]) != qBlue(line[x]) || qGreen(line[x]) != qBlue(line[x])) return TTaken::Refused;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
     }
     Mask = TQtGlyphMask{};
-    if (right < 0) return true;
+    if (right < 0) return TTaken::Taken;
+    if (left == 0 || top == 0 || right == width - 1 || bottom == height - 1) return TTaken::Cut;
     // Spans count in 16 bits.
-    if (right - left >= UINT16_MAX) return false;
-    if (left == 0 || top == 0 || right == width - 1 || bottom == height - 1) return false;
-    Mask.Left = left - ox;
-    Mask.Top = top - oy;
+    if (right - left >= UINT16_MAX) return TTaken::Refused;
+    Mask.Left = left - origin.x();
+    Mask.Top = top - origin.y();
     Mask.Width = right - left + 1;
     Mask.Height = bottom - top + 1;
     Mask.Coverage.reserve(std::size_t(Mask.Width) * std::size_t(Mask.Height));
@@ -91,7 +103,18 @@ bool TakeMask(const QRawFont& Raw, quint32 Glyph, int Margin, TQtGlyphMask& Mask
         }
         Mask.Spans.push_back(span);
     }
-    return true;
+    DrawGlyph(scratch, Raw, Glyph, origin, CheckBack, CheckPen);
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= left && x <= right && y >= top && y <= bottom;
+            const uint c =
+                inside ? Mask.Coverage[std::size_t(y - top) * std::size_t(Mask.Width) + std::size_t(x - left)]
+                       : 0;
+            if (line[x] != Blend(CheckPen, c, CheckBack)) return TTaken::Refused;
+        }
+    }
+    return TTaken::Taken;
 }
 } // namespace
 
@@ -105,11 +128,13 @@ const TQtGlyphMask* TQtGlyphMasks::Find(const QRawFont& Raw, quint32 Glyph) {
     TEntry& entry = (*page)[Glyph % PageSize];
     if (entry.State == TEntry::Unmade) {
         entry.State = TEntry::Refused;
-        for (int margin : Margins)
-            if (TakeMask(Raw, Glyph, margin, entry.Mask)) {
-                entry.State = TEntry::Made;
-                break;
-            }
+        for (int margin : Margins) {
+            const TTaken taken = TakeMask(Raw, Glyph, margin, entry.Mask);
+            if (taken == TTaken::Cut) continue;
+            if (taken == TTaken::Taken) entry.State = TEntry::Made;
+            break;
+        }
+        if (entry.State == TEntry::Refused) entry.Mask = TQtGlyphMask{};
     }
     return entry.State == TEntry::Made ? &entry.Mask : nullptr;
 }
