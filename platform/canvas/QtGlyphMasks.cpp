@@ -121,7 +121,7 @@ TTaken TakeMask(const QRawFont& Raw, quint32 Glyph, int Margin, TQtGlyphMask& Ma
 TQtGlyphMasks::TQtGlyphMasks() = default;
 TQtGlyphMasks::~TQtGlyphMasks() = default;
 
-const TQtGlyphMask* TQtGlyphMasks::Find(const QRawFont& Raw, quint32 Glyph) {
+const TQtGlyphMask* TQtGlyphMasks::Find(const QRawFont& Raw, uint32_t Glyph) {
     if (Glyph >= PageSize * PageCount) return nullptr;
     std::unique_ptr<TPage>& page = FPages[Glyph / PageSize];
     if (!page) page = std::make_unique<TPage>();
@@ -143,7 +143,7 @@ bool CanBlendGlyphs(const QImage& Image) {
     return Image.format() == QImage::Format_RGB32 && Image.isDetached();
 }
 
-TQtGlyphTarget GlyphTarget(QImage& Image, QRgb Color) {
+TQtGlyphTarget GlyphTarget(QImage& Image, TQtPixel Color) {
     // Kept per thread: a bitmap may be painted off the main thread.
     thread_local std::array<TOverWhite, KeptColours> kept;
     thread_local std::size_t next = 0;
