@@ -2,7 +2,9 @@
 // middle and at the end of 10^5 paragraphs on the Qt canvas, beside Qt's
 // text document painting the same viewport of the same text, and a hit test
 // at each place, in one run. Prints medians in milliseconds and the ratios
-// end / top and engine / Qt.
+// end / top and engine / Qt, the first paint at each place apart (the top's
+// is the first of the program: no glyph drawn yet on either side), and
+// checks that both viewports hold about the same ink.
 //
 //   bench_richtext_paint [--paragraphs N] [--runs N]
 #include <algorithm>
@@ -19,6 +21,21 @@ namespace {
 
 constexpr int Width = 600;
 constexpr int ViewHeight = 400;
+// The two layouts break lines alike but not the same: the ink of the same
+// viewport may differ by this much either way.
+constexpr double InkTolerance = 1.25;
+
+// The darkness of the bitmap's pixels summed, in pixels of full black, as
+// the peer weighs its own.
+double Ink(TCanvas& Canvas) {
+    double ink = 0;
+    for (int y = 0; y < ViewHeight; ++y)
+        for (int x = 0; x < Width; ++x) {
+            TColor c = Canvas.Pixel(x, y);
+            ink += 1.0 - (GetRValue(c) * 11 + GetGValue(c) * 16 + GetBValue(c) * 5) / 32 / 255.0;
+        }
+    return ink;
+}
 
 } // namespace
 
@@ -46,6 +63,8 @@ int main(int argc, char** argv) {
         const char* Name;
         int Top, QtTop;
         double Paint = 0, Qt = 0, Hit = 0;
+        double FirstPaint = 0, FirstQt = 0;
+        double Ink = 0, QtInk = 0;
     };
     int height = data.DocumentHeight, qtHeight = int(peer->Height());
     TPlace places[] = {{"top", 0, 0},
@@ -72,13 +91,27 @@ int main(int argc, char** argv) {
         p.Paint = Median(paint);
         p.Qt = Median(qt);
         p.Hit = Median(hit);
+        p.FirstPaint = paint.front();
+        p.FirstQt = qt.front();
+        p.Ink = Ink(canvas);
+        p.QtInk = peer->Ink();
     }
     std::printf("%d paragraphs, %d drawing items, viewport %dx%d, %d runs (medians, ms)\n", paragraphs,
                 data.DrawItems.Count(), Width, ViewHeight, runs);
-    std::printf("%-8s %10s %10s %8s %12s\n", "place", "engine", "Qt", "eng/Qt", "hit test");
-    for (const TPlace& p : places)
-        std::printf("%-8s %10.3f %10.3f %8.2f %12.5f\n", p.Name, p.Paint, p.Qt, p.Paint / p.Qt, p.Hit);
+    std::printf("%-8s %10s %10s %8s %12s %12s %8s %12s %8s\n", "place", "engine", "Qt", "eng/Qt", "first eng",
+                "first Qt", "eng/Qt", "hit test", "ink e/Q");
+    bool agree = true;
+    for (const TPlace& p : places) {
+        double ink = p.Ink / p.QtInk;
+        std::printf("%-8s %10.3f %10.3f %8.2f %12.3f %12.3f %8.2f %12.5f %8.2f\n", p.Name, p.Paint, p.Qt,
+                    p.Paint / p.Qt, p.FirstPaint, p.FirstQt, p.FirstPaint / p.FirstQt, p.Hit, ink);
+        if (!(ink <= InkTolerance && ink >= 1 / InkTolerance)) {
+            std::fprintf(stderr, "%s: the engine's viewport holds %.0f pixels of ink, Qt's %.0f\n", p.Name,
+                         p.Ink, p.QtInk);
+            agree = false;
+        }
+    }
     std::printf("end / top: paint %.2f, hit test %.2f\n", places[2].Paint / places[0].Paint,
                 places[2].Hit / places[0].Hit);
-    return 0;
+    return agree ? 0 : 1;
 }

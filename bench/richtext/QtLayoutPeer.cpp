@@ -98,6 +98,14 @@ public:
         return NowMs() - start;
     }
 
+    double Ink() override {
+        double ink = 0;
+        for (int y = 0; y < FImage.height(); ++y)
+            for (int x = 0; x < FImage.width(); ++x)
+                ink += 1.0 - qGray(FImage.pixel(x, y)) / 255.0;
+        return ink;
+    }
+
 private:
     QTextDocument FDocument;
     QImage FImage;

@@ -21,6 +21,9 @@ public:
     // Paints the viewport of Width x Height at document y Top onto an
     // image; milliseconds.
     virtual double PaintViewport(int Top, int Width, int Height) = 0;
+    // The ink of the last painted viewport: its pixels' darkness summed, in
+    // pixels of full black.
+    virtual double Ink() = 0;
 };
 
 // The report in a text document of the same fonts (Arial, 13 and 19 pixels

@@ -17,6 +17,7 @@
 
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/canvas/QtCanvas_p.h"
+#include "platform/canvas/QtGlyphMasks_p.h"
 
 namespace {
 // A font's orientation counts tenths of a degree.
@@ -86,6 +87,8 @@ public:
     TTextMetric Metric;
     // Reused by every text call: the glyphs point into the caller's buffers.
     QGlyphRun Run;
+    // The first face's glyphs as the pixels a bitmap's own painter takes.
+    TQtGlyphMasks Masks;
 
 private:
     std::array<std::unique_ptr<std::array<int, PageSize>>, PageCount> FPages;
@@ -178,11 +181,22 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
         painter->fillRect(QRect(at.x(), at.y(), width, font.Metric.tmHeight), QtColor(Brush()->Color()));
     if (Text.empty()) return;
     // Between primitives only direct text changes the pen of the image's
-    // painter, so it is set again only when the colour changes.
-    if (!direct || !FImpl->TextPenKept || FImpl->TextPen != Font()->Color())
-        painter->setPen(QtColor(Font()->Color()));
-    FImpl->TextPenKept = direct;
-    FImpl->TextPen = Font()->Color();
+    // painter, so it is set again only when the colour changes. Glyphs
+    // blended into the pixels need no pen.
+    bool penSet = false;
+    auto setPen = [&] {
+        if (penSet) return;
+        penSet = true;
+        if (!direct || !FImpl->TextPenKept || FImpl->TextPen != Font()->Color())
+            painter->setPen(QtColor(Font()->Color()));
+        FImpl->TextPenKept = direct;
+        FImpl->TextPen = Font()->Color();
+    };
+    // On a bitmap's own painter the first face's glyphs are blended straight
+    // into its pixels, as the painter would blend them.
+    std::optional<TQtGlyphTarget> target;
+    if (direct && CanBlendGlyphs(*FImpl->Image))
+        target = GlyphTarget(*FImpl->Image, QtColor(Font()->Color()).rgb());
 
     // The first face's glyphs go as one run at our positions; the rest (a
     // fallback face, a surrogate pair) one character at a time. Text with a
@@ -199,10 +213,15 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
     int x = 0;
     for (std::size_t i = 0; i < Text.size(); ++i) {
         quint32 glyph = oneToOne ? font.Glyph(Text[i]) : 0;
-        if (glyph != 0) {
+        const TQtGlyphMask* mask = glyph != 0 && target ? font.Masks.Find(font.Raw, glyph) : nullptr;
+        if (mask) {
+            if (!mask->Coverage.empty())
+                BlendGlyph(*target, at.x() + x, at.y() + font.Metric.tmAscent, *mask);
+        } else if (glyph != 0) {
             glyphs.push_back(glyph);
             positions.emplace_back(x, baseline);
         } else if (!IsLowSurrogate(Text[i]) && Text[i] >= u' ') {
+            setPen();
             if (!fontSet) painter->setFont(font.Font);
             fontSet = true;
             std::size_t n = IsHighSurrogate(Text[i]) && i + 1 < Text.size() ? 2 : 1;
@@ -211,6 +230,7 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
         x += Advances[i];
     }
     if (!glyphs.empty()) {
+        setPen();
         font.Run.setRawData(glyphs.data(), positions.data(), int(glyphs.size()));
         painter->drawGlyphRun(QPointF(at), font.Run);
     }

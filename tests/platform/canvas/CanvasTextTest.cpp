@@ -200,6 +200,67 @@ TEST_P(QtCanvasTextTest, MetricsDescribeTheCell) {
     }
 }
 
+// Text on a bitmap's own painter is blended into its pixels by the canvas;
+// through a clip the painter draws it. Each case must come out the same:
+// over white and over colour, over other ink, cut by the bitmap's edges,
+// and in more colours in turn than the canvas keeps blends of.
+TEST_P(QtCanvasTextTest, TextBlendedIntoABitmapMatchesThePaintersPixels) {
+    struct TPlacedText {
+        int X, Y;
+        TColor Color;
+    };
+    struct TCase {
+        const char* Name;
+        TColor Back;
+        std::vector<TPlacedText> Texts;
+    };
+    const TCase cases[] = {
+        {"over white in six colours",
+         clWhite,
+         {{3, 2, clBlack},
+          {150, 2, clRed},
+          {300, 2, RGB(0x12, 0x34, 0xAB)},
+          {450, 2, clGreen},
+          {600, 2, RGB(0xC0, 0xFF, 0xEE)},
+          {750, 2, clNavy},
+          {3, 20, clBlack},
+          {150, 20, clRed}}},
+        {"over colour", RGB(0x33, 0x66, 0x99), {{3, 5, clWhite}, {300, 5, clYellow}, {600, 5, clBlack}}},
+        {"over other ink", clWhite, {{3, 5, clBlack}, {4, 5, clRed}, {300, 5, clBlue}, {300, 6, clYellow}}},
+        {"cut by every edge",
+         clWhite,
+         {{-7, 10, clBlack}, {850, 10, clBlack}, {300, -6, clRed}, {500, 30, clBlue}}},
+    };
+    auto draw = [&](TBitmap& B, const TCase& Case, bool Clipped) {
+        TCanvas* canvas = B.Canvas();
+        Select(canvas);
+        canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        canvas->Brush()->SetColor(Case.Back);
+        canvas->FillRect({0, 0, 900, 40});
+        canvas->Brush()->SetStyle(TBrushStyle::bsClear);
+        canvas->SaveState();
+        if (Clipped) canvas->IntersectClipRect({-50, -50, 950, 90});
+        for (const TPlacedText& t : Case.Texts) {
+            canvas->Font()->SetColor(t.Color);
+            canvas->TextOut(t.X, t.Y, AnsiTexts[2]);
+        }
+        canvas->RestoreState();
+    };
+    for (const TCase& c : cases) {
+        TBitmap clipped(900, 40);
+        draw(Bitmap, c, false);
+        draw(clipped, c, true);
+        int differ = 0, inked = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 900; ++x) {
+                if (Bitmap.Pixel(x, y) != clipped.Pixel(x, y)) ++differ;
+                if (Bitmap.Pixel(x, y) != c.Back) ++inked;
+            }
+        EXPECT_EQ(differ, 0) << c.Name;
+        EXPECT_GT(inked, 0) << c.Name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, QtCanvasTextTest, ::testing::ValuesIn(FontCases));
 
 TEST(QtCanvasTest, AtSixHundredDotsPerInchTextIsAsWideInInches) {
