@@ -1,18 +1,17 @@
 # Build time: most of it went into parsing the same standard, test and Qt
 # headers once per source and emitting their templates and debug information
 # again in every object, and the rest into linking seventy programs with the
-# debug information of every library. Each library and program can compile
-# its sources in batches (unity build) over a precompiled header of what they
-# all include, and link with lld where the compiler can use it. The batches
-# and headers are target settings laid over every target at the end of the
-# top CMakeLists, so the folders' own lists stay as they are. They are off
-# until the whole test suite has passed with them on
-# (-DLUVORA_UNITY_BUILD=ON -DLUVORA_PCH=ON -DLUVORA_LLD=ON); off, every source
-# builds alone, which is how a missing include shows.
-option(LUVORA_UNITY_BUILD "Compile each target's sources in batches" OFF)
+# debug information of every library. Each library and program compiles its
+# sources in batches (unity build) over a precompiled header of what they all
+# include, and links with lld where the compiler can use it. The batches and
+# headers are target settings laid over every target at the end of the top
+# CMakeLists, so the folders' own lists stay as they are. Building with
+# -DLUVORA_UNITY_BUILD=OFF compiles every source alone, which is how a missing
+# include shows.
+option(LUVORA_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(LUVORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one batch of a unity build")
-option(LUVORA_PCH "Precompile the headers every source of a target includes" OFF)
-option(LUVORA_LLD "Link with lld when the compiler can" OFF)
+option(LUVORA_PCH "Precompile the headers every source of a target includes" ON)
+option(LUVORA_LLD "Link with lld when the compiler can" ON)
 
 if(LUVORA_LLD)
   include(CheckLinkerFlag)
