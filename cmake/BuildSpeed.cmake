@@ -1,19 +1,30 @@
 # Build time: most of it went into parsing the same standard, test and Qt
 # headers once per source and emitting their templates and debug information
-# again in every object. Each library and program compiles its sources in
-# batches (unity build) over a precompiled header of what they all include.
-# Both are target settings laid over every target at the end of the top
-# CMakeLists, so the folders' own lists stay as they are. They are off until
-# the whole test suite has passed with them on
-# (-DLUVORA_UNITY_BUILD=ON -DLUVORA_PCH=ON); off, every source builds alone,
-# which is how a missing include shows.
-option(LUVORA_UNITY_BUILD "Compile each target's sources in batches" OFF)
+# again in every object, and the rest into linking seventy programs with the
+# debug information of every library. Each library and program compiles its
+# sources in batches (unity build) over a precompiled header of what they all
+# include, and links with lld where the compiler can use it. The batches and
+# headers are target settings laid over every target at the end of the top
+# CMakeLists, so the folders' own lists stay as they are. Building with
+# -DLUVORA_UNITY_BUILD=OFF compiles every source alone, which is how a missing
+# include shows.
+option(LUVORA_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(LUVORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one batch of a unity build")
-option(LUVORA_PCH "Precompile the headers every source of a target includes" OFF)
+option(LUVORA_PCH "Precompile the headers every source of a target includes" ON)
+option(LUVORA_LLD "Link with lld when the compiler can" ON)
+
+if(LUVORA_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld LUVORA_HAVE_LLD)
+  if(LUVORA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 
 # Sources that cannot share a batch with their neighbours: names of their own
 # at file scope that another source of the target defines too (paths from
-# the top of the tree).
+# the top of the tree). A new source that clashes so fails its batch with a
+# redefinition; it goes on this list.
 set(luvora_unity_skip_sources
   app/Blank_Frm.cpp
   app/DB_Frm.cpp
@@ -64,6 +75,7 @@ set(luvora_unity_skip_sources
   tests/richtext/editor/control/RVEditDragDropTest.cpp
   tests/richtext/editor/control/RVEditResizeTest.cpp
   tests/richtext/editor/control/RVEditTest.cpp
+  tests/richtext/editor/control/RVTableInplaceEditTest.cpp
   tests/richtext/engine/CRVDataTest.cpp
   tests/richtext/engine/CRVFDataPartialTest.cpp
   tests/richtext/engine/DLinesTest.cpp
@@ -73,6 +85,7 @@ set(luvora_unity_skip_sources
   tests/richtext/engine/RVUniTest.cpp
   tests/richtext/engine/html/RVHtmlReadBackTest.cpp
   tests/richtext/engine/paint/RVBackTest.cpp
+  tests/richtext/engine/view/ViewerTest.cpp
   tests/richtext/import/rtf/RVRTFListsTest.cpp
   tests/richtext/print/control/RVSpinEditTest.cpp
   tests/richtext/print/control/ZoroZudoActionsPrintTest.cpp

@@ -185,13 +185,13 @@ public:
     }
     void sort(int Column, Qt::SortOrder Order) override {
         if (Column != 0) return;
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         // No persistent indexes are kept here; a view's current index would be remapped.
         if (Order == Qt::AscendingOrder)
             std::stable_sort(Keys.begin(), Keys.end());
         else
             std::stable_sort(Keys.begin(), Keys.end(), std::greater<>());
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 };
 

@@ -122,7 +122,7 @@ public:
 
     void sort(int Column, Qt::SortOrder = Qt::AscendingOrder) override {
         if (Column != 0) return;
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         // No view keeps persistent indexes here; a view would have them remapped.
         std::vector<uint32_t> order = SortedOrder(FTop);
         Permute(FTop, order);
@@ -131,7 +131,7 @@ public:
             for (auto& children : FChildren)
                 Permute(children, SortedOrder(children));
         }
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
     const TRow& RowAt(const QModelIndex& Index) const {

@@ -80,7 +80,7 @@ void TBaseVirtualTree::CMHintShow(TMessage& Message) {
         return;
     }
     bool show = true, found = false;
-    info->HintStr = " ";
+    info->HintStr = AnsiString(1, ' ');
     TRect cursorRect;
     FHintData = TVTHintData{};
     if (FHeader->HasColumns() && FHeader->Options().Contains(hoShowHint) && FHeader->PointInHeader(p)) {

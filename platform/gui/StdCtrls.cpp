@@ -155,7 +155,7 @@ void TCustomLabel::AdjustBounds() {
     TCanvas* canvas = scratch.Canvas();
     canvas->Font()->Assign(Font());
     AnsiString text = FShowAccelChar ? StripHotkey(Caption()) : Caption();
-    if (text.empty()) text = " ";
+    if (text.empty()) text.push_back(' ');
     TRect r{0, 0, FWordWrap ? Width() : 0, 0};
     canvas->DrawText(text, r, DT_CALCRECT | DT_NOPREFIX | (FWordWrap ? DT_WORDBREAK : DT_SINGLELINE));
     int width = FWordWrap ? Width() : r.Width();

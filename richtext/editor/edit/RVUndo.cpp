@@ -198,7 +198,7 @@ void TRVRedoTypingInfo::UndoEdit(TRVEditRVData& Data) {
     StoreWidth(Data, ItemNo);
     size_t unit = Unicode ? 2 : 1;
     AnsiString ch = S.substr(S.size() - unit);
-    S.resize(S.size() - unit);
+    S.erase(S.size() - unit);
     InsertCharsAt(ch, text, pos, item.ItemOptions);
     Data.ItemList->SetString(ItemNo, text);
     Data.UndoList->AddTyping(ItemNo, pos, Unicode);

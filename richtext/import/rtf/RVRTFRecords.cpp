@@ -33,7 +33,7 @@ void TRVRTFFontList::RemoveCharsetSuffixes() {
             std::size_t n = std::strlen(s.Suffix);
             if (font.Charset == s.Charset && font.Name.size() >= n &&
                 SameText(font.Name.substr(font.Name.size() - n), s.Suffix))
-                font.Name.resize(font.Name.size() - n);
+                font.Name.erase(font.Name.size() - n);
         }
 }
 

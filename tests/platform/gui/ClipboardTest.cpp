@@ -119,7 +119,9 @@ TEST(ClipboardTest, BlockReadersCheckEveryLengthAgainstTheBlock) {
     for (const auto& c : cases) {
         auto payload = ReadSizedBlock(c.Block);
         ASSERT_EQ(payload.has_value(), c.Read) << c.Block.size();
-        if (payload) EXPECT_EQ(*payload, c.Payload);
+        if (payload) {
+            EXPECT_EQ(*payload, c.Payload);
+        }
     }
     EXPECT_EQ(TextFromBlock(Bytes({'a', 'b'})), "ab") << "no terminating zero";
     EXPECT_EQ(TextFromBlock(Bytes({'a', 0, 'b'})), "a");
