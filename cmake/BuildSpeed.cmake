@@ -75,6 +75,8 @@ set(luvora_unity_skip_sources
   tests/richtext/editor/control/RVEditDragDropTest.cpp
   tests/richtext/editor/control/RVEditResizeTest.cpp
   tests/richtext/editor/control/RVEditTest.cpp
+  tests/richtext/editor/control/RVTableControlsTest.cpp
+  tests/richtext/editor/control/RVTableFocusTest.cpp
   tests/richtext/editor/control/RVTableInplaceEditTest.cpp
   tests/richtext/engine/CRVDataTest.cpp
   tests/richtext/engine/CRVFDataPartialTest.cpp

@@ -8,10 +8,6 @@
 
 namespace {
 
-bool InGrid(const TRVTableItemInfo& T, int Row, int Col) {
-    return Row >= 0 && Col >= 0 && Row < T.RowCount() && Col < T.ColCount();
-}
-
 // The next position holding a cell after (Row, Col) in reading order, or
 // before it; false when there is none.
 bool NextCell(const TRVTableItemInfo& T, int& Row, int& Col) {

@@ -6,14 +6,6 @@
 #include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/layout/CRVFData.h"
 
-namespace {
-
-bool InGrid(const TRVTableItemInfo& T, int Row, int Col) {
-    return Row >= 0 && Col >= 0 && Row < T.RowCount() && Col < T.ColCount();
-}
-
-} // namespace
-
 void TRVTableCellData::FocusItem(int ItemNo, TCustomRVFormattedData* Holder, int HolderItemNo) {
     TCustomRVFormattedData::FocusItem(ItemNo, Holder, HolderItemNo);
     TRVTableItemInfo* table = GetTable();

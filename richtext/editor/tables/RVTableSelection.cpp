@@ -11,10 +11,6 @@ TCustomRVFormattedData* FormattedHost(const TRVTableItemInfo& T) {
     return dynamic_cast<TCustomRVFormattedData*>(T.Rows.HostData);
 }
 
-bool InGrid(const TRVTableItemInfo& T, int Row, int Col) {
-    return Row >= 0 && Col >= 0 && Row < T.RowCount() && Col < T.ColCount();
-}
-
 // The rectangle [Top, Bottom) x [Left, Right) of the selection's two main
 // cells; false without a selection or when a grid change left the corners
 // outside the grid.

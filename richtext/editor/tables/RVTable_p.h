@@ -5,6 +5,10 @@
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 
+inline bool InGrid(const TRVTableItemInfo& T, int Row, int Col) {
+    return Row >= 0 && Col >= 0 && Row < T.RowCount() && Col < T.ColCount();
+}
+
 // Draws the table's rules in Table: the vertical ones from column FirstCol
 // on, a horizontal one above each of RowTops (the tops of the rows' cell
 // boxes) and the outermost ones, the top one only with TopRule.
