@@ -12,6 +12,15 @@ option(LUVORA_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(LUVORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one batch of a unity build")
 option(LUVORA_PCH "Precompile the headers every source of a target includes" ON)
 option(LUVORA_LLD "Link with lld when the compiler can" ON)
+# Once headers were precompiled, four fifths of a test batch's time went into
+# optimizing the code the test macros expand to and describing it for the
+# debugger. With this on, a RelWithDebInfo build compiles the tests at -Og
+# (still optimizing, so the uninitialized-use warnings keep their analysis),
+# the tests and benchmarks with line tables only (a backtrace still names file
+# and line), and the program's own code without tracking where each variable
+# lives at every instruction (about a fifth of its time); its types, lines and
+# most variables are still described.
+option(LUVORA_LIGHT_CODEGEN "Spend less of a RelWithDebInfo build on optimizing tests and on debug information" ON)
 
 if(LUVORA_LLD)
   include(CheckLinkerFlag)
@@ -113,6 +122,63 @@ function(luvora_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# What a target is for: tests (with the fuzz targets), bench or code.
+function(luvora_target_kind dir out)
+  set(kind code)
+  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench)(/|$)")
+    set(kind ${CMAKE_MATCH_1})
+  endif()
+  set(${out} ${kind} PARENT_SCOPE)
+endfunction()
+
+function(luvora_light_codegen target kind)
+  if(NOT LUVORA_LIGHT_CODEGEN OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+  endif()
+  if(kind STREQUAL "tests")
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+  elseif(kind STREQUAL "bench")
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-g1>")
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>")
+  endif()
+endfunction()
+
+# The target that precompiles the headers for every target of one kind linking
+# the same Qt libraries (g++ only): a library of one empty source, so that a
+# target taking its header waits for that header alone. g++ takes a shared
+# header whatever other macros a target defines, as long as the headers do
+# not use them; clang refuses one made with other definitions.
+function(luvora_shared_pch kind qt gtest headers out)
+  string(MD5 key "${kind};${qt};${gtest};${headers}")
+  string(SUBSTRING ${key} 0 8 key)
+  set(owner luvora_pch_${key})
+  if(NOT TARGET ${owner})
+    set(source ${PROJECT_BINARY_DIR}/pch/${owner}.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// The source of a target that only precompiles headers for others.\n")
+    endif()
+    add_library(${owner} STATIC ${source})
+    # The folders found these packages for themselves; their targets are
+    # seen only there.
+    list(TRANSFORM qt REPLACE "^Qt6::" "" OUTPUT_VARIABLE components)
+    if(components)
+      find_package(Qt6 REQUIRED COMPONENTS ${components})
+      target_link_libraries(${owner} PRIVATE ${qt})
+    endif()
+    if(gtest)
+      find_package(GTest REQUIRED)
+      target_link_libraries(${owner} PRIVATE GTest::gtest)
+    endif()
+    if(qt)
+      target_compile_definitions(${owner} PRIVATE QT_NO_KEYWORDS)
+    endif()
+    luvora_light_codegen(${owner} ${kind})
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  set(${out} ${owner} PARENT_SCOPE)
+endfunction()
+
 function(luvora_speed_up_build)
   luvora_collect_targets(${PROJECT_SOURCE_DIR} targets)
   foreach(target ${targets})
@@ -129,6 +195,8 @@ function(luvora_speed_up_build)
       continue()
     endif()
     get_target_property(links ${target} LINK_LIBRARIES)
+    luvora_target_kind(${dir} kind)
+    luvora_light_codegen(${target} ${kind})
     # Qt's signal keywords are macros that would rewrite a plain variable
     # named slots in a neighbour of the batch or after the precompiled header.
     if((LUVORA_UNITY_BUILD OR LUVORA_PCH) AND links MATCHES "Qt6::")
@@ -172,6 +240,21 @@ function(luvora_speed_up_build)
       if("Qt6::Widgets" IN_LIST links)
         list(APPEND headers ${luvora_pch_qt_widgets})
       endif()
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set(qt ${links})
+      list(FILTER qt INCLUDE REGEX "^Qt6::")
+      # Qt's test library defines the folder a test is built in, which none
+      # of the precompiled headers reads.
+      list(REMOVE_ITEM qt Qt6::Test)
+      list(SORT qt)
+      set(gtest OFF)
+      if("${luvora_pch_tests}" IN_LIST headers)
+        set(gtest ON)
+      endif()
+      luvora_shared_pch("${kind}" "${qt}" ${gtest} "${headers}" owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
+      continue()
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
     # Without its time stamp a header clang precompiled can come out of the
