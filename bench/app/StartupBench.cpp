@@ -17,10 +17,11 @@
 // database (StartupPeer.cpp): the toolkit's floor. Each round runs the
 // program, the other build when one is given, the peer, and the program
 // ended by SIGTERM, one after the other, after a warm-up round; every sample
-// is a new process on files already in the page cache. Medians, minima and
-// maxima are printed with the ratios of the medians.
+// is a new process on files already in the page cache, or, with --cold, on
+// a page cache emptied before each start (as after a reboot; needs root).
+// Medians, minima and maxima are printed with the ratios of the medians.
 //
-//   build/bench/app/bench_startup [--runs N] [--testees N] [--vs PATH]
+//   build/bench/app/bench_startup [--runs N] [--testees N] [--vs PATH] [--cold]
 //
 // --vs times another build of the program in the same rounds on the same
 // files (an older one, before and after a change); --testees fills the
@@ -28,6 +29,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -183,6 +185,17 @@ TFigure FigureOf(std::vector<double> Values) {
     return f;
 }
 
+// Writes back what is dirty and drops every clean page of the page cache, so
+// the next start reads its program, libraries, fonts and database files from
+// the disk.
+bool DropPageCache() {
+    ::sync();
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    drop << "3\n";
+    drop.flush();
+    return bool(drop);
+}
+
 std::string LoadAverage() {
     std::ifstream in("/proc/loadavg");
     std::string one, five, fifteen;
@@ -194,6 +207,7 @@ std::string LoadAverage() {
 
 int main(int argc, char** argv) {
     int runs = 11, testees = 1000;
+    bool cold = false;
     std::string other;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -208,8 +222,10 @@ int main(int argc, char** argv) {
             testees = std::max(0, std::atoi(value().c_str()));
         else if (a == "--vs")
             other = value();
+        else if (a == "--cold")
+            cold = true;
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--testees N] [--vs PATH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--testees N] [--vs PATH] [--cold]\n", argv[0]);
             return 2;
         }
     }
@@ -264,9 +280,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (cold && !DropPageCache()) {
+        std::fprintf(stderr, "--cold: cannot drop the page cache (/proc/sys/vm/drop_caches needs root)\n");
+        return 1;
+    }
     std::printf("load average before: %s\n", LoadAverage().c_str());
-    std::printf("program %s%s%s, peer %s; %d testees, %d rounds after one warm-up\n", LUVORA_PROGRAM,
-                other.empty() ? "" : ", other build ", other.c_str(), LUVORA_PEER, testees, runs);
+    std::printf("program %s%s%s, peer %s; %d testees, %d rounds after one warm-up; page cache %s\n",
+                LUVORA_PROGRAM, other.empty() ? "" : ", other build ", other.c_str(), LUVORA_PEER, testees,
+                runs, cold ? "emptied before each start" : "warm");
     using TSamples = std::map<std::string, std::vector<double>>;
     TSamples mine, theirs, peers;
     bool agree = true;
@@ -279,17 +300,21 @@ int main(int argc, char** argv) {
         for (const auto& [name, ms] : Run.Ms)
             Into[name].push_back(ms);
     };
+    auto run = [&](const std::string& Program, bool BySignal) {
+        if (cold) DropPageCache();
+        return RunOnce(stage, Program, BySignal);
+    };
     for (int i = 0; i <= runs; ++i) {
         const bool count = i > 0;
-        TRun a = RunOnce(stage, stage.Program, false);
+        TRun a = run(stage.Program, false);
         if (count) keep(mine, a, "program");
         if (!other.empty()) {
-            TRun b = RunOnce(stage, otherCopy.string(), false);
+            TRun b = run(otherCopy.string(), false);
             if (count) keep(theirs, b, "other build");
         }
-        TRun p = RunOnce(stage, LUVORA_PEER, false);
+        TRun p = run(LUVORA_PEER, false);
         if (count) keep(peers, p, "peer");
-        TRun s = RunOnce(stage, stage.Program, true);
+        TRun s = run(stage.Program, true);
         if (count) keep(mine, s, "program by SIGTERM");
     }
     std::printf("load average after: %s\n", LoadAverage().c_str());
