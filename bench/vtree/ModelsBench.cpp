@@ -13,6 +13,7 @@
 //   bench_vtree_models [--runs N] [--max-fresh-runs N] [--min-rows N] [--max-rows N]
 //                      [--flat-only] [--text stored|computed] [--testees a,b,...]
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +32,17 @@
 namespace {
 
 constexpr int DefaultRuns = 5;
+// A testee whose full runs average over SlowRunSeconds of wall time (the
+// tree view's models at a million rows, the standard model's quadratic
+// clear) stops after MinSlowRuns of them: its medians of a sort or clear
+// that takes seconds move little, and the whole benchmark ends in under five
+// minutes. Creating in fresh memory still gets its extra processes.
+constexpr int MinSlowRuns = 3;
+constexpr double SlowRunSeconds = 1.0;
 // Fresh creations are measured until the standard error of their median is
-// about this fraction of it (two runs' medians then lie within about 20 % of
-// each other), or this many were measured.
+// about this fraction of it, or this many were measured. That bounds the
+// sampling error only: in two runs minutes apart on a shared machine, a
+// quarter of these medians still differed by more than 20 %.
 constexpr double FreshMedianError = 0.07;
 constexpr int DefaultMaxFreshRuns = 21;
 // Quartiles of fewer samples say too little of the spread to stop on.
@@ -102,9 +111,14 @@ double Timed(const std::function<void()>& Step) {
     return NowMs() - start;
 }
 
-// With FreshOnly the child only creates, in fresh memory, and reports that
-// time and the memory alone.
-int RunChild(const std::string& Name, TTextKind Kind, TShape Shape, bool FreshOnly) {
+// What a child process does: only create in fresh memory (and report that
+// time and the memory alone), measure everything, or measure everything and
+// check the sorted rows too. Checking walks every row twice, which took half
+// of a child's time at a million rows, so each testee and shape checks once.
+enum class TChildWork { CreateFresh, Measure, MeasureAndCheck };
+const char* const ChildWorkNames[] = {"fresh", "measure", "check"};
+
+int RunChild(const std::string& Name, TTextKind Kind, TShape Shape, TChildWork Work) {
     std::unique_ptr<ITestee> testee = MakeTestee(Name, Kind);
     if (!testee) return 2;
     TRun run;
@@ -113,13 +127,13 @@ int RunChild(const std::string& Name, TTextKind Kind, TShape Shape, bool FreshOn
     size_t before = ResidentBytes();
     run.Fresh[mCreate] = Timed([&] { testee->Create(Shape); });
     run.BytesPerRow = double(ResidentBytes() - before) / double(Shape.Rows());
-    if (FreshOnly) {
+    if (Work == TChildWork::CreateFresh) {
         std::printf("%.6f %.3f\n", run.Fresh[mCreate], run.BytesPerRow);
         return 0;
     }
     run.Fresh[mWalk] = Timed([&] { Sink = testee->Walk(); });
     run.Fresh[mSort] = Timed([&] { testee->Sort(); });
-    std::string fault = testee->Verify(Shape);
+    std::string fault = Work == TChildWork::MeasureAndCheck ? testee->Verify(Shape) : "";
     if (!fault.empty()) {
         std::fprintf(stderr, "%s: %s\n", Name.c_str(), fault.c_str());
         return 3;
@@ -154,16 +168,16 @@ std::string SelfPath() {
     return path;
 }
 
-bool Spawn(const std::string& Self, const std::string& Name, TTextKind Kind, TShape Shape, bool FreshOnly,
+bool Spawn(const std::string& Self, const std::string& Name, TTextKind Kind, TShape Shape, TChildWork Work,
            TRun& Run) {
     std::ostringstream command;
     command << '"' << Self << "\" --child " << Name << ' '
             << (Kind == TTextKind::Stored ? "stored" : "computed") << ' ' << Shape.Parents << ' '
-            << Shape.Children << (FreshOnly ? " fresh" : "");
+            << Shape.Children << ' ' << ChildWorkNames[int(Work)];
     FILE* pipe = popen(command.str().c_str(), "r");
     if (!pipe) return false;
     int read = 0, expected = 2;
-    if (FreshOnly) {
+    if (Work == TChildWork::CreateFresh) {
         read += std::fscanf(pipe, "%lf", &Run.Fresh[mCreate]);
     } else {
         expected = 2 * mMeasureCount + 1;
@@ -225,6 +239,7 @@ struct TMedians {
     double Reused[mMeasureCount] = {};
     double BytesPerRow = 0;
     int FreshCreates = 0;
+    int FullRuns = 0;
 };
 
 TMedians MediansOf(const TSamples& Samples) {
@@ -242,6 +257,7 @@ TMedians MediansOf(const TSamples& Samples) {
             bytes.push_back(r.BytesPerRow);
     m.BytesPerRow = Median(bytes);
     m.FreshCreates = Samples.FreshCreates();
+    m.FullRuns = int(Samples.Full.size());
     return m;
 }
 
@@ -252,8 +268,8 @@ std::string ShapeName(TShape Shape) {
 
 void PrintTable(TShape Shape, TTextKind Kind, const std::vector<std::string>& Names,
                 const std::map<std::string, TMedians>& Results, int Runs) {
-    std::printf("\n%s (%llu rows), %s text; medians of %d runs (creating in fresh memory: of as many as\n"
-                "counted below), ms of processor time; ratio = tree / model\n",
+    std::printf("\n%s (%llu rows), %s text; medians of up to %d runs (each testee's runs and its creations\n"
+                "in fresh memory counted below), ms of processor time; ratio = tree / model\n",
                 ShapeName(Shape).c_str(), (unsigned long long)Shape.Rows(),
                 Kind == TTextKind::Stored ? "stored" : "computed", Runs);
     std::printf("custom8 holds the tree's own 8-bit text, so its ratios are like for like; records are the\n"
@@ -279,10 +295,14 @@ void PrintTable(TShape Shape, TTextKind Kind, const std::vector<std::string>& Na
         for (int k = 0; k < mMeasureCount; ++k)
             row(label(k, fresh).c_str(), [&](const TMedians& m) { return fresh ? m.Fresh[k] : m.Reused[k]; });
     row("bytes per row", [](const TMedians& m) { return m.BytesPerRow; });
-    std::printf("%-20s %10d", "fresh creations", tree.FreshCreates);
-    for (const std::string& name : Names)
-        if (name != "tree") std::printf(" %10d %6s", Results.at(name).FreshCreates, "");
-    std::printf("\n");
+    auto count = [&](const char* Label, auto Value) {
+        std::printf("%-20s %10d", Label, Value(tree));
+        for (const std::string& name : Names)
+            if (name != "tree") std::printf(" %10d %6s", Value(Results.at(name)), "");
+        std::printf("\n");
+    };
+    count("full runs", [](const TMedians& m) { return m.FullRuns; });
+    count("fresh creations", [](const TMedians& m) { return m.FreshCreates; });
 
     // Like for like: tree / custom8 = records / custom8 (the node record and
     // the two passes it is made and initialised in) x tree / records (the
@@ -316,10 +336,15 @@ std::vector<std::string> Split(const std::string& Text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "--child") == 0)
+    if (argc == 7 && std::strcmp(argv[1], "--child") == 0) {
+        const auto work = std::find_if(std::begin(ChildWorkNames), std::end(ChildWorkNames),
+                                       [&](const char* Name) { return std::strcmp(Name, argv[6]) == 0; });
+        if (work == std::end(ChildWorkNames)) return 2;
         return RunChild(argv[2],
                         std::strcmp(argv[3], "stored") == 0 ? TTextKind::Stored : TTextKind::Computed,
-                        TShape{uint32_t(std::atol(argv[4])), uint32_t(std::atol(argv[5]))}, argc == 7);
+                        TShape{uint32_t(std::atol(argv[4])), uint32_t(std::atol(argv[5]))},
+                        TChildWork(work - std::begin(ChildWorkNames)));
+    }
 
     int runs = DefaultRuns;
     int maxFreshRuns = DefaultMaxFreshRuns;
@@ -363,13 +388,19 @@ int main(int argc, char** argv) {
             // then, round by round, runs that only create in fresh memory, for the
             // testees whose median of it is not known well enough yet.
             std::map<std::string, TSamples> done;
+            std::map<std::string, double> spentSeconds;
             for (int r = 0; r < runs; ++r)
                 for (const std::string& name : measured) {
+                    if (r >= MinSlowRuns && spentSeconds[name] > SlowRunSeconds * r) continue;
+                    const auto started = std::chrono::steady_clock::now();
                     TRun run;
-                    if (Spawn(self, name, kind, shape, false, run))
+                    if (Spawn(self, name, kind, shape,
+                              r == 0 ? TChildWork::MeasureAndCheck : TChildWork::Measure, run))
                         done[name].Full.push_back(run);
                     else
                         ++failures;
+                    spentSeconds[name] +=
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                 }
             std::erase_if(measured, [&](const std::string& name) { return done[name].Full.empty(); });
             for (bool more = true; more;) {
@@ -378,7 +409,7 @@ int main(int argc, char** argv) {
                     TSamples& samples = done[name];
                     if (samples.FreshCreates() >= maxFreshRuns || samples.FreshPrecise()) continue;
                     TRun run;
-                    if (Spawn(self, name, kind, shape, true, run))
+                    if (Spawn(self, name, kind, shape, TChildWork::CreateFresh, run))
                         samples.FreshOnly.push_back(run);
                     else
                         ++failures;
