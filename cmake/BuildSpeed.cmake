@@ -9,7 +9,11 @@
 # -DLUVORA_UNITY_BUILD=OFF compiles every source alone, which is how a missing
 # include shows.
 option(LUVORA_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(LUVORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one batch of a unity build")
+# Each batch instantiates again the templates its sources share (the test
+# macros' above all): a clean build in batches of sixteen took about a
+# twentieth less processor time than in batches of eight, and in batches of
+# thirty-two no less than in sixteen.
+set(LUVORA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources in one batch of a unity build")
 option(LUVORA_PCH "Precompile the headers every source of a target includes" ON)
 option(LUVORA_LLD "Link with lld when the compiler can" ON)
 # Once headers were precompiled, four fifths of a test batch's time went into
@@ -88,6 +92,7 @@ set(luvora_unity_skip_sources
   tests/richtext/editor/control/RVTableFocusTest.cpp
   tests/richtext/editor/control/RVTableInplaceEditTest.cpp
   tests/richtext/engine/CRVDataTest.cpp
+  tests/richtext/engine/CRVFDataQtTest.cpp
   tests/richtext/engine/CRVFDataPartialTest.cpp
   tests/richtext/engine/DLinesTest.cpp
   tests/richtext/engine/RVFuncsTest.cpp
