@@ -3,9 +3,9 @@
 // and the resident memory per row, flat and two levels deep. Each measurement
 // runs in a process of its own, so "fresh" memory is memory the process never
 // had; "reused" repeats the same work in memory a clear gave back. Creating
-// in fresh memory is bound by page faults and varies much from process to
-// process, so more processes create alone until its median is known well
-// enough. Times are the processor time of the measuring thread.
+// in fresh memory is bound by page faults, so more processes create alone
+// until its median is known well enough. Times are the processor time of the
+// measuring thread.
 // Prints the medians and the ratio tree / model of each, and, like for like,
 // the tree beside the model holding the same 8-bit text, split into what the
 // node record costs and what the tree's own work does.
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +25,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "ModelTestees.h"
+#include "platform/rtl/LargePages.h"
 
 namespace {
 
@@ -41,10 +44,10 @@ constexpr int MinSlowRuns = 3;
 constexpr double SlowRunSeconds = 1.0;
 // Fresh creations are measured until the standard error of their median is
 // about this fraction of it, or this many were measured. That bounds the
-// sampling error only: in two runs minutes apart on a shared machine, a
-// quarter of these medians still differed by more than 20 %.
+// sampling error of one run only: on a shared virtual machine whole runs
+// were slower by a quarter than others, reused figures as much as fresh ones.
 constexpr double FreshMedianError = 0.07;
-constexpr int DefaultMaxFreshRuns = 21;
+constexpr int DefaultMaxFreshRuns = 15;
 // Quartiles of fewer samples say too little of the spread to stop on.
 constexpr int MinFreshCreations = 11;
 // Times under this are clock noise; their spread does not ask for samples.
@@ -60,6 +63,16 @@ constexpr uint64_t MaxReusedCycles = 100;
 // The standard item model clears a sorted list in quadratic time (about four
 // minutes at a million rows), so it is measured up to this size only.
 constexpr uint64_t MaxStandardRows = 100000;
+// A virtual machine's host takes back the memory its guest left free for a
+// few seconds, and the guest's next touch of it waits for the host: faulting
+// 64 MB in took 25-30 ms right after other work and 210-290 ms after three
+// idle seconds. Before measuring, a child of a large shape touches and gives
+// back about the memory its work will take, so that its page faults cost
+// what they cost on a machine of its own; below WarmBytesAtLeast it would
+// spend more time than it saves. The memory is still memory the process
+// never had.
+constexpr uint64_t WarmBytesPerRow = 256;
+constexpr uint64_t WarmBytesAtLeast = 16u << 20;
 
 enum TMeasure {
     mCreate,
@@ -105,6 +118,26 @@ std::unique_ptr<ITestee> MakeTestee(const std::string& Name, TTextKind Kind) {
 
 volatile uint64_t Sink;
 
+// In huge pages where the system gives them, as the tree's own blocks ask:
+// small pages would leave the machine's free memory split, and the tree's
+// next huge page waits for the kernel to join pages again. Straight from the
+// system, since giving a block this large back through malloc would move
+// malloc's own threshold for the testee.
+void WarmMachineMemory(TShape Shape) {
+    const size_t bytes = size_t(WarmBytesPerRow * Shape.Rows());
+    if (bytes < WarmBytesAtLeast) return;
+    const size_t mapped = bytes + LargePageBytes;
+    void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return;
+    const uintptr_t at = (uintptr_t(block) + LargePageBytes - 1) & ~uintptr_t(LargePageBytes - 1);
+    auto* aligned = reinterpret_cast<volatile char*>(at);
+    (void)madvise(const_cast<char*>(aligned), bytes, MADV_HUGEPAGE);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (size_t offset = 0; offset < bytes; offset += page)
+        aligned[offset] = 1;
+    munmap(block, mapped);
+}
+
 double Timed(const std::function<void()>& Step) {
     double start = NowMs();
     Step();
@@ -122,6 +155,7 @@ int RunChild(const std::string& Name, TTextKind Kind, TShape Shape, TChildWork W
     std::unique_ptr<ITestee> testee = MakeTestee(Name, Kind);
     if (!testee) return 2;
     TRun run;
+    WarmMachineMemory(Shape);
     // The first cycle of the process, in fresh memory; the resident size is
     // taken around the creation.
     size_t before = ResidentBytes();
