@@ -65,7 +65,7 @@ constexpr uint64_t MaxReusedCycles = 100;
 constexpr uint64_t MaxStandardRows = 100000;
 // A virtual machine's host takes back the memory its guest left free for a
 // few seconds, and the guest's next touch of it waits for the host: faulting
-// 64 MB in took 25-30 ms right after other work and 210-290 ms after three
+// 64 MB in took 25-30 ms right after other work, and up to 290 ms after three
 // idle seconds. Before measuring, a child of a large shape touches and gives
 // back about the memory its work will take, so that its page faults cost
 // what they cost on a machine of its own; below WarmBytesAtLeast it would
