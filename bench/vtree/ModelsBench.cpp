@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +29,6 @@
 #include <unistd.h>
 
 #include "ModelTestees.h"
-#include "platform/rtl/LargePages.h"
 
 namespace {
 
@@ -126,16 +124,13 @@ volatile uint64_t Sink;
 void WarmMachineMemory(TShape Shape) {
     const size_t bytes = size_t(WarmBytesPerRow * Shape.Rows());
     if (bytes < WarmBytesAtLeast) return;
-    const size_t mapped = bytes + LargePageBytes;
-    void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return;
-    const uintptr_t at = (uintptr_t(block) + LargePageBytes - 1) & ~uintptr_t(LargePageBytes - 1);
-    auto* aligned = reinterpret_cast<volatile char*>(at);
-    (void)madvise(const_cast<char*>(aligned), bytes, MADV_HUGEPAGE);
+    (void)madvise(block, bytes, MADV_HUGEPAGE);
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     for (size_t offset = 0; offset < bytes; offset += page)
-        aligned[offset] = 1;
-    munmap(block, mapped);
+        static_cast<char*>(block)[offset] = 1;
+    munmap(block, bytes);
 }
 
 double Timed(const std::function<void()>& Step) {
