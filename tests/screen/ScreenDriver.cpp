@@ -175,9 +175,14 @@ std::string TScreenDriver::OnScreen() {
                  : std::string("none");
     };
     TCustomForm* active = Screen->ActiveForm();
-    return "active window " + describe(QApplication::activeWindow()) + ", modal " +
-           describe(QApplication::activeModalWidget()) + ", focus " + describe(QApplication::focusWidget()) +
-           ", active form " + (active ? std::string(active->Name()) : std::string("none"));
+    std::string shown = "active window " + describe(QApplication::activeWindow()) + ", modal " +
+                        describe(QApplication::activeModalWidget()) + ", focus " +
+                        describe(QApplication::focusWidget()) + ", active form " +
+                        (active ? std::string(active->Name()) : std::string("none"));
+    // A message box's title says little of what went wrong; its text does.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        shown += ", saying \"" + box->text().toStdString() + "\"";
+    return shown;
 }
 
 bool TScreenDriver::Alive(const TCustomForm* Form) {
