@@ -1,10 +1,16 @@
 // The printer's document state, its settings as the dialogs see them, the
 // seam that gives "the printer", and the system's printer: a Qt printer, or
 // a PDF file written beside its target and renamed over it when the
-// document ends.
+// document ends; without any printer, pages are measured as a PDF file's.
 #include "platform/gui/Printers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,6 +18,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/canvas/QtCanvas.h"
@@ -70,7 +79,8 @@ void TPrinter::SetOrientation(TPrinterOrientation Value) {
 
 void TPrinter::SetPaperSize(int Width, int Height) {
     if (Width <= 0 || Height <= 0)
-        throw EPrinter("There is no paper of " + IntToStr(Width) + " x " + IntToStr(Height));
+        throw EPrinter("Бумаги размером "_cp + IntToStr(Width / 100) + " x "_cp + IntToStr(Height / 100) +
+                       " мм не бывает: выберите другой размер бумаги."_cp);
     if (TSize{Width, Height} == Paper()) return;
     CheckPrinting(false);
     FPaper = {Width, Height};
@@ -91,7 +101,7 @@ void TPrinter::SetCopies(int Value) {
 void TPrinter::SetPrinterIndex(int Value) {
     CheckPrinting(false);
     if (Value < -1 || Value >= int(Printers().size()))
-        throw EPrinter("There is no printer number " + IntToStr(Value));
+        throw EPrinter("Принтера с номером "_cp + IntToStr(Value) + " нет в системе."_cp);
     FPrinterIndex = Value;
     DeviceChanged();
 }
@@ -100,7 +110,9 @@ void TPrinter::SetPrinterName(const AnsiString& Name) {
     if (Name.empty()) return SetPrinterIndex(-1);
     std::vector<AnsiString> names = Printers();
     auto found = std::find(names.begin(), names.end(), Name);
-    if (found == names.end()) throw EPrinter("There is no printer named \"" + Name + "\"");
+    if (found == names.end())
+        throw EPrinter("Принтер «"_cp + Name +
+                       "» больше не найден в системе: выберите другой принтер или печать в файл PDF."_cp);
     SetPrinterIndex(int(found - names.begin()));
 }
 
@@ -141,9 +153,67 @@ void TPrinter::ApplyPrintSettings(const TPrintSettings& Settings) {
 // The system's printer
 
 namespace {
-// PDF files have no device of their own; this is the resolution they get.
+// PDF files have no device of their own; this is the resolution they get,
+// and the pages of a machine without printers are measured as theirs.
 constexpr int PdfPixelsPerInch = 600;
 constexpr double HundredthsPerMm = 100;
+
+QByteArray LocalPath(const AnsiString& FileName) {
+    return QFile::encodeName(QtString(FileName));
+}
+
+// What went wrong with a file, as the user can act on it, with the
+// system's own words after it.
+AnsiString FileProblem(int Error) {
+    AnsiString what;
+    switch (Error) {
+    case ENOSPC:
+    case EDQUOT:
+        what = "на диске не хватает места"_cp;
+        break;
+    case EFBIG:
+        what = "файл больше, чем позволено записать"_cp;
+        break;
+    case EACCES:
+    case EPERM:
+        what = "нет прав на запись"_cp;
+        break;
+    case EROFS:
+        what = "диск доступен только для чтения"_cp;
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        what = "папка не найдена"_cp;
+        break;
+    default:
+        what = "ошибка записи"_cp;
+    }
+    return what + " (" + std::strerror(Error) + ")";
+}
+
+// Why a finished PDF file cannot be trusted, or empty when it is whole and
+// on the disk: a writer that ran out of room stops short of the trailer
+// without saying so.
+AnsiString IncompletePdf(const AnsiString& FileName) {
+    int fd = ::open(LocalPath(FileName).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return FileProblem(errno);
+    TScopeGuard closed([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return FileProblem(errno);
+    char tail[32] = {};
+    const off_t at = std::max<off_t>(0, st.st_size - off_t(sizeof tail - 1));
+    const ssize_t n = ::pread(fd, tail, sizeof tail - 1, at);
+    if (n <= 0 || !std::strstr(tail, "%%EOF")) {
+        struct statvfs fs {};
+        const AnsiString folder =
+            ExtractFilePath(FileName).empty() ? AnsiString(".") : ExtractFilePath(FileName);
+        if (::statvfs(LocalPath(folder).constData(), &fs) == 0 && fs.f_bavail == 0)
+            return FileProblem(ENOSPC);
+        return "файл записан не полностью: возможно, на диске не хватает места"_cp;
+    }
+    if (::fsync(fd) != 0) return FileProblem(errno);
+    return {};
+}
 
 class TQtPrinter : public TPrinter {
 public:
@@ -156,7 +226,7 @@ public:
     }
     TPrinterCapabilities Capabilities() override {
         TPrinterCapabilities caps = pcOrientation;
-        if (!ToPdf() && Device().supportsMultipleCopies()) caps |= pcCopies | pcCollation;
+        if (!OnPaper() && Device().supportsMultipleCopies()) caps |= pcCopies | pcCollation;
         return caps;
     }
     std::vector<AnsiString> Printers() const override {
@@ -225,6 +295,12 @@ protected:
 
     void DoBeginDoc() override {
         QPrinter& device = Device();
+        if (!ToPdf() && FOnPaper)
+            throw EPrinter((PrinterName().empty()
+                                ? "В системе нет ни одного принтера."_cp
+                                : "Принтер «"_cp + PrinterName() + "» не найден в системе."_cp) +
+                           " Чтобы напечатать документ, выберите в окне печати файл PDF."_cp);
+        if (ToPdf()) CheckPdfTarget();
         device.setDocName(QtString(Title()));
         device.setCopyCount(Copies());
         device.setCollateCopies(Collate());
@@ -232,31 +308,45 @@ protected:
         FPainter = std::make_unique<QPainter>();
         if (!FPainter->begin(&device)) {
             FPainter.reset();
-            if (ToPdf()) QFile::remove(QtString(PartFile()));
-            throw EPrinter("Cannot print on " + (ToPdf() ? FileName() : PrinterName()));
+            if (ToPdf()) {
+                QFile::remove(QtString(PartFile()));
+                throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»."_cp);
+            }
+            throw EPrinter("Не удалось начать печать на принтере «"_cp + PrinterName() +
+                           "». Проверьте, что принтер включён и доступен, или напечатайте документ в файл "
+                           "PDF."_cp);
         }
         // The document's painter is the canvas's alone.
         FCanvas.SetPainter(FPainter.get(), true);
     }
     void DoNewPage() override {
         FCanvas.EndRun(); // what the canvas holds back belongs to this page
-        if (!Device().newPage()) throw EPrinter("Cannot start a new page");
+        if (!Device().newPage())
+            throw EPrinter("Не удалось начать новую страницу на "_cp +
+                           (ToPdf() ? "файле PDF «"_cp + FileName() : "принтере «"_cp + PrinterName()) +
+                           "»."_cp);
     }
     void DoEndDoc() override {
         FCanvas.SetPainter(nullptr);
         bool written = FPainter->end();
         FPainter.reset();
         if (!ToPdf()) {
-            if (!written) throw EPrinter("Printing on " + PrinterName() + " failed");
+            if (!written)
+                throw EPrinter("Принтер «"_cp + PrinterName() +
+                               "» не принял документ. Проверьте принтер и напечатайте документ ещё раз."_cp);
             return;
         }
-        // Renamed over the target only when whole: a failed document leaves
-        // the file that was there.
-        QString part = QtString(PartFile()), target = QtString(FileName());
-        if (written && (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(part, target))
-            return;
-        QFile::remove(part);
-        throw EPrinter("Cannot write " + FileName());
+        // Renamed over the target only when whole and on the disk: a failed
+        // document leaves the file that was there.
+        AnsiString problem = written ? IncompletePdf(PartFile()) : "файл не удалось дописать"_cp;
+        if (problem.empty() &&
+            ::rename(LocalPath(PartFile()).constData(), LocalPath(FileName()).constData()) != 0)
+            problem = FileProblem(errno);
+        if (problem.empty()) return;
+        QFile::remove(QtString(PartFile()));
+        throw EPrinter("Не удалось записать файл PDF «"_cp + FileName() + "»: "_cp + problem +
+                       ". Прежнее содержимое файла не изменено; освободите место или выберите другую папку и "
+                       "напечатайте документ ещё раз."_cp);
     }
     void DoAbort() override {
         FCanvas.SetPainter(nullptr);
@@ -268,18 +358,41 @@ protected:
 
 private:
     bool ToPdf() const { return !FileName().empty(); }
+    // Pages measured as a PDF file's: into a file, or with no printer there.
+    bool OnPaper() {
+        Device();
+        return ToPdf() || FOnPaper;
+    }
     AnsiString PartFile() const { return FileName() + ".part"; }
+
+    // A file the user may not write is not replaced, and the folder must
+    // take the new one: said before anything is drawn.
+    void CheckPdfTarget() const {
+        QFileInfo target(QtString(FileName()));
+        if (target.exists() && (!target.isWritable() || !(target.permissions() & QFile::WriteOwner)))
+            throw EPrinter("Файл «"_cp + FileName() +
+                           "» защищён от записи, и печать в него невозможна. Снимите защиту с файла или "
+                           "выберите другое имя."_cp);
+        const int fd =
+            ::open(LocalPath(PartFile()).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp + FileProblem(errno) +
+                           ". Выберите другую папку."_cp);
+        ::close(fd);
+    }
 
     // The selected device, made on first need.
     QPrinter& Device() {
         if (FDevice) return *FDevice;
         EnsureGuiApplication();
-        if (ToPdf()) {
+        QPrinterInfo info;
+        if (!ToPdf() && !PrinterName().empty()) info = QPrinterInfo::printerInfo(QtString(PrinterName()));
+        FOnPaper = !ToPdf() && info.isNull();
+        if (ToPdf() || FOnPaper) {
             FDevice = std::make_unique<QPrinter>(QPrinter::HighResolution);
             FDevice->setOutputFormat(QPrinter::PdfFormat);
             FDevice->setResolution(PdfPixelsPerInch);
         } else {
-            QPrinterInfo info = QPrinterInfo::printerInfo(QtString(PrinterName()));
             FDevice = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         }
         // A size that matches a named paper becomes that paper.
@@ -289,12 +402,15 @@ private:
         FDevice->setPageOrientation(Orientation() == TPrinterOrientation::poLandscape
                                         ? QPageLayout::Landscape
                                         : QPageLayout::Portrait);
-        if (ToPdf()) FDevice->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        if (ToPdf() || FOnPaper) FDevice->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         FCanvas.SetPixelsPerInch(FDevice->resolution());
         return *FDevice;
     }
 
     std::unique_ptr<QPrinter> FDevice;
+    // No printer is there: the device measures as a PDF file and prints
+    // nowhere.
+    bool FOnPaper = false;
     std::unique_ptr<QPainter> FPainter;
     TQtCanvas FCanvas;
 };

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <thread>
 
 #include <QAbstractButton>
@@ -258,11 +259,42 @@ std::string PdfText(const AnsiString& File) {
     return text;
 }
 
+// The page count of a PDF file as poppler's pdfinfo reads it; -1 when it
+// cannot be read.
+int PdfPages(const AnsiString& File) {
+    std::string info;
+    if (FILE* pipe = popen(("pdfinfo '" + File + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            info.append(buffer, n);
+        pclose(pipe);
+    }
+    std::smatch m;
+    return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
+}
+
+// The machine has no printer, so printing asks for the PDF file: typed
+// into the file dialog as a user types it, and the report read back.
+void PrintIntoPdf(TScreenDriver& D, const AnsiString& PdfFile, int Pages) {
+    D.WaitFor("the PDF file asked for",
+              [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+    Linger();
+    D.Key("ctrl+a");
+    D.Type(QString::fromStdString(PdfFile));
+    D.Key("Return");
+    D.WaitFor(
+        "the report printed into the PDF file", [&] { return FileExists(PdfFile); }, 60);
+    D.WaitForWindow<TResult_Form>("the results after printing");
+    const std::string text = PdfText(PdfFile);
+    for (const char* expected : {"Smirnova Anna", "ЗАКЛЮЧЕНИЕ", "трудовой мотивации"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in the printed report:\n" << text;
+    EXPECT_EQ(PdfPages(PdfFile), Pages) << "the pages the preview showed";
+}
+
 // "Печать..." in the results: the preview, maximized, paged with a key,
-// its page set-up with a wider top margin, then its print button; the
-// machine has no printer, so printing asks for the PDF file, and the
-// report is read back from it.
-void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& PdfFile) {
+// its page set-up with a wider top margin, then its print button; then
+// Ctrl+P in the results, which prints without the preview.
+void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Folder) {
     D.Click(Results->SpeedButton2);
     auto* preview = D.WaitForWindow<TfrmRVPreview>("the preview");
     TCustomRVPrint* print = D.OnGui<TCustomRVPrint*>([&] { return preview->rvpp->RVPrint(); });
@@ -288,24 +320,22 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Pdf
     D.Key("Tab");
     D.Click(setup->btnOk);
     D.WaitForWindow<TfrmRVPreview>("the preview after the page set-up");
-    D.OnGui([&] { EXPECT_EQ(static_cast<TRVPrint*>(print)->TopMarginMM(), 30); });
-
+    int pages = 0;
+    D.OnGui([&] {
+        EXPECT_EQ(static_cast<TRVPrint*>(print)->TopMarginMM(), 30);
+        pages = print->GetPagesCount();
+    });
     D.Click(preview->SpeedButton5);
-    D.WaitFor("the PDF file asked for",
-              [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
-    Linger();
-    D.Key("Return");
-    D.WaitFor(
-        "the report printed into the PDF file", [&] { return FileExists(PdfFile); }, 60);
-    D.WaitForWindow<TResult_Form>("the results after printing");
-    const std::string text = PdfText(PdfFile);
-    for (const char* expected : {"Smirnova Anna", "ЗАКЛЮЧЕНИЕ", "трудовой мотивации"})
-        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in the printed report:\n" << text;
+    PrintIntoPdf(D, Folder + "report.pdf", pages);
+
+    D.Key("ctrl+p");
+    PrintIntoPdf(D, Folder + "report-2.pdf", pages);
 }
 
 // The testee's results: both tests listed, the chart and the report shown,
 // the report saved as RTF through the save dialog on screen, then printed.
-void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& RtfFile, const AnsiString& PdfFile) {
+void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
+    const AnsiString RtfFile = Folder + "report.rtf";
     D.Key("ctrl+r");
     auto* results = D.WaitForWindow<TResult_Form>("the results");
     D.OnGui([&] {
@@ -321,7 +351,7 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& RtfFile, 
     D.Key("Return");
     D.WaitFor("the report saved", [&] { return FileExists(RtfFile); });
     D.WaitForWindow<TResult_Form>("the results after saving");
-    PrintResults(D, results, PdfFile);
+    PrintResults(D, results, Folder);
     D.Key("Escape");
     MainWindow(D, "after the results");
     D.ChooseMenu(Main, "Тестирование", "Динамика...");
@@ -331,6 +361,11 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& RtfFile, 
             EXPECT_EQ(s->Count(), 2) << "a point a test";
     });
     Linger();
+    D.Click(dynamics->SpeedButton2);
+    auto* preview = D.WaitForWindow<TfrmRVPreview>("the dynamics' preview");
+    D.OnGui([&] { EXPECT_GE(preview->rvpp->RVPrint()->GetPagesCount(), 1); });
+    D.Key("Escape");
+    D.WaitForWindow<TDinamics_Form>("the dynamics after the preview");
     D.Key("Escape");
     MainWindow(D, "after the dynamics");
 }
@@ -437,11 +472,10 @@ void EscapeFromPalette(TScreenDriver& D, TMain_Form* Main) {
 
 TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
     TScreenDriver driver;
-    const AnsiString rtf = Folder.Path() + "report.rtf", pdf = Folder.Path() + "report.pdf";
     const int result = driver.Run(
         [&] {
-            // The file the print command offers first.
-            Printer()->SetFileName(pdf);
+            // What a print into a file leaves on the printer is not the
+            // next test's.
             TScopeGuard reset([] { Printer()->SetFileName(""); });
             return RunLuvora();
         },
@@ -452,7 +486,7 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
             AddTestee(D, main);
             TakeTest(D, main);
             EnterAnswerSheet(D, main);
-            OpenResults(D, main, rtf, pdf);
+            OpenResults(D, main, Folder.Path());
             EnterGroup(D, main);
             OpenGroupResults(D, main);
             DismissDeletion(D, main);

@@ -9,14 +9,13 @@
 
 namespace {
 
-// The layer's current printer as the printout sees it; no canvas when the
-// system has no printer and no file is chosen.
+// The layer's current printer as the printout sees it. Pages never wait
+// for a printer: without one the printer measures its chosen paper.
 class TLayerPrinterDevice : public TRVPrinterDevice {
 public:
     TCanvas* Canvas() override {
         TPrinter* p = Printer();
-        if (!p || (p->FileName().empty() && p->PrinterName().empty())) return nullptr;
-        return p->Canvas();
+        return p ? p->Canvas() : nullptr;
     }
     int PageWidth() override { return Printer()->PageWidth(); }
     int PageHeight() override { return Printer()->PageHeight(); }

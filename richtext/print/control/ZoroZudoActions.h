@@ -268,6 +268,9 @@ protected:
     // AssignSource and FormatPages under the busy cursor, then the soft page
     // breaks to the editor when the panel asks; the page count.
     int FormatFor(TRVPrint& Print, TCustomZoroZudoEdit& Editor);
+    // Tells the user that the pages came out empty, where a beep alone
+    // would leave them guessing.
+    void SayNothingToPrint() const;
 };
 
 class TrvActionPrint : public TrvCustomPrintAction {

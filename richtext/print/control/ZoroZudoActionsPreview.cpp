@@ -3,7 +3,6 @@
 // chooses to print.
 #include "richtext/print/control/ZoroZudoActions.h"
 
-#include "platform/gui/Mask.h"
 #include "richtext/print/control/PreviewRVFrm.h"
 
 TrvActionPrintPreview::TrvActionPrintPreview(TComponent* AOwner) : TrvCustomPrintAction(AOwner) {
@@ -40,7 +39,7 @@ void TrvActionPrintPreview::ExecuteTarget(TObject* Target) {
     TRVPrint& print = use.Print();
     window->actPrint->SetEnabled(printAction != nullptr);
     if (FormatFor(print, *editor) == 0) {
-        Beep();
+        SayNothingToPrint();
         return;
     }
     window->rvpp->SetRVPrint(&print);

@@ -5,6 +5,7 @@
 
 #include "platform/gui/Mask.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/win/MessageBox.h"
 #include "richtext/editor/tables/RVTablePrint.h"
 #include "richtext/engine/lines/DLines.h"
 #include "richtext/engine/view/ZoroZudo.h"
@@ -170,6 +171,19 @@ int TrvCustomPrintAction::FormatFor(TRVPrint& Print, TCustomZoroZudoEdit& Editor
     return Print.GetPagesCount();
 }
 
+void TrvCustomPrintAction::SayNothingToPrint() const {
+    const TRVALanguageInfo& language = ControlPanel().LanguageInfo();
+    const bool russian = language.Charset == RUSSIAN_CHARSET;
+    const AnsiString text =
+        russian
+            ? "Печатать нечего: в документе не вышло ни одной страницы. Документ пуст, или поля страницы "
+              "не оставляют места для текста: уменьшите их в параметрах страницы."_cp
+            : "There is nothing to print: the document gave no page. It is empty, or the page margins leave "
+              "no room for text: make them smaller in the page setup.";
+    const AnsiString& hint = language.Text(31);
+    MessageBox(text, hint.substr(0, hint.find('|')), MB_OK | MB_ICONINFORMATION);
+}
+
 // ---------------------------------------------------------------- TrvActionPrint
 
 TrvActionPrint::TrvActionPrint(TComponent* AOwner) : TrvCustomPrintAction(AOwner) {
@@ -186,7 +200,7 @@ void TrvActionPrint::ExecuteTarget(TObject* Target) {
 
 void TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
     if (FormatFor(Print, Editor) == 0) {
-        Beep();
+        SayNothingToPrint();
         return;
     }
     TPrintDialog dialog(nullptr);
@@ -225,7 +239,7 @@ void TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
         TScopeGuard release([&] { Print.Clear(); });
         Print.AssignSource(*view.RVData());
         if (Print.FormatPages() == 0) {
-            Beep();
+            SayNothingToPrint();
             break;
         }
         Print.Print(Title, copies, collate);

@@ -4,16 +4,21 @@
 // behind the seam.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "support/PrintQueue.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -205,6 +210,67 @@ TEST_F(PdfPrinterTest, AnAbortedOrFailedDocumentLeavesTheFileThatWasThere) {
     EXPECT_FALSE(P->Printing());
 }
 
+// A print into a file that exists keeps the old file whole until the new
+// one is complete and on the disk, and says in Russian what went wrong.
+TEST_F(PdfPrinterTest, AFailedPrintOverAFileKeepsTheOldFileAndSaysWhy) {
+    const std::string old(17930, 'x');
+    struct TCase {
+        const char* Name;
+        std::function<void()> Break;
+        std::function<void()> Mend;
+        AnsiString Reason;
+        bool Throws;
+    };
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    sighandler_t oldHandler = nullptr;
+    const TCase cases[] = {
+        // Writes past the limit fail as on a full disk; the writer stops
+        // short of the PDF's trailer without saying so.
+        {"the disk fills up",
+         [&] {
+             oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = saved;
+             small.rlim_cur = 4096;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] {
+             setrlimit(RLIMIT_FSIZE, &saved);
+             std::signal(SIGXFSZ, oldHandler);
+         },
+         "Прежнее содержимое файла не изменено"_cp, true},
+        {"the file is read-only",
+         [&] { std::filesystem::permissions(Pdf, std::filesystem::perms::owner_read); },
+         [&] { std::filesystem::permissions(Pdf, std::filesystem::perms::owner_all); },
+         "защищён от записи"_cp, true},
+        {"nothing is wrong", [] {}, [] {}, "", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ofstream(Pdf, std::ios::binary) << old;
+        c.Break();
+        AnsiString message;
+        try {
+            PrintOnePage("A report that does not fit");
+        } catch (const EPrinter& e) {
+            message = e.Message;
+        }
+        c.Mend();
+        EXPECT_FALSE(P->Printing());
+        EXPECT_FALSE(std::filesystem::exists(Pdf + ".part"));
+        if (!c.Throws) {
+            EXPECT_EQ(message, "");
+            EXPECT_NE(Output("pdftotext '" + Pdf + "' -").find("A report that does not fit"),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_NE(message.find(AnsiString(Pdf)), AnsiString::npos) << message;
+        EXPECT_NE(message.find(c.Reason), AnsiString::npos) << message;
+        std::ifstream in(Pdf, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    }
+}
+
 TEST_F(PdfPrinterTest, ThePrinterCanvasMeasuresInTheDevicesPixels) {
     TBitmap screen(1, 1);
     for (TCanvas* c : {screen.Canvas(), P->Canvas()}) {
@@ -259,6 +325,56 @@ TEST(PrinterTest, ADocumentCanBePrintedOnAPrinterOrIntoAFile) {
     }
     // The system's print dialog offers a PDF file, printers or none.
     EXPECT_TRUE(Printer()->CanPrint());
+}
+
+// Without a printer the system's printer still measures its paper, as a
+// PDF file would get it, so pages can be made and previewed; a document
+// then needs a file.
+TEST(PrinterTest, WithoutAPrinterTheSystemsPrinterMeasuresItsPaper) {
+    TPrinter* p = Printer();
+    if (!p->Printers().empty()) GTEST_SKIP() << "this machine has a printer";
+    ASSERT_TRUE(p->FileName().empty());
+    EXPECT_EQ(p->PrinterName(), "");
+    ASSERT_NE(p->Canvas(), nullptr);
+    EXPECT_EQ(p->PixelsPerInchX(), 600);
+    EXPECT_NEAR(p->PhysicalWidth(), 4961, 4) << "A4 at 600 dpi";
+    EXPECT_EQ(p->PageWidth(), p->PhysicalWidth());
+    EXPECT_GT(p->Canvas()->TextWidth("report"), 0);
+    const TPrintSettings saved = p->PrintSettings();
+    p->SetOrientation(TPrinterOrientation::poLandscape);
+    EXPECT_NEAR(p->PhysicalWidth(), 7016, 4);
+    p->ApplyPrintSettings(saved);
+    try {
+        p->BeginDoc();
+        ADD_FAILURE() << "a document began on no printer";
+    } catch (const EPrinter& e) {
+        EXPECT_NE(e.Message.find("нет ни одного принтера"_cp), AnsiString::npos) << e.Message;
+    }
+    EXPECT_FALSE(p->Printing());
+}
+
+// A printer of the print system: its queue takes the document, and what
+// the queue writes holds both pages.
+TEST(PrinterQueueTest, ADocumentPrintedOnAPrinterComesOutWhole) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* p = Printer();
+    ASSERT_EQ(p->Printers(), std::vector<AnsiString>{TPrintQueue::Name})
+        << "this process asked another print scheduler first";
+    EXPECT_EQ(p->PrinterName(), TPrintQueue::Name);
+    EXPECT_GT(p->PageWidth(), 0);
+    p->SetTitle("Motivation report");
+    p->BeginDoc();
+    p->Canvas()->TextOut(300, 300, "Page one of the report");
+    p->NewPage();
+    p->Canvas()->TextOut(300, 300, "Page two of the report");
+    p->EndDoc();
+    const std::string job = queue.WaitForJob();
+    ASSERT_EQ(job.rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
+    const std::string text = Output("pdftotext '" + queue.JobFile() + "' -");
+    EXPECT_NE(text.find("Page one of the report"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page two of the report"), std::string::npos) << text;
+    EXPECT_NE(Output("pdfinfo '" + queue.JobFile() + "'").find("Pages:           2\n"), std::string::npos);
 }
 
 TEST(PrinterTest, TheRecordingPrinterStandsInForThePrinterAndKeepsItsPages) {

@@ -1,15 +1,34 @@
 // The print-preview action: the preview window over the editor's pages,
 // printing from it, its page set-up, an empty document, another window
-// class, and Ctrl+P in a report window that holds both print actions.
+// class, Ctrl+P in a report window that holds both print actions, and the
+// whole road on the system's own printer.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
 
 #include "ActionTesting.h"
 #include "DialogTesting.h"
 #include "platform/gui/Mask.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/print/control/PageSetupRVFrm.h"
 #include "richtext/print/control/PreviewRVFrm.h"
+#include "support/PrintQueue.h"
+#include "support/TestSupport.h"
 
 namespace {
+
+// What a command prints on its standard output.
+std::string ShellOutput(const std::string& Command) {
+    std::string out;
+    FILE* pipe = popen((Command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
 
 class PreviewAction : public ActionTest {
 protected:
@@ -98,13 +117,15 @@ TEST_F(PreviewAction, PrintInThePreviewPrintsThroughThePrintAction) {
     }
 }
 
-TEST_F(PreviewAction, AnEmptyDocumentBeepsAndShowsNoWindow) {
+TEST_F(PreviewAction, AnEmptyDocumentIsSaidAndShowsNoWindow) {
     TActionWindow w(0);
+    w.Panel->SetLanguage("Russian");
     auto* action = w.Add<TrvActionPrintPreview>();
-    int beeps = BeepCount();
     action->ExecuteTarget(w.Editor);
-    EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_TRUE(Dialogs.Log.empty());
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Печать"_cp);
+    EXPECT_EQ(Boxes.Log[0].Text.rfind("Печатать нечего"_cp, 0), 0u) << Boxes.Log[0].Text;
 }
 
 TEST_F(PreviewAction, AnotherPreviewWindowIsMadeByItsFactory) {
@@ -188,6 +209,90 @@ TEST_F(PreviewAction, CtrlPInAReportWindowRunsTheOneEnabledAction) {
     ASSERT_EQ(Dialogs.Log.size(), 1u);
     EXPECT_EQ(Dialogs.Log[0].FormName, "frmRVPreview");
     EXPECT_TRUE(Dialogs.DialogLog.empty());
+}
+
+// The system's printer on this machine, as a user meets it: pages in the
+// preview whether or not a printer is there, and printing from the preview
+// through the system's print dialog, which asks for a PDF file where there
+// is no printer.
+TEST_F(PreviewAction, OnTheSystemsPrinterThePreviewShowsPagesAndPrintsIntoAChosenPdf) {
+    if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    TPrinter* recording = SetPrinter(nullptr);
+    TPrinter* system = ::Printer();
+    const TPrintSettings saved = system->PrintSettings();
+    TScopeGuard restored([&] {
+        system->ApplyPrintSettings(saved);
+        SetPrinter(recording);
+    });
+    if (!system->Printers().empty())
+        GTEST_SKIP() << "this machine has a printer: the print queue test covers it";
+    TTempFolder folder;
+    const std::string pdf = folder.Path() + "report.pdf";
+
+    TActionWindow w(200);
+    w.Panel->SetLanguage("Russian");
+    auto* action = w.Add<TrvActionPrintPreview>();
+    w.Add<TrvActionPrint>()->Title = "Report";
+    action->UpdateTarget(w.Editor);
+    EXPECT_TRUE(action->Enabled());
+    int previewed = 0;
+    Dialogs.Answers.push_back(Play<TfrmRVPreview>(
+        [&](TfrmRVPreview& window) {
+            previewed = window.rvpp->RVPrint()->GetPagesCount();
+            EXPECT_TRUE(window.actPrint->Enabled());
+        },
+        mrOk));
+    // The print dialog as the system shows it; without a printer it asks
+    // for the file through a save dialog of its own.
+    Dialogs.DialogAnswers.push_back([](TCommonDialog* Dialog) { return Dialog->ShowOnScreen(); });
+    Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(pdf));
+    action->ExecuteTarget(w.Editor);
+
+    ASSERT_GE(previewed, 2);
+    ASSERT_EQ(Dialogs.DialogLog.size(), 2u);
+    EXPECT_EQ(Dialogs.DialogLog[0].Title, "Печать в файл PDF"_cp);
+    EXPECT_TRUE(Boxes.Log.empty()) << Boxes.Log.front().Text;
+    const std::string text = ShellOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Paragraph 1 of the report"), std::string::npos);
+    EXPECT_NE(text.find("Paragraph 200 of the report"), std::string::npos);
+    const std::string info = ShellOutput("pdfinfo '" + pdf + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(previewed) + "\n")))
+        << previewed << " pages previewed\n"
+        << info;
+}
+
+// With a printer, the preview's print button prints on it: the queue's
+// file holds the report's pages.
+TEST_F(PreviewAction, OnAPrinterOfThePrintSystemThePreviewPrintsThere) {
+    if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* recording = SetPrinter(nullptr);
+    TScopeGuard restored([&] { SetPrinter(recording); });
+    ASSERT_EQ(::Printer()->PrinterName(), TPrintQueue::Name)
+        << "this process asked another print scheduler first";
+
+    TActionWindow w(200);
+    w.Panel->SetLanguage("Russian");
+    auto* action = w.Add<TrvActionPrintPreview>();
+    w.Add<TrvActionPrint>()->Title = "Report";
+    int previewed = 0;
+    Dialogs.Answers.push_back(Play<TfrmRVPreview>(
+        [&](TfrmRVPreview& window) { previewed = window.rvpp->RVPrint()->GetPagesCount(); }, mrOk));
+    Dialogs.DialogAnswers.push_back([](TCommonDialog* Dialog) {
+        EXPECT_EQ(static_cast<TPrintDialog*>(Dialog)->Settings.PrinterName, TPrintQueue::Name);
+        return true;
+    });
+    action->ExecuteTarget(w.Editor);
+
+    ASSERT_GE(previewed, 2);
+    EXPECT_TRUE(Boxes.Log.empty()) << Boxes.Log.front().Text;
+    ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
+    const std::string text = ShellOutput("pdftotext -layout '" + queue.JobFile() + "' -");
+    EXPECT_NE(text.find("Paragraph 1 of the report"), std::string::npos);
+    EXPECT_NE(text.find("Paragraph 200 of the report"), std::string::npos);
+    const std::string info = ShellOutput("pdfinfo '" + queue.JobFile() + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(previewed) + "\n"))) << info;
 }
 
 } // namespace

@@ -232,14 +232,15 @@ TEST_F(PrintAction, TheSelectionIsPrintedAloneWithItsOwnText) {
     EXPECT_TRUE(Drawn(Printer.Pages[0], "Paragraph 1 of the report").empty());
 }
 
-TEST_F(PrintAction, AnEmptyDocumentBeepsAndAsksNothing) {
+TEST_F(PrintAction, AnEmptyDocumentIsSaidAndAsksNothing) {
     TActionWindow w(0);
     auto* action = w.Add<TrvActionPrint>();
-    int beeps = BeepCount();
     action->ExecuteTarget(w.Editor);
-    EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_TRUE(Dialogs.DialogLog.empty());
     EXPECT_TRUE(Printer.Log.empty());
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Print");
+    EXPECT_EQ(Boxes.Log[0].Text.rfind("There is nothing to print", 0), 0u) << Boxes.Log[0].Text;
 }
 
 TEST_F(PrintAction, ThePrintComponentIsThePanelsThenTheFirstOfTheWindowThenOneMadeForTheRun) {

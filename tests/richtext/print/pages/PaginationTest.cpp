@@ -135,12 +135,12 @@ TEST_F(PrintoutTest, MarginsThatLeaveNoRoomAreRefusedNamingTheMargin) {
     EXPECT_EQ(Print.LeftMarginMM(), 160);
 }
 
-TEST_F(PrintoutTest, WithoutAPrinterNothingIsFormatted) {
+TEST_F(PrintoutTest, WithoutAPrinterThePagesAreMadeForThePaper) {
+    Lines(150);
+    const int pages = Format();
     Printer.Names.clear();
-    Lines(3);
-    EXPECT_EQ(Format(), 0);
-    EXPECT_FALSE(Print.HasPrinterCanvas());
-    EXPECT_EQ(Data().DrawItems.Count(), 0);
+    EXPECT_EQ(Format(), pages);
+    EXPECT_TRUE(Print.HasPrinterCanvas());
 }
 
 // ---------------------------------------------------------------- page starts

@@ -1,0 +1,39 @@
+// A print scheduler of a test's own with one queue that writes each job's
+// document into a file, so that printing on a real printer is read back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "support/TestSupport.h"
+
+// Starts the scheduler on a socket in a temporary folder and points this
+// process's print clients at it (CUPS_SERVER) while it lives. The client
+// library keeps the first scheduler it talks to, so a process starts one
+// before it asks anything of the print system. When the machine cannot run
+// one, Problem() says why.
+class TPrintQueue {
+public:
+    TPrintQueue();
+    ~TPrintQueue();
+    TPrintQueue(const TPrintQueue&) = delete;
+    TPrintQueue& operator=(const TPrintQueue&) = delete;
+
+    static constexpr const char* Name = "LuvoraPdf";
+    // Empty when the queue takes jobs.
+    const std::string& Problem() const { return FProblem; }
+    // The document of the job sent last, once the queue has written it;
+    // empty when none came within Seconds.
+    std::string WaitForJob(int Seconds = 30) const;
+    // Where the queue writes its jobs.
+    std::string JobFile() const { return FFolder.Path() + "out/job.pdf"; }
+
+private:
+    bool Start();
+    TTempFolder FFolder;
+    std::string FProblem;
+    pid_t FScheduler = -1;
+    std::unique_ptr<TEnvironmentValue> FServer;
+};
