@@ -75,6 +75,9 @@ SAMPLES = {
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',
     'not_rtf.txt': 'Просто текст'.encode('cp1251'),
     'empty.rtf': b'',
+    # A document without text as the writer saves it: tables, page, no paragraph.
+    'empty_document.rtf': doc(r'\landscape\paperw16838\paperh11906\margl1134\margr1134\margt1134'
+                              r'\margb1134' '\r\n' r'\uc1'),
 }
 
 

@@ -1,5 +1,8 @@
 // The table's RTF writer: its colours, then row by row the row and cell
 // definitions, nested tables in place, and the cells' documents.
+#include <algorithm>
+
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTable_p.h"
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -22,6 +25,17 @@ void AddBorderColors(TRVColorList& Colors, TRVTableBorderStyle Style, TColor Col
         Colors.AddUniqueColor(LightColor);
         break;
     }
+}
+
+// What the screen's boundaries are stretched by on the page: a table of a
+// per cent of the width fills that per cent of the page's text (of its
+// stretched cell when nested), an automatic one shrinks to fit, a fixed one
+// keeps its width. Without a page in the header the screen's widths stay.
+double RtfPageScale(int BestWidth, int Level, double ScreenWidth, const TRVRTFTables& Tables) {
+    if (Tables.PageTextWidth <= 0 || ScreenWidth <= 0 || BestWidth > 0) return 1;
+    if (Level > 0) return BestWidth < 0 ? Tables.TableScale : std::min(1.0, Tables.TableScale);
+    if (BestWidth < 0) return Tables.PageTextWidth * (-BestWidth / 100.0) / ScreenWidth;
+    return std::min(1.0, Tables.PageTextWidth / ScreenWidth);
 }
 
 } // namespace
@@ -84,16 +98,22 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
     auto T = [&](double X) { return IntToStr(int(Round(X * f))); };
     auto H = [&](double X) { return IntToStr(int(Round(X * f / 2))); };
     int n = ColCount(), m = RowCount();
-    // Column boundaries of the screen layout; evenly over 600 pixels when
-    // the table could not be laid out (no canvas to measure on).
-    auto boundary = [&](int Col) -> AnsiString {
+    // Column boundaries of the screen layout in twips; evenly over 600
+    // pixels when the table could not be laid out (no canvas to measure on).
+    auto screenBoundary = [&](int Col) {
         const auto& left = FormatInfo.ColLeftList;
         const auto& width = FormatInfo.ColWidthList;
         double right = std::size_t(Col) < left.size() && std::size_t(Col) < width.size()
                            ? double(left[std::size_t(Col)]) + width[std::size_t(Col)]
                            : 600.0 * (Col + 1) / n;
-        return IntToStr(int(Round(right * f + CellHSpacing * f / 2)));
+        return right * f + CellHSpacing * f / 2;
     };
+    const double scale = RtfPageScale(BestWidth, Level, screenBoundary(n - 1), Tables);
+    auto boundary = [&](int Col) { return IntToStr(int(Round(screenBoundary(Col) * scale))); };
+    // The cells' documents are written inside the stretched cells.
+    const double outerScale = Tables.TableScale;
+    Tables.TableScale = scale;
+    TScopeGuard restoreScale([&] { Tables.TableScale = outerScale; });
     AnsiString nest = Level > 0 ? "nest" : "";
     AnsiString itap = IntToStr(Level + 1);
     AnsiString align;

@@ -2,7 +2,9 @@
 // conversions, and their RVF lines.
 #include "richtext/engine/document/RVDocParams.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "richtext/engine/text/RVFuncs.h"
 
@@ -101,6 +103,18 @@ int TRVDocParameters::ToTwips(double Value) const {
 
 double TRVDocParameters::FromTwips(int Twips) const {
     return UnitsPerInch(Units) * Twips / 1440;
+}
+
+void TRVDocParameters::GetPaperTwips(int& Width, int& Height) const {
+    Width = ToTwips(PageWidth);
+    Height = ToTwips(PageHeight);
+    if (Orientation == poLandscape && Width < Height) std::swap(Width, Height);
+}
+
+int TRVDocParameters::GetTextWidthTwips() const {
+    int width, height;
+    GetPaperTwips(width, height);
+    return std::max(0, width - ToTwips(LeftMargin) - ToTwips(RightMargin));
 }
 
 void TRVDocParameters::WriteDocParametersRvf(TStream& Stream) const {

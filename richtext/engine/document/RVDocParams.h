@@ -41,6 +41,12 @@ public:
     bool FooterYStored() const;
     int ToTwips(double Value) const;
     double FromTwips(int Twips) const;
+    // The paper in twips as it lies: landscape puts the longer side across,
+    // whichever way round the sizes were given.
+    void GetPaperTwips(int& Width, int& Height) const;
+    // Twips across the text: the paper's width less both margins; 0 when
+    // the margins leave nothing.
+    int GetTextWidthTwips() const;
 
     // One "name=value" line per stored property.
     void WriteDocParametersRvf(TStream& Stream) const;

@@ -10,6 +10,7 @@
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "richtext/import/rtf/RVRTFImport.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,8 +34,31 @@ TEST_F(RVRtfWriterTest, OneParagraphIsAWholeDocument) {
     EXPECT_EQ(SaveRtfString(Data), Doc(Para("\\plain \\f0\\lang1049\\fs20 abc")));
 }
 
-TEST_F(RVRtfWriterTest, AnEmptyDocumentWritesNothing) {
-    EXPECT_EQ(SaveRtfString(Data), "");
+// A saved empty document is a file any reader opens; an empty selection
+// copies nothing, so the clipboard gets no empty RTF.
+TEST_F(RVRtfWriterTest, AnEmptyDocumentIsRtfWithoutText) {
+    const std::string empty = ArialHeader() + "\r\n\\uc1}";
+    EXPECT_EQ(SaveRtfString(Data), empty);
+    TRVRTFReadResult read = ReadRtfDocument(SaveRtfString(Data));
+    EXPECT_EQ(read.Code, rtf_ec_OK);
+    ASSERT_TRUE(read.Document);
+    EXPECT_EQ(CheckRTFDocumentInvariants(*read.Document), "");
+    std::string text;
+    for (int i = 0; i < read.Document->ItemCount(); ++i)
+        text += read.Document->GetItemText(i);
+    EXPECT_EQ(text, "");
+
+    TSelectionData data(Style.get());
+    data.AddTextItem("abc", 0, 0);
+    EXPECT_EQ(SaveRtfString(data, true), "");
+    TTempFolder folder;
+    const std::string name = folder.Path() + "empty.rtf";
+    for (TCustomRVData* document : {static_cast<TCustomRVData*>(&Data), static_cast<TCustomRVData*>(&data)}) {
+        ASSERT_TRUE(document->SaveRtfFile(name, true, clWindow));
+        EXPECT_EQ(ReadFileBytes(name), empty);
+    }
+    ASSERT_TRUE(Data.SaveRtfFile(name, false, clWindow));
+    EXPECT_EQ(ReadFileBytes(name), empty);
 }
 
 TEST_F(RVRtfWriterTest, ParagraphPropertiesAreWrittenWhenTheyChange) {
@@ -517,6 +541,43 @@ TEST_F(RVRtfWriterTest, DocumentParametersAreThePageWords) {
         SaveRtfString(Data).find("\\landscape\\paperw16838\\paperh11906\\margl1134\\margr1134\\margt1134"
                                  "\\margb1134\\headery567\\viewscale75\\viewzk2\\margmirror\r\n"),
         std::string::npos);
+}
+
+// The paper lies as the orientation says, however its sizes were given,
+// and the text's width is what the margins leave of it.
+TEST_F(RVRtfWriterTest, ThePageWordsGiveThePaperAsItLies) {
+    struct TCase {
+        const char* Name;
+        TPrinterOrientation Orientation;
+        double Width, Height, Margin; // millimetres
+        const char* Words;
+        int TextWidth;
+    };
+    const TCase cases[] = {
+        {"A4", poPortrait, 210, 297, 20, "\\paperw11906\\paperh16838\\margl1134\\margr1134", 9638},
+        {"landscape given across", poLandscape, 297, 210, 20,
+         "\\landscape\\paperw16838\\paperh11906\\margl1134\\margr1134", 14570},
+        {"landscape given upright", poLandscape, 210, 297, 20,
+         "\\landscape\\paperw16838\\paperh11906\\margl1134\\margr1134", 14570},
+        {"margins wider than the paper", poPortrait, 210, 297, 110,
+         "\\paperw11906\\paperh16838\\margl6236\\margr6236", 0},
+    };
+    Data.RTFOptions |= rvrtfSaveDocParameters;
+    Data.AddTextItem("a", 0, 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVDocParameters& params = *Data.GetDocParameters(true);
+        params.Units = rvuMillimeters;
+        params.Orientation = c.Orientation;
+        params.PageWidth = c.Width;
+        params.PageHeight = c.Height;
+        params.LeftMargin = params.RightMargin = c.Margin;
+        EXPECT_NE(SaveRtfString(Data).find(std::string("\\deflangfe1049") + c.Words), std::string::npos)
+            << SaveRtfString(Data).substr(0, 200);
+        EXPECT_EQ(params.GetTextWidthTwips(), c.TextWidth);
+    }
+    // The A4 the writer gives a document without parameters.
+    EXPECT_EQ(TRVDocParameters().GetTextWidthTwips(), 11906 - 2 * 1800);
 }
 
 TEST_F(RVRtfWriterTest, FontNamesAreEscapedInTheFontTable) {

@@ -395,7 +395,10 @@ void TRVNoteReferenceItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCust
 void TRVDocParameters::WriteDocParametersRtf(TStream& Stream) const {
     AnsiString rtf;
     if (Orientation == poLandscape) rtf += "\\landscape";
-    rtf += "\\paperw" + IntToStr(ToTwips(PageWidth)) + "\\paperh" + IntToStr(ToTwips(PageHeight));
+    // Readers take the paper as given and only note the orientation.
+    int width, height;
+    GetPaperTwips(width, height);
+    rtf += "\\paperw" + IntToStr(width) + "\\paperh" + IntToStr(height);
     rtf += "\\margl" + IntToStr(ToTwips(LeftMargin)) + "\\margr" + IntToStr(ToTwips(RightMargin));
     rtf += "\\margt" + IntToStr(ToTwips(TopMargin)) + "\\margb" + IntToStr(ToTwips(BottomMargin));
     if (HeaderYStored()) rtf += "\\headery" + IntToStr(ToTwips(HeaderY));

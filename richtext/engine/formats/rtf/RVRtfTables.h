@@ -45,6 +45,12 @@ struct TRVRTFTables {
     // Set by an item that closed the current paragraph itself (a table's
     // last row): the next paragraph starts without "\par ".
     bool ParagraphClosed = false;
+    // Twips across the page's text when the header gives the page; 0 when
+    // it gives none and tables keep their widths on screen.
+    int PageTextWidth = 0;
+    // What the table being written stretches its screen widths by: the
+    // tables in its cells take their per cent of the stretched cells.
+    double TableScale = 1;
 
     int Twips(double Pixels) const { return int(Round(Pixels * TwipsPerPixel)); }
     // The colour's number; -1 when it is not in the table.

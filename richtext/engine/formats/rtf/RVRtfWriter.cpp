@@ -397,10 +397,13 @@ void TRtfDocWriter::WriteHeader(TColor) {
     if (FindFirstFootnoteInData(&Data))
         Write("\\fet2{\\*\\ftnsep\\pard\\plain\\chftnsep }{\\*\\ftnsepc\\pard\\plain\\chftnsepc}");
     if (Options & rvrtfSaveDocParameters) {
-        if (TRVDocParameters* params = Data.GetDocParameters(false))
+        if (TRVDocParameters* params = Data.GetDocParameters(false)) {
             params->WriteDocParametersRtf(Stream);
-        else
+            Tables.PageTextWidth = params->GetTextWidthTwips();
+        } else {
             WriteTextLine(Stream, "\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440");
+            Tables.PageTextWidth = TRVDocParameters().GetTextWidthTwips();
+        }
     }
     WriteFontTable();
     WriteColorTable();
@@ -616,6 +619,40 @@ void TCustomRVData::FillRtfTables(TRVRTFTables& Tables, bool AddStyles) {
 
 // ---------------------------------------------------------------- saving
 
+namespace {
+
+// The header and the word that opens the text.
+void StartRtfDocument(TCustomRVData& Data, TRtfDocWriter& Writer, TStream& Stream, TColor Color) {
+    Writer.WriteHeader(Color);
+    WriteText(Stream, Data.GetRTFOptions() & rvrtfDuplicateUnicode ? "\\uc1" : "\\uc0");
+}
+
+void BuildRtfTables(TCustomRVData& Data, TRtfDocWriter& Writer, TRVRTFTables& Tables, TColor Color) {
+    Tables.TwipsPerPixel = 1440.0 / GetScreenPixelsPerInchY();
+    Writer.BuildFontTable();
+    Data.FillRtfTables(Tables, true);
+    if (Color != clWindow) Tables.ColorList.AddUniqueColor(Color);
+}
+
+// A document without text is still a file readers open: the header and the
+// closing brace.
+bool SaveEmptyRtf(TCustomRVData& Data, TStream& Stream, const AnsiString& Path, TColor Color,
+                  bool WithCheckpoint) {
+    try {
+        TRVRTFTables tables;
+        TRtfDocWriter writer(Data, Stream, Path, 0, tables);
+        BuildRtfTables(Data, writer, tables, Color);
+        StartRtfDocument(Data, writer, Stream, Color);
+        if (WithCheckpoint && Data.PendingCheckpoint) writer.WriteBookmark(*Data.PendingCheckpoint);
+        WriteText(Stream, "}");
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TCustomRVData::SaveRtf(TStream& Stream, const AnsiString& Path, bool SelectionOnly, int Level,
                             TColor Color, TRVRTFTables* Tables, bool CompleteDocument) {
     if (SelectionOnly)
@@ -624,8 +661,12 @@ bool TCustomRVData::SaveRtf(TStream& Stream, const AnsiString& Path, bool Select
     int startNo, startOffs, endNo, endOffs;
     bool partial;
     GetSaveRange(SelectionOnly, startNo, startOffs, endNo, endOffs, partial);
-    if (partial || startNo < 0 || startNo > endNo) return true;
     bool top = Level == 0 && CompleteDocument;
+    if (partial || startNo < 0 || startNo > endNo) {
+        // An empty selection copies nothing; an empty document is still RTF.
+        if (top && !SelectionOnly) return SaveEmptyRtf(*this, Stream, Path, Color, true);
+        return true;
+    }
     std::unique_ptr<TRVRTFTables> own;
     if (top || !Tables) {
         own = std::make_unique<TRVRTFTables>();
@@ -633,15 +674,9 @@ bool TCustomRVData::SaveRtf(TStream& Stream, const AnsiString& Path, bool Select
     }
     try {
         TRtfDocWriter writer(*this, Stream, Path, Level, *Tables);
-        if (own) {
-            Tables->TwipsPerPixel = 1440.0 / GetScreenPixelsPerInchY();
-            writer.BuildFontTable();
-            FillRtfTables(*Tables, true);
-            if (Color != clWindow) Tables->ColorList.AddUniqueColor(Color);
-        }
+        if (own) BuildRtfTables(*this, writer, *Tables, Color);
         if (top) {
-            writer.WriteHeader(Color);
-            WriteText(Stream, GetRTFOptions() & rvrtfDuplicateUnicode ? "\\uc1" : "\\uc0");
+            StartRtfDocument(*this, writer, Stream, Color);
             if (SelectionOnly) writer.WriteSelectionListParagraph(startNo);
         }
         for (int i = startNo; i <= endNo; ++i)
@@ -664,7 +699,10 @@ bool TCustomRVData::SaveRtf(TStream& Stream, const AnsiString& Path, bool Select
 bool TCustomRVData::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly, TColor Color) {
     try {
         TRVSaveFileStream file(FileName);
-        if (!SaveRtf(file, ExtractFilePath(FileName), SelectionOnly, 0, Color, nullptr, true)) return false;
+        AnsiString path = ExtractFilePath(FileName);
+        if (!SaveRtf(file, path, SelectionOnly, 0, Color, nullptr, true)) return false;
+        // A file is RTF even when the selection held nothing to write.
+        if (file.Position() == 0 && !SaveEmptyRtf(*this, file, path, Color, false)) return false;
         file.Commit();
         return true;
     } catch (...) {

@@ -1,12 +1,15 @@
-// A table with merged cells and borders saved as RTF and opened by
-// LibreOffice: its HTML export shows the same grid of texts. Runs when
-// LibreOffice is installed (libreoffice-writer-nogui); skipped otherwise.
+// Tables saved as RTF and opened by LibreOffice: merged cells and borders
+// come back as the same grid of texts, and a full-width table on a page
+// with margins prints inside them. Runs when LibreOffice is installed
+// (libreoffice-writer-nogui; pdftotext from poppler-utils for the page);
+// skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <regex>
 
 #include "TableTestData.h"
+#include "richtext/engine/document/RVDocParams.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,7 +38,83 @@ std::vector<std::vector<std::string>> HtmlGrid(const std::string& Html) {
     return grid;
 }
 
+// Converts Name in Folder by LibreOffice into Filter's format, with a
+// profile of the test's own (Profile) kept in the build tree: making one
+// takes most of the time, and tests running at once must not share one.
+void ConvertByLibreOffice(const std::string& Folder, const std::string& Name, const std::string& Filter,
+                          const std::string& Profile) {
+    const char* binary = std::getenv("LUVORA_BINARY_DIR");
+    std::string profile = binary ? std::string(binary) + "/" + Profile : Folder + "profile";
+    std::string command = "cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" +
+                          profile + " --headless --convert-to " + Filter + " --outdir '" + Folder + "' " +
+                          Name + " >convert.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder + "convert.log");
+}
+
+// A host whose RTF carries its page.
+class TPageRtfHost : public TTableHost {
+public:
+    using TTableHost::TTableHost;
+    TRVRTFOptions GetRTFOptions() const override { return RVDefaultRTFOptions | rvrtfSaveDocParameters; }
+};
+
 } // namespace
+
+// A4 with 20 mm margins and a table across the whole width, five columns,
+// the last one full of words: LibreOffice prints every word between the
+// margins (56.7 pt from each edge of the 595.3 pt wide page).
+TEST(RVTableLibreOffice, AFullWidthTableStaysInsideTheMargins) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    if (!HasProgram("pdftotext")) GTEST_SKIP() << "pdftotext is missing: apt-get install poppler-utils";
+    TTempFolder folder;
+    std::unique_ptr<TRVStyle> style = MakeLayoutStyle();
+    TFixedMetricsCanvas canvas;
+    TPageRtfHost host(style.get(), &canvas);
+    host.Width = 737; // the screen width the report's tables had in the files
+    TRVDocParameters& page = *host.GetDocParameters(true);
+    page.Units = rvuMillimeters;
+    page.PageWidth = 210;
+    page.PageHeight = 297;
+    page.LeftMargin = page.RightMargin = page.TopMargin = page.BottomMargin = 20;
+    auto owned = std::make_unique<TRVTableItemInfo>(3, 5, &host);
+    TRVTableItemInfo& table = *owned;
+    host.AddItem("", std::move(owned));
+    table.BestWidth = -100;
+    table.BorderWidth = 1;
+    table.BorderStyle = rvtbColor;
+    table.BorderColor = clBlack;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c)
+            SetCellText(table, r, c, "Scale" + IntToStr(r * 5 + c));
+        SetCellText(table, r, 4,
+                    "The profile matches the requirements of the position and shows high motivation "
+                    "for achievement, responsibility and steady attention throughout the whole test");
+    }
+    host.AddTextItem("after", 0, 0);
+    host.Format();
+    ASSERT_TRUE(host.SaveRtfFile(folder.Path() + "page.rtf", false, clWindow));
+    ConvertByLibreOffice(folder.Path(), "page.rtf", "pdf", "soffice-profile-table-page");
+    std::string command = "cd '" + folder.Path() + "' && pdftotext -bbox page.pdf page.html >bbox.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(folder.Path() + "bbox.log");
+    std::string boxes = ReadFileBytes(folder.Path() + "page.html");
+    std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    const double left = 56.7, right = 595.3 - 56.7, tolerance = 1;
+    int words = 0;
+    double rightmost = 0;
+    for (std::sregex_iterator i(boxes.begin(), boxes.end(), word), none; i != none; ++i, ++words) {
+        double xMin = std::stod((*i)[1]), xMax = std::stod((*i)[2]);
+        rightmost = std::max(rightmost, xMax);
+        EXPECT_GE(xMin, left - tolerance) << (*i)[3];
+        EXPECT_LE(xMax, right + tolerance) << (*i)[3];
+    }
+    std::printf("LibreOffice printed %d words, the rightmost ending at %.1f pt of %.1f\n", words, rightmost,
+                right);
+    EXPECT_GE(words, 15 + 3 * 20) << boxes;
+    // The last column's words reach across the page, not a narrow column.
+    EXPECT_GT(rightmost, right - 60) << boxes;
+}
 
 TEST(RVTableLibreOffice, ReadsTheGridOfTexts) {
     if (!HasProgram("soffice"))
@@ -61,15 +140,7 @@ TEST(RVTableLibreOffice, ReadsTheGridOfTexts) {
     f.Host.Format();
     ASSERT_TRUE(f.Host.SaveRtfFile(folder.Path() + "table.rtf", false, clWindow));
 
-    // A profile of this test's own, kept in the build tree: making one takes
-    // most of the time, and programs running at once must not share one.
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    std::string profile =
-        binary ? std::string(binary) + "/soffice-profile-tables" : folder.Path() + "profile";
-    std::string command = "cd '" + folder.Path() + "' && timeout 300 soffice -env:UserInstallation=file://" +
-                          profile + " --headless --convert-to html --outdir '" + folder.Path() +
-                          "' table.rtf >convert.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(folder.Path() + "convert.log");
+    ConvertByLibreOffice(folder.Path(), "table.rtf", "html", "soffice-profile-tables");
     std::string html = ReadFileBytes(folder.Path() + "table.html");
     std::vector<std::vector<std::string>> expected{
         {"Scale\nRaw", "Sten"}, {"Anxiety", "12", "7\n5"}, {"Mood", "8"}};

@@ -7,6 +7,7 @@
 
 #include "TableTestData.h"
 #include "richtext/editor/tables/RVTableHtml.h"
+#include "richtext/engine/document/RVDocParams.h"
 
 namespace {
 
@@ -176,6 +177,139 @@ TEST(RVTableRtf, ATableNeverShownIsLaidOutForSixHundredPixels) {
     f.AddTable(1, 1);
     // 2 + 594 px, then half the spacing: 8955 twips.
     EXPECT_NE(SaveRtf(f.Host).find("\\cellx8955"), std::string::npos);
+}
+
+namespace {
+
+// A host whose RTF may carry the page: with rvrtfSaveDocParameters, its
+// document parameters or the writer's A4.
+class TPageHost : public TTableHost {
+public:
+    using TTableHost::TTableHost;
+    TRVRTFOptions RTFOptions = RVDefaultRTFOptions;
+    TRVRTFOptions GetRTFOptions() const override { return RTFOptions; }
+};
+
+struct TPageFixture {
+    std::unique_ptr<TRVStyle> Style = MakeLayoutStyle();
+    TFixedMetricsCanvas Canvas;
+    TPageHost Host{Style.get(), &Canvas};
+
+    TPageFixture() { Host.Width = 737; } // a screen as wide as the old files' tables
+
+    TRVTableItemInfo& AddTable(int Rows, int Cols, TCustomRVData& Parent) {
+        auto table = std::make_unique<TRVTableItemInfo>(Rows, Cols, &Parent);
+        TRVTableItemInfo& result = *table;
+        Parent.AddItem("", std::move(table));
+        return result;
+    }
+    // A4 in millimetres with Margin on every side; Landscape lays it across.
+    void SetPage(double Margin, bool Landscape = false) {
+        RTFOptions() |= rvrtfSaveDocParameters;
+        TRVDocParameters& params = *Host.GetDocParameters(true);
+        params.Units = rvuMillimeters;
+        params.PageWidth = 210;
+        params.PageHeight = 297;
+        params.Orientation = Landscape ? poLandscape : poPortrait;
+        params.LeftMargin = params.RightMargin = params.TopMargin = params.BottomMargin = Margin;
+    }
+    TRVRTFOptions& RTFOptions() { return Host.RTFOptions; }
+    // Every \cellx value in the order written.
+    std::vector<int> Cellx() {
+        TRVMemoryStream stream;
+        EXPECT_TRUE(Host.SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+        std::string rtf(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+        std::vector<int> out;
+        std::regex word("\\\\cellx(-?[0-9]+)");
+        for (std::sregex_iterator i(rtf.begin(), rtf.end(), word), none; i != none; ++i)
+            out.push_back(std::stoi((*i)[1]));
+        return out;
+    }
+};
+
+// Boundaries stretched by Scale, each within a twip of rounding.
+void ExpectScaled(const std::vector<int>& Page, const std::vector<int>& Screen, double Scale) {
+    ASSERT_EQ(Page.size(), Screen.size());
+    for (std::size_t i = 0; i < Page.size(); ++i)
+        EXPECT_NEAR(Page[i], Screen[i] * Scale, 1.0) << "boundary " << i;
+}
+
+} // namespace
+
+// With the page in the RTF a table of a per cent of the width fills that
+// per cent of the page's text column (A4 less its margins), so it stays
+// inside the margins in other word processors; a fixed table keeps its
+// width, an automatic one only shrinks to fit, and without the page every
+// table keeps its screen width as files always had.
+TEST(RVTableRtf, TablesFitThePage) {
+    enum TPage { NoPage, WriterA4, A4Margins20, Landscape20 };
+    struct TCase {
+        const char* Name;
+        TPage Page;
+        int BestWidth;
+        const char* Text;
+        int CellWidth; // each cell's, pixels
+        int LastCellx; // 0: as on screen
+    };
+    const char* longText = "Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+                           "incididunt ut labore et dolore magna aliqua";
+    const TCase cases[] = {
+        {"no page words", NoPage, -100, "a", 0, 0},
+        {"the writer's A4", WriterA4, -100, "a", 0, 11906 - 2 * 1800},
+        {"100 %", A4Margins20, -100, "a", 0, 11906 - 2 * 1134},
+        {"50 %", A4Margins20, -50, "a", 0, (11906 - 2 * 1134) / 2},
+        {"landscape", Landscape20, -100, "a", 0, 16838 - 2 * 1134},
+        {"fixed width", A4Margins20, 650, "a", 0, 0},
+        {"automatic, narrow", A4Margins20, 0, "a", 100, 0},
+        {"automatic, wider than the text", A4Margins20, 0, longText, 0, 11906 - 2 * 1134},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPageFixture f;
+        TRVTableItemInfo& table = f.AddTable(2, 3, f.Host);
+        table.BestWidth = c.BestWidth;
+        for (int i = 0; i < 6; ++i) {
+            SetCellText(table, i / 3, i % 3, c.Text);
+            table.GetCell(i / 3, i % 3)->BestWidth = c.CellWidth;
+        }
+        f.Host.Format();
+        const std::vector<int> screen = f.Cellx();
+        ASSERT_EQ(screen.size(), 6u);
+        if (c.Page == WriterA4) f.RTFOptions() |= rvrtfSaveDocParameters;
+        if (c.Page == A4Margins20 || c.Page == Landscape20) f.SetPage(20, c.Page == Landscape20);
+        const std::vector<int> page = f.Cellx();
+        if (c.LastCellx == 0) {
+            EXPECT_EQ(page, screen);
+            continue;
+        }
+        EXPECT_NE(screen.back(), c.LastCellx);
+        EXPECT_EQ(page.back(), c.LastCellx);
+        ExpectScaled(page, screen, double(c.LastCellx) / screen.back());
+    }
+}
+
+// A table of a per cent of its cell takes that per cent of the stretched
+// cell: its boundaries stretch with the table around it.
+TEST(RVTableRtf, ANestedTableStretchesWithItsCell) {
+    for (int outerWidth : {-100, 650}) {
+        SCOPED_TRACE(outerWidth);
+        TPageFixture f;
+        TRVTableItemInfo& outer = f.AddTable(1, 2, f.Host);
+        outer.BestWidth = outerWidth;
+        TRVTableCellData& cell = *outer.GetCell(0, 1);
+        cell.Clear();
+        TRVTableItemInfo& inner = f.AddTable(1, 2, cell);
+        inner.BestWidth = -50;
+        SetCellText(inner, 0, 0, "x");
+        SetCellText(inner, 0, 1, "y");
+        f.Host.Format();
+        const std::vector<int> screen = f.Cellx();
+        ASSERT_EQ(screen.size(), 4u);
+        f.SetPage(20);
+        const std::vector<int> page = f.Cellx();
+        double scale = outerWidth < 0 ? double(11906 - 2 * 1134) / screen[1] : 1;
+        ExpectScaled(page, screen, scale);
+    }
 }
 
 namespace {
