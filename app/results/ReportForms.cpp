@@ -174,6 +174,6 @@ void SaveReportAs(TSaveDialog& Dialog, TReportView& Report, const std::function<
     Dialog.FileName.clear();
     if (!Dialog.Execute()) return;
     if (Prepare) Prepare();
-    if (!Report.SaveRtf(Dialog.FileName))
-        MessageBox("Ошибка сохранения"_cp, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+    AnsiString error;
+    if (!Report.SaveRtf(Dialog.FileName, error)) MessageBox(error, "Ошибка"_cp, MB_OK | MB_ICONERROR);
 }

@@ -66,5 +66,6 @@ void DeleteTempChartFile(const char* FileName);
 // Renders Chart at the reports' size to Folder + FileName, replacing it.
 void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileName);
 // The save command: the dialog with an empty name, Prepare when a file was
-// chosen, the report written as RTF, and a message when that failed.
+// chosen, the report written as RTF, and a message saying which file and
+// why when that failed.
 void SaveReportAs(TSaveDialog& Dialog, TReportView& Report, const std::function<void()>& Prepare = {});

@@ -12,6 +12,40 @@
 
 namespace {
 
+// Which file, what happened and what to do, with the system's own words.
+AnsiString SaveErrorText(const AnsiString& FileName, const TRVSaveError& Error) {
+    const AnsiString file = "«"_cp + FileName + "»"_cp;
+    AnsiString folder = ExtractFilePath(FileName);
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    AnsiString text;
+    switch (Error.Failure) {
+    case TRVSaveFailure::sfReadOnlyFile:
+        text = "Файл "_cp + file + " защищён от записи и не был заменён.\n"_cp +
+               "Выберите другое имя или снимите с файла защиту."_cp;
+        break;
+    case TRVSaveFailure::sfNoFolder:
+        text = "Не удалось сохранить файл "_cp + file + ": папка «"_cp + folder + "» не найдена.\n"_cp +
+               "Выберите существующую папку."_cp;
+        break;
+    case TRVSaveFailure::sfNoPermission:
+        text = "Не удалось сохранить файл "_cp + file + ": нет прав на запись в папку «"_cp + folder +
+               "».\nВыберите другую папку."_cp;
+        break;
+    case TRVSaveFailure::sfNoSpace:
+        text = "Не удалось сохранить файл "_cp + file + ": на диске не хватает места.\n"_cp +
+               "Освободите место или выберите другой диск."_cp;
+        break;
+    case TRVSaveFailure::sfDocument:
+        text = "Не удалось записать отчёт в формате RTF в файл "_cp + file + "."_cp;
+        break;
+    default:
+        text = "Не удалось сохранить файл "_cp + file + "."_cp;
+        break;
+    }
+    if (!Error.SystemText.empty()) text += "\n\nСообщение системы: "_cp + Error.SystemText;
+    return text;
+}
+
 // The printed page's margins, millimetres.
 constexpr int kPrintMargin = 20;
 
@@ -77,7 +111,27 @@ public:
         SaveTextStream("", stream, 80, false, true);
         return AnsiString(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
     }
-    bool SaveRtf(const AnsiString& FileName) override { return SaveRtfFile(FileName, false); }
+    bool SaveRtf(const AnsiString& FileName, AnsiString& Error) override {
+        // Another word processor lays the report out on the page it prints
+        // on, not on the screen's width.
+        TPrinter* printer = Printer();
+        TRVPageMM page;
+        if (printer && printer->PaperWidth() > 0 && printer->PaperHeight() > 0) {
+            page.PaperWidth = printer->PaperWidth() / 100.0;
+            page.PaperHeight = printer->PaperHeight() / 100.0;
+            page.Landscape = printer->Orientation() == TPrinterOrientation::poLandscape;
+        }
+        page.LeftMargin = FPrint->LeftMarginMM();
+        page.RightMargin = FPrint->RightMarginMM();
+        page.TopMargin = FPrint->TopMarginMM();
+        page.BottomMargin = FPrint->BottomMarginMM();
+        SetDocPage(page);
+        Settings().RTFOptions |= rvrtfSaveDocParameters;
+        TRVSaveError error;
+        if (SaveRtfFile(FileName, false, error)) return true;
+        Error = SaveErrorText(FileName, error);
+        return false;
+    }
 
 private:
     std::unique_ptr<TRvHtmlImporter> FImporter;

@@ -25,9 +25,10 @@ public:
     virtual bool Empty() const = 0;
     // The report's text, paragraphs ended by CR LF.
     virtual AnsiString Text() = 0;
-    // Writes the whole report as RTF; false when it could not be written
-    // (an existing file is then kept as it was).
-    virtual bool SaveRtf(const AnsiString& FileName) = 0;
+    // Writes the whole report as RTF with the printed page's paper and
+    // margins; false when it could not be written (an existing file is then
+    // kept as it was), and Error says in Russian which file and why.
+    virtual bool SaveRtf(const AnsiString& FileName, AnsiString& Error) = 0;
     // For the rich-text family's print actions: the read-only editor that
     // holds the report, and the print component that pages it.
     virtual TCustomZoroZudoEdit& Editor() = 0;

@@ -10,6 +10,8 @@
 
 namespace {
 IDialogPrinter* gPrinter = nullptr;
+// Where the next file dialog without a folder of its own starts.
+AnsiString gLastFolder;
 
 constexpr int HundredthsMmPerTenInches = 25400; // 10 inches in hundredths of a mm
 constexpr int ThousandthsPerTenInches = 10000;
@@ -80,12 +82,25 @@ bool TOpenDialog::AcceptChoice() {
         FFiles.Add(FileName);
     }
     if (Kind() == TDialogKind::dkSave && (Options & ofOverwritePrompt) && FileExists(FileName)) {
-        AnsiString caption = Title.empty() ? AnsiString("Save As") : Title;
-        if (MessageBox(ExtractFileName(FileName) + " already exists.\nDo you want to replace it?", caption,
-                       MB_YESNO | MB_ICONWARNING) != IDYES)
+        // Replacing loses the old file: a hasty Enter keeps it.
+        if (MessageBox("Файл «"_cp + ExtractFileName(FileName) + "» уже существует.\nЗаменить его?"_cp,
+                       ShownTitle(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
             return false;
     }
+    if (AnsiString folder = ExtractFilePath(FileName); !folder.empty()) gLastFolder = folder;
     return true;
+}
+
+AnsiString TOpenDialog::ShownTitle() const {
+    if (!Title.empty()) return Title;
+    return Kind() == TDialogKind::dkSave ? "Сохранить как"_cp : "Открыть"_cp;
+}
+
+AnsiString TOpenDialog::StartFolder() const {
+    AnsiString folder = ExtractFilePath(FileName);
+    if (folder.empty()) folder = InitialDir;
+    if (folder.empty()) folder = gLastFolder;
+    return folder;
 }
 
 // TFontDialog

@@ -73,6 +73,12 @@ public:
     std::vector<AnsiString> FilterPatterns(int Index) const;
     // The filter's descriptions, in order.
     std::vector<AnsiString> FilterDescriptions() const;
+    // Title, else the standard one: "Открыть" or "Сохранить как".
+    AnsiString ShownTitle() const;
+    // FileName's folder, else InitialDir, else the folder a file dialog was
+    // last confirmed in during this run; empty the first time, when the
+    // screen's dialog opens the user's documents folder.
+    AnsiString StartFolder() const;
 
 protected:
     bool AcceptChoice() override;
@@ -82,7 +88,7 @@ private:
 };
 
 // Asks before replacing a file that exists (ofOverwritePrompt), through the
-// message boxes: No returns to the dialog.
+// message boxes, with No as the default answer: No returns to the dialog.
 class TSaveDialog : public TOpenDialog {
 public:
     using TOpenDialog::TOpenDialog;

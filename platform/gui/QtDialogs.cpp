@@ -1,14 +1,19 @@
 // The common dialogs on screen: Qt's file, colour, font, print and page
 // set-up dialogs, filled from the dialog objects and read back into them.
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/QtSupport_p.h"
@@ -43,10 +48,47 @@ QStringList NameFilters(const TOpenDialog& Dialog) {
     return filters;
 }
 
+// Sizes, types and dates in Russian whatever the locale: Qt writes them in
+// the system locale's language, English under C.UTF-8, and names a file's
+// type from a catalogue of the same language.
+class TRussianColumns : public QIdentityProxyModel {
+public:
+    QVariant data(const QModelIndex& Index, int Role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        const int column = Index.column();
+        if (Role != Qt::DisplayRole || !files || column < SizeColumn || column > DateColumn)
+            return QIdentityProxyModel::data(Index, Role);
+        const QFileInfo info = files->fileInfo(mapToSource(Index));
+        // A folder's type is Qt's own word, which the translators give.
+        if (info.isDir() && column != DateColumn)
+            return column == SizeColumn ? QVariant(QString()) : QIdentityProxyModel::data(Index, Role);
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        if (column == SizeColumn)
+            return info.size() < 1024
+                       ? QString::number(info.size()) + QStringLiteral(" байт")
+                       : russian.formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat);
+        if (column == DateColumn) return russian.toString(info.lastModified(), QLocale::ShortFormat);
+        const QString suffix = info.suffix().toUpper();
+        return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix;
+    }
+
+private:
+    static constexpr int SizeColumn = 1;
+    static constexpr int DateColumn = 3;
+};
+
+// The user's documents folder, else the home folder.
+QString DocumentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
 bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
     EnsureQtApplication();
     QFileDialog dialog;
-    dialog.setWindowTitle(Title(Dialog.Title));
+    // The dialog takes it as its child.
+    dialog.setProxyModel(new TRussianColumns);
+    dialog.setWindowTitle(Title(Dialog.ShownTitle()));
     dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (Save)
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -58,9 +100,9 @@ bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
     // The layer asks before replacing a file, once, through the message
     // boxes.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    AnsiString folder = ExtractFilePath(Dialog.FileName);
-    if (folder.empty()) folder = Dialog.InitialDir;
-    if (!folder.empty()) dialog.setDirectory(QtString(folder));
+    // Never the program's own folder, where Qt would start.
+    AnsiString folder = Dialog.StartFolder();
+    dialog.setDirectory(folder.empty() ? DocumentsFolder() : QtString(folder));
     if (!Dialog.FileName.empty()) dialog.selectFile(QtString(ExtractFileName(Dialog.FileName)));
     QStringList filters = NameFilters(Dialog);
     if (!filters.isEmpty()) {

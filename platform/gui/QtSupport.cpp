@@ -9,15 +9,45 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace {
+// Words of Qt's standard dialogs that its Russian catalogue lacks: the file
+// dialog's type column asks for them under a context the catalogue does not
+// know.
+class TMissingWordsTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* Context, const char* Source, const char* Disambiguation,
+                      int N) const override {
+        Q_UNUSED(Disambiguation);
+        Q_UNUSED(N);
+        if (qstrcmp(Context, "QAbstractFileIconProvider") != 0) return {};
+        static const struct {
+            const char* Source;
+            const char* Russian;
+        } words[] = {{"Folder", "Папка"},   {"File Folder", "Папка"}, {"Drive", "Диск"},
+                     {"Shortcut", "Ярлык"}, {"Alias", "Ярлык"},       {"Unknown", "Неизвестно"},
+                     {"File", "Файл"},      {"%1 File", "Файл %1"}};
+        for (const auto& w : words)
+            if (qstrcmp(Source, w.Source) == 0) return QString::fromUtf8(w.Russian);
+        return {};
+    }
+};
+
 void MakeWidgetApplication(int& Argc, char** Argv) {
     auto* app = new QApplication(Argc, Argv);
     // The program speaks Russian whatever the locale, and so do Qt's own
     // standard buttons and dialogs; without the translations they stay
-    // English.
-    auto* translator = new QTranslator(app);
-    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), "qt", "_",
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
+    // English. The dialogs' words are in qtbase_ru, which qt_ru only names.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : {"qtbase_ru", "qt_ru"}) {
+        auto* translator = new QTranslator(app);
+        if (translator->load(QString::fromLatin1(catalogue), folder))
+            QApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+    // Installed last, asked first; it answers only what the catalogues lack.
+    QApplication::installTranslator(new TMissingWordsTranslator(app));
 }
 
 // Before main: the canvas may create the application first (measuring text)

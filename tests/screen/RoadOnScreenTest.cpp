@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -332,6 +334,59 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Fol
     PrintIntoPdf(D, Folder + "report-2.pdf", pages);
 }
 
+// Ctrl+S over the report saved before: the question is Russian, its default
+// "Нет" keeps the file there, and "Да" replaces it.
+void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
+    std::ofstream(RtfFile) << "the report of yesterday";
+    for (bool replace : {false, true}) {
+        D.Key("ctrl+s");
+        D.WaitFor("the save dialog",
+                  [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+        D.Key("ctrl+a");
+        D.Type(QString::fromStdString(RtfFile));
+        D.Key("Return");
+        TScreenDriver::TBox box = D.WaitForMessageBox("the question before replacing the report");
+        EXPECT_TRUE(box.Text.contains(QString::fromUtf8("«report.rtf» уже существует")))
+            << box.Text.toStdString();
+        EXPECT_EQ(box.Title, QString::fromUtf8("Сохранить как"));
+        if (replace) {
+            D.Key("shift+Tab");
+            D.Key("space");
+        } else {
+            D.Key("Return");
+        }
+        D.WaitForNoMessageBox("the question answered");
+        if (replace) break;
+        D.WaitFor("the save dialog again",
+                  [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+        D.Key("Escape");
+        D.WaitForWindow<TResult_Form>("the results after keeping the report");
+        EXPECT_EQ(ReadFileBytes(RtfFile), "the report of yesterday") << "Return kept the file";
+    }
+    D.WaitFor("the report replaced", [&] { return ReadFileBytes(RtfFile).rfind("{\\rtf1", 0) == 0; });
+    D.WaitForWindow<TResult_Form>("the results after replacing the report");
+}
+
+// LibreOffice lays the saved report out on its page with every word
+// between the margins: the report's tables no longer run off the paper.
+void ExpectInsideTheMargins(const std::string& Folder, const std::string& Name) {
+    const std::string command =
+        "cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" + Folder +
+        "profile --headless --convert-to pdf " + Name +
+        " >convert.log 2>&1 && pdftotext -bbox report.pdf report.html >>convert.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder + "convert.log");
+    const std::string boxes = ReadFileBytes(Folder + "report.html");
+    const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    // A4 with the report's 20 mm margins.
+    const double left = 56.7, right = 595.3 - 56.7, tolerance = 1;
+    int words = 0;
+    for (std::sregex_iterator i(boxes.begin(), boxes.end(), word), none; i != none; ++i, ++words) {
+        EXPECT_GE(std::stod((*i)[1]), left - tolerance) << (*i)[3];
+        EXPECT_LE(std::stod((*i)[2]), right + tolerance) << (*i)[3];
+    }
+    EXPECT_GT(words, 100) << boxes;
+}
+
 // The testee's results: both tests listed, the chart and the report shown,
 // the report saved as RTF through the save dialog on screen, then printed.
 void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
@@ -352,6 +407,7 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
     D.WaitFor("the report saved", [&] { return FileExists(RtfFile); });
     D.WaitForWindow<TResult_Form>("the results after saving");
     PrintResults(D, results, Folder);
+    ReplaceSavedReport(D, RtfFile);
     D.Key("Escape");
     MainWindow(D, "after the results");
     D.ChooseMenu(Main, "Тестирование", "Динамика...");
@@ -493,4 +549,7 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
             D.Key("alt+F4");
         });
     EXPECT_EQ(result, 0);
+    if (std::system("command -v soffice >/dev/null") != 0)
+        GTEST_SKIP() << "soffice is missing: apt-get install libreoffice-writer-nogui";
+    ExpectInsideTheMargins(Folder.Path(), "report.rtf");
 }

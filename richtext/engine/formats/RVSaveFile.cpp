@@ -14,9 +14,20 @@ namespace {
 
 constexpr std::size_t BufferSize = 1 << 16;
 
+[[noreturn]] void Fail(const char* What, const AnsiString& FileName, int Code) {
+    throw ERVSaveFileError(What + FileName + ": " + std::strerror(Code), Code);
+}
+
 } // namespace
 
 TRVSaveFileStream::TRVSaveFileStream(const AnsiString& FileName) : FFileName(FileName) {
+    struct stat existing;
+    const bool exists = stat(FileName.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) Fail("Cannot write file ", FileName, EISDIR);
+    // Renaming over a protected file would replace it all the same. For root
+    // access() allows everything: the owner's write bit decides as well.
+    if (exists && (!(existing.st_mode & S_IWUSR) || access(FileName.c_str(), W_OK) != 0))
+        throw ERVSaveFileError("File " + FileName + " is read-only", 0, true);
     std::size_t slash = FileName.rfind('/');
     AnsiString folder = slash == AnsiString::npos ? AnsiString() : FileName.substr(0, slash + 1);
     AnsiString name = slash == AnsiString::npos ? FileName : FileName.substr(slash + 1);
@@ -25,12 +36,10 @@ TRVSaveFileStream::TRVSaveFileStream(const AnsiString& FileName) : FFileName(Fil
     pattern.insert(pattern.end(), rest.begin(), rest.end());
     pattern.push_back(0);
     FHandle = mkstemp(pattern.data());
-    if (FHandle < 0) throw EWriteError("Cannot create file " + FileName + ": " + std::strerror(errno));
+    if (FHandle < 0) Fail("Cannot create file ", FileName, errno);
     FTempName = pattern.data();
     // A replaced file keeps its permissions; a new one gets the usual ones.
-    struct stat existing;
-    mode_t mode = stat(FileName.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    fchmod(FHandle, mode);
+    fchmod(FHandle, exists ? (existing.st_mode & 07777) : 0644);
     FBuffer.reserve(BufferSize);
 }
 
@@ -50,7 +59,7 @@ void TRVSaveFileStream::Flush() {
     while (done < FBuffer.size()) {
         ssize_t n = ::write(FHandle, FBuffer.data() + done, FBuffer.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError("Cannot write file " + FFileName + ": " + std::strerror(errno));
+        if (n <= 0) Fail("Cannot write file ", FFileName, n < 0 ? errno : ENOSPC);
         done += std::size_t(n);
     }
     FBuffer.clear();
@@ -82,13 +91,20 @@ void TRVSaveFileStream::SetSize(int64_t) {
 void TRVSaveFileStream::Commit() {
     if (FHandle < 0) throw EWriteError("Cannot write file " + FFileName);
     Flush();
-    if (fsync(FHandle) != 0)
-        throw EWriteError("Cannot write file " + FFileName + ": " + std::strerror(errno));
+    if (fsync(FHandle) != 0) Fail("Cannot write file ", FFileName, errno);
     int handle = FHandle;
     FHandle = -1;
     if (close(handle) != 0 || std::rename(FTempName.c_str(), FFileName.c_str()) != 0) {
         int error = errno;
         unlink(FTempName.c_str());
-        throw EWriteError("Cannot write file " + FFileName + ": " + std::strerror(error));
+        Fail("Cannot write file ", FFileName, error);
+    }
+    // The rename itself reaches the disk with the folder.
+    std::size_t slash = FFileName.rfind('/');
+    int folder = open(slash == AnsiString::npos ? "." : FFileName.substr(0, slash + 1).c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
     }
 }

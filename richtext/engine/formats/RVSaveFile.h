@@ -1,15 +1,27 @@
 // The output stream of the writers' file saves: bytes go to a temporary
 // file beside the target, which replaces the target only when the whole
-// save succeeded, so a failed save keeps the old file.
+// save succeeded, so a failed save keeps the old file, and a target the
+// user may not write is not replaced at all.
 #pragma once
 
 #include <vector>
 
 #include "platform/rtl/Streams.h"
 
+// A file save that failed: the system's error number, or none when the
+// target was a file the user may not write (ReadOnly).
+class ERVSaveFileError : public EWriteError {
+public:
+    ERVSaveFileError(const AnsiString& Msg, int ACode, bool AReadOnly = false)
+        : EWriteError(Msg), Code(ACode), ReadOnly(AReadOnly) {}
+    int Code;
+    bool ReadOnly;
+};
+
 class TRVSaveFileStream : public TStream {
 public:
-    // Raises EWriteError when the temporary file cannot be made.
+    // Raises ERVSaveFileError when the target may not be written or the
+    // temporary file cannot be made.
     explicit TRVSaveFileStream(const AnsiString& FileName);
     // Without Commit the temporary file is removed.
     ~TRVSaveFileStream() override;
@@ -21,7 +33,7 @@ public:
     void SetSize(int64_t NewSize) override;
 
     // Writes what is buffered, then puts the file in the target's place;
-    // raises EWriteError on failure (the target is left as it was).
+    // raises ERVSaveFileError on failure (the target is left as it was).
     void Commit();
 
 private:

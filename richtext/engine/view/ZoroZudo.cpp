@@ -1,8 +1,14 @@
 // The viewer's life, settings, document operations, painting and saving.
 #include "richtext/engine/view/ZoroZudo.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Classes.h"
+#include "richtext/engine/document/RVDocParams.h"
+#include "richtext/engine/formats/RVSaveFile.h"
+#include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/view/ZoroZudo_p.h"
 
 // ---------------------------------------------------------------- the host
@@ -258,16 +264,77 @@ void TCustomZoroZudo::Paint() {
 
 // ---------------------------------------------------------------- saving
 
+namespace {
+
+TRVSaveFailure FailureOf(int Code) {
+    switch (Code) {
+    case ENOENT:
+    case ENOTDIR:
+        return TRVSaveFailure::sfNoFolder;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return TRVSaveFailure::sfNoPermission;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return TRVSaveFailure::sfNoSpace;
+    default:
+        return TRVSaveFailure::sfOther;
+    }
+}
+
+} // namespace
+
 bool TCustomZoroZudo::SaveRtf(TStream& Stream, bool SelectionOnly) {
     return FRVData->SaveRtf(Stream, "", SelectionOnly, 0, FSettings.Color, nullptr, true);
 }
 
 bool TCustomZoroZudo::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly) {
+    TRVSaveError error;
+    return SaveRtfFile(FileName, SelectionOnly, error);
+}
+
+bool TCustomZoroZudo::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly, TRVSaveError& Error) {
+    Error = {};
+    // Made in memory first: a write error inside the writer would be lost
+    // among its own failures.
+    TRVMemoryStream rtf;
+    bool made = false;
     try {
-        return FRVData->SaveRtfFile(FileName, SelectionOnly, FSettings.Color);
+        made = FRVData->SaveRtf(rtf, ExtractFilePath(FileName), SelectionOnly, 0, FSettings.Color, nullptr,
+                                true);
     } catch (const Exception&) {
+    }
+    if (!made) {
+        Error.Failure = TRVSaveFailure::sfDocument;
         return false;
     }
+    try {
+        TRVSaveFileStream file(FileName);
+        file.WriteBuffer(rtf.Memory(), rtf.Size());
+        file.Commit();
+        return true;
+    } catch (const ERVSaveFileError& e) {
+        Error.Failure = e.ReadOnly ? TRVSaveFailure::sfReadOnlyFile : FailureOf(e.Code);
+        Error.Code = e.Code;
+        if (e.Code) Error.SystemText = Utf8ToAnsi(std::strerror(e.Code));
+    } catch (const Exception&) {
+        Error.Failure = TRVSaveFailure::sfOther;
+    }
+    return false;
+}
+
+void TCustomZoroZudo::SetDocPage(const TRVPageMM& Page) {
+    TRVDocParameters* params = FRVData->GetDocParameters(true);
+    params->Units = rvuMillimeters;
+    params->PageWidth = Page.PaperWidth;
+    params->PageHeight = Page.PaperHeight;
+    params->Orientation = Page.Landscape ? poLandscape : poPortrait;
+    params->LeftMargin = Page.LeftMargin;
+    params->RightMargin = Page.RightMargin;
+    params->TopMargin = Page.TopMargin;
+    params->BottomMargin = Page.BottomMargin;
 }
 
 bool TCustomZoroZudo::SaveTextStream(const AnsiString& Path, TStream& Stream, int LineWidth,

@@ -19,6 +19,36 @@ constexpr unsigned RVFormatSliceTimer = 5;
 constexpr unsigned RVFirstSliceDelay = 20;
 constexpr int RVFormatSliceChars = 150000;
 
+// Why a file save failed.
+enum class TRVSaveFailure : uint8_t {
+    sfNone,
+    sfDocument,     // the document could not be written in the format
+    sfNoFolder,     // the folder is not there
+    sfReadOnlyFile, // the file exists and may not be written: it is kept
+    sfNoPermission, // the folder may not be written
+    sfNoSpace,      // the disk is full or the file too large for it
+    sfOther,
+};
+struct TRVSaveError {
+    TRVSaveFailure Failure = TRVSaveFailure::sfNone;
+    // The system's error number and its own text (CP1251), when the system
+    // refused.
+    int Code = 0;
+    AnsiString SystemText;
+};
+
+// The page the writers record with the document, in millimetres: the paper
+// standing upright, its orientation, and the margins.
+struct TRVPageMM {
+    double PaperWidth = 210;
+    double PaperHeight = 297;
+    bool Landscape = false;
+    double LeftMargin = 20;
+    double RightMargin = 20;
+    double TopMargin = 20;
+    double BottomMargin = 20;
+};
+
 // Replays the events an in-place editor posted to its main control.
 constexpr unsigned WM_RVPOSTEDEVENT = 0x0400 + 15;
 
@@ -109,9 +139,16 @@ public:
     void SetSelectionBounds(int StartItemNo, int StartOffs, int EndItemNo, int EndOffs);
     void GetSelectionBounds(int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs) const;
 
-    // ---- saving: false when the file cannot be written
+    // ---- saving: false when the file cannot be written. A file is written
+    // beside its target and renamed over it once whole and flushed, so a
+    // failed save keeps the old file and leaves no part of the new one; a
+    // target the user may not write is not replaced.
     bool SaveRtf(TStream& Stream, bool SelectionOnly);
     bool SaveRtfFile(const AnsiString& FileName, bool SelectionOnly);
+    // The same, telling why it failed.
+    bool SaveRtfFile(const AnsiString& FileName, bool SelectionOnly, TRVSaveError& Error);
+    // The page the RTF writer records (with rvrtfSaveDocParameters).
+    void SetDocPage(const TRVPageMM& Page);
     bool SaveTextStream(const AnsiString& Path, TStream& Stream, int LineWidth, bool SelectionOnly,
                         bool TextOnly);
     bool SaveTextStreamW(const AnsiString& Path, TStream& Stream, int LineWidth, bool SelectionOnly,

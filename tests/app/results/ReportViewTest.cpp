@@ -150,6 +150,35 @@ TEST_F(ReportViewTest, EveryConstructOfTheTemplatesComesThroughAndPrints) {
     }
 }
 
+// Another word processor lays the saved report out on the printed page:
+// A4 upright with the print component's margins of 20 mm, or the paper and
+// orientation the printer was given.
+TEST_F(ReportViewTest, TheSavedRtfCarriesThePrintedPage) {
+    View->ShowHtml(TestReport(Testee()));
+    const AnsiString file = Folder.Path() + "report.rtf";
+    struct TCase {
+        TPrinterOrientation Orientation;
+        int Margin;
+        const char* Words;
+    } cases[] = {
+        {TPrinterOrientation::poPortrait, 20,
+         "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134"},
+        {TPrinterOrientation::poLandscape, 10,
+         "\\paperw16838\\paperh11906\\margl567\\margr567\\margt567\\margb567"},
+    };
+    for (const TCase& c : cases) {
+        ::Printer()->SetOrientation(c.Orientation);
+        View->Printout().SetLeftMarginMM(c.Margin);
+        View->Printout().SetRightMarginMM(c.Margin);
+        View->Printout().SetTopMarginMM(c.Margin);
+        View->Printout().SetBottomMarginMM(c.Margin);
+        AnsiString error;
+        ASSERT_TRUE(View->SaveRtf(file, error)) << AnsiToUtf8(error);
+        EXPECT_NE(FileBytes(file).find(c.Words), std::string::npos) << c.Words;
+    }
+    ::Printer()->SetOrientation(TPrinterOrientation::poPortrait);
+}
+
 TEST_F(ReportViewTest, PagesOfAReplacedReportDrawNothingOfIt) {
     const TUser u = Testee();
     View->ShowHtml(TestReport(u));

@@ -1,11 +1,19 @@
 // The results window in testee and group mode on fresh database files: the
-// test list, the chart against the testing core's stens, the report, saving,
-// printing, correcting and deleting a test, and the chart bitmap's life.
+// test list, the chart against the testing core's stens, the report, saving
+// its failures and the question before replacing a file, printing,
+// correcting and deleting a test, and the chart bitmap's life.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 #include "ResultsFixture.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace {
 
@@ -144,8 +152,9 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
         Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Folder.Path() + "missing/report.rtf"));
         w.Save_Action->Execute();
         ASSERT_EQ(Boxes.Log.size(), 1u);
-        EXPECT_EQ(Boxes.Log[0].Text, "Ошибка сохранения"_cp);
+        EXPECT_TRUE(Contains(Boxes.Log[0].Text, "не найдена")) << AnsiToUtf8(Boxes.Log[0].Text);
         EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
+        EXPECT_EQ(Boxes.Log[0].Icon(), MB_ICONERROR);
         EXPECT_FALSE(w.Anketa_Report->Empty());
         ASSERT_EQ(Dialogs.DialogLog.size(), 3u);
         EXPECT_EQ(Dialogs.DialogLog[0].Kind, TDialogKind::dkSave);
@@ -161,6 +170,91 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
     const std::string text = FileBytes(out + "report.txt");
     EXPECT_NE(text.find("ЗАКЛЮЧЕНИЕ"), std::string::npos);
     EXPECT_NE(text.find("Иванов Петр Сергеевич"), std::string::npos);
+}
+
+// Each place a save can fail in, over an old report that must stay as it
+// was with nothing of the new one left beside it.
+TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    struct TCase {
+        const char* Name;
+        const char* Subfolder; // of the folder the old file is in
+        const char* Reason;
+        // Makes the situation in Folder.
+        std::function<void(const AnsiString& Folder)> SetUp;
+        bool FullDisk = false;
+    };
+    const TCase cases[] = {
+        {"missing folder", "missing/", "не найдена", [](const AnsiString&) {}},
+        {"read-only file", "", "защищён от записи",
+         [](const AnsiString& Folder) { ::chmod((Folder + "report.rtf").c_str(), 0444); }},
+        {"read-only folder", "", "нет прав на запись в папку",
+         [](const AnsiString& Folder) { ::chmod(Folder.c_str(), 0555); }},
+        {"full disk", "", "не хватает места", [](const AnsiString&) {}, true},
+    };
+    Show(u, [&](TResult_Form& w) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const AnsiString folder = Folder.Path() + c.Name + "/";
+            ::mkdir(folder.c_str(), 0755);
+            std::ofstream(folder + "report.rtf") << "old";
+            c.SetUp(folder);
+            TScopeGuard writable([&] { ::chmod(folder.c_str(), 0755); });
+            if (std::string(c.Name) == "read-only folder" && ::access(folder.c_str(), W_OK) == 0)
+                continue; // root
+            const AnsiString target = folder + c.Subfolder + "report.rtf";
+            Boxes.Log.clear();
+            Boxes.Answers = {IDYES}; // replace the old file
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(target));
+            rlimit old{};
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            rlimit small = old;
+            small.rlim_cur = 1000;
+            auto* previous = c.FullDisk ? std::signal(SIGXFSZ, SIG_IGN) : nullptr;
+            if (c.FullDisk) ::setrlimit(RLIMIT_FSIZE, &small);
+            w.Save_Action->Execute();
+            if (c.FullDisk) {
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, previous);
+            }
+            ASSERT_FALSE(Boxes.Log.empty());
+            const TMessageBoxRecord& told = Boxes.Log.back();
+            EXPECT_TRUE(Contains(told.Text, ("«" + target + "»").c_str())) << AnsiToUtf8(told.Text);
+            EXPECT_TRUE(Contains(told.Text, c.Reason)) << AnsiToUtf8(told.Text);
+            EXPECT_EQ(told.Icon(), MB_ICONERROR);
+            EXPECT_EQ(FileBytes(folder + "report.rtf"), "old");
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(folder.c_str()))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"report.rtf"}) << "a part of the new file is left";
+        }
+    });
+}
+
+TEST_F(ResultFormTest, ReplacingAReportAsksInRussianWithNoAsTheDefault) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    const AnsiString file = Folder.Path() + "report.rtf";
+    std::ofstream(file) << "old";
+    Show(u, [&](TResult_Form& w) {
+        // No (the default) goes back to the dialog, which is then cancelled.
+        Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(file));
+        Dialogs.DialogAnswers.push_back(TScriptedDialogs::Cancelled());
+        w.Save_Action->Execute();
+        ASSERT_EQ(Boxes.Log.size(), 1u);
+        EXPECT_EQ(Boxes.Log[0].Text, "Файл «report.rtf» уже существует.\nЗаменить его?"_cp);
+        EXPECT_EQ(Boxes.Log[0].Caption, "Сохранить как"_cp);
+        EXPECT_EQ(Boxes.Log[0].Buttons(), MB_YESNO);
+        EXPECT_EQ(Boxes.Log[0].Result, IDNO);
+        EXPECT_EQ(FileBytes(file), "old");
+        ASSERT_EQ(Dialogs.DialogLog.size(), 2u);
+        // Yes replaces it.
+        Boxes.Answers = {IDYES};
+        Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(file));
+        w.Save_Action->Execute();
+        EXPECT_EQ(FileBytes(file).substr(0, 5), "{\\rtf");
+    });
 }
 
 TEST_F(ResultFormTest, PrintShowsThePreviewWhosePrintButtonPrintsThePages) {

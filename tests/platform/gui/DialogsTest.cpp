@@ -1,9 +1,21 @@
 // The common dialogs through the dialog seam: each answered by the scripted
-// service and cancelled, file names completed and checked, and the print
-// dialogs configuring the printer.
+// service and cancelled, file names completed and checked, the file dialog
+// on screen in Russian with its standard title and start folder, and the
+// print dialogs configuring the printer.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -70,9 +82,10 @@ TEST(FileDialogTest, AChosenNameGetsTheChosenFiltersExtensionAndAnExistingFileIs
     EXPECT_TRUE(save.Execute());
     EXPECT_EQ(dialogs.DialogAnswers.size(), 0u) << "asked twice";
     ASSERT_EQ(boxes.Log.size(), 2u);
-    EXPECT_EQ(boxes.Log[0].Text, "report.rtf already exists.\nDo you want to replace it?");
+    EXPECT_EQ(boxes.Log[0].Text, "Файл «report.rtf» уже существует.\nЗаменить его?"_cp);
     EXPECT_EQ(boxes.Log[0].Caption, "Сохранить как"_cp);
     EXPECT_EQ(boxes.Log[0].Buttons(), MB_YESNO);
+    EXPECT_EQ(DefaultMessageBoxAnswer(boxes.Log[0].Flags), IDNO) << "a hasty Enter keeps the file";
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(closed, 1);
 
@@ -105,6 +118,122 @@ TEST(FileDialogTest, OpenDialogsTakeTheNameAndReadTheirFilter) {
     EXPECT_FALSE(open.Execute()) << "no name chosen is no choice";
     dialogs.DialogAnswers.push_back(TScriptedDialogs::ColorChosen(clRed));
     EXPECT_THROW(open.Execute(), Exception) << "a colour answer for a file dialog is a broken script";
+}
+
+TEST(FileDialogTest, WithoutATitleTheStandardOneAndTheStartFolderFollowsTheLastChoice) {
+    TScriptedDialogs dialogs;
+    TTempFolder first, second;
+    TSaveDialog save(nullptr);
+    TOpenDialog open(nullptr);
+    EXPECT_EQ(save.ShownTitle(), "Сохранить как"_cp);
+    EXPECT_EQ(open.ShownTitle(), "Открыть"_cp);
+    open.Title = "Открыть бланк"_cp;
+    EXPECT_EQ(open.ShownTitle(), "Открыть бланк"_cp);
+
+    // The folder a choice was confirmed in is where the next dialog starts,
+    // whichever dialog it is; one cancelled changes nothing.
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(first.Path() + "a.rtf"));
+    ASSERT_TRUE(save.Execute());
+    save.FileName.clear();
+    EXPECT_EQ(save.StartFolder(), first.Path());
+    EXPECT_EQ(open.StartFolder(), first.Path());
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(second.Path() + "b.rtf"));
+    ASSERT_TRUE(open.Execute());
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::Cancelled());
+    EXPECT_FALSE(save.Execute());
+    EXPECT_EQ(save.StartFolder(), second.Path());
+    // A folder of its own comes first: the name's, then InitialDir.
+    save.InitialDir = first.Path();
+    EXPECT_EQ(save.StartFolder(), first.Path());
+    save.FileName = "/data/c.rtf";
+    EXPECT_EQ(save.StartFolder(), "/data/");
+}
+
+namespace {
+// The texts of a shown Qt file dialog a user reads: labels, buttons and
+// their tips, column headers, and the rows' sizes, types and dates.
+std::vector<QString> ReadableTexts(QFileDialog& Dialog) {
+    std::vector<QString> texts;
+    for (auto* label : Dialog.findChildren<QLabel*>())
+        if (label->isVisible()) texts.push_back(label->text());
+    for (auto* button : Dialog.findChildren<QAbstractButton*>())
+        if (button->isVisible()) {
+            texts.push_back(button->text());
+            texts.push_back(button->toolTip());
+        }
+    for (auto* view : Dialog.findChildren<QTreeView*>()) {
+        if (!view->isVisible() || !view->model()) continue;
+        QAbstractItemModel* model = view->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            texts.push_back(model->headerData(c, Qt::Horizontal).toString());
+        const QModelIndex root = view->rootIndex();
+        // Size, type and date; the name is the user's.
+        for (int r = 0; r < model->rowCount(root); ++r)
+            for (int c = 1; c < model->columnCount(root); ++c)
+                texts.push_back(model->index(r, c, root).data().toString());
+    }
+    return texts;
+}
+
+// Opens Dialog on screen; Look sees Qt's dialog once it shows, which is then
+// cancelled.
+void LookAtScreenDialog(TOpenDialog& Dialog, const std::function<void(QFileDialog&)>& Look) {
+    Application->Initialize();
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!shown) return;
+        // The folder's rows come from a thread.
+        QTest::qWait(300);
+        Look(*shown);
+        shown->reject();
+    });
+    EXPECT_FALSE(Dialog.ShowOnScreen());
+}
+} // namespace
+
+TEST(FileDialogTest, QtsDialogHasTheStandardTitleSpeaksRussianAndStartsInTheLastFolder) {
+    TScriptedDialogs dialogs;
+    TTempFolder folder;
+    ::mkdir((folder.Path() + "Отчёты").c_str(), 0755);
+    std::ofstream(folder.Path() + "report.rtf") << "{\\rtf1}";
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(folder.Path() + "a.rtf"));
+    TSaveDialog save(nullptr);
+    save.Filter = ReportFilter;
+    ASSERT_TRUE(save.Execute());
+    save.FileName.clear();
+    bool shown = false;
+    LookAtScreenDialog(save, [&](QFileDialog& Dialog) {
+        shown = true;
+        EXPECT_EQ(Dialog.windowTitle(), "Сохранить как");
+        EXPECT_EQ(Dialog.directory().absolutePath() + '/', QString::fromStdString(folder.Path()));
+        static const QRegularExpression english("\\b[A-Za-z]{3,}\\b");
+        for (const QString& text : ReadableTexts(Dialog)) {
+            // The filter's own words are the program's.
+            QString rest = QString(text).remove("RTF").remove("rtf");
+            EXPECT_FALSE(english.match(rest).hasMatch()) << text.toStdString();
+        }
+    });
+    EXPECT_TRUE(shown) << "no Qt file dialog";
+    TOpenDialog open(nullptr);
+    LookAtScreenDialog(open, [&](QFileDialog& Dialog) { EXPECT_EQ(Dialog.windowTitle(), "Открыть"); });
+}
+
+TEST(FileDialogDeathTest, QtsDialogStartsInTheDocumentsFolderTheFirstTime) {
+    // A new process: no dialog has been confirmed in it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TTempFolder home;
+    ::mkdir((home.Path() + "Documents").c_str(), 0755);
+    TEnvironmentValue homeValue("HOME", home.Path());
+    TEnvironmentValue config("XDG_CONFIG_HOME", home.Path() + ".config");
+    EXPECT_EXIT(
+        {
+            TSaveDialog save(nullptr);
+            QString seen;
+            LookAtScreenDialog(save, [&](QFileDialog& Dialog) { seen = Dialog.directory().absolutePath(); });
+            std::fprintf(stderr, "started in %s\n", seen.toUtf8().constData());
+            std::exit(seen == QString::fromStdString(home.Path() + "Documents") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "started in");
 }
 
 TEST(ColorAndFontDialogTest, TheChoiceIsTakenAndACancelKeepsTheOldOne) {

@@ -7,12 +7,20 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ScrollBars.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "richtext/engine/RVWriterTestData.h"
@@ -179,6 +187,99 @@ TEST(Viewer, SavesRtfAndTextFiles) {
     EXPECT_FALSE(f.Viewer->SaveTextFile(temp.Path() + "missing/a.txt", 80));
     EXPECT_TRUE(f.Viewer->SaveTextFileW(temp.Path() + "a.txt", 80));
     EXPECT_EQ(ReadFileBytes(temp.Path() + "a.txt").substr(0, 2), "\xFF\xFE");
+}
+
+// The places a save can fail in, each over an old file "old" that must stay
+// as it was with nothing of the new file left beside it.
+TEST(Viewer, AFailedSaveKeepsTheOldFileAndTellsWhy) {
+    TViewerFixture f;
+    f.AddParagraphs(200);
+    f.Viewer->FormatDocument();
+    struct TCase {
+        const char* Name;
+        TRVSaveFailure Failure;
+        // Makes the situation in Folder and returns the file to save.
+        std::function<AnsiString(const AnsiString& Folder)> SetUp;
+    };
+    const TCase cases[] = {
+        {"missing folder", TRVSaveFailure::sfNoFolder,
+         [](const AnsiString& Folder) { return Folder + "missing/a.rtf"; }},
+        {"read-only file", TRVSaveFailure::sfReadOnlyFile,
+         [](const AnsiString& Folder) {
+             ::chmod((Folder + "a.rtf").c_str(), 0444);
+             return Folder + "a.rtf";
+         }},
+        {"read-only folder", TRVSaveFailure::sfNoPermission,
+         [](const AnsiString& Folder) {
+             ::chmod(Folder.c_str(), 0555);
+             return Folder + "a.rtf";
+         }},
+        {"full disk", TRVSaveFailure::sfNoSpace, [](const AnsiString& Folder) { return Folder + "a.rtf"; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder temp;
+        const AnsiString folder = temp.Path() + "f/";
+        ::mkdir(folder.c_str(), 0755);
+        std::ofstream(folder + "a.rtf") << "old";
+        const AnsiString target = c.SetUp(folder);
+        TScopeGuard writable([&] { ::chmod(folder.c_str(), 0755); });
+        if (c.Failure == TRVSaveFailure::sfNoPermission && ::access(folder.c_str(), W_OK) == 0)
+            continue; // root
+        // The file-size limit fails writes as a full disk does.
+        auto save = [&](TRVSaveError* Error) {
+            rlimit old{};
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            rlimit small = old;
+            small.rlim_cur = 1000;
+            const bool full = c.Failure == TRVSaveFailure::sfNoSpace;
+            auto* previous = full ? std::signal(SIGXFSZ, SIG_IGN) : nullptr;
+            if (full) ::setrlimit(RLIMIT_FSIZE, &small);
+            const bool saved =
+                Error ? f.Viewer->SaveRtfFile(target, false, *Error) : f.Viewer->SaveRtfFile(target, false);
+            if (full) {
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, previous);
+            }
+            return saved;
+        };
+        EXPECT_FALSE(save(nullptr)) << "the plain call fails alike";
+        TRVSaveError error;
+        const bool saved = save(&error);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(int(error.Failure), int(c.Failure));
+        EXPECT_EQ(error.SystemText.empty(), c.Failure == TRVSaveFailure::sfReadOnlyFile);
+        EXPECT_EQ(ReadFileBytes(folder + "a.rtf"), "old");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.c_str()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"a.rtf"}) << "a part of the new file is left";
+    }
+}
+
+TEST(Viewer, ASavedFileReplacesTheOldOneWithItsPermissions) {
+    TViewerFixture f;
+    f.AddParagraphs(2);
+    f.Viewer->FormatDocument();
+    TTempFolder temp;
+    const AnsiString file = temp.Path() + "a.rtf";
+    std::ofstream(file) << "old";
+    ::chmod(file.c_str(), 0640);
+    TRVSaveError error;
+    ASSERT_TRUE(f.Viewer->SaveRtfFile(file, false, error));
+    EXPECT_EQ(int(error.Failure), int(TRVSaveFailure::sfNone));
+    EXPECT_EQ(ReadFileBytes(file).substr(0, 5), "{\\rtf");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // The page goes into the file when asked for.
+    f.Viewer->Settings().RTFOptions |= rvrtfSaveDocParameters;
+    f.Viewer->SetDocPage({210, 297, false, 20, 20, 20, 20});
+    ASSERT_TRUE(f.Viewer->SaveRtfFile(file, false));
+    EXPECT_NE(
+        ReadFileBytes(file).find("\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134"),
+        std::string::npos);
 }
 
 TEST(Viewer, KeepsTheVerticalRangeWithin32000Steps) {
