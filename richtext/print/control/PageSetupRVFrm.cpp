@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/gui/Mask.h"
+#include "platform/win/MessageBox.h"
 
 namespace {
 constexpr int WindowClientWidth = 426;
@@ -476,7 +477,13 @@ TRVSpinEdit* TfrmRVPageSetup::MarginLeavingNoRoom() const {
 bool TfrmRVPageSetup::CloseQuery() {
     if (std::exchange(FConfirming, false)) {
         if (TRVSpinEdit* box = MarginLeavingNoRoom()) {
-            Beep();
+            // Said, not beeped: the user has to know which box to change.
+            MessageBox(Language().Charset == RUSSIAN_CHARSET
+                           ? "Поля не оставляют на выбранной бумаге места для текста: уменьшите "
+                             "выделенное поле."_cp
+                           : "The margins leave no room for text on the chosen paper: make the selected "
+                             "margin smaller.",
+                       Caption(), MB_OK | MB_ICONWARNING);
             pc->SetActivePage(tsPage);
             box->SetFocus();
             box->SelectAll();

@@ -10,6 +10,7 @@
 #include "platform/gui/Mask.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "platform/testing/ScriptedMessageBoxes.h"
 #include "richtext/print/control/PageSetupRVFrm.h"
 
 namespace {
@@ -38,6 +39,7 @@ protected:
     TRecordingPrinter Printer;
     TRVPrint Print{nullptr};
     TScriptedDialogs Dialogs;
+    TScriptedMessageBoxes Boxes;
     TCommaDecimals Comma;
 };
 
@@ -194,13 +196,13 @@ TEST_F(PageSetupRVFrmTest, MarginsThatLeaveNoRoomOnTheChosenPaperAreRefused) {
     form.rgOrientation->SetItemIndex(1);
     EXPECT_EQ(form.MarginLeavingNoRoom(), form.seBottom);
 
-    // OK beeps, shows the box and keeps the window open.
+    // OK says why, shows the box and keeps the window open.
     form.pc->SetActivePage(form.tsHF);
-    const int beeps = BeepCount();
     form.btnOk->Click();
     form.CloseModal();
     EXPECT_EQ(form.ModalResult(), mrNone);
-    EXPECT_EQ(BeepCount(), beeps + 1);
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Text.rfind("Поля не оставляют"_cp, 0), 0u) << Boxes.Log[0].Text;
     EXPECT_EQ(form.pc->ActivePage(), form.tsPage);
     EXPECT_TRUE(form.seBottom->Focused());
     // Applying them anyway changes nothing anywhere.
