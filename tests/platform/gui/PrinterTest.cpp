@@ -14,6 +14,9 @@
 #include <functional>
 #include <regex>
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "platform/testing/RecordingPrinter.h"
@@ -351,6 +354,36 @@ TEST(PrinterTest, WithoutAPrinterTheSystemsPrinterMeasuresItsPaper) {
         EXPECT_NE(e.Message.find("нет ни одного принтера"_cp), AnsiString::npos) << e.Message;
     }
     EXPECT_FALSE(p->Printing());
+}
+
+// A machine without any print system: Qt finds no print support of its
+// own, and the system's printer still measures its paper and prints into
+// a PDF file.
+TEST(PrinterDeathTest, WithoutAPrintSystemPagesAreMadeAndPrintedIntoAPdf) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (Output("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    TTempFolder folder;
+    EXPECT_EXIT(
+        {
+            // The platform plugins alone: no print support to load.
+            const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+            std::filesystem::create_directory_symlink(plugins.toStdString() + "/platforms",
+                                                      folder.Path() + "platforms");
+            QCoreApplication::setLibraryPaths({QString::fromStdString(folder.Path())});
+            TPrinter* p = Printer();
+            bool ok = p->Printers().empty() && p->PrinterName().empty() && p->Canvas() &&
+                      std::abs(p->PageWidth() - 4961) <= 4;
+            p->SetFileName(folder.Path() + "report.pdf");
+            p->BeginDoc();
+            p->Canvas()->TextOut(300, 300, "Printed without a print system");
+            p->EndDoc();
+            ok = ok &&
+                 Output("pdftotext '" + folder.Path() + "report.pdf' -").find("without a print system") !=
+                     std::string::npos;
+            std::fprintf(stderr, "printed: %s\n", ok ? "yes" : "no");
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "printed: yes");
 }
 
 // A printer of the print system: its queue takes the document, and what
