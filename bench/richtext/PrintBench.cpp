@@ -1,31 +1,57 @@
 // Pagination and printing to a PDF file beside Qt's text document printing
-// the same report units (the documents are built outside the time), in one run at 1, 10 and 100 units: each
-// unit a heading, body text, a bulleted list, a table of five rows and a picture. Prints the medians, the
-// ratio engine / Qt, the page counts of both PDF files (by pdfinfo when it is installed) and whether both
-// hold the same text (by pdftotext). PRINT_BENCH_KEEP keeps the files in the temporary folder.
+// the same documents on the same page (A4, margins of 20 mm, the same fonts
+// and spacing), in one run at 1, 10 and 100 copies of two documents: the
+// testee report the testing core builds from the shipped templates, read by
+// the HTML importer as the results window reads it (Qt gets the same HTML
+// through setHtml), and report units (a heading, body text, a bulleted
+// list, a table of five rows and a picture each). Building the documents is
+// not timed. Prints per case the pages of both PDF files, the medians per
+// document and per page with their ratios engine / Qt, and the width of both
+// files' text columns (by pdftotext -bbox).
 //
-//   bench_richtext_print [--units 1,10,100] [--runs N]
+// Exits 1 when the two sides are not alike: text columns more than 5 %
+// apart, or words that differ (pdftotext, white space normalised); 3 when
+// they are, but the testee report misses the target (at most 0.5 of Qt per
+// document and per page). PRINT_BENCH_KEEP keeps the files in the temporary
+// folder.
+//
+//   bench_richtext_print [--copies 1,10,100] [--runs N]
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "BenchDocument.h"
 #include "QtPrintPeer.h"
+#include "bench/BenchDatabases.h"
+#include "core/Calc_Unit.h"
+#include "core/DataMod.h"
 #include "platform/gui/Printers.h"
+#include "platform/win/Module.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/import/html/rvhtmlimport.h"
 #include "richtext/print/control/RVPrint.h"
 
 namespace {
+
+// The results window's printed page: margins of 20 mm on each side.
+constexpr int kMarginMm = 20;
+// Text columns further apart than this compare unlike layouts.
+constexpr double kColumnTolerance = 0.05;
+constexpr double kTarget = 0.5;
 
 // The source document of a printout, as a viewer's would be.
 class TSourceData : public TCustomRVFormattedData {
@@ -56,19 +82,7 @@ public:
 
 void BuildUnits(TSourceData& Data, const std::vector<TPrintUnit>& Units) {
     for (const TPrintUnit& unit : Units) {
-        for (const TReportParagraph& para : unit.Paragraphs) {
-            bool heading = para.Kind == TReportKind::Heading;
-            int paraNo = heading ? 1 : 0;
-            if (para.Kind == TReportKind::Bullet) {
-                Data.ApplyListMarker(-1, 0, 0, 1, false, paraNo);
-                paraNo = -1;
-            }
-            for (const TReportRun& run : para.Runs) {
-                int styleNo = heading ? 4 : (run.Bold ? 1 : 0) + (run.Italic ? 2 : 0);
-                Data.AddTextItem(WideToAnsi(run.Text), styleNo, paraNo);
-                paraNo = -1;
-            }
-        }
+        BuildReport(Data, unit.Paragraphs);
         if (!unit.Table.empty()) {
             int cols = int(unit.Table.front().size());
             auto table = std::make_unique<TRVTableItemInfo>(int(unit.Table.size()), cols, &Data);
@@ -103,96 +117,200 @@ std::optional<std::string> Run(const std::string& Command) {
 
 int PdfPages(const std::string& Pdf) {
     std::optional<std::string> info = Run("pdfinfo '" + Pdf + "'");
-    if (!info) return -1;
-    const std::string& out = *info;
     std::smatch m;
-    return std::regex_search(out, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
+    return info && std::regex_search(*info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
 }
 
-// The text without white space, and without Pieces (also without white
-// space) wherever they stand.
-std::string Squeezed(const std::string& Text, const std::vector<std::string>& Pieces) {
-    std::string out;
-    for (char c : Text)
-        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
-    for (const std::string& piece : Pieces)
-        for (std::size_t at; !piece.empty() && (at = out.find(piece)) != std::string::npos;)
-            out.erase(at, piece.size());
+struct TPdfWord {
+    std::string Text;
+    double Left, Right;
+};
+
+// The words of the file in the order they are drawn, with their left and
+// right edges in points; nothing without pdftotext. A line that lies across
+// a page's bottom margin is drawn, clipped, on both pages by Qt: only words
+// whose middle lies inside the margins count, as only they can be seen.
+std::optional<std::vector<TPdfWord>> VisibleWords(const std::string& Pdf) {
+    std::optional<std::string> boxes = Run("pdftotext -raw -bbox -enc UTF-8 '" + Pdf + "' -");
+    if (!boxes) return std::nullopt;
+    static const std::regex item(
+        R"re(<page width="[0-9.]+" height="([0-9.]+)"|<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    const double margin = kMarginMm * 72 / 25.4;
+    double height = 0;
+    std::vector<TPdfWord> words;
+    for (auto it = std::sregex_iterator(boxes->begin(), boxes->end(), item); it != std::sregex_iterator();
+         ++it) {
+        const std::smatch& m = *it;
+        if (m[1].matched) {
+            height = std::stod(m[1]);
+            continue;
+        }
+        double middle = (std::stod(m[3]) + std::stod(m[5])) / 2;
+        if (middle < margin || middle > height - margin) continue;
+        std::string text = m[6];
+        for (auto [from, to] :
+             {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+            text = std::regex_replace(text, std::regex(from), to);
+        words.push_back({text, std::stod(m[2]), std::stod(m[4])});
+    }
+    return words;
+}
+
+// The rightmost word end minus the leftmost word start over all pages, in
+// centimetres; -1 without words.
+double ColumnCm(const std::vector<TPdfWord>& Words) {
+    double left = 1e9, right = -1e9;
+    for (const TPdfWord& w : Words) {
+        left = std::min(left, w.Left);
+        right = std::max(right, w.Right);
+    }
+    return right > left ? (right - left) * 2.54 / 72 : -1;
+}
+
+// The words' texts; a word broken after its hyphen at a line's end (one
+// side may break there, the other not) is joined again.
+std::vector<std::string> Texts(const std::vector<TPdfWord>& Words) {
+    std::vector<std::string> out;
+    bool join = false;
+    for (const TPdfWord& w : Words) {
+        if (join)
+            out.back() += w.Text;
+        else
+            out.push_back(w.Text);
+        join = out.back().size() > 1 && out.back().back() == '-' &&
+               !std::ispunct(static_cast<unsigned char>(out.back()[out.back().size() - 2]));
+    }
     return out;
 }
 
-// Whether both files hold the same characters. Line breaks and the order of
-// words within a line differ between the two layouts, so the characters are
-// compared as counts; Qt numbers its pages at their feet, and each side
-// repeats the heading rows of a table on the pages it reaches, so the page
-// numbers of Qt's file and the heading rows' texts are left out, and so are
-// the engine's bullets (Marker), which Qt draws as shapes, not as text.
-const char* SameText(const std::string& EnginePdf, const std::string& QtPdf, int QtPages,
-                     const std::vector<TPrintUnit>& Units, const std::string& Marker) {
-    std::optional<std::string> engine = Run("pdftotext '" + EnginePdf + "' -"),
-                               qt = Run("pdftotext '" + QtPdf + "' -");
-    if (!engine || !qt || QtPages < 0) return "not checked";
-    std::vector<std::string> headings;
-    for (const TPrintUnit& unit : Units)
-        if (!unit.Table.empty())
-            for (const std::u16string& cell : unit.Table.front())
-                headings.push_back(Squeezed(WideToUtf8(cell), {}));
-    std::vector<std::string> engineOnly = headings;
-    engineOnly.push_back(Marker);
-    std::map<char, long> counts;
-    for (char c : Squeezed(*engine, engineOnly))
-        ++counts[c];
-    for (char c : Squeezed(*qt, headings))
-        --counts[c];
-    for (int page = 1; page <= QtPages; ++page)
-        for (char c : std::to_string(page))
-            ++counts[c];
-    return std::all_of(counts.begin(), counts.end(), [](const auto& c) { return c.second == 0; })
-               ? "same"
-               : "DIFFERENT";
+// Words without every occurrence of the run Seq.
+std::vector<std::string> Without(const std::vector<std::string>& Words, const std::vector<std::string>& Seq) {
+    if (Seq.empty()) return Words;
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < Words.size();) {
+        if (i + Seq.size() <= Words.size() && std::equal(Seq.begin(), Seq.end(), Words.begin() + long(i))) {
+            i += Seq.size();
+            continue;
+        }
+        out.push_back(Words[i++]);
+    }
+    return out;
+}
+
+std::vector<std::string> Split(const std::string& Text) {
+    std::vector<std::string> words;
+    std::istringstream in(Text);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// "same", or where the words part. The engine prints its bullets as text
+// (Markers), Qt draws them as shapes, so they are left out of the engine's
+// words; a table's heading rows (Repeated) are printed again on every page
+// the table reaches, which differ between two paginations, so they are left
+// out of both.
+std::string SameWords(std::vector<std::string> Engine, std::vector<std::string> Qt,
+                      const std::set<std::string>& Markers, const std::vector<std::string>& Repeated,
+                      bool& Alike) {
+    std::erase_if(Engine, [&](const std::string& w) { return Markers.count(w) != 0; });
+    for (const std::string& row : Repeated) {
+        Engine = Without(Engine, Split(row));
+        Qt = Without(Qt, Split(row));
+    }
+    auto [e, q] = std::mismatch(Engine.begin(), Engine.end(), Qt.begin(), Qt.end());
+    if (e == Engine.end() && q == Qt.end()) return "same";
+    Alike = false;
+    return "DIFFERENT at word " + std::to_string(e - Engine.begin()) + ": \"" +
+           (e == Engine.end() ? "" : *e) + "\" / \"" + (q == Qt.end() ? "" : *q) + "\"";
 }
 
 struct TResult {
-    int Units = 0;
+    std::string Name;
     double Engine = 0, Qt = 0;
-    int Pages = 0, EnginePdfPages = 0, QtPdfPages = 0;
-    const char* Text = "";
+    int EnginePages = 0, QtPages = 0;
+    double EngineColumn = -1, QtColumn = -1;
+    std::string Text;
+    bool Alike = true;
+    double PerDocument() const { return Engine / Qt; }
+    double PerPage() const { return (Engine / EnginePages) / (Qt / QtPages); }
 };
 
-TResult Measure(int Units, int Runs, const std::string& Folder) {
-    TResult r;
-    r.Units = Units;
-    std::vector<TPrintUnit> units = MakePrintUnits(Units);
-    std::unique_ptr<TRVStyle> style = ReportStyle();
-    std::string enginePdf = Folder + "/engine.pdf", qtPdf = Folder + "/qt.pdf";
-    std::vector<double> engine, qt;
-    TPrinter& printer = *Printer();
-    for (int run = 0; run < Runs; ++run) {
-        // Alternating, so that neither side always runs on a warm cache.
-        double t0 = 0;
-        {
-            TSourceData source(style.get());
-            BuildUnits(source, units);
-            printer.SetFileName(enginePdf);
-            TRVPrint print(nullptr);
-            print.AssignSource(source);
-            t0 = NowMs();
-            r.Pages = print.FormatPages();
-            double formatted = NowMs();
-            print.Print("Report", 1, false);
-            if (std::getenv("PRINT_BENCH_DEBUG"))
-                std::fprintf(stderr, "format %.1f print %.1f\n", formatted - t0, NowMs() - formatted);
+// One side's document: made into Source (with its style sheet in Style),
+// or printed by Qt into the file, answering the milliseconds and pages.
+struct TCase {
+    std::string Name;
+    std::function<void(std::unique_ptr<TRVStyle>& Style, std::unique_ptr<TSourceData>& Source)> Build;
+    std::function<double(const std::string& Pdf, int& Pages)> Qt;
+    std::vector<std::string> Repeated;
+};
+
+double EnginePrint(const TCase& Case, const std::string& Pdf, int& Pages, std::set<std::string>& Markers) {
+    std::unique_ptr<TRVStyle> style;
+    std::unique_ptr<TSourceData> source;
+    Case.Build(style, source);
+    // The bullets the engine prints as text: each bullet level's marker.
+    for (int l = 0; l < style->ListStyles().Count(); ++l)
+        for (int v = 0; v < style->ListStyles().GetItem(l)->Levels().Count(); ++v) {
+            const TRVListLevel& level = *style->ListStyles().GetItem(l)->Levels().GetItem(v);
+            if (level.ListType == rvlstBullet) Markers.insert(AnsiToUtf8(level.FormatString));
         }
-        engine.push_back(NowMs() - t0);
-        qt.push_back(QtPrintToPdf(units, qtPdf));
+    TPrinter& printer = *Printer();
+    printer.SetFileName(Pdf);
+    double ms = 0;
+    {
+        // The results window's print component.
+        TRVPrint print(nullptr);
+        print.SetPreviewCorrection(true);
+        print.SetClipMargins(true);
+        print.SetMarginsMM(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+        print.AssignSource(*source);
+        double t0 = NowMs();
+        Pages = print.FormatPages();
+        print.Print("Report", 1, false);
+        ms = NowMs() - t0;
     }
     printer.SetFileName("");
+    return ms;
+}
+
+TResult Measure(const TCase& Case, int Runs, const std::string& Folder) {
+    TResult r;
+    r.Name = Case.Name;
+    std::string enginePdf = Folder + "/engine.pdf", qtPdf = Folder + "/qt.pdf";
+    std::vector<double> engine, qt;
+    std::set<std::string> markers;
+    // A first run of each side warms both and is not counted; then they
+    // alternate, so that neither side always runs on a warm cache.
+    for (int run = -1; run < Runs; ++run) {
+        double e = EnginePrint(Case, enginePdf, r.EnginePages, markers);
+        double q = Case.Qt(qtPdf, r.QtPages);
+        if (run < 0) continue;
+        engine.push_back(e);
+        qt.push_back(q);
+    }
     r.Engine = Median(engine);
     r.Qt = Median(qt);
-    r.EnginePdfPages = PdfPages(enginePdf);
-    r.QtPdfPages = PdfPages(qtPdf);
-    const TRVListLevel& bullet = *style->ListStyles().GetItem(0)->Levels().GetItem(0);
-    r.Text = SameText(enginePdf, qtPdf, r.QtPdfPages, units, AnsiToUtf8(bullet.FormatString));
+    // The files' own counts, where pdfinfo is there.
+    if (int pages = PdfPages(enginePdf); pages > 0) r.EnginePages = pages;
+    if (int pages = PdfPages(qtPdf); pages > 0) r.QtPages = pages;
+    std::optional<std::vector<TPdfWord>> engineWords = VisibleWords(enginePdf), qtWords = VisibleWords(qtPdf);
+    if (engineWords && qtWords) {
+        r.EngineColumn = ColumnCm(*engineWords);
+        r.QtColumn = ColumnCm(*qtWords);
+        if (std::abs(r.EngineColumn - r.QtColumn) > kColumnTolerance * std::max(r.EngineColumn, r.QtColumn))
+            r.Alike = false;
+        r.Text = SameWords(Texts(*engineWords), Texts(*qtWords), markers, Case.Repeated, r.Alike);
+    } else {
+        // Unchecked is not alike: the figures could compare different pages.
+        r.Alike = false;
+        r.Text = "NOT CHECKED (no pdftotext)";
+    }
+    if (std::getenv("PRINT_BENCH_KEEP")) {
+        std::string stem = Folder + "/" + std::regex_replace(Case.Name, std::regex("[^A-Za-z0-9]+"), "_");
+        std::filesystem::rename(enginePdf, stem + "_engine.pdf");
+        std::filesystem::rename(qtPdf, stem + "_qt.pdf");
+    }
     return r;
 }
 
@@ -201,8 +319,41 @@ std::vector<int> ParseSizes(const char* Text) {
     std::stringstream in(Text);
     std::string part;
     while (std::getline(in, part, ','))
-        out.push_back(std::atoi(part.c_str()));
+        out.push_back(std::max(1, std::atoi(part.c_str())));
     return out;
+}
+
+void WriteBmp(const std::string& Path, int W, int H) {
+    TRVBitmapImage image(W, H);
+    image.Fill(clWhite);
+    TRVMemoryStream stream;
+    image.SaveToStream(stream);
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
+}
+
+// The report of one testee with one test, as the results window builds it
+// (CP1251), its chart picture in Folder; empty with the reason in Error.
+AnsiString TesteeReport(const std::string& Folder, std::string& Error) {
+    WriteBmp(Folder + "TmpLuvChart.bmp", 630, 504);
+    auto dm = std::make_unique<TMain_DataModule>(nullptr);
+    if (dm->StartupFailed()) {
+        Error = "the data module did not start";
+        return {};
+    }
+    TUser u;
+    u.FIO = Utf8ToAnsi("Иванов Иван Иванович");
+    u.AGE = 41;
+    u.Job = Utf8ToAnsi("Завод");
+    TTestData t;
+    t.DATETEST = 45000;
+    t.TESTDURATION = 1500;
+    TTestResult result;
+    result.SetAnswers("3333131444333331113444311134");
+    AnsiString html;
+    result.BuildReport(u, t, Folder, html);
+    if (html.empty()) Error = "the testing core built no report";
+    return html;
 }
 
 } // namespace
@@ -210,26 +361,98 @@ std::vector<int> ParseSizes(const char* Text) {
 int main(int argc, char** argv) {
     std::vector<int> sizes{1, 10, 100};
     int runs = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--units")) sizes = ParseSizes(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--copies") && i + 1 < argc) {
+            sizes = ParseSizes(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--copies 1,10,100] [--runs N]\n", argv[0]);
+            return 2;
+        }
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     StartQtPeer(argc, argv);
-    std::string folder = (std::filesystem::temp_directory_path() / "bench_richtext_print").string();
-    std::filesystem::create_directories(folder);
-    std::printf("%6s %12s %12s %8s %8s %10s %10s %12s\n", "units", "engine ms", "Qt ms", "ratio", "pages",
-                "PDF pages", "Qt pages", "text");
-    // Unmeasured until the 100 units run.
-    const char* verdict = "not measured";
-    for (int units : sizes) {
-        TResult r = Measure(units, runs, folder);
-        double ratio = r.Engine / r.Qt;
-        std::printf("%6d %12.1f %12.1f %8.3f %8d %10d %10d %12s\n", r.Units, r.Engine, r.Qt, ratio, r.Pages,
-                    r.EnginePdfPages, r.QtPdfPages, r.Text);
-        if (units == 100) verdict = ratio <= 0.5 ? "met" : "NOT met";
+    std::string error;
+    std::filesystem::path folder = CopyBuildDatabases("bench_richtext_print", LUVORA_DB_DIR, error);
+    if (folder.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
     }
-    if (!std::getenv("PRINT_BENCH_KEEP")) std::filesystem::remove_all(folder);
-    std::printf("target (pagination and PDF at most 0.5 of Qt at 100 units): %s\n", verdict);
-    return std::strcmp(verdict, "met") == 0 ? 0 : 1;
+    FormatSettings.DecimalSeparator = '.';
+    FormatSettings.ShortDateFormat = "dd.mm.yyyy";
+    SetModuleFileNameOverride((folder / "luvora").string());
+    const AnsiString report = TesteeReport(folder.string() + "/", error);
+    if (report.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    const THtmlFonts fonts{AnsiToUtf8(TRvHtmlImporter(nullptr).DefaultFontName),
+                           TRvHtmlImporter(nullptr).DefaultFontSize};
+
+    std::vector<TCase> cases;
+    for (int n : sizes) {
+        // The report is a fragment without html or body: copies follow each other.
+        auto html = std::make_shared<AnsiString>();
+        for (int c = 0; c < n; ++c)
+            *html += report;
+        auto utf8 = std::make_shared<std::string>(AnsiToUtf8(*html));
+        cases.push_back({"report x" + std::to_string(n),
+                         [html](std::unique_ptr<TRVStyle>& Style, std::unique_ptr<TSourceData>& Source) {
+                             Style = std::make_unique<TRVStyle>(nullptr);
+                             Source = std::make_unique<TSourceData>(Style.get());
+                             TRvHtmlImporter importer(nullptr);
+                             importer.Document = Source.get();
+                             importer.ImportHtml(*html);
+                         },
+                         [utf8, fonts](const std::string& Pdf, int& Pages) {
+                             return QtPrintHtmlToPdf(*utf8, fonts, Pdf, Pages);
+                         },
+                         {}});
+    }
+    for (int n : sizes) {
+        auto units = std::make_shared<std::vector<TPrintUnit>>(MakePrintUnits(n));
+        std::vector<std::string> headings;
+        for (const TPrintUnit& unit : *units) {
+            std::string row;
+            for (const std::u16string& cell : unit.Table.front())
+                row += WideToUtf8(cell) + " ";
+            headings.push_back(row);
+        }
+        std::sort(headings.begin(), headings.end());
+        headings.erase(std::unique(headings.begin(), headings.end()), headings.end());
+        cases.push_back(
+            {"units x" + std::to_string(n),
+             [units](std::unique_ptr<TRVStyle>& Style, std::unique_ptr<TSourceData>& Source) {
+                 Style = ReportStyle();
+                 Source = std::make_unique<TSourceData>(Style.get());
+                 BuildUnits(*Source, *units);
+             },
+             [units](const std::string& Pdf, int& Pages) { return QtPrintToPdf(*units, Pdf, Pages); },
+             headings});
+    }
+
+    std::printf("%-12s %6s %6s | %10s %10s %7s | %9s %9s %7s | %7s %7s | %s\n", "document", "pages", "Qt",
+                "ms/doc", "Qt ms/doc", "ratio", "ms/page", "Qt ms/pg", "ratio", "col cm", "Qt cm", "text");
+    bool alike = true, met = true;
+    for (const TCase& c : cases) {
+        TResult r = Measure(c, runs, folder.string());
+        std::printf("%-12s %6d %6d | %10.1f %10.1f %7.3f | %9.3f %9.3f %7.3f | %7.2f %7.2f | %s\n",
+                    r.Name.c_str(), r.EnginePages, r.QtPages, r.Engine, r.Qt, r.PerDocument(),
+                    r.Engine / r.EnginePages, r.Qt / r.QtPages, r.PerPage(), r.EngineColumn, r.QtColumn,
+                    r.Text.c_str());
+        std::fflush(stdout);
+        alike = alike && r.Alike;
+        if (c.Name.starts_with("report")) met = met && r.PerDocument() <= kTarget && r.PerPage() <= kTarget;
+    }
+    std::printf("both sides alike (text columns within %.0f %%, same words): %s\n", kColumnTolerance * 100,
+                alike ? "yes" : "NO");
+    std::printf("target (testee report at most %.1f of Qt per document and per page): %s\n", kTarget,
+                met ? "met" : "NOT met");
+    std::error_code ec;
+    if (!std::getenv("PRINT_BENCH_KEEP"))
+        std::filesystem::remove_all(folder, ec);
+    else
+        std::printf("files kept in %s\n", folder.c_str());
+    return !alike ? 1 : met ? 0 : 3;
 }

@@ -1,5 +1,6 @@
-// The print benchmark's peer: the same report units printed to a PDF file
-// by Qt's own text document, behind an interface without Qt types.
+// The print benchmark's peer: the same report units, and the same report
+// HTML, printed to a PDF file by Qt's own text document, behind an
+// interface without Qt types.
 #pragma once
 
 #include <string>
@@ -18,8 +19,22 @@ struct TPrintUnit {
 
 std::vector<TPrintUnit> MakePrintUnits(int Count);
 
-// Builds a document of the units and prints it to Pdf on A4 at 600 dpi
-// with margins of 20 mm; answers the milliseconds of printing alone.
 // Qt's application object for the peer's printing, kept for the run.
 void StartQtPeer(int& Argc, char** Argv);
-double QtPrintToPdf(const std::vector<TPrintUnit>& Units, const std::string& Pdf);
+
+// Both print on A4 at 600 dpi with margins of 20 mm, the document laid out
+// on the page's text column in screen pixels (as the engine measures
+// spacing, indents and pictures) and scaled to the printer. Building the
+// document is not timed; laying it out and printing is. Pages gets the
+// number of pages printed.
+double QtPrintToPdf(const std::vector<TPrintUnit>& Units, const std::string& Pdf, int& Pages);
+
+// The fonts the HTML importer gives text that names none.
+struct THtmlFonts {
+    std::string Family;
+    int Points = 12;
+};
+// Utf8Html read by setHtml with the importer's fonts, heading sizes and
+// spacing (no margins around paragraphs: the importer has none).
+double QtPrintHtmlToPdf(const std::string& Utf8Html, const THtmlFonts& Fonts, const std::string& Pdf,
+                        int& Pages);
