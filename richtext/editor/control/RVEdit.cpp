@@ -218,7 +218,7 @@ void TCustomZoroZudoEdit::DoExit() {
 }
 
 void TCustomZoroZudoEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    TCustomZoroZudo::MouseUp(Button, Shift, X, Y);
+    if (!FinishPendingDrag(Button, Shift, X, Y)) TCustomZoroZudo::MouseUp(Button, Shift, X, Y);
     TRVEditRVData& data = *EditData();
     // Live hyperlinks (read-only, or Ctrl held) follow a left click.
     if (Button != TMouseButton::mbLeft || !(data.GetFlags() & rvflUseJumps)) return;

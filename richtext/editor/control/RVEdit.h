@@ -262,7 +262,11 @@ public:
 
 protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
     void WidgetCreated() override;
+    // A press inside the selection that never moved far enough to drag is
+    // played as a click at the release; false when none was pending.
+    bool FinishPendingDrag(TMouseButton Button, TShiftState Shift, int X, int Y);
 
 private:
     // A press inside the selection starts a drag of it.
@@ -282,6 +286,9 @@ private:
     std::shared_ptr<IDropTarget> FDropTarget;
     // The drag source deletes the moved selection unless the drop did.
     bool FDragMoveDeletes = false;
+    // A press inside the selection waits here for a move or a release.
+    bool FPendingDrag = false;
+    TPoint FPendingDragFrom;
     bool FDropGroupOpen = false;
     bool FDropInserting = false;
     int FDropItemNo = -1;

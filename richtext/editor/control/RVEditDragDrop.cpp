@@ -3,6 +3,8 @@
 // order it tries them in, the effect it answers, the drop caret and the
 // auto-scroll, and the dropped data inserted as one undo group and left
 // selected.
+#include <cstdlib>
+
 #include "platform/gui/DropFiles.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -17,6 +19,10 @@ namespace {
 
 // How far from the top or the bottom edge a drag scrolls the view.
 constexpr int DropScrollMargin = 20;
+
+// How far the mouse moves with the button down before a press inside the
+// selection drags it.
+constexpr int DragStartDistance = 5;
 
 // The drop target of an editor's window: it asks the editor's hooks.
 class TRVDropTarget : public IDropTarget {
@@ -122,7 +128,8 @@ void TCustomZoroZudoEdit::WidgetCreated() {
 
 bool TCustomZoroZudoEdit::PressStartsDrag(int X, int Y) {
     TRVEditRVData& data = *EditData();
-    if (Options() & rvoDisallowDrag) return false;
+    // Without mouse selection a press never picks up the selection either.
+    if ((Options() & rvoDisallowDrag) || !(Options() & rvoAllowSelection)) return false;
     if (!data.TCustomRVFormattedData::SelectionExists(true, false)) return false;
     int handle;
     if (data.GetResizeHandleAt(X, Y, handle)) return false;
@@ -134,13 +141,42 @@ bool TCustomZoroZudoEdit::PressStartsDrag(int X, int Y) {
 
 void TCustomZoroZudoEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     CloseCellEditor();
+    FPendingDrag = false;
     if (Button == TMouseButton::mbLeft && !(Shift & (ssShift | ssDouble)) && PressStartsDrag(X, Y)) {
-        // A click that never moves drops onto the selection itself, which
-        // puts the caret there.
-        DragSelection();
+        // The drag waits for the mouse to move: a click without a move is a
+        // click, also where no drop is taken (a read-only editor).
+        FPendingDrag = true;
+        FPendingDragFrom = TPoint{X, Y};
+        EditData()->SetControlFocus();
         return;
     }
     TCustomZoroZudo::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomZoroZudoEdit::MouseMove(TShiftState Shift, int X, int Y) {
+    if (FPendingDrag) {
+        if (!(Shift & ssLeft)) {
+            FPendingDrag = false;
+        } else {
+            if (std::abs(X - FPendingDragFrom.X) < DragStartDistance &&
+                std::abs(Y - FPendingDragFrom.Y) < DragStartDistance)
+                return;
+            FPendingDrag = false;
+            DragSelection();
+            return;
+        }
+    }
+    TCustomZoroZudo::MouseMove(Shift, X, Y);
+}
+
+bool TCustomZoroZudoEdit::FinishPendingDrag(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!FPendingDrag || Button != TMouseButton::mbLeft) return false;
+    FPendingDrag = false;
+    // The press is played now as a press outside the selection: the
+    // selection goes and the caret lands where the mouse was pressed.
+    TCustomZoroZudo::MouseDown(Button, Shift | ssLeft, FPendingDragFrom.X, FPendingDragFrom.Y);
+    TCustomZoroZudo::MouseUp(Button, Shift, X, Y);
+    return true;
 }
 
 uint32_t TCustomZoroZudoEdit::DragSelection() {

@@ -222,12 +222,39 @@ bool TRVEditRVData::MoveCaretEnd(bool ToDocumentEnd) {
     return ToDocumentEnd;
 }
 
+// The page keys move the view by the line 3/4 of it away. An item taller
+// than that may stand there: the view then stops at the line beyond the
+// item when that line is in sight, or else moves by 3/4 of itself into the
+// item, so no line goes by unseen.
+
 bool TRVEditRVData::MoveCaretPageUp() {
     const TRVCharPos* pos = CurrentCharPos();
     if (!pos) return false;
     int x = pos->Left;
     int h = GetHeight();
-    int y = GetVOffs() - h * 3 / 4;
+    int top = GetVOffs();
+    int y = top - h * 3 / 4;
+    int first, last;
+    GetLineDrawItemRange(CaretDrawItem, first, last);
+    const TRVDrawLineInfo& caretLine = *DrawItems[last];
+    if (y > 0 && caretLine.Top + caretLine.Height > top) {
+        int offs, drawItem;
+        FindDrawItemAtPos(x, y, false, offs, drawItem);
+        if (drawItem >= first && first > 0)
+            FindDrawItemAtPos(x, DrawItems[first - 1]->Top + 1, false, offs, drawItem);
+        if (drawItem >= 0 && drawItem < first) {
+            if (DrawItems[drawItem]->Top < top - h) {
+                FindDrawItemAtPos(x, y, false, offs, drawItem);
+                GoToDrawItem(drawItem, offs, false);
+                UpdateCaret(false, false, false);
+                VScrollTo(y, true);
+            } else {
+                GoToDrawItem(drawItem, offs, false);
+                UpdateCaret(true, false, false);
+            }
+            return false;
+        }
+    }
     while (y > 0) {
         int offs, drawItem;
         FindDrawItemAtPos(x, y, false, offs, drawItem);
@@ -247,7 +274,41 @@ bool TRVEditRVData::MoveCaretPageDown() {
     if (!pos) return false;
     int x = pos->Left;
     int h = GetHeight();
-    int y = GetVOffs() + h * 3 / 4;
+    int top = GetVOffs();
+    int y = top + h * 3 / 4;
+    int first, last;
+    GetLineDrawItemRange(CaretDrawItem, first, last);
+    if (y < DocumentHeight && DrawItems[first]->Top < top + h) {
+        int offs, drawItem;
+        FindDrawItemAtPos(x, y, false, offs, drawItem);
+        if (drawItem >= 0 && drawItem <= last) {
+            drawItem = -1;
+            if (last + 1 < DrawItems.Count())
+                FindDrawItemAtPos(x, DrawItems[last + 1]->Top + 1, false, offs, drawItem);
+        } else if (drawItem >= 0 && DrawItems[drawItem]->Top <= top) {
+            // A tall item from above the view down past y.
+            int itemFirst, itemLast;
+            GetLineDrawItemRange(drawItem, itemFirst, itemLast);
+            drawItem = -1;
+            if (itemLast + 1 < DrawItems.Count())
+                FindDrawItemAtPos(x, DrawItems[itemLast + 1]->Top + 1, false, offs, drawItem);
+        }
+        if (drawItem >= 0 && DrawItems[drawItem]->Top > top && DrawItems[drawItem]->Top <= top + h) {
+            GoToDrawItem(drawItem, offs, true);
+            UpdateCaret(false, false, false);
+            VScrollTo(DrawItems[CaretDrawItem]->Top, true);
+            return false;
+        }
+        if (top + h < DocumentHeight) {
+            FindDrawItemAtPos(x, y, false, offs, drawItem);
+            if (drawItem >= 0) {
+                GoToDrawItem(drawItem, offs, true);
+                UpdateCaret(false, false, false);
+                VScrollTo(y, true);
+                return false;
+            }
+        }
+    }
     while (y < DocumentHeight) {
         int offs, drawItem;
         FindDrawItemAtPos(x, y, false, offs, drawItem);

@@ -112,7 +112,7 @@ TRVCellVAlign TRVTableCellData::GetRealVAlign() const {
 int TRVTableCellData::GetVShift() const {
     TRVTableItemInfo* table = GetTable();
     int padding = table ? table->CellVPadding : 0;
-    int h = DocumentHeight;
+    int h = table ? table->CellTextHeight(*this) : DocumentHeight;
     switch (GetRealVAlign()) {
     case rvcMiddle:
         return (CellHeight - h) / 2 - padding;

@@ -644,6 +644,9 @@ public:
     void MoveFromEditedCell(int Direction);
     // The editor's document while Cell is edited, else nil.
     const TCustomRVFormattedData* EditedDocument(const TRVTableCellData& Cell) const;
+    // The height of Cell's text without paddings, from its editor's document
+    // while the cell is edited (the cell itself holds nothing then).
+    int CellTextHeight(const TRVTableCellData& Cell) const;
 
 private:
     friend class TRVTablePrintInfo;

@@ -103,6 +103,14 @@ const TCustomRVFormattedData* TRVTableItemInfo::EditedDocument(const TRVTableCel
     return &InplaceEditor->Document();
 }
 
+int TRVTableItemInfo::CellTextHeight(const TRVTableCellData& Cell) const {
+    // Until its items have moved the cell still measures its own text. The
+    // editor holds the paddings as its margins.
+    const TCustomRVFormattedData* edited = Cell.ItemCount() == 0 ? EditedDocument(Cell) : nullptr;
+    return edited ? edited->DocumentHeight - edited->GetTopMargin() - edited->GetBottomMargin()
+                  : Cell.DocumentHeight;
+}
+
 bool TRVTableItemInfo::OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Button, TRVShiftState Shift,
                                              int X, int Y) {
     // Ctrl held makes the cell's hyperlinks live at once.
@@ -152,10 +160,12 @@ void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool Ac
     host->GetItemCoords(ItemNo, left, top);
     ClientLeft = left - host->GetHOffs();
     ClientTop = top - host->GetVOffs();
+    // Taken while the cell still holds its text: the editor lies where the
+    // text was painted.
+    int vshift = cell.GetVShift();
     // The items move, so that they are in the cell or in the editor, never both.
     editor->Document().MoveItemsFrom(&cell);
     editor->SetCell(Row, Col, cell, CellHPadding, CellVPadding);
-    int vshift = cell.GetVShift();
     PlaceInplaceEditor(ClientLeft + cell.CellLeft, ClientTop + cell.CellTop + vshift, cell.CellWidth,
                        cell.CellHeight - vshift);
     EditorMinWidth = editor->Document().CalculateMinDocumentWidth(0, nullptr, nullptr);

@@ -139,8 +139,7 @@ int TRVTableItemInfo::CellMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas
 
 int TRVTableItemInfo::CellContentHeight(const TRVTableCellData& Cell) const {
     if (Cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)) return Cell.BestHeight;
-    const TCustomRVFormattedData* edited = EditedDocument(Cell);
-    return std::max<int>(Cell.BestHeight, edited ? edited->DocumentHeight : Cell.DocumentHeight);
+    return std::max<int>(Cell.BestHeight, CellTextHeight(Cell));
 }
 
 int64_t TRVTableItemInfo::CellLayoutHeight(const TRVTableItemFormattingInfo& L, int Row, int Col) const {

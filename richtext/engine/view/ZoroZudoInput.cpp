@@ -147,7 +147,11 @@ void TCustomZoroZudo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 
 void TCustomZoroZudo::DblClick() {
     TRVScroller::DblClick();
-    FRVData->DblClick();
+    // The double press arrives before its own MouseDown, and no move or
+    // release need come between the two presses: the word is the one under
+    // the cursor where the layer saw this press.
+    TPoint at = ScreenToClient(Mouse.CursorPos());
+    FRVData->TCustomRVFormattedData::DblClick(at.X, at.Y);
 }
 
 // ---------------------------------------------------------------- timers

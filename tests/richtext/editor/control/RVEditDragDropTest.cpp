@@ -167,13 +167,18 @@ TEST(EditorDragDrop, ASelectionDraggedInsideTheEditorMovesAndOneUndoPutsItBack) 
     }
 }
 
-TEST(EditorDragDrop, APressInsideTheSelectionDragsItAndADropOntoItselfOnlyPlacesTheCaret) {
+TEST(EditorDragDrop, APressInsideTheSelectionThatMovesDragsItAndADropOntoItselfOnlyPlacesTheCaret) {
     TDragWindow w({"Hello world", "Second"});
     w.Editor->SetSelectionBounds(0, 1, 0, 7);
     TPoint inside = w.InsideChar(0);
     TScriptedDrag drag;
     drag.MoveTo(w.Editor, inside).ReleaseAt(w.Editor, inside);
     QTest::mousePress(w.Editor->Widget(), Qt::LeftButton, {}, QPoint(inside.X, inside.Y));
+    Pump();
+    EXPECT_EQ(drag.Drags, 0) << "not before the mouse moves";
+    QTest::mouseMove(w.Editor->Widget(), QPoint(inside.X + 12, inside.Y));
+    Pump();
+    QTest::mouseRelease(w.Editor->Widget(), Qt::LeftButton, {}, QPoint(inside.X + 12, inside.Y));
     Pump();
     EXPECT_EQ(drag.Drags, 1);
     EXPECT_EQ(w.Text(), "Hello world\nSecond");

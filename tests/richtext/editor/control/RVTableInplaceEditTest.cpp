@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <set>
 #include <tuple>
 
 #include "platform/gui/Clipbrd.h"
@@ -456,5 +457,81 @@ TEST(RVTableInplaceEdit, EachFormatPastedIntoACellStaysInItAndOneUndoTakesItBack
         f.Table->DestroyInplaceEditor(true);
         EXPECT_EQ(f.Grid(), "a b c d");
         f.ExpectSound("after the undo");
+    }
+}
+
+TEST(RVTableInplaceEdit, AnOpenedCellKeepsItsTextWhereItWasPainted) {
+    struct TCase {
+        const char* Name;
+        bool ReadOnly;
+        TRVCellVAlign VAlign;
+        int Padding;
+    } cases[] = {
+        {"top, editable", false, rvcTop, 1},         {"middle, editable", false, rvcMiddle, 1},
+        {"bottom, editable", false, rvcBottom, 4},   {"middle, read-only, padded", true, rvcMiddle, 6},
+        {"top, read-only, padded", true, rvcTop, 6}, {"bottom, read-only", true, rvcBottom, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInplaceFixture f;
+        // Row 0 is three lines high beside the one line of cell (0, 0).
+        TRVTableCellData& tall = *f.Table->GetCell(0, 1);
+        tall.AddTextItem("b2", 0, 0);
+        tall.AddTextItem("b3", 0, 0);
+        f.Table->CellVPadding = f.Table->CellHPadding = c.Padding;
+        f.Table->GetCell(0, 0)->VAlign = c.VAlign;
+        f.Host->SetReadOnly(c.ReadOnly);
+        f.Host->FormatDocument();
+        Pump();
+        const TRVTableCellData& cell = *f.Table->GetCell(0, 0);
+        ASSERT_GT(cell.CellHeight, 3 * cell.DocumentHeight / 2);
+        QPoint cellAt = f.AtTable(cell.CellLeft, cell.CellTop);
+        QRect cellRect(cellAt, QSize(cell.CellWidth, cell.CellHeight));
+        int contentX, contentY;
+        cell.GetOrigin(contentX, contentY);
+        QPoint content(contentX - f.Data().GetHOffs(), contentY - f.Data().GetVOffs());
+        QImage before = f.Host->Widget()->grab().toImage();
+
+        QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 0, 1));
+        Pump();
+        ASSERT_EQ(f.Where(), "0,0");
+        TRVTableInplaceEdit* editor = f.Editor();
+        ASSERT_TRUE(editor);
+        // The editor's text area starts where the cell's content did and
+        // the editor stays inside the cell, tall enough for its text.
+        EXPECT_EQ(editor->Left() + editor->LeftMargin(), content.x());
+        EXPECT_EQ(editor->Top() + editor->TopMargin(), content.y());
+        EXPECT_GE(editor->Top(), cellRect.top());
+        EXPECT_LE(editor->Top() + editor->Height(), cellRect.top() + cellRect.height());
+        EXPECT_GE(editor->Height(), editor->EditData()->DocumentHeight);
+
+        // The text's ink stands in the same rows and columns (the caret's
+        // column aside: a dark run as tall as the line).
+        QImage after = f.Host->Widget()->grab().toImage();
+        QRect inner = cellRect.adjusted(2, 2, -2, -2);
+        auto dark = [](const QImage& Image, int X, int Y) { return qGray(Image.pixel(X, Y)) < 128; };
+        std::set<int> caretColumns;
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            int run = 0;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                run += dark(after, x, y) && !dark(before, x, y);
+            if (run >= editor->EditData()->DocumentHeight - 2 * c.Padding - 2) caretColumns.insert(x);
+        }
+        EXPECT_LE(caretColumns.size(), 2u);
+        auto ink = [&](const QImage& Image) {
+            QRect box;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    if (!caretColumns.count(x) && dark(Image, x, y)) box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        QRect inkBefore = ink(before), inkAfter = ink(after);
+        ASSERT_FALSE(inkBefore.isEmpty());
+        EXPECT_EQ(inkAfter.top(), inkBefore.top());
+        EXPECT_EQ(inkAfter.bottom(), inkBefore.bottom());
+        EXPECT_NEAR(inkAfter.left(), inkBefore.left(), 1);
+        f.Table->DestroyInplaceEditor(true);
+        EXPECT_EQ(f.Grid(), "a b|b2|b3 c d");
+        f.ExpectSound("after closing");
     }
 }
