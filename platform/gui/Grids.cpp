@@ -208,6 +208,19 @@ void TStringGrid::ShowCurrentRow() {
     }
 }
 
+bool TStringGrid::TabToCell(bool Forward) {
+    // Along the row, then on to the next or previous one, over the cells
+    // that refuse the user.
+    int c = FCol, r = FRow;
+    for (;;) {
+        c += Forward ? 1 : -1;
+        if (c >= FColCount) c = FFixedCols, ++r;
+        if (c < FFixedCols) c = FColCount - 1, --r;
+        if (r < FFixedRows || r >= FRowCount) return false;
+        if (FocusCell(c, r)) return true;
+    }
+}
+
 void TStringGrid::SetEditorMode(bool Value) {
     FEditorMode = Value && (FOptions & goEditing);
     UpdateEditor();
@@ -305,13 +318,17 @@ void TStringGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
         if (!FEditor || !FEditor->Visible()) FocusCell(FCol + 1, FRow);
         break;
     case VK_TAB:
-        if (FOptions & goTabs) {
-            // Along the row, then on to the next or previous one.
-            bool back = Shift & ssShift;
-            int c = FCol + (back ? -1 : 1), r = FRow;
-            if (c >= FColCount) c = FFixedCols, ++r;
-            if (c < FFixedCols) c = FColCount - 1, --r;
-            FocusCell(c, r);
+        if ((FOptions & goTabs) && !TabToCell(!(Shift & ssShift))) {
+            // Past the last cell the user may go to, Tab leaves the grid as
+            // in the rest of the window. The cells asked on the way may have
+            // changed what the handler allows; the current one answers again.
+            SelectCell(FCol, FRow);
+            // The tab order has the grid before its editor: forward from the
+            // editor, back from the grid, so that neither leads back in.
+            const bool forward = !(Shift & ssShift);
+            if (TCustomForm* form = GetParentForm(this))
+                form->SelectNext(forward && FEditor ? static_cast<TWinControl*>(FEditor) : this, forward,
+                                 true);
         }
         break;
     case VK_F2:

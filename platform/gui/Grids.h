@@ -129,6 +129,9 @@ private:
     bool CanEdit() const;
     // Scrolls so that the current row shows.
     void ShowCurrentRow();
+    // Tab: the next cell along the rows (Forward) or the previous one that
+    // OnSelectCell lets the user to; false when none is left that way.
+    bool TabToCell(bool Forward);
     void EditorChanged(const AnsiString& Value);
     int FColCount = 5, FRowCount = 5, FFixedCols = 1, FFixedRows = 1;
     int FDefaultColWidth = 64, FDefaultRowHeight = 24;

@@ -3,6 +3,7 @@
 #include "platform/gui/Hints.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -159,6 +160,19 @@ TRect ScreenRect(TControl* Control, const TRect& R) {
     return Bounds(o.X, o.Y, R.Width(), R.Height());
 }
 
+// Where the mouse is over Control. A standard control (a tool button, a
+// button) reports its entry but no moves, so the layer may still know the
+// mouse where it last saw it, elsewhere: the window system knows better.
+TPoint CursorOver(TControl* Control) {
+    const TPoint known = Mouse.CursorPos();
+    const TRect bounds = ScreenRect(Control, Control->ClientRect());
+    if (bounds.Contains(known) || !QApplication::instance()) return known;
+    const QPoint now = QCursor::pos();
+    if (!bounds.Contains({now.x(), now.y()})) return known;
+    Mouse.SetCursorPos({now.x(), now.y()});
+    return {now.x(), now.y()};
+}
+
 void StartTimer(int Pause, bool Show) {
     THintState& s = State();
     if (!s.Timer) {
@@ -167,7 +181,7 @@ void StartTimer(int Pause, bool Show) {
             THintState& st = State();
             st.Timer->SetEnabled(false);
             if (st.ShowNext)
-                Application->ActivateHint(Mouse.CursorPos());
+                Application->ActivateHint(HintControl() ? CursorOver(HintControl()) : Mouse.CursorPos());
             else if (st.Window)
                 st.Window->ReleaseHandle();
         };
@@ -256,7 +270,7 @@ void HintMouseMove(TControl* Under) {
         return;
     }
     THintState& s = State();
-    TPoint cursor = Mouse.CursorPos();
+    TPoint cursor = CursorOver(control);
     if (control == HintControl() && s.CursorRect.Contains(cursor)) return;
     bool wasShowing = HintShowing();
     int pause = wasShowing ? Application->HintShortPause() : Application->HintPause();

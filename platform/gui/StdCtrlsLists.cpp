@@ -70,6 +70,10 @@ QWidget* TCustomComboBox::CreateWidget() {
     auto* combo = new TQtComboBox();
     combo->OnDropDown = [this] {
         CallAtEventBoundary(this, [this] {
+            // The list takes the mouse: the release of the press that
+            // dropped it down comes there, and a capture kept here would
+            // swallow the next click on another control.
+            if (GetCaptureControl() == this) ReleaseCapture();
             if (OnDropDown) OnDropDown(this);
         });
     };

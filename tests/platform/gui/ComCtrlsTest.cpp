@@ -11,7 +11,10 @@
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Hints.h"
+#include "platform/gui/ImgList.h"
 #include "platform/rtl/Streams.h"
+#include "platform/testing/ManualTimers.h"
 
 namespace {
 template <class T> T* Put(TWinControl* Parent) {
@@ -134,6 +137,63 @@ TEST(ToolBarTest, ButtonsFollowTheirActionAndRunIt) {
     check->SetStyle(TToolButtonStyle::tbsCheck);
     ClickWidget(check);
     EXPECT_TRUE(check->Down());
+}
+
+// The mouse resting on a tool button shows its action's hint below the
+// mouse, on a button with its image alone as on one with a caption, and on
+// a disabled one.
+TEST(ToolBarTest, TheMouseRestingOnAButtonShowsItsActionsHint) {
+    TManualTimers clock;
+    Application->SetActive(true);
+    TForm form(nullptr);
+    form.SetBounds(40, 40, 300, 100);
+    auto* images = new TImageList(&form);
+    TBitmap image(16, 16);
+    images->Add(&image);
+    auto* list = new TActionList(&form);
+    auto* bar = Put<TToolBar>(&form);
+    bar->SetImages(images);
+    bar->SetShowCaptions(true);
+    bar->SetList(true);
+    bar->SetShowHint(true);
+    struct {
+        const char* Caption;
+        bool ShowCaption;
+        bool Enabled;
+        TToolButton* Button = nullptr;
+    } buttons[] = {{"Добавить", false, true}, {"Изменить", true, true}, {"Удалить", false, false}};
+    for (auto& b : buttons) {
+        auto* action = new TAction(&form);
+        action->SetActionList(list);
+        action->SetCaption(Utf8ToAnsi(b.Caption));
+        action->SetHint(Utf8ToAnsi(b.Caption) + " тестируемого|Long"_cp);
+        action->SetImageIndex(0);
+        action->OnExecute = [](TObject*) {};
+        action->SetEnabled(b.Enabled);
+        b.Button = Put<TToolButton>(bar);
+        b.Button->SetAction(action);
+        b.Button->SetShowCaption(b.ShowCaption);
+    }
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    QTest::mouseMove(form.Widget(), QPoint(150, 80));
+    QApplication::processEvents();
+    for (auto& b : buttons) {
+        SCOPED_TRACE(b.Caption);
+        QTest::mouseMove(b.Button->Widget(), QPoint(8, 8));
+        QApplication::processEvents();
+        clock.Advance(Application->HintPause());
+        THintWindow* hint = Application->HintWindow();
+        ASSERT_TRUE(hint && hint->Showing());
+        EXPECT_EQ(hint->Caption(), Utf8ToAnsi(b.Caption) + " тестируемого"_cp);
+        // Under the mouse, not where the window last saw it move.
+        const TPoint cursor = b.Button->ClientToScreen({8, 8});
+        EXPECT_EQ(hint->Left(), cursor.X);
+        EXPECT_GT(hint->Top(), cursor.Y);
+        EXPECT_LT(hint->Top(), cursor.Y + 40);
+        Application->CancelHint();
+    }
+    form.Hide();
 }
 
 TEST(DateTimePickerTest, DateAndTimeKeepEachOther) {

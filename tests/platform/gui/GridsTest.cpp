@@ -93,7 +93,8 @@ TEST(StringGridTest, TheCurrentCellMovesOnlyWhereItMay) {
     grid->SetColCount(4);
     grid->SetRowCount(4);
     grid->SetOptions(grid->Options() | goTabs);
-    // Column 0 and the last row are refused; a key towards them stays.
+    // Column 0 and the last row are refused; an arrow towards them stays,
+    // Tab goes on over them to the next cell it may.
     grid->OnSelectCell = [](TObject*, int C, int R, bool& CanSelect) { CanSelect = C != 0 && R != 3; };
     struct {
         int FromCol, FromRow;
@@ -104,9 +105,11 @@ TEST(StringGridTest, TheCurrentCellMovesOnlyWhereItMay) {
         {1, 1, Qt::Key_Down, {}, 1, 2},
         {1, 2, Qt::Key_Down, {}, 1, 2},
         {1, 1, Qt::Key_Left, {}, 1, 1},
-        {3, 1, Qt::Key_Tab, {}, 3, 1},
+        {3, 1, Qt::Key_Tab, {}, 1, 2},
         {2, 2, Qt::Key_Tab, Qt::ShiftModifier, 1, 2},
-        {1, 2, Qt::Key_Tab, Qt::ShiftModifier, 1, 2},
+        {1, 2, Qt::Key_Tab, Qt::ShiftModifier, 3, 1},
+        {3, 2, Qt::Key_Tab, {}, 3, 2},
+        {1, 0, Qt::Key_Tab, Qt::ShiftModifier, 1, 0},
         {1, 0, Qt::Key_Up, {}, 1, 0},
         {2, 1, Qt::Key_Right, {}, 3, 1},
     };
@@ -179,6 +182,41 @@ TEST_F(GridEditingTest, TypingGoesThroughTheGridsKeyPressIntoTheCell) {
     EXPECT_EQ(Grid->Row(), 2);
     EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), Grid->CellRect(1, 2));
     EXPECT_EQ(Grid->InplaceEditor()->Text(), "");
+}
+
+// An entry grid that lets the user to the cells of columns 1 and 2 of rows
+// 1 and 2 only, and switches editing off for the others, as the group
+// entry does: numbers typed with Tab go from cell to cell and row to row,
+// Shift+Tab goes back, and past the last cell Tab goes on to the button.
+TEST_F(GridEditingTest, TabAndShiftTabMoveBetweenTheCellsTheUserMayEdit) {
+    Grid->SetOptions(Grid->Options() | goTabs);
+    Grid->OnSelectCell = [this](TObject*, int C, int R, bool& CanSelect) {
+        CanSelect = C <= 2 && R <= 2;
+        Grid->SetOptions(CanSelect ? Grid->Options() | goEditing : Grid->Options() & ~goEditing);
+    };
+    for (const char* typed : {"11", "12", "21", "22"}) {
+        Type(typed);
+        Press(Qt::Key_Tab);
+    }
+    EXPECT_EQ(Grid->Cells(1, 1), "11");
+    EXPECT_EQ(Grid->Cells(2, 1), "12");
+    EXPECT_EQ(Grid->Cells(1, 2), "21");
+    EXPECT_EQ(Grid->Cells(2, 2), "22");
+    EXPECT_EQ(Form.ActiveControl(), Ok) << "Tab past the last cell goes on in the window";
+    EXPECT_TRUE(Grid->Options() & goEditing) << "the current cell is editable again";
+    Grid->SetFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(Grid->InplaceEditor()->Visible());
+    QTest::keyClick(Grid->InplaceEditor()->Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Grid->Col(), 1);
+    EXPECT_EQ(Grid->Row(), 2);
+    Press(Qt::Key_Up);
+    QTest::keyClick(Grid->InplaceEditor()->Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Grid->Col(), 1);
+    EXPECT_EQ(Grid->Row(), 1);
+    EXPECT_EQ(Form.ActiveControl(), Ok) << "Shift+Tab before the first cell leaves";
 }
 
 TEST_F(GridEditingTest, EnterIsTheGridsFirstAndTheDefaultButtonsWhenLeftAlone) {

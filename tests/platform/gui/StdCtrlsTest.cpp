@@ -2,8 +2,10 @@
 // memos, combo and list boxes, and what Enter and Escape press in a window.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
@@ -174,6 +176,65 @@ TEST(ComboBoxTest, ChoicesInCodeAndByTheUser) {
     QApplication::processEvents();
     EXPECT_EQ(combo->ItemIndex(), 2);
     EXPECT_EQ(changes, 1);
+}
+
+// The press that drops the list down gets its release in the list, never
+// in the combo box: however the list closes, the next click on a button of
+// the window is the button's.
+TEST(ComboBoxTest, TheFirstClickAfterTheListClosedReachesTheButton) {
+    enum class TClose { Escape, Keys, Mouse };
+    for (TClose how : {TClose::Escape, TClose::Keys, TClose::Mouse}) {
+        SCOPED_TRACE(int(how));
+        Application->SetActive(true);
+        TForm form(nullptr);
+        form.SetBounds(40, 40, 400, 120);
+        auto* combo = Put<TComboBox>(&form);
+        combo->SetStyle(TComboBoxStyle::csDropDownList);
+        combo->SetBounds(10, 10, 150, 21);
+        for (const char* s : {"12.12.2026", "13.12.2026", "14.12.2026"})
+            combo->Items()->Add(s);
+        combo->SetItemIndex(0);
+        auto* list = new TActionList(&form);
+        auto* remove = new TAction(&form);
+        remove->SetActionList(list);
+        remove->SetCaption("Удалить"_cp);
+        remove->SetHint("Удалить результаты тестирования"_cp);
+        int runs = 0;
+        remove->OnExecute = [&](TObject*) { ++runs; };
+        auto* button = Put<TButton>(&form);
+        button->SetBounds(200, 10, 80, 25);
+        button->SetAction(remove);
+        button->SetShowHint(true);
+        form.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+        QTest::mousePress(combo->Widget(), Qt::LeftButton, {}, QPoint(20, 10));
+        QApplication::processEvents();
+        auto* view = static_cast<QComboBox*>(combo->Widget())->view();
+        ASSERT_TRUE(view->isVisible()) << "the list dropped down";
+        const QModelIndex last = view->model()->index(2, 0);
+        switch (how) {
+        case TClose::Escape:
+            QTest::keyClick(view, Qt::Key_Escape);
+            break;
+        case TClose::Keys:
+            view->setCurrentIndex(last);
+            QTest::keyClick(view, Qt::Key_Return);
+            break;
+        case TClose::Mouse:
+            // The list takes no click until a double click's time has passed.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+            break;
+        }
+        QApplication::processEvents();
+        ASSERT_FALSE(view->isVisible()) << "the list closed up";
+        EXPECT_EQ(combo->ItemIndex(), how == TClose::Escape ? 0 : 2);
+        QTest::mouseClick(button->Widget(), Qt::LeftButton, {}, QPoint(10, 10));
+        QApplication::processEvents();
+        EXPECT_EQ(runs, 1) << "the first click on the button";
+        EXPECT_EQ(GetCaptureControl(), nullptr);
+        form.Hide();
+    }
 }
 
 TEST(ListBoxTest, ItemsAndChoice) {
