@@ -102,8 +102,11 @@ void TAddTester_Form::CreateGeneralPage() {
     Age_Edit->SetValue(kDefaultAge);
     // A testee without an age keeps none.
     Age_Edit->SetAllowEmpty(true);
-    Sex_ComboBox->SetTabOrder(0);
-    FIO_Edit->SetTabOrder(1);
+    // Tab follows the fields as they stand: the name, then the sex and the
+    // age beside it. With the sex first, Tab from the name went to the age,
+    // and a Down meant for the sex changed the age.
+    FIO_Edit->SetTabOrder(0);
+    Sex_ComboBox->SetTabOrder(1);
     Age_Edit->SetTabOrder(2);
 }
 

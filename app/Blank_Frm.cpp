@@ -69,7 +69,7 @@ TBlank_Form::TBlank_Form(TComponent* AOwner) : TForm(AOwner) {
     Blank_Grid->SetDefaultRowHeight(kRowHeight);
     Blank_Grid->SetScrollBars(TScrollStyle::ssNone);
     Blank_Grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goEditing |
-                           goAlwaysShowEditor);
+                           goAlwaysShowEditor | goTabs);
     Blank_Grid->SetBounds(kMargin, 24, BlankPairCount * (kColWidth + 1) + 2, kRows * (kRowHeight + 1) + 2);
     Blank_Grid->OnSelectCell = [this](TObject* Sender, int ACol, int ARow, bool& CanSelect) {
         Blank_GridSelectCell(Sender, ACol, ARow, CanSelect);

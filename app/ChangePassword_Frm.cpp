@@ -34,7 +34,11 @@ void TChangePassword_Form::Ok_ButClick(TObject*) {
         refusal = "Пароль не может быть пустым! Повторите ввод пароля!"_cp;
     if (!refusal.empty()) {
         MessageBox(refusal, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+        // Both are typed anew: the new password over its selected text, and
+        // its confirmation into an empty field.
+        ConfirmPassword_Edit->SetText("");
         SetActiveControl(NewPassword_Edit);
+        NewPassword_Edit->SelectAll();
         return;
     }
     SetModalResult(mrOk);

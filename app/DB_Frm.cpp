@@ -275,7 +275,8 @@ void TDB_Form::EditDBClick(TObject*) {
 void TDB_Form::DelDBClick(TObject*) {
     if (MessageBox("При удалении удалятся все тестируемые, а также их результаты в удаляемой базе данных. "
                    "Вы действительно желаете удалить базу данных. "_cp,
-                   "Подтверждение удаления базы данных"_cp, MB_YESNO | MB_ICONWARNING) != IDYES)
+                   "Подтверждение удаления базы данных"_cp,
+                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return;
     TDatabase selected;
     if (!ReadSelectedWithPassword(selected)) return;

@@ -72,9 +72,13 @@ AnsiString InstructionFileName() {
 
 void TInstr_Form::FormCreate(TObject*) {
     const AnsiString file = InstructionFileName();
-    // Without the file the box stays empty and the test can still start.
-    if (!FileExists(file) && !DirectoryExists(file)) return;
     const AnsiString shown = Utf8ToAnsi(file);
+    // Without the file the test can still start, but the psychologist sees
+    // why the box holds no instruction before the testee begins.
+    if (!FileExists(file) && !DirectoryExists(file)) {
+        ShowNotice(Format("Инструкция не показана: файл %s не найден."_cp, {shown}));
+        return;
+    }
     AnsiString notice;
     try {
         Instr_RichEdit->LoadFromFile(file, {kMaxInstructionSize, kMaxInstructionParts});

@@ -17,8 +17,8 @@ public:
     TJvAppRegistryStorage* Instr_AppStorage;
     TJvFormStorage* Instr_FormStorage;
 
-    // Loads the instruction file when there is one; a file too large, one
-    // that cannot be read or one read only in part is told in the box.
+    // Loads the instruction file; a missing file, one too large, one that
+    // cannot be read or one read only in part is told in the box.
     void FormCreate(TObject* Sender);
     void BeginTesting_ButClick(TObject* Sender);
 

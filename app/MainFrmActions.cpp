@@ -26,7 +26,9 @@ const char* const kHelpFile = "Luvoras.chm";
 const char* const kMakerSite = "http://www.tarvik.ru";
 
 bool AskDelete(const AnsiString& Question) {
-    return MessageBox(Question, "Подтверждение удаления"_cp, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    // "Нет" is the default: a Return meant for another window deletes nothing.
+    return MessageBox(Question, "Подтверждение удаления"_cp, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+           IDYES;
 }
 
 // Opens Target through the shell; a failure is told, never passed over.

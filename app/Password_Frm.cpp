@@ -28,7 +28,9 @@ void TInputPassword_Form::Ok_ButClick(TObject*) {
         MessageBox(Confirm ? "Пароли не совпадают! Повторите ввод."_cp
                            : "Неверный пароль! Повторите ввод."_cp,
                    "Ошибка ввода пароля"_cp, MB_OK | MB_ICONINFORMATION);
+        // The next try replaces the refused password instead of adding to it.
         SetActiveControl(Password_Edit);
+        Password_Edit->SelectAll();
         return;
     }
     Password = Password_Edit->Text();

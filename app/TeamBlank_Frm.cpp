@@ -142,6 +142,7 @@ void TTeamBlnk_Form::FillForm() {
 void TTeamBlnk_Form::FillFromTestees() {
     NumberofTested_Edit->SetValue(Testees.Count());
     bool cleaned = false;
+    AnsiString untested;
     const int rows = std::min(Testees.Count(), Respondents());
     for (int k = 0; k < rows; ++k) {
         TUser user;
@@ -151,12 +152,21 @@ void TTeamBlnk_Form::FillFromTestees() {
         cleaned = cleaned || label != user.FIO;
         Blank_StringGrid->SetCells(1, k + 1, label);
         TTestData test;
-        if (!Main_DataModule->ReadLastTest(user, test)) continue;
+        if (!Main_DataModule->ReadLastTest(user, test)) {
+            untested += (untested.empty() ? "" : ", ") + user.FIO;
+            continue;
+        }
         TTestResult result;
         result.SetAnswers(test.ANSWERS);
         for (int scale = 0; scale < ScaleCount; ++scale)
             Blank_StringGrid->SetCells(2 + scale, k + 1, IntToStr(result.GetRawScore(scale)));
     }
+    // Their rows stay empty and count as respondents: the user is told who
+    // they are, to type their scores or lower the count.
+    if (!untested.empty())
+        MessageBox("Нет результатов тестирования у тестируемых: "_cp + untested +
+                       ". Их оценки не заполнены; пропущенная оценка не учитывается в среднем."_cp,
+                   "Информация"_cp, MB_OK | MB_ICONWARNING);
     if (cleaned)
         MessageBox("В обозначениях респондентов знак \"#\" заменен на \"№\": этим знаком разделяются "
                    "сохраняемые обозначения."_cp,

@@ -52,7 +52,7 @@ void TTeamBlnk_Form::CreateGrid() {
     Blank_StringGrid->SetDefaultRowHeight(kRowHeight);
     Blank_StringGrid->SetScrollBars(TScrollStyle::ssVertical);
     Blank_StringGrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing |
-                                 goEditing | goAlwaysShowEditor);
+                                 goEditing | goAlwaysShowEditor | goTabs);
     Blank_StringGrid->SetColWidths(0, kNumberWidth);
     Blank_StringGrid->SetColWidths(1, kLabelWidth);
     for (int c = kFirstScoreCol; c < kColumns; ++c)
@@ -128,16 +128,19 @@ void TTeamBlnk_Form::InitRows() {
 void TTeamBlnk_Form::RecalcColumnSummary(int Col) {
     // Whole numbers throughout: a mean or deviation that is whole stays so.
     const int n = Respondents();
-    int64_t sum = 0, squares = 0;
+    int64_t sum = 0, squares = 0, filled = 0;
     for (int r = 1; r <= n; ++r) {
         int value = 0;
-        // An empty or unreadable cell counts as not filled: 0.
-        if (!ReadScore(Blank_StringGrid->Cells(Col, r), value)) value = 0;
+        // As in the group report, an empty or unreadable cell is a missing
+        // score, not a zero: it stays out of the mean and the deviation.
+        if (!ReadScore(Blank_StringGrid->Cells(Col, r), value)) continue;
         sum += value;
         squares += int64_t(value) * value;
+        ++filled;
     }
-    const int64_t mean = (sum + n - 1) / n;
-    const int64_t deviation = CeilSqrtOfRatio(n * squares - sum * sum, int64_t(n) * (n - 1));
+    const int64_t mean = filled > 0 ? (sum + filled - 1) / filled : 0;
+    const int64_t deviation =
+        filled > 1 ? CeilSqrtOfRatio(filled * squares - sum * sum, filled * (filled - 1)) : 0;
     Blank_StringGrid->SetCells(Col, n + 1, IntToStr(mean));
     Blank_StringGrid->SetCells(Col, n + 2, IntToStr(deviation));
 }

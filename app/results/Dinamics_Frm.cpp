@@ -2,8 +2,10 @@
 // the chart bitmap and the report made from them.
 #include "app/results/Dinamics_Frm.h"
 
+#include <array>
 #include <memory>
 
+#include "app/results/Result_Frm.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -102,16 +104,24 @@ void TDinamics_Form::FillSeries() {
     Main_DataModule->OpenUserTests(FUser.USER_ID, -1);
     TIBQuery* query = Main_DataModule->TestedUsers_IBQuery;
     // The query holds the newest first: walked backwards, the oldest comes first.
+    std::vector<TDateTime> dates;
+    std::vector<std::array<int32_t, ScaleCount>> stens;
     for (query->Last(); !query->Bof(); query->Prior()) {
         TTestData test;
         test.TEST_ID = -1;
         Main_DataModule->ReadTest(test);
         auto result = std::make_unique<TTestResult>();
         result->SetAnswers(test.ANSWERS);
-        const AnsiString date = DateToStr(test.DATETEST);
+        dates.push_back(test.DATETEST);
+        std::array<int32_t, ScaleCount>& column = stens.emplace_back();
         for (int i = 0; i < ScaleCount; ++i)
-            FSeries[std::size_t(i)]->Add(result->GetSten(i), date);
+            column[std::size_t(i)] = result->GetSten(i);
     }
+    // Labels are made once all dates are known: two tests of one day show their times.
+    const std::vector<AnsiString> labels = TestDateTexts(dates);
+    for (std::size_t k = 0; k < dates.size(); ++k)
+        for (int i = 0; i < ScaleCount; ++i)
+            FSeries[std::size_t(i)]->Add(stens[k][std::size_t(i)], labels[k]);
 }
 
 void TDinamics_Form::ShowReport() {

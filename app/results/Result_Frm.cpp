@@ -2,6 +2,7 @@
 // and its bitmap, the report, and the commands on the chosen test.
 #include "app/results/Result_Frm.h"
 
+#include <map>
 #include <memory>
 
 #include "app/Blank_Frm.h"
@@ -23,6 +24,14 @@ constexpr int kCommentLength = 12;
 
 // The process-wide reference to the window while it exists.
 TResult_Form* Result_Form = nullptr;
+
+// How many of Dates give the same Text.
+template <class F> std::map<AnsiString, int> CountTexts(const std::vector<TDateTime>& Dates, F Text) {
+    std::map<AnsiString, int> counts;
+    for (TDateTime d : Dates)
+        ++counts[Text(d)];
+    return counts;
+}
 
 TButton* MakeButton(TResult_Form* Form, const char* Name, TAction* Action, int Left) {
     return MakeReportButton(*Form, Name, Action, Left, kMargin, kButtonWidth, kBarHeight);
@@ -112,9 +121,10 @@ TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
     PageControl1->SetActivePage(TabSheet7);
 
     Report_SaveDialog = MakeReportSaveDialog(*this);
-    KeepReportFormPlacement(*this, "Result_Form\\", JvAppRegistryStorage1, JvFormStorage1);
-
+    // Before the placement takes the show over: set later, the handler
+    // would replace it and the placement would never be applied.
     OnShow = [this](TObject* S) { FormShow(S); };
+    KeepReportFormPlacement(*this, "Result_Form\\", JvAppRegistryStorage1, JvFormStorage1);
     SetActiveControl(Anketa_Report->Control());
 }
 
@@ -136,11 +146,20 @@ void TResult_Form::FillTestList() {
     TestList_ComboBox->Clear();
     TIBQuery* query = Main_DataModule->TestedUsers_IBQuery;
     TStrings* items = TestList_ComboBox->Items();
+    // All dates first: two tests of one day show their times.
+    std::vector<TTestData> tests;
+    std::vector<TDateTime> dates;
     for (query->First(); !query->Eof(); query->Next()) {
         TTestData test;
         test.TEST_ID = -1;
         Main_DataModule->ReadTest(test);
-        AnsiString text = DateToStr(test.DATETEST);
+        tests.push_back(test);
+        dates.push_back(test.DATETEST);
+    }
+    const std::vector<AnsiString> dateTexts = TestDateTexts(dates);
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        const TTestData& test = tests[i];
+        AnsiString text = dateTexts[i];
         if (!test.COMMENTS.empty()) {
             text += " (" + test.COMMENTS.substr(0, kCommentLength);
             if (test.COMMENTS.size() > std::size_t(kCommentLength)) text += "...";
@@ -251,9 +270,10 @@ void TResult_Form::EditTest_ActionExecute(TObject*) {
 void TResult_Form::DelTest_ActionExecute(TObject*) {
     const int32_t id = SelectedTestId();
     if (id == -1) return;
-    // Only Yes deletes: closing the box is no consent.
+    // Only Yes deletes: closing the box is no consent, and "Нет" is the
+    // default, so a Return meant for another window deletes nothing.
     if (MessageBox("Вы действительно желаете удалить результаты тестирования?"_cp,
-                   "Подтверждение удаления"_cp, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                   "Подтверждение удаления"_cp, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     TTestData test;
     test.TEST_ID = id;
@@ -266,6 +286,25 @@ void TResult_Form::DelTest_ActionExecute(TObject*) {
 
 void TResult_Form::PngBitBtn3Click(TObject*) {
     Close();
+}
+
+std::vector<AnsiString> TestDateTexts(const std::vector<TDateTime>& Dates) {
+    auto minute = [](TDateTime d) {
+        return DateToStr(d) + " " + FormatDateTime(FormatSettings.ShortTimeFormat, d);
+    };
+    auto second = [](TDateTime d) { return DateToStr(d) + " " + TimeToStr(d); };
+    const std::map<AnsiString, int> days = CountTexts(Dates, DateToStr);
+    const std::map<AnsiString, int> minutes = CountTexts(Dates, minute);
+    std::vector<AnsiString> texts;
+    for (TDateTime d : Dates) {
+        if (days.at(DateToStr(d)) == 1)
+            texts.push_back(DateToStr(d));
+        else if (minutes.at(minute(d)) == 1)
+            texts.push_back(minute(d));
+        else
+            texts.push_back(second(d));
+    }
+    return texts;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 // answer sheet or deleted.
 #pragma once
 
+#include <vector>
+
 #include "app/results/ReportForms.h"
 #include "core/CalcGroup_Unit.h"
 #include "core/DataMod.h"
@@ -83,6 +85,11 @@ private:
 extern const char* const ResultChartFileName;
 // The colour of a bar whose sten lies outside 1 to 10.
 constexpr TColor NoStenColor = TColor(0xD3D3D3);
+
+// The texts of tests' dates in the list and on the dynamics chart: the date
+// alone, with the time when another test has the same date, and with the
+// seconds when another has the same minute too.
+std::vector<AnsiString> TestDateTexts(const std::vector<TDateTime>& Dates);
 
 // The testee's tests, chart and report; true when tests were edited or
 // deleted there.

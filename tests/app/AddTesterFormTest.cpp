@@ -59,10 +59,10 @@ TEST_F(AddTesterFormTest, ANewTesteeIsTypedThroughTheThreePages) {
         EXPECT_EQ(w.FIO_Edit->Text(), "Яковлев Яков"_cp);
         EXPECT_FALSE(w.Sex_ComboBox->DroppedDown());
         EXPECT_EQ(w.Sex_ComboBox->ItemIndex(), -1);
+        Press(w.FIO_Edit, Qt::Key_Tab);
+        EXPECT_EQ(w.ActiveControl(), w.Sex_ComboBox);
         Press(w.Sex_ComboBox, Qt::Key_Down);
         Press(w.Sex_ComboBox, Qt::Key_Tab);
-        EXPECT_EQ(w.ActiveControl(), w.FIO_Edit);
-        Press(w.FIO_Edit, Qt::Key_Tab);
         EXPECT_EQ(w.ActiveControl(), w.Age_Edit);
 
         w.AddTester_PageControl->SetActivePage(w.Work_TabSheet);
@@ -92,6 +92,41 @@ TEST_F(AddTesterFormTest, ANewTesteeIsTypedThroughTheThreePages) {
     EXPECT_EQ(user.Education, "Наличие ученых степеней (канд. наук, доктор наук)"_cp);
     EXPECT_EQ(user.Spec, "Инженер"_cp);
     EXPECT_EQ(user.isworkforspec, 1);
+}
+
+// Tab walks the fields as they stand on screen, from the name round to it
+// again, and a Down typed after the name's Tab chooses the sex, not the age.
+TEST_F(AddTesterFormTest, TabFollowsTheFieldsOnScreenAndDownAfterTheNameIsTheSexs) {
+    TUser user;
+    RunCard(user, [](TAddTester_Form& w) {
+        // Keys go where the focus is, as a keyboard's do.
+        auto key = [](Qt::Key Key) {
+            QTest::keyClick(QApplication::focusWidget(), Key);
+            Pump();
+        };
+        auto focused = [&w]() -> std::string {
+            QWidget* f = QApplication::focusWidget();
+            for (TWinControl* c : std::initializer_list<TWinControl*>{w.FIO_Edit, w.Sex_ComboBox, w.Age_Edit,
+                                                                      w.OK_But, w.Cancel_But})
+                if (f == c->Widget() || c->Widget()->isAncestorOf(f)) return c->Name();
+            if (w.AddTester_PageControl->Widget()->isAncestorOf(f)) return "tab strip";
+            return f ? f->metaObject()->className() : "nothing";
+        };
+        ASSERT_EQ(focused(), "FIO_Edit");
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), "Sex_ComboBox");
+        key(Qt::Key_Down);
+        EXPECT_EQ(w.Sex_ComboBox->ItemIndex(), 0) << "the sex is chosen";
+        EXPECT_EQ(w.Age_Edit->Text(), "20") << "the age is untouched";
+        std::vector<std::string> walk;
+        for (int i = 0; i < 5; ++i) {
+            key(Qt::Key_Tab);
+            walk.push_back(focused());
+        }
+        EXPECT_EQ(walk,
+                  (std::vector<std::string>{"Age_Edit", "OK_But", "Cancel_But", "tab strip", "FIO_Edit"}));
+        w.Cancel_But->Click();
+    });
 }
 
 TEST_F(AddTesterFormTest, AnExistingTesteeIsShownAndKeptAsStored) {

@@ -122,6 +122,10 @@ TEST_F(MainActionsTest, TesteesAreAddedEditedAndDeleted) {
     f->RefreshTestees(-1);
     f->Users_Grid->SelectAll(false);
     ASSERT_EQ(f->Users_Grid->SelectedCount(), 3);
+    // A Return takes the default button, "Нет".
+    f->DelUser_SmallAction->Execute();
+    EXPECT_EQ(f->Users_Grid->GetRootNodeCount(), 3u) << "the default deletes nothing";
+    Boxes.Log.clear();
     Boxes.Answers = {IDNO, IDYES};
     f->DelUser_SmallAction->Execute();
     EXPECT_EQ(f->Users_Grid->GetRootNodeCount(), 3u) << "No deletes nothing";
@@ -131,6 +135,7 @@ TEST_F(MainActionsTest, TesteesAreAddedEditedAndDeleted) {
     EXPECT_EQ(Boxes.Log[1].Caption, "Подтверждение удаления"_cp);
     EXPECT_EQ(Boxes.Log[1].Buttons(), unsigned(MB_YESNO));
     EXPECT_EQ(Boxes.Log[1].Icon(), unsigned(MB_ICONQUESTION));
+    EXPECT_EQ(Boxes.Log[1].Flags & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
     EXPECT_EQ(f->Users_Grid->GetRootNodeCount(), 0u);
     EXPECT_FALSE(f->EditUser_SmallAction->Enabled());
 

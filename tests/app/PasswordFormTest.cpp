@@ -103,6 +103,45 @@ TEST_F(PasswordFormTest, TheChangeDialogWantsTwoEqualEntries) {
     }
 }
 
+// After a refusal the refused text is selected, so the next try replaces
+// it instead of adding to it and failing again.
+TEST_F(PasswordFormTest, TheNextTryAfterARefusalReplacesTheRefusedText) {
+    struct TCase {
+        const char* What;
+        bool Confirm;
+    };
+    for (const TCase c : {TCase{"a wrong password", false}, TCase{"a confirmation that differs", true}}) {
+        SCOPED_TRACE(c.What);
+        Dialogs.Answers.push_back(AsUser<TInputPassword_Form>([](TInputPassword_Form& w) {
+            Type(w.Password_Edit, "секрт");
+            Press(w.Password_Edit, Qt::Key_Return);
+            ASSERT_EQ(w.ModalResult(), mrNone);
+            EXPECT_EQ(w.Password_Edit->SelText(), "секрт"_cp) << "all of it selected";
+            Type(w.Password_Edit, "секрет");
+            Press(w.Password_Edit, Qt::Key_Return);
+        }));
+        AnsiString password = "секрет"_cp;
+        EXPECT_TRUE(InputPassword("Ввод пароля"_cp, password, c.Confirm));
+    }
+
+    Boxes.Log.clear();
+    Dialogs.Answers.push_back(AsUser<TChangePassword_Form>([](TChangePassword_Form& w) {
+        Type(w.NewPassword_Edit, "новый");
+        Type(w.ConfirmPassword_Edit, "новй");
+        Press(w.ConfirmPassword_Edit, Qt::Key_Return);
+        ASSERT_EQ(w.ModalResult(), mrNone);
+        EXPECT_EQ(w.NewPassword_Edit->SelText(), "новый"_cp) << "all of it selected";
+        EXPECT_EQ(w.ConfirmPassword_Edit->Text(), "") << "the confirmation is typed anew";
+        Type(w.NewPassword_Edit, "другой");
+        Type(w.ConfirmPassword_Edit, "другой");
+        Press(w.ConfirmPassword_Edit, Qt::Key_Return);
+    }));
+    AnsiString password;
+    EXPECT_TRUE(ChangePasswordDialog(password, false));
+    EXPECT_EQ(password, "другой"_cp);
+    EXPECT_EQ(Boxes.Log.size(), 1u);
+}
+
 // A password longer than the prompt takes could never be given again.
 TEST_F(PasswordFormTest, EveryPasswordFieldTakesTwentyCharactersOfTheCodePage) {
     const char* tooLong = "абвгдеёжзийклмнопрстуфхцч";

@@ -130,25 +130,31 @@ TEST_F(TeamBlankFormTest, PastedTextIsTakenOnlyAsAScoreOrACleanLabel) {
     }
 }
 
-TEST_F(TeamBlankFormTest, ColumnSummariesRoundUpAndSkipUnreadableCells) {
+// As in the group report, a missing score (empty or unreadable) is not a
+// zero: the summaries are over the filled scores alone.
+TEST_F(TeamBlankFormTest, ColumnSummariesRoundUpAndSkipMissingScores) {
     struct TCase {
-        const char* First;
-        const char* Second;
+        std::vector<const char*> Scores;
         const char* Mean;
         const char* Deviation;
     };
     const TCase cases[] = {
-        {"10", "13", "12", "3"}, {"10", "", "5", "8"},
-        {"", "", "0", "0"},      {"7", "7", "7", "0"},
-        {"3.", "10", "5", "8"},  {"x", "10", "5", "8"},
-        {"-4", "10", "5", "8"},  {"99999999999", "10", "5", "8"},
-        {"35", "35", "35", "0"},
+        {{"10", "13"}, "12", "3"},    {{"14", ""}, "14", "0"},
+        {{"", ""}, "0", "0"},         {{"7", "7"}, "7", "0"},
+        {{"3.", "10"}, "10", "0"},    {{"x", "10"}, "10", "0"},
+        {{"-4", "10"}, "10", "0"},    {{"99999999999", "10"}, "10", "0"},
+        {{"35", "35"}, "35", "0"},    {{"10", "", "13"}, "12", "3"},
+        {{"0", "", "14"}, "7", "10"},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.First) + "/" + c.Second);
+        std::string what;
+        for (const char* score : c.Scores)
+            what += std::string(score) + "/";
+        SCOPED_TRACE(what);
         auto form = NewEntry();
-        form->Blank_StringGrid->SetCells(5, 1, c.First);
-        form->Blank_StringGrid->SetCells(5, 2, c.Second);
+        form->NumberofTested_Edit->SetValue(int(c.Scores.size()));
+        for (std::size_t r = 0; r < c.Scores.size(); ++r)
+            form->Blank_StringGrid->SetCells(5, int(r) + 1, c.Scores[r]);
         form->RecalcColumnSummary(5);
         EXPECT_EQ(Mean(*form, 5), c.Mean);
         EXPECT_EQ(Deviation(*form, 5), c.Deviation);
@@ -254,7 +260,7 @@ TEST_F(TeamBlankFormTest, TheStoredTextsComeBackIntoTheSameCells) {
     EXPECT_EQ(again.Blank_StringGrid->Cells(1, 2), "Р2"_cp);
     EXPECT_EQ(again.Blank_StringGrid->Cells(9, 1), "10");
     EXPECT_EQ(again.Blank_StringGrid->Cells(2, 2), "");
-    EXPECT_EQ(Mean(again, 9), "5");
+    EXPECT_EQ(Mean(again, 9), "10") << "the empty row is no zero";
     again.OK_ButtonClick(again.OK_Button);
     EXPECT_EQ(again.Team.DATA, team.DATA) << "stored back unchanged";
     EXPECT_EQ(again.Team.EMPNAMES, team.EMPNAMES);
@@ -333,7 +339,7 @@ TEST_F(TeamBlankFormTest, SelectedTesteesFillLabelsAndScoresAndCleanedNamesAreTo
                     << scale;
                 EXPECT_EQ(w.Blank_StringGrid->Cells(2 + scale, 2), "") << "no test, no scores";
             }
-            EXPECT_EQ(Mean(w, 2), IntToStr((score.GetRawScore(0) + 2) / 3));
+            EXPECT_EQ(Mean(w, 2), IntToStr(score.GetRawScore(0))) << "rows without scores are not zeros";
             w.Job_Edit->SetText("Завод"_cp);
             w.Blank_StringGrid->SetCells(1, 3, "Новый"_cp);
             w.OK_ButtonClick(w.OK_Button);
@@ -344,10 +350,15 @@ TEST_F(TeamBlankFormTest, SelectedTesteesFillLabelsAndScoresAndCleanedNamesAreTo
     ASSERT_TRUE(NewTeamFromTestees(&list, team));
     EXPECT_EQ(team.TEAM_ID, -1) << "always a new entry";
     EXPECT_EQ(team.EMPNAMES, "Андреев#Бригада №2#Новый#"_cp);
-    ASSERT_EQ(Boxes.Log.size(), 1u);
-    EXPECT_NE(Boxes.Log[0].Text.find("\"#\" заменен на \"№\""_cp), AnsiString::npos)
+    ASSERT_EQ(Boxes.Log.size(), 2u);
+    // The testees without a test are named: their rows are empty.
+    EXPECT_EQ(Boxes.Log[0].Text, "Нет результатов тестирования у тестируемых: Бригада #2. Их оценки не "
+                                 "заполнены; пропущенная оценка не учитывается в среднем."_cp)
         << AnsiToUtf8(Boxes.Log[0].Text);
-    EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONWARNING));
+    EXPECT_NE(Boxes.Log[1].Text.find("\"#\" заменен на \"№\""_cp), AnsiString::npos)
+        << AnsiToUtf8(Boxes.Log[1].Text);
+    for (const TMessageBoxRecord& box : Boxes.Log)
+        EXPECT_EQ(box.Icon(), unsigned(MB_ICONWARNING));
 }
 
 TEST_F(TeamBlankFormTest, MoreThanAHundredSelectedTesteesAreRefusedWithAMessage) {
@@ -386,7 +397,7 @@ TEST_F(TeamBlankFormTest, TheRespondentCountReshapesTheGridAndAsksBeforeDropping
     EXPECT_EQ(grid->Cells(2, 3), "");
     EXPECT_EQ(grid->Cells(1, 4), "Среднее"_cp);
     EXPECT_EQ(grid->Cells(1, 5), "Отклонение"_cp);
-    EXPECT_EQ(grid->Cells(2, 4), "4");
+    EXPECT_EQ(grid->Cells(2, 4), "10") << "the new empty row is no zero";
     EXPECT_EQ(grid->Cells(1, 1), "Р1"_cp) << "the rows typed are kept";
     EXPECT_EQ(form->NumberofEmployes_Edit->GetValueAsInteger(), 3) << "raised with the respondents";
     EXPECT_TRUE(Boxes.Log.empty());
@@ -412,7 +423,7 @@ TEST_F(TeamBlankFormTest, TheRespondentCountReshapesTheGridAndAsksBeforeDropping
     EXPECT_EQ(Boxes.Log.size(), 2u);
     EXPECT_EQ(grid->RowCount(), 5);
     EXPECT_EQ(grid->Cells(1, 3), "Среднее"_cp);
-    EXPECT_EQ(grid->Cells(2, 3), "5");
+    EXPECT_EQ(grid->Cells(2, 3), "10");
     EXPECT_EQ(grid->Cells(0, 3), "");
 }
 

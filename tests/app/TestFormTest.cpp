@@ -226,10 +226,15 @@ TEST(TestDurationTest, WholeSecondsEitherWayRound) {
 
 using InstrFormTest = AppFixture;
 
-TEST_F(InstrFormTest, TheShippedInstructionIsReadAndAMissingOneLeavesTheBoxEmpty) {
+TEST_F(InstrFormTest, TheShippedInstructionIsReadAndAMissingOneIsToldInTheBox) {
     {
-        TInstr_Form empty(nullptr);
-        EXPECT_EQ(empty.Instr_RichEdit->Lines()->Count(), 0) << "no file";
+        // Said where the text would be, so the psychologist sees it before
+        // the testee starts.
+        TInstr_Form missing(nullptr);
+        const QString shown = static_cast<QTextEdit*>(missing.Instr_RichEdit->Widget())->toPlainText();
+        EXPECT_EQ(shown.toStdString(),
+                  "Инструкция не показана: файл " + Folder.Path() + "Instr.rtf не найден.");
+        EXPECT_TRUE(missing.Instr_RichEdit->Document().Paragraphs.at(0).Runs.at(0).Bold);
     }
     std::filesystem::copy_file(SourceDir() + "/app/Instr.rtf", Folder.Path() + "Instr.rtf");
     TInstr_Form form(nullptr);

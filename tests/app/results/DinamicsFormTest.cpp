@@ -44,6 +44,25 @@ TEST_F(DinamicsFormTest, ThreeTestsGiveThreeColumnsOfEightPointsOldestFirst) {
     });
 }
 
+// Points of two tests of one day carry their times, so the user can tell
+// the columns apart; a day of its own keeps the date alone.
+TEST_F(DinamicsFormTest, TestsOfOneDayAreLabelledWithTheirTimes) {
+    const TUser u = Testee();
+    const TDateTime day = EncodeDate(2026, 12, 12);
+    StoreTest(u.USER_ID, day + EncodeTime(10, 5, 0, 0), MixedAnswers());
+    StoreTest(u.USER_ID, day + EncodeTime(14, 30, 0, 0), MixedAnswers());
+    StoreTest(u.USER_ID, day + 1 + EncodeTime(9, 0, 0, 0), MixedAnswers());
+    Show(u, [&](TDinamics_Form& w) {
+        for (int scale = 0; scale < ScaleCount; ++scale) {
+            const TLineSeries& s = *w.FSeries[std::size_t(scale)];
+            ASSERT_EQ(s.Count(), 3);
+            EXPECT_EQ(s.Label(0), "12.12.2026 10:05");
+            EXPECT_EQ(s.Label(1), "12.12.2026 14:30");
+            EXPECT_EQ(s.Label(2), "13.12.2026");
+        }
+    });
+}
+
 TEST_F(DinamicsFormTest, SaveAndPrintBuildTheReportFromTheChartAsItStands) {
     const TUser u = Testee();
     StoreTest(u.USER_ID, EncodeDate(2007, 1, 10), MixedAnswers());

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "ResultsFixture.h"
+#include "app/DialogDriver.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace {
@@ -49,6 +50,80 @@ TEST_F(ResultFormTest, TheListHoldsTheTestsNewestFirstWithTheirCommentsShortened
         EXPECT_TRUE(w.TestList_ComboBox->Visible());
         EXPECT_EQ(w.PageControl1->ActivePage(), w.TabSheet7);
     });
+}
+
+// Two tests of one day are told apart by their times, down to the second
+// when they share the minute; a date of its own stays as it is.
+TEST_F(ResultFormTest, TestsOfOneDayShowTheirTimesInTheList) {
+    const TUser u = Testee();
+    const TDateTime day = EncodeDate(2026, 12, 12);
+    StoreTest(u.USER_ID, EncodeDate(2026, 12, 11) + EncodeTime(9, 0, 0, 0), MixedAnswers());
+    StoreTest(u.USER_ID, day + EncodeTime(10, 5, 0, 0), MixedAnswers(), "утро"_cp);
+    StoreTest(u.USER_ID, day + EncodeTime(14, 30, 0, 0), MixedAnswers());
+    Show(u, [&](TResult_Form& w) {
+        EXPECT_EQ(ListTexts(w),
+                  (std::vector<AnsiString>{"12.12.2026 14:30", "12.12.2026 10:05 ("_cp + "утро"_cp + ")",
+                                           "11.12.2026"}));
+    });
+
+    struct TCase {
+        const char* What;
+        std::vector<TDateTime> Dates;
+        std::vector<AnsiString> Texts;
+    };
+    const TCase cases[] = {
+        {"no tests", {}, {}},
+        {"dates of their own", {day, day + 1}, {"12.12.2026", "13.12.2026"}},
+        {"one day, two minutes, another day",
+         {day + EncodeTime(14, 30, 0, 0), day + 1, day + EncodeTime(9, 15, 0, 0)},
+         {"12.12.2026 14:30", "13.12.2026", "12.12.2026 09:15"}},
+        {"one minute",
+         {day + EncodeTime(14, 30, 5, 0), day + EncodeTime(14, 30, 40, 0), day + EncodeTime(8, 0, 0, 0)},
+         {"12.12.2026 14:30:05", "12.12.2026 14:30:40", "12.12.2026 08:00"}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TestDateTexts(c.Dates), c.Texts) << c.What;
+}
+
+// Each results window opens where the user left it: reopened in the same
+// run, and after a restart, which reads the settings file anew.
+TEST_F(ResultFormTest, BothResultsWindowsReopenWhereTheyWereLeft) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    struct TCase {
+        const char* Window;
+        std::function<void()> Open;
+        TRect Moved;
+    };
+    const TCase cases[] = {
+        {"Result_Form", [&] { ShowTestResults(u); }, Bounds(31, 42, 900, 700)},
+        {"Dinamics_Form", [&] { ShowDynamics(u); }, Bounds(53, 64, 820, 640)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Window);
+        // Opens the window and closes it as the user does, moved to MoveTo
+        // when given; answers where it came up.
+        auto openAndClose = [&](const TRect* MoveTo) {
+            TRect shown;
+            Dialogs.Answers.push_back(AsUser<TForm>([&](TForm& w) {
+                EXPECT_EQ(w.Name(), c.Window);
+                shown = w.BoundsRect();
+                if (MoveTo) w.SetBounds(MoveTo->Left, MoveTo->Top, MoveTo->Width(), MoveTo->Height());
+                Pump();
+                w.Close();
+                w.CloseModal();
+            }));
+            c.Open();
+            return shown;
+        };
+        EXPECT_NE(openAndClose(&c.Moved), c.Moved) << "the first opening has no place to go back to";
+        EXPECT_EQ(openAndClose(nullptr), c.Moved) << "reopened in the same run";
+
+        const AnsiString restarted = Folder.Path() + AnsiString(c.Window) + ".reg";
+        std::filesystem::copy_file(RegistryStoreFileName(), restarted);
+        SetRegistryStoreFileOverride(restarted);
+        EXPECT_EQ(openAndClose(nullptr), c.Moved) << "after a restart";
+    }
 }
 
 TEST_F(ResultFormTest, ATesteeWithoutTestsGetsAnEmptyDisabledWindow) {
@@ -365,9 +440,14 @@ TEST_F(ResultFormTest, OnlyYesDeletesATestAndTheLastOneLeavesAnEmptyWindow) {
             EXPECT_EQ(w.TestList_ComboBox->Items()->Count(), 1) << answer;
             EXPECT_FALSE(w.FDataChanged) << answer;
         }
-        ASSERT_EQ(Boxes.Log.size(), 3u);
+        // Return takes the default button, which is "Нет".
+        w.DelTest_Action->Execute();
+        EXPECT_EQ(w.TestList_ComboBox->Items()->Count(), 1) << "the default deletes nothing";
+        ASSERT_EQ(Boxes.Log.size(), 4u);
+        EXPECT_EQ(Boxes.Log[3].Result, IDNO);
         EXPECT_EQ(Boxes.Log[0].Text, "Вы действительно желаете удалить результаты тестирования?"_cp);
         EXPECT_EQ(Boxes.Log[0].Caption, "Подтверждение удаления"_cp);
+        EXPECT_EQ(Boxes.Log[0].Flags & MB_DEFMASK, unsigned(MB_DEFBUTTON2));
 
         Boxes.Answers.push_back(IDYES);
         w.DelTest_Action->Execute();
