@@ -12,9 +12,12 @@
 #
 # Examples: tools/on_screen.sh -o /tmp/shots -l ru_RU.UTF-8
 #           tools/on_screen.sh -o /tmp/shots -- build/tests/app/test_app --gtest_filter='Blank*'
-# Needs xvfb-run, openbox, xdotool, x11-utils (xprop), x11-apps (xwd) and ImageMagick
-# (test.sh installs them). Exits with the command's exit code; 77 when a
-# tool or the locale is missing.
+# Each window's picture is checked: one of a single colour (black or blank)
+# fails the run, naming the window.
+# Needs xvfb-run, openbox, xdotool, x11-utils (xprop, xwininfo) and
+# ImageMagick (test.sh installs them). Exits with the command's exit code,
+# else 1 when a picture was of one colour; 77 when a tool or the locale is
+# missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,12 +29,12 @@ if [ "${1:-}" != "--inside" ]; then
       -l) locale=$2; shift 2 ;;
       -s) size=$2; shift 2 ;;
       --) shift; break ;;
-      -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+      -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
       *) break ;;
     esac
   done
   [ $# -gt 0 ] || set -- "$here/${BUILD_DIR:-build}/luvora"
-  for tool in xvfb-run xauth openbox xdotool xprop xwd convert; do
+  for tool in xvfb-run xauth openbox xdotool xprop xwininfo import convert; do
     command -v "$tool" >/dev/null || { echo "on_screen.sh: $tool is missing (test.sh installs it)" >&2; exit 77; }
   done
   if [ -n "$locale" ] && ! locale -a 2>/dev/null | grep -qix "$(echo "$locale" | sed 's/UTF-8/utf8/I')"; then
@@ -41,7 +44,7 @@ if [ "${1:-}" != "--inside" ]; then
   if [ -n "$shots" ]; then
     mkdir -p "$shots"
     shots=$(cd "$shots" && pwd)
-    rm -f "$shots"/*.png
+    rm -f "$shots"/*.png "$shots/one-colour.txt" "$shots/.stop"
   fi
   # A free display of its own, so that screen runs may go side by side.
   exec xvfb-run -a -s "-screen 0 ${size}x24 -nolisten tcp" "$0" --inside "$shots" "$locale" "$@"
@@ -75,6 +78,34 @@ client_list() {
   xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr -d ' ' | tr ',' '\n' | grep . || true
 }
 
+# Window $1 into the picture $2; fails when the window went meanwhile.
+take() {
+  # Never stalls the screen for long: a window that goes while it is taken
+  # is left out, and one that goes meanwhile leaves the picture taken before.
+  # The window's place is cut from a picture of the whole screen: xwd builds
+  # its pictures window by window and gives a dialog over another window
+  # black on a server without a compositor, though it shows painted; and
+  # import, given a window that has gone, waits for one to be clicked.
+  local geometry
+  # A window no longer shown (closed, hidden) is left out too: its place
+  # shows what lies beneath.
+  geometry=$(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /^ *Width:/ {w = $2} /^ *Height:/ {h = $2} /Map State: IsViewable/ {shown = 1}
+    END {if (shown && w > 0 && h > 0) printf "%dx%d+%d+%d", w, h, x, y}')
+  [ -n "$geometry" ] || return 1
+  if timeout 10 import -silent -window root -crop "$geometry" +repage "$2.part.png" 2>/dev/null; then
+    mv -f "$2.part.png" "$2"
+    return 0
+  fi
+  rm -f "$2.part.png"
+  return 1
+}
+
+# The picture $1 holds one colour only.
+one_colour() {
+  [ "$(timeout 10 convert "$1" -format '%k' info: 2>/dev/null)" = 1 ]
+}
+
 watch_windows() {
   local seen="" count=0 id name file
   while :; do
@@ -88,15 +119,27 @@ watch_windows() {
       name=$(printf '%s' "$name" | sed 's#[/[:space:]]\+#_#g' | cut -c1-60)
       count=$((count + 1))
       file=$(printf '%s/%02d-%s.png' "$shots" "$count" "$name")
-      # Never stalls the screen for long: a window that goes while it is
-      # taken is left out.
-      if timeout 5 xwd -silent -frame -id "$id" -out "$file.xwd" 2>/dev/null; then
-        timeout 10 convert "xwd:$file.xwd" "$file" 2>/dev/null || rm -f "$file"
+      take "$id" "$file" || continue
+      # A busy machine may paint late: a picture of one colour is taken
+      # again for a few seconds before it counts.
+      local tries=0 gone=0
+      while one_colour "$file" && [ $tries -lt 8 ]; do
+        sleep 0.5
+        tries=$((tries + 1))
+        take "$id" "$file" || {
+          gone=1
+          break
+        }
+      done
+      # A window that went before it was seen painted is not judged.
+      if [ $gone = 0 ] && one_colour "$file"; then
+        printf 'the window "%s" (%s) is all one colour\n' "$(xdotool getwindowname "$id" 2>/dev/null || echo "$name")" \
+          "$(basename "$file")" >>"$shots/one-colour.txt"
       fi
-      rm -f "$file.xwd"
     done
     # A window that goes away and shows again is taken again.
     seen=$(echo $now)
+    [ ! -e "$shots/.stop" ] || return 0
     sleep 0.1
   done
 }
@@ -113,4 +156,19 @@ fi
 export QT_QPA_PLATFORM=xcb
 status=0
 "$@" || status=$?
+if [ -n "$shots" ]; then
+  # The watcher judges the picture in hand before its word counts.
+  touch "$shots/.stop"
+  for _ in $(seq 200); do
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "${pids[-1]}" 2>/dev/null || true
+  wait "${pids[-1]}" 2>/dev/null || true
+  rm -f "$shots/.stop"
+  if [ -s "$shots/one-colour.txt" ]; then
+    sed 's/^/on_screen.sh: /' "$shots/one-colour.txt" >&2
+    [ $status -ne 0 ] || status=1
+  fi
+fi
 exit $status

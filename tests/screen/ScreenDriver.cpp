@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <atomic>
@@ -44,8 +45,15 @@ int TScreenDriver::Run(const std::function<int()>& Program,
         try {
             Script(*this);
         } catch (const TStop&) {
-            CloseEverything();
+        } catch (...) {
+            ADD_FAILURE() << "the script raised an exception";
         }
+        // A last close may still be on its way; then the driver ends what
+        // is left, so that no run hangs on a window that stayed.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!gProgramEnded && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        CloseEverything();
     });
     int result = -1;
     try {
@@ -59,6 +67,13 @@ int TScreenDriver::Run(const std::function<int()>& Program,
 }
 
 void TScreenDriver::OnGui(const std::function<void()>& Fn) {
+    if (!TryOnGui(Fn)) {
+        ADD_FAILURE() << "the program ended while the road went on";
+        throw TStop{};
+    }
+}
+
+bool TScreenDriver::TryOnGui(const std::function<void()>& Fn) {
     auto done = std::make_shared<std::promise<bool>>();
     std::future<bool> result = done->get_future();
     QMetaObject::invokeMethod(
@@ -73,13 +88,42 @@ void TScreenDriver::OnGui(const std::function<void()>& Fn) {
         },
         Qt::QueuedConnection);
     while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        if (gProgramEnded) {
-            ADD_FAILURE() << "the program ended while the road went on";
-            throw TStop{};
-        }
+        if (gProgramEnded) return false;
     if (!result.get()) {
         ADD_FAILURE() << "a look at the screen raised an exception";
         throw TStop{};
+    }
+    return true;
+}
+
+void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
+    auto window = std::make_shared<QPointer<QWidget>>();
+    bool none = false;
+    OnGui([&] {
+        *window = QApplication::activeWindow();
+        none = !*window;
+    });
+    if (none) {
+        ADD_FAILURE() << "no window active to close as " << What;
+        throw TStop{};
+    }
+    Key("alt+F4");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    for (;;) {
+        bool gone = true;
+        std::string shown;
+        if (!TryOnGui([&] {
+                gone = !*window || !(*window)->isVisible();
+                if (!gone) shown = OnScreen();
+            }))
+            return;
+        if (gone) return;
+        if (std::chrono::steady_clock::now() > until) {
+            ADD_FAILURE() << What << " did not close within " << Seconds
+                          << " s of its close request (Alt+F4); on the screen: " << shown;
+            throw TStop{};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
@@ -166,7 +210,22 @@ void TScreenDriver::Picture(const std::string& Name) {
     const char* folder = std::getenv("SCREEN_SHOTS");
     if (!folder || !*folder) return;
     const QString file = QString::fromLocal8Bit(folder) + '/' + QString::fromStdString(Name) + ".png";
-    OnGui([&] { QApplication::primaryScreen()->grabWindow(0).save(file); });
+    QImage image;
+    OnGui([&] { image = QApplication::primaryScreen()->grabWindow(0).toImage(); });
+    image.save(file);
+    EXPECT_FALSE(OneColour(image)) << "the picture " << Name << " is all one colour";
+}
+
+bool TScreenDriver::OneColour(const QImage& Image) {
+    if (Image.isNull()) return true;
+    const QImage pixels = Image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (line[x] != first) return false;
+    }
+    return true;
 }
 
 std::string TScreenDriver::OnScreen() {

@@ -6,6 +6,7 @@
 // is a small step here, so later windows join the same road.
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <functional>
@@ -19,8 +20,9 @@ class QWidget;
 class TScreenDriver {
 public:
     // Runs Program (which runs the message loop) on this thread and Script
-    // on a thread of its own; answers the program's result. A step that
-    // fails ends the script, and the driver closes the program's windows.
+    // on a thread of its own; answers the program's result. However the
+    // script ends (its last step or a failed one), the driver ends the
+    // program, so that a run never waits on a window left open.
     int Run(const std::function<int()>& Program, const std::function<void(TScreenDriver&)>& Script);
 
     // Runs Fn on the GUI thread and waits for it.
@@ -58,6 +60,11 @@ public:
     // Waits until no message box or modal window of type T is shown.
     void WaitForNoMessageBox(const std::string& What);
 
+    // Closes the active window as a user does (Alt+F4, through the window
+    // manager) and waits until it is gone; after Seconds the test fails
+    // with What and the script ends.
+    void CloseWindow(const std::string& What, double Seconds = 20);
+
     // Input through the window system. Keys are xdotool's key names
     // ("Return", "ctrl+t", "Escape", "alt+F4"); Text is typed as a
     // keyboard sends it.
@@ -81,13 +88,18 @@ public:
     // What the screen shows, for a failure's message, on the GUI thread.
     static std::string OnScreen();
     // Saves a picture of the whole screen as Name.png beside the pictures
-    // tools/on_screen.sh takes of each window (nothing when it takes none).
+    // tools/on_screen.sh takes of each window (nothing when it takes none);
+    // a picture of one colour fails the test.
     void Picture(const std::string& Name);
+    // Image holds one colour only (a window never painted, black or blank).
+    static bool OneColour(const QImage& Image);
 
     // Ends the script: a step failed.
     struct TStop {};
 
 private:
+    // Fn on the GUI thread; false, with no failure, when the program ended.
+    bool TryOnGui(const std::function<void()>& Fn);
     void RunTool(const std::vector<std::string>& Arguments);
     // The X window that has the keyboard focus.
     unsigned long XFocus();

@@ -127,7 +127,7 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
             EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
             return 0;
         });
-        D.Key("alt+F4");
+        D.CloseWindow("the editor's window");
     });
     std::remove(file.c_str());
     std::remove(picture.c_str());

@@ -116,7 +116,7 @@ TEST(PreviewOnScreen, PagesAndZooms) {
         EXPECT_NE(zoom(), 75);
         D.Key("ctrl+Home");
         D.WaitFor("Ctrl+Home to show page 1", [&] { return f->rvpp->PageNo() == 1; });
-        D.Key("alt+F4");
+        D.CloseWindow("the preview");
     });
     EXPECT_EQ(result, 0);
 }

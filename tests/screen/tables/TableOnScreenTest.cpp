@@ -173,7 +173,7 @@ TEST(TableOnScreen, CellsEditedWithTheMouseAndTheKeys) {
             });
             D.Key("ctrl+z");
             cells(QString::fromUtf8("Hi мир|Два|||||7|8|9"), "the cells back after one undo");
-            D.Key("alt+F4");
+            D.CloseWindow("the editor's window");
         });
     EXPECT_EQ(result, 0);
 }

@@ -48,7 +48,7 @@ TEST(EditorOnScreen, TypedKeysEditTheDocumentAndUndoAndRedo) {
                            EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
                            return 0;
                        });
-                       D.Key("alt+F4");
+                       D.CloseWindow("the editor's window");
                    });
     EXPECT_EQ(result, 0);
 }

@@ -89,7 +89,7 @@ TEST(ViewerOnScreen, ScrollsSelectsAndCopies) {
         D.WaitFor("the heading on the clipboard", [] {
             return QApplication::clipboard()->text().startsWith(QString::fromUtf8("Результаты теста"));
         });
-        D.Key("alt+F4");
+        D.CloseWindow("the viewer's window");
     });
     EXPECT_EQ(result, 0);
 }
