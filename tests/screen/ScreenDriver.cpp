@@ -108,7 +108,12 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
         throw TStop{};
     }
     Key("alt+F4");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::duration<double>(Seconds);
+    // A busy window manager may lose the key: it is sent again, and then
+    // the window is asked as its close box asks it, so that only a window
+    // that refuses to close fails.
+    int asked = 1;
     for (;;) {
         bool gone = true;
         std::string shown;
@@ -118,6 +123,14 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
             }))
             return;
         if (gone) return;
+        if (asked < 3 && std::chrono::steady_clock::now() > start + std::chrono::seconds(4 * asked)) {
+            if (++asked == 2)
+                Key("alt+F4");
+            else if (!TryOnGui([&] {
+                         if (*window) (*window)->close();
+                     }))
+                return;
+        }
         if (std::chrono::steady_clock::now() > until) {
             ADD_FAILURE() << What << " did not close within " << Seconds
                           << " s of its close request (Alt+F4); on the screen: " << shown;

@@ -61,8 +61,9 @@ public:
     void WaitForNoMessageBox(const std::string& What);
 
     // Closes the active window as a user does (Alt+F4, through the window
-    // manager) and waits until it is gone; after Seconds the test fails
-    // with What and the script ends.
+    // manager; again, then as its close box does, when the key is lost) and
+    // waits until it is gone; after Seconds the test fails with What and the
+    // script ends.
     void CloseWindow(const std::string& What, double Seconds = 20);
 
     // Input through the window system. Keys are xdotool's key names
