@@ -14,7 +14,7 @@
 #           tools/on_screen.sh -o /tmp/shots -- build/tests/app/test_app --gtest_filter='Blank*'
 # Each window's picture is checked: one of a single colour (black or blank)
 # fails the run, naming the window.
-# Needs xvfb-run, openbox, xdotool, x11-utils (xprop, xwininfo) and
+# Needs xvfb-run, openbox, xdotool, x11-utils (xprop, xwininfo), xmodmap and
 # ImageMagick (test.sh installs them). Exits with the command's exit code,
 # else 1 when a picture was of one colour; 77 when a tool or the locale is
 # missing.
@@ -34,7 +34,7 @@ if [ "${1:-}" != "--inside" ]; then
     esac
   done
   [ $# -gt 0 ] || set -- "$here/${BUILD_DIR:-build}/luvora"
-  for tool in xvfb-run xauth openbox xdotool xprop xwininfo import convert; do
+  for tool in xvfb-run xauth openbox xdotool xmodmap xprop xwininfo import convert; do
     command -v "$tool" >/dev/null || { echo "on_screen.sh: $tool is missing (test.sh installs it)" >&2; exit 77; }
   done
   if [ -n "$locale" ] && ! locale -a 2>/dev/null | grep -qix "$(echo "$locale" | sed 's/UTF-8/utf8/I')"; then
@@ -72,6 +72,21 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
+
+# The Russian letters get keys of their own before the program starts:
+# xdotool types a letter missing from the keymap by remapping a key for it,
+# and a program that reads the key after the map changed back sees another
+# letter or none. Keys 220-254 hold media keys no test presses.
+cyrillic_keys() {
+  local codes=($(seq 220 230) $(seq 232 254)) i=0 name expressions=()
+  for name in a be ve ghe de ie io zhe ze i shorti ka el em en o pe er es te u ef ha tse che sha \
+              shcha hardsign yeru softsign e yu ya; do
+    expressions+=(-e "keycode ${codes[$i]} = Cyrillic_$name Cyrillic_${name^^}")
+    i=$((i + 1))
+  done
+  xmodmap "${expressions[@]}"
+}
+cyrillic_keys
 
 # Windows managed now, one id a line.
 client_list() {

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <chrono>
-#include <thread>
 
 #include "EditorWindow.h"
 #include "ScreenDriver.h"
@@ -105,26 +103,11 @@ TEST(TableOnScreen, CellsEditedWithTheMouseAndTheKeys) {
                     throw;
                 }
             };
-            // A letter at a time, each seen before the next: the window
-            // system maps each Russian letter to a spare key in turn, and
-            // under load a key read after the mapping went back is lost;
-            // such a letter is typed again.
+            // The Russian letters have keys of their own on the test's
+            // screen, so a word is typed once and must arrive whole.
             auto type = [&](const QString& Word, const std::function<QString(const QString&)>& Shows) {
-                QString typed;
-                for (QChar ch : Word) {
-                    typed += ch;
-                    const QString expected = Shows(typed);
-                    for (int attempt = 0; attempt < 3; ++attempt) {
-                        D.Type(QString(ch));
-                        bool seen = false;
-                        for (int wait = 0; wait < 50 && !seen; ++wait) {
-                            seen = D.OnGui<bool>([&] { return Cells() == expected; });
-                            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                        }
-                        if (seen) break;
-                    }
-                    cells(expected, "a letter typed into the cell");
-                }
+                D.Type(Word);
+                cells(Shows(Word), "a word typed into the cell");
             };
             auto at = [&](const std::function<QPoint()>& Where) { return D.OnGui<QPoint>(Where); };
 
