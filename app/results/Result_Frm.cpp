@@ -293,16 +293,23 @@ std::vector<AnsiString> TestDateTexts(const std::vector<TDateTime>& Dates) {
         return DateToStr(d) + " " + FormatDateTime(FormatSettings.ShortTimeFormat, d);
     };
     auto second = [](TDateTime d) { return DateToStr(d) + " " + TimeToStr(d); };
+    // A test and a paper sheet stored at once can share the second too.
+    auto millisecond = [&](TDateTime d) {
+        return second(d) + AnsiString(1, FormatSettings.DecimalSeparator) + FormatDateTime("zzz", d);
+    };
     const std::map<AnsiString, int> days = CountTexts(Dates, DateToStr);
     const std::map<AnsiString, int> minutes = CountTexts(Dates, minute);
+    const std::map<AnsiString, int> seconds = CountTexts(Dates, second);
     std::vector<AnsiString> texts;
     for (TDateTime d : Dates) {
         if (days.at(DateToStr(d)) == 1)
             texts.push_back(DateToStr(d));
         else if (minutes.at(minute(d)) == 1)
             texts.push_back(minute(d));
-        else
+        else if (seconds.at(second(d)) == 1)
             texts.push_back(second(d));
+        else
+            texts.push_back(millisecond(d));
     }
     return texts;
 }

@@ -2,8 +2,10 @@
 // through the window system under the locale the run was started with:
 // start-up and a new logical database, a testee with a seniority typed the
 // locale's way, the whole questionnaire, the psychologist's password, a
-// paper answer sheet, the testee's results saved as RTF and their dynamics,
-// a group entry and its results, a confirmation dismissed, and the end.
+// paper answer sheet of the same day, the testee's results (the report
+// copied, a table cell opened and the report paged through; saved as RTF,
+// printed, the window moved and reopened) and their dynamics, a group entry
+// and its results, a confirmation dismissed, and the end.
 // At each window it looks at what the Qt widgets show.
 #include <gtest/gtest.h>
 
@@ -12,13 +14,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <filesystem>
 
 #include "ScreenDriver.h"
@@ -46,6 +51,9 @@
 #include "platform/win/Module.h"
 #include "platform/win/Mutex.h"
 #include "platform/win/WinReg.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
+#include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/control/PageSetupRVFrm.h"
 #include "richtext/print/control/PreviewRVFrm.h"
 #include "richtext/print/control/RVPrint.h"
@@ -387,6 +395,213 @@ void ExpectInsideTheMargins(const std::string& Folder, const std::string& Name) 
     EXPECT_GT(words, 100) << boxes;
 }
 
+// Where the report's pieces stand: the editor that shows it and its
+// document, read on the GUI thread.
+struct TReportOnScreen {
+    TCustomZoroZudoEdit* Editor;
+    TCustomRVFormattedData& Data() const { return *Editor->RVData(); }
+    // The piece of text DrawItemNo draws, in the program's code page.
+    AnsiString Piece(int DrawItemNo) const {
+        const TRVDrawLineInfo& di = *Data().DrawItems[DrawItemNo];
+        return Data().GetItemText(di.ItemNo).substr(std::size_t(di.Offs - 1), std::size_t(di.Length));
+    }
+    // A point of the editor's client area DX pixels into the piece, at
+    // half its height.
+    QPoint In(int DrawItemNo, int DX) const {
+        const TRVDrawLineInfo& di = *Data().DrawItems[DrawItemNo];
+        return QPoint(di.Left + DX - Data().GetHOffs(), di.Top + di.Height / 2 - Data().GetVOffs());
+    }
+    // The first piece shown whole in the view that starts a line and begins
+    // with a word of at least three letters, from the drawing item From on.
+    int LineInView(int From) const {
+        const int top = Data().GetVOffs(), bottom = top + Editor->ClientHeight();
+        for (int d = From; d < Data().DrawItems.Count(); ++d) {
+            const TRVDrawLineInfo& di = *Data().DrawItems[d];
+            const AnsiString piece = di.Length > 0 ? Piece(d) : AnsiString();
+            if (Data().GetItemStyle(di.ItemNo) >= 0 && di.FromNewLine && di.Top >= top &&
+                di.Top + di.Height <= bottom && piece.size() >= 3 && IsAlpha(piece[0]) && IsAlpha(piece[1]) &&
+                IsAlpha(piece[2]))
+                return d;
+        }
+        return -1;
+    }
+    static bool IsAlpha(char C) {
+        const unsigned char c = static_cast<unsigned char>(C);
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0;
+    }
+    // The text items whose line lies whole in the view.
+    void CollectShown(std::set<int>& Shown) const {
+        const int top = Data().GetVOffs(), bottom = top + Editor->ClientHeight();
+        for (int d = 0; d < Data().DrawItems.Count(); ++d) {
+            const TRVDrawLineInfo& di = *Data().DrawItems[d];
+            if (Data().GetItemStyle(di.ItemNo) >= 0 && di.Top >= top && di.Top + di.Height <= bottom)
+                Shown.insert(di.ItemNo);
+        }
+    }
+    std::string Missing(const std::set<int>& Shown) const {
+        std::string out;
+        for (int i = 0; i < Data().ItemCount(); ++i)
+            if (Data().GetItemStyle(i) >= 0 && !Shown.count(i) && !Data().GetItemText(i).empty())
+                out += (out.empty() ? "" : " | ") + Data().GetItemText(i);
+        return out;
+    }
+};
+
+// What Ctrl+C in the report then puts on the clipboard, as another program
+// reads it, in the program's code page with the line ends dropped.
+AnsiString CopiedFromTheReport(TScreenDriver& D, const AnsiString& Before) {
+    D.Key("ctrl+c");
+    // Read from this thread: the program's event loop must be free to answer.
+    AnsiString copied;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        copied = FromQtString(TScreenDriver::ClipboardText());
+        std::erase_if(copied, [](char C) { return C == '\r' || C == '\n'; });
+        if (!copied.empty() && copied != Before) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return copied;
+}
+
+// The report under the hands of a psychologist who copies from it: lines
+// selected with the keys go to the clipboard with Ctrl+C. The report allows
+// no selection with the mouse: a drag and a double click leave the
+// selection as it was, and a right click beside it removes it. A click in a
+// table cell opens it without moving its text, and Page Down shows every
+// line of the report on the way to its end.
+void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
+    TReportOnScreen r{D.OnGui<TCustomZoroZudoEdit*>([&] { return &Results->Anketa_Report->Editor(); })};
+    TControl* editor = r.Editor;
+    AnsiString report = D.OnGui<AnsiString>([&] { return Results->Anketa_Report->Text(); });
+    std::erase_if(report, [](char C) { return C == '\r' || C == '\n'; });
+    D.Click(editor, 4, 4);
+    D.Key("ctrl+Home shift+Down shift+Down shift+Down");
+    D.WaitFor("lines selected with the keys", [&] { return r.Editor->SelectionExists(); });
+    const AnsiString lines = CopiedFromTheReport(D, "");
+    EXPECT_GE(lines.size(), 10u) << "three lines on the clipboard";
+    EXPECT_NE(report.find(lines), AnsiString::npos) << "the clipboard holds the report's lines: " << lines;
+
+    const int line = D.OnGui<int>([&] { return r.LineInView(0); });
+    const int next = line < 0 ? -1 : D.OnGui<int>([&] { return r.LineInView(line + 1); });
+    ASSERT_GE(next, 0) << "two lines of text in view";
+    const QPoint word = D.OnGui<QPoint>([&] { return r.In(next, 3); });
+    const QPoint from = D.OnGui<QPoint>([&] { return r.In(line, 1); });
+    int bounds[4] = {}, boundsAfter[4] = {};
+    D.OnGui([&] { r.Editor->GetSelectionBounds(bounds[0], bounds[1], bounds[2], bounds[3]); });
+    D.Drag(editor, from, word);
+    D.DoubleClick(editor, word.x(), word.y());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    D.OnGui([&] {
+        r.Editor->GetSelectionBounds(boundsAfter[0], boundsAfter[1], boundsAfter[2], boundsAfter[3]);
+        EXPECT_TRUE(std::equal(bounds, bounds + 4, boundsAfter))
+            << "a drag and a double click select nothing";
+    });
+    // The last line in view lies below the three selected ones.
+    int last = next;
+    for (int d = next; d >= 0; d = D.OnGui<int>([&] { return r.LineInView(d + 1); }))
+        last = d;
+    const QPoint beside = D.OnGui<QPoint>([&] { return r.In(last, 3); });
+    D.RightClick(editor, beside.x(), beside.y());
+    D.WaitFor("a right click beside the selection removes it", [&] { return !r.Editor->SelectionExists(); });
+
+    // The first table's first cell, scrolled into view.
+    TRVTableItemInfo* table = D.OnGui<TRVTableItemInfo*>([&]() -> TRVTableItemInfo* {
+        for (int i = 0; i < r.Data().ItemCount(); ++i)
+            if (auto* t = dynamic_cast<TRVTableItemInfo*>(r.Data().GetItem(i))) return t;
+        return nullptr;
+    });
+    ASSERT_NE(table, nullptr) << "the report holds a table";
+    QRect cell;
+    D.OnGui([&] {
+        int left = 0, top = 0;
+        r.Data().GetItemCoords(r.Data().GetItemNo(table), left, top);
+        r.Editor->ScrollTo(std::max(0, top - 10) / std::max(1, r.Editor->VSmallStep()));
+        r.Data().GetItemCoords(r.Data().GetItemNo(table), left, top);
+        const TRVTableCellData& c = *table->GetCell(0, 0);
+        cell = QRect(left + c.CellLeft - r.Data().GetHOffs(), top + c.CellTop - r.Data().GetVOffs(),
+                     c.CellWidth, c.CellHeight);
+    });
+    // The cell's pixels as the screen shows them.
+    auto shot = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return D.OnGui<QImage>([&] {
+            const QPoint origin = r.Editor->Widget()->mapToGlobal(cell.topLeft());
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, origin.x(), origin.y(), cell.width(), cell.height())
+                .toImage();
+        });
+    };
+    const QImage before = shot();
+    D.Click(editor, cell.left() + 3, cell.center().y());
+    D.WaitFor("the cell opened", [&] { return table->InplaceEditor != nullptr; });
+    const QImage after = shot();
+    auto dark = [](const QImage& Image, int X, int Y) { return qGray(Image.pixel(X, Y)) < 128; };
+    // The caret's column aside: a dark run new in the picture.
+    std::set<int> caret;
+    for (int x = 0; x < after.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < after.height(); ++y)
+            run += dark(after, x, y) && !dark(before, x, y);
+        if (run >= 6) caret.insert(x);
+    }
+    auto ink = [&](const QImage& Image) {
+        QRect box;
+        for (int y = 2; y < Image.height() - 2; ++y)
+            for (int x = 2; x < Image.width() - 2; ++x)
+                if (!caret.count(x) && dark(Image, x, y)) box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QRect inkBefore = ink(before), inkAfter = ink(after);
+    ASSERT_FALSE(inkBefore.isEmpty()) << "the cell shows text";
+    EXPECT_EQ(inkAfter.top(), inkBefore.top()) << "the opened cell's text stays where it was";
+    EXPECT_EQ(inkAfter.bottom(), inkBefore.bottom());
+    EXPECT_NEAR(inkAfter.left(), inkBefore.left(), 1);
+    D.Picture("cell-opened");
+
+    // From the top to the end with Page Down, through the window system.
+    D.Click(editor, 4, 4);
+    D.WaitFor("the cell closed", [&] { return table->InplaceEditor == nullptr; });
+    D.Key("ctrl+Home");
+    D.WaitFor("the top of the report", [&] { return r.Data().GetVOffs() == 0; });
+    std::set<int> shown;
+    D.OnGui([&] { r.CollectShown(shown); });
+    for (int press = 0, still = 0; press < 200 && still < 2; ++press) {
+        const int before = D.OnGui<int>([&] { return r.Data().GetVOffs(); });
+        D.Key("Next");
+        bool moved = false;
+        for (int wait = 0; wait < 20 && !moved; ++wait) {
+            moved = D.OnGui<bool>([&] { return r.Data().GetVOffs() != before; });
+            if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        D.OnGui([&] { r.CollectShown(shown); });
+        still = moved ? 0 : still + 1;
+    }
+    D.OnGui([&] {
+        EXPECT_GT(r.Editor->GetDocumentHeight(), 2 * r.Editor->ClientHeight())
+            << "the report runs over pages";
+        EXPECT_EQ(r.Missing(shown), "") << "lines never shown while paging down";
+    });
+}
+
+// The results window moved and sized as a user drags its frame, closed and
+// opened again: it comes back where it was left.
+void ResultsReopenWhereLeft(TScreenDriver& D, TResult_Form* Results) {
+    D.PlaceWindow(Results, QRect(40, 30, 820, 680));
+    TRect placed;
+    D.WaitFor("the results window moved and sized", [&] {
+        placed = Results->BoundsRect();
+        return Results->ClientWidth() == 820 && Results->ClientHeight() == 680;
+    });
+    D.Key("Escape");
+    MainWindow(D, "after moving the results");
+    D.Key("ctrl+r");
+    auto* again = D.WaitForWindow<TResult_Form>("the results reopened");
+    D.WaitFor("the results where they were left", [&] {
+        const TRect now = again->BoundsRect();
+        return now.Left == placed.Left && now.Top == placed.Top && now.Right == placed.Right &&
+               now.Bottom == placed.Bottom;
+    });
+}
+
 // The testee's results: both tests listed, the chart and the report shown,
 // the report saved as RTF through the save dialog on screen, then printed.
 void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
@@ -398,8 +613,15 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
         EXPECT_GT(results->Scale_BarChart->Count(), 0);
         EXPECT_NE(results->Anketa_Report->Text().find("Smirnova Anna"), AnsiString::npos);
         EXPECT_EQ(WithoutAccel(Shown(results->Close_But)), "Закрыть");
+        // The test and the paper sheet of one day, told apart by their times.
+        const QString first = QtString(results->TestList_ComboBox->Items()->Strings(0));
+        const QString second = QtString(results->TestList_ComboBox->Items()->Strings(1));
+        EXPECT_NE(first, second);
+        EXPECT_TRUE(first.contains(':') && second.contains(':'))
+            << first.toStdString() << ", " << second.toStdString();
     });
     Linger();
+    ReportUnderTheHands(D, results);
     D.Key("ctrl+s");
     D.WaitFor("the save dialog", [] { return QApplication::activeModalWidget() != nullptr; });
     D.Type(QString::fromStdString(RtfFile));
@@ -408,13 +630,16 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
     D.WaitForWindow<TResult_Form>("the results after saving");
     PrintResults(D, results, Folder);
     ReplaceSavedReport(D, RtfFile);
+    ResultsReopenWhereLeft(D, results);
     D.Key("Escape");
     MainWindow(D, "after the results");
     D.ChooseMenu(Main, "Тестирование", "Динамика...");
     auto* dynamics = D.WaitForWindow<TDinamics_Form>("the dynamics");
     D.OnGui([&] {
-        for (TLineSeries* s : dynamics->FSeries)
+        for (TLineSeries* s : dynamics->FSeries) {
             EXPECT_EQ(s->Count(), 2) << "a point a test";
+            EXPECT_NE(s->Label(0), s->Label(1)) << "two tests of one day told apart";
+        }
     });
     Linger();
     D.Click(dynamics->SpeedButton2);

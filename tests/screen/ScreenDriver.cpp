@@ -299,6 +299,37 @@ void TScreenDriver::Drag(TControl* Control, QPoint From, QPoint To) {
         {"xdotool", "mousemove", "--sync", std::to_string(to.x()), std::to_string(to.y()), "mouseup", "1"});
 }
 
+void TScreenDriver::DoubleClick(TControl* Control, int X, int Y) {
+    const QPoint at = ScreenPoint(Control, X, Y);
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click",
+             "--repeat", "2", "--delay", "80", "1"});
+}
+
+void TScreenDriver::RightClick(TControl* Control, int X, int Y) {
+    const QPoint at = ScreenPoint(Control, X, Y);
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "3"});
+}
+
+void TScreenDriver::PlaceWindow(TCustomForm* Form, QRect Bounds) {
+    const std::string window = std::to_string(OnGui<unsigned long>([&] { return Form->Widget()->winId(); }));
+    RunTool({"xdotool", "windowsize", "--sync", window, std::to_string(Bounds.width()),
+             std::to_string(Bounds.height())});
+    RunTool(
+        {"xdotool", "windowmove", "--sync", window, std::to_string(Bounds.x()), std::to_string(Bounds.y())});
+}
+
+QString TScreenDriver::ClipboardText() {
+    std::string text;
+    // Asked from outside, the program's event loop answers while this waits.
+    if (FILE* pipe = popen("timeout 10 xclip -o -selection clipboard 2>/dev/null", "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return QString::fromStdString(text);
+}
+
 void TScreenDriver::Wheel(TControl* Control, bool Down) {
     const QPoint at = ScreenPoint(Control, -1, -1);
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click",

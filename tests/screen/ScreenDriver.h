@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <string>
@@ -75,8 +76,19 @@ public:
     void Click(TControl* Control, int X = -1, int Y = -1);
     // A left-button drag in Control's client area, From to To.
     void Drag(TControl* Control, QPoint From, QPoint To);
+    // A double click, or a click of the right button, at X, Y of Control's
+    // client area.
+    void DoubleClick(TControl* Control, int X, int Y);
+    void RightClick(TControl* Control, int X, int Y);
     // One notch of the wheel over the middle of Control.
     void Wheel(TControl* Control, bool Down);
+    // Moves and sizes Form's window through the window manager, as a user
+    // drags its frame; Bounds are the client area's, on the screen.
+    void PlaceWindow(TCustomForm* Form, QRect Bounds);
+    // The clipboard's text as another program reads it from the window
+    // system; empty when it holds none. Not on the GUI thread, which must
+    // answer the request.
+    static QString ClipboardText();
     // Chooses Item of the menu Menu in the menu bar of Form, with clicks.
     void ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item);
 

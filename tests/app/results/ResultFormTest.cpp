@@ -53,7 +53,8 @@ TEST_F(ResultFormTest, TheListHoldsTheTestsNewestFirstWithTheirCommentsShortened
 }
 
 // Two tests of one day are told apart by their times, down to the second
-// when they share the minute; a date of its own stays as it is.
+// when they share the minute, to the millisecond when they share the
+// second; a date of its own stays as it is.
 TEST_F(ResultFormTest, TestsOfOneDayShowTheirTimesInTheList) {
     const TUser u = Testee();
     const TDateTime day = EncodeDate(2026, 12, 12);
@@ -66,6 +67,8 @@ TEST_F(ResultFormTest, TestsOfOneDayShowTheirTimesInTheList) {
                                            "11.12.2026"}));
     });
 
+    // The user's own decimal separator.
+    const AnsiString point(1, FormatSettings.DecimalSeparator);
     struct TCase {
         const char* What;
         std::vector<TDateTime> Dates;
@@ -80,6 +83,10 @@ TEST_F(ResultFormTest, TestsOfOneDayShowTheirTimesInTheList) {
         {"one minute",
          {day + EncodeTime(14, 30, 5, 0), day + EncodeTime(14, 30, 40, 0), day + EncodeTime(8, 0, 0, 0)},
          {"12.12.2026 14:30:05", "12.12.2026 14:30:40", "12.12.2026 08:00"}},
+        {"one second",
+         {day + EncodeTime(14, 30, 5, 120), day + EncodeTime(14, 30, 5, 870), day + EncodeTime(14, 30, 6, 0)},
+         {"12.12.2026 14:30:05" + point + "120", "12.12.2026 14:30:05" + point + "870",
+          "12.12.2026 14:30:06"}},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TestDateTexts(c.Dates), c.Texts) << c.What;
