@@ -585,21 +585,28 @@ void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
 // The results window moved and sized as a user drags its frame, closed and
 // opened again: it comes back where it was left.
 void ResultsReopenWhereLeft(TScreenDriver& D, TResult_Form* Results) {
-    D.PlaceWindow(Results, QRect(40, 30, 820, 680));
-    TRect placed;
-    D.WaitFor("the results window moved and sized", [&] {
-        placed = Results->BoundsRect();
-        return Results->ClientWidth() == 820 && Results->ClientHeight() == 680;
-    });
+    const QRect wanted(40, 30, 820, 680);
+    D.PlaceWindow(Results, wanted);
+    // The window manager moves and sizes in steps of its own.
+    D.WaitFor("the results window moved and sized", [&] { return Results->Widget()->geometry() == wanted; });
+    const TRect placed = D.OnGui<TRect>([&] { return Results->BoundsRect(); });
     D.Key("Escape");
     MainWindow(D, "after moving the results");
     D.Key("ctrl+r");
     auto* again = D.WaitForWindow<TResult_Form>("the results reopened");
-    D.WaitFor("the results where they were left", [&] {
-        const TRect now = again->BoundsRect();
-        return now.Left == placed.Left && now.Top == placed.Top && now.Right == placed.Right &&
-               now.Bottom == placed.Bottom;
-    });
+    TRect now;
+    try {
+        D.WaitFor("the results where they were left", [&] {
+            now = again->BoundsRect();
+            return now.Left == placed.Left && now.Top == placed.Top && now.Right == placed.Right &&
+                   now.Bottom == placed.Bottom;
+        });
+    } catch (const TScreenDriver::TStop&) {
+        ADD_FAILURE() << "left at " << placed.Left << "," << placed.Top << " " << placed.Width() << "x"
+                      << placed.Height() << ", reopened at " << now.Left << "," << now.Top << " "
+                      << now.Width() << "x" << now.Height();
+        throw;
+    }
 }
 
 // The testee's results: both tests listed, the chart and the report shown,
