@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
 #include <limits>
@@ -140,6 +141,22 @@ TEST_F(JvSpinEditTest, EnterAndSpinningUseTheValueInRange) {
     EXPECT_EQ(Age->Value(), 13);
     Age->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(at.X, at.Y));
     EXPECT_EQ(Age->Value(), 12);
+}
+
+TEST_F(JvSpinEditTest, TheWheelOverTheTextSpinsAndGoesNoFurther) {
+    int parentWheels = 0;
+    Form.OnMouseWheel = [&](TObject*, TShiftState, int, const TPoint&, bool&) { ++parentWheels; };
+    // The wheel turned over the digits, not over the buttons.
+    const QPoint over(5, Age->Height() / 2);
+    for (int delta : {WHEEL_DELTA, WHEEL_DELTA, -WHEEL_DELTA}) {
+        QWheelEvent e(QPointF(over), QPointF(Age->Widget()->mapToGlobal(over)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Age->Widget(), &e);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(Age->Value(), 21);
+    EXPECT_EQ(Changes, 3);
+    EXPECT_EQ(parentWheels, 0) << "the spin edit took every notch";
 }
 
 TEST_F(JvSpinEditTest, AnEmptyFieldStaysEmptyWhereNoValueIsAllowed) {
