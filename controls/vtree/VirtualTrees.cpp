@@ -247,18 +247,45 @@ void TBaseVirtualTree::Assign(TPersistent* Source) {
         return;
     }
     // Settings only: nodes and their data stay with their tree.
+    SetAlign(source->Align());
+    SetAnchors(source->Anchors());
     AutoScrollDelay = source->AutoScrollDelay;
     AutoScrollInterval = source->AutoScrollInterval;
+    SetBackground(source->Background());
+    SetBiDiMode(source->BiDiMode());
+    SetBorderStyle(source->BorderStyle());
+    SetBorderWidth(source->BorderWidth());
     ChangeDelay = source->ChangeDelay;
+    SetCheckImageKind(source->CheckImageKind());
+    SetColor(source->Color());
+    SetColors(source->Colors());
     SetDefaultNodeHeight(source->DefaultNodeHeight());
     DefaultPasteMode = source->DefaultPasteMode;
+    DragImageKind = source->DragImageKind;
+    SetDragKind(source->DragKind());
+    SetEnabled(source->Enabled());
+    Font()->Assign(source->Font());
+    FHeader->Assign(source->Header());
+    HintAnimation = source->HintAnimation;
+    HintMode = source->HintMode;
     HotCursor = source->HotCursor;
+    SetImages(source->Images());
     SetIndent(source->Indent());
     SetMargin(source->Margin());
     SetNodeAlignment(source->NodeAlignment());
     SetNodeDataSize(source->NodeDataSize());
     SetTreeOptions(source->TreeOptions());
+    SetParentColor(source->ParentColor());
+    SetParentFont(source->ParentFont());
+    SetPopupMenu(source->PopupMenu());
     SetRootNodeCount(source->GetRootNodeCount());
+    SetScrollBarOptions(source->ScrollBarOptions());
+    SetShowHint(source->ShowHint());
+    SetStateImages(source->StateImages());
+    // A tab order is a place among siblings: none without a parent.
+    if (Parent()) SetTabOrder(source->TabOrder());
+    SetTabStop(source->TabStop());
+    SetVisible(source->Visible());
     SetSelectionCurveRadius(source->SelectionCurveRadius());
     SelectionBlendFactor = source->SelectionBlendFactor;
 }
@@ -340,12 +367,16 @@ void TBaseVirtualTree::SetColor(TColor Value) {
 
 void TBaseVirtualTree::SetImages(TCustomImageList* Value) {
     if (Value == FImages) return;
+    TCustomImageList* old = FImages;
     FImages = Value;
+    FollowImageList(old, Value);
     if (!IsLoading()) InvalidateView();
 }
 
 void TBaseVirtualTree::SetStateImages(TCustomImageList* Value) {
     if (Value == FStateImages) return;
+    TCustomImageList* old = FStateImages;
     FStateImages = Value;
+    FollowImageList(old, Value);
     if (HandleAllocated() && !IsLoading()) InvalidateView();
 }

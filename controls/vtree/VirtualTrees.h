@@ -1306,6 +1306,9 @@ public:
     TVTRenderOLEDataEvent OnRenderOLEData;
 
 protected:
+    // An image list the tree or its header shows that is freed is let go.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
     // Node record and data areas. A node lives in a slot of the tree's own
     // blocks; Clear frees every slot, linked or not.
     PVirtualNode AllocateNode();
@@ -1831,6 +1834,8 @@ private:
     friend class TCustomVirtualTreeOptions;
     friend class TVirtualTreeChecker;
     void SetStatesDirect(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
+    // Follows the end of New, and stops following Old once no slot holds it.
+    void FollowImageList(TCustomImageList* Old, TCustomImageList* New);
     void SortSubtree(PVirtualNode Node, TColumnIndex Column, TSortDirection Direction, bool DoInit);
     int AddToSelectionCounted(TNodeArray& NewItems, int NewLength, bool ForceInsert);
     void InvalidateView();

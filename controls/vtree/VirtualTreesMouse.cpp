@@ -195,6 +195,7 @@ void TBaseVirtualTree::HandleMouseDown(TMessage& Message, const THitInfo& HitInf
     }
     FView->KillTimer(EditTimer);
     DoStateChange({}, {tsEditPending});
+    if (FStates.Contains(tsEditing) && !DoEndEdit()) return;
     if (!FView->Focused() && FView->CanFocus()) FView->SetFocus();
     TVirtualTreeColumns* columns = FHeader->Columns();
     columns->ClickIndex = HitInfo.HitColumn;
@@ -361,6 +362,7 @@ void TBaseVirtualTree::HandleMouseUp(TMessage& Message, const THitInfo& HitInfo)
 void TBaseVirtualTree::HandleMouseDblClick(TMessage& Message, const THitInfo& HitInfo) {
     FView->KillTimer(EditTimer);
     DoStateChange({}, {tsEditPending});
+    if (FStates.Contains(tsEditing) && !DoEndEdit()) return;
     if (FHeader->Columns()->ClickIndex == HitInfo.HitColumn)
         DoColumnDblClick(HitInfo.HitColumn, MessageShift(Message));
     const THitPositions pos = HitInfo.HitPositions;

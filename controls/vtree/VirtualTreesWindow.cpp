@@ -17,6 +17,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Mask.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScrollBars.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -85,8 +86,13 @@ public:
     }
     void RedrawFrame() override { Invalidate(); }
     void AcceptOLEDropChanged(bool Accept) override { FTree->UpdateDropRegistration(Accept); }
-    void RecreateWindow() override { Invalidate(); }
+    // The style bits a new window would take are the scroll bars it shows.
+    void RecreateWindow() override {
+        FTree->UpdateScrollBars(true);
+        Invalidate();
+    }
     void ThemeAwareChanged(bool) override { Invalidate(); }
+    void Beep() override { ::Beep(); }
     void SetCursor(TCursor Cursor) override {
         FCursor = Cursor;
         // The column edge shows the screen's own split shape.
@@ -465,6 +471,7 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
             PrepareButtonBitmaps(true, false);
             InvalidateView();
         }
+        FHeader->ParentFontChanged();
         return;
     case CM_SYSCOLORCHANGE:
         TCustomControl::Dispatch(Message);

@@ -463,3 +463,25 @@ TEST(VirtualTreeHeader, EveryPrefixAndEveryByteFlipLoadsOrLeavesTheHeaderAlone) 
 }
 
 } // namespace
+
+TEST(VirtualTreeHeader, AHeaderWithParentFontFollowsTheTreesFont) {
+    TTestView view;
+    TTestTree tree{view};
+    TVTHeader* header = tree.Header();
+    const TVTHeaderFont own = header->Font();
+    tree.Font()->SetName("Arial");
+    EXPECT_EQ(own, header->Font()) << "without ParentFont the header keeps its font";
+
+    header->SetParentFont(true);
+    EXPECT_EQ("Arial", header->Font().Name) << "turning it on takes the tree's font";
+    tree.Font()->SetHeight(-15);
+    tree.Font()->SetColor(clRed);
+    EXPECT_EQ(-15, header->Font().Height);
+    EXPECT_EQ(clRed, header->Font().Color);
+
+    // A font of its own ends the following.
+    header->SetFont(own);
+    EXPECT_FALSE(header->ParentFont());
+    tree.Font()->SetName("Courier New");
+    EXPECT_EQ(own, header->Font());
+}

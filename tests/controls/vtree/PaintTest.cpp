@@ -298,3 +298,30 @@ TEST(TreePaint, EachRowIsCopiedOnceToItsPlaceAndTheRestIsFilledBelow) {
         EXPECT_EQ(canvas.Log, c.Calls) << c.Name;
     }
 }
+
+TEST(TreePaint, TheSelectionCurveRadiusRoundsTheSelectedCellsCorners) {
+    for (bool fullRow : {true, false}) {
+        SCOPED_TRACE(fullRow ? "full row" : "text only");
+        int selected[2] = {};
+        for (uint32_t radius : {0u, 8u}) {
+            TPaintFixture f;
+            f.Tree.TreeOptions()->SetSelectionOptions(fullRow ? TVTSelectionOptions{toFullRowSelect}
+                                                              : TVTSelectionOptions{});
+            f.Tree.OnGetText = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex, TVSTTextType,
+                                  WideString& Text) { Text = u"selected row"; };
+            f.Tree.SetRootNodeCount(3);
+            f.View.HasFocus = true;
+            f.Tree.SetSelected(f.Tree.GetFirst()->NextSibling, true);
+            f.Tree.SetSelectionCurveRadius(radius);
+            auto image = f.Paint();
+            const TRect row{0, 18, 300, 36};
+            selected[radius ? 1 : 0] = CountColour(*image, row, clHighlight);
+            if (fullRow) {
+                EXPECT_EQ(image->Pixel(0, 18) == ColorToRGB(clHighlight), radius == 0) << "the corner";
+                EXPECT_EQ(image->Pixel(150, 27), ColorToRGB(clHighlight)) << "the middle";
+            }
+        }
+        EXPECT_GT(selected[0], selected[1]);
+        EXPECT_GT(selected[1], 0);
+    }
+}
