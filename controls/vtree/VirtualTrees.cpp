@@ -127,6 +127,7 @@ TBaseVirtualTree::~TBaseVirtualTree() {
         FOptions->FMiscOptions = misc;
     }
     InterruptValidation();
+    StopWheelPanning();
     try {
         Clear();
     } catch (...) {

@@ -1541,6 +1541,10 @@ protected:
     virtual TScrollDirections DetermineScrollDirections(int X, int Y);
     virtual void DoAutoScroll(int X, int Y);
     virtual void DoTimerScroll();
+    // Wheel panning from Position (client coordinates) with the mouse held by
+    // the tree, until a click, the wheel or focus loss stops it.
+    virtual void StartWheelPanning(TPoint Position);
+    virtual void StopWheelPanning();
 
     // Keys.
     virtual void HandleIncrementalSearch(uint16_t CharCode);

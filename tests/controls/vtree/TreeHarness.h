@@ -140,6 +140,7 @@ public:
     using TBaseVirtualTree::HandleClickSelection;
     using TBaseVirtualTree::HandleDrawSelection;
     using TBaseVirtualTree::HandleIncrementalSearch;
+    using TBaseVirtualTree::MouseMove;
     using TBaseVirtualTree::NextCheckState;
     using TBaseVirtualTree::SelectNodes;
     using TBaseVirtualTree::SetFocusedNodeAndColumn;

@@ -798,6 +798,26 @@ TEST(TreeWindow, TheScrollBarShowsTheTreeAndScrollsIt) {
     EXPECT_EQ(bar->value(), 180) << "and the tree's own scrolling moves the thumb";
 }
 
+TEST(TreeWindow, ScrolledPixelsMatchAFullRepaint) {
+    TWindowFixture f(200);
+    f.Tree->OnGetText = [](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex Column, TVSTTextType,
+                           WideString& Text) {
+        Text = u"row " + AnsiToWide(IntToStr(int(Node->Index))) + u"." + AnsiToWide(IntToStr(Column));
+    };
+    f.Tree->Invalidate();
+    Pump();
+    // Down, back up part of the way, and sideways: the header stays put.
+    for (int64_t offset : {-2 * RowHeight, -RowHeight / 2, -7 * RowHeight}) {
+        SCOPED_TRACE(offset);
+        f.Tree->SetOffsetY(offset);
+        Pump();
+        const QImage scrolled = f.W()->grab().toImage();
+        f.Tree->Invalidate();
+        Pump();
+        EXPECT_EQ(scrolled, f.W()->grab().toImage());
+    }
+}
+
 TEST(TreeWindow, ATreeTallerThanTheBarsCountScrollsThroughAllOfIt) {
     TForm form(nullptr);
     form.SetBounds(40, 40, 320, 220);
