@@ -341,6 +341,7 @@ void TBaseVirtualTree::SetBiDiMode(TBiDiMode Value) {
         columns->GetItem(i)->SyncBiDiModeFromTree();
     if (FOptions->AutoOptions().Contains(toAutoBidiColumnOrdering))
         columns->ResetOrder(UseRightToLeftAlignment());
+    FHeader->RepaintHeader();
     InvalidateView();
 }
 

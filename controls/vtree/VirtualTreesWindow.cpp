@@ -309,7 +309,14 @@ TRect TBaseVirtualTree::ClientRect() const {
 }
 
 void TBaseVirtualTree::WidgetCreated() {
-    TCustomControl::WidgetCreated();
+    {
+        DoStateChange({tsWindowCreating});
+        TScopeGuard created([this] { DoStateChange({}, {tsWindowCreating}); });
+        TCustomControl::WidgetCreated();
+    }
+    if (FHeader->Options().Contains(hoAutoResize)) FHeader->Columns()->FitAutoSizeColumn(false);
+    // Buttons and lines take the colours of the window's moment.
+    PrepareButtonBitmaps(true, true);
     UpdateScrollBars(false);
     FDropRegistered = false;
     UpdateDropRegistration(FOptions->MiscOptions().Contains(toAcceptOLEDrop));

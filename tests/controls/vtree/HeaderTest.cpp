@@ -485,3 +485,17 @@ TEST(VirtualTreeHeader, AHeaderWithParentFontFollowsTheTreesFont) {
     tree.Font()->SetName("Courier New");
     EXPECT_EQ(own, header->Font());
 }
+
+TEST(VirtualTreeHeader, ANewReadingDirectionRepaintsTheHeaderAndMayReverseTheColumns) {
+    for (bool reorder : {false, true}) {
+        SCOPED_TRACE(reorder ? "columns follow the direction" : "columns stay");
+        THeaderFixture f;
+        if (reorder)
+            f.Tree.TreeOptions()->SetAutoOptions(f.Tree.TreeOptions()->AutoOptions() +
+                                                 TVTAutoOptions{toAutoBidiColumnOrdering});
+        const int repaints = f.View.HeaderRepaints;
+        f.Tree.SetBiDiMode(bdRightToLeft);
+        EXPECT_GT(f.View.HeaderRepaints, repaints);
+        EXPECT_EQ(reorder ? 2u : 0u, f.Tree.Header()->Columns()->GetItem(0)->Position());
+    }
+}

@@ -140,6 +140,31 @@ TEST(TreePaint, TheSortGlyphShowsOnlyOnTheSortColumn) {
     EXPECT_GT(sorted[1], none[1] + 10);
 }
 
+// The last button keeps its right border, also when it fills the header.
+TEST(TreePaint, TheLastHeaderButtonKeepsItsRightBorder) {
+    for (TVTHeaderStyle style : {hsXPStyle, hsFlatButtons, hsPlates}) {
+        SCOPED_TRACE(int(style));
+        TPaintFixture f;
+        f.AddColumns(2, 100);
+        f.Tree.Header()->SetStyle(style);
+        auto lastEdge = [&] {
+            TBitmap b(300, int(f.Tree.Header()->Height()));
+            const TRect r{0, 0, 300, b.Height()};
+            f.Tree.DrawHeader(b.Canvas(), r, 0);
+            const int right = f.Tree.Header()->Columns()->GetItem(1)->Left() +
+                              f.Tree.Header()->Columns()->GetItem(1)->Width();
+            std::vector<TColor> edge;
+            for (int y = 0; y < b.Height(); ++y)
+                edge.push_back(b.Pixel(right - 1, y));
+            return edge;
+        };
+        const auto plain = lastEdge();
+        f.Tree.Header()->SetAutoSizeIndex(1);
+        f.Tree.Header()->SetOptions(f.Tree.Header()->Options() + TVTHeaderOptions{hoAutoResize});
+        EXPECT_EQ(plain, lastEdge());
+    }
+}
+
 // A caption lies on its button's own colour in every header style: the
 // header's background shows between its letters, never a box of another
 // colour behind them.
