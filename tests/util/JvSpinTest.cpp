@@ -159,6 +159,27 @@ TEST_F(JvSpinEditTest, TheWheelOverTheTextSpinsAndGoesNoFurther) {
     EXPECT_EQ(parentWheels, 0) << "the spin edit took every notch";
 }
 
+// The buttons sit inside the edit's frame, which shows around them: the
+// classic pair narrow, the diagonal one square.
+TEST_F(JvSpinEditTest, TheButtonsLieInsideTheEditsFrame) {
+    const int W = Age->Width(), H = Age->Height(), B = TJvCustomSpinEdit::DefaultSpinButtonWidth();
+    struct TCase {
+        TSpinButtonKind Kind;
+        TRect Container;
+    };
+    for (TCase c : {TCase{TSpinButtonKind::bkClassic, Bounds(W - B - 2, 1, B, H - 3)},
+                    TCase{TSpinButtonKind::bkDiagonal, Bounds(W - H + 1, 1, H - 3, H - 3)}}) {
+        SCOPED_TRACE(int(c.Kind));
+        Age->SetButtonKind(c.Kind);
+        EXPECT_EQ(c.Kind, Age->EffectiveButtonKind());
+        ASSERT_NE(nullptr, Age->ButtonContainer());
+        EXPECT_EQ(c.Container, Age->ButtonContainer()->BoundsRect());
+        EXPECT_EQ(Bounds(1, 1, c.Container.Width() - 1, c.Container.Height() - 1),
+                  Age->SpinButton()->BoundsRect());
+        EXPECT_LE(Age->ButtonContainer()->BoundsRect().Right, W - 2) << "the frame's right edge shows";
+    }
+}
+
 TEST_F(JvSpinEditTest, AnEmptyFieldStaysEmptyWhereNoValueIsAllowed) {
     Age->SetAllowEmpty(true);
     Age->SelectAll();
