@@ -870,6 +870,14 @@ using TVTEditChangingEvent =
 using TVTEditChangeEvent =
     std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column)>;
 using TVTEditCancelEvent = std::function<void(TBaseVirtualTree* Sender, TColumnIndex Column)>;
+// A drag that starts may be handed an object of the owner's, which the tree
+// frees; a drag that ends names its target (nil when dropped nowhere) at a
+// point in client coordinates.
+using TVTStartDragEvent = std::function<void(TObject* Sender, std::unique_ptr<TObject>& DragObject)>;
+using TVTEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+// A request for the context menu at a client point ((-1, -1) from the
+// keyboard); Handled keeps the menu from showing.
+using TVTContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TVTCreateDataObjectEvent =
     std::function<void(TBaseVirtualTree* Sender, std::shared_ptr<IDataObject>& DataObject)>;
 
@@ -1302,6 +1310,9 @@ public:
     TVTEditChangingEvent OnEditing;
     TVTEditChangeEvent OnEdited;
     TVTEditCancelEvent OnEditCancelled;
+    TVTStartDragEvent OnStartDrag;
+    TVTEndDragEvent OnEndDrag;
+    TVTContextPopupEvent OnContextPopup;
     TVTGetUserClipboardFormatsEvent OnGetUserClipboardFormats;
     TVTRenderOLEDataEvent OnRenderOLEData;
 
@@ -1634,6 +1645,12 @@ protected:
     virtual std::shared_ptr<IVTEditLink> DoCreateEditor(PVirtualNode Node, TColumnIndex Column);
     virtual void DoEdit();
     virtual bool DoEndEdit();
+    virtual void DoEditing(PVirtualNode Node, TColumnIndex Column, bool& Allowed);
+    // The drag hooks: OnStartDrag, and OnEndDrag followed by DragFinished.
+    virtual void DoStartDrag(std::unique_ptr<TObject>& DragObject);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    // Ends the mouse state any drag leaves.
+    virtual void DragFinished();
     virtual bool DoCancelEdit();
     // Places the editor over the cell it edits.
     virtual void UpdateEditBounds();

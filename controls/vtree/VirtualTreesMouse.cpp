@@ -135,6 +135,19 @@ void TBaseVirtualTree::WMContextMenu(TMessage& Message) {
         DoStateChange({}, {tsPopupMenuShown});
         return;
     }
+    if (OnContextPopup) {
+        TPoint at{LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)};
+        if (at.X != -1 || at.Y != -1) {
+            const TPoint origin = FView->ClientToScreen({0, 0});
+            at = {at.X - origin.X, at.Y - origin.Y};
+        }
+        bool handled = false;
+        OnContextPopup(this, at, handled);
+        if (handled) {
+            Message.Result = 1;
+            return;
+        }
+    }
     TCustomControl::Dispatch(Message);
 }
 

@@ -149,6 +149,28 @@ TEST(VirtualTreeEditor, AnEditThatIsRefusedNeverStarts) {
     }
 }
 
+// A descendant decides through DoEditing, as OnEditing does for an owner.
+TEST(VirtualTreeEditor, ADescendantMayRefuseEditingThroughDoEditing) {
+    struct TRefusingTree : TTestTree {
+        using TTestTree::TTestTree;
+        void DoEditing(PVirtualNode Node, TColumnIndex Column, bool& Allowed) override {
+            TTestTree::DoEditing(Node, Column, Allowed);
+            Allowed = Allowed && Node->Index != 1;
+        }
+    };
+    TTestView view;
+    TRefusingTree tree(view);
+    tree.TreeOptions()->SetMiscOptions(tree.TreeOptions()->MiscOptions() + TVTMiscOptions{toEditable});
+    tree.SetRootNodeCount(2);
+    std::vector<PVirtualNode> asked;
+    tree.OnEditing = [&](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex, bool&) {
+        asked.push_back(Node);
+    };
+    EXPECT_TRUE(tree.CanEdit(At(tree, {0}), NoColumn));
+    EXPECT_FALSE(tree.CanEdit(At(tree, {1}), NoColumn));
+    EXPECT_EQ(2u, asked.size()) << "the owner is still asked";
+}
+
 TEST(VirtualTreeEditor, CancellingEndsTheEditOnceWithoutStoringIt) {
     TEditFixture f;
     f.Tree.EditNode(At(f.Tree, {0}), NoColumn);

@@ -583,6 +583,35 @@ TEST(TreeWindow, OneRightClickOrMenuKeyShowsOneMenuTheRightOne) {
     }
 }
 
+TEST(TreeWindow, OnContextPopupMayKeepTheMenuFromShowing) {
+    for (bool key : {false, true}) {
+        for (bool handled : {false, true}) {
+            SCOPED_TRACE(std::string(key ? "menu key" : "right click") + (handled ? ", handled" : ""));
+            TWindowFixture f;
+            TScriptedMenus menus;
+            auto* menu = new TPopupMenu(&f.Form);
+            menu->SetName("FormMenu");
+            f.Form.SetPopupMenu(menu);
+            std::vector<TPoint> asked;
+            f.Tree->OnContextPopup = [&](TObject*, TPoint MousePos, bool& Handled) {
+                asked.push_back(MousePos);
+                Handled = handled;
+            };
+            f.Click(TWindowFixture::Row(1));
+            if (key)
+                QTest::keyClick(f.W(), Qt::Key_Menu);
+            else
+                QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, TWindowFixture::Row(1));
+            Pump();
+            ASSERT_EQ(1u, asked.size());
+            const QPoint row = TWindowFixture::Row(1);
+            const TPoint expected = key ? TPoint{-1, -1} : TPoint{row.x(), row.y() - HeaderHeight};
+            EXPECT_EQ(expected, asked[0]) << "a client point below the header";
+            EXPECT_EQ(handled ? 0u : 1u, menus.Log.size());
+        }
+    }
+}
+
 TEST(TreeWindow, AccessibilityEventsReachTheProvidersObject) {
     struct TRecorder : IAccessible {
         std::vector<unsigned> Events;
