@@ -114,6 +114,7 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* AOwner)
     FSingletonNodeArray.resize(1);
     FOptions = std::make_unique<TCustomVirtualTreeOptions>(this);
     CreateParts();
+    InitImageChangeLinks();
     InitRootNode(0);
 }
 
@@ -371,7 +372,7 @@ void TBaseVirtualTree::SetImages(TCustomImageList* Value) {
     if (Value == FImages) return;
     TCustomImageList* old = FImages;
     FImages = Value;
-    FollowImageList(old, Value);
+    FollowImageList(FImageChangeLink, old, Value);
     if (!IsLoading()) InvalidateView();
 }
 
@@ -379,6 +380,6 @@ void TBaseVirtualTree::SetStateImages(TCustomImageList* Value) {
     if (Value == FStateImages) return;
     TCustomImageList* old = FStateImages;
     FStateImages = Value;
-    FollowImageList(old, Value);
+    FollowImageList(FStateChangeLink, old, Value);
     if (HandleAllocated() && !IsLoading()) InvalidateView();
 }

@@ -17,6 +17,7 @@
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/DataObject.h"
+#include "platform/gui/ImgList.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/Streams.h"
@@ -1855,8 +1856,11 @@ private:
     friend class TCustomVirtualTreeOptions;
     friend class TVirtualTreeChecker;
     void SetStatesDirect(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
-    // Follows the end of New, and stops following Old once no slot holds it.
-    void FollowImageList(TCustomImageList* Old, TCustomImageList* New);
+    // Follows the end and the changes of New in the slot of Link, and stops
+    // following the end of Old once no slot holds it.
+    void FollowImageList(TChangeLink& Link, TCustomImageList* Old, TCustomImageList* New);
+    void InitImageChangeLinks();
+    TChangeLink FImageChangeLink, FStateChangeLink, FCustomCheckChangeLink, FHeaderImageChangeLink;
     void SortSubtree(PVirtualNode Node, TColumnIndex Column, TSortDirection Direction, bool DoInit);
     int AddToSelectionCounted(TNodeArray& NewItems, int NewLength, bool ForceInsert);
     void InvalidateView();

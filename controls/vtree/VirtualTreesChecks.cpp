@@ -182,7 +182,7 @@ void TBaseVirtualTree::SetCustomCheckImages(TCustomImageList* Value) {
     if (FCheckImages == FCustomCheckImages) FCheckImages = nullptr;
     TCustomImageList* old = FCustomCheckImages;
     FCustomCheckImages = Value;
-    FollowImageList(old, Value);
+    FollowImageList(FCustomCheckChangeLink, old, Value);
     if (FCheckImageKind == ckCustom) FCheckImages = Value;
     if (!IsLoading()) InvalidateView();
 }

@@ -85,7 +85,23 @@ void TBaseVirtualTree::SetBackground(TBitmap* Value) {
 
 // ---- Image lists the tree follows ----------------------------------------------------
 
-void TBaseVirtualTree::FollowImageList(TCustomImageList* Old, TCustomImageList* New) {
+void TBaseVirtualTree::InitImageChangeLinks() {
+    auto repaint = [this](TObject*) {
+        if (!IsLoading()) InvalidateView();
+    };
+    FImageChangeLink.OnChange = repaint;
+    FStateChangeLink.OnChange = repaint;
+    FCustomCheckChangeLink.OnChange = repaint;
+    FHeaderImageChangeLink.OnChange = [this](TObject*) {
+        if (!IsLoading()) FHeader->RepaintHeader();
+    };
+}
+
+void TBaseVirtualTree::FollowImageList(TChangeLink& Link, TCustomImageList* Old, TCustomImageList* New) {
+    if (New)
+        New->RegisterChanges(&Link);
+    else if (Link.Sender())
+        Link.Sender()->UnRegisterChanges(&Link);
     if (New) New->FreeNotification(this);
     if (!Old || Old == New) return;
     // One list may fill several slots: it is let go when none holds it.

@@ -235,7 +235,7 @@ void TVTHeader::SetImages(TCustomImageList* Value) {
     if (Value == FImages) return;
     TCustomImageList* old = FImages;
     FImages = Value;
-    FOwner->FollowImageList(old, Value);
+    FOwner->FollowImageList(FOwner->FHeaderImageChangeLink, old, Value);
     if (!FOwner->IsLoading()) RepaintHeader();
 }
 

@@ -713,6 +713,25 @@ TEST(VirtualTreeBasics, AFreedImageListLeavesNoSlotBehind) {
     EXPECT_EQ(nullptr, tree.CustomCheckImages());
     EXPECT_EQ(nullptr, tree.Header()->Images());
 
+    // A list that changes repaints the tree, or the header for its own list;
+    // a list let go of is no longer heard.
+    TTestView view;
+    TTestTree shown(view);
+    TImageList images(nullptr), headerImages(nullptr);
+    TBitmap picture(16, 16);
+    shown.SetImages(&images);
+    shown.Header()->SetImages(&headerImages);
+    shown.Header()->SetOptions(shown.Header()->Options() + TVTHeaderOptions{hoVisible});
+    int invalidations = view.Invalidations, headerRepaints = view.HeaderRepaints;
+    images.Add(&picture);
+    EXPECT_GT(view.Invalidations, invalidations);
+    headerImages.Add(&picture);
+    EXPECT_GT(view.HeaderRepaints, headerRepaints);
+    shown.SetImages(nullptr);
+    invalidations = view.Invalidations;
+    images.Add(&picture);
+    EXPECT_EQ(invalidations, view.Invalidations);
+
     // A popup menu freed first is forgotten as well.
     auto* menu = new TPopupMenu(nullptr);
     tree.SetPopupMenu(menu);
