@@ -28,6 +28,7 @@ TJvSpinEdit* NewSpinEdit(TForm* Form, TWinControl* Parent, const char* Name, int
     spin->SetParent(Parent);
     spin->SetBounds(Left, Top, 80, 21);
     spin->SetAlignment(taRightJustify);
+    spin->SetButtonKind(TSpinButtonKind::bkClassic);
     return spin;
 }
 

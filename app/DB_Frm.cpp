@@ -120,7 +120,7 @@ void TDB_Form::CreateGrid() {
     Databases_Grid->SetShowHint(true);
     TVTHeader* header = Databases_Grid->Header();
     header->SetImages(DB_ImageList);
-    header->SetOptions({hoColumnResize, hoVisible});
+    header->SetOptions({hoColumnResize, hoShowImages, hoVisible});
     TVirtualTreeColumn* mark = header->Columns()->Add();
     mark->SetMinWidth(kMarkColumnWidth);
     mark->SetMaxWidth(kMarkColumnWidth);

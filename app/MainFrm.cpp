@@ -85,8 +85,9 @@ void TMain_Form::UpdatePageActions() {
         action->SetEnabled(TeamEditBl_Action->Enabled());
     FindUser_SmallAction->SetEnabled(EditUser_SmallAction->Enabled() || TeamEditBl_Action->Enabled());
     // The testee-only actions and their shortcuts are off on the group page,
-    // so a shortcut both pages share reaches the page in view.
-    NewUser_SmallAction->SetEnabled(usersBar);
+    // so a shortcut both pages share reaches the page in view. Adding a
+    // testee (Ins, which no group action shares) stays on everywhere.
+    NewUser_SmallAction->SetEnabled(true);
     UpdateTesteeResultActions();
 }
 

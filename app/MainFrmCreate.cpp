@@ -22,7 +22,7 @@ constexpr int kGroupsTabImage = 11;
 constexpr int kStatusPanelWidths[] = {350, 220, 250};
 // Colour slots of the grids.
 constexpr int kUnfocusedSelectionColor = 6;
-constexpr int kSelectionRectangleBorderColor = 13;
+constexpr int kUnfocusedSelectionBorderColor = 10;
 
 struct TActionSpec {
     TAction* TMain_Form::*Field;
@@ -335,7 +335,7 @@ TVirtualStringTree* TMain_Form::NewGrid(const char* Name, TWinControl* Sheet) {
     grid->SetIndent(0);
     grid->DrawSelectionMode = smBlendedRectangle;
     grid->Colors()->SetColor(kUnfocusedSelectionColor, clGrayText);
-    grid->Colors()->SetColor(kSelectionRectangleBorderColor, clHighlight);
+    grid->Colors()->SetColor(kUnfocusedSelectionBorderColor, clHighlight);
     grid->HintMode = hmTooltip;
     grid->SetShowHint(true);
     grid->SetNodeDataSize(int(sizeof(TRecord)));

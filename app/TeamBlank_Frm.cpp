@@ -45,6 +45,9 @@ TJvSpinEdit* NewCount(TForm* Owner, TWinControl* Parent, const char* Name, int M
     spin->SetName(Name);
     spin->SetParent(Parent);
     spin->SetBounds(Left, Top, 70, 21);
+    spin->SetAlignment(taRightJustify);
+    spin->SetButtonKind(TSpinButtonKind::bkClassic);
+    spin->SetBeepOnError(false);
     spin->SetMinValue(kMinCount);
     spin->SetMaxValue(Max);
     spin->SetValue(kMinCount);

@@ -2,6 +2,7 @@
 // activation.
 #include "util/JvComponent.h"
 
+#include "platform/gui/WindowBands.h"
 #include "util/JclUnitVersioning.h"
 
 LIBRARY_UNIT_VERSION("util/JvComponent.cpp", "1", "2026-12-10", "JvLib\\run")
@@ -22,6 +23,7 @@ void TJvForm::AdoptOwnerWindow() {
     // nullptr stands for the application window.
     if (FormStyle() == TFormStyle::fsStayOnTop) {
         if (WindowOwner() != nullptr) SetWindowOwner(nullptr);
+        MoveToTopmostBand(this);
         return;
     }
     if (Parent()) return;

@@ -2,6 +2,7 @@
 // restoring the placement, the resize lock and the size limits.
 #include "util/JvFormPlacement.h"
 
+#include "platform/gui/FrameMetrics.h"
 #include "util/JclAnsiStrings.h"
 #include "util/JclStrings.h"
 #include "util/JclUnitVersioning.h"
@@ -260,7 +261,10 @@ void TJvFormPlacement::AdjustMaximizedPosition() {
     TWindowPlacement placement;
     GetWindowPlacement(form, placement);
     if (!form->Visible()) placement.showCmd = SW_HIDE;
-    TPoint frame = FrameSize(form->BorderStyle());
+    // The window manager's own frame where it can be measured; the
+    // platform's sizes by border style otherwise.
+    TPoint frame;
+    if (!MeasuredFrameSize(form, frame)) frame = FrameSize(form->BorderStyle());
     placement.ptMaxPosition = {-frame.X, -frame.Y};
     SetWindowPlacement(form, placement);
 }

@@ -139,4 +139,11 @@ int AbsRectHeight(const TRect& R) {
     return std::abs(R.Bottom - R.Top);
 }
 
+bool BitBltForward(TCanvas* Dest, int X, int Y, int Width, int Height, TBitmap* Source, int XSrc, int YSrc,
+                   unsigned Rop) {
+    if (!Dest || !Source || Rop != SRCCOPY) return false;
+    Dest->DrawBitmapPart(Bounds(X, Y, Width, Height), Source, Bounds(XSrc, YSrc, Width, Height));
+    return true;
+}
+
 LIBRARY_UNIT_VERSION("util/JvJCLUtils.cpp", "1", "2026-12-10", "JvLib\\run")

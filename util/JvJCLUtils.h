@@ -33,3 +33,10 @@ AnsiString XorHexDecode(const AnsiString& Key, const AnsiString& Code);
 bool TryXorHexDecode(const AnsiString& Key, const AnsiString& Code, AnsiString& Text);
 int AbsRectWidth(const TRect& R);
 int AbsRectHeight(const TRect& R);
+
+// Raster operations of a block copy; the canvas copies plainly.
+constexpr unsigned SRCCOPY = 0x00CC0020;
+// Copies the Width x Height block of Source at (XSrc, YSrc) to (X, Y) of
+// Dest. False, and nothing drawn, for a raster operation other than SRCCOPY.
+bool BitBltForward(TCanvas* Dest, int X, int Y, int Width, int Height, TBitmap* Source, int XSrc, int YSrc,
+                   unsigned Rop);

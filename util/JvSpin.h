@@ -244,6 +244,9 @@ public:
     TWinControl* ButtonContainer() const { return FBtnWindow; }
     int SpinButtonWidth() const;
     static int DefaultSpinButtonWidth();
+    // The kind the buttons are built as: ButtonKind, as the platform draws
+    // new-style controls.
+    TSpinButtonKind EffectiveButtonKind() const { return FButtonKind; }
     // The smallest height that shows a line of the edit's font.
     int MinHeight() const;
 

@@ -262,8 +262,9 @@ void TJvCustomSpinEdit::SetThousands(bool Value) {
 
 void TJvCustomSpinEdit::SetButtonKind(TSpinButtonKind Value) {
     if (Value == FButtonKind) return;
+    const TSpinButtonKind old = EffectiveButtonKind();
     FButtonKind = Value;
-    RebuildButton();
+    if (EffectiveButtonKind() != old) RebuildButton();
 }
 
 void TJvCustomSpinEdit::SetShowButton(bool Value) {
@@ -495,7 +496,7 @@ void TJvCustomSpinEdit::RebuildButton() {
     delete std::exchange(FButton, nullptr);
     delete std::exchange(FBtnWindow, nullptr);
     if (FShowButton) {
-        if (FButtonKind == TSpinButtonKind::bkStandard) {
+        if (EffectiveButtonKind() == TSpinButtonKind::bkStandard) {
             FUpDown = new TJvUpDown(this);
             FUpDown->SetParent(this);
             FUpDown->OnClick = [this](TObject* Sender, TUDBtnType Button) { UpDownClicked(Sender, Button); };
@@ -503,7 +504,7 @@ void TJvCustomSpinEdit::RebuildButton() {
             FBtnWindow = new TWinControl(this);
             FBtnWindow->SetParent(this);
             FButton = new TJvSpinButton(this);
-            FButton->SetButtonStyle(FButtonKind == TSpinButtonKind::bkClassic
+            FButton->SetButtonStyle(EffectiveButtonKind() == TSpinButtonKind::bkClassic
                                         ? TJvSpinButtonStyle::sbsClassic
                                         : TJvSpinButtonStyle::sbsDefault);
             FButton->SetFocusControl(this);
@@ -521,8 +522,14 @@ void TJvCustomSpinEdit::LayoutButton() {
     if (FUpDown) {
         FUpDown->SetBounds(W - DefaultSpinButtonWidth(), 0, DefaultSpinButtonWidth(), H);
     } else if (FButton) {
+        // The edit's single 3-D frame lies inside its window, Frame pixels
+        // wide: the buttons sit within it, where they sit within the client
+        // edge of a framed edit, and the frame shows around them.
+        constexpr int Frame = 2;
         const int B = DefaultSpinButtonWidth();
-        TRect r = FButtonKind == TSpinButtonKind::bkClassic ? Bounds(W - B, 0, B, H) : Bounds(W - H, 0, H, H);
+        TRect r = FButtonKind == TSpinButtonKind::bkClassic ? Bounds(W - B - 4, -1, B, H - 3)
+                                                            : Bounds(W - H - 1, -1, H - 3, H - 3);
+        OffsetRect(r, Frame, Frame);
         FBtnWindow->SetBoundsRect(r);
         FButton->SetBounds(1, 1, r.Width() - 1, r.Height() - 1);
     }

@@ -114,6 +114,7 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* AOwner)
     FSingletonNodeArray.resize(1);
     FOptions = std::make_unique<TCustomVirtualTreeOptions>(this);
     CreateParts();
+    InitImageChangeLinks();
     InitRootNode(0);
 }
 
@@ -127,6 +128,7 @@ TBaseVirtualTree::~TBaseVirtualTree() {
         FOptions->FMiscOptions = misc;
     }
     InterruptValidation();
+    StopWheelPanning();
     try {
         Clear();
     } catch (...) {
@@ -247,18 +249,45 @@ void TBaseVirtualTree::Assign(TPersistent* Source) {
         return;
     }
     // Settings only: nodes and their data stay with their tree.
+    SetAlign(source->Align());
+    SetAnchors(source->Anchors());
     AutoScrollDelay = source->AutoScrollDelay;
     AutoScrollInterval = source->AutoScrollInterval;
+    SetBackground(source->Background());
+    SetBiDiMode(source->BiDiMode());
+    SetBorderStyle(source->BorderStyle());
+    SetBorderWidth(source->BorderWidth());
     ChangeDelay = source->ChangeDelay;
+    SetCheckImageKind(source->CheckImageKind());
+    SetColor(source->Color());
+    SetColors(source->Colors());
     SetDefaultNodeHeight(source->DefaultNodeHeight());
     DefaultPasteMode = source->DefaultPasteMode;
+    DragImageKind = source->DragImageKind;
+    SetDragKind(source->DragKind());
+    SetEnabled(source->Enabled());
+    Font()->Assign(source->Font());
+    FHeader->Assign(source->Header());
+    HintAnimation = source->HintAnimation;
+    HintMode = source->HintMode;
     HotCursor = source->HotCursor;
+    SetImages(source->Images());
     SetIndent(source->Indent());
     SetMargin(source->Margin());
     SetNodeAlignment(source->NodeAlignment());
     SetNodeDataSize(source->NodeDataSize());
     SetTreeOptions(source->TreeOptions());
+    SetParentColor(source->ParentColor());
+    SetParentFont(source->ParentFont());
+    SetPopupMenu(source->PopupMenu());
     SetRootNodeCount(source->GetRootNodeCount());
+    SetScrollBarOptions(source->ScrollBarOptions());
+    SetShowHint(source->ShowHint());
+    SetStateImages(source->StateImages());
+    // A tab order is a place among siblings: none without a parent.
+    if (Parent()) SetTabOrder(source->TabOrder());
+    SetTabStop(source->TabStop());
+    SetVisible(source->Visible());
     SetSelectionCurveRadius(source->SelectionCurveRadius());
     SelectionBlendFactor = source->SelectionBlendFactor;
 }
@@ -313,6 +342,7 @@ void TBaseVirtualTree::SetBiDiMode(TBiDiMode Value) {
         columns->GetItem(i)->SyncBiDiModeFromTree();
     if (FOptions->AutoOptions().Contains(toAutoBidiColumnOrdering))
         columns->ResetOrder(UseRightToLeftAlignment());
+    FHeader->RepaintHeader();
     InvalidateView();
 }
 
@@ -340,12 +370,16 @@ void TBaseVirtualTree::SetColor(TColor Value) {
 
 void TBaseVirtualTree::SetImages(TCustomImageList* Value) {
     if (Value == FImages) return;
+    TCustomImageList* old = FImages;
     FImages = Value;
+    FollowImageList(FImageChangeLink, old, Value);
     if (!IsLoading()) InvalidateView();
 }
 
 void TBaseVirtualTree::SetStateImages(TCustomImageList* Value) {
     if (Value == FStateImages) return;
+    TCustomImageList* old = FStateImages;
     FStateImages = Value;
+    FollowImageList(FStateChangeLink, old, Value);
     if (HandleAllocated() && !IsLoading()) InvalidateView();
 }

@@ -17,6 +17,7 @@
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/DataObject.h"
+#include "platform/gui/ImgList.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/Streams.h"
@@ -870,6 +871,14 @@ using TVTEditChangingEvent =
 using TVTEditChangeEvent =
     std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column)>;
 using TVTEditCancelEvent = std::function<void(TBaseVirtualTree* Sender, TColumnIndex Column)>;
+// A drag that starts may be handed an object of the owner's, which the tree
+// frees; a drag that ends names its target (nil when dropped nowhere) at a
+// point in client coordinates.
+using TVTStartDragEvent = std::function<void(TObject* Sender, std::unique_ptr<TObject>& DragObject)>;
+using TVTEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+// A request for the context menu at a client point ((-1, -1) from the
+// keyboard); Handled keeps the menu from showing.
+using TVTContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TVTCreateDataObjectEvent =
     std::function<void(TBaseVirtualTree* Sender, std::shared_ptr<IDataObject>& DataObject)>;
 
@@ -1302,10 +1311,16 @@ public:
     TVTEditChangingEvent OnEditing;
     TVTEditChangeEvent OnEdited;
     TVTEditCancelEvent OnEditCancelled;
+    TVTStartDragEvent OnStartDrag;
+    TVTEndDragEvent OnEndDrag;
+    TVTContextPopupEvent OnContextPopup;
     TVTGetUserClipboardFormatsEvent OnGetUserClipboardFormats;
     TVTRenderOLEDataEvent OnRenderOLEData;
 
 protected:
+    // An image list the tree or its header shows that is freed is let go.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
     // Node record and data areas. A node lives in a slot of the tree's own
     // blocks; Clear frees every slot, linked or not.
     PVirtualNode AllocateNode();
@@ -1538,6 +1553,10 @@ protected:
     virtual TScrollDirections DetermineScrollDirections(int X, int Y);
     virtual void DoAutoScroll(int X, int Y);
     virtual void DoTimerScroll();
+    // Wheel panning from Position (client coordinates) with the mouse held by
+    // the tree, until a click, the wheel or focus loss stops it.
+    virtual void StartWheelPanning(TPoint Position);
+    virtual void StopWheelPanning();
 
     // Keys.
     virtual void HandleIncrementalSearch(uint16_t CharCode);
@@ -1627,6 +1646,12 @@ protected:
     virtual std::shared_ptr<IVTEditLink> DoCreateEditor(PVirtualNode Node, TColumnIndex Column);
     virtual void DoEdit();
     virtual bool DoEndEdit();
+    virtual void DoEditing(PVirtualNode Node, TColumnIndex Column, bool& Allowed);
+    // The drag hooks: OnStartDrag, and OnEndDrag followed by DragFinished.
+    virtual void DoStartDrag(std::unique_ptr<TObject>& DragObject);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    // Ends the mouse state any drag leaves.
+    virtual void DragFinished();
     virtual bool DoCancelEdit();
     // Places the editor over the cell it edits.
     virtual void UpdateEditBounds();
@@ -1831,6 +1856,11 @@ private:
     friend class TCustomVirtualTreeOptions;
     friend class TVirtualTreeChecker;
     void SetStatesDirect(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
+    // Follows the end and the changes of New in the slot of Link, and stops
+    // following the end of Old once no slot holds it.
+    void FollowImageList(TChangeLink& Link, TCustomImageList* Old, TCustomImageList* New);
+    void InitImageChangeLinks();
+    TChangeLink FImageChangeLink, FStateChangeLink, FCustomCheckChangeLink, FHeaderImageChangeLink;
     void SortSubtree(PVirtualNode Node, TColumnIndex Column, TSortDirection Direction, bool DoInit);
     int AddToSelectionCounted(TNodeArray& NewItems, int NewLength, bool ForceInsert);
     void InvalidateView();

@@ -180,7 +180,9 @@ void TBaseVirtualTree::SetCheckImageKind(TCheckImageKind Value) {
 void TBaseVirtualTree::SetCustomCheckImages(TCustomImageList* Value) {
     if (Value == FCustomCheckImages) return;
     if (FCheckImages == FCustomCheckImages) FCheckImages = nullptr;
+    TCustomImageList* old = FCustomCheckImages;
     FCustomCheckImages = Value;
+    FollowImageList(FCustomCheckChangeLink, old, Value);
     if (FCheckImageKind == ckCustom) FCheckImages = Value;
     if (!IsLoading()) InvalidateView();
 }

@@ -13,6 +13,7 @@ constexpr TColor DefaultColors[TVTColors::Count] = {
     clWindowText, clHighlight, clBtnFace,   clHighlight, clHighlight, clHighlight, clBtnShadow,
 };
 
+constexpr int TreeLineColorIndex = 5;
 constexpr int BorderColorIndex = 7;
 
 } // namespace
@@ -27,7 +28,8 @@ void TVTColors::SetColor(int Index, TColor Value) {
     if (Index < 0 || Index >= Count || FColors[Index] == Value) return;
     FColors[Index] = Value;
     if (FOwner->IsLoading() || !FOwner->HandleAllocated()) return;
-    // The tree-line colour also outlines the buttons, which the painter draws from it anew.
+    // The tree-line colour also outlines the buttons, kept as bitmaps.
+    if (Index == TreeLineColorIndex) FOwner->PrepareButtonBitmaps(true, false);
     if (Index == BorderColorIndex)
         FOwner->FView->RedrawFrame();
     else

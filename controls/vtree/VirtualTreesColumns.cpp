@@ -158,6 +158,7 @@ void TVirtualTreeColumn::SetPosition(TColumnPosition Value) {
     Value = std::min(Value, TColumnPosition(owner->Count() - 1));
     if (Value != FPosition) {
         owner->SyncPositionArray();
+        tree->CancelEditNode();
         owner->MoveInPositionArray(Index(), Value);
         Changed();
         if (!owner->InUpdate() && tree->HandleAllocated()) {

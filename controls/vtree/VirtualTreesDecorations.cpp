@@ -29,6 +29,15 @@ int MulDivRound(int A, int B, int C) {
 
 } // namespace
 
+void VTPrivate::PaintSelectionShape(TCanvas* Canvas, const TRect& R, uint32_t CurveRadius) {
+    if (CurveRadius == 0) {
+        Canvas->Rectangle(R);
+        return;
+    }
+    const int radius = int(std::min<uint32_t>(CurveRadius, INT32_MAX));
+    Canvas->RoundRect(R.Left, R.Top, R.Right, R.Bottom, radius, radius);
+}
+
 // ---- Properties --------------------------------------------------------------------------
 
 void TBaseVirtualTree::SetLineMode(TVTLineMode Value) {
@@ -72,6 +81,41 @@ void TBaseVirtualTree::SetBackground(TBitmap* Value) {
         FBackground->Assign(Value);
     }
     if (HandleAllocated() && !IsLoading()) FView->Invalidate();
+}
+
+// ---- Image lists the tree follows ----------------------------------------------------
+
+void TBaseVirtualTree::InitImageChangeLinks() {
+    auto repaint = [this](TObject*) {
+        if (!IsLoading()) InvalidateView();
+    };
+    FImageChangeLink.OnChange = repaint;
+    FStateChangeLink.OnChange = repaint;
+    FCustomCheckChangeLink.OnChange = repaint;
+    FHeaderImageChangeLink.OnChange = [this](TObject*) {
+        if (!IsLoading()) FHeader->RepaintHeader();
+    };
+}
+
+void TBaseVirtualTree::FollowImageList(TChangeLink& Link, TCustomImageList* Old, TCustomImageList* New) {
+    if (New)
+        New->RegisterChanges(&Link);
+    else if (Link.Sender())
+        Link.Sender()->UnRegisterChanges(&Link);
+    if (New) New->FreeNotification(this);
+    if (!Old || Old == New) return;
+    // One list may fill several slots: it is let go when none holds it.
+    if (Old != FImages && Old != FStateImages && Old != FCustomCheckImages && Old != FHeader->Images())
+        Old->RemoveFreeNotification(this);
+}
+
+void TBaseVirtualTree::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation != TOperation::opRemove || !AComponent) return;
+    if (AComponent == FImages) SetImages(nullptr);
+    if (AComponent == FStateImages) SetStateImages(nullptr);
+    if (AComponent == FCustomCheckImages) SetCustomCheckImages(nullptr);
+    if (FHeader && AComponent == FHeader->Images()) FHeader->SetImages(nullptr);
 }
 
 // ---- Buttons and the line pattern --------------------------------------------------------
@@ -529,7 +573,7 @@ void TBaseVirtualTree::PrepareCellBackground(TVTPaintInfo& PaintInfo, int Window
                     } else {
                         canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
                         canvas->Pen()->SetStyle(TPenStyle::psSolid);
-                        canvas->Rectangle(inner);
+                        VTPrivate::PaintSelectionShape(canvas, inner, FSelectionCurveRadius);
                     }
                 }
             }

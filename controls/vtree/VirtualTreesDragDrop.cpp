@@ -323,6 +323,11 @@ void TBaseVirtualTree::DoDragging(TPoint P) {
     }
     FDragSelection = GetSortedSelection(true);
     DoStateChange({tsOLEDragging}, {tsOLEDragPending, tsClearPending});
+    {
+        // An object the owner hands this drag has no use here: it goes at once.
+        std::unique_ptr<TObject> dragObject;
+        DoStartDrag(dragObject);
+    }
     TScopeGuard done([&] {
         DoStateChange({}, {tsOLEDragging});
         FDragSelection.clear();
@@ -339,6 +344,8 @@ void TBaseVirtualTree::DoDragging(TPoint P) {
     if (allowed == 0) allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
     uint32_t effect = DROPEFFECT_NONE;
     ::DoDragDrop(data, manager, allowed, effect);
+    const TPoint end = FView->CursorPos();
+    DoEndDrag(this, end.X, end.Y);
     DragImage()->Finish();
     // The drag loop took the button's release.
     DoStateChange({},
@@ -355,4 +362,21 @@ void TBaseVirtualTree::DoDragging(TPoint P) {
             if (std::find(FDragSelection.begin(), FDragSelection.end(), node) != FDragSelection.end())
                 DeleteNode(node);
     }
+}
+
+// ---- Drag hooks --------------------------------------------------------------------------
+
+void TBaseVirtualTree::DoStartDrag(std::unique_ptr<TObject>& DragObject) {
+    if (OnStartDrag) OnStartDrag(this, DragObject);
+    if (DragObject) DoStateChange({tsUserDragObject});
+}
+
+void TBaseVirtualTree::DoEndDrag(TObject* Target, int X, int Y) {
+    // The states go also when the owner's handler fails.
+    TScopeGuard finished([this] { DragFinished(); });
+    if (OnEndDrag) OnEndDrag(this, Target, X, Y);
+}
+
+void TBaseVirtualTree::DragFinished() {
+    DoStateChange({}, {tsUserDragObject, tsVCLDragging, tsVCLDragPending});
 }

@@ -6,8 +6,12 @@
 
 bool TBaseVirtualTree::CanEdit(PVirtualNode Node, TColumnIndex Column) {
     bool allowed = FOptions->MiscOptions().Contains(toEditable) && Enabled() && !ReadOnly();
-    if (OnEditing) OnEditing(this, Node, Column, allowed);
+    DoEditing(Node, Column, allowed);
     return allowed;
+}
+
+void TBaseVirtualTree::DoEditing(PVirtualNode Node, TColumnIndex Column, bool& Allowed) {
+    if (OnEditing) OnEditing(this, Node, Column, Allowed);
 }
 
 bool TBaseVirtualTree::EditNode(PVirtualNode Node, TColumnIndex Column) {

@@ -233,7 +233,9 @@ void TVTHeader::SetHeight(uint32_t Value) {
 
 void TVTHeader::SetImages(TCustomImageList* Value) {
     if (Value == FImages) return;
+    TCustomImageList* old = FImages;
     FImages = Value;
+    FOwner->FollowImageList(FOwner->FHeaderImageChangeLink, old, Value);
     if (!FOwner->IsLoading()) RepaintHeader();
 }
 
@@ -268,7 +270,18 @@ void TVTHeader::SetOptions(TVTHeaderOptions Value) {
 }
 
 void TVTHeader::SetParentFont(bool Value) {
+    if (Value == FParentFont) return;
     FParentFont = Value;
+    ParentFontChanged();
+}
+
+void TVTHeader::ParentFontChanged() {
+    if (!FParentFont) return;
+    const TFont* tree = FOwner->Font();
+    TVTHeaderFont font{tree->Color(), tree->Height(), tree->Name(), FFont.Pitch, uint8_t(tree->Style())};
+    if (font == FFont) return;
+    FFont = font;
+    RepaintHeader();
 }
 
 void TVTHeader::SetSortColumn(TColumnIndex Value) {
@@ -834,7 +847,8 @@ TSortDirection TBaseVirtualTree::GetSortDirection() const {
 }
 
 void TBaseVirtualTree::MainColumnChanged() {
-    // The editor and the accessibility objects follow the main column when they exist.
+    if (FStates.Contains(tsEditing)) DoCancelEdit();
+    FView->NotifyAccessibleEvent(VTAccessibleEvent::NameChange);
 }
 
 TRect TBaseVirtualTree::HeaderRectInClient() const {

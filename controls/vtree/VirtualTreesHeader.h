@@ -46,6 +46,8 @@ public:
     void SetOptions(TVTHeaderOptions Value);
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool Value);
+    // With ParentFont, the header follows the tree's font.
+    void ParentFontChanged();
     TPopupMenu* PopupMenu = nullptr;
     TColumnIndex SortColumn() const { return FSortColumn; }
     void SetSortColumn(TColumnIndex Value);

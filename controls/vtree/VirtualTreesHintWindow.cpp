@@ -7,6 +7,7 @@
 
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/HintSettings.h"
 
 namespace {
 
@@ -174,4 +175,20 @@ void TVirtualTreeHintWindow::Paint() {
         return;
     }
     THintWindow::Paint();
+}
+
+void TVirtualTreeHintWindow::GetHintFont(TFont* Font) {
+    GetScreenHintFont(Font);
+}
+
+THintAnimationType TVirtualTreeHintWindow::DesktopAnimation() {
+    switch (DesktopTooltipAnimation()) {
+    case TDesktopTooltipAnimation::None:
+        return hatNone;
+    case TDesktopTooltipAnimation::Fade:
+        return hatFade;
+    case TDesktopTooltipAnimation::Slide:
+        break;
+    }
+    return hatSlide;
 }

@@ -21,6 +21,9 @@ public:
     bool IsHintMsg(const TMessage& Msg) override;
     void Dispatch(TMessage& Message) override;
     const TVTHintData& HintData() const { return FHintData; }
+    // The desktop's hint font, and how its tooltips appear.
+    static void GetHintFont(TFont* Font);
+    static THintAnimationType DesktopAnimation();
 
 protected:
     void Paint() override;

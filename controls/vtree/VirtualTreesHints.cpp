@@ -41,8 +41,7 @@ WideString TBaseVirtualTree::DoGetNodeTooltip(PVirtualNode, TColumnIndex,
 
 THintAnimationType TBaseVirtualTree::DoGetAnimationType() {
     THintAnimationType result = HintAnimation;
-    // The desktop's tooltips fade.
-    if (result == hatSystemDefault) result = hatFade;
+    if (result == hatSystemDefault) result = TVirtualTreeHintWindow::DesktopAnimation();
     if (result == hatFade && !ProcessorHasMMX()) result = hatSlide;
     return result;
 }
@@ -190,7 +189,12 @@ TRect TBaseVirtualTree::CalcHintRect(int MaxWidth) {
     data.Alignment = hasColumn ? columns->GetItem(data.Column)->Alignment() : FAlignment;
     data.LineBreakStyle = hlbDefault;
     TCanvas* canvas = Canvas();
-    canvas->Font()->Assign(Font());
+    // A node's tooltip speaks in the tree's font, every other hint in the screen's.
+    const bool tooltip = data.Node && HintMode == hmTooltip && data.DefaultHint.empty();
+    if (tooltip)
+        canvas->Font()->Assign(Font());
+    else
+        TVirtualTreeHintWindow::GetHintFont(canvas->Font());
     const int textHeight = canvas->TextMetrics().tmHeight;
     if (!data.DefaultHint.empty())
         data.HintText = data.DefaultHint;
@@ -244,7 +248,7 @@ void TBaseVirtualTree::PaintHint(TCanvas* Canvas, const TVTHintData& Data, int W
         GetCellTextInfo(data.Node, data.Column, Canvas->Font(), cell, text);
         textTop = data.LineBreakStyle == hlbForceMultiLine ? 1 : (cell.Top + Height - cell.Bottom) / 2;
     } else {
-        Canvas->Font()->Assign(Font());
+        TVirtualTreeHintWindow::GetHintFont(Canvas->Font());
     }
     Canvas->Font()->SetColor(clInfoText);
     Canvas->Pen()->SetColor(clBlack);

@@ -491,6 +491,8 @@ void TBaseVirtualTree::WMSetFocus() {
 }
 
 void TBaseVirtualTree::WMKillFocus() {
+    // Left on, panning would swallow the next click.
+    StopWheelPanning();
     FHeader->HandleCancel();
     for (unsigned timer : {ExpandTimer, EditTimer, HeaderTimer, ScrollTimer, SearchTimer})
         FView->KillTimer(timer);

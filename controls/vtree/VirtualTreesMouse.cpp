@@ -43,15 +43,10 @@ void TBaseVirtualTree::WMButtonDown(TMessage& Message, TMouseButton Button) {
         const TVTMiscOptions misc = FOptions->MiscOptions();
         const bool larger = RangeX() > FView->ClientWidth() || RangeY() > FView->ClientHeight();
         if (misc.Contains(toWheelPanning) && !FStates.Contains(tsWheelPanning) && larger) {
-            FLastClickPos = p;
-            DoStateChange({tsWheelPanning});
-            FView->SetTimer(ScrollTimer, 20);
+            StartWheelPanning(p);
             return;
         }
-        if (FStates.Contains(tsWheelPanning) || FStates.Contains(tsWheelScrolling)) {
-            FView->KillTimer(ScrollTimer);
-            DoStateChange({}, {tsWheelPanning, tsWheelScrolling});
-        }
+        StopWheelPanning();
         if (FOptions->SelectionOptions().Contains(toMiddleClickSelect)) {
             GetHitTestInfoAt(p.X, p.Y, true, hit);
             HandleMouseDown(Message, hit);
@@ -84,12 +79,9 @@ void TBaseVirtualTree::WMButtonUp(TMessage& Message, TMouseButton Button) {
     case TMouseButton::mbMiddle:
         DoStateChange({}, {tsMiddleButtonDown});
         if (FStates.Contains(tsWheelPanning) || FStates.Contains(tsWheelScrolling)) {
-            if (FStates.Contains(tsWheelScrolling)) {
-                DoStateChange({}, {tsWheelPanning});
-            } else {
-                FView->KillTimer(ScrollTimer);
-                DoStateChange({}, {tsWheelPanning, tsWheelScrolling});
-            }
+            // Released where it was pressed: panning goes on until the next
+            // click; after moving with the button held, it ends here.
+            if (!FStates.Contains(tsWheelScrolling)) StopWheelPanning();
             return;
         }
         if (!(FHeader->States() * busy).Empty()) return;
@@ -143,6 +135,19 @@ void TBaseVirtualTree::WMContextMenu(TMessage& Message) {
         DoStateChange({}, {tsPopupMenuShown});
         return;
     }
+    if (OnContextPopup) {
+        TPoint at{LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)};
+        if (at.X != -1 || at.Y != -1) {
+            const TPoint origin = FView->ClientToScreen({0, 0});
+            at = {at.X - origin.X, at.Y - origin.Y};
+        }
+        bool handled = false;
+        OnContextPopup(this, at, handled);
+        if (handled) {
+            Message.Result = 1;
+            return;
+        }
+    }
     TCustomControl::Dispatch(Message);
 }
 
@@ -189,12 +194,12 @@ bool TBaseVirtualTree::WMSetCursor(TPoint P) {
 void TBaseVirtualTree::HandleMouseDown(TMessage& Message, const THitInfo& HitInfo) {
     const TPoint p = MessagePoint(Message);
     if (FStates.Contains(tsWheelPanning) || FStates.Contains(tsWheelScrolling)) {
-        FView->KillTimer(ScrollTimer);
-        DoStateChange({}, {tsWheelPanning, tsWheelScrolling});
+        StopWheelPanning();
         return;
     }
     FView->KillTimer(EditTimer);
     DoStateChange({}, {tsEditPending});
+    if (FStates.Contains(tsEditing) && !DoEndEdit()) return;
     if (!FView->Focused() && FView->CanFocus()) FView->SetFocus();
     TVirtualTreeColumns* columns = FHeader->Columns();
     columns->ClickIndex = HitInfo.HitColumn;
@@ -361,6 +366,7 @@ void TBaseVirtualTree::HandleMouseUp(TMessage& Message, const THitInfo& HitInfo)
 void TBaseVirtualTree::HandleMouseDblClick(TMessage& Message, const THitInfo& HitInfo) {
     FView->KillTimer(EditTimer);
     DoStateChange({}, {tsEditPending});
+    if (FStates.Contains(tsEditing) && !DoEndEdit()) return;
     if (FHeader->Columns()->ClickIndex == HitInfo.HitColumn)
         DoColumnDblClick(HitInfo.HitColumn, MessageShift(Message));
     const THitPositions pos = HitInfo.HitPositions;

@@ -238,7 +238,7 @@ void TBaseVirtualTree::EraseLine(TVTPaintInfo& PaintInfo, const TRect& R, int Ta
             canvas->Pen()->SetStyle(TPenStyle::psSolid);
             canvas->Pen()->SetColor(active ? FColors->FocusedSelectionBorderColor()
                                            : FColors->UnfocusedSelectionBorderColor());
-            canvas->Rectangle(band);
+            VTPrivate::PaintSelectionShape(canvas, band, FSelectionCurveRadius);
         } else {
             canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
             canvas->Brush()->SetColor(FColor);

@@ -410,7 +410,11 @@ void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int Horizonta
         canvas->FillRect(R);
     }
 
-    const bool headerRightBorder = !(FHeader->Style() != hsThickButtons && options.Contains(hoAutoResize));
+    // Only a bevel of the tree could stand for the last button's right
+    // border, and the tree draws none: the border stays in every style.
+    constexpr bool treeHasBevel = false;
+    const bool headerRightBorder =
+        !(FHeader->Style() != hsThickButtons && options.Contains(hoAutoResize) && treeHasBevel);
     TColumnsArray visible = columns->GetVisibleColumns();
     TRect run{headerRect.Left, R.Top, headerRect.Left, R.Bottom};
     TRect clip = run;

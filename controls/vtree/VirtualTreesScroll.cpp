@@ -325,7 +325,24 @@ void TBaseVirtualTree::WMHScroll(int Code, int TrackPos) {
     }
 }
 
+void TBaseVirtualTree::StartWheelPanning(TPoint Position) {
+    FView->KillTimer(ScrollTimer);
+    FLastClickPos = Position;
+    // Both states: a release without moving keeps panning until the next click.
+    DoStateChange({tsWheelPanning, tsWheelScrolling});
+    FView->SetCapture();
+    FView->SetTimer(ScrollTimer, 20);
+}
+
+void TBaseVirtualTree::StopWheelPanning() {
+    if (!FStates.Contains(tsWheelPanning) && !FStates.Contains(tsWheelScrolling)) return;
+    FView->KillTimer(ScrollTimer);
+    FView->ReleaseCapture();
+    DoStateChange({}, {tsWheelPanning, tsWheelScrolling});
+}
+
 void TBaseVirtualTree::WMMouseWheel(int Delta, TShiftState Shift) {
+    StopWheelPanning();
     const int notches = Delta / WheelDelta;
     const int64_t clientHeight = FView->ClientHeight();
     if (RangeY() > clientHeight) {

@@ -203,6 +203,8 @@ void TBaseVirtualTree::SetFocusedNode(PVirtualNode Value) {
 }
 
 void TBaseVirtualTree::DoFocusNode(PVirtualNode Node, bool Ask) {
+    // An editor left open would sit over a row that no longer has the focus.
+    if (FStates.Contains(tsEditing) && !DoEndEdit()) return;
     if (Node == FRoot) Node = nullptr;
     if (Node != FFocusedNode &&
         (!Ask || DoFocusChanging(FFocusedNode, Node, FFocusedColumn, FFocusedColumn))) {
@@ -234,6 +236,7 @@ void TBaseVirtualTree::DoFocusNode(PVirtualNode Node, bool Ask) {
 void TBaseVirtualTree::SetFocusedColumn(TColumnIndex Value) {
     if (Value == FFocusedColumn) return;
     if (!DoFocusChanging(FFocusedNode, FFocusedNode, FFocusedColumn, Value)) return;
+    if (FStates.Contains(tsEditing)) DoCancelEdit();
     FFocusedColumn = Value;
     if (FFocusedNode) {
         if (HandleAllocated())

@@ -74,6 +74,8 @@ void TBaseVirtualTree::FreeChildren(PVirtualNode Node) {
     // What unlinking each node would do, done once for the whole subtree.
     auto inside = [&](PVirtualNode n) { return n && n != FRoot && (Node == FRoot || HasAsParent(n, Node)); };
     if (inside(FFocusedNode)) {
+        // The edit goes with its node: cancelled, never accepted.
+        if (inside(FEditNode)) AbandonEdit();
         DoFocusNode(nullptr, false);
         errors.Run([&] { DoFocusChange(FFocusedNode, FFocusedColumn); });
     }
@@ -365,6 +367,7 @@ PVirtualNode TBaseVirtualTree::InternalDisconnectNode(PVirtualNode Node, bool Ke
     // unlink completes and the error is raised after it.
     TFirstError errors;
     if (Node == FFocusedNode && !KeepFocus) {
+        if (FEditNode && (FEditNode == Node || HasAsParent(FEditNode, Node))) AbandonEdit();
         DoFocusNode(nullptr, false);
         errors.Run([&] { DoFocusChange(FFocusedNode, FFocusedColumn); });
     }

@@ -314,6 +314,8 @@ void TBaseVirtualTree::Sort(PVirtualNode Node, TColumnIndex Column, TSortDirecti
         FView->KillTimer(EditTimer);
         DoStateChange({}, {tsEditPending});
     }
+    // Rows are never relinked under an open editor.
+    if (FStates.Contains(tsEditing) && !DoEndEdit()) return;
     if (!Node) Node = FRoot;
     if (!Node->States.Contains(vsHasChildren)) return;
     // Children made here are initialised too, so the comparison never sees empty data.

@@ -3,6 +3,7 @@
 // the picture of a dragged column) and the window procedure that turns
 // messages into the tree's handlers.
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -17,8 +18,10 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Mask.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScrollBars.h"
+#include "platform/gui/WindowScroll.h"
 #include "platform/rtl/ScopeGuard.h"
 
 // The window of a tree: the control's widget, the header drawn in its top
@@ -70,9 +73,29 @@ public:
     TPoint ClientToScreen(TPoint P) const override {
         return FTree->TControl::ClientToScreen(TPoint{P.X, P.Y + HeaderHeight()});
     }
-    void ScrollClientArea(int, int64_t, const TRect*) override {
+    void ScrollClientArea(int DeltaX, int64_t DeltaY, const TRect* ClipRect) override {
         DropPicture();
-        Invalidate();
+        TRect r{0, 0, ClientWidth(), ClientHeight()};
+        if (ClipRect && !IntersectRect(r, r, *ClipRect)) return;
+        // A move of a whole view or more uncovers everything; a background
+        // picture and fixed columns stay where they are.
+        if (std::abs(DeltaX) >= r.Width() || std::abs(DeltaY) >= r.Height() || StaticParts(DeltaX)) {
+            InvalidateRect(r);
+            return;
+        }
+        OffsetRect(r, 0, HeaderHeight());
+        ScrollWindowPart(FTree, DeltaX, int(DeltaY), r);
+    }
+    bool StaticParts(int DeltaX) const {
+        if (FTree->TreeOptions()->PaintOptions().Contains(toShowBackground) && FTree->Background())
+            return true;
+        if (DeltaX == 0) return false;
+        TVirtualTreeColumns* columns = FTree->Header()->Columns();
+        for (TColumnIndex i = 0; i < columns->Count(); ++i) {
+            const TVTColumnOptions options = columns->GetItem(i)->Options();
+            if (options.Contains(coFixed) && options.Contains(coVisible)) return true;
+        }
+        return false;
     }
     void RepaintHeader(const TRect* R) override {
         if (!R) {
@@ -85,8 +108,13 @@ public:
     }
     void RedrawFrame() override { Invalidate(); }
     void AcceptOLEDropChanged(bool Accept) override { FTree->UpdateDropRegistration(Accept); }
-    void RecreateWindow() override { Invalidate(); }
+    // The style bits a new window would take are the scroll bars it shows.
+    void RecreateWindow() override {
+        FTree->UpdateScrollBars(true);
+        Invalidate();
+    }
     void ThemeAwareChanged(bool) override { Invalidate(); }
+    void Beep() override { ::Beep(); }
     void SetCursor(TCursor Cursor) override {
         FCursor = Cursor;
         // The column edge shows the screen's own split shape.
@@ -281,7 +309,14 @@ TRect TBaseVirtualTree::ClientRect() const {
 }
 
 void TBaseVirtualTree::WidgetCreated() {
-    TCustomControl::WidgetCreated();
+    {
+        DoStateChange({tsWindowCreating});
+        TScopeGuard created([this] { DoStateChange({}, {tsWindowCreating}); });
+        TCustomControl::WidgetCreated();
+    }
+    if (FHeader->Options().Contains(hoAutoResize)) FHeader->Columns()->FitAutoSizeColumn(false);
+    // Buttons and lines take the colours of the window's moment.
+    PrepareButtonBitmaps(true, true);
     UpdateScrollBars(false);
     FDropRegistered = false;
     UpdateDropRegistration(FOptions->MiscOptions().Contains(toAcceptOLEDrop));
@@ -465,6 +500,7 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
             PrepareButtonBitmaps(true, false);
             InvalidateView();
         }
+        FHeader->ParentFontChanged();
         return;
     case CM_SYSCOLORCHANGE:
         TCustomControl::Dispatch(Message);

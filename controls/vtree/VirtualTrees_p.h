@@ -52,4 +52,8 @@ inline void AssertSound([[maybe_unused]] const TBaseVirtualTree& Tree) {
 #endif
 }
 
+// A selected cell or line: filled with the brush, framed with the pen, its
+// corners rounded by the tree's curve radius.
+void PaintSelectionShape(TCanvas* Canvas, const TRect& R, uint32_t CurveRadius);
+
 } // namespace VTPrivate

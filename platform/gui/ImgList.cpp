@@ -10,10 +10,35 @@
 
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
-TCustomImageList::~TCustomImageList() = default;
+TCustomImageList::~TCustomImageList() {
+    for (TChangeLink* link : FLinks)
+        link->FSender = nullptr;
+}
+
+TChangeLink::~TChangeLink() {
+    if (FSender) FSender->UnRegisterChanges(this);
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* Link) {
+    if (!Link || Link->FSender == this) return;
+    if (Link->FSender) Link->FSender->UnRegisterChanges(Link);
+    Link->FSender = this;
+    FLinks.push_back(Link);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* Link) {
+    if (!Link || Link->FSender != this) return;
+    FLinks.erase(std::remove(FLinks.begin(), FLinks.end(), Link), FLinks.end());
+    Link->FSender = nullptr;
+}
 
 void TCustomImageList::Changed() {
     if (OnChange) OnChange(this);
+    // A link's handler may unregister links: the ones still registered are told.
+    const std::vector<TChangeLink*> links = FLinks;
+    for (TChangeLink* link : links)
+        if (std::find(FLinks.begin(), FLinks.end(), link) != FLinks.end() && link->OnChange)
+            link->OnChange(this);
 }
 
 void TCustomImageList::SetSize(int AWidth, int AHeight) {

@@ -7,6 +7,24 @@
 
 #include "platform/canvas/Graphics.h"
 
+class TCustomImageList;
+
+// Told of every change of the image list it is registered with; a link and
+// a list each let go of the other when freed.
+class TChangeLink {
+public:
+    TChangeLink() = default;
+    TChangeLink(const TChangeLink&) = delete;
+    TChangeLink& operator=(const TChangeLink&) = delete;
+    ~TChangeLink();
+    TCustomImageList* Sender() const { return FSender; }
+    TNotifyEvent OnChange;
+
+private:
+    friend class TCustomImageList;
+    TCustomImageList* FSender = nullptr;
+};
+
 class TCustomImageList : public TComponent {
 public:
     explicit TCustomImageList(TComponent* AOwner);
@@ -38,9 +56,13 @@ public:
     // draws it plainly.
     void DrawBlended(TCanvas* Canvas, int X, int Y, int Index, TColor Blend) const;
     TNotifyEvent OnChange;
+    // Link is told of the changes of this list from now on, and of no other.
+    void RegisterChanges(TChangeLink* Link);
+    void UnRegisterChanges(TChangeLink* Link);
 
 private:
     void Changed();
+    std::vector<TChangeLink*> FLinks;
     // Adds a picture read from a file, whose transparent pixels are Key.
     int AddPicture(TBitmap* Picture, TColor Key, TColor MaskColor);
     int FWidth = 16;

@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -447,7 +448,9 @@ bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
 bool TLayerEvents::Wheel(QWheelEvent* E) {
     // The wheel goes to the window under the mouse; a standard control
     // scrolls itself, and passes on what it leaves to its parent's widget.
-    if (!FOwnWidget) return false;
+    // A line edit has no use for it: its control (a spin edit) is asked,
+    // and passes on what it leaves to its parent control.
+    if (!FOwnWidget && !qobject_cast<QLineEdit*>(FControl->FWidget)) return false;
     int delta = std::clamp(E->angleDelta().y(), int(INT16_MIN), int(INT16_MAX));
     if (delta == 0) return true;
     QPoint global = E->globalPosition().toPoint();

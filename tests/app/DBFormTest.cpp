@@ -249,3 +249,32 @@ TEST_F(DBFormTest, EditsToTheOpenDatabaseReachTheMainWindowAlsoWhenTheChooserIsC
 }
 
 } // namespace
+
+// The header of the protection column shows the lock, not an empty button.
+TEST_F(DBFormTest, TheProtectionColumnsHeaderShowsTheLock) {
+    Dialogs.Answers.push_back(AsUser<TDB_Form>([&](TDB_Form& w) {
+        TVirtualStringTree* grid = w.Databases_Grid;
+        TVTHeader* header = grid->Header();
+        const int markWidth = header->Columns()->GetItem(0)->Width();
+        const int nameWidth = header->Columns()->GetItem(1)->Width();
+        auto headerShot = [&] {
+            grid->Invalidate();
+            Pump();
+            return grid->Widget()->grab(QRect(0, 0, markWidth + nameWidth, int(header->Height()))).toImage();
+        };
+        const QImage with = headerShot();
+        header->SetOptions(header->Options() - TVTHeaderOptions{hoShowImages});
+        const QImage without = headerShot();
+        int differing = 0;
+        for (int x = 0; x < markWidth; ++x)
+            for (int y = 0; y < with.height(); ++y)
+                if (with.pixel(x, y) != without.pixel(x, y)) ++differing;
+        EXPECT_GT(differing, 10) << "the lock is drawn in the header";
+        // The name's header is the same either way.
+        EXPECT_EQ(with.copy(markWidth + 2, 0, nameWidth - 4, with.height()),
+                  without.copy(markWidth + 2, 0, nameWidth - 4, with.height()));
+        w.Cancel_But->Click();
+    }));
+    TDatabase chosen = Database;
+    EXPECT_FALSE(ChooseDatabase(chosen));
+}

@@ -69,7 +69,7 @@ TEST_F(MainFormTest, EachPageHasItsToolBarMenusAndActions) {
          true,
          true,
          true,
-         {false, true, false, false, true, false, false, false, false, false, true, true, true, true}},
+         {false, true, false, false, true, false, false, false, false, true, true, true, true, true}},
         {"testee page, no testees",
          false,
          true,
@@ -79,7 +79,7 @@ TEST_F(MainFormTest, EachPageHasItsToolBarMenusAndActions) {
          true,
          false,
          true,
-         {false, true, false, false, true, false, false, false, false, false, false, false, false, false}},
+         {false, true, false, false, true, false, false, false, false, true, false, false, false, false}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -146,11 +146,13 @@ TEST_F(MainFormTest, SharedShortcutsReachThePageInView) {
     EXPECT_TRUE(f->IsShortCut('R', ssCtrl));
     ASSERT_EQ(Dialogs.Log.size(), 2u);
 
-    // Del asks about the group entry; Ins adds no testee on the group page.
+    // Del asks about the group entry; Ins, which no group action shares,
+    // adds a testee on either page.
     Boxes.Answers.push_back(IDNO);
     EXPECT_TRUE(f->IsShortCut(VK_DELETE, 0));
     ASSERT_EQ(Boxes.Log.size(), 1u);
     EXPECT_EQ(Boxes.Log[0].Text, "Вы действительно желаете удалить результаты группового тестирования?"_cp);
-    EXPECT_FALSE(f->IsShortCut(VK_INSERT, 0));
-    EXPECT_EQ(Dialogs.Log.size(), 2u);
+    Dialogs.Answers.push_back(Expect<TAddTester_Form>([](TAddTester_Form&) {}, mrCancel));
+    EXPECT_TRUE(f->IsShortCut(VK_INSERT, 0));
+    EXPECT_EQ(Dialogs.Log.size(), 3u);
 }

@@ -56,6 +56,9 @@ TEST_F(MainGridsTest, HeadersFollowTheColumnTables) {
         EXPECT_FALSE(mark->Options().Contains(coAllowClick) || mark->Options().Contains(coDraggable));
         EXPECT_EQ(c.Grid->Header()->AutoSizeIndex(), columns->Count() - 1);
         EXPECT_EQ(c.Grid->Header()->SortColumn(), 1) << "sorted by the first data column at first";
+        // An unfocused grid frames its selected rows in the highlight colour.
+        EXPECT_EQ(c.Grid->Colors()->UnfocusedSelectionColor(), clGrayText);
+        EXPECT_EQ(c.Grid->Colors()->UnfocusedSelectionBorderColor(), clHighlight);
     }
 }
 

@@ -144,4 +144,20 @@ TEST(JvJCLUtilsTest, IntegerVariantsAndRectangles) {
     EXPECT_EQ(AbsRectHeight(Rect(0, 3, 0, 10)), 7);
 }
 
+TEST(JvJCLUtilsTest, BitBltForwardCopiesABlock) {
+    TBitmap source(4, 4), dest(6, 6);
+    source.Canvas()->Brush()->SetColor(clRed);
+    source.Canvas()->FillRect({0, 0, 4, 4});
+    source.SetPixel(1, 1, clBlue);
+    dest.Canvas()->Brush()->SetColor(clWhite);
+    dest.Canvas()->FillRect({0, 0, 6, 6});
+    EXPECT_FALSE(BitBltForward(dest.Canvas(), 0, 0, 2, 2, &source, 0, 0, 0x00EE0086)) << "only a plain copy";
+    EXPECT_EQ(dest.Pixel(0, 0), ColorToRGB(clWhite));
+    EXPECT_TRUE(BitBltForward(dest.Canvas(), 3, 2, 2, 2, &source, 1, 1, SRCCOPY));
+    EXPECT_EQ(dest.Pixel(3, 2), ColorToRGB(clBlue));
+    EXPECT_EQ(dest.Pixel(4, 3), ColorToRGB(clRed));
+    EXPECT_EQ(dest.Pixel(5, 4), ColorToRGB(clWhite)) << "nothing beyond the block";
+    EXPECT_EQ(dest.Pixel(2, 2), ColorToRGB(clWhite));
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/WindowBands.h"
 #include "platform/testing/TestCanvases.h"
 #include "util/JclUnitVersioning.h"
 #include "util/JvComponent.h"
@@ -260,6 +261,7 @@ TEST(JvFormTest, ShownFormsFindTheirOwnerWindow) {
     form.SetFormStyle(TFormStyle::fsStayOnTop);
     form.Show();
     EXPECT_EQ(form.WindowOwner(), nullptr) << "a stay-on-top form goes to the application window";
+    EXPECT_TRUE(InTopmostBand(&form));
     form.Hide();
     Application->SetMainForm(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/gui/Cursors.h"
+#include "platform/gui/FrameMetrics.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/win/WinReg.h"
 #include "support/TestSupport.h"
@@ -96,6 +97,9 @@ TEST_F(JvFormPlacementTest, AClosedWindowLeavesItsPlacementInTheStore) {
     TPlacedForm form;
     form.Show();
     form.SetBounds(100, 120, 400, 300);
+    // The frame the window manager drew, or the sizeable frame's platform size.
+    TPoint frame{4, 4};
+    MeasuredFrameSize(&form, frame);
     form.Close();
     const AnsiString suffix = ScreenSizeSuffix();
     EXPECT_EQ(ValueNames(MainKey),
@@ -113,7 +117,7 @@ TEST_F(JvFormPlacementTest, AClosedWindowLeavesItsPlacementInTheStore) {
     EXPECT_EQ(Text("NormPos"), "100,120,500,420");
     EXPECT_EQ(Text("NormPos" + suffix), "100,120,500,420");
     // A maximised window keeps its frame off the screen.
-    EXPECT_EQ(Text("MinMaxPos"), "-1,-1,-4,-4");
+    EXPECT_EQ(Text("MinMaxPos"), "-1,-1," + IntToStr(-frame.X) + "," + IntToStr(-frame.Y));
     EXPECT_EQ(Screen->Width(), Screen->MonitorBounds(0).Width());
 }
 

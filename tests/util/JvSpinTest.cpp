@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
 #include <limits>
@@ -140,6 +141,43 @@ TEST_F(JvSpinEditTest, EnterAndSpinningUseTheValueInRange) {
     EXPECT_EQ(Age->Value(), 13);
     Age->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(at.X, at.Y));
     EXPECT_EQ(Age->Value(), 12);
+}
+
+TEST_F(JvSpinEditTest, TheWheelOverTheTextSpinsAndGoesNoFurther) {
+    int parentWheels = 0;
+    Form.OnMouseWheel = [&](TObject*, TShiftState, int, const TPoint&, bool&) { ++parentWheels; };
+    // The wheel turned over the digits, not over the buttons.
+    const QPoint over(5, Age->Height() / 2);
+    for (int delta : {WHEEL_DELTA, WHEEL_DELTA, -WHEEL_DELTA}) {
+        QWheelEvent e(QPointF(over), QPointF(Age->Widget()->mapToGlobal(over)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Age->Widget(), &e);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(Age->Value(), 21);
+    EXPECT_EQ(Changes, 3);
+    EXPECT_EQ(parentWheels, 0) << "the spin edit took every notch";
+}
+
+// The buttons sit inside the edit's frame, which shows around them: the
+// classic pair narrow, the diagonal one square.
+TEST_F(JvSpinEditTest, TheButtonsLieInsideTheEditsFrame) {
+    const int W = Age->Width(), H = Age->Height(), B = TJvCustomSpinEdit::DefaultSpinButtonWidth();
+    struct TCase {
+        TSpinButtonKind Kind;
+        TRect Container;
+    };
+    for (TCase c : {TCase{TSpinButtonKind::bkClassic, Bounds(W - B - 2, 1, B, H - 3)},
+                    TCase{TSpinButtonKind::bkDiagonal, Bounds(W - H + 1, 1, H - 3, H - 3)}}) {
+        SCOPED_TRACE(int(c.Kind));
+        Age->SetButtonKind(c.Kind);
+        EXPECT_EQ(c.Kind, Age->EffectiveButtonKind());
+        ASSERT_NE(nullptr, Age->ButtonContainer());
+        EXPECT_EQ(c.Container, Age->ButtonContainer()->BoundsRect());
+        EXPECT_EQ(Bounds(1, 1, c.Container.Width() - 1, c.Container.Height() - 1),
+                  Age->SpinButton()->BoundsRect());
+        EXPECT_LE(Age->ButtonContainer()->BoundsRect().Right, W - 2) << "the frame's right edge shows";
+    }
 }
 
 TEST_F(JvSpinEditTest, AnEmptyFieldStaysEmptyWhereNoValueIsAllowed) {

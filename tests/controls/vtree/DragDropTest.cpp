@@ -177,6 +177,40 @@ TEST(VirtualTreeDragDrop, EscapeCancelsTheDrag) {
     EXPECT_FALSE(f.Left->TreeStates().Contains(tsOLEDragging));
 }
 
+// A drag tells its owner when it starts and when it ends, dropped or not;
+// an object the owner hands it is freed at once.
+TEST(VirtualTreeDragDrop, TheOwnerHearsTheDragStartAndEnd) {
+    struct TOwnersObject : TObject {
+        bool* Freed;
+        explicit TOwnersObject(bool* F) : Freed(F) {}
+        ~TOwnersObject() override { *Freed = true; }
+    };
+    for (bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "escape" : "dropped");
+        TDragFixture f;
+        std::vector<std::string> heard;
+        bool freed = false;
+        f.Left->OnStartDrag = [&](TObject*, std::unique_ptr<TObject>& DragObject) {
+            heard.push_back("start");
+            DragObject = std::make_unique<TOwnersObject>(&freed);
+        };
+        f.Left->OnEndDrag = [&](TObject* Sender, TObject* Target, int, int) {
+            EXPECT_TRUE(freed) << "freed before the drag runs";
+            heard.push_back(Target == Sender ? "end" : "end elsewhere");
+        };
+        f.Left->SetSelected(f.Left->Row(0), true);
+        f.Drag.MoveTo(f.Right, TDragTree::Point(0));
+        if (cancelled)
+            f.Drag.PressEscape();
+        else
+            f.Drag.ReleaseAt(f.Right, TDragTree::Point(0));
+        f.Left->DoDragging(TDragTree::Point(0));
+        EXPECT_EQ((std::vector<std::string>{"start", "end"}), heard);
+        EXPECT_FALSE(f.Left->TreeStates().Contains(tsUserDragObject));
+        EXPECT_FALSE(f.Left->TreeStates().Contains(tsOLEDragging));
+    }
+}
+
 TEST(VirtualTreeDragDrop, TheDropModeFollowsTheRowHalfWithTheDropMark) {
     for (bool dropMark : {false, true}) {
         SCOPED_TRACE(dropMark ? "drop mark" : "no drop mark");

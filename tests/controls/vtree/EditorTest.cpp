@@ -1,6 +1,9 @@
 // In-place editing through an edit link: starting and refusing an edit,
 // ending and cancelling it once, the editor's bounds over its cell, and an
-// edit whose node is deleted.
+// edit whose node is deleted, and the tree itself ending or cancelling an
+// edit before it moves away from the cell.
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +57,8 @@ struct TEditFixture {
     TTestTree Tree{View};
     std::shared_ptr<TRecordingLink> Link = std::make_shared<TRecordingLink>();
     std::vector<std::string> Events;
+    // A node a test remembers before acting.
+    PVirtualNode Marked = nullptr;
 
     TEditFixture() {
         View.Width = 300;
@@ -144,6 +149,28 @@ TEST(VirtualTreeEditor, AnEditThatIsRefusedNeverStarts) {
     }
 }
 
+// A descendant decides through DoEditing, as OnEditing does for an owner.
+TEST(VirtualTreeEditor, ADescendantMayRefuseEditingThroughDoEditing) {
+    struct TRefusingTree : TTestTree {
+        using TTestTree::TTestTree;
+        void DoEditing(PVirtualNode Node, TColumnIndex Column, bool& Allowed) override {
+            TTestTree::DoEditing(Node, Column, Allowed);
+            Allowed = Allowed && Node->Index != 1;
+        }
+    };
+    TTestView view;
+    TRefusingTree tree(view);
+    tree.TreeOptions()->SetMiscOptions(tree.TreeOptions()->MiscOptions() + TVTMiscOptions{toEditable});
+    tree.SetRootNodeCount(2);
+    std::vector<PVirtualNode> asked;
+    tree.OnEditing = [&](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex, bool&) {
+        asked.push_back(Node);
+    };
+    EXPECT_TRUE(tree.CanEdit(At(tree, {0}), NoColumn));
+    EXPECT_FALSE(tree.CanEdit(At(tree, {1}), NoColumn));
+    EXPECT_EQ(2u, asked.size()) << "the owner is still asked";
+}
+
 TEST(VirtualTreeEditor, CancellingEndsTheEditOnceWithoutStoringIt) {
     TEditFixture f;
     f.Tree.EditNode(At(f.Tree, {0}), NoColumn);
@@ -225,4 +252,107 @@ TEST(VirtualTreeEditor, ATreeDestroyedWhileEditingTellsItsOwnerNothing) {
     }
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(1, link.use_count());
+}
+
+namespace {
+
+// A press of the left button over the middle of Node's text.
+TMessage EditPressOver(TTestTree& Tree, PVirtualNode Node) {
+    const TRect r = Tree.GetDisplayRect(Node, Tree.FocusedColumn(), true, true);
+    TMessage m;
+    m.LParam = MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    return m;
+}
+
+} // namespace
+
+// Whatever moves away from the edited cell ends or cancels the edit before
+// it acts; an edit that refuses to end stops the action.
+TEST(VirtualTreeEditor, TheTreeEndsOrCancelsARunningEditBeforeMovingAway) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TEditFixture&)> Do;
+        std::vector<std::string> Events;
+        // Whether the action took place.
+        std::function<bool(TEditFixture&)> Done;
+    };
+    const auto focusedOn = [](int Row) {
+        return [Row](TEditFixture& f) { return f.Tree.FocusedNode() == At(f.Tree, {Row}); };
+    };
+    const std::vector<TCase> cases = {
+        {"focus moves",
+         [](TEditFixture& f) { f.Tree.SetFocusedNode(At(f.Tree, {2})); },
+         {"edited 1"},
+         focusedOn(2)},
+        {"click",
+         [](TEditFixture& f) {
+             TMessage m = EditPressOver(f.Tree, At(f.Tree, {2}));
+             f.Tree.WMButtonDown(m, TMouseButton::mbLeft);
+             f.Tree.WMButtonUp(m, TMouseButton::mbLeft);
+         },
+         {"edited 1"},
+         focusedOn(2)},
+        {"double click",
+         [](TEditFixture& f) {
+             f.Tree.OnColumnDblClick = [&f](TBaseVirtualTree*, TColumnIndex, TShiftState) {
+                 f.Events.push_back("double click");
+             };
+             TMessage m = EditPressOver(f.Tree, At(f.Tree, {1}));
+             f.Tree.Header()->Columns()->ClickIndex = 0;
+             f.Tree.WMButtonDblClk(m, TMouseButton::mbLeft);
+         },
+         {"edited 1", "double click"},
+         [](TEditFixture& f) { return !f.Events.empty() && f.Events.back() == "double click"; }},
+        {"sort",
+         [](TEditFixture& f) {
+             f.Tree.OnCompareNodes = [](TBaseVirtualTree*, PVirtualNode A, PVirtualNode B, TColumnIndex,
+                                        int& Result) { Result = int(B->Index) - int(A->Index); };
+             f.Marked = f.Tree.GetFirstNoInit();
+             f.Tree.Sort(nullptr, 0, sdAscending);
+         },
+         {"edited 1"},
+         [](TEditFixture& f) { return f.Tree.GetFirstNoInit() != f.Marked; }},
+        {"column changes",
+         [](TEditFixture& f) { f.Tree.SetFocusedColumn(1); },
+         {"cancelled"},
+         [](TEditFixture& f) { return f.Tree.FocusedColumn() == 1; }},
+        {"column moved",
+         [](TEditFixture& f) { f.Tree.Header()->Columns()->GetItem(1)->SetPosition(0); },
+         {"cancelled"},
+         [](TEditFixture& f) { return f.Tree.Header()->Columns()->GetItem(1)->Position() == 0; }},
+        {"main column changed",
+         [](TEditFixture& f) { f.Tree.Header()->SetMainColumn(1); },
+         {"cancelled"},
+         [](TEditFixture& f) {
+             const auto& events = f.View.AccessibleEvents;
+             return f.Tree.Header()->MainColumn() == 1 &&
+                    std::count(events.begin(), events.end(), VTAccessibleEvent::NameChange) == 1;
+         }},
+    };
+    for (const TCase& c : cases) {
+        for (bool refuse : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (refuse ? ", the editor refuses to end" : ""));
+            TEditFixture f;
+            AddColumns(f.Tree, 2, 100);
+            f.Tree.SetFocusedColumn(0);
+            ASSERT_TRUE(f.Tree.EditNode(At(f.Tree, {1}), 0));
+            f.View.AccessibleEvents.clear();
+            f.Link->End = !refuse;
+            c.Do(f);
+            const bool cancels = c.Events.front() == "cancelled";
+            if (refuse && !cancels) {
+                // The edit stays open over its row, and nothing moved under it.
+                EXPECT_TRUE(f.Tree.IsEditing());
+                EXPECT_FALSE(c.Done(f));
+                EXPECT_TRUE(f.Events.empty());
+                EXPECT_EQ(At(f.Tree, {1}), f.Tree.FocusedNode());
+            } else {
+                EXPECT_FALSE(f.Tree.IsEditing());
+                EXPECT_EQ(nullptr, f.Tree.EditingNode());
+                EXPECT_TRUE(c.Done(f));
+                EXPECT_EQ(c.Events, f.Events);
+            }
+            EXPECT_EQ("", CheckInvariants(f.Tree));
+        }
+    }
 }

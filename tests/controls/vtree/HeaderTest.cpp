@@ -463,3 +463,39 @@ TEST(VirtualTreeHeader, EveryPrefixAndEveryByteFlipLoadsOrLeavesTheHeaderAlone) 
 }
 
 } // namespace
+
+TEST(VirtualTreeHeader, AHeaderWithParentFontFollowsTheTreesFont) {
+    TTestView view;
+    TTestTree tree{view};
+    TVTHeader* header = tree.Header();
+    const TVTHeaderFont own = header->Font();
+    tree.Font()->SetName("Arial");
+    EXPECT_EQ(own, header->Font()) << "without ParentFont the header keeps its font";
+
+    header->SetParentFont(true);
+    EXPECT_EQ("Arial", header->Font().Name) << "turning it on takes the tree's font";
+    tree.Font()->SetHeight(-15);
+    tree.Font()->SetColor(clRed);
+    EXPECT_EQ(-15, header->Font().Height);
+    EXPECT_EQ(clRed, header->Font().Color);
+
+    // A font of its own ends the following.
+    header->SetFont(own);
+    EXPECT_FALSE(header->ParentFont());
+    tree.Font()->SetName("Courier New");
+    EXPECT_EQ(own, header->Font());
+}
+
+TEST(VirtualTreeHeader, ANewReadingDirectionRepaintsTheHeaderAndMayReverseTheColumns) {
+    for (bool reorder : {false, true}) {
+        SCOPED_TRACE(reorder ? "columns follow the direction" : "columns stay");
+        THeaderFixture f;
+        if (reorder)
+            f.Tree.TreeOptions()->SetAutoOptions(f.Tree.TreeOptions()->AutoOptions() +
+                                                 TVTAutoOptions{toAutoBidiColumnOrdering});
+        const int repaints = f.View.HeaderRepaints;
+        f.Tree.SetBiDiMode(bdRightToLeft);
+        EXPECT_GT(f.View.HeaderRepaints, repaints);
+        EXPECT_EQ(reorder ? 2u : 0u, f.Tree.Header()->Columns()->GetItem(0)->Position());
+    }
+}

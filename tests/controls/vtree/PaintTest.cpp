@@ -140,6 +140,31 @@ TEST(TreePaint, TheSortGlyphShowsOnlyOnTheSortColumn) {
     EXPECT_GT(sorted[1], none[1] + 10);
 }
 
+// The last button keeps its right border, also when it fills the header.
+TEST(TreePaint, TheLastHeaderButtonKeepsItsRightBorder) {
+    for (TVTHeaderStyle style : {hsXPStyle, hsFlatButtons, hsPlates}) {
+        SCOPED_TRACE(int(style));
+        TPaintFixture f;
+        f.AddColumns(2, 100);
+        f.Tree.Header()->SetStyle(style);
+        auto lastEdge = [&] {
+            TBitmap b(300, int(f.Tree.Header()->Height()));
+            const TRect r{0, 0, 300, b.Height()};
+            f.Tree.DrawHeader(b.Canvas(), r, 0);
+            const int right = f.Tree.Header()->Columns()->GetItem(1)->Left() +
+                              f.Tree.Header()->Columns()->GetItem(1)->Width();
+            std::vector<TColor> edge;
+            for (int y = 0; y < b.Height(); ++y)
+                edge.push_back(b.Pixel(right - 1, y));
+            return edge;
+        };
+        const auto plain = lastEdge();
+        f.Tree.Header()->SetAutoSizeIndex(1);
+        f.Tree.Header()->SetOptions(f.Tree.Header()->Options() + TVTHeaderOptions{hoAutoResize});
+        EXPECT_EQ(plain, lastEdge());
+    }
+}
+
 // A caption lies on its button's own colour in every header style: the
 // header's background shows between its letters, never a box of another
 // colour behind them.
@@ -296,5 +321,32 @@ TEST(TreePaint, EachRowIsCopiedOnceToItsPlaceAndTheRestIsFilledBelow) {
         TRecordingCanvas canvas;
         f.Tree.PaintTree(&canvas, c.Window, c.Target, WindowPaintOptions);
         EXPECT_EQ(canvas.Log, c.Calls) << c.Name;
+    }
+}
+
+TEST(TreePaint, TheSelectionCurveRadiusRoundsTheSelectedCellsCorners) {
+    for (bool fullRow : {true, false}) {
+        SCOPED_TRACE(fullRow ? "full row" : "text only");
+        int selected[2] = {};
+        for (uint32_t radius : {0u, 8u}) {
+            TPaintFixture f;
+            f.Tree.TreeOptions()->SetSelectionOptions(fullRow ? TVTSelectionOptions{toFullRowSelect}
+                                                              : TVTSelectionOptions{});
+            f.Tree.OnGetText = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex, TVSTTextType,
+                                  WideString& Text) { Text = u"selected row"; };
+            f.Tree.SetRootNodeCount(3);
+            f.View.HasFocus = true;
+            f.Tree.SetSelected(f.Tree.GetFirst()->NextSibling, true);
+            f.Tree.SetSelectionCurveRadius(radius);
+            auto image = f.Paint();
+            const TRect row{0, 18, 300, 36};
+            selected[radius ? 1 : 0] = CountColour(*image, row, clHighlight);
+            if (fullRow) {
+                EXPECT_EQ(image->Pixel(0, 18) == ColorToRGB(clHighlight), radius == 0) << "the corner";
+                EXPECT_EQ(image->Pixel(150, 27), ColorToRGB(clHighlight)) << "the middle";
+            }
+        }
+        EXPECT_GT(selected[0], selected[1]);
+        EXPECT_GT(selected[1], 0);
     }
 }

@@ -5,6 +5,9 @@
 #include <random>
 
 #include "TreeHarness.h"
+#include "platform/canvas/Graphics.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/Menus.h"
 
 namespace {
 
@@ -569,6 +572,100 @@ TEST(VirtualTreeBasics, CopyingSettingsFromAnotherTree) {
     EXPECT_THROW(readOnly.Assign(&source), EConvertError);
 }
 
+// Each setting the copy takes, set on its own to a value other than the
+// default, arrives in the copy.
+TEST(VirtualTreeBasics, CopyingTakesEverySetting) {
+    TPopupMenu menu(nullptr);
+    TBitmap picture(4, 4);
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestTree&)> Set;
+        std::function<bool(TTestTree& Copy)> Taken;
+    };
+    const std::vector<TCase> cases = {
+        {"Align", [](TTestTree& t) { t.SetAlign(TAlign::alClient); },
+         [](TTestTree& c) { return c.Align() == TAlign::alClient; }},
+        {"Anchors", [](TTestTree& t) { t.SetAnchors({akRight}); },
+         [](TTestTree& c) { return c.Anchors() == TAnchors{akRight}; }},
+        {"AutoScrollDelay", [](TTestTree& t) { t.AutoScrollDelay = 77; },
+         [](TTestTree& c) { return c.AutoScrollDelay == 77; }},
+        {"AutoScrollInterval", [](TTestTree& t) { t.AutoScrollInterval = 9; },
+         [](TTestTree& c) { return c.AutoScrollInterval == 9; }},
+        {"Background", [&](TTestTree& t) { t.SetBackground(&picture); },
+         [](TTestTree& c) { return c.Background() && c.Background()->Width() == 4; }},
+        {"BiDiMode", [](TTestTree& t) { t.SetBiDiMode(bdRightToLeft); },
+         [](TTestTree& c) { return c.BiDiMode() == bdRightToLeft; }},
+        {"BorderStyle", [](TTestTree& t) { t.SetBorderStyle(TBorderStyle::bsNone); },
+         [](TTestTree& c) { return c.BorderStyle() == TBorderStyle::bsNone; }},
+        {"BorderWidth", [](TTestTree& t) { t.SetBorderWidth(3); },
+         [](TTestTree& c) { return c.BorderWidth() == 3; }},
+        {"ChangeDelay", [](TTestTree& t) { t.ChangeDelay = 70; },
+         [](TTestTree& c) { return c.ChangeDelay == 70; }},
+        {"CheckImageKind", [](TTestTree& t) { t.SetCheckImageKind(ckDarkCheck); },
+         [](TTestTree& c) { return c.CheckImageKind() == ckDarkCheck; }},
+        {"Color", [](TTestTree& t) { t.SetColor(clYellow); },
+         [](TTestTree& c) { return c.Color() == clYellow; }},
+        {"Colors", [](TTestTree& t) { t.Colors()->SetColor(4, clRed); },
+         [](TTestTree& c) { return c.Colors()->GridLineColor() == clRed; }},
+        {"DefaultNodeHeight", [](TTestTree& t) { t.SetDefaultNodeHeight(25); },
+         [](TTestTree& c) { return c.DefaultNodeHeight() == 25; }},
+        {"DefaultPasteMode", [](TTestTree& t) { t.DefaultPasteMode = amInsertBefore; },
+         [](TTestTree& c) { return c.DefaultPasteMode == amInsertBefore; }},
+        {"DragImageKind", [](TTestTree& t) { t.DragImageKind = diNoImage; },
+         [](TTestTree& c) { return c.DragImageKind == diNoImage; }},
+        {"DragKind", [](TTestTree& t) { t.SetDragKind(TDragKind::dkDock); },
+         [](TTestTree& c) { return c.DragKind() == TDragKind::dkDock; }},
+        {"Enabled", [](TTestTree& t) { t.SetEnabled(false); }, [](TTestTree& c) { return !c.Enabled(); }},
+        {"Font", [](TTestTree& t) { t.Font()->SetName("Courier New"); },
+         [](TTestTree& c) { return c.Font()->Name() == "Courier New"; }},
+        {"Header", [](TTestTree& t) { t.Header()->SetHeight(40); },
+         [](TTestTree& c) { return c.Header()->Height() == 40; }},
+        {"HintAnimation", [](TTestTree& t) { t.HintAnimation = hatSlide; },
+         [](TTestTree& c) { return c.HintAnimation == hatSlide; }},
+        {"HintMode", [](TTestTree& t) { t.HintMode = hmTooltip; },
+         [](TTestTree& c) { return c.HintMode == hmTooltip; }},
+        {"HotCursor", [](TTestTree& t) { t.HotCursor = crHandPoint; },
+         [](TTestTree& c) { return c.HotCursor == crHandPoint; }},
+        {"Images", [](TTestTree& t) { t.SetImages(FakeImages()); },
+         [](TTestTree& c) { return c.Images() == FakeImages(); }},
+        {"Indent", [](TTestTree& t) { t.SetIndent(30); }, [](TTestTree& c) { return c.Indent() == 30; }},
+        {"Margin", [](TTestTree& t) { t.SetMargin(7); }, [](TTestTree& c) { return c.Margin() == 7; }},
+        {"NodeAlignment", [](TTestTree& t) { t.SetNodeAlignment(naFromTop); },
+         [](TTestTree& c) { return c.NodeAlignment() == naFromTop; }},
+        {"NodeDataSize", [](TTestTree& t) { t.SetNodeDataSize(12); },
+         [](TTestTree& c) { return c.NodeDataSize() == 12; }},
+        {"TreeOptions", [](TTestTree& t) { t.TreeOptions()->SetPaintOptions({toHotTrack}); },
+         [](TTestTree& c) { return c.TreeOptions()->PaintOptions() == TVTPaintOptions{toHotTrack}; }},
+        {"ParentColor", [](TTestTree& t) { t.SetParentColor(false); },
+         [](TTestTree& c) { return !c.ParentColor(); }},
+        {"ParentFont", [](TTestTree& t) { t.SetParentFont(false); },
+         [](TTestTree& c) { return !c.ParentFont(); }},
+        {"PopupMenu", [&](TTestTree& t) { t.SetPopupMenu(&menu); },
+         [&](TTestTree& c) { return c.PopupMenu() == &menu; }},
+        {"RootNodeCount", [](TTestTree& t) { t.SetRootNodeCount(4); },
+         [](TTestTree& c) { return c.GetRootNodeCount() == 4; }},
+        {"ScrollBarOptions", [](TTestTree& t) { t.ScrollBarOptions()->SetScrollBars(ssVertical); },
+         [](TTestTree& c) { return c.ScrollBarOptions()->ScrollBars() == ssVertical; }},
+        {"ShowHint", [](TTestTree& t) { t.SetShowHint(true); }, [](TTestTree& c) { return c.ShowHint(); }},
+        {"StateImages", [](TTestTree& t) { t.SetStateImages(FakeImages()); },
+         [](TTestTree& c) { return c.StateImages() == FakeImages(); }},
+        {"TabStop", [](TTestTree& t) { t.SetTabStop(false); }, [](TTestTree& c) { return !c.TabStop(); }},
+        {"Visible", [](TTestTree& t) { t.SetVisible(false); }, [](TTestTree& c) { return !c.Visible(); }},
+        {"SelectionCurveRadius", [](TTestTree& t) { t.SetSelectionCurveRadius(5); },
+         [](TTestTree& c) { return c.SelectionCurveRadius() == 5; }},
+        {"SelectionBlendFactor", [](TTestTree& t) { t.SelectionBlendFactor = 40; },
+         [](TTestTree& c) { return c.SelectionBlendFactor == 40; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestTree source, copy;
+        ASSERT_FALSE(c.Taken(copy)) << "the case sets a value other than the default";
+        c.Set(source);
+        copy.Assign(&source);
+        EXPECT_TRUE(c.Taken(copy));
+    }
+}
+
 } // namespace
 
 namespace {
@@ -593,6 +690,53 @@ TEST(VirtualTreeSelection, LengthsBeyondTheArraysAndNilEntries) {
     TNodeArray two{At(tree, {0}), At(tree, {1})};
     EXPECT_EQ(2, PackNodeArray(two, 9));
     EXPECT_EQ("", CheckInvariants(tree));
+}
+
+} // namespace
+
+namespace {
+
+// An image list freed before the tree leaves no slot pointing at it, also
+// when it filled several slots and one of them took another list.
+TEST(VirtualTreeBasics, AFreedImageListLeavesNoSlotBehind) {
+    TTestTree tree;
+    TImageList other(nullptr);
+    auto* shared = new TImageList(nullptr);
+    tree.SetImages(shared);
+    tree.SetStateImages(shared);
+    tree.SetCustomCheckImages(shared);
+    tree.Header()->SetImages(shared);
+    tree.SetImages(&other);
+    delete shared;
+    EXPECT_EQ(&other, tree.Images());
+    EXPECT_EQ(nullptr, tree.StateImages());
+    EXPECT_EQ(nullptr, tree.CustomCheckImages());
+    EXPECT_EQ(nullptr, tree.Header()->Images());
+
+    // A list that changes repaints the tree, or the header for its own list;
+    // a list let go of is no longer heard.
+    TTestView view;
+    TTestTree shown(view);
+    TImageList images(nullptr), headerImages(nullptr);
+    TBitmap picture(16, 16);
+    shown.SetImages(&images);
+    shown.Header()->SetImages(&headerImages);
+    shown.Header()->SetOptions(shown.Header()->Options() + TVTHeaderOptions{hoVisible});
+    int invalidations = view.Invalidations, headerRepaints = view.HeaderRepaints;
+    images.Add(&picture);
+    EXPECT_GT(view.Invalidations, invalidations);
+    headerImages.Add(&picture);
+    EXPECT_GT(view.HeaderRepaints, headerRepaints);
+    shown.SetImages(nullptr);
+    invalidations = view.Invalidations;
+    images.Add(&picture);
+    EXPECT_EQ(invalidations, view.Invalidations);
+
+    // A popup menu freed first is forgotten as well.
+    auto* menu = new TPopupMenu(nullptr);
+    tree.SetPopupMenu(menu);
+    delete menu;
+    EXPECT_EQ(nullptr, tree.PopupMenu());
 }
 
 } // namespace

@@ -136,6 +136,72 @@ TEST(VirtualTreeScroll, Wheel) {
     EXPECT_EQ("", CheckInvariants(f.Tree));
 }
 
+// Panning with the middle button holds the mouse until it ends; it never
+// outlives a click, the wheel, a release after moving, or focus loss.
+TEST(VirtualTreeScroll, WheelPanningEndsAndLetsTheNextClickThrough) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TScrollFixture&)> End;
+        bool ClickSelects; // the click that follows selects its row
+    };
+    auto press = [](TTestTree& Tree, TMouseButton Button, int X, int Y, bool Down) {
+        TMessage m;
+        m.LParam = MAKELPARAM(X, Y);
+        if (Down)
+            Tree.WMButtonDown(m, Button);
+        else
+            Tree.WMButtonUp(m, Button);
+    };
+    const std::vector<TCase> cases = {
+        // Let go in place: panning goes on with the mouse held, until...
+        {"a click", [&](TScrollFixture& f) { press(f.Tree, TMouseButton::mbMiddle, 50, 50, false); }, false},
+        {"the wheel",
+         [&](TScrollFixture& f) {
+             press(f.Tree, TMouseButton::mbMiddle, 50, 50, false);
+             f.Tree.WMMouseWheel(-120, 0);
+         },
+         true},
+        {"focus loss",
+         [&](TScrollFixture& f) {
+             press(f.Tree, TMouseButton::mbMiddle, 50, 50, false);
+             f.Tree.WMKillFocus();
+         },
+         true},
+        {"moving with the button held, then letting it go",
+         [&](TScrollFixture& f) {
+             f.Tree.MouseMove(ssMiddle, 50, 80);
+             EXPECT_TRUE(f.Tree.TreeStates().Contains(tsWheelPanning));
+             press(f.Tree, TMouseButton::mbMiddle, 50, 80, false);
+         },
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScrollFixture f;
+        f.Tree.TreeOptions()->SetMiscOptions(f.Tree.TreeOptions()->MiscOptions() +
+                                             TVTMiscOptions{toWheelPanning});
+        f.Tree.TreeOptions()->SetSelectionOptions({toFullRowSelect});
+        press(f.Tree, TMouseButton::mbMiddle, 50, 50, true);
+        EXPECT_TRUE(f.Tree.TreeStates().Contains(tsWheelPanning));
+        EXPECT_TRUE(f.Tree.TreeStates().Contains(tsWheelScrolling));
+        EXPECT_TRUE(f.View.Captured);
+        EXPECT_TRUE(f.View.TimerRunning(ScrollTimer));
+        c.End(f);
+        if (c.ClickSelects) {
+            EXPECT_FALSE(f.Tree.TreeStates().Contains(tsWheelPanning));
+            EXPECT_FALSE(f.Tree.TreeStates().Contains(tsWheelScrolling));
+            EXPECT_FALSE(f.View.Captured);
+        }
+        const int row = int(-f.Tree.OffsetY() / 18) + 1;
+        press(f.Tree, TMouseButton::mbLeft, 150, 27, true);
+        press(f.Tree, TMouseButton::mbLeft, 150, 27, false);
+        EXPECT_FALSE(f.Tree.TreeStates().Contains(tsWheelPanning));
+        EXPECT_FALSE(f.View.TimerRunning(ScrollTimer));
+        EXPECT_EQ(c.ClickSelects ? 1 : 0, f.Tree.SelectedCount()) << "row " << row;
+        EXPECT_EQ("", CheckInvariants(f.Tree));
+    }
+}
+
 TEST(VirtualTreeScroll, ScrollIntoViewInAMillionNodes) {
     TTestView view;
     TTestTree tree(view);

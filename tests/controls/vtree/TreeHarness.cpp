@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gui/ImgList.h"
+
 std::string CheckInvariants(TBaseVirtualTree& Tree, bool DenseIndexes) {
     return CheckTreeInvariants(Tree, DenseIndexes);
 }
@@ -86,8 +88,9 @@ void TTestView::Advance(TBaseVirtualTree& Tree, uint64_t Milliseconds) {
 }
 
 TCustomImageList* FakeImages() {
-    static int token;
-    return reinterpret_cast<TCustomImageList*>(&token);
+    // A real list: the tree follows the end of the lists it shows.
+    static TImageList images(nullptr);
+    return &images;
 }
 
 std::function<WideString(PVirtualNode, TColumnIndex)> TextsByPath(TTestTree& Tree,

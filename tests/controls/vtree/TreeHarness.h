@@ -49,6 +49,7 @@ public:
     int DragImageMoves = 0;
     bool DragImageShown = false;
     std::map<int, bool> BarShown;
+    std::vector<unsigned> AccessibleEvents;
     uint64_t Now = 0;
 
     bool HasFocus = false;
@@ -82,6 +83,7 @@ public:
     void Beep() override { ++Beeps; }
     int ControlHelpContext() const override { return HelpContext; }
     void ShowHelp(int Context) override { HelpShown.push_back(Context); }
+    void NotifyAccessibleEvent(unsigned Event) override { AccessibleEvents.push_back(Event); }
 
     // Timers: (re)started with their interval, repeating until killed.
     void SetTimer(unsigned TimerID, unsigned Milliseconds) override {
@@ -101,7 +103,8 @@ private:
     std::map<unsigned, TTimer> FTimers;
 };
 
-// An image list the tree only passes to the view, which measures it.
+// An image list the tree only passes to the view, which measures it; it
+// lives as long as the test program.
 TCustomImageList* FakeImages();
 
 class TTestTree : public TBaseVirtualTree {
@@ -137,12 +140,16 @@ public:
     using TBaseVirtualTree::HandleClickSelection;
     using TBaseVirtualTree::HandleDrawSelection;
     using TBaseVirtualTree::HandleIncrementalSearch;
+    using TBaseVirtualTree::MouseMove;
     using TBaseVirtualTree::NextCheckState;
     using TBaseVirtualTree::SelectNodes;
     using TBaseVirtualTree::SetFocusedNodeAndColumn;
     using TBaseVirtualTree::StartDrawSelection;
     using TBaseVirtualTree::ToggleSelection;
     using TBaseVirtualTree::UnselectNodes;
+    using TBaseVirtualTree::WMButtonDblClk;
+    using TBaseVirtualTree::WMButtonDown;
+    using TBaseVirtualTree::WMButtonUp;
 
     using TBaseVirtualTree::AddNodesToSelection;
     using TBaseVirtualTree::AllocateInternalDataArea;

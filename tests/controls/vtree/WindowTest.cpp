@@ -21,6 +21,8 @@
 #include "controls/vtree/VirtualTreesHintWindow.h"
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/HintSettings.h"
+#include "platform/gui/Mask.h"
 #include "platform/gui/ScrollBars.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/ScriptedDrag.h"
@@ -235,6 +237,49 @@ TEST(TreeWindow, CheckBoxesAndTreeLinesTakeNewSystemColoursWithoutANewTree) {
     EXPECT_EQ(left, 0);
 }
 
+TEST(TreeWindow, ANewTreeLineColourOutlinesTheExpandButtons) {
+    TWindowFixture f;
+    f.Tree->SetChildCount(f.Node(0), 2);
+    Pump();
+    // The button of the first row, left of its text.
+    auto pixelsOf = [&](QColor C) {
+        QImage shot = f.W()->grab().toImage();
+        int n = 0;
+        for (int y = HeaderHeight; y < HeaderHeight + RowHeight; ++y)
+            for (int x = 0; x < 24; ++x)
+                n += shot.pixelColor(x, y) == C;
+        return n;
+    };
+    const TColor shadow = ColorToRGB(clBtnShadow);
+    const QColor old(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow));
+    ASSERT_GT(pixelsOf(old), 10);
+    f.Tree->Colors()->SetColor(5, RGB(200, 0, 0));
+    Pump();
+    EXPECT_GT(pixelsOf(QColor(200, 0, 0)), 10);
+    EXPECT_EQ(pixelsOf(old), 0) << "no outline keeps the old colour";
+}
+
+TEST(TreeWindow, ScrollBarOptionsChangeTheBarsOfAShownTree) {
+    TWindowFixture f(200);
+    TScrollBarOptions* options = f.Tree->ScrollBarOptions();
+    ASSERT_NE(VerticalBar(f.Tree), nullptr);
+    options->SetScrollBars(ssNone);
+    Pump();
+    EXPECT_EQ(VerticalBar(f.Tree), nullptr);
+    options->SetScrollBars(ssBoth);
+    Pump();
+    EXPECT_NE(VerticalBar(f.Tree), nullptr);
+
+    // Nothing to scroll: no bar, unless it always shows.
+    TWindowFixture few;
+    EXPECT_EQ(VerticalBar(few.Tree), nullptr);
+    few.Tree->ScrollBarOptions()->SetAlwaysVisible(true);
+    Pump();
+    QScrollBar* bar = VerticalBar(few.Tree);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isEnabled());
+}
+
 namespace {
 bool IsColour(const QImage& Shot, int X, int Y, TColor C) {
     const TColor rgb = ColorToRGB(C);
@@ -396,6 +441,68 @@ TEST(TreeWindow, ASlidingTooltipComesDownFromTheTopAndGoesWithItsTree) {
     f.Clock.Advance(1000);
 }
 
+TEST(TreeWindow, APlainHintSpeaksInTheScreensHintFontNotTheTrees) {
+    TTooltipFixture f(hatNone);
+    f.Tree->HintMode = hmHint;
+    f.Tree->SetHint("Staff list");
+    f.Tree->Font()->SetHeight(-40);
+    f.HoverRow(1);
+    f.Clock.Advance(1000); // past the pause, before the hint hides
+    TVirtualTreeHintWindow* hint = f.Shown();
+    ASSERT_NE(hint, nullptr);
+    TFont hintFont;
+    GetScreenHintFont(&hintFont);
+    EXPECT_LT(hint->Height(), -hintFont.Height() + 16) << "a line of the hint font with its frame";
+}
+
+namespace {
+struct TAnimatedHintTree : TVirtualStringTree {
+    TAnimatedHintTree() : TVirtualStringTree(nullptr) {}
+    using TBaseVirtualTree::DoGetAnimationType;
+};
+} // namespace
+
+TEST(TreeWindow, TheSystemDefaultHintAnimationIsTheDesktops) {
+    struct TCase {
+        bool Animate, Fade;
+        THintAnimationType Expected;
+    };
+    TWindowFixture shown; // the desktop's settings need the application
+    const bool general = QApplication::isEffectEnabled(Qt::UI_General);
+    const bool animate = QApplication::isEffectEnabled(Qt::UI_AnimateTooltip);
+    const bool fade = QApplication::isEffectEnabled(Qt::UI_FadeTooltip);
+    TAnimatedHintTree tree;
+    QApplication::setEffectEnabled(Qt::UI_General, true);
+    for (TCase c : {TCase{false, true, hatNone}, TCase{true, true, hatFade}, TCase{true, false, hatSlide}}) {
+        // Turning fading on turns animation on too.
+        QApplication::setEffectEnabled(Qt::UI_FadeTooltip, c.Fade);
+        QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, c.Animate);
+        EXPECT_EQ(c.Expected, tree.DoGetAnimationType()) << c.Animate << c.Fade;
+        tree.HintAnimation = hatSlide;
+        EXPECT_EQ(hatSlide, tree.DoGetAnimationType()) << "a set animation stays";
+        tree.HintAnimation = hatSystemDefault;
+    }
+    QApplication::setEffectEnabled(Qt::UI_FadeTooltip, fade);
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, animate);
+    QApplication::setEffectEnabled(Qt::UI_General, general);
+}
+
+TEST(TreeWindow, ASearchThatFindsNothingSounds) {
+    TWindowFixture f;
+    f.Tree->SetIncrementalSearch(isAll);
+    f.Tree->OnGetText = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex, TVSTTextType, WideString& Text) {
+        Text = u"apple";
+    };
+    f.Click(TWindowFixture::Row(0));
+    const int beeps = BeepCount();
+    QTest::keyClicks(f.W(), "a");
+    Pump();
+    EXPECT_EQ(beeps, BeepCount()) << "a search that finds its row is silent";
+    QTest::keyClicks(f.W(), "z");
+    Pump();
+    EXPECT_EQ(beeps + 1, BeepCount());
+}
+
 TEST(TreeWindow, TheHeaderPopUpListsTheColumnsAndHidesOne) {
     TWindowFixture f;
     TScriptedMenus menus;
@@ -473,6 +580,35 @@ TEST(TreeWindow, OneRightClickOrMenuKeyShowsOneMenuTheRightOne) {
         ASSERT_EQ(menus.Log.size(), 1u) << c.Name;
         EXPECT_EQ(menus.Log[0].MenuName, c.Shown) << c.Name;
         EXPECT_FALSE(f.Tree->TreeStates().Contains(tsPopupMenuShown)) << c.Name;
+    }
+}
+
+TEST(TreeWindow, OnContextPopupMayKeepTheMenuFromShowing) {
+    for (bool key : {false, true}) {
+        for (bool handled : {false, true}) {
+            SCOPED_TRACE(std::string(key ? "menu key" : "right click") + (handled ? ", handled" : ""));
+            TWindowFixture f;
+            TScriptedMenus menus;
+            auto* menu = new TPopupMenu(&f.Form);
+            menu->SetName("FormMenu");
+            f.Form.SetPopupMenu(menu);
+            std::vector<TPoint> asked;
+            f.Tree->OnContextPopup = [&](TObject*, TPoint MousePos, bool& Handled) {
+                asked.push_back(MousePos);
+                Handled = handled;
+            };
+            f.Click(TWindowFixture::Row(1));
+            if (key)
+                QTest::keyClick(f.W(), Qt::Key_Menu);
+            else
+                QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, TWindowFixture::Row(1));
+            Pump();
+            ASSERT_EQ(1u, asked.size());
+            const QPoint row = TWindowFixture::Row(1);
+            const TPoint expected = key ? TPoint{-1, -1} : TPoint{row.x(), row.y() - HeaderHeight};
+            EXPECT_EQ(expected, asked[0]) << "a client point below the header";
+            EXPECT_EQ(handled ? 0u : 1u, menus.Log.size());
+        }
     }
 }
 
@@ -689,6 +825,26 @@ TEST(TreeWindow, TheScrollBarShowsTheTreeAndScrollsIt) {
     f.Tree->SetOffsetY(-180);
     Pump();
     EXPECT_EQ(bar->value(), 180) << "and the tree's own scrolling moves the thumb";
+}
+
+TEST(TreeWindow, ScrolledPixelsMatchAFullRepaint) {
+    TWindowFixture f(200);
+    f.Tree->OnGetText = [](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex Column, TVSTTextType,
+                           WideString& Text) {
+        Text = u"row " + AnsiToWide(IntToStr(int(Node->Index))) + u"." + AnsiToWide(IntToStr(Column));
+    };
+    f.Tree->Invalidate();
+    Pump();
+    // Down, back up part of the way, and sideways: the header stays put.
+    for (int64_t offset : {-2 * RowHeight, -RowHeight / 2, -7 * RowHeight}) {
+        SCOPED_TRACE(offset);
+        f.Tree->SetOffsetY(offset);
+        Pump();
+        const QImage scrolled = f.W()->grab().toImage();
+        f.Tree->Invalidate();
+        Pump();
+        EXPECT_EQ(scrolled, f.W()->grab().toImage());
+    }
 }
 
 TEST(TreeWindow, ATreeTallerThanTheBarsCountScrollsThroughAllOfIt) {
