@@ -28,6 +28,42 @@ std::string IconvName(unsigned CodePage) {
         return "KOI8-U";
     case 28605:
         return "ISO-8859-15";
+    // The Mac code pages and the East Asian ones whose number the
+    // converter does not know by itself.
+    case 10000:
+        return "MACINTOSH";
+    case 10001:
+        return "SHIFT_JIS";
+    case 10002:
+        return "BIG5";
+    case 10003:
+        return "EUC-KR";
+    case 10007:
+        return "MAC-CYRILLIC";
+    case 10008:
+    case 20936:
+        return "GB2312";
+    case 10017:
+        return "MACUKRAINIAN";
+    case 10029:
+        return "MAC-CENTRALEUROPE";
+    case 10079:
+        return "MAC-IS";
+    case 1361:
+        return "JOHAB";
+    case 20932:
+    case 51932:
+        return "EUC-JP";
+    case 51949:
+        return "EUC-KR";
+    case 54936:
+        return "GB18030";
+    case 50220:
+    case 50221:
+    case 50222:
+        return "ISO-2022-JP";
+    case 65000:
+        return "UTF-7";
     default:
         break;
     }

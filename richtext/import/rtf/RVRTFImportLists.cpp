@@ -187,7 +187,8 @@ bool TRVRTFImportRun::PlaceMarker() {
     bool reset = false;
     if (para.ListLevel >= 0 && para.ListLevel < int(o.Levels.size())) {
         start = o.Levels[std::size_t(para.ListLevel)].Start;
-        reset = o.Levels[std::size_t(para.ListLevel)].StartOverride;
+        reset = o.Levels[std::size_t(para.ListLevel)].StartOverride &&
+                FOverridesStarted.emplace(para.ListOverrideIndex, para.ListLevel).second;
     }
     auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, FListMap[std::size_t(o.ListIndex)],
                                                       std::max(para.ListLevel, 0), start, reset);

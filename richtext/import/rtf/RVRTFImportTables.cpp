@@ -104,7 +104,9 @@ void TRVRTFImportRun::MoveOutCell(TRVRTFCellData& Cell) {
                                                                     : rtf_ts_ContinuePara;
         AnsiString text = Cell.GetItemText(i);
         Cell.RemoveMarkerFromList(live, true);
-        Cell.RemoveSeqFromList(live, true);
+        // The cell's notes may be counted in the document's list; the rest
+        // is counted again without them.
+        Cell.RemoveSeqFromList(live, false);
         if (live->Checkpoint) Cell.UnlinkCheckpoint(live->Checkpoint.get(), true);
         PlaceItem(Cell.ItemList->ReleaseObject(i), text, position);
     }

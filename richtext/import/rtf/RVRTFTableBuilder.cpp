@@ -32,17 +32,24 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
             }
             firstCell = false;
             bool firstOfCell = true;
+            // The paragraph of a dropped marker still goes on a line of its own.
+            bool markerDropped = false;
             for (int i = 0; i < data.ItemCount(); ++i) {
                 TCustomRVItemInfo* live = data.GetItem(i);
                 if (!live) continue;
-                bool startsLine = !live->GetContinuesParagraph();
+                bool startsLine = !live->GetContinuesParagraph() || markerDropped;
                 AnsiString text = data.GetItemText(i);
                 data.RemoveMarkerFromList(live, true);
-                data.RemoveSeqFromList(live, true);
+                // The cell's notes may be counted in the document's list; the rest
+                // is counted again without them.
+                data.RemoveSeqFromList(live, false);
                 if (live->Checkpoint) data.UnlinkCheckpoint(live->Checkpoint.get(), true);
                 std::unique_ptr<TCustomRVItemInfo> item = data.ItemList->ReleaseObject(i);
                 // A marker begins a paragraph; inside a row it would not.
-                if (item->StyleNo == rvsListMarker && (started || i > 0)) continue;
+                if (item->StyleNo == rvsListMarker && (started || i > 0)) {
+                    markerDropped = true;
+                    continue;
+                }
                 if (item->StyleNo >= 0 && text.empty() && !item->Checkpoint) {
                     if (!emptyText) {
                         emptyText = std::move(item);
@@ -54,6 +61,7 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
                                           : startsLine && !firstOfCell ? rtf_ts_NewLine
                                                                        : rtf_ts_ContinuePara;
                 firstOfCell = false;
+                markerDropped = false;
                 if (!started && item->StyleNo != rvsListMarker && item->ParaNo < 0) item->ParaNo = ParaNo;
                 Placer.PlaceItem(std::move(item), text, position);
                 started = true;
