@@ -103,9 +103,9 @@ void TRVRTFImportRun::MoveOutCell(TRVRTFCellData& Cell) {
                                   : live->GetLineBreakBefore()      ? rtf_ts_NewLine
                                                                     : rtf_ts_ContinuePara;
         AnsiString text = Cell.GetItemText(i);
-        Cell.RemoveMarkerFromList(live, true);
-        // The cell's notes may be counted in the document's list; the rest
-        // is counted again without them.
+        // The cell's markers and notes may be counted in the document's lists;
+        // the rest is counted again without them.
+        Cell.RemoveMarkerFromList(live, false);
         Cell.RemoveSeqFromList(live, false);
         if (live->Checkpoint) Cell.UnlinkCheckpoint(live->Checkpoint.get(), true);
         PlaceItem(Cell.ItemList->ReleaseObject(i), text, position);

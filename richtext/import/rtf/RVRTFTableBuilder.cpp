@@ -39,9 +39,9 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
                 if (!live) continue;
                 bool startsLine = !live->GetContinuesParagraph() || markerDropped;
                 AnsiString text = data.GetItemText(i);
-                data.RemoveMarkerFromList(live, true);
-                // The cell's notes may be counted in the document's list; the rest
-                // is counted again without them.
+                // The cell's markers and notes may be counted in the document's lists;
+                // the rest is counted again without them.
+                data.RemoveMarkerFromList(live, false);
                 data.RemoveSeqFromList(live, false);
                 if (live->Checkpoint) data.UnlinkCheckpoint(live->Checkpoint.get(), true);
                 std::unique_ptr<TCustomRVItemInfo> item = data.ItemList->ReleaseObject(i);

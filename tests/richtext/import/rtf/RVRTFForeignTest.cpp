@@ -74,8 +74,8 @@ const TForeignCase ForeignCases[] = {
          "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
          "\\trowd\\cellx4000\\cellx8000\\pard\\intbl\\ls1 one\\par two\\cell three\\cell\\row}",
      "1. one/two\tthree"},
-    {"UnicodeAlternativeWins", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\upr{[G]}{\\*\\ud{[\\uc0\\u915]}}}\\par}",
-     "[Γ]"},
+    {"UnicodeAlternativeWins",
+     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\upr{[G]}{\\*\\ud{[\\uc0\\u915]}}}\\par}", "[Γ]"},
     {"AnsiIsWindows1252", "{\\rtf1\\ansi \\'e9t\\'e9\\par}", "été"},
     {"NotesInATable", "{\\rtf1{\\fonttbl{\\f0 Arial;}}{{\\footnote}\\intbl\\footnote}\\par}", "[]|[]|"},
     {"PageBreakInARowGroup",
@@ -103,15 +103,17 @@ TEST(RVRTFForeignTableTest, ListParagraphsOfACellReachTheTableWhole) {
     TRVRTFReaderProperties options;
     SetRtfDocumentReadOptions(options);
     options.TableBuilder = &cells;
-    TRVRTFReadResult r = ReadChecked(
-        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + DecimalListTable +
-            "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
-            "\\trowd\\cellx4000\\cellx8000\\pard\\intbl\\ls1 one\\par two\\cell\\pard\\intbl three\\cell\\row}",
-        options);
+    TRVRTFReadResult r =
+        ReadChecked("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + DecimalListTable +
+                        "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+                        "\\trowd\\cellx4000\\cellx8000\\pard\\intbl\\ls1 one\\par two\\cell\\pard\\intbl "
+                        "three\\cell\\row}",
+                    options);
     EXPECT_EQ(r.Code, rtf_ec_OK);
     // The table numbers its markers when it is built; here each is there.
     for (std::string& cell : cells.Cells)
-        std::replace_if(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+        std::replace_if(
+            cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
     EXPECT_EQ(cells.Cells, (std::vector<std::string>{"#. one|#. two", "three"}));
 }
 
