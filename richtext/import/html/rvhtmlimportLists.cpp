@@ -87,12 +87,12 @@ void THtmlImportRun::CloseList(bool Ordered) {
     for (std::size_t i = c.Lists.size(); i-- > 0;)
         if (c.Lists[i].Ordered == (Ordered ? 1 : 0)) {
             c.Lists.resize(i);
+            // What follows a nested list in its item starts a line of that item.
+            c.ItemHasText = c.ItemHasMarker;
             break;
         }
     if (c.Lists.empty()) c.ListStyle = -1;
     c.PendingKind = 0;
-    // What follows a nested list in its item starts a line of that item.
-    c.ItemHasText = c.ItemHasMarker;
     if (c.Lists.empty()) c.ItemHasMarker = c.ItemHasText = false;
 }
 

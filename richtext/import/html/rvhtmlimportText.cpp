@@ -70,9 +70,11 @@ bool THtmlImportRun::AddTextItem(const AnsiString& Text) {
     if (!Top().Lists.empty()) Top().ItemHasText = true;
     if (LineBeforeNext) {
         LineBeforeNext = false;
+        // Only after something of the item: its marker's line stays its own.
         int last = CurData->ItemCount() - 1;
-        if (TCustomRVItemInfo* item = last > 0 ? CurData->GetItem(last) : nullptr;
-            item && !item->StartsParagraph())
+        TCustomRVItemInfo* item = last > 0 ? CurData->GetItem(last) : nullptr;
+        const TCustomRVItemInfo* before = last > 0 ? CurData->GetItem(last - 1) : nullptr;
+        if (item && before && !item->StartsParagraph() && before->StyleNo != rvsListMarker)
             item->SetLineBreakBefore(true);
     }
     return true;

@@ -16,6 +16,14 @@ int FirstTextStyle(const TCustomRVData& Data) {
 
 } // namespace
 
+void UnlistRTFCellNumbering(TCustomRVData& Data) {
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (TCustomRVItemInfo* item = Data.GetItem(i); item && item->StyleNo < 0) {
+            Data.RemoveMarkerFromList(item, false);
+            Data.RemoveSeqFromList(item, false);
+        }
+}
+
 void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) {
     for (int r = 0; r < Grid.RowCount(); ++r) {
         bool started = false;
@@ -39,10 +47,8 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
                 if (!live) continue;
                 bool startsLine = !live->GetContinuesParagraph() || markerDropped;
                 AnsiString text = data.GetItemText(i);
-                // The cell's markers and notes may be counted in the document's lists;
-                // the rest is counted again without them.
-                data.RemoveMarkerFromList(live, false);
-                data.RemoveSeqFromList(live, false);
+                data.RemoveMarkerFromList(live, true);
+                data.RemoveSeqFromList(live, true);
                 if (live->Checkpoint) data.UnlinkCheckpoint(live->Checkpoint.get(), true);
                 std::unique_ptr<TCustomRVItemInfo> item = data.ItemList->ReleaseObject(i);
                 // A marker begins a paragraph; inside a row it would not.
