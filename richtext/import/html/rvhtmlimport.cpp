@@ -313,7 +313,10 @@ TRVHtmlReadResult ReadHtmlDocument(std::string_view Html) {
     // Without the caller's settings the page's own declaration holds.
     unsigned declared = HtmlDeclaredCodePage(Html);
     if (declared == 65001) importer.Encoding = rvhtmleUTF8;
-    return ReadHtmlInto(Html, importer, declared == 65001 || !RVIsKnownCodePage(declared) ? 0 : declared);
+    // A page whose bytes are not ASCII where its tags are cannot be what it
+    // says (UTF-16, UTF-7); its bytes are read as the program's.
+    bool asciiBased = declared != 65001 && declared != 1200 && declared != 1201 && declared != 65000;
+    return ReadHtmlInto(Html, importer, asciiBased && RVIsKnownCodePage(declared) ? declared : 0);
 }
 
 TRVHtmlReadResult ReadHtmlDocument(std::string_view Html, TRvHtmlImporter& Importer) {
