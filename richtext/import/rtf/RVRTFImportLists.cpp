@@ -2,6 +2,7 @@
 // the RTF list table and for old-style numbering, list markers at the
 // start of numbered paragraphs, and markers completed from what their
 // paragraph turned out to be.
+#include <algorithm>
 #include <cmath>
 
 #include "richtext/engine/items/RVMarker.h"
@@ -190,8 +191,13 @@ bool TRVRTFImportRun::PlaceMarker() {
         reset = o.Levels[std::size_t(para.ListLevel)].StartOverride &&
                 FOverridesStarted.emplace(para.ListOverrideIndex, para.ListLevel).second;
     }
-    auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, FListMap[std::size_t(o.ListIndex)],
-                                                      std::max(para.ListLevel, 0), start, reset);
+    // A level the list lacks is refused when the marker is completed; a
+    // marker that is never completed (its text ends the document) still
+    // keeps to a level its list has.
+    int levels = int(Reader->ListTable()[std::size_t(o.ListIndex)].Levels.size());
+    int level = std::clamp(para.ListLevel, 0, std::max(levels - 1, 0));
+    auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, FListMap[std::size_t(o.ListIndex)], level,
+                                                      start, reset);
     marker->ParaNo = ParaStyleAt(rtf_ts_NewPara);
     Place(std::move(marker), AnsiString(), rtf_ts_NewPara);
     FLastMarkerFromList = true;
