@@ -2,6 +2,7 @@
 // row becomes a paragraph of its cells' content separated by tabs.
 #include "richtext/import/rtf/RVRTFTableBuilder.h"
 
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 
 namespace {
@@ -17,11 +18,18 @@ int FirstTextStyle(const TCustomRVData& Data) {
 } // namespace
 
 void UnlistRTFCellNumbering(TCustomRVData& Data) {
+    bool removed = false;
     for (int i = 0; i < Data.ItemCount(); ++i)
         if (TCustomRVItemInfo* item = Data.GetItem(i); item && item->StyleNo < 0) {
-            Data.RemoveMarkerFromList(item, false);
-            Data.RemoveSeqFromList(item, false);
+            Data.RemoveMarkerFromList(item, true);
+            Data.RemoveSeqFromList(item, true);
+            removed = true;
         }
+    // A removal recounts only what is named like the item after it; the
+    // rest is counted again here.
+    if (!removed) return;
+    if (TRVMarkerList* markers = Data.GetMarkerList(false)) markers->RecalcAllCounters(Data.GetRVStyle());
+    if (TRVSeqList* sequences = Data.GetSeqList(false)) sequences->RecalcAllCounters();
 }
 
 void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) {
