@@ -183,7 +183,10 @@ bool TRVRTFImportRun::PlaceMarker() {
     const std::vector<TRVRTFListOverride97>& overrides = Reader->ListOverrideTable();
     if (para.ListOverrideIndex >= int(overrides.size())) BadListReference();
     const TRVRTFListOverride97& o = overrides[std::size_t(para.ListOverrideIndex)];
-    if (o.ListIndex < 0 || o.ListIndex >= int(FListMap.size())) BadListReference();
+    // A later \listtable may have emptied the reader's lists since the map was made.
+    if (o.ListIndex < 0 || o.ListIndex >= int(FListMap.size()) ||
+        o.ListIndex >= int(Reader->ListTable().size()))
+        BadListReference();
     int start = 1;
     bool reset = false;
     if (para.ListLevel >= 0 && para.ListLevel < int(o.Levels.size())) {
@@ -227,7 +230,8 @@ void TRVRTFImportRun::CompleteMarker() {
     const std::vector<TRVRTFListOverride97>& overrides = Reader->ListOverrideTable();
     if (para.ListOverrideIndex >= int(overrides.size())) BadListReference();
     int listIndex = overrides[std::size_t(para.ListOverrideIndex)].ListIndex;
-    if (listIndex < 0 || listIndex >= int(FListMap.size())) BadListReference();
+    if (listIndex < 0 || listIndex >= int(FListMap.size()) || listIndex >= int(Reader->ListTable().size()))
+        BadListReference();
     TRVRTFList97& list = Reader->EditListTable()[std::size_t(listIndex)];
     if (para.ListLevel < 0 || para.ListLevel >= int(list.Levels.size())) {
         // The marker stays, at a level its list has.
