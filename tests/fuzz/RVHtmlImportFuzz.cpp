@@ -1,5 +1,5 @@
 // Fuzz target of the HTML importer: whatever the bytes, importing them as
-// 8-bit and as UTF-8 text gives a document that its checker finds sound,
+// 8-bit, as UTF-8 and as the page declares itself gives a document that its checker finds sound,
 // and no error; pictures come from the target, never from files.
 #include <cstddef>
 #include <cstdint>
@@ -35,5 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         AnsiString faults = CheckHtmlDocumentInvariants(*read.Document);
         if (!faults.empty()) Broken("broken document:", faults);
     }
+    // Without settings, as the page declares itself.
+    TRVHtmlReadResult read = ReadHtmlDocument(html);
+    if (!read.Error.empty()) Broken("import failed:", read.Error);
+    AnsiString faults = CheckHtmlDocumentInvariants(*read.Document);
+    if (!faults.empty()) Broken("broken document:", faults);
     return 0;
 }

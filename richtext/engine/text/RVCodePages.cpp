@@ -28,6 +28,42 @@ std::string IconvName(unsigned CodePage) {
         return "KOI8-U";
     case 28605:
         return "ISO-8859-15";
+    // The Mac code pages and the East Asian ones whose number the
+    // converter does not know by itself.
+    case 10000:
+        return "MACINTOSH";
+    case 10001:
+        return "SHIFT_JIS";
+    case 10002:
+        return "BIG5";
+    case 10003:
+        return "EUC-KR";
+    case 10007:
+        return "MAC-CYRILLIC";
+    case 10008:
+    case 20936:
+        return "GB2312";
+    case 10017:
+        return "MACUKRAINIAN";
+    case 10029:
+        return "MAC-CENTRALEUROPE";
+    case 10079:
+        return "MAC-IS";
+    case 1361:
+        return "JOHAB";
+    case 20932:
+    case 51932:
+        return "EUC-JP";
+    case 51949:
+        return "EUC-KR";
+    case 54936:
+        return "GB18030";
+    case 50220:
+    case 50221:
+    case 50222:
+        return "ISO-2022-JP";
+    case 65000:
+        return "UTF-7";
     default:
         break;
     }
@@ -141,6 +177,37 @@ unsigned RVResolveCodePage(unsigned CodePage) {
     default:
         return CodePage;
     }
+}
+
+unsigned RVCodePageOfCharsetName(std::string_view Name) {
+    std::string n;
+    for (char c : Name)
+        if (c != ' ' && c != '"' && c != '\'') n += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    auto number = [&](std::string_view Prefix) -> unsigned {
+        if (n.size() <= Prefix.size() || n.compare(0, Prefix.size(), Prefix) != 0) return 0;
+        unsigned value = 0;
+        for (std::size_t i = Prefix.size(); i < n.size(); ++i) {
+            if (n[i] < '0' || n[i] > '9' || value > 100000) return 0;
+            value = value * 10 + unsigned(n[i] - '0');
+        }
+        return value;
+    };
+    static const std::pair<const char*, unsigned> names[] = {
+        {"utf-8", 65001},       {"utf8", 65001},           {"us-ascii", 20127},
+        {"ascii", 20127},       {"koi8-r", 20866},         {"koi8-u", 21866},
+        {"shift_jis", 932},     {"shift-jis", 932},        {"sjis", 932},
+        {"euc-jp", 20932},      {"iso-2022-jp", 50220},    {"gb2312", 936},
+        {"gbk", 936},           {"gb18030", 54936},        {"big5", 950},
+        {"euc-kr", 949},        {"ks_c_5601-1987", 949},   {"macintosh", 10000},
+        {"x-mac-roman", 10000}, {"x-mac-cyrillic", 10007}, {"ibm866", 866},
+        {"tis-620", 874},       {"latin1", 1252},          {"iso-8859-1", 1252},
+        {"utf-16", 1200},       {"utf-16le", 1200},        {"utf-16be", 1201}};
+    for (const auto& [name, codePage] : names)
+        if (n == name) return codePage;
+    if (unsigned v = number("windows-"); v >= 874 && v <= 1258) return v;
+    if (unsigned v = number("cp"); v > 0 && v < 65536) return v;
+    if (unsigned v = number("iso-8859-"); v >= 2 && v <= 15 && v != 12) return v == 15 ? 28605 : 28590 + v;
+    return 0;
 }
 
 bool RVIsKnownCodePage(unsigned CodePage) {

@@ -13,6 +13,10 @@ inline constexpr unsigned RVProgramCodePage = 1251;
 // The code page a number means here: 0 and 3 the program's, 1 (OEM) 866,
 // 2 (Macintosh) 10007; others as they are.
 unsigned RVResolveCodePage(unsigned CodePage);
+// The code page of a charset name as pages declare it ("utf-8",
+// "windows-1252", "iso-8859-5", "koi8-r", ...), case ignored; 0 when the
+// name is not known.
+unsigned RVCodePageOfCharsetName(std::string_view Name);
 // Whether conversions know the code page (after resolving).
 bool RVIsKnownCodePage(unsigned CodePage);
 // A byte the code page does not define becomes "?"; an unknown code page

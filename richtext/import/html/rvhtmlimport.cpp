@@ -3,6 +3,7 @@
 #include "richtext/import/html/rvhtmlimport.h"
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/text/RVCodePages.h"
 #include "richtext/engine/text/RVErrors.h"
 #include "richtext/import/html/rvhtmlimport_p.h"
 
@@ -160,20 +161,17 @@ void THtmlImportRun::HandleTag(const AnsiString& Name) {
         ParaMark = -1;
     } else if (Name == "div") {
         Flush();
-        if (Top().Lists.empty()) {
-            if (!I.UseExistingStyles) PushAlignment(HtmlAlignment(attrs, Top().Alignments.back()), -1);
-            ParaMark = -1;
-        }
+        if (Top().Lists.empty() && !I.UseExistingStyles)
+            PushAlignment(HtmlAlignment(attrs, Top().Alignments.back()), -1);
+        ParaMark = -1;
     } else if (Name == "center") {
         Flush();
         if (!I.UseExistingStyles) PushAlignment(2, -1);
     } else if (Name == "/div" || Name == "/center") {
         Parser.LastWasSpace = true;
         Flush();
-        if (Top().Lists.empty()) {
-            if (!I.UseExistingStyles) PopAlignment();
-            ParaMark = -1;
-        }
+        if (Top().Lists.empty() && !I.UseExistingStyles) PopAlignment();
+        ParaMark = -1;
     } else if (Name == "br") {
         Parser.LastWasSpace = true;
         Flush();
@@ -247,6 +245,8 @@ void THtmlImportRun::HandleTag(const AnsiString& Name) {
     } else if (Name == "table" || Name == "/table" || Name == "tr" || Name == "/tr" || Name == "td" ||
                Name == "th" || Name == "/td" || Name == "/th") {
         TableTag(Name);
+    } else if (Name == "caption" || Name == "/caption") {
+        CaptionTag(Name[0] != '/');
     } else if (Name == "script" || Name == "noembed") {
         SkipTo(Name == "script" ? "/script" : "/noembed");
     } else if (Name == "style") {
@@ -285,14 +285,12 @@ TRVHtmlDocument::~TRVHtmlDocument() {
     Clear();
 }
 
-TRVHtmlReadResult ReadHtmlDocument(std::string_view Html) {
-    TRvHtmlImporter importer(nullptr);
-    return ReadHtmlDocument(Html, importer);
-}
+namespace {
 
-TRVHtmlReadResult ReadHtmlDocument(std::string_view Html, TRvHtmlImporter& Importer) {
+TRVHtmlReadResult ReadHtmlInto(std::string_view Html, TRvHtmlImporter& Importer, unsigned CodePage) {
     TRVHtmlReadResult result;
     result.Document = std::make_unique<TRVHtmlDocument>();
+    if (CodePage != 0) result.Document->Style->DefCodePage = CodePage;
     TCustomRVData* saved = Importer.Document;
     Importer.Document = result.Document.get();
     try {
@@ -306,4 +304,21 @@ TRVHtmlReadResult ReadHtmlDocument(std::string_view Html, TRvHtmlImporter& Impor
     result.Page = std::move(Importer.Page);
     result.Warnings = Importer.Warnings;
     return result;
+}
+
+} // namespace
+
+TRVHtmlReadResult ReadHtmlDocument(std::string_view Html) {
+    TRvHtmlImporter importer(nullptr);
+    // Without the caller's settings the page's own declaration holds.
+    unsigned declared = HtmlDeclaredCodePage(Html);
+    if (declared == 65001) importer.Encoding = rvhtmleUTF8;
+    // A page whose bytes are not ASCII where its tags are cannot be what it
+    // says (UTF-16, UTF-7); its bytes are read as the program's.
+    bool asciiBased = declared != 65001 && declared != 1200 && declared != 1201 && declared != 65000;
+    return ReadHtmlInto(Html, importer, asciiBased && RVIsKnownCodePage(declared) ? declared : 0);
+}
+
+TRVHtmlReadResult ReadHtmlDocument(std::string_view Html, TRvHtmlImporter& Importer) {
+    return ReadHtmlInto(Html, Importer, 0);
 }

@@ -87,10 +87,13 @@ void THtmlImportRun::CloseList(bool Ordered) {
     for (std::size_t i = c.Lists.size(); i-- > 0;)
         if (c.Lists[i].Ordered == (Ordered ? 1 : 0)) {
             c.Lists.resize(i);
+            // What follows a nested list in its item starts a line of that item.
+            c.ItemHasText = c.ItemHasMarker;
             break;
         }
     if (c.Lists.empty()) c.ListStyle = -1;
     c.PendingKind = 0;
+    if (c.Lists.empty()) c.ItemHasMarker = c.ItemHasText = false;
 }
 
 void THtmlImportRun::ListItemTag() {
@@ -111,6 +114,7 @@ void THtmlImportRun::ListItemTag() {
     c.PendingKind = uint8_t(kind);
     c.PendingNumber = number;
     c.ListPending = true;
+    c.ItemHasMarker = c.ItemHasText = false;
     ParaMark = -1;
 }
 
@@ -143,5 +147,7 @@ void THtmlImportRun::AddListMarker() {
         }
     }
     if (level < 0) return;
+    c.ItemHasMarker = true;
+    c.ItemHasText = false;
     CurData->ApplyListMarker(-1, c.ListStyle, level, c.PendingNumber, true, c.ParaStyle);
 }

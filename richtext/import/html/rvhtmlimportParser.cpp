@@ -1,6 +1,7 @@
 // The HTML tokenizer: comments, tags with their attributes, and text with
 // white space collapsed and character entities decoded.
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include "richtext/engine/text/RVCodePages.h"
@@ -228,4 +229,27 @@ void THtmlParser::ReadText() {
             out.erase(at + 1, 1);
     Token = std::move(out);
     TokenKind = htkText;
+}
+
+unsigned HtmlDeclaredCodePage(std::string_view Html) {
+    if (Html.substr(0, 3) == "\xEF\xBB\xBF") return 65001;
+    std::string head(Html.substr(0, 1024));
+    for (char& c : head)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    for (std::size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
+        std::size_t end = head.find('>', at);
+        std::size_t charset = head.find("charset", at);
+        if (charset == std::string::npos || (end != std::string::npos && charset > end)) continue;
+        std::size_t from = charset + 7;
+        while (from < head.size() &&
+               (head[from] == ' ' || head[from] == '=' || head[from] == '"' || head[from] == '\''))
+            ++from;
+        std::size_t to = from;
+        while (to < head.size() && (std::isalnum(uint8_t(head[to])) || head[to] == '-' || head[to] == '_' ||
+                                    head[to] == '.' || head[to] == ':'))
+            ++to;
+        if (unsigned codePage = RVCodePageOfCharsetName(std::string_view(head).substr(from, to - from)))
+            return codePage;
+    }
+    return 0;
 }

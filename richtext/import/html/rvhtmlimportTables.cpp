@@ -55,7 +55,23 @@ void THtmlImportRun::LeaveCell() {
     CurData = nullptr;
 }
 
+// The caption of a table being read goes, as a paragraph, into the
+// document that will hold the table, before it.
+void THtmlImportRun::CaptionTag(bool Opening) {
+    Flush();
+    if (Opening && !CurData && !InCaption && FContainers.back()->Kind == ckTable && Top().Data) {
+        InCaption = true;
+        CurData = Top().Data;
+    } else if (!Opening && InCaption) {
+        InCaption = false;
+        CurData = nullptr;
+    }
+    ParaMark = -1;
+}
+
 void THtmlImportRun::TableTag(const AnsiString& Name) {
+    // An unclosed caption ends where the table goes on.
+    if (InCaption) CaptionTag(false);
     Flush();
     const std::vector<AnsiString>& attrs = Parser.Attributes;
     if (Name == "table") {

@@ -61,11 +61,40 @@ bool THtmlImportRun::AddTextItem(const AnsiString& Text) {
                           text.begin());
     MarkerWithoutText = false;
     TRVTag tag = LinkOpen ? LinkTag(style, text) : TRVTag(0);
-    if (I.Encoding == rvhtmleUTF8)
-        CurData->AddWideTextTag(Utf8ToWide(text), style, para, tag);
-    else
+    if (I.Encoding == rvhtmleUTF8) {
+        WideString wide = Utf8ToWide(text);
+        CurData->AddWideTextTag(wide, UnicodeStyleFor(style, wide), para, tag);
+    } else {
         CurData->AddAnsiTextTag(text, style, para, tag);
+    }
+    if (!Top().Lists.empty()) Top().ItemHasText = true;
+    if (LineBeforeNext) {
+        LineBeforeNext = false;
+        // Only after something of the item: its marker's line stays its own.
+        int last = CurData->ItemCount() - 1;
+        TCustomRVItemInfo* item = last > 0 ? CurData->GetItem(last) : nullptr;
+        const TCustomRVItemInfo* before = last > 0 ? CurData->GetItem(last - 1) : nullptr;
+        if (item && before && !item->StartsParagraph() && before->StyleNo != rvsListMarker)
+            item->SetLineBreakBefore(true);
+    }
     return true;
+}
+
+// Text that the style's code page cannot hold goes into a Unicode twin
+// of the style, never in as "?".
+int THtmlImportRun::UnicodeStyleFor(int StyleNo, const WideString& Text) {
+    TFontInfos& styles = Style.TextStyles();
+    if (StyleNo < 0 || StyleNo >= styles.Count() || styles[StyleNo]->Unicode) return StyleNo;
+    unsigned codePage = unsigned(CurData->GetStyleCodePage(StyleNo));
+    if (RVCodePageToWide(codePage, RVWideToCodePage(codePage, Text)) == Text) return StyleNo;
+    if (auto found = FUnicodeTwins.find(StyleNo); found != FUnicodeTwins.end()) return found->second;
+    TFontInfo& twin = *styles.Add();
+    twin.Assign(styles[StyleNo]);
+    twin.Unicode = true;
+    twin.Standard = false;
+    int twinNo = styles.Count() - 1;
+    FUnicodeTwins.emplace(StyleNo, twinNo);
+    return twinNo;
 }
 
 TRVTag THtmlImportRun::LinkTag(int& StyleNo, AnsiString& Text) {
@@ -92,6 +121,11 @@ int THtmlImportRun::NextParaNo() {
     if (p == ParaMark) return -1;
     ParaMark = p;
     if (!c.Lists.empty()) {
+        // A list item's later paragraphs and lines go on under its marker.
+        if (c.ItemHasMarker) {
+            LineBeforeNext = c.ItemHasText;
+            return -1;
+        }
         AddListMarker();
         return -1;
     }

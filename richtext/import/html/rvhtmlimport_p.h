@@ -8,6 +8,11 @@
 
 #include "richtext/import/html/rvhtmlimport.h"
 
+// The code page a page declares for itself (a byte order mark, or the
+// charset of a meta element in its first 1024 bytes); 0 when none is
+// declared or known.
+unsigned HtmlDeclaredCodePage(std::string_view Html);
+
 // ASCII letters lowered; the rest as it is.
 AnsiString HtmlLower(std::string_view Text);
 // A whole text as a signed decimal number, else Default.
@@ -46,6 +51,9 @@ struct TContainerDataType {
     uint8_t PendingKind = 0;
     int PendingNumber = 0;
     bool ListPending = false;
+    // The open list item has its marker, and text after it.
+    bool ItemHasMarker = false;
+    bool ItemHasText = false;
     // A table waiting for its closing tag, and the data that receives items.
     std::unique_ptr<THtmlTable> Table;
     TCustomRVData* Data = nullptr;
@@ -88,6 +96,8 @@ private:
     bool AddTextItem(const AnsiString& Text);
     void AddEmptyParagraph();
     int NextParaNo();
+    int UnicodeStyleFor(int StyleNo, const WideString& Text);
+    void CaptionTag(bool Opening);
     int HeadingPara(int Para);
     TRVTag LinkTag(int& StyleNo, AnsiString& Text);
     void SelectStyle(int Stack);
@@ -153,6 +163,12 @@ private:
     bool KeepHeading = false;
     // A list item's marker is in and its text is not yet.
     bool MarkerWithoutText = false;
+    // The next text begins a line of the list item it continues.
+    bool LineBeforeNext = false;
+    // The Unicode twin of each 8-bit text style that needed one.
+    std::map<int, int> FUnicodeTwins;
+    // A table's caption goes before the table; its data while it is read.
+    bool InCaption = false;
     AnsiString Pending;
     bool LinkOpen = false;
     AnsiString LinkTarget;

@@ -2,6 +2,7 @@
 // the RTF list table and for old-style numbering, list markers at the
 // start of numbered paragraphs, and markers completed from what their
 // paragraph turned out to be.
+#include <algorithm>
 #include <cmath>
 
 #include "richtext/engine/items/RVMarker.h"
@@ -182,15 +183,24 @@ bool TRVRTFImportRun::PlaceMarker() {
     const std::vector<TRVRTFListOverride97>& overrides = Reader->ListOverrideTable();
     if (para.ListOverrideIndex >= int(overrides.size())) BadListReference();
     const TRVRTFListOverride97& o = overrides[std::size_t(para.ListOverrideIndex)];
-    if (o.ListIndex < 0 || o.ListIndex >= int(FListMap.size())) BadListReference();
+    // A later \listtable may have emptied the reader's lists since the map was made.
+    if (o.ListIndex < 0 || o.ListIndex >= int(FListMap.size()) ||
+        o.ListIndex >= int(Reader->ListTable().size()))
+        BadListReference();
     int start = 1;
     bool reset = false;
     if (para.ListLevel >= 0 && para.ListLevel < int(o.Levels.size())) {
         start = o.Levels[std::size_t(para.ListLevel)].Start;
-        reset = o.Levels[std::size_t(para.ListLevel)].StartOverride;
+        reset = o.Levels[std::size_t(para.ListLevel)].StartOverride &&
+                FOverridesStarted.emplace(para.ListOverrideIndex, para.ListLevel).second;
     }
-    auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, FListMap[std::size_t(o.ListIndex)],
-                                                      std::max(para.ListLevel, 0), start, reset);
+    // A level the list lacks is refused when the marker is completed; a
+    // marker that is never completed (its text ends the document) still
+    // keeps to a level its list has.
+    int levels = int(Reader->ListTable()[std::size_t(o.ListIndex)].Levels.size());
+    int level = std::clamp(para.ListLevel, 0, std::max(levels - 1, 0));
+    auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, FListMap[std::size_t(o.ListIndex)], level,
+                                                      start, reset);
     marker->ParaNo = ParaStyleAt(rtf_ts_NewPara);
     Place(std::move(marker), AnsiString(), rtf_ts_NewPara);
     FLastMarkerFromList = true;
@@ -220,7 +230,8 @@ void TRVRTFImportRun::CompleteMarker() {
     const std::vector<TRVRTFListOverride97>& overrides = Reader->ListOverrideTable();
     if (para.ListOverrideIndex >= int(overrides.size())) BadListReference();
     int listIndex = overrides[std::size_t(para.ListOverrideIndex)].ListIndex;
-    if (listIndex < 0 || listIndex >= int(FListMap.size())) BadListReference();
+    if (listIndex < 0 || listIndex >= int(FListMap.size()) || listIndex >= int(Reader->ListTable().size()))
+        BadListReference();
     TRVRTFList97& list = Reader->EditListTable()[std::size_t(listIndex)];
     if (para.ListLevel < 0 || para.ListLevel >= int(list.Levels.size())) {
         // The marker stays, at a level its list has.

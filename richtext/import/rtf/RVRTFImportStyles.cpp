@@ -196,7 +196,6 @@ int TRVRTFImportRun::TextStyleFor(bool Unicode, bool Hypertext, TRVProtectOption
         return Props.TextStyleNo() < FStyle->TextStyles().Count() ? Props.TextStyleNo() : 0;
     const TRVRTFCharProperties& ch = Reader->State().Char();
     const TRVRTFFont* font = Reader->CurrentFont();
-    if (Props.TextStyleMode == rvrsAddIfNeeded && Reader->FontList().Count() == 0) return 0;
     TTextKey k;
     std::memset(&k, 0, sizeof k);
     k.FontIndex = ch.FontIndex;
@@ -227,7 +226,11 @@ int TRVRTFImportRun::TextStyleFor(bool Unicode, bool Hypertext, TRVProtectOption
     if (int cached = FTextStyleCache.Find(FKey); cached >= 0) return cached;
 
     TRVRTFTextStyleWish wish;
-    wish.FontName = !ch.FontNameOverride.empty() ? ch.FontNameOverride : font ? font->Name : AnsiString();
+    // RTF without a font table (generators, clipboard fragments) is shown
+    // in the font of the document's first style.
+    wish.FontName = !ch.FontNameOverride.empty() ? ch.FontNameOverride
+                    : font                       ? font->Name
+                                                 : FStyle->TextStyles()[0]->FontName;
     wish.FontNameLower = AnsiLowerCase(wish.FontName);
     wish.Charset = font ? font->Charset : 1;
     if (ch.FontNameOverride == "Symbol" || ch.FontNameOverride == "Wingdings") wish.Charset = 2;

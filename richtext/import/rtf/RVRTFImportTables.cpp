@@ -126,6 +126,14 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
     FStyle = FCurrent->GetRVStyle();
     TRVAlignment alignment = Reader->RowAlignmentSet() ? TRVAlignment(Reader->RowAlignment() % 3) : rvaLeft;
     int paraNo = DefaultParaStyle(alignment);
+    // The cells may be counted in the document's numbering; none is while
+    // their items move.
+    for (int r = 0; r < grid->RowCount(); ++r)
+        for (int c = 0; c < grid->ColCount(); ++c)
+            if (TRVRTFGridCell* cell = grid->Cell(r, c)) UnlistRTFCellNumbering(*cell->Data);
+    if (!table->RowComplete)
+        for (int i = 0; i <= table->Table->CurrentColumn(); ++i)
+            UnlistRTFCellNumbering(table->Table->CollectedCell(i));
     if (grid->RowCount() > 0 && grid->ColCount() > 0) {
         TRVRTFTableBuilder& builder = Props.TableBuilder ? *Props.TableBuilder : FDefaultTableBuilder;
         builder.BuildTable(*grid, paraNo, *this);

@@ -14,6 +14,12 @@
 
 namespace {
 
+// The code page of a font's charset; in RTF charset 77 is Mac Roman, not
+// the system's Mac code page.
+unsigned RtfCharsetCodePage(int Charset) {
+    return Charset == 77 ? 10000 : CharsetToCodePage(Charset);
+}
+
 // The picture shown for one that cannot be shown: a grey frame with a red
 // cross, made once.
 std::unique_ptr<TRVGraphic> InvalidPicture() {
@@ -256,7 +262,7 @@ void TRVRTFImportRun::AddText(AnsiString Text, bool Unicode, TRVRTFPosition Posi
     // charset takes the document's \ansicpg.
     unsigned fontCodePage = !font                ? 0
                             : font->Charset == 1 ? Reader->CodePage()
-                                                 : CharsetToCodePage(font->Charset);
+                                                 : RtfCharsetCodePage(font->Charset);
     if (!font) fontCodePage = Reader->CodePage();
     if (Unicode && !styleUnicode) {
         Text = RawUnicodeToAnsi(unsigned(FCurrent->GetStyleCodePage(styleNo)), Text);
@@ -525,7 +531,14 @@ void TRVRTFImportRun::Place(std::unique_ptr<TCustomRVItemInfo> Item, AnsiString 
     }
     TakePendingCheckpoint(*Item);
     if (FPageBreakData == FCurrent) {
-        Item->SetPageBreakBefore(true);
+        // A table cell cannot begin a page; there the break only begins a
+        // paragraph.
+        if (TRVRTFSubDataInfo* table = TopTable(); table && FCurrent == &table->Table->CurrentCell()) {
+            Item->SetContinuesParagraph(false);
+            Item->SetLineBreakBefore(false);
+        } else {
+            Item->SetPageBreakBefore(true);
+        }
         FPageBreakData = nullptr;
     }
     if (!FInsertMode && AppendToPreviousText(*Item, Text)) return;

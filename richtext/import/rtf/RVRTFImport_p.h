@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <unordered_map>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -178,6 +179,9 @@ public:
     std::vector<int> FLevelMap;
     std::vector<int> FListMap;
     bool FListsBuilt = false;
+    // The list overrides and levels whose start value was used: a start
+    // override restarts the numbering once, at its first paragraph.
+    std::set<std::pair<int, int>> FOverridesStarted;
     int FListStylesBefore = 0;
     // Styles chosen before, by what was wanted.
     TRVRTFStyleCache FTextStyleCache;

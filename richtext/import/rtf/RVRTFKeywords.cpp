@@ -53,6 +53,7 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Uc("enspace", 0x2002, 32),
     Uc("qmspace", 0x2005, 32),
     Uc("-", 0x00AD, 173),
+    Uc("_", 0x2011, '-'),
     // specials
     Sp("bin", ispecBin),
     Sp("'", ispecHex),
@@ -87,6 +88,8 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Ds("object", idestObject),
     Ds("objdata", idestObjectData),
     Ds("result", idestObjectResult),
+    Ds("upr", idestUnicodePair),
+    Ds("ud", idestUnicodeText),
     // skipped groups
     Ds("nonesttables", idestSkip),
     Ds("author", idestSkip),
@@ -262,6 +265,11 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Pr("deff", 0, ipropDefFont),
     U("chbrdr", 0, ipropCharBorder),
     Pr("ansicpg", 0, ipropAnsiCodePage),
+    // The character sets of the header, for files without \ansicpg.
+    U("ansi", 1252, ipropAnsiCodePage),
+    U("mac", 10000, ipropAnsiCodePage),
+    U("pc", 437, ipropAnsiCodePage),
+    U("pca", 850, ipropAnsiCodePage),
     Pr("u", 0, ipropUnicode),
     Pr("uc", 1, ipropUnicodeSkip),
     Pr("page", 0, ipropPage),

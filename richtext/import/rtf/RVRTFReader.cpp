@@ -81,7 +81,6 @@ void TRVRTFReader::Clear() {
     FObject.reset();
     FOldNumbering.reset();
     FCodePage = DefCodePage;
-    FUnicodeSkip = 1;
     FPendingSkip = 0;
     FDepth = 0;
     FTableLevel = 0;
@@ -390,6 +389,7 @@ TRVRTFErrorCode TRVRTFReader::PopState() {
         OnHeaderFooter(this, hf, false, supported);
     }
     bool footnoteEnds = FState.InFootnote && !FStack.Top().InFootnote;
+    int outerTableLevel = FState.NoteOuterTableLevel;
     FState = FStack.Pop();
     if (ending == rtfd_OldNumbering && FState.Destination != rtfd_OldNumbering && FOldNumbering) {
         TRVRTFParaProperties& para = FState.EditPara();
@@ -400,7 +400,9 @@ TRVRTFErrorCode TRVRTFReader::PopState() {
     if (footnoteEnds) {
         while (FTableLevel > 0 && FireTable(rvf_tbl_TableEnd))
             --FTableLevel;
-        FTableLevel = std::min(FState.Para().EffectiveTableLevel(), RVRTFMaxTableLevel);
+        // The tables open around the note are still open; the next text
+        // closes them when it is outside them.
+        FTableLevel = outerTableLevel;
         if (OnNote) OnNote(this, rtf_ne_End, FNextPosition);
     }
     --FDepth;
@@ -516,20 +518,20 @@ TRVRTFErrorCode TRVRTFReader::UnicodeChar(int Param) {
     switch (FState.Destination) {
     case rtfd_Normal:
         if (!OnNewUnicodeText) return rtf_ec_OK;
-        FPendingSkip = FUnicodeSkip;
+        FPendingSkip = FState.UnicodeSkip;
         return UnicodeUnit(unit);
     case rtfd_NumberingTextAfter:
     case rtfd_NumberingTextBefore:
         if (FOldNumbering && unit >= 0xF000 && unit <= 0xF0FF) {
             int font = FOldNumbering->FontIndex;
             if (font >= 0 && font < FFontList.Count() && SameText(FFontList.Items(font).Name, "Symbol")) {
-                FPendingSkip = FUnicodeSkip;
+                FPendingSkip = FState.UnicodeSkip;
                 return ParseChar(uint8_t(unit & 0xFF));
             }
         }
         break;
     case rtfd_LevelText:
-        FPendingSkip = FUnicodeSkip;
+        FPendingSkip = FState.UnicodeSkip;
         if (!FListTable.empty() && !FListTable.back().Levels.empty()) {
             TRVRTFListLevel97& level = FListTable.back().Levels.back();
             if (level.LevelTextW.empty()) level.LevelTextW = RVCodePageToWide(FCodePage, level.LevelText);
@@ -542,8 +544,8 @@ TRVRTFErrorCode TRVRTFReader::UnicodeChar(int Param) {
     default:
         break;
     }
-    if (FUnicodeSkip <= 0) return rtf_ec_OK;
-    FPendingSkip = FUnicodeSkip;
+    if (FState.UnicodeSkip <= 0) return rtf_ec_OK;
+    FPendingSkip = FState.UnicodeSkip;
     AnsiString bytes = RVWideToCodePage(FCodePage, std::u16string_view(&unit, 1));
     for (char c : bytes)
         if (TRVRTFErrorCode r = ParseChar(uint8_t(c)); r) return r;

@@ -190,7 +190,6 @@ private:
 
     // ---- parse state
     uint32_t FCodePage = 0;
-    int FUnicodeSkip = 1;
     int FPendingSkip = 0;
     AnsiString FPendingText;
     WideString FPendingUnicode;

@@ -112,6 +112,7 @@ TRVRTFErrorCode TRVRTFReader::ChangeDestination(int Index, int Param) {
             para.TableLevel = 0;
         }
         FState.InFootnote = true;
+        FState.NoteOuterTableLevel = FTableLevel;
         FTableLevel = 0;
         break;
     case idestNumberingTextAfter:
@@ -204,6 +205,13 @@ TRVRTFErrorCode TRVRTFReader::ChangeDestination(int Index, int Param) {
     case idestObjectResult:
         st.Destination = FObjectInserted ? rtfd_Skip : rtfd_Normal;
         break;
+    case idestUnicodePair:
+        // Only a reader of Unicode text reads \ud; others keep the 8-bit text.
+        if (st.Destination == rtfd_Normal && OnNewUnicodeText) st.Destination = rtfd_UnicodePairAnsi;
+        break;
+    case idestUnicodeText:
+        st.Destination = st.Destination == rtfd_UnicodePairAnsi ? rtfd_Normal : rtfd_Skip;
+        break;
     default:
         st.Destination = rtfd_Skip;
         break;
@@ -214,8 +222,9 @@ TRVRTFErrorCode TRVRTFReader::ChangeDestination(int Index, int Param) {
 TRVRTFErrorCode TRVRTFReader::DestinationChar(uint8_t Ch) {
     switch (FState.Destination) {
     case rtfd_FontTable:
-        // Text before any \f names no font: a bad font table.
-        if (FFontList.Count() == 0) return rtf_ec_Exception;
+        // Text before any \f names no font: a bad font table. Blanks there
+        // are only indentation.
+        if (FFontList.Count() == 0) return Ch == ' ' || Ch == '\t' ? rtf_ec_OK : rtf_ec_Exception;
         if (Ch != ';') AppendLimited(FFontList.Last().Name, char(Ch));
         break;
     case rtfd_ColorTable:

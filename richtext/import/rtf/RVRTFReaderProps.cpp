@@ -398,7 +398,7 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
     case ipropUnicode:
         return UnicodeChar(Param);
     case ipropUnicodeSkip:
-        FUnicodeSkip = std::max(Param, 0);
+        FState.UnicodeSkip = std::max(Param, 0);
         break;
     case ipropPage:
         if (OnRequiredPageBreak) {

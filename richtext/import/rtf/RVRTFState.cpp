@@ -25,6 +25,8 @@ void TRVRTFReaderState::AppendFieldInstruction(char Ch) {
 
 void TRVRTFReaderState::Reset() {
     DefLanguage = 0;
+    UnicodeSkip = 1;
+    NoteOuterTableLevel = 0;
     FChar.Edit().Reset(0, 0);
     FPara.Edit().Reset();
     FSection.Edit().Reset();
@@ -41,6 +43,7 @@ bool TRVRTFReaderState::SameAs(const TRVRTFReaderState& Other) const {
     return Destination == Other.Destination && InputState == Other.InputState &&
            BorderTarget == Other.BorderTarget && HFType == Other.HFType && InFootnote == Other.InFootnote &&
            FieldResultHandled == Other.FieldResultHandled && DefLanguage == Other.DefLanguage &&
+           UnicodeSkip == Other.UnicodeSkip && NoteOuterTableLevel == Other.NoteOuterTableLevel &&
            FChar.SameAs(Other.FChar) && FPara.SameAs(Other.FPara) && FSection.SameAs(Other.FSection) &&
            FDoc.SameAs(Other.FDoc) && FRow.SameAs(Other.FRow) &&
            FFieldInstruction.SameAs(Other.FFieldInstruction);

@@ -71,6 +71,11 @@ public:
     bool InFootnote = false;
     bool FieldResultHandled = false;
     int32_t DefLanguage = 0;
+    // \uc N: the fallback characters after each \u; a group's own count
+    // ends with it.
+    int32_t UnicodeSkip = 1;
+    // Inside a note: the tables open around it, which it does not close.
+    int32_t NoteOuterTableLevel = 0;
 
     const TRVRTFCharProperties& Char() const { return *FChar; }
     TRVRTFCharProperties& EditChar() { return FChar.Edit(); }

@@ -2,6 +2,7 @@
 // row becomes a paragraph of its cells' content separated by tabs.
 #include "richtext/import/rtf/RVRTFTableBuilder.h"
 
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 
 namespace {
@@ -15,6 +16,21 @@ int FirstTextStyle(const TCustomRVData& Data) {
 }
 
 } // namespace
+
+void UnlistRTFCellNumbering(TCustomRVData& Data) {
+    bool removed = false;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (TCustomRVItemInfo* item = Data.GetItem(i); item && item->StyleNo < 0) {
+            Data.RemoveMarkerFromList(item, true);
+            Data.RemoveSeqFromList(item, true);
+            removed = true;
+        }
+    // A removal recounts only what is named like the item after it; the
+    // rest is counted again here.
+    if (!removed) return;
+    if (TRVMarkerList* markers = Data.GetMarkerList(false)) markers->RecalcAllCounters(Data.GetRVStyle());
+    if (TRVSeqList* sequences = Data.GetSeqList(false)) sequences->RecalcAllCounters();
+}
 
 void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) {
     for (int r = 0; r < Grid.RowCount(); ++r) {
@@ -32,17 +48,22 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
             }
             firstCell = false;
             bool firstOfCell = true;
+            // The paragraph of a dropped marker still goes on a line of its own.
+            bool markerDropped = false;
             for (int i = 0; i < data.ItemCount(); ++i) {
                 TCustomRVItemInfo* live = data.GetItem(i);
                 if (!live) continue;
-                bool startsLine = !live->GetContinuesParagraph();
+                bool startsLine = !live->GetContinuesParagraph() || markerDropped;
                 AnsiString text = data.GetItemText(i);
                 data.RemoveMarkerFromList(live, true);
                 data.RemoveSeqFromList(live, true);
                 if (live->Checkpoint) data.UnlinkCheckpoint(live->Checkpoint.get(), true);
                 std::unique_ptr<TCustomRVItemInfo> item = data.ItemList->ReleaseObject(i);
                 // A marker begins a paragraph; inside a row it would not.
-                if (item->StyleNo == rvsListMarker && (started || i > 0)) continue;
+                if (item->StyleNo == rvsListMarker && (started || i > 0)) {
+                    markerDropped = true;
+                    continue;
+                }
                 if (item->StyleNo >= 0 && text.empty() && !item->Checkpoint) {
                     if (!emptyText) {
                         emptyText = std::move(item);
@@ -54,6 +75,7 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
                                           : startsLine && !firstOfCell ? rtf_ts_NewLine
                                                                        : rtf_ts_ContinuePara;
                 firstOfCell = false;
+                markerDropped = false;
                 if (!started && item->StyleNo != rvsListMarker && item->ParaNo < 0) item->ParaNo = ParaNo;
                 Placer.PlaceItem(std::move(item), text, position);
                 started = true;

@@ -26,6 +26,12 @@ public:
     virtual void PlaceTab(int TextStyleNo, int ParaNo, TRVRTFPosition Position) = 0;
 };
 
+// Takes the markers and sequence items of Data out of the document's
+// numbering, counting the rest again; a table's cells leave it all before
+// any of their items is placed elsewhere, so that no count sees an item
+// twice.
+void UnlistRTFCellNumbering(TCustomRVData& Data);
+
 // Turns a finished table into document items. The table's paragraph
 // style (its alignment) is ParaNo.
 class TRVRTFTableBuilder {

@@ -58,6 +58,8 @@ enum TRVRTFDestination : uint8_t {
     rtfd_ListOverrideTable,
     rtfd_ListOverride,
     rtfd_ListOverrideLevel,
+    // The 8-bit text of \upr, which its \ud replaces.
+    rtfd_UnicodePairAnsi,
 };
 
 // The result of a parse: 0 is success, anything else ended it at once.

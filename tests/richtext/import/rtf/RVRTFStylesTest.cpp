@@ -39,10 +39,12 @@ TEST(RVRTFStylesTest, AddedTextStylesAreSharedByEqualText) {
     EXPECT_EQ(bold.Style, TFontStyles(fsBold));
     EXPECT_EQ(bold.Color, RGB(255, 0, 0));
     EXPECT_EQ(TextStyleOf(d, 3).Size, 1) << "\\fs0 counts as size 1";
-    // Without a font table every text has style 0.
+    // Without a font table the text keeps its formatting, in the sheet's
+    // first font.
     TRVRTFReadResult plain = ReadChecked("{\\rtf1\\b a\\par\\i b}");
-    EXPECT_EQ(plain.Document->GetItemStyle(0), 0);
-    EXPECT_EQ(plain.Document->GetItemStyle(1), 0);
+    EXPECT_EQ(TextStyleOf(*plain.Document, 0).Style, TFontStyles(fsBold));
+    EXPECT_EQ(TextStyleOf(*plain.Document, 1).Style, TFontStyles(fsBold | fsItalic));
+    EXPECT_EQ(TextStyleOf(*plain.Document, 1).FontName, plain.Document->Style->TextStyles()[0]->FontName);
 }
 
 TEST(RVRTFStylesTest, AddedParagraphStylesAreSharedByEqualParagraphs) {
