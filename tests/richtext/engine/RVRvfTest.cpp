@@ -3,6 +3,8 @@
 // that must leave the document as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "RVDocumentDump.h"
 #include "RVReportDocument.h"
 #include "RVWriterTestData.h"
@@ -397,6 +399,93 @@ TEST_F(RVRvfTest, LengthsBeyondTheDataAndDeepNotesAreRefused) {
     }
     EXPECT_FALSE(Load(body, copy));
     EXPECT_EQ(copy.ItemCount(), 0);
+}
+
+// Damaged style blocks: a value no style can have, which the source's
+// checker refuses, reads back as the default and passes it.
+TEST_F(RVRvfTest, StyleBlockValuesOutOfRangeReadAsTheDefault) {
+    struct Case {
+        const char* Name;
+        std::function<void(TRVStyle&)> Damage;
+    };
+    const Case cases[] = {
+        {"underline type 13",
+         [](TRVStyle& S) { S.TextStyles().GetItem(0)->UnderlineType = TRVUnderlineType(13); }},
+        {"script 200",
+         [](TRVStyle& S) { S.TextStyles().GetItem(1)->SubSuperScriptType = TRVSubSuperScriptType(200); }},
+        {"text bidi 3", [](TRVStyle& S) { S.TextStyles().GetItem(0)->BiDiMode = TRVBiDiMode(3); }},
+        {"next text style 9", [](TRVStyle& S) { S.TextStyles().GetItem(0)->NextStyleNo = 9; }},
+        {"base text style -5", [](TRVStyle& S) { S.TextStyles().GetItem(0)->BaseStyleNo = -5; }},
+        {"alignment 4", [](TRVStyle& S) { S.ParaStyles().GetItem(0)->Alignment = TRVAlignment(4); }},
+        {"line spacing type 2",
+         [](TRVStyle& S) { S.ParaStyles().GetItem(0)->LineSpacingType = TRVLineSpacingType(2); }},
+        {"border style 6",
+         [](TRVStyle& S) { S.ParaStyles().GetItem(0)->Border().Style = TRVBorderStyle(6); }},
+        {"tab align 3", [](TRVStyle& S) { S.ParaStyles().GetItem(0)->Tabs().Add()->Align = TRVTabAlign(3); }},
+        {"default text style 3", [](TRVStyle& S) { S.ParaStyles().GetItem(1)->DefStyleNo = 3; }},
+        {"next paragraph style 2", [](TRVStyle& S) { S.ParaStyles().GetItem(1)->NextParaNo = 2; }},
+        {"list type 10",
+         [](TRVStyle& S) { S.ListStyles().GetItem(0)->Levels().GetItem(0)->ListType = TRVListType(10); }},
+        {"marker alignment 3",
+         [](TRVStyle& S) {
+             S.ListStyles().GetItem(0)->Levels().GetItem(0)->MarkerAlignment = TRVMarkerAlignment(3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto damaged = MakeRvfStyle();
+        c.Damage(*damaged);
+        TWriterTestData source(damaged.get());
+        source.Flags |= 0x100;
+        source.AddTextItem("x", 0, 0);
+        ASSERT_NE(CheckRVDataInvariants(source), "");
+        for (bool binary : {false, true}) {
+            source.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveTextStyles | rvfoSaveParaStyles |
+                                 (binary ? rvfoSaveBinary : 0));
+            std::string bytes = SaveRvfString(source);
+            TRVStyle readStyle(nullptr);
+            TWriterTestData copy(&readStyle);
+            copy.SetRVFOptions(source.GetRVFOptions());
+            ASSERT_TRUE(Load(bytes, copy));
+            EXPECT_EQ(CheckRVDataInvariants(copy), "");
+            // Saved as RTF, the styles index no table past its end.
+            TRVMemoryStream rtf;
+            EXPECT_TRUE(copy.SaveRtf(rtf, "", false, 0, clNone, nullptr, true));
+        }
+    }
+}
+
+// Item options and numbers that would leave a document the checker
+// refuses are repaired as the items are read.
+TEST_F(RVRvfTest, ItemsOffTheDocumentsRulesAreRepaired) {
+    struct Case {
+        const char* Name;
+        std::string Stream;
+        int Items;
+    };
+    const Case cases[] = {
+        {"page break on a line break", "-8 1 3\r\n0 1 0 0 0 0\r\na\r\n0 1 0 6 0 0\r\nb\r\n", 2},
+        {"page break inside a paragraph", "-8 1 3\r\n0 1 0 0 0 0\r\na\r\n0 1 -1 3 0 0\r\nb\r\n", 2},
+        {"tab of text style -6", "-8 1 3\r\n-12 0 0 0 0 0 -6\r\n", 1},
+        {"marker alone in its paragraph", "-8 1 3\r\n-11 0 0 0 0 0 0 0 1 0\r\n0 1 0 0 0 0\r\nx\r\n", 3},
+        {"marker inside a paragraph",
+         "-8 1 3\r\n0 1 0 0 0 0\r\na\r\n-11 0 -1 0 0 0 0 0 1 0\r\n0 1 -1 0 0 0\r\nx\r\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWriterTestData copy(Style.get());
+        copy.SetRVFOptions(rvfoConvUnknownStylesToZero);
+        ASSERT_TRUE(Load(c.Stream, copy));
+        EXPECT_EQ(CheckRVDataInvariants(copy), "");
+        EXPECT_EQ(copy.ItemCount(), c.Items);
+    }
+    // Without conversion a tab of no text style is dropped, as one of an
+    // unknown number.
+    TWriterTestData strict(Style.get());
+    strict.SetRVFOptions(0);
+    ASSERT_TRUE(Load("-8 1 3\r\n0 1 0 0 0 0\r\na\r\n-12 0 0 0 0 0 -6\r\n", strict));
+    EXPECT_EQ(strict.ItemCount(), 1);
+    EXPECT_EQ(strict.GetRVFWarnings() & rvfwInvalidStyleIndex, rvfwInvalidStyleIndex);
 }
 
 // ---------------------------------------------------------------- what a save refuses or repairs

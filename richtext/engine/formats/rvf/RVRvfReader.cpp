@@ -211,6 +211,16 @@ void TRVFReader::MapListNo(TCustomRVItemInfo& Item) {
     }
 }
 
+// A paragraph style's default text style that the text styles lack.
+void TRVFReader::DropLostDefStyles(TCustomRVInfos& ParaStyles, int TextCount) {
+    for (int i = 0; TextCount >= 0 && i < ParaStyles.Count(); ++i)
+        if (auto* para = dynamic_cast<TParaInfo*>(ParaStyles.Items(i));
+            para && para->DefStyleNo >= TextCount) {
+            para->DefStyleNo = -1;
+            AddWarning(rvfwInvalidStyleIndex);
+        }
+}
+
 // ---------------------------------------------------------------- lines
 
 bool TRVFReader::ReadLine(std::string_view& Line) {
@@ -413,6 +423,7 @@ bool TRVFReader::ReadStyleBlock(std::string_view Payload) {
     }
     std::unique_ptr<TRVIntegerList>& map = subtype == 1 ? FTextMap : subtype == 2 ? FParaMap : FListMap;
     if (read->Count() == 0 || map) return true;
+    if (subtype == 2) DropLostDefStyles(*read, FTextMap ? FTextMap->Count() : TextStyleCount());
     // The collection as the style sheet will hold it.
     std::unique_ptr<TCustomRVInfos> staged;
     if (FWholeDocument) {
@@ -542,6 +553,13 @@ bool TRVFReader::ReadRecordItem(const AnsiString* Line) {
             return true;
         }
         int textStyle = item->GetAssociatedTextStyleNo();
+        if (textStyle < -1) {
+            // No text style has such a number.
+            AddWarning(rvfwInvalidStyleIndex);
+            if (!(FOptions & rvfoConvUnknownStylesToZero)) return true;
+            textStyle = 0;
+            item->SetAssociatedTextStyleNo(textStyle);
+        }
         if (textStyle >= 0) {
             if (!MapTextStyle(textStyle)) return true;
             item->SetAssociatedTextStyleNo(textStyle);
@@ -566,6 +584,14 @@ bool TRVFReader::ReadRecordItem(const AnsiString* Line) {
         if (!prev || prev->GetBoolValue(iqFullLine) || item->GetBoolValue(iqFullLine))
             item->ItemOptions &= TRVItemOptions(~ioLineBreakBefore);
     }
+    // A marker opens its paragraph; a page break falls only before a paragraph.
+    if (item->StyleNo == rvsListMarker && (item->ItemOptions & (ioContinuesParagraph | ioLineBreakBefore))) {
+        item->ItemOptions &= TRVItemOptions(~(ioContinuesParagraph | ioLineBreakBefore));
+        item->ParaNo = h.ParaNo < 0 ? 0 : h.ParaNo;
+    }
+    if ((item->ItemOptions & ioPageBreakBefore) &&
+        ((item->ItemOptions & (ioContinuesParagraph | ioLineBreakBefore)) || !FData.AllowsPageBreaks()))
+        item->ItemOptions &= TRVItemOptions(~ioPageBreakBefore);
     if (FPendingCheckpoint) item->Checkpoint = std::move(FPendingCheckpoint);
     AnsiString text = item->StyleNo >= 0 && Line ? *Line : h.StyleNo < 0 ? h.Name : AnsiString();
     if (item->StyleNo >= 0) {
@@ -653,14 +679,35 @@ bool TRVFReader::Read(std::string_view Bytes) {
         return false;
     }
     if (FRecordState != 0) return false;
-    // A list marker never ends its paragraph.
-    if (!FItems.empty() && FItems.back().Item->StyleNo == rvsListMarker) {
-        auto empty = CreateItemForStyleNo(0, &FData);
-        empty->SetContinuesParagraph(true);
-        empty->ParaNo = FItems.back().Item->ParaNo;
-        FItems.push_back({AnsiString(), std::move(empty)});
+    // A text style block after the paragraph styles' one.
+    if (FParaStyles && !FParaMap) DropLostDefStyles(*FParaStyles, TextStyleCount());
+    // A list marker is never alone in its paragraph: an empty text follows
+    // one that ends it, here or before the first item read.
+    auto isMarker = [](const TCustomRVItemInfo* Item) { return Item && Item->StyleNo == rvsListMarker; };
+    const TCustomRVItemInfo* before =
+        StartIndex > 0 && StartIndex <= FData.ItemCount() ? FData.GetItem(StartIndex - 1) : nullptr;
+    std::vector<TReadItem> items;
+    items.reserve(FItems.size());
+    const TCustomRVItemInfo* last = before;
+    for (TReadItem& read : FItems) {
+        if (isMarker(last) && !read.Item->GetContinuesParagraph()) items.push_back(EmptyTextAfter(*last));
+        last = read.Item.get();
+        items.push_back(std::move(read));
     }
+    const TCustomRVItemInfo* after =
+        !FWholeDocument && StartIndex < FData.ItemCount() ? FData.GetItem(StartIndex) : nullptr;
+    if (!items.empty() && isMarker(last) && (!after || !after->GetContinuesParagraph()))
+        items.push_back(EmptyTextAfter(*last));
+    FItems = std::move(items);
     return true;
+}
+
+TRVFReader::TReadItem TRVFReader::EmptyTextAfter(const TCustomRVItemInfo& Marker) {
+    auto empty = CreateItemForStyleNo(0, &FData);
+    empty->SetContinuesParagraph(true);
+    empty->ParaNo = Marker.ParaNo;
+    if (IsUnicodeStyle(0)) empty->ItemOptions |= ioUnicodeText;
+    return {AnsiString(), std::move(empty)};
 }
 
 // ---------------------------------------------------------------- commit

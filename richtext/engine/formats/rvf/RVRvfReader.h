@@ -14,6 +14,7 @@ class TStringList;
 class TFontInfos;
 class TParaInfos;
 class TRVListInfos;
+class TCustomRVInfos;
 class TRVDocParameters;
 
 // Nested note bodies and sub-documents deeper than this are refused.
@@ -65,6 +66,7 @@ private:
     bool MapTextStyle(int& StyleNo);
     bool MapParaStyle(int& ParaNo);
     void MapListNo(TCustomRVItemInfo& Item);
+    void DropLostDefStyles(TCustomRVInfos& ParaStyles, int TextCount);
     int TextStyleCount() const;
     int ParaStyleCount() const;
     int ListStyleCount() const;
@@ -96,6 +98,7 @@ private:
         std::unique_ptr<TCustomRVItemInfo> Item;
     };
     std::vector<TReadItem> FItems;
+    TReadItem EmptyTextAfter(const TCustomRVItemInfo& Marker);
     std::unique_ptr<TRVCPInfo> FPendingCheckpoint;
 
     // Style blocks: the style sheet's collections as they will be, and the
