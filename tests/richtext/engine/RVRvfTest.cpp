@@ -8,6 +8,7 @@
 #include "RVDocumentDump.h"
 #include "RVReportDocument.h"
 #include "RVWriterTestData.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
@@ -266,6 +267,146 @@ TEST_F(RVRvfTest, InsertingMergesTheStreamsStylesAndMapsItsNumbers) {
     EXPECT_EQ(Data.GetItemStyle(0), 3);
     EXPECT_EQ(Data.GetItemText(1), "first");
     EXPECT_EQ(CheckRVDataInvariants(Data), "");
+}
+
+// ---------------------------------------------------------------- background
+
+std::unique_ptr<TRVBitmapImage> MakeBackgroundTile() {
+    auto tile = std::make_unique<TRVBitmapImage>(3, 2);
+    tile->Fill(clYellow);
+    tile->SetPixel(2, 1, clBlue);
+    return tile;
+}
+
+TEST_F(RVRvfTest, TheBackgroundRecordComesBackInBothForms) {
+    struct Case {
+        const char* Name;
+        TBackgroundStyle Style;
+        bool Picture;
+        TBackgroundStyle ReadStyle;
+        bool ReadPicture;
+    };
+    const Case cases[] = {
+        {"tiled picture", bsTiled, true, bsTiled, true},
+        {"picture in a corner", bsBottomRight, true, bsBottomRight, true},
+        {"colour alone", bsNoBitmap, false, bsNoBitmap, false},
+        {"picture not shown", bsNoBitmap, true, bsNoBitmap, false},
+        {"style without a picture", bsCentered, false, bsCentered, false},
+    };
+    Data.AddTextItem("x", 0, 0);
+    for (const Case& c : cases)
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (binary ? ", binary" : ", text"));
+            TRVBackground background(true);
+            background.Style = c.Style;
+            if (c.Picture) background.AssignImage(MakeBackgroundTile(), false);
+            Data.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveBack | (binary ? rvfoSaveBinary : 0));
+            TRVMemoryStream stream;
+            ASSERT_TRUE(Data.SaveRvf(stream, false, nullptr, &background, clRed));
+            std::string bytes = Bytes(stream);
+            EXPECT_EQ(bytes.find("-7 "), std::string("-8 1 3\r\n").size()) << bytes;
+
+            TWriterTestData copy(Style.get());
+            copy.SetRVFOptions(RVDefaultRVFOptions | rvfoLoadBack);
+            TRVBackground read(true);
+            read.Style = bsStretched;
+            read.AssignImage(std::make_unique<TRVBitmapImage>(5, 5), false);
+            TColor color = clNone;
+            stream.SetPosition(0);
+            ASSERT_TRUE(copy.LoadRvf(stream, color, nullptr, &read));
+            EXPECT_EQ(color, clRed);
+            EXPECT_EQ(read.Style, c.ReadStyle);
+            ASSERT_NE(read.GetImage(), nullptr);
+            if (c.ReadPicture) {
+                auto* tile = dynamic_cast<TRVBitmapImage*>(read.GetImage());
+                ASSERT_NE(tile, nullptr);
+                EXPECT_EQ(tile->Bits(), MakeBackgroundTile()->Bits());
+            } else {
+                EXPECT_TRUE(read.GetImage()->Empty());
+            }
+            EXPECT_EQ(DumpRVData(copy), DumpRVData(Data));
+        }
+}
+
+TEST_F(RVRvfTest, TheBackgroundIsTakenOnlyWhenAskedAndOnlyFromAWholeStream) {
+    Data.AddTextItem("x", 0, 0);
+    TRVBackground background(true);
+    background.Style = bsTiled;
+    background.AssignImage(MakeBackgroundTile(), false);
+    Data.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveBack);
+    TRVMemoryStream stream;
+    ASSERT_TRUE(Data.SaveRvf(stream, false, nullptr, &background, clRed));
+    std::string whole = Bytes(stream);
+    // Neither a selection nor a document without the option writes it.
+    Data.StartNo = Data.EndNo = 0, Data.EndOffs = 1;
+    TRVMemoryStream selection;
+    ASSERT_TRUE(Data.SaveRvf(selection, true, nullptr, &background, clRed));
+    EXPECT_EQ(Bytes(selection).find("-7 "), std::string::npos);
+    Data.SetRVFOptions(RVDefaultRVFOptions);
+    EXPECT_EQ(SaveRvfString(Data).find("-7 "), std::string::npos);
+
+    struct Case {
+        const char* Name;
+        std::string Stream;
+        TRVFOptions Options;
+        bool Read;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"without the option", whole, RVDefaultRVFOptions, true, false},
+        {"taken", whole, RVDefaultRVFOptions | rvfoLoadBack, true, true},
+        {"damaged stream", whole + "0 2 0 0 0 0\r\nx\r\n", RVDefaultRVFOptions | rvfoLoadBack, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWriterTestData copy(Style.get());
+        copy.SetRVFOptions(c.Options);
+        TRVBackground read(true);
+        TColor color = clNone;
+        TRVMemoryStream in;
+        in.WriteBuffer(c.Stream.data(), int64_t(c.Stream.size()));
+        in.SetPosition(0);
+        EXPECT_EQ(copy.LoadRvf(in, color, nullptr, &read), c.Read);
+        EXPECT_EQ(color, c.Taken ? clRed : clNone);
+        EXPECT_EQ(read.Style, c.Taken ? bsTiled : bsNoBitmap);
+        EXPECT_EQ(read.GetImage()->Empty(), !c.Taken);
+    }
+    // Pasted, the stream's background is not the document's.
+    TWriterTestData target(Style.get());
+    target.SetRVFOptions(RVDefaultRVFOptions | rvfoLoadBack);
+    target.AddTextItem("kept", 0, 0);
+    TRVBackground untouched(true);
+    TRVMemoryStream in;
+    in.WriteBuffer(whole.data(), int64_t(whole.size()));
+    in.SetPosition(0);
+    int index = 1;
+    TColor color = clNone;
+    ASSERT_TRUE(target.InsertRvfAt(in, index, false, nullptr, &untouched, color));
+    EXPECT_EQ(color, clNone);
+    EXPECT_TRUE(untouched.GetImage()->Empty());
+}
+
+TEST_F(RVRvfTest, ADamagedBackgroundPictureIsDroppedAndTheDocumentRead) {
+    TWriterTestData copy(Style.get());
+    copy.SetRVFOptions(RVDefaultRVFOptions | rvfoLoadBack);
+    TRVBackground read(true);
+    TColor color = clNone;
+    std::string stream = "-8 1 3\r\n-7 2 0 0 0 0 2 255\r\nTBitmap\r\n424D00\r\n0 1 0 0 0 0\r\nx\r\n";
+    TRVMemoryStream in;
+    in.WriteBuffer(stream.data(), int64_t(stream.size()));
+    in.SetPosition(0);
+    ASSERT_TRUE(copy.LoadRvf(in, color, nullptr, &read));
+    EXPECT_EQ(copy.ItemCount(), 1);
+    EXPECT_EQ(color, TColor(255));
+    EXPECT_EQ(read.Style, bsTiled);
+    EXPECT_TRUE(read.GetImage()->Empty());
+    EXPECT_EQ(copy.GetRVFWarnings() & rvfwDamagedPicture, rvfwDamagedPicture);
+    // Bad hexadecimal is a damaged stream.
+    std::string badHex = "-8 1 3\r\n-7 2 0 0 0 0 2 255\r\nTBitmap\r\n4G\r\n";
+    TRVMemoryStream bad;
+    bad.WriteBuffer(badHex.data(), int64_t(badHex.size()));
+    bad.SetPosition(0);
+    EXPECT_FALSE(copy.LoadRvf(bad, color, nullptr, &read));
 }
 
 // ---------------------------------------------------------------- reading

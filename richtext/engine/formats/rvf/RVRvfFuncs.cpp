@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/style/RVStyle.h"
 
 namespace {
@@ -81,6 +82,19 @@ void EndRvfBinaryLine(TStream& Stream, int64_t Start) {
     Stream.SetPosition(Start);
     WriteRvfString(Stream, size);
     Stream.SetPosition(end);
+}
+
+void WriteRvfGraphicLine(TStream& Stream, const TRVGraphic& Graphic, bool Binary) {
+    if (Binary) {
+        int64_t start = BeginRvfBinaryLine(Stream);
+        Graphic.SaveToStream(Stream);
+        EndRvfBinaryLine(Stream, start);
+    } else {
+        TRVMemoryStream memory;
+        Graphic.SaveToStream(memory);
+        WriteRvfLine(Stream, StringToHex(std::string_view(reinterpret_cast<const char*>(memory.Memory()),
+                                                          std::size_t(memory.Size()))));
+    }
 }
 
 AnsiString StringToHex(std::string_view S) {

@@ -22,6 +22,10 @@ void WriteRvfBinaryLine(TStream& Stream, std::string_view Bytes);
 int64_t BeginRvfBinaryLine(TStream& Stream);
 void EndRvfBinaryLine(TStream& Stream, int64_t Start);
 
+// A picture's data as the line of its record: hexadecimal, or straight
+// into the stream as a binary line.
+void WriteRvfGraphicLine(TStream& Stream, const TRVGraphic& Graphic, bool Binary);
+
 // Two upper-case digits a byte, the high nibble first.
 AnsiString StringToHex(std::string_view S);
 // The reverse, either case; false (S unchanged) for an odd length or a

@@ -41,21 +41,6 @@ bool IsBlank(std::string_view Rest) {
     return Rest.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// A picture's data as the line of its record: hexadecimal, or straight
-// into the stream as a binary line.
-void WriteGraphicLine(TStream& Stream, const TRVGraphic& Graphic, bool Binary) {
-    if (Binary) {
-        int64_t start = BeginRvfBinaryLine(Stream);
-        Graphic.SaveToStream(Stream);
-        EndRvfBinaryLine(Stream, start);
-    } else {
-        TRVMemoryStream memory;
-        Graphic.SaveToStream(memory);
-        WriteRvfLine(Stream, StringToHex(std::string_view(reinterpret_cast<const char*>(memory.Memory()),
-                                                          std::size_t(memory.Size()))));
-    }
-}
-
 // The bytes of a payload line: the line itself in the binary form, else
 // decoded into Decoded. False for bad hexadecimal. A picture's megabytes are
 // not copied once more on their way in.
@@ -238,7 +223,7 @@ void TRVGraphicItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int, in
     WriteRvfLine(Stream, Name);
     if (body) WriteRvfLine(Stream, Image->GraphicClassName());
     SaveRVFExtraProperties(Stream);
-    if (body) WriteGraphicLine(Stream, *Image, binary);
+    if (body) WriteRvfGraphicLine(Stream, *Image, binary);
 }
 
 bool TRVGraphicItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, int SaveType, int LineNo,

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StringLists.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
 #include "richtext/engine/items/RVControlItem.h"
@@ -385,7 +386,14 @@ bool TRVFReader::ParseHeader(std::string_view Line) {
         int color = 0;
         if (!fields.Int(h.BackStyle) || !fields.Int(color)) return false;
         h.BackColor = TColor(color);
-        if ((FOptions & rvfoLoadBack) && FWholeDocument) FColor = h.BackColor;
+        if ((FOptions & rvfoLoadBack) && FWholeDocument && !FParent) {
+            FColor = h.BackColor;
+            // An unknown placement shows the colour alone.
+            FBackStyle = h.BackStyle >= bsNoBitmap && h.BackStyle <= bsBottomRight
+                             ? TBackgroundStyle(h.BackStyle)
+                             : bsNoBitmap;
+            FBackImage.reset();
+        }
     } else if (h.StyleNo == rvsCheckpoint) {
         int value = 0;
         if (!fields.AtEnd()) {
@@ -504,10 +512,13 @@ bool TRVFReader::ReadDataLine(const AnsiString& Line) {
     if (h.StyleNo == rvsDocProperty) return ReadDocBlockLine(Line);
     if (h.StyleNo == rvsBack) {
         if (h.LinesRead == 0) {
+            FBackClass = Line;
             if (h.SaveType == 2) FLineMode = 1;
         } else if (h.LinesRead == 1) {
-            AnsiString bytes;
-            if (h.SaveType != 2 && !HexToString(Line, bytes)) return false;
+            AnsiString decoded;
+            if (h.SaveType != 2 && !HexToString(Line, decoded)) return false;
+            std::string_view bytes = h.SaveType == 2 ? std::string_view(Line) : std::string_view(decoded);
+            if (FBackStyle && Background) ReadBackgroundPicture(bytes);
             FRecordState = 2;
         }
         return true;
@@ -532,6 +543,23 @@ bool TRVFReader::ReadDataLine(const AnsiString& Line) {
         return true;
     }
     return ReadRecordItem(&Line);
+}
+
+// The picture takes the class its record names; a picture of a class
+// unknown here or damaged data is dropped, and the rest is read.
+void TRVFReader::ReadBackgroundPicture(std::string_view Bytes) {
+    std::unique_ptr<TRVGraphic> image = RVCreateGraphic(FBackClass);
+    if (!image) {
+        AddWarning(rvfwUnknownPictureClass);
+        return;
+    }
+    try {
+        image->LoadFromBytes(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size());
+    } catch (const Exception&) {
+        AddWarning(rvfwDamagedPicture);
+        return;
+    }
+    FBackImage = std::move(image);
 }
 
 // Step by step as an item of the record enters the read items.
@@ -768,14 +796,23 @@ void TRVFReader::Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color) {
         if (FDocParameters) FData.GetDocParameters(true)->Assign(FDocParameters.get());
         if (FLayout && Layout) Layout->CopyFrom(*FLayout);
         if (FColor) Color = *FColor;
+        if (FBackStyle && Background) {
+            Background->Style = TBackgroundStyle(*FBackStyle);
+            Background->ImageCopy.reset();
+            if (FBackImage)
+                Background->Image = std::move(FBackImage);
+            else if (Background->Image)
+                Background->Image = std::make_unique<TRVBitmapImage>();
+        }
     }
 }
 
 // ---------------------------------------------------------------- entry point
 
 bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool WholeDocument,
-               TRVLayoutInfo* Layout, TColor& Color) {
+               TRVLayoutInfo* Layout, TColor& Color, TRVBackground* Background) {
     TRVFReader reader(Data, WholeDocument, 0, nullptr);
+    reader.Background = Background;
     Index = std::clamp(Index, 0, Data.ItemCount());
     reader.StartIndex = WholeDocument ? 0 : Index;
     bool ok = reader.Read(Bytes);
