@@ -268,6 +268,8 @@ public:
     // nil when the owner has none.
     virtual TComponent* DoRVFImageListNeeded(int ImageListTag);
     virtual std::unique_ptr<TComponent> DoRVFControlNeeded(const AnsiString& Name, const TRVTag& Tag);
+    // Reading RVF: a picture stored by its name only (or its file name).
+    virtual std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const AnsiString& Name, const TRVTag& Tag);
     // For a control item: the outer root's DoControlAction with its control.
     virtual void NotifyControlAction(TCustomRVData* RVData, TRVControlAction Action, TCustomRVItemInfo* Item,
                                      int ItemNo);

@@ -155,3 +155,9 @@ extern std::function<std::unique_ptr<TRVGraphic>(const AnsiString& ClassName)> R
 // Called after a picture was imported; the default does nothing.
 extern std::function<void(TRVGraphic& Graphic)> RVAfterImportGraphicHook;
 std::unique_ptr<TRVGraphic> RVCreateGraphic(const AnsiString& ClassName);
+
+// ---- the picture shown for one that cannot be shown
+class TRVStyle;
+// A copy of Style's InvalidPicture, or of the built-in one without a style
+// sheet.
+std::unique_ptr<TRVGraphic> RVInvalidPictureCopy(TRVStyle* Style);

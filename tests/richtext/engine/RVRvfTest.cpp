@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "RVDocumentDump.h"
 #include "RVReportDocument.h"
@@ -407,6 +409,113 @@ TEST_F(RVRvfTest, ADamagedBackgroundPictureIsDroppedAndTheDocumentRead) {
     bad.WriteBuffer(badHex.data(), int64_t(badHex.size()));
     bad.SetPosition(0);
     EXPECT_FALSE(copy.LoadRvf(bad, color, nullptr, &read));
+}
+
+// ---------------------------------------------------------------- pictures
+
+// Pictures stored by name come from here; the names asked are kept.
+class TPictureByNameData : public TWriterTestData {
+public:
+    using TWriterTestData::TWriterTestData;
+    std::map<AnsiString, int> Widths;
+    std::vector<AnsiString> Asked;
+    std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const AnsiString& Name, const TRVTag&) override {
+        Asked.push_back(Name);
+        auto it = Widths.find(Name);
+        return it == Widths.end() ? nullptr : std::make_unique<TRVBitmapImage>(it->second, 1);
+    }
+};
+
+TEST_F(RVRvfTest, APictureStoredByNameIsAskedForByNameThenByFileName) {
+    struct Case {
+        const char* Name;
+        std::map<AnsiString, int> Known;
+        std::vector<AnsiString> Asked;
+        int Width; // 0: the item is dropped
+    };
+    const Case cases[] = {
+        {"by name", {{"logo", 4}}, {"logo"}, 4},
+        {"by file name", {{"c.bmp", 6}}, {"logo", "c.bmp"}, 6},
+        {"unknown", {}, {"logo", "c.bmp"}, 0},
+    };
+    Data.AddTextItem("a", 0, 0);
+    auto picture =
+        std::make_unique<TRVGraphicItemInfo>(&Data, std::make_unique<TRVBitmapImage>(2, 2), vaMiddle);
+    picture->ParaNo = -1;
+    picture->ImageFileName = "c.bmp";
+    Data.AddItem("logo", std::move(picture));
+    Data.SetRVFOptions(RVDefaultRVFOptions & ~rvfoSavePicturesBody);
+    std::string bytes = SaveRvfString(Data);
+    EXPECT_EQ(bytes.find("TBitmap"), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPictureByNameData copy(Style.get());
+        copy.Widths = c.Known;
+        ASSERT_TRUE(Load(bytes, copy));
+        EXPECT_EQ(copy.Asked, c.Asked);
+        EXPECT_EQ(CheckRVDataInvariants(copy), "");
+        if (c.Width == 0) {
+            EXPECT_EQ(copy.ItemCount(), 1);
+            continue;
+        }
+        ASSERT_EQ(copy.ItemCount(), 2);
+        auto& read = dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(1));
+        EXPECT_EQ(read.Image->Width(), c.Width);
+        EXPECT_EQ(read.ImageFileName, "c.bmp");
+    }
+}
+
+TEST(RVInvalidPictureTest, TheStyleSheetsPictureIsBuiltInUntilSetAndCopied) {
+    TRVStyle style(nullptr);
+    ASSERT_NE(style.GetInvalidPicture(), nullptr);
+    EXPECT_EQ(style.GetInvalidPicture()->Width(), 32);
+    TRVBitmapImage own(5, 3);
+    style.SetInvalidPicture(&own);
+    EXPECT_NE(style.GetInvalidPicture(), &own);
+    EXPECT_EQ(style.GetInvalidPicture()->Width(), 5);
+    style.SetInvalidPicture(nullptr);
+    EXPECT_EQ(style.GetInvalidPicture()->Width(), 32);
+}
+
+// A picture whose data cannot be written.
+class TUnsavablePicture : public TRVBitmapImage {
+public:
+    TUnsavablePicture() : TRVBitmapImage(9, 9) {}
+    void SaveToStream(TStream& Stream) const override {
+        Stream.WriteBuffer("BM", 2);
+        throw EInvalidGraphic("cannot save");
+    }
+};
+
+TEST_F(RVRvfTest, APictureThatCannotBeReadOrWrittenBecomesTheInvalidPicture) {
+    TRVBitmapImage invalid(5, 3);
+    invalid.Fill(clRed);
+    Style->SetInvalidPicture(&invalid);
+    Data.AddTextItem("a", 0, 0);
+    auto picture =
+        std::make_unique<TRVGraphicItemInfo>(&Data, std::make_unique<TUnsavablePicture>(), vaMiddle);
+    picture->ParaNo = -1;
+    picture->Alt = "chart";
+    Data.AddItem("pic", std::move(picture));
+    Data.AddTextItem("b", 0, -1);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        Data.SetRVFOptions(RVDefaultRVFOptions | (binary ? rvfoSaveBinary : 0));
+        std::string bytes = SaveRvfString(Data);
+        TWriterTestData copy(Style.get());
+        ASSERT_TRUE(Load(bytes, copy)) << bytes;
+        ASSERT_EQ(copy.ItemCount(), 3);
+        auto& read = dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(1));
+        EXPECT_EQ(read.Image->Width(), 5);
+        EXPECT_EQ(read.Alt, "chart");
+        EXPECT_EQ(copy.GetItemText(2), "b");
+    }
+    // Data that does not read as its class.
+    TWriterTestData copy(Style.get());
+    ASSERT_TRUE(Load("-8 1 3\r\n-3 3 0 0 0 0 0\r\npic\r\nTBitmap\r\n424D0000\r\n", copy));
+    ASSERT_EQ(copy.ItemCount(), 1);
+    EXPECT_EQ(dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(0)).Image->Width(), 5);
+    EXPECT_EQ(copy.GetRVFWarnings() & rvfwDamagedPicture, rvfwDamagedPicture);
 }
 
 // ---------------------------------------------------------------- reading

@@ -97,6 +97,26 @@ void WriteRvfGraphicLine(TStream& Stream, const TRVGraphic& Graphic, bool Binary
     }
 }
 
+void WriteRvfPicture(TStream& Stream, const TRVGraphic& Graphic,
+                     const std::function<std::unique_ptr<TRVGraphic>()>& Substitute, bool Binary,
+                     const std::function<void()>& Between) {
+    auto write = [&](const TRVGraphic& G) {
+        WriteRvfLine(Stream, G.GraphicClassName());
+        if (Between) Between();
+        WriteRvfGraphicLine(Stream, G, Binary);
+    };
+    int64_t start = Stream.Position();
+    try {
+        write(Graphic);
+        return;
+    } catch (const Exception&) {
+    }
+    bool atEnd = Stream.Position() >= Stream.Size();
+    Stream.SetPosition(start);
+    if (atEnd) Stream.SetSize(start);
+    write(*Substitute());
+}
+
 AnsiString StringToHex(std::string_view S) {
     AnsiString hex(S.size() * 2, '0');
     char* out = hex.data();

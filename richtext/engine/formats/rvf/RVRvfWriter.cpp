@@ -126,8 +126,9 @@ void TRvfDocWriter::WriteBackground(const TRVBackground& Background, TColor Colo
     }
     WriteRvfLine(Stream, Format("%d %d %d %d %d %d %d %d",
                                 {rvsBack, 2, 0, 0, Binary() ? 2 : 0, 0, int(Background.Style), int(Color)}));
-    WriteRvfLine(Stream, image->GraphicClassName());
-    WriteRvfGraphicLine(Stream, *image, Binary());
+    TRVStyle* style = Data.GetRVStyle();
+    WriteRvfPicture(
+        Stream, *image, [&] { return RVInvalidPictureCopy(style); }, Binary(), nullptr);
 }
 
 void TRvfDocWriter::WriteBlocks(TRVFSaveScope Scope, TRVLayoutInfo* Layout, TRVBackground* Background,
