@@ -25,6 +25,7 @@ void PutLE32(uint8_t* P, uint32_t V) {
 std::unique_ptr<TRVGraphic> DefaultCreateGraphic(const AnsiString& ClassName) {
     if (ClassName == "TBitmap") return std::make_unique<TRVBitmapImage>();
     if (ClassName == "TJPEGImage") return std::make_unique<TRVJpegImage>();
+    if (ClassName == "TIcon") return std::make_unique<TRVIconImage>();
     return nullptr;
 }
 
