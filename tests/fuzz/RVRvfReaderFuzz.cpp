@@ -1,13 +1,15 @@
 // Fuzz target of the rich-text engine's native-format reader: whatever the
 // bytes, a reading either fails and leaves the document as it was, or gives
 // a document that its checker finds sound and that writes itself in both
-// forms, each of which reads again into as many items. Tables are read
-// too, and every table read passes the table checker; bullets and hotspots
-// find image lists of four images by the tags 0 to 3.
+// forms, each of which reads again into as many items and the same
+// background. Tables are read too, and every table read passes the table
+// checker; bullets and hotspots find image lists of four images by the
+// tags 0 to 3.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "richtext/editor/tables/RVTableCheck.h"
@@ -16,6 +18,11 @@
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/style/RVStyle.h"
+
+// In RVRvfFuzzBackground.cpp.
+std::shared_ptr<TRVBackground> NewFuzzBackground();
+bool FuzzBackgroundIsNew(const TRVBackground& Background);
+bool FuzzBackgroundsDiffer(const TRVBackground& Written, const TRVBackground& Read);
 
 namespace {
 
@@ -73,24 +80,27 @@ void CheckSound(const TCustomRVData& Data) {
     CheckTables(Data);
 }
 
-void CheckWritesAndReadsAgain(TFuzzData& Data) {
+void CheckWritesAndReadsAgain(TFuzzData& Data, TRVBackground& Background) {
     for (bool binary : {false, true}) {
         Data.SetRVFOptions(TRVFOptions(RVDefaultRVFOptions | rvfoSaveTextStyles | rvfoSaveParaStyles |
-                                       rvfoConvUnknownStylesToZero) &
+                                       rvfoSaveBack | rvfoLoadBack | rvfoConvUnknownStylesToZero) &
                            TRVFOptions(binary ? 0xFFFF : ~rvfoSaveBinary));
         TRVMemoryStream stream;
         // A document read may hold what a save refuses (a text with a
         // line end), which a save reports.
-        if (!Data.SaveRvf(stream, false, nullptr, clNone)) continue;
+        if (!Data.SaveRvf(stream, false, nullptr, &Background, clNone)) continue;
         TRVStyle style(nullptr);
         TFuzzData copy(&style);
         copy.SetRVFOptions(Data.GetRVFOptions());
         int index = 0;
         TColor color = clNone;
         std::string_view bytes(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
-        if (!RVReadRvf(bytes, copy, index, true, nullptr, color)) Broken("own RVF not read");
+        std::shared_ptr<TRVBackground> background = NewFuzzBackground();
+        if (!RVReadRvf(bytes, copy, index, true, nullptr, color, background.get()))
+            Broken("own RVF not read");
         CheckSound(copy);
         if (copy.ItemCount() != Data.ItemCount()) Broken("own RVF read into another item count");
+        if (FuzzBackgroundsDiffer(Background, *background)) Broken("own background read back otherwise");
     }
 }
 
@@ -110,10 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TRVLayoutInfo layout;
         TColor color = clNone;
         int index = 0;
-        bool read = RVReadRvf(bytes, document, index, true, &layout, color);
+        std::shared_ptr<TRVBackground> background = NewFuzzBackground();
+        bool read = RVReadRvf(bytes, document, index, true, &layout, color, background.get());
         CheckSound(document);
         if (!read && document.ItemCount() != 0) Broken("a failed load left items");
-        if (read) CheckWritesAndReadsAgain(document);
+        if (!read && !FuzzBackgroundIsNew(*background)) Broken("a failed load changed the background");
+        if (read) CheckWritesAndReadsAgain(document, *background);
     }
     {
         // As an editor pastes it between two paragraphs.

@@ -268,6 +268,8 @@ public:
     // nil when the owner has none.
     virtual TComponent* DoRVFImageListNeeded(int ImageListTag);
     virtual std::unique_ptr<TComponent> DoRVFControlNeeded(const AnsiString& Name, const TRVTag& Tag);
+    // Reading RVF: a picture stored by its name only (or its file name).
+    virtual std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const AnsiString& Name, const TRVTag& Tag);
     // For a control item: the outer root's DoControlAction with its control.
     virtual void NotifyControlAction(TCustomRVData* RVData, TRVControlAction Action, TCustomRVItemInfo* Item,
                                      int ItemNo);
@@ -475,18 +477,41 @@ public:
 
     // ---- RVF. The writer: false when anything failed (what was written
     // stays); an empty document writes nothing.
-    bool SaveRvfEx(TStream& Stream, TRVFSaveScope Scope, TRVLayoutInfo* Layout, TColor Color);
-    bool SaveRvf(TStream& Stream, bool SelectionOnly, TRVLayoutInfo* Layout, TColor Color);
+    // With rvfoSaveBack and a Background, the background record of it and
+    // Color leads a document (not a selection).
+    bool SaveRvfEx(TStream& Stream, TRVFSaveScope Scope, TRVLayoutInfo* Layout, TRVBackground* Background,
+                   TColor Color);
+    bool SaveRvfEx(TStream& Stream, TRVFSaveScope Scope, TRVLayoutInfo* Layout, TColor Color) {
+        return SaveRvfEx(Stream, Scope, Layout, nullptr, Color);
+    }
+    bool SaveRvf(TStream& Stream, bool SelectionOnly, TRVLayoutInfo* Layout, TRVBackground* Background,
+                 TColor Color);
+    bool SaveRvf(TStream& Stream, bool SelectionOnly, TRVLayoutInfo* Layout, TColor Color) {
+        return SaveRvf(Stream, SelectionOnly, Layout, nullptr, Color);
+    }
     // Written beside the file and renamed over it.
-    bool SaveRvfFile(const AnsiString& FileName, bool SelectionOnly, TRVLayoutInfo* Layout, TColor Color);
+    bool SaveRvfFile(const AnsiString& FileName, bool SelectionOnly, TRVLayoutInfo* Layout,
+                     TRVBackground* Background, TColor Color);
+    bool SaveRvfFile(const AnsiString& FileName, bool SelectionOnly, TRVLayoutInfo* Layout, TColor Color) {
+        return SaveRvfFile(FileName, SelectionOnly, Layout, nullptr, Color);
+    }
     // A sub-document block: its length, then an RVF stream of the document
     // without layout or background.
     void SaveRvfBlock(TStream& Stream);
     // The reader (formats/rvf/RVRvfReader.h holds its entry point): the
     // stream from its position to its end. A damaged stream changes nothing.
-    bool LoadRvf(TStream& Stream, TColor& Color, TRVLayoutInfo* Layout);
+    // With rvfoLoadBack a whole document's background record gives Color
+    // and, when one is given, Background's style and picture.
+    bool LoadRvf(TStream& Stream, TColor& Color, TRVLayoutInfo* Layout, TRVBackground* Background);
+    bool LoadRvf(TStream& Stream, TColor& Color, TRVLayoutInfo* Layout) {
+        return LoadRvf(Stream, Color, Layout, nullptr);
+    }
     // Index: where the first item goes; on return, where it went.
-    bool InsertRvfAt(TStream& Stream, int& Index, bool WholeDocument, TRVLayoutInfo* Layout, TColor& Color);
+    bool InsertRvfAt(TStream& Stream, int& Index, bool WholeDocument, TRVLayoutInfo* Layout,
+                     TRVBackground* Background, TColor& Color);
+    bool InsertRvfAt(TStream& Stream, int& Index, bool WholeDocument, TRVLayoutInfo* Layout, TColor& Color) {
+        return InsertRvfAt(Stream, Index, WholeDocument, Layout, nullptr, Color);
+    }
     void LoadRvfSubDocument(TStream& Stream);
     void ApplyLayoutContinuation(const TRVLayoutInfo& Layout);
 

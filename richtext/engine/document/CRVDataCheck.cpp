@@ -214,6 +214,49 @@ void CheckNumbering(TCustomRVData& Data, TFaults& Faults) {
     }
 }
 
+// Enumerations of the styles index tables when drawn and written, and
+// style numbers index the collections.
+void CheckStyles(const TRVStyle& Style, TFaults& Faults) {
+    auto& texts = const_cast<TRVStyle&>(Style).TextStyles();
+    auto& paras = const_cast<TRVStyle&>(Style).ParaStyles();
+    auto& lists = const_cast<TRVStyle&>(Style).ListStyles();
+    auto ranged = [&](const char* Kind, int No, const char* Name, int Value, int High) {
+        if (Value < 0 || Value > High) Faults.Add(Format("%s style %d has %s %d", {Kind, No, Name, Value}));
+    };
+    auto refers = [&](const char* Kind, int No, const char* Name, int Value, int Count) {
+        if (Value < -1 || Value >= Count)
+            Faults.Add(Format("%s style %d has %s %d out of range", {Kind, No, Name, Value}));
+    };
+    for (int i = 0; i < texts.Count() && !Faults.Full(); ++i) {
+        const TFontInfo& t = *texts.GetItem(i);
+        ranged("text", i, "BiDiMode", t.BiDiMode, rvbdRightToLeft);
+        ranged("text", i, "SubSuperScriptType", t.SubSuperScriptType, rvsssSuperScript);
+        ranged("text", i, "UnderlineType", t.UnderlineType, rvutThickDashDotDotted);
+        refers("text", i, "NextStyleNo", t.NextStyleNo, texts.Count());
+        refers("text", i, "BaseStyleNo", t.BaseStyleNo, texts.Count());
+    }
+    for (int i = 0; i < paras.Count() && !Faults.Full(); ++i) {
+        TParaInfo& p = *paras.GetItem(i);
+        ranged("paragraph", i, "Alignment", p.Alignment, rvaJustify);
+        ranged("paragraph", i, "LineSpacingType", p.LineSpacingType, rvlsSpaceBetween);
+        ranged("paragraph", i, "BiDiMode", p.BiDiMode, rvbdRightToLeft);
+        ranged("paragraph", i, "border Style", p.Border().Style, rvbThickOutside);
+        for (int k = 0; k < p.Tabs().Count(); ++k)
+            ranged("paragraph", i, "tab Align", p.Tabs().GetItem(k)->Align, rvtaCenter);
+        refers("paragraph", i, "NextParaNo", p.NextParaNo, paras.Count());
+        refers("paragraph", i, "DefStyleNo", p.DefStyleNo, texts.Count());
+        refers("paragraph", i, "BaseStyleNo", p.BaseStyleNo, paras.Count());
+    }
+    for (int i = 0; i < lists.Count() && !Faults.Full(); ++i) {
+        TRVListInfo& l = *lists.GetItem(i);
+        for (int k = 0; k < l.Levels().Count(); ++k) {
+            ranged("list", i, "ListType", l.Levels().GetItem(k)->ListType, rvlstUnicodeBullet);
+            ranged("list", i, "MarkerAlignment", l.Levels().GetItem(k)->MarkerAlignment, rvmaCenter);
+        }
+        refers("list", i, "BaseStyleNo", l.BaseStyleNo, lists.Count());
+    }
+}
+
 void CheckTree(const TCustomRVData& Data, TFaults& Faults);
 
 // Note bodies belong to their note and to the note's document; they keep
@@ -257,6 +300,8 @@ void CheckTree(const TCustomRVData& Data, TFaults& Faults) {
 
 AnsiString CheckRVDataInvariants(const TCustomRVData& Data) {
     TFaults faults;
+    if (const TRVStyle* style = Data.GetRVStyle(); style && Data.GetOuterRootData() == &Data)
+        CheckStyles(*style, faults);
     CheckTree(Data, faults);
     return faults.Text();
 }

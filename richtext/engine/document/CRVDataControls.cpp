@@ -14,6 +14,11 @@ std::unique_ptr<TComponent> TCustomRVData::DoRVFControlNeeded(const AnsiString& 
     return root != this ? root->DoRVFControlNeeded(Name, Tag) : nullptr;
 }
 
+std::unique_ptr<TRVGraphic> TCustomRVData::DoRVFPictureNeeded(const AnsiString& Name, const TRVTag& Tag) {
+    TCustomRVData* root = GetRootData();
+    return root != this ? root->DoRVFPictureNeeded(Name, Tag) : nullptr;
+}
+
 void TCustomRVData::NotifyControlAction(TCustomRVData* RVData, TRVControlAction Action,
                                         TCustomRVItemInfo* Item, int ItemNo) {
     if (auto* control = dynamic_cast<TRVControlItemInfo*>(Item))

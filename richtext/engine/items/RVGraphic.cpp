@@ -1,7 +1,9 @@
 // The graphic base, 24-bit bitmaps with their BMP writer and canvas
-// conversions, JPEG pictures, and the factory that makes pictures by class
-// name.
+// conversions, JPEG pictures, the factory that makes pictures by class
+// name, and the style sheet's picture for pictures that cannot be shown.
 #include "richtext/engine/items/RVGraphic.h"
+
+#include "richtext/engine/style/RVStyle.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +25,7 @@ void PutLE32(uint8_t* P, uint32_t V) {
 std::unique_ptr<TRVGraphic> DefaultCreateGraphic(const AnsiString& ClassName) {
     if (ClassName == "TBitmap") return std::make_unique<TRVBitmapImage>();
     if (ClassName == "TJPEGImage") return std::make_unique<TRVJpegImage>();
+    if (ClassName == "TIcon") return std::make_unique<TRVIconImage>();
     return nullptr;
 }
 
@@ -282,4 +285,39 @@ std::unique_ptr<TRVGraphic> RVLoadGraphicFile(const AnsiString& FileName) {
         // Malformed, or more than the memory holds.
         return nullptr;
     }
+}
+
+// ---------------------------------------------------------------- the invalid picture
+
+namespace {
+
+// 32 x 32: a grey frame with a red cross on white.
+std::unique_ptr<TRVBitmapImage> MakeBuiltInInvalidPicture() {
+    constexpr int Size = 32;
+    auto image = std::make_unique<TRVBitmapImage>(Size, Size);
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) {
+            bool frame = x == 0 || y == 0 || x == Size - 1 || y == Size - 1;
+            bool cross = x == y || x == Size - 1 - y;
+            image->SetPixel(x, y, frame ? RGB(128, 128, 128) : cross ? RGB(220, 0, 0) : clWhite);
+        }
+    return image;
+}
+
+} // namespace
+
+TRVGraphic* TRVStyle::GetInvalidPicture() {
+    if (!FInvalidPicture) FInvalidPicture = MakeBuiltInInvalidPicture();
+    return FInvalidPicture.get();
+}
+
+void TRVStyle::SetInvalidPicture(const TRVGraphic* Value) {
+    if (Value)
+        FInvalidPicture = Value->Clone();
+    else
+        FInvalidPicture.reset();
+}
+
+std::unique_ptr<TRVGraphic> RVInvalidPictureCopy(TRVStyle* Style) {
+    return Style ? Style->GetInvalidPicture()->Clone() : MakeBuiltInInvalidPicture();
 }

@@ -132,11 +132,34 @@ private:
     int FHeight = 0;
 };
 
+// An icon, kept as the file it came from; the picture of its largest
+// image is decoded when it is loaded. Images stored as PNG are not read.
+class TRVIconImage : public TRVGraphic {
+public:
+    AnsiString GraphicClassName() const override { return "TIcon"; }
+    int Width() const override { return FPixels ? FPixels->Width() : 0; }
+    int Height() const override { return FPixels ? FPixels->Height() : 0; }
+    const std::vector<uint8_t>& Data() const { return FData; }
+
+    void Assign(TPersistent* Source) override;
+    void SaveToStream(TStream& Stream) const override;
+    void LoadFromBytes(const uint8_t* Data, std::size_t Size) override;
+    std::unique_ptr<TRVGraphic> Clone() const override;
+    std::unique_ptr<TRVBitmapImage> ToBitmap() const override;
+
+private:
+    std::vector<uint8_t> FData;
+    std::shared_ptr<const TRVBitmapImage> FPixels;
+};
+
 // ---- readers of outside picture data; each refuses malformed data with
 // EInvalidGraphic and never reads past Size
 std::unique_ptr<TRVBitmapImage> RVReadBmp(const uint8_t* Data, std::size_t Size);
 // Decodes into a bitmap; Pixels nil only checks the data and its size.
 void RVReadJpeg(const uint8_t* Data, std::size_t Size, int& Width, int& Height, TRVBitmapImage* Pixels);
+// The largest image of an icon file (the deepest of equal sizes), its
+// pixels that the mask leaves out white.
+std::unique_ptr<TRVBitmapImage> RVReadIcon(const uint8_t* Data, std::size_t Size);
 // A BMP or JPEG file told apart by its first bytes.
 std::unique_ptr<TRVGraphic> RVReadGraphic(const uint8_t* Data, std::size_t Size);
 // A device-independent bitmap: a BMP file without its file header, as the
@@ -149,9 +172,15 @@ std::unique_ptr<TRVGraphic> RVLoadGraphicFile(const AnsiString& FileName);
 
 // ---- making pictures by class name
 // A new empty picture of the class, or nil for a class the program does
-// not know. Replaceable by the application; the default knows "TBitmap"
-// and "TJPEGImage".
+// not know. Replaceable by the application; the default knows "TBitmap",
+// "TIcon" and "TJPEGImage".
 extern std::function<std::unique_ptr<TRVGraphic>(const AnsiString& ClassName)> RVCreateGraphicHook;
 // Called after a picture was imported; the default does nothing.
 extern std::function<void(TRVGraphic& Graphic)> RVAfterImportGraphicHook;
 std::unique_ptr<TRVGraphic> RVCreateGraphic(const AnsiString& ClassName);
+
+// ---- the picture shown for one that cannot be shown
+class TRVStyle;
+// A copy of Style's InvalidPicture, or of the built-in one without a style
+// sheet.
+std::unique_ptr<TRVGraphic> RVInvalidPictureCopy(TRVStyle* Style);

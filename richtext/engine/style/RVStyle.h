@@ -36,6 +36,7 @@ enum TRVStyleSheetCssOption : uint8_t {
 };
 
 class TRVStyle;
+class TRVGraphic;
 using TRVApplyStyleEvent =
     std::function<void(TRVStyle* Sender, TCanvas& Canvas, int StyleNo, bool& DoDefault)>;
 using TRVApplyStyleColorEvent = std::function<void(TRVStyle* Sender, TCanvas& Canvas, int StyleNo,
@@ -141,6 +142,12 @@ public:
                     int RightIndent);
     void WriteStyleSheetCss(TStream& Stream, TRVStyleSheetCssOptions Options);
 
+    // The picture shown for one that cannot be loaded or saved, built in
+    // until one is set; setting nil brings the built-in one back, setting
+    // a picture copies it. Defined with the pictures (items/RVGraphic.cpp).
+    TRVGraphic* GetInvalidPicture();
+    void SetInvalidPicture(const TRVGraphic* Value);
+
     void ResetTextStyles();
     void ResetParaStyles();
     // Links the style templates read to their parents.
@@ -161,4 +168,6 @@ private:
     std::unique_ptr<TParaInfos> FParaStyles;
     std::unique_ptr<TRVListInfos> FListStyles;
     std::unique_ptr<TRVStyleTemplateCollection> FStyleTemplates;
+    // Shared so that the sheet frees it without knowing pictures.
+    std::shared_ptr<TRVGraphic> FInvalidPicture;
 };

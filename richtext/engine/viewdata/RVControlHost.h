@@ -88,6 +88,10 @@ struct TRVControlEvents {
     std::function<void(TObject* Sender, const AnsiString& Name, const TRVTag& Tag,
                        std::unique_ptr<TComponent>& Ctrl)>
         OnRVFControlNeeded;
+    // Reading RVF: a picture stored by name only, which the item then owns.
+    std::function<void(TObject* Sender, const AnsiString& Name, const TRVTag& Tag,
+                       std::unique_ptr<TRVGraphic>& Graphic)>
+        OnRVFPictureNeeded;
     // Reading RVF: the image list of a tag; the items never own it.
     std::function<void(TObject* Sender, int ImageListTag, TComponent*& ImageList)> OnRVFImageListNeeded;
     // A hosted control written into a text, HTML or RTF file.

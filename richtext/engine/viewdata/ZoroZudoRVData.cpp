@@ -218,6 +218,12 @@ std::unique_ptr<TComponent> TZoroZudoRVData::DoRVFControlNeeded(const AnsiString
     return control;
 }
 
+std::unique_ptr<TRVGraphic> TZoroZudoRVData::DoRVFPictureNeeded(const AnsiString& Name, const TRVTag& Tag) {
+    std::unique_ptr<TRVGraphic> graphic;
+    if (Events().OnRVFPictureNeeded) Events().OnRVFPictureNeeded(FHost.Sender(), Name, Tag, graphic);
+    return graphic;
+}
+
 void TZoroZudoRVData::DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,
                                       TComponent* Control) {
     if (!Events().OnControlAction || !(GetFlags() & rvflRoot)) return;

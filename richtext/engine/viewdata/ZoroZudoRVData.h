@@ -114,6 +114,7 @@ public:
                           bool Unicode, AnsiString& Text) override;
     TComponent* DoRVFImageListNeeded(int ImageListTag) override;
     std::unique_ptr<TComponent> DoRVFControlNeeded(const AnsiString& Name, const TRVTag& Tag) override;
+    std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const AnsiString& Name, const TRVTag& Tag) override;
     // Only the control's own document tells, and only while it is the
     // control's top-level document (flag 0x100).
     void DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,

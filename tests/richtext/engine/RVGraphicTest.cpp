@@ -1,4 +1,5 @@
-// Pictures: bitmaps written and read at every depth, the class-name factory, and damaged files refused.
+// Pictures: bitmaps written and read at every depth, icons, the class-name factory, and damaged files
+// refused.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -176,7 +177,117 @@ TEST(RVBitmapImageTest, TheCanvasBitmapKeepsEveryPixelAndTransparency) {
 TEST(RVGraphicFactoryTest, MakesPicturesByClassName) {
     EXPECT_EQ(RVCreateGraphic("TBitmap")->GraphicClassName(), "TBitmap");
     EXPECT_EQ(RVCreateGraphic("TJPEGImage")->GraphicClassName(), "TJPEGImage");
+    EXPECT_EQ(RVCreateGraphic("TIcon")->GraphicClassName(), "TIcon");
     EXPECT_EQ(RVCreateGraphic("TMetafile"), nullptr);
+}
+
+// ---------------------------------------------------------------- icons
+
+struct TIconImageSpec {
+    int Width, Height;
+    TColor Color;
+};
+
+// An icon file of 24-bit images of one colour each, whose masks leave out
+// the left column.
+std::string MakeIcon(const std::vector<TIconImageSpec>& Images) {
+    std::string dir(6 + 16 * Images.size(), '\0');
+    dir[2] = 1;
+    dir[4] = char(Images.size());
+    std::string data;
+    for (std::size_t i = 0; i < Images.size(); ++i) {
+        const TIconImageSpec& im = Images[i];
+        std::string dib(40, '\0');
+        Put32(dib, 0, 40);
+        Put32(dib, 4, uint32_t(im.Width));
+        Put32(dib, 8, uint32_t(2 * im.Height));
+        dib[12] = 1;
+        dib[14] = 24;
+        int colourRow = (im.Width * 3 + 3) & ~3, maskRow = ((im.Width + 31) / 32) * 4;
+        for (int y = 0; y < im.Height; ++y) {
+            std::string row(std::size_t(colourRow), '\0');
+            for (int x = 0; x < im.Width; ++x) {
+                row[std::size_t(3 * x)] = char(GetBValue(im.Color));
+                row[std::size_t(3 * x + 1)] = char(GetGValue(im.Color));
+                row[std::size_t(3 * x + 2)] = char(GetRValue(im.Color));
+            }
+            dib += row;
+        }
+        for (int y = 0; y < im.Height; ++y) {
+            std::string row(std::size_t(maskRow), '\0');
+            row[0] = char(0x80);
+            dib += row;
+        }
+        char* e = dir.data() + 6 + 16 * i;
+        e[0] = char(im.Width);
+        e[1] = char(im.Height);
+        e[4] = 1;
+        e[6] = 24;
+        std::string entry(dir.substr(6 + 16 * i, 16));
+        Put32(entry, 8, uint32_t(dib.size()));
+        Put32(entry, 12, uint32_t(6 + 16 * Images.size() + data.size()));
+        dir.replace(6 + 16 * i, 16, entry);
+        data += dib;
+    }
+    return dir + data;
+}
+
+TEST(RVIconImageTest, TheLargestImageIsShownWithItsMaskWhiteAndTheFileKept) {
+    struct Case {
+        const char* Name;
+        std::vector<TIconImageSpec> Images;
+        int Width, Height;
+        TColor Color;
+    };
+    const Case cases[] = {
+        {"one image", {{3, 2, clRed}}, 3, 2, clRed},
+        {"the larger of two", {{2, 2, clRed}, {4, 4, clBlue}}, 4, 4, clBlue},
+        {"the larger first", {{4, 4, clBlue}, {2, 2, clRed}}, 4, 4, clBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string file = MakeIcon(c.Images);
+        std::unique_ptr<TRVGraphic> icon = RVCreateGraphic("TIcon");
+        icon->LoadFromBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        ASSERT_EQ(icon->Width(), c.Width);
+        EXPECT_EQ(icon->Height(), c.Height);
+        std::unique_ptr<TRVBitmapImage> pixels = icon->ToBitmap();
+        EXPECT_EQ(pixels->Pixel(c.Width - 1, 0), c.Color);
+        EXPECT_EQ(pixels->Pixel(0, c.Height - 1), clWhite);
+        EXPECT_EQ(Bytes(*icon), file);
+        EXPECT_EQ(Bytes(*icon->Clone()), file);
+    }
+}
+
+TEST(RVIconImageTest, MalformedIconsAreRefusedAndLeaveThePictureAsItWas) {
+    std::string good = MakeIcon({{2, 2, clRed}});
+    auto with = [&](std::size_t At, uint32_t V) {
+        std::string s = good;
+        Put32(s, At, V);
+        return s;
+    };
+    std::string png = good;
+    png.replace(22, 4, "\x89PNG");
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"a cursor", with(0, 0x00020000)},
+        {"no images", with(2, 0x00000001)},
+        {"directory cut", good.substr(0, 20)},
+        {"image past the end", with(6 + 12, uint32_t(good.size()))},
+        {"length past the end", with(6 + 8, 0xFFFFFF00u)},
+        {"PNG image", png},
+        {"odd height", with(22 + 8, 3)},
+        {"no height", with(22 + 8, 0)},
+    };
+    TRVIconImage icon;
+    icon.LoadFromBytes(reinterpret_cast<const uint8_t*>(good.data()), good.size());
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(icon.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                     EInvalidGraphic);
+        EXPECT_EQ(Bytes(icon), good);
+        EXPECT_EQ(icon.Width(), 2);
+    }
 }
 
 // ---------------------------------------------------------------- malformed data

@@ -3,9 +3,14 @@
 // that must leave the document as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "RVDocumentDump.h"
 #include "RVReportDocument.h"
 #include "RVWriterTestData.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
@@ -266,6 +271,253 @@ TEST_F(RVRvfTest, InsertingMergesTheStreamsStylesAndMapsItsNumbers) {
     EXPECT_EQ(CheckRVDataInvariants(Data), "");
 }
 
+// ---------------------------------------------------------------- background
+
+std::unique_ptr<TRVBitmapImage> MakeBackgroundTile() {
+    auto tile = std::make_unique<TRVBitmapImage>(3, 2);
+    tile->Fill(clYellow);
+    tile->SetPixel(2, 1, clBlue);
+    return tile;
+}
+
+TEST_F(RVRvfTest, TheBackgroundRecordComesBackInBothForms) {
+    struct Case {
+        const char* Name;
+        TBackgroundStyle Style;
+        bool Picture;
+        TBackgroundStyle ReadStyle;
+        bool ReadPicture;
+    };
+    const Case cases[] = {
+        {"tiled picture", bsTiled, true, bsTiled, true},
+        {"picture in a corner", bsBottomRight, true, bsBottomRight, true},
+        {"colour alone", bsNoBitmap, false, bsNoBitmap, false},
+        {"picture not shown", bsNoBitmap, true, bsNoBitmap, false},
+        {"style without a picture", bsCentered, false, bsCentered, false},
+    };
+    Data.AddTextItem("x", 0, 0);
+    for (const Case& c : cases)
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (binary ? ", binary" : ", text"));
+            TRVBackground background(true);
+            background.Style = c.Style;
+            if (c.Picture) background.AssignImage(MakeBackgroundTile(), false);
+            Data.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveBack | (binary ? rvfoSaveBinary : 0));
+            TRVMemoryStream stream;
+            ASSERT_TRUE(Data.SaveRvf(stream, false, nullptr, &background, clRed));
+            std::string bytes = Bytes(stream);
+            EXPECT_EQ(bytes.find("-7 "), std::string("-8 1 3\r\n").size()) << bytes;
+
+            TWriterTestData copy(Style.get());
+            copy.SetRVFOptions(RVDefaultRVFOptions | rvfoLoadBack);
+            TRVBackground read(true);
+            read.Style = bsStretched;
+            read.AssignImage(std::make_unique<TRVBitmapImage>(5, 5), false);
+            TColor color = clNone;
+            stream.SetPosition(0);
+            ASSERT_TRUE(copy.LoadRvf(stream, color, nullptr, &read));
+            EXPECT_EQ(color, clRed);
+            EXPECT_EQ(read.Style, c.ReadStyle);
+            ASSERT_NE(read.GetImage(), nullptr);
+            if (c.ReadPicture) {
+                auto* tile = dynamic_cast<TRVBitmapImage*>(read.GetImage());
+                ASSERT_NE(tile, nullptr);
+                EXPECT_EQ(tile->Bits(), MakeBackgroundTile()->Bits());
+            } else {
+                EXPECT_TRUE(read.GetImage()->Empty());
+            }
+            EXPECT_EQ(DumpRVData(copy), DumpRVData(Data));
+        }
+}
+
+TEST_F(RVRvfTest, TheBackgroundIsTakenOnlyWhenAskedAndOnlyFromAWholeStream) {
+    Data.AddTextItem("x", 0, 0);
+    TRVBackground background(true);
+    background.Style = bsTiled;
+    background.AssignImage(MakeBackgroundTile(), false);
+    Data.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveBack);
+    TRVMemoryStream stream;
+    ASSERT_TRUE(Data.SaveRvf(stream, false, nullptr, &background, clRed));
+    std::string whole = Bytes(stream);
+    // Neither a selection nor a document without the option writes it.
+    Data.StartNo = Data.EndNo = 0, Data.EndOffs = 1;
+    TRVMemoryStream selection;
+    ASSERT_TRUE(Data.SaveRvf(selection, true, nullptr, &background, clRed));
+    EXPECT_EQ(Bytes(selection).find("-7 "), std::string::npos);
+    Data.SetRVFOptions(RVDefaultRVFOptions);
+    EXPECT_EQ(SaveRvfString(Data).find("-7 "), std::string::npos);
+
+    struct Case {
+        const char* Name;
+        std::string Stream;
+        TRVFOptions Options;
+        bool Read;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"without the option", whole, RVDefaultRVFOptions, true, false},
+        {"taken", whole, RVDefaultRVFOptions | rvfoLoadBack, true, true},
+        {"damaged stream", whole + "0 2 0 0 0 0\r\nx\r\n", RVDefaultRVFOptions | rvfoLoadBack, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWriterTestData copy(Style.get());
+        copy.SetRVFOptions(c.Options);
+        TRVBackground read(true);
+        TColor color = clNone;
+        TRVMemoryStream in;
+        in.WriteBuffer(c.Stream.data(), int64_t(c.Stream.size()));
+        in.SetPosition(0);
+        EXPECT_EQ(copy.LoadRvf(in, color, nullptr, &read), c.Read);
+        EXPECT_EQ(color, c.Taken ? clRed : clNone);
+        EXPECT_EQ(read.Style, c.Taken ? bsTiled : bsNoBitmap);
+        EXPECT_EQ(read.GetImage()->Empty(), !c.Taken);
+    }
+    // Pasted, the stream's background is not the document's.
+    TWriterTestData target(Style.get());
+    target.SetRVFOptions(RVDefaultRVFOptions | rvfoLoadBack);
+    target.AddTextItem("kept", 0, 0);
+    TRVBackground untouched(true);
+    TRVMemoryStream in;
+    in.WriteBuffer(whole.data(), int64_t(whole.size()));
+    in.SetPosition(0);
+    int index = 1;
+    TColor color = clNone;
+    ASSERT_TRUE(target.InsertRvfAt(in, index, false, nullptr, &untouched, color));
+    EXPECT_EQ(color, clNone);
+    EXPECT_TRUE(untouched.GetImage()->Empty());
+}
+
+TEST_F(RVRvfTest, ADamagedBackgroundPictureIsDroppedAndTheDocumentRead) {
+    TWriterTestData copy(Style.get());
+    copy.SetRVFOptions(RVDefaultRVFOptions | rvfoLoadBack);
+    TRVBackground read(true);
+    TColor color = clNone;
+    std::string stream = "-8 1 3\r\n-7 2 0 0 0 0 2 255\r\nTBitmap\r\n424D00\r\n0 1 0 0 0 0\r\nx\r\n";
+    TRVMemoryStream in;
+    in.WriteBuffer(stream.data(), int64_t(stream.size()));
+    in.SetPosition(0);
+    ASSERT_TRUE(copy.LoadRvf(in, color, nullptr, &read));
+    EXPECT_EQ(copy.ItemCount(), 1);
+    EXPECT_EQ(color, TColor(255));
+    EXPECT_EQ(read.Style, bsTiled);
+    EXPECT_TRUE(read.GetImage()->Empty());
+    EXPECT_EQ(copy.GetRVFWarnings() & rvfwDamagedPicture, rvfwDamagedPicture);
+    // Bad hexadecimal is a damaged stream.
+    std::string badHex = "-8 1 3\r\n-7 2 0 0 0 0 2 255\r\nTBitmap\r\n4G\r\n";
+    TRVMemoryStream bad;
+    bad.WriteBuffer(badHex.data(), int64_t(badHex.size()));
+    bad.SetPosition(0);
+    EXPECT_FALSE(copy.LoadRvf(bad, color, nullptr, &read));
+}
+
+// ---------------------------------------------------------------- pictures
+
+// Pictures stored by name come from here; the names asked are kept.
+class TPictureByNameData : public TWriterTestData {
+public:
+    using TWriterTestData::TWriterTestData;
+    std::map<AnsiString, int> Widths;
+    std::vector<AnsiString> Asked;
+    std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const AnsiString& Name, const TRVTag&) override {
+        Asked.push_back(Name);
+        auto it = Widths.find(Name);
+        return it == Widths.end() ? nullptr : std::make_unique<TRVBitmapImage>(it->second, 1);
+    }
+};
+
+TEST_F(RVRvfTest, APictureStoredByNameIsAskedForByNameThenByFileName) {
+    struct Case {
+        const char* Name;
+        std::map<AnsiString, int> Known;
+        std::vector<AnsiString> Asked;
+        int Width; // 0: the item is dropped
+    };
+    const Case cases[] = {
+        {"by name", {{"logo", 4}}, {"logo"}, 4},
+        {"by file name", {{"c.bmp", 6}}, {"logo", "c.bmp"}, 6},
+        {"unknown", {}, {"logo", "c.bmp"}, 0},
+    };
+    Data.AddTextItem("a", 0, 0);
+    auto picture =
+        std::make_unique<TRVGraphicItemInfo>(&Data, std::make_unique<TRVBitmapImage>(2, 2), vaMiddle);
+    picture->ParaNo = -1;
+    picture->ImageFileName = "c.bmp";
+    Data.AddItem("logo", std::move(picture));
+    Data.SetRVFOptions(RVDefaultRVFOptions & ~rvfoSavePicturesBody);
+    std::string bytes = SaveRvfString(Data);
+    EXPECT_EQ(bytes.find("TBitmap"), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPictureByNameData copy(Style.get());
+        copy.Widths = c.Known;
+        ASSERT_TRUE(Load(bytes, copy));
+        EXPECT_EQ(copy.Asked, c.Asked);
+        EXPECT_EQ(CheckRVDataInvariants(copy), "");
+        if (c.Width == 0) {
+            EXPECT_EQ(copy.ItemCount(), 1);
+            continue;
+        }
+        ASSERT_EQ(copy.ItemCount(), 2);
+        auto& read = dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(1));
+        EXPECT_EQ(read.Image->Width(), c.Width);
+        EXPECT_EQ(read.ImageFileName, "c.bmp");
+    }
+}
+
+TEST(RVInvalidPictureTest, TheStyleSheetsPictureIsBuiltInUntilSetAndCopied) {
+    TRVStyle style(nullptr);
+    ASSERT_NE(style.GetInvalidPicture(), nullptr);
+    EXPECT_EQ(style.GetInvalidPicture()->Width(), 32);
+    TRVBitmapImage own(5, 3);
+    style.SetInvalidPicture(&own);
+    EXPECT_NE(style.GetInvalidPicture(), &own);
+    EXPECT_EQ(style.GetInvalidPicture()->Width(), 5);
+    style.SetInvalidPicture(nullptr);
+    EXPECT_EQ(style.GetInvalidPicture()->Width(), 32);
+}
+
+// A picture whose data cannot be written.
+class TUnsavablePicture : public TRVBitmapImage {
+public:
+    TUnsavablePicture() : TRVBitmapImage(9, 9) {}
+    void SaveToStream(TStream& Stream) const override {
+        Stream.WriteBuffer("BM", 2);
+        throw EInvalidGraphic("cannot save");
+    }
+};
+
+TEST_F(RVRvfTest, APictureThatCannotBeReadOrWrittenBecomesTheInvalidPicture) {
+    TRVBitmapImage invalid(5, 3);
+    invalid.Fill(clRed);
+    Style->SetInvalidPicture(&invalid);
+    Data.AddTextItem("a", 0, 0);
+    auto picture =
+        std::make_unique<TRVGraphicItemInfo>(&Data, std::make_unique<TUnsavablePicture>(), vaMiddle);
+    picture->ParaNo = -1;
+    picture->Alt = "chart";
+    Data.AddItem("pic", std::move(picture));
+    Data.AddTextItem("b", 0, -1);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        Data.SetRVFOptions(RVDefaultRVFOptions | (binary ? rvfoSaveBinary : 0));
+        std::string bytes = SaveRvfString(Data);
+        TWriterTestData copy(Style.get());
+        ASSERT_TRUE(Load(bytes, copy)) << bytes;
+        ASSERT_EQ(copy.ItemCount(), 3);
+        auto& read = dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(1));
+        EXPECT_EQ(read.Image->Width(), 5);
+        EXPECT_EQ(read.Alt, "chart");
+        EXPECT_EQ(copy.GetItemText(2), "b");
+    }
+    // Data that does not read as its class.
+    TWriterTestData copy(Style.get());
+    ASSERT_TRUE(Load("-8 1 3\r\n-3 3 0 0 0 0 0\r\npic\r\nTBitmap\r\n424D0000\r\n", copy));
+    ASSERT_EQ(copy.ItemCount(), 1);
+    EXPECT_EQ(dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(0)).Image->Width(), 5);
+    EXPECT_EQ(copy.GetRVFWarnings() & rvfwDamagedPicture, rvfwDamagedPicture);
+}
+
 // ---------------------------------------------------------------- reading
 
 TEST_F(RVRvfTest, AStreamWithoutAVersionRecordHasNoOptionsField) {
@@ -397,6 +649,93 @@ TEST_F(RVRvfTest, LengthsBeyondTheDataAndDeepNotesAreRefused) {
     }
     EXPECT_FALSE(Load(body, copy));
     EXPECT_EQ(copy.ItemCount(), 0);
+}
+
+// Damaged style blocks: a value no style can have, which the source's
+// checker refuses, reads back as the default and passes it.
+TEST_F(RVRvfTest, StyleBlockValuesOutOfRangeReadAsTheDefault) {
+    struct Case {
+        const char* Name;
+        std::function<void(TRVStyle&)> Damage;
+    };
+    const Case cases[] = {
+        {"underline type 13",
+         [](TRVStyle& S) { S.TextStyles().GetItem(0)->UnderlineType = TRVUnderlineType(13); }},
+        {"script 200",
+         [](TRVStyle& S) { S.TextStyles().GetItem(1)->SubSuperScriptType = TRVSubSuperScriptType(200); }},
+        {"text bidi 3", [](TRVStyle& S) { S.TextStyles().GetItem(0)->BiDiMode = TRVBiDiMode(3); }},
+        {"next text style 9", [](TRVStyle& S) { S.TextStyles().GetItem(0)->NextStyleNo = 9; }},
+        {"base text style -5", [](TRVStyle& S) { S.TextStyles().GetItem(0)->BaseStyleNo = -5; }},
+        {"alignment 4", [](TRVStyle& S) { S.ParaStyles().GetItem(0)->Alignment = TRVAlignment(4); }},
+        {"line spacing type 2",
+         [](TRVStyle& S) { S.ParaStyles().GetItem(0)->LineSpacingType = TRVLineSpacingType(2); }},
+        {"border style 6",
+         [](TRVStyle& S) { S.ParaStyles().GetItem(0)->Border().Style = TRVBorderStyle(6); }},
+        {"tab align 3", [](TRVStyle& S) { S.ParaStyles().GetItem(0)->Tabs().Add()->Align = TRVTabAlign(3); }},
+        {"default text style 3", [](TRVStyle& S) { S.ParaStyles().GetItem(1)->DefStyleNo = 3; }},
+        {"next paragraph style 2", [](TRVStyle& S) { S.ParaStyles().GetItem(1)->NextParaNo = 2; }},
+        {"list type 10",
+         [](TRVStyle& S) { S.ListStyles().GetItem(0)->Levels().GetItem(0)->ListType = TRVListType(10); }},
+        {"marker alignment 3",
+         [](TRVStyle& S) {
+             S.ListStyles().GetItem(0)->Levels().GetItem(0)->MarkerAlignment = TRVMarkerAlignment(3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto damaged = MakeRvfStyle();
+        c.Damage(*damaged);
+        TWriterTestData source(damaged.get());
+        source.Flags |= 0x100;
+        source.AddTextItem("x", 0, 0);
+        ASSERT_NE(CheckRVDataInvariants(source), "");
+        for (bool binary : {false, true}) {
+            source.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveTextStyles | rvfoSaveParaStyles |
+                                 (binary ? rvfoSaveBinary : 0));
+            std::string bytes = SaveRvfString(source);
+            TRVStyle readStyle(nullptr);
+            TWriterTestData copy(&readStyle);
+            copy.SetRVFOptions(source.GetRVFOptions());
+            ASSERT_TRUE(Load(bytes, copy));
+            EXPECT_EQ(CheckRVDataInvariants(copy), "");
+            // Saved as RTF, the styles index no table past its end.
+            TRVMemoryStream rtf;
+            EXPECT_TRUE(copy.SaveRtf(rtf, "", false, 0, clNone, nullptr, true));
+        }
+    }
+}
+
+// Item options and numbers that would leave a document the checker
+// refuses are repaired as the items are read.
+TEST_F(RVRvfTest, ItemsOffTheDocumentsRulesAreRepaired) {
+    struct Case {
+        const char* Name;
+        std::string Stream;
+        int Items;
+    };
+    const Case cases[] = {
+        {"page break on a line break", "-8 1 3\r\n0 1 0 0 0 0\r\na\r\n0 1 0 6 0 0\r\nb\r\n", 2},
+        {"page break inside a paragraph", "-8 1 3\r\n0 1 0 0 0 0\r\na\r\n0 1 -1 3 0 0\r\nb\r\n", 2},
+        {"tab of text style -6", "-8 1 3\r\n-12 0 0 0 0 0 -6\r\n", 1},
+        {"marker alone in its paragraph", "-8 1 3\r\n-11 0 0 0 0 0 0 0 1 0\r\n0 1 0 0 0 0\r\nx\r\n", 3},
+        {"marker inside a paragraph",
+         "-8 1 3\r\n0 1 0 0 0 0\r\na\r\n-11 0 -1 0 0 0 0 0 1 0\r\n0 1 -1 0 0 0\r\nx\r\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWriterTestData copy(Style.get());
+        copy.SetRVFOptions(rvfoConvUnknownStylesToZero);
+        ASSERT_TRUE(Load(c.Stream, copy));
+        EXPECT_EQ(CheckRVDataInvariants(copy), "");
+        EXPECT_EQ(copy.ItemCount(), c.Items);
+    }
+    // Without conversion a tab of no text style is dropped, as one of an
+    // unknown number.
+    TWriterTestData strict(Style.get());
+    strict.SetRVFOptions(0);
+    ASSERT_TRUE(Load("-8 1 3\r\n0 1 0 0 0 0\r\na\r\n-12 0 0 0 0 0 -6\r\n", strict));
+    EXPECT_EQ(strict.ItemCount(), 1);
+    EXPECT_EQ(strict.GetRVFWarnings() & rvfwInvalidStyleIndex, rvfwInvalidStyleIndex);
 }
 
 // ---------------------------------------------------------------- what a save refuses or repairs

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/style/RVStyle.h"
 
 namespace {
@@ -81,6 +82,39 @@ void EndRvfBinaryLine(TStream& Stream, int64_t Start) {
     Stream.SetPosition(Start);
     WriteRvfString(Stream, size);
     Stream.SetPosition(end);
+}
+
+void WriteRvfGraphicLine(TStream& Stream, const TRVGraphic& Graphic, bool Binary) {
+    if (Binary) {
+        int64_t start = BeginRvfBinaryLine(Stream);
+        Graphic.SaveToStream(Stream);
+        EndRvfBinaryLine(Stream, start);
+    } else {
+        TRVMemoryStream memory;
+        Graphic.SaveToStream(memory);
+        WriteRvfLine(Stream, StringToHex(std::string_view(reinterpret_cast<const char*>(memory.Memory()),
+                                                          std::size_t(memory.Size()))));
+    }
+}
+
+void WriteRvfPicture(TStream& Stream, const TRVGraphic& Graphic,
+                     const std::function<std::unique_ptr<TRVGraphic>()>& Substitute, bool Binary,
+                     const std::function<void()>& Between) {
+    auto write = [&](const TRVGraphic& G) {
+        WriteRvfLine(Stream, G.GraphicClassName());
+        if (Between) Between();
+        WriteRvfGraphicLine(Stream, G, Binary);
+    };
+    int64_t start = Stream.Position();
+    try {
+        write(Graphic);
+        return;
+    } catch (const Exception&) {
+    }
+    bool atEnd = Stream.Position() >= Stream.Size();
+    Stream.SetPosition(start);
+    if (atEnd) Stream.SetSize(start);
+    write(*Substitute());
 }
 
 AnsiString StringToHex(std::string_view S) {

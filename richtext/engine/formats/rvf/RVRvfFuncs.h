@@ -3,6 +3,8 @@
 // property-line escapes and the layout block.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "richtext/engine/document/CRVData.h"
@@ -21,6 +23,17 @@ void WriteRvfBinaryLine(TStream& Stream, std::string_view Bytes);
 // payload is written straight into the stream.
 int64_t BeginRvfBinaryLine(TStream& Stream);
 void EndRvfBinaryLine(TStream& Stream, int64_t Start);
+
+// A picture's data as the line of its record: hexadecimal, or straight
+// into the stream as a binary line.
+void WriteRvfGraphicLine(TStream& Stream, const TRVGraphic& Graphic, bool Binary);
+
+// A picture's class name line, the lines of Between and its data line.
+// When the picture cannot save itself, the stream is cut back to the class
+// name and Substitute's picture goes in its place.
+void WriteRvfPicture(TStream& Stream, const TRVGraphic& Graphic,
+                     const std::function<std::unique_ptr<TRVGraphic>()>& Substitute, bool Binary,
+                     const std::function<void()>& Between);
 
 // Two upper-case digits a byte, the high nibble first.
 AnsiString StringToHex(std::string_view S);

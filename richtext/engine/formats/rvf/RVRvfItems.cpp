@@ -41,21 +41,6 @@ bool IsBlank(std::string_view Rest) {
     return Rest.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// A picture's data as the line of its record: hexadecimal, or straight
-// into the stream as a binary line.
-void WriteGraphicLine(TStream& Stream, const TRVGraphic& Graphic, bool Binary) {
-    if (Binary) {
-        int64_t start = BeginRvfBinaryLine(Stream);
-        Graphic.SaveToStream(Stream);
-        EndRvfBinaryLine(Stream, start);
-    } else {
-        TRVMemoryStream memory;
-        Graphic.SaveToStream(memory);
-        WriteRvfLine(Stream, StringToHex(std::string_view(reinterpret_cast<const char*>(memory.Memory()),
-                                                          std::size_t(memory.Size()))));
-    }
-}
-
 // The bytes of a payload line: the line itself in the binary form, else
 // decoded into Decoded. False for bad hexadecimal. A picture's megabytes are
 // not copied once more on their way in.
@@ -236,19 +221,28 @@ void TRVGraphicItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int, in
     WriteRVFHeader(Stream, RVData, AParaNo, ForceContinue, GetRVFExtraPropertyCount() + (body ? 3 : 1),
                    body ? (binary ? 2 : 0) : 1);
     WriteRvfLine(Stream, Name);
-    if (body) WriteRvfLine(Stream, Image->GraphicClassName());
-    SaveRVFExtraProperties(Stream);
-    if (body) WriteGraphicLine(Stream, *Image, binary);
+    if (!body) {
+        SaveRVFExtraProperties(Stream);
+        return;
+    }
+    TRVStyle* style = RVData->GetRVStyle();
+    WriteRvfPicture(
+        Stream, *Image, [&] { return RVInvalidPictureCopy(style); }, binary,
+        [&] { SaveRVFExtraProperties(Stream); });
 }
 
 bool TRVGraphicItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, int SaveType, int LineNo,
                                      int LineCount, AnsiString& Name, bool& NextLineBinary) {
     if (LineNo == 0) {
         Name = Line;
+        if (SaveType == 1) Image = Reader.Data().DoRVFPictureNeeded(Name, Tag);
         return true;
     }
     if (SaveType == 1) {
+        AnsiString fileName = ImageFileName;
         ReadRVFExtraProperty(Line);
+        if (!Image && !ImageFileName.empty() && ImageFileName != fileName)
+            Image = Reader.Data().DoRVFPictureNeeded(ImageFileName, Tag);
         return true;
     }
     if (LineNo == 1) {
@@ -265,8 +259,9 @@ bool TRVGraphicItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader,
         try {
             Image->LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         } catch (const Exception&) {
-            // A damaged picture shows as an empty one; the rest is read.
-            Image = std::make_unique<TRVBitmapImage>(16, 16);
+            // A damaged picture shows as the style sheet's invalid one; the
+            // rest is read.
+            Image = RVInvalidPictureCopy(Reader.Data().GetRVStyle());
             Reader.AddWarning(rvfwDamagedPicture);
         }
         return true;

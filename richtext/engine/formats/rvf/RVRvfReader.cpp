@@ -7,6 +7,7 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StringLists.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
 #include "richtext/engine/items/RVControlItem.h"
@@ -211,6 +212,16 @@ void TRVFReader::MapListNo(TCustomRVItemInfo& Item) {
     }
 }
 
+// A paragraph style's default text style that the text styles lack.
+void TRVFReader::DropLostDefStyles(TCustomRVInfos& ParaStyles, int TextCount) {
+    for (int i = 0; TextCount >= 0 && i < ParaStyles.Count(); ++i)
+        if (auto* para = dynamic_cast<TParaInfo*>(ParaStyles.Items(i));
+            para && para->DefStyleNo >= TextCount) {
+            para->DefStyleNo = -1;
+            AddWarning(rvfwInvalidStyleIndex);
+        }
+}
+
 // ---------------------------------------------------------------- lines
 
 bool TRVFReader::ReadLine(std::string_view& Line) {
@@ -375,7 +386,14 @@ bool TRVFReader::ParseHeader(std::string_view Line) {
         int color = 0;
         if (!fields.Int(h.BackStyle) || !fields.Int(color)) return false;
         h.BackColor = TColor(color);
-        if ((FOptions & rvfoLoadBack) && FWholeDocument) FColor = h.BackColor;
+        if ((FOptions & rvfoLoadBack) && FWholeDocument && !FParent) {
+            FColor = h.BackColor;
+            // An unknown placement shows the colour alone.
+            FBackStyle = h.BackStyle >= bsNoBitmap && h.BackStyle <= bsBottomRight
+                             ? TBackgroundStyle(h.BackStyle)
+                             : bsNoBitmap;
+            FBackImage.reset();
+        }
     } else if (h.StyleNo == rvsCheckpoint) {
         int value = 0;
         if (!fields.AtEnd()) {
@@ -413,6 +431,7 @@ bool TRVFReader::ReadStyleBlock(std::string_view Payload) {
     }
     std::unique_ptr<TRVIntegerList>& map = subtype == 1 ? FTextMap : subtype == 2 ? FParaMap : FListMap;
     if (read->Count() == 0 || map) return true;
+    if (subtype == 2) DropLostDefStyles(*read, FTextMap ? FTextMap->Count() : TextStyleCount());
     // The collection as the style sheet will hold it.
     std::unique_ptr<TCustomRVInfos> staged;
     if (FWholeDocument) {
@@ -493,10 +512,13 @@ bool TRVFReader::ReadDataLine(const AnsiString& Line) {
     if (h.StyleNo == rvsDocProperty) return ReadDocBlockLine(Line);
     if (h.StyleNo == rvsBack) {
         if (h.LinesRead == 0) {
+            FBackClass = Line;
             if (h.SaveType == 2) FLineMode = 1;
         } else if (h.LinesRead == 1) {
-            AnsiString bytes;
-            if (h.SaveType != 2 && !HexToString(Line, bytes)) return false;
+            AnsiString decoded;
+            if (h.SaveType != 2 && !HexToString(Line, decoded)) return false;
+            std::string_view bytes = h.SaveType == 2 ? std::string_view(Line) : std::string_view(decoded);
+            if (FBackStyle && Background) ReadBackgroundPicture(bytes);
             FRecordState = 2;
         }
         return true;
@@ -523,6 +545,23 @@ bool TRVFReader::ReadDataLine(const AnsiString& Line) {
     return ReadRecordItem(&Line);
 }
 
+// The picture takes the class its record names; a picture of a class
+// unknown here or damaged data is dropped, and the rest is read.
+void TRVFReader::ReadBackgroundPicture(std::string_view Bytes) {
+    std::unique_ptr<TRVGraphic> image = RVCreateGraphic(FBackClass);
+    if (!image) {
+        AddWarning(rvfwUnknownPictureClass);
+        return;
+    }
+    try {
+        image->LoadFromBytes(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size());
+    } catch (const Exception&) {
+        AddWarning(rvfwDamagedPicture);
+        return;
+    }
+    FBackImage = std::move(image);
+}
+
 // Step by step as an item of the record enters the read items.
 bool TRVFReader::ReadRecordItem(const AnsiString* Line) {
     THeader& h = *FHeader;
@@ -542,6 +581,13 @@ bool TRVFReader::ReadRecordItem(const AnsiString* Line) {
             return true;
         }
         int textStyle = item->GetAssociatedTextStyleNo();
+        if (textStyle < -1) {
+            // No text style has such a number.
+            AddWarning(rvfwInvalidStyleIndex);
+            if (!(FOptions & rvfoConvUnknownStylesToZero)) return true;
+            textStyle = 0;
+            item->SetAssociatedTextStyleNo(textStyle);
+        }
         if (textStyle >= 0) {
             if (!MapTextStyle(textStyle)) return true;
             item->SetAssociatedTextStyleNo(textStyle);
@@ -566,6 +612,14 @@ bool TRVFReader::ReadRecordItem(const AnsiString* Line) {
         if (!prev || prev->GetBoolValue(iqFullLine) || item->GetBoolValue(iqFullLine))
             item->ItemOptions &= TRVItemOptions(~ioLineBreakBefore);
     }
+    // A marker opens its paragraph; a page break falls only before a paragraph.
+    if (item->StyleNo == rvsListMarker && (item->ItemOptions & (ioContinuesParagraph | ioLineBreakBefore))) {
+        item->ItemOptions &= TRVItemOptions(~(ioContinuesParagraph | ioLineBreakBefore));
+        item->ParaNo = h.ParaNo < 0 ? 0 : h.ParaNo;
+    }
+    if ((item->ItemOptions & ioPageBreakBefore) &&
+        ((item->ItemOptions & (ioContinuesParagraph | ioLineBreakBefore)) || !FData.AllowsPageBreaks()))
+        item->ItemOptions &= TRVItemOptions(~ioPageBreakBefore);
     if (FPendingCheckpoint) item->Checkpoint = std::move(FPendingCheckpoint);
     AnsiString text = item->StyleNo >= 0 && Line ? *Line : h.StyleNo < 0 ? h.Name : AnsiString();
     if (item->StyleNo >= 0) {
@@ -653,14 +707,35 @@ bool TRVFReader::Read(std::string_view Bytes) {
         return false;
     }
     if (FRecordState != 0) return false;
-    // A list marker never ends its paragraph.
-    if (!FItems.empty() && FItems.back().Item->StyleNo == rvsListMarker) {
-        auto empty = CreateItemForStyleNo(0, &FData);
-        empty->SetContinuesParagraph(true);
-        empty->ParaNo = FItems.back().Item->ParaNo;
-        FItems.push_back({AnsiString(), std::move(empty)});
+    // A text style block after the paragraph styles' one.
+    if (FParaStyles && !FParaMap) DropLostDefStyles(*FParaStyles, TextStyleCount());
+    // A list marker is never alone in its paragraph: an empty text follows
+    // one that ends it, here or before the first item read.
+    auto isMarker = [](const TCustomRVItemInfo* Item) { return Item && Item->StyleNo == rvsListMarker; };
+    const TCustomRVItemInfo* before =
+        StartIndex > 0 && StartIndex <= FData.ItemCount() ? FData.GetItem(StartIndex - 1) : nullptr;
+    std::vector<TReadItem> items;
+    items.reserve(FItems.size());
+    const TCustomRVItemInfo* last = before;
+    for (TReadItem& read : FItems) {
+        if (isMarker(last) && !read.Item->GetContinuesParagraph()) items.push_back(EmptyTextAfter(*last));
+        last = read.Item.get();
+        items.push_back(std::move(read));
     }
+    const TCustomRVItemInfo* after =
+        !FWholeDocument && StartIndex < FData.ItemCount() ? FData.GetItem(StartIndex) : nullptr;
+    if (!items.empty() && isMarker(last) && (!after || !after->GetContinuesParagraph()))
+        items.push_back(EmptyTextAfter(*last));
+    FItems = std::move(items);
     return true;
+}
+
+TRVFReader::TReadItem TRVFReader::EmptyTextAfter(const TCustomRVItemInfo& Marker) {
+    auto empty = CreateItemForStyleNo(0, &FData);
+    empty->SetContinuesParagraph(true);
+    empty->ParaNo = Marker.ParaNo;
+    if (IsUnicodeStyle(0)) empty->ItemOptions |= ioUnicodeText;
+    return {AnsiString(), std::move(empty)};
 }
 
 // ---------------------------------------------------------------- commit
@@ -721,14 +796,23 @@ void TRVFReader::Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color) {
         if (FDocParameters) FData.GetDocParameters(true)->Assign(FDocParameters.get());
         if (FLayout && Layout) Layout->CopyFrom(*FLayout);
         if (FColor) Color = *FColor;
+        if (FBackStyle && Background) {
+            Background->Style = TBackgroundStyle(*FBackStyle);
+            Background->ImageCopy.reset();
+            if (FBackImage)
+                Background->Image = std::move(FBackImage);
+            else if (Background->Image)
+                Background->Image = std::make_unique<TRVBitmapImage>();
+        }
     }
 }
 
 // ---------------------------------------------------------------- entry point
 
 bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool WholeDocument,
-               TRVLayoutInfo* Layout, TColor& Color) {
+               TRVLayoutInfo* Layout, TColor& Color, TRVBackground* Background) {
     TRVFReader reader(Data, WholeDocument, 0, nullptr);
+    reader.Background = Background;
     Index = std::clamp(Index, 0, Data.ItemCount());
     reader.StartIndex = WholeDocument ? 0 : Index;
     bool ok = reader.Read(Bytes);

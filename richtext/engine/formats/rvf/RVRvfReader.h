@@ -14,6 +14,7 @@ class TStringList;
 class TFontInfos;
 class TParaInfos;
 class TRVListInfos;
+class TCustomRVInfos;
 class TRVDocParameters;
 
 // Nested note bodies and sub-documents deeper than this are refused.
@@ -23,11 +24,13 @@ inline constexpr int RVFMaxDepth = 32;
 // Index (cut to the item count; on return the index of the first item
 // read). WholeDocument: Data is cleared and takes the stream's styles,
 // layout (into Layout, when given), background colour (into Color),
-// document properties and parameters. Answers false for a damaged stream
-// and then leaves Data and its style sheet as they were; RVFWarnings of
-// Data's root tells what was repaired.
+// document properties and parameters; with rvfoLoadBack the background
+// record's colour (into Color) and style and picture (into Background,
+// when given). Answers false for a damaged stream and then leaves Data,
+// its style sheet and Background as they were; RVFWarnings of Data's root
+// tells what was repaired.
 bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool WholeDocument,
-               TRVLayoutInfo* Layout, TColor& Color);
+               TRVLayoutInfo* Layout, TColor& Color, TRVBackground* Background = nullptr);
 
 // One reading: the stream's records are read into items held here, and
 // only a whole stream enters the document.
@@ -48,6 +51,8 @@ public:
     bool Read(std::string_view Bytes);
     // Puts what was read into Data at Index.
     void Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color);
+    // The background a whole document's record goes to.
+    TRVBackground* Background = nullptr;
     TRVFWarnings Warnings() const { return FWarnings; }
     // Where the first item will go (for paragraphs that continue the line
     // before it).
@@ -62,9 +67,11 @@ private:
     bool ReadDocBlockLine(const AnsiString& Line);
     bool ReadStyleBlock(std::string_view Payload);
     bool ReadRecordItem(const AnsiString* Line);
+    void ReadBackgroundPicture(std::string_view Bytes);
     bool MapTextStyle(int& StyleNo);
     bool MapParaStyle(int& ParaNo);
     void MapListNo(TCustomRVItemInfo& Item);
+    void DropLostDefStyles(TCustomRVInfos& ParaStyles, int TextCount);
     int TextStyleCount() const;
     int ParaStyleCount() const;
     int ListStyleCount() const;
@@ -96,6 +103,7 @@ private:
         std::unique_ptr<TCustomRVItemInfo> Item;
     };
     std::vector<TReadItem> FItems;
+    TReadItem EmptyTextAfter(const TCustomRVItemInfo& Marker);
     std::unique_ptr<TRVCPInfo> FPendingCheckpoint;
 
     // Style blocks: the style sheet's collections as they will be, and the
@@ -109,4 +117,8 @@ private:
     std::unique_ptr<TRVDocParameters> FDocParameters;
     std::unique_ptr<TRVLayoutInfo> FLayout;
     std::optional<TColor> FColor;
+    // The background record: its style, and its picture when it has one.
+    std::optional<int> FBackStyle;
+    AnsiString FBackClass;
+    std::unique_ptr<TRVGraphic> FBackImage;
 };

@@ -34,6 +34,8 @@ public:
         Name(N, kInt);
         PutU32(Out, uint32_t(int32_t(Value)));
     }
+    template <class T> void Ranged(const char* N, T& Value, int32_t, int32_t) { Int(N, Value); }
+    template <class T> void Bits(const char* N, T& Value, uint32_t) { Int(N, Value); }
     void Str(const char* N, AnsiString& Value) {
         Name(N, kString);
         PutU32(Out, uint32_t(Value.size()));
@@ -154,6 +156,16 @@ public:
     template <class T> void Int(const char* N, T& Value) {
         if (auto it = Values.Ints.find(N); it != Values.Ints.end()) Value = T(it->second);
     }
+    // Enumerations index tables when drawn and written: a value outside
+    // Low..High is damage, and the style keeps its default.
+    template <class T> void Ranged(const char* N, T& Value, int32_t Low, int32_t High) {
+        if (auto it = Values.Ints.find(N); it != Values.Ints.end() && it->second >= Low && it->second <= High)
+            Value = T(it->second);
+    }
+    // Sets of flags keep the flags there are.
+    template <class T> void Bits(const char* N, T& Value, uint32_t Mask) {
+        if (auto it = Values.Ints.find(N); it != Values.Ints.end()) Value = T(uint32_t(it->second) & Mask);
+    }
     void Str(const char* N, AnsiString& Value) {
         if (auto it = Values.Strings.find(N); it != Values.Strings.end()) Value = it->second;
     }
@@ -197,26 +209,26 @@ template <class V> void VisitBase(V& v, TCustomRVInfo& S) {
 
 template <class V> void VisitFont(V& v, TFontInfo& F) {
     VisitBase(v, F);
-    v.Int("Charset", F.Charset);
+    v.Ranged("Charset", F.Charset, 0, 255);
     v.Str("FontName", F.FontName);
     v.Int("Size", F.Size);
-    v.Int("Style", F.Style);
+    v.Bits("Style", F.Style, fsBold | fsItalic | fsUnderline | fsStrikeOut);
     v.Int("VShift", F.VShift);
     v.Int("Color", F.Color);
     v.Int("BackColor", F.BackColor);
     v.Int("HoverBackColor", F.HoverBackColor);
     v.Int("HoverColor", F.HoverColor);
-    v.Int("HoverEffects", F.HoverEffects);
-    v.Int("StyleEx", F.StyleEx);
+    v.Bits("HoverEffects", F.HoverEffects, rvheUnderline);
+    v.Bits("StyleEx", F.StyleEx, rvfsOverline | rvfsAllCaps);
     v.Int("Jump", F.Jump);
-    v.Int("JumpCursor", F.JumpCursor);
+    v.Ranged("JumpCursor", F.JumpCursor, -32768, 32767);
     v.Int("CharScale", F.CharScale);
     v.Int("CharSpacing", F.CharSpacing);
-    v.Int("BiDiMode", F.BiDiMode);
-    v.Int("SubSuperScriptType", F.SubSuperScriptType);
-    v.Int("Protection", F.Protection);
-    v.Int("Options", F.Options);
-    v.Int("UnderlineType", F.UnderlineType);
+    v.Ranged("BiDiMode", F.BiDiMode, rvbdUnspecified, rvbdRightToLeft);
+    v.Ranged("SubSuperScriptType", F.SubSuperScriptType, rvsssNormal, rvsssSuperScript);
+    v.Bits("Protection", F.Protection, (rvprStickToBottom << 1) - 1);
+    v.Bits("Options", F.Options, rvteoHTMLCode | rvteoRTFCode);
+    v.Ranged("UnderlineType", F.UnderlineType, rvutNormal, rvutThickDashDotDotted);
     v.Int("UnderlineColor", F.UnderlineColor);
     v.Int("HoverUnderlineColor", F.HoverUnderlineColor);
     v.Int("NextStyleNo", F.NextStyleNo);
@@ -233,11 +245,11 @@ template <class V> void VisitPara(V& v, TParaInfo& P) {
     v.Int("RightIndent", P.RightIndent);
     v.Int("SpaceBefore", P.SpaceBefore);
     v.Int("SpaceAfter", P.SpaceAfter);
-    v.Int("Alignment", P.Alignment);
+    v.Ranged("Alignment", P.Alignment, rvaLeft, rvaJustify);
     v.Int("LineSpacing", P.LineSpacing);
-    v.Int("LineSpacingType", P.LineSpacingType);
+    v.Ranged("LineSpacingType", P.LineSpacingType, rvlsPercent, rvlsSpaceBetween);
     v.Int("Options", P.Options);
-    v.Int("BiDiMode", P.BiDiMode);
+    v.Ranged("BiDiMode", P.BiDiMode, rvbdUnspecified, rvbdRightToLeft);
     v.Int("NextParaNo", P.NextParaNo);
     v.Int("DefStyleNo", P.DefStyleNo);
     v.Int("ModifiedProperties1", P.ModifiedProperties1);
@@ -247,7 +259,7 @@ template <class V> void VisitPara(V& v, TParaInfo& P) {
         b.Int("Width", border.Width);
         b.Int("InternalWidth", border.InternalWidth);
         b.Int("Color", border.Color);
-        b.Int("Style", border.Style);
+        b.Ranged("Style", border.Style, rvbNone, rvbThickOutside);
         b.Object("VisibleBorders", [&](auto& r) {
             TRVBooleanRect& sides = border.VisibleBorders();
             r.Int("Left", sides.Left);
@@ -267,7 +279,7 @@ template <class V> void VisitPara(V& v, TParaInfo& P) {
 template <class V> void VisitTab(V& v, TRVTabInfo& Tab) {
     int32_t position = Tab.Position();
     v.Int("Position", position);
-    v.Int("Align", Tab.Align);
+    v.Ranged("Align", Tab.Align, rvtaLeft, rvtaCenter);
     v.Str("Leader", Tab.Leader);
     if (position != Tab.Position()) Tab.SetPosition(position);
 }
@@ -283,7 +295,14 @@ template <> void VisitTabs(TPropReader& v, TRVTabInfos& Tabs) {
     Tabs.Clear();
     for (const TPropValues& values : it->second) {
         TPropReader r(values);
-        VisitTab(r, *Tabs.Add());
+        TRVTabInfo* tab = Tabs.Add();
+        VisitTab(r, *tab);
+        // Two stops at one place are damage; the first stands.
+        for (int j = 0; j < Tabs.Count(); ++j)
+            if (Tabs.GetItem(j) != tab && Tabs.GetItem(j)->Position() == tab->Position()) {
+                delete tab;
+                break;
+            }
     }
 }
 
@@ -294,7 +313,7 @@ template <class V> void VisitMarkerFont(V& v, TRVMarkerFont& Font) {
     v.Int("Height", height);
     v.Int("Style", style);
     v.Int("Color", color);
-    v.Int("Charset", Font.Charset);
+    v.Ranged("Charset", Font.Charset, 0, 255);
     if (name != Font.Name()) Font.SetName(name);
     if (height != Font.Height()) Font.SetHeight(height);
     if (style != int32_t(Font.Style())) Font.SetStyle(TFontStyles(style));
@@ -302,7 +321,7 @@ template <class V> void VisitMarkerFont(V& v, TRVMarkerFont& Font) {
 }
 
 template <class V> void VisitLevel(V& v, TRVListLevel& L) {
-    v.Int("ListType", L.ListType);
+    v.Ranged("ListType", L.ListType, rvlstBullet, rvlstUnicodeBullet);
     v.Int("StartFrom", L.StartFrom);
     v.Int("ImageIndex", L.ImageIndex);
     v.Str("FormatString", L.FormatString);
@@ -310,8 +329,8 @@ template <class V> void VisitLevel(V& v, TRVListLevel& L) {
     v.Int("LeftIndent", L.LeftIndent);
     v.Int("FirstIndent", L.FirstIndent);
     v.Int("MarkerIndent", L.MarkerIndent);
-    v.Int("MarkerAlignment", L.MarkerAlignment);
-    v.Int("Options", L.Options);
+    v.Ranged("MarkerAlignment", L.MarkerAlignment, rvmaLeft, rvmaCenter);
+    v.Bits("Options", L.Options, rvloContinuous | rvloLevelReset | rvloLegalStyleNumbering);
 }
 
 void VisitListWrite(TPropWriter& v, TRVListInfo& L) {
@@ -384,6 +403,19 @@ void LoadRvfStyles(std::string_view Payload, TCustomRVInfos& Styles, TCustomRVDa
             VisitPara(r, *para);
         else if (auto* list = dynamic_cast<TRVListInfo*>(item))
             VisitListRead(r, *list);
+    }
+    // References to styles of the same collection that it lacks go.
+    auto own = [&](int32_t& No) {
+        if (No < -1 || No >= Styles.Count()) No = -1;
+    };
+    for (int i = 0; i < Styles.Count(); ++i) {
+        auto* info = static_cast<TCustomRVInfo*>(Styles.Items(i));
+        own(info->BaseStyleNo);
+        if (auto* font = dynamic_cast<TFontInfo*>(info)) own(font->NextStyleNo);
+        if (auto* para = dynamic_cast<TParaInfo*>(info)) {
+            own(para->NextParaNo);
+            if (para->DefStyleNo < -1) para->DefStyleNo = -1;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StringLists.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/RVSaveFile.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
@@ -71,12 +72,13 @@ public:
     TRvfDocWriter(TCustomRVData& AData, TStream& AStream)
         : Data(AData), Stream(AStream), Options(AData.GetRVFOptions()), StringTags(AData.TagsArePChars()) {}
 
-    void WriteBlocks(TRVFSaveScope Scope, TRVLayoutInfo* Layout);
+    void WriteBlocks(TRVFSaveScope Scope, TRVLayoutInfo* Layout, TRVBackground* Background, TColor Color);
     void WriteItems(TRVFSaveScope Scope);
 
 private:
     bool Binary() const { return Options & rvfoSaveBinary; }
     void WriteStyleBlock(int Subtype, TCustomRVInfos& Styles, TRVStyle& Style);
+    void WriteBackground(const TRVBackground& Background, TColor Color);
     void WriteCheckpoint(const TRVCPInfo* CP);
     bool NeedsHex(int ItemNo) const;
     bool CanJoin(const TTextGroup& Group, int ItemNo) const;
@@ -114,8 +116,26 @@ void TRvfDocWriter::WriteStyleBlock(int Subtype, TCustomRVInfos& Styles, TRVStyl
         WriteRvfLine(Stream, StringToHex(payload));
 }
 
-void TRvfDocWriter::WriteBlocks(TRVFSaveScope Scope, TRVLayoutInfo* Layout) {
+// A background without a picture is its style and colour alone.
+void TRvfDocWriter::WriteBackground(const TRVBackground& Background, TColor Color) {
+    const TRVGraphic* image = Background.GetImage();
+    if (!image || image->Empty() || Background.Style == bsNoBitmap) {
+        WriteRvfLine(Stream, Format("%d %d %d %d %d %d %d %d",
+                                    {rvsBack, 0, -1, 0, 0, 0, int(Background.Style), int(Color)}));
+        return;
+    }
+    WriteRvfLine(Stream, Format("%d %d %d %d %d %d %d %d",
+                                {rvsBack, 2, 0, 0, Binary() ? 2 : 0, 0, int(Background.Style), int(Color)}));
+    TRVStyle* style = Data.GetRVStyle();
+    WriteRvfPicture(
+        Stream, *image, [&] { return RVInvalidPictureCopy(style); }, Binary(), nullptr);
+}
+
+void TRvfDocWriter::WriteBlocks(TRVFSaveScope Scope, TRVLayoutInfo* Layout, TRVBackground* Background,
+                                TColor Color) {
     WriteRvfLine(Stream, Format("%d %d %d", {rvsVersionInfo, 1, 3}));
+    if (Scope != rvfssSelection && (Options & rvfoSaveBack) && Background)
+        WriteBackground(*Background, Color);
     TRVStyle* style = Data.GetRVStyle();
     if ((Data.GetFlags() & 0x100) || Scope == rvfssSelection) {
         if ((Options & rvfoSaveTextStyles) && style)
@@ -291,14 +311,15 @@ void TRvfDocWriter::WriteItems(TRVFSaveScope Scope) {
 
 // ---------------------------------------------------------------- entry points
 
-bool TCustomRVData::SaveRvfEx(TStream& Stream, TRVFSaveScope Scope, TRVLayoutInfo* Layout, TColor) {
+bool TCustomRVData::SaveRvfEx(TStream& Stream, TRVFSaveScope Scope, TRVLayoutInfo* Layout,
+                              TRVBackground* Background, TColor Color) {
     if (ItemCount() == 0) return true;
     try {
         if (Scope == rvfssSelection)
             if (TCustomRVData* sub = GetActiveSubDocument())
-                return sub->SaveRvfEx(Stream, rvfssSelection, nullptr, clNone);
+                return sub->SaveRvfEx(Stream, rvfssSelection, nullptr, nullptr, clNone);
         TRvfDocWriter writer(*this, Stream);
-        writer.WriteBlocks(Scope, Layout);
+        writer.WriteBlocks(Scope, Layout, Background, Color);
         writer.WriteItems(Scope);
         return true;
     } catch (const Exception&) {
@@ -308,15 +329,16 @@ bool TCustomRVData::SaveRvfEx(TStream& Stream, TRVFSaveScope Scope, TRVLayoutInf
     }
 }
 
-bool TCustomRVData::SaveRvf(TStream& Stream, bool SelectionOnly, TRVLayoutInfo* Layout, TColor Color) {
-    return SaveRvfEx(Stream, SelectionOnly ? rvfssSelection : rvfssDocument, Layout, Color);
+bool TCustomRVData::SaveRvf(TStream& Stream, bool SelectionOnly, TRVLayoutInfo* Layout,
+                            TRVBackground* Background, TColor Color) {
+    return SaveRvfEx(Stream, SelectionOnly ? rvfssSelection : rvfssDocument, Layout, Background, Color);
 }
 
 bool TCustomRVData::SaveRvfFile(const AnsiString& FileName, bool SelectionOnly, TRVLayoutInfo* Layout,
-                                TColor Color) {
+                                TRVBackground* Background, TColor Color) {
     try {
         TRVSaveFileStream stream(FileName);
-        if (!SaveRvf(stream, SelectionOnly, Layout, Color)) return false;
+        if (!SaveRvf(stream, SelectionOnly, Layout, Background, Color)) return false;
         stream.Commit();
         return true;
     } catch (const Exception&) {
@@ -341,20 +363,21 @@ AnsiString ReadRest(TStream& Stream) {
 
 } // namespace
 
-bool TCustomRVData::LoadRvf(TStream& Stream, TColor& Color, TRVLayoutInfo* Layout) {
+bool TCustomRVData::LoadRvf(TStream& Stream, TColor& Color, TRVLayoutInfo* Layout,
+                            TRVBackground* Background) {
     int index = 0;
-    return InsertRvfAt(Stream, index, true, Layout, Color);
+    return InsertRvfAt(Stream, index, true, Layout, Background, Color);
 }
 
 bool TCustomRVData::InsertRvfAt(TStream& Stream, int& Index, bool WholeDocument, TRVLayoutInfo* Layout,
-                                TColor& Color) {
+                                TRVBackground* Background, TColor& Color) {
     AnsiString bytes;
     try {
         bytes = ReadRest(Stream);
     } catch (const Exception&) {
         return false;
     }
-    return RVReadRvf(bytes, *this, Index, WholeDocument, Layout, Color);
+    return RVReadRvf(bytes, *this, Index, WholeDocument, Layout, Color, Background);
 }
 
 void TCustomRVData::LoadRvfSubDocument(TStream& Stream) {
