@@ -121,12 +121,24 @@ void TRVTabItemInfo::DrawTab(TCanvas& Canvas, int X, int Y, const TRVDrawLineInf
         Canvas.FillRect(Bounds(X, Y, w, h));
     TFont& font = *Canvas.Font();
     int t = LineThicknessForHeight(std::abs(font.Size()));
+    int underlineY = Y + h - t / 2;
+    std::optional<TRVOutlineMetrics> metrics;
+    if ((font.Style() & (fsUnderline | fsStrikeOut)) || (style.StyleEx & rvfsOverline))
+        metrics = GetOutlineMetrics(Canvas);
+    if (metrics) {
+        t = metrics->UnderscoreSize;
+        underlineY = Y + metrics->Ascent + t / 2 - metrics->UnderscorePosition;
+    }
     if (font.Style() & fsUnderline) {
         TColor color = style.GetUnderlineColor(Canvas, DrawState);
-        DrawUnderlineLine(Canvas, style.UnderlineType, color, X - 1, X + w + 1, Y + h - t / 2, t);
+        DrawUnderlineLine(Canvas, style.UnderlineType, color, X - 1, X + w + 1, underlineY, t);
     }
     if (style.StyleEx & rvfsOverline)
         DrawUnderlineLine(Canvas, rvutNormal, font.Color(), X, X + w, Y - t / 2, t);
+    // A tab draws no text, so the font's strike-out is drawn by hand.
+    if ((font.Style() & fsStrikeOut) && metrics)
+        DrawStyledLine(Canvas, font.Color(), 0, metrics->StrikeoutSize, X - 1, X + w + 1,
+                       Y + metrics->Ascent + metrics->StrikeoutSize / 2 - metrics->StrikeoutPosition, 0);
     Canvas.Pen()->SetStyle(TPenStyle::psSolid);
     if (ShowSpecial) {
         // An arrow along the middle of the tab.

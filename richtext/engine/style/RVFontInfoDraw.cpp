@@ -6,6 +6,7 @@
 #include "richtext/engine/style/RVFontInfo.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVCodePages.h"
+#include "richtext/engine/text/RVFuncs.h"
 
 int TCustomRVFontInfo::GetSubSuperScriptHeight(TCanvas& Canvas) const {
     if (SubSuperScriptType == rvsssNormal) return 0;
@@ -198,14 +199,19 @@ void TCustomRVFontInfo::Draw(const AnsiString& S, TRVItemOptions ItemOptions, TC
             Canvas.FillRect(Bounds(Left, Top, SpaceBefore, Height));
         Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
     }
-    // Without outline metrics the thickness comes from the font size.
+    // The font's own underline where it tells one, else one from its size.
     int thickness = LineThicknessForHeight(std::abs(font.Size()));
+    int underlineY = Top + Height - thickness / 2;
+    if ((font.Style() & fsUnderline) || customUnderline || (StyleEx & rvfsOverline))
+        if (std::optional<TRVOutlineMetrics> m = GetOutlineMetrics(Canvas)) {
+            thickness = m->UnderscoreSize;
+            underlineY = Top + m->Ascent - m->UnderscorePosition + thickness / 2;
+        }
     if (customUnderline) {
-        DrawUnderlineLine(Canvas, UnderlineType, underlineColor, Left, Left + Width,
-                          Top + Height - thickness / 2, thickness);
+        DrawUnderlineLine(Canvas, UnderlineType, underlineColor, Left, Left + Width, underlineY, thickness);
     } else if ((font.Style() & fsUnderline) && SpaceBefore != 0) {
-        DrawUnderlineLine(Canvas, rvutNormal, underlineColor, Left, Left + SpaceBefore,
-                          Top + Height - thickness / 2, thickness);
+        DrawUnderlineLine(Canvas, rvutNormal, underlineColor, Left, Left + SpaceBefore, underlineY,
+                          thickness);
     }
     if (StyleEx & rvfsOverline)
         DrawStyledLine(Canvas, font.Color(), 0, thickness, Left, Left + Width, Top - thickness / 2, 0);

@@ -678,6 +678,28 @@ TEST_F(RVStyleTest, CharacterSpacingOnlyForTextOfNoSetDirection) {
     }
 }
 
+// In a line made tall by a picture the underline stays under the text,
+// where the font puts it, not at the bottom of the line.
+TEST_F(RVStyleTest, UnderlinesFollowTheFontsBaseline) {
+    Texts().GetItem(0)->Style = fsUnderline;
+    Texts().GetItem(0)->UnderlineType = rvutThick;
+    TBitmap line(40, 60);
+    TCanvas& canvas = *line.Canvas();
+    canvas.Brush()->SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, 40, 60));
+    FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
+    FStyle->ApplyStyleColor(canvas, 0, 0, false, rvcmColor);
+    FStyle->DrawStyleText("abc", 0, canvas, 0, 1, 0, nullptr, 0, 0, 0, 40, 60, 0, false, false, rvcmColor,
+                          rvbdUnspecified);
+    const int text = canvas.TextMetrics().tmHeight;
+    int lowest = -1;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (line.Pixel(x, y) != clWhite) lowest = y;
+    EXPECT_GE(lowest, canvas.TextMetrics().tmAscent) << "an underline is drawn";
+    EXPECT_LE(lowest, text + 2) << "and lies under the text";
+}
+
 TEST_F(RVStyleTest, DefaultStyleSheetCss) {
     TRVMemoryStream stream;
     FStyle->WriteStyleSheetCss(stream, 0);
