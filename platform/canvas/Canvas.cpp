@@ -147,6 +147,14 @@ void TCanvas::TextOut(int X, int Y, const WideString& Text) {
     FPenPos = {X + DrawTextAt(X, Y, Text, nullptr), Y};
 }
 
+void TCanvas::TextOut(int X, int Y, const WideString& Text, const int* Advances) {
+    int width = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i)
+        width += Advances[i];
+    DoText(X, Y, Text, Advances, nullptr);
+    FPenPos = {X + width, Y};
+}
+
 void TCanvas::TextRect(const TRect& R, int X, int Y, const AnsiString& Text) {
     DrawTextAt(X, Y, TWideText(Text), &R);
 }

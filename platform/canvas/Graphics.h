@@ -344,6 +344,9 @@ public:
     // The text's top-left cell corner at X, Y; the pen moves to its end.
     void TextOut(int X, int Y, const AnsiString& Text);
     void TextOut(int X, int Y, const WideString& Text);
+    // Character i at X plus the first i of Advances (Text.size() values,
+    // taken as they are: no extra spacing is added), in one call.
+    void TextOut(int X, int Y, const WideString& Text, const int* Advances);
     void TextRect(const TRect& R, int X, int Y, const AnsiString& Text);
     void TextRect(const TRect& R, int X, int Y, const WideString& Text);
     // Returns the text height; with DT_CALCRECT only measures into R.

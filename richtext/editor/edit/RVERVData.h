@@ -190,6 +190,8 @@ public:
     void Deselect(bool RaiseEvent);
     // The engine's selection changed (the mouse): the caret follows it.
     void DoSelect() override;
+    // The editor starts its drags itself, before its data sees the press.
+    bool CanStartDrag() const override { return false; }
     void GetSelectionBounds(int& StartNo, int& StartOffs, int& EndNo, int& EndOffs, bool Normalize);
     void GetSelectionDrawBounds(int& StartDrawItem, int& StartOffs, int& EndDrawItem, int& EndOffs,
                                 bool Normalize);

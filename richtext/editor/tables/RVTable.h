@@ -124,6 +124,7 @@ public:
     int GetHOffs() const override;
     int GetVOffs() const override;
     void GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const override;
+    TObject* GetInplaceEditor() const override;
     // To the host; while detached, to the undo record's document, where a
     // freed control is one destroyed in the undo list, at no item index.
     void DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,
@@ -518,6 +519,7 @@ public:
                  TCustomRVData* RVData) override;
     bool HasPartialSelection() const override { return TableState & rvtsSelExists; }
     void DeselectPartial() override { DeselectCells(); }
+    void ClearSoftPageBreaks() override;
     // The main cell whose box (inset by a pixel) holds a point of the
     // table; CellAt tries the last hit first.
     bool CellAt(int X, int Y, int& Row, int& Col);

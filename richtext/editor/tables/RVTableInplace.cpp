@@ -96,6 +96,12 @@ TRVTableInplaceEditor* TRVTableItemInfo::GetEditedCell(int& Row, int& Col) const
     return InplaceEditor;
 }
 
+TObject* TRVTableCellData::GetInplaceEditor() const {
+    const TRVTableItemInfo* table = GetTable();
+    const TCustomRVFormattedData* edited = table ? table->EditedDocument(*this) : nullptr;
+    return edited ? edited->GetParentControl() : nullptr;
+}
+
 const TCustomRVFormattedData* TRVTableItemInfo::EditedDocument(const TRVTableCellData& Cell) const {
     if (!InplaceEditor || EditRow < 0 || EditCol < 0 || EditRow >= RowCount() || EditCol >= ColCount() ||
         GetCell(EditRow, EditCol) != &Cell)

@@ -53,6 +53,12 @@ void TRVTablePrintPart::RecordSoftPageBreaks(TRVDrawLineInfo* DrawItem, TCustomR
     }
 }
 
+void TRVTableItemInfo::ClearSoftPageBreaks() {
+    for (int r = 0; r < RowCount(); ++r)
+        for (int c = 0; c < ColCount(); ++c)
+            if (TRVTableCellData* cell = GetCell(r, c)) cell->ClearSoftPageBreaks();
+}
+
 void RVTableClearSoftPageBreaks(TCustomRVData& Data) {
     for (int i = 0; i < Data.ItemCount(); ++i)
         if (auto* table = dynamic_cast<TRVTableItemInfo*>(Data.GetItem(i)))

@@ -556,6 +556,11 @@ public:
     // clears DoDefault. ItemNo -1 is the background.
     virtual void DoHTMLSaveImage(TCustomRVData* RVData, int ItemNo, const AnsiString& Path,
                                  TColor BackgroundColor, AnsiString& Location, bool& DoDefault);
+    // The application may write a picture itself: it gives Location and
+    // clears DoDefault.
+    virtual void DoSaveImage2(const TRVGraphic& Graphic, TRVSaveFormat SaveFormat, const AnsiString& Path,
+                              const AnsiString& ImagePrefix, int& ImageSaveNo, AnsiString& Location,
+                              bool& DoDefault);
     // Writes Graphic beside the document and answers its location.
     virtual AnsiString SaveImage(TRVSaveFormat SaveFormat, const AnsiString& Path,
                                  const AnsiString& ImagesPrefix, int& ImageSaveNo, bool OverrideFiles,

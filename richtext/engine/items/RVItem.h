@@ -286,6 +286,8 @@ public:
     virtual bool GetExtraStrProperty(int Code, AnsiString& Value) const;
     virtual bool SetExtraCustomProperty(const AnsiString&, const AnsiString&) { return false; }
     virtual void UpdateAnimator(TCustomRVData*) {}
+    // Forgets the soft page breaks kept inside the item (a table's cells).
+    virtual void ClearSoftPageBreaks() {}
     // The mouse over the item (or captured by it), X and Y relative to the
     // item's top-left corner; true when the item took the event.
     virtual bool MouseMove(TRVShiftState, int /*X*/, int /*Y*/, int /*ItemNo*/, TCustomRVData*) {

@@ -111,7 +111,7 @@ void TRVBreakItemInfo::PrintFullWidth(TCanvas& Canvas, int Left, int Right, int 
 
 void TRVTabItemInfo::DrawTab(TCanvas& Canvas, int X, int Y, const TRVDrawLineInfo& DrawItem,
                              TRVStyle& RVStyle, TRVTextDrawStates DrawState, TRVColorMode ColorMode,
-                             bool Printing, bool UseResolutionOverride, bool ShowSpecial) {
+                             bool Printing, bool UseResolutionOverride, bool ShowSpecial, bool RightToLeft) {
     int styleNo = GetActualTextStyleNo(&RVStyle);
     TFontInfo& style = *RVStyle.TextStyles().GetItem(styleNo);
     RVStyle.ApplyStyleColor(Canvas, styleNo, DrawState, Printing, ColorMode);
@@ -121,22 +121,44 @@ void TRVTabItemInfo::DrawTab(TCanvas& Canvas, int X, int Y, const TRVDrawLineInf
         Canvas.FillRect(Bounds(X, Y, w, h));
     TFont& font = *Canvas.Font();
     int t = LineThicknessForHeight(std::abs(font.Size()));
+    int underlineY = Y + h - t / 2;
+    std::optional<TRVOutlineMetrics> metrics;
+    if ((font.Style() & (fsUnderline | fsStrikeOut)) || (style.StyleEx & rvfsOverline))
+        metrics = GetOutlineMetrics(Canvas);
+    if (metrics) {
+        t = metrics->UnderscoreSize;
+        underlineY = Y + metrics->Ascent + t / 2 - metrics->UnderscorePosition;
+    }
     if (font.Style() & fsUnderline) {
         TColor color = style.GetUnderlineColor(Canvas, DrawState);
-        DrawUnderlineLine(Canvas, style.UnderlineType, color, X - 1, X + w + 1, Y + h - t / 2, t);
+        DrawUnderlineLine(Canvas, style.UnderlineType, color, X - 1, X + w + 1, underlineY, t);
     }
     if (style.StyleEx & rvfsOverline)
         DrawUnderlineLine(Canvas, rvutNormal, font.Color(), X, X + w, Y - t / 2, t);
+    // A tab draws no text, so the font's strike-out is drawn by hand.
+    if ((font.Style() & fsStrikeOut) && metrics)
+        DrawStyledLine(Canvas, font.Color(), 0, metrics->StrikeoutSize, X - 1, X + w + 1,
+                       Y + metrics->Ascent + metrics->StrikeoutSize / 2 - metrics->StrikeoutPosition, 0);
     Canvas.Pen()->SetStyle(TPenStyle::psSolid);
     if (ShowSpecial) {
-        // An arrow along the middle of the tab.
-        int my = Y + h / 2, right = X + w - 2;
-        Canvas.Pen()->SetColor(font.Color());
-        Canvas.MoveTo(X + 1, my);
-        Canvas.LineTo(right, my);
-        Canvas.MoveTo(right - 3, my - 3);
-        Canvas.LineTo(right, my);
-        Canvas.LineTo(right - 4, my + 4);
+        // A short arrow in the middle of the tab, pointing the way the text
+        // runs: a shaft and a head of three strokes.
+        const int a = std::clamp(w, 5, 10);
+        const int cx = (X + X + w + a) / 2, cy = Y + h / 2;
+        TPen& pen = *Canvas.Pen();
+        pen.SetColor(font.Color());
+        pen.SetWidth(1);
+        pen.SetStyle(TPenStyle::psSolid);
+        Canvas.MoveTo(cx, cy);
+        Canvas.LineTo(cx - a - 1, cy);
+        const int tip = RightToLeft ? cx - a + 1 : cx - 1;
+        const int back = RightToLeft ? 1 : -1;
+        Canvas.MoveTo(tip, cy - 1);
+        Canvas.LineTo(tip, cy + 2);
+        for (int k = 1; k <= 2; ++k) {
+            Canvas.MoveTo(tip + back * k, cy - 2);
+            Canvas.LineTo(tip + back * k, cy + 3);
+        }
     }
     if (!Leader.empty()) {
         RVStyle.ApplyStyle(Canvas, styleNo, rvbdUnspecified, UseResolutionOverride, nullptr, false);
@@ -155,7 +177,7 @@ void TRVTabItemInfo::Paint(int X, int Y, TCanvas& Canvas, TRVItemDrawStates Stat
                                   ((State & rvidsHover) ? rvtsHover : 0) |
                                   ((State & rvidsControlFocused) ? rvtsControlFocused : 0);
     DrawTab(Canvas, X, Y, *DrawItem, RVStyle, textState, rvcmColor, false, State & rvidsUseResolutionOverride,
-            State & rvidsShowSpecialCharacters);
+            State & rvidsShowSpecialCharacters, State & rvidsRTL);
 }
 
 // ---------------------------------------------------------------- list marker

@@ -81,7 +81,7 @@ public:
     // The tab's box with the colours, lines, arrow and leader of its state.
     void DrawTab(TCanvas& Canvas, int X, int Y, const TRVDrawLineInfo& DrawItem, TRVStyle& RVStyle,
                  TRVTextDrawStates DrawState, TRVColorMode ColorMode, bool Printing,
-                 bool UseResolutionOverride, bool ShowSpecial);
+                 bool UseResolutionOverride, bool ShowSpecial, bool RightToLeft = false);
     AnsiString GetRVFHeaderExtra() const override;
     bool ReadRVFHeaderExtra(std::string_view Rest, TRVFReader& Reader) override;
     void SaveRVF(TStream& Stream, TCustomRVData* RVData, int ItemNo, int ParaNo, const AnsiString& Name,

@@ -32,6 +32,7 @@ void TCustomRVFormattedData::ResetFormatting() {
     if (HoverJumpData) HoverJumpData->StateBits &= ~TRVDataStates(rvstDrawHover);
     HoverJumpNo = DownJumpNo = -1;
     HoverJumpData = nullptr;
+    LastVisibleCheckpoint = nullptr;
     JumpCount = 0;
     ActiveItem = CapturedItem = nullptr;
     HoverDrawItem = DownDrawItem = -1;
@@ -50,10 +51,21 @@ void TCustomRVFormattedData::Clear() {
     TScopeGuard restore([&] {
         if (!wasClearing) StateBits &= ~TRVDataStates(rvdsClearing);
     });
-    SelStartDrawItem = SelEndDrawItem = -1;
-    SelStartDrawOffs = SelEndDrawOffs = 0;
+    // Breaks of the old document would be drawn at places in the new one.
+    ClearSoftPageBreaks();
+    // Only a selection that goes is news to the control.
+    const bool selected = SelStartDrawItem >= 0 || PartialSelectedItem;
+    Deselect(nullptr, selected);
     ResetFormatting();
     TCustomRVData::Clear();
+}
+
+bool TCustomRVFormattedData::ClearSoftPageBreaks() {
+    if ((StateBits & rvdsItemsMovedOut) || !SoftPageBreaks) return false;
+    SoftPageBreaks.reset();
+    for (int i = 0; i < ItemCount(); ++i)
+        if (TCustomRVItemInfo* item = GetItem(i)) item->ClearSoftPageBreaks();
+    return true;
 }
 
 void TCustomRVFormattedData::DeleteItems(int Index, int Count) {

@@ -134,6 +134,12 @@ public:
     bool InAreaSizeUpdate = false;
     // Computed by printing; nil when none were.
     std::unique_ptr<TRVSoftPageBreakList> SoftPageBreaks;
+    // Frees them and those the items keep; false when there were none or
+    // the items belong to another document now.
+    bool ClearSoftPageBreaks();
+    // The checkpoint the visibility event named last (nil: none, or nil
+    // was reported).
+    TRVCPInfo* LastVisibleCheckpoint = nullptr;
 
     // ---- what editing, painting and the mouse keep here (their issues)
     TCustomRVItemInfo* CapturedItem = nullptr;
@@ -404,6 +410,9 @@ public:
     // Asks the control to start dragging the selection after this event.
     virtual void PostStartDrag() {}
     virtual bool AllowsItemFocus() const { return true; }
+    // The control that edits this document in place (a table cell's
+    // editor), nil without one.
+    virtual TObject* GetInplaceEditor() const { return nullptr; }
 
     // ---- the overlay: one figure over the document while a mouse drag
     // runs (a table's resize line), painted after the document at the last
@@ -415,8 +424,14 @@ public:
     void DrawOverlayAt(int X, int Y);
 
     // ---- clipboard and protection (paint/)
-    // The clipboard of the viewer; nil copies nothing.
-    virtual IRVClipboardTarget* GetClipboard() const { return nullptr; }
+    // The clipboard of the viewer (a sub-document's is its root's); nil
+    // copies nothing.
+    virtual IRVClipboardTarget* GetClipboard() const;
+    // The control's copy event, fired before the formats go to the
+    // clipboard so that the handler may add its own; a sub-document's is its
+    // root's.
+    virtual void DoCopy();
+    virtual bool HasCopyHandler() const;
     // Writes the selection in the native format, false when that writer is
     // not there (the clipboard then gets the other formats only).
     virtual bool SaveRvfSelection(TStream&, TColor, TRVBackground*) { return false; }

@@ -7,15 +7,42 @@
 
 // ---------------------------------------------------------------- clipboard
 
+namespace {
+
+// The formatted document at the root of Data's tree, nil when the root is
+// Data itself or not formatted.
+TCustomRVFormattedData* FormattedRootOf(const TCustomRVFormattedData& Data) {
+    TCustomRVData* root = Data.GetRootData();
+    return root != &Data ? dynamic_cast<TCustomRVFormattedData*>(root) : nullptr;
+}
+
+} // namespace
+
+IRVClipboardTarget* TCustomRVFormattedData::GetClipboard() const {
+    TCustomRVFormattedData* root = FormattedRootOf(*this);
+    return root ? root->GetClipboard() : nullptr;
+}
+
+void TCustomRVFormattedData::DoCopy() {
+    if (TCustomRVFormattedData* root = FormattedRootOf(*this)) root->DoCopy();
+}
+
+bool TCustomRVFormattedData::HasCopyHandler() const {
+    TCustomRVFormattedData* root = FormattedRootOf(*this);
+    return root && root->HasCopyHandler();
+}
+
 bool TCustomRVFormattedData::CopyToClipboard(TColor Color, TRVBackground* Background) {
     if (auto* sub = dynamic_cast<TCustomRVFormattedData*>(GetActiveSubDocument()))
         return sub->CopyToClipboard(clNone, nullptr);
     TRVOptions options = GetOptions();
-    bool any = options & (rvoAutoCopyText | rvoAutoCopyUnicodeText | rvoAutoCopyRVF | rvoAutoCopyRTF |
-                          rvoAutoCopyImage);
+    bool any = (options & (rvoAutoCopyText | rvoAutoCopyUnicodeText | rvoAutoCopyRVF | rvoAutoCopyRTF |
+                           rvoAutoCopyImage)) ||
+               HasCopyHandler();
     IRVClipboardTarget* clipboard = GetClipboard();
     if (!any || !clipboard || !SelectionExists(true, true)) return any;
     clipboard->Clear();
+    DoCopy();
     if (options & rvoAutoCopyRVF) CopyRvfToClipboard(Color, Background);
     // Unicode text carries everything the 8-bit text would.
     if ((options & rvoAutoCopyText) && !(options & rvoAutoCopyUnicodeText)) CopyTextToClipboard();

@@ -103,14 +103,17 @@ void TCustomRVFormattedData::MouseDown(TRVMouseButton Button, TRVShiftState Shif
         if (itemNo >= 0) DeselectPartialItems(nullptr);
         if (!(Shift & rvshift::Double)) SetControlFocus();
     }
-    if (IsAssigned(rveRVMouseDown)) DoRVMouseDown(Button, Shift, itemNo, X, Y);
+    // While a cell editor is open the press is the editor's.
+    auto* active = dynamic_cast<TCustomRVFormattedData*>(GetActiveSubDocument());
+    const bool cellEditorOpen = active && active->GetInplaceEditor();
+    if (!cellEditorOpen && IsAssigned(rveRVMouseDown)) DoRVMouseDown(Button, Shift, itemNo, X, Y);
     {
         int ix, iy, target;
         if (TCustomRVItemInfo* item = MouseItem(*this, docX, docY, target, ix, iy))
             if (item->MouseDown(Button, Shift, ix, iy, target, this)) return;
     }
     if (Button == rvmbLeft) {
-        TRVJumpInfo* jump = JumpAt(*this, docX, docY, true);
+        TRVJumpInfo* jump = cellEditorOpen ? nullptr : JumpAt(*this, docX, docY, true);
         DownJumpNo = jump ? jump->JumpNo : -1;
     }
     if (CapturedItem) {

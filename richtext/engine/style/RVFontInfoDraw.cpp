@@ -1,11 +1,12 @@
 // How a text style goes onto a canvas: its font (size, sub- and
 // superscript, character spacing), its colours for a drawing state and
 // colour mode, and its text as UTF-16. Custom underlines, overlines and marks
-// of special characters are drawn with the text; positioned printing is
-// the printing code's.
+// of special characters are drawn with the text; printed text places its
+// characters itself.
 #include "richtext/engine/style/RVFontInfo.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVCodePages.h"
+#include "richtext/engine/text/RVFuncs.h"
 
 int TCustomRVFontInfo::GetSubSuperScriptHeight(TCanvas& Canvas) const {
     if (SubSuperScriptType == rvsssNormal) return 0;
@@ -175,10 +176,38 @@ void MarkSpecialCharacters(TCanvas& Canvas, std::u16string_view Text, int X, int
 
 } // namespace
 
+namespace {
+
+// Printing: the text spread over the cell the screen laid it out in
+// (Stretch) or with the spacing Extra added to every advance. False when
+// placing it so would change nothing.
+bool DrawPositioned(TCanvas& Canvas, const WideString& Text, int X, int Y, int TargetWidth, bool Stretch,
+                    int Extra) {
+    if (Text.size() <= 1) return false;
+    std::vector<int> advances(Text.size());
+    const int width = Canvas.CharAdvances(Text, advances.data());
+    if (Stretch) {
+        int left = TargetWidth - width;
+        if (left == 0) return false;
+        for (std::size_t i = 0; i < advances.size() && left != 0; ++i) {
+            const int share = left / int(advances.size() - i);
+            advances[i] += share;
+            left -= share;
+        }
+    } else {
+        for (int& a : advances)
+            a += Extra;
+    }
+    Canvas.TextOut(X, Y, Text, advances.data());
+    return true;
+}
+
+} // namespace
+
 void TCustomRVFontInfo::Draw(const AnsiString& S, TRVItemOptions ItemOptions, TCanvas& Canvas, int StyleNo,
                              int SpaceBefore, int Left, int Top, int Width, int Height, TRVStyle& RVStyle,
-                             TRVTextDrawStates DrawState, bool Printing, bool, TRVColorMode ColorMode,
-                             TRVBiDiMode) const {
+                             TRVTextDrawStates DrawState, bool Printing, bool PreviewCorrection,
+                             TRVColorMode ColorMode, TRVBiDiMode DefBiDiMode) const {
     TFont& font = *Canvas.Font();
     TColor underlineColor = GetUnderlineColor(Canvas, DrawState);
     bool customUnderline =
@@ -187,7 +216,26 @@ void TCustomRVFontInfo::Draw(const AnsiString& S, TRVItemOptions ItemOptions, TC
     if (customUnderline) font.SetStyle(font.Style() & ~fsUnderline);
     WideString shown = RVItemTextToWide(S, ItemOptions, GetCodePage(RVStyle.DefCodePage));
     std::erase_if(shown, IsZeroWidthChar);
-    Canvas.TextOut(Left + SpaceBefore, Top, shown);
+    const int extra = Canvas.TextCharacterExtra();
+    bool drawn = false;
+    const TRVBiDiMode direction = BiDiMode != rvbdUnspecified ? BiDiMode : DefBiDiMode;
+    if (Printing && direction == rvbdUnspecified) {
+        // The printer's advances differ from the screen's the line was laid
+        // out with: the characters are placed explicitly.
+        if (Canvas.Brush()->Style() != TBrushStyle::bsClear) {
+            Canvas.Pen()->SetStyle(TPenStyle::psClear);
+            Canvas.FillRect(Bounds(Left, Top, Width, Height));
+        }
+        Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
+        Canvas.Pen()->SetStyle(TPenStyle::psSolid);
+        if (PreviewCorrection || extra != 0) {
+            Canvas.SetTextCharacterExtra(0);
+            drawn = DrawPositioned(Canvas, shown, Left + SpaceBefore, Top, Width - SpaceBefore,
+                                   PreviewCorrection, extra);
+        }
+    }
+    if (!drawn) Canvas.TextOut(Left + SpaceBefore, Top, shown);
+    Canvas.SetTextCharacterExtra(extra);
     if ((DrawState & rvtsSpecialCharacters) && !Printing)
         MarkSpecialCharacters(Canvas, shown, Left + SpaceBefore, Top);
     if (SpaceBefore != 0 && !Printing) {
@@ -198,14 +246,19 @@ void TCustomRVFontInfo::Draw(const AnsiString& S, TRVItemOptions ItemOptions, TC
             Canvas.FillRect(Bounds(Left, Top, SpaceBefore, Height));
         Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
     }
-    // Without outline metrics the thickness comes from the font size.
+    // The font's own underline where it tells one, else one from its size.
     int thickness = LineThicknessForHeight(std::abs(font.Size()));
+    int underlineY = Top + Height - thickness / 2;
+    if ((font.Style() & fsUnderline) || customUnderline || (StyleEx & rvfsOverline))
+        if (std::optional<TRVOutlineMetrics> m = GetOutlineMetrics(Canvas)) {
+            thickness = m->UnderscoreSize;
+            underlineY = Top + m->Ascent - m->UnderscorePosition + thickness / 2;
+        }
     if (customUnderline) {
-        DrawUnderlineLine(Canvas, UnderlineType, underlineColor, Left, Left + Width,
-                          Top + Height - thickness / 2, thickness);
+        DrawUnderlineLine(Canvas, UnderlineType, underlineColor, Left, Left + Width, underlineY, thickness);
     } else if ((font.Style() & fsUnderline) && SpaceBefore != 0) {
-        DrawUnderlineLine(Canvas, rvutNormal, underlineColor, Left, Left + SpaceBefore,
-                          Top + Height - thickness / 2, thickness);
+        DrawUnderlineLine(Canvas, rvutNormal, underlineColor, Left, Left + SpaceBefore, underlineY,
+                          thickness);
     }
     if (StyleEx & rvfsOverline)
         DrawStyledLine(Canvas, font.Color(), 0, thickness, Left, Left + Width, Top - thickness / 2, 0);

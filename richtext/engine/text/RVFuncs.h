@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -122,6 +123,17 @@ bool PointInBounds(int X, int Y, int Left, int Top, int Width, int Height);
 int SignOf(int Value);
 int TwoThirds(int Value);
 int LineThicknessForHeight(int Height);
+// What underlines, overlines and strike-outs take from the canvas's font:
+// its ascent and its own lines (positions up from the baseline).
+struct TRVOutlineMetrics {
+    int Ascent = 0;
+    int UnderscoreSize = 0;
+    int UnderscorePosition = 0;
+    int StrikeoutSize = 0;
+    int StrikeoutPosition = 0;
+};
+// Nothing when the font gives no lines of its own.
+std::optional<TRVOutlineMetrics> GetOutlineMetrics(TCanvas& Canvas);
 int GrayLevel(TColor Color);
 TColor ColorToGray(TColor Color);
 TColor SystemColorToPrintColor(TColor Color);

@@ -2,6 +2,7 @@
 // scaled pictures and the patterned lines of underlines and breaks.
 #include <algorithm>
 
+#include "platform/canvas/FontLines.h"
 #include "richtext/engine/text/RVFuncs.h"
 
 int RVPixelsPerInchOverride = 0;
@@ -64,6 +65,22 @@ int TwoThirds(int Value) {
 
 int LineThicknessForHeight(int Height) {
     return Height <= 22 ? 1 : (Height - 23) / 15 + 2;
+}
+
+std::optional<TRVOutlineMetrics> GetOutlineMetrics(TCanvas& Canvas) {
+    TFontLineMetrics lines;
+    if (!GetFontLineMetrics(*Canvas.Font(), lines)) return std::nullopt;
+    // A canvas that measures its text otherwise (a test's fixed metrics)
+    // does not draw this font's lines either.
+    const int ascent = Canvas.TextMetrics().tmAscent;
+    if (ascent != lines.Ascent) return std::nullopt;
+    TRVOutlineMetrics m;
+    m.Ascent = ascent;
+    m.UnderscoreSize = lines.UnderlineThickness;
+    m.UnderscorePosition = lines.UnderlinePosition;
+    m.StrikeoutSize = lines.StrikeOutThickness;
+    m.StrikeoutPosition = lines.StrikeOutPosition;
+    return m;
 }
 
 int GrayLevel(TColor Color) {
@@ -136,7 +153,8 @@ void DrawStyledLine(TCanvas& Canvas, TColor Color, int Pattern, int Thickness, i
     // A thickness or step below one pixel would never get past Right.
     Thickness = std::max(Thickness, 1);
     int top = Y - Thickness / 2, bottom = top + Thickness;
-    int u = int(Round(double(PatternUnit) * GetScreenPixelsPerInchY() / 96.0));
+    // The unit is in screen pixels: a printer canvas needs it in its own.
+    int u = int(Round(double(PatternUnit) * Canvas.Font()->PixelsPerInch() / 96.0));
     auto fill = [&](int From, int To) {
         if (From < Right) Canvas.FillRect(Rect(From, top, std::min(To, Right), bottom));
     };

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <vector>
 
+#include "platform/canvas/InputLocale.h"
 #include "richtext/engine/text/RVCodePages.h"
 #include "richtext/engine/text/RVErrors.h"
 
@@ -169,7 +171,9 @@ bool CanConvertUnicodeToCodePage(unsigned, const AnsiString&) {
 }
 
 AnsiString KeyboardAnsiToRawUnicode(const AnsiString& Ansi) {
-    return AnsiToRawUnicode(GetKeyboardCodePage(), Ansi);
+    // The layer hands typed characters over in the program's code page,
+    // whatever the input language; other characters come as UTF-16.
+    return AnsiToRawUnicode(RVProgramCodePage, Ansi);
 }
 
 // ---------------------------------------------------------------- code pages
@@ -263,12 +267,17 @@ int LanguageToLocale(int PrimaryLanguage) {
     return MakeLocaleId(MakeLangId(PrimaryLanguage, 1), 0);
 }
 
+// The program's own language when the input method names none it knows.
 unsigned GetKeyboardCodePage() {
-    return RVProgramCodePage;
+    int language = 0;
+    unsigned codePage = 0;
+    return InputLanguage(language, codePage) ? codePage : RVProgramCodePage;
 }
 
 int GetKeyboardLanguage() {
-    return 0x0419;
+    int language = 0;
+    unsigned codePage = 0;
+    return InputLanguage(language, codePage) ? language : 0x0419;
 }
 
 // ---------------------------------------------------------------- measuring
@@ -334,14 +343,53 @@ bool GetTextCaretPositions(TCanvas& Canvas, const AnsiString& Text, int* Positio
                            unsigned CodePage, int ExpectedWidth) {
     int length = ItemTextLength(Text, Options);
     std::fill(Positions, Positions + length + 1, -1);
-    std::vector<int> right = RightEdges(Canvas, RVItemTextToWide(Text, Options, CodePage));
+    const WideString wide = RVItemTextToWide(Text, Options, CodePage);
+    std::vector<int> right = RightEdges(Canvas, wide);
     int width = right.empty() ? 0 : right.back();
     int height = Text.empty() ? 0 : Canvas.TextMetrics().tmHeight;
     if (std::abs(width - ExpectedWidth) > 1 || height < 1) return false;
-    // Left to right only: a character's right edge is one past its cell.
-    Positions[0] = 0;
-    for (int p = 0; p < length; ++p)
-        Positions[p + 1] = right[std::size_t(p)] + 1;
+    length = std::min(length, int(right.size()));
+    // The characters in display order, and which of them run right to left.
+    std::vector<int32_t> logicalAt(std::size_t(length), 0);
+    std::vector<bool> rightToLeft(std::size_t(length), false);
+    for (int j = 0; j < length; ++j)
+        logicalAt[std::size_t(j)] = j;
+    UErrorCode error = U_ZERO_ERROR;
+    if (UBiDi* bidi = ubidi_openSized(length, 0, &error)) {
+        ubidi_setPara(bidi, reinterpret_cast<const UChar*>(wide.data()), length, UBIDI_DEFAULT_LTR, nullptr,
+                      &error);
+        if (U_SUCCESS(error)) ubidi_getVisualMap(bidi, logicalAt.data(), &error);
+        if (U_SUCCESS(error))
+            for (int p = 0; p < length; ++p)
+                rightToLeft[std::size_t(p)] = ubidi_getLevelAt(bidi, p) & 1;
+        else
+            for (int j = 0; j < length; ++j)
+                logicalAt[std::size_t(j)] = j;
+        ubidi_close(bidi);
+    }
+    // A caret stands before a character on its reading side: the right
+    // edge of a right-to-left one.
+    bool gap = false;
+    int x = 0;
+    for (int j = 0; j < length; ++j) {
+        const int p = logicalAt[std::size_t(j)];
+        if (p < 0 || p >= length) {
+            gap = true;
+            continue;
+        }
+        const int w = right[std::size_t(p)] - (p > 0 ? right[std::size_t(p - 1)] : 0);
+        if (rightToLeft[std::size_t(p)]) {
+            Positions[p + 1] = x;
+            if (p == 0) Positions[0] = x + w;
+        } else {
+            Positions[p + 1] = x + w + 1;
+            if (p == 0) Positions[0] = x;
+        }
+        x += w;
+    }
+    if (gap)
+        for (int k = 0; k <= length; ++k)
+            if (Positions[k] < 0) Positions[k] = k > 0 ? Positions[k - 1] : 0;
     return true;
 }
 

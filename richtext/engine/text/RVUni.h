@@ -62,7 +62,9 @@ int CharsetToLanguage(int Charset);
 int MakeLangId(int PrimaryLanguage, int SubLanguage);
 int MakeLocaleId(int LanguageId, int SortId);
 int LanguageToLocale(int PrimaryLanguage);
-// The keyboard's code page and language: the program's (1251, Russian).
+// The code page and language of the language the user types in (the
+// input method's); the program's own (1251, Russian) when it names none
+// known.
 unsigned GetKeyboardCodePage();
 int GetKeyboardLanguage();
 

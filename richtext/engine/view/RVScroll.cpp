@@ -9,6 +9,7 @@
 #include "platform/gui/Themes.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
+#include "richtext/engine/layout/CRVFData.h"
 #include "richtext/engine/view/RVToolkitItems.h"
 
 TRVScroller::TRVScroller(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -381,7 +382,26 @@ void TRVScroller::Dispatch(TMessage& Message) {
     case WM_GETDLGCODE:
         Message.Result = DLGC_WANTARROWS;
         return;
+    case WM_SETFOCUS:
+        TCustomControl::Dispatch(Message);
+        // The keyboard belongs to the cell being edited.
+        if (!Destroying())
+            if (TWinControl* editor = GetInplaceEditor(); editor && editor->CanFocus()) editor->SetFocus();
+        return;
     default:
         TCustomControl::Dispatch(Message);
     }
+}
+
+// ---------------------------------------------------------------- the in-place editor
+
+TWinControl* TRVScroller::GetInplaceEditor() const {
+    auto* data = dynamic_cast<TCustomRVFormattedData*>(FActiveSubDocument);
+    return data ? dynamic_cast<TWinControl*>(data->GetInplaceEditor()) : nullptr;
+}
+
+bool TRVScroller::FocusedWithInplaceEditor() const {
+    if (Focused()) return true;
+    auto* editor = dynamic_cast<TRVScroller*>(GetInplaceEditor());
+    return editor && editor->FocusedWithInplaceEditor();
 }

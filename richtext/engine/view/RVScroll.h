@@ -68,6 +68,11 @@ public:
     void ReleaseActiveSubDocument(TCustomRVData* SubDocument);
     TCustomRVData* ActiveSubDocument() const { return FActiveSubDocument; }
     TCustomRVItemInfo* ActiveSubDocumentItem() const { return FActiveSubDocumentItem; }
+    // The control editing the active sub-document in place, nil without one.
+    TWinControl* GetInplaceEditor() const;
+    // This control or an in-place editor below it, at any depth, has the
+    // focus.
+    bool FocusedWithInplaceEditor() const;
 
 protected:
     virtual void DoVScrolled();

@@ -6,6 +6,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/RVSaveFile.h"
 #include "richtext/engine/text/RVClasses.h"
@@ -169,6 +170,7 @@ void TCustomZoroZudo::FormatWith(bool Preserve, bool Force, bool ItemFlagA, bool
     // The rest of a long text is formatted in slices once the window has
     // been painted.
     if (!FRVData->IsFormattingComplete()) FHost->SetTimer(RVFormatSliceTimer, RVFirstSliceDelay);
+    FRVData->CheckCheckpointsVisibility();
 }
 
 void TCustomZoroZudo::FormatDocument() {
@@ -206,6 +208,10 @@ void TCustomZoroZudo::SetVSmallStep(int Value) {
     TRVScroller::SetVSmallStep(Value);
 }
 
+void TCustomZoroZudo::ClearSoftPageBreaks() {
+    if (FRVData->ClearSoftPageBreaks()) Invalidate();
+}
+
 bool TCustomZoroZudo::SelectionExists() const {
     int startNo, endNo, startOffs, endOffs;
     FRVData->GetSelectionItemBounds(startNo, endNo, startOffs, endOffs, true);
@@ -218,14 +224,12 @@ void TCustomZoroZudo::Deselect() {
 }
 
 void TCustomZoroZudo::SelectAll() {
-    const int n = FRVData->ItemCount();
-    if (n == 0) return;
-    SetSelectionBounds(0, FRVData->ItemStartOffset(0), n - 1, FRVData->ItemEndOffset(n - 1));
+    FRVData->SelectAll();
+    Invalidate();
 }
 
 void TCustomZoroZudo::SetSelectionBounds(int StartItemNo, int StartOffs, int EndItemNo, int EndOffs) {
-    FRVData->StoreSelectionBounds(StartItemNo, StartOffs, EndItemNo, EndOffs);
-    FRVData->DoSelect();
+    FRVData->SetSelectionBounds(StartItemNo, StartOffs, EndItemNo, EndOffs);
     Invalidate();
 }
 
@@ -285,6 +289,102 @@ TRVSaveFailure FailureOf(int Code) {
 }
 
 } // namespace
+
+bool TCustomZoroZudo::LoadRvf(TStream& Stream) {
+    TColor color = FSettings.Color;
+    TRVLayoutInfo layout;
+    const bool loaded = FRVData->LoadRvf(Stream, color, &layout);
+    if (layout.WasRead) ApplyLayout(layout);
+    FSettings.Color = color;
+    return loaded;
+}
+
+std::unique_ptr<TRVLayoutInfo> TCustomZoroZudo::CreateLayoutInfo() const {
+    auto layout = std::make_unique<TRVLayoutInfo>();
+    layout->LeftMargin = FSettings.LeftMargin;
+    layout->RightMargin = FSettings.RightMargin;
+    layout->TopMargin = FSettings.TopMargin;
+    layout->BottomMargin = FSettings.BottomMargin;
+    layout->MinTextWidth = FSettings.MinTextWidth;
+    layout->MaxTextWidth = FSettings.MaxTextWidth;
+    layout->BiDiMode = FSettings.BiDiMode;
+    return layout;
+}
+
+void TCustomZoroZudo::ApplyLayout(const TRVLayoutInfo& Layout) {
+    FSettings.LeftMargin = Layout.LeftMargin;
+    FSettings.RightMargin = Layout.RightMargin;
+    FSettings.BottomMargin = Layout.BottomMargin;
+    FSettings.TopMargin = Layout.TopMargin;
+    FSettings.MinTextWidth = Layout.MinTextWidth;
+    FSettings.MaxTextWidth = Layout.MaxTextWidth;
+    // The caller formats once the whole document is there.
+    FApplyingLayout = true;
+    TScopeGuard done([this] { FApplyingLayout = false; });
+    SetBiDiMode(Layout.BiDiMode);
+}
+
+void TCustomZoroZudo::SetBiDiMode(TRVBiDiMode Value) {
+    if (Value == FSettings.BiDiMode) return;
+    FSettings.BiDiMode = Value;
+    Deselect();
+    if (!FApplyingLayout) FormatDocument();
+}
+
+bool TCustomZoroZudo::SaveRvf(TStream& Stream, bool SelectionOnly) {
+    std::unique_ptr<TRVLayoutInfo> layout = CreateLayoutInfo();
+    try {
+        return FRVData->SaveRvf(Stream, SelectionOnly, layout.get(), FSettings.Color);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool TCustomZoroZudo::SaveRvfFile(const AnsiString& FileName, bool SelectionOnly) {
+    std::unique_ptr<TRVLayoutInfo> layout = CreateLayoutInfo();
+    try {
+        return FRVData->SaveRvfFile(FileName, SelectionOnly, layout.get(), FSettings.Color);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+AnsiString TCustomZoroZudo::SaveImageForHtml(TRVSaveFormat SaveFormat, const AnsiString& Path,
+                                             const TRVGraphic& Graphic) {
+    return FRVData->DefaultSaveImage(SaveFormat, HtmlImagePrefix, Path, HtmlImageCounter,
+                                     HtmlImageOptions & 1, HtmlImageBackColor, Graphic);
+}
+
+void TCustomZoroZudo::CopyEventHandlers(const TCustomZoroZudo& Source) {
+    TRVControlEvents& to = *this;
+    const TRVControlEvents& from = Source;
+    to.OnSaveComponentToFile = from.OnSaveComponentToFile;
+    to.OnSaveItemToFile = from.OnSaveItemToFile;
+    to.OnParagraphHtmlCode = from.OnParagraphHtmlCode;
+    to.OnURLNeeded = from.OnURLNeeded;
+    to.OnSelect = from.OnSelect;
+    to.OnImportPicture = from.OnImportPicture;
+    to.OnRVRightClick = from.OnRVRightClick;
+    to.OnRVFImageListNeeded = from.OnRVFImageListNeeded;
+    to.OnRVFControlNeeded = from.OnRVFControlNeeded;
+    to.OnRVDblClick = from.OnRVDblClick;
+    to.OnJump = from.OnJump;
+    to.OnRVMouseMove = from.OnRVMouseMove;
+    to.OnCopy = from.OnCopy;
+    to.OnRVMouseDown = from.OnRVMouseDown;
+    to.OnRVMouseUp = from.OnRVMouseUp;
+    to.OnControlAction = from.OnControlAction;
+    to.OnItemAction = from.OnItemAction;
+    to.OnHTMLSaveImage = from.OnHTMLSaveImage;
+    to.OnSaveImage2 = from.OnSaveImage2;
+    to.OnItemHint = from.OnItemHint;
+    to.OnReadHyperlink = from.OnReadHyperlink;
+    OnClick = Source.OnClick;
+    OnKeyDown = Source.OnKeyDown;
+    OnKeyUp = Source.OnKeyUp;
+    OnKeyPress = Source.OnKeyPress;
+    OnDblClick = Source.OnDblClick;
+}
 
 bool TCustomZoroZudo::SaveRtf(TStream& Stream, bool SelectionOnly) {
     return FRVData->SaveRtf(Stream, "", SelectionOnly, 0, FSettings.Color, nullptr, true);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/view/RVScroll.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
@@ -51,6 +52,8 @@ struct TRVPageMM {
 
 // Replays the events an in-place editor posted to its main control.
 constexpr unsigned WM_RVPOSTEDEVENT = 0x0400 + 15;
+// Drags the selection out of the control (posted by a press inside it).
+constexpr unsigned WM_RVSTARTOLEDRAG = 0x0400 + 16;
 
 // Posted event records of an in-place editor, replayed by its main control.
 enum TRVMessageKind : uint8_t {
@@ -59,6 +62,8 @@ enum TRVMessageKind : uint8_t {
     rvmkMouseUp = 2,
     rvmkMouseDown = 3,
     rvmkClick = 4,
+    rvmkDragDrop = 7,
+    rvmkEndDrag = 8,
 };
 struct TRVMessageData {
     TRVMessageKind Kind = rvmkClick;
@@ -68,7 +73,15 @@ struct TRVMessageData {
     int32_t X = 0, Y = 0, ItemNo = -1;
     TShiftState Shift = 0;
     TMouseButton Button = TMouseButton::mbLeft;
+    // The drag's source (a drop) or target (its end).
+    TObject* SourceOrTarget = nullptr;
 };
+
+using TRVDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TRVEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+// The context menu is asked for at MousePos (client); a handler that shows
+// its own sets Handled.
+using TRVContextPopupEvent = std::function<void(TObject* Sender, const TPoint& MousePos, bool& Handled)>;
 
 using TRVPaintEvent = std::function<void(TObject* Sender, TCanvas* Canvas, bool Prepaint)>;
 
@@ -115,10 +128,16 @@ public:
     // window's without a style sheet.
     TColor GetEffectiveColor() const;
     int FirstJumpNo() const { return FRVData->FirstJumpNo; }
+    TCPEventKind CPEventKind() const { return FSettings.CPEventKind; }
+    void SetCPEventKind(TCPEventKind Value) { FSettings.CPEventKind = Value; }
     bool ScrollTimerActive() const { return FScrollTimerActive; }
     int AutoScrollVDelta() const { return FAutoScrollVDelta; }
     int AutoScrollHDelta() const { return FAutoScrollHDelta; }
     TRVPaintEvent OnPaint;
+    // A drop and the end of a drag that an in-place editor passed on.
+    TRVDragDropEvent OnDragDrop;
+    TRVEndDragEvent OnEndDrag;
+    TRVContextPopupEvent OnContextPopup;
 
     // ---- the document
     void ClearDocument();
@@ -132,12 +151,44 @@ public:
     int ItemStartOffset(int ItemNo) const { return FRVData->ItemStartOffset(ItemNo); }
     int ItemEndOffset(int ItemNo) const { return FRVData->ItemEndOffset(ItemNo); }
     int GetDocumentHeight() const { return FRVData->DocumentHeight; }
+    // Forgets the page breaks a print preview computed; repaints when there
+    // were any.
+    void ClearSoftPageBreaks();
     // The selection in item positions; false without one.
     bool SelectionExists() const;
     void Deselect();
     void SelectAll();
     void SetSelectionBounds(int StartItemNo, int StartOffs, int EndItemNo, int EndOffs);
     void GetSelectionBounds(int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs) const;
+
+    // ---- the native format. Loading clears the document, takes the
+    // layout the file stores (ApplyLayout) and its colour; it does not
+    // format. Saving stores the control's layout and colour with the
+    // document; false when the stream or file cannot be written.
+    bool LoadRvf(TStream& Stream);
+    bool SaveRvf(TStream& Stream, bool SelectionOnly);
+    bool SaveRvfFile(const AnsiString& FileName, bool SelectionOnly);
+    std::unique_ptr<TRVLayoutInfo> CreateLayoutInfo() const;
+    virtual void ApplyLayout(const TRVLayoutInfo& Layout);
+    TRVBiDiMode BiDiMode() const { return FSettings.BiDiMode; }
+    // A change deselects and formats again (not while a stored layout is
+    // applied).
+    void SetBiDiMode(TRVBiDiMode Value);
+
+    // ---- pictures written beside an HTML file: the file names' prefix,
+    // bit 0 lets a writable file of the same name be replaced, the colour
+    // under transparent pixels (clNone: white), the number of the last file
+    // written.
+    AnsiString HtmlImagePrefix;
+    uint8_t HtmlImageOptions = 0;
+    TColor HtmlImageBackColor = 0;
+    int HtmlImageCounter = 0;
+    // Writes Graphic beside the file of Path and answers its location.
+    virtual AnsiString SaveImageForHtml(TRVSaveFormat SaveFormat, const AnsiString& Path,
+                                        const TRVGraphic& Graphic);
+    // Takes another control's handlers of the document's events (an
+    // in-place editor takes its main control's).
+    void CopyEventHandlers(const TCustomZoroZudo& Source);
 
     // ---- saving: false when the file cannot be written. A file is written
     // beside its target and renamed over it once whole and flushed, so a
@@ -163,6 +214,9 @@ public:
     // The selection to the clipboard in the formats the rvoAutoCopy options
     // name; OnCopy fires.
     void CopySelection();
+    // Drags the selection to another control or program (a copy); a press
+    // let go at once is a click that drops the selection.
+    void StartOleDrag();
     static bool IsCopyShortcut(TShiftState Shift, uint16_t Key);
     static bool IsCutShortcut(TShiftState Shift, uint16_t Key);
     static bool IsPasteShortcut(TShiftState Shift, uint16_t Key);
@@ -202,6 +256,14 @@ protected:
     void RecreateData() { FRVData = CreateData(); }
     IRVControlHost& ControlHost() const;
     virtual void AfterScrolled(bool Refresh);
+    virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
+    // Where the context menu of the keyboard or the mouse goes (client).
+    virtual void AdjustPopupMenuPos(TPoint& /*Point*/) {}
+    // A key the root document's smart-popup button answers: an editor with
+    // one clicks it.
+    virtual void SmartPopupShortcut(uint16_t /*Key*/, TShiftState /*Shift*/) {}
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
     void Paint() override;
     void DoVScrolled() override;
     void DoHScrolled() override;
@@ -223,6 +285,10 @@ protected:
     int ItemToPosition(int ItemNo, int Offs) const;
 
 private:
+    // The control of the document's outer root: this one, or the main
+    // control of a cell editor.
+    TCustomZoroZudo* RootControl();
+    void ContextMenuMessage(TMessage& Message);
     void FormatWith(bool Preserve, bool Force, bool ItemFlagA, bool ItemFlagB);
     void Resized();
 
@@ -235,6 +301,7 @@ private:
     // Posted events die with the control: the queue is the control's own.
     std::vector<TRVMessageData> FPostedEvents;
     bool FPostPending = false;
+    bool FApplyingLayout = false;
     friend class TRVViewerHost;
 };
 

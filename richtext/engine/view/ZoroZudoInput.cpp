@@ -5,6 +5,8 @@
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DataObject.h"
+#include "platform/gui/DragDrop.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/ScrollBars.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/text/RVClasses.h"
@@ -47,7 +49,25 @@ void TCustomZoroZudo::Dispatch(TMessage& Message) {
         if (FSettings.Style) Invalidate();
         return;
     case WM_COPY:
-        CopySelection();
+        // The selection is the cell editor's while one is open.
+        if (TWinControl* editor = GetInplaceEditor())
+            PostMessage(editor, WM_COPY, 0, 0);
+        else
+            CopySelection();
+        return;
+    case CM_MOUSELEAVE:
+        TRVScroller::Dispatch(Message);
+        // A hyperlink lit by the mouse goes dark with the mouse gone.
+        if (FRVData->HoverJumpData) {
+            FRVData->InvalidateHoveredJump();
+            FRVData->DoRVMouseMove(-1);
+        }
+        return;
+    case WM_CONTEXTMENU:
+        ContextMenuMessage(Message);
+        return;
+    case WM_RVSTARTOLEDRAG:
+        StartOleDrag();
         return;
     case WM_RVPOSTEDEVENT: {
         FPostPending = false;
@@ -65,6 +85,7 @@ void TCustomZoroZudo::Dispatch(TMessage& Message) {
 void TCustomZoroZudo::DoVScrolled() {
     TRVScroller::DoVScrolled();
     GenerateMouseMove();
+    FRVData->CheckCheckpointsVisibility();
     AfterScrolled(false);
 }
 
@@ -75,10 +96,10 @@ void TCustomZoroZudo::DoHScrolled() {
 }
 
 void TCustomZoroZudo::AfterScrolled(bool Refresh) {
-    if (Refresh) {
-        Invalidate();
-        Update();
-    }
+    if (Refresh) FRVData->RefreshControl();
+    // A background that stays put shows through the cell editor too.
+    if (RedrawOnScroll)
+        if (auto* editor = dynamic_cast<TCustomZoroZudo*>(GetInplaceEditor())) editor->AfterScrolled(true);
 }
 
 // ---------------------------------------------------------------- keys
@@ -105,6 +126,7 @@ void TCustomZoroZudo::KeyDown(uint16_t& Key, TShiftState Shift) {
         FRVData->FocusNextItem(Shift & ssShift, rvfsSelf);
     }
     if (Key == VK_RETURN) FRVData->ExecuteFocusedItem();
+    SmartPopupShortcut(Key, Shift);
 }
 
 // ---------------------------------------------------------------- the mouse
@@ -112,7 +134,7 @@ void TCustomZoroZudo::KeyDown(uint16_t& Key, TShiftState Shift) {
 void TCustomZoroZudo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     // A drag keeps drawing items while it selects: none may change under it.
     FRVData->CompleteFormatting();
-    FRVData->SkipNextTabNavigation = true;
+    if (!GetInplaceEditor()) FRVData->SkipNextTabNavigation = true;
     FRVData->MouseDown(Button, Shift, X, Y);
     TRVScroller::MouseDown(Button, Shift, X, Y);
     if (Button == TMouseButton::mbLeft) StartScrollTimer(false);
@@ -140,9 +162,48 @@ void TCustomZoroZudo::MouseMove(TShiftState Shift, int X, int Y) {
 void TCustomZoroZudo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TRVScroller::MouseUp(Button, Shift, X, Y);
     if (Button == TMouseButton::mbLeft) StopScrollTimer();
-    // The layer follows a right-button release with WM_CONTEXTMENU, which
-    // shows the menu of this control or of its nearest parent that has one.
     FRVData->MouseUp(Button, Shift, X, Y);
+    if (Button != TMouseButton::mbRight || !FSettings.Style || (ComponentState() & csDesigning)) return;
+    // The document's own context menu: the root control (the main one of
+    // a cell editor) may show its own first.
+    TPoint at{X, Y};
+    AdjustPopupMenuPos(at);
+    const TPoint screen = ClientToScreen(at);
+    TCustomZoroZudo* root = RootControl();
+    bool handled = false;
+    root->DoContextPopup(root->ScreenToClient(screen), handled);
+    if (!handled) PopupContextMenu(this, screen);
+}
+
+TCustomZoroZudo* TCustomZoroZudo::RootControl() {
+    TCustomRVData* outer = FRVData->GetOuterRootData();
+    auto* root = dynamic_cast<TCustomZoroZudo*>(outer ? outer->GetParentControl() : nullptr);
+    return root ? root : this;
+}
+
+void TCustomZoroZudo::DoContextPopup(const TPoint& MousePos, bool& Handled) {
+    if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+}
+
+void TCustomZoroZudo::ContextMenuMessage(TMessage& Message) {
+    if (ComponentState() & csDesigning) {
+        TRVScroller::Dispatch(Message);
+        return;
+    }
+    const TPoint at{LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)};
+    if (at.X == -1 && at.Y == -1) {
+        // From the keyboard: the root control's menu.
+        TCustomZoroZudo* root = RootControl();
+        if (root == this)
+            TRVScroller::Dispatch(Message);
+        else
+            Message.Result = root->Perform(WM_CONTEXTMENU, 0, Message.LParam);
+        return;
+    }
+    // Over the document the release showed the menu already; an embedded
+    // control with a menu of its own shows that one.
+    TControl* child = ControlAtPos(ScreenToClient(at));
+    if (child && child->PopupMenu() != PopupMenu()) TRVScroller::Dispatch(Message);
 }
 
 void TCustomZoroZudo::DblClick() {
@@ -225,116 +286,309 @@ void TCustomZoroZudo::ReplayEvent(const TRVMessageData& Event) {
     case rvmkClick:
         Click();
         break;
+    case rvmkDragDrop:
+        DragDrop(Event.SourceOrTarget, Event.X, Event.Y);
+        break;
+    case rvmkEndDrag:
+        DoEndDrag(Event.SourceOrTarget, Event.X, Event.Y);
+        break;
     }
+}
+
+void TCustomZoroZudo::DragDrop(TObject* Source, int X, int Y) {
+    if (OnDragDrop) OnDragDrop(this, Source, X, Y);
+}
+
+void TCustomZoroZudo::DoEndDrag(TObject* Target, int X, int Y) {
+    if (OnEndDrag) OnEndDrag(this, Target, X, Y);
 }
 
 // ---------------------------------------------------------------- copying
 
+void TRVViewerClipboard::Clear() {
+    Clipboard()->Clear();
+}
+
+void TRVViewerClipboard::SetText(const AnsiString& Text) {
+    Clipboard()->SetAsText(Text);
+}
+
+void TRVViewerClipboard::SetUnicodeText(const WideString& Text) {
+    Clipboard()->SetBlock(CF_UNICODETEXT, UnicodeTextBlock(Text));
+}
+
+void TRVViewerClipboard::SetFormat(const AnsiString& FormatName, const AnsiString& Bytes) {
+    Clipboard()->SetBlock(RegisterClipboardFormat(FormatName), TBytes(Bytes.begin(), Bytes.end()));
+}
+
+void TRVViewerClipboard::SetPicture(const TRVGraphic& Picture) {
+    // Every picture goes as a bitmap, the one picture format all readers take.
+    std::unique_ptr<TRVBitmapImage> bitmap = Picture.ToBitmap();
+    if (!bitmap) return;
+    TRVMemoryStream dib;
+    bitmap->SaveDibToStream(dib);
+    Clipboard()->SetBlock(CF_DIB, TBytes(dib.Memory(), dib.Memory() + dib.Size()));
+}
+
 void TCustomZoroZudo::CopySelection() {
-    if (!SelectionExists()) return;
     RegisterClipboardFormats();
     TClipboard* clipboard = Clipboard();
     clipboard->Open();
     TScopeGuard close([clipboard] { clipboard->Close(); });
-    clipboard->Clear();
-    const TRVOptions options = FSettings.Options;
-    if (options & rvoAutoCopyRVF) {
-        // The native format: its length, then the selection as a document.
-        TRVMemoryStream rvf;
-        if (FRVData->SaveRvfSelection(rvf, GetEffectiveColor(), nullptr))
-            clipboard->SetBlock(ClipboardFormatRVF, MakeSizedBlock(rvf.Memory(), std::size_t(rvf.Size())));
+    FRVData->CopyToClipboard(GetEffectiveColor(), FRVData->GetBackground());
+}
+
+// ---------------------------------------------------------------- the drag source
+
+namespace {
+
+// Escape cancels, the released button drops; Held tells whether the
+// button was still down when the drag began.
+class TRVViewerDropSource : public IDropSource {
+public:
+    explicit TRVViewerDropSource(bool& AHeld) : FHeld(AHeld) {}
+    HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
+        if (EscapePressed) return DRAGDROP_S_CANCEL;
+        if (!(KeyState & MK_LBUTTON)) return DRAGDROP_S_DROP;
+        FHeld = true;
+        return S_OK;
     }
-    if (options & (rvoAutoCopyText | rvoAutoCopyUnicodeText)) {
-        TRVMemoryStream text;
-        FRVData->SaveTextStream("", text, 80, true, true, true, false);
-        TBytes block(text.Memory(), text.Memory() + text.Size());
-        block.push_back(0);
-        block.push_back(0);
-        clipboard->SetBlock(CF_UNICODETEXT, std::move(block));
-    }
-    if (options & rvoAutoCopyRTF) {
-        TRVMemoryStream rtf;
-        FRVData->SaveRtf(rtf, "", true, 0, GetEffectiveColor(), nullptr, true);
-        clipboard->SetBlock(ClipboardFormatRTF, TBytes(rtf.Memory(), rtf.Memory() + rtf.Size()));
-    }
-    FRVData->DoCopy();
+    HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    bool& FHeld;
+};
+
+TBytes BytesOf(TRVMemoryStream& Stream) {
+    return TBytes(Stream.Memory(), Stream.Memory() + Stream.Size());
+}
+
+} // namespace
+
+void TCustomZoroZudo::StartOleDrag() {
+    uint32_t okEffects = 0;
+    if (!FRVData->SelectionExists(true, false) || !FRVData->InitDragSource(okEffects)) return;
+    TScopeGuard done([this] { FRVData->DoneDragSource(); });
+    RegisterClipboardFormats();
+    // The selection's formats, rendered now.
+    auto blocks = std::make_shared<TBlockDataObject>();
+    TRVMemoryStream rvf;
+    if (FRVData->SaveRvfSelection(rvf, GetEffectiveColor(), nullptr))
+        blocks->SetBlock(ClipboardFormatRVF, MakeSizedBlock(rvf.Memory(), std::size_t(rvf.Size())));
+    TRVMemoryStream rtf;
+    FRVData->SaveRtf(rtf, "", true, 0, GetEffectiveColor(), nullptr, true);
+    blocks->SetBlock(ClipboardFormatRTF, BytesOf(rtf));
+    TRVMemoryStream wide;
+    FRVData->SaveTextStream("", wide, 80, true, true, true, false);
+    TBytes wideBlock = BytesOf(wide);
+    wideBlock.insert(wideBlock.end(), {0, 0});
+    blocks->SetBlock(CF_UNICODETEXT, std::move(wideBlock));
+    bool held = false;
+    uint32_t effect = DROPEFFECT_NONE;
+    DoDragDrop(blocks, std::make_shared<TRVViewerDropSource>(held), okEffects, effect);
+    if (effect != DROPEFFECT_NONE || held) return;
+    // The button went up at once: a click where it was let go.
+    const TPoint at = ScreenToClient(Mouse.CursorPos());
+    int offs, itemNo;
+    if (FRVData->FindItemAtPos(at.X + FRVData->GetHOffs(), at.Y + FRVData->GetVOffs(), false, offs, itemNo))
+        FRVData->SetSelectionBounds(itemNo, offs, itemNo, offs);
+    Invalidate();
 }
 
 // ---------------------------------------------------------------- the document as characters
 
 namespace {
 
-// The characters an item adds: its line break (not for the first item),
-// then its text, a tab, or one character for anything else.
-int ItemChars(const TCustomRVData& Data, int ItemNo) {
-    const int breakChar = ItemNo > 0 && Data.IsFromNewLine(ItemNo) ? 1 : 0;
-    const TCustomRVItemInfo& item = Data.LiveItem(ItemNo);
-    return breakChar + (item.StyleNo >= 0 ? Data.ItemLength(ItemNo) : 1);
+// The sub-documents of an item (a table's cells), in order.
+std::vector<TCustomRVData*> SubDocumentsOf(const TCustomRVData& Data, int ItemNo) {
+    std::vector<TCustomRVData*> subs;
+    TCustomRVItemInfo* item = Data.GetItem(ItemNo);
+    if (!item) return subs;
+    std::unique_ptr<TRVStoreSubRVData> position;
+    for (TCustomRVData* sub = item->GetSubDocument(position, rvsdFirst); sub;
+         sub = item->GetSubDocument(position, rvsdNext))
+        subs.push_back(sub);
+    return subs;
+}
+
+int BreakBefore(const TCustomRVData& Data, int ItemNo) {
+    return ItemNo > 0 && Data.IsFromNewLine(ItemNo) ? 1 : 0;
+}
+
+int DocumentChars(const TCustomRVData& Data);
+
+// The characters an item adds after its line break: its text, a tab, one
+// character for another item, or for an item with sub-documents a line
+// break before each of them, their characters and a line break after.
+int ItemBodyChars(const TCustomRVData& Data, int ItemNo) {
+    if (Data.LiveItem(ItemNo).StyleNo >= 0) return Data.ItemLength(ItemNo);
+    std::vector<TCustomRVData*> subs = SubDocumentsOf(Data, ItemNo);
+    if (subs.empty()) return 1;
+    int chars = 1;
+    for (TCustomRVData* sub : subs)
+        chars += 1 + DocumentChars(*sub);
+    return chars;
+}
+
+int DocumentChars(const TCustomRVData& Data) {
+    int chars = 0;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        chars += BreakBefore(Data, i) + ItemBodyChars(Data, i);
+    return chars;
+}
+
+// Adds to Pos the characters before position (ItemNo, Offs) of Target
+// within Data; false (all of Data counted) when Target is not in it.
+bool CountTo(const TCustomRVData& Data, const TCustomRVData* Target, int ItemNo, int Offs, int& Pos) {
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const int brk = BreakBefore(Data, i);
+        if (&Data == Target && i == ItemNo) {
+            if (Data.LiveItem(i).StyleNo >= 0)
+                Pos += brk + Offs - 1;
+            else
+                Pos += Offs > 0 ? brk + ItemBodyChars(Data, i) : brk;
+            return true;
+        }
+        Pos += brk;
+        std::vector<TCustomRVData*> subs = SubDocumentsOf(Data, i);
+        if (Data.LiveItem(i).StyleNo >= 0 || subs.empty()) {
+            Pos += ItemBodyChars(Data, i);
+            continue;
+        }
+        for (TCustomRVData* sub : subs) {
+            ++Pos;
+            if (CountTo(*sub, Target, ItemNo, Offs, Pos)) return true;
+        }
+        ++Pos;
+    }
+    return false;
+}
+
+// The document, item and offset of character position Pos within Data.
+void FindPosition(TCustomRVData& Data, int Pos, TCustomRVData*& Found, int& ItemNo, int& Offs) {
+    Found = nullptr;
+    ItemNo = -1;
+    Offs = 0;
+    const int n = Data.ItemCount();
+    for (int i = 0; i < n; ++i) {
+        const int brk = BreakBefore(Data, i);
+        const bool last = i == n - 1;
+        const int body = ItemBodyChars(Data, i);
+        if (Data.LiveItem(i).StyleNo >= 0) {
+            if (Pos <= brk + body || last) {
+                Found = &Data;
+                ItemNo = i;
+                Offs = std::clamp(Pos - brk + 1, Data.ItemStartOffset(i), Data.ItemEndOffset(i));
+                return;
+            }
+        } else if (std::vector<TCustomRVData*> subs = SubDocumentsOf(Data, i); !subs.empty()) {
+            if (Pos <= brk) {
+                Found = &Data;
+                ItemNo = i;
+                return;
+            }
+            int inside = Pos - brk;
+            for (TCustomRVData* sub : subs) {
+                const int chars = DocumentChars(*sub);
+                if (inside >= 1 && inside <= 1 + chars && sub->ItemCount() > 0) {
+                    FindPosition(*sub, inside - 1, Found, ItemNo, Offs);
+                    return;
+                }
+                inside -= 1 + chars;
+            }
+            if (inside <= 1 || last) {
+                Found = &Data;
+                ItemNo = i;
+                Offs = 1;
+                return;
+            }
+        } else if (Pos <= brk + body || last) {
+            Found = &Data;
+            ItemNo = i;
+            Offs = Pos - brk > 0 ? 1 : 0;
+            return;
+        }
+        Pos -= brk + body;
+    }
+}
+
+void AppendText(const TCustomRVData& Data, AnsiString& Text) {
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        if (BreakBefore(Data, i)) Text += '\r';
+        const TCustomRVItemInfo& item = Data.LiveItem(i);
+        if (item.StyleNo >= 0) {
+            Text += Data.GetItemTextAnsi(i);
+            continue;
+        }
+        if (item.StyleNo == rvsTab) {
+            Text += '\t';
+            continue;
+        }
+        std::vector<TCustomRVData*> subs = SubDocumentsOf(Data, i);
+        if (subs.empty()) {
+            Text += ' ';
+            continue;
+        }
+        for (TCustomRVData* sub : subs) {
+            Text += '\r';
+            AppendText(*sub, Text);
+        }
+        Text += '\r';
+    }
 }
 
 } // namespace
 
 int TCustomZoroZudo::ItemToPosition(int ItemNo, int Offs) const {
-    const TCustomRVData& data = *FRVData;
     int pos = 0;
-    for (int i = 0; i < ItemNo; ++i)
-        pos += ItemChars(data, i);
-    const int breakChar = ItemNo > 0 && data.IsFromNewLine(ItemNo) ? 1 : 0;
-    if (data.LiveItem(ItemNo).StyleNo >= 0) return pos + breakChar + Offs - 1;
-    return pos + (Offs > 0 ? ItemChars(data, ItemNo) : breakChar);
+    CountTo(*FRVData, FRVData.get(), ItemNo, Offs, pos);
+    return pos;
 }
 
 void TCustomZoroZudo::PositionToItem(int Pos, int& ItemNo, int& Offs) const {
-    const TCustomRVData& data = *FRVData;
-    const int n = data.ItemCount();
-    ItemNo = -1;
-    Offs = 0;
-    int pos = 0;
-    for (int i = 0; i < n; ++i) {
-        const int breakChar = i > 0 && data.IsFromNewLine(i) ? 1 : 0;
-        const int chars = ItemChars(data, i);
-        if (Pos <= pos + chars || i == n - 1) {
-            ItemNo = i;
-            const int inside = Pos - pos - breakChar;
-            if (data.LiveItem(i).StyleNo >= 0)
-                Offs = std::clamp(inside + 1, data.ItemStartOffset(i), data.ItemEndOffset(i));
-            else
-                Offs = inside > 0 ? 1 : 0;
-            return;
-        }
-        pos += chars;
+    TCustomRVData* found = nullptr;
+    FindPosition(*FRVData, Pos, found, ItemNo, Offs);
+    if (found != FRVData.get()) {
+        ItemNo = -1;
+        Offs = 0;
     }
 }
 
 void TCustomZoroZudo::GetSelectionPositions(int& Start, int& End) const {
     Start = End = 0;
-    if (!SelectionExists()) return;
+    // The selection lives in the innermost document edited in place.
+    TCustomRVFormattedData* data = FRVData.get();
+    while (auto* sub = dynamic_cast<TCustomRVFormattedData*>(data->GetActiveSubDocument()))
+        data = sub;
+    if (!data->SelectionExists(false, false)) return;
     int startNo, endNo, startOffs, endOffs;
-    FRVData->GetSelectionItemBounds(startNo, endNo, startOffs, endOffs, true);
-    Start = ItemToPosition(startNo, startOffs);
-    End = ItemToPosition(endNo, endOffs);
+    data->GetSelectionItemBounds(startNo, endNo, startOffs, endOffs, true);
+    CountTo(*FRVData, data, startNo, startOffs, Start);
+    CountTo(*FRVData, data, endNo, endOffs, End);
     if (Start > End) std::swap(Start, End);
 }
 
 void TCustomZoroZudo::SetSelectionPositions(int Start, int End) {
+    TCustomRVData *startData = nullptr, *endData = nullptr;
     int startNo, startOffs, endNo, endOffs;
-    PositionToItem(Start, startNo, startOffs);
-    PositionToItem(End, endNo, endOffs);
-    if (startNo < 0 || endNo < 0) return;
-    SetSelectionBounds(startNo, startOffs, endNo, endOffs);
+    FindPosition(*FRVData, Start, startData, startNo, startOffs);
+    FindPosition(*FRVData, End, endData, endNo, endOffs);
+    // Positions in two documents select nothing.
+    if (!startData || startData != endData) return;
+    if (startData == FRVData.get()) {
+        SetSelectionBounds(startNo, startOffs, endNo, endOffs);
+        return;
+    }
+    if (auto* sub = dynamic_cast<TCustomRVFormattedData*>(startData)) {
+        sub->SetSelectionBounds(startNo, startOffs, endNo, endOffs);
+        sub->InvalidateControl();
+    }
+    Invalidate();
 }
 
 AnsiString TCustomZoroZudo::GetTextRange(int Start, int End) const {
-    const TCustomRVData& data = *FRVData;
     AnsiString all;
-    for (int i = 0; i < data.ItemCount(); ++i) {
-        if (i > 0 && data.IsFromNewLine(i)) all += '\r';
-        const TCustomRVItemInfo& item = data.LiveItem(i);
-        if (item.StyleNo >= 0)
-            all += data.GetItemTextAnsi(i);
-        else
-            all += item.StyleNo == rvsTab ? '\t' : ' ';
-    }
+    AppendText(*FRVData, all);
     if (Start < 0) Start = 0;
     if (End < 0 || End > int(all.size())) End = int(all.size());
     if (Start >= End) return {};

@@ -6,6 +6,17 @@
 #include "platform/gui/ExtCtrls.h"
 #include "richtext/engine/view/ZoroZudo.h"
 
+// Copies of the document go to the layer's clipboard, within the batch the
+// viewer opened.
+class TRVViewerClipboard : public IRVClipboardTarget {
+public:
+    void Clear() override;
+    void SetText(const AnsiString& Text) override;
+    void SetUnicodeText(const WideString& Text) override;
+    void SetFormat(const AnsiString& FormatName, const AnsiString& Bytes) override;
+    void SetPicture(const TRVGraphic& Picture) override;
+};
+
 class TRVViewerHost : public IRVControlHost {
 public:
     explicit TRVViewerHost(TCustomZoroZudo& Viewer) : FViewer(Viewer) {}
@@ -41,6 +52,8 @@ public:
     void ShowHint(const AnsiString& Text) override;
     void SetTimer(unsigned Id, unsigned Milliseconds) override;
     void KillTimer(unsigned Id) override;
+    IRVClipboardTarget* ClipboardTarget() const override { return &FClipboard; }
+    void PostStartDrag() override { PostMessage(&FViewer, WM_RVSTARTOLEDRAG, 0, 0); }
     TCustomRVData* ActiveSubDocument() const override { return FViewer.ActiveSubDocument(); }
     TCustomRVItemInfo* ActiveSubDocumentItem() const override { return FViewer.ActiveSubDocumentItem(); }
     void SetActiveSubDocument(TCustomRVData* SubDocument, TCustomRVItemInfo* Item) override {
@@ -55,4 +68,5 @@ private:
     // Window timers on the timer seam: a Qt timer on screen, the manual
     // clock in tests.
     std::map<unsigned, std::unique_ptr<TTimer>> FTimers;
+    mutable TRVViewerClipboard FClipboard;
 };

@@ -15,6 +15,7 @@
 #include "richtext/engine/style/RVStyle.h"
 
 class TCustomRVFormattedData;
+class IRVClipboardTarget;
 
 enum TRVTabNavigationType : uint8_t { rvtnNone, rvtnTab, rvtnCtrlTab };
 enum TRVAnimationMode : uint8_t { rvaniDisabled, rvaniManualStart, rvaniOnFormat };
@@ -108,6 +109,22 @@ struct TRVControlEvents {
     std::function<void(TObject* Sender, TRVRTFSaveArea Area, TObject* Obj, int Index1, int Index2,
                        bool InStyleSheet, AnsiString& RTFCode)>
         OnSaveRTFExtra;
+    std::function<void(TObject* Sender, TRVHTMLSaveArea Area, bool CSSVersion, AnsiString& HTMLCode)>
+        OnSaveHTMLExtra;
+    // The code written at a paragraph's start (Opening) or end in HTML.
+    std::function<void(TObject* Sender, TCustomRVData* RVData, int ItemNo, bool CSSVersion, bool Opening,
+                       AnsiString& HTMLCode)>
+        OnParagraphHtmlCode;
+    // A picture of an HTML file: the handler may write it itself, giving
+    // Location and clearing DoDefault.
+    std::function<void(TObject* Sender, TCustomRVData* RVData, int ItemNo, const AnsiString& Path,
+                       TColor BackgroundColor, AnsiString& Location, bool& DoDefault)>
+        OnHTMLSaveImage;
+    // A picture written beside an exported file, likewise.
+    std::function<void(TObject* Sender, const TRVGraphic& Graphic, TRVSaveFormat SaveFormat,
+                       const AnsiString& Path, const AnsiString& ImagePrefix, int& ImageSaveNo,
+                       AnsiString& Location, bool& DoDefault)>
+        OnSaveImage2;
     std::function<void(TObject* Sender, const AnsiString& Location, int Width, int Height,
                        std::unique_ptr<TRVGraphic>& Graphic)>
         OnImportPicture;
@@ -164,6 +181,11 @@ public:
     // Window timers by number: 1 auto-scroll, 2 animation.
     virtual void SetTimer(unsigned Id, unsigned Milliseconds) = 0;
     virtual void KillTimer(unsigned Id) = 0;
+    // Asks the control to start dragging the selection once the press
+    // that asked for it has been handled.
+    virtual void PostStartDrag() {}
+    // Where copying goes; nil copies nothing.
+    virtual IRVClipboardTarget* ClipboardTarget() const { return nullptr; }
 
     // ---- the sub-document that receives the caret and the keyboard (a
     // table cell) and its item; a host without windows keeps none

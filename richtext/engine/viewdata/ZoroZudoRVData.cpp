@@ -146,6 +146,30 @@ void TZoroZudoRVData::DoSaveRTFExtra(TRVRTFSaveArea Area, TObject* Obj, int Inde
         Events().OnSaveRTFExtra(FHost.Sender(), Area, Obj, Index1, Index2, InStyleSheet, RTFCode);
 }
 
+void TZoroZudoRVData::DoSaveHTMLExtra(TRVHTMLSaveArea Area, bool CSSVersion, AnsiString& HTMLCode) {
+    if (Events().OnSaveHTMLExtra) Events().OnSaveHTMLExtra(FHost.Sender(), Area, CSSVersion, HTMLCode);
+}
+
+void TZoroZudoRVData::DoParagraphHtmlCode(TCustomRVData* RVData, int ItemNo, bool CSSVersion, bool Opening,
+                                          AnsiString& HTMLCode) {
+    if (Events().OnParagraphHtmlCode)
+        Events().OnParagraphHtmlCode(FHost.Sender(), RVData, ItemNo, CSSVersion, Opening, HTMLCode);
+}
+
+void TZoroZudoRVData::DoHTMLSaveImage(TCustomRVData* RVData, int ItemNo, const AnsiString& Path,
+                                      TColor BackgroundColor, AnsiString& Location, bool& DoDefault) {
+    if (Events().OnHTMLSaveImage)
+        Events().OnHTMLSaveImage(FHost.Sender(), RVData, ItemNo, Path, BackgroundColor, Location, DoDefault);
+}
+
+void TZoroZudoRVData::DoSaveImage2(const TRVGraphic& Graphic, TRVSaveFormat SaveFormat,
+                                   const AnsiString& Path, const AnsiString& ImagePrefix, int& ImageSaveNo,
+                                   AnsiString& Location, bool& DoDefault) {
+    if (Events().OnSaveImage2)
+        Events().OnSaveImage2(FHost.Sender(), Graphic, SaveFormat, Path, ImagePrefix, ImageSaveNo, Location,
+                              DoDefault);
+}
+
 void TZoroZudoRVData::DoReadHyperlink(const AnsiString& Target, const AnsiString& Extras,
                                       TRVLoadFormat DocFormat, int& StyleNo, TRVTag& ItemTag,
                                       AnsiString& ItemName) {
@@ -290,6 +314,73 @@ void TZoroZudoRVData::DoSelect() {
 
 void TZoroZudoRVData::DoCheckpointVisible(TCheckpointData Checkpoint) {
     if (Events().OnCheckpointVisible) Events().OnCheckpointVisible(FHost.Sender(), Checkpoint);
+}
+
+TZoroZudoRVData* TZoroZudoRVData::DragHolder() const {
+    if (IsRoot()) return const_cast<TZoroZudoRVData*>(this);
+    auto* outer = dynamic_cast<TZoroZudoRVData*>(GetOuterRootData());
+    return outer ? outer : const_cast<TZoroZudoRVData*>(this);
+}
+
+bool TZoroZudoRVData::CanStartDrag() const {
+    const TZoroZudoRVData& holder = *DragHolder();
+    return !(holder.GetOptions() & rvoDisallowDrag) && !holder.FDragging;
+}
+
+bool TZoroZudoRVData::InitDragSource(uint32_t& OkEffects) {
+    TZoroZudoRVData& holder = *DragHolder();
+    if ((holder.GetOptions() & rvoDisallowDrag) || holder.FDragging) return false;
+    holder.FDragging = true;
+    OkEffects = 1; // copy: a viewer never gives its text away
+    return true;
+}
+
+void TZoroZudoRVData::DoneDragSource() {
+    DragHolder()->FDragging = false;
+}
+
+bool TZoroZudoRVData::IsDragging() const {
+    return DragHolder()->FDragging;
+}
+
+void TZoroZudoRVData::CheckCheckpointsVisibility() {
+    const TCPEventKind kind = GetCPEventKind();
+    if (!HasCheckpointVisibleHandler() || kind == cpeNone) return;
+    auto report = [this](TRVCPInfo* Checkpoint) {
+        if (Checkpoint == LastVisibleCheckpoint) return;
+        LastVisibleCheckpoint = Checkpoint;
+        DoCheckpointVisible(Checkpoint);
+    };
+    const int top = GetVOffs();
+    const int bottom = top + FHost.ClientHeight();
+    UpdateCheckpointItemNos();
+    TRVCPInfo* above = nullptr; // the last raising checkpoint above the view
+    for (TRVCPInfo* cp = CheckpointHead; cp; cp = cp->Next) {
+        if (!cp->RaiseEvent) continue;
+        int d = -1;
+        // An item not laid out yet says nothing of where the view is.
+        if (cp->ItemNo < 0 || cp->ItemNo >= ItemCount() || !GetItemFirstDrawItem(cp->ItemNo, d)) return;
+        const int y = DrawItems[d]->Top;
+        if (y < top) {
+            above = cp;
+            continue;
+        }
+        if (y < bottom)
+            report(cp);
+        else if (kind == cpeAsSectionStart) {
+            if (above) report(above);
+        } else
+            report(nullptr);
+        return;
+    }
+    TRVCPInfo* end = PendingCheckpoint && PendingCheckpoint->RaiseEvent ? PendingCheckpoint.get() : nullptr;
+    // The document's last pixel row in the view shows its end.
+    if (end && DocumentHeight <= bottom)
+        report(end);
+    else if (kind == cpeAsSectionStart) {
+        if (above) report(above);
+    } else
+        report(nullptr);
 }
 
 void TZoroZudoRVData::SetItemHint(const AnsiString& Text) {

@@ -31,6 +31,12 @@ public:
     TRVOptions GetOptions() const override { return Settings().Options; }
     void SetOptions(TRVOptions Value) override { FHost.Settings().Options = Value; }
     TRVRTFOptions GetRTFOptions() const override { return Settings().RTFOptions; }
+    TRVFOptions GetRVFOptions() const override { return Settings().RVFOptions; }
+    void SetRVFOptions(TRVFOptions Value) override { FHost.Settings().RVFOptions = Value; }
+    TRVFWarnings GetRVFWarnings() const override { return Settings().RVFWarnings; }
+    void SetRVFWarnings(TRVFWarnings Value) override { FHost.Settings().RVFWarnings = Value; }
+    TRVFReaderStyleMode GetRVFTextStylesReadMode() const override { return Settings().RVFTextStylesReadMode; }
+    TRVFReaderStyleMode GetRVFParaStylesReadMode() const override { return Settings().RVFParaStylesReadMode; }
     bool GetWordWrap() const override;
     int GetMaxLength() const override;
     TRVBiDiMode GetBiDiMode() const override { return Settings().BiDiMode; }
@@ -99,6 +105,14 @@ public:
     bool HasProgressHandler() const { return bool(Events().OnProgress); }
     void DoSaveRTFExtra(TRVRTFSaveArea Area, TObject* Obj, int Index1, int Index2, bool InStyleSheet,
                         AnsiString& RTFCode) override;
+    void DoSaveHTMLExtra(TRVHTMLSaveArea Area, bool CSSVersion, AnsiString& HTMLCode) override;
+    void DoParagraphHtmlCode(TCustomRVData* RVData, int ItemNo, bool CSSVersion, bool Opening,
+                             AnsiString& HTMLCode) override;
+    void DoHTMLSaveImage(TCustomRVData* RVData, int ItemNo, const AnsiString& Path, TColor BackgroundColor,
+                         AnsiString& Location, bool& DoDefault) override;
+    void DoSaveImage2(const TRVGraphic& Graphic, TRVSaveFormat SaveFormat, const AnsiString& Path,
+                      const AnsiString& ImagePrefix, int& ImageSaveNo, AnsiString& Location,
+                      bool& DoDefault) override;
     void DoReadHyperlink(const AnsiString& Target, const AnsiString& Extras, TRVLoadFormat DocFormat,
                          int& StyleNo, TRVTag& ItemTag, AnsiString& ItemName);
     void DoWriteHyperlink(int Id, TCustomRVData* RVData, int ItemNo, TRVSaveFormat SaveFormat,
@@ -121,8 +135,9 @@ public:
                          TComponent* Control) override;
     bool DoSaveComponentToFile(const AnsiString& Path, TComponent* SaveMe, TRVSaveFormat SaveFormat,
                                AnsiString& OutStr) override;
-    void DoCopy();
-    bool HasCopyHandler() const { return bool(Events().OnCopy); }
+    void DoCopy() override;
+    bool HasCopyHandler() const override { return bool(Events().OnCopy); }
+    IRVClipboardTarget* GetClipboard() const override { return FHost.ClipboardTarget(); }
     bool HasRVMouseUpHandler() const { return bool(Events().OnRVMouseUp); }
     bool HasRVMouseDownHandler() const { return bool(Events().OnRVMouseDown); }
     bool HasRVRightClickHandler() const { return bool(Events().OnRVRightClick); }
@@ -141,15 +156,25 @@ public:
     }
     void SetCursor(TCursor Cursor) override { FHost.SetCursor(Cursor); }
     void SetControlFocus() override { FHost.SetFocus(); }
-    // The viewer is no drag source; the editor starts its drags itself,
-    // before its data sees the press.
-    bool CanStartDrag() const override { return false; }
+    // The selection is dragged out of the control unless the options
+    // forbid it or a drag of this document runs (the outer root's answer).
+    bool CanStartDrag() const override;
+    void PostStartDrag() override { FHost.PostStartDrag(); }
+    // A drag of the selection begins: false when one runs already or the
+    // options forbid it; OkEffects gets the effects allowed (a copy).
+    bool InitDragSource(uint32_t& OkEffects);
+    void DoneDragSource();
+    bool IsDragging() const;
     void DoRVRightClick(const AnsiString& ClickedWord, int Style, int X, int Y);
     void DoRVDblClick(const AnsiString& ClickedWord, int Style);
     void DoJump(int Id);
     void DoRVMouseMove(int Id);
     void DoSelect() override;
     void DoCheckpointVisible(TCheckpointData Checkpoint);
+    // Tells the control of the checkpoint its CPEventKind makes current for
+    // the view, unless it told that one last (after scrolling and
+    // formatting).
+    void CheckCheckpointsVisibility();
     // The control's hint becomes Text, shown at the mouse.
     void SetItemHint(const AnsiString& Text);
 
@@ -161,5 +186,8 @@ protected:
 private:
     IRVControlHost& FHost;
     AnsiString FLastHint;
+    bool FDragging = false;
+    // The data that keeps the drag state: the outer root's.
+    TZoroZudoRVData* DragHolder() const;
     std::unique_ptr<TRVLiveSpelling> FLiveSpelling;
 };

@@ -283,6 +283,16 @@ TEST(GraphicHelpersTest, StyledLinePatterns) {
     }
 }
 
+// A dotted underline on a 600 dpi printer: dashes of 2 screen pixels every
+// 4, in the printer's pixels.
+TEST(GraphicHelpersTest, StyledLinePatternsScaleToTheCanvas) {
+    TRecordingCanvas printer(8, 11, 3, 600);
+    DrawStyledLine(printer, clRed, 2, 1, 0, 60, 5, 4);
+    EXPECT_EQ(printer.Log,
+              (std::vector<AnsiString>{"Fill 0,5-12,6 brush=0000FF", "Fill 25,5-37,6 brush=0000FF",
+                                       "Fill 50,5-60,6 brush=0000FF"}));
+}
+
 TEST(StreamOutputTest, LinesEndWithCrLf) {
     TRVMemoryStream stream;
     WriteText(stream, "a");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RVTestData.h"
+#include "platform/testing/TestCanvases.h"
 #include "richtext/engine/items/RVControlItem.h"
 
 namespace {
@@ -165,6 +166,34 @@ TEST_F(RVItemStyleTest, KindsAnswerTheirQueries) {
             EXPECT_EQ(c.Item->GetBoolValueEx(TRVItemBoolQueryEx(q), &Style), expected)
                 << c.Name << " query " << q;
         }
+    }
+}
+
+// The arrow a tab shows among special characters: a shaft up to 10 pixels
+// long in the middle of the tab and a head of three strokes, at the left
+// end for right-to-left text.
+TEST_F(RVItemStyleTest, ATabShowsAnArrowTheWayTheTextRuns) {
+    struct Case {
+        const char* Name;
+        int Width;
+        bool RightToLeft;
+        std::vector<AnsiString> Lines;
+    } cases[] = {
+        {"wide", 20, false, {"Line 15,7-4,7", "Line 14,6-14,9", "Line 13,5-13,10", "Line 12,5-12,10"}},
+        {"right to left", 20, true, {"Line 15,7-4,7", "Line 6,6-6,9", "Line 7,5-7,10", "Line 8,5-8,10"}},
+        {"narrow", 3, false, {"Line 4,7--2,7", "Line 3,6-3,9", "Line 2,5-2,10", "Line 1,5-1,10"}},
+    };
+    for (const Case& c : cases) {
+        TRVTabItemInfo tab(nullptr);
+        TRVDrawLineInfo draw;
+        draw.Width = c.Width;
+        draw.Height = 14;
+        TRecordingCanvas canvas;
+        tab.DrawTab(canvas, 0, 0, draw, Style, 0, rvcmColor, false, false, true, c.RightToLeft);
+        std::vector<AnsiString> lines;
+        for (const AnsiString& line : canvas.Calls("Line "))
+            lines.push_back(line.substr(0, line.find(" pen=")));
+        EXPECT_EQ(lines, c.Lines) << c.Name;
     }
 }
 

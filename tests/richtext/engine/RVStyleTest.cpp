@@ -1,6 +1,9 @@
 // Text, paragraph and list styles, borders, the style sheet and its CSS, HTML and RTF.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/rtl/StringLists.h"
 #include "platform/testing/TestCanvases.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -676,6 +679,73 @@ TEST_F(RVStyleTest, CharacterSpacingOnlyForTextOfNoSetDirection) {
         EXPECT_EQ(canvas.TextWidth(WideString(u"abc")),
                   3 * (TFixedMetricsCanvas::DefaultCharWidth + c.Extra));
     }
+}
+
+// Logs each text call as "x:text" with the positions its characters got.
+class TPlacedTextCanvas : public TFixedMetricsCanvas {
+public:
+    std::vector<std::string> Calls;
+
+protected:
+    void DoText(int X, int, std::u16string_view Text, const int* Advances, const TRect*) override {
+        std::string call = std::to_string(X) + ":";
+        int x = X;
+        for (std::size_t i = 0; i < Text.size(); ++i) {
+            call += (i ? "," : "") + std::to_string(x);
+            x += Advances[i];
+        }
+        Calls.push_back(call);
+    }
+};
+
+// Printing places the characters itself: spread over the cell the screen
+// laid out (a preview's correction) or with the spacing added.
+TEST_F(RVStyleTest, PrintedTextPlacesItsCharacters) {
+    struct Case {
+        const char* Name;
+        AnsiString Text;
+        int Width, Extra;
+        bool Printing, Correction;
+        std::vector<std::string> Calls;
+    } cases[] = {
+        {"spread over a wider cell", "abc", 30, 0, true, true, {"0:0,10,20"}},
+        {"squeezed from the last characters", "abcd", 30, 0, true, true, {"0:0,8,16,23"}},
+        {"a cell of its own width", "abc", 24, 0, true, true, {"0:0,8,16"}},
+        {"one character", "a", 30, 0, true, true, {"0:0"}},
+        {"spacing added", "abc", 30, 2, true, false, {"0:0,10,20"}},
+        {"the screen", "abc", 30, 0, false, true, {"0:0,8,16"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPlacedTextCanvas canvas;
+        canvas.SetTextCharacterExtra(c.Extra);
+        FStyle->DrawStyleText(c.Text, 0, canvas, 0, 1, 0, nullptr, 0, 0, 0, c.Width, 14, 0, c.Printing,
+                              c.Correction, rvcmColor, rvbdUnspecified);
+        EXPECT_EQ(canvas.Calls, c.Calls);
+        EXPECT_EQ(canvas.TextCharacterExtra(), c.Extra) << "the spacing comes back";
+    }
+}
+
+// In a line made tall by a picture the underline stays under the text,
+// where the font puts it, not at the bottom of the line.
+TEST_F(RVStyleTest, UnderlinesFollowTheFontsBaseline) {
+    Texts().GetItem(0)->Style = fsUnderline;
+    Texts().GetItem(0)->UnderlineType = rvutThick;
+    TBitmap line(40, 60);
+    TCanvas& canvas = *line.Canvas();
+    canvas.Brush()->SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, 40, 60));
+    FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
+    FStyle->ApplyStyleColor(canvas, 0, 0, false, rvcmColor);
+    FStyle->DrawStyleText("abc", 0, canvas, 0, 1, 0, nullptr, 0, 0, 0, 40, 60, 0, false, false, rvcmColor,
+                          rvbdUnspecified);
+    const int text = canvas.TextMetrics().tmHeight;
+    int lowest = -1;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (line.Pixel(x, y) != clWhite) lowest = y;
+    EXPECT_GE(lowest, canvas.TextMetrics().tmAscent) << "an underline is drawn";
+    EXPECT_LE(lowest, text + 2) << "and lies under the text";
 }
 
 TEST_F(RVStyleTest, DefaultStyleSheetCss) {

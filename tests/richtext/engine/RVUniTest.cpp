@@ -348,4 +348,28 @@ TEST(RVLineBreakTest, WhereALineMayEnd) {
         EXPECT_EQ(CanBreakBetween(c.Text, c.Index, c.SkipSpace), c.Result) << c.Index;
 }
 
+// Caret positions in logical order for text with a right-to-left run: a
+// caret stands at the right edge of a right-to-left character.
+TEST(RVUniTest, CaretPositionsOfMixedDirectionText) {
+    TFixedMetricsCanvas canvas(8);
+    struct TCase {
+        const char* Name;
+        std::u16string Text;
+        std::vector<int> Carets;
+    } cases[] = {
+        {"left to right", u"ab", {0, 9, 17}},
+        // Shown as a b BET ALEF: ALEF in the last cell, BET before it.
+        {"a Hebrew word after Latin", u"ab\u05D0\u05D1", {0, 9, 17, 24, 16}},
+        // Shown as BET ALEF: the first caret at the right edge.
+        {"Hebrew alone", u"\u05D0\u05D1", {16, 8, 0}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<int> carets(c.Text.size() + 1);
+        ASSERT_TRUE(GetTextCaretPositions(canvas, Raw(c.Text), carets.data(), ioUnicodeText, 1251,
+                                          int(8 * c.Text.size())))
+            << c.Name;
+        EXPECT_EQ(carets, c.Carets) << c.Name;
+    }
+}
+
 } // namespace

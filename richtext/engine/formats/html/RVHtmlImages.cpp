@@ -14,9 +14,21 @@ std::size_t LastSeparator(const AnsiString& Name) {
 
 } // namespace
 
+void TCustomRVData::DoSaveImage2(const TRVGraphic& Graphic, TRVSaveFormat SaveFormat, const AnsiString& Path,
+                                 const AnsiString& ImagePrefix, int& ImageSaveNo, AnsiString& Location,
+                                 bool& DoDefault) {
+    TCustomRVData* root = GetOuterRootData();
+    if (root != this)
+        root->DoSaveImage2(Graphic, SaveFormat, Path, ImagePrefix, ImageSaveNo, Location, DoDefault);
+}
+
 AnsiString TCustomRVData::SaveImage(TRVSaveFormat SaveFormat, const AnsiString& Path,
                                     const AnsiString& ImagesPrefix, int& ImageSaveNo, bool OverrideFiles,
                                     TColor BackColor, const TRVGraphic& Graphic) {
+    AnsiString location;
+    bool doDefault = true;
+    DoSaveImage2(Graphic, SaveFormat, Path, ImagesPrefix, ImageSaveNo, location, doDefault);
+    if (!doDefault) return location;
     return DefaultSaveImage(SaveFormat, ImagesPrefix, Path, ImageSaveNo, OverrideFiles, BackColor, Graphic);
 }
 

@@ -272,6 +272,41 @@ TEST(RVTableInplaceEdit, AHostWithoutUndoGivesTheCellNone) {
     EXPECT_EQ(f.Grid(), "xa b c d");
 }
 
+// While a cell editor is open the host names it, counts its focus as its
+// own, hands it Ctrl+C's copy and leaves presses on the table to it.
+TEST(RVTableInplaceEdit, TheHostKnowsItsOpenCellEditor) {
+    TInplaceFixture f;
+    EXPECT_EQ(f.Host->GetInplaceEditor(), nullptr);
+    int downs = 0;
+    f.Host->OnRVMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int, int) { ++downs; };
+    const QPoint cell = f.InCell(1, 1, 2);
+    f.Data().TCustomRVFormattedData::MouseDown(rvmbLeft, rvshift::Left, cell.x(), cell.y());
+    f.Data().TCustomRVFormattedData::MouseUp(rvmbLeft, 0, cell.x(), cell.y());
+    Pump();
+    ASSERT_EQ(f.Where(), "1,1");
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(f.Host->GetInplaceEditor(), f.Editor());
+    f.Host->SetFocus();
+    Pump();
+    EXPECT_TRUE(f.Editor()->Focused()) << "the focus goes on to the cell";
+    EXPECT_TRUE(f.Host->FocusedWithInplaceEditor());
+
+    const QPoint other = f.InCell(0, 0, 2);
+    f.Data().TCustomRVFormattedData::MouseDown(rvmbLeft, rvshift::Left, other.x(), other.y());
+    f.Data().TCustomRVFormattedData::MouseUp(rvmbLeft, 0, other.x(), other.y());
+    Pump();
+    EXPECT_EQ(downs, 1) << "the press was the cell editor's";
+
+    TMemoryClipboard clipboard;
+    ASSERT_TRUE(f.Editor());
+    f.Editor()->SelectAll();
+    f.Host->Perform(WM_COPY, 0, 0);
+    Pump();
+    EXPECT_EQ(Clipboard()->AsText(), f.Where() == "0,0" ? "a" : "d");
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Host->GetInplaceEditor(), nullptr);
+}
+
 TEST(RVTableInplaceEdit, ClickingACellOpensItAndClickingOutsideClosesIt) {
     TInplaceFixture f;
     int left = 0, top = 0;

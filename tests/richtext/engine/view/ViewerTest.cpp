@@ -17,14 +17,21 @@
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DataObject.h"
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/ScrollBars.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/MemoryClipboard.h"
+#include "platform/testing/ScriptedDrag.h"
+#include "platform/testing/ScriptedMenus.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/layout/CRVFDataCheck.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/engine/view/ZoroZudo.h"
@@ -623,6 +630,414 @@ TEST(Viewer, PaintsAMessageWithoutAStyleSheet) {
         for (int x = 0; x < 200 && !dark; ++x)
             dark = picture.Pixel(x, y) == 0;
     EXPECT_TRUE(dark);
+}
+
+// A print preview's page breaks go with the document they were computed
+// for, and a selection that goes is reported.
+TEST(Viewer, ClearingDropsPageBreaksAndTellsOfALostSelection) {
+    TTwoLines f;
+    int selects = 0;
+    f.Viewer->OnSelect = [&](TObject*) { ++selects; };
+    auto addBreak = [&] {
+        f.Data().SoftPageBreaks = std::make_unique<TRVSoftPageBreakList>();
+        auto* brk = new TRVSoftPageBreakInfo;
+        brk->ItemNo = 1;
+        f.Data().SoftPageBreaks->Add(brk);
+    };
+    addBreak();
+    f.Viewer->SetSelectionBounds(0, 1, 1, 2);
+    selects = 0;
+    f.Viewer->ClearDocument();
+    EXPECT_EQ(f.Data().SoftPageBreaks, nullptr);
+    EXPECT_EQ(selects, 1);
+    f.Data().AddTextItem("ef", 0, 0);
+    f.Viewer->FormatDocument();
+    f.Viewer->ClearDocument();
+    EXPECT_EQ(selects, 1) << "no selection, no event";
+
+    addBreak();
+    EXPECT_TRUE(f.Data().ClearSoftPageBreaks());
+    EXPECT_FALSE(f.Data().ClearSoftPageBreaks()) << "none left";
+    addBreak();
+    f.Data().StateBits |= rvdsItemsMovedOut;
+    EXPECT_FALSE(f.Data().ClearSoftPageBreaks()) << "the items are another document's";
+    f.Data().StateBits &= ~TRVDataStates(rvdsItemsMovedOut);
+    f.Viewer->ClearSoftPageBreaks();
+    EXPECT_EQ(f.Data().SoftPageBreaks, nullptr);
+}
+
+// 300 lines; checkpoints "a" at item 60 and "b" at item 180 raise the
+// event, "quiet" at item 120 does not, and "end" follows the last item.
+struct TCheckpointFixture : TViewerFixture {
+    std::vector<std::string> Log;
+    explicit TCheckpointFixture(TCPEventKind Kind) {
+        for (int i = 0; i < 300; ++i) {
+            if (i == 60) Data().AddCheckpoint("a", true, {});
+            if (i == 120) Data().AddCheckpoint("quiet", false, {});
+            if (i == 180) Data().AddCheckpoint("b", true, {});
+            Data().AddTextItem("Line " + AnsiString(std::to_string(i)), 0, 0);
+        }
+        Data().AddCheckpoint("end", true, {});
+        Viewer->SetCPEventKind(Kind);
+        Viewer->OnCheckpointVisible = [this](TObject*, TCheckpointData Cp) {
+            Log.push_back(Cp ? std::string(Cp->Name) : "nil");
+        };
+        Viewer->FormatDocument();
+    }
+    // Scrolls so that item ItemNo's line is Below pixels under the view's top.
+    void ShowItem(int ItemNo, int Below) {
+        int d = 0;
+        ASSERT_TRUE(Data().GetItemFirstDrawItem(ItemNo, d));
+        Viewer->ScrollTo((Data().DrawItems[d]->Top - Below) / Viewer->VSmallStep());
+    }
+};
+
+TEST(Viewer, TellsWhichCheckpointTheViewShows) {
+    struct TStep {
+        const char* Name;
+        int ItemNo, Below; // -1: the end of the document
+        std::vector<std::string> WhenVisible, AsSectionStart;
+    };
+    const TStep steps[] = {
+        {"a below the view", 10, 0, {}, {}},
+        {"a shows", 55, 0, {"a"}, {"a"}},
+        {"a still shows", 57, 0, {}, {}},
+        {"between a and b", 100, 0, {"nil"}, {}},
+        {"a quiet checkpoint is passed over", 120, 0, {}, {}},
+        {"b shows", 178, 0, {"b"}, {"b"}},
+        {"the end shows", -1, 0, {"end"}, {"end"}},
+        {"the end again", -1, 0, {}, {}},
+        {"back between a and b", 100, 0, {"nil"}, {"a"}},
+        {"back to the top", 0, 0, {}, {}},
+    };
+    for (TCPEventKind kind : {cpeWhenVisible, cpeAsSectionStart}) {
+        TCheckpointFixture f(kind);
+        EXPECT_TRUE(f.Log.empty()) << "formatting at the top shows none";
+        for (const TStep& s : steps) {
+            SCOPED_TRACE(std::string(s.Name) + (kind == cpeWhenVisible ? " (when visible)" : " (sections)"));
+            f.Log.clear();
+            if (s.ItemNo < 0)
+                f.Viewer->Perform(WM_KEYDOWN, VK_END, 0);
+            else
+                f.ShowItem(s.ItemNo, s.Below);
+            EXPECT_EQ(f.Log, kind == cpeWhenVisible ? s.WhenVisible : s.AsSectionStart);
+        }
+    }
+    // No event kind, no reports.
+    TCheckpointFixture none(cpeNone);
+    none.ShowItem(55, 0);
+    EXPECT_TRUE(none.Log.empty());
+}
+
+// A picture selected alone goes to the clipboard as a bitmap; the copy
+// event comes before the formats so that its handler may add its own.
+TEST(Viewer, CopiesASelectedPictureAfterTellingOfTheCopy) {
+    TMemoryClipboard clipboard;
+    TViewerFixture f;
+    f.Data().AddTextItem("a", 0, 0);
+    auto picture =
+        std::make_unique<TRVGraphicItemInfo>(&f.Data(), std::make_unique<TRVBitmapImage>(5, 4), vaBaseline);
+    picture->ParaNo = -1;
+    f.Data().AddItem("", std::move(picture));
+    f.Viewer->FormatDocument();
+    const TClipFormat own = RegisterClipboardFormat("Own Format");
+    std::vector<std::size_t> seen;
+    f.Viewer->OnCopy = [&](TObject*) {
+        seen.push_back(Clipboard()->Formats().size());
+        Clipboard()->SetBlock(own, TBytes{1, 2});
+    };
+    f.Viewer->SetSelectionBounds(0, 2, 1, 1);
+    f.Viewer->CopySelection();
+    EXPECT_EQ(seen, std::vector<std::size_t>({0})) << "nothing of this copy is there yet";
+    EXPECT_TRUE(Clipboard()->HasFormat(own));
+    HGLOBAL dib = Clipboard()->GetAsHandle(CF_BITMAP);
+    ASSERT_TRUE(dib);
+    std::unique_ptr<TRVBitmapImage> copy = RVReadDib(dib->data(), dib->size());
+    EXPECT_EQ(copy->Width(), 5);
+    EXPECT_EQ(copy->Height(), 4);
+
+    // Only a handler: copying is on, though no format is.
+    f.Viewer->SetOptions(f.Viewer->Options() &
+                         ~TRVOptions(rvoAutoCopyText | rvoAutoCopyUnicodeText | rvoAutoCopyRVF |
+                                     rvoAutoCopyRTF | rvoAutoCopyImage));
+    EXPECT_TRUE(f.Data().CopyToClipboard(clNone, nullptr));
+    f.Viewer->OnCopy = nullptr;
+    EXPECT_FALSE(f.Data().CopyToClipboard(clNone, nullptr));
+}
+
+// Selections set from outside follow the document data's rules: offsets
+// are kept within their items, and the change is reported.
+TEST(Viewer, SelectionsSetFromOutsideFollowTheDocumentsRules) {
+    TTwoLines f;
+    int selects = 0;
+    f.Viewer->OnSelect = [&](TObject*) { ++selects; };
+    f.Viewer->SetSelectionBounds(0, 99, 1, 2);
+    int s0, o0, s1, o1;
+    f.Viewer->GetSelectionBounds(s0, o0, s1, o1);
+    EXPECT_EQ(std::vector<int>({s0, o0, s1, o1}), std::vector<int>({0, 3, 1, 2}));
+    EXPECT_EQ(selects, 1);
+    f.Viewer->SelectAll();
+    EXPECT_EQ(selects, 2);
+    int start, end;
+    f.Viewer->GetSelectionPositions(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 5);
+}
+
+// The native format keeps the document with the control's layout and
+// colour; loading takes them back without formatting.
+TEST(Viewer, KeepsItsLayoutInTheNativeFormat) {
+    TViewerFixture from;
+    from.AddParagraphs(2);
+    from.Viewer->Settings().RVFOptions |= rvfoSaveLayout;
+    from.Viewer->SetLeftMargin(7);
+    from.Viewer->SetRightMargin(8);
+    from.Viewer->SetTopMargin(9);
+    from.Viewer->SetBottomMargin(10);
+    from.Viewer->Settings().MinTextWidth = 50;
+    from.Viewer->Settings().MaxTextWidth = 400;
+    from.Viewer->SetDocColor(clYellow);
+    from.Viewer->Settings().BiDiMode = rvbdRightToLeft;
+    TRVMemoryStream stream;
+    ASSERT_TRUE(from.Viewer->SaveRvf(stream, false));
+
+    TViewerFixture to;
+    to.Viewer->Settings().RVFOptions |= rvfoLoadLayout | rvfoLoadBack;
+    to.Viewer->SetDocColor(clAqua);
+    int selects = 0;
+    to.Viewer->OnSelect = [&](TObject*) { ++selects; };
+    stream.SetPosition(0);
+    ASSERT_TRUE(to.Viewer->LoadRvf(stream));
+    EXPECT_EQ(to.Viewer->GetItemCount(), 2);
+    std::unique_ptr<TRVLayoutInfo> layout = to.Viewer->CreateLayoutInfo();
+    EXPECT_EQ(std::vector<int>({layout->LeftMargin, layout->RightMargin, layout->TopMargin,
+                                layout->BottomMargin, layout->MinTextWidth, layout->MaxTextWidth}),
+              std::vector<int>({7, 8, 9, 10, 50, 400}));
+    EXPECT_EQ(to.Viewer->BiDiMode(), rvbdRightToLeft);
+    EXPECT_EQ(to.Viewer->DocColor(), clAqua) << "a file without a colour keeps the control's";
+    EXPECT_EQ(to.Data().DrawItems.Count(), 0) << "the caller formats";
+
+    // Without the layout in the file the control keeps its own.
+    TViewerFixture plain;
+    TRVMemoryStream bare;
+    ASSERT_TRUE(plain.Viewer->SaveRvf(bare, false) || bare.Size() == 0);
+    from.Viewer->Settings().RVFOptions &= ~TRVFOptions(rvfoSaveLayout);
+    TRVMemoryStream noLayout;
+    ASSERT_TRUE(from.Viewer->SaveRvf(noLayout, false));
+    noLayout.SetPosition(0);
+    ASSERT_TRUE(plain.Viewer->LoadRvf(noLayout));
+    EXPECT_EQ(plain.Viewer->LeftMargin(), 5);
+
+    // A changed direction formats again and drops the selection.
+    to.Viewer->FormatDocument();
+    to.Viewer->SetSelectionBounds(0, 1, 1, 2);
+    to.Viewer->SetBiDiMode(rvbdLeftToRight);
+    EXPECT_FALSE(to.Viewer->SelectionExists());
+    EXPECT_GT(to.Data().DrawItems.Count(), 0);
+
+    TTempFolder temp;
+    EXPECT_TRUE(from.Viewer->SaveRvfFile(temp.Path() + "a.rvf", false));
+    EXPECT_FALSE(from.Viewer->SaveRvfFile(temp.Path() + "missing/a.rvf", false));
+}
+
+TEST(Viewer, WritesPicturesForHtmlAsItsSettingsSay) {
+    TViewerFixture f;
+    TTempFolder temp;
+    TRVBitmapImage picture(3, 2);
+    f.Viewer->HtmlImagePrefix = "img";
+    EXPECT_EQ(f.Viewer->SaveImageForHtml(rvsfHTML, temp.Path(), picture), "img1.jpg");
+    EXPECT_EQ(f.Viewer->HtmlImageCounter, 1);
+    EXPECT_TRUE(FileExists(temp.Path() + "img1.jpg"));
+    // An existing file is passed over unless it may be replaced.
+    f.Viewer->HtmlImageCounter = 0;
+    EXPECT_EQ(f.Viewer->SaveImageForHtml(rvsfHTML, temp.Path(), picture), "img2.jpg");
+    f.Viewer->HtmlImageCounter = 0;
+    f.Viewer->HtmlImageOptions = 1;
+    EXPECT_EQ(f.Viewer->SaveImageForHtml(rvsfHTML, temp.Path(), picture), "img1.jpg");
+
+    // The application's handler may write the picture itself.
+    f.Viewer->OnSaveImage2 = [](TObject*, const TRVGraphic&, TRVSaveFormat, const AnsiString&,
+                                const AnsiString&, int&, AnsiString& Location, bool& DoDefault) {
+        Location = "mine.png";
+        DoDefault = false;
+    };
+    int counter = 0;
+    EXPECT_EQ(f.Data().SaveImage(rvsfHTML, temp.Path(), "x", counter, false, clNone, picture), "mine.png");
+    EXPECT_EQ(counter, 0);
+    std::vector<std::string> log;
+    f.Viewer->OnSaveHTMLExtra = [&](TObject*, TRVHTMLSaveArea Area, bool, AnsiString&) {
+        log.push_back("extra " + std::to_string(int(Area)));
+    };
+    f.Viewer->OnParagraphHtmlCode = [&](TObject*, TCustomRVData*, int ItemNo, bool, bool Opening,
+                                        AnsiString&) {
+        log.push_back("para " + std::to_string(ItemNo) + (Opening ? " open" : " close"));
+    };
+    f.Viewer->OnHTMLSaveImage = [&](TObject*, TCustomRVData*, int ItemNo, const AnsiString&, TColor,
+                                    AnsiString&, bool&) { log.push_back("image " + std::to_string(ItemNo)); };
+    AnsiString code, location;
+    bool doDefault = true;
+    f.Data().DoSaveHTMLExtra(rv_thms_Head, false, code);
+    f.Data().DoParagraphHtmlCode(&f.Data(), 3, false, true, code);
+    f.Data().DoHTMLSaveImage(&f.Data(), -1, "", clNone, location, doDefault);
+    EXPECT_EQ(log, std::vector<std::string>({"extra 0", "para 3 open", "image -1"}));
+}
+
+TEST(Viewer, TakesAnotherViewersHandlers) {
+    TViewerFixture main, other;
+    std::vector<std::string> log;
+    main.Viewer->OnJump = [&](TObject* Sender, int Id) {
+        log.push_back((Sender == other.Viewer ? "other jump " : "main jump ") + std::to_string(Id));
+    };
+    main.Viewer->OnClick = [&](TObject*) { log.push_back("click"); };
+    main.Viewer->OnCheckpointVisible = [&](TObject*, TCheckpointData) { log.push_back("checkpoint"); };
+    other.Viewer->CopyEventHandlers(*main.Viewer);
+    other.Data().DoJump(3);
+    TRVMessageData click;
+    click.Kind = rvmkClick;
+    other.Viewer->PostEvent(click);
+    Pump();
+    other.Data().DoCheckpointVisible(nullptr);
+    EXPECT_EQ(log, std::vector<std::string>({"other jump 3", "click"})) << "the checkpoint event stays";
+}
+
+// A hyperlink lit under the mouse goes dark when the mouse leaves the
+// viewer, and the control is told.
+TEST(Viewer, AHoveredLinkGoesDarkWhenTheMouseLeaves) {
+    TViewerFixture f;
+    TFontInfo* link = f.Style->TextStyles().Add();
+    link->Assign(f.Style->TextStyles().GetItem(0));
+    link->Jump = true;
+    f.Data().AddTextItem("link", f.Style->TextStyles().Count() - 1, 0);
+    f.Viewer->FormatDocument();
+    std::vector<int> moves;
+    f.Viewer->OnRVMouseMove = [&](TObject*, int Id) { moves.push_back(Id); };
+    const TRVDrawLineInfo& d = *f.Data().DrawItems[0];
+    f.Viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(d.Left + 2, d.Top + 2));
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_GE(moves[0], 0);
+    f.Viewer->Perform(CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(moves.back(), -1);
+    EXPECT_EQ(f.Data().HoverJumpData, nullptr);
+    f.Viewer->Perform(CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(moves.size(), 2u) << "nothing lit, nothing to tell";
+}
+
+// The release of the right button asks the root control first; the menu
+// shows once, not again for the window's own request over the document.
+TEST(Viewer, ShowsItsContextMenuOnTheRightButtonsRelease) {
+    TScriptedMenus menus;
+    TTwoLines f;
+    auto* menu = new TPopupMenu(&f.Form);
+    f.Viewer->SetPopupMenu(menu);
+    std::vector<TPoint> asked;
+    bool handle = true;
+    f.Viewer->OnContextPopup = [&](TObject*, const TPoint& At, bool& Handled) {
+        asked.push_back(At);
+        Handled = handle;
+    };
+    auto rightClick = [&] {
+        f.Viewer->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(12, 7));
+        f.Viewer->Perform(WM_RBUTTONUP, 0, MAKELPARAM(12, 7));
+        const TPoint screen = f.Viewer->ClientToScreen({12, 7});
+        f.Viewer->Perform(WM_CONTEXTMENU, WPARAM(f.Viewer), MAKELPARAM(screen.X, screen.Y));
+    };
+    rightClick();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].X, 12);
+    EXPECT_EQ(asked[0].Y, 7);
+    EXPECT_TRUE(menus.Log.empty()) << "the handler showed its own";
+    handle = false;
+    rightClick();
+    EXPECT_EQ(menus.Log.size(), 1u);
+}
+
+TEST(Viewer, ReplaysADropAndTheEndOfADragOfACellEditor) {
+    TViewerFixture f;
+    std::vector<std::string> log;
+    TObject thing;
+    f.Viewer->OnDragDrop = [&](TObject*, TObject* Source, int X, int Y) {
+        log.push_back("drop " + std::to_string(X) + "," + std::to_string(Y) +
+                      (Source == &thing ? " thing" : ""));
+    };
+    f.Viewer->OnEndDrag = [&](TObject*, TObject* Target, int X, int Y) {
+        log.push_back("end " + std::to_string(X) + "," + std::to_string(Y) + (Target ? " target" : ""));
+    };
+    TRVMessageData drop;
+    drop.Kind = rvmkDragDrop;
+    drop.X = 3;
+    drop.Y = 4;
+    drop.SourceOrTarget = &thing;
+    f.Viewer->PostEvent(drop);
+    TRVMessageData end = drop;
+    end.Kind = rvmkEndDrag;
+    end.SourceOrTarget = nullptr;
+    f.Viewer->PostEvent(end);
+    Pump();
+    EXPECT_EQ(log, std::vector<std::string>({"drop 3,4 thing", "end 3,4"}));
+}
+
+// A drop target that takes a copy and keeps the text it was given.
+class TTextDropRecorder : public IDropTarget {
+public:
+    WideString Text;
+    int Drops = 0;
+    HRESULT DragEnter(const std::shared_ptr<IDataObject>&, unsigned, const TPoint&,
+                      uint32_t& Effect) override {
+        Effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragOver(unsigned, const TPoint&, uint32_t& Effect) override {
+        Effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragLeave() override { return S_OK; }
+    HRESULT Drop(const std::shared_ptr<IDataObject>& Data, unsigned, const TPoint&,
+                 uint32_t& Effect) override {
+        ++Drops;
+        STGMEDIUM medium;
+        if (Data->GetData(MakeFormatEtc(CF_UNICODETEXT), medium) == S_OK && medium.hGlobal)
+            Text = UnicodeTextFromBlock(*medium.hGlobal);
+        Effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+};
+
+// A press inside the selection drags a copy of it out of the viewer; a
+// press let go at once is a click; the options may forbid dragging.
+TEST(Viewer, DragsACopyOfItsSelectionOut) {
+    TScriptedDrag drag;
+    TTwoLines f;
+    TForm target(nullptr);
+    target.SetBounds(700, 40, 200, 200);
+    target.Show();
+    auto recorder = std::make_shared<TTextDropRecorder>();
+    ASSERT_EQ(RegisterDragDrop(&target, recorder), S_OK);
+    const TRVDrawLineInfo& first = *f.Data().DrawItems[0];
+    const TPoint in{first.Left + 2, first.Top + 2};
+    auto press = [&] {
+        Mouse.SetCursorPos(f.Viewer->ClientToScreen(in));
+        f.Viewer->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(in.X, in.Y));
+        Pump();
+        f.Viewer->Perform(WM_LBUTTONUP, 0, MAKELPARAM(in.X, in.Y));
+    };
+    f.Viewer->SetSelectionBounds(0, 1, 1, 3);
+    drag.MoveTo(&target, {20, 20}).ReleaseAt(&target, {20, 20});
+    press();
+    EXPECT_EQ(drag.Drags, 1);
+    EXPECT_EQ(recorder->Drops, 1);
+    EXPECT_EQ(recorder->Text, u"ab\r\ncd");
+    EXPECT_TRUE(f.Viewer->SelectionExists()) << "a copy leaves the selection";
+    EXPECT_FALSE(f.Data().IsDragging());
+
+    press(); // no moves: the button went up at once
+    EXPECT_EQ(drag.Drags, 2);
+    EXPECT_FALSE(f.Viewer->SelectionExists()) << "a click drops the selection";
+
+    f.Viewer->SetOptions(f.Viewer->Options() | rvoDisallowDrag);
+    f.Viewer->SetSelectionBounds(0, 1, 1, 3);
+    press();
+    EXPECT_EQ(drag.Drags, 2);
+    RevokeDragDrop(&target);
 }
 
 } // namespace
