@@ -29,6 +29,9 @@ TCustomRVData* TRVTableUndoRecord::GetRVData() const {
 }
 
 void TRVTableUndoRecord::Undo(TCustomRVData*) {
+    // The steps meet the edited cell holding its own items.
+    TRVTableCellData* edited = Table.ParkInplaceEditor();
+    TScopeGuard unpark([&] { Table.UnparkInplaceEditor(edited); });
     uint16_t saved = Table.TableState;
     Table.TableState &= uint16_t(~rvtsInserted);
     TScopeGuard restore([&] { Table.TableState = uint16_t(saved | rvtsFormatInplace); });
@@ -138,6 +141,13 @@ void TRVTableCellData::GetFirstStyles(int& StyleNo, int& ParaNo) const {
             return;
         }
     }
+}
+
+TCustomRVData* TRVTableCellData::GetRVData() const {
+    if (TRVTableItemInfo* table = GetTable())
+        if (const TCustomRVFormattedData* edited = table->EditedDocument(*this))
+            return const_cast<TCustomRVFormattedData*>(edited);
+    return const_cast<TRVTableCellData*>(this);
 }
 
 int TRVTableCellData::GetWidth() const {
@@ -427,9 +437,9 @@ bool TRVTableItemInfo::IsCellFullyTransparent(const TRVTableCellData& Cell) cons
 
 bool TRVTableItemInfo::GetBoolValue(TRVItemBoolQuery Query) const {
     switch (Query) {
+    case iqPaintChangesFont:
+    case iqTextInOutputEncoding:
     case iqInTextOnlyOutput:
-    case iqOwnsControlsDirectly:
-    case iqResizable:
     case iqHasSubDocuments:
     case iqHtmlBlock:
         return true;

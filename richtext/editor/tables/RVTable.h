@@ -114,6 +114,9 @@ public:
     void GetFirstStyles(int& StyleNo, int& ParaNo) const;
 
     // ---- the document's answers relative to its table
+    // The document holding the items now: the editor's while the cell is
+    // edited in place, else the cell.
+    TCustomRVData* GetRVData() const override;
     int GetWidth() const override;
     int GetHeight() const override;
     int GetAreaWidth() const override { return GetWidth(); }
@@ -396,9 +399,12 @@ public:
                     bool Editable, bool DrawGrid);
     bool IsEditable() const;
 
-    // ---- grid operations (the checker runs after each in checking builds)
-    void InsertRows(int Index, int Count, int CopyIndex);
-    void InsertCols(int Index, int Count, int CopyIndex);
+    // ---- grid operations (the checker runs after each in checking builds).
+    // Each closes the in-place editor first; Select selects what was
+    // inserted; a deletion opens the editor again in an editable table, on
+    // the cell that was edited or else at the first cell after the block.
+    void InsertRows(int Index, int Count, int CopyIndex, bool Select = false);
+    void InsertCols(int Index, int Count, int CopyIndex, bool Select = false);
     void DeleteRows(int Index, int Count, bool DecreaseHeights);
     void DeleteCols(int Index, int Count, bool DecreaseWidths);
     void DeleteEmptyRows();
@@ -644,6 +650,15 @@ public:
     void MoveFromEditedCell(int Direction);
     // The editor's document while Cell is edited, else nil.
     const TCustomRVFormattedData* EditedDocument(const TRVTableCellData& Cell) const;
+    // Around an undone or redone change of the grid with the editor open:
+    // the edited cell takes its items back meanwhile, and afterwards the
+    // editor follows it to its new place, or goes with it when the cell left
+    // the grid. Park answers the cell, nil without an editor.
+    TRVTableCellData* ParkInplaceEditor();
+    void UnparkInplaceEditor(TRVTableCellData* Cell);
+    // An open editor takes the table's paddings as its margins (formatting
+    // again at its next placement when PaddingChanged) and its cell's colour.
+    void RefreshInplaceEditor(bool PaddingChanged);
     // The height of Cell's text without paddings, from its editor's document
     // while the cell is edited (the cell itself holds nothing then).
     int CellTextHeight(const TRVTableCellData& Cell) const;
@@ -670,6 +685,15 @@ private:
     void CheckSize(int64_t Rows, int64_t Cols) const;
     std::unique_ptr<TRVTableUndoRecord> FCurrentUndo;
     int FOperationDepth = 0;
+    bool FEditorParked = false;
+    int32_t FParkedSel[4] = {0, 0, 0, 0};
+    // Closes the editor before a grid operation at the outermost level;
+    // answers whether this is that level.
+    bool BeginGridOperation();
+    void EndGridOperation();
+    // Folds the open editor's steps into the host's lists before a change
+    // of the table's own properties.
+    void FoldInplaceUndo();
 };
 
 // Tab in the last cell of an editable table appends a row.

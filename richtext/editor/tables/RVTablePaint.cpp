@@ -81,7 +81,7 @@ void RVDrawTableRules(TCanvas& Canvas, const TRVTableItemInfo& T, const TRect& T
 }
 
 bool TRVTableItemInfo::IsEditable() const {
-    return (TableState & rvtsEditMode) && IsInEditor();
+    return (TableState & rvtsEditMode) && IsInEditor() && !UndoHost()->TableReadOnly();
 }
 
 void TRVTableItemInfo::PaintFullWidth(int Left, int, int Top, TCanvas& Canvas, TRVItemDrawStates State,

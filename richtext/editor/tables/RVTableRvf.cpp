@@ -334,7 +334,7 @@ void TRVTableSW::GetChildren(const TGetChildProc& Proc, TComponent*) {
 AnsiString TD::SaveData() const {
     if (!Cell || !Cell->HasContent(true)) return AnsiString();
     TRVMemoryStream stream;
-    if (!Cell->SaveRvfEx(stream, rvfssDocument, nullptr, clNone))
+    if (!Cell->GetRVData()->SaveRvfEx(stream, rvfssDocument, nullptr, clNone))
         throw EWriteError("A table cell could not be written");
     return AnsiString(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
 }
