@@ -20,7 +20,14 @@ TEST(RVTable, NewTableHasOneTopAlignedCellAndItsDefaults) {
     EXPECT_EQ(table.Color, clWindow);
     EXPECT_EQ(table.CellBorderStyle, rvtbLowered);
     EXPECT_EQ(table.GetCellPadding(), 1);
-    EXPECT_TRUE(table.GetBoolValue(iqFullLine));
+    // A table is a full line that changes the font while painting, writes
+    // its text in the output's encoding (also in text-only output), holds
+    // documents and is a block in HTML; it has no picture's resize handles.
+    for (TRVItemBoolQuery q : {iqFullLine, iqPaintChangesFont, iqTextInOutputEncoding, iqInTextOnlyOutput,
+                               iqHasSubDocuments, iqHtmlBlock})
+        EXPECT_TRUE(table.GetBoolValue(q)) << "question " << q;
+    for (TRVItemBoolQuery q : {iqOwnsControlsDirectly, iqResizable, iqHandlesOutside, iqClickSelects})
+        EXPECT_FALSE(table.GetBoolValue(q)) << "question " << q;
     EXPECT_FALSE(table.GetBoolValueEx(iqxPrintViaBitmap, nullptr));
     EXPECT_EQ(CheckTableInvariants(table), "");
 }

@@ -381,3 +381,22 @@ TEST(RVTableOpenCell, RandomGridOperationsWithACellOpen) {
         EXPECT_EQ(f.Grid(), start);
     }
 }
+
+TEST(RVTableOpenCell, TheEditorsStateReachesTheTable) {
+    TOpenCellFixture f;
+    // Grid lines show where editing is possible, not in a read-only editor.
+    EXPECT_TRUE(f.Table->IsEditable());
+    f.Host->SetReadOnly(true);
+    EXPECT_FALSE(f.Table->IsEditable());
+    f.Host->SetReadOnly(false);
+    // A dragged border tells the editor's handler which item it resized.
+    std::vector<int> resized;
+    f.Host->OnItemResize = [&](TCustomZoroZudoEdit*, TCustomRVData* RVData, int ItemNo, int, int) {
+        EXPECT_EQ(RVData, &f.Data());
+        resized.push_back(ItemNo);
+    };
+    f.Table->ResizeColumn(0, 150, false);
+    f.Table->ResizeRow(0, 40);
+    EXPECT_EQ(resized, (std::vector<int>{1, 1}));
+    f.ExpectSound("after the resizing");
+}
