@@ -226,6 +226,18 @@ void TRVTableCellData::GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVD
     Location = std::make_unique<TRVTableStoreSubRVData>(row, col);
 }
 
+bool TRVTableCellData::IsAssigned(TRVDataEvent Event) const {
+    TRVTableItemInfo* table = GetTable();
+    auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr;
+    return host && host->IsAssigned(Event);
+}
+
+void TRVTableCellData::DoJump(int Id) {
+    TRVTableItemInfo* table = GetTable();
+    auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr;
+    if (host) host->DoJump(host->FirstJumpNo + table->CellJumpBase(*this) + Id - FirstJumpNo);
+}
+
 int TRVTableStoreSubRVData::Compare(const TRVStoreSubRVData& Other) const {
     auto* other = dynamic_cast<const TRVTableStoreSubRVData*>(&Other);
     if (!other) return 0;

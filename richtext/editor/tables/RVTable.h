@@ -133,6 +133,10 @@ public:
                          TComponent* Control) override;
     // An item of the cell took the focus: its table tells the host.
     void FocusItem(int ItemNo, TCustomRVFormattedData* Holder = nullptr, int HolderItemNo = -1) override;
+    // The cell's hyperlinks are the host's: its handlers, and numbers after
+    // the host's own links and those of the cells before this one.
+    bool IsAssigned(TRVDataEvent Event) const override;
+    void DoJump(int Id) override;
 
     // Attaches the cell to a row, or detaches it into an undo record (nil row).
     void Attach(TRVTableRow* Row, TRVUndoInfo* Owner);
@@ -510,6 +514,16 @@ public:
     int32_t DocLeft = 0, DocTop = 0;
     // A left press in a cell started a selection that mouse moves extend.
     bool MouseSelecting = false;
+    // The hyperlink of a cell under a point of the table: the cell's
+    // position and the link's number in the cell's document.
+    bool CellJumpAt(int X, int Y, int& Row, int& Col, int& JumpId);
+    // The number of the cell's first hyperlink among the host's, before
+    // the host's first jump number.
+    int CellJumpBase(const TRVTableCellData& Cell) const;
+    // The link pressed in a viewer (row, column, number; -1 none), and the
+    // cell showing its link hovered.
+    int32_t DownJumpRow = -1, DownJumpCol = -1, DownJumpId = -1;
+    int32_t HoverJumpRow = -1, HoverJumpCol = -1;
     // The border drag: the left (top) of the column (row) before the
     // border, the border's index, the mouse x (y) at the press and the
     // border's offset from it.

@@ -15,6 +15,7 @@
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/control/RVPrint.h"
 
 namespace {
@@ -399,4 +400,73 @@ TEST(RVTableOpenCell, TheEditorsStateReachesTheTable) {
     f.Table->ResizeRow(0, 40);
     EXPECT_EQ(resized, (std::vector<int>{1, 1}));
     f.ExpectSound("after the resizing");
+}
+
+// A viewer with a link before a table whose cell (0, 1) holds two links:
+// a click on a cell's link is the viewer's jump, numbered after the
+// viewer's own links and the links of the cells before it.
+TEST(RVTableOpenCell, HyperlinksInCellsOfAViewerJump) {
+    struct TClick {
+        const char* Name;
+        int Row, Col, ItemNo; // the link pressed, by its cell and item
+        int Drag;             // the release that many pixels to the right
+        std::vector<int> Jumps;
+    } clicks[] = {
+        {"the first link of the cell", 0, 1, 0, 0, {1}}, {"the second link of the cell", 0, 1, 2, 0, {2}},
+        {"a link of a cell after it", 1, 0, 0, 0, {3}},  {"plain text in the cell", 0, 1, 1, 0, {}},
+        {"a drag from the link", 0, 1, 2, 40, {}},
+    };
+    for (const TClick& c : clicks) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TRVStyle> style = MakePlainStyle();
+        TFontInfo* link = style->TextStyles().Add();
+        link->Assign(style->TextStyles().GetItem(0));
+        link->Jump = true;
+        const int linkStyle = style->TextStyles().Count() - 1;
+        TForm form{nullptr};
+        form.SetBounds(40, 40, 600, 400);
+        auto* viewer = new TZoroZudo(&form);
+        viewer->SetParent(&form);
+        viewer->SetAlign(TAlign::alClient);
+        viewer->SetStyle(style.get());
+        TZoroZudoRVData& data = *viewer->RVData();
+        data.AddTextItem("home", linkStyle, 0);
+        auto owned = std::make_unique<TRVTableItemInfo>(2, 2, &data);
+        TRVTableItemInfo& table = *owned;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                table.GetCell(r, c)->Clear();
+                table.GetCell(r, c)->AddTextItem("cell", 0, 0);
+                table.GetCell(r, c)->BestWidth = 200;
+            }
+        TRVTableCellData& links = *table.GetCell(0, 1);
+        links.Clear();
+        links.AddTextItem("one", linkStyle, 0);
+        links.AddTextItem(" and ", 0, -1);
+        links.AddTextItem("two", linkStyle, -1);
+        table.GetCell(1, 0)->Clear();
+        table.GetCell(1, 0)->AddTextItem("three", linkStyle, 0);
+        data.AddItem("", std::move(owned));
+        form.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+        viewer->FormatDocument();
+        PumpEvents();
+        std::vector<int> jumps;
+        viewer->OnJump = [&](TObject*, int Id) { jumps.push_back(Id); };
+        const TRVTableCellData& cell = *table.GetCell(c.Row, c.Col);
+        int d = 0;
+        ASSERT_TRUE(cell.GetItemFirstDrawItem(c.ItemNo, d));
+        const TRVDrawLineInfo& at = *cell.DrawItems[d];
+        int left = 0, top = 0;
+        data.GetItemCoords(1, left, top);
+        const int x = left - data.GetHOffs() + cell.CellLeft + table.CellHPadding + at.Left + 3;
+        const int y = top - data.GetVOffs() + cell.CellTop + table.CellVPadding + cell.GetVShift() + at.Top +
+                      at.Height / 2;
+        viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        viewer->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        if (c.Drag) viewer->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + c.Drag, y));
+        viewer->Perform(WM_LBUTTONUP, 0, MAKELPARAM(x + c.Drag, y));
+        EXPECT_EQ(jumps, c.Jumps);
+        EXPECT_EQ(CheckTableInvariants(table), "");
+    }
 }
