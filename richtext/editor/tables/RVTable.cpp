@@ -4,6 +4,7 @@
 
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVStyleUsage.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -486,9 +487,10 @@ void TRVTableItemInfo::Inserting(TCustomRVData* RVData, AnsiString& Text, bool S
 
 namespace {
 
-// List markers of Data and the documents inside it that joined the
-// numbering before their table had a place in the document (an importer
-// fills a table's cells before it adds the table) take their places in it.
+// List markers and numbered sequences of Data and the documents inside it
+// that joined the numbering before their table had a place in the document
+// (an importer fills a table's cells before it adds the table) take their
+// places in it.
 void RelistMarkers(TCustomRVData& Data) {
     for (int i = 0; i < Data.ItemCount(); ++i) {
         TCustomRVItemInfo& item = Data.LiveItem(i);
@@ -497,6 +499,13 @@ void RelistMarkers(TCustomRVData& Data) {
             if (list && marker->GetIndexInList(list) >= 0) {
                 Data.RemoveMarkerFromList(marker, true);
                 Data.AddMarkerInList(i);
+            }
+        }
+        if (auto* seq = dynamic_cast<TRVSeqItemInfo*>(&item)) {
+            TRVSeqList* list = Data.GetSeqList(false);
+            if (list && seq->GetIndexInList(list) >= 0) {
+                Data.RemoveSeqFromList(seq, false);
+                Data.AddSeqInList(i);
             }
         }
         std::unique_ptr<TRVStoreSubRVData> position;

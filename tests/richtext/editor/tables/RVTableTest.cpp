@@ -4,6 +4,8 @@
 
 #include "TableTestData.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/items/RVLabelItem.h"
 
 TEST(RVTable, NewTableHasOneTopAlignedCellAndItsDefaults) {
     TRVTableItemInfo table(nullptr);
@@ -193,4 +195,18 @@ TEST(RVTable, SubDocumentsInReadingOrder) {
     EXPECT_EQ(table.GetSubDocument(at, rvsdNext), nullptr);
     EXPECT_EQ(table.GetSubDocument(at, rvsdLast), table.GetCell(1, 1));
     EXPECT_EQ(table.GetSubDocument(at, rvsdPrev), table.GetCell(1, 0));
+}
+
+// A table filled before it has its place (as importers fill one) numbers
+// the sequences of its cells where the cells stand in the document.
+TEST(RVTable, SequencesInCellsCountInDocumentOrder) {
+    TTableFixture f;
+    f.Host.AddItem("", std::make_unique<TRVSeqItemInfo>(&f.Host, "n", rvseqDecimal, 0, 0, false));
+    auto table = std::make_unique<TRVTableItemInfo>(1, 2, &f.Host);
+    TRVTableCellData& cell = *table->GetCell(0, 1);
+    cell.Clear();
+    cell.AddItem("", std::make_unique<TRVSeqItemInfo>(&cell, "n", rvseqDecimal, 0, 0, false));
+    f.Host.AddItem("", std::move(table));
+    f.Host.AddItem("", std::make_unique<TRVSeqItemInfo>(&f.Host, "n", rvseqDecimal, 0, 0, false));
+    EXPECT_EQ(CheckRVDataInvariants(f.Host), "");
 }
