@@ -227,6 +227,16 @@ void TRVTableCellData::GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVD
     Location = std::make_unique<TRVTableStoreSubRVData>(row, col);
 }
 
+void TRVTableCellData::DoItemAction(TRVItemAction Action, TCustomRVItemInfo* Item, AnsiString& Text,
+                                    TCustomRVData* RVData) {
+    TCustomRVData* target = nullptr;
+    if (UndoOwner)
+        target = UndoOwner->GetRVData();
+    else if (TRVTableItemInfo* table = GetTable())
+        target = table->Rows.HostData;
+    if (target) target->DoItemAction(Action, Item, Text, RVData);
+}
+
 bool TRVTableCellData::IsAssigned(TRVDataEvent Event) const {
     TRVTableItemInfo* table = GetTable();
     auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr;

@@ -133,6 +133,10 @@ public:
                          TComponent* Control) override;
     // An item of the cell took the focus: its table tells the host.
     void FocusItem(int ItemNo, TCustomRVFormattedData* Holder = nullptr, int HolderItemNo = -1) override;
+    // What happens to the cell's items is told to the host; while the cell
+    // is detached, to its undo record's document.
+    void DoItemAction(TRVItemAction Action, TCustomRVItemInfo* Item, AnsiString& Text,
+                      TCustomRVData* RVData) override;
     // The cell's hyperlinks are the host's: its handlers, and numbers after
     // the host's own links and those of the cells before this one.
     bool IsAssigned(TRVDataEvent Event) const override;

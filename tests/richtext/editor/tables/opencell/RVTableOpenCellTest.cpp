@@ -470,3 +470,19 @@ TEST(RVTableOpenCell, HyperlinksInCellsOfAViewerJump) {
         EXPECT_EQ(CheckTableInvariants(table), "");
     }
 }
+
+// The editor's item events come also from the items of its tables' cells.
+TEST(RVTableOpenCell, ItemActionsInCellsReachTheEditor) {
+    TOpenCellFixture f;
+    std::vector<std::string> actions;
+    f.Host->OnItemAction = [&](TObject*, TRVItemAction Action, TCustomRVItemInfo*, AnsiString&,
+                               TCustomRVData* RVData) {
+        actions.push_back(std::to_string(int(Action)) +
+                          (RVData == f.Table->GetCell(0, 1) ? " in the cell" : ""));
+    };
+    f.Table->GetCell(0, 1)->AddTextItem("new", 0, 0);
+    EXPECT_EQ(actions, (std::vector<std::string>{std::to_string(int(rviaInserting)) + " in the cell",
+                                                 std::to_string(int(rviaInserted)) + " in the cell"}));
+    // The table goes before the editor's handler would see it go.
+    f.Host->OnItemAction = nullptr;
+}
