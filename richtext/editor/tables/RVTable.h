@@ -241,6 +241,9 @@ struct TRVTableStreamSaveInfo {
     int StartRow = 0, StartCol = 0;
     int RowCount = -1, ColCount = -1;
     bool WithHeadingRows = false;
+    // Cells of the rectangle outside the table's cell selection are
+    // written without their content.
+    bool SelectedOnly = false;
 };
 
 // Registers the published properties of tables and cells (so that they

@@ -486,3 +486,13 @@ TEST(RVTableOpenCell, ItemActionsInCellsReachTheEditor) {
     // The table goes before the editor's handler would see it go.
     f.Host->OnItemAction = nullptr;
 }
+
+// A table's left and top edges select rows and columns under cursors of
+// their own, not the arrow.
+TEST(RVTableOpenCell, RowAndColumnSelectionHaveCursorsOfTheirOwn) {
+    TOpenCellFixture f;
+    const TCursor rowSelect = 104, colSelect = 105;
+    EXPECT_NE(Screen->Cursors(rowSelect), Screen->Cursors(crDefault));
+    EXPECT_NE(Screen->Cursors(colSelect), Screen->Cursors(crDefault));
+    EXPECT_NE(Screen->Cursors(rowSelect), Screen->Cursors(colSelect));
+}
