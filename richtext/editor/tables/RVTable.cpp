@@ -249,6 +249,13 @@ void TRVTableCellData::DoJump(int Id) {
     if (host) host->DoJump(host->FirstJumpNo + table->CellJumpBase(*this) + Id - FirstJumpNo);
 }
 
+void TRVTableCellData::DoRVMouseMove(int Id) {
+    TRVTableItemInfo* table = GetTable();
+    auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr;
+    if (host)
+        host->DoRVMouseMove(Id < 0 ? -1 : host->FirstJumpNo + table->CellJumpBase(*this) + Id - FirstJumpNo);
+}
+
 int TRVTableStoreSubRVData::Compare(const TRVStoreSubRVData& Other) const {
     auto* other = dynamic_cast<const TRVTableStoreSubRVData*>(&Other);
     if (!other) return 0;

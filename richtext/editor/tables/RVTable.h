@@ -141,6 +141,7 @@ public:
     // the host's own links and those of the cells before this one.
     bool IsAssigned(TRVDataEvent Event) const override;
     void DoJump(int Id) override;
+    void DoRVMouseMove(int Id) override;
 
     // Attaches the cell to a row, or detaches it into an undo record (nil row).
     void Attach(TRVTableRow* Row, TRVUndoInfo* Owner);

@@ -63,19 +63,25 @@ bool EditingRoot(const TRVTableItemInfo& T) {
 void ShowCellJumpHover(TRVTableItemInfo& T, int Row, int Col, int Id) {
     if (T.HoverJumpRow == Row && T.HoverJumpCol == Col && (Row < 0 || T.GetCell(Row, Col)->HoverJumpNo == Id))
         return;
-    if (InGrid(T, T.HoverJumpRow, T.HoverJumpCol))
-        if (TRVTableCellData* old = T.GetCell(T.HoverJumpRow, T.HoverJumpCol)) {
-            old->StateBits &= ~TRVDataStates(rvstDrawHover);
-            old->HoverJumpNo = -1;
-            old->InvalidateControl();
-        }
+    TRVTableCellData* old =
+        InGrid(T, T.HoverJumpRow, T.HoverJumpCol) ? T.GetCell(T.HoverJumpRow, T.HoverJumpCol) : nullptr;
+    if (old) {
+        old->StateBits &= ~TRVDataStates(rvstDrawHover);
+        old->HoverJumpNo = -1;
+        old->InvalidateControl();
+    }
     T.HoverJumpRow = Row;
     T.HoverJumpCol = Col;
-    if (Row < 0) return;
+    // The host's event tells which link the pointer is over, -1 none.
+    if (Row < 0) {
+        if (old) old->DoRVMouseMove(-1);
+        return;
+    }
     TRVTableCellData& cell = *T.GetCell(Row, Col);
     cell.HoverJumpNo = Id;
     cell.StateBits |= rvstDrawHover;
     cell.InvalidateControl();
+    cell.DoRVMouseMove(cell.FirstJumpNo + Id);
 }
 
 } // namespace

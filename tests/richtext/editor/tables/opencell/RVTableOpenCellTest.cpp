@@ -451,8 +451,9 @@ TEST(RVTableOpenCell, HyperlinksInCellsOfAViewerJump) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
         viewer->FormatDocument();
         PumpEvents();
-        std::vector<int> jumps;
+        std::vector<int> jumps, hovered;
         viewer->OnJump = [&](TObject*, int Id) { jumps.push_back(Id); };
+        viewer->OnRVMouseMove = [&](TObject*, int Id) { hovered.push_back(Id); };
         const TRVTableCellData& cell = *table.GetCell(c.Row, c.Col);
         int d = 0;
         ASSERT_TRUE(cell.GetItemFirstDrawItem(c.ItemNo, d));
@@ -463,6 +464,10 @@ TEST(RVTableOpenCell, HyperlinksInCellsOfAViewerJump) {
         const int y = top - data.GetVOffs() + cell.CellTop + table.CellVPadding + cell.GetVShift() + at.Top +
                       at.Height / 2;
         viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        // The pointer over a link names it, once.
+        viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x + 1, y));
+        EXPECT_EQ(hovered,
+                  c.ItemNo == 1 ? std::vector<int>() : std::vector<int>{c.Jumps.empty() ? 2 : c.Jumps[0]});
         viewer->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         if (c.Drag) viewer->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + c.Drag, y));
         viewer->Perform(WM_LBUTTONUP, 0, MAKELPARAM(x + c.Drag, y));
