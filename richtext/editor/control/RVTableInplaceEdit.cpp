@@ -387,6 +387,11 @@ void TRVTableInplaceEdit::Click() {
     PostToRoot(event);
 }
 
+TCustomRVData* TRVTableInplaceRVData::GetSourceRVData() const {
+    if (Editor && Editor->Cell) return Editor->Cell;
+    return TRVEditRVData::GetSourceRVData();
+}
+
 void TRVTableInplaceRVData::DoJump(int Id) {
     if (!Editor) return;
     TRVMessageData event;

@@ -26,6 +26,8 @@ public:
     // Set by the editor that owns the document.
     TRVTableInplaceEdit* Editor = nullptr;
     bool AreaResized = false;
+    // The edited cell: the document this one stands for.
+    TCustomRVData* GetSourceRVData() const override;
     void DoJump(int Id) override;
     void DoRVDblClick(const AnsiString& ClickedWord, int StyleNo) override;
     void SetDocumentAreaSize(int Width, int Height, bool UpdateH) override {

@@ -255,6 +255,10 @@ public:
     TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) override;
     void TableResized(int ItemNo, bool Full) override;
     void TableCellChanged(bool ClearRedo) override { ChangedEx(ClearRedo); }
+    void TableItemResized(int ItemNo) override {
+        if (Editor) Editor->ItemResized(this, ItemNo);
+    }
+    bool TableReadOnly() const override { return IsReadOnly(); }
 
     // ---- the undoable primitives; each records its reversal first
     void UndoableDeleteItem(int ItemNo, bool& FullReformat);

@@ -4,6 +4,7 @@
 
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVStyleUsage.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -29,6 +30,9 @@ TCustomRVData* TRVTableUndoRecord::GetRVData() const {
 }
 
 void TRVTableUndoRecord::Undo(TCustomRVData*) {
+    // The steps meet the edited cell holding its own items.
+    TRVTableCellData* edited = Table.ParkInplaceEditor();
+    TScopeGuard unpark([&] { Table.UnparkInplaceEditor(edited); });
     uint16_t saved = Table.TableState;
     Table.TableState &= uint16_t(~rvtsInserted);
     TScopeGuard restore([&] { Table.TableState = uint16_t(saved | rvtsFormatInplace); });
@@ -140,6 +144,13 @@ void TRVTableCellData::GetFirstStyles(int& StyleNo, int& ParaNo) const {
     }
 }
 
+TCustomRVData* TRVTableCellData::GetRVData() const {
+    if (TRVTableItemInfo* table = GetTable())
+        if (const TCustomRVFormattedData* edited = table->EditedDocument(*this))
+            return const_cast<TCustomRVFormattedData*>(edited);
+    return const_cast<TRVTableCellData*>(this);
+}
+
 int TRVTableCellData::GetWidth() const {
     TRVTableItemInfo* table = GetTable();
     return CellWidth - 2 * (table ? table->ScaleX(table->CellHPadding) : 0);
@@ -214,6 +225,35 @@ void TRVTableCellData::GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVD
     int row, col;
     table->FindCell(this, row, col);
     Location = std::make_unique<TRVTableStoreSubRVData>(row, col);
+}
+
+void TRVTableCellData::DoItemAction(TRVItemAction Action, TCustomRVItemInfo* Item, AnsiString& Text,
+                                    TCustomRVData* RVData) {
+    TCustomRVData* target = nullptr;
+    if (UndoOwner)
+        target = UndoOwner->GetRVData();
+    else if (TRVTableItemInfo* table = GetTable())
+        target = table->Rows.HostData;
+    if (target) target->DoItemAction(Action, Item, Text, RVData);
+}
+
+bool TRVTableCellData::IsAssigned(TRVDataEvent Event) const {
+    TRVTableItemInfo* table = GetTable();
+    auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr;
+    return host && host->IsAssigned(Event);
+}
+
+void TRVTableCellData::DoJump(int Id) {
+    TRVTableItemInfo* table = GetTable();
+    auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr;
+    if (host) host->DoJump(host->FirstJumpNo + table->CellJumpBase(*this) + Id - FirstJumpNo);
+}
+
+void TRVTableCellData::DoRVMouseMove(int Id) {
+    TRVTableItemInfo* table = GetTable();
+    auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr;
+    if (host)
+        host->DoRVMouseMove(Id < 0 ? -1 : host->FirstJumpNo + table->CellJumpBase(*this) + Id - FirstJumpNo);
 }
 
 int TRVTableStoreSubRVData::Compare(const TRVStoreSubRVData& Other) const {
@@ -427,9 +467,9 @@ bool TRVTableItemInfo::IsCellFullyTransparent(const TRVTableCellData& Cell) cons
 
 bool TRVTableItemInfo::GetBoolValue(TRVItemBoolQuery Query) const {
     switch (Query) {
+    case iqPaintChangesFont:
+    case iqTextInOutputEncoding:
     case iqInTextOnlyOutput:
-    case iqOwnsControlsDirectly:
-    case iqResizable:
     case iqHasSubDocuments:
     case iqHtmlBlock:
         return true;
@@ -464,9 +504,10 @@ void TRVTableItemInfo::Inserting(TCustomRVData* RVData, AnsiString& Text, bool S
 
 namespace {
 
-// List markers of Data and the documents inside it that joined the
-// numbering before their table had a place in the document (an importer
-// fills a table's cells before it adds the table) take their places in it.
+// List markers and numbered sequences of Data and the documents inside it
+// that joined the numbering before their table had a place in the document
+// (an importer fills a table's cells before it adds the table) take their
+// places in it.
 void RelistMarkers(TCustomRVData& Data) {
     for (int i = 0; i < Data.ItemCount(); ++i) {
         TCustomRVItemInfo& item = Data.LiveItem(i);
@@ -475,6 +516,13 @@ void RelistMarkers(TCustomRVData& Data) {
             if (list && marker->GetIndexInList(list) >= 0) {
                 Data.RemoveMarkerFromList(marker, true);
                 Data.AddMarkerInList(i);
+            }
+        }
+        if (auto* seq = dynamic_cast<TRVSeqItemInfo*>(&item)) {
+            TRVSeqList* list = Data.GetSeqList(false);
+            if (list && seq->GetIndexInList(list) >= 0) {
+                Data.RemoveSeqFromList(seq, false);
+                Data.AddSeqInList(i);
             }
         }
         std::unique_ptr<TRVStoreSubRVData> position;

@@ -114,6 +114,9 @@ public:
     void GetFirstStyles(int& StyleNo, int& ParaNo) const;
 
     // ---- the document's answers relative to its table
+    // The document holding the items now: the editor's while the cell is
+    // edited in place, else the cell.
+    TCustomRVData* GetRVData() const override;
     int GetWidth() const override;
     int GetHeight() const override;
     int GetAreaWidth() const override { return GetWidth(); }
@@ -131,6 +134,15 @@ public:
                          TComponent* Control) override;
     // An item of the cell took the focus: its table tells the host.
     void FocusItem(int ItemNo, TCustomRVFormattedData* Holder = nullptr, int HolderItemNo = -1) override;
+    // What happens to the cell's items is told to the host; while the cell
+    // is detached, to its undo record's document.
+    void DoItemAction(TRVItemAction Action, TCustomRVItemInfo* Item, AnsiString& Text,
+                      TCustomRVData* RVData) override;
+    // The cell's hyperlinks are the host's: its handlers, and numbers after
+    // the host's own links and those of the cells before this one.
+    bool IsAssigned(TRVDataEvent Event) const override;
+    void DoJump(int Id) override;
+    void DoRVMouseMove(int Id) override;
 
     // Attaches the cell to a row, or detaches it into an undo record (nil row).
     void Attach(TRVTableRow* Row, TRVUndoInfo* Owner);
@@ -231,6 +243,9 @@ struct TRVTableStreamSaveInfo {
     int StartRow = 0, StartCol = 0;
     int RowCount = -1, ColCount = -1;
     bool WithHeadingRows = false;
+    // Cells of the rectangle outside the table's cell selection are
+    // written without their content.
+    bool SelectedOnly = false;
 };
 
 // Registers the published properties of tables and cells (so that they
@@ -397,9 +412,12 @@ public:
                     bool Editable, bool DrawGrid);
     bool IsEditable() const;
 
-    // ---- grid operations (the checker runs after each in checking builds)
-    void InsertRows(int Index, int Count, int CopyIndex);
-    void InsertCols(int Index, int Count, int CopyIndex);
+    // ---- grid operations (the checker runs after each in checking builds).
+    // Each closes the in-place editor first; Select selects what was
+    // inserted; a deletion opens the editor again in an editable table, on
+    // the cell that was edited or else at the first cell after the block.
+    void InsertRows(int Index, int Count, int CopyIndex, bool Select = false);
+    void InsertCols(int Index, int Count, int CopyIndex, bool Select = false);
     void DeleteRows(int Index, int Count, bool DecreaseHeights);
     void DeleteCols(int Index, int Count, bool DecreaseWidths);
     void DeleteEmptyRows();
@@ -505,6 +523,16 @@ public:
     int32_t DocLeft = 0, DocTop = 0;
     // A left press in a cell started a selection that mouse moves extend.
     bool MouseSelecting = false;
+    // The hyperlink of a cell under a point of the table: the cell's
+    // position and the link's number in the cell's document.
+    bool CellJumpAt(int X, int Y, int& Row, int& Col, int& JumpId);
+    // The number of the cell's first hyperlink among the host's, before
+    // the host's first jump number.
+    int CellJumpBase(const TRVTableCellData& Cell) const;
+    // The link pressed in a viewer (row, column, number; -1 none), and the
+    // cell showing its link hovered.
+    int32_t DownJumpRow = -1, DownJumpCol = -1, DownJumpId = -1;
+    int32_t HoverJumpRow = -1, HoverJumpCol = -1;
     // The border drag: the left (top) of the column (row) before the
     // border, the border's index, the mouse x (y) at the press and the
     // border's offset from it.
@@ -646,6 +674,15 @@ public:
     void MoveFromEditedCell(int Direction);
     // The editor's document while Cell is edited, else nil.
     const TCustomRVFormattedData* EditedDocument(const TRVTableCellData& Cell) const;
+    // Around an undone or redone change of the grid with the editor open:
+    // the edited cell takes its items back meanwhile, and afterwards the
+    // editor follows it to its new place, or goes with it when the cell left
+    // the grid. Park answers the cell, nil without an editor.
+    TRVTableCellData* ParkInplaceEditor();
+    void UnparkInplaceEditor(TRVTableCellData* Cell);
+    // An open editor takes the table's paddings as its margins (formatting
+    // again at its next placement when PaddingChanged) and its cell's colour.
+    void RefreshInplaceEditor(bool PaddingChanged);
     // The height of Cell's text without paddings, from its editor's document
     // while the cell is edited (the cell itself holds nothing then).
     int CellTextHeight(const TRVTableCellData& Cell) const;
@@ -672,6 +709,15 @@ private:
     void CheckSize(int64_t Rows, int64_t Cols) const;
     std::unique_ptr<TRVTableUndoRecord> FCurrentUndo;
     int FOperationDepth = 0;
+    bool FEditorParked = false;
+    int32_t FParkedSel[4] = {0, 0, 0, 0};
+    // Closes the editor before a grid operation at the outermost level;
+    // answers whether this is that level.
+    bool BeginGridOperation();
+    void EndGridOperation();
+    // Folds the open editor's steps into the host's lists before a change
+    // of the table's own properties.
+    void FoldInplaceUndo();
 };
 
 // Tab in the last cell of an editable table appends a row.

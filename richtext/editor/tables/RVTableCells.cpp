@@ -166,6 +166,9 @@ void TRVTableItemInfo::ApplyToCells(int Operation, int Argument, bool SelectedOn
     if (SelectedOnly && (!GetSelectionBounds(false, top, left, rows, cols) || !CanChange())) return;
     std::unique_ptr<TRVTableCellEditor> editor = CreateTemporalEditor();
     if (!editor) return;
+    // The cells' items are operated on where they are: an open cell first
+    // takes its own back.
+    BeginGridOperation();
     // A command on the selected cells formats the host again itself; the
     // editor operation that runs it over all cells does that for it.
     TRVTableUndoHost* host = SelectedOnly ? UndoHost() : nullptr;

@@ -119,8 +119,18 @@ std::unique_ptr<TRVTableCellData> NewDetachedCell() {
     return std::make_unique<TRVTableCellData>(nullptr);
 }
 
+// After a deletion the editor opens on the main cell at (Row, Col), cut
+// to the grid, with the caret at its start.
+void ReopenEditorAt(TRVTableItemInfo& T, int Row, int Col) {
+    int mr, mc;
+    if (T.Rows.GetMainCell(std::clamp(Row, 0, T.RowCount() - 1), std::clamp(Col, 0, T.ColCount() - 1), mr,
+                           mc))
+        T.CreateInplaceEditor(-1, mr, mc, false, true, false, false, false);
+}
+
 // A detached cell reaches no style sheet: its empty item takes the encoding
 // of the style in the table's sheet, as an item added there would.
+
 void ResetDetachedContent(TRVTableCellData& Cell, const TCustomRVData& Attached, int StyleNo, int ParaNo) {
     Cell.ResetContent(StyleNo, ParaNo);
     TRVStyle* style = Attached.GetRVStyle();
@@ -136,6 +146,20 @@ void ResetDetachedContent(TRVTableCellData& Cell, const TCustomRVData& Attached,
 void TRVTableItemInfo::DoStep(std::unique_ptr<TRVTableUndoStep> Step) {
     Step->Toggle(*this);
     if (FCurrentUndo) FCurrentUndo->Steps.push_back(std::move(Step));
+}
+
+// ---------------------------------------------------------------- around grid operations
+
+bool TRVTableItemInfo::BeginGridOperation() {
+    if (FOperationDepth > 0) return false;
+    // The operations move cells' items: the edited cell must hold its own.
+    DestroyInplaceEditor(true);
+    return true;
+}
+
+void TRVTableItemInfo::EndGridOperation() {
+    RecheckLiveSpelling();
+    Changed();
 }
 
 // ---------------------------------------------------------------- merging
@@ -185,6 +209,7 @@ bool TRVTableItemInfo::MergeCells(int TopRow, int LeftCol, int ColSpanCount, int
     ColSpanCount = std::min(ColSpanCount, ColCount() - LeftCol);
     if (RowSpanCount <= 1 && ColSpanCount <= 1) return true;
     if (RowSpanCount <= 0 || ColSpanCount <= 0) throw EZoroZudoError(errRVTableMerge);
+    const bool outer = BeginGridOperation();
     TRVTableCellData* main = GetCell(TopRow, LeftCol);
     if (!main || (main->RowSpan >= RowSpanCount && main->ColSpan >= ColSpanCount)) return true;
     if (!CanMerge(TopRow, LeftCol, ColSpanCount, RowSpanCount)) {
@@ -206,6 +231,7 @@ bool TRVTableItemInfo::MergeCells(int TopRow, int LeftCol, int ColSpanCount, int
         DoStep(std::make_unique<TSpanStep>(TopRow, LeftCol, false, ColSpanCount));
         DoStep(std::make_unique<TSpanStep>(TopRow, LeftCol, true, RowSpanCount));
     });
+    if (outer) EndGridOperation();
     return true;
 }
 
@@ -229,11 +255,18 @@ void TRVTableItemInfo::UnmergeCell(int Row, int Col) {
 
 // ---------------------------------------------------------------- rows
 
-void TRVTableItemInfo::InsertRows(int Index, int Count, int CopyIndex) {
+void TRVTableItemInfo::InsertRows(int Index, int Count, int CopyIndex, bool Select) {
     int m = RowCount(), n = ColCount();
     if (Index < 0 || Index > m || CopyIndex < -1 || CopyIndex >= m || Count <= 0)
         throw EZoroZudoError(errRVTableIndex);
     CheckSize(int64_t(m) + Count, n);
+    const bool outer = BeginGridOperation();
+    // Not on failure: a failed operation leaves the editor closed.
+    auto finish = [&] {
+        if (!outer) return;
+        if (Select) SelectRows(Index, Count);
+        EndGridOperation();
+    };
     RecordOperation("TRVUndoInsertTableRows", [&] {
         std::vector<bool> marked(std::size_t(n), false);
         if (Index < m)
@@ -285,13 +318,21 @@ void TRVTableItemInfo::InsertRows(int Index, int Count, int CopyIndex) {
             c += span;
         }
     });
+    finish();
 }
 
-void TRVTableItemInfo::InsertCols(int Index, int Count, int CopyIndex) {
+void TRVTableItemInfo::InsertCols(int Index, int Count, int CopyIndex, bool Select) {
     int m = RowCount(), n = ColCount();
     if (Index < 0 || Index > n || CopyIndex < -1 || CopyIndex >= n || Count <= 0)
         throw EZoroZudoError(errRVTableIndex);
     CheckSize(m, int64_t(n) + Count);
+    const bool outer = BeginGridOperation();
+    // Not on failure: a failed operation leaves the editor closed.
+    auto finish = [&] {
+        if (!outer) return;
+        if (Select) SelectCols(Index, Count);
+        EndGridOperation();
+    };
     RecordOperation("TRVUndoInsertTableCell", [&] {
         std::vector<bool> marked(std::size_t(m), false);
         if (Index < n)
@@ -337,6 +378,7 @@ void TRVTableItemInfo::InsertCols(int Index, int Count, int CopyIndex) {
             }
         }
     });
+    finish();
 }
 
 void TRVTableItemInfo::DeleteRows(int Index, int Count, bool DecreaseHeights) {
@@ -346,6 +388,18 @@ void TRVTableItemInfo::DeleteRows(int Index, int Count, bool DecreaseHeights) {
         throw EZoroZudoError(errRVTableIndex);
     Count = std::min(Count, m - Index);
     int last = Index + Count - 1;
+    int editRow = -1, editCol = -1;
+    const bool wasEditing = GetEditedCell(editRow, editCol) != nullptr;
+    if (wasEditing && editRow > last) editRow -= Count;
+    const bool outer = BeginGridOperation();
+    if (outer) DeselectCells();
+    // Not on failure: a failed operation leaves the editor closed.
+    auto finish = [&] {
+        if (!outer) return;
+        if (!Rows.IsEmpty() && (Options & rvtoEditing))
+            ReopenEditorAt(*this, wasEditing ? editRow : Index, wasEditing ? editCol : 0);
+        EndGridOperation();
+    };
     RecordOperation("TRVUndoDeleteRows", [&] {
         for (int c = n - 1; c >= 0;) {
             int mr, mc;
@@ -379,6 +433,7 @@ void TRVTableItemInfo::DeleteRows(int Index, int Count, bool DecreaseHeights) {
         for (int i = 0; i < Count; ++i)
             DoStep(std::make_unique<TRowStep>(Index, nullptr));
     });
+    finish();
 }
 
 void TRVTableItemInfo::DeleteCols(int Index, int Count, bool DecreaseWidths) {
@@ -388,6 +443,18 @@ void TRVTableItemInfo::DeleteCols(int Index, int Count, bool DecreaseWidths) {
         throw EZoroZudoError(errRVTableIndex);
     Count = std::min(Count, n - Index);
     int last = Index + Count - 1;
+    int editRow = -1, editCol = -1;
+    const bool wasEditing = GetEditedCell(editRow, editCol) != nullptr;
+    if (wasEditing && editCol > last) editCol -= Count;
+    const bool outer = BeginGridOperation();
+    if (outer) DeselectCells();
+    // Not on failure: a failed operation leaves the editor closed.
+    auto finish = [&] {
+        if (!outer) return;
+        if (!Rows.IsEmpty() && (Options & rvtoEditing))
+            ReopenEditorAt(*this, wasEditing ? editRow : 0, wasEditing ? editCol : Index);
+        EndGridOperation();
+    };
     RecordOperation("TRVUndoDeleteCols", [&] {
         for (int r = m - 1; r >= 0;) {
             int mr, mc;
@@ -422,9 +489,11 @@ void TRVTableItemInfo::DeleteCols(int Index, int Count, bool DecreaseWidths) {
             for (int c = last; c >= Index; --c)
                 DoStep(std::make_unique<TSlotStep>(r, c, nullptr, true));
     });
+    finish();
 }
 
 void TRVTableItemInfo::DeleteEmptyRows() {
+    const bool outer = BeginGridOperation();
     RecordOperation("TRVUndoDeleteRows", [&] {
         for (int r = RowCount() - 1; r >= 0; --r) {
             bool empty = true;
@@ -433,6 +502,7 @@ void TRVTableItemInfo::DeleteEmptyRows() {
             if (empty && ColCount() > 0) DeleteRows(r, 1, false);
         }
     });
+    if (outer) EndGridOperation();
 }
 
 void TRVTableItemInfo::ClearCells(const std::vector<int>& RowList, const std::vector<int>& ColList) {
@@ -440,6 +510,8 @@ void TRVTableItemInfo::ClearCells(const std::vector<int>& RowList, const std::ve
     for (std::size_t i = 0; i < RowList.size(); ++i)
         if (RowList[i] < 0 || RowList[i] >= RowCount() || ColList[i] < 0 || ColList[i] >= ColCount())
             throw EZoroZudoError(errRVTableIndex);
+    // The cleared cells are replaced: none may lend its items to the editor.
+    BeginGridOperation();
     RecordOperation("TRVUndoCellsClear", [&] {
         for (std::size_t i = 0; i < RowList.size(); ++i) {
             TRVTableCellData* cell = GetCell(RowList[i], ColList[i]);

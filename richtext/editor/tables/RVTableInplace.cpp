@@ -103,8 +103,8 @@ TObject* TRVTableCellData::GetInplaceEditor() const {
 }
 
 const TCustomRVFormattedData* TRVTableItemInfo::EditedDocument(const TRVTableCellData& Cell) const {
-    if (!InplaceEditor || EditRow < 0 || EditCol < 0 || EditRow >= RowCount() || EditCol >= ColCount() ||
-        GetCell(EditRow, EditCol) != &Cell)
+    if (!InplaceEditor || FEditorParked || EditRow < 0 || EditCol < 0 || EditRow >= RowCount() ||
+        EditCol >= ColCount() || GetCell(EditRow, EditCol) != &Cell)
         return nullptr;
     return &InplaceEditor->Document();
 }
@@ -134,13 +134,34 @@ void TRVTableItemInfo::EditCellEx(int Row, int Col, bool Unconditional) {
     if (Row < 0 || Col < 0 || Row >= RowCount() || Col >= ColCount() || !GetCell(Row, Col))
         throw EZoroZudoError(errRVTableIndex);
     // A viewer keeps the cell as its current one without an editor.
-    if (!IsInEditor()) {
+    if (!(TableState & rvtsEditMode)) {
+        if (auto* host = dynamic_cast<TCustomRVFormattedData*>(Rows.HostData))
+            host->SetActiveSubDocument(GetCell(Row, Col), this);
         EditRow = Row;
         EditCol = Col;
         return;
     }
     if (!Unconditional && !(Options & rvtoEditing)) return;
-    CreateInplaceEditor(-1, Row, Col, false, true, false, false, Unconditional);
+    // A table in a cell that is not edited opens that cell first, which
+    // moves the table into the outer editor's document.
+    if (auto* hostCell = dynamic_cast<TRVTableCellData*>(Rows.HostData)) {
+        TRVTableItemInfo* outer = hostCell->GetTable();
+        int row = -1, col = -1;
+        if (outer) outer->FindCell(hostCell, row, col);
+        if (row < 0) throw EZoroZudoError(errRVInternal);
+        outer->EditCellEx(row, col, Unconditional);
+    }
+    if (!dynamic_cast<TRVTableCellData*>(Rows.HostData))
+        CreateInplaceEditor(-1, Row, Col, false, true, false, false, Unconditional);
+}
+
+void TRVTableItemInfo::RefreshInplaceEditor(bool PaddingChanged) {
+    if (!InplaceEditor || FEditorParked || !InGrid(*this, EditRow, EditCol)) return;
+    TRVTableCellData* cell = GetCell(EditRow, EditCol);
+    if (!cell) return;
+    // The editor formats again with the new margins when placed next.
+    if (PaddingChanged) TableState |= rvtsInplacePaddingChanged;
+    InplaceEditor->SetCell(EditRow, EditCol, *cell, CellHPadding, CellVPadding);
 }
 
 void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool ActivateJumps,
@@ -159,9 +180,6 @@ void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool Ac
     EditorParaWidth = host->MeasureParaMinWidth(ItemNo);
     TRVTableInplaceEditor* editor = undoHost->CreateTableInplaceEditor(*this, ItemNo);
     if (!editor) return;
-    InplaceEditor = editor;
-    EditRow = Row;
-    EditCol = Col;
     int left = 0, top = 0;
     host->GetItemCoords(ItemNo, left, top);
     ClientLeft = left - host->GetHOffs();
@@ -171,6 +189,10 @@ void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool Ac
     int vshift = cell.GetVShift();
     // The items move, so that they are in the cell or in the editor, never both.
     editor->Document().MoveItemsFrom(&cell);
+    // Only now the cell's document is the editor's.
+    InplaceEditor = editor;
+    EditRow = Row;
+    EditCol = Col;
     editor->SetCell(Row, Col, cell, CellHPadding, CellVPadding);
     PlaceInplaceEditor(ClientLeft + cell.CellLeft, ClientTop + cell.CellTop + vshift, cell.CellWidth,
                        cell.CellHeight - vshift);
@@ -256,6 +278,54 @@ void TRVTableItemInfo::InplaceEditorChanged(bool ClearRedo) {
             }
     }
     if ((TableState & rvtsInserted) && undoHost) undoHost->TableCellChanged(ClearRedo);
+}
+
+TRVTableCellData* TRVTableItemInfo::ParkInplaceEditor() {
+    if (!InplaceEditor || FEditorParked || !InGrid(*this, EditRow, EditCol)) return nullptr;
+    TRVTableCellData* cell = GetCell(EditRow, EditCol);
+    if (!cell) return nullptr;
+    TCustomRVFormattedData& doc = InplaceEditor->Document();
+    doc.GetSelectionItemBounds(FParkedSel[0], FParkedSel[2], FParkedSel[1], FParkedSel[3], false);
+    cell->MoveItemsFrom(&doc);
+    FEditorParked = true;
+    return cell;
+}
+
+void TRVTableItemInfo::UnparkInplaceEditor(TRVTableCellData* Cell) {
+    if (!FEditorParked) return;
+    FEditorParked = false;
+    if (!InplaceEditor || !Cell) return;
+    int row, col;
+    FindCell(Cell, row, col);
+    if (row < 0) {
+        // The cell went into an undo record: its editor goes too, with
+        // nothing left to fold into the host's history.
+        TRVTableInplaceEditor* editor = InplaceEditor;
+        InplaceEditor = nullptr;
+        int oldRow = EditRow, oldCol = EditCol;
+        EditRow = EditCol = -1;
+        editor->Detach();
+        if (auto* host = dynamic_cast<TCustomRVFormattedData*>(Rows.HostData))
+            host->ReleaseActiveSubDocument(Cell);
+        if (OnCellEndEdit) OnCellEndEdit(this, oldRow, oldCol, true);
+        return;
+    }
+    EditRow = row;
+    EditCol = col;
+    // An undone padding or colour reaches the editor as a set one does.
+    RefreshInplaceEditor(true);
+    TCustomRVFormattedData& doc = InplaceEditor->Document();
+    doc.MoveItemsFrom(Cell);
+    doc.FormatOnOwnCanvas(false);
+    int s = FParkedSel[0], so = FParkedSel[1], e = FParkedSel[2], eo = FParkedSel[3];
+    if (doc.DrawItems.Count() == 0 || doc.ItemCount() == 0) return;
+    // The undone step may have changed the cell's items under the caret.
+    if (s < 0 || e < 0 || s >= doc.ItemCount() || e >= doc.ItemCount() || so < doc.ItemStartOffset(s) ||
+        so > doc.ItemEndOffset(s) || eo < doc.ItemStartOffset(e) || eo > doc.ItemEndOffset(e)) {
+        s = e = 0;
+        so = eo = doc.ItemStartOffset(0);
+    }
+    doc.SetSelectionBounds(s, so, e, eo);
 }
 
 void TRVTableItemInfo::MoveFromEditedCell(int Direction) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTablePrint.h"
+#include "richtext/editor/tables/RVTable_p.h"
 #include "richtext/engine/style/RVStyle.h"
 
 namespace {
@@ -603,6 +603,13 @@ int TRVTableItemInfo::FindInSortedList(int Value, const std::vector<int32_t>& Li
 }
 
 void TRVTableItemInfo::PlaceAt(int X, int Y, bool) {
+    // The editor moves and sizes with its cell after every layout.
+    if (InplaceEditor && !FEditorParked && InGrid(*this, EditRow, EditCol))
+        if (TRVTableCellData* cell = GetCell(EditRow, EditCol)) {
+            int vshift = cell->GetVShift();
+            PlaceInplaceEditor(X + cell->CellLeft, std::clamp(Y + cell->CellTop + vshift, -10000, 10000),
+                               cell->CellWidth, cell->CellHeight - vshift);
+        }
     ClientLeft = X;
     ClientTop = Y;
     for (int r = 0; r < RowCount(); ++r)

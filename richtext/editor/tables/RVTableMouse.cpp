@@ -58,6 +58,32 @@ bool EditingRoot(const TRVTableItemInfo& T) {
     return T.Rows.HostData && dynamic_cast<TRVTableUndoHost*>(T.Rows.HostData->GetRootData());
 }
 
+// Shows the link Id of the cell at (Row, Col) hovered (-1: none), and the
+// one shown before as it is.
+void ShowCellJumpHover(TRVTableItemInfo& T, int Row, int Col, int Id) {
+    if (T.HoverJumpRow == Row && T.HoverJumpCol == Col && (Row < 0 || T.GetCell(Row, Col)->HoverJumpNo == Id))
+        return;
+    TRVTableCellData* old =
+        InGrid(T, T.HoverJumpRow, T.HoverJumpCol) ? T.GetCell(T.HoverJumpRow, T.HoverJumpCol) : nullptr;
+    if (old) {
+        old->StateBits &= ~TRVDataStates(rvstDrawHover);
+        old->HoverJumpNo = -1;
+        old->InvalidateControl();
+    }
+    T.HoverJumpRow = Row;
+    T.HoverJumpCol = Col;
+    // The host's event tells which link the pointer is over, -1 none.
+    if (Row < 0) {
+        if (old) old->DoRVMouseMove(-1);
+        return;
+    }
+    TRVTableCellData& cell = *T.GetCell(Row, Col);
+    cell.HoverJumpNo = Id;
+    cell.StateBits |= rvstDrawHover;
+    cell.InvalidateControl();
+    cell.DoRVMouseMove(cell.FirstJumpNo + Id);
+}
+
 } // namespace
 
 bool TRVTableItemInfo::FindCellAt(int X, int Y, int& Row, int& Col) const {
@@ -106,6 +132,50 @@ int TRVTableItemInfo::ColumnBorderAt(int X, int& LinePos, int& BorderPos) const 
 int TRVTableItemInfo::RowBorderAt(int Y, int& LinePos, int& BorderPos) const {
     return BorderAt(Y, FormatInfo.TotalHeight, BorderWidth + BorderVSpacing + CellBorderWidth,
                     2 * CellBorderWidth + CellVSpacing, FormatInfo.RowTopList, LinePos, BorderPos);
+}
+
+// ---------------------------------------------------------------- hyperlinks in cells
+
+bool TRVTableItemInfo::CellJumpAt(int X, int Y, int& Row, int& Col, int& JumpId) {
+    // Links are live where the outermost document's are (a viewer, a
+    // read-only editor's cell editor).
+    TCustomRVData* root = Rows.HostData ? Rows.HostData->GetRootData() : nullptr;
+    if (!root || !(root->GetFlags() & rvflUseJumps) || !CellAt(X, Y, Row, Col)) return false;
+    TRVTableCellData& cell = *GetCell(Row, Col);
+    TRVStyle* style = cell.GetRVStyle();
+    if (!style || cell.GetRVData() != &cell || !InContent(*this, cell, X, Y)) return false;
+    int d = cell.GetDrawItemAtPoint(X - cell.CellLeft - CellHPadding,
+                                    Y - cell.CellTop - CellVPadding - cell.GetVShift());
+    if (d < 0 || d >= cell.DrawItems.Count() || cell.DrawItems[d]->ItemNo >= cell.ItemCount()) return false;
+    const TCustomRVItemInfo& item = cell.LiveItem(cell.DrawItems[d]->ItemNo);
+    bool link = item.StyleNo >= 0 ? style->TextStyles().GetItem(cell.GetActualStyle(item))->Jump
+                                  : item.GetBoolValueEx(iqxHyperlink, style);
+    if (!link || item.JumpID < 0) return false;
+    JumpId = item.JumpID;
+    return true;
+}
+
+int TRVTableItemInfo::CellJumpBase(const TRVTableCellData& Cell) const {
+    auto* host = dynamic_cast<TCustomRVFormattedData*>(Rows.HostData);
+    if (!host) return 0;
+    // Numbered after the host's own links, the cells of the tables before
+    // this one and the cells before this cell.
+    int base = host->JumpCount;
+    auto cellLinks = [](const TRVTableItemInfo& T, const TRVTableCellData* Stop) {
+        int n = 0;
+        for (int r = 0; r < T.RowCount(); ++r)
+            for (int c = 0; c < T.ColCount(); ++c)
+                if (const TRVTableCellData* cell = T.GetCell(r, c)) {
+                    if (cell == Stop) return n;
+                    n += cell->JumpCount;
+                }
+        return n;
+    };
+    int itemNo = GetItemNo();
+    for (int i = 0; i < itemNo; ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(host->GetItem(i)))
+            base += cellLinks(*table, nullptr);
+    return base + cellLinks(*this, &Cell);
 }
 
 TCustomRVData* TRVTableItemInfo::GetSubDocumentAt(int X, int Y) {
@@ -157,8 +227,17 @@ bool TRVTableItemInfo::MouseMove(TRVShiftState Shift, int X, int Y, int, TCustom
         TRVTableCellData& cell = *GetCell(row, col);
         if (!(selecting && (TableState & rvtsSelExists)) && InContent(*this, cell, X, Y))
             cell.MouseMove(Shift, X, Y);
+        int jr, jc, id;
+        bool link = !selecting && CellJumpAt(X, Y, jr, jc, id);
+        ShowCellJumpHover(*this, link ? jr : -1, link ? jc : -1, link ? id : -1);
+        if (link) {
+            host->SetCursor(host->GetRVStyle()->JumpCursor);
+        } else if (HoverJumpRow >= 0) {
+            host->SetCursor(host->GetNormalCursor());
+        }
         return true;
     }
+    ShowCellJumpHover(*this, -1, -1, -1);
     bool allowSelection = host->GetOptions() & rvoAllowSelection;
     bool editingRoot = EditingRoot(*this);
     int linePos, borderPos;
@@ -196,6 +275,8 @@ bool TRVTableItemInfo::MouseDown(TRVMouseButton Button, TRVShiftState Shift, int
             EditCol = col;
         }
         TRVTableCellData& cell = *GetCell(row, col);
+        DownJumpRow = DownJumpCol = DownJumpId = -1;
+        if (Button == rvmbLeft) CellJumpAt(X, Y, DownJumpRow, DownJumpCol, DownJumpId);
         if (InContent(*this, cell, X, Y)) cell.MouseDown(Button, Shift, X, Y);
         if (Button == rvmbLeft && StartCellSelection(row, col)) host->InvalidateControl();
         return true;
@@ -289,6 +370,18 @@ bool TRVTableItemInfo::MouseUp(TRVMouseButton Button, TRVShiftState Shift, int X
             GetCell(row, col)->MouseUp(Button, Shift, X, Y);
         }
         MouseSelecting = false;
+        // A click on a cell's link, released where it was pressed, is the
+        // host's jump; a selection made meanwhile is not a click.
+        int jr, jc, id;
+        const bool clicked = DownJumpId >= 0 && !InplaceEditor && !(TableState & rvtsSelExists) &&
+                             CellJumpAt(X, Y, jr, jc, id) && jr == DownJumpRow && jc == DownJumpCol &&
+                             id == DownJumpId;
+        DownJumpRow = DownJumpCol = DownJumpId = -1;
+        if (clicked) {
+            TRVTableCellData& cell = *GetCell(jr, jc);
+            bool selected = cell.SelectionExists(false, false);
+            if (!selected && cell.IsAssigned(rveJump)) cell.DoJump(cell.FirstJumpNo + id);
+        }
         return true;
     }
     if (!CellAt(X, Y, row, col)) return true;

@@ -81,7 +81,7 @@ void RVDrawTableRules(TCanvas& Canvas, const TRVTableItemInfo& T, const TRect& T
 }
 
 bool TRVTableItemInfo::IsEditable() const {
-    return (TableState & rvtsEditMode) && IsInEditor();
+    return (TableState & rvtsEditMode) && IsInEditor() && !UndoHost()->TableReadOnly();
 }
 
 void TRVTableItemInfo::PaintFullWidth(int Left, int, int Top, TCanvas& Canvas, TRVItemDrawStates State,
@@ -200,24 +200,17 @@ void TRVTableItemInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y
         TScopeGuard restore([&] { Canvas.RestoreState(); });
         Canvas.IntersectClipRect(box);
         int contentX = X + ScaleX(CellHPadding), contentY = Y + ScaleY(CellVPadding) + cell.GetVShift();
-        PaintCellContent(Canvas, cell, contentX, contentY, Style, P.ColorMode);
-        // Where a printout cut the cell over pages.
-        if (!P.Printing && cell.SoftPageBreaks && (cell.GetOptions() & rvoShowPageBreaks))
-            for (int b = 0; b < cell.SoftPageBreaks->Count(); ++b) {
-                const TRVSoftPageBreakInfo& pb = *cell.SoftPageBreaks->Get(b);
-                // Breaks of an older printout may name items edited away since.
-                if (pb.ItemNo < 0 || pb.ItemNo >= cell.ItemCount()) continue;
-                int d, o, first, last;
-                cell.ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
-                if (d < 0 || d >= cell.DrawItems.Count()) continue;
-                cell.GetLineDrawItemRange(d, first, last);
-                int lineTop = cell.DrawItems[first]->Top;
-                for (int k = first; k <= last; ++k)
-                    lineTop = std::min(lineTop, cell.DrawItems[k]->Top);
-                Style.DrawPageBreak(Canvas, contentY + lineTop - 1, -contentX, rvpbSoftPageBreak,
-                                    cell.GetControl(), &cell, pb.ItemNo,
-                                    cell.CellWidth - 2 * ScaleX(CellHPadding));
-            }
+        if (P.Printing)
+            PaintCellContent(Canvas, cell, contentX, contentY, Style, P.ColorMode);
+        else if (cell.GetRVData() == &cell && cell.ItemCount() > 0 && cell.DrawItems.Count() > 0 &&
+                 cell.DrawItems[cell.DrawItems.Count() - 1]->ItemNo < cell.ItemCount()) {
+            // On screen the cell's document paints every item itself (and
+            // where a printout cut it over pages), where its offsets (the
+            // table's place, ClientLeft and ClientTop, set above) put it on
+            // this canvas. An edited cell is its editor's.
+            Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
+            cell.PaintDocument(Canvas, TRect{0, 0, P.Clip.Right, P.Clip.Bottom}, false, false, false, false);
+        }
     }
     int b = ScaleY(CellBorderWidth);
     DrawBorder(Canvas, box.Left - b, box.Top - b, box.Right + b, box.Bottom + b, CellBorderWidth,

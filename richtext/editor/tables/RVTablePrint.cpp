@@ -47,7 +47,7 @@ void TRVTablePrintPart::RecordSoftPageBreaks(TRVDrawLineInfo* DrawItem, TCustomR
         int first = D->Pages->Page(page).FirstDrawItem;
         auto brk = std::make_unique<TRVSoftPageBreakInfo>();
         D->DrawItemToItem(first, D->DrawItemStartOffset(first), brk->ItemNo, brk->Offs);
-        if (brk->ItemNo < 0 || brk->ItemNo >= cell->ItemCount()) continue;
+        if (brk->ItemNo < 0 || brk->ItemNo >= cell->GetRVData()->ItemCount()) continue;
         if (!cell->SoftPageBreaks) cell->SoftPageBreaks = std::make_unique<TRVSoftPageBreakList>();
         cell->SoftPageBreaks->Add(brk.release());
     }
@@ -93,7 +93,8 @@ TRVTablePrintInfo::TRVTablePrintInfo(TRVTableItemInfo& ATable, TCustomPrintableR
             TRVTableCellData* cell = Table.GetCell(r, c);
             std::unique_ptr<TCellPtblRVData> data;
             if (cell) {
-                data = std::make_unique<TCellPtblRVData>(AParent.RV, &AParent, cell);
+                // An edited cell prints what its editor holds.
+                data = std::make_unique<TCellPtblRVData>(AParent.RV, &AParent, cell->GetRVData());
                 data->Color = RVTablePrintCellColor(Table, *cell);
                 data->NoBackground = true;
                 data->Transparent = cell->Color == clNone;

@@ -136,10 +136,14 @@ bool TRVTableItemInfo::SetIntPropertyByName(const char* Name, int Value) {
 void TRVTableItemInfo::SetIntProperty(const char* Name, int Value) {
     const TIntProp<TRVTableItemInfo>* p = FindProp(TableProps, Name);
     if (!p) throw EZoroZudoError(errRVInvalidProperty);
+    const bool padding = std::strcmp(Name, "CellHPadding") == 0 || std::strcmp(Name, "CellVPadding") == 0;
+    const bool editorLook = padding || std::strcmp(Name, "Color") == 0;
     if (!(TableState & rvtsInserted)) {
         p->Set(*this, Value);
+        if (editorLook) RefreshInplaceEditor(padding);
         return;
     }
+    FoldInplaceUndo();
     RecordOperation("TRVUndoModifyItemIntProperty", [&] {
         if (FCurrentUndo) {
             FCurrentUndo->AffectsWidth |= p->AffectsWidth;
@@ -147,13 +151,22 @@ void TRVTableItemInfo::SetIntProperty(const char* Name, int Value) {
         }
         if (p->Get(*this) != Value) DoStep(std::make_unique<TRVPropertyStep>(-1, -1, Name, Value));
     });
+    if (editorLook) RefreshInplaceEditor(padding);
+}
+
+void TRVTableItemInfo::FoldInplaceUndo() {
+    // The cell's own steps come before the change in the host's history.
+    if (FOperationDepth == 0 && InplaceEditor && !FEditorParked && IsInEditor())
+        InplaceEditor->MergeUndoLists(false);
 }
 
 void TRVTableItemInfo::SetCellPadding(int Value) {
     if (!(TableState & rvtsInserted)) {
         CellHPadding = CellVPadding = NotNegative(Value);
+        RefreshInplaceEditor(true);
         return;
     }
+    FoldInplaceUndo();
     RecordOperation("TRVUndoModifyItemIntProperty", [&] {
         SetCellHPadding(Value);
         SetCellVPadding(Value);
@@ -178,6 +191,8 @@ void TRVTableItemInfo::SetCellIntProperty(const char* Name, int Row, int Col, in
         if (p->Get(*GetCell(Row, Col)) != Value)
             DoStep(std::make_unique<TRVPropertyStep>(Row, Col, Name, Value));
     });
+    // The edited cell's editor shows its new colour at once.
+    if (std::strcmp(Name, "Color") == 0 && Row == EditRow && Col == EditCol) RefreshInplaceEditor(false);
 }
 
 void TRVTableItemInfo::SetCellStrProperty(const char* Name, int Row, int Col, const AnsiString& Value) {

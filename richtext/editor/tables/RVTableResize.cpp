@@ -106,6 +106,8 @@ void TRVTableItemInfo::ResizeColumn(int Col, int Width, bool Shift) {
         host->InvalidateControl();
     }
     if (OnItemResize) OnItemResize(this, 1, Col);
+    if (TRVTableUndoHost* undoHost = UndoHost(); undoHost && GetItemNo() >= 0)
+        undoHost->TableItemResized(GetItemNo());
 }
 
 void TRVTableItemInfo::ResizeRow(int Row, int Height) {
@@ -136,4 +138,6 @@ void TRVTableItemInfo::ResizeRow(int Row, int Height) {
         host->InvalidateControl();
     }
     if (OnItemResize) OnItemResize(this, 0, Row);
+    if (TRVTableUndoHost* undoHost = UndoHost(); undoHost && GetItemNo() >= 0)
+        undoHost->TableItemResized(GetItemNo());
 }

@@ -200,6 +200,8 @@ public:
     int32_t ColSpan = 1, RowSpan = 1;
     TCell* Cell = nullptr;
     TRVTableSW* Owner = nullptr;
+    // Written without its document (a cell outside a saved selection).
+    bool NoContent = false;
     void ReadState(TReader& Reader) override;
     // Reading: the cell the spans make at the next free position.
     TCell* Place();
@@ -231,6 +233,7 @@ private:
     // Writing: the written rows, table row numbers.
     std::vector<int> FRows;
     int FHeading = 0, FStartCol = 0;
+    bool FSelectedOnly = false;
     // Reading.
     bool FBuilt = false;
     int FNext = 0;
@@ -278,6 +281,7 @@ void RegisterWrappers() {
 
 void TRVTableSW::Prepare(TTable& ATable, const TRVTableStreamSaveInfo& Info) {
     Table = &ATable;
+    FSelectedOnly = Info.SelectedOnly;
     int rows = ATable.RowCount(), cols = ATable.ColCount();
     int startRow = std::clamp(Info.StartRow, 0, rows);
     int rowCount = Info.RowCount < 0 ? rows - startRow : std::min(Info.RowCount, rows - startRow);
@@ -326,15 +330,16 @@ void TRVTableSW::GetChildren(const TGetChildProc& Proc, TComponent*) {
             d->Owner = this;
             d->ColSpan = std::min(FStartCol + ColCount - c, cell->ColSpan + mc - c);
             d->RowSpan = std::min(sectionEnd - r, cell->RowSpan + mr - r);
+            d->NoContent = FSelectedOnly && !Table->IsCellSelected(mr, mc);
             Proc(d);
         }
     }
 }
 
 AnsiString TD::SaveData() const {
-    if (!Cell || !Cell->HasContent(true)) return AnsiString();
+    if (!Cell || NoContent || !Cell->HasContent(true)) return AnsiString();
     TRVMemoryStream stream;
-    if (!Cell->SaveRvfEx(stream, rvfssDocument, nullptr, clNone))
+    if (!Cell->GetRVData()->SaveRvfEx(stream, rvfssDocument, nullptr, clNone))
         throw EWriteError("A table cell could not be written");
     return AnsiString(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
 }
@@ -483,6 +488,7 @@ void TRVTableItemInfo::SaveRVFSelection(TStream& Stream, TCustomRVData* RVData, 
     TRVTableStreamSaveInfo info;
     int top, left, bottom, right;
     if (SelectionRect(*this, top, left, bottom, right)) {
+        info.SelectedOnly = true;
         info.StartRow = top;
         info.StartCol = left;
         info.RowCount = bottom - top + 1;

@@ -142,7 +142,8 @@ void TRVTableItemInfo::DeselectCells() {
     SelRowDelta = SelColDelta = 0;
     MouseSelecting = false;
     MarkSelectedCells();
-    EditRow = EditCol = -1;
+    // An open editor's cell stays named: its items go back there.
+    if (!InplaceEditor) EditRow = EditCol = -1;
     TCustomRVFormattedData* host = FormattedHost(*this);
     if (!host) return;
     // The host refuses typing while it thinks the cells are selected.

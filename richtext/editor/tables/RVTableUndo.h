@@ -124,4 +124,9 @@ public:
     virtual void TableResized(int /*ItemNo*/, bool /*Full*/) {}
     // The edited cell's document changed (Flag: the redo list is cleared).
     virtual void TableCellChanged(bool /*ClearRedo*/) {}
+    // A dragged border resized the table at ItemNo: the editor's item
+    // resize event.
+    virtual void TableItemResized(int /*ItemNo*/) {}
+    // The editor is read-only: its tables show no grid lines.
+    virtual bool TableReadOnly() const { return false; }
 };

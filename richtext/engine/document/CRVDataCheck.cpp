@@ -289,7 +289,9 @@ void CheckTree(const TCustomRVData& Data, TFaults& Faults) {
         for (TCustomRVData* sub = item->GetSubDocument(position, rvsdFirst); sub && !Faults.Full();
              sub = item->GetSubDocument(position, rvsdNext), ++index) {
             AnsiString saved = Faults.Enter(Format("sub-document %d of item %d", {index, i}));
-            if (sub->GetParentData() != &Data) Faults.Add("its parent is another document");
+            // A cell edited in place answers with its editor's document.
+            if (sub->GetSourceRVData()->GetParentData() != &Data)
+                Faults.Add("its parent is another document");
             CheckTree(*sub, Faults);
             Faults.Leave(saved);
         }

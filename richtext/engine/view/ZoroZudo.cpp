@@ -65,7 +65,62 @@ void TRVViewerHost::KillTimer(unsigned Id) {
 
 // ---------------------------------------------------------------- life
 
+namespace {
+
+// The cursors a table shows over its left edge (a row selects) and its top
+// edge (a column selects): a black arrow pointing right, or down, with its
+// tip as the hot spot. Made once, for the screen's cursor ids the tables use.
+constexpr TCursor crRVTableRowSelect = 104;
+constexpr TCursor crRVTableColSelect = 105;
+
+HCURSOR MakeSelectArrow(bool Down) {
+    constexpr int size = 16;
+    TBitmap image(size, size);
+    image.Transparent = true;
+    image.TransparentMode = TTransparentMode::tmFixed;
+    image.TransparentColorValue = clWhite;
+    TCanvas* c = image.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect({0, 0, size, size});
+    c->Pen()->SetColor(clBlack);
+    c->Pen()->SetWidth(1);
+    // The shaft, then the head narrowing to the tip at the middle of the edge.
+    for (int k = 0; k < 3; ++k) {
+        int a = size / 2 - 1 + k;
+        if (Down) {
+            c->MoveTo(a, 0);
+            c->LineTo(a, size - 4);
+        } else {
+            c->MoveTo(0, a);
+            c->LineTo(size - 4, a);
+        }
+    }
+    for (int k = 0; k < 6; ++k) {
+        int from = size / 2 - 6 + k, to = size / 2 + 7 - k, at = size - 7 + k;
+        if (Down) {
+            c->MoveTo(from, at);
+            c->LineTo(to, at);
+        } else {
+            c->MoveTo(at, from);
+            c->LineTo(at, to);
+        }
+    }
+    return Down ? CreateCursorFromBitmap(&image, size / 2, size - 1)
+                : CreateCursorFromBitmap(&image, size - 1, size / 2);
+}
+
+void RegisterTableCursors() {
+    static bool done = false;
+    if (done || !Screen) return;
+    done = true;
+    Screen->SetCursors(crRVTableRowSelect, MakeSelectArrow(false));
+    Screen->SetCursors(crRVTableColSelect, MakeSelectArrow(true));
+}
+
+} // namespace
+
 TCustomZoroZudo::TCustomZoroZudo(TComponent* AOwner) : TRVScroller(AOwner) {
+    RegisterTableCursors();
     FHost = std::make_unique<TRVViewerHost>(*this);
     FRVData = CreateData();
     SetColor(clNone);

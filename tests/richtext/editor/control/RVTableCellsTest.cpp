@@ -65,10 +65,12 @@ struct TCellsFixture {
                 s += cell ? "" : " .";
                 if (!cell) continue;
                 s += " ";
-                for (int i = 0; i < cell->ItemCount(); ++i)
-                    s += std::string(cell->GetItemText(i)) + "/" + std::to_string(cell->LiveItem(i).StyleNo) +
-                         "/" + std::to_string(cell->LiveItem(i).ParaNo) +
-                         (i + 1 < cell->ItemCount() ? "+" : "");
+                // An open cell's items are in its editor.
+                const TCustomRVData& data = *cell->GetRVData();
+                for (int i = 0; i < data.ItemCount(); ++i)
+                    s += std::string(data.GetItemText(i)) + "/" + std::to_string(data.LiveItem(i).StyleNo) +
+                         "/" + std::to_string(data.LiveItem(i).ParaNo) +
+                         (i + 1 < data.ItemCount() ? "+" : "");
             }
             s += "\n";
         }

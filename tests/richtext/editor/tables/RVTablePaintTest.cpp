@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TableTestData.h"
+#include "richtext/engine/items/RVPictures.h"
 
 namespace {
 
@@ -271,4 +272,41 @@ TEST(RVTablePaint, APrintoutsBreakInsideACellIsShownWhereTheViewShowsPageBreaks)
         table.PaintFullWidth(10, 210, 20, again, 0, *f.Style, Everything);
         EXPECT_TRUE(again.Calls("Line " + IntToStr(x) + "," + IntToStr(y) + "-").empty());
     }
+}
+
+// On screen a cell's document paints all it holds: pictures, a paragraph's
+// background, a nested table and its text, each where the cell puts it.
+TEST(RVTablePaint, ACellPaintsEveryItemItHolds) {
+    TTableFixture f;
+    TParaInfo* shaded = f.Style->ParaStyles().Add();
+    shaded->Background().Color = clYellow;
+    TRVTableItemInfo& table = f.AddTable(1, 2);
+    TRVTableCellData& first = *table.GetCell(0, 0);
+    first.Clear();
+    auto picture =
+        std::make_unique<TRVGraphicItemInfo>(&first, std::make_unique<TRVBitmapImage>(6, 5), vaBaseline);
+    picture->ParaNo = 1;
+    first.AddItem("", std::move(picture));
+    first.AddTextItem("t", 0, -1);
+    TRVTableCellData& second = *table.GetCell(0, 1);
+    auto nested = std::make_unique<TRVTableItemInfo>(1, 1, &second);
+    SetCellText(*nested, 0, 0, "n");
+    second.AddItem("", std::move(nested));
+    f.Host.Format();
+    TRecordingCanvas canvas;
+    table.PaintFullWidth(10, 410, 20, canvas, 0, *f.Style, Everything);
+    int x = 10 + first.CellLeft + table.CellHPadding,
+        y = 20 + first.CellTop + table.CellVPadding + first.GetVShift();
+    const TRVDrawLineInfo& pic = *first.DrawItems[0];
+    const TCustomRVItemInfo& item = first.LiveItem(0);
+    int px = x + pic.Left + item.GetHorzSpacing(), py = y + pic.Top + item.GetVertSpacing();
+    EXPECT_EQ(canvas.Calls("Bitmap " + IntToStr(px) + "," + IntToStr(py) + "-").size(), 1u);
+    bool shadedFill = false, nestedText = false;
+    for (const AnsiString& call : canvas.Log) {
+        shadedFill |= call.rfind("Fill ", 0) == 0 && call.find("brush=00FFFF") != AnsiString::npos;
+        nestedText |= call.rfind("Text ", 0) == 0 && call.find("'n'") != AnsiString::npos;
+    }
+    EXPECT_TRUE(shadedFill);
+    EXPECT_TRUE(nestedText);
+    EXPECT_TRUE(canvas.DrawnWithNone().empty());
 }

@@ -239,6 +239,34 @@ TEST(RVTableRvf, PartsOfTheGrid) {
     }
 }
 
+// A selection widened to a merged cell it cuts writes the cells it took in
+// besides the selected ones empty.
+TEST(RVTableRvf, CellsOutsideASavedSelectionGoWithoutContent) {
+    TRvfTableFixture f;
+    TRVTableItemInfo& t = f.AddTable(3, 2);
+    const char* texts[3][2] = {{"a", "b"}, {"m", "d"}, {"e", "g"}};
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 2; ++col)
+            SetCellText(t, r, col, texts[r][col]);
+    ASSERT_TRUE(t.MergeCells(1, 0, 2, 1));
+    // Column 0 of the three rows; the merged cell of row 1 reaches column 1.
+    t.SelAnchorRow = 0;
+    t.SelAnchorCol = 0;
+    t.SelRowDelta = 2;
+    t.SelColDelta = 0;
+    t.TableState |= rvtsSelExists;
+    TRVMemoryStream stream;
+    WriteRvfLine(stream, "-8 1 3");
+    t.SaveRVFSelection(stream, &f.Host, 0, 0, "");
+    TRvfTableFixture copy;
+    ASSERT_TRUE(Read(
+        copy.Host, std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()))));
+    ASSERT_EQ(copy.Host.ItemCount(), 1);
+    auto& read = dynamic_cast<TRVTableItemInfo&>(copy.Host.LiveItem(0));
+    EXPECT_EQ(GridText(read), "a .\nm|d/1x2 -\ne .");
+    EXPECT_EQ(CheckTableInvariants(read), "");
+}
+
 // Copying a selection of cells writes those cells, not the whole table.
 TEST(RVTableRvf, ADocumentsSelectionOfCellsIsSavedAsThoseCells) {
     TRvfTableFixture f;

@@ -4,6 +4,8 @@
 
 #include "TableTestData.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/items/RVLabelItem.h"
 
 TEST(RVTable, NewTableHasOneTopAlignedCellAndItsDefaults) {
     TRVTableItemInfo table(nullptr);
@@ -20,7 +22,14 @@ TEST(RVTable, NewTableHasOneTopAlignedCellAndItsDefaults) {
     EXPECT_EQ(table.Color, clWindow);
     EXPECT_EQ(table.CellBorderStyle, rvtbLowered);
     EXPECT_EQ(table.GetCellPadding(), 1);
-    EXPECT_TRUE(table.GetBoolValue(iqFullLine));
+    // A table is a full line that changes the font while painting, writes
+    // its text in the output's encoding (also in text-only output), holds
+    // documents and is a block in HTML; it has no picture's resize handles.
+    for (TRVItemBoolQuery q : {iqFullLine, iqPaintChangesFont, iqTextInOutputEncoding, iqInTextOnlyOutput,
+                               iqHasSubDocuments, iqHtmlBlock})
+        EXPECT_TRUE(table.GetBoolValue(q)) << "question " << q;
+    for (TRVItemBoolQuery q : {iqOwnsControlsDirectly, iqResizable, iqHandlesOutside, iqClickSelects})
+        EXPECT_FALSE(table.GetBoolValue(q)) << "question " << q;
     EXPECT_FALSE(table.GetBoolValueEx(iqxPrintViaBitmap, nullptr));
     EXPECT_EQ(CheckTableInvariants(table), "");
 }
@@ -186,4 +195,18 @@ TEST(RVTable, SubDocumentsInReadingOrder) {
     EXPECT_EQ(table.GetSubDocument(at, rvsdNext), nullptr);
     EXPECT_EQ(table.GetSubDocument(at, rvsdLast), table.GetCell(1, 1));
     EXPECT_EQ(table.GetSubDocument(at, rvsdPrev), table.GetCell(1, 0));
+}
+
+// A table filled before it has its place (as importers fill one) numbers
+// the sequences of its cells where the cells stand in the document.
+TEST(RVTable, SequencesInCellsCountInDocumentOrder) {
+    TTableFixture f;
+    f.Host.AddItem("", std::make_unique<TRVSeqItemInfo>(&f.Host, "n", rvseqDecimal, 0, 0, false));
+    auto table = std::make_unique<TRVTableItemInfo>(1, 2, &f.Host);
+    TRVTableCellData& cell = *table->GetCell(0, 1);
+    cell.Clear();
+    cell.AddItem("", std::make_unique<TRVSeqItemInfo>(&cell, "n", rvseqDecimal, 0, 0, false));
+    f.Host.AddItem("", std::move(table));
+    f.Host.AddItem("", std::make_unique<TRVSeqItemInfo>(&f.Host, "n", rvseqDecimal, 0, 0, false));
+    EXPECT_EQ(CheckRVDataInvariants(f.Host), "");
 }

@@ -411,3 +411,22 @@ TEST(RVTableText, CellsBetweenSeparators) {
     std::string wide = table.AsText(80, &f.Host, "", "", false, true);
     EXPECT_EQ(wide.substr(0, 6), std::string("a\0\t\0b\0", 6));
 }
+
+// A Unicode document's plain text keeps what its cells say: the table
+// writes its text in the output's encoding.
+TEST(RVTableText, UnicodeCellTextKeepsItsLettersInAUnicodeDocument) {
+    TTableFixture f;
+    TFontInfo* unicode = f.Style->TextStyles().Add();
+    unicode->Unicode = true;
+    f.Host.AddWideTextTag(u"x", 1, 0, 0);
+    TRVTableItemInfo& table = f.AddTable(1, 1);
+    TRVTableCellData& cell = *table.GetCell(0, 0);
+    cell.Clear();
+    cell.AddWideTextTag(u"M\u0101ori", 1, 0, 0);
+    TRVMemoryStream stream;
+    ASSERT_TRUE(f.Host.SaveTextStream("", stream, 80, false, false, true, false));
+    std::string text(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    const std::string maori("M\0\x01\x01o\0r\0i\0", 10);
+    EXPECT_NE(text.find(maori), std::string::npos);
+    EXPECT_EQ(text.find(std::string("M\0?\0", 4)), std::string::npos);
+}

@@ -1,0 +1,503 @@
+// Tables in an editor with a cell open and text typed into it: what the
+// writers and the printer see, grid operations that close the cell editor
+// first and open it again after a deletion, and undoing them in order.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <functional>
+#include <random>
+
+#include "platform/gui/Forms.h"
+#include "platform/testing/RecordingPrinter.h"
+#include "richtext/editor/control/RVTableInplaceEdit.h"
+#include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/view/ZoroZudo.h"
+#include "richtext/print/control/RVPrint.h"
+
+namespace {
+
+void PumpEvents() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+std::string StreamText(TRVMemoryStream& Stream) {
+    return std::string(reinterpret_cast<const char*>(Stream.Memory()), std::size_t(Stream.Size()));
+}
+
+// "before", a table (2 x 2 unless asked) of 100 px columns with "a", "b",
+// ... row by row, "after", in an editor that keeps undo.
+struct TOpenCellFixture {
+    std::unique_ptr<TRVStyle> Style = MakePlainStyle();
+    TForm Form{nullptr};
+    TZoroZudoEdit* Host;
+    TRVTableItemInfo* Table;
+    std::vector<std::string> EndEdits;
+
+    explicit TOpenCellFixture(int Rows = 2, int Cols = 2) {
+        RegisterTableItemClass();
+        Form.SetBounds(40, 40, 600, 400);
+        Host = new TZoroZudoEdit(&Form);
+        Host->SetParent(&Form);
+        Host->SetAlign(TAlign::alClient);
+        Host->SetStyle(Style.get());
+        Data().AddTextItem("before", 0, 0);
+        auto table = std::make_unique<TRVTableItemInfo>(Rows, Cols, &Data());
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < Cols; ++c) {
+                TRVTableCellData& cell = *table->GetCell(r, c);
+                cell.Clear();
+                cell.AddTextItem(AnsiString(1, char('a' + (r * Cols + c) % 26)), 0, 0);
+                cell.BestWidth = 100;
+            }
+        Table = table.get();
+        Data().AddItem("", std::move(table));
+        Data().AddTextItem("after", 0, 0);
+        Table->OnCellEndEdit = [this](TRVTableItemInfo*, int Row, int Col, bool) {
+            EndEdits.push_back(std::to_string(Row) + "," + std::to_string(Col));
+        };
+        Form.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        Host->FormatDocument();
+        PumpEvents();
+    }
+    TRVEditRVData& Data() const { return *Host->EditData(); }
+    TRVTableInplaceEdit* Editor() const { return dynamic_cast<TRVTableInplaceEdit*>(Table->InplaceEditor); }
+    // Opens (Row, Col) and types Text at its start.
+    void TypeInto(int Row, int Col, const char* Text) {
+        Table->EditCell(Row, Col);
+        ASSERT_TRUE(Editor());
+        QTest::keyClicks(Editor()->Widget(), Text);
+        PumpEvents();
+    }
+    // "row,col" of the open cell, "closed" without one.
+    std::string Edited() const {
+        int row, col;
+        if (!Table->GetEditedCell(row, col)) return "closed";
+        return std::to_string(row) + "," + std::to_string(col);
+    }
+    // Every main cell's text as its document holds it now (items joined by
+    // "|", "." for an empty cell), row by row.
+    std::string Grid() const {
+        std::string out;
+        for (int r = 0; r < Table->RowCount(); ++r)
+            for (int c = 0; c < Table->ColCount(); ++c)
+                if (const TRVTableCellData* cell = Table->GetCell(r, c)) {
+                    const TCustomRVData& data = *cell->GetRVData();
+                    std::string text;
+                    for (int i = 0; i < data.ItemCount(); ++i)
+                        text += (i ? "|" : "") + data.GetItemText(i);
+                    out += (out.empty() ? "" : " ") + (text.empty() ? "." : text);
+                }
+        return out;
+    }
+    void ExpectSound(const std::string& When) {
+        SCOPED_TRACE(When);
+        EXPECT_EQ(CheckTableInvariants(*Table), "");
+        EXPECT_EQ(CheckEditInvariants(Data()), "");
+        // The cell's items are in the cell or in the editor, never in both.
+        int row, col;
+        if (Table->GetEditedCell(row, col)) {
+            EXPECT_EQ(Table->GetCell(row, col)->ItemCount(), 0);
+        }
+    }
+    void UndoAll() {
+        for (int i = 0; i < 100 && Host->CanUndo(); ++i) {
+            Host->Undo();
+            PumpEvents();
+            ExpectSound("undoing step " + std::to_string(i));
+        }
+    }
+};
+
+} // namespace
+
+TEST(RVTableOpenCell, WritersAndThePrinterSeeTheTextTypedIntoAnOpenCell) {
+    struct TWriter {
+        const char* Name;
+        std::function<std::string(TOpenCellFixture&)> Save;
+    } writers[] = {
+        {"plain text",
+         [](TOpenCellFixture& F) {
+             TRVMemoryStream stream;
+             EXPECT_TRUE(F.Data().SaveTextStream("", stream, 80, false, false, false, false));
+             return StreamText(stream);
+         }},
+        {"RTF",
+         [](TOpenCellFixture& F) {
+             TRVMemoryStream stream;
+             EXPECT_TRUE(F.Data().SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+             return StreamText(stream);
+         }},
+        {"HTML",
+         [](TOpenCellFixture& F) {
+             TRVMemoryStream stream;
+             int images = 0;
+             EXPECT_TRUE(F.Data().SaveHtml(stream, "", "t", "img", 0, clWindow, images, 0, 0, 0, 0, nullptr,
+                                           nullptr));
+             return StreamText(stream);
+         }},
+        {"RVF read back",
+         [](TOpenCellFixture& F) {
+             TRVMemoryStream stream;
+             EXPECT_TRUE(F.Data().SaveRvf(stream, false, nullptr, clWindow));
+             stream.SetPosition(0);
+             TZoroZudoEdit other(nullptr);
+             other.SetStyle(F.Style.get());
+             TColor color = clWindow;
+             EXPECT_TRUE(other.EditData()->LoadRvf(stream, color, nullptr));
+             auto* table = other.EditData()->ItemCount() > 1
+                               ? dynamic_cast<TRVTableItemInfo*>(other.EditData()->GetItem(1))
+                               : nullptr;
+             return table ? std::string(table->GetCell(1, 0)->GetItemText(0)) : std::string("no table");
+         }},
+        {"printed",
+         [](TOpenCellFixture& F) {
+             TRecordingPrinter printer;
+             TRVPrint print(nullptr);
+             print.AssignSource(F.Data());
+             print.FormatPages();
+             print.Print("Table", 1, false);
+             std::string texts;
+             for (const std::vector<AnsiString>& page : printer.Pages)
+                 for (const AnsiString& line : page)
+                     if (line.rfind("Text ", 0) == 0) texts += line + "\n";
+             return texts;
+         }},
+    };
+    for (const TWriter& w : writers) {
+        SCOPED_TRACE(w.Name);
+        TOpenCellFixture f;
+        f.TypeInto(1, 0, "x");
+        ASSERT_EQ(f.Edited(), "1,0");
+        std::string out = w.Save(f);
+        EXPECT_NE(out.find("xc"), std::string::npos) << out;
+        // Saving leaves the cell open with its text.
+        EXPECT_EQ(f.Edited(), "1,0");
+        EXPECT_EQ(f.Grid(), "a b xc d");
+        f.ExpectSound("after saving");
+    }
+}
+
+// Each operation on the grid of a table whose cell (1, 0) is open with
+// "x" typed into it: the editor closes first, opens again after a
+// deletion where the cell or the block was, and undoing everything gives
+// the table back as it was before the typing.
+TEST(RVTableOpenCell, GridOperationsCloseTheCellEditorFirst) {
+    struct TGridCase {
+        const char* Name;
+        std::function<void(TRVTableItemInfo&)> Operation;
+        const char* Grid;
+        const char* Edited;
+        const char* Selected; // "row,col" of each selected cell
+    } cases[] = {
+        {"deleting the edited row", [](TRVTableItemInfo& T) { T.DeleteRows(1, 1, false); }, "a b", "0,0", ""},
+        {"deleting the row above it", [](TRVTableItemInfo& T) { T.DeleteRows(0, 1, false); }, "xc d", "0,0",
+         ""},
+        {"deleting the edited column", [](TRVTableItemInfo& T) { T.DeleteCols(0, 1, false); }, "b d", "1,0",
+         ""},
+        {"deleting the column after it", [](TRVTableItemInfo& T) { T.DeleteCols(1, 1, false); }, "a xc",
+         "1,0", ""},
+        {"inserting a row above it", [](TRVTableItemInfo& T) { T.InsertRows(0, 1, -1); }, ". . a b xc d",
+         "closed", ""},
+        {"inserting a selected column", [](TRVTableItemInfo& T) { T.InsertCols(1, 1, -1, true); },
+         "a . b xc . d", "closed", "0,1 1,1"},
+        {"merging over it", [](TRVTableItemInfo& T) { T.MergeCells(0, 0, 2, 2); }, "a|b|xc|d", "closed", ""},
+    };
+    for (const TGridCase& g : cases) {
+        SCOPED_TRACE(g.Name);
+        TOpenCellFixture f;
+        f.TypeInto(1, 0, "x");
+        g.Operation(*f.Table);
+        PumpEvents();
+        std::string selected;
+        for (int r = 0; r < f.Table->RowCount(); ++r)
+            for (int c = 0; c < f.Table->ColCount(); ++c)
+                if (f.Table->GetCell(r, c) && f.Table->IsCellSelected(r, c))
+                    selected += (selected.empty() ? "" : " ") + std::to_string(r) + "," + std::to_string(c);
+        EXPECT_EQ(selected, g.Selected);
+        f.Host->FormatDocument();
+        EXPECT_EQ(f.Grid(), g.Grid);
+        EXPECT_EQ(f.Edited(), g.Edited);
+        ASSERT_FALSE(f.EndEdits.empty());
+        EXPECT_EQ(f.EndEdits[0], "1,0");
+        f.ExpectSound("after the operation");
+        f.UndoAll();
+        EXPECT_EQ(f.Grid(), "a b c d");
+    }
+}
+
+TEST(RVTableOpenCell, TheEditorFollowsItsCellThroughANewLayout) {
+    TOpenCellFixture f;
+    // A table as wide as the window: its cells narrow with it.
+    f.Table->BestWidth = -100;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            f.Table->GetCell(r, c)->BestWidth = 0;
+    f.Host->FormatDocument();
+    f.TypeInto(0, 1, "x");
+    for (int width : {400, 700}) {
+        SCOPED_TRACE(width);
+        f.Form.SetBounds(40, 40, width, 400);
+        PumpEvents();
+        f.Host->FormatDocument();
+        PumpEvents();
+        const TRVTableCellData& cell = *f.Table->GetCell(0, 1);
+        ASSERT_TRUE(f.Editor());
+        EXPECT_EQ(f.Editor()->Left(), f.Table->ClientLeft + cell.CellLeft);
+        EXPECT_EQ(f.Editor()->Width(), cell.CellWidth);
+        EXPECT_EQ(f.Editor()->Top(), f.Table->ClientTop + cell.CellTop + cell.GetVShift());
+        f.ExpectSound("after the new layout");
+    }
+}
+
+TEST(RVTableOpenCell, PaddingAndColourReachTheOpenEditor) {
+    TOpenCellFixture f;
+    f.TypeInto(1, 0, "x");
+    f.Table->SetCellPadding(7);
+    f.Host->FormatDocument();
+    PumpEvents();
+    ASSERT_TRUE(f.Editor());
+    EXPECT_EQ(f.Editor()->LeftMargin(), 7);
+    EXPECT_EQ(f.Editor()->RightMargin(), 7);
+    EXPECT_EQ(f.Editor()->TopMargin(), 7);
+    EXPECT_EQ(f.Editor()->BottomMargin(), 7);
+    // The text is wrapped again inside the new margins.
+    EXPECT_EQ(f.Editor()->EditData()->DocumentWidth, f.Table->GetCell(1, 0)->CellWidth - 14);
+    f.Table->SetCellVPadding(3);
+    EXPECT_EQ(f.Editor()->LeftMargin(), 7);
+    EXPECT_EQ(f.Editor()->TopMargin(), 3);
+    f.Table->SetColor(clRed);
+    EXPECT_EQ(f.Editor()->DocColor(), clRed);
+    f.Table->SetCellColor(clBlue, 1, 0);
+    EXPECT_EQ(f.Editor()->DocColor(), clBlue);
+    // Undone, the padding is the editor's margin again.
+    f.Host->Undo(); // the cell's colour
+    f.Host->Undo(); // the table's colour
+    f.Host->Undo(); // the vertical padding
+    PumpEvents();
+    ASSERT_TRUE(f.Editor());
+    EXPECT_EQ(f.Editor()->TopMargin(), 7);
+    EXPECT_EQ(f.Grid(), "a b xc d");
+    f.ExpectSound("after undoing");
+}
+
+// Steps typed into a cell before a change of the table's properties are
+// undone after it, through the cell's editor as through the host.
+TEST(RVTableOpenCell, ATablePropertyChangeComesAfterTheCellsStepsInTheHistory) {
+    TOpenCellFixture f;
+    f.TypeInto(1, 0, "x");
+    f.Table->SetBorderWidth(3);
+    ASSERT_TRUE(f.Editor());
+    f.Editor()->Undo();
+    PumpEvents();
+    EXPECT_EQ(f.Table->BorderWidth, 0);
+    EXPECT_EQ(f.Grid(), "a b xc d");
+    ASSERT_TRUE(f.Editor());
+    f.Editor()->Undo();
+    PumpEvents();
+    EXPECT_EQ(f.Table->BorderWidth, 0);
+    EXPECT_EQ(f.Grid(), "a b c d");
+    f.ExpectSound("after undoing both");
+}
+
+TEST(RVTableOpenCell, OpeningACellOfANestedTableFromCodeOpensItsHostCellFirst) {
+    TOpenCellFixture f;
+    TRVTableCellData& outerCell = *f.Table->GetCell(0, 1);
+    auto nested = std::make_unique<TRVTableItemInfo>(1, 2, &outerCell);
+    TRVTableItemInfo* inner = nested.get();
+    inner->GetCell(0, 1)->Clear();
+    inner->GetCell(0, 1)->AddTextItem("n", 0, 0);
+    outerCell.AddItem("", std::move(nested));
+    f.Host->FormatDocument();
+    inner->EditCell(0, 1);
+    PumpEvents();
+    EXPECT_EQ(f.Edited(), "0,1");
+    int row, col;
+    ASSERT_TRUE(inner->GetEditedCell(row, col));
+    EXPECT_EQ(std::to_string(row) + "," + std::to_string(col), "0,1");
+    EXPECT_EQ(std::string(inner->InplaceEditor->Document().GetItemText(0)), "n");
+    f.ExpectSound("with both cells open");
+    f.Table->DestroyInplaceEditor(true);
+    PumpEvents();
+    EXPECT_EQ(inner->InplaceEditor, nullptr);
+    EXPECT_EQ(f.Edited(), "closed");
+    f.ExpectSound("after closing the outer cell");
+}
+
+// Random grid operations, each on a table with a cell open and a letter
+// typed into it: the checkers hold after every step, and undoing
+// everything gives the table it started with.
+TEST(RVTableOpenCell, RandomGridOperationsWithACellOpen) {
+    std::mt19937 random(20261213);
+    auto pick = [&](int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(random); };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TOpenCellFixture f(pick(1, 3), pick(1, 3));
+        TRVTableItemInfo& t = *f.Table;
+        const std::string start = f.Grid();
+        for (int step = 0; step < 10 && !t.Rows.IsEmpty(); ++step) {
+            int m = t.RowCount(), n = t.ColCount();
+            int mr, mc;
+            ASSERT_TRUE(t.Rows.GetMainCell(pick(0, m - 1), pick(0, n - 1), mr, mc));
+            f.TypeInto(mr, mc, "z");
+            int r = pick(0, m - 1), c = pick(0, n - 1);
+            std::string what;
+            switch (pick(0, 5)) {
+            case 0:
+                what = "merge";
+                t.MergeCells(r, c, pick(1, n - c), pick(1, m - r));
+                break;
+            case 1:
+                what = "insert rows";
+                t.InsertRows(pick(0, m), pick(1, 2), pick(-1, m - 1), pick(0, 1));
+                break;
+            case 2:
+                what = "insert cols";
+                t.InsertCols(pick(0, n), pick(1, 2), pick(-1, n - 1), pick(0, 1));
+                break;
+            case 3:
+                what = "delete rows";
+                if (m > 1) t.DeleteRows(r, pick(1, m - r), false);
+                break;
+            case 4:
+                what = "delete cols";
+                if (n > 1) t.DeleteCols(c, pick(1, n - c), false);
+                break;
+            case 5:
+                what = "delete empty rows";
+                t.DeleteEmptyRows();
+                break;
+            }
+            PumpEvents();
+            f.Host->FormatDocument();
+            f.ExpectSound(what + " at step " + std::to_string(step));
+            if (::testing::Test::HasFailure()) return;
+        }
+        f.UndoAll();
+        EXPECT_EQ(f.Grid(), start);
+    }
+}
+
+TEST(RVTableOpenCell, TheEditorsStateReachesTheTable) {
+    TOpenCellFixture f;
+    // Grid lines show where editing is possible, not in a read-only editor.
+    EXPECT_TRUE(f.Table->IsEditable());
+    f.Host->SetReadOnly(true);
+    EXPECT_FALSE(f.Table->IsEditable());
+    f.Host->SetReadOnly(false);
+    // A dragged border tells the editor's handler which item it resized.
+    std::vector<int> resized;
+    f.Host->OnItemResize = [&](TCustomZoroZudoEdit*, TCustomRVData* RVData, int ItemNo, int, int) {
+        EXPECT_EQ(RVData, &f.Data());
+        resized.push_back(ItemNo);
+    };
+    f.Table->ResizeColumn(0, 150, false);
+    f.Table->ResizeRow(0, 40);
+    EXPECT_EQ(resized, (std::vector<int>{1, 1}));
+    f.ExpectSound("after the resizing");
+}
+
+// A viewer with a link before a table whose cell (0, 1) holds two links:
+// a click on a cell's link is the viewer's jump, numbered after the
+// viewer's own links and the links of the cells before it.
+TEST(RVTableOpenCell, HyperlinksInCellsOfAViewerJump) {
+    struct TClick {
+        const char* Name;
+        int Row, Col, ItemNo; // the link pressed, by its cell and item
+        int Drag;             // the release that many pixels to the right
+        std::vector<int> Jumps;
+    } clicks[] = {
+        {"the first link of the cell", 0, 1, 0, 0, {1}}, {"the second link of the cell", 0, 1, 2, 0, {2}},
+        {"a link of a cell after it", 1, 0, 0, 0, {3}},  {"plain text in the cell", 0, 1, 1, 0, {}},
+        {"a drag from the link", 0, 1, 2, 40, {}},
+    };
+    for (const TClick& c : clicks) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TRVStyle> style = MakePlainStyle();
+        TFontInfo* link = style->TextStyles().Add();
+        link->Assign(style->TextStyles().GetItem(0));
+        link->Jump = true;
+        const int linkStyle = style->TextStyles().Count() - 1;
+        TForm form{nullptr};
+        form.SetBounds(40, 40, 600, 400);
+        auto* viewer = new TZoroZudo(&form);
+        viewer->SetParent(&form);
+        viewer->SetAlign(TAlign::alClient);
+        viewer->SetStyle(style.get());
+        TZoroZudoRVData& data = *viewer->RVData();
+        data.AddTextItem("home", linkStyle, 0);
+        auto owned = std::make_unique<TRVTableItemInfo>(2, 2, &data);
+        TRVTableItemInfo& table = *owned;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                table.GetCell(r, c)->Clear();
+                table.GetCell(r, c)->AddTextItem("cell", 0, 0);
+                table.GetCell(r, c)->BestWidth = 200;
+            }
+        TRVTableCellData& links = *table.GetCell(0, 1);
+        links.Clear();
+        links.AddTextItem("one", linkStyle, 0);
+        links.AddTextItem(" and ", 0, -1);
+        links.AddTextItem("two", linkStyle, -1);
+        table.GetCell(1, 0)->Clear();
+        table.GetCell(1, 0)->AddTextItem("three", linkStyle, 0);
+        data.AddItem("", std::move(owned));
+        form.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+        viewer->FormatDocument();
+        PumpEvents();
+        std::vector<int> jumps, hovered;
+        viewer->OnJump = [&](TObject*, int Id) { jumps.push_back(Id); };
+        viewer->OnRVMouseMove = [&](TObject*, int Id) { hovered.push_back(Id); };
+        const TRVTableCellData& cell = *table.GetCell(c.Row, c.Col);
+        int d = 0;
+        ASSERT_TRUE(cell.GetItemFirstDrawItem(c.ItemNo, d));
+        const TRVDrawLineInfo& at = *cell.DrawItems[d];
+        int left = 0, top = 0;
+        data.GetItemCoords(1, left, top);
+        const int x = left - data.GetHOffs() + cell.CellLeft + table.CellHPadding + at.Left + 3;
+        const int y = top - data.GetVOffs() + cell.CellTop + table.CellVPadding + cell.GetVShift() + at.Top +
+                      at.Height / 2;
+        viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        // The pointer over a link names it, once.
+        viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x + 1, y));
+        EXPECT_EQ(hovered,
+                  c.ItemNo == 1 ? std::vector<int>() : std::vector<int>{c.Jumps.empty() ? 2 : c.Jumps[0]});
+        viewer->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        if (c.Drag) viewer->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + c.Drag, y));
+        viewer->Perform(WM_LBUTTONUP, 0, MAKELPARAM(x + c.Drag, y));
+        EXPECT_EQ(jumps, c.Jumps);
+        EXPECT_EQ(CheckTableInvariants(table), "");
+    }
+}
+
+// The editor's item events come also from the items of its tables' cells.
+TEST(RVTableOpenCell, ItemActionsInCellsReachTheEditor) {
+    TOpenCellFixture f;
+    std::vector<std::string> actions;
+    f.Host->OnItemAction = [&](TObject*, TRVItemAction Action, TCustomRVItemInfo*, AnsiString&,
+                               TCustomRVData* RVData) {
+        actions.push_back(std::to_string(int(Action)) +
+                          (RVData == f.Table->GetCell(0, 1) ? " in the cell" : ""));
+    };
+    f.Table->GetCell(0, 1)->AddTextItem("new", 0, 0);
+    EXPECT_EQ(actions, (std::vector<std::string>{std::to_string(int(rviaInserting)) + " in the cell",
+                                                 std::to_string(int(rviaInserted)) + " in the cell"}));
+    // The table goes before the editor's handler would see it go.
+    f.Host->OnItemAction = nullptr;
+}
+
+// A table's left and top edges select rows and columns under cursors of
+// their own, not the arrow.
+TEST(RVTableOpenCell, RowAndColumnSelectionHaveCursorsOfTheirOwn) {
+    TOpenCellFixture f;
+    const TCursor rowSelect = 104, colSelect = 105;
+    EXPECT_NE(Screen->Cursors(rowSelect), Screen->Cursors(crDefault));
+    EXPECT_NE(Screen->Cursors(colSelect), Screen->Cursors(crDefault));
+    EXPECT_NE(Screen->Cursors(rowSelect), Screen->Cursors(colSelect));
+}
