@@ -23,6 +23,15 @@ enum TRVDragDropFormat : uint8_t {
 // Every format but URLs (stored value 191).
 inline constexpr TRVDragDropFormats RVDefaultDragDropFormats = 0xBF;
 
+// Edit-control messages the editor answers besides the window's own.
+inline constexpr unsigned EM_CANUNDO = 0x00C6;
+inline constexpr unsigned EM_CANPASTE = 0x0400 + 50;
+inline constexpr unsigned EM_REDO = 0x0400 + 84;
+inline constexpr unsigned EM_CANREDO = 0x0400 + 85;
+// Undo and redo posted by the editor to itself: the cell editor goes first.
+inline constexpr unsigned WM_RVDELAYEDUNDO = 0x0400 + 13;
+inline constexpr unsigned WM_RVDELAYEDREDO = 0x0400 + 14;
+
 using TRVChangingEvent = std::function<void(TObject* Sender, bool& CanEdit)>;
 using TRVMeasureCustomCaretEvent = std::function<void(TObject* Sender, TRect& Rect)>;
 using TRVDrawCustomCaretEvent = std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)>;
@@ -58,8 +67,9 @@ public:
     void SetUndoLimit(int Value) { EditData()->UndoList->SetLimit(Value); }
     // Any value but rvtnNone raises "Not supported in editor".
     void SetTabNavigation(TRVTabNavigationType Value);
-    int CurTextStyleNo() const { return EditData()->CurrentTextStyle; }
-    int CurParaStyleNo() const { return EditData()->CurrentParaStyle; }
+    // The active editor's current styles.
+    int CurTextStyleNo() const;
+    int CurParaStyleNo() const;
     void SetCurTextStyleNo(int Value) override;
     void SetCurParaStyleNo(int Value) override;
     // Times the control beeped through the style sheet or the system.
@@ -86,12 +96,20 @@ public:
     void Change() { DoChange(true); }
     void DoCaretMove() override;
     virtual void SelectionChanging() {}
-    bool CanUndo() const { return EditData()->CanUndo(); }
-    bool CanRedo() const { return EditData()->CanRedo(); }
+    // The open cell's editor first, then this document's lists.
+    bool CanUndo() const;
+    bool CanRedo() const;
     virtual void Undo();
     virtual void Redo();
-    TCustomZoroZudoEdit* GetRootEditor() { return this; }
-    TCustomZoroZudoEdit* GetActiveEditor() { return this; }
+    // The editor of the outermost document, above every open cell.
+    TCustomZoroZudoEdit* GetRootEditor();
+    // The editor of the innermost open cell; this one when none is open.
+    TCustomZoroZudoEdit* GetActiveEditor();
+    // The editor of the cell open in this document; nil when none is.
+    TCustomZoroZudoEdit* GetInplaceEditor() const;
+    // Takes over the application's handlers of Source; an editor's change,
+    // changing and caret-out events stay this control's own.
+    void CopyEventHandlers(TCustomZoroZudo& Source);
     // The caret rectangle shown now (client pixels); empty when hidden.
     TRect ShownCaret() const { return FCaretShown ? FCaret : TRect(); }
 
@@ -135,9 +153,11 @@ public:
     void RemoveCurrentPageBreak();
     void CutSelection();
     bool CanPaste();
+    // EM_CANPASTE: format 0 is any this editor reads.
+    bool CanPasteFormat(TClipFormat Format);
     void Paste();
-    void BeginUndoGroup(uint8_t UndoType) { EditData()->BeginUndoGroup(UndoType, true); }
-    void SetUndoGroupMode(bool GroupUndo) { EditData()->SetUndoGroupMode(GroupUndo); }
+    void BeginUndoGroup(uint8_t UndoType);
+    void SetUndoGroupMode(bool GroupUndo);
     void ClearUndo();
     // The RTF reader of the insertions, made on first use; nil when the
     // program installed none.
@@ -193,6 +213,11 @@ private:
     bool ItemTextEdit(const AnsiString& OldText, TCustomRVData* RVData, int ItemNo, TRVTag& NewTag,
                       int& NewStyleNo) override;
     bool AllowsChange() override { return CanChange(false); }
+    void MergeInplaceUndo(TCustomRVItemInfo& Item) override;
+    // Undo or redo of this document's own lists.
+    void UndoOrRedo(bool Redo);
+    // Soft page breaks of the root editor, which an edit makes stale.
+    void ClearRootSoftPageBreaks();
     // The editor over a table cell (RVTableInplaceEdit.cpp).
     TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) override;
     // A press in the host leaves the cell being edited.

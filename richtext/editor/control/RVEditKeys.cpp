@@ -336,6 +336,35 @@ void TCustomZoroZudoEdit::WndProc(TMessage& Message) {
     case WM_PASTE:
         Paste();
         return;
+    case WM_CLEAR:
+        DeleteSelection();
+        return;
+    case WM_UNDO:
+    case EM_UNDO:
+        Message.Result = CanUndo();
+        Undo();
+        return;
+    case EM_REDO:
+        Message.Result = CanRedo();
+        if (Message.Result) Redo();
+        return;
+    case EM_CANUNDO:
+        Message.Result = CanUndo();
+        return;
+    case EM_CANREDO:
+        Message.Result = CanRedo();
+        return;
+    case EM_CANPASTE:
+        Message.Result = CanPasteFormat(TClipFormat(Message.WParam));
+        return;
+    case WM_RVDELAYEDUNDO:
+    case WM_RVDELAYEDREDO:
+        CloseCellEditor();
+        if (Message.Msg == WM_RVDELAYEDUNDO)
+            Undo();
+        else
+            Redo();
+        return;
     case WM_SYSCHAR:
         // Alt+Backspace is the undo shortcut: no beep of the system for it.
         if (Message.WParam == VK_BACK && GetUndoLimit() != 0) {

@@ -86,6 +86,9 @@ public:
     // An invisible editor for a table's operations on its cells; nil for a
     // control that makes none.
     virtual std::unique_ptr<TRVTableCellEditor> CreateTableCellEditor() { return nullptr; }
+    // The in-place editor of Item (an item holding an edited sub-document)
+    // moves its undo records into this document.
+    virtual void MergeInplaceUndo(TCustomRVItemInfo& /*Item*/) {}
     // Whether a change may start now; the control refuses with a beep.
     virtual bool AllowsChange() {
         if (!IsReadOnly()) return true;

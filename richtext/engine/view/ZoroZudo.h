@@ -161,8 +161,8 @@ public:
     void StopScrollTimer();
     void GenerateMouseMove();
     // The selection to the clipboard in the formats the rvoAutoCopy options
-    // name; OnCopy fires.
-    void CopySelection();
+    // name; OnCopy fires. True when a format went there or OnCopy is set.
+    bool CopySelection();
     static bool IsCopyShortcut(TShiftState Shift, uint16_t Key);
     static bool IsCutShortcut(TShiftState Shift, uint16_t Key);
     static bool IsPasteShortcut(TShiftState Shift, uint16_t Key);

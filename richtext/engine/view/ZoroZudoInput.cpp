@@ -230,19 +230,22 @@ void TCustomZoroZudo::ReplayEvent(const TRVMessageData& Event) {
 
 // ---------------------------------------------------------------- copying
 
-void TCustomZoroZudo::CopySelection() {
-    if (!SelectionExists()) return;
+bool TCustomZoroZudo::CopySelection() {
+    if (!SelectionExists()) return false;
     RegisterClipboardFormats();
     TClipboard* clipboard = Clipboard();
     clipboard->Open();
     TScopeGuard close([clipboard] { clipboard->Close(); });
     clipboard->Clear();
     const TRVOptions options = FSettings.Options;
+    bool copied = false;
     if (options & rvoAutoCopyRVF) {
         // The native format: its length, then the selection as a document.
         TRVMemoryStream rvf;
-        if (FRVData->SaveRvfSelection(rvf, GetEffectiveColor(), nullptr))
+        if (FRVData->SaveRvfSelection(rvf, GetEffectiveColor(), nullptr)) {
             clipboard->SetBlock(ClipboardFormatRVF, MakeSizedBlock(rvf.Memory(), std::size_t(rvf.Size())));
+            copied = true;
+        }
     }
     if (options & (rvoAutoCopyText | rvoAutoCopyUnicodeText)) {
         TRVMemoryStream text;
@@ -251,13 +254,16 @@ void TCustomZoroZudo::CopySelection() {
         block.push_back(0);
         block.push_back(0);
         clipboard->SetBlock(CF_UNICODETEXT, std::move(block));
+        copied = true;
     }
     if (options & rvoAutoCopyRTF) {
         TRVMemoryStream rtf;
         FRVData->SaveRtf(rtf, "", true, 0, GetEffectiveColor(), nullptr, true);
         clipboard->SetBlock(ClipboardFormatRTF, TBytes(rtf.Memory(), rtf.Memory() + rtf.Size()));
+        copied = true;
     }
     FRVData->DoCopy();
+    return copied || bool(OnCopy);
 }
 
 // ---------------------------------------------------------------- the document as characters
