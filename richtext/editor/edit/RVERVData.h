@@ -458,6 +458,13 @@ public:
     bool CancelResize();
     // One undoable size change; Width and Height are the frame's.
     void ResizeItem(int ItemNo, int Width, int Height);
+    // The control of the control item at ItemNo takes the size; the item's
+    // paragraph is formatted again with Reformat.
+    void SetControlSize(int ItemNo, int Width, bool Reformat, int Height);
+    void UndoableResizeControl(int ItemNo, int Width, int Height, bool Reformat);
+    // The hosted control whose bounds this data is setting now, else nil:
+    // its own resize is not a change of the document.
+    TComponent* ResizingControl = nullptr;
     void ReformatAfterItemResize(bool Full, bool KeepSelection, bool ShowCaret, int ItemNo);
     void MeasureItemParaMinWidth(int ItemNo, int& Width) const;
     void ReformatAfterWidthChange(int ItemNo, int OldMinWidth);
