@@ -220,6 +220,14 @@ void TCustomZoroZudoEdit::DoChange(bool ClearRedo) {
     EditData()->DeactivateJumps();
     if (ClearRedo) EditData()->RedoList->Clear();
     if (OnChange) OnChange(this);
+    // Within a group the last change restarts the checking.
+    TCustomZoroZudoEdit* active = GetActiveEditor();
+    if (EditData()->UndoList->GroupModeCount > 0 || active->EditData()->UndoList->GroupModeCount > 0) return;
+    TCustomZoroZudoEdit* root = GetRootEditor();
+    if (root->RVData()->LiveSpelling().Active())
+        root->LiveSpellingRestartDelayed();
+    else if (root->Settings().LiveSpellingMode == rvlspOnChange)
+        root->StartLiveSpelling();
 }
 
 void TCustomZoroZudoEdit::DoCaretMove() {

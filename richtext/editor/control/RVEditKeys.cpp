@@ -103,6 +103,8 @@ void TCustomZoroZudoEdit::KeyUp(uint16_t& Key, TShiftState Shift) {
 
 void TCustomZoroZudoEdit::MoveCaretByKey(uint16_t Key, TShiftState Shift) {
     TRVEditRVData& data = *EditData();
+    // The word the caret leaves is checked once the caret has gone.
+    data.CheckLiveSpellingWord();
     bool shift = Shift & ssShift, ctrl = Shift & ssCtrl;
     bool rtl = Settings().BiDiMode == rvbdRightToLeft;
     bool blocked = false;

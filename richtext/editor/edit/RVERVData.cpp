@@ -225,6 +225,34 @@ void TRVEditRVData::RememberCaretTag() {
     if (item.StyleNo == CurrentTextStyle) CaretTag = DuplicateTag(item.Tag);
 }
 
+TRVLiveSpelling* TRVEditRVData::RootLiveSpelling() const {
+    auto* root = dynamic_cast<TZoroZudoRVData*>(GetOuterRootData());
+    return root && root->LiveSpelling().Active() ? &root->LiveSpelling() : nullptr;
+}
+
+void TRVEditRVData::RecheckLiveSpellingFrom(int ItemNo, int Offset, bool ClearMarks) {
+    TRVLiveSpelling* spelling = RootLiveSpelling();
+    if (!spelling || ItemNo < 0 || ItemNo >= ItemCount()) return;
+    if (ClearMarks) LiveItem(ItemNo).ClearWordPaintersFrom(std::max(Offset - 1, 0));
+    spelling->RecheckFrom(*GetSourceRVData(), ItemNo);
+}
+
+void TRVEditRVData::CheckLiveSpellingWord() {
+    TRVLiveSpelling* spelling = RootLiveSpelling();
+    if (!spelling || CaretDrawItem < 0 || DrawItems.Count() == 0) return;
+    spelling->CheckModifiedWord(*GetSourceRVData(), GetCaretItemNo());
+}
+
+void TRVEditRVData::LiveSpellingTextInserted(int ItemNo, int Pos, char16_t Ch) {
+    if (TRVLiveSpelling* spelling = RootLiveSpelling())
+        spelling->TextInserted(*GetSourceRVData(), ItemNo, Pos, Ch);
+}
+
+void TRVEditRVData::LiveSpellingTextDeleted(int ItemNo, int Pos, int Count) {
+    if (TRVLiveSpelling* spelling = RootLiveSpelling())
+        spelling->TextDeleted(*GetSourceRVData(), ItemNo, Pos, Count);
+}
+
 bool TRVEditRVData::DoItemTextEdit(const AnsiString& OldText, int ItemNo) {
     return DoItemTextEditGrouped(OldText, ItemNo, rvutNone);
 }

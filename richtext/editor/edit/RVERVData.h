@@ -392,6 +392,16 @@ public:
     void ClearCaretTag() { CaretTag = 0; }
     void RememberCaretTag();
     bool DoItemTextEdit(const AnsiString& OldText, int ItemNo);
+    // ---- live spelling of the outermost document, told of each edit
+    // Item ItemNo is checked again; with ClearMarks its marks from Offset on
+    // go at once.
+    void RecheckLiveSpellingFrom(int ItemNo, int Offset, bool ClearMarks);
+    // The word being typed at the caret is checked once the caret leaves it.
+    void CheckLiveSpellingWord();
+    void LiveSpellingTextInserted(int ItemNo, int Pos, char16_t Ch);
+    void LiveSpellingTextDeleted(int ItemNo, int Pos, int Count);
+    // The outermost document's checking when it runs, else nil.
+    TRVLiveSpelling* RootLiveSpelling() const;
     bool DoItemTextEditGrouped(const AnsiString& OldText, int ItemNo, uint8_t UndoType);
     bool HasPersistentCheckpoint(int ItemNo) const;
     bool ParaHasPersistentCheckpoint(int ItemNo) const;

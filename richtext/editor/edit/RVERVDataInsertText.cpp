@@ -257,6 +257,7 @@ void TRVEditRVData::InsertTextPieces(const AnsiString& Text, bool Wide, bool Inh
         UpdateCaret(true, false, true);
     }
     if (!whole && LiveItem(GetFirstParaItem(f)).StyleNo == rvsListMarker) UpdateNumberingAfter(f, l);
+    RecheckLiveSpellingFrom(f, joined + 1, true);
 }
 
 bool TRVEditRVData::InsertTextFromStream(TStream& Stream, bool Oem, bool InheritTag) {

@@ -461,6 +461,7 @@ void TRVUndoInfos::PerformUndo(TRVEditRVData& Data, bool AllowReformat) {
         Data.ExpandToLines(f, l, f, l);
         for (int i = f; i <= l; ++i)
             if (TCustomRVItemInfo* item = Data.GetItem(i)) item->ClearMisspellings();
+        Data.RecheckLiveSpellingFrom(f, 0, false);
     }
     if (AllowReformat && needsFormat) {
         if (!formatted) {

@@ -406,3 +406,80 @@ TEST(Editor, AnEditDropsTheSoftPageBreaksOfAPreview) {
     EXPECT_EQ(f.Data().SoftPageBreaks, nullptr);
     EXPECT_EQ(CheckEditInvariants(f.Data()), "");
 }
+
+namespace {
+
+// The words of the document that carry a misspelling mark, in order.
+std::string MarkedWords(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *Data.GetItem(i);
+        const AnsiString text = Data.GetItemText(i);
+        for (int pos = 1; pos <= int(text.size()); ++pos) {
+            int start = 0, length = 0;
+            if (!item.FindMisspellingAt(pos, start, length) || start != pos) continue;
+            out += (out.empty() ? "" : ",") + text.substr(size_t(start - 1), size_t(length));
+        }
+    }
+    return out;
+}
+
+// Lets the worker answer and the control's timer mark what it found.
+void SettleSpelling(TCustomZoroZudoEdit& Editor) {
+    for (int i = 0; i < 20; ++i) {
+        Editor.RVData()->LiveSpelling().WaitForWorker();
+        QTest::qWait(20);
+    }
+}
+
+} // namespace
+
+TEST(Editor, LiveSpellingFollowsTheEdits) {
+    TEditorFixture f;
+    f.Data().Clear();
+    f.Data().AddTextItem("a wrod here", 0, 0);
+    f.Editor->FormatDocument();
+    f.Editor->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+        Misspelled = Word == "wrod";
+    };
+    f.Editor->SetFocus();
+    Pump();
+    QWidget* widget = f.Editor->Widget();
+    struct TSpellStep {
+        const char* Name;
+        std::function<void()> Act;
+        const char* Marked;
+        const char* Text;
+    } steps[] = {
+        {"the first change starts the checking",
+         [&] {
+             f.Data().SetCaretAt(0, 12);
+             QTest::keyClicks(widget, "x");
+         },
+         "wrod", "a wrod herex"},
+        {"a word being typed is checked once the caret leaves it",
+         [&] {
+             f.Data().SetCaretAt(0, 7);
+             QTest::keyClicks(widget, "s");
+             QTest::keyClick(widget, Qt::Key_End);
+         },
+         "", "a wrods herex"},
+        {"deleting a character",
+         [&] {
+             QTest::keyClick(widget, Qt::Key_Home);
+             f.Data().SetCaretAt(0, 8);
+             QTest::keyClick(widget, Qt::Key_Backspace);
+             QTest::keyClick(widget, Qt::Key_End);
+         },
+         "wrod", "a wrod herex"},
+        {"undo", [&] { QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier); }, "", "a wrods herex"},
+        {"inserted text", [&] { f.Editor->InsertText(" wrod"); }, "wrod", "a wrods wrod herex"},
+    };
+    for (const TSpellStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.Act();
+        SettleSpelling(*f.Editor);
+        EXPECT_EQ(EditorItems(f.Data()), s.Text);
+        EXPECT_EQ(MarkedWords(f.Data()), s.Marked);
+    }
+}
