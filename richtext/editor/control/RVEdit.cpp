@@ -151,6 +151,10 @@ void TCustomZoroZudoEdit::CopyEventHandlers(TCustomZoroZudo& Source) {
     OnMeasureCustomCaret = editor->OnMeasureCustomCaret;
     OnItemResize = editor->OnItemResize;
     OnOleDrop = editor->OnOleDrop;
+    OnOleDragEnter = editor->OnOleDragEnter;
+    OnOleDragOver = editor->OnOleDragOver;
+    OnOleDragLeave = editor->OnOleDragLeave;
+    OnDropFiles = editor->OnDropFiles;
 }
 
 int TCustomZoroZudoEdit::CurTextStyleNo() const {

@@ -23,6 +23,15 @@ enum TRVDragDropFormat : uint8_t {
 // Every format but URLs (stored value 191).
 inline constexpr TRVDragDropFormats RVDefaultDragDropFormats = 0xBF;
 
+// What the application did with dropped files it took itself.
+enum TRVDropFileAction : uint8_t { rvdfNone, rvdfInsert, rvdfLink };
+// A drop's effect as the application sees it; a set holds 1 << effect.
+enum TRVOleDropEffect : uint8_t { rvdeNone, rvdeCopy, rvdeMove, rvdeLink };
+using TRVOleDropEffects = uint8_t;
+// The drag seam's effect bits and back.
+uint32_t ConvertDropEffect(TRVOleDropEffect Effect);
+TRVOleDropEffects OleEffectsToSet(uint32_t Effects);
+
 // Edit-control messages the editor answers besides the window's own.
 inline constexpr unsigned EM_CANUNDO = 0x00C6;
 inline constexpr unsigned EM_CANPASTE = 0x0400 + 50;
@@ -261,6 +270,9 @@ public:
     std::function<void(TCustomZoroZudoEdit* Sender, TCustomRVData* RVData, int ItemNo, int Val1, int Val2)>
         OnItemResize;
 
+    // Every editor from the root down the open cells paints now.
+    void RefreshAll();
+
 private:
     void ItemResized(TCustomRVData* RVData, int ItemNo) override;
 
@@ -270,7 +282,8 @@ public:
     bool OleCanAcceptFormat(TClipFormat Format) const;
     bool OleCanDropAt(int X, int Y);
     bool OleCanDragOverAt(int X, int Y);
-    void OleDragLeave();
+    // Accepted: the drag had taken a drop caret.
+    void OleDragLeave(bool Accepted = true);
     // Inserts what was dropped at the drop caret; the effect performed.
     uint32_t OleDrop(IDataObject& Data, bool Move, uint32_t Allowed, int X, int Y, unsigned KeyState);
     // A drag of the selection started in this control runs.
@@ -280,10 +293,25 @@ public:
     uint32_t DragSelection();
     // While something is dragged over: -1 scrolls up, 1 down, 0 not.
     int DropScrollDirection() const { return FDropScroll; }
-    // With DoDefault false the application has inserted the data itself.
+    // Points of these events are the root editor's. With DoDefault false
+    // the application has inserted the data itself.
     std::function<void(TCustomZoroZudoEdit* Sender, IDataObject* DataObject, TShiftState Shift, int X, int Y,
-                       uint32_t PossibleDropEffects, uint32_t& DropEffect, bool& DoDefault)>
+                       TRVOleDropEffects PossibleDropEffects, TRVOleDropEffect& DropEffect, bool& DoDefault)>
         OnOleDrop;
+    std::function<void(TCustomZoroZudoEdit* Sender, IDataObject* DataObject, TShiftState Shift, int X, int Y,
+                       TRVOleDropEffects PossibleDropEffects, TRVOleDropEffect& DropEffect)>
+        OnOleDragEnter;
+    std::function<void(TCustomZoroZudoEdit* Sender, TShiftState Shift, int X, int Y,
+                       TRVOleDropEffects PossibleDropEffects, TRVOleDropEffect& DropEffect)>
+        OnOleDragOver;
+    TNotifyEvent OnOleDragLeave;
+    // Dropped files; DoDefault false: the application took them as FileAction says.
+    std::function<void(TCustomZoroZudoEdit* Sender, const std::vector<AnsiString>& Files,
+                       TRVDropFileAction& FileAction, bool& DoDefault)>
+        OnDropFiles;
+    // The drop target's notices; Effect is the effect chosen so far.
+    void OleDragEnter(IDataObject& Data, unsigned KeyState, uint32_t& Effect, uint32_t Allowed, int X, int Y);
+    void OleDragOver(unsigned KeyState, uint32_t& Effect, uint32_t Allowed, int X, int Y);
 
 protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -301,6 +329,10 @@ private:
                            uint32_t Allowed, uint32_t& Effect);
     bool InsertDroppedFormat(IDataObject& Data, TClipFormat Format);
     bool InsertDroppedFiles(IDataObject& Data);
+    bool InsertDroppedURL(IDataObject& Data);
+    // A point of this editor in the root editor's client area.
+    TPoint RootPoint(int X, int Y);
+    bool FDropRedrawOff = false;
     bool InsertDroppedFile(const AnsiString& FileName);
     void BeginDropInsertion();
     void EndDropInsertion();
