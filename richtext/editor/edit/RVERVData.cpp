@@ -310,6 +310,39 @@ bool TRVEditRVData::SaveRtf(TStream& Stream, const AnsiString& Path, bool Select
     return TZoroZudoRVData::SaveRtf(Stream, Path, SelectionOnly, Level, Color, Tables, CompleteDocument);
 }
 
+bool TRVEditRVData::SaveHtml(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                             const AnsiString& ImagesPrefix, TRVHtmlSaveOptions Options, TColor Color,
+                             int& ImageSaveNo, int LeftMargin, int TopMargin, int RightMargin,
+                             int BottomMargin, const TRVBackground* Background, TRVList* Bullets) {
+    auto save = [&] {
+        return TZoroZudoRVData::SaveHtml(Stream, Path, Title, ImagesPrefix, Options, Color, ImageSaveNo,
+                                         LeftMargin, TopMargin, RightMargin, BottomMargin, Background,
+                                         Bullets);
+    };
+    if (!(GetFlags() & rvflEdited)) return save();
+    ActivateJumps(false);
+    TScopeGuard deactivate([&] { DeactivateJumps(); });
+    return save();
+}
+
+bool TRVEditRVData::SaveHtmlCss(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                                const AnsiString& ImagesPrefix, const AnsiString& ExtraStyles,
+                                const AnsiString& ExternalCSS, const AnsiString& CPPrefix,
+                                TRVHtmlSaveOptions Options, TColor Color, TColor& CurrentFileColor,
+                                int& ImageSaveNo, int LeftMargin, int TopMargin, int RightMargin,
+                                int BottomMargin, const TRVBackground* Background, TRVList* Bullets) {
+    auto save = [&] {
+        return TZoroZudoRVData::SaveHtmlCss(Stream, Path, Title, ImagesPrefix, ExtraStyles, ExternalCSS,
+                                            CPPrefix, Options, Color, CurrentFileColor, ImageSaveNo,
+                                            LeftMargin, TopMargin, RightMargin, BottomMargin, Background,
+                                            Bullets);
+    };
+    if (!(GetFlags() & rvflEdited)) return save();
+    ActivateJumps(false);
+    TScopeGuard deactivate([&] { DeactivateJumps(); });
+    return save();
+}
+
 std::unique_ptr<TRVTextItemInfo> CreateTextItemFrom(const TCustomRVItemInfo& Source, TCustomRVData* Data) {
     auto item = std::unique_ptr<TRVTextItemInfo>(
         static_cast<TRVTextItemInfo*>(RVTextItemClass.Create(Data).release()));

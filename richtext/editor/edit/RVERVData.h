@@ -210,6 +210,8 @@ public:
     int SkipMarkerAtCaret(bool Forward);
     int GetSingleSelectedItem();
     void SetPartialSelectedItem(TCustomRVItemInfo* Item) override;
+    // A partial selection that goes moves the caret as the user sees it.
+    void DeselectPartialItems(TCustomRVItemInfo* Except) override;
     void GetSearchStart(bool Forward, bool FromEdge, int& ItemNo, int& Offset);
 
     // ---- the custom caret (the control paints through OnDrawCustomCaret)
@@ -408,6 +410,16 @@ public:
     bool MovePersistentCheckpoint(int ItemNo, bool Backward);
     bool SaveRtf(TStream& Stream, const AnsiString& Path, bool SelectionOnly, int Level, TColor Color,
                  TRVRTFTables* Tables, bool CompleteDocument) override;
+    bool SaveHtml(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                  const AnsiString& ImagesPrefix, TRVHtmlSaveOptions Options, TColor Color, int& ImageSaveNo,
+                  int LeftMargin, int TopMargin, int RightMargin, int BottomMargin,
+                  const TRVBackground* Background, TRVList* Bullets) override;
+    bool SaveHtmlCss(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                     const AnsiString& ImagesPrefix, const AnsiString& ExtraStyles,
+                     const AnsiString& ExternalCSS, const AnsiString& CPPrefix, TRVHtmlSaveOptions Options,
+                     TColor Color, TColor& CurrentFileColor, int& ImageSaveNo, int LeftMargin, int TopMargin,
+                     int RightMargin, int BottomMargin, const TRVBackground* Background,
+                     TRVList* Bullets) override;
 
     // ---- inserting documents and plain text at the caret (the control
     // opens the undo group and deletes the selection first)

@@ -653,3 +653,20 @@ TEST(RVTableInplaceEdit, AnOpenCellIsTheActiveEditorOfItsHost) {
         f.ExpectSound("after the case");
     }
 }
+
+TEST(RVTableInplaceEdit, CellsSelectedAndDeselectedAreHeardAsCaretMoves) {
+    TInplaceFixture f;
+    int moves = 0;
+    f.Host->OnCaretMove = [&](TObject*) { ++moves; };
+    f.Table->SelectRows(0, 1);
+    ASSERT_EQ(f.Data().PartialSelectedItem, f.Table);
+    EXPECT_EQ(moves, 1);
+    f.Host->Deselect();
+    EXPECT_EQ(f.Data().PartialSelectedItem, nullptr);
+    EXPECT_EQ(moves, 2);
+    // Clearing the document says nothing of the cells it drops.
+    f.Table->SelectRows(0, 1);
+    moves = 0;
+    f.Host->ClearDocument();
+    EXPECT_EQ(moves, 0);
+}
