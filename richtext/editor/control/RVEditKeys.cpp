@@ -175,7 +175,9 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     }
     const bool ctrl = Shift & ssCtrl, alt = Shift & ssAlt, shift = Shift & ssShift;
     if (ctrl && (Key == VK_UP || Key == VK_DOWN)) {
-        ScrollTo(VScrollPosition() + (Key == VK_UP ? -1 : 1));
+        // An open cell scrolls the document it stands in.
+        TCustomZoroZudoEdit* root = GetRootEditor();
+        root->ScrollTo(root->VScrollPosition() + (Key == VK_UP ? -1 : 1));
         Key = 0;
         return;
     }

@@ -670,3 +670,16 @@ TEST(RVTableInplaceEdit, CellsSelectedAndDeselectedAreHeardAsCaretMoves) {
     f.Host->ClearDocument();
     EXPECT_EQ(moves, 0);
 }
+
+TEST(RVTableInplaceEdit, CtrlDownInACellScrollsItsHost) {
+    TInplaceFixture f;
+    for (int i = 0; i < 60; ++i)
+        f.Data().AddTextItem("line", 0, 0);
+    f.Host->FormatDocument();
+    Pump();
+    f.Table->EditCell(1, 0);
+    int before = f.Host->VScrollPosition();
+    f.Key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(f.Host->VScrollPosition(), before + 1);
+    EXPECT_EQ(f.Where(), "1,0");
+}
