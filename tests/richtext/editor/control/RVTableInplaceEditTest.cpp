@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTest>
 #include <functional>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -682,4 +683,70 @@ TEST(RVTableInplaceEdit, CtrlDownInACellScrollsItsHost) {
     f.Key(Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(f.Host->VScrollPosition(), before + 1);
     EXPECT_EQ(f.Where(), "1,0");
+}
+
+TEST(RVTableInplaceEdit, RandomStepsWithACellOpenStaySoundAndUndoToTheStart) {
+    std::mt19937 random(20261212);
+    auto pick = [&](int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(random); };
+    for (int round = 0; round < 6; ++round) {
+        TInplaceFixture f;
+        const std::string start = f.Grid() + " / " + HostText(f.Data());
+        std::string trail;
+        for (int step = 0; step < 24; ++step) {
+            if (!f.Editor()) f.Table->EditCell(pick(0, f.Table->RowCount() - 1), pick(0, 1));
+            ASSERT_TRUE(f.Editor()) << trail;
+            std::string what;
+            switch (pick(0, 7)) {
+            case 0:
+                what = "type";
+                f.Type(pick(0, 1) ? "ab" : "x y");
+                break;
+            case 1:
+                what = "backspace";
+                f.Key(Qt::Key_Backspace);
+                break;
+            case 2:
+                what = "enter";
+                f.Key(Qt::Key_Return);
+                break;
+            case 3:
+                what = "host inserts";
+                f.Host->InsertText(pick(0, 1) ? "XY" : "P\nQ");
+                break;
+            case 4:
+                what = "undo in the cell";
+                f.Key(Qt::Key_Z, Qt::ControlModifier);
+                break;
+            case 5:
+                what = "next cell";
+                f.Key(Qt::Key_Tab);
+                break;
+            case 6:
+                what = "cell colour";
+                f.Table->SetCellColor(pick(0, 1) ? clRed : clBlue, 0, pick(0, 1));
+                break;
+            case 7:
+                what = "caret";
+                f.Key(pick(0, 1) ? Qt::Key_Left : Qt::Key_End);
+                break;
+            }
+            Pump();
+            trail += what + ", ";
+            SCOPED_TRACE(trail);
+            f.ExpectSound(what.c_str());
+            if (TRVTableInplaceEdit* editor = f.Editor()) {
+                EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
+                EXPECT_EQ(f.Host->GetActiveEditor(), editor);
+            }
+        }
+        SCOPED_TRACE(trail);
+        for (int guard = 0; guard < 200 && f.Host->CanUndo(); ++guard) {
+            f.Host->Undo();
+            Pump();
+        }
+        f.Table->DestroyInplaceEditor(true);
+        Pump();
+        f.ExpectSound("everything undone");
+        EXPECT_EQ(f.Grid() + " / " + HostText(f.Data()), start);
+    }
 }
