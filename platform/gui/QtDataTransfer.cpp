@@ -30,6 +30,8 @@ const QString HtmlMime = QStringLiteral("text/html");
 const QString RtfMime = QStringLiteral("text/rtf");
 const QString RtfMimeAlias = QStringLiteral("application/rtf");
 const QString UriListMime = QStringLiteral("text/uri-list");
+// A dragged link: its address, a line end and its title.
+const QString NetscapeUrlMime = QStringLiteral("_NETSCAPE_URL");
 const QString CsvMime = QStringLiteral("text/csv");
 // A registered format travels under its own name as well, byte for byte.
 const QString NamedFormatMime = QStringLiteral("application/x-luvora-clipboard;format=\"%1\"");
@@ -40,6 +42,7 @@ struct TStandardFormats {
     TClipFormat Rtf = RegisterClipboardFormat("Rich Text Format");
     TClipFormat Html = RegisterClipboardFormat("HTML Format");
     TClipFormat Url = RegisterClipboardFormat("UniformResourceLocator");
+    TClipFormat FileGroup = RegisterClipboardFormat("FileGroupDescriptor");
     TClipFormat Csv = RegisterClipboardFormat("CSV");
 };
 const TStandardFormats& Standard() {
@@ -100,6 +103,16 @@ QByteArray FirstUri(const QByteArray& List) {
         if (!uri.isEmpty() && !uri.startsWith('#')) return uri;
     }
     return {};
+}
+
+// The descriptor a link's shortcut file has: one name, "Title.url", at
+// byte 76, in 260 bytes with its terminating zero.
+TBytes ShortcutDescriptor(const AnsiString& Title) {
+    TBytes block(4 + 72 + 260, 0);
+    block[0] = 1;
+    AnsiString name = Title.substr(0, 255) + ".url";
+    std::copy(name.begin(), name.end(), block.begin() + 76);
+    return block;
 }
 
 // A picture as a device-independent bitmap: the 40-byte information
@@ -255,6 +268,16 @@ std::shared_ptr<IDataObject> Snapshot(const QMimeData& Mime) {
     if (Mime.hasHtml() && missing(s.Html)) data->SetBlock(s.Html, HtmlEnvelope(Mime.data(HtmlMime)));
     for (const QString& rtf : {RtfMime, RtfMimeAlias})
         if (Mime.hasFormat(rtf) && missing(s.Rtf)) data->SetBlock(s.Rtf, FromByteArray(Mime.data(rtf)));
+    if (Mime.hasFormat(NetscapeUrlMime) && missing(s.Url)) {
+        QList<QByteArray> lines = Mime.data(NetscapeUrlMime).split('\n');
+        QString url = QString::fromUtf8(lines.value(0).trimmed());
+        QString title = QString::fromUtf8(lines.value(1).trimmed());
+        if (!url.isEmpty()) {
+            data->SetBlock(s.Url, TextBlock(FromQtString(url)));
+            if (!title.isEmpty() && missing(s.FileGroup))
+                data->SetBlock(s.FileGroup, ShortcutDescriptor(FromQtString(title)));
+        }
+    }
     if (Mime.hasFormat(UriListMime) && missing(s.Url))
         data->SetBlock(s.Url, TextBlock(FromQtString(QString::fromUtf8(FirstUri(Mime.data(UriListMime))))));
     if (Mime.hasUrls() && missing(CF_HDROP)) {

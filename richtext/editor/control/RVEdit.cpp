@@ -5,7 +5,9 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Mask.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/control/RVTableTemporalEditor.h"
+#include "richtext/editor/tables/RVTablePrint.h"
 #include "richtext/engine/text/RVUni.h"
 
 TCustomZoroZudoEdit::TCustomZoroZudoEdit(TComponent* AOwner) : TCustomZoroZudo(AOwner) {
@@ -76,19 +78,114 @@ void TCustomZoroZudoEdit::SetTabNavigation(TRVTabNavigationType Value) {
 }
 
 void TCustomZoroZudoEdit::SetCurTextStyleNo(int Value) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->SetCurTextStyleNo(Value);
     TRVEditRVData& data = *EditData();
     bool announce = Value != data.CurrentTextStyle || (data.EditStates & rvesStylesAnnounceAgain);
     data.CurrentTextStyle = Value;
     data.EditStates &= ~TRVEditStates(rvesStylesAnnounceAgain);
-    if (announce && Style() && !Destroying() && OnCurTextStyleChanged) OnCurTextStyleChanged(this);
+    if (announce && Style() && !Destroying() && OnCurTextStyleChanged) OnCurTextStyleChanged(GetRootEditor());
 }
 
 void TCustomZoroZudoEdit::SetCurParaStyleNo(int Value) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->SetCurParaStyleNo(Value);
     TRVEditRVData& data = *EditData();
     bool announce = Value != data.CurrentParaStyle || (data.EditStates & rvesStylesAnnounceAgain);
     data.CurrentParaStyle = Value;
     data.EditStates &= ~TRVEditStates(rvesStylesAnnounceAgain);
-    if (announce && Style() && !Destroying() && OnCurParaStyleChanged) OnCurParaStyleChanged(this);
+    if (announce && Style() && !Destroying() && OnCurParaStyleChanged) OnCurParaStyleChanged(GetRootEditor());
+}
+
+// ---------------------------------------------------------------- the chain of open cells
+
+TCustomZoroZudoEdit* TCustomZoroZudoEdit::GetInplaceEditor() const {
+    auto* table = dynamic_cast<TRVTableItemInfo*>(ActiveSubDocumentItem());
+    if (!table) return nullptr;
+    auto* editor = dynamic_cast<TRVTableInplaceEdit*>(table->InplaceEditor);
+    // A closing editor has let its table go.
+    return editor && editor->Table == table ? editor : nullptr;
+}
+
+TCustomZoroZudoEdit* TCustomZoroZudoEdit::GetRootEditor() {
+    TCustomZoroZudoEdit* editor = this;
+    while (auto* cell = dynamic_cast<TRVTableInplaceEdit*>(editor))
+        editor = &cell->HostEditor;
+    return editor;
+}
+
+TCustomZoroZudoEdit* TCustomZoroZudoEdit::GetActiveEditor() {
+    TCustomZoroZudoEdit* editor = this;
+    while (TCustomZoroZudoEdit* inner = editor->GetInplaceEditor())
+        editor = inner;
+    return editor;
+}
+
+void TCustomZoroZudoEdit::CopyEventHandlers(TCustomZoroZudo& Source) {
+    // The item mouse events stay out: a cell posts them to its root editor.
+    const TRVControlEvents& from = Source;
+    OnSaveComponentToFile = from.OnSaveComponentToFile;
+    OnSaveItemToFile = from.OnSaveItemToFile;
+    OnURLNeeded = from.OnURLNeeded;
+    OnSelect = from.OnSelect;
+    OnImportPicture = from.OnImportPicture;
+    OnRVRightClick = from.OnRVRightClick;
+    OnRVFImageListNeeded = from.OnRVFImageListNeeded;
+    OnRVFControlNeeded = from.OnRVFControlNeeded;
+    OnRVDblClick = from.OnRVDblClick;
+    OnJump = from.OnJump;
+    OnRVMouseMove = from.OnRVMouseMove;
+    OnCopy = from.OnCopy;
+    OnControlAction = from.OnControlAction;
+    OnItemAction = from.OnItemAction;
+    OnItemHint = from.OnItemHint;
+    OnReadHyperlink = from.OnReadHyperlink;
+    auto* editor = dynamic_cast<TCustomZoroZudoEdit*>(&Source);
+    if (!editor) return;
+    OnStyleConversion = editor->OnStyleConversion;
+    OnParaStyleConversion = editor->OnParaStyleConversion;
+    OnPaste = editor->OnPaste;
+    OnItemTextEdit = editor->OnItemTextEdit;
+    OnCurParaStyleChanged = editor->OnCurParaStyleChanged;
+    OnCurTextStyleChanged = editor->OnCurTextStyleChanged;
+    OnCaretMove = editor->OnCaretMove;
+    OnDrawCustomCaret = editor->OnDrawCustomCaret;
+    OnMeasureCustomCaret = editor->OnMeasureCustomCaret;
+    OnItemResize = editor->OnItemResize;
+    OnOleDrop = editor->OnOleDrop;
+    OnOleDragEnter = editor->OnOleDragEnter;
+    OnOleDragOver = editor->OnOleDragOver;
+    OnOleDragLeave = editor->OnOleDragLeave;
+    OnDropFiles = editor->OnDropFiles;
+}
+
+int TCustomZoroZudoEdit::CurTextStyleNo() const {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->CurTextStyleNo();
+    return EditData()->CurrentTextStyle;
+}
+
+int TCustomZoroZudoEdit::CurParaStyleNo() const {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->CurParaStyleNo();
+    return EditData()->CurrentParaStyle;
+}
+
+void TCustomZoroZudoEdit::BeginUndoGroup(uint8_t UndoType) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->BeginUndoGroup(UndoType);
+    EditData()->BeginUndoGroup(UndoType, true);
+}
+
+void TCustomZoroZudoEdit::SetUndoGroupMode(bool GroupUndo) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->SetUndoGroupMode(GroupUndo);
+    EditData()->SetUndoGroupMode(GroupUndo);
+}
+
+void TCustomZoroZudoEdit::MergeInplaceUndo(TCustomRVItemInfo& Item) {
+    auto* table = dynamic_cast<TRVTableItemInfo*>(&Item);
+    if (table && table->InplaceEditor) table->InplaceEditor->MergeUndoLists(false);
+}
+
+void TCustomZoroZudoEdit::ClearUndo() {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) inner->ClearUndo();
+    EditData()->UndoList->Clear();
+    EditData()->RedoList->Clear();
 }
 
 // ---------------------------------------------------------------- changes
@@ -106,49 +203,91 @@ bool TCustomZoroZudoEdit::CanChange(bool AllowCapture) {
         return false;
     }
     data.PrepareEmptyDocument();
+    ClearRootSoftPageBreaks();
     return true;
+}
+
+void TCustomZoroZudoEdit::ClearRootSoftPageBreaks() {
+    // Breaks a preview left stand where the pages were before the edit.
+    TCustomZoroZudoEdit* root = GetRootEditor();
+    TZoroZudoRVData& data = *root->RVData();
+    if (!data.SoftPageBreaks) return;
+    data.SoftPageBreaks.reset();
+    RVTableClearSoftPageBreaks(data);
+    root->Invalidate();
 }
 
 void TCustomZoroZudoEdit::DoChange(bool ClearRedo) {
     EditData()->UpdateResizer();
     Modified = true;
+    ClearRootSoftPageBreaks();
     EditData()->DeactivateJumps();
     if (ClearRedo) EditData()->RedoList->Clear();
     if (OnChange) OnChange(this);
+    // Within a group the last change restarts the checking.
+    TCustomZoroZudoEdit* active = GetActiveEditor();
+    if (EditData()->UndoList->GroupModeCount > 0 || active->EditData()->UndoList->GroupModeCount > 0) return;
+    TCustomZoroZudoEdit* root = GetRootEditor();
+    if (root->RVData()->LiveSpelling().Active())
+        root->LiveSpellingRestartDelayed();
+    else if (root->Settings().LiveSpellingMode == rvlspOnChange)
+        root->StartLiveSpelling();
 }
 
 void TCustomZoroZudoEdit::DoCaretMove() {
     if (!Destroying() && OnCaretMove) OnCaretMove(this);
 }
 
+bool TCustomZoroZudoEdit::CanUndo() const {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor(); inner && inner->CanUndo()) return true;
+    return EditData()->CanUndo();
+}
+
+bool TCustomZoroZudoEdit::CanRedo() const {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor(); inner && inner->CanRedo()) return true;
+    return EditData()->CanRedo();
+}
+
 void TCustomZoroZudoEdit::Undo() {
+    UndoOrRedo(false);
+}
+
+void TCustomZoroZudoEdit::Redo() {
+    UndoOrRedo(true);
+}
+
+void TCustomZoroZudoEdit::UndoOrRedo(bool Redo) {
     // A read-only editor always beeps, whatever the style sheet says.
     if (GetReadOnly()) {
         ++BeepCount;
         ::Beep();
         return;
     }
-    if (!CanUndo()) {
-        EditData()->BeepRefusal();
+    TRVEditRVData& data = *EditData();
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        if (Redo ? inner->CanRedo() : inner->CanUndo()) {
+            if (Redo)
+                inner->Redo();
+            else
+                inner->Undo();
+        } else if (Redo ? data.CanRedo() : data.CanUndo()) {
+            // The cell's editor must be gone first, and it may be running
+            // the handler that asked.
+            PostMessage(this, Redo ? WM_RVDELAYEDREDO : WM_RVDELAYEDUNDO, 0, 0);
+        }
         return;
     }
-    EditData()->Undo();
+    if (!(Redo ? data.CanRedo() : data.CanUndo())) {
+        data.BeepRefusal();
+        return;
+    }
+    if (Redo)
+        data.Redo();
+    else
+        data.Undo();
     // What was undone stays for redo.
     DoChange(false);
-}
-
-void TCustomZoroZudoEdit::Redo() {
-    if (GetReadOnly()) {
-        ++BeepCount;
-        ::Beep();
-        return;
-    }
-    if (!CanRedo()) {
-        EditData()->BeepRefusal();
-        return;
-    }
-    EditData()->Redo();
-    DoChange(false);
+    if (Visible() && CanFocus() && !Focused()) SetFocus();
 }
 
 void TCustomZoroZudoEdit::Beep() {
@@ -247,6 +386,7 @@ void TCustomZoroZudoEdit::DoHScrolled() {
 // ---------------------------------------------------------------- keys
 
 bool TCustomZoroZudoEdit::DeleteSelection() {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->DeleteSelection();
     TRVEditRVData& data = *EditData();
     if (!data.SelectionExists()) return true;
     if (!CanChange()) return false;

@@ -23,6 +23,24 @@ enum TRVDragDropFormat : uint8_t {
 // Every format but URLs (stored value 191).
 inline constexpr TRVDragDropFormats RVDefaultDragDropFormats = 0xBF;
 
+// What the application did with dropped files it took itself.
+enum TRVDropFileAction : uint8_t { rvdfNone, rvdfInsert, rvdfLink };
+// A drop's effect as the application sees it; a set holds 1 << effect.
+enum TRVOleDropEffect : uint8_t { rvdeNone, rvdeCopy, rvdeMove, rvdeLink };
+using TRVOleDropEffects = uint8_t;
+// The drag seam's effect bits and back.
+uint32_t ConvertDropEffect(TRVOleDropEffect Effect);
+TRVOleDropEffects OleEffectsToSet(uint32_t Effects);
+
+// Edit-control messages the editor answers besides the window's own.
+inline constexpr unsigned EM_CANUNDO = 0x00C6;
+inline constexpr unsigned EM_CANPASTE = 0x0400 + 50;
+inline constexpr unsigned EM_REDO = 0x0400 + 84;
+inline constexpr unsigned EM_CANREDO = 0x0400 + 85;
+// Undo and redo posted by the editor to itself: the cell editor goes first.
+inline constexpr unsigned WM_RVDELAYEDUNDO = 0x0400 + 13;
+inline constexpr unsigned WM_RVDELAYEDREDO = 0x0400 + 14;
+
 using TRVChangingEvent = std::function<void(TObject* Sender, bool& CanEdit)>;
 using TRVMeasureCustomCaretEvent = std::function<void(TObject* Sender, TRect& Rect)>;
 using TRVDrawCustomCaretEvent = std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)>;
@@ -58,8 +76,9 @@ public:
     void SetUndoLimit(int Value) { EditData()->UndoList->SetLimit(Value); }
     // Any value but rvtnNone raises "Not supported in editor".
     void SetTabNavigation(TRVTabNavigationType Value);
-    int CurTextStyleNo() const { return EditData()->CurrentTextStyle; }
-    int CurParaStyleNo() const { return EditData()->CurrentParaStyle; }
+    // The active editor's current styles.
+    int CurTextStyleNo() const;
+    int CurParaStyleNo() const;
     void SetCurTextStyleNo(int Value) override;
     void SetCurParaStyleNo(int Value) override;
     // Times the control beeped through the style sheet or the system.
@@ -86,12 +105,20 @@ public:
     void Change() { DoChange(true); }
     void DoCaretMove() override;
     virtual void SelectionChanging() {}
-    bool CanUndo() const { return EditData()->CanUndo(); }
-    bool CanRedo() const { return EditData()->CanRedo(); }
+    // The open cell's editor first, then this document's lists.
+    bool CanUndo() const;
+    bool CanRedo() const;
     virtual void Undo();
     virtual void Redo();
-    TCustomZoroZudoEdit* GetRootEditor() { return this; }
-    TCustomZoroZudoEdit* GetActiveEditor() { return this; }
+    // The editor of the outermost document, above every open cell.
+    TCustomZoroZudoEdit* GetRootEditor();
+    // The editor of the innermost open cell; this one when none is open.
+    TCustomZoroZudoEdit* GetActiveEditor();
+    // The editor of the cell open in this document; nil when none is.
+    TCustomZoroZudoEdit* GetInplaceEditor() const;
+    // Takes over the application's handlers of Source; an editor's change,
+    // changing and caret-out events stay this control's own.
+    void CopyEventHandlers(TCustomZoroZudo& Source);
     // The caret rectangle shown now (client pixels); empty when hidden.
     TRect ShownCaret() const { return FCaretShown ? FCaret : TRect(); }
 
@@ -135,9 +162,11 @@ public:
     void RemoveCurrentPageBreak();
     void CutSelection();
     bool CanPaste();
+    // EM_CANPASTE: format 0 is any this editor reads.
+    bool CanPasteFormat(TClipFormat Format);
     void Paste();
-    void BeginUndoGroup(uint8_t UndoType) { EditData()->BeginUndoGroup(UndoType, true); }
-    void SetUndoGroupMode(bool GroupUndo) { EditData()->SetUndoGroupMode(GroupUndo); }
+    void BeginUndoGroup(uint8_t UndoType);
+    void SetUndoGroupMode(bool GroupUndo);
     void ClearUndo();
     // The RTF reader of the insertions, made on first use; nil when the
     // program installed none.
@@ -193,6 +222,11 @@ private:
     bool ItemTextEdit(const AnsiString& OldText, TCustomRVData* RVData, int ItemNo, TRVTag& NewTag,
                       int& NewStyleNo) override;
     bool AllowsChange() override { return CanChange(false); }
+    void MergeInplaceUndo(TCustomRVItemInfo& Item) override;
+    // Undo or redo of this document's own lists.
+    void UndoOrRedo(bool Redo);
+    // Soft page breaks of the root editor, which an edit makes stale.
+    void ClearRootSoftPageBreaks();
     // The editor over a table cell (RVTableInplaceEdit.cpp).
     TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) override;
     // A press in the host leaves the cell being edited.
@@ -236,6 +270,9 @@ public:
     std::function<void(TCustomZoroZudoEdit* Sender, TCustomRVData* RVData, int ItemNo, int Val1, int Val2)>
         OnItemResize;
 
+    // Every editor from the root down the open cells paints now.
+    void RefreshAll();
+
 private:
     void ItemResized(TCustomRVData* RVData, int ItemNo) override;
 
@@ -245,7 +282,8 @@ public:
     bool OleCanAcceptFormat(TClipFormat Format) const;
     bool OleCanDropAt(int X, int Y);
     bool OleCanDragOverAt(int X, int Y);
-    void OleDragLeave();
+    // Accepted: the drag had taken a drop caret.
+    void OleDragLeave(bool Accepted = true);
     // Inserts what was dropped at the drop caret; the effect performed.
     uint32_t OleDrop(IDataObject& Data, bool Move, uint32_t Allowed, int X, int Y, unsigned KeyState);
     // A drag of the selection started in this control runs.
@@ -255,10 +293,25 @@ public:
     uint32_t DragSelection();
     // While something is dragged over: -1 scrolls up, 1 down, 0 not.
     int DropScrollDirection() const { return FDropScroll; }
-    // With DoDefault false the application has inserted the data itself.
+    // Points of these events are the root editor's. With DoDefault false
+    // the application has inserted the data itself.
     std::function<void(TCustomZoroZudoEdit* Sender, IDataObject* DataObject, TShiftState Shift, int X, int Y,
-                       uint32_t PossibleDropEffects, uint32_t& DropEffect, bool& DoDefault)>
+                       TRVOleDropEffects PossibleDropEffects, TRVOleDropEffect& DropEffect, bool& DoDefault)>
         OnOleDrop;
+    std::function<void(TCustomZoroZudoEdit* Sender, IDataObject* DataObject, TShiftState Shift, int X, int Y,
+                       TRVOleDropEffects PossibleDropEffects, TRVOleDropEffect& DropEffect)>
+        OnOleDragEnter;
+    std::function<void(TCustomZoroZudoEdit* Sender, TShiftState Shift, int X, int Y,
+                       TRVOleDropEffects PossibleDropEffects, TRVOleDropEffect& DropEffect)>
+        OnOleDragOver;
+    TNotifyEvent OnOleDragLeave;
+    // Dropped files; DoDefault false: the application took them as FileAction says.
+    std::function<void(TCustomZoroZudoEdit* Sender, const std::vector<AnsiString>& Files,
+                       TRVDropFileAction& FileAction, bool& DoDefault)>
+        OnDropFiles;
+    // The drop target's notices; Effect is the effect chosen so far.
+    void OleDragEnter(IDataObject& Data, unsigned KeyState, uint32_t& Effect, uint32_t Allowed, int X, int Y);
+    void OleDragOver(unsigned KeyState, uint32_t& Effect, uint32_t Allowed, int X, int Y);
 
 protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -276,6 +329,10 @@ private:
                            uint32_t Allowed, uint32_t& Effect);
     bool InsertDroppedFormat(IDataObject& Data, TClipFormat Format);
     bool InsertDroppedFiles(IDataObject& Data);
+    bool InsertDroppedURL(IDataObject& Data);
+    // A point of this editor in the root editor's client area.
+    TPoint RootPoint(int X, int Y);
+    bool FDropRedrawOff = false;
     bool InsertDroppedFile(const AnsiString& FileName);
     void BeginDropInsertion();
     void EndDropInsertion();

@@ -1,6 +1,8 @@
 // Cut and paste: the clipboard formats the editor reads, in the order it
 // prefers them, each inserted through the editor's insertions; a block
 // that claims more bytes than it holds is refused.
+#include <algorithm>
+
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DropFiles.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -13,8 +15,13 @@
 #include "richtext/engine/view/RVClipFormats.h"
 
 void TCustomZoroZudoEdit::CutSelection() {
-    if (!CanChange() || !SelectionExists()) return;
-    CopySelection();
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->CutSelection();
+        return;
+    }
+    if (!CanChange()) return;
+    // Nothing leaves the document that the clipboard did not take.
+    if (!CopySelection()) return;
     DeleteSelection();
     Invalidate();
 }
@@ -31,7 +38,25 @@ bool TCustomZoroZudoEdit::CanPaste() {
     return false;
 }
 
+bool TCustomZoroZudoEdit::CanPasteFormat(TClipFormat Format) {
+    if (GetReadOnly()) return false;
+    if (Format == 0) return CanPaste();
+    RegisterClipboardFormats();
+    const TClipFormat known[] = {CF_TEXT,  CF_BITMAP,          CF_METAFILEPICT,   CF_UNICODETEXT,
+                                 CF_HDROP, ClipboardFormatRTF, ClipboardFormatRVF};
+    if (std::find(std::begin(known), std::end(known), Format) == std::end(known)) return false;
+    try {
+        return Clipboard()->HasFormat(Format);
+    } catch (const EClipboardException&) {
+        return false;
+    }
+}
+
 void TCustomZoroZudoEdit::Paste() {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->Paste();
+        return;
+    }
     if (!CanChange()) return;
     RegisterClipboardFormats();
     try {

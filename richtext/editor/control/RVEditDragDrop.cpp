@@ -3,6 +3,7 @@
 // order it tries them in, the effect it answers, the drop caret and the
 // auto-scroll, and the dropped data inserted as one undo group and left
 // selected.
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/gui/DropFiles.h"
@@ -35,6 +36,7 @@ public:
         FAllowed = Effect;
         FAccept = false;
         Effect = Data && Acceptable(*Data) ? ChooseEffect(KeyState, FAllowed) : DROPEFFECT_NONE;
+        if (Data) FEditor->OleDragEnter(*Data, KeyState, Effect, FAllowed, p.X, p.Y);
         if (Effect != DROPEFFECT_NONE) {
             FAccept = FEditor->OleCanDropAt(p.X, p.Y);
             if (!FAccept) Effect = DROPEFFECT_NONE;
@@ -44,12 +46,16 @@ public:
     HRESULT DragOver(unsigned KeyState, const TPoint& Pt, uint32_t& Effect) override {
         TPoint p = FEditor->ScreenToClient(Pt);
         FAllowed = Effect;
-        Effect = FAccept && FEditor->OleCanDragOverAt(p.X, p.Y) ? ChooseEffect(KeyState, FAllowed)
-                                                                : DROPEFFECT_NONE;
+        if (FAccept && FEditor->OleCanDragOverAt(p.X, p.Y)) {
+            Effect = ChooseEffect(KeyState, FAllowed);
+            FEditor->OleDragOver(KeyState, Effect, FAllowed, p.X, p.Y);
+        } else {
+            Effect = DROPEFFECT_NONE;
+        }
         return S_OK;
     }
     HRESULT DragLeave() override {
-        if (FAccept) FEditor->OleDragLeave();
+        FEditor->OleDragLeave(FAccept);
         FAccept = false;
         return S_OK;
     }
@@ -114,7 +120,32 @@ AnsiString LowerExtension(const AnsiString& FileName) {
     return ext;
 }
 
+TShiftState ShiftOfKeys(unsigned KeyState) {
+    TShiftState shift = 0;
+    if (KeyState & MK_SHIFT) shift |= ssShift;
+    if (KeyState & MK_CONTROL) shift |= ssCtrl;
+    if (KeyState & MK_ALT) shift |= ssAlt;
+    return shift;
+}
+
+// The effect an event answered, as the drag seam knows it.
+uint32_t EventEffect(TRVOleDropEffect Effect) {
+    return Effect <= rvdeLink ? ConvertDropEffect(Effect) : DROPEFFECT_NONE;
+}
+
 } // namespace
+
+uint32_t ConvertDropEffect(TRVOleDropEffect Effect) {
+    return Effect == rvdeLink ? DROPEFFECT_LINK : uint32_t(Effect);
+}
+
+TRVOleDropEffects OleEffectsToSet(uint32_t Effects) {
+    TRVOleDropEffects set = 0;
+    if (Effects & DROPEFFECT_COPY) set |= 1 << rvdeCopy;
+    if (Effects & DROPEFFECT_MOVE) set |= 1 << rvdeMove;
+    if (Effects & DROPEFFECT_LINK) set |= 1 << rvdeLink;
+    return set;
+}
 
 // ---------------------------------------------------------------- the window
 
@@ -201,6 +232,14 @@ uint32_t TCustomZoroZudoEdit::DragSelection() {
     TBytes ansiBlock = StreamBytes(ansi);
     ansiBlock.push_back(0);
     blocks->SetBlock(CF_TEXT, std::move(ansiBlock));
+    // A selected picture travels as a picture too.
+    if (const auto* bitmap = dynamic_cast<const TRVBitmapImage*>(data.GetSelectedImage())) {
+        TRVMemoryStream file;
+        bitmap->SaveToStream(file);
+        // The clipboard's bitmap is the file without its 14-byte header.
+        if (file.Size() > 14)
+            blocks->SetBlock(CF_BITMAP, TBytes(file.Memory() + 14, file.Memory() + file.Size()));
+    }
 
     uint32_t allowed = DROPEFFECT_COPY;
     if (!GetReadOnly() && data.CanDeleteSelection()) allowed |= DROPEFFECT_MOVE;
@@ -256,12 +295,51 @@ bool TCustomZoroZudoEdit::OleCanDragOverAt(int X, int Y) {
     return info->ItemNo >= 0 && data.CanInsertAt(info->ItemNo, info->ItemOffs);
 }
 
-void TCustomZoroZudoEdit::OleDragLeave() {
-    StopScrollTimer();
-    FDropScroll = 0;
-    TRVEditRVData& data = *EditData();
-    data.EndDragDropCaret();
-    if (!data.GetDragDropCaretInfo()) data.UpdateCaret(false, true, false);
+TPoint TCustomZoroZudoEdit::RootPoint(int X, int Y) {
+    TCustomZoroZudoEdit* root = GetRootEditor();
+    if (root == this) return TPoint{X, Y};
+    return root->ScreenToClient(ClientToScreen(TPoint{X, Y}));
+}
+
+void TCustomZoroZudoEdit::OleDragEnter(IDataObject& Data, unsigned KeyState, uint32_t& Effect,
+                                       uint32_t Allowed, int X, int Y) {
+    if (!OnOleDragEnter) return;
+    TPoint p = RootPoint(X, Y);
+    TRVOleDropEffect effect = Effect & DROPEFFECT_MOVE   ? rvdeMove
+                              : Effect & DROPEFFECT_COPY ? rvdeCopy
+                              : Effect & DROPEFFECT_LINK ? rvdeLink
+                                                         : rvdeNone;
+    OnOleDragEnter(GetRootEditor(), &Data, ShiftOfKeys(KeyState), p.X, p.Y, OleEffectsToSet(Allowed), effect);
+    Effect = EventEffect(effect);
+}
+
+void TCustomZoroZudoEdit::OleDragOver(unsigned KeyState, uint32_t& Effect, uint32_t Allowed, int X, int Y) {
+    if (!OnOleDragOver) return;
+    TPoint p = RootPoint(X, Y);
+    TRVOleDropEffect effect = Effect & DROPEFFECT_MOVE   ? rvdeMove
+                              : Effect & DROPEFFECT_COPY ? rvdeCopy
+                              : Effect & DROPEFFECT_LINK ? rvdeLink
+                                                         : rvdeNone;
+    OnOleDragOver(GetRootEditor(), ShiftOfKeys(KeyState), p.X, p.Y, OleEffectsToSet(Allowed), effect);
+    Effect = EventEffect(effect);
+}
+
+void TCustomZoroZudoEdit::OleDragLeave(bool Accepted) {
+    if (Accepted) {
+        StopScrollTimer();
+        FDropScroll = 0;
+        TRVEditRVData& data = *EditData();
+        data.EndDragDropCaret();
+        if (!data.GetDragDropCaretInfo()) data.UpdateCaret(false, true, false);
+    }
+    if (OnOleDragLeave) OnOleDragLeave(GetRootEditor());
+}
+
+void TCustomZoroZudoEdit::RefreshAll() {
+    for (TCustomZoroZudoEdit* editor = GetRootEditor(); editor; editor = editor->GetInplaceEditor()) {
+        editor->Invalidate();
+        editor->Update();
+    }
 }
 
 bool TCustomZoroZudoEdit::DropScrollTick() {
@@ -274,6 +352,10 @@ bool TCustomZoroZudoEdit::DropScrollTick() {
 TClipFormat TCustomZoroZudoEdit::ChooseDragFormat() const {
     if (AcceptDragDropFormats & rvddRVF) return ClipboardFormatRVF;
     if (AcceptDragDropFormats & rvddRTF) return ClipboardFormatRTF;
+    // Metafiles are not among this program's pictures.
+    if ((AcceptDragDropFormats & rvddBitmap) &&
+        dynamic_cast<const TRVBitmapImage*>(EditData()->GetSelectedImage()))
+        return CF_BITMAP;
     if (AcceptDragDropFormats & rvddUnicodeText) return CF_UNICODETEXT;
     if (AcceptDragDropFormats & rvddText) return CF_TEXT;
     return 0;
@@ -299,6 +381,11 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
             Change();
             Invalidate();
         }
+        if (FDropRedrawOff) {
+            FDropRedrawOff = false;
+            GetRootEditor()->SetRedraw(true);
+            RefreshAll();
+        }
         data.UpdateCaret(false, true, false);
     });
     if (!info || info->ItemNo < 0) return DROPEFFECT_NONE;
@@ -322,6 +409,8 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
             int start, end;
             GetSelectionPositions(start, end);
             int target = ItemToPosition(itemNo, offs);
+            GetRootEditor()->SetRedraw(false);
+            FDropRedrawOff = true;
             data.BeginUndoGroup(rvutInsert, true);
             data.SetUndoGroupMode(true);
             FDropGroupOpen = true;
@@ -348,6 +437,8 @@ void TCustomZoroZudoEdit::BeginDropInsertion() {
         data.BeginUndoGroup(rvutInsert, true);
         data.SetUndoGroupMode(true);
         FDropGroupOpen = true;
+        GetRootEditor()->SetRedraw(false);
+        FDropRedrawOff = true;
     }
     FDropInserting = true;
     FDropItemNo = data.GetCaretItemNo();
@@ -371,7 +462,11 @@ void TCustomZoroZudoEdit::EndDropInsertion() {
     if (FDropAtItemStart) offs = data.ItemStartOffset(itemNo);
     int endNo = data.GetCaretItemNo(), endOffs = data.GetCaretItemOffset();
     data.SetSelectionBounds(itemNo, offs, endNo, endOffs);
-    if (group) Invalidate();
+    if (group && FDropRedrawOff) {
+        FDropRedrawOff = false;
+        GetRootEditor()->SetRedraw(true);
+        RefreshAll();
+    }
 }
 
 bool TCustomZoroZudoEdit::InsertDroppedData(IDataObject& Data, TClipFormat Format, bool Move,
@@ -379,21 +474,24 @@ bool TCustomZoroZudoEdit::InsertDroppedData(IDataObject& Data, TClipFormat Forma
                                             uint32_t& Effect) {
     if (OnOleDrop) {
         bool doDefault = true;
+        TRVOleDropEffect effect = Move ? rvdeMove : rvdeCopy;
         BeginDropInsertion();
         {
             TScopeGuard end([this] { EndDropInsertion(); });
-            TShiftState shift = 0;
-            if (KeyState & MK_SHIFT) shift |= ssShift;
-            if (KeyState & MK_CONTROL) shift |= ssCtrl;
-            if (KeyState & MK_ALT) shift |= ssAlt;
-            OnOleDrop(GetRootEditor(), &Data, shift, X, Y, Allowed, Effect, doDefault);
+            TPoint p = RootPoint(X, Y);
+            OnOleDrop(GetRootEditor(), &Data, ShiftOfKeys(KeyState), p.X, p.Y, OleEffectsToSet(Allowed),
+                      effect, doDefault);
         }
+        Effect = EventEffect(effect);
         if (!doDefault) return Effect != DROPEFFECT_NONE;
-        Effect = Move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+        if (Effect == DROPEFFECT_NONE) Effect = Move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     }
     if (Format) return InsertDroppedFormat(Data, Format);
     bool unicodeFirst = Style()->TextStyles().GetItem(GetActualCurTextStyleNo())->Unicode;
-    std::vector<TClipFormat> order = {ClipboardFormatRVF, ClipboardFormatRTF};
+    for (TClipFormat format : {ClipboardFormatRVF, ClipboardFormatRTF})
+        if (InsertDroppedFormat(Data, format)) return true;
+    if (InsertDroppedURL(Data)) return true;
+    std::vector<TClipFormat> order;
     if (unicodeFirst)
         order.insert(order.end(), {CF_UNICODETEXT, CF_TEXT});
     else
@@ -449,12 +547,42 @@ bool TCustomZoroZudoEdit::InsertDroppedFiles(IDataObject& Data) {
     if (!block) return false;
     std::vector<AnsiString> names = FileNamesFromDropBlock(*block);
     if (names.empty()) return false;
+    bool doDefault = true;
+    TRVDropFileAction action = rvdfNone;
+    if (OnDropFiles) OnDropFiles(GetRootEditor(), names, action, doDefault);
+    if (!doDefault) return action != rvdfNone;
     BeginDropInsertion();
     TScopeGuard end([this] { EndDropInsertion(); });
     bool any = false;
     for (const AnsiString& name : names)
         any |= InsertDroppedFile(name);
     return any;
+}
+
+bool TCustomZoroZudoEdit::InsertDroppedURL(IDataObject& Data) {
+    if (!OleCanAcceptFormat(ClipboardFormatURL)) return false;
+    std::optional<TBytes> block = GetDataBytes(Data, ClipboardFormatURL);
+    if (!block) return false;
+    AnsiString url = TextFromBlock(*block);
+    if (url.empty()) return false;
+    AnsiString title = url;
+    // A shortcut's descriptor names it: the first name, without ".url".
+    if (std::optional<TBytes> group = GetDataBytes(Data, RegisterClipboardFormat("FileGroupDescriptor"));
+        group && group->size() > 76) {
+        std::size_t end = std::min<std::size_t>(group->size(), 76 + 260);
+        AnsiString name(reinterpret_cast<const char*>(group->data()) + 76, end - 76);
+        name = name.substr(0, name.find('\0'));
+        if (name.size() >= 5) title = name.substr(0, name.size() - 4);
+    }
+    BeginDropInsertion();
+    TScopeGuard end([this] { EndDropInsertion(); });
+    if (!OnReadHyperlink) return InsertText(url);
+    int styleNo = CurTextStyleNo();
+    TRVTag tag = 0;
+    AnsiString itemName = title;
+    OnReadHyperlink(this, url, AnsiString(), rvlfURL, styleNo, tag, itemName);
+    SetCurTextStyleNo(styleNo);
+    return InsertStringTag(itemName, tag);
 }
 
 bool TCustomZoroZudoEdit::InsertDroppedFile(const AnsiString& FileName) {

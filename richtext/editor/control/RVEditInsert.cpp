@@ -20,11 +20,13 @@ TRVRTFInsertion* TCustomZoroZudoEdit::GetRTFReadProperties() {
 }
 
 int TCustomZoroZudoEdit::GetActualCurTextStyleNo() const {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->GetActualCurTextStyleNo();
     const TRVEditRVData& data = *EditData();
     return data.ResolveStyleNo(data.CurrentTextStyle, data.CurrentParaStyle);
 }
 
 TCustomRVItemInfo* TCustomZoroZudoEdit::GetCurrentItem() {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->GetCurrentItem();
     int itemNo = GetCurItemNo();
     return itemNo >= 0 ? EditData()->GetItem(itemNo) : nullptr;
 }
@@ -77,6 +79,7 @@ private:
 } // namespace
 
 bool TCustomZoroZudoEdit::InsertText(const AnsiString& Text, bool CaretBefore) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->InsertText(Text, CaretBefore);
     TRVEditRVData& data = *EditData();
     TTextInsertion flag(data);
     if (!BeginInsertion()) return false;
@@ -89,6 +92,7 @@ bool TCustomZoroZudoEdit::InsertText(const AnsiString& Text, bool CaretBefore) {
 }
 
 bool TCustomZoroZudoEdit::InsertTextW(const AnsiString& Text) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->InsertTextW(Text);
     TRVEditRVData& data = *EditData();
     TTextInsertion flag(data);
     if (!BeginInsertion()) return false;
@@ -102,6 +106,7 @@ bool TCustomZoroZudoEdit::InsertTextW(const AnsiString& Text) {
 }
 
 bool TCustomZoroZudoEdit::InsertTextFromFile(const AnsiString& FileName) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->InsertTextFromFile(FileName);
     TRVEditRVData& data = *EditData();
     TTextInsertion flag(data);
     if (!BeginInsertion()) return true;
@@ -113,6 +118,7 @@ bool TCustomZoroZudoEdit::InsertTextFromFile(const AnsiString& FileName) {
 }
 
 bool TCustomZoroZudoEdit::InsertStringTag(const AnsiString& Text, const TRVTag& Tag) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->InsertStringTag(Text, Tag);
     TRVEditRVData& data = *EditData();
     TTextInsertion flag(data);
     if (!BeginInsertion()) return false;
@@ -134,6 +140,7 @@ bool TCustomZoroZudoEdit::InsertStringTag(const AnsiString& Text, const TRVTag& 
 }
 
 bool TCustomZoroZudoEdit::InsertTab() {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->InsertTab();
     TRVEditRVData& data = *EditData();
     if (!BeginInsertion()) return false;
     TScopeGuard end([&] { EndInsertion(); });
@@ -146,6 +153,8 @@ bool TCustomZoroZudoEdit::InsertTab() {
 
 bool TCustomZoroZudoEdit::InsertPicture(const AnsiString& Name, std::unique_ptr<TRVGraphic> Graphic,
                                         TRVVAlign VAlign) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor())
+        return inner->InsertPicture(Name, std::move(Graphic), VAlign);
     TRVEditRVData& data = *EditData();
     if (!BeginInsertion()) return false;
     TScopeGuard end([&] { EndInsertion(); });
@@ -175,14 +184,17 @@ bool TCustomZoroZudoEdit::InsertDocument(TStream& Stream, bool Rtf) {
 }
 
 bool TCustomZoroZudoEdit::InsertRVFFromStream(TStream& Stream) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->InsertRVFFromStream(Stream);
     return InsertDocument(Stream, false);
 }
 
 bool TCustomZoroZudoEdit::InsertRTFFromStream(TStream& Stream) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->InsertRTFFromStream(Stream);
     return InsertDocument(Stream, true);
 }
 
 bool TCustomZoroZudoEdit::InsertRVFFromFile(const AnsiString& FileName) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->InsertRVFFromFile(FileName);
     try {
         TRVMemoryStream stream;
         if (!ReadFileToStream(FileName, stream)) return false;
@@ -193,6 +205,7 @@ bool TCustomZoroZudoEdit::InsertRVFFromFile(const AnsiString& FileName) {
 }
 
 bool TCustomZoroZudoEdit::InsertRTFFromFile(const AnsiString& FileName) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->InsertRTFFromFile(FileName);
     TRVRTFInsertion* reader = GetRTFReadProperties();
     if (!reader) return false;
     try {
@@ -211,6 +224,10 @@ bool TCustomZoroZudoEdit::InsertRTFFromFile(const AnsiString& FileName) {
 // ---------------------------------------------------------------- styles
 
 void TCustomZoroZudoEdit::ApplyTextStyle(int StyleNo) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->ApplyTextStyle(StyleNo);
+        return;
+    }
     if (!CanChange()) return;
     TRVEditRVData& data = *EditData();
     TRVStyle* style = Style();
@@ -227,6 +244,10 @@ void TCustomZoroZudoEdit::ApplyTextStyle(int StyleNo) {
 }
 
 void TCustomZoroZudoEdit::ApplyStyleConversion(int UserData) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->ApplyStyleConversion(UserData);
+        return;
+    }
     if (!OnStyleConversion) return;
     TRVEditRVData& data = *EditData();
     if (data.SelectionExists() && !CanChange()) return;
@@ -240,6 +261,10 @@ void TCustomZoroZudoEdit::ApplyStyleConversion(int UserData) {
 }
 
 void TCustomZoroZudoEdit::ApplyParaStyle(int ParaNo) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->ApplyParaStyle(ParaNo);
+        return;
+    }
     if (!CanChange()) return;
     TRVEditRVData& data = *EditData();
     data.BeginUndoGroup(rvutPara, true);
@@ -248,6 +273,10 @@ void TCustomZoroZudoEdit::ApplyParaStyle(int ParaNo) {
 }
 
 void TCustomZoroZudoEdit::ApplyParaStyleConversion(int UserData) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->ApplyParaStyleConversion(UserData);
+        return;
+    }
     if (!OnParaStyleConversion || !CanChange()) return;
     TRVEditRVData& data = *EditData();
     data.BeginUndoGroup(rvutPara, true);
@@ -311,6 +340,10 @@ int ParaStyleWithTemplate(TRVStyle& Style, int ParaNo, int TemplateNo) {
 } // namespace
 
 void TCustomZoroZudoEdit::ApplyTextStyleTemplate(int TemplateNo, bool ToWholeParagraphs) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->ApplyTextStyleTemplate(TemplateNo, ToWholeParagraphs);
+        return;
+    }
     if (!CanChange()) return;
     TRVEditRVData& data = *EditData();
     TRVStyle* style = Style();
@@ -325,6 +358,10 @@ void TCustomZoroZudoEdit::ApplyTextStyleTemplate(int TemplateNo, bool ToWholePar
 }
 
 void TCustomZoroZudoEdit::ApplyParaStyleTemplate(int TemplateNo) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->ApplyParaStyleTemplate(TemplateNo);
+        return;
+    }
     if (!CanChange()) return;
     TRVEditRVData& data = *EditData();
     TRVStyle* style = Style();
@@ -340,6 +377,8 @@ void TCustomZoroZudoEdit::ApplyParaStyleTemplate(int TemplateNo) {
 // ---------------------------------------------------------------- item properties
 
 bool TCustomZoroZudoEdit::SetItemExtraIntPropertyEd(int ItemNo, int Prop, int Value, bool AutoReformat) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor())
+        return inner->SetItemExtraIntPropertyEd(ItemNo, Prop, Value, AutoReformat);
     TRVEditRVData& data = *EditData();
     int old;
     if (ItemNo < 0 || ItemNo >= data.ItemCount() || !data.GetItemExtraIntProperty(ItemNo, Prop, old) ||
@@ -358,6 +397,8 @@ bool TCustomZoroZudoEdit::SetItemExtraIntPropertyEd(int ItemNo, int Prop, int Va
 
 bool TCustomZoroZudoEdit::SetItemExtraStrPropertyEd(int ItemNo, int Prop, const AnsiString& Value,
                                                     bool AutoReformat) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor())
+        return inner->SetItemExtraStrPropertyEd(ItemNo, Prop, Value, AutoReformat);
     TRVEditRVData& data = *EditData();
     AnsiString old;
     if (ItemNo < 0 || ItemNo >= data.ItemCount() || !data.GetItemExtraStrProperty(ItemNo, Prop, old) ||
@@ -371,14 +412,24 @@ bool TCustomZoroZudoEdit::SetItemExtraStrPropertyEd(int ItemNo, int Prop, const 
 
 bool TCustomZoroZudoEdit::SetCurrentItemExtraStrProperty(int Prop, const AnsiString& Value,
                                                          bool AutoReformat) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor())
+        return inner->SetCurrentItemExtraStrProperty(Prop, Value, AutoReformat);
     return SetItemExtraStrPropertyEd(GetCurItemNo(), Prop, Value, AutoReformat);
 }
 
 void TCustomZoroZudoEdit::BeginItemModify(int ItemNo, int& Data) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->BeginItemModify(ItemNo, Data);
+        return;
+    }
     Data = EditData()->MeasureParaMinWidth(ItemNo);
 }
 
 void TCustomZoroZudoEdit::EndItemModify(int ItemNo, int Data) {
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) {
+        inner->EndItemModify(ItemNo, Data);
+        return;
+    }
     TRVEditRVData& data = *EditData();
     int now = data.MeasureParaMinWidth(ItemNo);
     int offs = data.GetCaretItemOffset(), caretItem = data.GetCaretItemNo();
@@ -395,6 +446,12 @@ void TCustomZoroZudoEdit::EndItemModify(int ItemNo, int Data) {
 }
 
 void TCustomZoroZudoEdit::RemoveCurrentPageBreak() {
+    // A cell's paragraphs have no page breaks of their own.
+    if (GetInplaceEditor()) {
+        ++BeepCount;
+        ::Beep();
+        return;
+    }
     TRVEditRVData& data = *EditData();
     int itemNo = data.GetCaretItemNo();
     if (itemNo < 0 || !CanChange()) return;
@@ -404,9 +461,4 @@ void TCustomZoroZudoEdit::RemoveCurrentPageBreak() {
     data.UndoableSetPageBreakBefore(first, false);
     Change();
     Invalidate();
-}
-
-void TCustomZoroZudoEdit::ClearUndo() {
-    EditData()->UndoList->Clear();
-    EditData()->RedoList->Clear();
 }

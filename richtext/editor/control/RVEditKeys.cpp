@@ -103,6 +103,8 @@ void TCustomZoroZudoEdit::KeyUp(uint16_t& Key, TShiftState Shift) {
 
 void TCustomZoroZudoEdit::MoveCaretByKey(uint16_t Key, TShiftState Shift) {
     TRVEditRVData& data = *EditData();
+    // The word the caret leaves is checked once the caret has gone.
+    data.CheckLiveSpellingWord();
     bool shift = Shift & ssShift, ctrl = Shift & ssCtrl;
     bool rtl = Settings().BiDiMode == rvbdRightToLeft;
     bool blocked = false;
@@ -173,7 +175,9 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     }
     const bool ctrl = Shift & ssCtrl, alt = Shift & ssAlt, shift = Shift & ssShift;
     if (ctrl && (Key == VK_UP || Key == VK_DOWN)) {
-        ScrollTo(VScrollPosition() + (Key == VK_UP ? -1 : 1));
+        // An open cell scrolls the document it stands in.
+        TCustomZoroZudoEdit* root = GetRootEditor();
+        root->ScrollTo(root->VScrollPosition() + (Key == VK_UP ? -1 : 1));
         Key = 0;
         return;
     }
@@ -335,6 +339,35 @@ void TCustomZoroZudoEdit::WndProc(TMessage& Message) {
         return;
     case WM_PASTE:
         Paste();
+        return;
+    case WM_CLEAR:
+        DeleteSelection();
+        return;
+    case WM_UNDO:
+    case EM_UNDO:
+        Message.Result = CanUndo();
+        Undo();
+        return;
+    case EM_REDO:
+        Message.Result = CanRedo();
+        if (Message.Result) Redo();
+        return;
+    case EM_CANUNDO:
+        Message.Result = CanUndo();
+        return;
+    case EM_CANREDO:
+        Message.Result = CanRedo();
+        return;
+    case EM_CANPASTE:
+        Message.Result = CanPasteFormat(TClipFormat(Message.WParam));
+        return;
+    case WM_RVDELAYEDUNDO:
+    case WM_RVDELAYEDREDO:
+        CloseCellEditor();
+        if (Message.Msg == WM_RVDELAYEDUNDO)
+            Undo();
+        else
+            Redo();
         return;
     case WM_SYSCHAR:
         // Alt+Backspace is the undo shortcut: no beep of the system for it.

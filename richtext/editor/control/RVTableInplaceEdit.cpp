@@ -31,6 +31,7 @@ TRVTableInplaceEdit::TRVTableInplaceEdit(TCustomZoroZudoEdit& Host, TRVTableItem
     Settings().RVFOptions = Host.Settings().RVFOptions;
     Settings().Cursor = Host.Settings().Cursor;
     Settings().Delimiters = Host.Settings().Delimiters;
+    CopyEventHandlers(Host);
     EditorOptions = Host.EditorOptions | rvoWantTabs;
     CustomCaretInterval = Host.CustomCaretInterval;
     SetUndoLimit(Host.GetUndoLimit() != 0 ? -1 : 0);

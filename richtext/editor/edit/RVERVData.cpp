@@ -225,6 +225,34 @@ void TRVEditRVData::RememberCaretTag() {
     if (item.StyleNo == CurrentTextStyle) CaretTag = DuplicateTag(item.Tag);
 }
 
+TRVLiveSpelling* TRVEditRVData::RootLiveSpelling() const {
+    auto* root = dynamic_cast<TZoroZudoRVData*>(GetOuterRootData());
+    return root && root->LiveSpelling().Active() ? &root->LiveSpelling() : nullptr;
+}
+
+void TRVEditRVData::RecheckLiveSpellingFrom(int ItemNo, int Offset, bool ClearMarks) {
+    TRVLiveSpelling* spelling = RootLiveSpelling();
+    if (!spelling || ItemNo < 0 || ItemNo >= ItemCount()) return;
+    if (ClearMarks) LiveItem(ItemNo).ClearWordPaintersFrom(std::max(Offset - 1, 0));
+    spelling->RecheckFrom(*GetSourceRVData(), ItemNo);
+}
+
+void TRVEditRVData::CheckLiveSpellingWord() {
+    TRVLiveSpelling* spelling = RootLiveSpelling();
+    if (!spelling || CaretDrawItem < 0 || DrawItems.Count() == 0) return;
+    spelling->CheckModifiedWord(*GetSourceRVData(), GetCaretItemNo());
+}
+
+void TRVEditRVData::LiveSpellingTextInserted(int ItemNo, int Pos, char16_t Ch) {
+    if (TRVLiveSpelling* spelling = RootLiveSpelling())
+        spelling->TextInserted(*GetSourceRVData(), ItemNo, Pos, Ch);
+}
+
+void TRVEditRVData::LiveSpellingTextDeleted(int ItemNo, int Pos, int Count) {
+    if (TRVLiveSpelling* spelling = RootLiveSpelling())
+        spelling->TextDeleted(*GetSourceRVData(), ItemNo, Pos, Count);
+}
+
 bool TRVEditRVData::DoItemTextEdit(const AnsiString& OldText, int ItemNo) {
     return DoItemTextEditGrouped(OldText, ItemNo, rvutNone);
 }
@@ -280,6 +308,39 @@ bool TRVEditRVData::SaveRtf(TStream& Stream, const AnsiString& Path, bool Select
     ActivateJumps(false);
     TScopeGuard deactivate([&] { DeactivateJumps(); });
     return TZoroZudoRVData::SaveRtf(Stream, Path, SelectionOnly, Level, Color, Tables, CompleteDocument);
+}
+
+bool TRVEditRVData::SaveHtml(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                             const AnsiString& ImagesPrefix, TRVHtmlSaveOptions Options, TColor Color,
+                             int& ImageSaveNo, int LeftMargin, int TopMargin, int RightMargin,
+                             int BottomMargin, const TRVBackground* Background, TRVList* Bullets) {
+    auto save = [&] {
+        return TZoroZudoRVData::SaveHtml(Stream, Path, Title, ImagesPrefix, Options, Color, ImageSaveNo,
+                                         LeftMargin, TopMargin, RightMargin, BottomMargin, Background,
+                                         Bullets);
+    };
+    if (!(GetFlags() & rvflEdited)) return save();
+    ActivateJumps(false);
+    TScopeGuard deactivate([&] { DeactivateJumps(); });
+    return save();
+}
+
+bool TRVEditRVData::SaveHtmlCss(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                                const AnsiString& ImagesPrefix, const AnsiString& ExtraStyles,
+                                const AnsiString& ExternalCSS, const AnsiString& CPPrefix,
+                                TRVHtmlSaveOptions Options, TColor Color, TColor& CurrentFileColor,
+                                int& ImageSaveNo, int LeftMargin, int TopMargin, int RightMargin,
+                                int BottomMargin, const TRVBackground* Background, TRVList* Bullets) {
+    auto save = [&] {
+        return TZoroZudoRVData::SaveHtmlCss(Stream, Path, Title, ImagesPrefix, ExtraStyles, ExternalCSS,
+                                            CPPrefix, Options, Color, CurrentFileColor, ImageSaveNo,
+                                            LeftMargin, TopMargin, RightMargin, BottomMargin, Background,
+                                            Bullets);
+    };
+    if (!(GetFlags() & rvflEdited)) return save();
+    ActivateJumps(false);
+    TScopeGuard deactivate([&] { DeactivateJumps(); });
+    return save();
 }
 
 std::unique_ptr<TRVTextItemInfo> CreateTextItemFrom(const TCustomRVItemInfo& Source, TCustomRVData* Data) {

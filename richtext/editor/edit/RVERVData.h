@@ -86,6 +86,9 @@ public:
     // An invisible editor for a table's operations on its cells; nil for a
     // control that makes none.
     virtual std::unique_ptr<TRVTableCellEditor> CreateTableCellEditor() { return nullptr; }
+    // The in-place editor of Item (an item holding an edited sub-document)
+    // moves its undo records into this document.
+    virtual void MergeInplaceUndo(TCustomRVItemInfo& /*Item*/) {}
     // Whether a change may start now; the control refuses with a beep.
     virtual bool AllowsChange() {
         if (!IsReadOnly()) return true;
@@ -209,6 +212,8 @@ public:
     int SkipMarkerAtCaret(bool Forward);
     int GetSingleSelectedItem();
     void SetPartialSelectedItem(TCustomRVItemInfo* Item) override;
+    // A partial selection that goes moves the caret as the user sees it.
+    void DeselectPartialItems(TCustomRVItemInfo* Except) override;
     void GetSearchStart(bool Forward, bool FromEdge, int& ItemNo, int& Offset);
 
     // ---- the custom caret (the control paints through OnDrawCustomCaret)
@@ -395,12 +400,32 @@ public:
     void ClearCaretTag() { CaretTag = 0; }
     void RememberCaretTag();
     bool DoItemTextEdit(const AnsiString& OldText, int ItemNo);
+    // ---- live spelling of the outermost document, told of each edit
+    // Item ItemNo is checked again; with ClearMarks its marks from Offset on
+    // go at once.
+    void RecheckLiveSpellingFrom(int ItemNo, int Offset, bool ClearMarks);
+    // The word being typed at the caret is checked once the caret leaves it.
+    void CheckLiveSpellingWord();
+    void LiveSpellingTextInserted(int ItemNo, int Pos, char16_t Ch);
+    void LiveSpellingTextDeleted(int ItemNo, int Pos, int Count);
+    // The outermost document's checking when it runs, else nil.
+    TRVLiveSpelling* RootLiveSpelling() const;
     bool DoItemTextEditGrouped(const AnsiString& OldText, int ItemNo, uint8_t UndoType);
     bool HasPersistentCheckpoint(int ItemNo) const;
     bool ParaHasPersistentCheckpoint(int ItemNo) const;
     bool MovePersistentCheckpoint(int ItemNo, bool Backward);
     bool SaveRtf(TStream& Stream, const AnsiString& Path, bool SelectionOnly, int Level, TColor Color,
                  TRVRTFTables* Tables, bool CompleteDocument) override;
+    bool SaveHtml(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                  const AnsiString& ImagesPrefix, TRVHtmlSaveOptions Options, TColor Color, int& ImageSaveNo,
+                  int LeftMargin, int TopMargin, int RightMargin, int BottomMargin,
+                  const TRVBackground* Background, TRVList* Bullets) override;
+    bool SaveHtmlCss(TStream& Stream, const AnsiString& Path, const AnsiString& Title,
+                     const AnsiString& ImagesPrefix, const AnsiString& ExtraStyles,
+                     const AnsiString& ExternalCSS, const AnsiString& CPPrefix, TRVHtmlSaveOptions Options,
+                     TColor Color, TColor& CurrentFileColor, int& ImageSaveNo, int LeftMargin, int TopMargin,
+                     int RightMargin, int BottomMargin, const TRVBackground* Background,
+                     TRVList* Bullets) override;
 
     // ---- inserting documents and plain text at the caret (the control
     // opens the undo group and deletes the selection first)
@@ -461,6 +486,13 @@ public:
     bool CancelResize();
     // One undoable size change; Width and Height are the frame's.
     void ResizeItem(int ItemNo, int Width, int Height);
+    // The control of the control item at ItemNo takes the size; the item's
+    // paragraph is formatted again with Reformat.
+    void SetControlSize(int ItemNo, int Width, bool Reformat, int Height);
+    void UndoableResizeControl(int ItemNo, int Width, int Height, bool Reformat);
+    // The hosted control whose bounds this data is setting now, else nil:
+    // its own resize is not a change of the document.
+    TComponent* ResizingControl = nullptr;
     void ReformatAfterItemResize(bool Full, bool KeepSelection, bool ShowCaret, int ItemNo);
     void MeasureItemParaMinWidth(int ItemNo, int& Width) const;
     void ReformatAfterWidthChange(int ItemNo, int OldMinWidth);

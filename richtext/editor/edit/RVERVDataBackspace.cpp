@@ -118,6 +118,7 @@ void TRVEditRVData::BackspaceCharacters(int ItemNo, int Index, int Count, int Ra
     AnsiString old = GetItemText(ItemNo);
     UndoableDeleteSubstring(ItemNo, first, Count);
     DoItemTextEdit(old, ItemNo);
+    LiveSpellingTextDeleted(ItemNo, first, Count);
     ReformatAfterEdit(oldWidth >= DocumentWidth, RangeFirst, RangeLast, 0);
     PlaceCaret(ItemNo, first, false, true);
     UpdateControl();

@@ -470,6 +470,16 @@ void TRVEditRVData::SetPartialSelectedItem(TCustomRVItemInfo* Item) {
     if (changed && Editor && !Editor->IsDestroying()) Editor->DoCaretMove();
 }
 
+void TRVEditRVData::DeselectPartialItems(TCustomRVItemInfo* Except) {
+    bool had = PartialSelectedItem && PartialSelectedItem != Except;
+    TCustomRVFormattedData::DeselectPartialItems(Except);
+    if (!had || !Editor || Editor->IsDestroying()) return;
+    // Nothing is told while a document of the chain is being cleared.
+    for (const TCustomRVData* data = this; data; data = data->GetParentData())
+        if (data->StateBits & rvdsClearing) return;
+    Editor->DoCaretMove();
+}
+
 void TRVEditRVData::GetSearchStart(bool Forward, bool FromEdge, int& ItemNo, int& Offset) {
     if (FromEdge) {
         if (Forward) {

@@ -347,6 +347,7 @@ bool TRVEditRVData::DeleteSelection() {
     // The text style is kept for the next key; the paragraph's is the one the
     // caret stands in.
     SetCurParaStyle(LiveItem(x.CaretItem).ParaNo);
+    RecheckLiveSpellingFrom(x.CaretItem, 0, true);
     UpdateControl();
     Changed();
     DoSelect();

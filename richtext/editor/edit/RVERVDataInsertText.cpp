@@ -89,10 +89,10 @@ void TRVEditRVData::InsertTextPieces(const AnsiString& Text, bool Wide, bool Inh
     AnsiString splitText;
 
     auto place = [&](std::unique_ptr<TCustomRVItemInfo> Item, AnsiString& ItemText) {
-        if (pageBreak) {
-            Item->SetPageBreakBefore(true);
-            pageBreak = false;
-        }
+        // Only a paragraph's first item may carry the break: after a line
+        // break it is dropped, in a list item the marker's copy takes it.
+        const bool breakHere = pageBreak;
+        pageBreak = false;
         if (first) {
             int listNo, newCount, itemNo;
             bool full = false;
@@ -116,12 +116,14 @@ void TRVEditRVData::InsertTextPieces(const AnsiString& Text, bool Wide, bool Inh
                 bool full = false;
                 InsertListMarkerCopy(marker, at, false, full);
                 fullReformat = fullReformat || full;
+                if (breakHere) GetItem(at)->SetPageBreakBefore(true);
                 marker = at;
                 ++at;
                 Item->SetContinuesParagraph(true);
                 Item->ParaNo = LiveItem(at - 1).ParaNo;
             } else if (newLine) {
                 Item->ParaNo = CurrentParaStyle;
+                Item->SetPageBreakBefore(breakHere);
             } else {
                 if (lineBreak)
                     Item->SetLineBreakBefore(true);
@@ -255,6 +257,7 @@ void TRVEditRVData::InsertTextPieces(const AnsiString& Text, bool Wide, bool Inh
         UpdateCaret(true, false, true);
     }
     if (!whole && LiveItem(GetFirstParaItem(f)).StyleNo == rvsListMarker) UpdateNumberingAfter(f, l);
+    RecheckLiveSpellingFrom(f, joined + 1, true);
 }
 
 bool TRVEditRVData::InsertTextFromStream(TStream& Stream, bool Oem, bool InheritTag) {

@@ -5,6 +5,8 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/edit/RVERVData.h"
+#include "richtext/editor/edit/RVUndo.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVItem.h"
 
 int TRVEditRVData::GetResizableSelectedDrawItem() {
@@ -161,14 +163,52 @@ void TRVEditRVData::ResizeItem(int ItemNo, int Width, int Height) {
     SetUndoGroupMode(true);
     {
         TScopeGuard groupMode([&] { SetUndoGroupMode(false); });
-        int oldMin;
-        MeasureItemParaMinWidth(ItemNo, oldMin);
-        UndoableSetExtraIntProperty(ItemNo, rvepHeight, Height);
-        UndoableSetExtraIntProperty(ItemNo, rvepWidth, Width);
-        ReformatAfterWidthChange(ItemNo, oldMin);
+        if (dynamic_cast<TRVControlItemInfo*>(&item)) {
+            UndoableResizeControl(ItemNo, Width, Height, true);
+        } else {
+            int oldMin;
+            MeasureItemParaMinWidth(ItemNo, oldMin);
+            UndoableSetExtraIntProperty(ItemNo, rvepHeight, Height);
+            UndoableSetExtraIntProperty(ItemNo, rvepWidth, Width);
+            ReformatAfterWidthChange(ItemNo, oldMin);
+        }
     }
     Changed();
     if (Editor) Editor->ItemResized(this, ItemNo);
+}
+
+void TRVEditRVData::UndoableResizeControl(int ItemNo, int Width, int Height, bool Reformat) {
+    auto* item = dynamic_cast<TRVControlItemInfo*>(&LiveItem(ItemNo));
+    if (!item) throw EZoroZudoError(errRVItemPropType);
+    int oldWidth = item->GetImageWidth(nullptr), oldHeight = item->GetImageHeight(nullptr);
+    if (oldWidth == Width && oldHeight == Height) return;
+    if (GetActiveUndoList()) {
+        auto info = std::make_unique<TRVUndoResizeInfo>();
+        info->ItemNo = ItemNo;
+        info->OldWidth = oldWidth;
+        info->OldHeight = oldHeight;
+        Record(std::move(info));
+    }
+    SetControlSize(ItemNo, Width, Reformat, Height);
+}
+
+void TRVEditRVData::SetControlSize(int ItemNo, int Width, bool Reformat, int Height) {
+    auto* item = dynamic_cast<TRVControlItemInfo*>(&LiveItem(ItemNo));
+    if (!item) throw EZoroZudoError(errRVItemPropType);
+    int oldWidth = item->GetImageWidth(nullptr), oldHeight = item->GetImageHeight(nullptr);
+    if ((oldWidth == Width && oldHeight == Height) || !item->Control || !RVControls) return;
+    {
+        ResizingControl = item->Control.get();
+        TScopeGuard clear([&] { ResizingControl = nullptr; });
+        TRect bounds = RVControls->Bounds(item->Control.get());
+        RVControls->SetBounds(item->Control.get(), bounds.Left, bounds.Top, Width, Height);
+    }
+    if (!Reformat || DrawItems.Count() == 0) return;
+    int newMin;
+    MeasureItemParaMinWidth(ItemNo, newMin);
+    bool full = oldWidth != Width && (newMin + oldWidth - Width >= DocumentWidth || DocumentWidth < newMin);
+    ReformatAfterItemResize(full, false, true, ItemNo);
+    InvalidateControl();
 }
 
 void TRVEditRVData::ReformatAfterWidthChange(int ItemNo, int OldMinWidth) {

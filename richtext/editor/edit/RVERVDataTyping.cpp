@@ -110,9 +110,14 @@ void TRVEditRVData::TypeText(const AnsiString& Text, char Key) {
             UndoableSetParaNoRange(first, last, full, CurrentParaStyle);
         }
         UndoableInsertSubstring(n, insPos, Text);
+        RecheckLiveSpellingFrom(n, 1, false);
     } else {
         UndoList->AddTyping(n, insPos, target.IsUnicode());
         SetItemText(n, t);
+        char16_t unit = target.IsUnicode() && Text.size() >= 2
+                            ? char16_t(uint8_t(Text[0]) | uint8_t(Text[1]) << 8)
+                            : char16_t(uint8_t(Key));
+        LiveSpellingTextInserted(n, insPos, unit);
     }
     if (CalculateMinParaWidth(n) > DocumentWidth || restyle) {
         FormatDocument(false, true, false, 0, GetCanvas(), false, true, false);
@@ -283,6 +288,9 @@ bool TRVEditRVData::PressEnter(bool LineBreak, bool SkipListExit) {
         flags |= full;
         ++inserted;
         DoItemTextEdit(old, at);
+        // Both halves of the split word are words of their own now.
+        RecheckLiveSpellingFrom(i, 0, true);
+        RecheckLiveSpellingFrom(at, 0, true);
         caretItem = at;
     } else {
         int j = i + 1;

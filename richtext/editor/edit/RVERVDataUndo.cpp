@@ -54,8 +54,9 @@ void TRVEditRVData::MergeSubDocumentUndo() {
     if (EditStates & rvesMergingSubDocUndo) return;
     EditStates |= rvesMergingSubDocUndo;
     TScopeGuard clear([&] { EditStates &= ~TRVEditStates(rvesMergingSubDocUndo); });
-    // Items edited in place (tables) fold their editors' records in here;
-    // no item of this library holds an in-place editor.
+    // Records of an open cell go first, so undo follows the edits' order.
+    TCustomRVItemInfo* item = PartialSelectedItem ? PartialSelectedItem : GetActiveSubDocumentItem();
+    if (item && Editor) Editor->MergeInplaceUndo(*item);
 }
 
 void TRVEditRVData::RecordModifyItemTerminator(int ItemNo, bool Opening) {
@@ -82,7 +83,7 @@ int TRVEditRVData::GetParaEndItem(int ItemNo) const {
 }
 
 void TRVEditRVData::BeginTableUndoGroup() {
-    if (FTableGroupDepth++ == 0) BeginUndoGroup(rvutModifyItem);
+    if (FTableGroupDepth++ == 0) BeginUndoGroup(rvutModifyItem, true);
 }
 
 void TRVEditRVData::EndTableUndoGroup() {

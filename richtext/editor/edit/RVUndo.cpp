@@ -296,6 +296,18 @@ bool TRVUndoExtraIntProperty::NeedsFullFormatAfter(TCustomRVData* RVData) const 
     return WidthChanged(EditData(RVData), ItemNo);
 }
 
+void TRVUndoResizeInfo::UndoEdit(TRVEditRVData& Data) {
+    CheckItemClass(Data, ItemNo, nullptr);
+    if (!dynamic_cast<TRVControlItemInfo*>(Data.GetItem(ItemNo))) throw ERVUndoMismatch(errRVInternal);
+    StoreWidth(Data, ItemNo);
+    // The undo list formats what it touched.
+    Data.UndoableResizeControl(ItemNo, OldWidth, OldHeight, false);
+}
+
+bool TRVUndoResizeInfo::NeedsFullFormatAfter(TCustomRVData* RVData) const {
+    return WidthChanged(EditData(RVData), ItemNo);
+}
+
 void TRVUndoExtraStrProperty::UndoEdit(TRVEditRVData& Data) {
     CheckItemClass(Data, ItemNo, ItemClass);
     Data.UndoableSetExtraStrProperty(ItemNo, Prop, OldValue);
@@ -449,6 +461,7 @@ void TRVUndoInfos::PerformUndo(TRVEditRVData& Data, bool AllowReformat) {
         Data.ExpandToLines(f, l, f, l);
         for (int i = f; i <= l; ++i)
             if (TCustomRVItemInfo* item = Data.GetItem(i)) item->ClearMisspellings();
+        Data.RecheckLiveSpellingFrom(f, 0, false);
     }
     if (AllowReformat && needsFormat) {
         if (!formatted) {

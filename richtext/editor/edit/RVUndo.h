@@ -330,6 +330,15 @@ public:
     bool NeedsFullFormatAfter(TCustomRVData* RVData) const override;
 };
 
+// A hosted control's size before a resize.
+class TRVUndoResizeInfo : public TRVUndoItemNoInfo, protected TRVUndoWidthTest {
+public:
+    TRVUndoResizeInfo() { Kind = rvuModifyItem; }
+    int32_t OldWidth = 0, OldHeight = 0;
+    void UndoEdit(TRVEditRVData& Data) override;
+    bool NeedsFullFormatAfter(TCustomRVData* RVData) const override;
+};
+
 class TRVUndoExtraStrProperty : public TRVUndoItemNoInfo {
 public:
     TRVUndoExtraStrProperty() { Kind = rvuModifyItem; }

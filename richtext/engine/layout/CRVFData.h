@@ -345,7 +345,7 @@ public:
     void SelectAll();
     void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent);
     // Drops the inner selection of the item holding one, unless it is Except.
-    void DeselectPartialItems(TCustomRVItemInfo* Except);
+    virtual void DeselectPartialItems(TCustomRVItemInfo* Except);
     // Makes Item the one holding an inner selection (a table's cells),
     // dropping this document's own selection.
     virtual void SetPartialSelectedItem(TCustomRVItemInfo* Item);

@@ -212,8 +212,8 @@ public:
     void StopScrollTimer();
     void GenerateMouseMove();
     // The selection to the clipboard in the formats the rvoAutoCopy options
-    // name; OnCopy fires.
-    void CopySelection();
+    // name; OnCopy fires. True when a format went there or OnCopy is set.
+    bool CopySelection();
     // Drags the selection to another control or program (a copy); a press
     // let go at once is a click that drops the selection.
     void StartOleDrag();

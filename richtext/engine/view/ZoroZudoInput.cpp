@@ -330,12 +330,12 @@ void TRVViewerClipboard::SetPicture(const TRVGraphic& Picture) {
     Clipboard()->SetBlock(CF_DIB, TBytes(dib.Memory(), dib.Memory() + dib.Size()));
 }
 
-void TCustomZoroZudo::CopySelection() {
+bool TCustomZoroZudo::CopySelection() {
     RegisterClipboardFormats();
     TClipboard* clipboard = Clipboard();
     clipboard->Open();
     TScopeGuard close([clipboard] { clipboard->Close(); });
-    FRVData->CopyToClipboard(GetEffectiveColor(), FRVData->GetBackground());
+    return FRVData->CopyToClipboard(GetEffectiveColor(), FRVData->GetBackground());
 }
 
 // ---------------------------------------------------------------- the drag source

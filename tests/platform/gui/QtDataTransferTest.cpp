@@ -183,6 +183,38 @@ TEST_F(QtDataTransferTest, AnotherProgramsPictureAndFilesBecomeABitmapAndADropOf
     EXPECT_EQ(clipboard->AsText(), "plain");
 }
 
+TEST_F(QtDataTransferTest, ALinkFromABrowserBecomesAnAddressWithItsShortcutsName) {
+    const TClipFormat url = RegisterClipboardFormat("UniformResourceLocator");
+    const TClipFormat group = RegisterClipboardFormat("FileGroupDescriptor");
+    struct TLinkCase {
+        const char* Name;
+        const char* Mime;
+        QByteArray Data;
+        const char* Url;
+        std::string Title; // empty: no descriptor
+    } cases[] = {
+        {"a link with its title", "_NETSCAPE_URL", "http://example.org/a\nThe page", "http://example.org/a",
+         "The page.url"},
+        {"a link alone", "_NETSCAPE_URL", "http://example.org/b", "http://example.org/b", ""},
+        {"a list of addresses", "text/uri-list", "# comment\r\nhttp://example.org/c\r\nhttp://x/\r\n",
+         "http://example.org/c", ""},
+    };
+    for (const TLinkCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* mime = new QMimeData;
+        mime->setData(c.Mime, c.Data);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        TClipboard* clipboard = Clipboard();
+        ASSERT_TRUE(clipboard->HasFormat(url));
+        EXPECT_EQ(TextFromBlock(*clipboard->GetAsHandle(url)), c.Url);
+        ASSERT_EQ(clipboard->HasFormat(group), !c.Title.empty());
+        if (c.Title.empty()) continue;
+        HGLOBAL descriptor = clipboard->GetAsHandle(group);
+        ASSERT_GT(descriptor->size(), 76u + c.Title.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(descriptor->data()) + 76), c.Title);
+    }
+}
+
 TEST_F(QtDataTransferTest, QtDragEventsReachTheRegisteredTarget) {
     TForm form(nullptr);
     form.SetBounds(0, 0, 200, 100);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/DropFiles.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -19,6 +20,7 @@
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFEditInsertion.h"
@@ -346,6 +348,167 @@ TEST(EditorDragDrop, HoveringNearTheBottomEdgeScrollsTheDocumentDown) {
     EXPECT_FALSE(w.Data().GetDragDropCaretInfo());
     EXPECT_FALSE(w.Editor->ScrollTimerActive());
     EXPECT_FALSE(w.Data().CanUndo());
+}
+
+// The shortcut descriptor of a dragged link: one name at byte 76.
+TBytes ShortcutDescriptor(const std::string& Name) {
+    TBytes block(4 + 72 + 260, 0);
+    block[0] = 1;
+    std::copy(Name.begin(), Name.end(), block.begin() + 76);
+    return block;
+}
+
+TEST(EditorDragDrop, TheApplicationHearsTheDragAndMayTakeOrRefuseTheDrop) {
+    RegisterClipboardFormats();
+    const TClipFormat descriptor = RegisterClipboardFormat("FileGroupDescriptor");
+    struct TEventCase {
+        const char* Name;
+        std::function<void(TDragWindow&, std::vector<std::string>&)> Prepare;
+        std::function<std::shared_ptr<TBlockDataObject>()> Data;
+        uint32_t Effect;
+        const char* Text;
+        // What the handlers heard.
+        const char* Heard;
+    } cases[] = {
+        {"the drag is heard from its entry to the drop",
+         [](TDragWindow& W, std::vector<std::string>& Log) {
+             W.Editor->OnOleDragEnter = [&Log, &W](TCustomZoroZudoEdit* Sender, IDataObject*, TShiftState,
+                                                   int, int, TRVOleDropEffects Possible,
+                                                   TRVOleDropEffect& Effect) {
+                 Log.push_back("enter " + std::to_string(Possible) + " " + std::to_string(Effect) +
+                               (Sender == W.Editor ? "" : " ?"));
+             };
+             W.Editor->OnOleDragOver = [&Log](TCustomZoroZudoEdit*, TShiftState, int, int, TRVOleDropEffects,
+                                              TRVOleDropEffect&) { Log.push_back("over"); };
+             W.Editor->OnOleDragLeave = [&Log](TObject*) { Log.push_back("leave"); };
+         },
+         [] { return TextData(CF_TEXT, TextBlock("new")); }, DROPEFFECT_COPY, "Hello worldnew",
+         "enter 2 1, over"},
+        {"an entry answered with no effect refuses the drop",
+         [](TDragWindow& W, std::vector<std::string>& Log) {
+             W.Editor->OnOleDragEnter = [&Log](TCustomZoroZudoEdit*, IDataObject*, TShiftState, int, int,
+                                               TRVOleDropEffects, TRVOleDropEffect& Effect) {
+                 Effect = rvdeNone;
+                 Log.push_back("refused");
+             };
+         },
+         [] { return TextData(CF_TEXT, TextBlock("new")); }, DROPEFFECT_NONE, "Hello world", "refused"},
+        {"files the application links itself",
+         [](TDragWindow& W, std::vector<std::string>& Log) {
+             W.Editor->OnDropFiles = [&Log](TCustomZoroZudoEdit*, const std::vector<AnsiString>& Files,
+                                            TRVDropFileAction& Action, bool& DoDefault) {
+                 Log.push_back("files " + Files.at(0));
+                 Action = rvdfLink;
+                 DoDefault = false;
+             };
+         },
+         [] { return TextData(CF_HDROP, DropBlock({"/tmp/a.txt"})); }, DROPEFFECT_COPY, "Hello world",
+         "files /tmp/a.txt"},
+        {"files the application refuses",
+         [](TDragWindow& W, std::vector<std::string>&) {
+             W.Editor->OnDropFiles = [](TCustomZoroZudoEdit*, const std::vector<AnsiString>&,
+                                        TRVDropFileAction&, bool& DoDefault) { DoDefault = false; };
+         },
+         [] { return TextData(CF_HDROP, DropBlock({"/tmp/a.txt"})); }, DROPEFFECT_NONE, "Hello world", ""},
+        {"a link goes in as its address",
+         [](TDragWindow& W, std::vector<std::string>&) { W.Editor->AcceptDragDropFormats |= rvddURL; },
+         [] { return TextData(ClipboardFormatURL, TextBlock("http://example.org/")); }, DROPEFFECT_COPY,
+         "Hello worldhttp://example.org/", ""},
+        {"a link read by the application takes its shortcut's name",
+         [](TDragWindow& W, std::vector<std::string>& Log) {
+             W.Editor->AcceptDragDropFormats |= rvddURL;
+             W.Editor->OnReadHyperlink = [&Log](TObject*, const AnsiString& Target, const AnsiString&,
+                                                TRVLoadFormat Format, int& StyleNo, TRVTag& Tag,
+                                                AnsiString& Name) {
+                 Log.push_back("link " + Target + " " + Name + (Format == rvlfURL ? "" : " ?"));
+                 StyleNo = 1;
+                 Tag = 7;
+             };
+         },
+         [descriptor] {
+             auto data = TextData(ClipboardFormatURL, TextBlock("http://example.org/"));
+             data->SetBlock(descriptor, ShortcutDescriptor("Example page.url"));
+             return data;
+         },
+         DROPEFFECT_COPY, "Hello worldExample page", "link http://example.org/ Example page"},
+    };
+    for (const TEventCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDragWindow w({"Hello world"});
+        w.Style->TextStyles().Add();
+        std::vector<std::string> log;
+        c.Prepare(w, log);
+        EXPECT_EQ(DropFromOutside(w, c.Data(), w.LineEnd(0), DROPEFFECT_COPY), c.Effect);
+        EXPECT_EQ(w.Text(), c.Text);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        std::string heard;
+        for (const std::string& s : log)
+            heard += (heard.empty() ? "" : ", ") + s;
+        EXPECT_EQ(heard, c.Heard);
+        if (w.Data().GetItemStyle(w.Data().ItemCount() - 1) == 1) {
+            // The application's style and tag.
+            int itemNo = w.Data().ItemCount() - 1;
+            EXPECT_EQ(w.Data().GetItemStyle(itemNo), 1);
+            EXPECT_EQ(std::get<int32_t>(w.Data().GetItemTag(itemNo)), 7);
+        }
+    }
+}
+
+TEST(EditorDragDrop, AMoveDropRepaintsOnceAllIsInPlace) {
+    TDragWindow w({"Hello world", "Second"});
+    w.Editor->SetSelectionBounds(0, 1, 0, 7);
+    std::vector<bool> redrawDuring;
+    w.Editor->OnOleDrop = [&](TCustomZoroZudoEdit* Sender, IDataObject*, TShiftState, int, int,
+                              TRVOleDropEffects, TRVOleDropEffect&,
+                              bool&) { redrawDuring.push_back(Sender->Redraw()); };
+    TScriptedDrag drag;
+    TPoint to = w.LineEnd(1);
+    drag.MoveTo(w.Editor, to, MK_LBUTTON).ReleaseAt(w.Editor, to, 0);
+    EXPECT_EQ(w.Editor->DragSelection(), DROPEFFECT_MOVE);
+    EXPECT_EQ(w.Text(), "world\nSecondHello ");
+    EXPECT_EQ(redrawDuring, std::vector<bool>{false});
+    EXPECT_TRUE(w.Editor->Redraw());
+}
+
+TEST(EditorDragDrop, ASelectedPictureTravelsAsABitmap) {
+    TDragWindow w({"Hello world"});
+    auto picture = std::make_unique<TRVGraphicItemInfo>(&w.Data());
+    picture->Image = std::make_unique<TRVBitmapImage>(16, 9);
+    w.Data().AddItemAsIs("", std::move(picture));
+    w.Editor->FormatDocument();
+    Pump();
+    w.Editor->SetSelectionBounds(1, 0, 1, 1);
+    // Another window sees the bitmap among the formats.
+    struct TFormatsTarget : TTakingTarget {
+        using TTakingTarget::TTakingTarget;
+        HRESULT Drop(const std::shared_ptr<IDataObject>& Data, unsigned Keys, const TPoint& Pt,
+                     uint32_t& Effect) override {
+            Bitmap = GetDataBytes(*Data, CF_BITMAP).value_or(TBytes());
+            return TTakingTarget::Drop(Data, Keys, Pt, Effect);
+        }
+        TBytes Bitmap;
+    };
+    auto target = std::make_shared<TFormatsTarget>(DROPEFFECT_COPY);
+    ASSERT_EQ(RegisterDragDrop(w.Outside, target), S_OK);
+    TScriptedDrag drag;
+    drag.MoveTo(w.Outside, {10, 10}).ReleaseAt(w.Outside, {10, 10});
+    EXPECT_EQ(w.Editor->DragSelection(), DROPEFFECT_COPY);
+    std::unique_ptr<TRVBitmapImage> read = RVReadDib(target->Bitmap.data(), target->Bitmap.size());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Width(), 16);
+    RevokeDragDrop(w.Outside);
+    // Inside an editor that takes only bitmaps it moves as one.
+    w.Editor->AcceptDragDropFormats = rvddBitmap;
+    w.Editor->SetSelectionBounds(1, 0, 1, 1);
+    TScriptedDrag inside;
+    // Left of the first character: the picture goes before the text.
+    TPoint start{1, w.InsideChar(0).Y};
+    inside.MoveTo(w.Editor, start, MK_LBUTTON).ReleaseAt(w.Editor, start, 0);
+    EXPECT_EQ(w.Editor->DragSelection(), DROPEFFECT_MOVE);
+    // Its own paragraph stays behind, empty.
+    EXPECT_EQ(w.Text(), "Hello world\n");
+    EXPECT_EQ(w.Data().GetItemStyle(0), rvsPicture);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
 }
 
 } // namespace

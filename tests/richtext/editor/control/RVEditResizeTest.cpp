@@ -7,9 +7,11 @@
 #include <QTest>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVPictures.h"
 
@@ -98,6 +100,48 @@ TEST(EditorResize, EscapeDuringADragKeepsTheSize) {
     EXPECT_EQ(w.Picture().Width, 100);
     EXPECT_FALSE(w.Data().CanUndo());
     EXPECT_FALSE(w.Editor->Modified);
+}
+
+TEST(EditorResize, AResizableControlTakesTheSizeOfTheDraggedFrameUndoably) {
+    TPictureWindow w;
+    auto item = std::make_unique<TRVControlItemInfo>(&w.Data());
+    auto button = std::make_unique<TButton>(nullptr);
+    button->SetBounds(0, 0, 80, 30);
+    TButton* control = button.get();
+    item->Control = std::move(button);
+    item->Resizable = true;
+    item->Spacing = 1;
+    w.Data().AddItemAsIs("", std::move(item));
+    w.Editor->FormatDocument();
+    Pump();
+    int resized = 0;
+    w.Editor->OnItemResize = [&](TCustomZoroZudoEdit*, TCustomRVData*, int ItemNo, int, int) {
+        EXPECT_EQ(ItemNo, 2);
+        ++resized;
+    };
+    w.Editor->SetSelectionBounds(2, 0, 2, 1);
+    ASSERT_TRUE(w.Data().Resizer);
+    int d = -1;
+    ASSERT_TRUE(w.Data().GetItemFirstDrawItem(2, d));
+    // The handles' frame as the drag leaves it (the button itself takes
+    // presses over the handles inside it).
+    w.Data().ResizeItem(2, 122, 47);
+    // The frame held the spacing on both sides.
+    EXPECT_EQ(control->Width(), 120);
+    EXPECT_EQ(control->Height(), 45);
+    EXPECT_EQ(w.Data().DrawItems[d]->Width, 122);
+    EXPECT_EQ(resized, 1);
+    EXPECT_EQ(w.Data().ResizingControl, nullptr);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    w.Editor->Undo();
+    EXPECT_EQ(control->Width(), 80);
+    EXPECT_EQ(control->Height(), 30);
+    EXPECT_EQ(w.Data().DrawItems[d]->Width, 82);
+    w.Editor->Redo();
+    EXPECT_EQ(control->Width(), 120);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    // Any other item is refused.
+    EXPECT_THROW(w.Data().SetControlSize(1, 10, true, 10), EZoroZudoError);
 }
 
 } // namespace

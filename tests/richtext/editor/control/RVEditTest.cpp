@@ -9,7 +9,10 @@
 #include <QPaintEvent>
 #include <QTest>
 
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
+#include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
@@ -280,3 +283,203 @@ TEST(Editor, ACustomCaretIsPaintedOverTheDocumentAndFollowsTheKeys) {
 }
 
 } // namespace
+
+namespace {
+
+// The document's items in one line.
+std::string EditorItems(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        out += (i ? "|" : "") + Data.GetItemText(i);
+    return out;
+}
+
+} // namespace
+
+TEST(Editor, AnswersTheEditMessages) {
+    TMemoryClipboard clipboard;
+    const std::string start = "Report of the test |details|Second paragraph";
+    const std::string edited = "of the test |details|Second paragraph";
+    // Deletes "Report " as one undo step.
+    auto edit = [](TEditorFixture& f) {
+        f.Editor->SetSelectionBounds(0, 1, 0, 8);
+        f.Editor->DeleteSelection();
+    };
+    struct TMessageCase {
+        const char* Name;
+        std::function<void(TEditorFixture&)> Prepare;
+        unsigned Msg;
+        WPARAM WParam;
+        LRESULT Result;
+        std::string Doc;
+        int Beeps;
+    } cases[] = {
+        {"WM_CLEAR deletes the selection",
+         [](TEditorFixture& f) { f.Editor->SetSelectionBounds(0, 1, 0, 8); }, WM_CLEAR, 0, 0, edited, 0},
+        {"WM_CLEAR without a selection changes nothing", nullptr, WM_CLEAR, 0, 0, start, 0},
+        {"WM_UNDO answers that it could and undoes", edit, WM_UNDO, 0, 1, start, 0},
+        {"EM_UNDO the same", edit, EM_UNDO, 0, 1, start, 0},
+        {"WM_UNDO with nothing to undo answers 0 and beeps", nullptr, WM_UNDO, 0, 0, start, 1},
+        {"EM_REDO with nothing to redo does nothing", edit, EM_REDO, 0, 0, edited, 0},
+        {"EM_REDO after an undo redoes",
+         [&](TEditorFixture& f) {
+             edit(f);
+             f.Editor->Undo();
+         },
+         EM_REDO, 0, 1, edited, 0},
+        {"EM_CANUNDO after an edit", edit, EM_CANUNDO, 0, 1, edited, 0},
+        {"EM_CANUNDO without one", nullptr, EM_CANUNDO, 0, 0, start, 0},
+        {"EM_CANREDO without an undo", edit, EM_CANREDO, 0, 0, edited, 0},
+        {"the delayed undo", edit, WM_RVDELAYEDUNDO, 0, 0, start, 0},
+        {"the delayed redo",
+         [&](TEditorFixture& f) {
+             edit(f);
+             f.Editor->Undo();
+         },
+         WM_RVDELAYEDREDO, 0, 0, edited, 0},
+        {"EM_CANPASTE any format with text there", [](TEditorFixture&) { Clipboard()->SetAsText("x"); },
+         EM_CANPASTE, 0, 1, start, 0},
+        {"EM_CANPASTE text", [](TEditorFixture&) { Clipboard()->SetAsText("x"); }, EM_CANPASTE, CF_TEXT, 1,
+         start, 0},
+        {"EM_CANPASTE a bitmap that is not there", [](TEditorFixture&) { Clipboard()->SetAsText("x"); },
+         EM_CANPASTE, CF_BITMAP, 0, start, 0},
+        {"EM_CANPASTE a format the editor does not read",
+         [](TEditorFixture&) { Clipboard()->SetAsText("x"); }, EM_CANPASTE, 0x7777, 0, start, 0},
+        {"EM_CANPASTE in a read-only editor",
+         [](TEditorFixture& f) {
+             Clipboard()->SetAsText("x");
+             f.Editor->SetReadOnly(true);
+         },
+         EM_CANPASTE, 0, 0, start, 0},
+    };
+    for (const TMessageCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        Clipboard()->Clear();
+        if (c.Prepare) c.Prepare(f);
+        int beeps = f.Editor->BeepCount;
+        EXPECT_EQ(f.Editor->Perform(c.Msg, c.WParam, 0), c.Result);
+        EXPECT_EQ(EditorItems(f.Data()), c.Doc);
+        EXPECT_EQ(f.Editor->BeepCount - beeps, c.Beeps);
+        EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+    }
+}
+
+TEST(Editor, CutDeletesOnlyWhatTheClipboardTook) {
+    TMemoryClipboard clipboard;
+    const TRVOptions copyOptions = rvoAutoCopyText | rvoAutoCopyUnicodeText | rvoAutoCopyRVF | rvoAutoCopyRTF;
+    struct TCutCase {
+        const char* Name;
+        TRVOptions Copy;
+        bool CopyEvent;
+        const char* Doc;
+        bool TextOnClipboard;
+    } cases[] = {
+        {"text copied", rvoAutoCopyText, false, "of the test |details|Second paragraph", true},
+        {"nothing copied keeps the selection", 0, false, "Report of the test |details|Second paragraph",
+         false},
+        {"the application copies in its copy event", 0, true, "of the test |details|Second paragraph", false},
+    };
+    for (const TCutCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        Clipboard()->Clear();
+        f.Editor->SetOptions((f.Editor->Options() & ~copyOptions) | c.Copy);
+        if (c.CopyEvent) f.Editor->OnCopy = [](TObject*) {};
+        f.Editor->SetSelectionBounds(0, 1, 0, 8);
+        f.Editor->CutSelection();
+        EXPECT_EQ(EditorItems(f.Data()), c.Doc);
+        EXPECT_EQ(Clipboard()->HasFormat(CF_TEXT) || Clipboard()->HasFormat(CF_UNICODETEXT),
+                  c.TextOnClipboard);
+    }
+}
+
+TEST(Editor, AnEditDropsTheSoftPageBreaksOfAPreview) {
+    TEditorFixture f;
+    f.Data().SoftPageBreaks = std::make_unique<TRVSoftPageBreakList>();
+    // Refused changes keep them: nothing moved.
+    f.Editor->SetReadOnly(true);
+    f.Editor->InsertText("x");
+    EXPECT_NE(f.Data().SoftPageBreaks, nullptr);
+    f.Editor->SetReadOnly(false);
+    f.Editor->InsertText("x");
+    EXPECT_EQ(f.Data().SoftPageBreaks, nullptr);
+    EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+}
+
+namespace {
+
+// The words of the document that carry a misspelling mark, in order.
+std::string MarkedWords(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *Data.GetItem(i);
+        const AnsiString text = Data.GetItemText(i);
+        for (int pos = 1; pos <= int(text.size()); ++pos) {
+            int start = 0, length = 0;
+            if (!item.FindMisspellingAt(pos, start, length) || start != pos) continue;
+            out += (out.empty() ? "" : ",") + text.substr(size_t(start - 1), size_t(length));
+        }
+    }
+    return out;
+}
+
+// Lets the worker answer and the control's timer mark what it found.
+void SettleSpelling(TCustomZoroZudoEdit& Editor) {
+    for (int i = 0; i < 20; ++i) {
+        Editor.RVData()->LiveSpelling().WaitForWorker();
+        QTest::qWait(20);
+    }
+}
+
+} // namespace
+
+TEST(Editor, LiveSpellingFollowsTheEdits) {
+    TEditorFixture f;
+    f.Data().Clear();
+    f.Data().AddTextItem("a wrod here", 0, 0);
+    f.Editor->FormatDocument();
+    f.Editor->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+        Misspelled = Word == "wrod";
+    };
+    f.Editor->SetFocus();
+    Pump();
+    QWidget* widget = f.Editor->Widget();
+    struct TSpellStep {
+        const char* Name;
+        std::function<void()> Act;
+        const char* Marked;
+        const char* Text;
+    } steps[] = {
+        {"the first change starts the checking",
+         [&] {
+             f.Data().SetCaretAt(0, 12);
+             QTest::keyClicks(widget, "x");
+         },
+         "wrod", "a wrod herex"},
+        {"a word being typed is checked once the caret leaves it",
+         [&] {
+             f.Data().SetCaretAt(0, 7);
+             QTest::keyClicks(widget, "s");
+             QTest::keyClick(widget, Qt::Key_End);
+         },
+         "", "a wrods herex"},
+        {"deleting a character",
+         [&] {
+             QTest::keyClick(widget, Qt::Key_Home);
+             f.Data().SetCaretAt(0, 8);
+             QTest::keyClick(widget, Qt::Key_Backspace);
+             QTest::keyClick(widget, Qt::Key_End);
+         },
+         "wrod", "a wrod herex"},
+        {"undo", [&] { QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier); }, "", "a wrods herex"},
+        {"inserted text", [&] { f.Editor->InsertText(" wrod"); }, "wrod", "a wrods wrod herex"},
+    };
+    for (const TSpellStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.Act();
+        SettleSpelling(*f.Editor);
+        EXPECT_EQ(EditorItems(f.Data()), s.Text);
+        EXPECT_EQ(MarkedWords(f.Data()), s.Marked);
+    }
+}

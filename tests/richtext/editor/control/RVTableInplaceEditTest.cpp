@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -568,5 +570,218 @@ TEST(RVTableInplaceEdit, AnOpenedCellKeepsItsTextWhereItWasPainted) {
         f.Table->DestroyInplaceEditor(true);
         EXPECT_EQ(f.Grid(), "a b|b2|b3 c d");
         f.ExpectSound("after closing");
+    }
+}
+
+// "before", the table, "after" in one line of the host's items.
+std::string HostText(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        out +=
+            (i ? "|" : "") + (dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i)) ? std::string("[table]")
+                                                                                     : Data.GetItemText(i));
+    return out;
+}
+
+TEST(RVTableInplaceEdit, AnOpenCellIsTheActiveEditorOfItsHost) {
+    using TLog = std::vector<std::string>;
+    struct TCellCase {
+        const char* Name;
+        std::function<void(TInplaceFixture&, TLog&)> Act;
+        // What the application heard and the case noted, then the text of
+        // the open cell (or the grid once it closed) and the host's items.
+        const char* Expected;
+    } cases[] = {
+        {"the root and the active editor",
+         [](TInplaceFixture& f, TLog& Log) {
+             Log.push_back(f.Host->GetActiveEditor() == f.Editor() ? "active cell" : "active?");
+             Log.push_back(f.Editor()->GetRootEditor() == f.Host ? "root host" : "root?");
+             Log.push_back(f.Editor()->GetActiveEditor() == f.Editor() ? "own active" : "own?");
+         },
+         "active cell,root host,own active / c / before|[table]|after"},
+        {"typing in the cell is heard as a caret move", [](TInplaceFixture& f, TLog&) { f.Type("x"); },
+         "caret / xc / before|[table]|after"},
+        {"the host's insertion goes into the cell",
+         [](TInplaceFixture& f, TLog&) { f.Host->InsertText("XYZ"); }, "caret / XYZc / before|[table]|after"},
+        {"a style set on the host is the cell's, announced by the host",
+         [](TInplaceFixture& f, TLog& Log) {
+             f.Host->SetCurTextStyleNo(1);
+             Log.push_back("host " + std::to_string(f.Host->CurTextStyleNo()) + " cell " +
+                           std::to_string(f.Editor()->EditData()->CurrentTextStyle));
+         },
+         "host 1 cell 1,text style by host / c / before|[table]|after"},
+        {"Ctrl+V in the cell asks the host's paste event",
+         [](TInplaceFixture& f, TLog&) { f.Key(Qt::Key_V, Qt::ControlModifier); },
+         "caret,paste by host / c / before|[table]|after"},
+        {"deleting the selection deletes the cell's",
+         [](TInplaceFixture& f, TLog&) {
+             f.Editor()->SelectAll();
+             f.Host->DeleteSelection();
+         },
+         "caret / . / before|[table]|after"},
+        {"clearing undo clears the cell's too",
+         [](TInplaceFixture& f, TLog& Log) {
+             f.Type("x");
+             f.Host->ClearUndo();
+             Log.push_back(f.Host->CanUndo() || f.Editor()->CanUndo() ? "can undo" : "nothing to undo");
+         },
+         "nothing to undo,caret / xc / before|[table]|after"},
+        {"a cell's page break cannot be removed",
+         [](TInplaceFixture& f, TLog& Log) {
+             f.Host->RemoveCurrentPageBreak();
+             Log.push_back("beeps " + std::to_string(f.Host->BeepCount));
+         },
+         "beeps 1 / c / before|[table]|after"},
+        {"undo in the cell goes back in the order of the edits",
+         [](TInplaceFixture& f, TLog& Log) {
+             f.Type("x");
+             // The host records while the cell is open.
+             f.Table->SetCellColor(clRed, 0, 0);
+             f.Key(Qt::Key_Z, Qt::ControlModifier);
+             Pump();
+             Log.push_back(f.Where() + " " + f.Grid() +
+                           (f.Table->GetCell(0, 0)->Color == clRed ? " red" : ""));
+             f.Host->Undo();
+             Pump();
+         },
+         "host 1,1 a b xc d,caret / c / before|[table]|after"},
+        {"undo in a cell that has none closes it and undoes the host",
+         [](TInplaceFixture& f, TLog& Log) {
+             f.Table->DestroyInplaceEditor(true);
+             f.Table->SetCellColor(clRed, 0, 0);
+             f.Table->EditCell(1, 0);
+             f.Key(Qt::Key_Z, Qt::ControlModifier);
+             Pump();
+             Log.push_back(f.Where() + (f.Table->GetCell(0, 0)->Color == clRed ? " red" : ""));
+         },
+         "host 1,1,caret / a b c d / before|[table]|after"},
+    };
+    for (const TCellCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInplaceFixture f;
+        f.Style->TextStyles().Add();
+        std::set<std::string> heard;
+        f.Host->OnCaretMove = [&](TObject*) { heard.insert("caret"); };
+        f.Host->OnCurTextStyleChanged = [&](TObject* Sender) {
+            heard.insert(Sender == f.Host ? "text style by host" : "text style by cell");
+        };
+        f.Host->OnPaste = [&](TObject* Sender, bool& DoDefault) {
+            heard.insert(Sender == f.Host ? "paste by host" : "paste by cell");
+            DoDefault = false;
+        };
+        f.Table->EditCell(1, 0);
+        ASSERT_TRUE(f.Editor());
+        Pump();
+        heard.clear();
+        TLog log;
+        c.Act(f, log);
+        std::string got;
+        for (const std::string& s : log)
+            got += (got.empty() ? "" : ",") + s;
+        for (const std::string& s : heard)
+            got += (got.empty() ? "" : ",") + s;
+        got += " / " + (f.Editor()
+                            ? (DocText(*f.Editor()->EditData()).empty() ? std::string(".")
+                                                                        : DocText(*f.Editor()->EditData()))
+                            : f.Grid());
+        got += " / " + HostText(f.Data());
+        EXPECT_EQ(got, c.Expected);
+        f.ExpectSound("after the case");
+    }
+}
+
+TEST(RVTableInplaceEdit, CellsSelectedAndDeselectedAreHeardAsCaretMoves) {
+    TInplaceFixture f;
+    int moves = 0;
+    f.Host->OnCaretMove = [&](TObject*) { ++moves; };
+    f.Table->SelectRows(0, 1);
+    ASSERT_EQ(f.Data().PartialSelectedItem, f.Table);
+    EXPECT_EQ(moves, 1);
+    f.Host->Deselect();
+    EXPECT_EQ(f.Data().PartialSelectedItem, nullptr);
+    EXPECT_EQ(moves, 2);
+    // Clearing the document says nothing of the cells it drops.
+    f.Table->SelectRows(0, 1);
+    moves = 0;
+    f.Host->ClearDocument();
+    EXPECT_EQ(moves, 0);
+}
+
+TEST(RVTableInplaceEdit, CtrlDownInACellScrollsItsHost) {
+    TInplaceFixture f;
+    for (int i = 0; i < 60; ++i)
+        f.Data().AddTextItem("line", 0, 0);
+    f.Host->FormatDocument();
+    Pump();
+    f.Table->EditCell(1, 0);
+    int before = f.Host->VScrollPosition();
+    f.Key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(f.Host->VScrollPosition(), before + 1);
+    EXPECT_EQ(f.Where(), "1,0");
+}
+
+TEST(RVTableInplaceEdit, RandomStepsWithACellOpenStaySoundAndUndoToTheStart) {
+    std::mt19937 random(20261212);
+    auto pick = [&](int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(random); };
+    for (int round = 0; round < 6; ++round) {
+        TInplaceFixture f;
+        const std::string start = f.Grid() + " / " + HostText(f.Data());
+        std::string trail;
+        for (int step = 0; step < 24; ++step) {
+            if (!f.Editor()) f.Table->EditCell(pick(0, f.Table->RowCount() - 1), pick(0, 1));
+            ASSERT_TRUE(f.Editor()) << trail;
+            std::string what;
+            switch (pick(0, 7)) {
+            case 0:
+                what = "type";
+                f.Type(pick(0, 1) ? "ab" : "x y");
+                break;
+            case 1:
+                what = "backspace";
+                f.Key(Qt::Key_Backspace);
+                break;
+            case 2:
+                what = "enter";
+                f.Key(Qt::Key_Return);
+                break;
+            case 3:
+                what = "host inserts";
+                f.Host->InsertText(pick(0, 1) ? "XY" : "P\nQ");
+                break;
+            case 4:
+                what = "undo in the cell";
+                f.Key(Qt::Key_Z, Qt::ControlModifier);
+                break;
+            case 5:
+                what = "next cell";
+                f.Key(Qt::Key_Tab);
+                break;
+            case 6:
+                what = "cell colour";
+                f.Table->SetCellColor(pick(0, 1) ? clRed : clBlue, 0, pick(0, 1));
+                break;
+            case 7:
+                what = "caret";
+                f.Key(pick(0, 1) ? Qt::Key_Left : Qt::Key_End);
+                break;
+            }
+            Pump();
+            trail += what + ", ";
+            SCOPED_TRACE(trail);
+            f.ExpectSound(what.c_str());
+            if (TRVTableInplaceEdit* editor = f.Editor()) {
+                EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
+                EXPECT_EQ(f.Host->GetActiveEditor(), editor);
+            }
+        }
+        SCOPED_TRACE(trail);
+        for (int guard = 0; guard < 200 && f.Host->CanUndo(); ++guard) {
+            f.Host->Undo();
+            Pump();
+        }
+        f.Table->DestroyInplaceEditor(true);
+        Pump();
+        f.ExpectSound("everything undone");
+        EXPECT_EQ(f.Grid() + " / " + HostText(f.Data()), start);
     }
 }

@@ -136,6 +136,48 @@ TEST_F(RVInsertTextTest, UnicodeTextHasLineSeparatorsOfItsOwn) {
     EXPECT_EQ(Doc(), Start);
 }
 
+TEST_F(RVInsertTextTest, AFormFeedBreaksThePageOnlyWhereAParagraphStarts) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Items;
+        int CaretItem, CaretOffs;
+        std::u16string Text;
+        bool Wide;
+        const char* Doc;
+    } cases[] = {
+        {"plain text", {"ab"}, 0, 3, u"X\fY", false, R"("abX" |"Y")"},
+        {"in a list item the marker's copy takes it",
+         {"[*]", "+ab"},
+         1,
+         3,
+         u"X\fY",
+         false,
+         R"([*] +"abX" |[*] +"Y")"},
+        {"after a line break none is left", {"ab"}, 0, 3, u"X\v\fY", true, R"("abX" /"" /"Y")"},
+        {"after a paragraph separator", {"ab"}, 0, 3, u"X\u2029\fY", true, R"("abX" "" |"Y")"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Build(c.Items);
+        Data->SetCaretAt(c.CaretItem, c.CaretOffs);
+        Data->BeginUndoGroup(rvutInsert);
+        Data->SetUndoGroupMode(true);
+        if (c.Wide) {
+            Data->InsertTextW(WideToRawUnicode(c.Text), true, false);
+        } else {
+            AnsiString text;
+            for (char16_t ch : c.Text)
+                text += char(ch);
+            Data->InsertText(text, true, false);
+        }
+        Data->SetUndoGroupMode(false);
+        EXPECT_EQ(Doc(), c.Doc);
+        Check();
+        RoundTrip();
+    }
+}
+
 TEST_F(RVInsertTextTest, StreamsReplaceZerosAndConvertConsoleText) {
     Build({"ab"});
     Data->SetCaretAt(0, 3);
