@@ -109,6 +109,13 @@ void TCustomPrintableRVData::GetDeviceScaling(TCanvas&, TRVScreenDeviceResolutio
     Resolution = MainData()->Resolution;
 }
 
+AnsiString TCustomPrintableRVData::GetNoteText() const {
+    // Without this a note body's references would take an empty number
+    // while they are measured for the printer.
+    TCustomRVData* source = GetSourceData();
+    return source && source != this ? source->GetNoteText() : TCustomRVFormattedData::GetNoteText();
+}
+
 TCustomMainPtblRVData* TCustomPrintableRVData::MainData() const {
     return &RV->RVData();
 }

@@ -125,6 +125,8 @@ public:
                                   bool Relative);
     virtual TCustomRVData* GetSourceData() const { return nullptr; }
     virtual bool IsNoteData() const { return false; }
+    // A note's number, as the document the items come from has it.
+    AnsiString GetNoteText() const override;
     // The main printable data of the printable control.
     TCustomMainPtblRVData* MainData() const;
 
@@ -309,11 +311,10 @@ public:
                           bool Relative) override;
 };
 
-class TRVFootnotePtblRVData : public TRectPtblRVData {
+// Footnote and NumberOnPage are what the printed numbers read.
+class TRVFootnotePtblRVData : public TRectPtblRVData, public TRVPrintedFootnote {
 public:
     using TRectPtblRVData::TRectPtblRVData;
-    int32_t NumberOnPage = 0;
-    TRVFootnoteItemInfo* Footnote = nullptr;
     TCustomPrintableRVData* RefData = nullptr;
     int32_t RefDrawItemNo = -1;
     bool IsNoteData() const override { return true; }

@@ -37,9 +37,12 @@ public:
             text += "abcdefghi ";
         Source.AddTextItem(text, 0, Para);
     }
-    TRVFootnoteItemInfo& Footnote(int BodyLines) {
+    // Reference: the body begins with its note's number.
+    TRVFootnoteItemInfo& Footnote(int BodyLines, bool Reference = false) {
         auto note = std::make_unique<TRVFootnoteItemInfo>(&Source, 0, 1, false);
         TRVFootnoteItemInfo& ref = *note;
+        if (Reference)
+            note->Document->AddItem("", std::make_unique<TRVNoteReferenceItemInfo>(note->Document.get(), 0));
         for (int i = 0; i < BodyLines; ++i)
             note->Document->AddTextItem("note line", 0, 0);
         Source.AddItem("", std::move(note));
@@ -324,6 +327,55 @@ TEST_F(PrintoutTest, EndnotesFollowTheTextOrBeginAnExtraPage) {
 }
 
 // ---------------------------------------------------------------- drawing and printing
+
+// The texts of one word printed on each page (the footnote numbers of
+// these tests), in the order they were drawn.
+std::vector<std::vector<AnsiString>> PrintedNumbersOf(const TRecordingPrinter& Printer) {
+    std::vector<std::vector<AnsiString>> out;
+    for (const auto& page : Printer.Pages) {
+        out.emplace_back();
+        for (const AnsiString& line : page) {
+            std::size_t open = line.find(" '");
+            if (line.rfind("Text ", 0) != 0 || open == std::string::npos) continue;
+            std::size_t close = line.find('\'', open + 2);
+            AnsiString text = line.substr(open + 2, close - open - 2);
+            if (!text.empty() && text.find(' ') == std::string::npos) out.back().push_back(text);
+        }
+    }
+    return out;
+}
+
+TEST_F(PrintoutTest, FootnoteNumbersRestartOnEveryPageWhenTheStyleSaysSo) {
+    struct TCase {
+        bool PageReset;
+        // Per page: the references in the text, then the numbers that begin
+        // the footnotes.
+        std::vector<std::vector<AnsiString>> Numbers;
+    } cases[] = {
+        {true, {{"i", "ii", "i", "ii"}, {"i", "i"}}},
+        {false, {{"i", "ii", "i", "ii"}, {"iii", "iii"}}},
+    };
+    Style->FootnoteNumbering = rvseqLowerRoman;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.PageReset);
+        Source.Clear();
+        Style->FootnotePageReset = c.PageReset;
+        Lines(2);
+        Footnote(1, true);
+        Lines(2);
+        Footnote(1, true);
+        Lines(70);
+        Footnote(1, true);
+        ASSERT_EQ(Format(), 2);
+        Printer.Pages.clear();
+        Print.Print("Report", 1, false);
+        EXPECT_EQ(PrintedNumbersOf(Printer), c.Numbers);
+        // A reference is as wide as the number it prints (50 a character).
+        TRVFootnoteRefList* page2 = Data().Pages->Page(2).FootnoteList.get();
+        ASSERT_TRUE(page2);
+        EXPECT_EQ(Data().DrawItems[(*page2)[0]->RefDrawItemNo]->Width, 50 * int(c.Numbers[1][0].size()));
+    }
+}
 
 TEST_F(PrintoutTest, PagesAreDrawnInsideTheMarginsWithTheirFootnotes) {
     Lines(70);
