@@ -3,10 +3,11 @@
 // the checker of a printout.
 #include "richtext/print/pages/PrintableRV.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/document/RVBack.h"
 
 #include <algorithm>
 
-TCustomPrintableRV::TCustomPrintableRV() = default;
+TCustomPrintableRV::TCustomPrintableRV() : Background(std::make_unique<TRVBackground>(true)) {}
 
 TCustomPrintableRV::~TCustomPrintableRV() {
     FreeNotes();
@@ -36,6 +37,10 @@ void TCustomPrintableRV::AssignSource(TCustomRVFormattedData& Source, TRVStyle* 
     Style = AStyle ? AStyle : Source.GetRVStyle();
     Options = Source.GetOptions();
     Color = Source.GetColor();
+    const TRVBackground* background = Source.GetBackground();
+    Background->AssignImage(background ? background->GetImage() : nullptr);
+    if (!Background->Image) Background->Image = std::make_unique<TRVBitmapImage>();
+    Background->Style = background ? background->Style : bsNoBitmap;
     BiDiMode = Source.GetBiDiMode();
 }
 

@@ -63,6 +63,8 @@ public:
     int32_t LeftMargin = 5;
     int32_t RightMargin = 5;
     TColor Color = clWindow;
+    // A copy of the source's background picture and its placement.
+    std::unique_ptr<TRVBackground> Background;
     TRVBiDiMode BiDiMode = rvbdUnspecified;
     // Bits 2, 5 and 6 (no controls, shared contents, printing).
     uint16_t Flags = rvflNoControls | rvflShareContents | rvflPrinting;

@@ -197,6 +197,10 @@ void TCustomMainPtblRVData::CheckPageNo(int PageNo) const {
         throw EZoroZudoError("Invalid page number is specified for printing");
 }
 
+TRVBackground* TCustomMainPtblRVData::GetPrintBackground() const {
+    return RV->Background.get();
+}
+
 TCustomRVData* TCustomMainPtblRVData::GetSourceData() const {
     return const_cast<TCustomMainPtblRVData*>(this);
 }

@@ -75,6 +75,8 @@ public:
     ~TCustomPrintableRVData() override;
 
     TCustomPrintableRV* RV;
+    // The page's background picture (screen pixels) while a page is drawn.
+    std::unique_ptr<TBitmap> PageBackground;
     TRVDrawLineInfo* CurrentDrawItem = nullptr;
     int32_t CurrentYShift = 0;
     int32_t CurrentPage = 0;
@@ -107,6 +109,8 @@ public:
     void GetDeviceScaling(TCanvas& Canvas, TRVScreenDeviceResolution& Resolution) const override;
 
     // ---- pages
+    // The background whose picture is printed under every page; nil: none.
+    virtual TRVBackground* GetPrintBackground() const { return nullptr; }
     virtual int GetPageTop(int) const { return 0; }
     virtual int GetTopOffset() const { return 0; }
     virtual int GetPageTop2(int) const { return 0; }
@@ -120,9 +124,12 @@ public:
     // there (-1: none), the last.
     virtual void GetPageDrawItems(int PageNo, int& First, int& FirstPart, int& Last) const;
     virtual void DrawPage(int PageNo, TCanvas& Canvas, bool Preview, bool Correction);
-    // Fills an item's bitmap with what lies under it on the page.
+    // Fills an item's bitmap with what lies under it on the page at (X, Y)
+    // (screen pixels from the top-left of the data's area; Relative: from
+    // the current drawing item); a BackgroundFlag other than 0 lets the item
+    // paint its own background over that.
     virtual void DrawItemToBitmap(int X, int Y, TBitmap& Bitmap, const TRVScreenDeviceResolution& Resolution,
-                                  bool Relative);
+                                  int BackgroundFlag, bool Relative);
     virtual TCustomRVData* GetSourceData() const { return nullptr; }
     virtual bool IsNoteData() const { return false; }
     // A note's number, as the document the items come from has it.
@@ -131,6 +138,12 @@ public:
     TCustomMainPtblRVData* MainData() const;
 
 protected:
+    void MakeRelative(int& X, int& Y, const TRVScreenDeviceResolution& Resolution) const;
+    // The colour, or the page's picture, under the current drawing item.
+    void FillItemBitmap(int X, int Y, TBitmap& Bitmap);
+    void DrawItemOwnBackground(int X, int Y, TBitmap& Bitmap, const TRVScreenDeviceResolution& Resolution,
+                               int BackgroundFlag);
+    void DrawPageBackground(TCanvas& Canvas, int PageNo, const TRVScreenDeviceResolution& Resolution);
     void DrawParaBack(TCanvas& Canvas, int PageNo, int DrawItemNo, int Last, int Part, int Y0, int X0,
                       const TRVScreenDeviceResolution& Resolution);
     void DrawPageItem(TCanvas& Canvas, int DrawItemNo, int First, int Part, int Y0, int X0, bool Preview,
@@ -234,6 +247,7 @@ public:
     int GetPageLeft(int) const override { return LeftMarginPx; }
     int GetTopOffset() const override { return TopMarginPx; }
     TRVColorMode GetColorMode() const override { return ColorMode; }
+    TRVBackground* GetPrintBackground() const override;
     void CheckPageNo(int PageNo) const override;
     void DrawPage(int PageNo, TCanvas& Canvas, bool Preview, bool Correction) override;
     void AfterDrawPage(TCanvas& Canvas, int PageNo, bool Preview) override;
@@ -308,7 +322,7 @@ public:
     int GetTopOffset() const override { return Top + DY; }
     TRVColorMode GetColorMode() const override;
     void DrawItemToBitmap(int X, int Y, TBitmap& Bitmap, const TRVScreenDeviceResolution& Resolution,
-                          bool Relative) override;
+                          int BackgroundFlag, bool Relative) override;
 };
 
 // Footnote and NumberOnPage are what the printed numbers read.

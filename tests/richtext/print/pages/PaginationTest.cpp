@@ -4,8 +4,11 @@
 // footnotes and endnotes, page drawing and a source that changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/engine/RVLayoutTestData.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/print/control/RVPrint.h"
 
@@ -399,6 +402,57 @@ TEST_F(PrintoutTest, PagesAreDrawnInsideTheMarginsWithTheirFootnotes) {
     for (const AnsiString& line : Printer.Pages[1])
         separator |= line.rfind("Line ", 0) == 0 && line.find("808080") != std::string::npos;
     EXPECT_TRUE(separator);
+}
+
+TEST_F(PrintoutTest, TheBackgroundPictureLiesUnderThePageAndUnderItsItems) {
+    Lines(3);
+    Footnote(1);
+    Source.LeftMargin = 5;
+    Print.AssignSource(Source);
+    // Tiles of two columns: red at even, blue at odd screen pixels.
+    TRVBitmapImage tile(2, 1);
+    tile.SetPixel(0, 0, clRed);
+    tile.SetPixel(1, 0, clBlue);
+    TRVBackground& background = *Print.PrintableRV->Background;
+    background.AssignImage(&tile);
+    background.Style = bsTiledAndScrolled;
+    ASSERT_EQ(Print.FormatPages(), 1);
+    ASSERT_EQ(Data().GetPrintBackground(), &background);
+
+    struct TSeen {
+        std::vector<TColor> Page, Footnote;
+    } seen;
+    Print.OnPagePrepaint = [&](TCustomRVPrint*, int, TCanvas&, bool, const TRect&, const TRect&) {
+        ASSERT_TRUE(Data().PageBackground);
+        TBitmap bitmap(1, 1);
+        for (int x : {0, 1, 2}) {
+            Data().DrawItemToBitmap(x, 0, bitmap, Data().Resolution, 0, false);
+            seen.Page.push_back(bitmap.Canvas()->Pixel(0, 0));
+        }
+        // A footnote reads the page under it: its left margin (5 screen
+        // pixels) is an odd column.
+        TRVFootnotePtblRVData& note = *Print.PrintableRV->Footnotes->Items[0];
+        note.CurrentPage = 1;
+        note.DrawItemToBitmap(0, 0, bitmap, Data().Resolution, 0, false);
+        seen.Footnote.push_back(bitmap.Canvas()->Pixel(0, 0));
+    };
+    Printer.Pages.clear();
+    Print.Print("Background", 1, false);
+    EXPECT_EQ(seen.Page, (std::vector<TColor>{clRed, clBlue, clRed}));
+    EXPECT_EQ(seen.Footnote, (std::vector<TColor>{clBlue}));
+    EXPECT_FALSE(Data().PageBackground) << "the picture lives while its page is drawn";
+    // Paper does not scroll.
+    EXPECT_EQ(background.Style, bsTiled);
+    // The picture is stretched over the print area before any text.
+    ASSERT_EQ(Printer.Pages.size(), 1u);
+    const std::vector<AnsiString>& log = Printer.Pages[0];
+    auto picture =
+        std::find_if(log.begin(), log.end(), [](const AnsiString& L) { return L.rfind("Bitmap ", 0) == 0; });
+    auto text =
+        std::find_if(log.begin(), log.end(), [](const AnsiString& L) { return L.rfind("Text ", 0) == 0; });
+    ASSERT_NE(picture, log.end());
+    EXPECT_LT(picture, text);
+    EXPECT_EQ(picture->rfind("Bitmap 472,472-4489,6544 ", 0), 0u) << *picture;
 }
 
 TEST_F(PrintoutTest, ListMarkersArePrintedBeforeTheirItems) {
