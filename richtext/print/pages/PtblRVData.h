@@ -119,6 +119,10 @@ public:
     virtual void AfterDrawPage(TCanvas&, int, bool) {}
     virtual void CheckPageNo(int) const {}
     virtual TRVColorMode GetColorMode() const { return rvcmPrinterColor; }
+    // While a page is drawn: where a hypertext item and a checkpoint of the
+    // source document stand on the canvas.
+    virtual void ReportItemRect(TCustomRVData*, int /*ItemNo*/, const TRect&) {}
+    virtual void ReportCheckpoint(TCustomRVData*, int /*ItemNo*/, int /*Y*/, int /*X*/) {}
     virtual bool HasPage(int) const { return true; }
     // The drawing items of the page: the first, the part of the first shown
     // there (-1: none), the last.
@@ -318,6 +322,12 @@ public:
     bool IsNoteData() const override { return ParentData->IsNoteData(); }
     int GetPageTop(int PageNo) const override;
     int GetPageTop2(int PageNo) const override;
+    void ReportItemRect(TCustomRVData* Source, int ItemNo, const TRect& R) override {
+        ParentData->ReportItemRect(Source, ItemNo, R);
+    }
+    void ReportCheckpoint(TCustomRVData* Source, int ItemNo, int Y, int X) override {
+        ParentData->ReportCheckpoint(Source, ItemNo, Y, X);
+    }
     int GetPageLeft(int) const override { return Left + DX; }
     int GetTopOffset() const override { return Top + DY; }
     TRVColorMode GetColorMode() const override;

@@ -162,6 +162,18 @@ void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int
     TCustomRVItemInfo& item = LiveItem(d.ItemNo);
     TRVBiDiMode biDi = GetParaBiDiMode(item.ParaNo);
     CurrentDrawItem = &d;
+    if (item.GetBoolValueEx(iqxHyperlink, &style))
+        ReportItemRect(GetSourceData(), d.ItemNo, Bounds(d.Left + X0, d.Top - Y0, d.Width, d.Height));
+    bool firstOfItem = i == 0 || DrawItems[i - 1]->ItemNo != d.ItemNo;
+    if (item.Checkpoint && firstOfItem && Part <= 0) {
+        CurrentYShift = Part == 0 && i == First ? -Y0 : d.Top - Y0;
+        ReportCheckpoint(GetSourceData(), d.ItemNo, CurrentYShift, d.Left + X0);
+        if (GetOptions() & rvoShowCheckpoints) {
+            style.DrawCheckpoint(Canvas, d.Left + X0, CurrentYShift, X0, GetWidth(), this, d.ItemNo, 0,
+                                 item.Checkpoint->RaiseEvent, RV);
+            FDrawnStyleNo = -1;
+        }
+    }
     int styleNo = GetItemStyle(d.ItemNo);
     if (styleNo >= 0) {
         // Runs of one style in a row keep the canvas's font and colours.

@@ -455,6 +455,29 @@ TEST_F(PrintoutTest, TheBackgroundPictureLiesUnderThePageAndUnderItsItems) {
     EXPECT_EQ(picture->rfind("Bitmap 472,472-4489,6544 ", 0), 0u) << *picture;
 }
 
+TEST_F(PrintoutTest, CheckpointsArePrintedWhereTheirItemsStandWhenTheOptionsShowThem) {
+    for (bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        Source.Clear();
+        Lines(75);
+        Source.AddCheckpoint("here", false, 0);
+        Lines(5);
+        Source.Options = show ? Source.Options | rvoShowCheckpoints : Source.Options & ~rvoShowCheckpoints;
+        ASSERT_EQ(Format(), 2);
+        std::vector<std::vector<int>> marks;
+        Style->OnDrawCheckpoint = [&](TRVStyle*, TCanvas&, int X, int Y, int ItemNo, int, bool, TObject*,
+                                      bool&) {
+            marks.push_back({X, Y, ItemNo});
+        };
+        Print.Print("Checkpoints", 1, false);
+        Style->OnDrawCheckpoint = nullptr;
+        // Item 75 is the seventh line of page 2 (69 lines a page).
+        std::vector<std::vector<int>> expected;
+        if (show) expected.push_back({472, 472 + 6 * 88, 75});
+        EXPECT_EQ(marks, expected);
+    }
+}
+
 TEST_F(PrintoutTest, ListMarkersArePrintedBeforeTheirItems) {
     TRVListLevel& level = *Style->ListStyles().Add()->Levels().Add();
     level.ListType = rvlstDecimal;
