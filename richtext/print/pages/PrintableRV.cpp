@@ -4,6 +4,7 @@
 #include "richtext/print/pages/PrintableRV.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/document/RVBack.h"
+#include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ void TCustomPrintableRV::FreeNotes() {
 }
 
 TCustomRVData* TCustomPrintableRV::SourceData() const {
-    return FSource;
+    return NotesSource ? NotesSource() : FSource;
 }
 
 void TCustomPrintableRV::AssignSource(TCustomRVFormattedData& Source, TRVStyle* AStyle) {
@@ -42,6 +43,16 @@ void TCustomPrintableRV::AssignSource(TCustomRVFormattedData& Source, TRVStyle* 
     if (!Background->Image) Background->Image = std::make_unique<TRVBitmapImage>();
     Background->Style = background ? background->Style : bsNoBitmap;
     BiDiMode = Source.GetBiDiMode();
+}
+
+void TCustomPrintableRV::ApplyLayout(const TRVLayoutInfo& Layout) {
+    TCustomMainPtblRVData& data = RVData();
+    LeftMargin = Layout.LeftMargin;
+    RightMargin = Layout.RightMargin;
+    data.SourceTopMargin = Layout.TopMargin;
+    data.SourceBottomMargin = Layout.BottomMargin;
+    BiDiMode = Layout.BiDiMode;
+    data.ApplyLayoutContinuation(Layout);
 }
 
 bool TCustomPrintableRV::SourceIntact() const {

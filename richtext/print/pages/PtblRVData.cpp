@@ -197,6 +197,26 @@ void TCustomMainPtblRVData::CheckPageNo(int PageNo) const {
         throw EZoroZudoError("Invalid page number is specified for printing");
 }
 
+TCustomMainPtblRVData::~TCustomMainPtblRVData() = default;
+
+bool TCustomMainPtblRVData::GetContinuedListLevel(int& ListNo, int& Level) const {
+    if (!(StateBits & rvdsContinuesPrevPara))
+        return TCustomMultiPagePtblRVData::GetContinuedListLevel(ListNo, Level);
+    ListNo = ContinuedListNo;
+    Level = ContinuedListLevel;
+    return ListNo >= 0;
+}
+
+TRVMarkerList* TCustomMainPtblRVData::GetPrevMarkerList() const {
+    if (!MarkerList) MarkerList = std::make_unique<TRVMarkerList>();
+    return MarkerList.get();
+}
+
+void TCustomMainPtblRVData::Clear() {
+    TCustomMultiPagePtblRVData::Clear();
+    MarkerList.reset();
+}
+
 TRVBackground* TCustomMainPtblRVData::GetPrintBackground() const {
     return RV->Background.get();
 }

@@ -216,7 +216,11 @@ private:
 class TCustomMainPtblRVData : public TCustomMultiPagePtblRVData {
 public:
     explicit TCustomMainPtblRVData(TCustomPrintableRV* ARV);
+    ~TCustomMainPtblRVData() override;
 
+    // The markers before this printed part, made on first request: the
+    // part's lists count on from them.
+    mutable std::unique_ptr<TRVMarkerList> MarkerList;
     TCanvas* PrinterCanvas = nullptr;
     int32_t SourceTopMarginPx = 0;
     int32_t SourceBottomMarginPx = 0;
@@ -258,6 +262,10 @@ public:
     TCustomRVData* GetSourceData() const override;
     void SetEndY(int Value) override;
     void DoFormatting(int PageCompleted, TRVPrintingStep Step) override;
+    // A part that begins inside a list paragraph of the part before.
+    bool GetContinuedListLevel(int& ListNo, int& Level) const override;
+    TRVMarkerList* GetPrevMarkerList() const override;
+    void Clear() override;
 
     // Formatting on the printer canvas: false without a printer.
     bool StartFormatting();

@@ -180,7 +180,7 @@ void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int
         if (styleNo != FDrawnStyleNo || biDi != FDrawnBiDiMode || style.OnApplyStyle ||
             style.OnApplyStyleColor) {
             style.ApplyStyleColor(Canvas, styleNo, 0, true, GetColorMode());
-            style.ApplyStyle(Canvas, styleNo, biDi, false, nullptr, false);
+            style.ApplyStyle(Canvas, styleNo, biDi, RV->GetTextStyleFlag(), nullptr, false);
             FDrawnStyleNo = styleNo;
             FDrawnBiDiMode = biDi;
         }

@@ -9,6 +9,7 @@
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/engine/document/RVBack.h"
+#include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/print/control/RVPrint.h"
 
@@ -475,6 +476,37 @@ TEST_F(PrintoutTest, CheckpointsArePrintedWhereTheirItemsStandWhenTheOptionsShow
         std::vector<std::vector<int>> expected;
         if (show) expected.push_back({472, 472 + 6 * 88, 75});
         EXPECT_EQ(marks, expected);
+    }
+}
+
+TEST_F(PrintoutTest, APartThatContinuesAListParagraphIsIndentedAsTheList) {
+    TRVListLevel& level = *Style->ListStyles().Add()->Levels().Add();
+    level.ListType = rvlstDecimal;
+    level.LeftIndent = 48;
+    Lines(2);
+    struct TCase {
+        bool Continues;
+        bool Answer;
+        int ListNo;
+        int Left;
+    } cases[] = {
+        {true, true, 0, 472 + 300},
+        {false, false, -1, 472},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Continues);
+        Print.AssignSource(Source);
+        TRVLayoutInfo layout;
+        layout.StartsInsidePara = c.Continues;
+        layout.ContinuedListNo = 0;
+        layout.ContinuedListLevel = 0;
+        Print.PrintableRV->ApplyLayout(layout);
+        int listNo = 7, levelNo = 7;
+        EXPECT_EQ(Data().GetContinuedListLevel(listNo, levelNo), c.Answer);
+        EXPECT_EQ(listNo, c.ListNo);
+        ASSERT_EQ(Print.FormatPages(), 1);
+        EXPECT_EQ(Data().DrawItems[0]->Left + Data().LeftMarginPx, c.Left);
+        EXPECT_EQ(Data().DrawItems[1]->Left + Data().LeftMarginPx, 472) << "only the first paragraph";
     }
 }
 
