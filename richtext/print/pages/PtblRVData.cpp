@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/print/pages/PrintableRV.h"
 
 int MillimetresToPixels(int Millimetres, int PixelsPerInch) {
@@ -195,6 +196,29 @@ int TCustomMainPtblRVData::GetPageTop2(int PageNo) const {
 void TCustomMainPtblRVData::CheckPageNo(int PageNo) const {
     if (PageNo < 1 || PageNo > Pages->Count())
         throw EZoroZudoError("Invalid page number is specified for printing");
+}
+
+bool TCustomMultiPagePtblRVData::SavePageRVF(TStream& Stream, int PageNo, TRVLayoutInfo* Layout,
+                                             TColor Color) {
+    if (PageNo < 1 || PageNo > PageCount()) return false;
+    PageToSave = PageNo;
+    FSavingPage = true;
+    TScopeGuard done([&] { FSavingPage = false; });
+    return SaveRvfEx(Stream, rvfssPage, Layout, Color);
+}
+
+void TCustomMultiPagePtblRVData::GetSaveRange(bool SelectionOnly, int& StartItemNo, int& StartOffs,
+                                              int& EndItemNo, int& EndOffs, bool& PartialItem) const {
+    if (!FSavingPage) {
+        TCustomPrintableRVData::GetSaveRange(SelectionOnly, StartItemNo, StartOffs, EndItemNo, EndOffs,
+                                             PartialItem);
+        return;
+    }
+    int first, part, last;
+    GetPageDrawItems(PageToSave, first, part, last);
+    DrawItemToItem(first, DrawItemStartOffset(first), StartItemNo, StartOffs);
+    DrawItemToItem(last, DrawItemEndOffset(last), EndItemNo, EndOffs);
+    PartialItem = false;
 }
 
 TCustomMainPtblRVData::~TCustomMainPtblRVData() = default;

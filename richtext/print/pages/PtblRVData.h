@@ -174,6 +174,13 @@ public:
     virtual bool AllowsBreakBeforePageStart() const { return true; }
 
     int PageCount() const { return Pages ? Pages->Count() : 0; }
+    // Writes the items of page PageNo in the native format: a page that
+    // begins or ends inside a text item writes that part of its text. A
+    // split item (a table) is written whole. False when writing failed.
+    bool SavePageRVF(TStream& Stream, int PageNo, TRVLayoutInfo* Layout, TColor Color);
+    // While a page is saved: the range of that page.
+    void GetSaveRange(bool SelectionOnly, int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs,
+                      bool& PartialItem) const override;
     void GetPageDrawItems(int PageNo, int& First, int& FirstPart, int& Last) const override;
     int GetPageTop(int PageNo) const override;
     int GetPageTop2(int PageNo) const override;
@@ -210,6 +217,7 @@ private:
     void SetContentHeight(TRVPageInfo& Page, int Bottom) const;
     bool CanSplitAtStart(int DrawItemNo, int Room, const TRVScreenDeviceResolution& Resolution,
                          bool ListExists, bool CountFootnotes);
+    bool FSavingPage = false;
     void SubtractLineFootnotes(int DrawItemNo, int& Height, bool& ListExists);
 };
 

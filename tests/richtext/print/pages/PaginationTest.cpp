@@ -510,6 +510,49 @@ TEST_F(PrintoutTest, APartThatContinuesAListParagraphIsIndentedAsTheList) {
     }
 }
 
+// The texts of a document read back from one saved page.
+std::vector<AnsiString> SavedPageTexts(TCustomMainPtblRVData& Data, int PageNo, TRVStyle* Style,
+                                       TCanvas* Canvas) {
+    TRVMemoryStream stream;
+    EXPECT_TRUE(Data.SavePageRVF(stream, PageNo, nullptr, clNone));
+    stream.SetPosition(0);
+    TTestFormattedData read(Style, Canvas);
+    TColor color = clNone;
+    EXPECT_TRUE(read.LoadRvf(stream, color, nullptr));
+    std::vector<AnsiString> out;
+    for (int i = 0; i < read.ItemCount(); ++i)
+        out.push_back(read.GetItemText(i));
+    return out;
+}
+
+TEST_F(PrintoutTest, OnePrintedPageIsSavedWithItsOwnTextOnly) {
+    // 69 lines a page: the paragraph's first two lines end page 1.
+    Lines(67);
+    LongParagraph(4, pPlain);
+    Lines(1);
+    ASSERT_EQ(Format(), 2);
+    std::vector<AnsiString> first = SavedPageTexts(Data(), 1, Style.get(), &ScreenCanvas);
+    std::vector<AnsiString> second = SavedPageTexts(Data(), 2, Style.get(), &ScreenCanvas);
+    ASSERT_EQ(first.size(), 68u);
+    EXPECT_EQ(first.front(), "line 0");
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1], "line 68");
+    // Each page holds its part of the paragraph.
+    const AnsiString& whole = Source.GetItemText(67);
+    EXPECT_FALSE(first.back().empty());
+    EXPECT_FALSE(second[0].empty());
+    EXPECT_EQ(first.back() + second[0], whole);
+    // The whole document again once the page is written.
+    TRVMemoryStream all;
+    ASSERT_TRUE(Data().SaveRvf(all, false, nullptr, clNone));
+    all.SetPosition(0);
+    TTestFormattedData read(Style.get(), &ScreenCanvas);
+    TColor color = clNone;
+    ASSERT_TRUE(read.LoadRvf(all, color, nullptr));
+    EXPECT_EQ(read.ItemCount(), Source.ItemCount());
+    EXPECT_FALSE(Data().SavePageRVF(all, 3, nullptr, clNone));
+}
+
 TEST_F(PrintoutTest, ListMarkersArePrintedBeforeTheirItems) {
     TRVListLevel& level = *Style->ListStyles().Add()->Levels().Add();
     level.ListType = rvlstDecimal;
