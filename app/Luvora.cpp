@@ -17,6 +17,7 @@
 #include "platform/win/WinBase.h"
 #include "platform/win/WinReg.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/import/RVRTFEditInsertion.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ int RunLuvora() {
     LoadLocaleFormatSettings();
     // Readers make tables by their style number.
     RegisterTableItemClass();
+    // An editor of the program reads RTF it is given.
+    RegisterRTFInsertion();
     try {
         // A second copy ends at once, without a window or a message.
         if (!IsFirstInstance(kInstanceMutexName)) return 0;

@@ -26,6 +26,7 @@ TDinamics_Form* Dinamics_Form = nullptr;
 TDinamics_Form::TDinamics_Form(TComponent* AOwner) : TForm(AOwner) {
     SetUpReportForm(*this, "Dinamics_Form", "Динамика"_cp, kClientWidth, kClientHeight, kMinWidth,
                     kMinHeight);
+    Font()->SetName("Tahoma");
 
     ActionList2 = new TActionList(this);
     ActionList2->SetName("ActionList2");
@@ -34,6 +35,7 @@ TDinamics_Form::TDinamics_Form(TComponent* AOwner) : TForm(AOwner) {
     TReportPrintActions print = MakeReportPrintActions(*this, *ActionList2, scNone);
     RVAControlPanel1 = print.Panel;
     rvActionPrintPreview1 = print.Preview;
+    rvActionSaveAs1 = print.SaveAs;
     rvActionPrint1 = print.Print;
     Save_Action =
         MakeReportAction(*this, *ActionList2, "Save_Action", "Сохранить..."_cp, "Сохранить в RTF-файле"_cp,

@@ -37,6 +37,10 @@ TReportPrintActions MakeReportPrintActions(TForm& Form, TActionList& List, TShor
     a.Panel->SetName("RVAControlPanel1");
     a.Panel->SetLanguage("Russian");
     a.Panel->ShowSoftPageBreaks = true;
+    a.SaveAs = new TrvActionSaveAs(&Form);
+    a.SaveAs->SetName("rvActionSaveAs1");
+    a.SaveAs->SetActionList(&List);
+    a.SaveAs->SetControlPanel(a.Panel);
     a.Preview = new TrvActionPrintPreview(&Form);
     a.Preview->SetName("rvActionPrintPreview1");
     a.Preview->SetActionList(&List);
@@ -50,6 +54,7 @@ TReportPrintActions MakeReportPrintActions(TForm& Form, TActionList& List, TShor
     a.Preview->SetActionPrint(a.Print);
     // Captions in the panel's language, which the actions did not know when
     // they were made.
+    a.SaveAs->Localize();
     a.Preview->Localize();
     a.Print->Localize();
     return a;

@@ -40,6 +40,8 @@ TTabSheet* MakeHiddenTabPage(TForm& Form, TPageControl& Pages, const char* Name)
 // action, and the print action, which PrintKey runs (scNone: no key).
 struct TReportPrintActions {
     TRVAControlPanel* Panel;
+    // In the list for what the panel's settings offer; bound to nothing.
+    TrvActionSaveAs* SaveAs;
     TrvActionPrintPreview* Preview;
     TrvActionPrint* Print;
 };

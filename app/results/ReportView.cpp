@@ -68,6 +68,16 @@ public:
         Settings().RVFOptions = rvfoSavePicturesBody | rvfoSaveControlsBody | rvfoSaveBinary;
         SetTabStop(true);
         FImporter->Document = RVData();
+        // The importer has no control: the view's own picture handler is
+        // asked where a control's would be, after the importer's.
+        FImporter->OnImageRequired2 = [this](TObject*, const AnsiString& Src, int Width, int Height,
+                                             std::unique_ptr<TRVGraphic>& Picture) {
+            if (!OnImportPicture) return;
+            AnsiString path = Trim(Src);
+            if (path.find(':') == AnsiString::npos && (path.empty() || path[0] != '/'))
+                path = FImporter->BasePath + path;
+            OnImportPicture(this, path, Width, Height, Picture);
+        };
         FPrint->SetPreviewCorrection(true);
         FPrint->SetClipMargins(true);
         FPrint->SetLeftMarginMM(kPrintMargin);
@@ -87,6 +97,9 @@ public:
 
     void ShowHtml(const AnsiString& Html) override {
         Clear();
+        // A report brings its own page picture or none.
+        SetBackgroundBitmap(nullptr);
+        SetBackgroundStyle(bsNoBitmap);
         try {
             FImporter->ImportHtml(Html);
         } catch (...) {
@@ -94,6 +107,7 @@ public:
             Clear();
             throw;
         }
+        ApplyPage(FImporter->Page);
         FormatDocument();
     }
     void Clear() override {
@@ -134,6 +148,21 @@ public:
     }
 
 private:
+    // What the HTML says of the page: colour, picture, margins.
+    void ApplyPage(const TRVHtmlPageSettings& Page) {
+        if (Page.Color != clNone) SetDocColor(Page.Color);
+        if (Page.BackgroundBitmap && !Page.BackgroundBitmap->Empty()) {
+            SetBackgroundBitmap(Page.BackgroundBitmap.get());
+            SetBackgroundStyle(Page.BackgroundStyle);
+        }
+        if (Page.MarginsSet) {
+            SetLeftMargin(Page.LeftMargin);
+            SetTopMargin(Page.TopMargin);
+            SetRightMargin(Page.RightMargin);
+            SetBottomMargin(Page.BottomMargin);
+        }
+    }
+
     std::unique_ptr<TRvHtmlImporter> FImporter;
     std::unique_ptr<TRVPrint> FPrint;
 };

@@ -41,6 +41,7 @@ TButton* MakeButton(TResult_Form* Form, const char* Name, TAction* Action, int L
 TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
     SetUpReportForm(*this, "Result_Form", "Результаты тестирования"_cp, kClientWidth, kClientHeight,
                     kMinWidth, kMinHeight);
+    Font()->SetName("MS Sans Serif");
 
     ActionList2 = new TActionList(this);
     ActionList2->SetName("ActionList2");
@@ -49,6 +50,7 @@ TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
     TReportPrintActions print = MakeReportPrintActions(*this, *ActionList2, ShortCut('P', ssCtrl));
     RVAControlPanel1 = print.Panel;
     rvActionPrintPreview1 = print.Preview;
+    rvActionSaveAs1 = print.SaveAs;
     rvActionPrint1 = print.Print;
     Save_Action =
         MakeReportAction(*this, *ActionList2, "Save_Action", "Сохранить..."_cp, "Сохранить в RTF-файле"_cp,

@@ -42,6 +42,7 @@ public:
     TActionList* ActionList2;
     TRVAControlPanel* RVAControlPanel1;
     TrvActionPrintPreview* rvActionPrintPreview1;
+    TrvActionSaveAs* rvActionSaveAs1;
     TrvActionPrint* rvActionPrint1;
     TAction* Save_Action;
     TAction* Print_Action;

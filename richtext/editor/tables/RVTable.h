@@ -11,6 +11,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTableCellEditor.h"
 #include "richtext/editor/tables/RVTableUndo.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/items/RVItem.h"
 #include "richtext/engine/layout/RVDataList.h"
 #include "richtext/engine/style/RVBorders.h"
@@ -44,7 +45,6 @@ enum TRVTablePrintOption : uint8_t {
 using TRVTablePrintOptions = uint8_t;
 enum TRVTableBorderStyle : uint8_t { rvtbRaised, rvtbLowered, rvtbColor, rvtbRaisedColor, rvtbLoweredColor };
 enum TRVCellVAlign : uint8_t { rvcTop, rvcMiddle, rvcBottom, rvcVDefault };
-enum TRVItemBackgroundStyle : uint8_t { rvbsColor, rvbsStretched, rvbsTiled, rvbsCentered };
 
 // Limits on grids from outside data and on operations that grow a grid.
 inline constexpr int RVTableMaxCols = 1000;

@@ -68,6 +68,44 @@ void TRVLabelItemInfo::AdjustToDocWidth(int, TRVDrawLineInfo& DrawItem, bool, bo
     }
 }
 
+int TRVLabelItemInfo::GetPrintedTextWidth(TCanvas& Canvas, TRVDrawLineInfo* DrawItem,
+                                          TCustomRVData* RVData) const {
+    TRVStyle* style = StyleOf(RVData);
+    if (!style) return 0;
+    style->ApplyStyle(Canvas, TextStyleNo, rvbdUnspecified, UsesResolutionOverride(RVData), nullptr, false);
+    return GetTextWidthW(Canvas, RVItemTextToWide(GetTextForPrinting(RVData, DrawItem), 0,
+                                                  style->GetStyleCodePage(TextStyleNo)));
+}
+
+void TRVLabelItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject*,
+                             TRVColorMode ColorMode, int, TRVDrawLineInfo* DrawItem,
+                             const TRVScreenDeviceResolution& Resolution, bool) {
+    TRVStyle* style = StyleOf(RVData);
+    if (!style) return;
+    UpdateSize();
+    TRect r{X, Y, X + ScaleXToDevice(Width, Resolution), Y + ScaleYToDevice(Height, Resolution)};
+    TRVItemDrawStates state = UsesResolutionOverride(RVData) ? rvidsUseResolutionOverride : 0;
+    DrawLabelText(r, Canvas, state, *style, ColorMode, GetTextForPrinting(RVData, DrawItem));
+}
+
+AnsiString TRVFootnoteItemInfo::GetTextForPrintMeasuring(TCustomRVData* RVData) const {
+    TRVStyle* style = StyleOf(RVData);
+    return style && style->FootnotePageReset ? GetCounterText(4) : Text;
+}
+
+AnsiString TRVFootnoteItemInfo::GetTextForPrinting(TCustomRVData*, TRVDrawLineInfo* DrawItem) const {
+    auto* printed = dynamic_cast<TRVFootnoteDrawItem*>(DrawItem);
+    return printed && printed->FootnoteRVData ? GetCounterText(printed->FootnoteRVData->NumberOnPage) : Text;
+}
+
+AnsiString TRVNoteReferenceItemInfo::GetTextForPrinting(TCustomRVData* RVData, TRVDrawLineInfo*) const {
+    TRVStyle* style = StyleOf(RVData);
+    auto* printed = dynamic_cast<TRVPrintedFootnote*>(RVData);
+    if (style && style->FootnotePageReset && printed && printed->Footnote)
+        return printed->Footnote->GetCounterText(printed->NumberOnPage);
+    return RVData ? RVData->GetNoteText() : Text;
+}
+
 void TRVNoteReferenceItemInfo::AdjustToDocWidth(int DocWidth, TRVDrawLineInfo& DrawItem, bool ItemFlagB,
                                                 bool ItemFlagA, TCanvas& Canvas, TCustomRVData* RVData,
                                                 const TRVScreenDeviceResolution* Resolution, bool Printing,

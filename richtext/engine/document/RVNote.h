@@ -86,13 +86,22 @@ protected:
     void InitNote(const char* ASeqName, int AStyleNo);
 };
 
-class TRVFootnotePtblRVData; // a footnote's printable copy (printing)
+class TRVFootnoteItemInfo;
+
+// What a footnote's printable copy (made by printing) tells the printed
+// numbers: its footnote and the footnote's place among those of its page.
+class TRVPrintedFootnote {
+public:
+    virtual ~TRVPrintedFootnote() = default;
+    TRVFootnoteItemInfo* Footnote = nullptr;
+    int32_t NumberOnPage = 0;
+};
 
 // The printed reference of a footnote whose numbers restart on every page:
 // pagination links it with the printable copy of its footnote.
 class TRVFootnoteDrawItem : public TRVDrawLineInfo {
 public:
-    TRVFootnotePtblRVData* FootnoteRVData = nullptr;
+    TRVPrintedFootnote* FootnoteRVData = nullptr;
 };
 
 class TRVFootnoteItemInfo : public TCustomRVNoteItemInfo {
@@ -104,6 +113,10 @@ public:
     // A footnote drawing item when the numbers restart on every page.
     std::unique_ptr<TRVDrawLineInfo>
     CreatePrintingDrawItem(TCustomRVData* RVData, const TRVScreenDeviceResolution& Resolution) override;
+    // With numbers restarting on every page: a wide number is measured, and
+    // the number on its page is printed.
+    AnsiString GetTextForPrintMeasuring(TCustomRVData* RVData) const override;
+    AnsiString GetTextForPrinting(TCustomRVData* RVData, TRVDrawLineInfo* DrawItem) const override;
 
 protected:
     TRVSeqType StyleNumbering(const TRVStyle& RVStyle) const override { return RVStyle.FootnoteNumbering; }
@@ -127,6 +140,8 @@ public:
     explicit TRVNoteReferenceItemInfo(TCustomRVData* RVData);
     TRVNoteReferenceItemInfo(TCustomRVData* RVData, int ATextStyleNo);
     TRVItemClass ClassType() const override { return TRVItemClass::Of<TRVNoteReferenceItemInfo>(); }
+    // Inside a printed footnote: that footnote's number on its page.
+    AnsiString GetTextForPrinting(TCustomRVData* RVData, TRVDrawLineInfo* DrawItem) const override;
     // Takes its note's current number first.
     void AdjustToDocWidth(int DocWidth, TRVDrawLineInfo& DrawItem, bool ItemFlagB, bool ItemFlagA,
                           TCanvas& Canvas, TCustomRVData* RVData, const TRVScreenDeviceResolution* Resolution,

@@ -239,7 +239,11 @@ public:
     virtual void Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject* Control,
                        TRVColorMode ColorMode, int PartIndex, TRVDrawLineInfo* DrawItem,
                        const TRVScreenDeviceResolution& Resolution, bool Preview);
-    virtual void DrawBackgroundForPrinting(TCanvas&, const TRect&, TRVColorMode) {}
+    // Paints the item's own background into a bitmap of Rect that shows the
+    // page under the item (ItemRect: the item's place there); Flag comes
+    // from the page drawing.
+    virtual void DrawBackgroundForPrinting(TCanvas&, const TRect& /*Rect*/, int /*Flag*/, TRVColorMode,
+                                           const TRect& /*ItemRect*/) {}
     // The drawing item the printing copy of a document holds for the item:
     // a multi-part one for items that may be split over pages.
     virtual std::unique_ptr<TRVDrawLineInfo>

@@ -35,12 +35,17 @@ public:
     void UpdateSize();
 
     virtual void SetOwnerRVData(TCustomRVData* RVData);
-    virtual AnsiString GetTextForPrinting(TCustomRVData*) const { return Text; }
+    virtual AnsiString GetTextForPrinting(TCustomRVData*, TRVDrawLineInfo*) const { return Text; }
     virtual void DrawLabelText(const TRect& R, TCanvas& Canvas, TRVItemDrawStates State, TRVStyle& RVStyle,
                                TRVColorMode ColorMode, const AnsiString& AText);
     void Paint(int X, int Y, TCanvas& Canvas, TRVItemDrawStates State, TRVStyle& RVStyle,
                TRVDrawLineInfo* DrawItem) override;
     virtual AnsiString GetTextForPrintMeasuring(TCustomRVData*) const { return Text; }
+    // The canvas width of the text printed for DrawItem, in the label's style.
+    int GetPrintedTextWidth(TCanvas& Canvas, TRVDrawLineInfo* DrawItem, TCustomRVData* RVData) const;
+    void Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject* Control, TRVColorMode ColorMode,
+               int PartIndex, TRVDrawLineInfo* DrawItem, const TRVScreenDeviceResolution& Resolution,
+               bool Preview) override;
 
     int GetAssociatedTextStyleNo() const override { return TextStyleNo; }
     void SetAssociatedTextStyleNo(int Value) override { TextStyleNo = Value; }

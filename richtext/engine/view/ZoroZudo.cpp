@@ -7,6 +7,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/RVSaveFile.h"
 #include "richtext/engine/text/RVClasses.h"
@@ -119,7 +120,9 @@ void RegisterTableCursors() {
 
 } // namespace
 
-TCustomZoroZudo::TCustomZoroZudo(TComponent* AOwner) : TRVScroller(AOwner) {
+TCustomZoroZudo::TCustomZoroZudo(TComponent* AOwner)
+    : TRVScroller(AOwner), FBackground(std::make_unique<TRVBackground>(true)) {
+    FSettings.Background = FBackground.get();
     RegisterTableCursors();
     FHost = std::make_unique<TRVViewerHost>(*this);
     FRVData = CreateData();
@@ -165,6 +168,34 @@ void TCustomZoroZudo::Notification(TComponent* AComponent, TOperation Operation)
 void TCustomZoroZudo::SetDocColor(TColor Value) {
     FSettings.Color = Value;
     Invalidate();
+}
+
+const TRVGraphic* TCustomZoroZudo::BackgroundBitmap() const {
+    return FBackground->Image.get();
+}
+
+TBackgroundStyle TCustomZoroZudo::BackgroundStyle() const {
+    return FBackground->Style;
+}
+
+void TCustomZoroZudo::SetBackgroundBitmap(const TRVGraphic* Value) {
+    if (Value)
+        FBackground->AssignImage(Value);
+    else
+        FBackground->Image = std::make_unique<TRVBitmapImage>();
+    BackgroundChanged();
+}
+
+void TCustomZoroZudo::SetBackgroundStyle(TBackgroundStyle Value) {
+    FBackground->Style = Value;
+    BackgroundChanged();
+}
+
+void TCustomZoroZudo::BackgroundChanged() {
+    FBackground->UpdatePaletted();
+    // A picture that stays put while the text scrolls is painted anew.
+    RedrawOnScroll = FBackground->IsFixed();
+    if (FSettings.Options & rvoFormatInvalidate) Invalidate();
 }
 
 TColor TCustomZoroZudo::GetEffectiveColor() const {

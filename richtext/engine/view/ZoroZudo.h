@@ -11,6 +11,9 @@
 #include "richtext/engine/view/RVScroll.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
+class TRVBackground;
+// The placement of a background picture (defined with the background).
+enum TBackgroundStyle : uint8_t;
 class TRVViewerHost;
 class TTimer;
 
@@ -123,6 +126,15 @@ public:
     uint16_t Flags() const { return FSettings.Flags; }
     TColor DocColor() const { return FSettings.Color; }
     void SetDocColor(TColor Value);
+    // The background picture under the document and how it is placed.
+    TRVBackground& Background() const { return *FBackground; }
+    const TRVGraphic* BackgroundBitmap() const;
+    // Takes a copy; nil empties the picture.
+    void SetBackgroundBitmap(const TRVGraphic* Value);
+    TBackgroundStyle BackgroundStyle() const;
+    void SetBackgroundStyle(TBackgroundStyle Value);
+    // Repaints after the picture or its style changed.
+    void BackgroundChanged();
     bool AllowSelection() const { return FSettings.Options & rvoAllowSelection; }
     // The colour painted: the control's, the style sheet's for clNone, the
     // window's without a style sheet.
@@ -293,6 +305,7 @@ private:
     void Resized();
 
     TRVControlSettings FSettings;
+    std::unique_ptr<TRVBackground> FBackground;
     std::unique_ptr<TRVViewerHost> FHost;
     std::unique_ptr<TZoroZudoRVData> FRVData;
     bool FScrollTimerActive = false;

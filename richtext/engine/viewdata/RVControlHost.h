@@ -60,6 +60,8 @@ struct TRVControlSettings {
     std::unique_ptr<TStringList> DocProperties = std::make_unique<TStringList>();
     // Set by an OnImportPicture handler; handed back to the importer.
     bool ImportPictureFlag = false;
+    // The control's background picture (the control owns it).
+    TRVBackground* Background = nullptr;
 };
 
 // The document's events; Sender is the control.

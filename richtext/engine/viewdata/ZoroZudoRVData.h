@@ -66,7 +66,7 @@ public:
     int GetHOffs() const override { return FHost.HScrollPosition(); }
     int GetVOffs() const override;
     int GetVSmallStep() const override { return FHost.VSmallStep(); }
-    TRVBackground* GetBackground() const override { return nullptr; }
+    TRVBackground* GetBackground() const override { return Settings().Background; }
     TCanvas* GetCanvas() const override { return FHost.Canvas(); }
     // A viewer shows the first screens of a long text at once.
     bool CanFormatLazily() const override { return true; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "richtext/engine/document/CRVData.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/style/RVStyle.h"
 
@@ -71,18 +72,6 @@ enum TRVHTMLOption : uint8_t {
     rvhtmloAutoHyperlinks = 1 << 0,
     rvhtmloBasePathLinks = 1 << 1,
     rvhtmloImgSrcToImageName = 1 << 2,
-};
-
-enum TBackgroundStyle : uint8_t {
-    bsNoBitmap,
-    bsStretched,
-    bsTiled,
-    bsTiledAndScrolled,
-    bsCentered,
-    bsTopLeft,
-    bsTopRight,
-    bsBottomLeft,
-    bsBottomRight
 };
 
 // What HTML says of the page that shows the document: a document has no

@@ -43,6 +43,7 @@ void TCustomRVPrint::Init() {
     PrintableRV->Device = FDevice.get();
     PrintableRV->PreviewCorrection = true;
     PrintableRV->RVData().ColorMode = rvcmPrinterColor;
+    PrintableRV->NotesSource = [this] { return GetSourceZoroZudo(); };
     if (auto* printable = dynamic_cast<TPrintableRV*>(PrintableRV.get()))
         printable->PrintComponentHook = [this](TComponent* Control, std::unique_ptr<TBitmap>& Picture) {
             if (!OnPrintComponent) return false;

@@ -46,6 +46,8 @@ public:
     // printer).
     int FormatPages();
     virtual void Clear();
+    // The document whose footnotes and endnotes are printed.
+    virtual TCustomRVData* GetSourceZoroZudo() const { return &PrintableRV->RVData(); }
     int GetPagesCount() const { return FReady ? PrintableRV->GetPagesCount() : 0; }
     void Print(const AnsiString& Title, int Copies, bool Collate);
     void PrintPages(int FirstPageNo, int LastPageNo, const AnsiString& Title, int Copies, bool Collate);
@@ -119,6 +121,10 @@ public:
     // taken; nothing is formatted here.
     void AssignSource(TCustomRVFormattedData& Source);
     TCustomRVFormattedData* SourceView() const { return FSourceView; }
+    TCustomRVData* GetSourceZoroZudo() const override {
+        // A source freed since it was assigned is let go by the printout.
+        return PrintableRV->AssignedSource() ? FSourceView : nullptr;
+    }
     void Clear() override;
     // Where pages 2 and on begin in the source.
     std::vector<TRVPageStartPlace> SoftPageBreaks() const;

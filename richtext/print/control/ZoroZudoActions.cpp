@@ -3,6 +3,7 @@
 #include "richtext/print/control/ZoroZudoActions.h"
 
 #include "platform/gui/Printers.h"
+#include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 
 // ---------------------------------------------------------------- TRVAControlPanel
@@ -149,10 +150,12 @@ void TrvAction::UpdateTarget(TObject*) {
 }
 
 TCustomZoroZudoEdit* TrvAction::GetControl(TObject* Target) const {
-    // A table cell edited in place would hand over its table's editor here;
-    // the editor has no in-place cell editor of its own kind, so the
-    // resolved control is the editor itself.
-    return dynamic_cast<TCustomZoroZudoEdit*>(ResolveTarget(Target));
+    // An open table cell acts for the document that holds the table: print,
+    // preview and save take the whole document, not the one cell.
+    auto* editor = dynamic_cast<TCustomZoroZudoEdit*>(ResolveTarget(Target));
+    while (auto* cell = dynamic_cast<TRVTableInplaceEdit*>(editor))
+        editor = &cell->HostEditor;
+    return editor;
 }
 
 void TrvAction::Notification(TComponent* AComponent, TOperation Operation) {

@@ -3,10 +3,12 @@
 // the checker of a printout.
 #include "richtext/print/pages/PrintableRV.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/document/RVBack.h"
+#include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 
 #include <algorithm>
 
-TCustomPrintableRV::TCustomPrintableRV() = default;
+TCustomPrintableRV::TCustomPrintableRV() : Background(std::make_unique<TRVBackground>(true)) {}
 
 TCustomPrintableRV::~TCustomPrintableRV() {
     FreeNotes();
@@ -19,7 +21,7 @@ void TCustomPrintableRV::FreeNotes() {
 }
 
 TCustomRVData* TCustomPrintableRV::SourceData() const {
-    return FSource;
+    return NotesSource ? NotesSource() : FSource;
 }
 
 void TCustomPrintableRV::AssignSource(TCustomRVFormattedData& Source, TRVStyle* AStyle) {
@@ -36,7 +38,21 @@ void TCustomPrintableRV::AssignSource(TCustomRVFormattedData& Source, TRVStyle* 
     Style = AStyle ? AStyle : Source.GetRVStyle();
     Options = Source.GetOptions();
     Color = Source.GetColor();
+    const TRVBackground* background = Source.GetBackground();
+    Background->AssignImage(background ? background->GetImage() : nullptr);
+    if (!Background->Image) Background->Image = std::make_unique<TRVBitmapImage>();
+    Background->Style = background ? background->Style : bsNoBitmap;
     BiDiMode = Source.GetBiDiMode();
+}
+
+void TCustomPrintableRV::ApplyLayout(const TRVLayoutInfo& Layout) {
+    TCustomMainPtblRVData& data = RVData();
+    LeftMargin = Layout.LeftMargin;
+    RightMargin = Layout.RightMargin;
+    data.SourceTopMargin = Layout.TopMargin;
+    data.SourceBottomMargin = Layout.BottomMargin;
+    BiDiMode = Layout.BiDiMode;
+    data.ApplyLayoutContinuation(Layout);
 }
 
 bool TCustomPrintableRV::SourceIntact() const {

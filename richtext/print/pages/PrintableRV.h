@@ -63,6 +63,8 @@ public:
     int32_t LeftMargin = 5;
     int32_t RightMargin = 5;
     TColor Color = clWindow;
+    // A copy of the source's background picture and its placement.
+    std::unique_ptr<TRVBackground> Background;
     TRVBiDiMode BiDiMode = rvbdUnspecified;
     // Bits 2, 5 and 6 (no controls, shared contents, printing).
     uint16_t Flags = rvflNoControls | rvflShareContents | rvflPrinting;
@@ -87,8 +89,14 @@ public:
     TRVPagePaintEvent OnPagePostpaint;
 
     virtual TCustomMainPtblRVData& RVData() const = 0;
-    // The document whose notes are printed.
+    // The document whose notes are printed: NotesSource's when the owner
+    // sets it, else the assigned source.
     TCustomRVData* SourceData() const;
+    std::function<TCustomRVData*()> NotesSource;
+    // The document given to AssignSource; nil once let go (freed).
+    TCustomRVData* AssignedSource() const { return FSource; }
+    // Handed to the style sheet with every text style applied on a page.
+    virtual bool GetTextStyleFlag() const { return false; }
 
     // Borrows the items of Source and its looks; pages are dropped.
     void AssignSource(TCustomRVFormattedData& Source, TRVStyle* AStyle);
@@ -97,6 +105,10 @@ public:
     bool SourceIntact() const;
     // Drops the pages, the notes and the borrowed items.
     void Clear();
+    // A layout read with a part of a document: its margins, and whether
+    // the part begins or ends inside a paragraph (a list's numbering then
+    // goes on from the part before).
+    virtual void ApplyLayout(const TRVLayoutInfo& Layout);
 
     // Formats and paginates; answers the page count (0 without a printer).
     int FormatPages();

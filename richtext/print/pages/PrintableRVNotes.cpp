@@ -56,6 +56,21 @@ void TCustomPrintableRV::PositionFootnotes(int PageNo, TRVFootnoteRefList& List)
         f.Left = main.GetPageLeft(PageNo) + ScaleXToDevice(LeftMargin, main.Resolution);
         f.NumberOnPage = i + 1;
     }
+    // Numbers restarting on every page were measured as a wide number:
+    // each reference takes the width of its page's number.
+    TCanvas* canvas = main.PrinterCanvas;
+    if (!canvas || !Style || !Style->FootnotePageReset) return;
+    for (TRVFootnotePtblRVData* f : List.Items) {
+        if (f->RefData && f->RefDrawItemNo >= 0 && f->RefDrawItemNo < f->RefData->DrawItems.Count()) {
+            TRVDrawLineInfo* ref = f->RefData->DrawItems[f->RefDrawItemNo];
+            if (ref->ItemNo < f->RefData->ItemCount() && &f->RefData->LiveItem(ref->ItemNo) == f->Footnote)
+                f->RefData->ChangeDrawItemWidth(f->RefDrawItemNo,
+                                                f->Footnote->GetPrintedTextWidth(*canvas, ref, f->RefData));
+        }
+        for (int i = 0; i < f->DrawItems.Count(); ++i)
+            if (auto* label = dynamic_cast<TRVNoteReferenceItemInfo*>(&f->LiveItem(f->DrawItems[i]->ItemNo)))
+                f->ChangeDrawItemWidth(i, label->GetPrintedTextWidth(*canvas, f->DrawItems[i], f));
+    }
 }
 
 void TCustomPrintableRV::MoveFootnotesBelowText() {

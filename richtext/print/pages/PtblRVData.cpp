@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/print/pages/PrintableRV.h"
 
 int MillimetresToPixels(int Millimetres, int PixelsPerInch) {
@@ -109,6 +110,13 @@ void TCustomPrintableRVData::GetDeviceScaling(TCanvas&, TRVScreenDeviceResolutio
     Resolution = MainData()->Resolution;
 }
 
+AnsiString TCustomPrintableRVData::GetNoteText() const {
+    // Without this a note body's references would take an empty number
+    // while they are measured for the printer.
+    TCustomRVData* source = GetSourceData();
+    return source && source != this ? source->GetNoteText() : TCustomRVFormattedData::GetNoteText();
+}
+
 TCustomMainPtblRVData* TCustomPrintableRVData::MainData() const {
     return &RV->RVData();
 }
@@ -188,6 +196,53 @@ int TCustomMainPtblRVData::GetPageTop2(int PageNo) const {
 void TCustomMainPtblRVData::CheckPageNo(int PageNo) const {
     if (PageNo < 1 || PageNo > Pages->Count())
         throw EZoroZudoError("Invalid page number is specified for printing");
+}
+
+bool TCustomMultiPagePtblRVData::SavePageRVF(TStream& Stream, int PageNo, TRVLayoutInfo* Layout,
+                                             TColor Color) {
+    if (PageNo < 1 || PageNo > PageCount()) return false;
+    PageToSave = PageNo;
+    FSavingPage = true;
+    TScopeGuard done([&] { FSavingPage = false; });
+    return SaveRvfEx(Stream, rvfssPage, Layout, Color);
+}
+
+void TCustomMultiPagePtblRVData::GetSaveRange(bool SelectionOnly, int& StartItemNo, int& StartOffs,
+                                              int& EndItemNo, int& EndOffs, bool& PartialItem) const {
+    if (!FSavingPage) {
+        TCustomPrintableRVData::GetSaveRange(SelectionOnly, StartItemNo, StartOffs, EndItemNo, EndOffs,
+                                             PartialItem);
+        return;
+    }
+    int first, part, last;
+    GetPageDrawItems(PageToSave, first, part, last);
+    DrawItemToItem(first, DrawItemStartOffset(first), StartItemNo, StartOffs);
+    DrawItemToItem(last, DrawItemEndOffset(last), EndItemNo, EndOffs);
+    PartialItem = false;
+}
+
+TCustomMainPtblRVData::~TCustomMainPtblRVData() = default;
+
+bool TCustomMainPtblRVData::GetContinuedListLevel(int& ListNo, int& Level) const {
+    if (!(StateBits & rvdsContinuesPrevPara))
+        return TCustomMultiPagePtblRVData::GetContinuedListLevel(ListNo, Level);
+    ListNo = ContinuedListNo;
+    Level = ContinuedListLevel;
+    return ListNo >= 0;
+}
+
+TRVMarkerList* TCustomMainPtblRVData::GetPrevMarkerList() const {
+    if (!MarkerList) MarkerList = std::make_unique<TRVMarkerList>();
+    return MarkerList.get();
+}
+
+void TCustomMainPtblRVData::Clear() {
+    TCustomMultiPagePtblRVData::Clear();
+    MarkerList.reset();
+}
+
+TRVBackground* TCustomMainPtblRVData::GetPrintBackground() const {
+    return RV->Background.get();
 }
 
 TCustomRVData* TCustomMainPtblRVData::GetSourceData() const {

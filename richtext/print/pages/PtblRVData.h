@@ -75,6 +75,8 @@ public:
     ~TCustomPrintableRVData() override;
 
     TCustomPrintableRV* RV;
+    // The page's background picture (screen pixels) while a page is drawn.
+    std::unique_ptr<TBitmap> PageBackground;
     TRVDrawLineInfo* CurrentDrawItem = nullptr;
     int32_t CurrentYShift = 0;
     int32_t CurrentPage = 0;
@@ -107,6 +109,8 @@ public:
     void GetDeviceScaling(TCanvas& Canvas, TRVScreenDeviceResolution& Resolution) const override;
 
     // ---- pages
+    // The background whose picture is printed under every page; nil: none.
+    virtual TRVBackground* GetPrintBackground() const { return nullptr; }
     virtual int GetPageTop(int) const { return 0; }
     virtual int GetTopOffset() const { return 0; }
     virtual int GetPageTop2(int) const { return 0; }
@@ -115,20 +119,35 @@ public:
     virtual void AfterDrawPage(TCanvas&, int, bool) {}
     virtual void CheckPageNo(int) const {}
     virtual TRVColorMode GetColorMode() const { return rvcmPrinterColor; }
+    // While a page is drawn: where a hypertext item and a checkpoint of the
+    // source document stand on the canvas.
+    virtual void ReportItemRect(TCustomRVData*, int /*ItemNo*/, const TRect&) {}
+    virtual void ReportCheckpoint(TCustomRVData*, int /*ItemNo*/, int /*Y*/, int /*X*/) {}
     virtual bool HasPage(int) const { return true; }
     // The drawing items of the page: the first, the part of the first shown
     // there (-1: none), the last.
     virtual void GetPageDrawItems(int PageNo, int& First, int& FirstPart, int& Last) const;
     virtual void DrawPage(int PageNo, TCanvas& Canvas, bool Preview, bool Correction);
-    // Fills an item's bitmap with what lies under it on the page.
+    // Fills an item's bitmap with what lies under it on the page at (X, Y)
+    // (screen pixels from the top-left of the data's area; Relative: from
+    // the current drawing item); a BackgroundFlag other than 0 lets the item
+    // paint its own background over that.
     virtual void DrawItemToBitmap(int X, int Y, TBitmap& Bitmap, const TRVScreenDeviceResolution& Resolution,
-                                  bool Relative);
+                                  int BackgroundFlag, bool Relative);
     virtual TCustomRVData* GetSourceData() const { return nullptr; }
     virtual bool IsNoteData() const { return false; }
+    // A note's number, as the document the items come from has it.
+    AnsiString GetNoteText() const override;
     // The main printable data of the printable control.
     TCustomMainPtblRVData* MainData() const;
 
 protected:
+    void MakeRelative(int& X, int& Y, const TRVScreenDeviceResolution& Resolution) const;
+    // The colour, or the page's picture, under the current drawing item.
+    void FillItemBitmap(int X, int Y, TBitmap& Bitmap);
+    void DrawItemOwnBackground(int X, int Y, TBitmap& Bitmap, const TRVScreenDeviceResolution& Resolution,
+                               int BackgroundFlag);
+    void DrawPageBackground(TCanvas& Canvas, int PageNo, const TRVScreenDeviceResolution& Resolution);
     void DrawParaBack(TCanvas& Canvas, int PageNo, int DrawItemNo, int Last, int Part, int Y0, int X0,
                       const TRVScreenDeviceResolution& Resolution);
     void DrawPageItem(TCanvas& Canvas, int DrawItemNo, int First, int Part, int Y0, int X0, bool Preview,
@@ -155,6 +174,13 @@ public:
     virtual bool AllowsBreakBeforePageStart() const { return true; }
 
     int PageCount() const { return Pages ? Pages->Count() : 0; }
+    // Writes the items of page PageNo in the native format: a page that
+    // begins or ends inside a text item writes that part of its text. A
+    // split item (a table) is written whole. False when writing failed.
+    bool SavePageRVF(TStream& Stream, int PageNo, TRVLayoutInfo* Layout, TColor Color);
+    // While a page is saved: the range of that page.
+    void GetSaveRange(bool SelectionOnly, int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs,
+                      bool& PartialItem) const override;
     void GetPageDrawItems(int PageNo, int& First, int& FirstPart, int& Last) const override;
     int GetPageTop(int PageNo) const override;
     int GetPageTop2(int PageNo) const override;
@@ -191,13 +217,18 @@ private:
     void SetContentHeight(TRVPageInfo& Page, int Bottom) const;
     bool CanSplitAtStart(int DrawItemNo, int Room, const TRVScreenDeviceResolution& Resolution,
                          bool ListExists, bool CountFootnotes);
+    bool FSavingPage = false;
     void SubtractLineFootnotes(int DrawItemNo, int& Height, bool& ListExists);
 };
 
 class TCustomMainPtblRVData : public TCustomMultiPagePtblRVData {
 public:
     explicit TCustomMainPtblRVData(TCustomPrintableRV* ARV);
+    ~TCustomMainPtblRVData() override;
 
+    // The markers before this printed part, made on first request: the
+    // part's lists count on from them.
+    mutable std::unique_ptr<TRVMarkerList> MarkerList;
     TCanvas* PrinterCanvas = nullptr;
     int32_t SourceTopMarginPx = 0;
     int32_t SourceBottomMarginPx = 0;
@@ -232,12 +263,17 @@ public:
     int GetPageLeft(int) const override { return LeftMarginPx; }
     int GetTopOffset() const override { return TopMarginPx; }
     TRVColorMode GetColorMode() const override { return ColorMode; }
+    TRVBackground* GetPrintBackground() const override;
     void CheckPageNo(int PageNo) const override;
     void DrawPage(int PageNo, TCanvas& Canvas, bool Preview, bool Correction) override;
     void AfterDrawPage(TCanvas& Canvas, int PageNo, bool Preview) override;
     TCustomRVData* GetSourceData() const override;
     void SetEndY(int Value) override;
     void DoFormatting(int PageCompleted, TRVPrintingStep Step) override;
+    // A part that begins inside a list paragraph of the part before.
+    bool GetContinuedListLevel(int& ListNo, int& Level) const override;
+    TRVMarkerList* GetPrevMarkerList() const override;
+    void Clear() override;
 
     // Formatting on the printer canvas: false without a printer.
     bool StartFormatting();
@@ -302,18 +338,23 @@ public:
     bool IsNoteData() const override { return ParentData->IsNoteData(); }
     int GetPageTop(int PageNo) const override;
     int GetPageTop2(int PageNo) const override;
+    void ReportItemRect(TCustomRVData* Source, int ItemNo, const TRect& R) override {
+        ParentData->ReportItemRect(Source, ItemNo, R);
+    }
+    void ReportCheckpoint(TCustomRVData* Source, int ItemNo, int Y, int X) override {
+        ParentData->ReportCheckpoint(Source, ItemNo, Y, X);
+    }
     int GetPageLeft(int) const override { return Left + DX; }
     int GetTopOffset() const override { return Top + DY; }
     TRVColorMode GetColorMode() const override;
     void DrawItemToBitmap(int X, int Y, TBitmap& Bitmap, const TRVScreenDeviceResolution& Resolution,
-                          bool Relative) override;
+                          int BackgroundFlag, bool Relative) override;
 };
 
-class TRVFootnotePtblRVData : public TRectPtblRVData {
+// Footnote and NumberOnPage are what the printed numbers read.
+class TRVFootnotePtblRVData : public TRectPtblRVData, public TRVPrintedFootnote {
 public:
     using TRectPtblRVData::TRectPtblRVData;
-    int32_t NumberOnPage = 0;
-    TRVFootnoteItemInfo* Footnote = nullptr;
     TCustomPrintableRVData* RefData = nullptr;
     int32_t RefDrawItemNo = -1;
     bool IsNoteData() const override { return true; }

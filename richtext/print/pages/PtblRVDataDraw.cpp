@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/print/pages/PrintableRV.h"
@@ -41,16 +42,11 @@ void TCustomPrintableRVData::DrawPage(int PageNo, TCanvas& Canvas, bool Preview,
     if (!style) throw EZoroZudoError("Style of printable TZoroZudo component is not assigned");
     TRVScreenDeviceResolution r = MainData()->Resolution;
     Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
-    TScopeGuard finish([&] { CurrentDrawItem = nullptr; });
-
-    // The page's colour.
-    TColor color = GetColor();
-    if (!NoBackground && color != clNone) {
-        Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-        Canvas.Brush()->SetColor(PrintColor(color, GetColorMode()));
-        Canvas.FillRect(Bounds(GetPageLeft(PageNo), GetTopOffset(), GetWidth(), GetHeight()));
-        Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
-    }
+    TScopeGuard finish([&] {
+        CurrentDrawItem = nullptr;
+        PageBackground.reset();
+    });
+    DrawPageBackground(Canvas, PageNo, r);
     BeforeDrawPage(Canvas, PageNo, Preview, Correction);
     FDrawnStyleNo = -1;
     if (!HasPage(PageNo)) {
@@ -91,6 +87,29 @@ void TCustomPrintableRVData::DrawPage(int PageNo, TCanvas& Canvas, bool Preview,
         throw;
     }
     AfterDrawPage(Canvas, PageNo, Preview);
+}
+
+void TCustomPrintableRVData::DrawPageBackground(TCanvas& Canvas, int PageNo,
+                                                const TRVScreenDeviceResolution& r) {
+    PageBackground.reset();
+    TRect area = Bounds(GetPageLeft(PageNo), GetTopOffset(), GetWidth(), GetHeight());
+    TRVBackground* background = GetPrintBackground();
+    if (background && background->HasVisibleImage()) {
+        // Paper does not scroll: tiles that move with the text stand still.
+        if (background->Style == bsTiledAndScrolled) background->Style = bsTiled;
+        int w = std::max(ScaleXToScreen(GetWidth(), r), 1), h = std::max(ScaleYToScreen(GetHeight(), r), 1);
+        PageBackground = std::make_unique<TBitmap>(w, h);
+        background->Draw(*PageBackground->Canvas(), TRect{0, 0, w, h}, false, false, GetColor(), w, h, 0, 0,
+                         0, 0);
+        Canvas.StretchDraw(area, PageBackground.get());
+        return;
+    }
+    TColor color = GetColor();
+    if (NoBackground || color == clNone) return;
+    Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas.Brush()->SetColor(PrintColor(color, GetColorMode()));
+    Canvas.FillRect(area);
+    Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
 }
 
 void TCustomPrintableRVData::DrawParaBack(TCanvas& Canvas, int, int DrawItemNo, int Last, int Part, int Y0,
@@ -143,13 +162,25 @@ void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int
     TCustomRVItemInfo& item = LiveItem(d.ItemNo);
     TRVBiDiMode biDi = GetParaBiDiMode(item.ParaNo);
     CurrentDrawItem = &d;
+    if (item.GetBoolValueEx(iqxHyperlink, &style))
+        ReportItemRect(GetSourceData(), d.ItemNo, Bounds(d.Left + X0, d.Top - Y0, d.Width, d.Height));
+    bool firstOfItem = i == 0 || DrawItems[i - 1]->ItemNo != d.ItemNo;
+    if (item.Checkpoint && firstOfItem && Part <= 0) {
+        CurrentYShift = Part == 0 && i == First ? -Y0 : d.Top - Y0;
+        ReportCheckpoint(GetSourceData(), d.ItemNo, CurrentYShift, d.Left + X0);
+        if (GetOptions() & rvoShowCheckpoints) {
+            style.DrawCheckpoint(Canvas, d.Left + X0, CurrentYShift, X0, GetWidth(), this, d.ItemNo, 0,
+                                 item.Checkpoint->RaiseEvent, RV);
+            FDrawnStyleNo = -1;
+        }
+    }
     int styleNo = GetItemStyle(d.ItemNo);
     if (styleNo >= 0) {
         // Runs of one style in a row keep the canvas's font and colours.
         if (styleNo != FDrawnStyleNo || biDi != FDrawnBiDiMode || style.OnApplyStyle ||
             style.OnApplyStyleColor) {
             style.ApplyStyleColor(Canvas, styleNo, 0, true, GetColorMode());
-            style.ApplyStyle(Canvas, styleNo, biDi, false, nullptr, false);
+            style.ApplyStyle(Canvas, styleNo, biDi, RV->GetTextStyleFlag(), nullptr, false);
             FDrawnStyleNo = styleNo;
             FDrawnBiDiMode = biDi;
         }
@@ -190,7 +221,7 @@ void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int
         TBitmap bitmap(w, h);
         DrawItemToBitmap(ScaleXToScreen(d.Left, r) + item.GetHorzSpacing(),
                          ScaleYToScreen(CurrentYShift - GetTopOffset(), r) + item.GetVertSpacing(), bitmap, r,
-                         false);
+                         -1, false);
         if (item.PrintToBitmap(bitmap, Preview, GetColorMode(), Part, &d, RV)) {
             int x = ScaleXToDevice(item.GetHorzSpacing(), r) + d.Left + X0;
             int y = ScaleYToDevice(item.GetVertSpacing(), r) + CurrentYShift;
@@ -208,29 +239,69 @@ void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int
     item.Print(Canvas, d.Left + X0, CurrentYShift, this, RV, GetColorMode(), Part, &d, r, Preview);
 }
 
-void TCustomPrintableRVData::DrawItemToBitmap(int, int, TBitmap& Bitmap, const TRVScreenDeviceResolution&,
-                                              bool) {
+void TCustomPrintableRVData::MakeRelative(int& X, int& Y, const TRVScreenDeviceResolution& r) const {
+    if (!CurrentDrawItem) return;
+    X += ScaleXToScreen(CurrentDrawItem->Left, r);
+    Y += ScaleYToScreen(CurrentYShift - GetTopOffset(), r);
+}
+
+void TCustomPrintableRVData::FillItemBitmap(int X, int Y, TBitmap& Bitmap) {
     TColor c = clNone;
     if (CurrentDrawItem)
         c = GetRVStyle()->ParaStyles().GetItem(GetItemPara(CurrentDrawItem->ItemNo))->Background().Color;
+    TRect whole{0, 0, Bitmap.Width(), Bitmap.Height()};
+    if (c == clNone && PageBackground) {
+        Bitmap.Canvas()->DrawBitmapPart(whole, PageBackground.get(),
+                                        Bounds(X, Y, Bitmap.Width(), Bitmap.Height()));
+        return;
+    }
     if (c == clNone) c = GetColor();
     if (c == clNone) c = clWhite;
     Bitmap.Canvas()->Brush()->SetStyle(TBrushStyle::bsSolid);
     Bitmap.Canvas()->Brush()->SetColor(PrintColor(c, GetColorMode()));
-    Bitmap.Canvas()->FillRect(TRect{0, 0, Bitmap.Width(), Bitmap.Height()});
+    Bitmap.Canvas()->FillRect(whole);
+}
+
+void TCustomPrintableRVData::DrawItemOwnBackground(int X, int Y, TBitmap& Bitmap,
+                                                   const TRVScreenDeviceResolution& r, int BackgroundFlag) {
+    if (BackgroundFlag == 0 || !CurrentDrawItem) return;
+    const TRVDrawLineInfo& d = *CurrentDrawItem;
+    TRect item = Bounds(ScaleXToScreen(d.Left, r) - X, ScaleYToScreen(CurrentYShift - GetTopOffset(), r) - Y,
+                        ScaleXToScreen(d.Width, r), ScaleYToScreen(d.Height, r));
+    LiveItem(d.ItemNo).DrawBackgroundForPrinting(
+        *Bitmap.Canvas(), TRect{0, 0, Bitmap.Width(), Bitmap.Height()}, BackgroundFlag, GetColorMode(), item);
+}
+
+void TCustomPrintableRVData::DrawItemToBitmap(int X, int Y, TBitmap& Bitmap,
+                                              const TRVScreenDeviceResolution& r, int BackgroundFlag,
+                                              bool Relative) {
+    if (Relative) MakeRelative(X, Y, r);
+    FillItemBitmap(X, Y, Bitmap);
+    DrawItemOwnBackground(X, Y, Bitmap, r, BackgroundFlag);
 }
 
 void TRectPtblRVData::DrawItemToBitmap(int X, int Y, TBitmap& Bitmap, const TRVScreenDeviceResolution& r,
-                                       bool Relative) {
+                                       int BackgroundFlag, bool Relative) {
+    if (Relative) MakeRelative(X, Y, r);
     TColor c =
         CurrentDrawItem
             ? GetRVStyle()->ParaStyles().GetItem(GetItemPara(CurrentDrawItem->ItemNo))->Background().Color
             : clNone;
-    if (c == clNone && Transparent) {
-        ParentData->DrawItemToBitmap(X, Y, Bitmap, r, Relative);
-        return;
+    if (c != clNone) {
+        Bitmap.Canvas()->Brush()->SetStyle(TBrushStyle::bsSolid);
+        Bitmap.Canvas()->Brush()->SetColor(PrintColor(c, GetColorMode()));
+        Bitmap.Canvas()->FillRect(TRect{0, 0, Bitmap.Width(), Bitmap.Height()});
+    } else if (Transparent) {
+        // The parent measures from its own page corner: the rectangle's
+        // place on the page is added.
+        int dx =
+            ScaleXToScreen(GetPageLeft(CurrentPage) - ParentData->GetPageLeft(ParentData->CurrentPage), r);
+        int dy = ScaleYToScreen(GetTopOffset() - ParentData->GetTopOffset(), r);
+        ParentData->DrawItemToBitmap(X + dx, Y + dy, Bitmap, r, -1, false);
+    } else {
+        FillItemBitmap(X, Y, Bitmap);
     }
-    TCustomMultiPagePtblRVData::DrawItemToBitmap(X, Y, Bitmap, r, Relative);
+    DrawItemOwnBackground(X, Y, Bitmap, r, BackgroundFlag);
 }
 
 // ---------------------------------------------------------------- the main text's page

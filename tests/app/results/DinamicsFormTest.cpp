@@ -105,6 +105,8 @@ TEST_F(DinamicsFormTest, SaveAndPrintBuildTheReportFromTheChartAsItStands) {
         w.Print_Action->Execute();
         EXPECT_NE(PrintedText().find("Bitmap "), std::string::npos) << "the chart is printed";
         EXPECT_EQ(w.rvActionPrint1->ShortCut(), scNone) << "one key, one action";
+        EXPECT_EQ(w.ActionList2->Actions(0), w.rvActionSaveAs1);
+        EXPECT_EQ(w.Font()->Name(), "Tahoma");
         AnswerPreview(mrCancel);
         EXPECT_TRUE(w.IsShortCut('P', ssCtrl));
         EXPECT_EQ(Dialogs.DialogLog.size(), 3u) << "Ctrl+P: no print dialog of its own";

@@ -206,6 +206,47 @@ TEST_F(ReportViewTest, PagesOfAReplacedReportDrawNothingOfIt) {
     }
 }
 
+TEST_F(ReportViewTest, TheReportsHtmlGivesThePageItsColourPictureAndMargins) {
+    TBitmap picture(4, 3);
+    const AnsiString file = Folder.Path() + "page.bmp";
+    picture.SaveToFile(file);
+    View->ShowHtml("<html><head><style>body { margin: 12px; }</style></head><body bgcolor=\"#FFFF00\" "
+                   "background=\"" +
+                   file + "\"><p>Text</p></body></html>");
+    TCustomZoroZudoEdit& editor = Editor();
+    EXPECT_EQ(editor.DocColor(), RGB(255, 255, 0));
+    ASSERT_TRUE(editor.BackgroundBitmap());
+    EXPECT_EQ(editor.BackgroundBitmap()->Width(), 4);
+    EXPECT_EQ(editor.BackgroundStyle(), bsTiled);
+    EXPECT_EQ(std::vector<int>(
+                  {editor.LeftMargin(), editor.TopMargin(), editor.RightMargin(), editor.BottomMargin()}),
+              std::vector<int>({12, 12, 12, 12}));
+    // The next report without a picture shows none.
+    View->ShowHtml("<html><body><p>Text</p></body></html>");
+    EXPECT_FALSE(editor.BackgroundBitmap() && !editor.BackgroundBitmap()->Empty());
+    EXPECT_EQ(editor.BackgroundStyle(), bsNoBitmap);
+}
+
+TEST_F(ReportViewTest, TheViewsPictureHandlerIsAskedForThePicturesOfTheReport) {
+    std::vector<AnsiString> asked;
+    Editor().OnImportPicture = [&](TObject* Sender, const AnsiString& Location, int, int,
+                                   std::unique_ptr<TRVGraphic>& Graphic) {
+        EXPECT_EQ(Sender, View->Control());
+        asked.push_back(Location);
+        auto red = std::make_unique<TRVBitmapImage>(3, 3);
+        red->Fill(clRed);
+        Graphic = std::move(red);
+    };
+    const AnsiString missing = Folder.Path() + "nowhere.bmp";
+    View->ShowHtml("<html><body><p><img src=\"" + missing + "\"></p></body></html>");
+    EXPECT_EQ(asked, std::vector<AnsiString>{missing});
+    bool found = false;
+    for (int i = 0; i < Editor().GetItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(Editor().GetItem(i)))
+            found = item->GetGraphic() && item->GetGraphic()->Width() == 3;
+    EXPECT_TRUE(found) << "the handler's picture is in the report";
+}
+
 TEST_F(ReportViewTest, PrintingLeavesTheScreensLayoutAsItWas) {
     const TUser u = Testee();
     Form.Show();

@@ -399,6 +399,13 @@ TEST_F(ResultFormTest, CtrlPPrintsAtOnceAndCtrlSSaves) {
         EXPECT_EQ(Dialogs.DialogLog[0].Kind, TDialogKind::dkPrint);
         EXPECT_EQ(Dialogs.DialogLog[1].Kind, TDialogKind::dkSave);
         EXPECT_TRUE(Dialogs.Log.empty()) << "no preview";
+        // The list holds the rich-text actions first, save-as bound to nothing.
+        ASSERT_GE(w.ActionList2->ActionCount(), 3);
+        EXPECT_EQ(w.ActionList2->Actions(0), w.rvActionSaveAs1);
+        EXPECT_EQ(w.ActionList2->Actions(1), w.rvActionPrintPreview1);
+        EXPECT_EQ(w.ActionList2->Actions(2), w.rvActionPrint1);
+        EXPECT_EQ(w.rvActionSaveAs1->Control(), nullptr);
+        EXPECT_EQ(w.Font()->Name(), "MS Sans Serif");
     });
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/StdCtrls.h"
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/control/RVPrint.h"
 
 namespace {
@@ -76,6 +78,34 @@ TEST(RVPrintComponentTest, TheProgramsPictureOfAControlIsPrintedInsteadOfTheTool
         }
     }
     RVControls = saved;
+}
+
+TEST(RVPrintComponentTest, AViewersBackgroundPictureIsItsDocumentsAndThePrintoutTakesACopy) {
+    TZoroZudo viewer(nullptr);
+    EXPECT_EQ(viewer.RVData()->GetBackground(), &viewer.Background());
+    EXPECT_EQ(viewer.BackgroundStyle(), bsNoBitmap);
+    TRVBitmapImage picture(2, 2);
+    picture.Fill(clRed);
+    viewer.SetBackgroundBitmap(&picture);
+    viewer.SetBackgroundStyle(bsCentered);
+    ASSERT_TRUE(viewer.BackgroundBitmap());
+    EXPECT_NE(viewer.BackgroundBitmap(), &picture) << "a copy";
+    EXPECT_TRUE(viewer.RedrawOnScroll) << "a centred picture stands still";
+
+    TRVPrint print(nullptr);
+    print.AssignSource(*viewer.RVData());
+    TRVBackground& printed = *print.PrintableRV->Background;
+    EXPECT_EQ(printed.Style, bsCentered);
+    ASSERT_TRUE(printed.GetImage());
+    EXPECT_NE(printed.GetImage(), viewer.BackgroundBitmap());
+    EXPECT_EQ(printed.GetImage()->Width(), 2);
+    EXPECT_EQ(print.PrintableRV->RVData().GetPrintBackground(), &printed);
+
+    // A viewer without a picture leaves none from an earlier source.
+    viewer.SetBackgroundBitmap(nullptr);
+    viewer.SetBackgroundStyle(bsNoBitmap);
+    print.AssignSource(*viewer.RVData());
+    EXPECT_FALSE(printed.HasVisibleImage());
 }
 
 } // namespace

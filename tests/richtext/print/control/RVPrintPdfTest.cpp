@@ -82,6 +82,47 @@ TEST(RVPrintPdfTest, APdfHoldsTheTextInOrderAndTheReportedPageCount) {
     EXPECT_EQ(PdfPages(pdf), pages);
 }
 
+TEST(RVPrintPdfTest, FootnoteNumbersInAPdfRestartOnEveryPage) {
+    if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    TPdfPrinter printer;
+    TFixedMetricsCanvas screen;
+    std::unique_ptr<TRVStyle> style = MakeLayoutStyle();
+    RVRegisterDocumentItemClasses();
+    TTestFormattedData source(style.get(), &screen);
+    // A reference after each marker word; each body begins with its number.
+    auto footnote = [&](const char* Marker, const char* Body) {
+        source.AddTextItem(Marker, 0, 0);
+        auto note = std::make_unique<TRVFootnoteItemInfo>(&source, 0, 1, false);
+        note->Document->AddItem("", std::make_unique<TRVNoteReferenceItemInfo>(note->Document.get(), 0));
+        note->Document->AddTextItem(Body, 0, -1);
+        source.AddItem("", std::move(note));
+    };
+    footnote("markerone", "bodyone");
+    footnote("markertwo", "bodytwo");
+    for (int i = 0; i < 100; ++i)
+        source.AddTextItem("paragraph" + IntToStr(i), 0, 0);
+    footnote("markerthree", "bodythree");
+    TRVPrint print(nullptr);
+    print.AssignSource(source);
+    ASSERT_EQ(print.FormatPages(), 2);
+    print.Print("Notes", 1, false);
+
+    std::optional<std::string> text = Output("pdftotext -layout '" + printer.Pdf + "' -");
+    ASSERT_TRUE(text);
+    std::size_t feed = text->find('\f');
+    ASSERT_NE(feed, std::string::npos);
+    std::string first = text->substr(0, feed), second = text->substr(feed);
+    auto has = [](const std::string& Page, const char* Pattern) {
+        return std::regex_search(Page, std::regex(Pattern));
+    };
+    EXPECT_TRUE(has(first, R"(markerone\s*1\b)")) << first;
+    EXPECT_TRUE(has(first, R"(markertwo\s*2\b)")) << first;
+    EXPECT_TRUE(has(first, R"(\b1\s*bodyone)")) << first;
+    EXPECT_TRUE(has(first, R"(\b2\s*bodytwo)")) << first;
+    EXPECT_TRUE(has(second, R"(markerthree\s*1\b)")) << second;
+    EXPECT_TRUE(has(second, R"(\b1\s*bodythree)")) << second;
+}
+
 TEST(RVPrintPdfTest, APdfOfALongTableHoldsEveryCellInOrderOnTheReportedPages) {
     if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
     TPdfPrinter printer;

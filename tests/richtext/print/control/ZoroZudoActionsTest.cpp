@@ -6,7 +6,9 @@
 
 #include "ActionTesting.h"
 #include "DialogTesting.h"
+#include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/tables/RVTable.h"
+#include "richtext/editor/tables/RVTableRegister.h"
 
 namespace {
 
@@ -132,6 +134,29 @@ TEST_F(ActionFramework, AnActionWithItsOwnEditorRunsOnItWhateverHasTheFocus) {
     EXPECT_FALSE(action->Execute());
     EXPECT_EQ(action->Runs.size(), 2u);
     EXPECT_FALSE(action->Enabled());
+}
+
+TEST_F(ActionFramework, AnOpenTableCellActsForTheEditorOfItsTable) {
+    TActionWindow w;
+    RegisterTableItemClass();
+    auto owned = std::make_unique<TRVTableItemInfo>(2, 2, w.Editor->EditData());
+    TRVTableItemInfo& table = *owned;
+    w.Editor->EditData()->AddItem("", std::move(owned));
+    auto* action = w.Add<TRecordingAction>();
+    ShowWindow(w.Form);
+    w.Editor->FormatDocument();
+    table.ActivateSubDocument(TRVTableStoreSubRVData(1, 0));
+    auto* cell = dynamic_cast<TRVTableInplaceEdit*>(table.InplaceEditor);
+    ASSERT_TRUE(cell);
+    cell->SetFocus();
+    Pump();
+
+    EXPECT_EQ(action->GetControl(cell), w.Editor);
+    // Offered to the focused cell first, it runs on the table's editor.
+    EXPECT_TRUE(action->Execute());
+    ASSERT_EQ(action->Runs.size(), 1u);
+    EXPECT_EQ(action->Runs[0], w.Editor);
+    EXPECT_EQ(action->GetControl(nullptr), nullptr);
 }
 
 TEST_F(ActionFramework, EachWindowKeepsItsOwnPanel) {

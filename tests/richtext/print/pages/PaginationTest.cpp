@@ -4,8 +4,12 @@
 // footnotes and endnotes, page drawing and a source that changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/engine/RVLayoutTestData.h"
+#include "richtext/engine/document/RVBack.h"
+#include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/print/control/RVPrint.h"
 
@@ -37,9 +41,12 @@ public:
             text += "abcdefghi ";
         Source.AddTextItem(text, 0, Para);
     }
-    TRVFootnoteItemInfo& Footnote(int BodyLines) {
+    // Reference: the body begins with its note's number.
+    TRVFootnoteItemInfo& Footnote(int BodyLines, bool Reference = false) {
         auto note = std::make_unique<TRVFootnoteItemInfo>(&Source, 0, 1, false);
         TRVFootnoteItemInfo& ref = *note;
+        if (Reference)
+            note->Document->AddItem("", std::make_unique<TRVNoteReferenceItemInfo>(note->Document.get(), 0));
         for (int i = 0; i < BodyLines; ++i)
             note->Document->AddTextItem("note line", 0, 0);
         Source.AddItem("", std::move(note));
@@ -325,6 +332,55 @@ TEST_F(PrintoutTest, EndnotesFollowTheTextOrBeginAnExtraPage) {
 
 // ---------------------------------------------------------------- drawing and printing
 
+// The texts of one word printed on each page (the footnote numbers of
+// these tests), in the order they were drawn.
+std::vector<std::vector<AnsiString>> PrintedNumbersOf(const TRecordingPrinter& Printer) {
+    std::vector<std::vector<AnsiString>> out;
+    for (const auto& page : Printer.Pages) {
+        out.emplace_back();
+        for (const AnsiString& line : page) {
+            std::size_t open = line.find(" '");
+            if (line.rfind("Text ", 0) != 0 || open == std::string::npos) continue;
+            std::size_t close = line.find('\'', open + 2);
+            AnsiString text = line.substr(open + 2, close - open - 2);
+            if (!text.empty() && text.find(' ') == std::string::npos) out.back().push_back(text);
+        }
+    }
+    return out;
+}
+
+TEST_F(PrintoutTest, FootnoteNumbersRestartOnEveryPageWhenTheStyleSaysSo) {
+    struct TCase {
+        bool PageReset;
+        // Per page: the references in the text, then the numbers that begin
+        // the footnotes.
+        std::vector<std::vector<AnsiString>> Numbers;
+    } cases[] = {
+        {true, {{"i", "ii", "i", "ii"}, {"i", "i"}}},
+        {false, {{"i", "ii", "i", "ii"}, {"iii", "iii"}}},
+    };
+    Style->FootnoteNumbering = rvseqLowerRoman;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.PageReset);
+        Source.Clear();
+        Style->FootnotePageReset = c.PageReset;
+        Lines(2);
+        Footnote(1, true);
+        Lines(2);
+        Footnote(1, true);
+        Lines(70);
+        Footnote(1, true);
+        ASSERT_EQ(Format(), 2);
+        Printer.Pages.clear();
+        Print.Print("Report", 1, false);
+        EXPECT_EQ(PrintedNumbersOf(Printer), c.Numbers);
+        // A reference is as wide as the number it prints (50 a character).
+        TRVFootnoteRefList* page2 = Data().Pages->Page(2).FootnoteList.get();
+        ASSERT_TRUE(page2);
+        EXPECT_EQ(Data().DrawItems[(*page2)[0]->RefDrawItemNo]->Width, 50 * int(c.Numbers[1][0].size()));
+    }
+}
+
 TEST_F(PrintoutTest, PagesAreDrawnInsideTheMarginsWithTheirFootnotes) {
     Lines(70);
     Footnote(1);
@@ -347,6 +403,154 @@ TEST_F(PrintoutTest, PagesAreDrawnInsideTheMarginsWithTheirFootnotes) {
     for (const AnsiString& line : Printer.Pages[1])
         separator |= line.rfind("Line ", 0) == 0 && line.find("808080") != std::string::npos;
     EXPECT_TRUE(separator);
+}
+
+TEST_F(PrintoutTest, TheBackgroundPictureLiesUnderThePageAndUnderItsItems) {
+    Lines(3);
+    Footnote(1);
+    Source.LeftMargin = 5;
+    Print.AssignSource(Source);
+    // Tiles of two columns: red at even, blue at odd screen pixels.
+    TRVBitmapImage tile(2, 1);
+    tile.SetPixel(0, 0, clRed);
+    tile.SetPixel(1, 0, clBlue);
+    TRVBackground& background = *Print.PrintableRV->Background;
+    background.AssignImage(&tile);
+    background.Style = bsTiledAndScrolled;
+    ASSERT_EQ(Print.FormatPages(), 1);
+    ASSERT_EQ(Data().GetPrintBackground(), &background);
+
+    struct TSeen {
+        std::vector<TColor> Page, Footnote;
+    } seen;
+    Print.OnPagePrepaint = [&](TCustomRVPrint*, int, TCanvas&, bool, const TRect&, const TRect&) {
+        ASSERT_TRUE(Data().PageBackground);
+        TBitmap bitmap(1, 1);
+        for (int x : {0, 1, 2}) {
+            Data().DrawItemToBitmap(x, 0, bitmap, Data().Resolution, 0, false);
+            seen.Page.push_back(bitmap.Canvas()->Pixel(0, 0));
+        }
+        // A footnote reads the page under it: its left margin (5 screen
+        // pixels) is an odd column.
+        TRVFootnotePtblRVData& note = *Print.PrintableRV->Footnotes->Items[0];
+        note.CurrentPage = 1;
+        note.DrawItemToBitmap(0, 0, bitmap, Data().Resolution, 0, false);
+        seen.Footnote.push_back(bitmap.Canvas()->Pixel(0, 0));
+    };
+    Printer.Pages.clear();
+    Print.Print("Background", 1, false);
+    EXPECT_EQ(seen.Page, (std::vector<TColor>{clRed, clBlue, clRed}));
+    EXPECT_EQ(seen.Footnote, (std::vector<TColor>{clBlue}));
+    EXPECT_FALSE(Data().PageBackground) << "the picture lives while its page is drawn";
+    // Paper does not scroll.
+    EXPECT_EQ(background.Style, bsTiled);
+    // The picture is stretched over the print area before any text.
+    ASSERT_EQ(Printer.Pages.size(), 1u);
+    const std::vector<AnsiString>& log = Printer.Pages[0];
+    auto picture =
+        std::find_if(log.begin(), log.end(), [](const AnsiString& L) { return L.rfind("Bitmap ", 0) == 0; });
+    auto text =
+        std::find_if(log.begin(), log.end(), [](const AnsiString& L) { return L.rfind("Text ", 0) == 0; });
+    ASSERT_NE(picture, log.end());
+    EXPECT_LT(picture, text);
+    EXPECT_EQ(picture->rfind("Bitmap 472,472-4489,6544 ", 0), 0u) << *picture;
+}
+
+TEST_F(PrintoutTest, CheckpointsArePrintedWhereTheirItemsStandWhenTheOptionsShowThem) {
+    for (bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        Source.Clear();
+        Lines(75);
+        Source.AddCheckpoint("here", false, 0);
+        Lines(5);
+        Source.Options = show ? Source.Options | rvoShowCheckpoints : Source.Options & ~rvoShowCheckpoints;
+        ASSERT_EQ(Format(), 2);
+        std::vector<std::vector<int>> marks;
+        Style->OnDrawCheckpoint = [&](TRVStyle*, TCanvas&, int X, int Y, int ItemNo, int, bool, TObject*,
+                                      bool&) {
+            marks.push_back({X, Y, ItemNo});
+        };
+        Print.Print("Checkpoints", 1, false);
+        Style->OnDrawCheckpoint = nullptr;
+        // Item 75 is the seventh line of page 2 (69 lines a page).
+        std::vector<std::vector<int>> expected;
+        if (show) expected.push_back({472, 472 + 6 * 88, 75});
+        EXPECT_EQ(marks, expected);
+    }
+}
+
+TEST_F(PrintoutTest, APartThatContinuesAListParagraphIsIndentedAsTheList) {
+    TRVListLevel& level = *Style->ListStyles().Add()->Levels().Add();
+    level.ListType = rvlstDecimal;
+    level.LeftIndent = 48;
+    Lines(2);
+    struct TCase {
+        bool Continues;
+        bool Answer;
+        int ListNo;
+        int Left;
+    } cases[] = {
+        {true, true, 0, 472 + 300},
+        {false, false, -1, 472},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Continues);
+        Print.AssignSource(Source);
+        TRVLayoutInfo layout;
+        layout.StartsInsidePara = c.Continues;
+        layout.ContinuedListNo = 0;
+        layout.ContinuedListLevel = 0;
+        Print.PrintableRV->ApplyLayout(layout);
+        int listNo = 7, levelNo = 7;
+        EXPECT_EQ(Data().GetContinuedListLevel(listNo, levelNo), c.Answer);
+        EXPECT_EQ(listNo, c.ListNo);
+        ASSERT_EQ(Print.FormatPages(), 1);
+        EXPECT_EQ(Data().DrawItems[0]->Left + Data().LeftMarginPx, c.Left);
+        EXPECT_EQ(Data().DrawItems[1]->Left + Data().LeftMarginPx, 472) << "only the first paragraph";
+    }
+}
+
+// The texts of a document read back from one saved page.
+std::vector<AnsiString> SavedPageTexts(TCustomMainPtblRVData& Data, int PageNo, TRVStyle* Style,
+                                       TCanvas* Canvas) {
+    TRVMemoryStream stream;
+    EXPECT_TRUE(Data.SavePageRVF(stream, PageNo, nullptr, clNone));
+    stream.SetPosition(0);
+    TTestFormattedData read(Style, Canvas);
+    TColor color = clNone;
+    EXPECT_TRUE(read.LoadRvf(stream, color, nullptr));
+    std::vector<AnsiString> out;
+    for (int i = 0; i < read.ItemCount(); ++i)
+        out.push_back(read.GetItemText(i));
+    return out;
+}
+
+TEST_F(PrintoutTest, OnePrintedPageIsSavedWithItsOwnTextOnly) {
+    // 69 lines a page: the paragraph's first two lines end page 1.
+    Lines(67);
+    LongParagraph(4, pPlain);
+    Lines(1);
+    ASSERT_EQ(Format(), 2);
+    std::vector<AnsiString> first = SavedPageTexts(Data(), 1, Style.get(), &ScreenCanvas);
+    std::vector<AnsiString> second = SavedPageTexts(Data(), 2, Style.get(), &ScreenCanvas);
+    ASSERT_EQ(first.size(), 68u);
+    EXPECT_EQ(first.front(), "line 0");
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1], "line 68");
+    // Each page holds its part of the paragraph.
+    const AnsiString& whole = Source.GetItemText(67);
+    EXPECT_FALSE(first.back().empty());
+    EXPECT_FALSE(second[0].empty());
+    EXPECT_EQ(first.back() + second[0], whole);
+    // The whole document again once the page is written.
+    TRVMemoryStream all;
+    ASSERT_TRUE(Data().SaveRvf(all, false, nullptr, clNone));
+    all.SetPosition(0);
+    TTestFormattedData read(Style.get(), &ScreenCanvas);
+    TColor color = clNone;
+    ASSERT_TRUE(read.LoadRvf(all, color, nullptr));
+    EXPECT_EQ(read.ItemCount(), Source.ItemCount());
+    EXPECT_FALSE(Data().SavePageRVF(all, 3, nullptr, clNone));
 }
 
 TEST_F(PrintoutTest, ListMarkersArePrintedBeforeTheirItems) {
