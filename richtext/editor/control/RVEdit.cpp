@@ -202,6 +202,11 @@ bool TCustomZoroZudoEdit::CanChange(bool AllowCapture) {
         Beep();
         return false;
     }
+    // A change other than typing checks the word typed last; typing goes
+    // on in it.
+    TRVEditRVData& active = *GetActiveEditor()->EditData();
+    if (!(active.EditStates & rvesBackspaceAsksChange) && !(data.EditStates & rvesBackspaceAsksChange))
+        active.CheckLiveSpellingWord();
     data.PrepareEmptyDocument();
     ClearRootSoftPageBreaks();
     return true;

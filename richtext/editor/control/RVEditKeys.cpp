@@ -297,7 +297,10 @@ void TCustomZoroZudoEdit::KeyPress(char& Key) {
         TCustomZoroZudo::KeyPress(Key);
         return;
     }
-    if (!CanChange()) {
+    data.EditStates |= rvesBackspaceAsksChange;
+    bool allowed = CanChange();
+    data.EditStates &= ~TRVEditStates(rvesBackspaceAsksChange);
+    if (!allowed) {
         Key = 0;
         return;
     }
@@ -390,7 +393,10 @@ void TCustomZoroZudoEdit::WndProc(TMessage& Message) {
             data.BeepRefusal();
             return;
         }
-        if (!CanChange()) return;
+        data.EditStates |= rvesBackspaceAsksChange;
+        bool allowed = CanChange();
+        data.EditStates &= ~TRVEditStates(rvesBackspaceAsksChange);
+        if (!allowed) return;
         auto code = char32_t(Message.WParam);
         if (code <= 0xFFFF) {
             TypeUnicodeChar(char16_t(code));

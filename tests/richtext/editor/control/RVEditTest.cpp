@@ -440,7 +440,7 @@ TEST(Editor, LiveSpellingFollowsTheEdits) {
     f.Data().AddTextItem("a wrod here", 0, 0);
     f.Editor->FormatDocument();
     f.Editor->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
-        Misspelled = Word == "wrod";
+        Misspelled = Word == "wrod" || Word == "herexx";
     };
     f.Editor->SetFocus();
     Pump();
@@ -474,6 +474,14 @@ TEST(Editor, LiveSpellingFollowsTheEdits) {
          "wrod", "a wrod herex"},
         {"undo", [&] { QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier); }, "", "a wrods herex"},
         {"inserted text", [&] { f.Editor->InsertText(" wrod"); }, "wrod", "a wrods wrod herex"},
+        {"a word being typed is not checked while typing goes on",
+         [&] {
+             f.Data().SetCaretAt(0, 19);
+             QTest::keyClicks(widget, "x");
+         },
+         "wrod", "a wrods wrod herexx"},
+        {"another change checks it", [&] { f.Editor->ApplyParaStyle(0); }, "wrod,herexx",
+         "a wrods wrod herexx"},
     };
     for (const TSpellStep& s : steps) {
         SCOPED_TRACE(s.Name);
