@@ -501,3 +501,23 @@ TEST(RVTableOpenCell, RowAndColumnSelectionHaveCursorsOfTheirOwn) {
     EXPECT_NE(Screen->Cursors(colSelect), Screen->Cursors(crDefault));
     EXPECT_NE(Screen->Cursors(rowSelect), Screen->Cursors(colSelect));
 }
+
+// A viewer opens no editor: a cell opened from code becomes its current
+// sub-document.
+TEST(RVTableOpenCell, ACellOfAViewerOpenedFromCodeIsItsCurrentSubDocument) {
+    std::unique_ptr<TRVStyle> style = MakePlainStyle();
+    TForm form{nullptr};
+    auto* viewer = new TZoroZudo(&form);
+    viewer->SetParent(&form);
+    viewer->SetStyle(style.get());
+    TZoroZudoRVData& data = *viewer->RVData();
+    auto owned = std::make_unique<TRVTableItemInfo>(2, 2, &data);
+    TRVTableItemInfo& table = *owned;
+    data.AddItem("", std::move(owned));
+    viewer->FormatDocument();
+    table.EditCell(1, 0);
+    EXPECT_EQ(table.InplaceEditor, nullptr);
+    EXPECT_EQ(viewer->ActiveSubDocument(), table.GetCell(1, 0));
+    EXPECT_EQ(table.EditRow, 1);
+    EXPECT_EQ(table.EditCol, 0);
+}
