@@ -87,6 +87,8 @@ void TFont::Assign(TPersistent* Source) {
         FStyle = f->FStyle;
         FColor = f->FColor;
         FOrientation = f->FOrientation;
+        FWidth = f->FPixelsPerInch == FPixelsPerInch ? f->FWidth
+                                                     : MulDiv(f->FWidth, FPixelsPerInch, f->FPixelsPerInch);
         Changed();
         return;
     }
@@ -126,6 +128,13 @@ void TFont::SetStyle(TFontStyles Value) {
 void TFont::SetColor(TColor Value) {
     if (Value == FColor) return;
     FColor = Value;
+    Changed();
+}
+
+void TFont::SetWidth(int Value) {
+    Value = std::max(Value, 0);
+    if (Value == FWidth) return;
+    FWidth = Value;
     Changed();
 }
 

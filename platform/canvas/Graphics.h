@@ -189,6 +189,10 @@ public:
     void SetStyle(TFontStyles Value);
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // The average character width in pixels the face is drawn narrower or
+    // wider to; 0 draws it as designed.
+    int Width() const { return FWidth; }
+    void SetWidth(int Value);
     // Escapement of the text line, tenths of a degree counter-clockwise.
     int Orientation() const { return FOrientation; }
     void SetOrientation(int Value);
@@ -210,6 +214,7 @@ private:
     TFontStyles FStyle = 0;
     TColor FColor = clWindowText;
     int FOrientation = 0;
+    int FWidth = 0;
     int FPixelsPerInch = ScreenPixelsPerInch;
 };
 

@@ -3,7 +3,11 @@
 #include "platform/canvas/QtCanvasSupport.h"
 
 #include <QColor>
+#include <algorithm>
+#include <cmath>
+
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QString>
 #include <clocale>
@@ -31,6 +35,12 @@ QFont QtFont(const TFont* Font) {
     font.setUnderline(Font->Style() & fsUnderline);
     font.setStrikeOut(Font->Style() & fsStrikeOut);
     font.setKerning(false);
+    // A width of its own: the face stretched to that average width.
+    if (Font->Width() > 0) {
+        const int natural = QFontMetrics(font).averageCharWidth();
+        if (natural > 0)
+            font.setStretch(std::clamp(int(std::lround(100.0 * Font->Width() / natural)), 1, 4000));
+    }
     return font;
 }
 

@@ -96,12 +96,12 @@ private:
 };
 
 namespace {
-using TFontKey = std::tuple<AnsiString, int, TFontStyles>;
+using TFontKey = std::tuple<AnsiString, int, TFontStyles, int>;
 
 std::shared_ptr<TQtFont> FindFont(const TFont& Font) {
     // Never destroyed: fonts must not outlive the Qt application at exit.
     static auto* cache = new std::map<TFontKey, std::shared_ptr<TQtFont>>;
-    TFontKey key{Font.Name(), Font.Height(), Font.Style()};
+    TFontKey key{Font.Name(), Font.Height(), Font.Style(), Font.Width()};
     auto found = cache->find(key);
     if (found != cache->end()) return found->second;
     if (cache->size() >= CacheLimit) cache->clear();
@@ -119,11 +119,12 @@ TQtFont& TQtCanvas::CurrentFont() {
     TFont* font = Font();
     TImpl& d = *FImpl;
     if (!d.Font || d.FontHeight != font->Height() || d.FontStyle != font->Style() ||
-        d.FontName != font->Name()) {
+        d.FontWidth != font->Width() || d.FontName != font->Name()) {
         d.Font = FindFont(*font);
         d.FontName = font->Name();
         d.FontHeight = font->Height();
         d.FontStyle = font->Style();
+        d.FontWidth = font->Width();
     }
     return *d.Font;
 }

@@ -35,11 +35,12 @@ struct TQtCanvas::TImpl {
     bool TextPenKept = false;
     TColor TextPen = clNone;
     // The Qt font of the last text call, used again while the canvas's font
-    // keeps its name, height and style.
+    // keeps its name, height, style and width.
     std::shared_ptr<TQtFont> Font;
     AnsiString FontName;
     int FontHeight = 0;
     TFontStyles FontStyle = 0;
+    int FontWidth = 0;
 };
 
 // Applies the canvas's origin, clip and scale to the painter for one

@@ -32,6 +32,15 @@ void TCustomRVFontInfo::ApplyToCanvas(TCanvas& Canvas, TRVBiDiMode DefBiDiMode, 
         int height = SubSuperHeight ? *SubSuperHeight : GetSubSuperScriptHeight(Canvas);
         font.SetHeight(-height);
     }
+    // The horizontal scale: the face's own average width, scaled. A font
+    // left by another style must not keep that style's width.
+    if (CharScale == 100) {
+        if (font.Width() != 0) font.SetWidth(0);
+    } else {
+        font.SetWidth(0);
+        const int average = Canvas.TextMetrics().tmAveCharWidth;
+        font.SetWidth(std::max(average * CharScale / 100, 1));
+    }
     ApplyBiDiMode(Canvas, DefBiDiMode);
 }
 

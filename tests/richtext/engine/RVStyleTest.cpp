@@ -662,6 +662,30 @@ TEST_F(RVStyleTest, TextIsDrawnAsUtf16OfTheItemsEncoding) {
     }
 }
 
+// A horizontal scale draws the face narrower or wider: CharScale 50 halves
+// the average character width, and the next style without one is drawn
+// as designed.
+TEST_F(RVStyleTest, CharScaleScalesTheFontsWidth) {
+    for (int i : {1, 2})
+        Texts().GetItem(i)->Assign(Texts().GetItem(0));
+    Texts().GetItem(1)->CharScale = 50;
+    Texts().GetItem(2)->CharScale = 200;
+    TBitmap picture(10, 10);
+    TCanvas& canvas = *picture.Canvas();
+    const WideString text(u"WWWW");
+    FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
+    const int plain = canvas.TextWidth(text);
+    const int average = canvas.TextMetrics().tmAveCharWidth;
+    FStyle->ApplyStyle(canvas, 1, rvbdUnspecified, false, nullptr, false);
+    EXPECT_EQ(canvas.Font()->Width(), average / 2);
+    EXPECT_NEAR(canvas.TextWidth(text), plain / 2, 4);
+    FStyle->ApplyStyle(canvas, 2, rvbdUnspecified, false, nullptr, false);
+    EXPECT_NEAR(canvas.TextWidth(text), plain * 2, 8);
+    FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
+    EXPECT_EQ(canvas.Font()->Width(), 0);
+    EXPECT_EQ(canvas.TextWidth(text), plain);
+}
+
 TEST_F(RVStyleTest, CharacterSpacingOnlyForTextOfNoSetDirection) {
     Texts().GetItem(0)->CharSpacing = 3;
     struct Case {
