@@ -60,6 +60,9 @@ TDinamics_Form::TDinamics_Form(TComponent* AOwner) : TForm(AOwner) {
     Dynamics_Chart->SetParent(TabSheet1);
     Dynamics_Chart->SetAlign(TAlign::alClient);
     TChartLegend& legend = Dynamics_Chart->Legend();
+    legend.BevelLowered = true;
+    legend.BevelWidth = 1;
+    legend.Shadow = false;
     legend.Visible = true;
     legend.Alignment = TLegendAlignment::laBottom;
     legend.CheckBoxes = true;

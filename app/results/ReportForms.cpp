@@ -121,6 +121,8 @@ void SetUpStenChart(TChart& Chart, int MaximumOffset) {
     left.Increment = 1;
     left.LabelsFont()->SetStyle(TFontStyles(fsBold));
     left.MinorTickCount = 0;
+    left.LabelsWidth = 18;
+    left.TickLength = 2;
     left.MaximumOffset = MaximumOffset;
     TChartAxis& bottom = Chart.BottomAxis();
     bottom.LabelsMultiLine = true;

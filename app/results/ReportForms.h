@@ -50,8 +50,9 @@ TReportPrintActions MakeReportPrintActions(TForm& Form, TActionList& List, TShor
 // focus is, and the panel on its print component.
 void BindReportPrintActions(const TReportPrintActions& Actions, TReportView& Report);
 // What both charts share: no title, a white back wall, the panel's
-// gradient, the margins, and the left axis of stens from 0 to 10 with
-// MaximumOffset pixels above it; the bottom axis's font.
+// gradient, the margins, and the left axis of stens from 0 to 10 (texts 18
+// pixels wide, ticks 2 long) with MaximumOffset pixels above it; the
+// bottom axis's font.
 void SetUpStenChart(TChart& Chart, int MaximumOffset);
 // The report view named "Anketa_ZoroZudo", filling Page.
 TReportView* PlaceReportView(TForm& Form, TWinControl& Page);

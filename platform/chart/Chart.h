@@ -49,6 +49,10 @@ public:
     // Line breaks in a text start new lines.
     bool LabelsMultiLine = false;
     int MinorTickCount = 0;
+    // The value axis: the width its texts take left of the ticks, pixels,
+    // and the ticks' length; 0 width: the plot lays them out itself.
+    int LabelsWidth = 0;
+    int TickLength = 4;
     // Room beyond the lowest and the highest value of the value axis, pixels.
     int MinimumOffset = 0;
     int MaximumOffset = 0;
@@ -76,6 +80,11 @@ struct TChartLegend {
     int Transparency = 0;
     // Pixels between the rows.
     int VertSpacing = 0;
+    // The frame: lowered (else raised), BevelWidth pixels (0: none), and a
+    // shadow below and to the right.
+    bool BevelLowered = true;
+    int BevelWidth = 1;
+    bool Shadow = false;
 };
 
 struct TChartTitle {

@@ -213,6 +213,13 @@ void TChart::Render(TBitmap& Bitmap, std::vector<TRect>* LegendBoxes) const {
         yAxis->setLabelFormat(FLeftAxis.Increment == std::floor(FLeftAxis.Increment) ? "%.0f" : "%.2f");
     }
     yAxis->setMinorTickCount(FLeftAxis.MinorTickCount);
+    // Texts of a set width and ticks of a set length are drawn here.
+    const bool ownValueLabels = FLeftAxis.Visible && FLeftAxis.LabelsWidth > 0;
+    const double labelsLow = yMin, labelsHigh = yMax;
+    if (ownValueLabels) {
+        yAxis->setLabelsVisible(false);
+        yAxis->setLineVisible(false);
+    }
     yAxis->setLabelsFont(QtFont(FLeftAxis.LabelsFont()));
     yAxis->setLabelsColor(QtColor(FLeftAxis.LabelsFont()->Color()));
     yAxis->setVisible(FLeftAxis.Visible);
@@ -263,6 +270,12 @@ void TChart::Render(TBitmap& Bitmap, std::vector<TRect>* LegendBoxes) const {
     }
     chart->setGeometry(QRectF(chartRect));
     chart->layout()->activate();
+    if (ownValueLabels) {
+        QRectF plot = chart->plotArea();
+        const double left = FLeftAxis.LabelsWidth + std::max(FLeftAxis.TickLength, 0) + 1;
+        chart->setPlotArea(QRectF(left, plot.top(), plot.right() - left, plot.height()));
+        chart->layout()->activate();
+    }
     // The offsets keep room beyond the lowest and highest value.
     if (FLeftAxis.MinimumOffset > 0 || FLeftAxis.MaximumOffset > 0) {
         double room = chart->plotArea().height() - FLeftAxis.MinimumOffset - FLeftAxis.MaximumOffset;
@@ -274,8 +287,36 @@ void TChart::Render(TBitmap& Bitmap, std::vector<TRect>* LegendBoxes) const {
             chart->layout()->activate();
         }
     }
+    if (ownValueLabels && !FBackWall.Transparent) {
+        // The plot's own background stays where the plot first lay.
+        chart->setPlotAreaBackgroundVisible(false);
+        painter.fillRect(chart->plotArea().translated(chart->pos()), QtColor(FBackWall.Color));
+    }
     scene.render(&painter, QRectF(chartRect), QRectF(chartRect));
     const TPlotMapping map{chart->plotArea().translated(chart->pos()), yMin, yMax, places};
+
+    if (ownValueLabels) {
+        const QFont valueFont = QtFont(FLeftAxis.LabelsFont());
+        const QFontMetrics valueMetrics(valueFont);
+        painter.setFont(valueFont);
+        const double axisX = map.Plot.left() - 1, tick = std::max(FLeftAxis.TickLength, 0);
+        painter.setPen(QPen(QColor(Qt::black), 1));
+        painter.drawLine(QPointF(axisX, map.Plot.top()), QPointF(axisX, map.Plot.bottom()));
+        const double step = FLeftAxis.Increment > 0 ? FLeftAxis.Increment : (labelsHigh - labelsLow) / 5;
+        const bool whole = step == std::floor(step);
+        for (int k = 0; step > 0 && labelsLow + k * step <= labelsHigh + step / 1000; ++k) {
+            const double value = labelsLow + k * step;
+            const double y = map.Y(value);
+            painter.setPen(QPen(QColor(Qt::black), 1));
+            if (tick > 0) painter.drawLine(QPointF(axisX - tick, y), QPointF(axisX, y));
+            painter.setPen(QtColor(FLeftAxis.LabelsFont()->Color()));
+            const int lh = valueMetrics.height();
+            painter.drawText(
+                QRectF(axisX - tick - FLeftAxis.LabelsWidth, y - lh / 2.0, FLeftAxis.LabelsWidth, lh),
+                Qt::AlignRight | Qt::AlignVCenter,
+                whole ? QString::number(value, 'f', 0) : QString::number(value, 'f', 2));
+        }
+    }
 
     // The marks above the points.
     painter.setFont(font);
@@ -333,14 +374,19 @@ void TChart::Render(TBitmap& Bitmap, std::vector<TRect>* LegendBoxes) const {
     // The legend last, over everything.
     if (!rows.empty()) {
         painter.setFont(font);
+        if (FLegend.Shadow) painter.fillRect(legend.translated(3, 3), QColor(Qt::darkGray));
         painter.fillRect(legend, WithTransparency(FLegend.Color, FLegend.Transparency));
-        // A lowered bevel.
-        painter.setPen(QColor(Qt::gray));
-        painter.drawLine(legend.topLeft(), legend.topRight());
-        painter.drawLine(legend.topLeft(), legend.bottomLeft());
-        painter.setPen(QColor(Qt::white));
-        painter.drawLine(legend.bottomLeft(), legend.bottomRight());
-        painter.drawLine(legend.topRight(), legend.bottomRight());
+        // The bevel: dark above and left when lowered, below and right when raised.
+        const QColor dark(Qt::gray), light(Qt::white);
+        for (int i = 0; i < FLegend.BevelWidth; ++i) {
+            const QRect edge = legend.adjusted(i, i, -i, -i);
+            painter.setPen(FLegend.BevelLowered ? dark : light);
+            painter.drawLine(edge.topLeft(), edge.topRight());
+            painter.drawLine(edge.topLeft(), edge.bottomLeft());
+            painter.setPen(FLegend.BevelLowered ? light : dark);
+            painter.drawLine(edge.bottomLeft(), edge.bottomRight());
+            painter.drawLine(edge.topRight(), edge.bottomRight());
+        }
         int y = legend.top() + Gap / 2;
         for (const auto& row : rows) {
             int x = legend.left() + Gap;

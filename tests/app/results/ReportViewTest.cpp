@@ -10,10 +10,12 @@
 #include "ResultsFixture.h"
 #include "app/results/ReportView.h"
 #include "core/CalcGroup_Unit.h"
+#include "platform/gui/ControlImage.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/print/control/RVPrint.h"
+#include "support/KeyDriving.h"
 
 namespace {
 
@@ -221,10 +223,20 @@ TEST_F(ReportViewTest, TheReportsHtmlGivesThePageItsColourPictureAndMargins) {
     EXPECT_EQ(std::vector<int>(
                   {editor.LeftMargin(), editor.TopMargin(), editor.RightMargin(), editor.BottomMargin()}),
               std::vector<int>({12, 12, 12, 12}));
+    // On screen the picture (white tiles) covers the page's colour.
+    Form.Show();
+    Pump();
+    std::unique_ptr<TBitmap> shown = GetControlImage(View->Control());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Pixel(shown->Width() - 20, shown->Height() - 20), clWhite);
     // The next report without a picture shows none.
     View->ShowHtml("<html><body><p>Text</p></body></html>");
     EXPECT_FALSE(editor.BackgroundBitmap() && !editor.BackgroundBitmap()->Empty());
     EXPECT_EQ(editor.BackgroundStyle(), bsNoBitmap);
+    Pump();
+    shown = GetControlImage(View->Control());
+    EXPECT_EQ(shown->Pixel(shown->Width() - 20, shown->Height() - 20), RGB(255, 255, 0))
+        << "the colour stays";
 }
 
 TEST_F(ReportViewTest, TheViewsPictureHandlerIsAskedForThePicturesOfTheReport) {

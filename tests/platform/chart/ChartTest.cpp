@@ -37,11 +37,11 @@ TRect Extent(const TBitmap& Bitmap, TColor Color) {
     return r.IsEmpty() ? TRect() : r;
 }
 
-int CountNear(const TBitmap& Bitmap, const TRect& R, TColor Color) {
+int CountNear(const TBitmap& Bitmap, const TRect& R, TColor Color, int Tolerance = 6) {
     int n = 0;
     for (int y = std::max(0, R.Top); y < std::min(Bitmap.Height(), R.Bottom); ++y)
         for (int x = std::max(0, R.Left); x < std::min(Bitmap.Width(), R.Right); ++x)
-            n += Near(Bitmap.Pixel(x, y), Color);
+            n += Near(Bitmap.Pixel(x, y), Color, Tolerance);
     return n;
 }
 
@@ -141,6 +141,67 @@ TEST(ChartTest, BarsAreDrawnInTheirOwnColoursAtTheirHeights) {
     const int x = (bars[2].Left + bars[2].Right) / 2;
     EXPECT_TRUE(Near(shaded->Pixel(x, bars[2].Top + 2), High, 12));
     EXPECT_LT(GetRValue(shaded->Pixel(x, bars[2].Bottom - 3)), GetRValue(High) - 30);
+}
+
+TEST(ChartTest, TheValueAxisTextsTakeTheirSetWidthAndTheTicksTheirLength) {
+    struct TCase {
+        int Width, Tick;
+    } cases[] = {{18, 2}, {40, 2}, {18, 6}};
+    std::vector<int> plotLeft;
+    for (const TCase& c : cases) {
+        TProfile p;
+        p.Bars->AddXY(0, 5, "A", Middle);
+        p.Chart.BackWall().Color = clAqua;
+        p.Chart.LeftAxis().LabelsWidth = c.Width;
+        p.Chart.LeftAxis().TickLength = c.Tick;
+        auto picture = p.Chart.CreateBitmap(400, 400);
+        TRect wall = Extent(*picture, clAqua);
+        ASSERT_FALSE(wall.IsEmpty());
+        plotLeft.push_back(wall.Left);
+        // A tick at every sten: dark pixels just left of the axis line.
+        const int y = (wall.Top + wall.Bottom) / 2;
+        int dark = 0;
+        for (int x = wall.Left - 1 - c.Tick; x < wall.Left - 1; ++x)
+            for (int dy = -(wall.Height() / 20); dy <= wall.Height() / 20; ++dy)
+                dark += GetRValue(picture->Pixel(x, y + dy)) < 100;
+        EXPECT_GE(dark, c.Tick) << c.Width << "/" << c.Tick;
+        // The texts lie inside their width.
+        EXPECT_GT(CountNear(*picture,
+                            {wall.Left - 1 - c.Tick - c.Width, wall.Top - 8, wall.Left - 1 - c.Tick,
+                             wall.Bottom + 8},
+                            clBlack, 60),
+                  10);
+    }
+    EXPECT_EQ(plotLeft[1] - plotLeft[0], 22);
+    EXPECT_EQ(plotLeft[2] - plotLeft[0], 4);
+}
+
+TEST(ChartTest, TheLegendsFrameIsLoweredOrRaisedWithAShadowWhenAsked) {
+    auto legendPicture = [](bool Lowered, bool Shadow) {
+        TProfile p;
+        p.Chart.Legend().Visible = true;
+        p.Chart.Legend().Alignment = TLegendAlignment::laBottom;
+        p.Chart.Legend().BevelLowered = Lowered;
+        p.Chart.Legend().Shadow = Shadow;
+        p.Bars->SetShowInLegend(true);
+        p.Bars->AddXY(0, 5, "A", Middle);
+        return p.Chart.CreateBitmap(400, 400);
+    };
+    auto plain = legendPicture(true, false);
+    auto shadowed = legendPicture(true, true);
+    auto raised = legendPicture(false, false);
+    // The legend stands in the bottom quarter, below the axis texts.
+    const TRect bottom{0, 330, 400, 400};
+    // The shadow: a grey band below and right of the frame.
+    EXPECT_GT(CountNear(*shadowed, bottom, RGB(128, 128, 128), 2),
+              CountNear(*plain, bottom, RGB(128, 128, 128), 2) + 20);
+    // Lowered and raised frames differ, and only in the legend.
+    int differ = 0, differAbove = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            (y >= 330 ? differ : differAbove) += raised->Pixel(x, y) != plain->Pixel(x, y);
+    EXPECT_GT(differ, 20);
+    EXPECT_EQ(differAbove, 0);
 }
 
 TEST(ChartTest, MarksStandAboveTheBars) {

@@ -456,6 +456,23 @@ TEST_F(PrintoutTest, TheBackgroundPictureLiesUnderThePageAndUnderItsItems) {
     EXPECT_EQ(picture->rfind("Bitmap 472,472-4489,6544 ", 0), 0u) << *picture;
 }
 
+TEST_F(PrintoutTest, PrintingANoteLeavesTheNumberInItsBodyAsItWas) {
+    Lines(2);
+    auto note = std::make_unique<TRVEndnoteItemInfo>(&Source, 0, 1, false);
+    auto owned = std::make_unique<TRVNoteReferenceItemInfo>(note->Document.get(), 0);
+    TRVNoteReferenceItemInfo& reference = *owned;
+    note->Document->AddItem("", std::move(owned));
+    note->Document->AddTextItem("endnote text", 0, -1);
+    TRVEndnoteItemInfo& endnote = *note;
+    Source.AddItem("", std::move(note));
+    const AnsiString number = endnote.Text;
+    ASSERT_FALSE(number.empty());
+    ASSERT_EQ(Format(), 1);
+    EXPECT_EQ(reference.Text, number) << "the body shares its items with the printout";
+    Print.Print("Notes", 1, false);
+    EXPECT_EQ(PrintedNumbersOf(Printer).at(0), (std::vector<AnsiString>{number, number}));
+}
+
 TEST_F(PrintoutTest, CheckpointsArePrintedWhereTheirItemsStandWhenTheOptionsShowThem) {
     for (bool show : {true, false}) {
         SCOPED_TRACE(show);
