@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     if (!bitmap) Broken("nothing read and nothing refused");
     const int w = bitmap->Width(), h = bitmap->Height();
-    if (w <= 0 || h <= 0 || w > RVMaxPictureSide || h > RVMaxPictureSide || int64_t(w) * h > RVMaxPicturePixels)
+    if (w <= 0 || h <= 0 || w > RVMaxPictureSide || h > RVMaxPictureSide ||
+        int64_t(w) * h > RVMaxPicturePixels)
         Broken("a picture outside the size limits");
     if (bitmap->Bits().size() != std::size_t(bitmap->RowBytes()) * std::size_t(h))
         Broken("rows that do not fill the pixel store");

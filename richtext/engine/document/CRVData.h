@@ -416,11 +416,20 @@ public:
     // outer root, are made on first need and freed when they empty
     virtual TRVMarkerList* GetMarkerList(bool Create);
     virtual TRVMarkerList* GetPrevMarkerList() const { return nullptr; }
+    // The document that takes edits made here: this one; a table cell
+    // opens its in-place editor and answers that editor's document.
+    virtual TCustomRVData* PrepareForEditing() { return this; }
     virtual void FreeMarkerList();
     virtual TRVSeqList* GetSeqList(bool Create);
     virtual void FreeSeqList();
     TRVMarkerItemInfo* FindPrevMarker(int ItemNo) const;
     TRVSeqItemInfo* FindPrevSeqItem(int ItemNo) const;
+    // The index in the marker list of the last marker after ListIndex of
+    // one of the lists ListNos; -1 when none or without a list.
+    int FindLastMarkerOfLists(int ListIndex, const TRVIntegerList& ListNos);
+    // The index in the sequence list of the last entry after ListIndex
+    // whose sequence name Names holds; -1 when none.
+    int FindLastSeqWithName(int ListIndex, const TStringList& Names);
     void AddMarkerInList(int ItemNo);
     void RemoveMarkerFromList(TCustomRVItemInfo* Item, bool Clearing);
     void RenumberMarkersFrom(int ItemNo, bool CreateList);

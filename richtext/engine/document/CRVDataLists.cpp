@@ -53,6 +53,20 @@ TRVSeqItemInfo* TCustomRVData::FindPrevSeqItem(int ItemNo) const {
     return FindPrevItemOfClass<TRVSeqItemInfo>(ItemNo);
 }
 
+int TCustomRVData::FindLastMarkerOfLists(int ListIndex, const TRVIntegerList& ListNos) {
+    TRVMarkerList* list = GetMarkerList(false);
+    for (int i = list ? list->Count() - 1 : -1; i > ListIndex && i >= 0; --i)
+        if (ListNos.IndexOf(list->Items(i)->ListNo) >= 0) return i;
+    return -1;
+}
+
+int TCustomRVData::FindLastSeqWithName(int ListIndex, const TStringList& Names) {
+    TRVSeqList* list = GetSeqList(false);
+    for (int i = list ? list->Count() - 1 : -1; i > ListIndex && i >= 0; --i)
+        if (Names.IndexOf(list->Items(i)->SeqName) >= 0) return i;
+    return -1;
+}
+
 void TCustomRVData::AddMarkerInList(int ItemNo) {
     auto* marker = dynamic_cast<TRVMarkerItemInfo*>(GetItem(ItemNo));
     if (!marker) return;

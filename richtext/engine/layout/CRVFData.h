@@ -343,6 +343,13 @@ public:
     void GetSelectionStartDrawItem(int& DrawItemNo, int& Offs);
     void SetSelectionBounds(int StartItem, int StartOffs, int EndItem, int EndOffs);
     void SelectAll();
+    // Length characters of item ItemNo from Offs, the anchor at their far
+    // end when Backward; the selection's start is scrolled into view.
+    virtual void SelectItemPart(int ItemNo, int Offs, bool Backward, int Length);
+    // Where a search starts: the document's start or end (DocumentEdge),
+    // else the selection's moving end, else the first or last visible
+    // item's start or end.
+    virtual void GetStartPosition(bool FromStart, bool DocumentEdge, int& Offs, int& ItemNo);
     void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent);
     // Drops the inner selection of the item holding one, unless it is Except.
     virtual void DeselectPartialItems(TCustomRVItemInfo* Except);

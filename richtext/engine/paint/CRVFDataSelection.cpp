@@ -250,6 +250,42 @@ void TCustomRVFormattedData::SetSelectionBounds(int StartItem, int StartOffs, in
     DoSelect();
 }
 
+void TCustomRVFormattedData::SelectItemPart(int ItemNo, int Offs, bool Backward, int Length) {
+    DeselectPartialItems(nullptr);
+    if (Backward)
+        StoreSelectionBounds(ItemNo, Offs + Length, ItemNo, Offs);
+    else
+        StoreSelectionBounds(ItemNo, Offs, ItemNo, Offs + Length);
+    ClampSelectionOffsets();
+    int drawItemNo = std::min(SelStartDrawItem, SelEndDrawItem);
+    if (drawItemNo >= 0 && drawItemNo < DrawItems.Count()) {
+        const TRVDrawLineInfo& d = *DrawItems[drawItemNo];
+        ShowRectangle(d.Left, d.Top, d.Width, d.Height);
+    }
+    InvalidateControl();
+    SelectionChanged(true);
+    DoSelect();
+}
+
+void TCustomRVFormattedData::GetStartPosition(bool FromStart, bool DocumentEdge, int& Offs, int& ItemNo) {
+    auto edgeOf = [&](int Item) {
+        ItemNo = std::max(Item, 0);
+        Offs = ItemNo < ItemCount() ? (FromStart ? ItemStartOffset(ItemNo) : ItemEndOffset(ItemNo)) : 0;
+    };
+    if (DocumentEdge) {
+        edgeOf(FromStart ? 0 : ItemCount() - 1);
+        return;
+    }
+    if (SelectionExists(false, false)) {
+        int startNo, endNo, startOffs, endOffs;
+        GetSelectionItemBounds(startNo, endNo, startOffs, endOffs, false);
+        ItemNo = std::max(endNo, 0);
+        Offs = endOffs;
+        return;
+    }
+    edgeOf(FromStart ? GetFirstVisibleItem() : GetLastVisibleItem());
+}
+
 void TCustomRVFormattedData::SelectAll() {
     int count = DrawItems.Count();
     if (count == 0) return;

@@ -204,6 +204,43 @@ TEST(RVSeqItemTest, SequencesCountByNameInDocumentOrder) {
     EXPECT_EQ(SaveTextString(data, false, false), "1\r\n1\r\n2");
 }
 
+// Markers of lists 0, 1, 0, 2 and sequences "fig", "tab", "fig", each at
+// the index of its list, searched after an index for a set of lists or names.
+TEST_F(RVMarkerTest, TheLastMarkerOfListsAndSequenceOfNamesAfterAnIndex) {
+    for (int i = 0; i < 3; ++i)
+        AddList({{rvlstDecimal, "%0:s."}});
+    for (int list : {0, 1, 0, 2})
+        AddMarkers({{0}}, list);
+    for (const char* name : {"fig", "tab", "fig"})
+        Data.AddItem("", std::make_unique<TRVSeqItemInfo>(&Data, name, rvseqDecimal, 0, 0, false));
+    struct Case {
+        int After;
+        std::vector<int> Lists;
+        int Marker;
+        std::vector<AnsiString> Names;
+        int Seq;
+    };
+    const Case cases[] = {
+        {-1, {0}, 2, {"fig"}, 2},       {-1, {1, 2}, 3, {"tab"}, 1}, {2, {0}, -1, {"fig"}, -1},
+        {0, {1}, 1, {"tab", "fig"}, 2}, {-1, {7}, -1, {"none"}, -1}, {-1, {}, -1, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.After);
+        TRVIntegerList lists;
+        for (int list : c.Lists)
+            lists.Add(list);
+        TStringList names;
+        for (const AnsiString& name : c.Names)
+            names.Add(name);
+        EXPECT_EQ(Data.FindLastMarkerOfLists(c.After, lists), c.Marker);
+        EXPECT_EQ(Data.FindLastSeqWithName(c.After, names), c.Seq);
+    }
+    TWriterTestData empty(Style.get());
+    TRVIntegerList lists;
+    lists.Add(0);
+    EXPECT_EQ(empty.FindLastMarkerOfLists(-1, lists), -1);
+}
+
 TEST(RVSeqItemTest, CounterTexts) {
     struct Case {
         TRVSeqType Type;

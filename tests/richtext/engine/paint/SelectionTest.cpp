@@ -130,6 +130,27 @@ TEST_F(RVHitTest, SelectionBoundsOnAMarkerStartAtTheNextItem) {
     EXPECT_EQ(Selection(), "3:1-3:2");
 }
 
+TEST_F(RVHitTest, APartOfAnItemIsSelectedEitherWayAndSearchesStartAtItsMovingEnd) {
+    auto start = [&](bool FromStart, bool DocumentEdge) {
+        int offs = -1, itemNo = -1;
+        Data.GetStartPosition(FromStart, DocumentEdge, offs, itemNo);
+        return std::to_string(itemNo) + ":" + std::to_string(offs);
+    };
+    // Without a selection: the document's or the visible part's edges.
+    EXPECT_EQ(start(true, true), "0:1");
+    EXPECT_EQ(start(false, true), "4:9");
+    EXPECT_EQ(start(true, false), "0:1");
+    EXPECT_EQ(start(false, false), "4:9");
+    Data.SelectItemPart(4, 3, false, 2);
+    EXPECT_EQ(Selection(), "4:3-4:5");
+    EXPECT_EQ(start(true, false), "4:5");
+    EXPECT_EQ(start(true, true), "0:1");
+    Data.SelectItemPart(4, 3, true, 2);
+    EXPECT_EQ(Selection(), "4:5-4:3");
+    EXPECT_EQ(start(false, false), "4:3");
+    EXPECT_EQ(Data.Events, (std::vector<AnsiString>{"select", "select"}));
+}
+
 TEST_F(RVHitTest, DoubleClickSelectsAWordOrAPicture) {
     Data.Options |= rvoDblClickSelectsWord;
     Data.DblClick(28, 31);
