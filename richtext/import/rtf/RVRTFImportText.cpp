@@ -195,6 +195,10 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     } catch (...) {
         if (result == rtf_ec_OK) result = rtf_ec_Exception;
     }
+    // Cells moved out of tables or dropped with them were counted while
+    // they were read; what the document holds now is counted once more.
+    if (TRVSeqList* sequences = Root->GetSeqList(false)) sequences->RecalcAllCounters();
+    if (TRVMarkerList* markers = Root->GetMarkerList(false)) markers->RecalcAllCounters(Root->GetRVStyle());
     Reader.reset();
     return result;
 }
