@@ -335,7 +335,10 @@ bool TCustomZoroZudo::CopySelection() {
     TClipboard* clipboard = Clipboard();
     clipboard->Open();
     TScopeGuard close([clipboard] { clipboard->Close(); });
-    return FRVData->CopyToClipboard(GetEffectiveColor(), FRVData->GetBackground());
+    if (!FRVData->CopyToClipboard(GetEffectiveColor(), FRVData->GetBackground())) return false;
+    // An option whose format the selection lacks (a picture) copies nothing:
+    // only what reached the clipboard, or the application's own copy, counts.
+    return bool(OnCopy) || !clipboard->Formats().empty();
 }
 
 // ---------------------------------------------------------------- the drag source
