@@ -136,11 +136,11 @@ watch_windows() {
       file=$(printf '%s/%02d-%s.png' "$shots" "$count" "$name")
       take "$id" "$file" || continue
       # A busy machine may paint late: a picture of one colour is taken
-      # again for a few seconds before it counts.
-      local tries=0 gone=0
-      while one_colour "$file" && [ $tries -lt 8 ]; do
+      # again for four seconds before it counts (by the clock: on a loaded
+      # machine each picture itself takes a while).
+      local until=$((SECONDS + 4)) gone=0
+      while one_colour "$file" && [ $SECONDS -lt $until ]; do
         sleep 0.5
-        tries=$((tries + 1))
         take "$id" "$file" || {
           gone=1
           break
