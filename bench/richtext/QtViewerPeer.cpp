@@ -2,10 +2,14 @@
 // scrolled to the end, resized, each step painted before the clock stops.
 #include "QtViewerPeer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFont>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include "BenchDocument.h"
 
@@ -28,10 +32,16 @@ public:
     }
     double ScrollToEndAndPaint() override {
         const double start = NowMs();
+        // The layout of what comes into view can move the maximum on: until
+        // it stays, the window does not show the last line.
         QScrollBar* bar = FEdit->verticalScrollBar();
-        bar->setValue(bar->maximum());
-        FEdit->viewport()->repaint();
-        QApplication::processEvents();
+        int maximum = -1;
+        for (int step = 0; step < 10 && bar->maximum() != maximum; ++step) {
+            maximum = bar->maximum();
+            bar->setValue(maximum);
+            FEdit->viewport()->repaint();
+            QApplication::processEvents();
+        }
         return NowMs() - start;
     }
     double ResizeAndPaint(int Width, int Height) override {
@@ -41,6 +51,16 @@ public:
         FEdit->viewport()->repaint();
         QApplication::processEvents();
         return NowMs() - start;
+    }
+    bool ShowsLastLine() const override {
+        const QTextDocument* document = FEdit->document();
+        const QTextBlock last = document->lastBlock();
+        const QTextLayout* layout = last.layout();
+        if (!layout || layout->lineCount() == 0) return false;
+        const qreal top = document->documentLayout()->blockBoundingRect(last).top();
+        const qreal bottom = top + layout->lineAt(layout->lineCount() - 1).rect().bottom();
+        const int offset = FEdit->verticalScrollBar()->value();
+        return bottom > offset && bottom <= offset + FEdit->viewport()->height();
     }
     void Close() override { FEdit.reset(); }
 
