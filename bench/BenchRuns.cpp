@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -130,7 +131,8 @@ int TBenchProcesses::Run() const {
     std::map<std::string, std::vector<double>> figures;
     int failed = 0, code = 0;
     for (int p = 0; p < FProcesses; ++p) {
-        std::string command = "/proc/self/exe";
+        // The shell that runs the command has its own /proc/self.
+        std::string command = Quoted(std::filesystem::read_symlink("/proc/self/exe").string());
         for (const std::string& a : FArgs)
             command += " " + Quoted(a);
         command += " --child " + std::to_string(p);
@@ -173,10 +175,8 @@ int TBenchProcesses::Run() const {
         const TSpread s = SpreadOf(v);
         std::printf("%-58s %10.3f %10.3f-%-10.3f (%zu)\n", name.c_str(), s.Median, s.Min, s.Max, v.size());
     }
-    if (failed)
-        std::printf("%d of %d processes failed: the two sides disagree or a step failed\n", failed,
-                    FProcesses);
-    return failed ? 1 : 0;
+    if (failed) std::printf("%d of %d processes did not exit with 0\n", failed, FProcesses);
+    return code;
 }
 
 void Figure(const std::string& Name, double Value) {
