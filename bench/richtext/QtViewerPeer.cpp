@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -32,16 +33,14 @@ public:
     }
     double ScrollToEndAndPaint() override {
         const double start = NowMs();
-        // The layout of what comes into view can move the maximum on: until
-        // it stays, the window does not show the last line.
+        // Qt lays a long text out in the background: the scroll bar's
+        // maximum is the end of what is laid out so far. Moving the cursor
+        // to the end lays the text out to there, as the End key does.
+        FEdit->moveCursor(QTextCursor::End);
         QScrollBar* bar = FEdit->verticalScrollBar();
-        int maximum = -1;
-        for (int step = 0; step < 10 && bar->maximum() != maximum; ++step) {
-            maximum = bar->maximum();
-            bar->setValue(maximum);
-            FEdit->viewport()->repaint();
-            QApplication::processEvents();
-        }
+        bar->setValue(bar->maximum());
+        FEdit->viewport()->repaint();
+        QApplication::processEvents();
         return NowMs() - start;
     }
     double ResizeAndPaint(int Width, int Height) override {
