@@ -21,6 +21,7 @@ public:
         }
         FEdit.viewport()->repaint();
     }
+    std::string PlainText() const override { return FEdit.toPlainText().toStdString(); }
     void Close() override { FEdit.hide(); }
 
 private:

@@ -11,6 +11,8 @@ public:
     // Replaces the box's document by Html (UTF-8) and paints the box once
     // it is on screen.
     virtual void Show(const std::string& Html) = 0;
+    // The shown document's plain text, as UTF-8.
+    virtual std::string PlainText() const = 0;
     virtual void Close() = 0;
 };
 

@@ -1,9 +1,13 @@
 // The results window of a stored test: opened (scoring, chart, bitmap,
 // report HTML read into the document, layout, the window shown and
 // painted) and switched between two tests; beside it the same report HTML
-// shown by Qt's own text document in a read-only text box.
+// shown by Qt's own text document in a read-only text box. The first open
+// in the process (the window's first) is printed apart from the warm
+// average of the later ones, for both sides; both reports' plain texts
+// must agree. Runs in several processes (median and range of each figure)
+// and exits 1 when the texts differ.
 //
-//   build/bench/app/bench_results
+//   build/bench/app/bench_results [--processes N] [--benchmark_...]
 //
 // runs them headless (QT_QPA_PLATFORM=offscreen is set when missing).
 #include <benchmark/benchmark.h>
@@ -16,6 +20,7 @@
 #include "QtReportPeer.h"
 #include "app/results/Result_Frm.h"
 #include "bench/BenchDatabases.h"
+#include "bench/BenchRuns.h"
 #include "core/uDBsClass.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/testing/ShownWindows.h"
@@ -79,6 +84,22 @@ TStoredTests& Stored() {
     return stored;
 }
 
+// Each side's first showing in the process and the later ones, and the
+// plain text it showed first.
+struct TShowings {
+    std::vector<double> Ms;
+    std::string Text;
+    void Add(double Value) { Ms.push_back(Value); }
+    double First() const { return Ms.empty() ? 0 : Ms[0]; }
+    double WarmMean() const {
+        double sum = 0;
+        for (std::size_t i = 1; i < Ms.size(); ++i)
+            sum += Ms[i];
+        return Ms.size() > 1 ? sum / double(Ms.size() - 1) : 0;
+    }
+};
+TShowings OursShown, QtShown;
+
 bool Ready(benchmark::State& State) {
     if (!Stored().Error.empty()) State.SkipWithError(Stored().Error.c_str());
     return Stored().Error.empty();
@@ -97,7 +118,10 @@ void BM_OpenResults(benchmark::State& State) {
         form->Show();
         if (!WaitUntilExposed(form.get())) State.SkipWithError("the window did not show");
         form->Anketa_Report->Control()->Update();
-        State.SetIterationTime(std::chrono::duration<double>(TClock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        State.SetIterationTime(seconds);
+        OursShown.Add(seconds * 1000);
+        if (OursShown.Text.empty()) OursShown.Text = AnsiToUtf8(form->Anketa_Report->Text());
         form.reset();
     }
 }
@@ -139,8 +163,12 @@ void BM_QtTextEditShowsReport(benchmark::State& State) {
     result.BuildReport(s.User, test, folder, html);
     const std::string utf8 = AnsiToUtf8(html);
     auto peer = MakeQtReportPeer(783, 560);
-    for (auto _ : State)
+    for (auto _ : State) {
+        const double start = NowMs();
         peer->Show(utf8);
+        QtShown.Add(NowMs() - start);
+        if (QtShown.Text.empty()) QtShown.Text = peer->PlainText();
+    }
     chart.DeleteChartFile(folder);
 }
 
@@ -148,12 +176,43 @@ BENCHMARK(BM_OpenResults)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTi
 BENCHMARK(BM_SwitchTests)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_QtTextEditShowsReport)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// Prints each side's first showing apart from its warm mean; answers
+// whether both showed the same words. The known differences: the engine's
+// text writes bullets and horizontal rules, Qt's neither; Qt stands the
+// chart for U+FFFC.
+bool PrintFirstAndWarm() {
+    auto line = [](const char* Side, const TShowings& S) {
+        if (S.Ms.empty()) return;
+        std::printf("%-34s %10.2f %10.2f %8zu\n", Side, S.First(), S.WarmMean(), S.Ms.size() - 1);
+        Figure(std::string(Side) + ": first in the process, ms", S.First());
+        Figure(std::string(Side) + ": warm mean, ms", S.WarmMean());
+    };
+    std::printf("\n%-34s %10s %10s %8s\n", "showing the report", "first ms", "warm ms", "warm n");
+    line("results window (open)", OursShown);
+    line("QTextEdit (setHtml, paint)", QtShown);
+    if (OursShown.Ms.empty() || QtShown.Ms.empty()) return true;
+    Figure("results window/QTextEdit, first showings", OursShown.First() / QtShown.First());
+    Figure("results window/QTextEdit, warm means", OursShown.WarmMean() / QtShown.WarmMean());
+    std::printf("first: the window's first open in this process (the results window's benchmark runs "
+                "first); QTextEdit's first setHtml and show come after it; %s\n",
+                LoadAverage().c_str());
+    const std::u16string known = u"\u2022\u00b7\ufffc";
+    const std::vector<std::string> ours = WithoutMarkersAndRules(WordsOf(OursShown.Text, known)),
+                                   qt = WithoutMarkersAndRules(WordsOf(QtShown.Text, known));
+    if (ours == qt) return true;
+    PrintFirstDifference("the reports' plain texts differ (results window, then QTextEdit)", ours, qt);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    TBenchProcesses processes(argc, argv);
+    if (!processes.IsChild()) return processes.Run();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return PrintFirstAndWarm() ? 0 : 1;
 }

@@ -1,20 +1,7 @@
-// The engine's benchmarks' shared clock, medians, style sheet and report.
+// The engine's benchmarks' shared style sheet and report.
 #include "BenchDocument.h"
 
-#include <algorithm>
-#include <chrono>
-
 #include "platform/rtl/SysUtils.h"
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
 
 std::unique_ptr<TRVStyle> ReportStyle() {
     auto style = std::make_unique<TRVStyle>(nullptr);

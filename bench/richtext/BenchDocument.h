@@ -1,15 +1,13 @@
-// What the engine's benchmarks share: a clock and medians, a viewer's
-// document without its window, and the report's style sheet and items.
+// What the engine's benchmarks share: a viewer's document without its
+// window, and the report's style sheet and items.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "ReportText.h"
+#include "bench/BenchRuns.h"
 #include "richtext/engine/layout/CRVFData.h"
-
-double NowMs();
-double Median(std::vector<double> Values);
 
 // A viewer's document without its window: the viewer's flags and options,
 // a client area the benchmark sets, a vertical offset for painting.

@@ -13,9 +13,10 @@
 // apart, or words that differ (pdftotext, white space normalised); 3 when
 // they are, but the testee report misses the target (at most 0.5 of Qt per
 // document and per page). PRINT_BENCH_KEEP keeps the files in the temporary
-// folder.
+// folder. Runs in several processes and prints each ratio's median and
+// range over them; the exit code is the first process's that was not 0.
 //
-//   bench_richtext_print [--copies 1,10,100] [--runs N]
+//   bench_richtext_print [--copies 1,10,100] [--runs N] [--processes N]
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -359,6 +360,7 @@ AnsiString TesteeReport(const std::string& Folder, std::string& Error) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TBenchProcesses processes(argc, argv);
     std::vector<int> sizes{1, 10, 100};
     int runs = 5;
     for (int i = 1; i < argc; ++i) {
@@ -367,10 +369,11 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: %s [--copies 1,10,100] [--runs N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--copies 1,10,100] [--runs N] [--processes N]\n", argv[0]);
             return 2;
         }
     }
+    if (!processes.IsChild()) return processes.Run();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     StartQtPeer(argc, argv);
     std::string error;
@@ -442,13 +445,17 @@ int main(int argc, char** argv) {
                     r.Engine / r.EnginePages, r.Qt / r.QtPages, r.PerPage(), r.EngineColumn, r.QtColumn,
                     r.Text.c_str());
         std::fflush(stdout);
+        Figure(r.Name + ": engine ms per document", r.Engine);
+        Figure(r.Name + ": Qt ms per document", r.Qt);
+        Figure(r.Name + ": engine/Qt per document", r.PerDocument());
+        Figure(r.Name + ": engine/Qt per page", r.PerPage());
         alike = alike && r.Alike;
         if (c.Name.starts_with("report")) met = met && r.PerDocument() <= kTarget && r.PerPage() <= kTarget;
     }
     std::printf("both sides alike (text columns within %.0f %%, same words): %s\n", kColumnTolerance * 100,
                 alike ? "yes" : "NO");
-    std::printf("target (testee report at most %.1f of Qt per document and per page): %s\n", kTarget,
-                met ? "met" : "NOT met");
+    std::printf("target (testee report at most %.1f of Qt per document and per page): %s; %s\n", kTarget,
+                met ? "met" : "NOT met", LoadAverage().c_str());
     std::error_code ec;
     if (!std::getenv("PRINT_BENCH_KEEP"))
         std::filesystem::remove_all(folder, ec);

@@ -1,22 +1,23 @@
-// The HTML import benchmark's peer: setHtml and the first layout of Qt's
-// text document, timed together.
+// The HTML import benchmark's peer: a fresh text document, setHtml and its
+// first layout, timed together.
 #include "QtHtmlPeer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QString>
 #include <QTextDocument>
 
-#include <chrono>
+#include <memory>
 
-double QtSetHtmlAndLayOut(const std::string& Utf8Html, int Width, int64_t& Characters) {
-    const QString html = QString::fromStdString(Utf8Html);
-    QTextDocument document;
-    document.setUndoRedoEnabled(false);
-    auto start = std::chrono::steady_clock::now();
-    document.setHtml(html);
-    document.setTextWidth(Width);
-    document.documentLayout()->documentSize();
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    Characters = document.characterCount();
+#include "bench/BenchRuns.h"
+
+double QtSetHtmlAndLayOut(const std::string& Utf8Html, int Width, std::string& PlainText) {
+    const double start = NowMs();
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setHtml(QString::fromStdString(Utf8Html));
+    document->setTextWidth(Width);
+    document->documentLayout()->documentSize();
+    const double ms = NowMs() - start;
+    PlainText = document->toPlainText().toStdString();
     return ms;
 }

@@ -2,9 +2,9 @@
 // HTML and laying it out, behind an interface without Qt types.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-// Milliseconds of setHtml plus a layout Width pixels wide; Characters gets
-// the length of the document's plain text.
-double QtSetHtmlAndLayOut(const std::string& Utf8Html, int Width, int64_t& Characters);
+// Milliseconds of a fresh document reading Utf8Html (decoding included, as
+// the importer decodes its bytes) and laying it out Width pixels wide;
+// PlainText gets the document's plain text as UTF-8.
+double QtSetHtmlAndLayOut(const std::string& Utf8Html, int Width, std::string& PlainText);

@@ -2,10 +2,15 @@
 // scrolled to the end, resized, each step painted before the clock stops.
 #include "QtViewerPeer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFont>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include "BenchDocument.h"
 
@@ -28,6 +33,10 @@ public:
     }
     double ScrollToEndAndPaint() override {
         const double start = NowMs();
+        // Qt lays a long text out in the background: the scroll bar's
+        // maximum is the end of what is laid out so far. Moving the cursor
+        // to the end lays the text out to there, as the End key does.
+        FEdit->moveCursor(QTextCursor::End);
         QScrollBar* bar = FEdit->verticalScrollBar();
         bar->setValue(bar->maximum());
         FEdit->viewport()->repaint();
@@ -41,6 +50,16 @@ public:
         FEdit->viewport()->repaint();
         QApplication::processEvents();
         return NowMs() - start;
+    }
+    bool ShowsLastLine() const override {
+        const QTextDocument* document = FEdit->document();
+        const QTextBlock last = document->lastBlock();
+        const QTextLayout* layout = last.layout();
+        if (!layout || layout->lineCount() == 0) return false;
+        const qreal top = document->documentLayout()->blockBoundingRect(last).top();
+        const qreal bottom = top + layout->lineAt(layout->lineCount() - 1).rect().bottom();
+        const int offset = FEdit->verticalScrollBar()->value();
+        return bottom > offset && bottom <= offset + FEdit->viewport()->height();
     }
     void Close() override { FEdit.reset(); }
 

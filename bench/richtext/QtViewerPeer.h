@@ -12,6 +12,8 @@ public:
     virtual double OpenAndPaint(const std::u16string& Text) = 0;
     virtual double ScrollToEndAndPaint() = 0;
     virtual double ResizeAndPaint(int Width, int Height) = 0;
+    // True when the window shows the bottom of the text's last line.
+    virtual bool ShowsLastLine() const = 0;
     virtual void Close() = 0;
 };
 

@@ -1,9 +1,15 @@
 // The RTF reader building documents from report-like files of 1 KB to
 // 10 MB, beside "unrtf --text" and "pandoc -f rtf -t plain" on the same
-// files in the same run: the reader in process and as a whole command
-// (rtf_to_text), the peers as whole commands, their times and ratios, and
-// whether each got the words (the Cyrillic ones too) right. Then the
-// memory that deep nesting and a large picture take, against their input.
+// files in the same run: the reader as a whole command (rtf_to_text) and
+// the peers as whole commands, the ratio whole command / whole command,
+// the reader's in-process read printed beside it, and whether each got the
+// words (the Cyrillic ones too) right. Then the memory that deep nesting
+// and a large picture take, against their input. Runs in several
+// processes (median and range of each figure); exits 1 when the reader
+// misses a word or a peer misses a Latin one (the peers' Cyrillic is the
+// known difference).
+//
+//   bench_rtf_reader [--processes N] [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -18,6 +24,7 @@
 #include <sstream>
 
 #include "RtfBenchFiles.h"
+#include "bench/BenchRuns.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
 // ---------------------------------------------------------------- counting allocations
@@ -190,6 +197,16 @@ std::vector<std::string> Only(const std::vector<std::string>& Words, const std::
     return out;
 }
 
+// One file's figures for the table after the benchmarks.
+struct TReadRow {
+    int KiloBytes = 0;
+    double ReadMs = 0, CommandMs = 0;
+    bool WordsRight = false;
+    std::map<std::string, double> PeerMs;
+};
+std::vector<TReadRow> ReadRows;
+bool Disagree = false;
+
 void BM_ReadRtfReport(benchmark::State& State) {
     const int kilobytes = int(State.range(0));
     TBenchFolder& folder = TBenchFolder::Get();
@@ -223,8 +240,17 @@ void BM_ReadRtfReport(benchmark::State& State) {
         return;
     }
     // The reader must give every word, Cyrillic ones included.
-    State.counters["words_right"] = KnownWords(ours.Output, all) == file.Words;
-    State.counters["read_ms"] = readMs;
+    TReadRow row;
+    row.KiloBytes = kilobytes;
+    row.ReadMs = readMs;
+    row.CommandMs = ours.Milliseconds;
+    row.WordsRight = KnownWords(ours.Output, all) == file.Words;
+    if (!row.WordsRight) {
+        std::fprintf(stderr, "%d KB: rtf_to_text did not give every word\n", kilobytes);
+        Disagree = true;
+    }
+    State.counters["words_right"] = row.WordsRight;
+    State.counters["inprocess_read_ms"] = readMs;
     State.counters["command_ms"] = ours.Milliseconds;
     State.counters["items"] = items;
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(file.Rtf.size()));
@@ -246,12 +272,46 @@ void BM_ReadRtfReport(benchmark::State& State) {
         }
         // Like with like: the peers give the Latin words (the share of them
         // in order); the Cyrillic ones are where they differ.
-        State.counters[name + "_latin_share"] = ShareInOrder(run.Output, latinWords);
+        const double latinShare = ShareInOrder(run.Output, latinWords);
+        if (latinShare < 1) {
+            std::fprintf(stderr, "%d KB: %s missed Latin words (%.4f of them in order)\n", kilobytes,
+                         peer.Name, latinShare);
+            Disagree = true;
+        }
+        State.counters[name + "_latin_share"] = latinShare;
         State.counters[name + "_cyrillic_share"] = ShareInOrder(run.Output, Only(file.Words, cyrillic));
         State.counters[name + "_ms"] = run.Milliseconds;
         State.counters["command_to_" + name] = ours.Milliseconds / run.Milliseconds;
-        State.counters["read_to_" + name] = readMs / run.Milliseconds;
+        row.PeerMs[name] = run.Milliseconds;
     }
+    ReadRows.push_back(row);
+}
+
+// Whole command against whole command per file and peer; the in-process
+// read stands beside it, outside the ratio.
+void PrintReadTable() {
+    if (ReadRows.empty()) return;
+    std::printf("\n%8s %12s %10s %10s %14s %12s\n", "file KB", "peer", "peer ms", "ours ms", "ours/peer",
+                "in-process");
+    std::printf("%8s %12s %10s %10s %14s %12s\n", "", "(command)", "(command)", "(command)", "(commands)",
+                "read ms");
+    for (const TReadRow& r : ReadRows) {
+        const std::string file = std::to_string(r.KiloBytes) + " KB";
+        Figure(file + ": rtf_to_text command ms", r.CommandMs);
+        Figure(file + ": in-process read ms (not a command)", r.ReadMs);
+        for (const auto& [peer, ms] : r.PeerMs) {
+            std::printf("%8d %12s %10.1f %10.1f %14.3f %12.1f\n", r.KiloBytes, peer.c_str(), ms, r.CommandMs,
+                        r.CommandMs / ms, r.ReadMs);
+            Figure(file + ": " + peer + " command ms", ms);
+            Figure(file + ": rtf_to_text/" + peer + ", whole commands", r.CommandMs / ms);
+        }
+        if (r.PeerMs.empty())
+            std::printf("%8d %12s %10s %10.1f %14s %12.1f\n", r.KiloBytes, "-", "-", r.CommandMs, "-",
+                        r.ReadMs);
+    }
+    std::printf("ours/peer: whole command against whole command (start, read, text out); in-process read: "
+                "the reader alone, for reference; %s\n",
+                LoadAverage().c_str());
 }
 BENCHMARK(BM_ReadRtfReport)
     ->Arg(1)
@@ -294,4 +354,13 @@ BENCHMARK(BM_LargePicture)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    TBenchProcesses processes(argc, argv);
+    if (!processes.IsChild()) return processes.Run();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintReadTable();
+    return Disagree ? 1 : 0;
+}

@@ -14,6 +14,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 build_dir=${BUILD_DIR:-build}
-cmake --build "$build_dir" --target bench_rtf_reader
+cmake --build "$build_dir" -j3 --target bench_rtf_reader
 uptime
 "$build_dir/bench/richtext/bench_rtf_reader" "$@"
