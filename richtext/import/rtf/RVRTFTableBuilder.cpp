@@ -38,6 +38,8 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
         std::unique_ptr<TCustomRVItemInfo> emptyText;
         AnsiString emptyString;
         bool firstCell = true;
+        // The row so far is a list marker alone.
+        bool markerAlone = false;
         for (int c = 0; c < Grid.ColCount(); ++c) {
             TRVRTFGridCell* cell = Grid.Cell(r, c);
             if (!cell) continue;
@@ -45,6 +47,7 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
             if (!firstCell) {
                 Placer.PlaceTab(FirstTextStyle(data), ParaNo, started ? rtf_ts_ContinuePara : rtf_ts_NewPara);
                 started = true;
+                markerAlone = false;
             }
             firstCell = false;
             bool firstOfCell = true;
@@ -77,11 +80,15 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
                 firstOfCell = false;
                 markerDropped = false;
                 if (!started && item->StyleNo != rvsListMarker && item->ParaNo < 0) item->ParaNo = ParaNo;
+                markerAlone = item->StyleNo == rvsListMarker;
                 Placer.PlaceItem(std::move(item), text, position);
                 started = true;
             }
         }
         // A row of empty cells still is a paragraph.
         if (!started && emptyText) Placer.PlaceItem(std::move(emptyText), emptyString, rtf_ts_NewPara);
+        // A marker's paragraph holds more than the marker.
+        if (markerAlone && emptyText)
+            Placer.PlaceItem(std::move(emptyText), emptyString, rtf_ts_ContinuePara);
     }
 }
