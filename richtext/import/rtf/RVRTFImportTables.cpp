@@ -145,6 +145,9 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
         FLastMarker = -1;
         FLastNoteRef = -1;
     }
+    // A marker or note reference left in a cell goes with the cell.
+    if (FLastMarkerData != FCurrent) FLastMarker = -1;
+    if (FLastNoteRefData != FCurrent) FLastNoteRef = -1;
     FSubStack.pop_back();
     if (!FPageBreakData) FPageBreakData = setAside;
     return true;

@@ -430,6 +430,9 @@ void TRVRTFImportRun::Note(TRVRTFNoteEventType What, TRVRTFPosition Position) {
         TCustomRVNoteItemInfo* placed = note.get();
         AnsiString text = data.GetItemText(FOpenNote);
         data.RemoveSeqFromList(foot, false);
+        // What was read into the footnote goes with it.
+        if (FLastMarkerData == foot->Document.get()) FLastMarker = -1;
+        if (FLastNoteRefData == foot->Document.get()) FLastNoteRef = -1;
         data.ItemList->Delete(FOpenNote);
         data.ItemList->InsertObject(FOpenNote, text, std::move(note));
         placed->Inserted(&data, FOpenNote);

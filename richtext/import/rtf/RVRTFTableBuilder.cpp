@@ -38,11 +38,21 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
         std::unique_ptr<TCustomRVItemInfo> emptyText;
         AnsiString emptyString;
         bool firstCell = true;
+        // The marker that begins the row waits for something to stand
+        // beside; with nothing, it is dropped.
+        std::unique_ptr<TCustomRVItemInfo> heldMarker;
+        AnsiString heldText;
+        auto placeHeld = [&] {
+            if (!heldMarker) return;
+            Placer.PlaceItem(std::move(heldMarker), heldText, rtf_ts_NewPara);
+            started = true;
+        };
         for (int c = 0; c < Grid.ColCount(); ++c) {
             TRVRTFGridCell* cell = Grid.Cell(r, c);
             if (!cell) continue;
             TRVRTFCellData& data = *cell->Data;
             if (!firstCell) {
+                placeHeld();
                 Placer.PlaceTab(FirstTextStyle(data), ParaNo, started ? rtf_ts_ContinuePara : rtf_ts_NewPara);
                 started = true;
             }
@@ -60,8 +70,13 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
                 if (live->Checkpoint) data.UnlinkCheckpoint(live->Checkpoint.get(), true);
                 std::unique_ptr<TCustomRVItemInfo> item = data.ItemList->ReleaseObject(i);
                 // A marker begins a paragraph; inside a row it would not.
-                if (item->StyleNo == rvsListMarker && (started || i > 0)) {
-                    markerDropped = true;
+                if (item->StyleNo == rvsListMarker) {
+                    if (started || i > 0 || heldMarker) {
+                        markerDropped = true;
+                    } else {
+                        heldMarker = std::move(item);
+                        heldText = text;
+                    }
                     continue;
                 }
                 if (item->StyleNo >= 0 && text.empty() && !item->Checkpoint) {
@@ -71,15 +86,20 @@ void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, 
                     }
                     continue;
                 }
+                placeHeld();
                 TRVRTFPosition position = !started                     ? rtf_ts_NewPara
                                           : startsLine && !firstOfCell ? rtf_ts_NewLine
                                                                        : rtf_ts_ContinuePara;
                 firstOfCell = false;
                 markerDropped = false;
-                if (!started && item->StyleNo != rvsListMarker && item->ParaNo < 0) item->ParaNo = ParaNo;
+                if (!started && item->ParaNo < 0) item->ParaNo = ParaNo;
                 Placer.PlaceItem(std::move(item), text, position);
                 started = true;
             }
+        }
+        if (heldMarker && emptyText) {
+            placeHeld();
+            Placer.PlaceItem(std::move(emptyText), emptyString, rtf_ts_ContinuePara);
         }
         // A row of empty cells still is a paragraph.
         if (!started && emptyText) Placer.PlaceItem(std::move(emptyText), emptyString, rtf_ts_NewPara);
