@@ -173,11 +173,17 @@ void TScreenDriver::WaitForFocus(const std::string& What, const std::function<un
     // Keys sent before the window system gives the window the focus would
     // go elsewhere.
     WaitFor(What, [&] { return Window() != 0; });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::seconds(10);
+    auto nextActivation = start + std::chrono::seconds(3);
     for (;;) {
         unsigned long wanted = 0;
         OnGui([&] { wanted = Window(); });
         if (wanted != 0 && XFocus() == wanted) return;
+        if (wanted != 0 && std::chrono::steady_clock::now() > nextActivation) {
+            std::system(("xdotool windowactivate " + std::to_string(wanted) + " 2>/dev/null").c_str());
+            nextActivation = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        }
         if (std::chrono::steady_clock::now() > until) {
             std::string shown;
             OnGui([&] { shown = OnScreen(); });
@@ -217,6 +223,15 @@ TCustomForm* TScreenDriver::ActiveForm() {
         if (form->HandleAllocated() && form->Widget() == active && form->Visible()) return form;
     }
     return nullptr;
+}
+
+TCustomForm* TScreenDriver::ShownForm() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            TCustomForm* form = Screen->Forms(i);
+            if (form->HandleAllocated() && form->Widget() == modal && form->Visible()) return form;
+        }
+    return ActiveForm();
 }
 
 void TScreenDriver::Picture(const std::string& Name) {

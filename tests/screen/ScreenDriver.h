@@ -42,13 +42,14 @@ public:
     template <class T> T* WaitForWindow(const std::string& What) {
         T* found = nullptr;
         WaitForFocus(What, [&] {
-            found = dynamic_cast<T*>(ActiveForm());
+            found = dynamic_cast<T*>(ShownForm());
             return found ? WindowId(found) : 0;
         });
         return found;
     }
     // Waits until Window (run on the GUI thread; 0 for none yet) names the
-    // window that has the window system's keyboard focus.
+    // window that has the window system's keyboard focus. A window left
+    // without it on a busy screen is activated, as a user clicks on it.
     void WaitForFocus(const std::string& What, const std::function<unsigned long()>& Window);
     static unsigned long WindowId(TCustomForm* Form);
     // Waits for a message box; answers its text and its buttons' texts.
@@ -94,6 +95,9 @@ public:
 
     // The form that is active, shown, on the GUI thread.
     static TCustomForm* ActiveForm();
+    // The modal form shown, or else the active form; it may still wait for
+    // the window system's focus.
+    static TCustomForm* ShownForm();
     // Form still exists (it may have been freed since it was seen).
     static bool Alive(const TCustomForm* Form);
     // The widget with the keyboard focus, on the GUI thread.
