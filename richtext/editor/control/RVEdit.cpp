@@ -281,7 +281,11 @@ void TCustomZoroZudoEdit::UndoOrRedo(bool Redo) {
         // A step of the cell's own table gives the open cell its items
         // back around it, so the cell stays open; any other step needs the
         // cell's editor gone first, which waits for a handler of it to end.
-        if (!NextStepKeepsCell(Redo)) {
+        if (NextStepKeepsCell(Redo)) {
+            // The cell's other list goes first into the host's history, as
+            // a closing would put it, so that it keeps its order there.
+            data.MergeSubDocumentUndo();
+        } else {
             for (TCustomZoroZudoEdit* cell = inner; cell; cell = cell->GetInplaceEditor())
                 if (cell->RunsHandler()) {
                     PostMessage(this, Redo ? WM_RVDELAYEDREDO : WM_RVDELAYEDUNDO, 0, 0);

@@ -580,3 +580,28 @@ TEST(RVTableOpenCell, TheHostsUndoKeepsTheCellOpenThroughItsTablesSteps) {
         EXPECT_EQ(f.Data().GetItemText(0), "before");
     }
 }
+
+// Typing undone in a cell of a new row, then the row's insertion undone
+// from the host while the cell is open: redo gives the row back and then
+// the typing, in the order they were made.
+TEST(RVTableOpenCell, ACellsUndoneTypingIsRedoneAfterTheHostsStep) {
+    TOpenCellFixture f;
+    f.Table->InsertRows(2, 1, -1);
+    f.TypeInto(2, 0, "y");
+    ASSERT_EQ(f.Grid(), "a b c d y .");
+    f.Editor()->Undo();
+    PumpEvents();
+    ASSERT_EQ(f.Grid(), "a b c d . .");
+    ASSERT_EQ(f.Edited(), "2,0");
+    f.Host->Undo();
+    EXPECT_EQ(f.Grid(), "a b c d");
+    EXPECT_EQ(f.Edited(), "closed");
+    f.ExpectSound("after the undo");
+    f.Host->Redo();
+    PumpEvents();
+    EXPECT_EQ(f.Grid(), "a b c d . .");
+    f.Host->Redo();
+    PumpEvents();
+    EXPECT_EQ(f.Grid(), "a b c d y .");
+    f.ExpectSound("after the redo");
+}
