@@ -275,14 +275,25 @@ void TCustomZoroZudoEdit::UndoOrRedo(bool Redo) {
                 inner->Redo();
             else
                 inner->Undo();
-        } else if (Redo ? data.CanRedo() : data.CanUndo()) {
-            // The cell's editor must be gone first, and it may be running
-            // the handler that asked.
-            PostMessage(this, Redo ? WM_RVDELAYEDREDO : WM_RVDELAYEDUNDO, 0, 0);
+            return;
         }
-        return;
-    }
-    if (!(Redo ? data.CanRedo() : data.CanUndo())) {
+        if (!(Redo ? data.CanRedo() : data.CanUndo())) return;
+        // A step of the cell's own table gives the open cell its items
+        // back around it, so the cell stays open; any other step needs the
+        // cell's editor gone first, which waits for a handler of it to end.
+        if (NextStepKeepsCell(Redo)) {
+            // The cell's other list goes first into the host's history, as
+            // a closing would put it, so that it keeps its order there.
+            data.MergeSubDocumentUndo();
+        } else {
+            for (TCustomZoroZudoEdit* cell = inner; cell; cell = cell->GetInplaceEditor())
+                if (cell->RunsHandler()) {
+                    PostMessage(this, Redo ? WM_RVDELAYEDREDO : WM_RVDELAYEDUNDO, 0, 0);
+                    return;
+                }
+            CloseCellEditor();
+        }
+    } else if (!(Redo ? data.CanRedo() : data.CanUndo())) {
         data.BeepRefusal();
         return;
     }
@@ -292,7 +303,31 @@ void TCustomZoroZudoEdit::UndoOrRedo(bool Redo) {
         data.Undo();
     // What was undone stays for redo.
     DoChange(false);
-    if (Visible() && CanFocus() && !Focused()) SetFocus();
+    TCustomZoroZudoEdit* active = GetActiveEditor();
+    if (active->Visible() && active->CanFocus() && !active->Focused()) active->SetFocus();
+}
+
+bool TCustomZoroZudoEdit::NextStepKeepsCell(bool Redo) const {
+    auto* cell = dynamic_cast<TRVTableInplaceEdit*>(GetInplaceEditor());
+    int row, col;
+    if (!cell || !cell->Table || !cell->Table->GetEditedCell(row, col)) return false;
+    // Its items move around the step: a cell open among them closes first.
+    if (cell->GetInplaceEditor()) return false;
+    const TRVEditRVData& data = *EditData();
+    const TRVUndoInfos* group = (Redo ? static_cast<TRVUndoList&>(*data.RedoList) : *data.UndoList).Last();
+    if (!group) return false;
+    for (const auto& info : group->Items) {
+        if (auto* record = dynamic_cast<const TRVTableUndoRecord*>(info.get())) {
+            if (&record->Table != cell->Table || record->OnlyOtherCells(row, col)) return false;
+        } else if (auto* steps = dynamic_cast<const TRVUndoCellModify*>(info.get())) {
+            if (steps->ItemNo < 0 || steps->ItemNo >= data.ItemCount() ||
+                data.GetItem(steps->ItemNo) != cell->Table || steps->Row != row || steps->Col != col)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 void TCustomZoroZudoEdit::Beep() {

@@ -225,6 +225,12 @@ private:
     void MergeInplaceUndo(TCustomRVItemInfo& Item) override;
     // Undo or redo of this document's own lists.
     void UndoOrRedo(bool Redo);
+    // The open cell's editor may stay through this document's next undo
+    // (redo) step: the step changes only the cell's table, and not only
+    // its other cells.
+    bool NextStepKeepsCell(bool Redo) const;
+    // A handler of this editor runs now: freeing it must wait.
+    virtual bool RunsHandler() const { return false; }
     // Soft page breaks of the root editor, which an edit makes stale.
     void ClearRootSoftPageBreaks();
     // The editor over a table cell (RVTableInplaceEdit.cpp).

@@ -117,6 +117,11 @@ void TRVTableInplaceEdit::DoChange(bool ClearRedo) {
 }
 
 void TRVTableInplaceEdit::Undo() {
+    // The host's undo may close this editor: it lives until the call returns.
+    ++FHandlerDepth;
+    TScopeGuard depth([&] {
+        if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
+    });
     if (CanUndo() || GetReadOnly())
         TCustomZoroZudoEdit::Undo();
     else
@@ -124,6 +129,10 @@ void TRVTableInplaceEdit::Undo() {
 }
 
 void TRVTableInplaceEdit::Redo() {
+    ++FHandlerDepth;
+    TScopeGuard depth([&] {
+        if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
+    });
     if (CanRedo() || GetReadOnly())
         TCustomZoroZudoEdit::Redo();
     else

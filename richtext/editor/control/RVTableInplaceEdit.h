@@ -103,6 +103,7 @@ private:
     TColor FSavedColor = clNone;
     // Frees the editor now, or once the handler running in it returns.
     void FreeSelf();
+    bool RunsHandler() const override { return FHandlerDepth > 0; }
     int FHandlerDepth = 0;
     bool FClosed = false;
     bool FFreeing = false;

@@ -46,6 +46,13 @@ void TRVTableUndoRecord::Undo(TCustomRVData*) {
     RVCheckTableAfterOperation(Table);
 }
 
+bool TRVTableUndoRecord::OnlyOtherCells(int Row, int Col) const {
+    if (Steps.empty()) return false;
+    for (const auto& step : Steps)
+        if (!step->OnlyOtherCells(Row, Col)) return false;
+    return true;
+}
+
 void TRVTableUndoRecord::GetAffectedRange(TCustomRVData*, int& First, int& Last) const {
     int itemNo = Table.GetItemNo();
     if (itemNo < 0) return;

@@ -65,6 +65,11 @@ public:
         }
         FUndone = !FUndone;
     }
+    bool OnlyOtherCells(int Row, int Col) const override {
+        for (const TEntry& entry : Entries)
+            if (entry.Row == Row && entry.Col == Col) return false;
+        return true;
+    }
 
 private:
     bool FUndone = false;

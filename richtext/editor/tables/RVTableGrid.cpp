@@ -111,6 +111,7 @@ public:
     TContentStep(int ARow, int ACol, std::unique_ptr<TRVTableCellData> AHeld)
         : Row(ARow), Col(ACol), Held(std::move(AHeld)) {}
     void Toggle(TRVTableItemInfo& T) override { SwapItems(*T.GetCell(Row, Col), *Held); }
+    bool OnlyOtherCells(int ARow, int ACol) const override { return Row != ARow || Col != ACol; }
     int Row, Col;
     std::unique_ptr<TRVTableCellData> Held;
 };

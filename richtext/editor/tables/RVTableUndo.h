@@ -60,6 +60,9 @@ class TRVTableUndoStep {
 public:
     virtual ~TRVTableUndoStep() = default;
     virtual void Toggle(TRVTableItemInfo& Table) = 0;
+    // The step changes only cells other than (Row, Col); a step on the
+    // table or its grid changes the cell's place too and answers false.
+    virtual bool OnlyOtherCells(int /*Row*/, int /*Col*/) const { return false; }
 };
 
 // A recorded table change: its steps, undone last first and redone in order.
@@ -84,6 +87,8 @@ public:
     bool NeedsFullFormatBefore(TCustomRVData*) const override { return AffectsWidth; }
     void GetAffectedRange(TCustomRVData*, int& First, int& Last) const override;
     bool IsUndone() const { return FUndone; }
+    // Every step changes only cells other than (Row, Col).
+    bool OnlyOtherCells(int Row, int Col) const;
 
 private:
     bool FUndone = false;

@@ -47,6 +47,9 @@ public:
     TRVPropertyStep(int ARow, int ACol, const char* AName, AnsiString AText)
         : Row(ARow), Col(ACol), Name(AName), IsString(true), Text(std::move(AText)) {}
     void Toggle(TRVTableItemInfo& T) override;
+    bool OnlyOtherCells(int ARow, int ACol) const override {
+        return Row >= 0 && (Row != ARow || Col != ACol);
+    }
     int Row, Col;
     const char* Name;
     int Value = 0;

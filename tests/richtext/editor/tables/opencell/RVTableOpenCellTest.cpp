@@ -521,3 +521,87 @@ TEST(RVTableOpenCell, ACellOfAViewerOpenedFromCodeIsItsCurrentSubDocument) {
     EXPECT_EQ(table.EditRow, 1);
     EXPECT_EQ(table.EditCol, 0);
 }
+
+// The host's undo with cell (1, 0) open and "x" typed into it, for steps
+// made after the typing: a step of the table that reaches the open cell
+// keeps it open and follows it, any other step closes it first; both
+// happen at once, and redo brings the step back.
+TEST(RVTableOpenCell, TheHostsUndoKeepsTheCellOpenThroughItsTablesSteps) {
+    struct TStepCase {
+        const char* Name;
+        std::function<void(TOpenCellFixture&)> Step;
+        const char* Grid;   // after the step
+        const char* Edited; // after the step
+        const char* Kept;   // the open cell after the host's undo
+    } cases[] = {
+        {"the table's border", [](TOpenCellFixture& F) { F.Table->SetBorderWidth(3); }, "a b xc d", "1,0",
+         "1,0"},
+        {"the open cell's colour", [](TOpenCellFixture& F) { F.Table->SetCellColor(clRed, 1, 0); },
+         "a b xc d", "1,0", "1,0"},
+        {"another cell's colour", [](TOpenCellFixture& F) { F.Table->SetCellColor(clRed, 0, 1); }, "a b xc d",
+         "1,0", "closed"},
+        {"the row above deleted", [](TOpenCellFixture& F) { F.Table->DeleteRows(0, 1, false); }, "xc d",
+         "0,0", "1,0"},
+        {"text typed into the host",
+         [](TOpenCellFixture& F) {
+             F.Table->DestroyInplaceEditor(true);
+             F.Data().SetCaretAt(0, 0);
+             F.Host->InsertText("y");
+             F.Table->EditCell(1, 0);
+         },
+         "a b xc d", "1,0", "closed"},
+    };
+    for (const TStepCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenCellFixture f;
+        f.TypeInto(1, 0, "x");
+        c.Step(f);
+        PumpEvents();
+        ASSERT_EQ(f.Grid(), c.Grid);
+        ASSERT_EQ(f.Edited(), c.Edited);
+        const std::string look = f.Data().GetItemText(0) + " " + std::to_string(f.Table->BorderWidth) + " " +
+                                 std::to_string(f.Table->GetCell(0, 1)->Color);
+        // No events in between: the step is undone by the call.
+        f.Host->Undo();
+        EXPECT_EQ(f.Grid(), "a b xc d");
+        EXPECT_EQ(f.Edited(), c.Kept);
+        EXPECT_EQ(f.Data().GetItemText(0) + " " + std::to_string(f.Table->BorderWidth) + " " +
+                      std::to_string(f.Table->GetCell(0, 1)->Color),
+                  "before 0 " + std::to_string(clNone));
+        f.ExpectSound("after the undo");
+        f.Host->Redo();
+        EXPECT_EQ(f.Grid(), c.Grid);
+        EXPECT_EQ(f.Data().GetItemText(0) + " " + std::to_string(f.Table->BorderWidth) + " " +
+                      std::to_string(f.Table->GetCell(0, 1)->Color),
+                  look);
+        f.ExpectSound("after the redo");
+        f.UndoAll();
+        EXPECT_EQ(f.Grid(), "a b c d");
+        EXPECT_EQ(f.Data().GetItemText(0), "before");
+    }
+}
+
+// Typing undone in a cell of a new row, then the row's insertion undone
+// from the host while the cell is open: redo gives the row back and then
+// the typing, in the order they were made.
+TEST(RVTableOpenCell, ACellsUndoneTypingIsRedoneAfterTheHostsStep) {
+    TOpenCellFixture f;
+    f.Table->InsertRows(2, 1, -1);
+    f.TypeInto(2, 0, "y");
+    ASSERT_EQ(f.Grid(), "a b c d y .");
+    f.Editor()->Undo();
+    PumpEvents();
+    ASSERT_EQ(f.Grid(), "a b c d . .");
+    ASSERT_EQ(f.Edited(), "2,0");
+    f.Host->Undo();
+    EXPECT_EQ(f.Grid(), "a b c d");
+    EXPECT_EQ(f.Edited(), "closed");
+    f.ExpectSound("after the undo");
+    f.Host->Redo();
+    PumpEvents();
+    EXPECT_EQ(f.Grid(), "a b c d . .");
+    f.Host->Redo();
+    PumpEvents();
+    EXPECT_EQ(f.Grid(), "a b c d y .");
+    f.ExpectSound("after the redo");
+}
