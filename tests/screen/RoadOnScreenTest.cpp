@@ -283,11 +283,19 @@ int PdfPages(const AnsiString& File) {
     return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
 }
 
+// Waits until the file dialog is up with the window system's focus, so
+// that the keys that follow reach it.
+void WaitForFileDialog(TScreenDriver& D, const std::string& What) {
+    D.WaitForFocus(What, []() -> unsigned long {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return dialog ? (unsigned long)dialog->winId() : 0;
+    });
+}
+
 // The machine has no printer, so printing asks for the PDF file: typed
 // into the file dialog as a user types it, and the report read back.
 void PrintIntoPdf(TScreenDriver& D, const AnsiString& PdfFile, int Pages) {
-    D.WaitFor("the PDF file asked for",
-              [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+    WaitForFileDialog(D, "the PDF file asked for");
     Linger();
     D.Key("ctrl+a");
     D.Type(QString::fromStdString(PdfFile));
@@ -348,8 +356,7 @@ void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
     std::ofstream(RtfFile) << "the report of yesterday";
     for (bool replace : {false, true}) {
         D.Key("ctrl+s");
-        D.WaitFor("the save dialog",
-                  [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+        WaitForFileDialog(D, "the save dialog");
         D.Key("ctrl+a");
         D.Type(QString::fromStdString(RtfFile));
         D.Key("Return");
@@ -365,8 +372,7 @@ void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
         }
         D.WaitForNoMessageBox("the question answered");
         if (replace) break;
-        D.WaitFor("the save dialog again",
-                  [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+        WaitForFileDialog(D, "the save dialog again");
         D.Key("Escape");
         D.WaitForWindow<TResult_Form>("the results after keeping the report");
         EXPECT_EQ(ReadFileBytes(RtfFile), "the report of yesterday") << "Return kept the file";
@@ -630,7 +636,7 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
     Linger();
     ReportUnderTheHands(D, results);
     D.Key("ctrl+s");
-    D.WaitFor("the save dialog", [] { return QApplication::activeModalWidget() != nullptr; });
+    WaitForFileDialog(D, "the save dialog");
     D.Type(QString::fromStdString(RtfFile));
     D.Key("Return");
     D.WaitFor("the report saved", [&] { return FileExists(RtfFile); });
