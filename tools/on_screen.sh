@@ -146,8 +146,11 @@ watch_windows() {
           break
         }
       done
-      # A window that went before it was seen painted is not judged.
-      if [ $gone = 0 ] && one_colour "$file"; then
+      # A window that went before it was seen painted is not judged, and
+      # its blank picture is not kept to mislead.
+      if [ $gone = 1 ] && one_colour "$file"; then
+        rm -f "$file"
+      elif one_colour "$file"; then
         printf 'the window "%s" (%s) is all one colour\n' "$(xdotool getwindowname "$id" 2>/dev/null || echo "$name")" \
           "$(basename "$file")" >>"$shots/one-colour.txt"
       fi
