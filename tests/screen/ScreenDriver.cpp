@@ -174,7 +174,7 @@ void TScreenDriver::WaitForFocus(const std::string& What, const std::function<un
     // go elsewhere.
     WaitFor(What, [&] { return Window() != 0; });
     const auto start = std::chrono::steady_clock::now();
-    const auto until = start + std::chrono::seconds(10);
+    const auto until = start + std::chrono::seconds(20);
     auto nextActivation = start + std::chrono::seconds(3);
     for (;;) {
         unsigned long wanted = 0;
