@@ -93,7 +93,8 @@ client_list() {
   xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr -d ' ' | tr ',' '\n' | grep . || true
 }
 
-# Window $1 into the picture $2; fails when the window went meanwhile.
+# Window $1 into the picture $2; fails with 1 when the window went
+# meanwhile, with 2 when the picture could not be taken in time.
 take() {
   # Never stalls the screen for long: a window that goes while it is taken
   # is left out, and one that goes meanwhile leaves the picture taken before.
@@ -113,7 +114,7 @@ take() {
     return 0
   fi
   rm -f "$2.part.png"
-  return 1
+  return 2
 }
 
 # The picture $1 holds one colour only.
@@ -141,10 +142,13 @@ watch_windows() {
       local until=$((SECONDS + 4)) gone=0
       while one_colour "$file" && [ $SECONDS -lt $until ]; do
         sleep 0.5
-        take "$id" "$file" || {
+        # A picture that a busy machine took too long for is taken again.
+        local taken=0
+        take "$id" "$file" || taken=$?
+        if [ $taken = 1 ]; then
           gone=1
           break
-        }
+        fi
       done
       # A window that went before it was seen painted is not judged, and
       # its blank picture is not kept to mislead.

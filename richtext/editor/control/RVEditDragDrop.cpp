@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/DropFiles.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeGuard.h"

@@ -4,6 +4,7 @@
 // change; item properties changed with undo and the page-break removal.
 #include <fstream>
 
+#include "platform/gui/Mask.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVPictures.h"

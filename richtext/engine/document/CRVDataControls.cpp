@@ -3,6 +3,7 @@
 // asked while a document is read or written.
 #include "richtext/engine/document/CRVData.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/items/RVGraphic.h"
 
 TComponent* TCustomRVData::DoRVFImageListNeeded(int ImageListTag) {
     TCustomRVData* root = GetRootData();

@@ -2,6 +2,7 @@
 // markers given to paragraphs, the page setup, and the base answers of the
 // questions the writers ask.
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/StringLists.h"
 #include "richtext/engine/document/CRVData.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 #include "richtext/engine/document/RVDocParams.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RVWriterTestData.h"
+#include "platform/rtl/StringLists.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVPictures.h"
 
