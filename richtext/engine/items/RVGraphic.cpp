@@ -289,11 +289,7 @@ std::unique_ptr<TRVGraphic> RVLoadGraphicFile(const AnsiString& FileName) {
 
 // ---------------------------------------------------------------- the invalid picture
 
-namespace {
-
-// 32 x 32: a grey frame with a red cross on white.
-std::unique_ptr<TRVBitmapImage> MakeBuiltInInvalidPicture() {
-    constexpr int Size = 32;
+std::unique_ptr<TRVBitmapImage> MakeInvalidPicture(int Size) {
     auto image = std::make_unique<TRVBitmapImage>(Size, Size);
     for (int y = 0; y < Size; ++y)
         for (int x = 0; x < Size; ++x) {
@@ -302,6 +298,12 @@ std::unique_ptr<TRVBitmapImage> MakeBuiltInInvalidPicture() {
             image->SetPixel(x, y, frame ? RGB(128, 128, 128) : cross ? RGB(220, 0, 0) : clWhite);
         }
     return image;
+}
+
+namespace {
+
+std::unique_ptr<TRVBitmapImage> MakeBuiltInInvalidPicture() {
+    return MakeInvalidPicture(32);
 }
 
 } // namespace

@@ -161,6 +161,10 @@ void RVReadJpeg(const uint8_t* Data, std::size_t Size, int& Width, int& Height, 
 // pixels that the mask leaves out white.
 std::unique_ptr<TRVBitmapImage> RVReadIcon(const uint8_t* Data, std::size_t Size);
 // A BMP or JPEG file told apart by its first bytes.
+// The picture shown for one that cannot be shown: Size x Size, a grey
+// frame with a red cross on white.
+std::unique_ptr<TRVBitmapImage> MakeInvalidPicture(int Size);
+
 std::unique_ptr<TRVGraphic> RVReadGraphic(const uint8_t* Data, std::size_t Size);
 // A device-independent bitmap: a BMP file without its file header, as the
 // clipboard and drops carry it.

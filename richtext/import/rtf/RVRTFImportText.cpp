@@ -20,18 +20,8 @@ unsigned RtfCharsetCodePage(int Charset) {
     return Charset == 77 ? 10000 : CharsetToCodePage(Charset);
 }
 
-// The picture shown for one that cannot be shown: a grey frame with a red
-// cross, made once.
 std::unique_ptr<TRVGraphic> InvalidPicture() {
-    constexpr int Size = 20;
-    auto image = std::make_unique<TRVBitmapImage>(Size, Size);
-    for (int y = 0; y < Size; ++y)
-        for (int x = 0; x < Size; ++x) {
-            bool frame = x == 0 || y == 0 || x == Size - 1 || y == Size - 1;
-            bool cross = x == y || x == Size - 1 - y;
-            image->SetPixel(x, y, frame ? RGB(128, 128, 128) : cross ? RGB(220, 0, 0) : clWhite);
-        }
-    return image;
+    return MakeInvalidPicture(20);
 }
 
 // The base placing of one item read: what a document without an editor
