@@ -356,6 +356,15 @@ TEST(RVDataStylesTest, UsedStylesAndTheStylesTheyReferTo) {
         style.ParaStyles().GetItem(i)->Standard = false;
     style.ListStyles().Add()->Standard = false;
     style.ListStyles().Add()->Standard = false;
+    // The items go in before the style sheet is damaged: a checking build
+    // checks the whole document after each one.
+    TTestRVData data(&style);
+    data.AddTextItem("a", 2, 1);
+    auto tab = std::make_unique<TRVTabItemInfo>(&data);
+    tab->TextStyleNo = 4;
+    tab->ParaNo = 4;
+    data.AddItem("", std::move(tab));
+    data.AddTextItem("b", rvsDefStyle, 4);
     style.ListStyles().GetItem(1)->BaseStyleNo = 0;
     style.TextStyles().GetItem(9)->Standard = true;
     style.ParaStyles().GetItem(1)->NextParaNo = 3;
@@ -365,14 +374,6 @@ TEST(RVDataStylesTest, UsedStylesAndTheStylesTheyReferTo) {
     style.TextStyles().GetItem(7)->NextStyleNo = 6; // a loop
     style.TextStyles().GetItem(2)->NextStyleNo = 99;
     style.DefUnicodeStyle = 50;
-
-    TTestRVData data(&style);
-    data.AddTextItem("a", 2, 1);
-    auto tab = std::make_unique<TRVTabItemInfo>(&data);
-    tab->TextStyleNo = 4;
-    tab->ParaNo = 4;
-    data.AddItem("", std::move(tab));
-    data.AddTextItem("b", rvsDefStyle, 4);
 
     TRVStyleUsageInfo usage;
     usage.ExamineListStyles = false;

@@ -684,10 +684,10 @@ TEST_F(RVRvfTest, StyleBlockValuesOutOfRangeReadAsTheDefault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         auto damaged = MakeRvfStyle();
-        c.Damage(*damaged);
         TWriterTestData source(damaged.get());
         source.Flags |= 0x100;
-        source.AddTextItem("x", 0, 0);
+        source.AddTextItem("x", 0, 0); // before the damage, which a checking build refuses
+        c.Damage(*damaged);
         ASSERT_NE(CheckRVDataInvariants(source), "");
         for (bool binary : {false, true}) {
             source.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveTextStyles | rvfoSaveParaStyles |
