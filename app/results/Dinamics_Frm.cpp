@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "app/results/ReportGlyphs.h"
 #include "app/results/Result_Frm.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -28,8 +29,10 @@ TDinamics_Form::TDinamics_Form(TComponent* AOwner) : TForm(AOwner) {
                     kMinHeight);
     Font()->SetName("Tahoma");
 
+    ImageList1 = MakeReportGlyphs(this);
     ActionList2 = new TActionList(this);
     ActionList2->SetName("ActionList2");
+    ActionList2->SetImages(ImageList1);
     // The report is built anew before each print, so Ctrl+P runs the
     // window's own command (the preview) and the print action has no key.
     TReportPrintActions print = MakeReportPrintActions(*this, *ActionList2, scNone);
@@ -42,6 +45,8 @@ TDinamics_Form::TDinamics_Form(TComponent* AOwner) : TForm(AOwner) {
                          ShortCut('S', ssCtrl), [this](TObject* S) { SpeedButton1Click(S); });
     Print_Action = MakeReportAction(*this, *ActionList2, "Print_Action", "Печать..."_cp, "Печать..."_cp,
                                     ShortCut('P', ssCtrl), [this](TObject* S) { SpeedButton2Click(S); });
+    Save_Action->SetImageIndex(rgSave);
+    Print_Action->SetImageIndex(rgPrint);
     SpeedButton1 =
         MakeReportButton(*this, "SpeedButton1", Save_Action, kMargin, kMargin, kButtonWidth, kBarHeight);
     SpeedButton2 = MakeReportButton(*this, "SpeedButton2", Print_Action, kMargin + kButtonWidth + 4, kMargin,
@@ -86,7 +91,6 @@ TDinamics_Form::TDinamics_Form(TComponent* AOwner) : TForm(AOwner) {
 
     Report_SaveDialog = MakeReportSaveDialog(*this);
     KeepReportFormPlacement(*this, "Dynam_Form\\", JvAppRegistryStorage1, JvFormStorage1);
-    SetActiveControl(SpeedButton1);
 }
 
 TDinamics_Form::~TDinamics_Form() = default;

@@ -10,9 +10,11 @@
 #include "core/DataMod.h"
 #include "platform/chart/Chart.h"
 #include "platform/gui/ActnList.h"
+#include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/StdCtrls.h"
 #include "util/JvAppRegistryStorage.h"
 #include "util/JvFormPlacement.h"
@@ -27,8 +29,8 @@ public:
     TTabSheet* TabSheet2; // the report, never shown
     TChart* Dynamics_Chart;
     TReportView* Anketa_Report;
-    TButton* SpeedButton1;
-    TButton* SpeedButton2;
+    TSpeedButton* SpeedButton1;
+    TSpeedButton* SpeedButton2;
     TButton* Close_But;
     TActionList* ActionList2;
     TRVAControlPanel* RVAControlPanel1;
@@ -40,6 +42,7 @@ public:
     TSaveDialog* Report_SaveDialog;
     TJvAppRegistryStorage* JvAppRegistryStorage1;
     TJvFormStorage* JvFormStorage1;
+    TImageList* ImageList1;
 
     TUser FUser;
     // One line per scale, in scale order; owned by the window.

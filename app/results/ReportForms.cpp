@@ -66,13 +66,14 @@ void BindReportPrintActions(const TReportPrintActions& Actions, TReportView& Rep
     Actions.Print->SetControl(&Report.Editor());
 }
 
-TButton* MakeReportButton(TForm& Form, const char* Name, TAction* Action, int Left, int Top, int Width,
-                          int Height) {
-    auto* b = new TButton(&Form);
+TSpeedButton* MakeReportButton(TForm& Form, const char* Name, TAction* Action, int Left, int Top, int Width,
+                               int Height) {
+    auto* b = new TSpeedButton(&Form);
     b->SetName(Name);
     b->SetParent(&Form);
     b->SetAction(Action);
     b->SetBounds(Left, Top, Width, Height);
+    b->SetFlat(true);
     b->SetShowHint(true);
     return b;
 }

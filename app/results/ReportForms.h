@@ -9,6 +9,7 @@
 #include "app/results/ReportView.h"
 #include "platform/chart/Chart.h"
 #include "platform/gui/ActnList.h"
+#include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -26,9 +27,10 @@ void SetUpReportForm(TForm& Form, const char* Name, const AnsiString& Caption, i
                      int ClientHeight, int MinWidth, int MinHeight);
 TAction* MakeReportAction(TForm& Form, TActionList& List, const char* Name, const AnsiString& Caption,
                           const AnsiString& Hint, TShortCut Key, std::function<void(TObject*)> Execute);
-// A button of the bar along the top, bound to Action.
-TButton* MakeReportButton(TForm& Form, const char* Name, TAction* Action, int Left, int Top, int Width,
-                          int Height);
+// A flat button of the bar along the top, bound to Action: its glyph, its
+// caption when it has one, and its hint when the mouse rests on it.
+TSpeedButton* MakeReportButton(TForm& Form, const char* Name, TAction* Action, int Left, int Top, int Width,
+                               int Height);
 // "Закрыть", which Escape presses too.
 TButton* MakeCloseButton(TForm& Form, const TRect& Bounds, TAnchors Anchors, TNotifyEvent OnClick);
 // The page control filling Bounds (anchored on all sides) and a page of it

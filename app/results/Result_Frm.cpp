@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Blank_Frm.h"
+#include "app/results/ReportGlyphs.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/MessageBox.h"
@@ -33,8 +34,8 @@ template <class F> std::map<AnsiString, int> CountTexts(const std::vector<TDateT
     return counts;
 }
 
-TButton* MakeButton(TResult_Form* Form, const char* Name, TAction* Action, int Left) {
-    return MakeReportButton(*Form, Name, Action, Left, kMargin, kButtonWidth, kBarHeight);
+TSpeedButton* MakeButton(TResult_Form* Form, const char* Name, TAction* Action, int Left, int Width) {
+    return MakeReportButton(*Form, Name, Action, Left, kMargin, Width, kBarHeight);
 }
 } // namespace
 
@@ -43,8 +44,10 @@ TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
                     kMinWidth, kMinHeight);
     Font()->SetName("MS Sans Serif");
 
+    ImageList1 = MakeReportGlyphs(this);
     ActionList2 = new TActionList(this);
     ActionList2->SetName("ActionList2");
+    ActionList2->SetImages(ImageList1);
     // Ctrl+P prints at once; "Печать..." shows the preview first. One key
     // runs one action, so the window's own command carries none.
     TReportPrintActions print = MakeReportPrintActions(*this, *ActionList2, ShortCut('P', ssCtrl));
@@ -57,12 +60,17 @@ TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
                          ShortCut('S', ssCtrl), [this](TObject* S) { SaveAnketa_ButClick(S); });
     Print_Action = MakeReportAction(*this, *ActionList2, "Print_Action", "Печать..."_cp, "Печать..."_cp,
                                     scNone, [this](TObject* S) { PrintAnketa_ButClick(S); });
-    EditTest_Action = MakeReportAction(*this, *ActionList2, "EditTest_Action", "Изменить..."_cp,
-                                       "Редактировать ответы..."_cp, scNone,
-                                       [this](TObject* S) { EditTest_ActionExecute(S); });
-    DelTest_Action = MakeReportAction(*this, *ActionList2, "DelTest_Action", "Удалить"_cp,
-                                      "Удалить результаты тестирования"_cp, scNone,
-                                      [this](TObject* S) { DelTest_ActionExecute(S); });
+    // The commands on the test show their glyphs alone.
+    EditTest_Action =
+        MakeReportAction(*this, *ActionList2, "EditTest_Action", "", "Редактировать ответы..."_cp, scNone,
+                         [this](TObject* S) { EditTest_ActionExecute(S); });
+    DelTest_Action =
+        MakeReportAction(*this, *ActionList2, "DelTest_Action", "", "Удалить результаты тестирования"_cp,
+                         scNone, [this](TObject* S) { DelTest_ActionExecute(S); });
+    Save_Action->SetImageIndex(rgSave);
+    Print_Action->SetImageIndex(rgPrint);
+    EditTest_Action->SetImageIndex(rgEditTest);
+    DelTest_Action->SetImageIndex(rgDeleteTest);
 
     // The bar along the top: the list, the commands, and Close at the right.
     Label1 = new TLabel(this);
@@ -77,10 +85,10 @@ TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
     TestList_ComboBox->SetBounds(kMargin + 90, kMargin, 190, kBarHeight);
     TestList_ComboBox->OnChange = [this](TObject* S) { TestList_ComboBoxChange(S); };
     int left = kMargin + 290;
-    SpeedButton1 = MakeButton(this, "SpeedButton1", Save_Action, left);
-    SpeedButton2 = MakeButton(this, "SpeedButton2", Print_Action, left += kButtonWidth + 4);
-    SpeedButton3 = MakeButton(this, "SpeedButton3", EditTest_Action, left += kButtonWidth + 4);
-    SpeedButton4 = MakeButton(this, "SpeedButton4", DelTest_Action, left += kButtonWidth + 4);
+    SpeedButton1 = MakeButton(this, "SpeedButton1", Save_Action, left, kButtonWidth);
+    SpeedButton2 = MakeButton(this, "SpeedButton2", Print_Action, left += kButtonWidth + 4, kButtonWidth);
+    SpeedButton3 = MakeButton(this, "SpeedButton3", EditTest_Action, left += kButtonWidth + 4, kBarHeight);
+    SpeedButton4 = MakeButton(this, "SpeedButton4", DelTest_Action, left += kBarHeight + 4, kBarHeight);
     Close_But = MakeCloseButton(
         *this, Bounds(kClientWidth - kMargin - 90, kClientHeight - kMargin - kBarHeight, 90, kBarHeight),
         akRight | akBottom, [this](TObject* S) { PngBitBtn3Click(S); });

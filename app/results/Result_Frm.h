@@ -12,10 +12,12 @@
 #include "core/DataMod.h"
 #include "platform/chart/Chart.h"
 #include "platform/gui/ActnList.h"
+#include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/StdCtrls.h"
 #include "util/JvAppRegistryStorage.h"
 #include "util/JvFormPlacement.h"
@@ -34,10 +36,10 @@ public:
     TReportView* Anketa_Report;
     TLabel* Label1;
     TComboBox* TestList_ComboBox;
-    TButton* SpeedButton1;
-    TButton* SpeedButton2;
-    TButton* SpeedButton3;
-    TButton* SpeedButton4;
+    TSpeedButton* SpeedButton1;
+    TSpeedButton* SpeedButton2;
+    TSpeedButton* SpeedButton3;
+    TSpeedButton* SpeedButton4;
     TButton* Close_But;
     TActionList* ActionList2;
     TRVAControlPanel* RVAControlPanel1;
@@ -51,6 +53,7 @@ public:
     TSaveDialog* Report_SaveDialog;
     TJvAppRegistryStorage* JvAppRegistryStorage1;
     TJvFormStorage* JvFormStorage1;
+    TImageList* ImageList1;
 
     TUser FUser;
     TTeam FTeam;

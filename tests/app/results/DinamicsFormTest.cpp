@@ -46,6 +46,14 @@ TEST_F(DinamicsFormTest, ThreeTestsGiveThreeColumnsOfEightPointsOldestFirst) {
 
 // Points of two tests of one day carry their times, so the user can tell
 // the columns apart; a day of its own keeps the date alone.
+TEST_F(DinamicsFormTest, TheCommandButtonsShowTheActionsGlyphsAndHints) {
+    const TUser u = Testee();
+    Show(u, [&](TDinamics_Form& w) {
+        ExpectGlyphsAndHints({w.SpeedButton1, w.SpeedButton2});
+        EXPECT_EQ(w.SpeedButton2->Hint(), "Печать..."_cp);
+    });
+}
+
 TEST_F(DinamicsFormTest, TestsOfOneDayAreLabelledWithTheirTimes) {
     const TUser u = Testee();
     const TDateTime day = EncodeDate(2026, 12, 12);

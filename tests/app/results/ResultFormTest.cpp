@@ -55,6 +55,20 @@ TEST_F(ResultFormTest, TheListHoldsTheTestsNewestFirstWithTheirCommentsShortened
 // Two tests of one day are told apart by their times, down to the second
 // when they share the minute, to the millisecond when they share the
 // second; a date of its own stays as it is.
+// The speed buttons show their actions' glyphs, the commands on the test
+// their glyphs alone, and the actions' hints.
+TEST_F(ResultFormTest, TheCommandButtonsShowTheActionsGlyphsAndHints) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    Show(u, [&](TResult_Form& w) {
+        ExpectGlyphsAndHints({w.SpeedButton1, w.SpeedButton2, w.SpeedButton3, w.SpeedButton4});
+        EXPECT_EQ(w.SpeedButton1->Caption(), "Сохранить..."_cp);
+        EXPECT_EQ(w.SpeedButton3->Caption(), "");
+        EXPECT_EQ(w.SpeedButton3->Hint(), "Редактировать ответы..."_cp);
+        EXPECT_EQ(w.SpeedButton4->Hint(), "Удалить результаты тестирования"_cp);
+    });
+}
+
 TEST_F(ResultFormTest, TestsOfOneDayShowTheirTimesInTheList) {
     const TUser u = Testee();
     const TDateTime day = EncodeDate(2026, 12, 12);

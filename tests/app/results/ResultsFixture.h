@@ -3,12 +3,16 @@
 // recording printer, and readers of saved RTF and BMP files.
 #pragma once
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "RtfText.h"
 #include "app/AppFixture.h"
 #include "core/Calc_Unit.h"
+#include "platform/gui/Buttons.h"
+#include "platform/gui/ControlImage.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/print/control/PreviewRVFrm.h"
 
@@ -62,6 +66,51 @@ protected:
             for (const AnsiString& call : page)
                 all += call + "\n";
         return all;
+    }
+
+    // The picture of a speed button and how many of its pixels are of a
+    // clear colour: a glyph's, where a caption is black on grey.
+    struct TButtonLook {
+        std::unique_ptr<TBitmap> Picture;
+        int Coloured = 0;
+    };
+    static TButtonLook LookAt(TControl* Button) {
+        TButtonLook look{GetControlImage(Button)};
+        for (int y = 0; y < look.Picture->Height(); ++y)
+            for (int x = 0; x < look.Picture->Width(); ++x) {
+                const TColor c = look.Picture->Pixel(x, y);
+                const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+                if (std::max({r, g, b}) - std::min({r, g, b}) > 60) ++look.Coloured;
+            }
+        return look;
+    }
+    static bool SamePicture(TBitmap& A, TBitmap& B) {
+        if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
+        for (int y = 0; y < A.Height(); ++y)
+            for (int x = 0; x < A.Width(); ++x)
+                if (A.Pixel(x, y) != B.Pixel(x, y)) return false;
+        return true;
+    }
+    // Each button shows a glyph of its own and its action's hint when the
+    // mouse rests on it.
+    static void ExpectGlyphsAndHints(const std::vector<TSpeedButton*>& Buttons) {
+        std::vector<TButtonLook> looks;
+        for (TSpeedButton* b : Buttons) {
+            SCOPED_TRACE(b->Name());
+            auto* action = dynamic_cast<TCustomAction*>(b->Action());
+            ASSERT_NE(action, nullptr);
+            EXPECT_FALSE(b->Glyph()->Empty());
+            EXPECT_EQ(b->Caption(), action->Caption());
+            EXPECT_FALSE(action->Hint().empty());
+            EXPECT_EQ(b->Hint(), action->Hint());
+            EXPECT_TRUE(b->ShowHint());
+            looks.push_back(LookAt(b));
+            EXPECT_GT(looks.back().Coloured, 10) << "no glyph on the button";
+        }
+        for (std::size_t i = 0; i < looks.size(); ++i)
+            for (std::size_t j = i + 1; j < looks.size(); ++j)
+                EXPECT_FALSE(SamePicture(*looks[i].Picture, *looks[j].Picture))
+                    << Buttons[i]->Name() << " and " << Buttons[j]->Name() << " look alike";
     }
 
     TRecordingPrinter Printer;
