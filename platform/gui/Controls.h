@@ -105,6 +105,11 @@ constexpr unsigned WM_CLEAR = 0x0303;
 constexpr unsigned WM_UNDO = 0x0304;
 constexpr unsigned WM_CHANGEUISTATE = 0x0127;
 constexpr unsigned EM_UNDO = 0x00C7;
+// An edit's selection: the start in the result's low word, the end in its
+// high word (both the caret's place when nothing is selected).
+constexpr unsigned EM_GETSEL = 0x00B0;
+// Non-zero when the edit has something to undo.
+constexpr unsigned EM_CANUNDO = 0x00C6;
 
 constexpr unsigned CM_BASE = 0xB000;
 constexpr unsigned CM_ACTIVATE = CM_BASE + 0;

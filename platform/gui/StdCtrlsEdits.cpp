@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QValidator>
 #include <algorithm>
@@ -115,7 +116,78 @@ int ControlToMemoPos(QPlainTextEdit* Memo, int Pos) {
     }
     return 0;
 }
+
+// The selection as EM_GETSEL answers it.
+LRESULT SelectionResult(int Start, int End) {
+    return LRESULT((uint32_t(End) << 16) | (uint32_t(Start) & LowWordMask));
+}
+
+void MemoMessage(QPlainTextEdit* Memo, TMessage& Message, bool ReadOnly) {
+    switch (Message.Msg) {
+    case WM_CUT:
+        if (!ReadOnly) Memo->cut();
+        break;
+    case WM_COPY:
+        Memo->copy();
+        break;
+    case WM_PASTE:
+        if (!ReadOnly) Memo->paste();
+        break;
+    case WM_CLEAR:
+        if (!ReadOnly) Memo->textCursor().removeSelectedText();
+        break;
+    case WM_UNDO:
+    case EM_UNDO:
+        if (!ReadOnly) Memo->undo();
+        Message.Result = 1;
+        break;
+    case EM_GETSEL: {
+        const QTextCursor cursor = Memo->textCursor();
+        Message.Result = SelectionResult(MemoToControlPos(Memo, cursor.selectionStart()),
+                                         MemoToControlPos(Memo, cursor.selectionEnd()));
+        break;
+    }
+    case EM_CANUNDO:
+        Message.Result = Memo->document()->isUndoAvailable() ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
+
+bool LineEditMessage(QLineEdit* Edit, TMessage& Message, bool ReadOnly) {
+    switch (Message.Msg) {
+    case WM_CUT:
+        if (!ReadOnly) Edit->cut();
+        return true;
+    case WM_COPY:
+        Edit->copy();
+        return true;
+    case WM_PASTE:
+        if (!ReadOnly) Edit->paste();
+        return true;
+    case WM_CLEAR:
+        if (!ReadOnly) Edit->del();
+        return true;
+    case WM_UNDO:
+    case EM_UNDO:
+        if (!ReadOnly) Edit->undo();
+        Message.Result = 1;
+        return true;
+    case EM_GETSEL:
+        if (Edit->hasSelectedText())
+            Message.Result = SelectionResult(Edit->selectionStart(), Edit->selectionEnd());
+        else
+            Message.Result = SelectionResult(Edit->cursorPosition(), Edit->cursorPosition());
+        return true;
+    case EM_CANUNDO:
+        Message.Result = Edit->isUndoAvailable() ? 1 : 0;
+        return true;
+    default:
+        return false;
+    }
+}
 
 // TCustomEdit
 
@@ -224,44 +296,17 @@ void TCustomEdit::Dispatch(TMessage& Message) {
         return;
     // The clipboard and the undo history live in the widget.
     case WM_CUT:
-        if (!FReadOnly) {
-            if (QLineEdit* edit = LineEditOf(this))
-                edit->cut();
-            else
-                MemoOf(this)->cut();
-        }
-        return;
     case WM_COPY:
-        if (QLineEdit* edit = LineEditOf(this))
-            edit->copy();
-        else
-            MemoOf(this)->copy();
-        return;
     case WM_PASTE:
-        if (!FReadOnly) {
-            if (QLineEdit* edit = LineEditOf(this))
-                edit->paste();
-            else
-                MemoOf(this)->paste();
-        }
-        return;
     case WM_CLEAR:
-        if (!FReadOnly) {
-            if (QLineEdit* edit = LineEditOf(this))
-                edit->del();
-            else
-                MemoOf(this)->textCursor().removeSelectedText();
-        }
-        return;
     case WM_UNDO:
     case EM_UNDO:
-        if (!FReadOnly) {
-            if (QLineEdit* edit = LineEditOf(this))
-                edit->undo();
-            else
-                MemoOf(this)->undo();
-        }
-        Message.Result = 1;
+    case EM_GETSEL:
+    case EM_CANUNDO:
+        if (QLineEdit* edit = LineEditOf(this))
+            LineEditMessage(edit, Message, FReadOnly);
+        else
+            MemoMessage(MemoOf(this), Message, FReadOnly);
         return;
     default:
         break;

@@ -236,6 +236,18 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
     case WM_GETDLGCODE:
         Message.Result = DLGC_WANTARROWS | (FStyle == TComboBoxStyle::csDropDownList ? 0 : DLGC_WANTCHARS);
         return;
+    // An editable combo box answers these as its edit does.
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_GETSEL:
+    case EM_CANUNDO:
+        if (FStyle != TComboBoxStyle::csDropDownList)
+            if (QLineEdit* edit = ComboOf(this)->lineEdit()) LineEditMessage(edit, Message, false);
+        return;
     default:
         break;
     }

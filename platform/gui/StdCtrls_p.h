@@ -4,6 +4,7 @@
 
 #include "platform/gui/Controls.h"
 
+class QLineEdit;
 class QWidget;
 class QString;
 
@@ -22,3 +23,7 @@ QString QtPlainCaption(const AnsiString& Caption, bool ShowAccelChar);
 // A control answers its accelerator: CM_DIALOGCHAR with a key that the
 // caption marks, while the control can take the focus.
 bool IsAccelMessage(const TMessage& Message, const TControl* Control);
+// The clipboard, undo and selection messages of a one-line edit (WM_CUT,
+// WM_COPY, WM_PASTE, WM_CLEAR, WM_UNDO, EM_UNDO, EM_GETSEL, EM_CANUNDO);
+// ReadOnly refuses those that change the text. False for other messages.
+bool LineEditMessage(QLineEdit* Edit, TMessage& Message, bool ReadOnly);

@@ -33,7 +33,6 @@ uint32_t ConvertDropEffect(TRVOleDropEffect Effect);
 TRVOleDropEffects OleEffectsToSet(uint32_t Effects);
 
 // Edit-control messages the editor answers besides the window's own.
-inline constexpr unsigned EM_CANUNDO = 0x00C6;
 inline constexpr unsigned EM_CANPASTE = 0x0400 + 50;
 inline constexpr unsigned EM_REDO = 0x0400 + 84;
 inline constexpr unsigned EM_CANREDO = 0x0400 + 85;

@@ -210,6 +210,26 @@ void RVALocalizeActions(TComponent* Form);
 // Whether a document can be printed: on a printer or into a PDF file.
 bool RVAHasPrinter();
 
+// ---------------------------------------------------------------- edit boxes
+
+enum TRVAEditCommand : uint8_t { rvaecCopy, rvaecCut, rvaecPaste, rvaecUndo };
+
+// The clipboard commands of ordinary edit boxes and editable combo boxes,
+// sent to them as their window messages. The program has one from start-up
+// on; no action of this system calls it.
+class TRVAEditClipboardHandler {
+public:
+    virtual ~TRVAEditClipboardHandler() = default;
+    // Control is an edit box, or a combo box with an edit.
+    virtual bool Handles(TControl* Control) const;
+    // Copy and cut want a selection, paste text on the clipboard, undo
+    // something to undo; false for a control not handled.
+    virtual bool CanExecute(TControl* Control, TRVAEditCommand Command) const;
+    // Sends the command's message; false for a control not handled.
+    virtual bool Execute(TControl* Control, TRVAEditCommand Command);
+};
+TRVAEditClipboardHandler& RVAEditClipboardHandler();
+
 // ---------------------------------------------------------------- headers and footers
 
 // A header or footer line with its macros: "&p" the page number, "&P" the
