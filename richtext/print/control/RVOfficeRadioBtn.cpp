@@ -99,6 +99,12 @@ void TRVOfficeRadioButton::SetUseXPThemes(bool Value) {
     Changed();
 }
 
+void TRVOfficeRadioButton::SetBiDiMode(TORBBiDiMode Value) {
+    if (Value == FBiDiMode) return;
+    FBiDiMode = Value;
+    Changed();
+}
+
 void TRVOfficeRadioButton::Notification(TComponent* AComponent, TOperation Operation) {
     TRadioButton::Notification(AComponent, Operation);
     if (Operation == TOperation::opRemove && AComponent == FImages) {

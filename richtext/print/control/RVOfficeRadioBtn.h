@@ -11,6 +11,9 @@
 #include "platform/rtl/Collections.h"
 
 enum TORBTextPosition { orbtpBottom, orbtpTop };
+// Reading order and alignment of the buttons and their group; the layer's
+// controls have no such mode of their own.
+enum class TORBBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 class TRVOfficeRadioButton;
 class TRVOfficeRadioGroup;
@@ -56,6 +59,9 @@ public:
     bool UseXPThemes() const { return FUseXPThemes; }
     void SetUseXPThemes(bool Value);
     bool Themed() const;
+    TORBBiDiMode BiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TORBBiDiMode Value);
+    bool UseRightToLeftAlignment() const { return FBiDiMode == TORBBiDiMode::bdRightToLeft; }
     TORBCustomDrawEvent OnCustomDraw;
 
     // Paints the button in R of Canvas, as its window shows it.
@@ -87,6 +93,7 @@ private:
     TORBTextPosition FTextPosition = orbtpBottom;
     bool FUseXPThemes = true;
     bool FPressed = false;
+    TORBBiDiMode FBiDiMode = TORBBiDiMode::bdLeftToRight;
 
     friend class TOfficeGroupItem;
 };
@@ -208,6 +215,9 @@ public:
     void SetSquare(bool Value);
     bool UseXPThemes() const { return FUseXPThemes; }
     void SetUseXPThemes(bool Value);
+    // Handed to the buttons; right-to-left alignment mirrors the columns.
+    TORBBiDiMode BiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TORBBiDiMode Value);
     TORGCustomDrawEvent OnCustomDraw() const { return FOnCustomDraw; }
     void SetOnCustomDraw(TORGCustomDrawEvent Value);
     TNotifyEvent OnDblClickItem;
@@ -254,4 +264,5 @@ private:
     bool FUseXPThemes = true;
     TORGCustomDrawEvent FOnCustomDraw;
     bool FUpdating = false;
+    TORBBiDiMode FBiDiMode = TORBBiDiMode::bdLeftToRight;
 };

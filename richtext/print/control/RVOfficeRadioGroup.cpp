@@ -298,7 +298,9 @@ void TRVOfficeRadioGroup::ArrangeButtons() {
     const int rowH = (Height() - top0 - 2 * FMargin) / perColumn;
     for (int i = 0; i < ButtonCount(); ++i) {
         TOfficeGroupButton* b = FButtons[std::size_t(i)];
+        b->SetBiDiMode(FBiDiMode);
         int left = (i / perColumn) * w + FMargin + FMargin / 2;
+        if (b->UseRightToLeftAlignment()) left = ClientWidth() - left - w + FMargin;
         int top = (i % perColumn) * rowH + top0 + FMargin;
         b->SetBounds(left, top, w - FMargin, rowH);
         b->SetVisible(true);
@@ -419,6 +421,13 @@ void TRVOfficeRadioGroup::SetSquare(bool Value) {
 void TRVOfficeRadioGroup::SetUseXPThemes(bool Value) {
     FUseXPThemes = Value;
     LookChanged();
+}
+
+void TRVOfficeRadioGroup::SetBiDiMode(TORBBiDiMode Value) {
+    if (Value == FBiDiMode) return;
+    FBiDiMode = Value;
+    ArrangeButtons();
+    Invalidate();
 }
 
 void TRVOfficeRadioGroup::SetOnCustomDraw(TORGCustomDrawEvent Value) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "DialogTesting.h"
 #include "platform/gui/Themes.h"
@@ -84,6 +85,45 @@ TEST(RVOfficeRadioBtnTest, TheGroupLaysItsButtonsOutInColumns) {
         five->SetColumns(set);
         EXPECT_EQ(five->Columns(), kept) << set;
     }
+}
+
+// Right-to-left alignment mirrors the columns, and keeps them mirrored when
+// the group is resized or its font changes; right-to-left reading alone
+// leaves them where they are.
+TEST(RVOfficeRadioBtnTest, RightToLeftColumnsStayMirroredAfterAResizeOrAFontChange) {
+    TForm form(nullptr);
+    TRVOfficeRadioGroup* group = NewGroup(form, 4, 2);
+    group->SetBounds(0, 0, 200, 200);
+    auto lefts = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < group->ButtonCount(); ++i)
+            out.push_back(group->Buttons(i)->Left());
+        return out;
+    };
+    using TMode = TORBBiDiMode;
+    struct TCase {
+        const char* What;
+        TMode Mode;
+        int Width;
+        std::vector<int> Lefts;
+    } cases[] = {
+        {"left to right", TMode::bdLeftToRight, 200, {15, 15, 105, 105}},
+        {"right to left", TMode::bdRightToLeft, 200, {105, 105, 15, 15}},
+        {"right to left, wider", TMode::bdRightToLeft, 300, {155, 155, 15, 15}},
+        {"reading only", TMode::bdRightToLeftReadingOnly, 300, {15, 15, 155, 155}},
+        {"no alignment", TMode::bdRightToLeftNoAlign, 300, {15, 15, 155, 155}},
+        {"right to left again", TMode::bdRightToLeft, 200, {105, 105, 15, 15}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        group->SetBiDiMode(c.Mode);
+        group->SetWidth(c.Width);
+        EXPECT_EQ(lefts(), c.Lefts);
+        EXPECT_EQ(group->Buttons(3)->BiDiMode(), c.Mode);
+    }
+    group->Font()->SetSize(group->Font()->Size() * 2);
+    EXPECT_EQ(lefts(), (std::vector<int>{105, 105, 15, 15})) << "after a font change";
+    EXPECT_EQ(group->Buttons(1)->Top(), group->Buttons(3)->Top());
 }
 
 TEST(RVOfficeRadioBtnTest, ArrowsGoFromButtonToButtonOverEmptyPlaces) {
