@@ -11,7 +11,9 @@
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Buttons.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Hints.h"
 #include "platform/gui/ImgList.h"
+#include "platform/testing/ManualTimers.h"
 
 namespace {
 // A 16 x 16 image of Color with a clear corner of MaskColor.
@@ -111,4 +113,39 @@ TEST(SpeedButtonTest, AGlyphOfItsOwnIsKept) {
     button->SetGlyph(nullptr);
     EXPECT_TRUE(button->Glyph()->Empty());
     EXPECT_EQ(SpeedWidget(button)->toolButtonStyle(), Qt::ToolButtonTextOnly);
+}
+
+// The mouse resting on a speed button with its glyph alone shows the
+// action's hint, the short part before "|".
+TEST(SpeedButtonTest, TheMouseRestingOnItShowsItsActionsHint) {
+    TManualTimers clock;
+    Application->SetActive(true);
+    TForm form(nullptr);
+    form.SetBounds(40, 40, 200, 80);
+    auto* images = new TImageList(&form);
+    AddSquare(*images, clGreen);
+    auto* list = new TActionList(&form);
+    list->SetImages(images);
+    auto* action = new TAction(&form);
+    action->SetActionList(list);
+    action->SetHint("Удалить результаты тестирования|Long"_cp);
+    action->SetImageIndex(0);
+    action->OnExecute = [](TObject*) {};
+    auto* button = new TSpeedButton(&form);
+    button->SetParent(&form);
+    button->SetBounds(10, 10, 25, 25);
+    button->SetShowHint(true);
+    button->SetAction(action);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    QTest::mouseMove(form.Widget(), QPoint(150, 60));
+    QApplication::processEvents();
+    QTest::mouseMove(button->Widget(), QPoint(8, 8));
+    QApplication::processEvents();
+    clock.Advance(Application->HintPause());
+    THintWindow* hint = Application->HintWindow();
+    ASSERT_TRUE(hint && hint->Showing());
+    EXPECT_EQ(hint->Caption(), "Удалить результаты тестирования"_cp);
+    Application->CancelHint();
+    form.Hide();
 }
