@@ -1147,6 +1147,19 @@ public:
     // The width of the ring between the frame and the client area.
     int BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int Value);
+    // With bsSingle, a sunken client edge; without, a one-pixel line.
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    TBevelKind BevelKind() const { return FBevelKind; }
+    void SetBevelKind(TBevelKind Value);
+    TBevelEdges BevelEdges() const { return FBevelEdges; }
+    void SetBevelEdges(TBevelEdges Value);
+    TBevelCut BevelInner() const { return FBevelInner; }
+    void SetBevelInner(TBevelCut Value);
+    TBevelCut BevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TBevelCut Value);
+    int BevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(int Value);
     TCustomImageList* Images() const { return FImages; }
     void SetImages(TCustomImageList* Value);
     TCustomImageList* StateImages() const { return FStateImages; }
@@ -1570,6 +1583,12 @@ protected:
     TColor FColor = clWindow;
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
     int FBorderWidth = 0;
+    bool FCtl3D = true;
+    TBevelKind FBevelKind = TBevelKind::bkNone;
+    TBevelEdges FBevelEdges = beLeft | beTop | beRight | beBottom;
+    TBevelCut FBevelInner = TBevelCut::bvRaised;
+    TBevelCut FBevelOuter = TBevelCut::bvLowered;
+    int FBevelWidth = 1;
     TCustomImageList* FImages = nullptr;
     TCustomImageList* FStateImages = nullptr;
     TCustomImageList* FCustomCheckImages = nullptr;
@@ -1697,6 +1716,17 @@ public:
     void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
     TRect ClientRect() const override;
+    // The frame: the window's border, the bevel and the BorderWidth ring.
+    TRect NonClientFrame() const override;
+    // Where the client area starts in the window: inside the frame, below
+    // the header.
+    TPoint ClientAreaOrigin() const;
+    // The window border's sizes, as negative numbers: (-2, -2) for the
+    // sunken edge of bsSingle with Ctl3D, (-1, -1) for the line without it.
+    virtual TSize GetBorderDimensions() const;
+    // The bevel and the BorderWidth ring inside the window border, in
+    // window coordinates.
+    virtual void PaintBorder(TCanvas* DC);
     // The new window shows the tree's bars and takes drops if asked to.
     void WidgetCreated() override;
     // The hint data of the last hint query.
@@ -1855,6 +1885,7 @@ protected:
 private:
     friend class TCustomVirtualTreeOptions;
     friend class TVirtualTreeChecker;
+    void PaintWindowBorder(TCanvas* DC);
     void SetStatesDirect(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
     // Follows the end and the changes of New in the slot of Link, and stops
     // following the end of Old once no slot holds it.

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr unsigned BF_SOFT = 0x1000;
-constexpr unsigned BF_FLAT = 0x4000;
-
 const WideString Ellipsis = u"...";
 
 bool IsLowSurrogate(char16_t C) {
@@ -410,9 +407,8 @@ void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int Horizonta
         canvas->FillRect(R);
     }
 
-    // Only a bevel of the tree could stand for the last button's right
-    // border, and the tree draws none: the border stays in every style.
-    constexpr bool treeHasBevel = false;
+    // The tree's bevel stands for the last button's right border.
+    const bool treeHasBevel = FBevelKind != TBevelKind::bkNone;
     const bool headerRightBorder =
         !(FHeader->Style() != hsThickButtons && options.Contains(hoAutoResize) && treeHasBevel);
     TColumnsArray visible = columns->GetVisibleColumns();

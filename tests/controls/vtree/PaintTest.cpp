@@ -350,3 +350,160 @@ TEST(TreePaint, TheSelectionCurveRadiusRoundsTheSelectedCellsCorners) {
         EXPECT_GT(selected[1], 0);
     }
 }
+
+// The frame: the window's border that the border style and the 3-D look
+// give, the bevel on the edges it names, and the BorderWidth ring in the
+// border colour, which is all PaintBorder draws.
+TEST(TreePaint, TheFrameFollowsTheBorderStyleTheBevelAndTheBorderWidth) {
+    const AnsiString shadow = IntToHex(clBtnShadow, 6), light = IntToHex(clBtnHighlight, 6);
+    const AnsiString light3D = IntToHex(cl3DLight, 6), dark3D = IntToHex(cl3DDkShadow, 6);
+    const AnsiString red = IntToHex(clRed, 6);
+    struct TCase {
+        const char* Name;
+        TBorderStyle Style;
+        bool Ctl3D;
+        TBevelKind Kind;
+        TBevelCut Inner, Outer;
+        TBevelEdges Edges;
+        int BevelWidth, BorderWidth;
+        TSize Border;
+        TRect Frame; // left, top, right, bottom widths
+        std::vector<AnsiString> Calls;
+    } cases[] = {
+        {"sunken edge",
+         TBorderStyle::bsSingle,
+         true,
+         TBevelKind::bkNone,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {-2, -2},
+         {2, 2, 2, 2},
+         {}},
+        {"flat line",
+         TBorderStyle::bsSingle,
+         false,
+         TBevelKind::bkNone,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {-1, -1},
+         {1, 1, 1, 1},
+         {}},
+        {"no border",
+         TBorderStyle::bsNone,
+         true,
+         TBevelKind::bkNone,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {0, 0},
+         {0, 0, 0, 0},
+         {}},
+        {"ring inside the edge",
+         TBorderStyle::bsSingle,
+         true,
+         TBevelKind::bkNone,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         3,
+         {-2, -2},
+         {5, 5, 5, 5},
+         {"Fill 2,2-198,5 brush=" + red, "Fill 2,95-198,98 brush=" + red, "Fill 2,5-5,95 brush=" + red,
+          "Fill 195,5-198,95 brush=" + red}},
+        {"both cuts all round",
+         TBorderStyle::bsNone,
+         true,
+         TBevelKind::bkTile,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {0, 0},
+         {2, 2, 2, 2},
+         {"Fill 0,0-1,100 brush=" + shadow, "Fill 0,0-200,1 brush=" + shadow,
+          "Fill 199,0-200,100 brush=" + light, "Fill 0,99-200,100 brush=" + light,
+          "Fill 1,1-2,99 brush=" + light, "Fill 1,1-199,2 brush=" + light,
+          "Fill 198,1-199,99 brush=" + shadow, "Fill 1,98-199,99 brush=" + shadow}},
+        {"one cut on two edges, then the ring",
+         TBorderStyle::bsSingle,
+         true,
+         TBevelKind::bkFlat,
+         TBevelCut::bvNone,
+         TBevelCut::bvRaised,
+         beLeft | beBottom,
+         2,
+         1,
+         {-2, -2},
+         {5, 3, 3, 5},
+         {"Fill 2,2-3,98 brush=" + light3D, "Fill 2,97-198,98 brush=" + dark3D, "Fill 4,2-198,3 brush=" + red,
+          "Fill 4,95-198,96 brush=" + red, "Fill 4,3-5,95 brush=" + red, "Fill 197,3-198,95 brush=" + red}},
+        {"a space takes room and draws nothing",
+         TBorderStyle::bsNone,
+         true,
+         TBevelKind::bkTile,
+         TBevelCut::bvSpace,
+         TBevelCut::bvNone,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {0, 0},
+         {1, 1, 1, 1},
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVirtualStringTree tree(nullptr);
+        tree.SetBounds(0, 0, 200, 100);
+        tree.SetBorderStyle(c.Style);
+        tree.SetCtl3D(c.Ctl3D);
+        tree.SetBevelKind(c.Kind);
+        tree.SetBevelInner(c.Inner);
+        tree.SetBevelOuter(c.Outer);
+        tree.SetBevelEdges(c.Edges);
+        tree.SetBevelWidth(c.BevelWidth);
+        tree.SetBorderWidth(c.BorderWidth);
+        tree.Colors()->SetColor(7, clRed);
+        EXPECT_EQ(tree.GetBorderDimensions(), c.Border);
+        EXPECT_EQ(tree.NonClientFrame(), c.Frame);
+        TRecordingCanvas canvas;
+        tree.PaintBorder(&canvas);
+        EXPECT_EQ(canvas.Log, c.Calls);
+    }
+}
+
+// With a bevel of the tree standing for it, the last button of a header
+// that fills the width loses its right border, except with thick buttons;
+// plates frame every button whole anyway.
+TEST(TreePaint, ABevelTakesTheLastHeaderButtonsRightBorder) {
+    for (TVTHeaderStyle style : {hsThickButtons, hsXPStyle, hsFlatButtons, hsPlates}) {
+        SCOPED_TRACE(int(style));
+        TPaintFixture f;
+        f.AddColumns(2, 100);
+        f.Tree.Header()->SetStyle(style);
+        f.Tree.Header()->SetAutoSizeIndex(1);
+        f.Tree.Header()->SetOptions(f.Tree.Header()->Options() + TVTHeaderOptions{hoAutoResize});
+        auto lastEdge = [&] {
+            TBitmap b(300, int(f.Tree.Header()->Height()));
+            f.Tree.DrawHeader(b.Canvas(), TRect{0, 0, 300, b.Height()}, 0);
+            TVirtualTreeColumn* last = f.Tree.Header()->Columns()->GetItem(1);
+            std::vector<TColor> edge;
+            for (int y = 0; y < b.Height(); ++y)
+                edge.push_back(b.Pixel(last->Left() + last->Width() - 1, y));
+            return edge;
+        };
+        const auto plain = lastEdge();
+        f.Tree.SetBevelKind(TBevelKind::bkTile);
+        const bool loses = style == hsXPStyle || style == hsFlatButtons;
+        EXPECT_EQ(plain != lastEdge(), loses);
+    }
+}
