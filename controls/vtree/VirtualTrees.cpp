@@ -43,7 +43,7 @@ void TCustomVirtualTreeOptions::SetPaintOptions(TVTPaintOptions Value) {
     FPaintOptions = Value;
     if (!FOwner || FOwner->IsLoading() || !FOwner->HandleAllocated()) return;
     if (old.Contains(toThemeAware) != Value.Contains(toThemeAware))
-        FOwner->View()->ThemeAwareChanged(Value.Contains(toThemeAware));
+        FOwner->WMThemeChanged();
     else
         FOwner->InvalidateView();
 }

@@ -518,7 +518,6 @@ public:
     virtual void TakePicture() {}
     virtual void ShowSlides(std::vector<TVTSlide> /*Slides*/) {}
     virtual void DropPicture() {}
-    virtual void ThemeAwareChanged(bool /*ThemeAware*/) {}
     virtual void RecreateWindow() {}
     virtual void AcceptOLEDropChanged(bool /*Accept*/) {}
     virtual void NotifyAccessibleStateChange() {}
@@ -1729,6 +1728,9 @@ public:
     virtual void PaintBorder(TCanvas* DC);
     // The new window shows the tree's bars and takes drops if asked to.
     void WidgetCreated() override;
+    // The desktop's theme or toThemeAware changed: the tree draws through
+    // the theme while both are on.
+    void WMThemeChanged();
     // The hint data of the last hint query.
     const TVTHintData& HintData() const { return FHintData; }
 
@@ -1886,6 +1888,8 @@ private:
     friend class TCustomVirtualTreeOptions;
     friend class TVirtualTreeChecker;
     void PaintWindowBorder(TCanvas* DC);
+    // The desktop draws themes and the tree is asked to use them.
+    bool UseThemes() const;
     void SetStatesDirect(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
     // Follows the end and the changes of New in the slot of Link, and stops
     // following the end of Old once no slot holds it.

@@ -8,6 +8,7 @@
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Themes.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace {
@@ -397,8 +398,11 @@ void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int Horizonta
         info.PaintRectangle = R;
         DoHeaderDrawQueryElements(info, elements);
     }
+    const bool themes = FStates.Contains(tsUseThemes);
     if (advanced && elements.Contains(hpeBackground)) {
         DoAdvancedHeaderDraw(info, {hpeBackground});
+    } else if (themes) {
+        ThemeServices()->DrawElement(canvas, TThemedHeader::thHeaderItemRightNormal, R);
     } else if (FHeader->Style() == hsXPStyle) {
         DrawXPStyleButton(canvas, headerRect, false, false, false);
     } else {
@@ -453,6 +457,12 @@ void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int Horizonta
             TRect button = run;
             if (advanced && own.Contains(hpeBackground)) {
                 DoAdvancedHeaderDraw(info, {hpeBackground});
+            } else if (themes) {
+                ThemeServices()->DrawElement(canvas,
+                                             info.IsDownIndex    ? TThemedHeader::thHeaderItemPressed
+                                             : info.IsHoverIndex ? TThemedHeader::thHeaderItemHot
+                                                                 : TThemedHeader::thHeaderItemNormal,
+                                             button);
             } else if (FHeader->Style() == hsXPStyle) {
                 DrawXPStyleButton(canvas, button, showRightBorder, info.IsDownIndex, info.IsHoverIndex);
             } else {
@@ -512,11 +522,13 @@ void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int Horizonta
                                         info.IsEnabled);
             if (!column->Text().empty() && !own.Contains(hpeText))
                 DrawCaptionText(canvas, column->Text(), info.TextRectangle, info.IsEnabled,
-                                info.IsHoverIndex && options.Contains(hoHotTrack), format);
+                                info.IsHoverIndex && options.Contains(hoHotTrack) && !themes, format);
             if (info.ShowSortGlyph && !own.Contains(hpeSortGlyph)) {
                 const bool ascending = FHeader->SortDirection() == sdAscending;
-                utility->Draw(canvas, info.SortGlyphPos.X, info.SortGlyphPos.Y,
-                              ascending ? VTUtility::SortAscending : VTUtility::SortDescending);
+                const int glyph =
+                    themes ? (ascending ? VTUtility::ThemedSortAscending : VTUtility::ThemedSortDescending)
+                           : (ascending ? VTUtility::SortAscending : VTUtility::SortDescending);
+                utility->Draw(canvas, info.SortGlyphPos.X, info.SortGlyphPos.Y, glyph);
             }
             if (info.DropMark != dmmNone && !own.Contains(hpeDropMark)) {
                 const int y = (content.Top + content.Bottom - utility->Height()) / 2;

@@ -22,6 +22,7 @@
 #include "platform/gui/Mask.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScrollBars.h"
+#include "platform/gui/Themes.h"
 #include "platform/gui/WindowScroll.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -124,7 +125,6 @@ public:
         FTree->UpdateScrollBars(true);
         Invalidate();
     }
-    void ThemeAwareChanged(bool) override { Invalidate(); }
     void Beep() override { ::Beep(); }
     void SetCursor(TCursor Cursor) override {
         FCursor = Cursor;
@@ -320,6 +320,20 @@ TRect TBaseVirtualTree::ClientRect() const {
     return TRect{0, 0, r.Width(), r.Height()};
 }
 
+bool TBaseVirtualTree::UseThemes() const {
+    return ThemeServices()->ThemesEnabled() && FOptions->PaintOptions().Contains(toThemeAware);
+}
+
+void TBaseVirtualTree::WMThemeChanged() {
+    if (UseThemes())
+        DoStateChange({tsUseThemes});
+    else
+        DoStateChange({}, {tsUseThemes});
+    if (!HandleAllocated()) return;
+    PrepareButtonBitmaps(true, false);
+    FView->RedrawFrame();
+}
+
 TSize TBaseVirtualTree::GetBorderDimensions() const {
     if (FBorderStyle != TBorderStyle::bsSingle) return TSize{0, 0};
     return FCtl3D ? TSize{-2, -2} : TSize{-1, -1};
@@ -416,6 +430,10 @@ void TBaseVirtualTree::WidgetCreated() {
         TScopeGuard created([this] { DoStateChange({}, {tsWindowCreating}); });
         TCustomControl::WidgetCreated();
     }
+    if (UseThemes())
+        DoStateChange({tsUseThemes});
+    else
+        DoStateChange({}, {tsUseThemes});
     if (FHeader->Options().Contains(hoAutoResize)) FHeader->Columns()->FitAutoSizeColumn(false);
     // Buttons and lines take the colours of the window's moment.
     PrepareButtonBitmaps(true, true);
@@ -628,6 +646,10 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
     case CM_ENABLEDCHANGED:
         TCustomControl::Dispatch(Message);
         InvalidateView();
+        return;
+    case WM_THEMECHANGED:
+        TCustomControl::Dispatch(Message);
+        WMThemeChanged();
         return;
     case WM_GETOBJECT:
         WMGetObject(Message);

@@ -4,6 +4,7 @@
 // and the shared text and blending routines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 #include "controls/vtree/VirtualStringTree.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Themes.h"
 #include "platform/testing/TestCanvases.h"
 
 namespace {
@@ -505,5 +507,155 @@ TEST(TreePaint, ABevelTakesTheLastHeaderButtonsRightBorder) {
         f.Tree.SetBevelKind(TBevelKind::bkTile);
         const bool loses = style == hsXPStyle || style == hsFlatButtons;
         EXPECT_EQ(plain != lastEdge(), loses);
+    }
+}
+
+namespace {
+
+// Whether Block lies somewhere in Image, pixel for pixel.
+bool ContainsBlock(TBitmap& Image, TBitmap& Block) {
+    for (int top = 0; top + Block.Height() <= Image.Height(); ++top)
+        for (int left = 0; left + Block.Width() <= Image.Width(); ++left) {
+            bool same = true;
+            for (int y = 0; same && y < Block.Height(); ++y)
+                for (int x = 0; same && x < Block.Width(); ++x)
+                    same = Image.Pixel(left + x, top + y) == Block.Pixel(x, y);
+            if (same) return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// With the desktop's themes and toThemeAware the header's buttons and the
+// strip past them, the check boxes and the expand buttons are the theme's
+// own elements, and the sort glyph is the themed one.
+TEST(TreePaint, ThemesDrawTheHeaderCheckBoxesAndButtonsThroughTheDesktopsStyle) {
+    struct TCase {
+        const char* Name;
+        // Paints the element's tree; answers the picture.
+        std::function<std::unique_ptr<TBitmap>(TPaintFixture&)> Paint;
+        // The theme's own picture of the element.
+        std::function<std::unique_ptr<TBitmap>(TPaintFixture&)> Expected;
+    };
+    auto header = [](TPaintFixture& f) {
+        f.AddColumns(2, 100);
+        auto b = std::make_unique<TBitmap>(300, int(f.Tree.Header()->Height()));
+        f.Tree.DrawHeader(b->Canvas(), TRect{0, 0, 300, b->Height()}, 0);
+        return b;
+    };
+    auto themed = [](auto Draw, int Width, int Height, TColor Background = clBtnFace) {
+        auto b = std::make_unique<TBitmap>(Width, Height);
+        b->Canvas()->Brush()->SetColor(Background);
+        b->Canvas()->FillRect(TRect{0, 0, Width, Height});
+        Draw(b->Canvas());
+        return b;
+    };
+    const TCase cases[] = {
+        {"a header button", header,
+         [&](TPaintFixture& f) {
+             const int height = int(f.Tree.Header()->Height());
+             return themed(
+                 [&](TCanvas* C) {
+                     ThemeServices()->DrawElement(C, TThemedHeader::thHeaderItemNormal,
+                                                  TRect{0, 0, 100, height});
+                 },
+                 100, height);
+         }},
+        {"the strip past the last button",
+         [&](TPaintFixture& f) {
+             auto whole = header(f);
+             auto b = std::make_unique<TBitmap>(100, whole->Height());
+             b->Canvas()->DrawBitmapPart(TRect{0, 0, 100, whole->Height()}, whole.get(),
+                                         TRect{200, 0, 300, whole->Height()});
+             return b;
+         },
+         [&](TPaintFixture& f) {
+             const int height = int(f.Tree.Header()->Height());
+             auto strip = themed(
+                 [&](TCanvas* C) {
+                     ThemeServices()->DrawElement(C, TThemedHeader::thHeaderItemRightNormal,
+                                                  TRect{0, 0, 300, height});
+                 },
+                 300, height);
+             auto b = std::make_unique<TBitmap>(100, height);
+             b->Canvas()->DrawBitmapPart(TRect{0, 0, 100, height}, strip.get(), TRect{200, 0, 300, height});
+             return b;
+         }},
+        {"a checked check box",
+         [](TPaintFixture& f) {
+             f.Tree.TreeOptions()->SetMiscOptions(f.Tree.TreeOptions()->MiscOptions() +
+                                                  TVTMiscOptions{toCheckSupport});
+             f.Tree.SetRootNodeCount(1);
+             f.Tree.SetCheckType(f.Tree.GetFirst(), ctCheckBox);
+             f.Tree.SetCheckState(f.Tree.GetFirst(), csCheckedNormal);
+             return f.Paint();
+         },
+         [&](TPaintFixture& f) {
+             return themed(
+                 [&](TCanvas* C) {
+                     ThemeServices()->DrawButtonPart(C, TThemedButtonPart::bpCheckBox, 5, TRect{0, 0, 17, 16},
+                                                     f.Tree.Color());
+                 },
+                 17, 16, f.Tree.Color());
+         }},
+        {"an expanded node's button",
+         [](TPaintFixture& f) {
+             f.Tree.TreeOptions()->SetPaintOptions(f.Tree.TreeOptions()->PaintOptions() -
+                                                   TVTPaintOptions{toShowTreeLines});
+             f.Tree.SetRootNodeCount(1);
+             f.Tree.SetChildCount(f.Tree.GetFirst(), 1);
+             f.Tree.FullExpand(f.Tree.GetFirst());
+             return f.Paint();
+         },
+         [&](TPaintFixture& f) {
+             return themed(
+                 [&](TCanvas* C) {
+                     ThemeServices()->DrawElement(C, TThemedTreeview::ttGlyphOpened, TRect{0, 0, 9, 9},
+                                                  ColorToRGB(f.Tree.Color()));
+                 },
+                 9, 9, f.Tree.Color());
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (bool aware : {true, false}) {
+            TPaintFixture f;
+            TVTPaintOptions options = f.Tree.TreeOptions()->PaintOptions();
+            f.Tree.TreeOptions()->SetPaintOptions(aware ? options + TVTPaintOptions{toThemeAware}
+                                                        : options - TVTPaintOptions{toThemeAware});
+            f.Tree.WMThemeChanged();
+            EXPECT_EQ(f.Tree.TreeStates().Contains(tsUseThemes), aware);
+            auto picture = c.Paint(f);
+            auto expected = c.Expected(f);
+            EXPECT_EQ(ContainsBlock(*picture, *expected), aware) << (aware ? "themed" : "classic");
+        }
+    }
+}
+
+TEST(TreePaint, TheThemedSortGlyphIsTheThemesAndTreesFollowTheDesktopsSwitch) {
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "themes on" : "themes off");
+        ThemeServices()->SetThemesEnabled(enabled);
+        TPaintFixture f;
+        f.Tree.WMThemeChanged();
+        ThemeServices()->SetThemesEnabled(true);
+        EXPECT_EQ(f.Tree.TreeStates().Contains(tsUseThemes), enabled);
+        f.AddColumns(2, 100);
+        f.Tree.Header()->SetStyle(hsXPStyle);
+        // Pixels of the themed and of the classic glyph's colour in the
+        // second column.
+        auto glyphColours = [&] {
+            TBitmap b(300, int(f.Tree.Header()->Height()));
+            f.Tree.DrawHeader(b.Canvas(), TRect{0, 0, 300, b.Height()}, 0);
+            const TRect column{100, 0, 200, b.Height()};
+            return std::pair{CountColour(b, column, RGB(172, 168, 153)), CountColour(b, column, clBtnShadow)};
+        };
+        const auto unsorted = glyphColours();
+        f.Tree.Header()->SetOptions(f.Tree.Header()->Options() + TVTHeaderOptions{hoShowSortGlyphs});
+        f.Tree.Header()->SetSortColumn(1);
+        const auto sorted = glyphColours();
+        EXPECT_EQ(sorted.first > unsorted.first + 10, enabled);
+        EXPECT_EQ(sorted.second > unsorted.second + 10, !enabled);
     }
 }

@@ -24,6 +24,7 @@
 #include "platform/gui/HintSettings.h"
 #include "platform/gui/Mask.h"
 #include "platform/gui/ScrollBars.h"
+#include "platform/gui/Themes.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/ScriptedDrag.h"
 #include "platform/testing/ScriptedMenus.h"
@@ -95,6 +96,11 @@ void DragThumb(QScrollBar* Bar, int Position) {
     QTest::mouseRelease(Bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     Bar->setSliderDown(false); // no press reached Qt's own bar
     Pump();
+}
+
+// The tree's own check images and buttons rather than the desktop's.
+void ClassicLook(TBaseVirtualTree* Tree) {
+    Tree->TreeOptions()->SetPaintOptions(Tree->TreeOptions()->PaintOptions() - TVTPaintOptions{toThemeAware});
 }
 
 QScrollBar* VerticalBar(TWinControl* Control) {
@@ -179,6 +185,23 @@ TEST(TreeWindow, TheFrameSurroundsHeaderRowsAndBarsAndMovesThemAlong) {
     EXPECT_EQ(f.Tree->FocusedNode(), f.Node(0)) << "the last pixel row of the first row";
     shot = f.W()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, height - 1), QtRgb(clWindow)) << "rows reach the window's edge";
+}
+
+// A new window takes the desktop's themes when the tree is theme-aware, and
+// a change of the desktop's look reaches the tree through its window.
+TEST(TreeWindow, TheWindowTakesTheDesktopsThemesAndHearsWhenTheyChange) {
+    TWindowFixture f;
+    EXPECT_TRUE(f.Tree->TreeStates().Contains(tsUseThemes));
+    ThemeServices()->SetThemesEnabled(false);
+    QEvent change(QEvent::ThemeChange);
+    QApplication::sendEvent(f.W(), &change);
+    const bool classic = !f.Tree->TreeStates().Contains(tsUseThemes);
+    ThemeServices()->SetThemesEnabled(true);
+    EXPECT_TRUE(classic) << "themes switched off on the desktop";
+    QApplication::sendEvent(f.W(), &change);
+    EXPECT_TRUE(f.Tree->TreeStates().Contains(tsUseThemes));
+    ClassicLook(f.Tree);
+    EXPECT_FALSE(f.Tree->TreeStates().Contains(tsUseThemes)) << "the tree's own switch";
 }
 
 TEST(TreeWindow, KeysAndTheWheelMoveThroughTheRows) {
@@ -268,6 +291,7 @@ TEST(TreeWindow, ACheckBoxChangesOnlyWhenReleasedOverItsRow) {
 
 TEST(TreeWindow, CheckBoxesAndTreeLinesTakeNewSystemColoursWithoutANewTree) {
     TWindowFixture f;
+    ClassicLook(f.Tree);
     f.Tree->TreeOptions()->SetMiscOptions(f.Tree->TreeOptions()->MiscOptions() +
                                           TVTMiscOptions{toCheckSupport});
     f.Tree->SetCheckType(f.Node(0), ctCheckBox);
@@ -295,6 +319,7 @@ TEST(TreeWindow, CheckBoxesAndTreeLinesTakeNewSystemColoursWithoutANewTree) {
 
 TEST(TreeWindow, ANewTreeLineColourOutlinesTheExpandButtons) {
     TWindowFixture f;
+    ClassicLook(f.Tree);
     f.Tree->SetChildCount(f.Node(0), 2);
     Pump();
     // The button of the first row, left of its text.
