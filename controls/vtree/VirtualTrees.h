@@ -553,6 +553,12 @@ public:
     virtual void RedrawFrame() {}
     virtual void UpdateWindow() {}
     virtual void SetCursor(TCursor) {}
+    // The panning window: Picture (a picture's name) centred on Position
+    // (client coordinates), over the screen until hidden.
+    virtual void ShowPanningWindow(TPoint /*Position*/, const AnsiString& /*Picture*/) {}
+    virtual void HidePanningWindow() {}
+    // The cursor of the name while panning; empty: the control's own again.
+    virtual void SetPanningCursor(const AnsiString& /*Name*/) {}
     virtual void SetCapture() {}
     virtual void ReleaseCapture() {}
     // The picture of a header button that follows a column drag.
@@ -1569,6 +1575,9 @@ protected:
     // the tree, until a click, the wheel or focus loss stops it.
     virtual void StartWheelPanning(TPoint Position);
     virtual void StopWheelPanning();
+    // The panning cursor for the mouse at X, Y: the directions the content
+    // moves in from the anchor.
+    virtual void AdjustPanningCursor(int X, int Y);
 
     // Keys.
     virtual void HandleIncrementalSearch(uint16_t CharCode);
@@ -1605,6 +1614,8 @@ protected:
     TScrollDirections FScrollDirections;
     // The last click in client coordinates, also the anchor of wheel panning.
     TPoint FLastClickPos;
+    // The panning cursor's name while wheel panning runs.
+    AnsiString FPanningCursor;
     bool FScrollBarShown[2] = {false, false};
 
     // ---- Tree stream -------------------------------------------------------------------------

@@ -22,9 +22,76 @@
 #include "platform/gui/Mask.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScrollBars.h"
+#include "platform/gui/ShapedWindows.h"
 #include "platform/gui/Themes.h"
 #include "platform/gui/WindowScroll.h"
 #include "platform/rtl/ScopeGuard.h"
+
+namespace {
+
+constexpr TColor PanningMask = RGB(255, 0, 255);
+
+// Flips a rectangle of a 32 x 32 picture across its middle.
+TRect Flipped(TRect R, bool Across, bool Down) {
+    if (Across) R = TRect{32 - R.Right, R.Top, 32 - R.Left, R.Bottom};
+    if (Down) R = TRect{R.Left, 32 - R.Bottom, R.Right, 32 - R.Top};
+    return R;
+}
+
+// The panning pictures and cursors ("VT_MOVEALL", "VT_MOVEN", ...): a round
+// plate with a dot and an arrow for each way the name says the content
+// moves, on the mask colour.
+std::unique_ptr<TBitmap> DrawPanningPicture(const AnsiString& Name) {
+    auto b = std::make_unique<TBitmap>(32, 32);
+    TCanvas* c = b->Canvas();
+    c->Brush()->SetColor(PanningMask);
+    c->FillRect(TRect{0, 0, 32, 32});
+    c->Brush()->SetColor(clWhite);
+    c->Pen()->SetColor(clBlack);
+    c->Ellipse(3, 3, 29, 29);
+    c->Brush()->SetColor(clBlack);
+    c->FillRect(TRect{14, 14, 18, 18});
+    AnsiString ways = Name.size() > 7 ? Name.substr(7) : AnsiString();
+    if (ways == "ALL") ways = "NSEW";
+    const bool diagonal = ways.size() == 2 && ways != "NS" && ways != "EW";
+    auto has = [&](char Way) { return ways.find(Way) != AnsiString::npos; };
+    if (diagonal) {
+        // One corner arrow, made for the north-west corner and flipped.
+        for (int r = 0; r < 6; ++r)
+            c->FillRect(Flipped(TRect{7, 7 + r, 13 - r, 8 + r}, has('E'), has('S')));
+        return b;
+    }
+    // Arrows along the axes, made for north and west and flipped.
+    for (int r = 0; r < 5; ++r) {
+        if (has('N') || has('S')) {
+            const TRect north{16 - r, 6 + r, 16 + r, 7 + r};
+            if (has('N')) c->FillRect(north);
+            if (has('S')) c->FillRect(Flipped(north, false, true));
+        }
+        if (has('W') || has('E')) {
+            const TRect west{6 + r, 16 - r, 7 + r, 16 + r};
+            if (has('W')) c->FillRect(west);
+            if (has('E')) c->FillRect(Flipped(west, true, false));
+        }
+    }
+    return b;
+}
+
+// The panning cursors, made once for the process, hot spot in the middle.
+HCURSOR PanningCursor(const AnsiString& Name) {
+    static std::map<AnsiString, HCURSOR> cursors;
+    HCURSOR& cursor = cursors[Name];
+    if (!cursor) {
+        std::unique_ptr<TBitmap> picture = DrawPanningPicture(Name);
+        picture->Transparent = true;
+        picture->TransparentMode = TTransparentMode::tmFixed;
+        picture->TransparentColorValue = PanningMask;
+        cursor = CreateCursorFromBitmap(picture.get(), 16, 16);
+    }
+    return cursor;
+}
+
+} // namespace
 
 // The window of a tree: the control's widget, the header drawn in its top
 // strip. Client coordinates start below the header.
@@ -131,6 +198,24 @@ public:
         // The column edge shows the screen's own split shape.
         const TCursor shape = Cursor == crHeaderSplit ? crHSplit : Cursor == crDefault ? crArrow : Cursor;
         ::SetCursor(Screen->Cursors(shape));
+    }
+    void ShowPanningWindow(TPoint Position, const AnsiString& Picture) override {
+        std::unique_ptr<TBitmap> picture = DrawPanningPicture(Picture);
+        FPanningWindow = std::make_unique<TShapedWindow>("VTPanningWindow", *picture, PanningMask);
+        FPanningWindow->ShowCentredAt(ClientToScreen(Position));
+    }
+    void HidePanningWindow() override { FPanningWindow.reset(); }
+    void SetPanningCursor(const AnsiString& Name) override {
+        FPanningCursor = Name.empty() ? nullptr : PanningCursor(Name);
+        if (FPanningCursor)
+            ::SetCursor(FPanningCursor);
+        else
+            SetCursor(FTree->Cursor());
+    }
+    // While panning, the window keeps showing the panning cursor.
+    bool KeepPanningCursor() const {
+        if (FPanningCursor) ::SetCursor(FPanningCursor);
+        return FPanningCursor != nullptr;
     }
     void SetCapture() override { ::SetCapture(FTree); }
     void ReleaseCapture() override {
@@ -303,6 +388,8 @@ private:
     int64_t FScale[2] = {1, 1};
     TCursor FCursor = crDefault;
     std::unique_ptr<TVTDragImage> FHeaderDragImage;
+    std::unique_ptr<TShapedWindow> FPanningWindow;
+    HCURSOR FPanningCursor = nullptr;
     std::unique_ptr<TBitmap> FPicture;
     std::vector<TVTSlide> FSlides;
 };
@@ -689,6 +776,11 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
         return;
     }
     case WM_SETCURSOR:
+        if (FView == FWindowView.get() &&
+            static_cast<TVTWindowView*>(FWindowView.get())->KeepPanningCursor()) {
+            Message.Result = 1;
+            return;
+        }
         if (LoWordSigned(Message.LParam) == HTCLIENT && FView == FWindowView.get() &&
             WMSetCursor(FView->CursorPos())) {
             Message.Result = 1;

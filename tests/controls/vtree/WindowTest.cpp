@@ -204,6 +204,46 @@ TEST(TreeWindow, TheWindowTakesTheDesktopsThemesAndHearsWhenTheyChange) {
     EXPECT_FALSE(f.Tree->TreeStates().Contains(tsUseThemes)) << "the tree's own switch";
 }
 
+// A middle click starts panning: the round panning window shows at the
+// mouse, shaped to its picture, and the cursor points the way the content
+// moves; the next click ends both.
+TEST(TreeWindow, PanningShowsItsWindowAndCursorsUntilTheNextClick) {
+    TWindowFixture f(200);
+    auto panningWindow = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "VTPanningWindow" && w->isVisible()) return w;
+        return nullptr;
+    };
+    const QPoint anchor = TWindowFixture::Row(3, 100);
+    QTest::mouseClick(f.W(), Qt::MiddleButton, Qt::NoModifier, anchor);
+    Pump();
+    ASSERT_TRUE(f.Tree->TreeStates().Contains(tsWheelPanning));
+    QWidget* window = panningWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(32, 32));
+    EXPECT_EQ(window->geometry().center() + QPoint(1, 1), f.W()->mapToGlobal(anchor))
+        << "centred on the click";
+    const QRegion shape = window->mask();
+    EXPECT_TRUE(shape.contains(QPoint(16, 16)));
+    EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "the picture's mask colour is left out";
+
+    QTest::mouseMove(f.W(), anchor + QPoint(0, 40));
+    Pump();
+    const HCURSOR down = GetCursor();
+    EXPECT_NE(down, StandardCursor(crArrow));
+    QTest::mouseMove(f.W(), anchor + QPoint(0, -40));
+    Pump();
+    EXPECT_NE(GetCursor(), down) << "another arrow upwards";
+    EXPECT_NE(GetCursor(), StandardCursor(crArrow));
+
+    f.Click(anchor);
+    EXPECT_FALSE(f.Tree->TreeStates().Contains(tsWheelPanning));
+    EXPECT_EQ(panningWindow(), nullptr);
+    QTest::mouseMove(f.W(), anchor + QPoint(0, 5));
+    Pump();
+    EXPECT_EQ(GetCursor(), StandardCursor(crArrow));
+}
+
 TEST(TreeWindow, KeysAndTheWheelMoveThroughTheRows) {
     TWindowFixture f(200);
     f.Click(TWindowFixture::Row(0));
