@@ -6,15 +6,23 @@
 
 #include "app/ChangePassword_Frm.h"
 #include "app/DialogParts.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/win/MessageBox.h"
 
 namespace {
-TJvColorButton* NewColorButton(TForm* Form, TWinControl* Parent, const char* Name, int Top) {
+// A colour button with the settings the window stores for it; its own
+// custom colour comes first in its dialog.
+TJvColorButton* NewColorButton(TForm* Form, TWinControl* Parent, const char* Name, int Top, unsigned Options,
+                               const char* CustomColor, TColor Color) {
     auto* button = new TJvColorButton(Form);
     button->SetName(Name);
     button->SetParent(Parent);
-    button->SetBounds(160, Top, 80, 25);
+    button->SetBounds(160, Top, 73, 25);
     button->SetOtherCaption("&Другой..."_cp);
+    button->SetOptions(Options);
+    button->GetCustomColors()->Add(CustomColor);
+    button->SetColor(Color);
+    button->SetTabStop(false);
     return button;
 }
 } // namespace
@@ -37,9 +45,12 @@ TOptions_Form::TOptions_Form(TComponent* AOwner, TTarvikApplication* ATarvikAppl
     Colors_GroupBox->SetBounds(8, 8, 322, 96);
     Colors_GroupBox->SetCaption("Цвет строк таблицы "_cp);
     NewLabel(this, Colors_GroupBox, "Нечетные строки:"_cp, 16, 30);
-    FirstColor_Edit = NewColorButton(this, Colors_GroupBox, "FirstColor_Edit", 24);
+    FirstColor_Edit =
+        NewColorButton(this, Colors_GroupBox, "FirstColor_Edit", 24, 0, "$00C4FFFF", RGB(255, 255, 196));
     NewLabel(this, Colors_GroupBox, "Четные строки:"_cp, 16, 62);
-    SecondColor_Edit = NewColorButton(this, Colors_GroupBox, "SecondColor_Edit", 56);
+    SecondColor_Edit =
+        NewColorButton(this, Colors_GroupBox, "SecondColor_Edit", 56,
+                       cdFullOpen | cdPreventFullOpen | cdSolidColor | cdAnyColor, "clWhite", clWhite);
     FirstColor_Edit->OnChange = [this](TObject* Sender) { FirstColor_EditChange(Sender); };
     SecondColor_Edit->OnChange = [this](TObject* Sender) { FirstColor_EditChange(Sender); };
 

@@ -142,7 +142,7 @@ void RegisterAppStoragePropertyEngine(std::unique_ptr<TJvAppStoragePropertyBaseE
 // ------------------------------------------------------------- storage
 
 TJvCustomAppStorage::TJvCustomAppStorage(TComponent* AOwner)
-    : TComponent(AOwner), FStorageOptions(std::make_unique<TJvAppStorageOptions>()),
+    : TJvComponent(AOwner), FStorageOptions(std::make_unique<TJvAppStorageOptions>()),
       FSubStorages(std::make_unique<TJvAppSubStorages>(this)),
       FInternalTranslateStringEngine(std::make_unique<TJvTranslateString>(nullptr)) {}
 

@@ -13,6 +13,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/TypInfo.h"
+#include "util/JvComponentBase.h"
 #include "util/JvTranslateString.h"
 
 class EJvLibException : public Exception {
@@ -130,7 +131,7 @@ using TJvAppStorageListDeleteEvent =
     std::function<void(TJvCustomAppStorage* Sender, const AnsiString& Path, TObject* List, int First,
                        int Last, const AnsiString& ItemName)>;
 
-class TJvCustomAppStorage : public TComponent {
+class TJvCustomAppStorage : public TJvComponent {
 public:
     explicit TJvCustomAppStorage(TComponent* AOwner);
     ~TJvCustomAppStorage() override;

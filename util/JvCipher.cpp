@@ -16,7 +16,7 @@ unsigned CaesarShift(const AnsiString& Key) {
 
 } // namespace
 
-TJvCustomCipher::TJvCustomCipher(TComponent* AOwner) : TComponent(AOwner) {
+TJvCustomCipher::TJvCustomCipher(TComponent* AOwner) : TJvComponent(AOwner) {
     IsStored = true;
 }
 

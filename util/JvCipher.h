@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "platform/rtl/Classes.h"
+#include "util/JvComponentBase.h"
 
-class TJvCustomCipher : public TComponent {
+class TJvCustomCipher : public TJvComponent {
 public:
     explicit TJvCustomCipher(TComponent* AOwner);
 

@@ -1,15 +1,10 @@
-// The library's component and form: the form adds owner-window handling
+// The library's form, with its component base: the form adds owner-window handling
 // when shown, a mode that never takes the focus, and showing without
 // activation.
 #pragma once
 
+#include "util/JvComponentBase.h"
 #include "util/JvExForms.h"
-
-// The base of the library's non-visual components.
-class TJvComponent : public TComponent {
-public:
-    explicit TJvComponent(TComponent* AOwner) : TComponent(AOwner) {}
-};
 
 class TJvForm : public TJvExForm {
 public:

@@ -7,7 +7,7 @@
 #include "util/JclFileUtils.h"
 #include "util/JclUnitVersioning.h"
 
-TJvTranslateString::TJvTranslateString(TComponent* AOwner) : TComponent(AOwner) {}
+TJvTranslateString::TJvTranslateString(TComponent* AOwner) : TJvComponent(AOwner) {}
 
 AnsiString TJvTranslateString::ExpandMacros(const AnsiString& Text, bool& Changed) {
     Changed = false;

@@ -5,13 +5,13 @@
 
 #include <functional>
 
-#include "platform/rtl/Classes.h"
+#include "util/JvComponentBase.h"
 
 class TJvTranslateString;
 using TProcessCommandEvent = std::function<void(TJvTranslateString* Sender, const AnsiString& Command,
                                                 AnsiString& CommandResult, bool& Changed)>;
 
-class TJvTranslateString : public TComponent {
+class TJvTranslateString : public TJvComponent {
 public:
     explicit TJvTranslateString(TComponent* AOwner);
 

@@ -130,8 +130,8 @@ TStringEditLink::~TStringEditLink() {
     FEdit->Release();
 }
 
-int TStringEditLink::HeaderOffset() const {
-    return FTree && FTree->Header()->Options().Contains(hoVisible) ? int(FTree->Header()->Height()) : 0;
+TPoint TStringEditLink::ClientOffset() const {
+    return FTree ? FTree->ClientAreaOrigin() : TPoint{0, 0};
 }
 
 bool TStringEditLink::Modified() const {
@@ -201,8 +201,8 @@ bool TStringEditLink::CancelEdit() {
 TRect TStringEditLink::GetBounds() {
     if (!FEdit) return TRect{};
     TRect r = FEdit->BoundsRect();
-    const int header = HeaderOffset();
-    return TRect{r.Left, r.Top - header, r.Right, r.Bottom - header};
+    const TPoint offset = ClientOffset();
+    return TRect{r.Left - offset.X, r.Top - offset.Y, r.Right - offset.X, r.Bottom - offset.Y};
 }
 
 void TStringEditLink::ProcessMessage(TMessage& Message) {
@@ -219,8 +219,8 @@ void TStringEditLink::SetBounds(TRect R) {
             R.Right = R.Left + MinEditorWidth;
     }
     R.Right = std::min(R.Right, FTree->ClientRect().Width());
-    const int header = HeaderOffset();
-    FEdit->SetBoundsRect(TRect{R.Left, R.Top + header, R.Right, R.Bottom + header});
+    const TPoint offset = ClientOffset();
+    FEdit->SetBoundsRect(TRect{R.Left + offset.X, R.Top + offset.Y, R.Right + offset.X, R.Bottom + offset.Y});
 }
 
 // ---- The string tree's editor ------------------------------------------------------------

@@ -61,8 +61,9 @@ public:
 
 private:
     friend class TVTEdit;
-    // The control's own client area starts at the tree's window, above the header.
-    int HeaderOffset() const;
+    // The control's own client area starts at the tree's window, outside
+    // its frame and above the header.
+    TPoint ClientOffset() const;
     void ReleaseFromEdit();
 
     TVTEdit* FEdit;

@@ -43,7 +43,7 @@ void TCustomVirtualTreeOptions::SetPaintOptions(TVTPaintOptions Value) {
     FPaintOptions = Value;
     if (!FOwner || FOwner->IsLoading() || !FOwner->HandleAllocated()) return;
     if (old.Contains(toThemeAware) != Value.Contains(toThemeAware))
-        FOwner->View()->ThemeAwareChanged(Value.Contains(toThemeAware));
+        FOwner->WMThemeChanged();
     else
         FOwner->InvalidateView();
 }
@@ -254,6 +254,11 @@ void TBaseVirtualTree::Assign(TPersistent* Source) {
     AutoScrollDelay = source->AutoScrollDelay;
     AutoScrollInterval = source->AutoScrollInterval;
     SetBackground(source->Background());
+    SetBevelEdges(source->BevelEdges());
+    SetBevelInner(source->BevelInner());
+    SetBevelKind(source->BevelKind());
+    SetBevelOuter(source->BevelOuter());
+    SetBevelWidth(source->BevelWidth());
     SetBiDiMode(source->BiDiMode());
     SetBorderStyle(source->BorderStyle());
     SetBorderWidth(source->BorderWidth());
@@ -261,6 +266,7 @@ void TBaseVirtualTree::Assign(TPersistent* Source) {
     SetCheckImageKind(source->CheckImageKind());
     SetColor(source->Color());
     SetColors(source->Colors());
+    SetCtl3D(source->Ctl3D());
     SetDefaultNodeHeight(source->DefaultNodeHeight());
     DefaultPasteMode = source->DefaultPasteMode;
     DragImageKind = source->DragImageKind;
@@ -352,11 +358,50 @@ void TBaseVirtualTree::SetBorderStyle(TBorderStyle Value) {
     FView->RecreateWindow();
 }
 
+// Every part of the frame changes the client area, as a new window would.
 void TBaseVirtualTree::SetBorderWidth(int Value) {
     Value = std::max(Value, 0);
     if (Value == FBorderWidth) return;
     FBorderWidth = Value;
-    FView->RedrawFrame();
+    FView->RecreateWindow();
+}
+
+void TBaseVirtualTree::SetCtl3D(bool Value) {
+    if (Value == FCtl3D) return;
+    FCtl3D = Value;
+    if (FBorderStyle == TBorderStyle::bsSingle) FView->RecreateWindow();
+}
+
+void TBaseVirtualTree::SetBevelKind(TBevelKind Value) {
+    if (Value == FBevelKind) return;
+    FBevelKind = Value;
+    FView->RecreateWindow();
+}
+
+void TBaseVirtualTree::SetBevelEdges(TBevelEdges Value) {
+    Value &= beLeft | beTop | beRight | beBottom;
+    if (Value == FBevelEdges) return;
+    FBevelEdges = Value;
+    FView->RecreateWindow();
+}
+
+void TBaseVirtualTree::SetBevelInner(TBevelCut Value) {
+    if (Value == FBevelInner) return;
+    FBevelInner = Value;
+    FView->RecreateWindow();
+}
+
+void TBaseVirtualTree::SetBevelOuter(TBevelCut Value) {
+    if (Value == FBevelOuter) return;
+    FBevelOuter = Value;
+    FView->RecreateWindow();
+}
+
+void TBaseVirtualTree::SetBevelWidth(int Value) {
+    Value = std::max(Value, 1);
+    if (Value == FBevelWidth) return;
+    FBevelWidth = Value;
+    FView->RecreateWindow();
 }
 
 void TBaseVirtualTree::SetColor(TColor Value) {

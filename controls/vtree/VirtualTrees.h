@@ -518,7 +518,6 @@ public:
     virtual void TakePicture() {}
     virtual void ShowSlides(std::vector<TVTSlide> /*Slides*/) {}
     virtual void DropPicture() {}
-    virtual void ThemeAwareChanged(bool /*ThemeAware*/) {}
     virtual void RecreateWindow() {}
     virtual void AcceptOLEDropChanged(bool /*Accept*/) {}
     virtual void NotifyAccessibleStateChange() {}
@@ -554,6 +553,12 @@ public:
     virtual void RedrawFrame() {}
     virtual void UpdateWindow() {}
     virtual void SetCursor(TCursor) {}
+    // The panning window: Picture (a picture's name) centred on Position
+    // (client coordinates), over the screen until hidden.
+    virtual void ShowPanningWindow(TPoint /*Position*/, const AnsiString& /*Picture*/) {}
+    virtual void HidePanningWindow() {}
+    // The cursor of the name while panning; empty: the control's own again.
+    virtual void SetPanningCursor(const AnsiString& /*Name*/) {}
     virtual void SetCapture() {}
     virtual void ReleaseCapture() {}
     // The picture of a header button that follows a column drag.
@@ -1147,6 +1152,19 @@ public:
     // The width of the ring between the frame and the client area.
     int BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int Value);
+    // With bsSingle, a sunken client edge; without, a one-pixel line.
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    TBevelKind BevelKind() const { return FBevelKind; }
+    void SetBevelKind(TBevelKind Value);
+    TBevelEdges BevelEdges() const { return FBevelEdges; }
+    void SetBevelEdges(TBevelEdges Value);
+    TBevelCut BevelInner() const { return FBevelInner; }
+    void SetBevelInner(TBevelCut Value);
+    TBevelCut BevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TBevelCut Value);
+    int BevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(int Value);
     TCustomImageList* Images() const { return FImages; }
     void SetImages(TCustomImageList* Value);
     TCustomImageList* StateImages() const { return FStateImages; }
@@ -1557,6 +1575,9 @@ protected:
     // the tree, until a click, the wheel or focus loss stops it.
     virtual void StartWheelPanning(TPoint Position);
     virtual void StopWheelPanning();
+    // The panning cursor for the mouse at X, Y: the directions the content
+    // moves in from the anchor.
+    virtual void AdjustPanningCursor(int X, int Y);
 
     // Keys.
     virtual void HandleIncrementalSearch(uint16_t CharCode);
@@ -1570,6 +1591,12 @@ protected:
     TColor FColor = clWindow;
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
     int FBorderWidth = 0;
+    bool FCtl3D = true;
+    TBevelKind FBevelKind = TBevelKind::bkNone;
+    TBevelEdges FBevelEdges = beLeft | beTop | beRight | beBottom;
+    TBevelCut FBevelInner = TBevelCut::bvRaised;
+    TBevelCut FBevelOuter = TBevelCut::bvLowered;
+    int FBevelWidth = 1;
     TCustomImageList* FImages = nullptr;
     TCustomImageList* FStateImages = nullptr;
     TCustomImageList* FCustomCheckImages = nullptr;
@@ -1587,6 +1614,8 @@ protected:
     TScrollDirections FScrollDirections;
     // The last click in client coordinates, also the anchor of wheel panning.
     TPoint FLastClickPos;
+    // The panning cursor's name while wheel panning runs.
+    AnsiString FPanningCursor;
     bool FScrollBarShown[2] = {false, false};
 
     // ---- Tree stream -------------------------------------------------------------------------
@@ -1697,8 +1726,22 @@ public:
     void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
     TRect ClientRect() const override;
+    // The frame: the window's border, the bevel and the BorderWidth ring.
+    TRect NonClientFrame() const override;
+    // Where the client area starts in the window: inside the frame, below
+    // the header.
+    TPoint ClientAreaOrigin() const;
+    // The window border's sizes, as negative numbers: (-2, -2) for the
+    // sunken edge of bsSingle with Ctl3D, (-1, -1) for the line without it.
+    virtual TSize GetBorderDimensions() const;
+    // The bevel and the BorderWidth ring inside the window border, in
+    // window coordinates.
+    virtual void PaintBorder(TCanvas* DC);
     // The new window shows the tree's bars and takes drops if asked to.
     void WidgetCreated() override;
+    // The desktop's theme or toThemeAware changed: the tree draws through
+    // the theme while both are on.
+    void WMThemeChanged();
     // The hint data of the last hint query.
     const TVTHintData& HintData() const { return FHintData; }
 
@@ -1855,6 +1898,9 @@ protected:
 private:
     friend class TCustomVirtualTreeOptions;
     friend class TVirtualTreeChecker;
+    void PaintWindowBorder(TCanvas* DC);
+    // The desktop draws themes and the tree is asked to use them.
+    bool UseThemes() const;
     void SetStatesDirect(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
     // Follows the end and the changes of New in the slot of Link, and stops
     // following the end of Old once no slot holds it.

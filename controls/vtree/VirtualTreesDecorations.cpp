@@ -8,6 +8,7 @@
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Themes.h"
 
 namespace {
 
@@ -194,6 +195,19 @@ void TBaseVirtualTree::PrepareButtonBitmaps(bool NeedButtons, bool NeedLines) {
                 c->FillRect(TRect{2, 4, 7, 5});
                 if (b == FPlusBM.get()) c->FillRect(TRect{4, 2, 5, 7});
             }
+        }
+    }
+    if (NeedButtons && FStates.Contains(tsUseThemes)) {
+        // The theme's glyphs, on the tree's colour, which then lets the
+        // line show through as the magenta of the plain buttons does.
+        const TColor background = ColorToRGB(FColor);
+        for (TBitmap* b : {FPlusBM.get(), FMinusBM.get()}) {
+            const auto glyph =
+                b == FPlusBM.get() ? TThemedTreeview::ttGlyphClosed : TThemedTreeview::ttGlyphOpened;
+            ThemeServices()->DrawElement(b->Canvas(), glyph, TRect{0, 0, 9, 9}, background);
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 9; ++x)
+                    if (b->Pixel(x, y) == background) b->SetPixel(x, y, Magenta);
         }
     }
     if (NeedLines) {
@@ -507,6 +521,26 @@ void TBaseVirtualTree::PaintImage(TVTPaintInfo& PaintInfo, TVTImageInfoIndex Slo
 void TBaseVirtualTree::PaintCheckImage(const TVTPaintInfo& PaintInfo) {
     const TVTImageInfo& info = PaintInfo.ImageInfo[iiCheck];
     if (!info.Images || info.Index < 0) return;
+    if (FStates.Contains(tsUseThemes) && FCheckImageKind != ckCustom) {
+        // Radio buttons, check boxes and node buttons by the check image's index.
+        TThemedButtonPart part = TThemedButtonPart::bpRadioButton;
+        int state = info.Index;
+        if (info.Index >= 9 && info.Index <= 20) {
+            part = TThemedButtonPart::bpCheckBox;
+            state = info.Index - 8;
+        } else if (info.Index >= 21 && info.Index <= 24) {
+            part = TThemedButtonPart::bpPushButton;
+            state = info.Index - 20;
+        } else if (info.Index > 24) {
+            return;
+        }
+        const TRect r{info.XPos - 1, info.YPos, info.XPos + 16, info.YPos + 16};
+        ThemeServices()->DrawButtonPart(PaintInfo.Canvas, part, state, r, FColor);
+        if (part == TThemedButtonPart::bpPushButton)
+            UtilityImages()->Draw(PaintInfo.Canvas, info.XPos - 1, info.YPos,
+                                  VTUtility::ThemedSortDescending);
+        return;
+    }
     info.Images->Draw(PaintInfo.Canvas, info.XPos, info.YPos, info.Index, true);
 }
 

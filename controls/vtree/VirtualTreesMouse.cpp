@@ -421,6 +421,7 @@ void TBaseVirtualTree::MouseMove(TShiftState Shift, int X, int Y) {
         return;
     }
     if (CanAutoScroll()) DoAutoScroll(X, Y);
+    if (FStates.Contains(tsWheelPanning) || FStates.Contains(tsWheelScrolling)) AdjustPanningCursor(X, Y);
     if (!FStates.Contains(tsDrawSelecting)) {
         HandleHotTrack(X, Y);
         TCustomControl::MouseMove(Shift, X, Y);

@@ -8,12 +8,10 @@
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Themes.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace {
-
-constexpr unsigned BF_SOFT = 0x1000;
-constexpr unsigned BF_FLAT = 0x4000;
 
 const WideString Ellipsis = u"...";
 
@@ -400,8 +398,11 @@ void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int Horizonta
         info.PaintRectangle = R;
         DoHeaderDrawQueryElements(info, elements);
     }
+    const bool themes = FStates.Contains(tsUseThemes);
     if (advanced && elements.Contains(hpeBackground)) {
         DoAdvancedHeaderDraw(info, {hpeBackground});
+    } else if (themes) {
+        ThemeServices()->DrawElement(canvas, TThemedHeader::thHeaderItemRightNormal, R);
     } else if (FHeader->Style() == hsXPStyle) {
         DrawXPStyleButton(canvas, headerRect, false, false, false);
     } else {
@@ -410,9 +411,8 @@ void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int Horizonta
         canvas->FillRect(R);
     }
 
-    // Only a bevel of the tree could stand for the last button's right
-    // border, and the tree draws none: the border stays in every style.
-    constexpr bool treeHasBevel = false;
+    // The tree's bevel stands for the last button's right border.
+    const bool treeHasBevel = FBevelKind != TBevelKind::bkNone;
     const bool headerRightBorder =
         !(FHeader->Style() != hsThickButtons && options.Contains(hoAutoResize) && treeHasBevel);
     TColumnsArray visible = columns->GetVisibleColumns();
@@ -457,6 +457,12 @@ void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int Horizonta
             TRect button = run;
             if (advanced && own.Contains(hpeBackground)) {
                 DoAdvancedHeaderDraw(info, {hpeBackground});
+            } else if (themes) {
+                ThemeServices()->DrawElement(canvas,
+                                             info.IsDownIndex    ? TThemedHeader::thHeaderItemPressed
+                                             : info.IsHoverIndex ? TThemedHeader::thHeaderItemHot
+                                                                 : TThemedHeader::thHeaderItemNormal,
+                                             button);
             } else if (FHeader->Style() == hsXPStyle) {
                 DrawXPStyleButton(canvas, button, showRightBorder, info.IsDownIndex, info.IsHoverIndex);
             } else {
@@ -516,11 +522,13 @@ void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int Horizonta
                                         info.IsEnabled);
             if (!column->Text().empty() && !own.Contains(hpeText))
                 DrawCaptionText(canvas, column->Text(), info.TextRectangle, info.IsEnabled,
-                                info.IsHoverIndex && options.Contains(hoHotTrack), format);
+                                info.IsHoverIndex && options.Contains(hoHotTrack) && !themes, format);
             if (info.ShowSortGlyph && !own.Contains(hpeSortGlyph)) {
                 const bool ascending = FHeader->SortDirection() == sdAscending;
-                utility->Draw(canvas, info.SortGlyphPos.X, info.SortGlyphPos.Y,
-                              ascending ? VTUtility::SortAscending : VTUtility::SortDescending);
+                const int glyph =
+                    themes ? (ascending ? VTUtility::ThemedSortAscending : VTUtility::ThemedSortDescending)
+                           : (ascending ? VTUtility::SortAscending : VTUtility::SortDescending);
+                utility->Draw(canvas, info.SortGlyphPos.X, info.SortGlyphPos.Y, glyph);
             }
             if (info.DropMark != dmmNone && !own.Contains(hpeDropMark)) {
                 const int y = (content.Top + content.Bottom - utility->Height()) / 2;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -330,6 +331,8 @@ void TBaseVirtualTree::StartWheelPanning(TPoint Position) {
     FLastClickPos = Position;
     // Both states: a release without moving keeps panning until the next click.
     DoStateChange({tsWheelPanning, tsWheelScrolling});
+    const bool wider = RangeX() > FView->ClientWidth(), taller = RangeY() > FView->ClientHeight();
+    FView->ShowPanningWindow(Position, wider && taller ? "VT_MOVEALL" : wider ? "VT_MOVEEW" : "VT_MOVENS");
     FView->SetCapture();
     FView->SetTimer(ScrollTimer, 20);
 }
@@ -339,6 +342,35 @@ void TBaseVirtualTree::StopWheelPanning() {
     FView->KillTimer(ScrollTimer);
     FView->ReleaseCapture();
     DoStateChange({}, {tsWheelPanning, tsWheelScrolling});
+    FView->HidePanningWindow();
+    FPanningCursor.clear();
+    FView->SetPanningCursor("");
+}
+
+void TBaseVirtualTree::AdjustPanningCursor(int X, int Y) {
+    const bool wider = RangeX() > FView->ClientWidth(), taller = RangeY() > FView->ClientHeight();
+    const int dx = X - FLastClickPos.X, dy = Y - FLastClickPos.Y;
+    AnsiString name;
+    if (std::abs(dx) <= 7 && std::abs(dy) <= 7) {
+        name = !wider ? "VT_MOVENS" : taller ? "VT_MOVEALL" : "VT_MOVEEW";
+    } else if (wider && taller) {
+        static const char* const west[] = {"VT_MOVENW", "VT_MOVEW", "VT_MOVESW"};
+        static const char* const east[] = {"VT_MOVENE", "VT_MOVEE", "VT_MOVESE"};
+        const int row = dy < -8 ? 0 : dy < 9 ? 1 : 2;
+        if (dx < -8)
+            name = west[row];
+        else if (dx <= 8)
+            name = dy < 0 ? "VT_MOVEN" : "VT_MOVES";
+        else
+            name = east[row];
+    } else if (wider) {
+        name = dx < 0 ? "VT_MOVEW" : "VT_MOVEE";
+    } else {
+        name = dy < 0 ? "VT_MOVEN" : "VT_MOVES";
+    }
+    if (name == FPanningCursor) return;
+    FPanningCursor = name;
+    FView->SetPanningCursor(name);
 }
 
 void TBaseVirtualTree::WMMouseWheel(int Delta, TShiftState Shift) {

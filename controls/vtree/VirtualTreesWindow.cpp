@@ -2,6 +2,7 @@
 // above the client area, timers, repaints, focus and accessibility events,
 // the picture of a dragged column) and the window procedure that turns
 // messages into the tree's handlers.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -21,8 +22,76 @@
 #include "platform/gui/Mask.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScrollBars.h"
+#include "platform/gui/ShapedWindows.h"
+#include "platform/gui/Themes.h"
 #include "platform/gui/WindowScroll.h"
 #include "platform/rtl/ScopeGuard.h"
+
+namespace {
+
+constexpr TColor PanningMask = RGB(255, 0, 255);
+
+// Flips a rectangle of a 32 x 32 picture across its middle.
+TRect Flipped(TRect R, bool Across, bool Down) {
+    if (Across) R = TRect{32 - R.Right, R.Top, 32 - R.Left, R.Bottom};
+    if (Down) R = TRect{R.Left, 32 - R.Bottom, R.Right, 32 - R.Top};
+    return R;
+}
+
+// The panning pictures and cursors ("VT_MOVEALL", "VT_MOVEN", ...): a round
+// plate with a dot and an arrow for each way the name says the content
+// moves, on the mask colour.
+std::unique_ptr<TBitmap> DrawPanningPicture(const AnsiString& Name) {
+    auto b = std::make_unique<TBitmap>(32, 32);
+    TCanvas* c = b->Canvas();
+    c->Brush()->SetColor(PanningMask);
+    c->FillRect(TRect{0, 0, 32, 32});
+    c->Brush()->SetColor(clWhite);
+    c->Pen()->SetColor(clBlack);
+    c->Ellipse(3, 3, 29, 29);
+    c->Brush()->SetColor(clBlack);
+    c->FillRect(TRect{14, 14, 18, 18});
+    AnsiString ways = Name.size() > 7 ? Name.substr(7) : AnsiString();
+    if (ways == "ALL") ways = "NSEW";
+    const bool diagonal = ways.size() == 2 && ways != "NS" && ways != "EW";
+    auto has = [&](char Way) { return ways.find(Way) != AnsiString::npos; };
+    if (diagonal) {
+        // One corner arrow, made for the north-west corner and flipped.
+        for (int r = 0; r < 6; ++r)
+            c->FillRect(Flipped(TRect{7, 7 + r, 13 - r, 8 + r}, has('E'), has('S')));
+        return b;
+    }
+    // Arrows along the axes, made for north and west and flipped.
+    for (int r = 0; r < 5; ++r) {
+        if (has('N') || has('S')) {
+            const TRect north{16 - r, 6 + r, 16 + r, 7 + r};
+            if (has('N')) c->FillRect(north);
+            if (has('S')) c->FillRect(Flipped(north, false, true));
+        }
+        if (has('W') || has('E')) {
+            const TRect west{6 + r, 16 - r, 7 + r, 16 + r};
+            if (has('W')) c->FillRect(west);
+            if (has('E')) c->FillRect(Flipped(west, true, false));
+        }
+    }
+    return b;
+}
+
+// The panning cursors, made once for the process, hot spot in the middle.
+HCURSOR PanningCursor(const AnsiString& Name) {
+    static std::map<AnsiString, HCURSOR> cursors;
+    HCURSOR& cursor = cursors[Name];
+    if (!cursor) {
+        std::unique_ptr<TBitmap> picture = DrawPanningPicture(Name);
+        picture->Transparent = true;
+        picture->TransparentMode = TTransparentMode::tmFixed;
+        picture->TransparentColorValue = PanningMask;
+        cursor = CreateCursorFromBitmap(picture.get(), 16, 16);
+    }
+    return cursor;
+}
+
+} // namespace
 
 // The window of a tree: the control's widget, the header drawn in its top
 // strip. Client coordinates start below the header.
@@ -34,12 +103,14 @@ public:
         TVTHeader* header = FTree->Header();
         return header && header->Options().Contains(hoVisible) ? int(header->Height()) : 0;
     }
+    TPoint Origin() const { return FTree->ClientAreaOrigin(); }
 
     bool HandleAllocated() const override { return FTree->TWinControl::HandleAllocated(); }
     void Invalidate() override { FTree->TWinControl::Invalidate(); }
     void InvalidateRect(const TRect& R) override {
         TRect r = R;
-        OffsetRect(r, 0, HeaderHeight());
+        const TPoint origin = Origin();
+        OffsetRect(r, origin.X, origin.Y);
         FTree->TControl::InvalidateRect(r);
     }
     void InvalidateNode(PVirtualNode Node) override {
@@ -67,11 +138,12 @@ public:
     TShiftState KeyboardShiftState() const override { return GetShiftState(); }
     TPoint CursorPos() const override {
         TPoint p = FTree->ScreenToClient(Mouse.CursorPos());
-        p.Y -= HeaderHeight();
-        return p;
+        const TPoint origin = Origin();
+        return TPoint{p.X - origin.X, p.Y - origin.Y};
     }
     TPoint ClientToScreen(TPoint P) const override {
-        return FTree->TControl::ClientToScreen(TPoint{P.X, P.Y + HeaderHeight()});
+        const TPoint origin = Origin();
+        return FTree->TControl::ClientToScreen(TPoint{P.X + origin.X, P.Y + origin.Y});
     }
     void ScrollClientArea(int DeltaX, int64_t DeltaY, const TRect* ClipRect) override {
         DropPicture();
@@ -83,7 +155,8 @@ public:
             InvalidateRect(r);
             return;
         }
-        OffsetRect(r, 0, HeaderHeight());
+        const TPoint origin = Origin();
+        OffsetRect(r, origin.X, origin.Y);
         ScrollWindowPart(FTree, DeltaX, int(DeltaY), r);
     }
     bool StaticParts(int DeltaX) const {
@@ -98,28 +171,51 @@ public:
         return false;
     }
     void RepaintHeader(const TRect* R) override {
+        const TPoint origin = Origin();
         if (!R) {
-            FTree->TControl::InvalidateRect(TRect{0, 0, FTree->Width(), HeaderHeight()});
+            const TRect frame = FTree->NonClientFrame();
+            FTree->TControl::InvalidateRect(
+                TRect{frame.Left, frame.Top, FTree->Width() - frame.Right, origin.Y});
             return;
         }
         TRect r = *R;
-        OffsetRect(r, 0, HeaderHeight());
+        OffsetRect(r, origin.X, origin.Y);
         FTree->TControl::InvalidateRect(r);
     }
     void RedrawFrame() override { Invalidate(); }
     void AcceptOLEDropChanged(bool Accept) override { FTree->UpdateDropRegistration(Accept); }
-    // The style bits a new window would take are the scroll bars it shows.
+    // What a new window would change: its frame, and with it the client
+    // area and the place of the bars, and the scroll bars it shows.
     void RecreateWindow() override {
+        if (!HandleAllocated()) return;
+        FrameChanged(FTree);
         FTree->UpdateScrollBars(true);
         Invalidate();
     }
-    void ThemeAwareChanged(bool) override { Invalidate(); }
     void Beep() override { ::Beep(); }
     void SetCursor(TCursor Cursor) override {
         FCursor = Cursor;
         // The column edge shows the screen's own split shape.
         const TCursor shape = Cursor == crHeaderSplit ? crHSplit : Cursor == crDefault ? crArrow : Cursor;
         ::SetCursor(Screen->Cursors(shape));
+    }
+    void ShowPanningWindow(TPoint Position, const AnsiString& Picture) override {
+        std::unique_ptr<TBitmap> picture = DrawPanningPicture(Picture);
+        FPanningWindow = std::make_unique<TShapedWindow>("VTPanningWindow", *picture, PanningMask);
+        FPanningWindow->ShowCentredAt(ClientToScreen(Position));
+    }
+    void HidePanningWindow() override { FPanningWindow.reset(); }
+    void SetPanningCursor(const AnsiString& Name) override {
+        FPanningCursor = Name.empty() ? nullptr : PanningCursor(Name);
+        if (FPanningCursor)
+            ::SetCursor(FPanningCursor);
+        else
+            SetCursor(FTree->Cursor());
+    }
+    // While panning, the window keeps showing the panning cursor.
+    bool KeepPanningCursor() const {
+        if (FPanningCursor) ::SetCursor(FPanningCursor);
+        return FPanningCursor != nullptr;
     }
     void SetCapture() override { ::SetCapture(FTree); }
     void ReleaseCapture() override {
@@ -218,7 +314,8 @@ public:
             TRect dest = slide.Source;
             OffsetRect(dest, slide.Shift.X, slide.Shift.Y);
             TRect source = slide.Source;
-            OffsetRect(source, 0, HeaderHeight());
+            const TPoint origin = Origin();
+            OffsetRect(source, origin.X, origin.Y);
             Canvas->DrawBitmapPart(dest, FPicture.get(), source);
         }
     }
@@ -291,6 +388,8 @@ private:
     int64_t FScale[2] = {1, 1};
     TCursor FCursor = crDefault;
     std::unique_ptr<TVTDragImage> FHeaderDragImage;
+    std::unique_ptr<TShapedWindow> FPanningWindow;
+    HCURSOR FPanningCursor = nullptr;
     std::unique_ptr<TBitmap> FPicture;
     std::vector<TVTSlide> FSlides;
 };
@@ -308,12 +407,120 @@ TRect TBaseVirtualTree::ClientRect() const {
     return TRect{0, 0, r.Width(), r.Height()};
 }
 
+bool TBaseVirtualTree::UseThemes() const {
+    return ThemeServices()->ThemesEnabled() && FOptions->PaintOptions().Contains(toThemeAware);
+}
+
+void TBaseVirtualTree::WMThemeChanged() {
+    if (UseThemes())
+        DoStateChange({tsUseThemes});
+    else
+        DoStateChange({}, {tsUseThemes});
+    if (!HandleAllocated()) return;
+    PrepareButtonBitmaps(true, false);
+    FView->RedrawFrame();
+}
+
+TSize TBaseVirtualTree::GetBorderDimensions() const {
+    if (FBorderStyle != TBorderStyle::bsSingle) return TSize{0, 0};
+    return FCtl3D ? TSize{-2, -2} : TSize{-1, -1};
+}
+
+namespace {
+
+int BevelSize(TBevelCut Inner, TBevelCut Outer, int Width) {
+    return (Inner != TBevelCut::bvNone ? Width : 0) + (Outer != TBevelCut::bvNone ? Width : 0);
+}
+
+unsigned BevelEdgeStyle(TBevelCut Cut, unsigned Lowered, unsigned Raised) {
+    return Cut == TBevelCut::bvLowered ? Lowered : Cut == TBevelCut::bvRaised ? Raised : 0u;
+}
+
+} // namespace
+
+TRect TBaseVirtualTree::NonClientFrame() const {
+    const TSize border = GetBorderDimensions();
+    TRect frame{-border.cx, -border.cy, -border.cx, -border.cy};
+    if (FBevelKind != TBevelKind::bkNone) {
+        const int bevel = BevelSize(FBevelInner, FBevelOuter, FBevelWidth);
+        if (FBevelEdges & beLeft) frame.Left += bevel;
+        if (FBevelEdges & beTop) frame.Top += bevel;
+        if (FBevelEdges & beRight) frame.Right += bevel;
+        if (FBevelEdges & beBottom) frame.Bottom += bevel;
+    }
+    frame.Left += FBorderWidth;
+    frame.Top += FBorderWidth;
+    frame.Right += FBorderWidth;
+    frame.Bottom += FBorderWidth;
+    return frame;
+}
+
+TPoint TBaseVirtualTree::ClientAreaOrigin() const {
+    const TRect frame = NonClientFrame();
+    const int header = FHeader && FHeader->Options().Contains(hoVisible) ? int(FHeader->Height()) : 0;
+    return TPoint{frame.Left, frame.Top + header};
+}
+
+void TBaseVirtualTree::PaintBorder(TCanvas* DC) {
+    if (FBevelKind == TBevelKind::bkNone && FBorderWidth == 0) return;
+    const TSize border = GetBorderDimensions();
+    TRect r{0, 0, Width(), Height()};
+    InflateRect(r, border.cx, border.cy);
+    if (FBevelKind != TBevelKind::bkNone) {
+        const unsigned edge = BevelEdgeStyle(FBevelInner, BDR_SUNKENINNER, BDR_RAISEDINNER) |
+                              BevelEdgeStyle(FBevelOuter, BDR_SUNKENOUTER, BDR_RAISEDOUTER);
+        unsigned flags = FBevelEdges; // the edges have the flags' bits
+        if (FBevelKind == TBevelKind::bkSoft) flags |= BF_SOFT;
+        if (FBevelKind == TBevelKind::bkFlat) flags |= BF_FLAT;
+        if (!FCtl3D) flags |= BF_MONO;
+        if (edge != 0) {
+            TRect edgeRect = r;
+            DC->DrawEdge(edgeRect, edge, flags);
+        }
+        const int bevel = BevelSize(FBevelInner, FBevelOuter, FBevelWidth);
+        if (FBevelEdges & beLeft) r.Left += bevel;
+        if (FBevelEdges & beTop) r.Top += bevel;
+        if (FBevelEdges & beRight) r.Right -= bevel;
+        if (FBevelEdges & beBottom) r.Bottom -= bevel;
+    }
+    if (FBorderWidth == 0 || r.IsEmpty()) return;
+    // Only the ring between r and its interior takes the colour.
+    TRect inner = r;
+    InflateRect(inner, -FBorderWidth, -FBorderWidth);
+    inner.Right = std::max(inner.Left, inner.Right);
+    inner.Bottom = std::max(inner.Top, inner.Bottom);
+    DC->Brush()->SetStyle(TBrushStyle::bsSolid);
+    DC->Brush()->SetColor(FColors->BorderColor());
+    DC->FillRect(TRect{r.Left, r.Top, r.Right, inner.Top});
+    DC->FillRect(TRect{r.Left, inner.Bottom, r.Right, r.Bottom});
+    DC->FillRect(TRect{r.Left, inner.Top, inner.Left, inner.Bottom});
+    DC->FillRect(TRect{inner.Right, inner.Top, r.Right, inner.Bottom});
+}
+
+// The window's own border, which the window system draws around a
+// control: the sunken client edge, or a line in the window frame colour.
+void TBaseVirtualTree::PaintWindowBorder(TCanvas* DC) {
+    const TSize border = GetBorderDimensions();
+    TRect r{0, 0, Width(), Height()};
+    if (border.cx <= -2) {
+        DC->DrawEdge(r, EDGE_SUNKEN, BF_RECT);
+    } else if (border.cx < 0) {
+        DC->Brush()->SetStyle(TBrushStyle::bsSolid);
+        DC->Brush()->SetColor(clWindowFrame);
+        DC->FrameRect(r);
+    }
+}
+
 void TBaseVirtualTree::WidgetCreated() {
     {
         DoStateChange({tsWindowCreating});
         TScopeGuard created([this] { DoStateChange({}, {tsWindowCreating}); });
         TCustomControl::WidgetCreated();
     }
+    if (UseThemes())
+        DoStateChange({tsUseThemes});
+    else
+        DoStateChange({}, {tsUseThemes});
     if (FHeader->Options().Contains(hoAutoResize)) FHeader->Columns()->FitAutoSizeColumn(false);
     // Buttons and lines take the colours of the window's moment.
     PrepareButtonBitmaps(true, true);
@@ -349,8 +556,9 @@ void TBaseVirtualTree::WndProc(TMessage& Message) {
     // Mouse messages arrive in window coordinates; the tree works in client
     // coordinates below the header strip.
     if (IsMouseMessage(Message.Msg) && FView == FWindowView.get()) {
-        const int header = static_cast<TVTWindowView*>(FWindowView.get())->HeaderHeight();
-        Message.LParam = MAKELPARAM(LoWordSigned(Message.LParam), HiWordSigned(Message.LParam) - header);
+        const TPoint origin = ClientAreaOrigin();
+        Message.LParam =
+            MAKELPARAM(LoWordSigned(Message.LParam) - origin.X, HiWordSigned(Message.LParam) - origin.Y);
     }
     TCustomControl::WndProc(Message);
 }
@@ -402,22 +610,31 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
     case WM_PAINT: {
         auto* canvas = reinterpret_cast<TCanvas*>(Message.WParam);
         if (!canvas) break;
-        const int header =
-            FView == FWindowView.get() ? static_cast<TVTWindowView*>(FWindowView.get())->HeaderHeight() : 0;
-        if (header > 0) DrawHeader(canvas, TRect{0, 0, Width(), header}, -EffectiveOffsetX());
+        const bool window = FView == FWindowView.get();
+        const int header = window ? static_cast<TVTWindowView*>(FWindowView.get())->HeaderHeight() : 0;
+        const TRect frame = NonClientFrame();
+        const TPoint origin{frame.Left, frame.Top + header};
         canvas->SaveState();
         TScopeGuard restore([canvas] { canvas->RestoreState(); });
-        // The window clipped to a client area at its top; the tree's lies
-        // under the header.
-        if (header > 0) canvas->ResetClip();
-        canvas->MoveOrigin(0, header);
+        // The window clipped to a client area at its top-left corner; the
+        // tree's lies inside the frame, under the header.
+        if (origin.X != 0 || origin.Y != 0) canvas->ResetClip();
+        PaintWindowBorder(canvas);
+        PaintBorder(canvas);
+        if (header > 0) {
+            canvas->SaveState();
+            canvas->MoveOrigin(frame.Left, frame.Top);
+            DrawHeader(canvas, TRect{0, 0, Width() - frame.Left - frame.Right, header}, -EffectiveOffsetX());
+            canvas->RestoreState();
+        }
+        canvas->SaveState();
+        canvas->MoveOrigin(origin.X, origin.Y);
         canvas->IntersectClipRect(ClientRect());
         TCustomControl::Dispatch(Message);
-        if (FView == FWindowView.get()) {
+        canvas->RestoreState();
+        if (window) {
             // Slides reach into the header too.
-            canvas->RestoreState();
-            canvas->SaveState();
-            canvas->MoveOrigin(0, header);
+            canvas->MoveOrigin(origin.X, origin.Y);
             static_cast<TVTWindowView*>(FWindowView.get())->PaintSlides(canvas);
         }
         return;
@@ -469,15 +686,19 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
         TCustomControl::Dispatch(Message);
         return;
     case CM_HINTSHOW: {
-        // The layer's points are the widget's; the tree's lie below the header.
+        // The layer's points are the widget's; the tree's lie inside the
+        // frame, below the header.
         auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
-        const int header =
-            FView == FWindowView.get() ? static_cast<TVTWindowView*>(FWindowView.get())->HeaderHeight() : 0;
-        if (info) info->CursorPos.Y -= header;
+        const TPoint origin = FView == FWindowView.get() ? ClientAreaOrigin() : TPoint{0, 0};
+        if (info) {
+            info->CursorPos.X -= origin.X;
+            info->CursorPos.Y -= origin.Y;
+        }
         CMHintShow(Message);
         if (info) {
-            info->CursorPos.Y += header;
-            OffsetRect(info->CursorRect, 0, header);
+            info->CursorPos.X += origin.X;
+            info->CursorPos.Y += origin.Y;
+            OffsetRect(info->CursorRect, origin.X, origin.Y);
         }
         return;
     }
@@ -513,6 +734,10 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
         TCustomControl::Dispatch(Message);
         InvalidateView();
         return;
+    case WM_THEMECHANGED:
+        TCustomControl::Dispatch(Message);
+        WMThemeChanged();
+        return;
     case WM_GETOBJECT:
         WMGetObject(Message);
         return;
@@ -531,17 +756,31 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
         return;
     }
     case WM_NCHITTEST: {
-        // The header strip lies inside the widget's client area.
+        // The header strip lies inside the widget's client area; the frame
+        // is the border.
         const TPoint p =
             TControl::ScreenToClient({LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)});
-        if (TCustomControl::ClientRect().Contains(p)) {
+        const TRect frame = NonClientFrame();
+        TRect client = TCustomControl::ClientRect();
+        OffsetRect(client, frame.Left, frame.Top);
+        if (client.Contains(p)) {
             Message.Result = HTCLIENT;
+            return;
+        }
+        const TRect inner{frame.Left, frame.Top, Width() - frame.Right, Height() - frame.Bottom};
+        if (TRect{0, 0, Width(), Height()}.Contains(p) && !inner.Contains(p)) {
+            Message.Result = HTBORDER;
             return;
         }
         TCustomControl::Dispatch(Message);
         return;
     }
     case WM_SETCURSOR:
+        if (FView == FWindowView.get() &&
+            static_cast<TVTWindowView*>(FWindowView.get())->KeepPanningCursor()) {
+            Message.Result = 1;
+            return;
+        }
         if (LoWordSigned(Message.LParam) == HTCLIENT && FView == FWindowView.get() &&
             WMSetCursor(FView->CursorPos())) {
             Message.Result = 1;

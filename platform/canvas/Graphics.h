@@ -297,7 +297,11 @@ constexpr unsigned BF_BOTTOM = 0x8;
 constexpr unsigned BF_RECT = 0xF;
 // Fills what lies inside the edges with clBtnFace.
 constexpr unsigned BF_MIDDLE = 0x800;
+// Kinds of edge the canvas draws as plain 3-D ones.
+constexpr unsigned BF_SOFT = 0x1000;
 constexpr unsigned BF_ADJUST = 0x2000;
+constexpr unsigned BF_FLAT = 0x4000;
+constexpr unsigned BF_MONO = 0x8000;
 
 // Text as shown: a single '&' marks the accelerator and is left out, "&&"
 // shows one '&'.

@@ -305,6 +305,11 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 // The frame of a control's window.
 enum class TBorderStyle { bsNone, bsSingle };
+// The 3-D bevel a control draws inside its frame, on the edges it names.
+enum class TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
+enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum TBevelEdge : unsigned { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };
+using TBevelEdges = unsigned;
 
 // The edges of its parent a control keeps its distance to when the parent
 // is resized; with neither edge of a direction it keeps its place in the
@@ -684,8 +689,12 @@ public:
     void Invalidate() override;
     // Paints at once what waits to be painted.
     void Update();
-    // The client area leaves out the visible scroll bars (ScrollBars.h).
+    // The client area leaves out the frame and the visible scroll bars
+    // (ScrollBars.h).
     TRect ClientRect() const override;
+    // The widths of the frame a control draws itself around its scroll bars
+    // and client area: left, top, right and bottom; none by default.
+    virtual TRect NonClientFrame() const { return {}; }
     void PaintTo(TCanvas* Canvas, int X, int Y) override;
     // Redraw switched off: paints are skipped until it is switched on again.
     void SetRedraw(bool Value);

@@ -25,6 +25,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/QtSupport_p.h"
+#include "platform/gui/Themes.h"
 #include "platform/rtl/ScopeGuard.h"
 
 void CallAtEventBoundary(TObject* Sender, const std::function<void()>& Action) {
@@ -726,6 +727,11 @@ bool TLayerEvents::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::ToolTip:
         // Hints are the layer's own, in its hint window.
         return true;
+    case QEvent::StyleChange:
+    case QEvent::ThemeChange:
+        // The desktop's look changed: controls that draw through it hear so.
+        Send(FControl, WM_THEMECHANGED, 0, 0);
+        return false;
     case QEvent::ContextMenu:
         // The layer asks for the context menu itself; a standard control keeps
         // its own menu only where no pop-up menu is set.

@@ -175,7 +175,10 @@ void Changed(TWinControl* Control, const TRect& ClientBefore) {
 } // namespace
 
 TRect TWinControl::ClientRect() const {
+    const TRect frame = NonClientFrame();
     TRect r = TControl::ClientRect();
+    r.Right = std::max(r.Left, r.Right - frame.Left - frame.Right);
+    r.Bottom = std::max(r.Top, r.Bottom - frame.Top - frame.Bottom);
     if (ScrollBarVisible(this, SB_VERT)) r.Right = std::max(r.Left, r.Right - ScrollBarSize);
     if (ScrollBarVisible(this, SB_HORZ)) r.Bottom = std::max(r.Top, r.Bottom - ScrollBarSize);
     return r;
@@ -257,6 +260,11 @@ bool EnableScrollBar(TWinControl* Control, int Bar, unsigned Arrows) {
     return true;
 }
 
+void FrameChanged(TWinControl* Control) {
+    UpdateScrollBarWidgets(Control);
+    Control->Perform(WM_SIZE, 0, MAKELPARAM(Control->ClientWidth(), Control->ClientHeight()));
+}
+
 bool ScrollBarVisible(const TWinControl* Control, int Bar) {
     const TBarState* b = TScrollBarAccess::Find(Control, Bar);
     return b && b->Visible;
@@ -288,6 +296,10 @@ void UpdateScrollBarWidgets(TWinControl* Control) {
     if (!Control->HandleAllocated() || !IsLayerWidget(Control->Widget())) return;
     QWidget* host = Control->Widget();
     bool vertical = ScrollBarVisible(Control, SB_VERT), horizontal = ScrollBarVisible(Control, SB_HORZ);
+    // The bars lie inside the control's own frame.
+    const TRect frame = Control->NonClientFrame();
+    const int width = Control->Width() - frame.Left - frame.Right;
+    const int height = Control->Height() - frame.Top - frame.Bottom;
     for (int bar : {SB_HORZ, SB_VERT}) {
         TBarState* b = TScrollBarAccess::Find(Control, bar);
         if (!b || (!b->Visible && !b->Widget)) continue;
@@ -298,11 +310,11 @@ void UpdateScrollBarWidgets(TWinControl* Control) {
             b->Widget = widget;
         }
         if (bar == SB_VERT)
-            b->Widget->setGeometry(Control->Width() - ScrollBarSize, 0, ScrollBarSize,
-                                   Control->Height() - (horizontal ? ScrollBarSize : 0));
+            b->Widget->setGeometry(frame.Left + width - ScrollBarSize, frame.Top, ScrollBarSize,
+                                   height - (horizontal ? ScrollBarSize : 0));
         else
-            b->Widget->setGeometry(0, Control->Height() - ScrollBarSize,
-                                   Control->Width() - (vertical ? ScrollBarSize : 0), ScrollBarSize);
+            b->Widget->setGeometry(frame.Left, frame.Top + height - ScrollBarSize,
+                                   width - (vertical ? ScrollBarSize : 0), ScrollBarSize);
         ShowValues(b->Widget, *b);
         b->Widget->setVisible(b->Visible);
     }

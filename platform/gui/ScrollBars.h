@@ -69,6 +69,9 @@ int GetScrollPos(const TWinControl* Control, int Bar);
 bool ShowScrollBar(TWinControl* Control, int Bar, bool Show);
 bool EnableScrollBar(TWinControl* Control, int Bar, unsigned Arrows);
 bool ScrollBarVisible(const TWinControl* Control, int Bar);
+// The control's frame (NonClientFrame) changed: the bars move inside the
+// new one and the control hears of its new client size.
+void FrameChanged(TWinControl* Control);
 bool ScrollBarEnabled(const TWinControl* Control, int Bar);
 
 // The width of a vertical bar and the height of a horizontal one, the

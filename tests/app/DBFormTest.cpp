@@ -260,7 +260,11 @@ TEST_F(DBFormTest, TheProtectionColumnsHeaderShowsTheLock) {
         auto headerShot = [&] {
             grid->Invalidate();
             Pump();
-            return grid->Widget()->grab(QRect(0, 0, markWidth + nameWidth, int(header->Height()))).toImage();
+            // Inside the grid's sunken edge.
+            const int border = 2;
+            return grid->Widget()
+                ->grab(QRect(border, border, markWidth + nameWidth, int(header->Height())))
+                .toImage();
         };
         const QImage with = headerShot();
         header->SetOptions(header->Options() - TVTHeaderOptions{hoShowImages});

@@ -24,15 +24,18 @@ void Pump() {
 }
 
 constexpr int kHeaderHeight = 25;
+// The sunken edge of a grid's single border.
+constexpr int kGridBorder = 2;
 
 QColor Rgb(TColor Color) {
     const TColor rgb = ColorToRGB(Color);
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
-// The middle of row Row, in the grid's client coordinates.
+// The middle of row Row, in the grid's window.
 int RowY(TBaseVirtualTree* Grid, int Row) {
-    return kHeaderHeight + Row * int(Grid->DefaultNodeHeight()) + int(Grid->DefaultNodeHeight()) / 2;
+    return kGridBorder + kHeaderHeight + Row * int(Grid->DefaultNodeHeight()) +
+           int(Grid->DefaultNodeHeight()) / 2;
 }
 
 // Shows the window and waits for it.
@@ -80,7 +83,7 @@ TEST_F(MainWindowTest, RowsAlternateTheOptionColoursInSortedOrder) {
     TVirtualStringTree* grid = f->Users_Grid;
     // A point in the empty "Пол" column, away from any text.
     const TVirtualTreeColumn* sex = grid->Header()->Columns()->GetItem(2);
-    const int x = sex->Left() + 3;
+    const int x = kGridBorder + sex->Left() + 3;
     grid->ClearSelection();
     for (TSortDirection direction : {sdAscending, sdDescending}) {
         SCOPED_TRACE(direction);
@@ -104,7 +107,7 @@ TEST_F(MainWindowTest, TheFocusedRowCarriesTheMark) {
     auto markPixels = [&](int Row) {
         const QImage shot = grid->Widget()->grab().toImage();
         int dark = 0;
-        for (int x = 1; x < 11; ++x)
+        for (int x = kGridBorder + 1; x < kGridBorder + 11; ++x)
             for (int y = RowY(grid, Row) - 6; y < RowY(grid, Row) + 6; ++y)
                 if (shot.pixelColor(x, y).lightness() < 40) ++dark;
         return dark;
@@ -123,10 +126,12 @@ TEST_F(MainWindowTest, AClickOnEmptySpaceKeepsARowSelected) {
     TMain_Form* f = Open();
     ShowWindow(f);
     TVirtualStringTree* grid = f->Users_Grid;
-    QTest::mouseClick(grid->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(60, RowY(grid, 1)));
+    QTest::mouseClick(grid->Widget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(kGridBorder + 60, RowY(grid, 1)));
     Pump();
     ASSERT_EQ(grid->FocusedNode(), grid->GetLast());
-    QTest::mouseClick(grid->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(60, RowY(grid, 6)));
+    QTest::mouseClick(grid->Widget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(kGridBorder + 60, RowY(grid, 6)));
     Pump();
     EXPECT_EQ(grid->SelectedCount(), 1);
     EXPECT_TRUE(grid->Selected(grid->GetLast()));
@@ -141,7 +146,8 @@ TEST_F(MainWindowTest, TheGridsContextMenuOffersTheTesteeActions) {
     Menus.Answers.push_back(TScriptedMenus::Choose("Изменить..."_cp));
     Dialogs.Answers.push_back(
         Expect<TAddTester_Form>([&](TAddTester_Form& w) { EXPECT_EQ(w.User.USER_ID, second); }, mrCancel));
-    QTest::mouseClick(grid->Widget(), Qt::RightButton, Qt::NoModifier, QPoint(60, RowY(grid, 1)));
+    QTest::mouseClick(grid->Widget(), Qt::RightButton, Qt::NoModifier,
+                      QPoint(kGridBorder + 60, RowY(grid, 1)));
     Pump();
     ASSERT_EQ(Menus.Log.size(), 1u);
     EXPECT_EQ(Menus.Log[0].Shown,

@@ -6,6 +6,7 @@
 #include "DialogDriver.h"
 #include "app/ChangePassword_Frm.h"
 #include "app/Option_Frm.h"
+#include "platform/gui/Dialogs.h"
 
 namespace {
 
@@ -35,6 +36,36 @@ TEST_F(OptionFormTest, ColoursAreSavedOnOKAndLeftOnCancel) {
         EXPECT_EQ(Tarvik->Options->FirstGridRowColor, expected);
         EXPECT_EQ(StoredFirstColor(), expected);
     }
+}
+
+// Each colour button as the window stores it: its width, dialog options,
+// its own custom colour followed by the one the window adds, and no tab stop.
+TEST_F(OptionFormTest, TheColourButtonsCarryTheirStoredSettings) {
+    Dialogs.Answers.push_back(AsUser<TOptions_Form>([&](TOptions_Form& w) {
+        struct TCase {
+            TJvColorButton* Button;
+            unsigned Options;
+            std::vector<AnsiString> CustomColors;
+        } cases[] = {
+            {w.FirstColor_Edit, 0, {"$00C4FFFF", "-16777192"}},
+            {w.SecondColor_Edit,
+             cdFullOpen | cdPreventFullOpen | cdSolidColor | cdAnyColor,
+             {"clWhite", "16777215"}},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Button->Name());
+            EXPECT_EQ(c.Button->Width(), 73);
+            EXPECT_EQ(c.Button->Options(), c.Options);
+            std::vector<AnsiString> custom;
+            for (int i = 0; i < c.Button->GetCustomColors()->Count(); ++i)
+                custom.push_back(c.Button->GetCustomColors()->Strings(i));
+            EXPECT_EQ(custom, c.CustomColors);
+            EXPECT_FALSE(c.Button->TabStop());
+            EXPECT_EQ(c.Button->OtherCaption(), "&Другой..."_cp);
+        }
+        Press(w.Options_PageControl, Qt::Key_Escape);
+    }));
+    EXPECT_FALSE(ShowOptions(Tarvik.get()));
 }
 
 TEST_F(OptionFormTest, ThePasswordChangeAsksToSaveChangedColoursFirst) {

@@ -722,8 +722,8 @@ void DismissDeletion(TScreenDriver& D, TMain_Form* Main) {
     D.OnGui([&] { tab = Main->Main_PageControl->TabRectOfPage(0); });
     D.Click(Main->Main_PageControl, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
     MainWindow(D, "back on the testee page");
-    // The testee's row, clicked.
-    D.Click(Main->Users_Grid, 100, 25 + 9);
+    // The testee's row, clicked inside the grid's sunken edge.
+    D.Click(Main->Users_Grid, 2 + 100, 2 + 25 + 9);
     D.WaitFor("the grid focused", [&] { return D.FocusWidget() == Main->Users_Grid->Widget(); });
     // Once with Escape, once with the close box: the testee stays.
     for (const char* dismiss : {"Escape", "alt+F4"}) {

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int RowHeight = 18;
+// The sunken edge of the trees' default single border.
+constexpr int DragBorder = 2;
 
 void Pump() {
     for (int i = 0; i < 5; ++i)
@@ -64,8 +66,13 @@ public:
             n = GetNextNoInit(n);
         return n;
     }
-    // The left part of a row, right of any text.
+    // The left part of a row, right of any text, in the tree's client area.
     static TPoint Point(int Row, int Y = RowHeight / 2) { return TPoint{120, Row * RowHeight + Y}; }
+    // The same point in the tree's window, inside its sunken edge.
+    static TPoint At(int Row, int Y = RowHeight / 2) {
+        const TPoint p = Point(Row, Y);
+        return TPoint{DragBorder + p.X, DragBorder + p.Y};
+    }
 };
 
 struct TDragFixture {
@@ -109,9 +116,9 @@ TEST(VirtualTreeDragDrop, AMoveWithinATreeMovesTheNodesAndDeletesNothing) {
     f.Left->TreeOptions()->SetAutoOptions(f.Left->TreeOptions()->AutoOptions() +
                                           TVTAutoOptions{toAutoDeleteMovedNodes});
     f.Left->SetSelected(f.Left->Row(0), true);
-    f.Drag.MoveTo(f.Left, TDragTree::Point(1))
-        .MoveTo(f.Left, TDragTree::Point(2))
-        .ReleaseAt(f.Left, TDragTree::Point(2));
+    f.Drag.MoveTo(f.Left, TDragTree::At(1))
+        .MoveTo(f.Left, TDragTree::At(2))
+        .ReleaseAt(f.Left, TDragTree::At(2));
     f.Left->DoDragging(TDragTree::Point(0));
     ASSERT_EQ(1, f.Drag.Drags);
     ASSERT_FALSE(f.Drag.Calls.empty());
@@ -133,8 +140,8 @@ TEST(VirtualTreeDragDrop, AMoveToAnotherTreeRemovesTheNodesFromTheSourceOnce) {
         f.Left->SetSelected(f.Left->Row(1), true);
         f.Left->SetSelected(f.Left->Row(3), true);
         // Shift proposes a move from another tree.
-        f.Drag.MoveTo(f.Right, TDragTree::Point(0), MK_LBUTTON | MK_SHIFT)
-            .ReleaseAt(f.Right, TDragTree::Point(0), MK_SHIFT);
+        f.Drag.MoveTo(f.Right, TDragTree::At(0), MK_LBUTTON | MK_SHIFT)
+            .ReleaseAt(f.Right, TDragTree::At(0), MK_SHIFT);
         f.Left->DoDragging(TDragTree::Point(1));
         EXPECT_EQ(DROPEFFECT_MOVE, f.Drag.Calls.back().Effect);
         EXPECT_EQ("10 1 3 11 12 13", f.Right->Keys());
@@ -149,7 +156,7 @@ TEST(VirtualTreeDragDrop, ACopyToAnotherTreeKeepsTheSource) {
     f.Left->TreeOptions()->SetAutoOptions(f.Left->TreeOptions()->AutoOptions() +
                                           TVTAutoOptions{toAutoDeleteMovedNodes});
     f.Left->SetSelected(f.Left->Row(2), true);
-    f.Drag.MoveTo(f.Right, TDragTree::Point(3)).ReleaseAt(f.Right, TDragTree::Point(3));
+    f.Drag.MoveTo(f.Right, TDragTree::At(3)).ReleaseAt(f.Right, TDragTree::At(3));
     f.Left->DoDragging(TDragTree::Point(2));
     EXPECT_EQ(DROPEFFECT_COPY, f.Drag.Calls.back().Effect);
     EXPECT_EQ("10 11 12 13 2", f.Right->Keys());
@@ -160,7 +167,7 @@ TEST(VirtualTreeDragDrop, WithoutAnOnDragOverHandlerNothingIsDropped) {
     TDragFixture f;
     f.Right->OnDragOver = nullptr;
     f.Left->SetSelected(f.Left->Row(0), true);
-    f.Drag.MoveTo(f.Right, TDragTree::Point(0)).ReleaseAt(f.Right, TDragTree::Point(0));
+    f.Drag.MoveTo(f.Right, TDragTree::At(0)).ReleaseAt(f.Right, TDragTree::At(0));
     f.Left->DoDragging(TDragTree::Point(0));
     EXPECT_EQ("leave", f.Drag.Calls.back().Name);
     EXPECT_EQ("10 11 12 13", f.Right->Keys());
@@ -170,7 +177,7 @@ TEST(VirtualTreeDragDrop, WithoutAnOnDragOverHandlerNothingIsDropped) {
 TEST(VirtualTreeDragDrop, EscapeCancelsTheDrag) {
     TDragFixture f;
     f.Left->SetSelected(f.Left->Row(0), true);
-    f.Drag.MoveTo(f.Right, TDragTree::Point(0)).PressEscape();
+    f.Drag.MoveTo(f.Right, TDragTree::At(0)).PressEscape();
     f.Left->DoDragging(TDragTree::Point(0));
     EXPECT_EQ("leave", f.Drag.Calls.back().Name);
     EXPECT_EQ("10 11 12 13", f.Right->Keys());
@@ -199,11 +206,11 @@ TEST(VirtualTreeDragDrop, TheOwnerHearsTheDragStartAndEnd) {
             heard.push_back(Target == Sender ? "end" : "end elsewhere");
         };
         f.Left->SetSelected(f.Left->Row(0), true);
-        f.Drag.MoveTo(f.Right, TDragTree::Point(0));
+        f.Drag.MoveTo(f.Right, TDragTree::At(0));
         if (cancelled)
             f.Drag.PressEscape();
         else
-            f.Drag.ReleaseAt(f.Right, TDragTree::Point(0));
+            f.Drag.ReleaseAt(f.Right, TDragTree::At(0));
         f.Left->DoDragging(TDragTree::Point(0));
         EXPECT_EQ((std::vector<std::string>{"start", "end"}), heard);
         EXPECT_FALSE(f.Left->TreeStates().Contains(tsUserDragObject));
@@ -222,9 +229,9 @@ TEST(VirtualTreeDragDrop, TheDropModeFollowsTheRowHalfWithTheDropMark) {
             paint.Exclude(toShowDropmark);
         f.Right->TreeOptions()->SetPaintOptions(paint);
         f.Left->SetSelected(f.Left->Row(0), true);
-        f.Drag.MoveTo(f.Right, TDragTree::Point(1, 2))
-            .MoveTo(f.Right, TDragTree::Point(1, 16))
-            .MoveTo(f.Right, TDragTree::Point(9))
+        f.Drag.MoveTo(f.Right, TDragTree::At(1, 2))
+            .MoveTo(f.Right, TDragTree::At(1, 16))
+            .MoveTo(f.Right, TDragTree::At(9))
             .PressEscape();
         f.Modes.clear();
         f.Left->DoDragging(TDragTree::Point(0));
@@ -279,9 +286,9 @@ TEST(VirtualTreeDragDrop, RestingOnACollapsedParentExpandsIt) {
         if (State == dsDragMove && ++moves == 2) f.Right->WMTimer(ExpandTimer);
     };
     f.Left->SetSelected(f.Left->Row(0), true);
-    f.Drag.MoveTo(f.Right, TDragTree::Point(1))
-        .MoveTo(f.Right, TDragTree::Point(1))
-        .MoveTo(f.Right, TDragTree::Point(1))
+    f.Drag.MoveTo(f.Right, TDragTree::At(1))
+        .MoveTo(f.Right, TDragTree::At(1))
+        .MoveTo(f.Right, TDragTree::At(1))
         .PressEscape();
     f.Left->DoDragging(TDragTree::Point(0));
     EXPECT_TRUE(f.Right->Row(1)->States.Contains(vsExpanded));
@@ -316,7 +323,7 @@ TEST(VirtualTreeDragDrop, NearTheTopEdgeTheViewScrollsUpAStepPerMove) {
 TEST(VirtualTreeDragDrop, TheDragDrawsThePictureOfTheSelectedNodesAroundTheMouse) {
     TDragFixture f;
     f.Left->SetSelected(f.Left->Row(1), true);
-    f.Drag.ReleaseAt(f.Left, TDragTree::Point(3));
+    f.Drag.ReleaseAt(f.Left, TDragTree::At(3));
     // Half the drag width to the left of the mouse lies outside the tree.
     const TPoint hot{30, RowHeight + 9};
     f.Left->DoDragging(hot);
@@ -338,7 +345,7 @@ TEST(VirtualTreeDragDrop, TheDragDrawsThePictureOfTheSelectedNodesAroundTheMouse
     EXPECT_TRUE(f.Left->DragImage()->States().Empty()) << "finished with the drag";
 
     f.Left->DragImageKind = diNoImage;
-    f.Drag.ReleaseAt(f.Left, TDragTree::Point(3));
+    f.Drag.ReleaseAt(f.Left, TDragTree::At(3));
     f.Left->DoDragging(hot);
     EXPECT_EQ(1u, f.Drag.Pictures.size());
 }
@@ -347,10 +354,10 @@ TEST(VirtualTreeDragDrop, WhenTheDragDrawsNoPictureTheTreesShowTheirSourcesOwn) 
     TDragFixture f;
     f.Drag.TakesPictures = false;
     f.Left->SetSelected(f.Left->Row(0), true);
-    f.Drag.MoveTo(f.Left, TDragTree::Point(1))
-        .MoveTo(f.Left, TDragTree::Point(2))
-        .MoveTo(f.Right, TDragTree::Point(2))
-        .MoveTo(f.Right, TDragTree::Point(3))
+    f.Drag.MoveTo(f.Left, TDragTree::At(1))
+        .MoveTo(f.Left, TDragTree::At(2))
+        .MoveTo(f.Right, TDragTree::At(2))
+        .MoveTo(f.Right, TDragTree::At(3))
         .PressEscape();
     bool shownOverRight = false;
     f.Right->OnDragOver = [&](TBaseVirtualTree*, TObject*, TShiftState, TDragState State, TPoint, TDropMode,
@@ -362,7 +369,9 @@ TEST(VirtualTreeDragDrop, WhenTheDragDrawsNoPictureTheTreesShowTheirSourcesOwn) 
     ASSERT_EQ(4u, f.Drag.PicturePositions.size());
     const std::vector<TPoint>& at = f.Drag.PicturePositions;
     // Shown where the nodes were when the mouse enters, then moved with it.
-    EXPECT_EQ(f.Left->ClientToScreen(TPoint{TDragTree::Point(0).X - f.Left->DragWidth / 2, 0}), at[0]);
+    EXPECT_EQ(f.Left->ClientToScreen(
+                  TPoint{DragBorder + TDragTree::Point(0).X - f.Left->DragWidth / 2, DragBorder}),
+              at[0]);
     EXPECT_EQ((TPoint{at[0].X, at[0].Y + 2 * RowHeight}), at[1]);
     EXPECT_EQ(at[1], at[2]) << "shown again over the other tree";
     // The right tree lies 160 pixels further right.

@@ -4,6 +4,7 @@
 // and the shared text and blending routines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 #include "controls/vtree/VirtualStringTree.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Themes.h"
 #include "platform/testing/TestCanvases.h"
 
 namespace {
@@ -348,5 +350,312 @@ TEST(TreePaint, TheSelectionCurveRadiusRoundsTheSelectedCellsCorners) {
         }
         EXPECT_GT(selected[0], selected[1]);
         EXPECT_GT(selected[1], 0);
+    }
+}
+
+// The frame: the window's border that the border style and the 3-D look
+// give, the bevel on the edges it names, and the BorderWidth ring in the
+// border colour, which is all PaintBorder draws.
+TEST(TreePaint, TheFrameFollowsTheBorderStyleTheBevelAndTheBorderWidth) {
+    const AnsiString shadow = IntToHex(clBtnShadow, 6), light = IntToHex(clBtnHighlight, 6);
+    const AnsiString light3D = IntToHex(cl3DLight, 6), dark3D = IntToHex(cl3DDkShadow, 6);
+    const AnsiString red = IntToHex(clRed, 6);
+    struct TCase {
+        const char* Name;
+        TBorderStyle Style;
+        bool Ctl3D;
+        TBevelKind Kind;
+        TBevelCut Inner, Outer;
+        TBevelEdges Edges;
+        int BevelWidth, BorderWidth;
+        TSize Border;
+        TRect Frame; // left, top, right, bottom widths
+        std::vector<AnsiString> Calls;
+    } cases[] = {
+        {"sunken edge",
+         TBorderStyle::bsSingle,
+         true,
+         TBevelKind::bkNone,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {-2, -2},
+         {2, 2, 2, 2},
+         {}},
+        {"flat line",
+         TBorderStyle::bsSingle,
+         false,
+         TBevelKind::bkNone,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {-1, -1},
+         {1, 1, 1, 1},
+         {}},
+        {"no border",
+         TBorderStyle::bsNone,
+         true,
+         TBevelKind::bkNone,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {0, 0},
+         {0, 0, 0, 0},
+         {}},
+        {"ring inside the edge",
+         TBorderStyle::bsSingle,
+         true,
+         TBevelKind::bkNone,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         3,
+         {-2, -2},
+         {5, 5, 5, 5},
+         {"Fill 2,2-198,5 brush=" + red, "Fill 2,95-198,98 brush=" + red, "Fill 2,5-5,95 brush=" + red,
+          "Fill 195,5-198,95 brush=" + red}},
+        {"both cuts all round",
+         TBorderStyle::bsNone,
+         true,
+         TBevelKind::bkTile,
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {0, 0},
+         {2, 2, 2, 2},
+         {"Fill 0,0-1,100 brush=" + shadow, "Fill 0,0-200,1 brush=" + shadow,
+          "Fill 199,0-200,100 brush=" + light, "Fill 0,99-200,100 brush=" + light,
+          "Fill 1,1-2,99 brush=" + light, "Fill 1,1-199,2 brush=" + light,
+          "Fill 198,1-199,99 brush=" + shadow, "Fill 1,98-199,99 brush=" + shadow}},
+        {"one cut on two edges, then the ring",
+         TBorderStyle::bsSingle,
+         true,
+         TBevelKind::bkFlat,
+         TBevelCut::bvNone,
+         TBevelCut::bvRaised,
+         beLeft | beBottom,
+         2,
+         1,
+         {-2, -2},
+         {5, 3, 3, 5},
+         {"Fill 2,2-3,98 brush=" + light3D, "Fill 2,97-198,98 brush=" + dark3D, "Fill 4,2-198,3 brush=" + red,
+          "Fill 4,95-198,96 brush=" + red, "Fill 4,3-5,95 brush=" + red, "Fill 197,3-198,95 brush=" + red}},
+        {"a space takes room and draws nothing",
+         TBorderStyle::bsNone,
+         true,
+         TBevelKind::bkTile,
+         TBevelCut::bvSpace,
+         TBevelCut::bvNone,
+         beLeft | beTop | beRight | beBottom,
+         1,
+         0,
+         {0, 0},
+         {1, 1, 1, 1},
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVirtualStringTree tree(nullptr);
+        tree.SetBounds(0, 0, 200, 100);
+        tree.SetBorderStyle(c.Style);
+        tree.SetCtl3D(c.Ctl3D);
+        tree.SetBevelKind(c.Kind);
+        tree.SetBevelInner(c.Inner);
+        tree.SetBevelOuter(c.Outer);
+        tree.SetBevelEdges(c.Edges);
+        tree.SetBevelWidth(c.BevelWidth);
+        tree.SetBorderWidth(c.BorderWidth);
+        tree.Colors()->SetColor(7, clRed);
+        EXPECT_EQ(tree.GetBorderDimensions(), c.Border);
+        EXPECT_EQ(tree.NonClientFrame(), c.Frame);
+        TRecordingCanvas canvas;
+        tree.PaintBorder(&canvas);
+        EXPECT_EQ(canvas.Log, c.Calls);
+    }
+}
+
+// With a bevel of the tree standing for it, the last button of a header
+// that fills the width loses its right border, except with thick buttons;
+// plates frame every button whole anyway.
+TEST(TreePaint, ABevelTakesTheLastHeaderButtonsRightBorder) {
+    for (TVTHeaderStyle style : {hsThickButtons, hsXPStyle, hsFlatButtons, hsPlates}) {
+        SCOPED_TRACE(int(style));
+        TPaintFixture f;
+        f.AddColumns(2, 100);
+        f.Tree.Header()->SetStyle(style);
+        f.Tree.Header()->SetAutoSizeIndex(1);
+        f.Tree.Header()->SetOptions(f.Tree.Header()->Options() + TVTHeaderOptions{hoAutoResize});
+        auto lastEdge = [&] {
+            TBitmap b(300, int(f.Tree.Header()->Height()));
+            f.Tree.DrawHeader(b.Canvas(), TRect{0, 0, 300, b.Height()}, 0);
+            TVirtualTreeColumn* last = f.Tree.Header()->Columns()->GetItem(1);
+            std::vector<TColor> edge;
+            for (int y = 0; y < b.Height(); ++y)
+                edge.push_back(b.Pixel(last->Left() + last->Width() - 1, y));
+            return edge;
+        };
+        const auto plain = lastEdge();
+        f.Tree.SetBevelKind(TBevelKind::bkTile);
+        const bool loses = style == hsXPStyle || style == hsFlatButtons;
+        EXPECT_EQ(plain != lastEdge(), loses);
+    }
+}
+
+namespace {
+
+// Whether Block lies somewhere in Image, pixel for pixel.
+bool ContainsBlock(TBitmap& Image, TBitmap& Block) {
+    for (int top = 0; top + Block.Height() <= Image.Height(); ++top)
+        for (int left = 0; left + Block.Width() <= Image.Width(); ++left) {
+            bool same = true;
+            for (int y = 0; same && y < Block.Height(); ++y)
+                for (int x = 0; same && x < Block.Width(); ++x)
+                    same = Image.Pixel(left + x, top + y) == Block.Pixel(x, y);
+            if (same) return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// With the desktop's themes and toThemeAware the header's buttons and the
+// strip past them, the check boxes and the expand buttons are the theme's
+// own elements, and the sort glyph is the themed one.
+TEST(TreePaint, ThemesDrawTheHeaderCheckBoxesAndButtonsThroughTheDesktopsStyle) {
+    struct TCase {
+        const char* Name;
+        // Paints the element's tree; answers the picture.
+        std::function<std::unique_ptr<TBitmap>(TPaintFixture&)> Paint;
+        // The theme's own picture of the element.
+        std::function<std::unique_ptr<TBitmap>(TPaintFixture&)> Expected;
+    };
+    auto header = [](TPaintFixture& f) {
+        f.AddColumns(2, 100);
+        auto b = std::make_unique<TBitmap>(300, int(f.Tree.Header()->Height()));
+        f.Tree.DrawHeader(b->Canvas(), TRect{0, 0, 300, b->Height()}, 0);
+        return b;
+    };
+    auto themed = [](auto Draw, int Width, int Height, TColor Background = clBtnFace) {
+        auto b = std::make_unique<TBitmap>(Width, Height);
+        b->Canvas()->Brush()->SetColor(Background);
+        b->Canvas()->FillRect(TRect{0, 0, Width, Height});
+        Draw(b->Canvas());
+        return b;
+    };
+    const TCase cases[] = {
+        {"a header button", header,
+         [&](TPaintFixture& f) {
+             const int height = int(f.Tree.Header()->Height());
+             return themed(
+                 [&](TCanvas* C) {
+                     ThemeServices()->DrawElement(C, TThemedHeader::thHeaderItemNormal,
+                                                  TRect{0, 0, 100, height});
+                 },
+                 100, height);
+         }},
+        {"the strip past the last button",
+         [&](TPaintFixture& f) {
+             auto whole = header(f);
+             auto b = std::make_unique<TBitmap>(100, whole->Height());
+             b->Canvas()->DrawBitmapPart(TRect{0, 0, 100, whole->Height()}, whole.get(),
+                                         TRect{200, 0, 300, whole->Height()});
+             return b;
+         },
+         [&](TPaintFixture& f) {
+             const int height = int(f.Tree.Header()->Height());
+             auto strip = themed(
+                 [&](TCanvas* C) {
+                     ThemeServices()->DrawElement(C, TThemedHeader::thHeaderItemRightNormal,
+                                                  TRect{0, 0, 300, height});
+                 },
+                 300, height);
+             auto b = std::make_unique<TBitmap>(100, height);
+             b->Canvas()->DrawBitmapPart(TRect{0, 0, 100, height}, strip.get(), TRect{200, 0, 300, height});
+             return b;
+         }},
+        {"a checked check box",
+         [](TPaintFixture& f) {
+             f.Tree.TreeOptions()->SetMiscOptions(f.Tree.TreeOptions()->MiscOptions() +
+                                                  TVTMiscOptions{toCheckSupport});
+             f.Tree.SetRootNodeCount(1);
+             f.Tree.SetCheckType(f.Tree.GetFirst(), ctCheckBox);
+             f.Tree.SetCheckState(f.Tree.GetFirst(), csCheckedNormal);
+             return f.Paint();
+         },
+         [&](TPaintFixture& f) {
+             return themed(
+                 [&](TCanvas* C) {
+                     ThemeServices()->DrawButtonPart(C, TThemedButtonPart::bpCheckBox, 5, TRect{0, 0, 17, 16},
+                                                     f.Tree.Color());
+                 },
+                 17, 16, f.Tree.Color());
+         }},
+        {"an expanded node's button",
+         [](TPaintFixture& f) {
+             f.Tree.TreeOptions()->SetPaintOptions(f.Tree.TreeOptions()->PaintOptions() -
+                                                   TVTPaintOptions{toShowTreeLines});
+             f.Tree.SetRootNodeCount(1);
+             f.Tree.SetChildCount(f.Tree.GetFirst(), 1);
+             f.Tree.FullExpand(f.Tree.GetFirst());
+             return f.Paint();
+         },
+         [&](TPaintFixture& f) {
+             return themed(
+                 [&](TCanvas* C) {
+                     ThemeServices()->DrawElement(C, TThemedTreeview::ttGlyphOpened, TRect{0, 0, 9, 9},
+                                                  ColorToRGB(f.Tree.Color()));
+                 },
+                 9, 9, f.Tree.Color());
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (bool aware : {true, false}) {
+            TPaintFixture f;
+            TVTPaintOptions options = f.Tree.TreeOptions()->PaintOptions();
+            f.Tree.TreeOptions()->SetPaintOptions(aware ? options + TVTPaintOptions{toThemeAware}
+                                                        : options - TVTPaintOptions{toThemeAware});
+            f.Tree.WMThemeChanged();
+            EXPECT_EQ(f.Tree.TreeStates().Contains(tsUseThemes), aware);
+            auto picture = c.Paint(f);
+            auto expected = c.Expected(f);
+            EXPECT_EQ(ContainsBlock(*picture, *expected), aware) << (aware ? "themed" : "classic");
+        }
+    }
+}
+
+TEST(TreePaint, TheThemedSortGlyphIsTheThemesAndTreesFollowTheDesktopsSwitch) {
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "themes on" : "themes off");
+        ThemeServices()->SetThemesEnabled(enabled);
+        TPaintFixture f;
+        f.Tree.WMThemeChanged();
+        ThemeServices()->SetThemesEnabled(true);
+        EXPECT_EQ(f.Tree.TreeStates().Contains(tsUseThemes), enabled);
+        f.AddColumns(2, 100);
+        f.Tree.Header()->SetStyle(hsXPStyle);
+        // Pixels of the themed and of the classic glyph's colour in the
+        // second column.
+        auto glyphColours = [&] {
+            TBitmap b(300, int(f.Tree.Header()->Height()));
+            f.Tree.DrawHeader(b.Canvas(), TRect{0, 0, 300, b.Height()}, 0);
+            const TRect column{100, 0, 200, b.Height()};
+            return std::pair{CountColour(b, column, RGB(172, 168, 153)), CountColour(b, column, clBtnShadow)};
+        };
+        const auto unsorted = glyphColours();
+        f.Tree.Header()->SetOptions(f.Tree.Header()->Options() + TVTHeaderOptions{hoShowSortGlyphs});
+        f.Tree.Header()->SetSortColumn(1);
+        const auto sorted = glyphColours();
+        EXPECT_EQ(sorted.first > unsorted.first + 10, enabled);
+        EXPECT_EQ(sorted.second > unsorted.second + 10, !enabled);
     }
 }

@@ -202,6 +202,68 @@ TEST(VirtualTreeScroll, WheelPanningEndsAndLetsTheNextClickThrough) {
     }
 }
 
+// The panning window shows which ways the content can move, and the cursor
+// which way it moves now, from the anchor at (100, 50).
+TEST(VirtualTreeScroll, ThePanningPictureAndCursorFollowTheContentAndTheMouse) {
+    struct TMove {
+        TPoint At;
+        const char* Cursor;
+    };
+    struct TCase {
+        const char* Content;
+        int ColumnWidth; // three columns in a client area 200 wide
+        uint32_t Rows;   // of 18 pixels, in one 100 high
+        const char* Picture;
+        std::vector<TMove> Moves;
+    };
+    const TCase cases[] = {
+        {"wider and taller",
+         100,
+         20,
+         "VT_MOVEALL",
+         {{{100, 50}, "VT_MOVEALL"},
+          {{107, 43}, "VT_MOVEALL"},
+          {{80, 30}, "VT_MOVENW"},
+          {{80, 50}, "VT_MOVEW"},
+          {{80, 70}, "VT_MOVESW"},
+          {{100, 30}, "VT_MOVEN"},
+          {{108, 50}, "VT_MOVES"},
+          {{120, 30}, "VT_MOVENE"},
+          {{120, 58}, "VT_MOVEE"},
+          {{120, 59}, "VT_MOVESE"}}},
+        {"taller only",
+         50,
+         20,
+         "VT_MOVENS",
+         {{{100, 50}, "VT_MOVENS"}, {{60, 30}, "VT_MOVEN"}, {{140, 70}, "VT_MOVES"}}},
+        {"wider only",
+         100,
+         3,
+         "VT_MOVEEW",
+         {{{100, 50}, "VT_MOVEEW"}, {{80, 90}, "VT_MOVEW"}, {{120, 10}, "VT_MOVEE"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Content);
+        TTestView view;
+        TTestTree tree(view);
+        AddColumns(tree, 3, c.ColumnWidth);
+        tree.SetRootNodeCount(c.Rows);
+        tree.StartWheelPanning({100, 50});
+        EXPECT_EQ(view.PanningPicture, c.Picture);
+        for (const TMove& m : c.Moves) {
+            tree.AdjustPanningCursor(m.At.X, m.At.Y);
+            ASSERT_FALSE(view.PanningCursors.empty());
+            EXPECT_EQ(view.PanningCursors.back(), m.Cursor) << m.At.X << "," << m.At.Y;
+        }
+        const size_t set = view.PanningCursors.size();
+        tree.AdjustPanningCursor(c.Moves.back().At.X, c.Moves.back().At.Y);
+        EXPECT_EQ(view.PanningCursors.size(), set) << "the same cursor is not set again";
+        tree.StopWheelPanning();
+        EXPECT_EQ(view.PanningPicture, "") << "the window goes";
+        EXPECT_EQ(view.PanningCursors.back(), "") << "the control's own cursor again";
+    }
+}
+
 TEST(VirtualTreeScroll, ScrollIntoViewInAMillionNodes) {
     TTestView view;
     TTestTree tree(view);

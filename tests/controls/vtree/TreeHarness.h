@@ -46,6 +46,9 @@ public:
     int HeaderRepaints = 0;
     bool Captured = false;
     TCursor ShownCursor = crDefault;
+    // The panning window's picture while shown, and the panning cursors set.
+    AnsiString PanningPicture;
+    std::vector<AnsiString> PanningCursors;
     int DragImageMoves = 0;
     bool DragImageShown = false;
     std::map<int, bool> BarShown;
@@ -74,6 +77,9 @@ public:
     void RepaintHeader(const TRect*) override { ++HeaderRepaints; }
     void ShowScrollBar(int Bar, bool Show) override { BarShown[Bar] = Show; }
     void SetCursor(TCursor Cursor) override { ShownCursor = Cursor; }
+    void ShowPanningWindow(TPoint, const AnsiString& Picture) override { PanningPicture = Picture; }
+    void HidePanningWindow() override { PanningPicture.clear(); }
+    void SetPanningCursor(const AnsiString& Name) override { PanningCursors.push_back(Name); }
     void SetCapture() override { Captured = true; }
     void ReleaseCapture() override { Captured = false; }
     void ShowHeaderDragImage(TColumnIndex, TPoint, bool) override { DragImageShown = true; }
@@ -122,6 +128,7 @@ public:
     TCustomImageList* SharedCheckImages = nullptr;
 
     using TBaseVirtualTree::AddToTempCache;
+    using TBaseVirtualTree::AdjustPanningCursor;
     using TBaseVirtualTree::CalculateSelectionRect;
     using TBaseVirtualTree::CanAutoScroll;
     using TBaseVirtualTree::ComputeRTLOffset;
@@ -145,6 +152,8 @@ public:
     using TBaseVirtualTree::SelectNodes;
     using TBaseVirtualTree::SetFocusedNodeAndColumn;
     using TBaseVirtualTree::StartDrawSelection;
+    using TBaseVirtualTree::StartWheelPanning;
+    using TBaseVirtualTree::StopWheelPanning;
     using TBaseVirtualTree::ToggleSelection;
     using TBaseVirtualTree::UnselectNodes;
     using TBaseVirtualTree::WMButtonDblClk;

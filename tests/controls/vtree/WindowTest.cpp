@@ -24,6 +24,7 @@
 #include "platform/gui/HintSettings.h"
 #include "platform/gui/Mask.h"
 #include "platform/gui/ScrollBars.h"
+#include "platform/gui/Themes.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/ScriptedDrag.h"
 #include "platform/testing/ScriptedMenus.h"
@@ -35,8 +36,15 @@ void Pump() {
         QApplication::processEvents();
 }
 
+// The sunken edge of the tree's default single border.
+constexpr int Border = 2;
 constexpr int HeaderHeight = 17;
 constexpr int RowHeight = 18;
+
+// A point of the header strip, X from its left end.
+QPoint HeaderAt(int X, int Y = 8) {
+    return QPoint(Border + X, Border + Y);
+}
 
 // A form with a string tree of three 100-pixel columns filling it.
 struct TWindowFixture {
@@ -65,9 +73,9 @@ struct TWindowFixture {
         Pump();
     }
     QWidget* W() const { return Tree->Widget(); }
-    // A point of row Row (client coordinates below the header).
+    // A point of row Row, X from the client area's left edge.
     static QPoint Row(int Row, int X = 35) {
-        return QPoint(X, HeaderHeight + Row * RowHeight + RowHeight / 2);
+        return QPoint(Border + X, Border + HeaderHeight + Row * RowHeight + RowHeight / 2);
     }
     PVirtualNode Node(int Index) {
         PVirtualNode n = Tree->GetFirstNoInit();
@@ -88,6 +96,11 @@ void DragThumb(QScrollBar* Bar, int Position) {
     QTest::mouseRelease(Bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     Bar->setSliderDown(false); // no press reached Qt's own bar
     Pump();
+}
+
+// The tree's own check images and buttons rather than the desktop's.
+void ClassicLook(TBaseVirtualTree* Tree) {
+    Tree->TreeOptions()->SetPaintOptions(Tree->TreeOptions()->PaintOptions() - TVTPaintOptions{toThemeAware});
 }
 
 QScrollBar* VerticalBar(TWinControl* Control) {
@@ -114,15 +127,121 @@ TEST(TreeWindow, ClicksSelectWithControlAndShift) {
     EXPECT_TRUE(f.Tree->Selected(f.Node(0)));
 
     QImage shot = f.W()->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(5, TWindowFixture::Row(3).y()), QColor(255, 255, 255))
+    EXPECT_EQ(shot.pixelColor(Border + 5, TWindowFixture::Row(3).y()), QColor(255, 255, 255))
         << "unselected rows are white";
 }
 
 TEST(TreeWindow, TheAreaUnderTheHeaderIsPaintedDownToTheBottomEdge) {
     TWindowFixture f;
     const QImage shot = f.W()->grab().toImage();
-    for (int y : {shot.height() - HeaderHeight - 1, shot.height() - 2})
-        EXPECT_EQ(shot.pixelColor(35, y), QColor(255, 255, 255)) << y;
+    for (int y : {shot.height() - Border - HeaderHeight - 1, shot.height() - Border - 2})
+        EXPECT_EQ(shot.pixelColor(Border + 35, y), QColor(255, 255, 255)) << y;
+}
+
+QColor QtRgb(TColor C) {
+    const TColor rgb = ColorToRGB(C);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+// The frame lies around the header, the rows and the bars: a new border
+// width or style moves all of them, and clicks land on the rows shown.
+TEST(TreeWindow, TheFrameSurroundsHeaderRowsAndBarsAndMovesThemAlong) {
+    TWindowFixture f(200);
+    const int width = f.W()->width(), height = f.W()->height();
+    QImage shot = f.W()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, 0), QtRgb(clBtnShadow)) << "sunken: dark outside at the top left";
+    EXPECT_EQ(shot.pixelColor(1, 1), QtRgb(cl3DDkShadow));
+    EXPECT_EQ(shot.pixelColor(width - 1, height - 1), QtRgb(clBtnHighlight));
+    QScrollBar* bar = VerticalBar(f.Tree);
+    ASSERT_NE(bar, nullptr);
+    // The columns need 300 pixels: inside the edge a horizontal bar shows.
+    ASSERT_TRUE(ScrollBarVisible(f.Tree, SB_HORZ));
+    EXPECT_EQ(bar->geometry(), QRect(width - Border - 17, Border, 17, height - 2 * Border - 17));
+    EXPECT_EQ(f.Tree->ClientWidth(), width - 2 * Border - 17);
+    EXPECT_EQ(f.Tree->ClientHeight(), height - 2 * Border - HeaderHeight - 17);
+
+    const int ring = 3;
+    f.Tree->Colors()->SetColor(7, clRed);
+    f.Tree->SetBorderWidth(ring);
+    Pump();
+    const int frame = Border + ring;
+    shot = f.W()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(Border, Border), QtRgb(clRed));
+    EXPECT_EQ(shot.pixelColor(frame - 1, height / 2), QtRgb(clRed));
+    EXPECT_EQ(shot.pixelColor(width - frame, height / 2), QtRgb(clRed)) << "right of the bar";
+    EXPECT_NE(shot.pixelColor(frame, frame), QtRgb(clRed)) << "the header starts inside the ring";
+    EXPECT_EQ(bar->geometry(), QRect(width - frame - 17, frame, 17, height - 2 * frame - 17));
+    EXPECT_EQ(f.Tree->ClientWidth(), width - 2 * frame - 17);
+    f.Click(QPoint(frame + 35, frame + HeaderHeight + 2 * RowHeight + 1));
+    EXPECT_EQ(f.Tree->FocusedNode(), f.Node(2)) << "the first pixel row of the third row";
+
+    f.Tree->SetBorderWidth(0);
+    f.Tree->SetBorderStyle(TBorderStyle::bsNone);
+    Pump();
+    EXPECT_FALSE(ScrollBarVisible(f.Tree, SB_HORZ)) << "the columns fit again";
+    EXPECT_EQ(bar->geometry(), QRect(width - 17, 0, 17, height));
+    EXPECT_EQ(f.Tree->ClientWidth(), width - 17);
+    f.Click(QPoint(35, HeaderHeight + RowHeight - 1));
+    EXPECT_EQ(f.Tree->FocusedNode(), f.Node(0)) << "the last pixel row of the first row";
+    shot = f.W()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, height - 1), QtRgb(clWindow)) << "rows reach the window's edge";
+}
+
+// A new window takes the desktop's themes when the tree is theme-aware, and
+// a change of the desktop's look reaches the tree through its window.
+TEST(TreeWindow, TheWindowTakesTheDesktopsThemesAndHearsWhenTheyChange) {
+    TWindowFixture f;
+    EXPECT_TRUE(f.Tree->TreeStates().Contains(tsUseThemes));
+    ThemeServices()->SetThemesEnabled(false);
+    QEvent change(QEvent::ThemeChange);
+    QApplication::sendEvent(f.W(), &change);
+    const bool classic = !f.Tree->TreeStates().Contains(tsUseThemes);
+    ThemeServices()->SetThemesEnabled(true);
+    EXPECT_TRUE(classic) << "themes switched off on the desktop";
+    QApplication::sendEvent(f.W(), &change);
+    EXPECT_TRUE(f.Tree->TreeStates().Contains(tsUseThemes));
+    ClassicLook(f.Tree);
+    EXPECT_FALSE(f.Tree->TreeStates().Contains(tsUseThemes)) << "the tree's own switch";
+}
+
+// A middle click starts panning: the round panning window shows at the
+// mouse, shaped to its picture, and the cursor points the way the content
+// moves; the next click ends both.
+TEST(TreeWindow, PanningShowsItsWindowAndCursorsUntilTheNextClick) {
+    TWindowFixture f(200);
+    auto panningWindow = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "VTPanningWindow" && w->isVisible()) return w;
+        return nullptr;
+    };
+    const QPoint anchor = TWindowFixture::Row(3, 100);
+    QTest::mouseClick(f.W(), Qt::MiddleButton, Qt::NoModifier, anchor);
+    Pump();
+    ASSERT_TRUE(f.Tree->TreeStates().Contains(tsWheelPanning));
+    QWidget* window = panningWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(32, 32));
+    EXPECT_EQ(window->geometry().center() + QPoint(1, 1), f.W()->mapToGlobal(anchor))
+        << "centred on the click";
+    const QRegion shape = window->mask();
+    EXPECT_TRUE(shape.contains(QPoint(16, 16)));
+    EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "the picture's mask colour is left out";
+
+    QTest::mouseMove(f.W(), anchor + QPoint(0, 40));
+    Pump();
+    const HCURSOR down = GetCursor();
+    EXPECT_NE(down, StandardCursor(crArrow));
+    QTest::mouseMove(f.W(), anchor + QPoint(0, -40));
+    Pump();
+    EXPECT_NE(GetCursor(), down) << "another arrow upwards";
+    EXPECT_NE(GetCursor(), StandardCursor(crArrow));
+
+    f.Click(anchor);
+    EXPECT_FALSE(f.Tree->TreeStates().Contains(tsWheelPanning));
+    EXPECT_EQ(panningWindow(), nullptr);
+    QTest::mouseMove(f.W(), anchor + QPoint(0, 5));
+    Pump();
+    EXPECT_EQ(GetCursor(), StandardCursor(crArrow));
 }
 
 TEST(TreeWindow, KeysAndTheWheelMoveThroughTheRows) {
@@ -143,18 +262,18 @@ TEST(TreeWindow, KeysAndTheWheelMoveThroughTheRows) {
 TEST(TreeWindow, TheHeaderResizesAndReordersColumnsUnderTheMouse) {
     TWindowFixture f;
     TVirtualTreeColumns* columns = f.Tree->Header()->Columns();
-    QTest::mousePress(f.W(), Qt::LeftButton, Qt::NoModifier, QPoint(99, 8));
-    QTest::mouseMove(f.W(), QPoint(120, 8));
-    QTest::mouseMove(f.W(), QPoint(149, 8));
-    QTest::mouseRelease(f.W(), Qt::LeftButton, Qt::NoModifier, QPoint(149, 8));
+    QTest::mousePress(f.W(), Qt::LeftButton, Qt::NoModifier, HeaderAt(99));
+    QTest::mouseMove(f.W(), HeaderAt(120));
+    QTest::mouseMove(f.W(), HeaderAt(149));
+    QTest::mouseRelease(f.W(), Qt::LeftButton, Qt::NoModifier, HeaderAt(149));
     Pump();
     EXPECT_EQ(columns->GetItem(0)->Width(), 149) << "the column's edge follows the mouse";
 
     f.Tree->Header()->SetOptions(f.Tree->Header()->Options() + TVTHeaderOptions{hoDrag});
-    QTest::mousePress(f.W(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 8));
-    QTest::mouseMove(f.W(), QPoint(60, 8));
-    QTest::mouseMove(f.W(), QPoint(230, 8));
-    QTest::mouseRelease(f.W(), Qt::LeftButton, Qt::NoModifier, QPoint(230, 8));
+    QTest::mousePress(f.W(), Qt::LeftButton, Qt::NoModifier, HeaderAt(40));
+    QTest::mouseMove(f.W(), HeaderAt(60));
+    QTest::mouseMove(f.W(), HeaderAt(230));
+    QTest::mouseRelease(f.W(), Qt::LeftButton, Qt::NoModifier, HeaderAt(230));
     Pump();
     EXPECT_NE(columns->GetItem(0)->Position(), 0u) << "the first column was dropped further right";
 }
@@ -167,19 +286,19 @@ TEST(TreeWindow, ADraggedColumnsPictureFollowsTheMouseAlongTheHeader) {
         TVTHeaderOptions options = f.Tree->Header()->Options() + TVTHeaderOptions{hoDrag};
         if (restricted) options.Include(hoRestrictDrag);
         f.Tree->Header()->SetOptions(options);
-        QTest::mousePress(f.W(), Qt::LeftButton, Qt::NoModifier, QPoint(140, 8));
-        QTest::mouseMove(f.W(), QPoint(160, 8));
-        QTest::mouseMove(f.W(), QPoint(200, 38));
+        QTest::mousePress(f.W(), Qt::LeftButton, Qt::NoModifier, HeaderAt(140));
+        QTest::mouseMove(f.W(), HeaderAt(160));
+        QTest::mouseMove(f.W(), HeaderAt(200, 38));
         Pump();
         EXPECT_TRUE(seam.PictureShown);
         ASSERT_FALSE(seam.PicturePositions.empty());
         // The second column's button, where it lies on the screen.
-        const TPoint origin = f.Tree->ClientToScreen(TPoint{100, 0});
+        const TPoint origin = f.Tree->ClientToScreen(TPoint{Border + 100, Border});
         EXPECT_EQ(origin, seam.PicturePositions.front());
         EXPECT_EQ(100, seam.ShownPicture->Width());
         EXPECT_EQ(HeaderHeight, seam.ShownPicture->Height());
         EXPECT_EQ((TPoint{origin.X + 60, origin.Y + (restricted ? 0 : 30)}), seam.PicturePositions.back());
-        QTest::mouseRelease(f.W(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 38));
+        QTest::mouseRelease(f.W(), Qt::LeftButton, Qt::NoModifier, HeaderAt(200, 38));
         Pump();
         EXPECT_FALSE(seam.PictureShown);
     }
@@ -212,6 +331,7 @@ TEST(TreeWindow, ACheckBoxChangesOnlyWhenReleasedOverItsRow) {
 
 TEST(TreeWindow, CheckBoxesAndTreeLinesTakeNewSystemColoursWithoutANewTree) {
     TWindowFixture f;
+    ClassicLook(f.Tree);
     f.Tree->TreeOptions()->SetMiscOptions(f.Tree->TreeOptions()->MiscOptions() +
                                           TVTMiscOptions{toCheckSupport});
     f.Tree->SetCheckType(f.Node(0), ctCheckBox);
@@ -220,8 +340,8 @@ TEST(TreeWindow, CheckBoxesAndTreeLinesTakeNewSystemColoursWithoutANewTree) {
     auto framePixels = [&](QColor C) {
         QImage shot = f.W()->grab().toImage();
         int n = 0;
-        for (int y = HeaderHeight; y < HeaderHeight + RowHeight; ++y)
-            for (int x = 0; x < 60; ++x)
+        for (int y = Border + HeaderHeight; y < Border + HeaderHeight + RowHeight; ++y)
+            for (int x = Border; x < Border + 60; ++x)
                 n += shot.pixelColor(x, y) == C;
         return n;
     };
@@ -239,14 +359,15 @@ TEST(TreeWindow, CheckBoxesAndTreeLinesTakeNewSystemColoursWithoutANewTree) {
 
 TEST(TreeWindow, ANewTreeLineColourOutlinesTheExpandButtons) {
     TWindowFixture f;
+    ClassicLook(f.Tree);
     f.Tree->SetChildCount(f.Node(0), 2);
     Pump();
     // The button of the first row, left of its text.
     auto pixelsOf = [&](QColor C) {
         QImage shot = f.W()->grab().toImage();
         int n = 0;
-        for (int y = HeaderHeight; y < HeaderHeight + RowHeight; ++y)
-            for (int x = 0; x < 24; ++x)
+        for (int y = Border + HeaderHeight; y < Border + HeaderHeight + RowHeight; ++y)
+            for (int x = Border; x < Border + 24; ++x)
                 n += shot.pixelColor(x, y) == C;
         return n;
     };
@@ -344,18 +465,18 @@ TEST(TreeWindow, AFittedColumnSlidesWhatLiesRightOfItOnTheClock) {
             if (IsColour(shot, x, 180, clYellow)) return x;
         return -1;
     };
-    ASSERT_EQ(ageStarts(), 196);
+    ASSERT_EQ(ageStarts(), Border + 196);
 
     name->RestorePreviousWidth();
     EXPECT_EQ(name->Width(), 100) << "the width changes at once";
-    EXPECT_EQ(ageStarts(), 193) << "the first of 32 steps of 3 pixels";
+    EXPECT_EQ(ageStarts(), Border + 193) << "the first of 32 steps of 3 pixels";
     clock.Advance(16);
     const int half = ageStarts();
-    EXPECT_GT(half, 120);
-    EXPECT_LT(half, 176);
+    EXPECT_GT(half, Border + 120);
+    EXPECT_LT(half, Border + 176);
     clock.Advance(32);
     EXPECT_FALSE(f.Tree->TreeStates().Contains(tsInAnimation));
-    EXPECT_EQ(ageStarts(), 100);
+    EXPECT_EQ(ageStarts(), Border + 100);
 }
 
 namespace {
@@ -408,7 +529,8 @@ TEST(TreeWindow, ATooltipShowsAtOnceExactlyOverACutOffTextAndFadesIn) {
     TVirtualTreeHintWindow* hint = f.HoverRow(0);
     ASSERT_NE(hint, nullptr) << "a tooltip needs no pause";
     TRect text = f.Tree->GetDisplayRect(f.First, 1, true, true);
-    const TPoint origin = f.Tree->TControl::ClientToScreen({text.Left, text.Top + HeaderHeight});
+    const TPoint origin =
+        f.Tree->TControl::ClientToScreen({Border + text.Left, Border + HeaderHeight + text.Top});
     EXPECT_EQ(hint->BoundsRect(),
               (TRect{origin.X - 1, origin.Y - 1, origin.X + text.Width() + 1, origin.Y + text.Height() + 1}))
         << "over the text, a pixel larger on every side";
@@ -513,7 +635,7 @@ TEST(TreeWindow, TheHeaderPopUpListsTheColumnsAndHidesOne) {
     f.Tree->Header()->PopupMenu = popup;
     f.Tree->Header()->Columns()->GetItem(2)->SetPosition(0);
     menus.Answers.push_back(TScriptedMenus::Choose("Name"));
-    QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, QPoint(150, 8));
+    QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, HeaderAt(150));
     Pump();
     ASSERT_EQ(menus.Log.size(), 1u);
     EXPECT_EQ(menus.Log[0].Shown, (std::vector<AnsiString>{"City", "Name", "Age"})) << "in position order";
@@ -546,7 +668,7 @@ TEST(TreeWindow, OneRightClickOrMenuKeyShowsOneMenuTheRightOne) {
         {"assigned wins", true, true, false, false, false, row, "TreeMenu"},
         {"the form's", false, false, false, true, false, row, "FormMenu"},
         {"the owner's before the form's", false, true, false, true, false, row, "OwnersMenu"},
-        {"the header's", true, false, true, false, false, 8, "HeaderMenu"},
+        {"the header's", true, false, true, false, false, HeaderAt(0).y(), "HeaderMenu"},
         {"menu key, assigned", true, false, false, false, true, 0, "TreeMenu"},
         {"menu key, the owner's", true, true, false, false, true, 0, "OwnersMenu"},
         {"none", false, false, false, false, false, row, nullptr},
@@ -571,7 +693,7 @@ TEST(TreeWindow, OneRightClickOrMenuKeyShowsOneMenuTheRightOne) {
         if (c.Key)
             QTest::keyClick(f.W(), Qt::Key_Menu);
         else
-            QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, QPoint(35, c.Y));
+            QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, QPoint(Border + 35, c.Y));
         Pump();
         if (!c.Shown) {
             EXPECT_TRUE(menus.Log.empty()) << c.Name;
@@ -605,8 +727,9 @@ TEST(TreeWindow, OnContextPopupMayKeepTheMenuFromShowing) {
             Pump();
             ASSERT_EQ(1u, asked.size());
             const QPoint row = TWindowFixture::Row(1);
-            const TPoint expected = key ? TPoint{-1, -1} : TPoint{row.x(), row.y() - HeaderHeight};
-            EXPECT_EQ(expected, asked[0]) << "a client point below the header";
+            const TPoint expected =
+                key ? TPoint{-1, -1} : TPoint{row.x() - Border, row.y() - Border - HeaderHeight};
+            EXPECT_EQ(expected, asked[0]) << "a client point inside the frame, below the header";
             EXPECT_EQ(handled ? 0u : 1u, menus.Log.size());
         }
     }
@@ -871,8 +994,8 @@ TEST(TreeWindow, ATreeTallerThanTheBarsCountScrollsThroughAllOfIt) {
 
 TEST(TreeWindow, TheMouseOverAColumnEdgeShowsTheSplitAndResizingHoldsTheCapture) {
     TWindowFixture f;
-    const QPoint edge(100, HeaderHeight / 2);
-    QTest::mouseMove(f.W(), QPoint(50, HeaderHeight / 2));
+    const QPoint edge = HeaderAt(100, HeaderHeight / 2);
+    QTest::mouseMove(f.W(), HeaderAt(50, HeaderHeight / 2));
     Pump();
     EXPECT_EQ(GetCursor(), StandardCursor(crArrow));
     QTest::mouseMove(f.W(), edge);
