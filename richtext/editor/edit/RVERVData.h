@@ -537,6 +537,8 @@ private:
     void FinishInsertItems(int ItemNo, int Count, bool& FullReformat, TRVUndoInsertItemsInfo* Record);
     void SetItemText(int ItemNo, AnsiString Text);
     void AddCaretLinePositions(int DrawItemNo, int FirstOfLine, int Target);
+    bool AddComplexCaretPositions(int DrawItemNo, bool FirstOfLine, int Target);
+    WideString CaretLineText(int DrawItemNo);
     void MoveCaretOffMarker();
     // ---- the steps of Backspace and Delete
     void BackspaceCharacters(int ItemNo, int Index, int Count, int RangeFirst, int RangeLast);
