@@ -425,6 +425,19 @@ void TCustomZoroZudoEdit::DoHScrolled() {
 
 // ---------------------------------------------------------------- keys
 
+bool TCustomZoroZudoEdit::SearchText(const WideString& Text, const TRVTextSearchOptions& Options) {
+    TRVEditRVData& data = *EditData();
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor(); inner && !Options.FromEdge) {
+        if (inner->SearchText(Text, Options)) return true;
+        // On from the open cell: the table's other cells, then past it.
+        TCustomRVItemInfo* item = data.GetActiveSubDocumentItem();
+        std::unique_ptr<TRVStoreSubRVData> position;
+        if (item && item->GetSubDocument(position, rvsdSelectionEnd) && position)
+            return data.SearchTextAfter(Text, Options, data.GetItemNo(item), std::move(position));
+    }
+    return data.SearchText(Text, Options);
+}
+
 bool TCustomZoroZudoEdit::DeleteSelection() {
     if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->DeleteSelection();
     TRVEditRVData& data = *EditData();

@@ -124,6 +124,10 @@ public:
 
     // Deletes the selection when there is one and changes are allowed.
     bool DeleteSelection();
+    // Finds Text and selects it; with a cell open (and not from the edge)
+    // the search starts in the cell and goes on past it. False when nothing
+    // was found.
+    bool SearchText(const WideString& Text, const TRVTextSearchOptions& Options);
 
     // ---- inserting at the caret, applying styles, item properties and the
     // clipboard (RVEditInsert.cpp, RVEditClipboard.cpp); each operation is
