@@ -229,6 +229,8 @@ void TCustomZoroZudoEdit::DoChange(bool ClearRedo) {
     EditData()->DeactivateJumps();
     if (ClearRedo) EditData()->RedoList->Clear();
     if (OnChange) OnChange(this);
+    // Its item may have changed or gone: the application shows it again.
+    HideSmartPopup();
     // Within a group the last change restarts the checking.
     TCustomZoroZudoEdit* active = GetActiveEditor();
     if (EditData()->UndoList->GroupModeCount > 0 || active->EditData()->UndoList->GroupModeCount > 0) return;
@@ -240,7 +242,20 @@ void TCustomZoroZudoEdit::DoChange(bool ClearRedo) {
 }
 
 void TCustomZoroZudoEdit::DoCaretMove() {
-    if (!Destroying() && OnCaretMove) OnCaretMove(this);
+    if (Destroying()) return;
+    // A shown smart-popup button follows the caret.
+    if (SmartPopupButton()) PlaceSmartPopup();
+    if (OnCaretMove) OnCaretMove(this);
+}
+
+void TCustomZoroZudoEdit::PlaceSmartPopup() {
+    TRVSmartPopupButton* button = SmartPopupButton();
+    if (!button) return;
+    TRVEditRVData& data = *GetRootEditor()->GetActiveEditor()->EditData();
+    button->RVData = &data;
+    button->ItemNo = data.GetCaretItemNo();
+    button->Item = button->ItemNo >= 0 ? data.GetItem(button->ItemNo) : nullptr;
+    PlaceSmartPopupButton();
 }
 
 bool TCustomZoroZudoEdit::CanUndo() const {

@@ -194,9 +194,12 @@ void TCustomZoroZudo::ContextMenuMessage(TMessage& Message) {
     if (at.X == -1 && at.Y == -1) {
         // From the keyboard: the root control's menu.
         TCustomZoroZudo* root = RootControl();
-        if (root == this)
-            TRVScroller::Dispatch(Message);
-        else
+        if (root == this) {
+            // The editor moves the point below a misspelled word at its caret.
+            TPoint point{0, 0};
+            AdjustPopupMenuPos(point);
+            Message.Result = PopupContextMenu(this, ClientToScreen(point)) ? 1 : 0;
+        } else
             Message.Result = root->Perform(WM_CONTEXTMENU, 0, Message.LParam);
         return;
     }
