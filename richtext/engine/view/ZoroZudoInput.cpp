@@ -176,7 +176,9 @@ void TCustomZoroZudo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 }
 
 TCustomZoroZudo* TCustomZoroZudo::RootControl() {
-    TCustomRVData* outer = FRVData->GetOuterRootData();
+    // A cell editor's document stands for its cell, whose outer root is the
+    // main control's document.
+    TCustomRVData* outer = FRVData->GetSourceRVData()->GetOuterRootData();
     auto* root = dynamic_cast<TCustomZoroZudo*>(outer ? outer->GetParentControl() : nullptr);
     return root ? root : this;
 }

@@ -90,19 +90,21 @@ void TCustomZoroZudo::PlaceSmartPopupButton() {
         top += item.Height;
         break;
     }
+    // A cell editor's document lies in a window of its own: the button, the
+    // root's child, is kept inside the root document instead.
+    if (auto* owner = dynamic_cast<TCustomZoroZudo*>(data->GetParentControl()); owner && owner != root) {
+        const TPoint at = root->ScreenToClient(
+            owner->ClientToScreen(TPoint{left - data->GetHOffs(), top - data->GetVOffs()}));
+        data = root->RVData();
+        left = at.X + data->GetHOffs();
+        top = at.Y + data->GetVOffs();
+    }
     const int maxX = std::max(data->GetAreaWidth(), data->GetWidth());
     if (left + w > maxX) left = maxX - w;
     const int maxY = std::max(data->GetAreaHeight() * data->GetVSmallStep(), data->GetHeight());
     if (top + h > maxY) top = maxY - h;
     left -= data->GetHOffs();
     top -= data->GetVOffs();
-    // A cell editor's document places in its own window: the button is the
-    // root's child.
-    if (auto* owner = dynamic_cast<TCustomZoroZudo*>(data->GetParentControl()); owner && owner != root) {
-        const TPoint at = root->ScreenToClient(owner->ClientToScreen(TPoint{left, top}));
-        left = at.X;
-        top = at.Y;
-    }
     button->Tag = top;
     button->SetBounds(left, GetControlTopFromTag(*button), w, h);
 }

@@ -841,3 +841,27 @@ TEST(RVTableInplaceEdit, SearchingOpensTheCellOfAMatchAndGoesOnFromAnOpenCell) {
         f.ExpectSound(c.Name);
     }
 }
+
+// With a cell open the host's smart-popup button goes to the item at the
+// cell editor's caret, at the same place on screen as the item's corner.
+TEST(RVTableInplaceEdit, TheSmartPopupOfAnOpenCellStandsAtItsCaretItem) {
+    TInplaceFixture f;
+    f.Table->EditCell(1, 1);
+    Pump();
+    ASSERT_TRUE(f.Editor());
+    f.Editor()->ShowSmartPopup();
+    TRVSmartPopupButton* button = f.Host->SmartPopupButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(f.Editor()->SmartPopupButton(), button) << "the root document's";
+    EXPECT_EQ(button->Parent(), f.Host);
+    TRVEditRVData& cell = *f.Editor()->EditData();
+    EXPECT_EQ(button->RVData, &cell);
+    EXPECT_EQ(button->Item, cell.GetItem(cell.GetCaretItemNo()));
+    const TRVDrawLineInfo& d = *cell.DrawItems[cell.GetItemLastDrawItem(cell.GetCaretItemNo())];
+    const TPoint corner = f.Editor()->ClientToScreen(
+        TPoint{d.Left + d.Width - cell.GetHOffs(), d.Top + d.Height - cell.GetVOffs()});
+    EXPECT_EQ(f.Host->ClientToScreen(TPoint{button->Left(), button->Top()}), corner);
+    f.Table->DestroyInplaceEditor(true);
+    Pump();
+    EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+}
