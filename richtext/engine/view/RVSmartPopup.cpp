@@ -86,7 +86,7 @@ constexpr int SmartPopupDefaultImage = 16;
 } // namespace
 
 TRVSmartPopupButton::TRVSmartPopupButton(TCustomZoroZudo& Viewer, TRVSmartPopupProperties& Properties)
-    : TCustomControl(&Viewer), FViewer(Viewer), FProperties(Properties) {
+    : TCustomControl(&Viewer), FViewer(Viewer), FProperties(&Properties) {
     const TCustomImageList* images = Properties.ImageList();
     const int w = (images ? images->Width() : SmartPopupDefaultImage) + 2 * SmartPopupPadding +
                   (Properties.ButtonType == rvsptDropDown ? SmartPopupArrowWidth : 0);
@@ -98,7 +98,18 @@ TRVSmartPopupButton::TRVSmartPopupButton(TCustomZoroZudo& Viewer, TRVSmartPopupP
 }
 
 TRVSmartPopupButton::~TRVSmartPopupButton() {
-    if (FProperties.Button == this) FProperties.Button = nullptr;
+    if (FProperties && FProperties->Button == this) FProperties->Button = nullptr;
+}
+
+void TRVSmartPopupButton::Release() {
+    if (!FClicking) {
+        delete this;
+        return;
+    }
+    if (FProperties && FProperties->Button == this) FProperties->Button = nullptr;
+    FProperties = nullptr;
+    SetVisible(false);
+    FreeAfterEvent(this);
 }
 
 void TRVSmartPopupButton::Dispatch(TMessage& Message) {
@@ -110,26 +121,31 @@ void TRVSmartPopupButton::Dispatch(TMessage& Message) {
 }
 
 void TRVSmartPopupButton::Click() {
+    if (FClicking || !FProperties) return;
+    FClicking = true;
     TCustomControl::Click();
     if (FViewer.OnSmartPopupClick) FViewer.OnSmartPopupClick(&FViewer, this);
-    TPopupMenu* menu = FProperties.Menu();
-    if (FProperties.ButtonType != rvsptDropDown || !menu) return;
-    const TPoint at = ClientToScreen(TPoint{0, Height()});
-    menu->SetPopupComponent(&FViewer);
-    menu->Popup(at.X, at.Y);
+    TPopupMenu* menu = FProperties ? FProperties->Menu() : nullptr;
+    if (menu && FProperties->ButtonType == rvsptDropDown) {
+        const TPoint at = ClientToScreen(TPoint{0, Height()});
+        menu->SetPopupComponent(&FViewer);
+        menu->Popup(at.X, at.Y);
+    }
+    FClicking = false;
 }
 
 void TRVSmartPopupButton::Paint() {
+    if (!FProperties) return;
     TCanvas& canvas = *Canvas();
     const TRect r{0, 0, Width(), Height()};
     canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-    canvas.Brush()->SetColor(FHovered ? FProperties.HoverColor() : FProperties.Color());
+    canvas.Brush()->SetColor(FHovered ? FProperties->HoverColor() : FProperties->Color());
     canvas.FillRect(r);
-    if (const TCustomImageList* images = FProperties.ImageList();
-        images && FProperties.ImageIndex() >= 0 && FProperties.ImageIndex() < images->Count())
-        images->Draw(&canvas, SmartPopupPadding, SmartPopupPadding, FProperties.ImageIndex(), Enabled());
-    const TColor line = FHovered ? FProperties.HoverLineColor() : FProperties.LineColor();
-    if (FProperties.ButtonType == rvsptDropDown) {
+    if (const TCustomImageList* images = FProperties->ImageList();
+        images && FProperties->ImageIndex() >= 0 && FProperties->ImageIndex() < images->Count())
+        images->Draw(&canvas, SmartPopupPadding, SmartPopupPadding, FProperties->ImageIndex(), Enabled());
+    const TColor line = FHovered ? FProperties->HoverLineColor() : FProperties->LineColor();
+    if (FProperties->ButtonType == rvsptDropDown) {
         // A small arrow pointing down, centred in its strip.
         const int x = r.Right - SmartPopupArrowWidth / 2 - 3, y = r.Bottom / 2 - 1;
         canvas.Pen()->SetColor(line);

@@ -69,7 +69,10 @@ class TRVSmartPopupButton : public TCustomControl {
 public:
     TRVSmartPopupButton(TCustomZoroZudo& Viewer, TRVSmartPopupProperties& Properties);
     ~TRVSmartPopupButton() override;
-    TRVSmartPopupProperties& Properties() const { return FProperties; }
+    TRVSmartPopupProperties& Properties() const { return *FProperties; }
+    // Frees the button; while its click runs (a handler may edit, which hides
+    // it) it lets go of the properties and is freed once the event returned.
+    void Release();
     // The item the button belongs to, the document that holds it and its
     // index there when last placed (checked against the item before use).
     TCustomRVData* RVData = nullptr;
@@ -86,6 +89,8 @@ protected:
 
 private:
     TCustomZoroZudo& FViewer;
-    TRVSmartPopupProperties& FProperties;
+    // Nil once released.
+    TRVSmartPopupProperties* FProperties;
     bool FHovered = false;
+    bool FClicking = false;
 };

@@ -217,7 +217,7 @@ void TCustomZoroZudo::ResetFormatting() {
 void TCustomZoroZudo::ClearDocument() {
     ResetFormatting();
     // The document's smart-popup button goes with its items.
-    if (FSmartPopupProperties) delete FSmartPopupProperties->Button;
+    if (FSmartPopupProperties && FSmartPopupProperties->Button) FSmartPopupProperties->Button->Release();
     FRVData->Clear();
 }
 

@@ -17,7 +17,7 @@ void TCustomZoroZudo::SetSmartPopupProperties(TRVSmartPopupProperties* Value) {
     if (Value == FSmartPopupProperties.get()) return;
     if (!Value) {
         // The button draws with these properties: it goes first.
-        if (FSmartPopupProperties) delete FSmartPopupProperties->Button;
+        if (FSmartPopupProperties && FSmartPopupProperties->Button) FSmartPopupProperties->Button->Release();
         FSmartPopupProperties.reset();
         return;
     }
@@ -42,7 +42,7 @@ void TCustomZoroZudo::ShowSmartPopup() {
 }
 
 void TCustomZoroZudo::HideSmartPopup() {
-    delete SmartPopupButton();
+    if (TRVSmartPopupButton* button = SmartPopupButton()) button->Release();
 }
 
 void TCustomZoroZudo::SmartPopupShortcut(uint16_t Key, TShiftState Shift) {
@@ -64,7 +64,7 @@ void TCustomZoroZudo::PlaceSmartPopupButton() {
                       ? data->GetItemLastDrawItem(button->ItemNo)
                       : -1;
     if (d < 0) {
-        delete button;
+        button->Release();
         return;
     }
     const TRVDrawLineInfo& item = *data->DrawItems[d];

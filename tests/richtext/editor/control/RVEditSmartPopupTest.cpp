@@ -181,12 +181,17 @@ TEST(RVEditSmartPopup, ItsShortcutClicksItAndADropDownOpensItsMenuBelowIt) {
         const char* Name;
         Qt::KeyboardModifiers Modifiers;
         TRVSmartPopupType Type;
+        bool HandlerEdits; // the click's handler changes the document
         int Clicks, Menus;
     };
     const TKeyCase cases[] = {
-        {"Shift+Ctrl+Down on a drop-down", Qt::ShiftModifier | Qt::ControlModifier, rvsptDropDown, 1, 1},
-        {"Shift+Ctrl+Down on a simple button", Qt::ShiftModifier | Qt::ControlModifier, rvsptSimple, 1, 0},
-        {"Ctrl+Down alone", Qt::ControlModifier, rvsptDropDown, 0, 0},
+        {"Shift+Ctrl+Down on a drop-down", Qt::ShiftModifier | Qt::ControlModifier, rvsptDropDown, false, 1,
+         1},
+        {"Shift+Ctrl+Down on a simple button", Qt::ShiftModifier | Qt::ControlModifier, rvsptSimple, false, 1,
+         0},
+        {"Ctrl+Down alone", Qt::ControlModifier, rvsptDropDown, false, 0, 0},
+        // The edit hides the button while its click runs: no menu then.
+        {"a handler that edits", Qt::ShiftModifier | Qt::ControlModifier, rvsptDropDown, true, 1, 0},
     };
     for (const TKeyCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -203,6 +208,7 @@ TEST(RVEditSmartPopup, ItsShortcutClicksItAndADropDownOpensItsMenuBelowIt) {
             EXPECT_EQ(Sender, f.Editor);
             EXPECT_EQ(Button, f.Editor->SmartPopupButton());
             ++clicks;
+            if (c.HandlerEdits) f.Editor->InsertText("x");
         };
         f.Data().SetCaretAt(1, 1);
         f.Editor->ShowSmartPopup();
@@ -213,6 +219,7 @@ TEST(RVEditSmartPopup, ItsShortcutClicksItAndADropDownOpensItsMenuBelowIt) {
         PumpPopup();
         EXPECT_EQ(clicks, c.Clicks);
         ASSERT_EQ(int(menus.Log.size()), c.Menus);
+        EXPECT_EQ(f.Editor->SmartPopupButton() == nullptr, c.HandlerEdits);
         if (c.Menus) {
             TRVSmartPopupButton& b = *f.Editor->SmartPopupButton();
             EXPECT_EQ(menus.Log[0].At, b.ClientToScreen(TPoint{0, b.Height()}));
