@@ -2,6 +2,8 @@
 // forward or backward from the caret or the document's edge, with letter
 // case or without, whole words or any; sub-documents (table cells) are
 // searched where their item stands and a match there opens them for editing.
+#include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 

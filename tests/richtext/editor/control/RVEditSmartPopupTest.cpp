@@ -5,6 +5,8 @@
 // a misspelled word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QTest>
 
