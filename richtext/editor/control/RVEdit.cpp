@@ -229,6 +229,8 @@ void TCustomZoroZudoEdit::DoChange(bool ClearRedo) {
     EditData()->DeactivateJumps();
     if (ClearRedo) EditData()->RedoList->Clear();
     if (OnChange) OnChange(this);
+    // Its item may have changed or gone: the application shows it again.
+    HideSmartPopup();
     // Within a group the last change restarts the checking.
     TCustomZoroZudoEdit* active = GetActiveEditor();
     if (EditData()->UndoList->GroupModeCount > 0 || active->EditData()->UndoList->GroupModeCount > 0) return;
@@ -240,7 +242,20 @@ void TCustomZoroZudoEdit::DoChange(bool ClearRedo) {
 }
 
 void TCustomZoroZudoEdit::DoCaretMove() {
-    if (!Destroying() && OnCaretMove) OnCaretMove(this);
+    if (Destroying()) return;
+    // A shown smart-popup button follows the caret.
+    if (SmartPopupButton()) PlaceSmartPopup();
+    if (OnCaretMove) OnCaretMove(this);
+}
+
+void TCustomZoroZudoEdit::PlaceSmartPopup() {
+    TRVSmartPopupButton* button = SmartPopupButton();
+    if (!button) return;
+    TRVEditRVData& data = *GetRootEditor()->GetActiveEditor()->EditData();
+    button->RVData = &data;
+    button->ItemNo = data.GetCaretItemNo();
+    button->Item = button->ItemNo >= 0 ? data.GetItem(button->ItemNo) : nullptr;
+    PlaceSmartPopupButton();
 }
 
 bool TCustomZoroZudoEdit::CanUndo() const {
@@ -424,6 +439,19 @@ void TCustomZoroZudoEdit::DoHScrolled() {
 }
 
 // ---------------------------------------------------------------- keys
+
+bool TCustomZoroZudoEdit::SearchText(const WideString& Text, const TRVTextSearchOptions& Options) {
+    TRVEditRVData& data = *EditData();
+    if (TCustomZoroZudoEdit* inner = GetInplaceEditor(); inner && !Options.FromEdge) {
+        if (inner->SearchText(Text, Options)) return true;
+        // On from the open cell: the table's other cells, then past it.
+        TCustomRVItemInfo* item = data.GetActiveSubDocumentItem();
+        std::unique_ptr<TRVStoreSubRVData> position;
+        if (item && item->GetSubDocument(position, rvsdSelectionEnd) && position)
+            return data.SearchTextAfter(Text, Options, data.GetItemNo(item), std::move(position));
+    }
+    return data.SearchText(Text, Options);
+}
 
 bool TCustomZoroZudoEdit::DeleteSelection() {
     if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->DeleteSelection();

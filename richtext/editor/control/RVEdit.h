@@ -123,6 +123,10 @@ public:
 
     // Deletes the selection when there is one and changes are allowed.
     bool DeleteSelection();
+    // Finds Text and selects it; with a cell open (and not from the edge)
+    // the search starts in the cell and goes on past it. False when nothing
+    // was found.
+    bool SearchText(const WideString& Text, const TRVTextSearchOptions& Options);
 
     // ---- inserting at the caret, applying styles, item properties and the
     // clipboard (RVEditInsert.cpp, RVEditClipboard.cpp); each operation is
@@ -190,6 +194,12 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     // Keys, characters and the input method (RVEditKeys.cpp).
     void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    // A menu asked for from the keyboard opens below a misspelled word at
+    // the caret.
+    void AdjustPopupMenuPos(TPoint& Point) override;
+    // The root's smart-popup button goes to the item at the active
+    // editor's caret.
+    void PlaceSmartPopup() override;
     void SwitchToUnicodeStyle();
     // The input language changed: a style like the current one in its
     // charset becomes current, added when there is none.

@@ -443,3 +443,23 @@ void TCustomZoroZudoEdit::WndProc(TMessage& Message) {
         if (EditorOptions & rvoWantTabs) Message.Result |= DLGC_WANTTAB;
     }
 }
+
+void TCustomZoroZudoEdit::AdjustPopupMenuPos(TPoint& Point) {
+    TRVEditRVData& data = *EditData();
+    int itemNo = data.GetCaretItemNo(), offs = data.GetCaretItemOffset();
+    if (itemNo < 0) return;
+    // Beside a picture the word after it counts.
+    if (data.GetItemStyle(itemNo) < 0 && itemNo + 1 < data.ItemCount() && !data.IsFromNewLine(itemNo + 1) &&
+        data.GetItemStyle(itemNo + 1) >= 0) {
+        ++itemNo;
+        offs = data.ItemStartOffset(itemNo);
+    }
+    int start = 0, length = 0;
+    if (data.GetItemStyle(itemNo) < 0 || !data.GetItem(itemNo)->FindMisspellingAt(offs, start, length))
+        return;
+    int drawItem = -1, drawOffs = 0;
+    data.ItemToDrawItem(itemNo, offs, drawItem, drawOffs);
+    if (drawItem < 0) return;
+    const TRVDrawLineInfo& d = *data.DrawItems[drawItem];
+    Point.Y = d.Top + d.Height - data.GetVOffs();
+}

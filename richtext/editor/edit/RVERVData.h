@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "richtext/editor/edit/RVItemResizer.h"
@@ -98,6 +99,15 @@ public:
 };
 
 // One caret position of the caret's line.
+// How a text search runs: forward or backward, from the caret or from the
+// document's edge, with letter case or without, whole words only or any.
+struct TRVTextSearchOptions {
+    bool Forward = true;
+    bool FromEdge = false;
+    bool MatchCase = false;
+    bool WholeWord = false;
+};
+
 class TRVCharPos : public TObject {
 public:
     int32_t Left = 0;
@@ -215,6 +225,20 @@ public:
     // A partial selection that goes moves the caret as the user sees it.
     void DeselectPartialItems(TCustomRVItemInfo* Except) override;
     void GetSearchStart(bool Forward, bool FromEdge, int& ItemNo, int& Offset);
+    // Selects Length characters from Offset of a drawing item, the caret at
+    // their end (CaretAtEnd) or start.
+    void SelectFoundText(int DrawItemNo, int Offset, bool CaretAtEnd, int Length);
+
+    // ---- text search. A match lies in one item's text; it is selected with
+    // the caret at its far side in the search's direction, so the next search
+    // goes on from there. A match in a sub-document (a table cell) opens it
+    // for editing and is selected in the editor's document. False when
+    // nothing was found (nothing changes then).
+    bool SearchText(const WideString& Text, const TRVTextSearchOptions& Options);
+    // The search after the sub-document at Position of item ItemNo (the cell
+    // an open editor searched already), then past the item.
+    bool SearchTextAfter(const WideString& Text, const TRVTextSearchOptions& Options, int ItemNo,
+                         std::unique_ptr<TRVStoreSubRVData> Position);
 
     // ---- the custom caret (the control paints through OnDrawCustomCaret)
     void StartCustomCaretTimer();
@@ -537,6 +561,10 @@ private:
     void FinishInsertItems(int ItemNo, int Count, bool& FullReformat, TRVUndoInsertItemsInfo* Record);
     void SetItemText(int ItemNo, AnsiString Text);
     void AddCaretLinePositions(int DrawItemNo, int FirstOfLine, int Target);
+    bool AddComplexCaretPositions(int DrawItemNo, bool FirstOfLine, int Target);
+    bool SelectFound(std::vector<std::pair<TCustomRVItemInfo*, std::unique_ptr<TRVStoreSubRVData>>>& Path,
+                     TCustomRVData* Data, int ItemNo, int Offset, int Length, bool CaretAtEnd);
+    WideString CaretLineText(int DrawItemNo);
     void MoveCaretOffMarker();
     // ---- the steps of Backspace and Delete
     void BackspaceCharacters(int ItemNo, int Index, int Count, int RangeFirst, int RangeLast);

@@ -54,13 +54,89 @@ void TRVEditRVData::BuildCaretLine(int Target) {
         AddCaretLinePositions(i, first, Target);
 }
 
-// Plain measuring of one drawing item: every text item is measured as
-// left-to-right text; right-to-left paragraphs swap the edges of other items.
+// The text of a drawing item as it is drawn, with its style applied to the
+// canvas (when there is one) for measuring.
+WideString TRVEditRVData::CaretLineText(int DrawItemNo) {
+    const TRVDrawLineInfo& d = *DrawItems[DrawItemNo];
+    const TCustomRVItemInfo& item = LiveItem(d.ItemNo);
+    TRVStyle* style = GetRVStyle();
+    TCanvas* canvas = GetCanvas();
+    int styleNo = GetActualStyle(item);
+    AnsiString raw = DrawItems.GetDrawItemText(DrawItemNo, *ItemList);
+    WideString wide = RVItemTextToWide(raw, item.ItemOptions, GetStyleCodePage(styleNo));
+    bool allCaps = style && (style->TextStyles().GetItem(styleNo)->StyleEx & rvfsAllCaps);
+    int lineFirst, lineLast;
+    GetLineDrawItemRange(DrawItemNo, lineFirst, lineLast);
+    if (canvas && style)
+        style->ApplyStyle(*canvas, styleNo, GetParaBiDiMode(item.ParaNo), false, nullptr, false);
+    return AdjustTextForDisplay(wide, allCaps, DrawItemNo == lineLast,
+                                GetOptions() & rvoShowSpecialCharacters, false);
+}
+
+// Complex-script placement of a text piece: one position at each character
+// boundary where the display order puts it, so carets in right-to-left runs
+// stand where the characters are drawn. False when the placement does not
+// match the piece's width (plain measuring is used then).
+bool TRVEditRVData::AddComplexCaretPositions(int DrawItemNo, bool FirstOfLine, int Target) {
+    TCanvas* canvas = GetCanvas();
+    if (!canvas || !GetRVStyle()) return false;
+    const TRVDrawLineInfo& d = *DrawItems[DrawItemNo];
+    const TCustomRVItemInfo& item = LiveItem(d.ItemNo);
+    WideString shown = CaretLineText(DrawItemNo);
+    const int n = int(shown.size());
+    std::vector<int> p(size_t(n) + 1, 0);
+    if (!GetTextCaretPositions(*canvas, WideToRawUnicode(shown), p.data(), ioUnicodeText, 0,
+                               d.Width - d.SpaceBefore))
+        return false;
+    // Boundaries: character starts (a surrogate pair is one character) and
+    // the end.
+    std::vector<int> bounds;
+    for (int k = 0; k < n; ++k) {
+        bounds.push_back(k);
+        if (item.IsUnicode() && k + 1 < n && IsHighSurrogate(shown[size_t(k)]) &&
+            IsLowSurrogate(shown[size_t(k + 1)]))
+            ++k;
+    }
+    bounds.push_back(n);
+    const bool isCaret = DrawItemNo == CaretDrawItem;
+    // A target inside a character takes the boundary before it, or after it
+    // where the boundary before belongs to the piece on the left.
+    int wanted = -1;
+    if (isCaret)
+        for (size_t b = 0; b < bounds.size(); ++b)
+            if (bounds[b] <= Target + 1 && (b + 1 == bounds.size() || Target + 1 < bounds[b + 1])) {
+                wanted = bounds[b];
+                if (wanted == 0 && !FirstOfLine && Target + 1 > 0 && b + 1 < bounds.size())
+                    wanted = bounds[b + 1];
+                break;
+            }
+    for (int k : bounds) {
+        if (k == 0 && !FirstOfLine) continue;
+        TRVCharPos& pos = CharPositions.Add();
+        pos.Left = p[size_t(k)] + d.Left + d.SpaceBefore;
+        pos.DrawItem = DrawItemNo;
+        pos.DrawItemOffset = k + 1;
+        pos.CaretShift = 0;
+        int index = CharPositions.Count() - 1;
+        if ((isCaret && k == wanted) || (DrawItemNo == CaretDrawItem - 1 && Target < 0 && k == n) ||
+            (isCaret && Target > n - 2 && k == n))
+            CaretPosIndex = index;
+    }
+    return true;
+}
+
+// One drawing item's positions: complex-script placement for items with a
+// BiDi mode, else plain measuring, where every text item is measured as
+// left-to-right text and right-to-left paragraphs swap the edges of other
+// items.
 void TRVEditRVData::AddCaretLinePositions(int DrawItemNo, int FirstOfLine, int Target) {
     const TRVDrawLineInfo& d = *DrawItems[DrawItemNo];
     const TCustomRVItemInfo& item = LiveItem(d.ItemNo);
     bool text = item.StyleNo >= 0;
     bool emptyText = text && GetItemText(d.ItemNo).empty();
+    if (text && !emptyText && d.Length > 0 && GetItemBiDiMode(d.ItemNo) != rvbdUnspecified &&
+        AddComplexCaretPositions(DrawItemNo, DrawItemNo == FirstOfLine, Target))
+        return;
     bool rtl = GetParaBiDiMode(item.ParaNo) == rvbdRightToLeft;
     bool isCaret = DrawItemNo == CaretDrawItem;
     auto add = [&](int Left, int Offset, int Shift) {
@@ -78,21 +154,10 @@ void TRVEditRVData::AddCaretLinePositions(int DrawItemNo, int FirstOfLine, int T
     int n = 0;
     bool endIsCaret = false;
     if (text && !emptyText && d.Length > 0) {
-        TRVStyle* style = GetRVStyle();
         TCanvas* canvas = GetCanvas();
-        int styleNo = GetActualStyle(item);
-        AnsiString raw = DrawItems.GetDrawItemText(DrawItemNo, *ItemList);
-        WideString wide = RVItemTextToWide(raw, item.ItemOptions, GetStyleCodePage(styleNo));
-        bool allCaps = style && (style->TextStyles().GetItem(styleNo)->StyleEx & rvfsAllCaps);
-        int lineFirst, lineLast;
-        GetLineDrawItemRange(DrawItemNo, lineFirst, lineLast);
-        WideString shown = AdjustTextForDisplay(wide, allCaps, DrawItemNo == lineLast,
-                                                GetOptions() & rvoShowSpecialCharacters, false);
+        WideString shown = CaretLineText(DrawItemNo);
         std::vector<int> p(shown.size() + 2, 0);
-        if (canvas && style) {
-            style->ApplyStyle(*canvas, styleNo, GetParaBiDiMode(item.ParaNo), false, nullptr, false);
-            GetTextAdvancesW(*canvas, shown, p.data());
-        }
+        if (canvas && GetRVStyle()) GetTextAdvancesW(*canvas, shown, p.data());
         for (size_t k = 1; k < shown.size(); ++k)
             p[k] += p[k - 1];
         int x0 = d.Left + d.SpaceBefore;

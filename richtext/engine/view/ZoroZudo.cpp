@@ -163,6 +163,10 @@ void TCustomZoroZudo::Notification(TComponent* AComponent, TOperation Operation)
         if (FRVData) FRVData->ResetFormatting();
         Invalidate();
     }
+    if (Operation == TOperation::opRemove && FSmartPopupProperties) {
+        if (AComponent == FSmartPopupProperties->ImageList()) FSmartPopupProperties->SetImageList(nullptr);
+        if (AComponent == FSmartPopupProperties->Menu()) FSmartPopupProperties->SetMenu(nullptr);
+    }
 }
 
 void TCustomZoroZudo::SetDocColor(TColor Value) {
@@ -212,6 +216,8 @@ void TCustomZoroZudo::ResetFormatting() {
 
 void TCustomZoroZudo::ClearDocument() {
     ResetFormatting();
+    // The document's smart-popup button goes with its items.
+    if (FSmartPopupProperties && FSmartPopupProperties->Button) FSmartPopupProperties->Button->Release();
     FRVData->Clear();
 }
 
@@ -257,6 +263,7 @@ void TCustomZoroZudo::FormatWith(bool Preserve, bool Force, bool ItemFlagA, bool
     // been painted.
     if (!FRVData->IsFormattingComplete()) FHost->SetTimer(RVFormatSliceTimer, RVFirstSliceDelay);
     FRVData->CheckCheckpointsVisibility();
+    ControlsPlaced(*FRVData);
 }
 
 void TCustomZoroZudo::FormatDocument() {

@@ -9,6 +9,7 @@
 
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/view/RVScroll.h"
+#include "richtext/engine/view/RVSmartPopup.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
 class TRVBackground;
@@ -260,6 +261,19 @@ public:
     // dropped with the control.
     void PostEvent(const TRVMessageData& Event);
 
+    // ---- the smart popup (ZoroZudoSmartPopup.cpp). The properties are made
+    // on first use; setting takes a copy of another's, nil frees them (and
+    // the button). The button belongs to the root document: a cell editor
+    // shows and hides its main control's.
+    TRVSmartPopupProperties* SmartPopupProperties();
+    void SetSmartPopupProperties(TRVSmartPopupProperties* Value);
+    std::function<void(TCustomZoroZudo* Sender, TCustomControl* Button)> OnSmartPopupClick;
+    // Shows the button at the item PlaceSmartPopup binds it to.
+    void ShowSmartPopup();
+    void HideSmartPopup();
+    // The root document's button while shown, else nil.
+    TRVSmartPopupButton* SmartPopupButton();
+
 protected:
     virtual void ResetFormatting();
     virtual std::unique_ptr<TZoroZudoRVData> CreateData();
@@ -271,9 +285,15 @@ protected:
     virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
     // Where the context menu of the keyboard or the mouse goes (client).
     virtual void AdjustPopupMenuPos(TPoint& /*Point*/) {}
-    // A key the root document's smart-popup button answers: an editor with
-    // one clicks it.
-    virtual void SmartPopupShortcut(uint16_t /*Key*/, TShiftState /*Shift*/) {}
+    // The root control's smart-popup shortcut clicks its button.
+    void SmartPopupShortcut(uint16_t Key, TShiftState Shift);
+    // Binds the button to the item at the caret and places it: the editor's.
+    virtual void PlaceSmartPopup() {}
+    // Puts the button at the corner of its item, inside the document's area
+    // and scrolling with it; frees it when the item has no drawing item.
+    void PlaceSmartPopupButton();
+    // Data was formatted: a button at one of its items follows it.
+    void ControlsPlaced(TCustomRVData& Data);
     virtual void DragDrop(TObject* Source, int X, int Y);
     virtual void DoEndDrag(TObject* Target, int X, int Y);
     void Paint() override;
@@ -315,6 +335,7 @@ private:
     std::vector<TRVMessageData> FPostedEvents;
     bool FPostPending = false;
     bool FApplyingLayout = false;
+    std::unique_ptr<TRVSmartPopupProperties> FSmartPopupProperties;
     friend class TRVViewerHost;
 };
 

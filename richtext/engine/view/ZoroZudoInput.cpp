@@ -176,7 +176,9 @@ void TCustomZoroZudo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 }
 
 TCustomZoroZudo* TCustomZoroZudo::RootControl() {
-    TCustomRVData* outer = FRVData->GetOuterRootData();
+    // A cell editor's document stands for its cell, whose outer root is the
+    // main control's document.
+    TCustomRVData* outer = FRVData->GetSourceRVData()->GetOuterRootData();
     auto* root = dynamic_cast<TCustomZoroZudo*>(outer ? outer->GetParentControl() : nullptr);
     return root ? root : this;
 }
@@ -194,9 +196,12 @@ void TCustomZoroZudo::ContextMenuMessage(TMessage& Message) {
     if (at.X == -1 && at.Y == -1) {
         // From the keyboard: the root control's menu.
         TCustomZoroZudo* root = RootControl();
-        if (root == this)
-            TRVScroller::Dispatch(Message);
-        else
+        if (root == this) {
+            // The editor moves the point below a misspelled word at its caret.
+            TPoint point{0, 0};
+            AdjustPopupMenuPos(point);
+            Message.Result = PopupContextMenu(this, ClientToScreen(point)) ? 1 : 0;
+        } else
             Message.Result = root->Perform(WM_CONTEXTMENU, 0, Message.LParam);
         return;
     }

@@ -785,3 +785,83 @@ TEST(RVTableInplaceEdit, RandomStepsWithACellOpenStaySoundAndUndoToTheStart) {
         EXPECT_EQ(f.Grid() + " / " + HostText(f.Data()), start);
     }
 }
+
+// Searching a host that holds a table: a match in a cell opens that cell and
+// is selected in its editor; from an open cell the search goes on through the
+// table's other cells and past the table; a search that finds nothing leaves
+// the open cell as it was.
+TEST(RVTableInplaceEdit, SearchingOpensTheCellOfAMatchAndGoesOnFromAnOpenCell) {
+    struct TSearchCase {
+        const char* Name;
+        int OpenRow, OpenCol; // -1: none open, the caret at the host's start
+        const char* Text;
+        bool Forward, FromEdge;
+        // "row,col" of the open cell (or "host") and the selection there as
+        // "item:offset-item:offset", the caret's end last; "" when not found.
+        const char* Found;
+    };
+    const TSearchCase cases[] = {
+        {"from the host into a cell", -1, -1, "C", true, false, "1,0 0:1-0:2"},
+        {"backward from the end into the last cell", -1, -1, "d", false, true, "1,1 0:2-0:1"},
+        {"from an open cell to a later cell", 0, 0, "b", true, false, "0,1 0:1-0:2"},
+        {"from an open cell past the table", 1, 1, "ft", true, false, "host 2:2-2:4"},
+        {"backward from an open cell to the host before the table", 0, 0, "bef", false, false,
+         "host 0:4-0:1"},
+        {"from the edge while a cell is open", 1, 0, "a", true, true, "0,0 0:1-0:2"},
+        {"nothing found", 0, 1, "zz", true, false, ""},
+    };
+    for (const TSearchCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInplaceFixture f;
+        if (c.OpenRow >= 0) {
+            f.Table->EditCell(c.OpenRow, c.OpenCol);
+            Pump();
+            ASSERT_TRUE(f.Editor());
+        }
+        const std::string before = f.Where();
+        TRVTextSearchOptions options;
+        options.Forward = c.Forward;
+        options.FromEdge = c.FromEdge;
+        const bool found = f.Host->SearchText(RVItemTextToWide(c.Text, 0, 1251), options);
+        Pump();
+        EXPECT_EQ(found, *c.Found != 0);
+        if (!found) {
+            EXPECT_EQ(f.Where(), before);
+            continue;
+        }
+        int row, col;
+        TRVEditRVData& doc = f.Table->GetEditedCell(row, col) ? *f.Editor()->EditData() : f.Data();
+        std::string where = row >= 0 ? std::to_string(row) + "," + std::to_string(col) : "host";
+        int s = 0, so = 0, e = 0, eo = 0;
+        if (doc.SelectionExists()) doc.GetSelectionBounds(s, so, e, eo, false);
+        EXPECT_EQ(where + " " + std::to_string(s) + ":" + std::to_string(so) + "-" + std::to_string(e) + ":" +
+                      std::to_string(eo),
+                  c.Found);
+        EXPECT_EQ(f.Host->GetActiveEditor()->EditData(), &doc);
+        f.ExpectSound(c.Name);
+    }
+}
+
+// With a cell open the host's smart-popup button goes to the item at the
+// cell editor's caret, at the same place on screen as the item's corner.
+TEST(RVTableInplaceEdit, TheSmartPopupOfAnOpenCellStandsAtItsCaretItem) {
+    TInplaceFixture f;
+    f.Table->EditCell(1, 1);
+    Pump();
+    ASSERT_TRUE(f.Editor());
+    f.Editor()->ShowSmartPopup();
+    TRVSmartPopupButton* button = f.Host->SmartPopupButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(f.Editor()->SmartPopupButton(), button) << "the root document's";
+    EXPECT_EQ(button->Parent(), f.Host);
+    TRVEditRVData& cell = *f.Editor()->EditData();
+    EXPECT_EQ(button->RVData, &cell);
+    EXPECT_EQ(button->Item, cell.GetItem(cell.GetCaretItemNo()));
+    const TRVDrawLineInfo& d = *cell.DrawItems[cell.GetItemLastDrawItem(cell.GetCaretItemNo())];
+    const TPoint corner = f.Editor()->ClientToScreen(
+        TPoint{d.Left + d.Width - cell.GetHOffs(), d.Top + d.Height - cell.GetVOffs()});
+    EXPECT_EQ(f.Host->ClientToScreen(TPoint{button->Left(), button->Top()}), corner);
+    f.Table->DestroyInplaceEditor(true);
+    Pump();
+    EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+}

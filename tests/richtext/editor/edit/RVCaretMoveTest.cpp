@@ -119,4 +119,80 @@ TEST_F(RVCaretMoveTest, AParagraphSelectionGrowsByParagraphs) {
     Check();
 }
 
+// Left and Right step through right-to-left text in logical order while the
+// caret stands where the display order draws each boundary; the x is that of
+// the drawn caret line.
+TEST_F(RVCaretMoveTest, CaretsInRightToLeftTextStandWhereTheTextIsDrawn) {
+    struct TRtlCase {
+        const char* Name;
+        std::vector<std::u16string> Pieces; // one paragraph, in style 4 but a Latin first "ab"
+        TRVBiDiMode Para, Text;
+        int CaretItem, CaretOffs;
+        const char* Keys;                // R right, L left
+        std::vector<std::string> Carets; // "item:offset@x" placed, then after each key
+    };
+    const TRtlCase cases[] = {
+        {"Hebrew in a right-to-left paragraph runs from the right",
+         {u"\u05D0\u05D1\u05D2"},
+         rvbdRightToLeft,
+         rvbdUnspecified,
+         0,
+         1,
+         "RRRRL",
+         {"0:1@23", "0:2@15", "0:3@7", "0:4@-1", "0:4@-1", "0:3@7"}},
+        {"Arabic with digits: the number keeps its order at the left",
+         {u"\u0627\u064412"},
+         rvbdRightToLeft,
+         rvbdUnspecified,
+         0,
+         1,
+         "RRRR",
+         {"0:1@31", "0:2@23", "0:3@15", "0:4@8", "0:5@16"}},
+        {"a Hebrew word after Latin in a left-to-right paragraph",
+         {u"ab\u05D0\u05D1"},
+         rvbdLeftToRight,
+         rvbdUnspecified,
+         0,
+         5,
+         "LLLL",
+         {"0:5@15", "0:4@23", "0:3@16", "0:2@8", "0:1@-1"}},
+        {"a right-to-left piece after plain Latin text of the same line",
+         {u"ab", u"\u05D0\u05D1"},
+         rvbdUnspecified,
+         rvbdRightToLeft,
+         0,
+         1,
+         "RRRRL",
+         {"0:1@0", "0:2@8", "0:3@16", "1:2@23", "1:3@15", "1:2@23"}},
+    };
+    for (const TRtlCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Style->ParaStyles().GetItem(0)->BiDiMode = c.Para;
+        Style->TextStyles().GetItem(4)->BiDiMode = c.Text;
+        for (size_t i = 0; i < c.Pieces.size(); ++i) {
+            if (c.Pieces[i] == u"ab")
+                Data->AddTextItem("ab", 0, i == 0 ? 0 : -1);
+            else
+                Data->AddWideTextTag(c.Pieces[i], 4, i == 0 ? 0 : -1, TRVTag());
+        }
+        Data->Format();
+        Data->SetCaretAt(c.CaretItem, c.CaretOffs);
+        auto caret = [&] {
+            const TRVCharPos& p = Data->CharPositions.GetItem(Data->CaretPosIndex);
+            return Caret() + "@" + std::to_string(p.Left + p.CaretShift - 1);
+        };
+        std::vector<std::string> seen{caret()};
+        for (const char* k = c.Keys; *k; ++k) {
+            if (*k == 'R')
+                Data->MoveCaretRight(false, false);
+            else
+                Data->MoveCaretLeft(false, false);
+            seen.push_back(caret());
+        }
+        EXPECT_EQ(seen, c.Carets);
+        Check();
+    }
+}
+
 } // namespace
