@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "BenchDocument.h"
 #include "QtPrintPeer.h"
 #include "bench/BenchDatabases.h"
@@ -256,10 +258,15 @@ struct TCase {
     std::vector<std::string> Repeated;
 };
 
-double EnginePrint(const TCase& Case, const std::string& Pdf, int& Pages, std::set<std::string>& Markers) {
+// The engine's side: the milliseconds of pagination and printing; of
+// building the document (the import) in BuildMs when given.
+double EnginePrint(const TCase& Case, const std::string& Pdf, int& Pages, std::set<std::string>& Markers,
+                   double* BuildMs = nullptr) {
     std::unique_ptr<TRVStyle> style;
     std::unique_ptr<TSourceData> source;
+    const double built = NowMs();
     Case.Build(style, source);
+    if (BuildMs) *BuildMs = NowMs() - built;
     // The bullets the engine prints as text: each bullet level's marker.
     for (int l = 0; l < style->ListStyles().Count(); ++l)
         for (int v = 0; v < style->ListStyles().GetItem(l)->Levels().Count(); ++v) {
@@ -515,14 +522,34 @@ int main(int argc, char** argv) {
     if (!only.empty()) {
         for (const TCase& c : cases) {
             if (!c.Name.starts_with("report")) continue;
-            std::vector<double> ms;
+            std::vector<double> ms, builds, faults;
             std::set<std::string> markers;
             int pages = 0;
             const std::string pdf = folder.string() + "/" + only + ".pdf";
-            for (int run = 0; run < runs; ++run)
-                ms.push_back(only == "engine" ? EnginePrint(c, pdf, pages, markers) : c.Qt(pdf, pages));
-            std::printf("%-12s %s: %d pages, median %.1f ms; %s\n", c.Name.c_str(), only.c_str(), pages,
-                        Median(ms), LoadAverage().c_str());
+            for (int run = 0; run < runs; ++run) {
+                // Pages the kernel had to give the process again: memory
+                // given back between rounds and taken anew.
+                rusage before{}, after{};
+                getrusage(RUSAGE_SELF, &before);
+                double build = 0;
+                ms.push_back(only == "engine" ? EnginePrint(c, pdf, pages, markers, &build)
+                                              : c.Qt(pdf, pages));
+                getrusage(RUSAGE_SELF, &after);
+                builds.push_back(build);
+                faults.push_back(double(after.ru_minflt - before.ru_minflt));
+            }
+            // How far the rounds of this process swing: the range over the median.
+            auto spread = [](const std::vector<double>& V) {
+                const TSpread s = SpreadOf(V);
+                char text[96];
+                std::snprintf(text, sizeof text, "median %.1f (%.1f-%.1f, swing %.0f %%)", s.Median, s.Min,
+                              s.Max, s.Median > 0 ? (s.Max - s.Min) / s.Median * 100 : 0);
+                return std::string(text);
+            };
+            std::printf("%-12s %s: %d pages, print ms %s", c.Name.c_str(), only.c_str(), pages,
+                        spread(ms).c_str());
+            if (only == "engine") std::printf(", import ms %s", spread(builds).c_str());
+            std::printf(", page faults per round %.0f; %s\n", Median(faults), LoadAverage().c_str());
         }
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
