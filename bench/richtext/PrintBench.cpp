@@ -16,7 +16,15 @@
 // folder. Runs in several processes and prints each ratio's median and
 // range over them; the exit code is the first process's that was not 0.
 //
-//   bench_richtext_print [--copies 1,10,100] [--runs N] [--processes N]
+// --only engine|qt prints only that side of the testee report, Runs times,
+// without the checks: a process to profile. The peak memory of the testee
+// report's whole road (import or setHtml, pagination, PDF) at the largest
+// number of copies is taken on each side in a fresh process of its own
+// (--peak engine|qt FILE, the report's HTML in FILE), as the growth of the
+// resident set from just before the road; the target is at most 1.5 times
+// Qt's.
+//
+//   bench_richtext_print [--copies 1,10,100] [--runs N] [--processes N] [--only engine|qt]
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -26,12 +34,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "BenchDocument.h"
 #include "QtPrintPeer.h"
@@ -53,6 +64,7 @@ constexpr int kMarginMm = 20;
 // Text columns further apart than this compare unlike layouts.
 constexpr double kColumnTolerance = 0.05;
 constexpr double kTarget = 0.5;
+constexpr double kPeakTarget = 1.5;
 
 // The source document of a printout, as a viewer's would be.
 class TSourceData : public TCustomRVFormattedData {
@@ -246,10 +258,15 @@ struct TCase {
     std::vector<std::string> Repeated;
 };
 
-double EnginePrint(const TCase& Case, const std::string& Pdf, int& Pages, std::set<std::string>& Markers) {
+// The engine's side: the milliseconds of pagination and printing; of
+// building the document (the import) in BuildMs when given.
+double EnginePrint(const TCase& Case, const std::string& Pdf, int& Pages, std::set<std::string>& Markers,
+                   double* BuildMs = nullptr) {
     std::unique_ptr<TRVStyle> style;
     std::unique_ptr<TSourceData> source;
+    const double built = NowMs();
     Case.Build(style, source);
+    if (BuildMs) *BuildMs = NowMs() - built;
     // The bullets the engine prints as text: each bullet level's marker.
     for (int l = 0; l < style->ListStyles().Count(); ++l)
         for (int v = 0; v < style->ListStyles().GetItem(l)->Levels().Count(); ++v) {
@@ -357,19 +374,86 @@ AnsiString TesteeReport(const std::string& Folder, std::string& Error) {
     return html;
 }
 
+// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM"); -1 without it.
+double StatusMb(const char* Key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(Key) && line.size() > std::strlen(Key) && line[std::strlen(Key)] == ':')
+            return std::atof(line.c_str() + std::strlen(Key) + 1) / 1024;
+    return -1;
+}
+
+// In a fresh process: one side's road for the report in HtmlFile, printing
+// "peak <MB>", the resident set's growth at its highest.
+int PeakOfRoad(const std::string& Side, const std::string& HtmlFile, int& Argc, char** Argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    StartQtPeer(Argc, Argv);
+    std::ifstream in(HtmlFile, std::ios::binary);
+    const AnsiString html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string utf8 = AnsiToUtf8(html);
+    const THtmlFonts fonts{AnsiToUtf8(TRvHtmlImporter(nullptr).DefaultFontName),
+                           TRvHtmlImporter(nullptr).DefaultFontSize};
+    const std::string pdf = HtmlFile + "." + Side + ".pdf";
+    // The highest resident set starts again from the present one.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = StatusMb("VmRSS");
+    int pages = 0;
+    if (Side == "engine") {
+        TRVStyle style(nullptr);
+        TSourceData source(&style);
+        {
+            TRvHtmlImporter importer(nullptr);
+            importer.Document = &source;
+            importer.ImportHtml(html);
+        }
+        TPrinter& printer = *Printer();
+        printer.SetFileName(pdf);
+        TRVPrint print(nullptr);
+        print.SetPreviewCorrection(true);
+        print.SetClipMargins(true);
+        print.SetMarginsMM(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+        print.AssignSource(source);
+        pages = print.FormatPages();
+        print.Print("Report", 1, false);
+        printer.SetFileName("");
+    } else {
+        QtPrintHtmlToPdf(utf8, fonts, pdf, pages);
+    }
+    std::printf("peak %.1f pages %d\n", StatusMb("VmHWM") - before, pages);
+    std::error_code ec;
+    std::filesystem::remove(pdf, ec);
+    return 0;
+}
+
+// The peak of one side's road in a process of its own; -1 when it failed.
+double PeakInProcess(const std::string& Side, const std::string& HtmlFile) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::optional<std::string> out = Run("'" + self + "' --peak " + Side + " '" + HtmlFile + "'");
+    std::smatch m;
+    if (!out || !std::regex_search(*out, m, std::regex(R"(peak ([0-9.]+))"))) return -1;
+    return std::stod(m[1]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && !std::strcmp(argv[1], "--peak")) return PeakOfRoad(argv[2], argv[3], argc, argv);
     TBenchProcesses processes(argc, argv);
     std::vector<int> sizes{1, 10, 100};
     int runs = 5;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--copies") && i + 1 < argc) {
             sizes = ParseSizes(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc &&
+                   (!std::strcmp(argv[i + 1], "engine") || !std::strcmp(argv[i + 1], "qt"))) {
+            only = argv[++i];
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: %s [--copies 1,10,100] [--runs N] [--processes N]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--copies 1,10,100] [--runs N] [--processes N] [--only engine|qt]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -435,6 +519,42 @@ int main(int argc, char** argv) {
              headings});
     }
 
+    if (!only.empty()) {
+        for (const TCase& c : cases) {
+            if (!c.Name.starts_with("report")) continue;
+            std::vector<double> ms, builds, faults;
+            std::set<std::string> markers;
+            int pages = 0;
+            const std::string pdf = folder.string() + "/" + only + ".pdf";
+            for (int run = 0; run < runs; ++run) {
+                // Pages the kernel had to give the process again: memory
+                // given back between rounds and taken anew.
+                rusage before{}, after{};
+                getrusage(RUSAGE_SELF, &before);
+                double build = 0;
+                ms.push_back(only == "engine" ? EnginePrint(c, pdf, pages, markers, &build)
+                                              : c.Qt(pdf, pages));
+                getrusage(RUSAGE_SELF, &after);
+                builds.push_back(build);
+                faults.push_back(double(after.ru_minflt - before.ru_minflt));
+            }
+            // How far the rounds of this process swing: the range over the median.
+            auto spread = [](const std::vector<double>& V) {
+                const TSpread s = SpreadOf(V);
+                char text[96];
+                std::snprintf(text, sizeof text, "median %.1f (%.1f-%.1f, swing %.0f %%)", s.Median, s.Min,
+                              s.Max, s.Median > 0 ? (s.Max - s.Min) / s.Median * 100 : 0);
+                return std::string(text);
+            };
+            std::printf("%-12s %s: %d pages, print ms %s", c.Name.c_str(), only.c_str(), pages,
+                        spread(ms).c_str());
+            if (only == "engine") std::printf(", import ms %s", spread(builds).c_str());
+            std::printf(", page faults per round %.0f; %s\n", Median(faults), LoadAverage().c_str());
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        return 0;
+    }
     std::printf("%-12s %6s %6s | %10s %10s %7s | %9s %9s %7s | %7s %7s | %s\n", "document", "pages", "Qt",
                 "ms/doc", "Qt ms/doc", "ratio", "ms/page", "Qt ms/pg", "ratio", "col cm", "Qt cm", "text");
     bool alike = true, met = true;
@@ -452,10 +572,31 @@ int main(int argc, char** argv) {
         alike = alike && r.Alike;
         if (c.Name.starts_with("report")) met = met && r.PerDocument() <= kTarget && r.PerPage() <= kTarget;
     }
+    // The peaks at the largest number of copies.
+    const int most = *std::max_element(sizes.begin(), sizes.end());
+    AnsiString largest;
+    for (int c = 0; c < most; ++c)
+        largest += report;
+    const std::string htmlFile = folder.string() + "/report.html";
+    std::ofstream(htmlFile, std::ios::binary).write(largest.data(), std::streamsize(largest.size()));
+    const double enginePeak = PeakInProcess("engine", htmlFile), qtPeak = PeakInProcess("qt", htmlFile);
+    if (enginePeak < 0 || qtPeak <= 0) {
+        std::printf("peak memory of the report x%d: NOT MEASURED\n", most);
+        met = false;
+    } else {
+        std::printf("peak memory of the report x%d (import or setHtml, pagination, PDF): engine %.1f MB, Qt "
+                    "%.1f MB, ratio %.2f (target at most %.1f)\n",
+                    most, enginePeak, qtPeak, enginePeak / qtPeak, kPeakTarget);
+        Figure("report x" + std::to_string(most) + ": engine peak MB", enginePeak);
+        Figure("report x" + std::to_string(most) + ": Qt peak MB", qtPeak);
+        Figure("report x" + std::to_string(most) + ": engine/Qt peak", enginePeak / qtPeak);
+        met = met && enginePeak / qtPeak <= kPeakTarget;
+    }
     std::printf("both sides alike (text columns within %.0f %%, same words): %s\n", kColumnTolerance * 100,
                 alike ? "yes" : "NO");
-    std::printf("target (testee report at most %.1f of Qt per document and per page): %s; %s\n", kTarget,
-                met ? "met" : "NOT met", LoadAverage().c_str());
+    std::printf("target (testee report at most %.1f of Qt per document and per page, peak memory at most "
+                "%.1f of Qt's): %s; %s\n",
+                kTarget, kPeakTarget, met ? "met" : "NOT met", LoadAverage().c_str());
     std::error_code ec;
     if (!std::getenv("PRINT_BENCH_KEEP"))
         std::filesystem::remove_all(folder, ec);

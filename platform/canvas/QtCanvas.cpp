@@ -3,6 +3,11 @@
 // primitives.
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/canvas/QtCanvas_p.h"
@@ -62,19 +67,135 @@ QBrush MakeBrush(TBrush* Brush) {
         return QBrush(c);
     }
 }
+
+// One-pixel solid lines stacked side by side into a band (a rule, or one
+// side of a border as wide as many lines): each row's span starts and ends
+// a fixed step (-1, 0 or 1 pixels) from the span of the row drawn before,
+// which lies next to it on either side. Rows run along Y for horizontal
+// lines, along X for vertical ones; spans are half-open.
+struct TQtLineBand {
+    bool Horizontal;
+    int Row0, Start0, End0;
+    int RowStep = 0, StartStep = 0, EndStep = 0;
+    int Rows = 1;
+    QLine First;
+};
+
+// Gathers Lines into bands of two rows or more, filled as one path, and
+// leaves in Lines those that make none: a PDF file then holds a border's
+// side as one shape instead of a line per pixel, which it also compresses
+// several times faster. Each band covers the pixels its lines would.
+QPainterPath MergeLineBands(QList<QLine>& Lines) {
+    std::vector<TQtLineBand> bands;
+    std::vector<QLine> others;
+    for (const QLine& line : std::as_const(Lines)) {
+        const bool horizontal = line.y1() == line.y2(), vertical = line.x1() == line.x2();
+        if (horizontal == vertical) {
+            others.push_back(line);
+            continue;
+        }
+        // Qt leaves out the greater end, whichever way the line is drawn.
+        const int row = horizontal ? line.y1() : line.x1();
+        const int a = horizontal ? line.x1() : line.y1(), b = horizontal ? line.x2() : line.y2();
+        const int start = std::min(a, b), end = std::max(a, b);
+        // Bands are drawn a row at a time: the one to go on is among the
+        // last few begun.
+        TQtLineBand* joined = nullptr;
+        for (std::size_t i = bands.size(), seen = 0; i-- > 0 && seen < 8; ++seen) {
+            TQtLineBand& band = bands[i];
+            if (band.Horizontal != horizontal) continue;
+            const int startStep = start - band.Start0, endStep = end - band.End0;
+            if (band.Rows == 1) {
+                if (std::abs(row - band.Row0) != 1 || std::abs(startStep) > 1 || std::abs(endStep) > 1)
+                    continue;
+                band.RowStep = row - band.Row0;
+                band.StartStep = startStep;
+                band.EndStep = endStep;
+            } else if (row != band.Row0 + band.RowStep * band.Rows ||
+                       startStep != band.StartStep * band.Rows || endStep != band.EndStep * band.Rows) {
+                continue;
+            }
+            joined = &band;
+            break;
+        }
+        if (joined)
+            ++joined->Rows;
+        else
+            bands.push_back({horizontal, row, start, end, 0, 0, 0, 1, line});
+    }
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    QList<QLine> rest;
+    for (const QLine& line : others)
+        rest.append(line);
+    for (const TQtLineBand& band : bands) {
+        if (band.Rows < 2) {
+            rest.append(band.First);
+            continue;
+        }
+        // From its first row on: a band drawn upwards starts at its end.
+        const int last = band.Rows - 1;
+        const bool up = band.RowStep < 0;
+        const int row0 = up ? band.Row0 - last : band.Row0;
+        const int start0 = up ? band.Start0 + band.StartStep * last : band.Start0;
+        const int end0 = up ? band.End0 + band.EndStep * last : band.End0;
+        const int startStep = up ? -band.StartStep : band.StartStep,
+                  endStep = up ? -band.EndStep : band.EndStep;
+        // Each edge passes through the ends of every row's span at the
+        // row's middle, so the pixels whose centres it holds are the lines'.
+        const qreal n = band.Rows, r0 = row0, r1 = row0 + band.Rows;
+        const qreal s0 = start0 - startStep * 0.5, s1 = start0 + startStep * (n - 0.5);
+        const qreal e0 = end0 - endStep * 0.5, e1 = end0 + endStep * (n - 0.5);
+        // Clockwise either way, so that overlapping bands add up.
+        QPolygonF shape = band.Horizontal ? QPolygonF({{s0, r0}, {e0, r0}, {e1, r1}, {s1, r1}})
+                                          : QPolygonF({{r0, s0}, {r1, s1}, {r1, e1}, {r0, e0}});
+        path.addPolygon(shape);
+        path.closeSubpath();
+    }
+    Lines = rest;
+    return path;
+}
+
+// Pen and brush set only when they change: a PDF file writes each setting.
+void UsePen(QPainter& Painter, const QPen& Pen) {
+    if (Painter.pen() != Pen) Painter.setPen(Pen);
+}
+
+void UseBrush(QPainter& Painter, const QBrush& Brush) {
+    if (Painter.brush() != Brush) Painter.setBrush(Brush);
+}
+
 } // namespace
+
+void QtFillKept(QPainter& Painter, const QRectF& R, const QBrush& Brush) {
+    UsePen(Painter, Qt::NoPen);
+    UseBrush(Painter, Brush);
+    Painter.drawRect(R);
+}
+
+bool QtStateFits(const TQtKeptState& Kept, const TQtKeptState& Wanted, const TRect& Box) {
+    auto inside = [&Box](const std::optional<TRect>& Clip) {
+        return !Clip || (Box.Left >= Clip->Left && Box.Top >= Clip->Top && Box.Right <= Clip->Right &&
+                         Box.Bottom <= Clip->Bottom);
+    };
+    return Kept.Origin == Wanted.Origin && Kept.Window == Wanted.Window && Kept.Viewport == Wanted.Viewport &&
+           inside(Kept.Clip) && inside(Wanted.Clip);
+}
 
 TQtCanvas::TImpl::TImpl() = default;
 TQtCanvas::TImpl::~TImpl() = default;
 
 TQtPaintScope::TQtPaintScope(QPainter* Painter, const TPoint& Origin, const std::optional<TRect>& Clip,
-                             TSize Window, TSize Viewport, std::optional<TQtKeptState>* Kept)
+                             TSize Window, TSize Viewport, std::optional<TQtKeptState>* Kept,
+                             const TRect* Box)
     : FPainter(Painter) {
     if (Kept) {
         TQtKeptState wanted{Origin, Clip, Window, Viewport};
         if (*Kept == wanted) return;
+        if (*Kept && Box && QtStateFits(**Kept, wanted, *Box)) return;
         // The clip is in device pixels, set before the origin and scale.
-        FPainter->setRenderHint(QPainter::Antialiasing, false);
+        if (FPainter->testRenderHint(QPainter::Antialiasing))
+            FPainter->setRenderHint(QPainter::Antialiasing, false);
         FPainter->resetTransform();
         if (Clip)
             FPainter->setClipRect(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()),
@@ -138,8 +259,28 @@ void TQtCanvas::FlushLines() {
     if (!pending || pending->Lines.isEmpty()) return;
     // The painter still holds the state the lines were given under: every
     // other primitive comes here first.
-    FImpl->External->setPen(pending->Pen);
-    FImpl->External->drawLines(pending->Lines);
+    QPainter& painter = *FImpl->External;
+    // Lines of one pixel only: a wider pen's ends stand out of its band.
+    if (pending->Pen.width() == 0) {
+        const QPainterPath bands = MergeLineBands(pending->Lines);
+        if (!bands.isEmpty()) {
+            UsePen(painter, Qt::NoPen);
+            UseBrush(painter, pending->Pen.color());
+            painter.drawPath(bands);
+        }
+    }
+    if (pending->Lines.isEmpty()) return;
+    UsePen(painter, pending->Pen);
+    painter.drawLines(pending->Lines);
+}
+
+TRect TQtCanvas::DeviceBox(TRect Logical, int Grow) const {
+    InflateRect(Logical, Grow, Grow);
+    const TPoint a = ToDevice(Logical.Left, Logical.Top), b = ToDevice(Logical.Right, Logical.Bottom);
+    TRect box{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+    // Scaled ends are rounded.
+    if (Scaled()) InflateRect(box, 1, 1);
+    return box;
 }
 
 std::optional<TQtKeptState>* TQtCanvas::KeptState() {
@@ -175,8 +316,9 @@ TColor TQtCanvas::Pixel(int X, int Y) {
 void TQtCanvas::SetPixel(int X, int Y, TColor Color) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
-    p->setPen(QPen(QtColor(Color), 0));
+    const TRect box = DeviceBox(Bounds(X, Y, 1, 1));
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState(), &box);
+    UsePen(*p, QPen(QtColor(Color), 0));
     p->drawPoint(X, Y);
 }
 
@@ -185,12 +327,16 @@ void TQtCanvas::DoLine(TPoint A, TPoint B) {
         QPen pen = MakePen(Pen());
         // Dashes start again with every line; a path of many would run on.
         if (pen.style() == Qt::SolidLine) {
+            const TRect box = DeviceBox(
+                Rect(std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X) + 1, std::max(A.Y, B.Y) + 1),
+                pen.width() / 2 + 1);
             std::unique_ptr<TQtPendingLines>& pending = FImpl->Lines;
-            if (pending && (pending->Pen != pen ||
-                            *kept != TQtKeptState{FOrigin, FClip, FScale.Window, FScale.Viewport}))
+            const TQtKeptState wanted{FOrigin, FClip, FScale.Window, FScale.Viewport};
+            if (pending && (pending->Pen != pen || (*kept != wanted && !QtStateFits(**kept, wanted, box))))
                 FlushLines();
             if (!pending) {
-                TQtPaintScope state(FImpl->External, FOrigin, FClip, FScale.Window, FScale.Viewport, kept);
+                TQtPaintScope state(FImpl->External, FOrigin, FClip, FScale.Window, FScale.Viewport, kept,
+                                    &box);
                 pending = std::make_unique<TQtPendingLines>();
                 pending->Pen = pen;
             }
@@ -201,8 +347,11 @@ void TQtCanvas::DoLine(TPoint A, TPoint B) {
     }
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
-    p->setPen(MakePen(Pen()));
+    const TRect box = DeviceBox(
+        Rect(std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X) + 1, std::max(A.Y, B.Y) + 1),
+        Pen()->Width() / 2 + 1);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState(), &box);
+    UsePen(*p, MakePen(Pen()));
     if (A == B) return;
     // Qt's aliased one-pixel lines leave out the end point, as ours do.
     p->drawLine(A.X, A.Y, B.X, B.Y);
@@ -211,24 +360,34 @@ void TQtCanvas::DoLine(TPoint A, TPoint B) {
 void TQtCanvas::DoFillRect(const TRect& R) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
-    p->fillRect(QRect(R.Left, R.Top, R.Width(), R.Height()), MakeBrush(Brush()));
+    const TRect box = DeviceBox(R);
+    std::optional<TQtKeptState>* kept = KeptState();
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, kept, &box);
+    const QRect rect(R.Left, R.Top, R.Width(), R.Height());
+    if (kept)
+        QtFillKept(*p, rect, MakeBrush(Brush()));
+    else
+        p->fillRect(rect, MakeBrush(Brush()));
 }
 
 void TQtCanvas::DoRectangle(const TRect& R) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
+    const TRect box = DeviceBox(R, Pen()->Width() / 2 + 1);
+    std::optional<TQtKeptState>* kept = KeptState();
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, kept, &box);
     bool pen = Pen()->Style() != TPenStyle::psClear;
     if (Brush()->Style() != TBrushStyle::bsClear || Brush()->Bitmap()) {
-        if (pen)
-            p->fillRect(QRect(R.Left + 1, R.Top + 1, R.Width() - 2, R.Height() - 2), MakeBrush(Brush()));
+        const QRect fill = pen ? QRect(R.Left + 1, R.Top + 1, R.Width() - 2, R.Height() - 2)
+                               : QRect(R.Left, R.Top, R.Width() - 1, R.Height() - 1);
+        if (kept)
+            QtFillKept(*p, fill, MakeBrush(Brush()));
         else
-            p->fillRect(QRect(R.Left, R.Top, R.Width() - 1, R.Height() - 1), MakeBrush(Brush()));
+            p->fillRect(fill, MakeBrush(Brush()));
     }
     if (pen) {
-        p->setPen(MakePen(Pen()));
-        p->setBrush(Qt::NoBrush);
+        UsePen(*p, MakePen(Pen()));
+        UseBrush(*p, Qt::NoBrush);
         p->drawRect(R.Left, R.Top, R.Width() - 1, R.Height() - 1);
     }
 }
@@ -236,18 +395,20 @@ void TQtCanvas::DoRectangle(const TRect& R) {
 void TQtCanvas::DoEllipse(const TRect& R) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
-    p->setPen(MakePen(Pen()));
-    p->setBrush(MakeBrush(Brush()));
+    const TRect box = DeviceBox(R, Pen()->Width() / 2 + 1);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState(), &box);
+    UsePen(*p, MakePen(Pen()));
+    UseBrush(*p, MakeBrush(Brush()));
     p->drawEllipse(R.Left, R.Top, R.Width() - 1, R.Height() - 1);
 }
 
 void TQtCanvas::DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight) {
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
-    p->setPen(MakePen(Pen()));
-    p->setBrush(MakeBrush(Brush()));
+    const TRect box = DeviceBox(R, Pen()->Width() / 2 + 1);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState(), &box);
+    UsePen(*p, MakePen(Pen()));
+    UseBrush(*p, MakeBrush(Brush()));
     p->drawRoundedRect(QRectF(R.Left, R.Top, R.Width() - 1, R.Height() - 1), EllipseWidth / 2.0,
                        EllipseHeight / 2.0);
 }
@@ -262,7 +423,8 @@ void TQtCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& So
                       : image.copy(Source.Left, Source.Top, Source.Width(), Source.Height());
     QPainter* painter = Painter();
     if (!painter) return;
-    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
+    const TRect box = DeviceBox(Dest);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState(), &box);
     if (Transparent != clNone) {
         part = part.convertToFormat(QImage::Format_ARGB32);
         QRgb key = QtColor(Transparent).rgb() & RgbMask;
@@ -272,7 +434,9 @@ void TQtCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& So
                 if ((line[x] & RgbMask) == key) line[x] = 0;
         }
     }
-    p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // A hint set anew is a new state in a PDF file.
+    if (p->testRenderHint(QPainter::SmoothPixmapTransform))
+        p->setRenderHint(QPainter::SmoothPixmapTransform, false);
     p->drawImage(QRect(Dest.Left, Dest.Top, Dest.Width(), Dest.Height()), part);
 }
 
@@ -281,6 +445,8 @@ void TQtCanvas::DoFocusRect(const TRect& R) {
     if (!painter) return;
     TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
     p.Isolate();
+    // A painter that keeps its state may hold any brush.
+    p->setBrush(Qt::NoBrush);
     QPen pen(Qt::black, 0);
     pen.setDashPattern({DotLength, DotGap});
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);

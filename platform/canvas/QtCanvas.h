@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "platform/canvas/Graphics.h"
 
@@ -51,9 +52,14 @@ private:
     QPainter* Painter();
     // The Qt font of the canvas's font.
     TQtFont& CurrentFont();
+    // Where text drawn by DoText makes its marks, in device pixels; none
+    // when some of its characters come from another face.
+    std::optional<TRect> InkBox(int X, int Y, std::u16string_view Text, const int* Advances, int Width);
     // What an exclusive painter holds, or nullptr when each call gives the
     // painter back as it was.
     std::optional<TQtKeptState>* KeptState();
+    // The device pixels of a logical rectangle grown by Grow on every side.
+    TRect DeviceBox(TRect Logical, int Grow = 0) const;
     void FlushLines();
 
     struct TImpl;

@@ -10,6 +10,9 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -27,6 +30,7 @@ constexpr std::size_t PageSize = 256;
 constexpr std::size_t PageCount = 0x10000 / PageSize;
 constexpr int Unmeasured = -1;
 constexpr quint32 Unlooked = 0xFFFFFFFF;
+constexpr int16_t NoInk = INT16_MIN;
 // Fonts made before the cache is emptied; canvases keep the ones they use.
 constexpr std::size_t CacheLimit = 256;
 
@@ -63,6 +67,27 @@ public:
         return advance;
     }
 
+    // Where the first face's glyph of a character makes its marks, from the
+    // glyph's origin on the baseline, in whole pixels rounded outwards;
+    // nullptr when the face lacks it.
+    struct TInk {
+        int16_t Left = NoInk, Top = 0, Right = 0, Bottom = 0;
+    };
+    const TInk* Ink(char16_t C) {
+        auto& page = FInkPages[C / PageSize];
+        if (!page) page = std::make_unique<std::array<TInk, PageSize>>();
+        TInk& ink = (*page)[C % PageSize];
+        if (ink.Left == NoInk) {
+            const quint32 glyph = Glyph(C);
+            if (glyph == 0) return nullptr;
+            const QRectF box = Raw.boundingRect(glyph);
+            auto clamp = [](qreal V) { return int16_t(std::clamp<qreal>(V, INT16_MIN + 1, INT16_MAX)); };
+            ink = {clamp(std::floor(box.left())), clamp(std::floor(box.top())), clamp(std::ceil(box.right())),
+                   clamp(std::ceil(box.bottom()))};
+        }
+        return &ink;
+    }
+
     // The first face's glyph of a character, 0 when the face lacks it.
     quint32 Glyph(char16_t C) {
         auto& page = FGlyphPages[C / PageSize];
@@ -93,6 +118,7 @@ public:
 private:
     std::array<std::unique_ptr<std::array<int, PageSize>>, PageCount> FPages;
     std::array<std::unique_ptr<std::array<quint32, PageSize>>, PageCount> FGlyphPages;
+    std::array<std::unique_ptr<std::array<TInk, PageSize>>, PageCount> FInkPages;
 };
 
 namespace {
@@ -129,6 +155,37 @@ TQtFont& TQtCanvas::CurrentFont() {
     return *d.Font;
 }
 
+std::optional<TRect> TQtCanvas::InkBox(int X, int Y, std::u16string_view Text, const int* Advances,
+                                       int Width) {
+    TQtFont& font = CurrentFont();
+    // The cell, which a brush fills, and the decorations inside it.
+    TRect box = Bounds(X, Y, Width, font.Metric.tmHeight);
+    int x = X;
+    const int baseline = Y + font.Metric.tmAscent;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        // Characters of another face, and control characters, are drawn
+        // where their marks are not known here.
+        const TQtFont::TInk* ink = Text[i] >= u' ' && !IsHighSurrogate(Text[i]) && !IsLowSurrogate(Text[i])
+                                       ? font.Ink(Text[i])
+                                       : nullptr;
+        if (!ink) {
+            if (Text[i] >= u' ') return std::nullopt;
+        } else if (ink->Right > ink->Left) {
+            box.Left = std::min(box.Left, x + ink->Left);
+            box.Right = std::max(box.Right, x + ink->Right);
+            box.Top = std::min(box.Top, baseline + ink->Top);
+            box.Bottom = std::max(box.Bottom, baseline + ink->Bottom);
+        }
+        x += Advances[i];
+    }
+    if (font.Font.underline()) {
+        const QFontMetricsF metrics(font.Font);
+        const qreal below = metrics.underlinePos() + std::max<qreal>(1, metrics.lineWidth());
+        box.Bottom = std::max(box.Bottom, baseline + int(std::ceil(below)));
+    }
+    return DeviceBox(box, 1);
+}
+
 TTextMetric TQtCanvas::DoTextMetrics() {
     return CurrentFont().Metric;
 }
@@ -160,8 +217,27 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
     const bool direct = painter == FImpl->Own.get() && !FClip && !Clip && !Scaled() && !rotated;
     std::optional<TQtPaintScope> scope;
     QPoint at(X + FOrigin.X, Y + FOrigin.Y);
-    if (!direct) {
-        scope.emplace(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState());
+    std::optional<TQtKeptState>* kept = KeptState();
+    if (kept && !rotated && !Scaled()) {
+        // On a painter that keeps its state the text's own clip joins the
+        // canvas's, and neither is set when the glyphs lie inside both.
+        std::optional<TRect> clip = FClip;
+        if (Clip) {
+            const TPoint a = ToDevice(Clip->Left, Clip->Top), b = ToDevice(Clip->Right, Clip->Bottom);
+            TRect own{a.X, a.Y, b.X, b.Y};
+            if (clip) {
+                TRect both;
+                if (!IntersectRect(both, *clip, own)) both = TRect{own.Left, own.Top, own.Left, own.Top};
+                clip = both;
+            } else {
+                clip = own;
+            }
+        }
+        std::optional<TRect> ink = InkBox(X, Y, Text, Advances, width);
+        scope.emplace(painter, FOrigin, clip, FScale.Window, FScale.Viewport, kept, ink ? &*ink : nullptr);
+        at = QPoint(X, Y);
+    } else if (!direct) {
+        scope.emplace(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, kept);
         if (Clip) {
             scope->Isolate();
             painter->setClipRect(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()),
@@ -176,10 +252,18 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
             at = QPoint(0, 0);
         }
     }
+    // Fills on a painter that keeps its state set its pen and brush only
+    // when they change.
+    auto fill = [&](const QRectF& R, const QColor& Color) {
+        if (kept)
+            QtFillKept(*painter, R, Color);
+        else
+            painter->fillRect(R, Color);
+    };
     if (rotated)
         painter->rotate(-Font()->Orientation() / OrientationUnitsPerDegree);
     else if (Brush()->Style() != TBrushStyle::bsClear)
-        painter->fillRect(QRect(at.x(), at.y(), width, font.Metric.tmHeight), QtColor(Brush()->Color()));
+        fill(QRect(at.x(), at.y(), width, font.Metric.tmHeight), QtColor(Brush()->Color()));
     if (Text.empty()) return;
     // Between primitives only direct text changes the pen of the image's
     // painter, so it is set again only when the colour changes. Glyphs
@@ -242,10 +326,8 @@ void TQtCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advanc
         const qreal thickness = std::max<qreal>(1, metrics.lineWidth());
         const QColor color = QtColor(Font()->Color());
         if (font.Font.underline())
-            painter->fillRect(QRectF(at.x(), at.y() + baseline + metrics.underlinePos(), width, thickness),
-                              color);
+            fill(QRectF(at.x(), at.y() + baseline + metrics.underlinePos(), width, thickness), color);
         if (font.Font.strikeOut())
-            painter->fillRect(QRectF(at.x(), at.y() + baseline - metrics.strikeOutPos(), width, thickness),
-                              color);
+            fill(QRectF(at.x(), at.y() + baseline - metrics.strikeOutPos(), width, thickness), color);
     }
 }

@@ -43,17 +43,32 @@ struct TQtCanvas::TImpl {
     int FontWidth = 0;
 };
 
+class QBrush;
+class QPainter;
+class QRectF;
+
+// Fills R on a painter that keeps its state: pen and brush are set only
+// when they change, and not given back afterwards.
+void QtFillKept(QPainter& Painter, const QRectF& R, const QBrush& Brush);
+
+// Whether a primitive whose marks lie in Box (device pixels) looks the same
+// under the state a painter keeps as under the one wanted: the same origin
+// and scale, and no clip of either cuts it.
+bool QtStateFits(const TQtKeptState& Kept, const TQtKeptState& Wanted, const TRect& Box);
+
 // Applies the canvas's origin, clip and scale to the painter for one
 // primitive and gives the painter back as it was afterwards. A painter that
-// is the canvas's alone (Kept) instead keeps them until they change: a PDF
-// file records every state given back as a new one, pen and all, and a page
-// of text would be mostly that. There the primitive sets all it draws with
-// (pen, brush, font), and calls Isolate before changing anything else.
+// is the canvas's alone (Kept) instead keeps them until they change, or
+// keeps its clip for a primitive inside both clips (Box: where it makes its
+// marks, in device pixels): a PDF file records every state change as a new
+// state, pen and brush again, and a page of table cells would be mostly
+// that. There the primitive sets all it draws with (pen, brush, font), and
+// calls Isolate before changing anything else.
 class TQtPaintScope {
 public:
     TQtPaintScope(QPainter* Painter, const TPoint& Origin, const std::optional<TRect>& Clip,
-                  TSize Window = {1, 1}, TSize Viewport = {1, 1},
-                  std::optional<TQtKeptState>* Kept = nullptr);
+                  TSize Window = {1, 1}, TSize Viewport = {1, 1}, std::optional<TQtKeptState>* Kept = nullptr,
+                  const TRect* Box = nullptr);
     ~TQtPaintScope();
     TQtPaintScope(const TQtPaintScope&) = delete;
     TQtPaintScope& operator=(const TQtPaintScope&) = delete;

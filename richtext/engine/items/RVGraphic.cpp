@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,12 @@ void PutLE16(uint8_t* P, uint32_t V) {
 void PutLE32(uint8_t* P, uint32_t V) {
     for (int i = 0; i < 4; ++i)
         P[i] = uint8_t(V >> (8 * i));
+}
+
+// What a picture without data answers for its bytes.
+const std::vector<uint8_t>& NoPictureBytes() {
+    static const std::vector<uint8_t> none;
+    return none;
 }
 
 std::unique_ptr<TRVGraphic> DefaultCreateGraphic(const AnsiString& ClassName) {
@@ -55,16 +62,32 @@ void TRVGraphic::LoadFromFile(const AnsiString& FileName) {
     LoadFromBytes(data.data(), data.size());
 }
 
-void TRVGraphic::StretchDraw(TCanvas& Canvas, const TRect& Dest) const {
-    if (Empty()) return;
-    if (!FCanvasBitmap) {
+TBitmap* TRVGraphic::CanvasBitmap() const {
+    if (Empty()) return nullptr;
+    if (!FCanvas) FCanvas = std::make_shared<TCanvasPicture>();
+    // Copies in other documents may ask at the same time.
+    std::lock_guard<std::mutex> lock(FCanvas->Lock);
+    if (!FCanvas->Bitmap) {
         try {
-            FCanvasBitmap = ToBitmap()->ToCanvasBitmap();
+            FCanvas->Bitmap = ToBitmap()->ToCanvasBitmap();
         } catch (const Exception&) {
-            return;
+            return nullptr;
         }
     }
-    Canvas.StretchDraw(Dest, FCanvasBitmap.get());
+    return FCanvas->Bitmap.get();
+}
+
+void TRVGraphic::ShareCanvasWith(const TRVGraphic& Source) {
+    if (!Source.FCanvas) Source.FCanvas = std::make_shared<TCanvasPicture>();
+    FCanvas = Source.FCanvas;
+}
+
+void TRVGraphic::StretchDraw(TCanvas& Canvas, const TRect& Dest) const {
+    TBitmap* bitmap = CanvasBitmap();
+    if (!bitmap) return;
+    // The transparency is this picture's own, whoever made the bitmap.
+    Canvas.DrawBitmapPart(Dest, bitmap, TRect{0, 0, bitmap->Width(), bitmap->Height()},
+                          DrawnTransparentColor());
 }
 
 // ---------------------------------------------------------------- bitmap
@@ -78,26 +101,38 @@ void TRVBitmapImage::SetSize(int AWidth, int AHeight) {
     int keepRows = std::min(AHeight, FHeight), keepBytes = std::min(AWidth, FWidth) * 3;
     for (int y = 0; y < keepRows; ++y) {
         uint8_t* dest = bits.data() + std::size_t(AHeight - 1 - y) * std::size_t(rowBytes);
-        std::memcpy(dest, ScanLine(y), std::size_t(keepBytes));
+        std::memcpy(dest, std::as_const(*this).ScanLine(y), std::size_t(keepBytes));
         // Padding stays zero, as BMP files have it.
         std::memset(dest + AWidth * 3, 0, std::size_t(rowBytes - AWidth * 3));
     }
     for (int y = keepRows; y < AHeight; ++y)
         std::memset(bits.data() + std::size_t(AHeight - 1 - y) * std::size_t(rowBytes) + AWidth * 3, 0,
                     std::size_t(rowBytes - AWidth * 3));
-    FBits.swap(bits);
+    FBits = std::make_shared<std::vector<uint8_t>>(std::move(bits));
     FWidth = AWidth;
     FHeight = AHeight;
     PictureChanged();
 }
 
-uint8_t* TRVBitmapImage::ScanLine(int Y) {
+const std::vector<uint8_t>& TRVBitmapImage::Bits() const {
+    return FBits ? *FBits : NoPictureBytes();
+}
+
+std::vector<uint8_t>& TRVBitmapImage::OwnBits() {
+    if (!FBits)
+        FBits = std::make_shared<std::vector<uint8_t>>();
+    else if (FBits.use_count() > 1)
+        FBits = std::make_shared<std::vector<uint8_t>>(*FBits);
     PictureChanged();
-    return FBits.data() + std::size_t(FHeight - 1 - Y) * std::size_t(RowBytes());
+    return *FBits;
+}
+
+uint8_t* TRVBitmapImage::ScanLine(int Y) {
+    return OwnBits().data() + std::size_t(FHeight - 1 - Y) * std::size_t(RowBytes());
 }
 
 const uint8_t* TRVBitmapImage::ScanLine(int Y) const {
-    return FBits.data() + std::size_t(FHeight - 1 - Y) * std::size_t(RowBytes());
+    return Bits().data() + std::size_t(FHeight - 1 - Y) * std::size_t(RowBytes());
 }
 
 TColor TRVBitmapImage::Pixel(int X, int Y) const {
@@ -126,11 +161,12 @@ void TRVBitmapImage::Assign(TPersistent* Source) {
         if (src == this) return;
         FWidth = src->FWidth;
         FHeight = src->FHeight;
+        // Shared until either changes its pixels.
         FBits = src->FBits;
         Transparent = src->Transparent;
         TransparentMode = src->TransparentMode;
         TransparentColorValue = src->TransparentColorValue;
-        PictureChanged();
+        ShareCanvasWith(*src);
         return;
     }
     if (auto* graphic = dynamic_cast<TRVGraphic*>(Source)) {
@@ -148,19 +184,19 @@ std::array<uint8_t, 40> TRVBitmapImage::DibHeader() const {
     PutLE32(header.data() + 8, uint32_t(FHeight));
     PutLE16(header.data() + 12, 1);
     PutLE16(header.data() + 14, 24);
-    PutLE32(header.data() + 20, uint32_t(FBits.size()));
+    PutLE32(header.data() + 20, uint32_t(Bits().size()));
     return header;
 }
 
 void TRVBitmapImage::SaveDibToStream(TStream& Stream) const {
     std::array<uint8_t, 40> header = DibHeader();
     Stream.WriteBuffer(header.data(), int64_t(header.size()));
-    Stream.WriteBuffer(FBits.data(), int64_t(FBits.size()));
+    Stream.WriteBuffer(Bits().data(), int64_t(Bits().size()));
 }
 
 void TRVBitmapImage::SaveToStream(TStream& Stream) const {
     uint8_t header[14] = {'B', 'M'};
-    PutLE32(header + 2, uint32_t(14 + 40 + FBits.size()));
+    PutLE32(header + 2, uint32_t(14 + 40 + Bits().size()));
     PutLE32(header + 10, 14 + 40);
     Stream.WriteBuffer(header, sizeof header);
     SaveDibToStream(Stream);
@@ -170,7 +206,7 @@ void TRVBitmapImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
     std::unique_ptr<TRVBitmapImage> read = RVReadBmp(Data, Size);
     FWidth = read->FWidth;
     FHeight = read->FHeight;
-    FBits.swap(read->FBits);
+    FBits = std::move(read->FBits);
     PictureChanged();
 }
 
@@ -193,6 +229,13 @@ void TRVBitmapImage::AssignFromCanvasBitmap(const TBitmap& Source) {
     Transparent = Source.Transparent;
     TransparentMode = Source.TransparentMode;
     TransparentColorValue = Source.TransparentColorValue;
+}
+
+TColor TRVBitmapImage::DrawnTransparentColor() const {
+    if (!Transparent || Empty()) return clNone;
+    if (TransparentMode == TTransparentMode::tmFixed && TransparentColorValue != clNone)
+        return TransparentColorValue;
+    return Pixel(0, FHeight - 1);
 }
 
 std::unique_ptr<TBitmap> TRVBitmapImage::ToCanvasBitmap() const {
@@ -218,20 +261,24 @@ void TRVJpegImage::Assign(TPersistent* Source) {
         FData = src->FData;
         FWidth = src->FWidth;
         FHeight = src->FHeight;
-        PictureChanged();
+        ShareCanvasWith(*src);
         return;
     }
     TRVGraphic::Assign(Source);
 }
 
+const std::vector<uint8_t>& TRVJpegImage::Data() const {
+    return FData ? *FData : NoPictureBytes();
+}
+
 void TRVJpegImage::SaveToStream(TStream& Stream) const {
-    Stream.WriteBuffer(FData.data(), int64_t(FData.size()));
+    Stream.WriteBuffer(Data().data(), int64_t(Data().size()));
 }
 
 void TRVJpegImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
     int width = 0, height = 0;
     RVReadJpeg(Data, Size, width, height, nullptr);
-    FData.assign(Data, Data + Size);
+    FData = std::make_shared<const std::vector<uint8_t>>(Data, Data + Size);
     FWidth = width;
     FHeight = height;
     PictureChanged();
@@ -245,9 +292,9 @@ std::unique_ptr<TRVGraphic> TRVJpegImage::Clone() const {
 
 std::unique_ptr<TRVBitmapImage> TRVJpegImage::ToBitmap() const {
     auto pixels = std::make_unique<TRVBitmapImage>();
-    if (FData.empty()) return pixels;
+    if (Data().empty()) return pixels;
     int width = 0, height = 0;
-    RVReadJpeg(FData.data(), FData.size(), width, height, pixels.get());
+    RVReadJpeg(Data().data(), Data().size(), width, height, pixels.get());
     return pixels;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/canvas/Graphics.h"
@@ -47,16 +48,32 @@ public:
     void StretchDraw(TCanvas& Canvas, const TRect& Dest) const;
     // Bitmaps may draw some pixels transparent; other pictures never do.
     virtual bool MayBeTransparent() const { return false; }
+    // The bitmap the picture is drawn through, made on first use; nil when
+    // the picture cannot be decoded. Copies that share the picture's data
+    // share it too.
+    TBitmap* CanvasBitmap() const;
 
 protected:
-    // The canvas bitmap drawn, made on first use.
-    mutable std::unique_ptr<TBitmap> FCanvasBitmap;
-    void PictureChanged() { FCanvasBitmap.reset(); }
+    // The colour drawn transparent, clNone for none.
+    virtual TColor DrawnTransparentColor() const { return clNone; }
+    // After this picture took Source's data as its own: it is drawn through
+    // Source's canvas bitmap, so a picture shown many times is converted
+    // once (and a printed file holds it once).
+    void ShareCanvasWith(const TRVGraphic& Source);
+    void PictureChanged() { FCanvas.reset(); }
+
+private:
+    struct TCanvasPicture {
+        std::mutex Lock;
+        std::unique_ptr<TBitmap> Bitmap;
+    };
+    mutable std::shared_ptr<TCanvasPicture> FCanvas;
 };
 
 // A bitmap of 24-bit pixels in the layout of a BMP file: rows from the
 // bottom up, blue-green-red, each row padded to four bytes. Saving is a
-// header and one block, so pictures are written at memory speed.
+// header and one block, so pictures are written at memory speed. Copies
+// share the pixels until one of them changes its own.
 class TRVBitmapImage : public TRVGraphic {
 public:
     TRVBitmapImage() = default;
@@ -74,7 +91,7 @@ public:
     uint8_t* ScanLine(int Y);
     const uint8_t* ScanLine(int Y) const;
     // The stored rows, bottom row first.
-    const std::vector<uint8_t>& Bits() const { return FBits; }
+    const std::vector<uint8_t>& Bits() const;
     TColor Pixel(int X, int Y) const;
     void SetPixel(int X, int Y, TColor Color);
     void Fill(TColor Color);
@@ -101,20 +118,26 @@ public:
     void AssignFromCanvasBitmap(const TBitmap& Source);
     std::unique_ptr<TBitmap> ToCanvasBitmap() const;
 
+protected:
+    TColor DrawnTransparentColor() const override;
+
 private:
+    // The rows to change: this picture's alone from now on.
+    std::vector<uint8_t>& OwnBits();
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<uint8_t> FBits;
+    std::shared_ptr<std::vector<uint8_t>> FBits;
 };
 
-// A JPEG picture, kept as the file it came from; its size is read when it
-// is loaded and its pixels are decoded when they are needed.
+// A JPEG picture, kept as the file it came from (shared by its copies);
+// its size is read when it is loaded and its pixels are decoded when they
+// are needed.
 class TRVJpegImage : public TRVGraphic {
 public:
     AnsiString GraphicClassName() const override { return "TJPEGImage"; }
     int Width() const override { return FWidth; }
     int Height() const override { return FHeight; }
-    const std::vector<uint8_t>& Data() const { return FData; }
+    const std::vector<uint8_t>& Data() const;
 
     void Assign(TPersistent* Source) override;
     void SaveToStream(TStream& Stream) const override;
@@ -127,19 +150,20 @@ public:
     void CompressFrom(const TRVBitmapImage& Bitmap, int Quality);
 
 private:
-    std::vector<uint8_t> FData;
+    std::shared_ptr<const std::vector<uint8_t>> FData;
     int FWidth = 0;
     int FHeight = 0;
 };
 
-// An icon, kept as the file it came from; the picture of its largest
-// image is decoded when it is loaded. Images stored as PNG are not read.
+// An icon, kept as the file it came from (shared by its copies); the
+// picture of its largest image is decoded when it is loaded. Images stored
+// as PNG are not read.
 class TRVIconImage : public TRVGraphic {
 public:
     AnsiString GraphicClassName() const override { return "TIcon"; }
     int Width() const override { return FPixels ? FPixels->Width() : 0; }
     int Height() const override { return FPixels ? FPixels->Height() : 0; }
-    const std::vector<uint8_t>& Data() const { return FData; }
+    const std::vector<uint8_t>& Data() const;
 
     void Assign(TPersistent* Source) override;
     void SaveToStream(TStream& Stream) const override;
@@ -148,7 +172,7 @@ public:
     std::unique_ptr<TRVBitmapImage> ToBitmap() const override;
 
 private:
-    std::vector<uint8_t> FData;
+    std::shared_ptr<const std::vector<uint8_t>> FData;
     std::shared_ptr<const TRVBitmapImage> FPixels;
 };
 

@@ -76,19 +76,24 @@ void TRVIconImage::Assign(TPersistent* Source) {
         if (src == this) return;
         FData = src->FData;
         FPixels = src->FPixels;
-        PictureChanged();
+        ShareCanvasWith(*src);
         return;
     }
     TRVGraphic::Assign(Source);
 }
 
+const std::vector<uint8_t>& TRVIconImage::Data() const {
+    static const std::vector<uint8_t> none;
+    return FData ? *FData : none;
+}
+
 void TRVIconImage::SaveToStream(TStream& Stream) const {
-    Stream.WriteBuffer(FData.data(), int64_t(FData.size()));
+    Stream.WriteBuffer(Data().data(), int64_t(Data().size()));
 }
 
 void TRVIconImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
     std::shared_ptr<const TRVBitmapImage> pixels = RVReadIcon(Data, Size);
-    FData.assign(Data, Data + Size);
+    FData = std::make_shared<const std::vector<uint8_t>>(Data, Data + Size);
     FPixels = std::move(pixels);
     PictureChanged();
 }

@@ -183,7 +183,7 @@ void TRVJpegImage::CompressFrom(const TRVBitmapImage& Bitmap, int Quality) {
     if (result == 0) data.assign(out.Buffer, out.Buffer + out.Size);
     std::free(out.Buffer);
     if (result != 0) throw EInvalidGraphic(AnsiString("Cannot compress the picture: ") + errors.Message);
-    FData.swap(data);
+    FData = std::make_shared<const std::vector<uint8_t>>(std::move(data));
     FWidth = Bitmap.Width();
     FHeight = Bitmap.Height();
     PictureChanged();

@@ -63,8 +63,10 @@ std::unique_ptr<TRVGraphic> THtmlImportRun::LoadPicture(const AnsiString& Source
     if (!picture) {
         AnsiString path = Trim(Source);
         path = WithBasePath(path);
+        auto [file, added] = FPictureFiles.try_emplace(path);
         // Only local files: a document never makes the program fetch anything.
-        if (!HasUrlScheme(path)) picture = ReadPictureFile(path);
+        if (added && !HasUrlScheme(path)) file->second = ReadPictureFile(path);
+        if (file->second) picture = file->second->Clone();
         if (!picture) Warn("picture not loaded: " + path);
     }
     if (!picture && Substitute) picture = InvalidPicture();

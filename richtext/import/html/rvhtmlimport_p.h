@@ -4,8 +4,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <tuple>
 
+#include "richtext/engine/items/RVGraphic.h"
 #include "richtext/import/html/rvhtmlimport.h"
 
 // The code page a page declares for itself (a byte order mark, or the
@@ -184,4 +186,7 @@ private:
     using TStyleKey = std::tuple<AnsiString, int, TColor, bool, TFontStyles, int>;
     std::map<TStyleKey, int> FStyleIndex;
     int FIndexedStyles = 0;
+    // Each file's picture, read and decoded once (nil when it could not
+    // be): every picture that shows it shares its pixels.
+    std::map<AnsiString, std::unique_ptr<TRVGraphic>> FPictureFiles;
 };

@@ -295,6 +295,46 @@ TEST(QtCanvasTest, APainterTheCanvasHasAloneDrawsWhatASharedOneDraws) {
             C.Pen()->SetStyle(TPenStyle::psSolid);
             C.LineTo(150, 119);
         },
+        [&](TCanvas& C) {
+            // A raised border four lines wide, as tables draw theirs: light
+            // sides from the outside in, dark ones from the bottom and right
+            // up and in, and the corners where they meet slanted.
+            const int l = 2, t = 70, r = 40, b = 95;
+            C.Pen()->SetColor(clSilver);
+            for (int k = 0; k < 4; ++k) {
+                C.MoveTo(l + k, t + k);
+                C.LineTo(r - k, t + k);
+                C.MoveTo(l + k, t + k);
+                C.LineTo(l + k, b - k);
+            }
+            C.Pen()->SetColor(clGray);
+            for (int k = 0; k < 4; ++k) {
+                C.MoveTo(l + k, b - k);
+                C.LineTo(r - k, b - k);
+                C.MoveTo(r - k, t + k);
+                C.LineTo(r - k, b - k + 1);
+            }
+            // A rule of three lines drawn right to left, and one line alone.
+            C.Pen()->SetColor(clTeal);
+            for (int k = 0; k < 3; ++k) {
+                C.MoveTo(150, 98 + k);
+                C.LineTo(100, 98 + k);
+            }
+            C.MoveTo(100, 104);
+            C.LineTo(150, 104);
+            // Cells: text inside its cell's clip, text cut by it, the
+            // borders outside it.
+            for (int cell = 0; cell < 2; ++cell) {
+                C.SaveState();
+                C.IntersectClipRect({44 + cell * 40, 72, 80 + cell * 40, 92});
+                C.Brush()->SetStyle(TBrushStyle::bsClear);
+                text(C, clBlack, 46 + cell * 40, 74, cell ? "Much too long" : "Fits");
+                C.Brush()->SetStyle(TBrushStyle::bsSolid);
+                C.RestoreState();
+                C.Brush()->SetColor(clOlive);
+                C.FrameRect({43 + cell * 40, 71, 81 + cell * 40, 93});
+            }
+        },
     };
     auto draw = [&](bool Exclusive) {
         QImage image(160, 120, QImage::Format_RGB32);

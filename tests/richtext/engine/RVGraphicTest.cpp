@@ -174,6 +174,55 @@ TEST(RVBitmapImageTest, TheCanvasBitmapKeepsEveryPixelAndTransparency) {
     EXPECT_EQ(Bytes(back), Bytes(bitmap));
 }
 
+TEST(RVGraphicSharingTest, CopiesShareTheirPixelsAndCanvasBitmapUntilOneChanges) {
+    TRVBitmapImage bitmap(4, 3);
+    bitmap.Fill(clRed);
+    std::unique_ptr<TRVGraphic> copy = bitmap.Clone();
+    auto& copied = static_cast<TRVBitmapImage&>(*copy);
+    EXPECT_EQ(copied.Bits().data(), bitmap.Bits().data()) << "one decoded picture";
+    ASSERT_NE(bitmap.CanvasBitmap(), nullptr);
+    EXPECT_EQ(copied.CanvasBitmap(), bitmap.CanvasBitmap()) << "converted for drawing once";
+
+    // Changing either leaves the other as it was, pixels and drawing alike.
+    copied.SetPixel(1, 1, clBlue);
+    EXPECT_EQ(bitmap.Pixel(1, 1), clRed);
+    EXPECT_EQ(bitmap.CanvasBitmap()->Pixel(1, 1), clRed);
+    EXPECT_EQ(copied.CanvasBitmap()->Pixel(1, 1), clBlue);
+    std::unique_ptr<TRVGraphic> second = bitmap.Clone();
+    bitmap.ScanLine(0)[0] = 0;
+    EXPECT_EQ(static_cast<TRVBitmapImage&>(*second).Pixel(0, 0), clRed);
+
+    TRVJpegImage jpeg;
+    jpeg.CompressFrom(bitmap, 90);
+    std::unique_ptr<TRVGraphic> jpegCopy = jpeg.Clone();
+    EXPECT_EQ(static_cast<TRVJpegImage&>(*jpegCopy).Data().data(), jpeg.Data().data());
+    EXPECT_EQ(jpegCopy->CanvasBitmap(), jpeg.CanvasBitmap());
+    const std::vector<uint8_t> before = jpeg.Data();
+    static_cast<TRVJpegImage&>(*jpegCopy).CompressFrom(copied, 50);
+    EXPECT_EQ(jpeg.Data(), before);
+}
+
+TEST(RVGraphicSharingTest, EachCopyDrawsWithItsOwnTransparency) {
+    TRVBitmapImage red(2, 2);
+    red.Fill(clRed);
+    std::unique_ptr<TRVGraphic> copy = red.Clone();
+    auto drawn = [](const TRVGraphic& Picture) {
+        TBitmap target(2, 2);
+        target.Canvas()->Brush()->SetColor(clBlue);
+        target.Canvas()->FillRect({0, 0, 2, 2});
+        Picture.StretchDraw(*target.Canvas(), {0, 0, 2, 2});
+        return target.Pixel(0, 0);
+    };
+    EXPECT_EQ(drawn(*copy), clRed);
+    // Made transparent after it was drawn once, through the bitmap it shares.
+    auto& keyed = static_cast<TRVBitmapImage&>(*copy);
+    keyed.Transparent = true;
+    keyed.TransparentMode = TTransparentMode::tmFixed;
+    keyed.TransparentColorValue = clRed;
+    EXPECT_EQ(drawn(*copy), clBlue);
+    EXPECT_EQ(drawn(red), clRed);
+}
+
 TEST(RVGraphicFactoryTest, MakesPicturesByClassName) {
     EXPECT_EQ(RVCreateGraphic("TBitmap")->GraphicClassName(), "TBitmap");
     EXPECT_EQ(RVCreateGraphic("TJPEGImage")->GraphicClassName(), "TJPEGImage");

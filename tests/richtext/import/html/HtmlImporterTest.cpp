@@ -193,6 +193,27 @@ TEST(HtmlImporter, LoadsPicturesFromLocalFiles) {
     EXPECT_EQ(file, folder.Path() + "p.bmp");
 }
 
+TEST(HtmlImporter, DecodesEachPictureFileOnceForAllItsItems) {
+    TTempFolder folder;
+    WriteBmp(folder.Path() + "p.bmp", 40, 30);
+    WriteBmp(folder.Path() + "q.bmp", 40, 30);
+    TRvHtmlImporter importer(nullptr);
+    importer.BasePath = folder.Path();
+    TImported a = ImportUtf8("<img src=\"p.bmp\"><img src=\"p.bmp\" width=20><img src=\"q.bmp\">", &importer);
+    ASSERT_EQ(a.Result.Document->ItemCount(), 3);
+    auto picture = [&](int Item) -> TRVBitmapImage& {
+        return dynamic_cast<TRVBitmapImage&>(
+            *static_cast<TRVGraphicItemInfo&>(*a.Result.Document->GetItem(Item)).Image);
+    };
+    EXPECT_EQ(picture(0).Bits().data(), picture(1).Bits().data()) << "the same file at any size";
+    EXPECT_NE(picture(0).Bits().data(), picture(2).Bits().data());
+    // A change to one item's picture is its own.
+    const TColor before = picture(1).Pixel(0, 0);
+    picture(0).SetPixel(0, 0, before == clRed ? clBlue : clRed);
+    EXPECT_EQ(picture(1).Pixel(0, 0), before);
+    EXPECT_TRUE(a.Result.Warnings.empty());
+}
+
 TEST(HtmlImporter, ShowsTheInvalidPictureForWhatItCannotLoad) {
     TTempFolder folder;
     std::ofstream(folder.Path() + "bad.bmp") << "not a picture";
