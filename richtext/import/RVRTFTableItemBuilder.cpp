@@ -7,7 +7,6 @@
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/items/RVGraphic.h"
-#include "richtext/engine/items/RVLabelItem.h"
 
 namespace {
 
@@ -92,18 +91,6 @@ void ApplyCellProperties(TRVTableCellData& Cell, const TRVRTFGridCell& Source) {
     Cell.VAlign = VAlignOf(Source.VAlign);
 }
 
-// List markers, numbered sequences or documents that may hold them.
-bool HoldsNumbering(const TCustomRVData& Data) {
-    for (int i = 0; i < Data.ItemCount(); ++i) {
-        const TCustomRVItemInfo* item = Data.GetItem(i);
-        if (!item || item->StyleNo >= 0) continue;
-        if (item->StyleNo == rvsListMarker || dynamic_cast<const TRVSeqItemInfo*>(item) ||
-            item->GetBoolValue(iqHasSubDocuments))
-            return true;
-    }
-    return false;
-}
-
 TRVRTFTableItemBuilder RegisteredItemBuilder;
 
 } // namespace
@@ -117,7 +104,6 @@ void TRVRTFTableItemBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRT
     auto table = std::make_unique<TRVTableItemInfo>(rows, cols, &Placer.Document());
     table->ParaNo = ParaNo;
     ApplyTableProperties(*table, Grid.Props);
-    bool numbered = false;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             TRVRTFGridCell* source = Grid.Cell(r, c);
@@ -132,17 +118,14 @@ void TRVRTFTableItemBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRT
             cell.ColSpan = source->ColSpan;
             ApplyCellProperties(cell, *source);
             if (source->Data->ItemCount() > 0) {
-                numbered = numbered || HoldsNumbering(*source->Data);
                 cell.Clear();
                 cell.MoveItemsFrom(source->Data.get());
             }
         }
     RVCheckTableAfterOperation(*table);
-    TCustomRVData& document = Placer.Document();
+    // The cells' markers and sequences, out of the numbering since the
+    // reader took them out, join it as the table is placed.
     Placer.PlaceItem(std::move(table), AnsiString(), rtf_ts_NewPara);
-    // The cells' markers and sequences left the numbering before they
-    // moved, and a table placed whole does not add them again.
-    if (numbered) document.RebuildNumberingLists();
 }
 
 void RegisterRTFTableItemBuilder() {

@@ -175,6 +175,25 @@ TEST(RVRTFTableItemTest, ListMarkersInCellsStayNumbered) {
     EXPECT_EQ(ItemCellText(*read.Document), "[marker]+one|{[[marker]+two:67]}|[marker]+three");
 }
 
+TEST(RVRTFTableItemTest, NumberingInsideNestedTablesStaysSound) {
+    // Sequences in a table nested in a cell: the document checker (run by
+    // the read) finds every list in order.
+    const std::string inputs[] = {
+        "\\pard\\intbl\\par\\itap2\\field{\\fldinst SEQ}\\row",
+        "\\pard\\intbl a\\par\\itap2 {\\field{\\fldinst SEQ x}}\\nestcell\\nestrow\\itap1\\cell\\row",
+    };
+    for (const std::string& body : inputs) {
+        SCOPED_TRACE(body);
+        TRVRTFTableItemBuilder builder;
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        options.TableBuilder = &builder;
+        TRVRTFReadResult read = ReadChecked("{\\rtf1{\\fonttbl{\\f0 Arial;}}" + body + "}", options);
+        ExpectSoundTables(*read.Document);
+        ASSERT_NE(FirstTable(*read.Document), nullptr);
+    }
+}
+
 TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
     const std::string rtf =
         "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + ItemRow(ItemThree, "\\pard\\intbl a\\cell b\\cell c\\cell") + "}";
