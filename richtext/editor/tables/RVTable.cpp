@@ -99,6 +99,7 @@ void TRVTableCellData::AssignProperties(const TRVTableCellData& Source, bool Cop
     SetVisibleBorders(Source.VisibleBorders);
     VAlign = Source.VAlign;
     BackgroundStyle = Source.BackgroundStyle;
+    SetBackgroundImage(Source.GetBackgroundImage());
     BackgroundImageFileName = Source.BackgroundImageFileName;
     Hint = Source.Hint;
     if (CopySizes) {
