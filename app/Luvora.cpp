@@ -18,6 +18,7 @@
 #include "platform/win/WinReg.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int RunLuvora() {
     LoadLocaleFormatSettings();
     // Readers make tables by their style number.
     RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
     // An editor of the program reads RTF it is given.
     RegisterRTFInsertion();
     try {

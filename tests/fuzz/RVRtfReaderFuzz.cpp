@@ -1,8 +1,8 @@
 // Fuzz target of the rich-text engine's RTF reader: whatever the bytes,
 // reading them gives a known result code and a document that its checker
-// finds sound, with every table's grid sound before it becomes paragraphs;
-// the document then writes itself as RTF that reads again (without error
-// when the first read had none).
+// finds sound, with every table's grid sound before it becomes a table item
+// and every table item sound after; the document then writes itself as RTF
+// that reads again (without error when the first read had none).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
 namespace {
@@ -50,13 +52,18 @@ private:
     int64_t FPosition = 0;
 };
 
-// Checks each table's grid, then keeps it as paragraphs.
+// Checks each table's grid, builds the table item and checks that.
 class TCheckingTableBuilder : public TRVRTFTableBuilder {
 public:
     void BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) override {
         AnsiString faults = CheckRTFTableGridInvariants(Grid);
         if (!faults.empty()) Broken("broken table grid:", faults);
-        TRVRTFParagraphTableBuilder().BuildTable(Grid, ParaNo, Placer);
+        TCustomRVData& document = Placer.Document();
+        int count = document.ItemCount();
+        TRVRTFTableItemBuilder().BuildTable(Grid, ParaNo, Placer);
+        for (int i = count; i < document.ItemCount(); ++i)
+            if (auto* table = dynamic_cast<const TRVTableItemInfo*>(document.GetItem(i)))
+                if (faults = CheckTableInvariants(*table); !faults.empty()) Broken("broken table:", faults);
     }
 };
 

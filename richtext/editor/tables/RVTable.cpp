@@ -99,6 +99,7 @@ void TRVTableCellData::AssignProperties(const TRVTableCellData& Source, bool Cop
     SetVisibleBorders(Source.VisibleBorders);
     VAlign = Source.VAlign;
     BackgroundStyle = Source.BackgroundStyle;
+    SetBackgroundImage(Source.GetBackgroundImage());
     BackgroundImageFileName = Source.BackgroundImageFileName;
     Hint = Source.Hint;
     if (CopySizes) {
@@ -512,25 +513,20 @@ void TRVTableItemInfo::Inserting(TCustomRVData* RVData, AnsiString& Text, bool S
 namespace {
 
 // List markers and numbered sequences of Data and the documents inside it
-// that joined the numbering before their table had a place in the document
-// (an importer fills a table's cells before it adds the table) take their
-// places in it.
+// take their places in the numbering of the document the table went into:
+// those that joined it before the table had a place (an importer fills a
+// table's cells before it adds the table) move there, and those that never
+// joined it (cells filled apart from any document) join it.
 void RelistMarkers(TCustomRVData& Data) {
     for (int i = 0; i < Data.ItemCount(); ++i) {
         TCustomRVItemInfo& item = Data.LiveItem(i);
         if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(&item)) {
-            TRVMarkerList* list = Data.GetMarkerList(false);
-            if (list && marker->GetIndexInList(list) >= 0) {
-                Data.RemoveMarkerFromList(marker, true);
-                Data.AddMarkerInList(i);
-            }
+            Data.RemoveMarkerFromList(marker, true);
+            Data.AddMarkerInList(i);
         }
         if (auto* seq = dynamic_cast<TRVSeqItemInfo*>(&item)) {
-            TRVSeqList* list = Data.GetSeqList(false);
-            if (list && seq->GetIndexInList(list) >= 0) {
-                Data.RemoveSeqFromList(seq, false);
-                Data.AddSeqInList(i);
-            }
+            Data.RemoveSeqFromList(seq, false);
+            Data.AddSeqInList(i);
         }
         std::unique_ptr<TRVStoreSubRVData> position;
         for (TCustomRVData* sub = item.GetSubDocument(position, rvsdFirst); sub;

@@ -147,8 +147,19 @@ public:
     // Attaches the cell to a row, or detaches it into an undo record (nil row).
     void Attach(TRVTableRow* Row, TRVUndoInfo* Owner);
 
+    // ---- the background picture: a copy is kept; nil or an empty picture
+    // leaves the cell without one. In a table of an editing document set it
+    // through the table's SetCellBackgroundImage, which records undo.
+    TRVGraphic* GetBackgroundImage() const;
+    void SetBackgroundImage(const TRVGraphic* Value);
+    // Takes Image over and gives back the picture held before, uncopied.
+    std::unique_ptr<TRVGraphic> ExchangeBackgroundImage(std::unique_ptr<TRVGraphic> Image);
+    // The picture placed by BackgroundStyle; nil without a picture.
+    TRVBackground* GetCellBackground() const;
+
 private:
     TRVTableRow* FRow;
+    std::unique_ptr<TRVBackground> FBackground;
 };
 
 // Where a cell lies in its table, as a sub-document location.
@@ -324,6 +335,13 @@ public:
     TRVTableDrawBorderEvent OnDrawBorder;
     // Extra string property 3: the background picture's file name.
     AnsiString BackgroundFileName;
+    // The background picture, as the cell's; SetBackgroundImage records
+    // undo in an editing document.
+    TRVGraphic* GetBackgroundImage() const;
+    void SetBackgroundImage(const TRVGraphic* Value);
+    std::unique_ptr<TRVGraphic> ExchangeBackgroundImage(std::unique_ptr<TRVGraphic> Image);
+    TRVBackground* GetTableBackground() const;
+    void SetCellBackgroundImage(const TRVGraphic* Value, int Row, int Col);
 
     // ---- state
     TRVTableRows Rows;
@@ -689,6 +707,7 @@ public:
 
 private:
     friend class TRVTablePrintInfo;
+    std::unique_ptr<TRVBackground> FBackground;
     void InitDefaults(int Rows, int Cols, TCustomRVData* RVData);
     // Runs an operation as one recorded change of class Name.
     template <class F> void RecordOperation(const char* ClassName, F Operation);
@@ -706,6 +725,10 @@ private:
                    TRVStyle& Style, bool Editable, TColor SelColor);
     void PaintCellContent(TCanvas& Canvas, TRVTableCellData& Cell, int X, int Y, TRVStyle& Style,
                           TRVColorMode ColorMode);
+    // Picture (nil or without a visible picture: Color alone) over Color in
+    // Rect, placed as in Area (the table's or the cell's box).
+    void DrawBackground(TCanvas& Canvas, const TRVBackground* Picture, const TRect& Rect, const TRect& Area,
+                        TColor Color, bool Printing) const;
     void CheckSize(int64_t Rows, int64_t Cols) const;
     std::unique_ptr<TRVTableUndoRecord> FCurrentUndo;
     int FOperationDepth = 0;

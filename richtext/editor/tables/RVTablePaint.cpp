@@ -120,16 +120,17 @@ void TRVTableItemInfo::PaintTable(TCanvas& Canvas, const TRVTablePaintParams& P,
     TRect table{x, y, x + L.TotalWidth, y + L.TotalHeight};
     bool editable = IsEditable();
 
-    // Background.
-    if (Color != clNone) {
-        TColor color = P.Printing && (PrintOptions & rvtoWhiteBackground)
+    // Background: the picture over the colour, or the colour.
+    TRVBackground* picture = GetTableBackground();
+    if (Color != clNone || (picture && picture->HasVisibleImage())) {
+        TColor color = Color == clNone ? clNone
+                       : P.Printing && (PrintOptions & rvtoWhiteBackground)
                            ? clWhite
                            : ApplyColorModeToBackColor(Color, P.ColorMode);
-        Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-        Canvas.Brush()->SetColor(color);
         TRect r{std::max(table.Left, clip.Left), std::max(table.Top, clip.Top),
                 std::min(table.Right, clip.Right), std::min(table.Bottom, clip.Bottom)};
-        if (r.Left < r.Right && r.Top < r.Bottom) Canvas.FillRect(r);
+        if (r.Left < r.Right && r.Top < r.Bottom)
+            DrawBackground(Canvas, picture, r, table, color, P.Printing);
     }
     Canvas.Pen()->SetWidth(1);
     Canvas.Pen()->SetStyle(TPenStyle::psSolid);
@@ -183,17 +184,19 @@ void TRVTableItemInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y
     TRect box{X, Y, X + cell.CellWidth, Y + cell.CellHeight};
     bool selected = P.Selected || (!P.Printing && IsCellSelected(Row, Col));
     TColor color = selected && SelColor != clNone ? SelColor : cell.Color;
-    if (color != clNone) {
+    // A selected cell shows the selection colour instead of its picture.
+    TRVBackground* picture = selected ? nullptr : cell.GetCellBackground();
+    if (color != clNone || (picture && picture->HasVisibleImage())) {
         TRect back = box;
         if (Options & rvtoCellBelowBorders) {
             int bx = ScaleX(CellBorderWidth), by = ScaleY(CellBorderWidth);
             back = TRect{back.Left - bx, back.Top - by, back.Right + bx, back.Bottom + by};
         }
-        Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-        Canvas.Brush()->SetColor(P.Printing && (PrintOptions & rvtoWhiteBackground)
-                                     ? clWhite
-                                     : ApplyColorModeToBackColor(color, P.ColorMode));
-        Canvas.FillRect(back);
+        TColor fill = color == clNone ? clNone
+                      : P.Printing && (PrintOptions & rvtoWhiteBackground)
+                          ? clWhite
+                          : ApplyColorModeToBackColor(color, P.ColorMode);
+        DrawBackground(Canvas, picture, back, box, fill, P.Printing);
     }
     if (Meets(box, P.Clip)) {
         Canvas.SaveState();
@@ -218,6 +221,22 @@ void TRVTableItemInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y
                cell.BorderLightColor != clNone ? cell.BorderLightColor : CellBorderLightColor, Color,
                CellBorderStyle, Row, Col, cell.VisibleBorders, P.Clip, P.ColorMode, P.Printing, Editable,
                !(Options & rvtoHideGridLines));
+}
+
+void TRVTableItemInfo::DrawBackground(TCanvas& Canvas, const TRVBackground* Picture, const TRect& Rect,
+                                      const TRect& Area, TColor Color, bool Printing) const {
+    if (!Picture || !Picture->HasVisibleImage()) {
+        if (Color == clNone) return;
+        Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+        Canvas.Brush()->SetColor(Color);
+        Canvas.FillRect(Rect);
+        return;
+    }
+    if (Printing && DeviceScale)
+        Picture->Print(Canvas, Rect, false, Color, *DeviceScale, Area);
+    else
+        Picture->Draw(Canvas, Rect, false, true, Color, Area.Width(), Area.Height(), Area.Top, Area.Left, 0,
+                      0);
 }
 
 void TRVTableItemInfo::PaintCellContent(TCanvas& Canvas, TRVTableCellData& Cell, int X, int Y,

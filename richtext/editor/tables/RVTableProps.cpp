@@ -234,6 +234,7 @@ void TRVTableItemInfo::AssignCellProperties(int Row, int Col, const TRVTableCell
     RecordOperation("TRVUndoModifyCellIntProperties", [&] {
         const TRVBooleanRect& v = Source.VisibleBorders;
         SetCellVisibleBorders(v.Left, v.Top, v.Right, v.Bottom, Row, Col);
+        SetCellBackgroundImage(Source.GetBackgroundImage(), Row, Col);
         SetCellStrProperty("BackgroundImageFileName", Row, Col, Source.BackgroundImageFileName);
         SetCellStrProperty("Hint", Row, Col, Source.Hint);
         SetCellIntProperty("Color", Row, Col, int(Source.Color));

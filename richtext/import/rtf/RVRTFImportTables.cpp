@@ -135,8 +135,9 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
         for (int i = 0; i <= table->Table->CurrentColumn(); ++i)
             UnlistRTFCellNumbering(table->Table->CollectedCell(i));
     if (grid->RowCount() > 0 && grid->ColCount() > 0) {
-        TRVRTFTableBuilder& builder = Props.TableBuilder ? *Props.TableBuilder : FDefaultTableBuilder;
-        builder.BuildTable(*grid, paraNo, *this);
+        TRVRTFTableBuilder* builder = Props.TableBuilder ? Props.TableBuilder : RegisteredRTFTableBuilder();
+        if (!builder) builder = &FDefaultTableBuilder;
+        builder->BuildTable(*grid, paraNo, *this);
     }
     if (!table->RowComplete) {
         // Content after the last row end follows the table as paragraphs.

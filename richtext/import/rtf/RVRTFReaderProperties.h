@@ -94,7 +94,8 @@ public:
     TRVReadHyperlinkEvent OnReadHyperlink;
     TRVImportPictureEvent OnImportPicture;
     TRVRTFLoadProgressEvent OnProgress;
-    // What turns tables into items; nil keeps them as paragraphs
+    // What turns tables into items; nil takes the registered builder
+    // (RegisterRTFTableBuilder), else keeps them as paragraphs
     // (TRVRTFParagraphTableBuilder). Not owned.
     TRVRTFTableBuilder* TableBuilder = nullptr;
     // Of the last read: the items placed into the root after the first

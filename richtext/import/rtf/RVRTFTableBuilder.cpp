@@ -1,11 +1,14 @@
-// The table builder used until the document has a table item: each grid
-// row becomes a paragraph of its cells' content separated by tabs.
+// The table builder used until the document has a table item, where each
+// grid row becomes a paragraph of its cells' content separated by tabs,
+// and the one the program registers.
 #include "richtext/import/rtf/RVRTFTableBuilder.h"
 
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 
 namespace {
+
+TRVRTFTableBuilder* RegisteredBuilder = nullptr;
 
 // The text style of the first text item of Data, 0 when it has none.
 int FirstTextStyle(const TCustomRVData& Data) {
@@ -16,6 +19,14 @@ int FirstTextStyle(const TCustomRVData& Data) {
 }
 
 } // namespace
+
+void RegisterRTFTableBuilder(TRVRTFTableBuilder* Builder) {
+    RegisteredBuilder = Builder;
+}
+
+TRVRTFTableBuilder* RegisteredRTFTableBuilder() {
+    return RegisteredBuilder;
+}
 
 void UnlistRTFCellNumbering(TCustomRVData& Data) {
     bool removed = false;

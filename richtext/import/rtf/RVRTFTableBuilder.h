@@ -50,3 +50,9 @@ class TRVRTFParagraphTableBuilder : public TRVRTFTableBuilder {
 public:
     void BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) override;
 };
+
+// The builder of every read whose properties name none: the program sets
+// it at start-up once it has a table item (not owned); nil keeps tables as
+// paragraphs.
+void RegisterRTFTableBuilder(TRVRTFTableBuilder* Builder);
+TRVRTFTableBuilder* RegisteredRTFTableBuilder();

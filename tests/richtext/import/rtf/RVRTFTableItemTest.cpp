@@ -1,0 +1,233 @@
+// Tables read from RTF as table items: the grid's rows, columns, merged
+// cells, nesting and look carried over, the registered builder taken by
+// every read, and what is read writes and reads again alike.
+#include "RVRTFTestSupport.h"
+
+#include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
+
+namespace {
+
+std::string ItemTableText(const TRVTableItemInfo& Table);
+
+// A cell as text: as the reader's summary, with tables spelled out.
+std::string ItemCellText(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *Data.GetItem(i);
+        if (i > 0) out += item.GetContinuesParagraph() ? "+" : item.GetLineBreakBefore() ? "/" : "|";
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&item))
+            out += "{" + ItemTableText(*table) + "}";
+        else if (item.StyleNo >= 0)
+            out += ItemUtf8(Data, i);
+        else if (dynamic_cast<const TRVMarkerItemInfo*>(&item))
+            out += "[marker]";
+        else
+            out += "[item " + std::to_string(item.StyleNo) + "]";
+    }
+    return out;
+}
+
+// Rows in brackets, cells by commas: the text, spans above 1 ("r2",
+// "c3") and the best width after ":".
+std::string ItemTableText(const TRVTableItemInfo& Table) {
+    std::string out;
+    for (int r = 0; r < Table.RowCount(); ++r) {
+        out += "[";
+        bool first = true;
+        for (int c = 0; c < Table.ColCount(); ++c) {
+            const TRVTableCellData* cell = Table.GetCell(r, c);
+            if (!cell) continue;
+            if (!first) out += ",";
+            first = false;
+            out += ItemCellText(*cell);
+            if (cell->RowSpan > 1) out += " r" + std::to_string(cell->RowSpan);
+            if (cell->ColSpan > 1) out += " c" + std::to_string(cell->ColSpan);
+            out += ":" + std::to_string(cell->BestWidth);
+        }
+        out += "]";
+    }
+    return out;
+}
+
+// Every table of Data (and of its cells) sound by the table's checker.
+void ExpectSoundTables(const TCustomRVData& Data) {
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) {
+            EXPECT_EQ(CheckTableInvariants(*table), "");
+            EXPECT_EQ(table->Rows.HostData, &Data) << "the table knows the document that holds it";
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) ExpectSoundTables(*cell);
+        }
+}
+
+TRVRTFReadResult ReadItemTables(const std::string& Body, const std::string& Head = "") {
+    TRVRTFTableItemBuilder builder;
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.TableBuilder = &builder;
+    TRVRTFReadResult read = ReadChecked("{\\rtf1{\\fonttbl{\\f0 Arial;}}" + Head + Body + "}", options);
+    EXPECT_EQ(read.Code, rtf_ec_OK);
+    ExpectSoundTables(*read.Document);
+    return read;
+}
+
+std::string ItemRow(const std::string& Defs, const std::string& Cells) {
+    return "\\trowd" + Defs + Cells + "\\row";
+}
+
+const std::string ItemThree = "\\trleft0\\cellx1000\\cellx2000\\cellx3000";
+
+struct TItemCase {
+    const char* Name;
+    std::string Body;
+    std::string Document;
+};
+
+class RVRTFTableItemCaseTest : public ::testing::TestWithParam<TItemCase> {};
+
+TEST_P(RVRTFTableItemCaseTest, BuildsTheTable) {
+    TRVRTFReadResult read = ReadItemTables(GetParam().Body);
+    EXPECT_EQ(ItemCellText(*read.Document), GetParam().Document);
+}
+
+const TItemCase ItemCases[] = {
+    {"SimpleGrid",
+     "x\\par" + ItemRow(ItemThree, "\\pard\\intbl a\\cell b\\cell c\\cell") +
+         ItemRow(ItemThree, "\\pard\\intbl d\\par e\\cell f\\cell g\\cell") + "\\pard y",
+     "x|{[a:67,b:67,c:67][d|e:67,f:67,g:67]}|y"},
+    {"MergedAcross",
+     ItemRow("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", "\\pard\\intbl a\\cell b\\cell c\\cell"),
+     "{[a|b c2:67,c:67]}"},
+    {"MergedDown",
+     ItemRow("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
+         ItemRow("\\clvmrg\\cellx1000\\cellx2000", "\\pard\\intbl \\cell d\\cell"),
+     "{[a r2:67,b:67][d:67]}"},
+    {"EmptyCells", ItemRow(ItemThree, "\\pard\\intbl \\cell\\cell c\\cell"), "{[:67,:67,c:67]}"},
+    {"RowWiderThanTheOthers",
+     ItemRow("\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
+         ItemRow(ItemThree, "\\pard\\intbl d\\cell e\\cell f\\cell"),
+     "{[a:67,b:67,:0][d:67,e:67,f:67]}"},
+    {"NestedTable",
+     "\\trowd\\cellx3000\\pard\\intbl a\\par\\itap2 "
+     "x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+     "\\itap1\\cell\\row",
+     "{[a|{[x:67,y:67]}:200]}"},
+    {"TwoTables",
+     ItemRow("\\lastrow\\cellx1000", "\\pard\\intbl a\\cell") +
+         ItemRow("\\cellx1000", "\\pard\\intbl b\\cell"),
+     "{[a:67]}|{[b:67]}"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RVRTFTableItemCaseTest, ::testing::ValuesIn(ItemCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+const TRVTableItemInfo* FirstTable(const TCustomRVData& Data) {
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) return table;
+    return nullptr;
+}
+
+TEST(RVRTFTableItemTest, TheLookComesOver) {
+    // Alignment and paddings as every row gives them.
+    const std::string rowLook = "\\trqc\\trgaph108\\trpaddl60\\trpaddfl3\\trpaddr60\\trpaddfr3\\trpaddt30"
+                                "\\trpaddft3\\trpaddb30\\trpaddfb3";
+    TRVRTFReadResult read = ReadItemTables(
+        ItemRow(
+            rowLook +
+                "\\trhdr\\trbrdrt\\brdrs\\brdrw15\\brdrcf1\\trbrdrb\\brdrs\\brdrw15\\brdrcf1"
+                "\\clcbpat1\\clvertalb\\clbrdrt\\brdrs\\brdrw30\\brdrcf2\\clbrdrl\\brdrs\\brdrw30\\brdrcf2"
+                "\\cellx3000\\clvertalc\\cellx4000",
+            "\\pard\\intbl a\\cell b\\cell") +
+            ItemRow(rowLook + "\\cellx3000\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
+        "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}");
+    const TRVTableItemInfo* table = FirstTable(*read.Document);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->HeadingRowCount, 1);
+    EXPECT_EQ(table->CellHPadding, 4);
+    EXPECT_EQ(table->CellVPadding, 2);
+    EXPECT_EQ(table->CellBorderWidth, 2);
+    EXPECT_EQ(table->CellHSpacing, -1) << "no spacing in twips: the borders overlap";
+    EXPECT_EQ(table->BorderStyle, rvtbColor) << "both row border colours alike";
+    EXPECT_EQ(table->BorderColor, TColor(0x0000FF));
+    EXPECT_TRUE(table->VisibleBorders.Top);
+    EXPECT_FALSE(table->VisibleBorders.Left);
+    EXPECT_EQ(read.Document->Style->ParaStyles()[table->ParaNo]->Alignment, rvaCenter);
+    const TRVTableCellData& a = *table->GetCell(0, 0);
+    EXPECT_EQ(a.Color, TColor(0x0000FF));
+    EXPECT_EQ(a.BorderColor, TColor(0xFF0000)) << "the left side's colour";
+    EXPECT_EQ(a.VAlign, rvcBottom);
+    EXPECT_TRUE(a.VisibleBorders.IsEqualToValues(true, true, false, false));
+    EXPECT_EQ(table->GetCell(0, 1)->VAlign, rvcMiddle);
+    EXPECT_EQ(table->GetCell(1, 0)->Color, clNone);
+}
+
+TEST(RVRTFTableItemTest, ListMarkersInCellsStayNumbered) {
+    const std::string lists =
+        "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+    TRVRTFReadResult read =
+        ReadItemTables("\\pard\\ls1 one\\par" + ItemRow("\\cellx1000", "\\pard\\intbl\\ls1 two\\cell") +
+                           "\\pard\\ls1 three\\par",
+                       lists);
+    EXPECT_EQ(ItemCellText(*read.Document), "[marker]+one|{[[marker]+two:67]}|[marker]+three");
+}
+
+TEST(RVRTFTableItemTest, NumberingInsideNestedTablesStaysSound) {
+    // Sequences in a table nested in a cell: the document checker (run by
+    // the read) finds every list in order.
+    const std::string inputs[] = {
+        "\\pard\\intbl\\par\\itap2\\field{\\fldinst SEQ}\\row",
+        "\\pard\\intbl a\\par\\itap2 {\\field{\\fldinst SEQ x}}\\nestcell\\nestrow\\itap1\\cell\\row",
+    };
+    for (const std::string& body : inputs) {
+        SCOPED_TRACE(body);
+        TRVRTFTableItemBuilder builder;
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        options.TableBuilder = &builder;
+        TRVRTFReadResult read = ReadChecked("{\\rtf1{\\fonttbl{\\f0 Arial;}}" + body + "}", options);
+        ExpectSoundTables(*read.Document);
+        ASSERT_NE(FirstTable(*read.Document), nullptr);
+    }
+}
+
+TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
+    const std::string rtf =
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + ItemRow(ItemThree, "\\pard\\intbl a\\cell b\\cell c\\cell") + "}";
+    EXPECT_EQ(ItemCellText(*ReadChecked(rtf).Document), "a+[item -12]+b+[item -12]+c")
+        << "without a registered builder a row is one paragraph";
+    RegisterRTFTableItemBuilder();
+    TScopeGuard unregister([] { RegisterRTFTableBuilder(nullptr); });
+    TRVRTFReadResult read = ReadChecked(rtf);
+    ExpectSoundTables(*read.Document);
+    EXPECT_EQ(ItemCellText(*read.Document), "{[a:67,b:67,c:67]}");
+}
+
+TEST(RVRTFTableItemTest, WhatIsReadWritesAndReadsAgainAlike) {
+    TRVRTFReadResult read = ReadItemTables(
+        ItemRow("\\clvmgf\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000",
+                "\\pard\\intbl a\\cell b\\cell c\\cell") +
+        ItemRow("\\clvmrg\\cellx1000\\cellx2000\\cellx3000", "\\pard\\intbl \\cell d\\cell e\\cell"));
+    TRVMemoryStream stream;
+    ASSERT_TRUE(read.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+    std::string bytes(std::size_t(stream.Size()), '\0');
+    stream.SetPosition(0);
+    stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    TRVRTFTableItemBuilder builder;
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.TableBuilder = &builder;
+    TRVRTFReadResult again = ReadChecked(bytes, options);
+    ExpectSoundTables(*again.Document);
+    const TRVTableItemInfo* first = FirstTable(*read.Document);
+    const TRVTableItemInfo* second = FirstTable(*again.Document);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(ItemTableText(*second), ItemTableText(*first));
+    EXPECT_EQ(second->CellHPadding, first->CellHPadding);
+    EXPECT_EQ(second->CellBorderStyle, first->CellBorderStyle);
+}
+
+} // namespace
