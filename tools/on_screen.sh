@@ -124,8 +124,11 @@ one_colour() {
 
 watch_windows() {
   local seen="" count=0 id name file
+  # Windows whose first picture could not be taken (not shown yet, or the
+  # machine too busy), with the tries left for each.
+  local -A tries=()
   while :; do
-    local now
+    local now later=""
     now=$(client_list)
     for id in $now; do
       case " $seen " in *" $id "*) continue ;; esac
@@ -135,7 +138,14 @@ watch_windows() {
       name=$(printf '%s' "$name" | sed 's#[/[:space:]]\+#_#g' | cut -c1-60)
       count=$((count + 1))
       file=$(printf '%s/%02d-%s.png' "$shots" "$count" "$name")
-      take "$id" "$file" || continue
+      if ! take "$id" "$file"; then
+        # A window managed before it is shown, or a picture a busy machine
+        # took too long for, is tried again on the next rounds.
+        tries[$id]=$((${tries[$id]:-10} - 1))
+        [ "${tries[$id]}" -le 0 ] || later+=" $id"
+        count=$((count - 1))
+        continue
+      fi
       # A busy machine may paint late: a picture of one colour is taken
       # again for four seconds before it counts (by the clock: on a loaded
       # machine each picture itself takes a while).
@@ -160,7 +170,10 @@ watch_windows() {
       fi
     done
     # A window that goes away and shows again is taken again.
-    seen=$(echo $now)
+    seen=""
+    for id in $now; do
+      case " $later " in *" $id "*) ;; *) seen+=" $id" ;; esac
+    done
     [ ! -e "$shots/.stop" ] || return 0
     sleep 0.1
   done

@@ -176,12 +176,17 @@ void TScreenDriver::WaitForFocus(const std::string& What, const std::function<un
     const auto start = std::chrono::steady_clock::now();
     const auto until = start + std::chrono::seconds(20);
     auto nextActivation = start + std::chrono::seconds(3);
+    int attempts = 0;
     for (;;) {
         unsigned long wanted = 0;
         OnGui([&] { wanted = Window(); });
         if (wanted != 0 && XFocus() == wanted) return;
         if (wanted != 0 && std::chrono::steady_clock::now() > nextActivation) {
-            std::system(("xdotool windowactivate " + std::to_string(wanted) + " 2>/dev/null").c_str());
+            // The window manager may let the request pass on a busy
+            // machine; every other time the focus is set on the window
+            // directly, as a click on it would.
+            const char* how = ++attempts % 2 ? "windowactivate " : "windowfocus ";
+            std::system(("xdotool " + std::string(how) + std::to_string(wanted) + " 2>/dev/null").c_str());
             nextActivation = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         }
         if (std::chrono::steady_clock::now() > until) {
@@ -231,7 +236,18 @@ TCustomForm* TScreenDriver::ShownForm() {
             TCustomForm* form = Screen->Forms(i);
             if (form->HandleAllocated() && form->Widget() == modal && form->Visible()) return form;
         }
-    return ActiveForm();
+    if (TCustomForm* active = ActiveForm()) return active;
+    // A busy window manager may leave a new window without the focus: with
+    // no window active, the one form shown is the one to wait for.
+    if (QApplication::activeWindow()) return nullptr;
+    TCustomForm* only = nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TCustomForm* form = Screen->Forms(i);
+        if (!form->HandleAllocated() || !form->Visible() || !form->Widget()->isVisible()) continue;
+        if (only) return nullptr;
+        only = form;
+    }
+    return only;
 }
 
 void TScreenDriver::Picture(const std::string& Name) {

@@ -95,8 +95,9 @@ public:
 
     // The form that is active, shown, on the GUI thread.
     static TCustomForm* ActiveForm();
-    // The modal form shown, or else the active form; it may still wait for
-    // the window system's focus.
+    // The modal form shown, or else the active form, or else, with no
+    // window active, the one form shown; it may still wait for the window
+    // system's focus.
     static TCustomForm* ShownForm();
     // Form still exists (it may have been freed since it was seen).
     static bool Alive(const TCustomForm* Form);
