@@ -55,16 +55,24 @@ void TRVGraphic::LoadFromFile(const AnsiString& FileName) {
     LoadFromBytes(data.data(), data.size());
 }
 
-void TRVGraphic::StretchDraw(TCanvas& Canvas, const TRect& Dest) const {
-    if (Empty()) return;
+TBitmap* TRVGraphic::CanvasBitmap() const {
+    if (Empty()) return nullptr;
     if (!FCanvasBitmap) {
         try {
             FCanvasBitmap = ToBitmap()->ToCanvasBitmap();
         } catch (const Exception&) {
-            return;
+            return nullptr;
         }
     }
-    Canvas.StretchDraw(Dest, FCanvasBitmap.get());
+    return FCanvasBitmap.get();
+}
+
+void TRVGraphic::StretchDraw(TCanvas& Canvas, const TRect& Dest) const {
+    if (TBitmap* bitmap = CanvasBitmap()) Canvas.StretchDraw(Dest, bitmap);
+}
+
+void TRVGraphic::DrawPart(TCanvas& Canvas, const TRect& Dest, const TRect& Source) const {
+    if (TBitmap* bitmap = CanvasBitmap()) Canvas.DrawBitmapPart(Dest, bitmap, Source);
 }
 
 // ---------------------------------------------------------------- bitmap

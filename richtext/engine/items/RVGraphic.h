@@ -45,6 +45,8 @@ public:
     // nothing.
     void Draw(TCanvas& Canvas, int X, int Y) const { StretchDraw(Canvas, Bounds(X, Y, Width(), Height())); }
     void StretchDraw(TCanvas& Canvas, const TRect& Dest) const;
+    // Copies the Source rectangle of the picture to Dest, opaque.
+    void DrawPart(TCanvas& Canvas, const TRect& Dest, const TRect& Source) const;
     // Bitmaps may draw some pixels transparent; other pictures never do.
     virtual bool MayBeTransparent() const { return false; }
 
@@ -52,6 +54,11 @@ protected:
     // The canvas bitmap drawn, made on first use.
     mutable std::unique_ptr<TBitmap> FCanvasBitmap;
     void PictureChanged() { FCanvasBitmap.reset(); }
+
+private:
+    // Made on first use; nil for an empty picture or one that cannot be
+    // decoded.
+    TBitmap* CanvasBitmap() const;
 };
 
 // A bitmap of 24-bit pixels in the layout of a BMP file: rows from the
