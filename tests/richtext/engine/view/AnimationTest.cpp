@@ -14,6 +14,7 @@
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/engine/viewdata/RVAnimate.h"
 
@@ -305,6 +306,31 @@ TEST(Animation, TheListHoldsAtMostItsLimit) {
     EXPECT_EQ(list.MinInterval, 100);
     list.FreeAll();
     EXPECT_EQ(list.Count(), 0);
+}
+
+// RTF has no animation: a strip that animates is written as its first
+// frame; one that does not, as the whole strip scaled to its shown size.
+TEST(Animation, RtfGetsTheFirstFrameOfAnAnimatedStrip) {
+    struct TCase {
+        TRVAnimationMode Mode;
+        const char* Present;
+        const char* Absent;
+    };
+    for (const TCase& c : {TCase{rvaniManualStart, "\\picw16\\pich16", "\\picscalex"},
+                           TCase{rvaniDisabled, "\\picscalex25", "\\picw16"}}) {
+        SCOPED_TRACE(int(c.Mode));
+        TAnimFixture f(c.Mode);
+        TManualTimers clock;
+        f.AddStrip(4, 10);
+        f.Viewer->FormatDocument();
+        f.Viewer->StartAnimation();
+        clock.Advance(200);
+        TRVMemoryStream stream;
+        ASSERT_TRUE(f.Viewer->SaveRtf(stream, false));
+        const std::string rtf(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+        EXPECT_NE(rtf.find(c.Present), std::string::npos) << rtf.substr(0, 400);
+        EXPECT_EQ(rtf.find(c.Absent), std::string::npos);
+    }
 }
 
 TEST(Animation, DrawsTheFirstFrameKeepingTheCurrentOne) {
