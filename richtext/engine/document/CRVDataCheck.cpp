@@ -7,6 +7,7 @@
 
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/style/RVStyle.h"
+#include "richtext/engine/style/RVStyleTemplates.h"
 
 namespace {
 
@@ -254,6 +255,21 @@ void CheckStyles(const TRVStyle& Style, TFaults& Faults) {
             ranged("list", i, "MarkerAlignment", l.Levels().GetItem(k)->MarkerAlignment, rvmaCenter);
         }
         refers("list", i, "BaseStyleNo", l.BaseStyleNo, lists.Count());
+    }
+    // Applying a template walks its parents: a loop would never end.
+    auto& templates = const_cast<TRVStyle&>(Style).StyleTemplates();
+    for (int i = 0; i < templates.Count() && !Faults.Full(); ++i) {
+        TRVStyleTemplate& t = *templates.GetItem(i);
+        ranged("template", i, "text UnderlineType", t.TextStyle().UnderlineType, rvutThickDashDotDotted);
+        ranged("template", i, "Alignment", t.ParaStyle().Alignment, rvaJustify);
+        if (TRVStyleTemplate* parent = t.Parent()) {
+            if (parent->Id() != t.ParentId())
+                Faults.Add(Format("template %d is linked to a parent of another id", {i}));
+            int steps = 0;
+            for (const TRVStyleTemplate* up = parent; up && steps <= templates.Count(); up = up->Parent())
+                ++steps;
+            if (steps > templates.Count()) Faults.Add(Format("template %d has parents in a loop", {i}));
+        }
     }
 }
 

@@ -90,6 +90,10 @@ void TRVGraphic::StretchDraw(TCanvas& Canvas, const TRect& Dest) const {
                           DrawnTransparentColor());
 }
 
+void TRVGraphic::DrawPart(TCanvas& Canvas, const TRect& Dest, const TRect& Source) const {
+    if (TBitmap* bitmap = CanvasBitmap()) Canvas.DrawBitmapPart(Dest, bitmap, Source);
+}
+
 // ---------------------------------------------------------------- bitmap
 
 void TRVBitmapImage::SetSize(int AWidth, int AHeight) {

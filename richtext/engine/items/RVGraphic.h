@@ -46,6 +46,8 @@ public:
     // nothing.
     void Draw(TCanvas& Canvas, int X, int Y) const { StretchDraw(Canvas, Bounds(X, Y, Width(), Height())); }
     void StretchDraw(TCanvas& Canvas, const TRect& Dest) const;
+    // Copies the Source rectangle of the picture to Dest, opaque.
+    void DrawPart(TCanvas& Canvas, const TRect& Dest, const TRect& Source) const;
     // Bitmaps may draw some pixels transparent; other pictures never do.
     virtual bool MayBeTransparent() const { return false; }
     // The bitmap the picture is drawn through, made on first use; nil when

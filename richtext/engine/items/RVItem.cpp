@@ -26,6 +26,10 @@ TCustomRVItemInfo::TCustomRVItemInfo(TCustomRVData*) {}
 
 TCustomRVItemInfo::~TCustomRVItemInfo() = default;
 
+TCursor TCustomRVItemInfo::GetJumpCursor(TRVStyle* RVStyle) const {
+    return RVStyle ? RVStyle->JumpCursor : crJump;
+}
+
 void TCustomRVItemInfo::SetContinuesParagraph(bool Value) {
     if (Value)
         ItemOptions =

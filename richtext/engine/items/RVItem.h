@@ -290,6 +290,11 @@ public:
     virtual bool GetExtraStrProperty(int Code, AnsiString& Value) const;
     virtual bool SetExtraCustomProperty(const AnsiString&, const AnsiString&) { return false; }
     virtual void UpdateAnimator(TCustomRVData*) {}
+    // The cursor over the item when it is a hyperlink: the style sheet's.
+    virtual TCursor GetJumpCursor(TRVStyle* RVStyle) const;
+    // Takes over Source's animator when this item has none (a picture
+    // replacing another keeps its animation running).
+    virtual void TakeAnimatorFrom(TCustomRVItemInfo& /*Source*/) {}
     // Forgets the soft page breaks kept inside the item (a table's cells).
     virtual void ClearSoftPageBreaks() {}
     // The mouse over the item (or captured by it), X and Y relative to the

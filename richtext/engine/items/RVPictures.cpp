@@ -53,7 +53,7 @@ bool TRVGraphicItemInfo::GetBoolValue(TRVItemBoolQuery Query) const {
     case iqResizable:
         return Image != nullptr && Resizable;
     case iqHandlesOutside:
-        return false; // no animator runs here
+        return Animator != nullptr;
     default:
         return TRVRectItemInfo::GetBoolValue(Query);
     }
@@ -180,6 +180,7 @@ bool TRVGraphicItemInfo::GetExtraStrProperty(int Code, AnsiString& Value) const 
 
 void TRVGraphicItemInfo::MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) {
     ImageCopy.reset();
+    Animator.reset();
     TRVRectItemInfo::MovingToUndoList(ItemNo, RVData, ContainerUndoItem);
 }
 
@@ -188,7 +189,9 @@ void TRVGraphicItemInfo::Paint(int X, int Y, TCanvas& Canvas, TRVItemDrawStates 
     int w = GetImageWidth(&RVStyle), h = GetImageHeight(&RVStyle), s = Spacing;
     X += s;
     Y += s;
-    if (const TRVGraphic* picture = ImageCopy ? ImageCopy.get() : Image.get()) {
+    if (Animator) {
+        RVDrawAnimatorFrame(*Animator, X, Y, Canvas);
+    } else if (const TRVGraphic* picture = ImageCopy ? ImageCopy.get() : Image.get()) {
         if (IsStretched())
             picture->StretchDraw(Canvas, Bounds(X, Y, w, h));
         else

@@ -7,12 +7,25 @@
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVItem.h"
 
+class TRVAnimator;
+// Frees a picture's animator; the animators live with the viewer's data,
+// which defines it.
+struct TRVAnimatorDeleter {
+    void operator()(TRVAnimator* Animator) const;
+};
+using TRVAnimatorPtr = std::unique_ptr<TRVAnimator, TRVAnimatorDeleter>;
+// Draws the animator's current frame with its top-left at X, Y.
+void RVDrawAnimatorFrame(TRVAnimator& Animator, int X, int Y, TCanvas& Canvas);
+
 class TRVGraphicItemInfo : public TRVRectItemInfo {
 public:
     explicit TRVGraphicItemInfo(TCustomRVData* RVData);
     TRVGraphicItemInfo(TCustomRVData* RVData, std::unique_ptr<TRVGraphic> Graphic, TRVVAlign AVAlign);
     TRVItemClass ClassType() const override { return TRVItemClass::Of<TRVGraphicItemInfo>(); }
 
+    // Shows the frames of an animated picture; owned, and cleared when a
+    // document frees its animators.
+    TRVAnimatorPtr Animator;
     bool Resizable = true;
     std::unique_ptr<TRVGraphic> Image;
     // A copy realised in the document's palette; nil on every display here.
@@ -40,6 +53,10 @@ public:
     bool SetExtraStrProperty(int Code, const AnsiString& Value) override;
     bool GetExtraStrProperty(int Code, AnsiString& Value) const override;
     void MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) override;
+    // Makes, keeps or frees the animator for RVData (defined with the
+    // animators).
+    void UpdateAnimator(TCustomRVData* RVData) override;
+    void TakeAnimatorFrom(TCustomRVItemInfo& Source) override;
     void Paint(int X, int Y, TCanvas& Canvas, TRVItemDrawStates State, TRVStyle& RVStyle,
                TRVDrawLineInfo* DrawItem) override;
     // The picture at its displayed size, from the top of the page part.

@@ -102,6 +102,25 @@ void TCustomRVFormattedData::GetOrigin(int& X, int& Y) const {
     X = Y = 0;
 }
 
+// Animations belong to the control's own document: a sub-document asks it.
+bool TCustomRVFormattedData::AllowAnimation() const {
+    auto* root = dynamic_cast<TCustomRVFormattedData*>(GetOuterRootData());
+    return root && root != this && root->AllowAnimation();
+}
+
+void TCustomRVFormattedData::InsertAnimator(TRVAnimatorPtr& Animator) {
+    auto* root = dynamic_cast<TCustomRVFormattedData*>(GetOuterRootData());
+    if (root && root != this)
+        root->InsertAnimator(Animator);
+    else
+        Animator.reset();
+}
+
+void TCustomRVFormattedData::ResetAnimations() {
+    auto* root = dynamic_cast<TCustomRVFormattedData*>(GetOuterRootData());
+    if (root && root != this) root->ResetAnimations();
+}
+
 TCanvas* TCustomRVFormattedData::GetCanvas() const {
     auto* root = dynamic_cast<TCustomRVFormattedData*>(GetRootData());
     return root && root != this ? root->GetCanvas() : nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "richtext/engine/document/CRVData.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/lines/DLines.h"
 #include "richtext/engine/style/RVStyle.h"
 
@@ -375,8 +376,15 @@ public:
     const class TRVGraphic* GetSelectedImage();
     void GetSaveRange(bool SelectionOnly, int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs,
                       bool& PartialItem) const override;
-    virtual void SelectionChanged(bool) {}
+    virtual void SelectionChanged(bool) { ResetAnimations(); }
     virtual void DoSelect() {}
+
+    // ---- picture animations, kept by the outer root's control data
+    virtual bool AllowAnimation() const;
+    // Takes Animator into the root's list; nil afterwards when the list is
+    // full (the picture stays still).
+    virtual void InsertAnimator(TRVAnimatorPtr& Animator);
+    virtual void ResetAnimations();
 
     // ---- mouse, hyperlinks and focus (paint/); client coordinates
     void MouseDown(TRVMouseButton Button, TRVShiftState Shift, int X, int Y);

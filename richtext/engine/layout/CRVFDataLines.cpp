@@ -126,7 +126,7 @@ void TCustomRVFormattedData::FormatItemPart(TRVLineFormatState& State, int ItemN
     State.SkipSpace = false;
     if (item.GetBoolValueEx(iqxHyperlink, State.Style)) {
         if (State.Flags & rvflUseJumps)
-            AddJump(State, State.DrawItemIndex - 1, State.JumpCount, State.Style->JumpCursor);
+            AddJump(State, State.DrawItemIndex - 1, State.JumpCount, item.GetJumpCursor(State.Style));
         item.JumpID = State.JumpCount++;
     }
 }

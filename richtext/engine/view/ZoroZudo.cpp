@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/gui/Cursors.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -35,6 +36,14 @@ bool TRVViewerHost::FocusNextControl(bool Backward) {
         }
     }
     return false;
+}
+
+std::optional<bool> TRVViewerHost::OnSameForm(TObject* Control) const {
+    auto* other = dynamic_cast<TControl*>(Control);
+    TCustomForm* mine = GetParentForm(&FViewer);
+    TCustomForm* theirs = other ? GetParentForm(other) : nullptr;
+    if (!mine || !theirs) return std::nullopt;
+    return mine == theirs;
 }
 
 void TRVViewerHost::ShowHint(const AnsiString& Text) {
@@ -110,10 +119,51 @@ HCURSOR MakeSelectArrow(bool Down) {
                 : CreateCursorFromBitmap(&image, size - 1, size / 2);
 }
 
-void RegisterTableCursors() {
+// The style sheets' line-selection cursor: the arrow mirrored, pointing up
+// to the right, its tip the hot spot.
+constexpr TCursor crRVFlipArrow = 106;
+
+HCURSOR MakeFlipArrow() {
+    constexpr int size = 32;
+    TBitmap image(size, size);
+    image.Transparent = true;
+    image.TransparentMode = TTransparentMode::tmFixed;
+    image.TransparentColorValue = clLime;
+    TCanvas* c = image.Canvas();
+    c->Brush()->SetColor(clLime);
+    c->FillRect({0, 0, size, size});
+    c->Pen()->SetWidth(1);
+    // The head: rows widening to the left of the right edge, outlined.
+    const int right = size - 1, head = 16;
+    for (int y = 0; y < head; ++y) {
+        c->Pen()->SetColor(clWhite);
+        c->MoveTo(right - y, y);
+        c->LineTo(right + 1, y);
+        c->Pen()->SetColor(clBlack);
+        c->MoveTo(right - y, y);
+        c->LineTo(right - y + 1, y);
+        c->MoveTo(right, y);
+        c->LineTo(right + 1, y);
+    }
+    c->MoveTo(right - head, head);
+    c->LineTo(right + 1, head);
+    // The stem, down and to the left under the head.
+    for (int k = 0; k < 3; ++k) {
+        c->MoveTo(right - 6 - k, 10 + k);
+        c->LineTo(right - 14 - k, 26 + k);
+    }
+    return CreateCursorFromBitmap(&image, right, 0);
+}
+
+// The cursors of the documents: the hand over hyperlinks and the flipped
+// arrow of the line-selection margin that style sheets name, and a table's
+// row and column selection arrows. Made once, for the screen's table.
+void RegisterViewerCursors() {
     static bool done = false;
     if (done || !Screen) return;
     done = true;
+    Screen->SetCursors(crJump, StandardCursor(crHandPoint));
+    Screen->SetCursors(crRVFlipArrow, MakeFlipArrow());
     Screen->SetCursors(crRVTableRowSelect, MakeSelectArrow(false));
     Screen->SetCursors(crRVTableColSelect, MakeSelectArrow(true));
 }
@@ -123,7 +173,7 @@ void RegisterTableCursors() {
 TCustomZoroZudo::TCustomZoroZudo(TComponent* AOwner)
     : TRVScroller(AOwner), FBackground(std::make_unique<TRVBackground>(true)) {
     FSettings.Background = FBackground.get();
-    RegisterTableCursors();
+    RegisterViewerCursors();
     FHost = std::make_unique<TRVViewerHost>(*this);
     FRVData = CreateData();
     SetColor(clNone);
@@ -200,6 +250,13 @@ void TCustomZoroZudo::BackgroundChanged() {
     // A picture that stays put while the text scrolls is painted anew.
     RedrawOnScroll = FBackground->IsFixed();
     if (FSettings.Options & rvoFormatInvalidate) Invalidate();
+    FRVData->ResetAnimations();
+}
+
+void TCustomZoroZudo::SetAnimationMode(TRVAnimationMode Value) {
+    if (Value == FSettings.AnimationMode) return;
+    FSettings.AnimationMode = Value;
+    if (Value == rvaniDisabled) FreeAnimators();
 }
 
 TColor TCustomZoroZudo::GetEffectiveColor() const {
@@ -270,6 +327,7 @@ void TCustomZoroZudo::FormatDocument() {
     if (VSmallStep() == 0 || (ComponentState() & csDesigning)) return;
     FormatWith(false, true, false, true);
     if (FSettings.Options & rvoFormatInvalidate) Invalidate();
+    if (FSettings.AnimationMode == rvaniOnFormat) StartAnimation();
 }
 
 void TCustomZoroZudo::ReformatKeepingPosition() {

@@ -124,6 +124,11 @@ public:
     TRVTabNavigationType TabNavigation() const { return FRVData->TabNavigation; }
     void SetTabNavigation(TRVTabNavigationType Value) { FRVData->TabNavigation = Value; }
     TRVAnimationMode AnimationMode() const { return FSettings.AnimationMode; }
+    // Disabling frees every animator.
+    void SetAnimationMode(TRVAnimationMode Value);
+    void StartAnimation() { FRVData->StartAnimation(); }
+    void StopAnimation() { FRVData->StopAnimation(); }
+    void FreeAnimators() { FRVData->FreeAnimators(); }
     uint16_t Flags() const { return FSettings.Flags; }
     TColor DocColor() const { return FSettings.Color; }
     void SetDocColor(TColor Value);

@@ -55,6 +55,10 @@ void TCustomZoroZudo::Dispatch(TMessage& Message) {
         else
             CopySelection();
         return;
+    case CM_COLORCHANGED:
+        if (FRVData->AnimatorList()) FRVData->ResetAnimations();
+        TRVScroller::Dispatch(Message);
+        return;
     case CM_MOUSELEAVE:
         TRVScroller::Dispatch(Message);
         // A hyperlink lit by the mouse goes dark with the mouse gone.
@@ -235,6 +239,10 @@ void TCustomZoroZudo::StopScrollTimer() {
 }
 
 void TCustomZoroZudo::WMTimer(unsigned Id) {
+    if (Id == RVAnimationTimer) {
+        FRVData->AnimationTimer();
+        return;
+    }
     if (Id == RVLiveSpellingTimer) {
         FRVData->LiveSpelling().Timer();
         return;

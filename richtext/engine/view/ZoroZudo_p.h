@@ -48,6 +48,7 @@ public:
         if (FViewer.CanFocus()) FViewer.SetFocus();
     }
     bool FocusNextControl(bool Backward) override;
+    std::optional<bool> OnSameForm(TObject* Control) const override;
     void SetCursor(TCursor Cursor) override { FViewer.SetCursor(Cursor); }
     void ShowHint(const AnsiString& Text) override;
     void SetTimer(unsigned Id, unsigned Milliseconds) override;

@@ -52,6 +52,15 @@ void TRVControlData::FocusNextItem(bool Backward, TRVFocusSource From, TObject* 
         SkipNextTabNavigation = false;
         return;
     }
+    // The focus coming from another form moves no item focus.
+    if (FromControl) {
+        const std::optional<bool> sameForm = OnControlsForm(FromControl);
+        if (sameForm && !*sameForm) return;
+        if (!sameForm) {
+            FromControl = nullptr;
+            if (From == rvfsOtherControl) From = rvfsNowhere;
+        }
+    }
     if (FocusedItemNo != -1 && From == rvfsNowhere) return;
     if (FromControl) FocusControlItem(FromControl);
     const bool wasFocused = FocusedItemNo != -1;

@@ -6,6 +6,8 @@
 // formatted data.
 #pragma once
 
+#include <optional>
+
 #include "richtext/engine/layout/CRVFData.h"
 #include "richtext/engine/viewdata/RVControlHost.h"
 
@@ -68,6 +70,9 @@ protected:
     // of its form; false when there is none.
     virtual void TakeFocus() {}
     virtual bool FocusLeavesDocument(bool) { return false; }
+    // Whether Control is on the form of the document's control; nothing
+    // when either form cannot be told.
+    virtual std::optional<bool> OnControlsForm(TObject*) const { return true; }
 
 private:
     TPoint FLastMouse{0, 0};

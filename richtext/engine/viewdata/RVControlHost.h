@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/canvas/Graphics.h"
 #include "platform/rtl/StringLists.h"
@@ -177,6 +178,9 @@ public:
     // Moves the focus to the next control of the form in tab order
     // (previous with Backward); false when there is none.
     virtual bool FocusNextControl(bool Backward) = 0;
+    // Whether Control is on the control's form; nothing when either has
+    // none.
+    virtual std::optional<bool> OnSameForm(TObject*) const { return true; }
     virtual void SetCursor(TCursor Cursor) = 0;
     // Shows Text as the control's hint at the mouse; empty cancels it.
     virtual void ShowHint(const AnsiString& Text) = 0;

@@ -13,6 +13,8 @@ TZoroZudoRVData::TZoroZudoRVData(IRVControlHost& Host)
 TZoroZudoRVData::~TZoroZudoRVData() {
     // The items go while the control still answers their questions.
     Clear();
+    StopAnimation();
+    FAnimatorList.reset();
 }
 
 // ---------------------------------------------------------------- settings
@@ -126,7 +128,70 @@ int TZoroZudoRVData::GetLastVisibleItem() const {
 
 void TZoroZudoRVData::Clear() {
     if (FLiveSpelling) FLiveSpelling->Stop();
+    if (Settings().AnimationMode == rvaniOnFormat) StopAnimation();
     TRVControlData::Clear();
+}
+
+// ---------------------------------------------------------------- animations
+
+bool TZoroZudoRVData::AllowAnimation() const {
+    if (!IsRoot()) return TRVControlData::AllowAnimation();
+    return Settings().AnimationMode != rvaniDisabled;
+}
+
+void TZoroZudoRVData::InsertAnimator(TRVAnimatorPtr& Animator) {
+    if (!IsRoot()) {
+        TRVControlData::InsertAnimator(Animator);
+        return;
+    }
+    if (!FAnimatorList) FAnimatorList = std::make_unique<TRVAnimatorList>();
+    FAnimatorList->Add(Animator);
+    if (FAnimationsRunning) StartAnimation();
+}
+
+void TZoroZudoRVData::ResetAnimations() {
+    if (!IsRoot()) {
+        TRVControlData::ResetAnimations();
+        return;
+    }
+    if (FAnimatorList) FAnimatorList->ResetAll();
+}
+
+void TZoroZudoRVData::StartAnimation() {
+    FAnimationsRunning = true;
+    // Without a window no timer runs: a later start arms it.
+    if (!FHost.HasWindow()) return;
+    if (!FAnimatorList || FAnimatorList->Count() == 0 || FAnimatorList->Active) return;
+    FAnimatorList->Active = true;
+    FAnimatorList->ArmedInterval = FAnimatorList->MinInterval;
+    FHost.SetTimer(RVAnimationTimer, unsigned(FAnimatorList->MinInterval));
+}
+
+void TZoroZudoRVData::StopAnimation() {
+    FAnimationsRunning = false;
+    if (FHost.HasWindow() && FAnimatorList && FAnimatorList->Active) {
+        FAnimatorList->Active = false;
+        FHost.KillTimer(RVAnimationTimer);
+    }
+}
+
+void TZoroZudoRVData::FreeAnimators() {
+    StopAnimation();
+    if (!FAnimatorList) return;
+    FAnimatorList->FreeAll();
+    FAnimatorList.reset();
+}
+
+void TZoroZudoRVData::AnimationTimer() {
+    if (!FAnimatorList || FAnimatorList->Count() == 0) {
+        FHost.KillTimer(RVAnimationTimer);
+        return;
+    }
+    FAnimatorList->Step();
+    if (FAnimatorList->MinInterval != FAnimatorList->ArmedInterval) {
+        FHost.SetTimer(RVAnimationTimer, unsigned(FAnimatorList->MinInterval));
+        FAnimatorList->ArmedInterval = FAnimatorList->MinInterval;
+    }
 }
 
 // ---------------------------------------------------------------- events

@@ -5,6 +5,7 @@
 // to the control's handler. The editor's data derives from it.
 #pragma once
 
+#include "richtext/engine/viewdata/RVAnimate.h"
 #include "richtext/engine/viewdata/RVControlData.h"
 #include "richtext/engine/viewdata/RVLiveSpelling.h"
 
@@ -95,8 +96,22 @@ public:
     // cell editor).
     void ReleaseActiveSubDocument(TCustomRVData* SubDocument) override;
 
-    // Also stops live spelling and clears its marks.
+    // Also stops live spelling and clears its marks, and stops animations
+    // that formatting starts.
     void Clear() override;
+
+    // ---- picture animations (this document's, when it is the root)
+    bool AllowAnimation() const override;
+    void InsertAnimator(TRVAnimatorPtr& Animator) override;
+    void ResetAnimations() override;
+    // The window timer runs at the pace of the animator due next.
+    void StartAnimation();
+    void StopAnimation();
+    void FreeAnimators();
+    // A tick of the animation timer.
+    void AnimationTimer();
+    bool AnimationsRunning() const { return FAnimationsRunning; }
+    TRVAnimatorList* AnimatorList() const { return FAnimatorList.get(); }
     TRVLiveSpelling& LiveSpelling() { return *FLiveSpelling; }
 
     // ---- events forwarded to the control
@@ -182,6 +197,7 @@ protected:
     TRVControlEvents& Events() const { return FHost.Events(); }
     void TakeFocus() override { FHost.SetFocus(); }
     bool FocusLeavesDocument(bool Backward) override { return FHost.FocusNextControl(Backward); }
+    std::optional<bool> OnControlsForm(TObject* Control) const override { return FHost.OnSameForm(Control); }
 
 private:
     IRVControlHost& FHost;
@@ -190,4 +206,6 @@ private:
     // The data that keeps the drag state: the outer root's.
     TZoroZudoRVData* DragHolder() const;
     std::unique_ptr<TRVLiveSpelling> FLiveSpelling;
+    bool FAnimationsRunning = false;
+    std::unique_ptr<TRVAnimatorList> FAnimatorList;
 };

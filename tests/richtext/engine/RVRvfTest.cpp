@@ -14,6 +14,7 @@
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
+#include "richtext/engine/style/RVStyleTemplates.h"
 
 namespace {
 
@@ -764,6 +765,168 @@ TEST_F(RVRvfTest, ASelectionInsideAListParagraphCarriesItsMarker) {
     Data.EndOffs = 5;
     std::string bytes = SaveRvfString(Data, nullptr, true);
     EXPECT_EQ(bytes, "-8 1 3\r\n-11 0 0 0 0 0 0 0 1 0\r\n0 1 -1 1 0 0\r\nitem\r\n");
+}
+
+// ---------------------------------------------------------------- style templates
+
+// "Normal" (Times 11), "Heading" under it (bold, centred), "Sub" under
+// "Heading" (italic); text style 1 was made from "Heading".
+void AddRvfTemplates(TRVStyle& Style) {
+    TRVStyleTemplateCollection& t = Style.StyleTemplates();
+    t.DefStyleName = "Template %d";
+    TRVStyleTemplate* normal = t.Add();
+    normal->SetName("Normal");
+    normal->TextStyle().FontName = "Times New Roman";
+    normal->TextStyle().Size = 11;
+    normal->ValidTextProperties = RVFontProp(rvfiFontName) | RVFontProp(rvfiSize);
+    TRVStyleTemplate* heading = t.Add();
+    heading->SetName("Heading");
+    heading->TextStyle().Style = fsBold;
+    heading->ParaStyle().Alignment = rvaCenter;
+    heading->ValidTextProperties = RVFontProp(rvfiBold);
+    heading->ValidParaProperties1 = TRVParaInfoProperties1(RVParaProp(rvpiAlignment));
+    heading->SetParentId(normal->Id());
+    TRVStyleTemplate* sub = t.Add();
+    sub->SetName("Sub");
+    sub->TextStyle().Style = fsItalic;
+    sub->ValidTextProperties = RVFontProp(rvfiItalic);
+    sub->SetParentId(heading->Id());
+    Style.TextStyles().GetItem(1)->StyleTemplateId = heading->Id();
+}
+
+TEST_F(RVRvfTest, StyleTemplatesComeBackWithTheirIdsAndParents) {
+    AddRvfTemplates(*Style);
+    Data.Flags |= 0x100;
+    Data.AddTextItem("x", 1, 0);
+    const TRVStyleTemplateCollection& source = Style->StyleTemplates();
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        Data.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveTextStyles | rvfoSaveParaStyles |
+                           (binary ? rvfoSaveBinary : 0));
+        std::string bytes = SaveRvfString(Data);
+        TRVStyle readStyle(nullptr);
+        TWriterTestData copy(&readStyle);
+        ASSERT_TRUE(Load(bytes, copy));
+        const TRVStyleTemplateCollection& read = readStyle.StyleTemplates();
+        ASSERT_EQ(read.Count(), 3);
+        EXPECT_EQ(read.DefStyleName, "Template %d");
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(read[i]->Name(), source[i]->Name());
+            EXPECT_EQ(read[i]->Id(), source[i]->Id());
+            EXPECT_EQ(read[i]->ParentId(), source[i]->ParentId());
+            EXPECT_EQ(read[i]->ValidTextProperties, source[i]->ValidTextProperties);
+            EXPECT_EQ(read[i]->ValidParaProperties1, source[i]->ValidParaProperties1);
+        }
+        EXPECT_EQ(read.NormalStyleTemplate(), read[0]);
+        EXPECT_EQ(read[2]->Parent(), read[1]) << "parents are linked after reading";
+        EXPECT_EQ(read[1]->Children(), std::vector<TRVStyleTemplate*>({read[2]}));
+        EXPECT_EQ(readStyle.TextStyles().GetItem(1)->StyleTemplateId, read[1]->Id());
+        // The chain works as it did: Sub, Heading, then Normal.
+        TFontInfo font(nullptr);
+        read[2]->ApplyToTextStyle(font, nullptr, true);
+        EXPECT_EQ(font.Style, fsBold | fsItalic);
+        EXPECT_EQ(font.FontName, "Times New Roman");
+        EXPECT_EQ(font.Size, 11);
+        TParaInfo para(nullptr);
+        read[2]->ApplyToParaStyle(para, true);
+        EXPECT_EQ(para.Alignment, rvaCenter);
+    }
+    // Only a whole document brings templates; an insertion keeps the sheet's.
+    TRVStyle other(nullptr);
+    TWriterTestData target(&other);
+    target.AddTextItem("y", 0, 0);
+    TRVMemoryStream stream;
+    std::string bytes = SaveRvfString(Data);
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    int index = 1;
+    TColor color = clNone;
+    ASSERT_TRUE(target.InsertRvfAt(stream, index, false, nullptr, color));
+    EXPECT_EQ(other.StyleTemplates().Count(), 0);
+}
+
+TEST_F(RVRvfTest, WithoutTemplatesNoTemplateBlockIsWritten) {
+    Data.Flags |= 0x100;
+    Data.AddTextItem("x", 0, 0);
+    Data.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveTextStyles | rvfoSaveParaStyles);
+    EXPECT_EQ(SaveRvfString(Data).find("-9 2 0 0 0 0 8"), std::string::npos);
+}
+
+// A damaged template block: each damage reads as a sheet whose templates
+// link without a loop, so applying one ends.
+TEST_F(RVRvfTest, DamagedTemplateBlocksReadSafely) {
+    struct TCase {
+        const char* Name;
+        // Ids and parent ids of three templates as stored.
+        std::vector<int> Ids, Parents;
+        // Expected parent of each after reading, by index (-1: none).
+        std::vector<int> Linked;
+        bool KeepsFirstId = false;
+    };
+    const TCase cases[] = {
+        {"a chain", {10, 20, 30}, {-1, 10, 20}, {-1, 0, 1}},
+        {"a parent that is not there", {10, 20, 30}, {-1, 99, 10}, {-1, -1, 0}},
+        {"its own parent", {10, 20, 30}, {10, -1, 30}, {-1, -1, -1}},
+        {"a loop of two", {10, 20, 30}, {20, 10, -1}, {1, -1, -1}},
+        {"a loop of three", {10, 20, 30}, {30, 10, 20}, {2, 0, -1}},
+        {"an id taken twice", {10, 20, 10}, {-1, 10, 20}, {-1, 0, 1}, true},
+        {"ids missing", {0, -4, 30}, {-1, -1, 30}, {-1, -1, -1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVStyleTemplateCollection stored(nullptr);
+        for (int i = 0; i < 3; ++i) {
+            TRVStyleTemplate* t = stored.Add();
+            t->SetIdProp(c.Ids[size_t(i)]);
+            t->SetParentId(c.Parents[size_t(i)]);
+            t->ValidTextProperties = RVFontProp(rvfiBold);
+        }
+        std::string stream = "-8 1 3\r\n-9 2 0 0 0 0 8\r\n\r\n" +
+                             std::string(StringToHex(SaveRvfStyleTemplates(stored))) +
+                             "\r\n0 1 0 0 0 0\r\nx\r\n";
+        TRVStyle readStyle(nullptr);
+        TWriterTestData copy(&readStyle);
+        ASSERT_TRUE(Load(stream, copy));
+        const TRVStyleTemplateCollection& read = readStyle.StyleTemplates();
+        ASSERT_EQ(read.Count(), 3);
+        std::vector<int> linked;
+        for (int i = 0; i < 3; ++i)
+            linked.push_back(read[i]->Parent() ? read[i]->Parent()->Index() : -1);
+        EXPECT_EQ(linked, c.Linked);
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < i; ++k)
+                EXPECT_NE(read[i]->Id(), read[k]->Id());
+        if (c.KeepsFirstId) {
+            EXPECT_EQ(read[0]->Id(), 10) << "the first keeps it";
+        }
+        TFontInfo font(nullptr);
+        for (int i = 0; i < 3; ++i)
+            read[i]->ApplyToTextStyle(font, nullptr, true);
+    }
+    // Bytes that end early: the document is read, the sheet keeps its
+    // templates, and the reader says so.
+    AddRvfTemplates(*Style);
+    AnsiString payload = SaveRvfStyleTemplates(Style->StyleTemplates());
+    TWriterTestData copy(Style.get());
+    std::string cut = "-8 1 3\r\n-9 2 0 0 0 0 8\r\n\r\n" +
+                      std::string(StringToHex(payload.substr(0, payload.size() / 2))) +
+                      "\r\n0 1 0 0 0 0\r\nx\r\n";
+    ASSERT_TRUE(Load(cut, copy));
+    EXPECT_EQ(copy.ItemCount(), 1);
+    EXPECT_EQ(Style->StyleTemplates().Count(), 3);
+    EXPECT_TRUE(copy.GetRVFWarnings() & rvfwStyleReadError);
+    // Values out of range keep the defaults.
+    TRVStyleTemplateCollection odd(nullptr);
+    TRVStyleTemplate* t = odd.Add();
+    t->ParaStyle().Alignment = TRVAlignment(9);
+    t->TextStyle().UnderlineType = TRVUnderlineType(40);
+    t->ValidParaProperties2 = 0xFFFF;
+    TRVStyleTemplateCollection back(nullptr);
+    LoadRvfStyleTemplates(SaveRvfStyleTemplates(odd), back);
+    EXPECT_EQ(back[0]->ParaStyle().Alignment, rvaLeft);
+    EXPECT_EQ(back[0]->TextStyle().UnderlineType, rvutNormal);
+    EXPECT_EQ(back[0]->ValidParaProperties2, 0x1FF);
 }
 
 } // namespace

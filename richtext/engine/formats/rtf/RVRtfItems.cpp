@@ -205,8 +205,19 @@ void TRVBulletItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVDat
 void TRVGraphicItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVData* RVData, int,
                                  const AnsiString&, int, TRVRTFTables& Tables) {
     if (!Image) return;
-    WritePictureRtf(Stream, *Image, ImageWidth, RVData ? RVData->GetRTFOptions() : RVDefaultRTFOptions,
-                    ImageHeight, Tables.TwipsPerPixel);
+    const TRVRTFOptions options = RVData ? RVData->GetRTFOptions() : RVDefaultRTFOptions;
+    // An animated strip is written as its first frame, at its own size.
+    if (auto* strip = dynamic_cast<const TRVBitmapImage*>(Image.get()); strip && Animator) {
+        const int w = GetImageWidth(nullptr), h = GetImageHeight(nullptr);
+        if (w > 0 && h > 0 && w <= strip->Width() && h <= strip->Height()) {
+            TRVBitmapImage frame(w, h);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(frame.ScanLine(y), strip->ScanLine(y), std::size_t(w) * 3);
+            WritePictureRtf(Stream, frame, 0, options, 0, Tables.TwipsPerPixel);
+            return;
+        }
+    }
+    WritePictureRtf(Stream, *Image, ImageWidth, options, ImageHeight, Tables.TwipsPerPixel);
 }
 
 // ---------------------------------------------------------------- list markers

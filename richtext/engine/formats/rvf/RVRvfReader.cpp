@@ -452,6 +452,21 @@ bool TRVFReader::ReadStyleBlock(std::string_view Payload) {
     return true;
 }
 
+void TRVFReader::ReadStyleTemplates(std::string_view Payload) {
+    // Templates replace the style sheet's only with the styles that name
+    // them, in a whole document.
+    if (!FWholeDocument || FParent || !FData.GetRVStyle() || FData.GetRVFParaStylesReadMode() == rvf_sIgnore)
+        return;
+    auto templates = std::make_unique<TRVStyleTemplateCollection>(nullptr);
+    try {
+        LoadRvfStyleTemplates(Payload, *templates);
+    } catch (const Exception&) {
+        AddWarning(rvfwStyleReadError);
+        return;
+    }
+    FStyleTemplates = std::move(templates);
+}
+
 bool TRVFReader::ReadDocBlockLine(const AnsiString& Line) {
     THeader& h = *FHeader;
     bool binary = h.SaveType == 2;
@@ -464,11 +479,18 @@ bool TRVFReader::ReadDocBlockLine(const AnsiString& Line) {
     case 3:
     case 4:
     case 6:
+    case 8:
         if (h.LinesRead == 0) {
             if (binary) FLineMode = 1;
             return true;
         }
         if (h.LinesRead != 1) return true;
+        if (h.Subtype == 8) {
+            AnsiString bytes;
+            if (!payload(bytes)) return false;
+            ReadStyleTemplates(bytes);
+            return true;
+        }
         if (h.Subtype == 3) {
             if (!FWholeDocument || !(FOptions & rvfoLoadLayout)) return true;
             AnsiString bytes;
@@ -747,6 +769,10 @@ void TRVFReader::Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color) {
         if (FTextStyles) CopyStyles(style->TextStyles(), *FTextStyles);
         if (FParaStyles) CopyStyles(style->ParaStyles(), *FParaStyles);
         if (FListStyles) AssignListStylesKeepingIds(style->ListStyles(), *FListStyles);
+        if (FStyleTemplates) {
+            style->StyleTemplates().AssignTemplates(*FStyleTemplates, true);
+            style->StyleTemplates().DefStyleName = FStyleTemplates->DefStyleName;
+        }
     }
     Index = std::clamp(Index, 0, FData.ItemCount());
     int first = Index;

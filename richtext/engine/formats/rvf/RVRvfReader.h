@@ -9,6 +9,7 @@
 
 #include "richtext/engine/document/CRVData.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
+#include "richtext/engine/style/RVStyleTemplates.h"
 
 class TStringList;
 class TFontInfos;
@@ -66,6 +67,7 @@ private:
     bool ReadDataLine(const AnsiString& Line);
     bool ReadDocBlockLine(const AnsiString& Line);
     bool ReadStyleBlock(std::string_view Payload);
+    void ReadStyleTemplates(std::string_view Payload);
     bool ReadRecordItem(const AnsiString* Line);
     void ReadBackgroundPicture(std::string_view Bytes);
     bool MapTextStyle(int& StyleNo);
@@ -112,6 +114,8 @@ private:
     std::unique_ptr<TParaInfos> FParaStyles;
     std::unique_ptr<TRVListInfos> FListStyles;
     std::unique_ptr<TRVIntegerList> FTextMap, FParaMap, FListMap;
+    // The style templates a whole document brings.
+    std::unique_ptr<TRVStyleTemplateCollection> FStyleTemplates;
 
     std::optional<std::vector<AnsiString>> FDocProperties;
     std::unique_ptr<TRVDocParameters> FDocParameters;

@@ -2,11 +2,13 @@
 // per style, written and read by the same visit of every property.
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
+#include "richtext/engine/style/RVStyleTemplates.h"
 
 namespace {
 
@@ -207,8 +209,8 @@ template <class V> void VisitBase(V& v, TCustomRVInfo& S) {
     v.Int("StyleTemplateId", S.StyleTemplateId);
 }
 
-template <class V> void VisitFont(V& v, TFontInfo& F) {
-    VisitBase(v, F);
+// The properties a template's text part has too.
+template <class V> void VisitFontProps(V& v, TCustomRVFontInfo& F) {
     v.Ranged("Charset", F.Charset, 0, 255);
     v.Str("FontName", F.FontName);
     v.Int("Size", F.Size);
@@ -231,6 +233,11 @@ template <class V> void VisitFont(V& v, TFontInfo& F) {
     v.Ranged("UnderlineType", F.UnderlineType, rvutNormal, rvutThickDashDotDotted);
     v.Int("UnderlineColor", F.UnderlineColor);
     v.Int("HoverUnderlineColor", F.HoverUnderlineColor);
+}
+
+template <class V> void VisitFont(V& v, TFontInfo& F) {
+    VisitBase(v, F);
+    VisitFontProps(v, F);
     v.Int("NextStyleNo", F.NextStyleNo);
     v.Int("Unicode", F.Unicode);
     v.Int("ModifiedProperties", F.ModifiedProperties);
@@ -238,8 +245,9 @@ template <class V> void VisitFont(V& v, TFontInfo& F) {
 
 template <class V> void VisitTabs(V& v, TRVTabInfos& Tabs);
 
-template <class V> void VisitPara(V& v, TParaInfo& P) {
-    VisitBase(v, P);
+// The properties before and after the paragraph style's own, which a
+// template's paragraph part has too.
+template <class V> void VisitParaHead(V& v, TCustomRVParaInfo& P) {
     v.Int("FirstIndent", P.FirstIndent);
     v.Int("LeftIndent", P.LeftIndent);
     v.Int("RightIndent", P.RightIndent);
@@ -250,10 +258,9 @@ template <class V> void VisitPara(V& v, TParaInfo& P) {
     v.Ranged("LineSpacingType", P.LineSpacingType, rvlsPercent, rvlsSpaceBetween);
     v.Int("Options", P.Options);
     v.Ranged("BiDiMode", P.BiDiMode, rvbdUnspecified, rvbdRightToLeft);
-    v.Int("NextParaNo", P.NextParaNo);
-    v.Int("DefStyleNo", P.DefStyleNo);
-    v.Int("ModifiedProperties1", P.ModifiedProperties1);
-    v.Int("ModifiedProperties2", P.ModifiedProperties2);
+}
+
+template <class V> void VisitParaTail(V& v, TCustomRVParaInfo& P) {
     v.Object("Border", [&](auto& b) {
         TRVBorder& border = P.Border();
         b.Int("Width", border.Width);
@@ -274,6 +281,16 @@ template <class V> void VisitPara(V& v, TParaInfo& P) {
         b.Object("BorderOffsets", [&](auto& r) { VisitRect(r, P.Background().BorderOffsets()); });
     });
     VisitTabs(v, P.Tabs());
+}
+
+template <class V> void VisitPara(V& v, TParaInfo& P) {
+    VisitBase(v, P);
+    VisitParaHead(v, P);
+    v.Int("NextParaNo", P.NextParaNo);
+    v.Int("DefStyleNo", P.DefStyleNo);
+    v.Int("ModifiedProperties1", P.ModifiedProperties1);
+    v.Int("ModifiedProperties2", P.ModifiedProperties2);
+    VisitParaTail(v, P);
 }
 
 template <class V> void VisitTab(V& v, TRVTabInfo& Tab) {
@@ -365,7 +382,96 @@ void VisitListRead(TPropReader& v, TRVListInfo& L) {
         });
 }
 
+// The two halves of the paragraph properties a template defines.
+constexpr uint32_t ValidPara1Mask = (1u << 27) - 1, ValidPara2Mask = (1u << 9) - 1;
+
+// A template's own properties; its id travels as "IDProp".
+template <class V>
+void VisitTemplate(V& v, TRVStyleTemplate& T, AnsiString& Name, int32_t& Id, int32_t& ParentId) {
+    v.Str("Name", Name);
+    v.Int("IDProp", Id);
+    v.Int("ParentId", ParentId);
+    v.Bits("ValidTextProperties", T.ValidTextProperties, AllTextStyleProperties);
+    v.Bits("ValidParaProperties1", T.ValidParaProperties1, ValidPara1Mask);
+    v.Bits("ValidParaProperties2", T.ValidParaProperties2, ValidPara2Mask);
+    v.Object("TextStyle", [&](auto& f) { VisitFontProps(f, T.TextStyle()); });
+    v.Object("ParaStyle", [&](auto& p) {
+        VisitParaHead(p, T.ParaStyle());
+        VisitParaTail(p, T.ParaStyle());
+    });
+}
+
 } // namespace
+
+AnsiString SaveRvfStyleTemplates(TRVStyleTemplateCollection& Templates) {
+    TPropWriter w;
+    w.Str("DefStyleName", Templates.DefStyleName);
+    w.List("Templates", Templates.Count(), [&](TPropWriter& t, int i) {
+        TRVStyleTemplate& templ = *Templates.GetItem(i);
+        AnsiString name = templ.Name();
+        int32_t id = templ.Id(), parentId = templ.ParentId();
+        VisitTemplate(t, templ, name, id, parentId);
+    });
+    AnsiString out(1, char(RVFStyleCollectionMarker));
+    PutU32(out, w.Count);
+    return out + w.Out;
+}
+
+void LoadRvfStyleTemplates(std::string_view Payload, TRVStyleTemplateCollection& Templates) {
+    TBytes in(Payload);
+    if (in.U8() != RVFStyleCollectionMarker) throw EReadError("Invalid RVF format");
+    TPropValues values;
+    ParseObject(in, values, 0);
+    TPropReader r(values);
+    Templates.Clear();
+    r.Str("DefStyleName", Templates.DefStyleName);
+    std::vector<TRVStyleTemplateId> ids, parents;
+    r.ReadList(
+        "Templates",
+        [&](int Count) {
+            for (int i = 0; i < Count; ++i)
+                Templates.Add();
+        },
+        [&](TPropReader& t, int i) {
+            TRVStyleTemplate& templ = *Templates.GetItem(i);
+            AnsiString name = templ.Name();
+            int32_t id = 0, parentId = -1;
+            VisitTemplate(t, templ, name, id, parentId);
+            templ.SetName(name);
+            ids.push_back(id);
+            parents.push_back(parentId);
+        });
+    // An id taken twice is drawn anew for the later template.
+    const int n = Templates.Count();
+    for (int i = 0; i < n; ++i) {
+        const bool taken =
+            ids[size_t(i)] > 0 && std::find(ids.begin(), ids.begin() + i, ids[size_t(i)]) != ids.begin() + i;
+        if (taken) ids[size_t(i)] = 0;
+        Templates.GetItem(i)->SetIdProp(ids[size_t(i)]);
+    }
+    // A parent that would close a loop is dropped, so that the style sheet
+    // taking the templates links them as they stand.
+    std::vector<int> up(size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const TRVStyleTemplateId parentId = parents[size_t(i)];
+        auto at = parentId > 0 ? std::find(ids.begin(), ids.end(), parentId) : ids.end();
+        if (at == ids.end()) continue;
+        const int parent = int(at - ids.begin());
+        // The links taken so far form no loop, so the walk ends.
+        bool loops = false;
+        for (int k = parent; k >= 0; k = up[size_t(k)])
+            if (k == i) {
+                loops = true;
+                break;
+            }
+        if (loops)
+            parents[size_t(i)] = -1;
+        else
+            up[size_t(i)] = parent;
+    }
+    for (int i = 0; i < n; ++i)
+        Templates.GetItem(i)->SetParentId(parents[size_t(i)]);
+}
 
 AnsiString SaveRvfStyles(TCustomRVInfos& Styles) {
     AnsiString out(1, char(RVFStyleCollectionMarker));

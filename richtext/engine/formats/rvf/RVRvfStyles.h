@@ -8,6 +8,7 @@
 #include "richtext/engine/style/RVStyle.h"
 
 class TCustomRVData;
+class TRVStyleTemplateCollection;
 
 // The first byte of every collection payload.
 inline constexpr uint8_t RVFStyleCollectionMarker = 14;
@@ -22,6 +23,15 @@ AnsiString SaveRvfStyles(TCustomRVInfos& Styles);
 // Fills Styles (emptied first); every length is checked against the
 // payload, and damaged bytes raise EReadError.
 void LoadRvfStyles(std::string_view Payload, TCustomRVInfos& Styles, TCustomRVData& Data);
+
+// The style templates in the same layout: one object with "DefStyleName"
+// and the list "Templates", each template with its id as "IDProp".
+AnsiString SaveRvfStyleTemplates(TRVStyleTemplateCollection& Templates);
+// Fills Templates (emptied first; best a collection of no style sheet, so
+// that parent ids are only stored): values out of range keep the
+// defaults, an id taken twice is drawn anew. Damaged bytes raise
+// EReadError.
+void LoadRvfStyleTemplates(std::string_view Payload, TRVStyleTemplateCollection& Templates);
 
 // An empty collection of the same kind, made for the same style sheet.
 std::unique_ptr<TCustomRVInfos> NewStyleCollectionLike(TCustomRVInfos& Styles);

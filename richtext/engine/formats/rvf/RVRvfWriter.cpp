@@ -14,6 +14,7 @@
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/style/RVStyle.h"
+#include "richtext/engine/style/RVStyleTemplates.h"
 
 // ---------------------------------------------------------------- settings
 
@@ -56,7 +57,7 @@ void TCustomRVData::SetRVFWarnings(TRVFWarnings Value) {
 namespace {
 
 constexpr int DocBlockTextStyles = 1, DocBlockParaStyles = 2, DocBlockLayout = 3, DocBlockListStyles = 4,
-              DocBlockProperties = 5, DocBlockParameters = 7;
+              DocBlockProperties = 5, DocBlockParameters = 7, DocBlockStyleTemplates = 8;
 
 // A text run of one style and paragraph, written as one record.
 struct TTextGroup {
@@ -78,6 +79,7 @@ public:
 private:
     bool Binary() const { return Options & rvfoSaveBinary; }
     void WriteStyleBlock(int Subtype, TCustomRVInfos& Styles, TRVStyle& Style);
+    void WriteStyleBlockPayload(int Subtype, const AnsiString& Payload, TRVStyle& Style);
     void WriteBackground(const TRVBackground& Background, TColor Color);
     void WriteCheckpoint(const TRVCPInfo* CP);
     bool NeedsHex(int ItemNo) const;
@@ -106,14 +108,17 @@ void TRvfDocWriter::WriteCheckpoint(const TRVCPInfo* CP) {
 }
 
 void TRvfDocWriter::WriteStyleBlock(int Subtype, TCustomRVInfos& Styles, TRVStyle& Style) {
+    WriteStyleBlockPayload(Subtype, SaveRvfStyles(Styles), Style);
+}
+
+void TRvfDocWriter::WriteStyleBlockPayload(int Subtype, const AnsiString& Payload, TRVStyle& Style) {
     WriteRvfLine(Stream,
                  Format("%d %d %d %d %d %d %d", {rvsDocProperty, 2, 0, 0, Binary() ? 2 : 0, 0, Subtype}));
     WriteRvfLine(Stream, Style.Name());
-    AnsiString payload = SaveRvfStyles(Styles);
     if (Binary())
-        WriteRvfBinaryLine(Stream, payload);
+        WriteRvfBinaryLine(Stream, Payload);
     else
-        WriteRvfLine(Stream, StringToHex(payload));
+        WriteRvfLine(Stream, StringToHex(Payload));
 }
 
 // A background without a picture is its style and colour alone.
@@ -143,6 +148,10 @@ void TRvfDocWriter::WriteBlocks(TRVFSaveScope Scope, TRVLayoutInfo* Layout, TRVB
         if ((Options & rvfoSaveParaStyles) && style && Data.GetRootData() == &Data) {
             WriteStyleBlock(DocBlockParaStyles, style->ParaStyles(), *style);
             WriteStyleBlock(DocBlockListStyles, style->ListStyles(), *style);
+            // Styles name their templates by id: the templates go with them.
+            if (style->StyleTemplates().Count() > 0)
+                WriteStyleBlockPayload(DocBlockStyleTemplates, SaveRvfStyleTemplates(style->StyleTemplates()),
+                                       *style);
         }
         if ((Options & rvfoSaveDocProperties) && Scope != rvfssPage) {
             TStringList* props = Data.GetOuterRootData()->GetDocProperties();

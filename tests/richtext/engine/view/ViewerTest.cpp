@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/Cursors.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/DragDrop.h"
 #include "platform/gui/Forms.h"
@@ -618,6 +619,20 @@ TEST(Viewer, TabLeavesADocumentWithoutFocusableItems) {
     EXPECT_TRUE(edit->Focused());
 }
 
+// The cursors style sheets name by number: the hand over hyperlinks (101)
+// and the flipped arrow of the line-selection margin (106); unregistered,
+// both would show the arrow.
+TEST(Viewer, RegistersTheCursorsStyleSheetsName) {
+    TZoroZudo viewer(nullptr);
+    TRVStyle style(nullptr);
+    EXPECT_EQ(style.JumpCursor, 101);
+    EXPECT_EQ(style.LineSelectCursor, 106);
+    EXPECT_EQ(Screen->Cursors(style.JumpCursor), StandardCursor(crHandPoint));
+    HCURSOR flip = Screen->Cursors(style.LineSelectCursor);
+    EXPECT_NE(flip, StandardCursor(crDefault));
+    EXPECT_NE(flip, StandardCursor(crArrow));
+}
+
 TEST(Viewer, PaintsAMessageWithoutAStyleSheet) {
     TViewerFixture f;
     f.Style.reset();
@@ -920,6 +935,36 @@ TEST(Viewer, AHoveredLinkGoesDarkWhenTheMouseLeaves) {
     EXPECT_EQ(f.Data().HoverJumpData, nullptr);
     f.Viewer->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(moves.size(), 2u) << "nothing lit, nothing to tell";
+}
+
+// The focus coming back from a control moves the item focus only when
+// that control is on the viewer's form.
+TEST(Viewer, FocusFromAnotherFormMovesNoItemFocus) {
+    TViewerFixture f;
+    TFontInfo* link = f.Style->TextStyles().Add();
+    link->Assign(f.Style->TextStyles().GetItem(0));
+    link->Jump = true;
+    f.Data().AddTextItem("link", f.Style->TextStyles().Count() - 1, 0);
+    f.Viewer->FormatDocument();
+    auto* here = new TEdit(&f.Form);
+    here->SetParent(&f.Form);
+    TForm other(nullptr);
+    auto* there = new TEdit(&other);
+    there->SetParent(&other);
+    TEdit alone(nullptr);
+    struct TCase {
+        const char* Name;
+        TEdit* From;
+        int Focused;
+    };
+    for (const TCase& c :
+         {TCase{"another form", there, -1}, {"no form", &alone, 0}, {"this form", here, 0}}) {
+        SCOPED_TRACE(c.Name);
+        f.Data().Deselect(nullptr, false);
+        f.Data().SkipNextTabNavigation = false;
+        f.Data().FocusNextItem(false, rvfsOtherControl, c.From);
+        EXPECT_EQ(f.Data().FocusedItemNo, c.Focused);
+    }
 }
 
 // The release of the right button asks the root control first; the menu
