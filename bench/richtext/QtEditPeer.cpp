@@ -63,14 +63,14 @@ public:
     }
 
 private:
-    // The edit through the widget's cursor, then the whole widget with its
-    // scroll bars painted at once, as the layer's Update paints the editor.
+    // The edit through the widget's cursor, then the paints it left pending
+    // done at once, as the layer's Update does them for the editor: each
+    // side paints what its edit invalidated.
     template <class F> double Timed(F Edit) {
         const double start = NowMs();
         QTextCursor c = FEdit->textCursor();
         Edit(c);
         FEdit->setTextCursor(c);
-        FEdit->update();
         QCoreApplication::sendPostedEvents(FEdit->window(), QEvent::UpdateRequest);
         const double ms = NowMs() - start;
         Settle();

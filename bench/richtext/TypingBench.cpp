@@ -2,12 +2,13 @@
 // the same size, in one run on the same paragraphs of Latin and Cyrillic
 // text: one character typed, Enter and Backspace in the middle of the
 // middle paragraph of 10^3, 10^4 and 10^5 paragraphs, each with the
-// re-format and the paint of the window. Every repetition undoes its edit,
-// so the document keeps its size, and both must agree on the paragraph
-// count and the edited paragraphs. Prints the medians and the ratio
-// editor / Qt; exits with 1 when they disagree.
+// re-format and the paint of what each side's edit invalidated. Every
+// repetition undoes its edit, so the document keeps its size, and both
+// must agree on the paragraph count and the edited paragraphs. Prints the medians and the ratio
+// editor / Qt, then the same over several processes (median and range);
+// exits with 1 when they disagree.
 //
-//   bench_richtext_typing [--runs N] [--sizes N,N,...]
+//   bench_richtext_typing [--runs N] [--sizes N,N,...] [--processes N]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "BenchDocument.h"
 #include "QtEditPeer.h"
 #include "ReportText.h"
+#include "bench/BenchRuns.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/editor/control/RVEdit.h"
@@ -86,7 +88,8 @@ public:
             FEditor->Perform(WM_KEYDOWN, VK_BACK, 0);
             break;
         }
-        FEditor->Invalidate();
+        // What the key left to paint, painted; the key invalidates what it
+        // changed (Enter has painted its lines already).
         FEditor->Update();
         const double ms = NowMs() - start;
         Settle();
@@ -194,6 +197,7 @@ bool RunSize(int Size, int Runs, TPoint2 (&Points)[OperationCount]) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TBenchProcesses processes(argc, argv);
     int runs = 51;
     std::vector<int> sizes = {1000, 10000, 100000};
     for (int i = 1; i < argc; ++i) {
@@ -207,10 +211,11 @@ int main(int argc, char** argv) {
                 p = *end ? end + 1 : end;
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--sizes N,N,...]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--sizes N,N,...] [--processes N]\n", argv[0]);
             return 2;
         }
     }
+    if (!processes.IsChild()) return processes.Run();
     Application->Initialize();
     std::printf("%-10s %-18s %10s %10s %7s %7s\n", "paragraphs", "edit (ms, median)", "editor", "QTextEdit",
                 "ratio", "< 2 ms");
@@ -225,6 +230,10 @@ int main(int argc, char** argv) {
             const double e = Median(points[op].Editor), q = Median(points[op].Qt);
             std::printf("%-10d %-18s %10.3f %10.3f %7.2f %7s\n", size, OperationNames[op], e, q, e / q,
                         e < 2.0 ? "yes" : "no");
+            const std::string name = std::to_string(size) + " paragraphs, " + OperationNames[op];
+            Figure(name + ": editor ms", e);
+            Figure(name + ": QTextEdit ms", q);
+            Figure(name + ": editor/QTextEdit", e / q);
         }
         std::fflush(stdout);
     }

@@ -256,7 +256,8 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
         if (!(shift && (EditorOptions & rvoDoNotWantShiftReturns)) && CanChange() &&
             data.PressEnter(shift, false)) {
             Change();
-            Invalidate();
+            // The re-format invalidated the lines it changed: only those
+            // are painted, not the whole window again.
             Update();
         }
         Key = 0;

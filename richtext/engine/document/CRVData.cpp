@@ -4,6 +4,7 @@
 #include "richtext/engine/document/CRVDataCheck.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StringLists.h"
@@ -21,39 +22,89 @@ void TRVItemList::CheckIndex(int Index) const {
     if (Index < 0 || Index >= Count()) throw EZoroZudoError(Format("List index out of bounds (%d)", {Index}));
 }
 
+void TRVItemList::OpenGap(int Index, int Room) {
+    const int gap = FGapEnd - FGapStart;
+    if (gap < Room) {
+        // The gap doubles the entries at least, so that loading stays linear.
+        const int count = Count();
+        const int newGap = std::max({Room, count, 16});
+        std::vector<TEntry> grown;
+        grown.reserve(std::size_t(count + newGap));
+        auto take = [&](int From, int To) {
+            grown.insert(grown.end(), std::make_move_iterator(FItems.begin() + From),
+                         std::make_move_iterator(FItems.begin() + To));
+        };
+        const int size = int(FItems.size());
+        if (Index <= FGapStart) {
+            take(0, Index);
+            grown.resize(std::size_t(Index + newGap));
+            take(Index, FGapStart);
+            take(FGapEnd, size);
+        } else {
+            const int split = FGapEnd + (Index - FGapStart);
+            take(0, FGapStart);
+            take(FGapEnd, split);
+            grown.resize(std::size_t(Index + newGap));
+            take(split, size);
+        }
+        FItems.swap(grown);
+        FGapStart = Index;
+        FGapEnd = Index + newGap;
+        return;
+    }
+    // Without a gap nothing moves (moving an entry onto itself would empty it).
+    if (gap == 0) {
+        FGapStart = FGapEnd = Index;
+        return;
+    }
+    if (Index < FGapStart) {
+        std::move_backward(FItems.begin() + Index, FItems.begin() + FGapStart, FItems.begin() + FGapEnd);
+    } else if (Index > FGapStart) {
+        std::move(FItems.begin() + FGapEnd, FItems.begin() + FGapEnd + (Index - FGapStart),
+                  FItems.begin() + FGapStart);
+    }
+    FGapStart = Index;
+    FGapEnd = Index + gap;
+}
+
 const AnsiString& TRVItemList::Strings(int Index) const {
     CheckIndex(Index);
-    return FItems[std::size_t(Index)].Text;
+    return At(Index).Text;
 }
 
 void TRVItemList::SetString(int Index, const AnsiString& S) {
     CheckIndex(Index);
-    FItems[std::size_t(Index)].Text = S;
+    At(Index).Text = S;
     Changed();
 }
 
 TCustomRVItemInfo* TRVItemList::Objects(int Index) const {
     CheckIndex(Index);
-    return FItems[std::size_t(Index)].Item.get();
+    return At(Index).Item.get();
 }
 
 std::unique_ptr<TCustomRVItemInfo> TRVItemList::ReleaseObject(int Index) {
     CheckIndex(Index);
     Changed();
-    return std::move(FItems[std::size_t(Index)].Item);
+    return std::move(At(Index).Item);
 }
 
 int TRVItemList::AddObject(AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item) {
-    if (Item) Item->ItemNoHint = Count();
-    FItems.push_back({std::move(S), std::move(Item)});
+    const int index = Count();
+    if (Item) Item->ItemNoHint = index;
+    OpenGap(index, 1);
+    FItems[std::size_t(FGapStart++)] = {std::move(S), std::move(Item)};
     Changed();
-    return Count() - 1;
+    return index;
 }
 
 void TRVItemList::InsertObject(int Index, const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item) {
     if (Index != Count()) CheckIndex(Index);
     if (Item) Item->ItemNoHint = Index;
-    FItems.insert(FItems.begin() + Index, TEntry{S, std::move(Item)});
+    // S may be an entry's own text, which opening the gap moves.
+    TEntry entry{S, std::move(Item)};
+    OpenGap(Index, 1);
+    FItems[std::size_t(FGapStart++)] = std::move(entry);
     Changed();
 }
 
@@ -63,25 +114,23 @@ std::vector<TRVItemList::TMovedEntry> TRVItemList::TakeRange(int Index, int ACou
     CheckIndex(Index);
     CheckIndex(Index + ACount - 1);
     out.reserve(std::size_t(ACount));
-    auto first = FItems.begin() + Index, last = first + ACount;
-    for (auto i = first; i != last; ++i)
-        out.push_back({std::move(i->Text), std::move(i->Item)});
-    FItems.erase(first, last);
+    OpenGap(Index, 0);
+    for (int i = 0; i < ACount; ++i) {
+        TEntry& e = FItems[std::size_t(FGapEnd++)];
+        out.push_back({std::exchange(e.Text, AnsiString()), std::move(e.Item)});
+    }
     Changed();
     return out;
 }
 
 void TRVItemList::InsertRange(int Index, std::vector<TMovedEntry>& Entries) {
     if (Index != Count()) CheckIndex(Index);
-    std::vector<TEntry> entries;
-    entries.reserve(Entries.size());
+    OpenGap(Index, int(Entries.size()));
     for (TMovedEntry& e : Entries) {
-        if (e.Item) e.Item->ItemNoHint = Index + int(entries.size());
-        entries.push_back({std::move(e.Text), std::move(e.Item)});
+        if (e.Item) e.Item->ItemNoHint = FGapStart;
+        FItems[std::size_t(FGapStart++)] = {std::move(e.Text), std::move(e.Item)};
     }
     Entries.clear();
-    FItems.insert(FItems.begin() + Index, std::make_move_iterator(entries.begin()),
-                  std::make_move_iterator(entries.end()));
     Changed();
 }
 
@@ -89,8 +138,19 @@ void TRVItemList::DeleteRange(int Index, int ACount) {
     if (ACount <= 0) return;
     CheckIndex(Index);
     CheckIndex(Index + ACount - 1);
-    FItems.erase(FItems.begin() + Index, FItems.begin() + Index + ACount);
+    OpenGap(Index, 0);
+    // Out of the list first, then freed in order: an item that looks at
+    // its document while it goes sees the list without it.
+    std::vector<std::unique_ptr<TCustomRVItemInfo>> gone;
+    gone.reserve(std::size_t(ACount));
+    for (int i = 0; i < ACount; ++i) {
+        TEntry& e = FItems[std::size_t(FGapEnd++)];
+        e.Text = AnsiString();
+        gone.push_back(std::move(e.Item));
+    }
     Changed();
+    for (auto& item : gone)
+        item.reset();
 }
 
 int TRVItemList::IndexOfObject(const TCustomRVItemInfo* Item) const {
@@ -99,7 +159,7 @@ int TRVItemList::IndexOfObject(const TCustomRVItemInfo* Item) const {
     int hint = std::clamp(Item->ItemNoHint, 0, std::max(count - 1, 0));
     auto at = [&](int i) {
         ++FSearchSteps;
-        return FItems[std::size_t(i)].Item.get() == Item;
+        return At(i).Item.get() == Item;
     };
     for (int d = 0; hint - d >= 0 || hint + d < count; ++d) {
         if (hint + d < count && at(hint + d)) return Item->ItemNoHint = hint + d;

@@ -141,7 +141,7 @@ inline constexpr std::string_view RVDefaultDelimiters = " .;,:(){}\"/\\<>!?[]\x9
 // the item, which the list owns. Every index is checked.
 class TRVItemList {
 public:
-    int Count() const { return int(FItems.size()); }
+    int Count() const { return int(FItems.size()) - (FGapEnd - FGapStart); }
     const AnsiString& Strings(int Index) const;
     void SetString(int Index, const AnsiString& S);
     // Nil only while a caller frees an entry's item before removing it.
@@ -163,6 +163,7 @@ public:
     void DeleteRange(int Index, int Count);
     void Clear() {
         FItems.clear();
+        FGapStart = FGapEnd = 0;
         Changed();
     }
     // Counts the changes of the list; a copy that borrows the items (a
@@ -188,7 +189,20 @@ private:
         std::unique_ptr<TCustomRVItemInfo> Item;
     };
     void CheckIndex(int Index) const;
+    // The entry of an index, past the gap when it lies after it.
+    TEntry& At(int Index) {
+        return FItems[std::size_t(Index < FGapStart ? Index : Index + FGapEnd - FGapStart)];
+    }
+    const TEntry& At(int Index) const {
+        return FItems[std::size_t(Index < FGapStart ? Index : Index + FGapEnd - FGapStart)];
+    }
+    // Moves the gap to Index and widens it to at least Room entries.
+    void OpenGap(int Index, int Room);
+    // The entries with a gap of unused ones between FGapStart and FGapEnd
+    // where the last edit was: an edit moves only the entries between it
+    // and the one before, so typing and Enter cost the same at any length.
     std::vector<TEntry> FItems;
+    int FGapStart = 0, FGapEnd = 0;
     std::shared_ptr<uint64_t> FVersion = std::make_shared<uint64_t>(0);
     int FUpdateCount = 0;
     mutable int64_t FSearchSteps = 0;

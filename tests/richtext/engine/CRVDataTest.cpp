@@ -1,6 +1,13 @@
 // Appending items, text and paragraphs to a document, reaching its items, and its checkpoints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "RVTestData.h"
 
 namespace {
@@ -505,6 +512,124 @@ TEST(RVDataItemNoTest, AnItemIsFoundWhereItStoodOrNearby) {
     EXPECT_EQ(data.GetItemNo(nullptr), -1);
     TRVTextItemInfo stranger(&data);
     EXPECT_EQ(data.GetItemNo(&stranger), -1);
+}
+
+} // namespace
+
+namespace {
+
+// An item that counts how many of its kind are alive.
+class TCountedListItem : public TRVTextItemInfo {
+public:
+    TCountedListItem(TCustomRVData* Data, int& Live) : TRVTextItemInfo(Data), FLive(Live) { ++FLive; }
+    ~TCountedListItem() override { --FLive; }
+
+private:
+    int& FLive;
+};
+
+// Random edits of all kinds, far apart and near each other, against a plain
+// vector of the same entries: every entry keeps its text and item in order,
+// and items leave the world exactly when they leave the list.
+TEST(RVItemListTest, EditsAnywhereKeepEntriesInOrder) {
+    TTestRVData data;
+    int live = 0;
+    {
+        TRVItemList list;
+        std::vector<std::pair<AnsiString, TCustomRVItemInfo*>> model;
+        std::mt19937 random(7);
+        auto pick = [&](int Below) { return int(random() % unsigned(std::max(Below, 1))); };
+        int made = 0;
+        auto make = [&] { return std::make_unique<TCountedListItem>(&data, live); };
+        auto expectSame = [&](int Step) {
+            ASSERT_EQ(list.Count(), int(model.size())) << "step " << Step;
+            for (int i = 0; i < list.Count(); ++i) {
+                ASSERT_EQ(list.Strings(i), model[std::size_t(i)].first) << "step " << Step << ", entry " << i;
+                ASSERT_EQ(list.Objects(i), model[std::size_t(i)].second)
+                    << "step " << Step << ", entry " << i;
+            }
+            int owned = 0;
+            for (const auto& e : model)
+                owned += e.second != nullptr;
+            ASSERT_EQ(live, owned) << "step " << Step;
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const int count = list.Count();
+            switch (pick(8)) {
+            case 0: {
+                auto item = make();
+                model.emplace_back("a" + std::to_string(made), item.get());
+                EXPECT_EQ(list.AddObject("a" + std::to_string(made++), std::move(item)), count);
+                break;
+            }
+            case 1:
+            case 2: {
+                // Mostly next to the last edit, now and then far from it.
+                const int at = pick(count + 1);
+                auto item = make();
+                model.emplace(model.begin() + at, "i" + std::to_string(made), item.get());
+                list.InsertObject(at, "i" + std::to_string(made++), std::move(item));
+                break;
+            }
+            case 3:
+                if (count) {
+                    const int at = pick(count), n = 1 + pick(std::min(count - at, 4));
+                    model.erase(model.begin() + at, model.begin() + at + n);
+                    list.DeleteRange(at, n);
+                }
+                break;
+            case 4:
+                if (count) {
+                    // A run moved elsewhere, as pasting staged items does.
+                    const int at = pick(count), n = 1 + pick(std::min(count - at, 5));
+                    std::vector<TRVItemList::TMovedEntry> run = list.TakeRange(at, n);
+                    ASSERT_EQ(int(run.size()), n);
+                    std::vector<std::pair<AnsiString, TCustomRVItemInfo*>> taken(model.begin() + at,
+                                                                                 model.begin() + at + n);
+                    model.erase(model.begin() + at, model.begin() + at + n);
+                    const int to = pick(int(model.size()) + 1);
+                    model.insert(model.begin() + to, taken.begin(), taken.end());
+                    list.InsertRange(to, run);
+                    EXPECT_TRUE(run.empty());
+                }
+                break;
+            case 5:
+                if (count) {
+                    const int at = pick(count);
+                    model[std::size_t(at)].first = "s" + std::to_string(step);
+                    list.SetString(at, "s" + std::to_string(step));
+                }
+                break;
+            case 6:
+                if (count) {
+                    // Taken out and freed by the caller; the entry stays.
+                    const int at = pick(count);
+                    list.ReleaseObject(at).reset();
+                    model[std::size_t(at)].second = nullptr;
+                }
+                break;
+            default:
+                if (count) {
+                    const int at = pick(count);
+                    if (TCustomRVItemInfo* item = model[std::size_t(at)].second) {
+                        EXPECT_EQ(list.IndexOfObject(item), at);
+                    }
+                }
+                break;
+            }
+            expectSame(step);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_THROW(list.Strings(list.Count()), EZoroZudoError);
+        EXPECT_THROW(list.InsertObject(list.Count() + 1, "", nullptr), EZoroZudoError);
+        list.Clear();
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(live, 0);
+        list.AddObject("again", make());
+        EXPECT_EQ(list.Strings(0), "again");
+    }
+    // The list frees what it still holds.
+    EXPECT_EQ(live, 0);
 }
 
 } // namespace
