@@ -1885,6 +1885,8 @@ private:
     PVirtualNode SearchStep(PVirtualNode Node, bool Forward);
     bool HandleCommandKey(uint16_t CharCode, TShiftState Shift);
     void HandleNavigationKey(uint16_t CharCode, TShiftState Shift);
+    // The steps of one navigation key (VirtualTreesInput.cpp).
+    class TKeyNavigation;
     void DropKeyCheck();
     PVirtualNode NormalizedStart(PVirtualNode Node);
     void StopAutoScroll();

@@ -538,6 +538,11 @@ private:
     void SetItemText(int ItemNo, AnsiString Text);
     void AddCaretLinePositions(int DrawItemNo, int FirstOfLine, int Target);
     void MoveCaretOffMarker();
+    // ---- the steps of the longer edits, each class in its edit's source
+    class TDeletion;
+    class TItemPlacement;
+    class TTextPieces;
+    class TStyleApplication;
     // ---- the steps of Backspace and Delete
     void BackspaceCharacters(int ItemNo, int Index, int Count, int RangeFirst, int RangeLast);
     void ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast);
