@@ -59,7 +59,9 @@ enum TRVFOption : uint16_t {
     rvfoLoadDocProperties = 1 << 15,
 };
 // What the viewer starts with.
-inline constexpr TRVFOptions RVDefaultRVFOptions = 0xC043;
+inline constexpr TRVFOptions RVDefaultRVFOptions = rvfoSavePicturesBody | rvfoSaveControlsBody |
+                                                   rvfoSaveBinary | rvfoSaveDocProperties |
+                                                   rvfoLoadDocProperties;
 // What the last RVF reading had to repair or skip (a set).
 using TRVFWarnings = uint8_t;
 enum TRVFWarning : uint8_t {
@@ -120,7 +122,10 @@ enum TRVOption : uint32_t {
     rvoFastFormatting = 1 << 18,
 };
 // What the viewer starts with.
-inline constexpr TRVOptions RVDefaultOptions = 0x4FD25;
+inline constexpr TRVOptions RVDefaultOptions = rvoAllowSelection | rvoScrollToEnd | rvoShowPageBreaks |
+                                               rvoAutoCopyText | rvoAutoCopyRVF | rvoAutoCopyImage |
+                                               rvoAutoCopyRTF | rvoFormatInvalidate | rvoDblClickSelectsWord |
+                                               rvoRClickDeselects | rvoFastFormatting;
 
 // ---- state bits of a document; others belong to the descendants
 using TRVDataStates = uint32_t;
