@@ -1,8 +1,10 @@
-// The virtual tree: a node structure with a fixed-size data area per node,
-// whose content the owner supplies through events. This unit is the model
-// only; the widget hosts it later and is reached through IVTView. The class
-// is declared here once; its members are defined in VirtualTrees*.cpp, one
-// source per concern.
+// The virtual tree: the control over a node structure with a fixed-size
+// data area per node, whose content the owner supplies through events. It
+// paints, takes input and scrolls through IVTView: its window's view
+// (VirtualTreesWindow.cpp) once it has one, a view that does nothing before,
+// so the whole tree also works without a window. The class is declared here
+// once; its members are defined in VirtualTrees*.cpp, one source per
+// concern, which the sections below name.
 #pragma once
 
 #include <algorithm>
@@ -24,7 +26,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/rtl/SysUtils.h"
 
-class TCanvas; // painting layer; the model only passes it on
+class TCanvas; // the painting layer's canvas, which the tree paints on
 class TCustomImageList;
 class TPopupMenu;
 namespace VTPrivate {
@@ -999,7 +1001,7 @@ public:
     }
     template <class T> T* GetNodeData(PVirtualNode Node) const { return static_cast<T*>(GetNodeData(Node)); }
 
-    // Structure.
+    // Structure (VirtualTreesStructure.cpp).
     virtual void Clear();
     void DeleteChildren(PVirtualNode Node, bool ResetHasChildren = false);
     void DeleteNode(PVirtualNode Node, bool Reindex = true);
@@ -1008,7 +1010,7 @@ public:
     void SetChildCount(PVirtualNode Node, uint32_t NewCount);
     uint32_t GetTotalCount();
 
-    // Initialisation, expanding and heights.
+    // Initialisation, expanding and heights (VirtualTreesStructure.cpp).
     virtual void ReinitChildren(PVirtualNode Node, bool Recursive);
     virtual void ReinitNode(PVirtualNode Node, bool Recursive);
     virtual void ResetNode(PVirtualNode Node);
@@ -1020,15 +1022,15 @@ public:
     uint32_t GetNodeHeight(PVirtualNode Node);
     void SetNodeHeight(PVirtualNode Node, uint32_t Value);
 
-    // Update blocks.
+    // Update blocks (VirtualTreesUpdate.cpp).
     void BeginUpdate();
     void EndUpdate();
 
-    // Sorting.
+    // Sorting (VirtualTreesUpdate.cpp).
     virtual void Sort(PVirtualNode Node, TColumnIndex Column, TSortDirection Direction, bool DoInit = true);
     void SortTree(TColumnIndex Column, TSortDirection Direction, bool DoInit = true);
 
-    // Iteration.
+    // Iteration (VirtualTreesIteration.cpp).
     PVirtualNode GetFirst();
     PVirtualNode GetFirstNoInit() const;
     PVirtualNode GetFirstInitialized() const;
@@ -1065,7 +1067,7 @@ public:
     PVirtualNode GetPreviousVisibleNoInit(PVirtualNode Node) const;
     PVirtualNode GetVisibleParent(PVirtualNode Node) const;
 
-    // Queries.
+    // Queries (VirtualTreesIteration.cpp).
     uint32_t GetNodeLevel(PVirtualNode Node) const;
     bool HasAsParent(PVirtualNode Node, PVirtualNode PotentialParent) const;
     int CompareNodePositions(PVirtualNode Node1, PVirtualNode Node2) const;
@@ -1077,7 +1079,7 @@ public:
     TNodeArray GetSortedSelection(bool Resolve);
     TNodeArray GetSortedCutCopySet(bool Resolve);
 
-    // Selection.
+    // Selection (VirtualTreesSelection.cpp).
     void ClearSelection();
 
     // Repaint.
@@ -1085,7 +1087,7 @@ public:
     void InvalidateToBottom(PVirtualNode Node);
     void RepaintNode(PVirtualNode Node);
 
-    // Position cache.
+    // Position cache (VirtualTreesUpdate.cpp).
     void InvalidateCache();
     virtual void ValidateCache();
 
@@ -1201,10 +1203,10 @@ public:
     int GetMaxColumnWidth(TColumnIndex Column);
     virtual void GetHitTestInfoAt(int X, int Y, bool Relative, THitInfo& HitInfo);
 
-    // Selection.
+    // Selection (VirtualTreesSelection.cpp).
     void SelectAll(bool VisibleOnly);
 
-    // Check boxes.
+    // Check boxes (VirtualTreesChecks.cpp).
     TCheckType CheckType(PVirtualNode Node) const { return Node ? TCheckType(Node->CheckType) : ctNone; }
     void SetCheckType(PVirtualNode Node, TCheckType Value);
     TCheckState CheckState(PVirtualNode Node) const {
@@ -1253,7 +1255,7 @@ public:
     TVTKeyActionEvent OnKeyAction;
     TVTScrollbarShowEvent OnShowScrollbar;
 
-    // ---- Tree stream -------------------------------------------------------------------------
+    // ---- Tree stream (VirtualTreesStream.cpp) ----------------------------------------------------------
 
     // Writes the header and Node's subtree, or every top-level node for nil.
     virtual void SaveToStream(TStream& Stream, PVirtualNode Node = nullptr);
@@ -1266,7 +1268,7 @@ public:
     TVTSaveNodeEvent OnLoadNode;
     TVTSaveNodeEvent OnSaveNode;
 
-    // ---- Clipboard ---------------------------------------------------------------------------
+    // ---- Clipboard (VirtualTreesClipboard.cpp) ---------------------------------------------------------
 
     virtual void CopyToClipboard();
     virtual void CutToClipboard();
@@ -1353,7 +1355,7 @@ protected:
         return (sizeof(TVirtualNode) + size_t(FTotalInternalDataSize) + a - 1) / a * a;
     }
 
-    // Counts.
+    // Counts (VirtualTreesStructure.cpp, VirtualTreesIteration.cpp).
     void AdjustTotalCount(PVirtualNode Node, int64_t Value, bool Relative = false);
     void AdjustTotalHeight(PVirtualNode Node, int64_t Value, bool Relative = false);
     void FixupTotalCount(PVirtualNode Node);
@@ -1363,12 +1365,12 @@ protected:
     bool IsFullyVisible(PVirtualNode Node) const;
     bool HasVisiblePath(PVirtualNode Node) const;
 
-    // Linking.
+    // Linking (VirtualTreesStructure.cpp).
     virtual void InternalConnectNode(PVirtualNode Node, PVirtualNode Destination, TVTNodeAttachMode Mode,
                                      TBaseVirtualTree* Target);
     virtual PVirtualNode InternalDisconnectNode(PVirtualNode Node, bool KeepFocus, bool Reindex = true);
 
-    // Initialisation.
+    // Initialisation (VirtualTreesStructure.cpp).
     virtual void InitNode(PVirtualNode Node);
     // InitNode for a node that has not had it; nil passes.
     void EnsureInitialized(PVirtualNode Node);
@@ -1377,12 +1379,12 @@ protected:
     virtual void DetermineHiddenChildrenFlag(PVirtualNode Node);
     virtual void DetermineHiddenChildrenFlagAllNodes();
 
-    // Change notification.
+    // Change notification (VirtualTreesUpdate.cpp).
     virtual void AdviseChangeEvent(bool StructureChange, PVirtualNode Node, TChangeReason Reason);
     virtual void Change(PVirtualNode Node);
     virtual void StructureChange(PVirtualNode Node, TChangeReason Reason);
 
-    // Position cache.
+    // Position cache (VirtualTreesUpdate.cpp).
     virtual bool DoValidateCache();
     void InterruptValidation();
     uint32_t GetCacheEntryCount() const;
@@ -1403,7 +1405,7 @@ protected:
     // True when the cache a sort laid out still describes the rows.
     bool CacheLaidOut() const { return FLaidOutGeneration == FCacheGeneration; }
 
-    // Selection.
+    // Selection (VirtualTreesSelection.cpp).
     virtual void AddToSelection(PVirtualNode Node);
     virtual void AddNodesToSelection(TNodeArray& NewItems, int NewLength, bool ForceInsert);
     virtual bool FindNodeInSelection(PVirtualNode Node, int& Index, int LowBound, int HighBound) const;
@@ -1422,7 +1424,7 @@ protected:
     virtual TColumnIndex GetSortColumn() const;
     virtual TSortDirection GetSortDirection() const;
 
-    // Event dispatchers.
+    // Event dispatchers (VirtualTreesEvents.cpp).
     virtual void DoChange(PVirtualNode Node);
     virtual void DoCollapsed(PVirtualNode Node);
     virtual bool DoCollapsing(PVirtualNode Node);
@@ -1509,7 +1511,7 @@ protected:
     TRect HeaderRectInClient() const;
     virtual void MainColumnChanged();
 
-    // Dispatchers.
+    // Dispatchers (VirtualTreesEvents.cpp).
     virtual void DoCheckClick(PVirtualNode Node, TCheckState NewCheckState);
     virtual void DoChecked(PVirtualNode Node);
     virtual bool DoChecking(PVirtualNode Node, TCheckState& NewCheckState);
@@ -1531,7 +1533,7 @@ protected:
     virtual bool DoKeyAction(uint16_t& CharCode, TShiftState& Shift);
     virtual void DoShowScrollbar(int Bar, bool Show);
 
-    // Check states.
+    // Check states (VirtualTreesChecks.cpp).
     virtual bool CheckParentCheckState(PVirtualNode Node, TCheckState NewCheckState);
     virtual TCheckState NextCheckState(TCheckType CheckType, TCheckState CheckState);
     virtual int GetCheckImage(PVirtualNode Node);
@@ -1539,7 +1541,7 @@ protected:
     // resources, so the base tree has none.
     virtual TCustomImageList* GetCheckImageListFor(TCheckImageKind Kind);
 
-    // Hit testing.
+    // Hit testing (VirtualTreesHitTest.cpp).
     virtual void DetermineHitPositionLTR(THitInfo& HitInfo, int X, int Right, TAlignment Alignment);
     virtual void DetermineHitPositionRTL(THitInfo& HitInfo, int X, int Right, TAlignment Alignment);
     // The width an image of Kind takes in the cell (its width + 2), 0 without one.
@@ -1547,7 +1549,7 @@ protected:
     // The check box's width + 2 when Node shows one in Column.
     int CheckSpace(PVirtualNode Node, TColumnIndex Column);
 
-    // Selection.
+    // Selection (VirtualTreesSelection.cpp).
     virtual void AddToTempCache(PVirtualNode Node);
     virtual void ClearTempCache();
     virtual void SelectNodes(PVirtualNode StartNode, PVirtualNode EndNode, bool AddOnly);
@@ -1563,7 +1565,7 @@ protected:
     // Brings the selection in line with the rubber band; true when it changed.
     bool HandleDrawSelection(int X, int Y);
 
-    // Scrolling.
+    // Scrolling (VirtualTreesScroll.cpp).
     virtual bool DoSetOffsetXY(int X, int64_t Y, TScrollUpdateOptions Options = DefaultScrollUpdateFlags,
                                const TRect* ClipRect = nullptr);
     virtual int GetMaxRightExtend();
@@ -1579,7 +1581,7 @@ protected:
     // moves in from the anchor.
     virtual void AdjustPanningCursor(int X, int Y);
 
-    // Keys.
+    // Keys (VirtualTreesInput.cpp).
     virtual void HandleIncrementalSearch(uint16_t CharCode);
 
     std::unique_ptr<TVTHeader> FHeader;
@@ -1618,7 +1620,7 @@ protected:
     AnsiString FPanningCursor;
     bool FScrollBarShown[2] = {false, false};
 
-    // ---- Tree stream -------------------------------------------------------------------------
+    // ---- Tree stream (VirtualTreesStream.cpp, VirtualStringTreeStream.cpp) -----------------------------
 
     virtual void WriteNode(TStream& Stream, PVirtualNode Node);
     virtual void WriteChunks(TStream& Stream, PVirtualNode Node);
@@ -1635,7 +1637,7 @@ protected:
     // Moves past the node record at the stream's position.
     void SkipStreamNode(TStream& Stream);
 
-    // ---- Clipboard ---------------------------------------------------------------------------
+    // ---- Clipboard (VirtualTreesClipboard.cpp) ---------------------------------------------------------
 
     virtual void MarkCutCopyNodes();
     virtual std::shared_ptr<IDataObject> DoCreateDataObject();
@@ -1647,7 +1649,7 @@ protected:
     // clipboard content.
     void ShutDownDataTransfer();
 
-    // ---- Drag and drop, the target side; points in screen coordinates ----------------------
+    // ---- Drag and drop, the target side (VirtualTreesDragDrop.cpp); points in screen coordinates -------
 
     friend class TVTDragManager;
     virtual HRESULT DragEnter(unsigned KeyState, TPoint Pt, uint32_t& Effect);
@@ -1670,7 +1672,7 @@ protected:
     // coordinates) for the drag of DataObject.
     void PrepareTreeDragPicture(TPoint HotSpot, const std::shared_ptr<IDataObject>& DataObject);
 
-    // ---- In-place editing ----------------------------------------------------------------------
+    // ---- In-place editing (VirtualTreesEditor.cpp) -----------------------------------------------------
 
     virtual std::shared_ptr<IVTEditLink> DoCreateEditor(PVirtualNode Node, TColumnIndex Column);
     virtual void DoEdit();
@@ -1764,7 +1766,7 @@ protected:
     // A descendant's option class takes over the options, keeping their values.
     void SetOptionsObject(std::unique_ptr<TCustomVirtualTreeOptions> Options);
 
-    // Painting.
+    // Painting (VirtualTreesPaint.cpp).
     void Paint() override;
     virtual void DoPaintNode(TVTPaintInfo& PaintInfo);
     virtual void AdjustPaintCellRect(TVTPaintInfo& PaintInfo, TColumnIndex& NextNonEmpty);
@@ -1795,14 +1797,14 @@ protected:
     virtual void DoHeaderDrawQueryElements(THeaderPaintInfo& PaintInfo, THeaderPaintElements& Elements);
     virtual bool DoPaintBackground(TCanvas* Canvas, const TRect& R);
 
-    // Header painting.
+    // Header painting (VirtualTreesPaintHeader.cpp).
     void ComputeCaptionLayout(TVirtualTreeColumn* Column, TCanvas* Canvas, const TRect& Client, bool UseImage,
                               bool UseSortGlyph, TPoint& ImagePos, TPoint& SortGlyphPos, TRect& TextBounds);
     void DrawXPStyleButton(TCanvas* Canvas, const TRect& R, bool DrawSplitter, bool Pressed, bool Hot);
     void DrawCaptionText(TCanvas* Canvas, const WideString& Caption, const TRect& Bounds, bool Enabled,
                          bool Hot, unsigned Format);
 
-    // Cell decorations.
+    // Cell decorations (VirtualTreesDecorations.cpp; the mouse VirtualTreesMouse.cpp).
     virtual void PrepareButtonBitmaps(bool NeedButtons, bool NeedLines);
     virtual void DrawDottedHLine(const TVTPaintInfo& PaintInfo, int Left, int Right, int Top);
     virtual void DrawDottedVLine(const TVTPaintInfo& PaintInfo, int Top, int Bottom, int Left);
@@ -1847,7 +1849,7 @@ protected:
     // Answers whether the message set the cursor.
     bool WMSetCursor(TPoint P);
 
-    // Hints.
+    // Hints (VirtualTreesHints.cpp).
     void CMHintShow(TMessage& Message);
     // Tooltips, and the first header hint, show without the pause.
     void CMHintShowPause(TMessage& Message);
@@ -1931,6 +1933,8 @@ private:
     PVirtualNode SearchStep(PVirtualNode Node, bool Forward);
     bool HandleCommandKey(uint16_t CharCode, TShiftState Shift);
     void HandleNavigationKey(uint16_t CharCode, TShiftState Shift);
+    // The steps of one navigation key (VirtualTreesInput.cpp).
+    class TKeyNavigation;
     void DropKeyCheck();
     PVirtualNode NormalizedStart(PVirtualNode Node);
     void StopAutoScroll();
@@ -1984,7 +1988,7 @@ private:
     // children of their own, so that SortTree need not walk them again.
     PVirtualNode FChildlessSorted = nullptr;
 
-    // ---- Tree stream -------------------------------------------------------------------------
+    // ---- Tree stream (VirtualTreesStream.cpp) ----------------------------------------------------------
 
     // What a load builds apart before it replaces the tree's nodes.
     struct TNodeSet;
@@ -1999,7 +2003,7 @@ private:
     void MoveToTree(PVirtualNode Source, PVirtualNode Target, TVTNodeAttachMode Mode, bool ChildrenOnly,
                     TBaseVirtualTree* TargetTree);
 
-    // ---- Clipboard and drag and drop ---------------------------------------------------------
+    // ---- Clipboard (VirtualTreesClipboard.cpp) and drag and drop (VirtualTreesDragDrop.cpp) ------------
 
     uint32_t FTransferToken = 0;
     std::weak_ptr<IDataObject> FClipboardData;

@@ -1,13 +1,13 @@
-// The invariant checker of the tree, for tests, benchmarks and debug builds.
+// The invariant checker of the tree, for tests, benchmarks and checking builds.
 #include "controls/vtree/VirtualTreesCheck.h"
 
-#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "controls/vtree/VirtualTreesStore_p.h"
 #include "controls/vtree/VirtualTrees_p.h"
+#include "platform/rtl/FaultList.h"
 
 using VTPrivate::Addr;
 using VTPrivate::IsMarked;
@@ -56,13 +56,11 @@ public:
             if (ref && !FNodes.count(ref)) Fault("a remembered node is not in the tree");
         if (FTree.UpdateCount() == 0 && FTree.TreeStates().Contains(tsUpdating))
             Fault("tsUpdating outside blocks");
-        return FFaults.str();
+        return FFaults.Text();
     }
 
 private:
-    void Fault(const std::string& Text) {
-        if (++FFaultCount <= MaxFaultsReported) FFaults << Text << "; ";
-    }
+    void Fault(const std::string& Text) { FFaults.Add(Text); }
 
     TTotals Walk(PVirtualNode Node, bool FullyVisible) {
         TTotals sum;
@@ -221,8 +219,7 @@ private:
     uint32_t FVisible = 0;
     size_t FSelected = 0;
     std::unordered_set<PVirtualNode> FNodes;
-    std::ostringstream FFaults;
-    int FFaultCount = 0;
+    TFaultList FFaults{MaxFaultsReported};
 };
 
 AnsiString CheckTreeInvariants(const TBaseVirtualTree& Tree, bool DenseIndexes) {

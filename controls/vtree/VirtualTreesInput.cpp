@@ -61,203 +61,264 @@ void TBaseVirtualTree::WMKeyDown(uint16_t CharCode, TShiftState Shift) {
     if (HandleCommandKey(CharCode, Shift)) DoStateChange({tsIncrementalSearchPending});
 }
 
-void TBaseVirtualTree::HandleNavigationKey(uint16_t Key, TShiftState Shift) {
-    const TVTSelectionOptions selection = FOptions->SelectionOptions();
-    const bool multi = selection.Contains(toMultiSelect);
-    const bool ctrl = Shift & ssCtrl;
-    const bool modifier = Shift & Modifiers;
-    const bool shiftSelect = (Shift & ssShift) && multi && !FStates.Contains(tsEditing);
-    bool rangeToggle = shiftSelect && (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END || Key == VK_HOME);
-    const bool repaint = rangeToggle || FSelectionCount > 1;
-    const bool actAsGrid = FOptions->MiscOptions().Contains(toGridExtensions);
-    const bool clearNeeded =
-        !(modifier && (!actAsGrid || (Shift & ssShift)) && multi && Key != VK_BACK && Key != VK_TAB);
-    PVirtualNode lastFocused = FFocusedNode;
-    if (!lastFocused && modifier) lastFocused = GetFirstVisible();
-    if (!FRangeAnchor) {
-        FRangeAnchor = GetFirstSelected();
-        if (!FRangeAnchor) FRangeAnchor = GetFirst();
+// One navigation key, its steps in the order they run: what the key and
+// the modifiers ask for, the focus moved by the key's own step, then the
+// selection brought after the focus.
+class TBaseVirtualTree::TKeyNavigation {
+public:
+    TKeyNavigation(TBaseVirtualTree& Tree, uint16_t Key, TShiftState Shift)
+        : T(Tree), Key(Key), Shift(Shift), Selection(Tree.FOptions->SelectionOptions()),
+          Multi(Selection.Contains(toMultiSelect)), Ctrl(Shift & ssCtrl), Modifier(Shift & Modifiers),
+          ShiftSelect((Shift & ssShift) && Multi && !Tree.FStates.Contains(tsEditing)),
+          ActAsGrid(Tree.FOptions->MiscOptions().Contains(toGridExtensions)),
+          Columns(Tree.FHeader->Columns()) {
+        RangeToggle = ShiftSelect && (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END || Key == VK_HOME);
+        Repaint = RangeToggle || T.FSelectionCount > 1;
+        ClearNeeded =
+            !(Modifier && (!ActAsGrid || (Shift & ssShift)) && Multi && Key != VK_BACK && Key != VK_TAB);
+        LastFocused = T.FFocusedNode;
+        if (!LastFocused && Modifier) LastFocused = T.GetFirstVisible();
+        if (!T.FRangeAnchor) {
+            T.FRangeAnchor = T.GetFirstSelected();
+            if (!T.FRangeAnchor) T.FRangeAnchor = T.GetFirst();
+        }
     }
-    const int step = UseRightToLeftReading() ? -1 : 1;
-    const int64_t clientHeight = FView->ClientHeight();
-    TVirtualTreeColumns* columns = FHeader->Columns();
 
-    switch (Key) {
-    case VK_BACK:
-        if (FStates.Contains(tsIncrementalSearching))
-            DoStateChange({tsIncrementalSearchPending});
-        else if (FFocusedNode && FFocusedNode->Parent != FRoot)
-            SetFocusedNode(FFocusedNode->Parent);
-        break;
-    case VK_TAB: {
-        if (!selection.Contains(toExtendedFocus) || !FHeader->HasColumns()) break;
+    void Run() {
+        switch (Key) {
+        case VK_BACK:
+            Back();
+            break;
+        case VK_TAB:
+            if (Selection.Contains(toExtendedFocus) && T.FHeader->HasColumns()) Tab();
+            break;
+        case VK_PRIOR:
+        case VK_NEXT:
+            Page(Key == VK_PRIOR);
+            break;
+        case VK_HOME:
+        case VK_END:
+            HomeOrEnd();
+            break;
+        case VK_LEFT:
+        case VK_RIGHT:
+            LeftOrRight(Key == VK_LEFT);
+            break;
+        case VK_UP:
+        case VK_DOWN:
+            UpOrDown(Key == VK_UP);
+            break;
+        default:
+            break;
+        }
+        FollowFocus();
+    }
+
+private:
+    // Ends a search, else goes to the parent.
+    void Back() {
+        if (T.FStates.Contains(tsIncrementalSearching))
+            T.DoStateChange({tsIncrementalSearchPending});
+        else if (T.FFocusedNode && T.FFocusedNode->Parent != T.FRoot)
+            T.SetFocusedNode(T.FFocusedNode->Parent);
+    }
+
+    // The next (Shift: previous) column that may take the focus, on to the
+    // following rows.
+    void Tab() {
         const bool backward = Shift & ssShift;
-        PVirtualNode node = FFocusedNode ? FFocusedNode : GetFirstVisible();
-        TColumnIndex column = FFocusedColumn;
-        if (!node) break;
-        if (!columns->IsValidIndex(column))
-            column = backward ? columns->LastVisibleColumn() : columns->FirstVisibleColumn();
+        PVirtualNode node = T.FFocusedNode ? T.FFocusedNode : T.GetFirstVisible();
+        TColumnIndex column = T.FFocusedColumn;
+        if (!node) return;
+        if (!Columns->IsValidIndex(column))
+            column = backward ? Columns->LastVisibleColumn() : Columns->FirstVisibleColumn();
         else
-            column = backward ? columns->PreviousVisibleColumn(column) : columns->NextVisibleColumn(column);
+            column = backward ? Columns->PreviousVisibleColumn(column) : Columns->NextVisibleColumn(column);
         while (node) {
             while (column >= 0) {
-                if (DoFocusChanging(FFocusedNode, node, FFocusedColumn, column)) {
-                    SetFocusedNodeAndColumn(node, column);
+                if (T.DoFocusChanging(T.FFocusedNode, node, T.FFocusedColumn, column)) {
+                    T.SetFocusedNodeAndColumn(node, column);
                     node = nullptr;
                     break;
                 }
                 column =
-                    backward ? columns->PreviousVisibleColumn(column) : columns->NextVisibleColumn(column);
+                    backward ? Columns->PreviousVisibleColumn(column) : Columns->NextVisibleColumn(column);
             }
             if (!node) break;
-            node = backward ? GetPreviousVisible(node) : GetNextVisible(node);
-            column = backward ? columns->LastVisibleColumn() : columns->FirstVisibleColumn();
+            node = backward ? T.GetPreviousVisible(node) : T.GetNextVisible(node);
+            column = backward ? Columns->LastVisibleColumn() : Columns->FirstVisibleColumn();
         }
-        break;
     }
-    case VK_PRIOR:
-    case VK_NEXT: {
-        const bool up = Key == VK_PRIOR;
-        if (ctrl) {
-            SetOffsetY(FOffsetY + (up ? clientHeight : -clientHeight));
-            break;
+
+    // Ctrl scrolls a page; else the focus moves by the rows a page holds.
+    void Page(bool Up) {
+        const int64_t clientHeight = T.FView->ClientHeight();
+        if (Ctrl) {
+            T.SetOffsetY(T.FOffsetY + (Up ? clientHeight : -clientHeight));
+            return;
         }
-        if (!FFocusedNode) {
-            SetFocusedNode(up ? GetFirstVisible() : GetLastVisible());
-            break;
+        if (!T.FFocusedNode) {
+            T.SetFocusedNode(Up ? T.GetFirstVisible() : T.GetLastVisible());
+            return;
         }
-        PVirtualNode node = FFocusedNode;
+        PVirtualNode node = T.FFocusedNode;
         int64_t passed = 0;
         while (true) {
-            PVirtualNode next = up ? GetPreviousVisible(node) : GetNextVisible(node);
-            if (!next || passed + GetNodeHeight(node) >= clientHeight) break;
-            passed += GetNodeHeight(node);
+            PVirtualNode next = Up ? T.GetPreviousVisible(node) : T.GetNextVisible(node);
+            if (!next || passed + T.GetNodeHeight(node) >= clientHeight) break;
+            passed += T.GetNodeHeight(node);
             node = next;
         }
-        SetFocusedNode(node);
-        break;
+        T.SetFocusedNode(node);
     }
-    case VK_HOME:
-    case VK_END: {
-        const bool first = (Key == VK_HOME) != UseRightToLeftReading();
-        PVirtualNode node = first ? GetFirstVisible() : GetLastVisible();
-        if (!node) break;
-        if (ctrl && !actAsGrid) {
-            ScrollIntoView(node, selection.Contains(toCenterScrollIntoView),
-                           !FOptions->AutoOptions().Contains(toDisableAutoscrollOnFocus));
-            SetOffsetX(Key == VK_HOME && !UseRightToLeftReading() ? 0 : INT_MIN);
-            break;
+
+    // The first or last row (Ctrl outside a grid: scrolled to only), and
+    // in a grid the first or last column that may take the focus.
+    void HomeOrEnd() {
+        const bool first = (Key == VK_HOME) != T.UseRightToLeftReading();
+        PVirtualNode node = first ? T.GetFirstVisible() : T.GetLastVisible();
+        if (!node) return;
+        if (Ctrl && !ActAsGrid) {
+            T.ScrollIntoView(node, Selection.Contains(toCenterScrollIntoView),
+                             !T.FOptions->AutoOptions().Contains(toDisableAutoscrollOnFocus));
+            T.SetOffsetX(Key == VK_HOME && !T.UseRightToLeftReading() ? 0 : INT_MIN);
+            return;
         }
         TColumnIndex column = NoColumn;
         bool allowed = false;
-        if (FHeader->HasColumns()) {
-            for (column = first ? columns->FirstVisibleColumn() : columns->LastVisibleColumn(); column >= 0;
-                 column = first ? columns->NextVisibleColumn(column) : columns->PreviousVisibleColumn(column))
-                if (DoFocusChanging(FFocusedNode, node, FFocusedColumn, column)) {
+        if (T.FHeader->HasColumns()) {
+            for (column = first ? Columns->FirstVisibleColumn() : Columns->LastVisibleColumn(); column >= 0;
+                 column = first ? Columns->NextVisibleColumn(column) : Columns->PreviousVisibleColumn(column))
+                if (T.DoFocusChanging(T.FFocusedNode, node, T.FFocusedColumn, column)) {
                     allowed = true;
                     break;
                 }
         } else {
-            allowed = DoFocusChanging(FFocusedNode, node, FFocusedColumn, NoColumn);
+            allowed = T.DoFocusChanging(T.FFocusedNode, node, T.FFocusedColumn, NoColumn);
         }
-        if (!allowed) break;
-        if (actAsGrid) {
-            const TColumnIndex old = FFocusedColumn;
-            if (!selection.Contains(toFullRowSelect)) FFocusedColumn = column;
-            if (ctrl)
-                SetFocusedNode(node);
-            else if (FFocusedColumn != old)
-                DoFocusChange(FFocusedNode, FFocusedColumn);
-        } else {
-            SetFocusedNode(node);
+        if (!allowed) return;
+        if (!ActAsGrid) {
+            T.SetFocusedNode(node);
+            return;
         }
-        break;
-    }
-    case VK_LEFT:
-    case VK_RIGHT: {
-        const bool left = Key == VK_LEFT;
-        if (ctrl) {
-            SetOffsetX(FOffsetX + (left ? step : -step) * int(FIndent));
-            break;
-        }
-        if (selection.Contains(toExtendedFocus) && actAsGrid) {
-            TColumnIndex column = left ? columns->PreviousVisibleColumn(FFocusedColumn)
-                                       : columns->NextVisibleColumn(FFocusedColumn);
-            if (column >= 0) SetFocusedColumn(column);
-            break;
-        }
-        if (!FFocusedNode) {
-            SetFocusedNode(GetFirstVisible());
-            break;
-        }
-        const bool expanded = FFocusedNode->States.Contains(vsExpanded);
-        const bool hasChildren = FFocusedNode->States.Contains(vsHasChildren);
-        if (left) {
-            if (expanded && hasChildren && !modifier) {
-                ToggleNode(FFocusedNode);
-            } else if (FFocusedNode->Parent != FRoot) {
-                PVirtualNode parent = FFocusedNode->Parent;
-                if (shiftSelect) {
-                    if (FFocusedNode->PrevSibling)
-                        rangeToggle = true;
-                    else if (CompareNodePositions(parent, FRangeAnchor) > 0)
-                        RemoveFromSelection(FFocusedNode);
-                }
-                SetFocusedNode(parent);
-            }
-        } else {
-            if (!expanded && hasChildren && !modifier) {
-                ToggleNode(FFocusedNode);
-            } else if (expanded) {
-                PVirtualNode child = GetFirstVisibleChild(FFocusedNode);
-                if (child) {
-                    if (shiftSelect && CompareNodePositions(child, FRangeAnchor) < 0)
-                        RemoveFromSelection(FFocusedNode);
-                    SetFocusedNode(child);
-                }
-            }
-        }
-        break;
-    }
-    case VK_UP:
-    case VK_DOWN: {
-        const bool up = Key == VK_UP;
-        if (ctrl) {
-            const int64_t height = FDefaultNodeHeight;
-            SetOffsetY(FOffsetY + (up ? height : -height));
-            break;
-        }
-        PVirtualNode node = FFocusedNode
-                                ? (up ? GetPreviousVisible(FFocusedNode) : GetNextVisible(FFocusedNode))
-                                : (up ? GetLastVisible() : GetFirstVisible());
-        if (!node) {
-            RepaintNode(FFocusedNode);
-            break;
-        }
-        if (shiftSelect && FFocusedNode && lastFocused) {
-            int side = CompareNodePositions(lastFocused, FRangeAnchor);
-            if (up ? side > 0 : side < 0) RemoveFromSelection(FFocusedNode);
-        }
-        if (FFocusedColumn == NoColumn) FFocusedColumn = GetMainColumn();
-        SetFocusedNode(node);
-        break;
-    }
-    default:
-        break;
+        const TColumnIndex old = T.FFocusedColumn;
+        if (!Selection.Contains(toFullRowSelect)) T.FFocusedColumn = column;
+        if (Ctrl)
+            T.SetFocusedNode(node);
+        else if (T.FFocusedColumn != old)
+            T.DoFocusChange(T.FFocusedNode, T.FFocusedColumn);
     }
 
-    bool addSelection = false;
-    if (clearNeeded && !(FFocusedNode == lastFocused && FSelectionCount == 1)) {
-        ClearSelection();
-        addSelection = true;
+    // Ctrl scrolls by an indent; a grid moves by columns; else the node
+    // collapses or expands, or the focus goes to the parent or first child.
+    void LeftOrRight(bool Left) {
+        if (Ctrl) {
+            const int step = T.UseRightToLeftReading() ? -1 : 1;
+            T.SetOffsetX(T.FOffsetX + (Left ? step : -step) * int(T.FIndent));
+            return;
+        }
+        if (Selection.Contains(toExtendedFocus) && ActAsGrid) {
+            TColumnIndex column = Left ? Columns->PreviousVisibleColumn(T.FFocusedColumn)
+                                       : Columns->NextVisibleColumn(T.FFocusedColumn);
+            if (column >= 0) T.SetFocusedColumn(column);
+            return;
+        }
+        if (!T.FFocusedNode) {
+            T.SetFocusedNode(T.GetFirstVisible());
+            return;
+        }
+        if (Left)
+            StepOut();
+        else
+            StepIn();
     }
-    if (!modifier) {
-        FRangeAnchor = FFocusedNode;
-        FLastSelectionLevel = FFocusedNode ? int(GetNodeLevel(FFocusedNode)) : NoSelectionLevel;
+
+    void StepOut() {
+        PVirtualNode focused = T.FFocusedNode;
+        if (focused->States.Contains(vsExpanded) && focused->States.Contains(vsHasChildren) && !Modifier) {
+            T.ToggleNode(focused);
+            return;
+        }
+        if (focused->Parent == T.FRoot) return;
+        PVirtualNode parent = focused->Parent;
+        if (ShiftSelect) {
+            if (focused->PrevSibling)
+                RangeToggle = true;
+            else if (T.CompareNodePositions(parent, T.FRangeAnchor) > 0)
+                T.RemoveFromSelection(focused);
+        }
+        T.SetFocusedNode(parent);
     }
-    if (rangeToggle) ToggleSelection(lastFocused, FFocusedNode);
-    if (FFocusedNode && (addSelection || FFocusedNode != lastFocused)) AddToSelection(FFocusedNode);
-    if (repaint) InvalidateView();
+
+    void StepIn() {
+        PVirtualNode focused = T.FFocusedNode;
+        const bool expanded = focused->States.Contains(vsExpanded);
+        if (!expanded && focused->States.Contains(vsHasChildren) && !Modifier) {
+            T.ToggleNode(focused);
+            return;
+        }
+        if (!expanded) return;
+        PVirtualNode child = T.GetFirstVisibleChild(focused);
+        if (!child) return;
+        if (ShiftSelect && T.CompareNodePositions(child, T.FRangeAnchor) < 0) T.RemoveFromSelection(focused);
+        T.SetFocusedNode(child);
+    }
+
+    // Ctrl scrolls a row; else the focus moves to the row before or after.
+    void UpOrDown(bool Up) {
+        if (Ctrl) {
+            const int64_t height = T.FDefaultNodeHeight;
+            T.SetOffsetY(T.FOffsetY + (Up ? height : -height));
+            return;
+        }
+        PVirtualNode node =
+            T.FFocusedNode ? (Up ? T.GetPreviousVisible(T.FFocusedNode) : T.GetNextVisible(T.FFocusedNode))
+                           : (Up ? T.GetLastVisible() : T.GetFirstVisible());
+        if (!node) {
+            T.RepaintNode(T.FFocusedNode);
+            return;
+        }
+        if (ShiftSelect && T.FFocusedNode && LastFocused) {
+            int side = T.CompareNodePositions(LastFocused, T.FRangeAnchor);
+            if (Up ? side > 0 : side < 0) T.RemoveFromSelection(T.FFocusedNode);
+        }
+        if (T.FFocusedColumn == NoColumn) T.FFocusedColumn = T.GetMainColumn();
+        T.SetFocusedNode(node);
+    }
+
+    // The selection follows the focus: cleared unless a modifier extends
+    // it, the range toggled, the focused node added.
+    void FollowFocus() {
+        bool addSelection = false;
+        if (ClearNeeded && !(T.FFocusedNode == LastFocused && T.FSelectionCount == 1)) {
+            T.ClearSelection();
+            addSelection = true;
+        }
+        if (!Modifier) {
+            T.FRangeAnchor = T.FFocusedNode;
+            T.FLastSelectionLevel = T.FFocusedNode ? int(T.GetNodeLevel(T.FFocusedNode)) : NoSelectionLevel;
+        }
+        if (RangeToggle) T.ToggleSelection(LastFocused, T.FFocusedNode);
+        if (T.FFocusedNode && (addSelection || T.FFocusedNode != LastFocused))
+            T.AddToSelection(T.FFocusedNode);
+        if (Repaint) T.InvalidateView();
+    }
+
+    TBaseVirtualTree& T;
+    const uint16_t Key;
+    const TShiftState Shift;
+    const TVTSelectionOptions Selection;
+    const bool Multi, Ctrl, Modifier, ShiftSelect, ActAsGrid;
+    TVirtualTreeColumns* const Columns;
+    // Shift with a key that jumps selects the range it passes.
+    bool RangeToggle = false;
+    bool Repaint = false;
+    bool ClearNeeded = false;
+    PVirtualNode LastFocused = nullptr;
+};
+
+void TBaseVirtualTree::HandleNavigationKey(uint16_t Key, TShiftState Shift) {
+    TKeyNavigation(*this, Key, Shift).Run();
 }
 
 bool TBaseVirtualTree::HandleCommandKey(uint16_t Key, TShiftState Shift) {

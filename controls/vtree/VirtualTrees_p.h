@@ -1,5 +1,6 @@
 // What the sources of the tree share: the window-less view, the removal mark
-// of node arrays, the limits of the node record and the debug self-check.
+// of node arrays, the limits of the node record and the self-check of
+// checking builds.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "controls/vtree/VirtualTrees.h"
 #include "controls/vtree/VirtualTreesCheck.h"
+#include "platform/rtl/FaultList.h"
 
 // The view over the control's own window (VirtualTreesWindow.cpp).
 std::unique_ptr<IVTView> CreateTreeWindowView(TBaseVirtualTree* Tree);
@@ -39,17 +41,17 @@ TCheckState CheckPressedForm(TCheckState State);
 // The record keeps a node's height in 16 bits.
 constexpr uint32_t MaxNodeHeight = UINT16_MAX;
 
-// Debug builds check the whole structure after operations that walk all of it
-// anyway; the check then costs no more than the operation.
-inline void AssertSound([[maybe_unused]] const TBaseVirtualTree& Tree) {
-#ifndef NDEBUG
-    // Indexes may have gaps: deleting without reindexing leaves them.
-    AnsiString fault = CheckTreeInvariants(Tree, false);
-    if (!fault.empty()) {
-        std::fprintf(stderr, "virtual tree broken: %s\n", fault.c_str());
-        std::abort();
+// Checking builds check the whole structure after operations that walk all
+// of it anyway; the check then costs no more than the operation.
+inline void AssertSound(const TBaseVirtualTree& Tree) {
+    if constexpr (CheckingBuild) {
+        // Indexes may have gaps: deleting without reindexing leaves them.
+        AnsiString fault = CheckTreeInvariants(Tree, false);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "virtual tree broken: %s\n", fault.c_str());
+            std::abort();
+        }
     }
-#endif
 }
 
 // A selected cell or line: filled with the brush, framed with the pen, its

@@ -246,6 +246,8 @@ private:
     // Draws the chart on Bitmap, which it fills; the legend's entries, one
     // per series (empty where a series has none), go to LegendBoxes.
     void Render(TBitmap& Bitmap, std::vector<TRect>* LegendBoxes) const;
+    // The steps of one drawing (ChartRender.cpp).
+    class TRendering;
 
     TChartLegend FLegend;
     TChartTitle FTitle;

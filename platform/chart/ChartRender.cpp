@@ -60,310 +60,358 @@ struct TPlotMapping {
 };
 } // namespace
 
-void TChart::Render(TBitmap& Bitmap, std::vector<TRect>* LegendBoxes) const {
-    EnsureGuiApplication();
-    auto* image = static_cast<QImage*>(Bitmap.Image());
-    const int w = image->width(), h = image->height();
-    image->fill(Qt::white);
-    if (LegendBoxes) LegendBoxes->assign(FSeries.size(), TRect());
-    if (w <= 0 || h <= 0) return;
-    QPainter painter(image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-
-    if (FGradient.Visible) {
-        QLinearGradient panel(0, 0, 0, h);
-        panel.setColorAt(0, QtColor(FGradient.StartColor));
-        panel.setColorAt(1, QtColor(FGradient.EndColor));
-        painter.fillRect(0, 0, w, h, panel);
-    } else {
-        painter.fillRect(0, 0, w, h, QtColor(Color()));
-    }
-    QRect area(w * MarginLeft / 100, h * MarginTop / 100, 0, 0);
-    area.setRight(w - 1 - w * MarginRight / 100);
-    area.setBottom(h - 1 - h * MarginBottom / 100);
-
-    const QFont font = QtFont(Font());
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-    const int lineHeight = metrics.height();
-    if (FTitle.Visible && !FTitle.Text.empty()) {
-        painter.setPen(QtColor(Font()->Color()));
-        painter.drawText(QRect(area.left(), area.top(), area.width(), lineHeight), Qt::AlignCenter,
-                         QtString(FTitle.Text));
-        area.setTop(area.top() + lineHeight + Gap);
+// One drawing of the chart, its steps in the order they run: the panel and
+// the title, the legend's room, the places of the points and the room of
+// the bottom axis's texts, the axes, grid and series laid out and drawn by
+// Qt Charts, then the value texts, marks, bottom texts and legend over them.
+class TChart::TRendering {
+public:
+    TRendering(const TChart& Chart, QImage& Image, std::vector<TRect>* LegendBoxes)
+        : C(Chart), W(Image.width()), H(Image.height()), LegendBoxes(LegendBoxes), Painter(&Image),
+          TextFont(QtFont(Chart.Font())), Metrics(TextFont), LineHeight(Metrics.height()),
+          RowHeight(LineHeight + Chart.FLegend.VertSpacing),
+          LabelsFont(QtFont(Chart.FBottomAxis.LabelsFont())), LabelsMetrics(LabelsFont) {
+        Painter.setRenderHint(QPainter::Antialiasing);
+        Painter.setRenderHint(QPainter::TextAntialiasing);
     }
 
-    // The legend's entries, in rows at the bottom or in a column at the right.
-    std::vector<TLegendEntry> entries;
-    if (FLegend.Visible)
-        for (std::size_t i = 0; i < FSeries.size(); ++i)
-            if (FSeries[i]->ShowInLegend()) {
-                QString text = QtString(FSeries[i]->Title());
-                int width = (FLegend.CheckBoxes ? CheckBoxSize + Gap : 0) + SymbolWidth + Gap +
-                            metrics.horizontalAdvance(text);
-                entries.push_back({int(i), text, width});
-            }
-    std::vector<std::vector<TLegendEntry>> rows;
-    QRect legend;
-    const int rowHeight = lineHeight + FLegend.VertSpacing;
-    if (!entries.empty()) {
-        if (FLegend.Alignment == TLegendAlignment::laBottom) {
-            int used = 0;
-            for (const TLegendEntry& e : entries) {
-                if (rows.empty() || (used + e.Width > area.width() - 2 * Gap && !rows.back().empty())) {
-                    if (FLegend.MaxNumRows > 0 && int(rows.size()) == FLegend.MaxNumRows) break;
-                    rows.emplace_back();
-                    used = 0;
+    void Run() {
+        PaintPanel();
+        PlaceTitle();
+        PlaceLegend();
+        FindPlaces();
+        MeasureBottomLabels();
+        BuildChart();
+        FitPlot();
+        Scene.render(&Painter, QRectF(ChartRect), QRectF(ChartRect));
+        Map = TPlotMapping{Chart->plotArea().translated(Chart->pos()), YMin, YMax, Places};
+        if (OwnValueLabels) DrawValueLabels();
+        DrawMarks();
+        if (C.FBottomAxis.Visible) DrawBottomLabels();
+        if (!Rows.empty()) DrawLegend();
+    }
+
+private:
+    void PaintPanel() {
+        if (C.FGradient.Visible) {
+            QLinearGradient panel(0, 0, 0, H);
+            panel.setColorAt(0, QtColor(C.FGradient.StartColor));
+            panel.setColorAt(1, QtColor(C.FGradient.EndColor));
+            Painter.fillRect(0, 0, W, H, panel);
+        } else {
+            Painter.fillRect(0, 0, W, H, QtColor(C.Color()));
+        }
+        Area = QRect(W * C.MarginLeft / 100, H * C.MarginTop / 100, 0, 0);
+        Area.setRight(W - 1 - W * C.MarginRight / 100);
+        Area.setBottom(H - 1 - H * C.MarginBottom / 100);
+    }
+
+    void PlaceTitle() {
+        Painter.setFont(TextFont);
+        if (!C.FTitle.Visible || C.FTitle.Text.empty()) return;
+        Painter.setPen(QtColor(C.Font()->Color()));
+        Painter.drawText(QRect(Area.left(), Area.top(), Area.width(), LineHeight), Qt::AlignCenter,
+                         QtString(C.FTitle.Text));
+        Area.setTop(Area.top() + LineHeight + Gap);
+    }
+
+    // The legend's entries, in rows at the bottom or in a column at the
+    // right; the area gives up their room.
+    void PlaceLegend() {
+        std::vector<TLegendEntry> entries;
+        if (C.FLegend.Visible)
+            for (std::size_t i = 0; i < C.FSeries.size(); ++i)
+                if (C.FSeries[i]->ShowInLegend()) {
+                    QString text = QtString(C.FSeries[i]->Title());
+                    int width = (C.FLegend.CheckBoxes ? CheckBoxSize + Gap : 0) + SymbolWidth + Gap +
+                                Metrics.horizontalAdvance(text);
+                    entries.push_back({int(i), text, width});
                 }
-                rows.back().push_back(e);
-                used += e.Width + EntrySpacing;
-            }
-            int widest = 0;
-            for (auto& row : rows) {
-                int width = -EntrySpacing;
-                for (auto& e : row)
-                    width += e.Width + EntrySpacing;
-                widest = std::max(widest, width);
-            }
-            int height = int(rows.size()) * rowHeight + Gap;
-            legend = QRect(area.left() + (area.width() - widest) / 2 - Gap, area.bottom() - height,
-                           widest + 2 * Gap, height);
-            area.setBottom(legend.top() - Gap);
-        } else {
-            int widest = 0;
-            for (const TLegendEntry& e : entries) {
-                rows.push_back({e});
-                widest = std::max(widest, e.Width);
-            }
-            legend = QRect(area.right() - widest - 2 * Gap, area.top(), widest + 2 * Gap,
-                           int(rows.size()) * rowHeight + Gap);
-            area.setRight(legend.left() - Gap);
-        }
+        if (entries.empty()) return;
+        if (C.FLegend.Alignment == TLegendAlignment::laBottom)
+            PlaceLegendRows(entries);
+        else
+            PlaceLegendColumn(entries);
     }
 
-    // The places of the points, and the texts the bottom axis shows there.
-    int places = 1;
-    double yLow = 0, yHigh = 1;
-    bool anyValue = false;
-    for (const TChartSeries* s : FSeries) {
-        if (!s->Active()) continue;
-        for (int i = 0; i < s->Count(); ++i) {
-            places = std::max(places, int(std::lround(s->XValue(i))) + 1);
-            yLow = anyValue ? std::min(yLow, s->YValue(i)) : std::min(0.0, s->YValue(i));
-            yHigh = anyValue ? std::max(yHigh, s->YValue(i)) : std::max(1.0, s->YValue(i));
-            anyValue = true;
+    void PlaceLegendRows(const std::vector<TLegendEntry>& Entries) {
+        int used = 0;
+        for (const TLegendEntry& e : Entries) {
+            if (Rows.empty() || (used + e.Width > Area.width() - 2 * Gap && !Rows.back().empty())) {
+                if (C.FLegend.MaxNumRows > 0 && int(Rows.size()) == C.FLegend.MaxNumRows) break;
+                Rows.emplace_back();
+                used = 0;
+            }
+            Rows.back().push_back(e);
+            used += e.Width + EntrySpacing;
         }
+        int widest = 0;
+        for (auto& row : Rows) {
+            int width = -EntrySpacing;
+            for (auto& e : row)
+                width += e.Width + EntrySpacing;
+            widest = std::max(widest, width);
+        }
+        int height = int(Rows.size()) * RowHeight + Gap;
+        Legend = QRect(Area.left() + (Area.width() - widest) / 2 - Gap, Area.bottom() - height,
+                       widest + 2 * Gap, height);
+        Area.setBottom(Legend.top() - Gap);
     }
-    std::vector<AnsiString> labels(static_cast<std::size_t>(places));
-    for (const TChartSeries* s : FSeries)
-        if (s->Active())
+
+    void PlaceLegendColumn(const std::vector<TLegendEntry>& Entries) {
+        int widest = 0;
+        for (const TLegendEntry& e : Entries) {
+            Rows.push_back({e});
+            widest = std::max(widest, e.Width);
+        }
+        Legend = QRect(Area.right() - widest - 2 * Gap, Area.top(), widest + 2 * Gap,
+                       int(Rows.size()) * RowHeight + Gap);
+        Area.setRight(Legend.left() - Gap);
+    }
+
+    // The places of the points, the values' range, and the texts the bottom
+    // axis shows at the places.
+    void FindPlaces() {
+        bool anyValue = false;
+        for (const TChartSeries* s : C.FSeries) {
+            if (!s->Active()) continue;
             for (int i = 0; i < s->Count(); ++i) {
-                long place = std::lround(s->XValue(i));
-                if (place >= 0 && place < places && labels[std::size_t(place)].empty())
-                    labels[std::size_t(place)] = s->Label(i);
-            }
-    const QFont labelsFont = QtFont(FBottomAxis.LabelsFont());
-    const QFontMetrics labelsMetrics(labelsFont);
-    int labelsRoom = 0;
-    if (FBottomAxis.Visible) {
-        if (FBottomAxis.LabelsSize > 0) {
-            labelsRoom = FBottomAxis.LabelsSize;
-        } else {
-            for (const AnsiString& label : labels) {
-                std::vector<QString> lines = LabelLines(label, FBottomAxis.LabelsMultiLine);
-                int across = int(lines.size()) * labelsMetrics.height();
-                int along = 0;
-                for (const QString& line : lines)
-                    along = std::max(along, labelsMetrics.horizontalAdvance(line));
-                labelsRoom = std::max(labelsRoom, (FBottomAxis.LabelsAngle == 90 ? along : across) + Gap);
+                Places = std::max(Places, int(std::lround(s->XValue(i))) + 1);
+                YLow = anyValue ? std::min(YLow, s->YValue(i)) : std::min(0.0, s->YValue(i));
+                YHigh = anyValue ? std::max(YHigh, s->YValue(i)) : std::max(1.0, s->YValue(i));
+                anyValue = true;
             }
         }
+        Labels.assign(static_cast<std::size_t>(Places), AnsiString());
+        for (const TChartSeries* s : C.FSeries)
+            if (s->Active())
+                for (int i = 0; i < s->Count(); ++i) {
+                    long place = std::lround(s->XValue(i));
+                    if (place >= 0 && place < Places && Labels[std::size_t(place)].empty())
+                        Labels[std::size_t(place)] = s->Label(i);
+                }
     }
-    QRect chartRect = area;
-    chartRect.setBottom(area.bottom() - labelsRoom);
+
+    void MeasureBottomLabels() {
+        const TChartAxis& axis = C.FBottomAxis;
+        if (axis.Visible) {
+            if (axis.LabelsSize > 0) {
+                LabelsRoom = axis.LabelsSize;
+            } else {
+                for (const AnsiString& label : Labels) {
+                    std::vector<QString> lines = LabelLines(label, axis.LabelsMultiLine);
+                    int across = int(lines.size()) * LabelsMetrics.height();
+                    int along = 0;
+                    for (const QString& line : lines)
+                        along = std::max(along, LabelsMetrics.horizontalAdvance(line));
+                    LabelsRoom = std::max(LabelsRoom, (axis.LabelsAngle == 90 ? along : across) + Gap);
+                }
+            }
+        }
+        ChartRect = Area;
+        ChartRect.setBottom(Area.bottom() - LabelsRoom);
+    }
 
     // Axes, grid and series.
-    QGraphicsScene scene;
-    auto* chart = new QChart;
-    scene.addItem(chart);
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setPlotAreaBackgroundVisible(!FBackWall.Transparent);
-    chart->setPlotAreaBackgroundBrush(QtColor(FBackWall.Color));
-    auto* xAxis = new QBarCategoryAxis;
-    for (int i = 0; i < places; ++i)
-        xAxis->append(QString::number(i));
-    xAxis->setLabelsVisible(false);
-    xAxis->setVisible(FBottomAxis.Visible);
-    auto* yAxis = new QValueAxis;
-    double yMin = FLeftAxis.Automatic ? yLow : FLeftAxis.Minimum;
-    double yMax = FLeftAxis.Automatic ? yHigh : FLeftAxis.Maximum;
-    if (yMax <= yMin) yMax = yMin + 1;
-    yAxis->setRange(yMin, yMax);
-    if (FLeftAxis.Automatic && FLeftAxis.Increment <= 0) yAxis->applyNiceNumbers();
-    yMin = yAxis->min();
-    yMax = yAxis->max();
-    if (FLeftAxis.Increment > 0) {
-        yAxis->setTickType(QValueAxis::TicksDynamic);
-        yAxis->setTickAnchor(yMin);
-        yAxis->setTickInterval(FLeftAxis.Increment);
-        yAxis->setLabelFormat(FLeftAxis.Increment == std::floor(FLeftAxis.Increment) ? "%.0f" : "%.2f");
+    void BuildChart() {
+        Chart = new QChart;
+        Scene.addItem(Chart);
+        Chart->legend()->hide();
+        Chart->setBackgroundVisible(false);
+        Chart->setMargins(QMargins(0, 0, 0, 0));
+        Chart->layout()->setContentsMargins(0, 0, 0, 0);
+        Chart->setPlotAreaBackgroundVisible(!C.FBackWall.Transparent);
+        Chart->setPlotAreaBackgroundBrush(QtColor(C.FBackWall.Color));
+        XAxis = new QBarCategoryAxis;
+        for (int i = 0; i < Places; ++i)
+            XAxis->append(QString::number(i));
+        XAxis->setLabelsVisible(false);
+        XAxis->setVisible(C.FBottomAxis.Visible);
+        MakeValueAxis();
+        Chart->addAxis(XAxis, Qt::AlignBottom);
+        Chart->addAxis(YAxis, Qt::AlignLeft);
+        for (const TChartSeries* s : C.FSeries) {
+            if (!s->Active()) continue;
+            if (auto* bars = dynamic_cast<const TBarSeries*>(s))
+                AddBars(*bars);
+            else if (auto* line = dynamic_cast<const TLineSeries*>(s))
+                AddLine(*line);
+        }
+        Chart->setGeometry(QRectF(ChartRect));
+        Chart->layout()->activate();
     }
-    yAxis->setMinorTickCount(FLeftAxis.MinorTickCount);
-    // Texts of a set width and ticks of a set length are drawn here.
-    const bool ownValueLabels = FLeftAxis.Visible && FLeftAxis.LabelsWidth > 0;
-    const double labelsLow = yMin, labelsHigh = yMax;
-    if (ownValueLabels) {
-        yAxis->setLabelsVisible(false);
-        yAxis->setLineVisible(false);
-    }
-    yAxis->setLabelsFont(QtFont(FLeftAxis.LabelsFont()));
-    yAxis->setLabelsColor(QtColor(FLeftAxis.LabelsFont()->Color()));
-    yAxis->setVisible(FLeftAxis.Visible);
-    chart->addAxis(xAxis, Qt::AlignBottom);
-    chart->addAxis(yAxis, Qt::AlignLeft);
 
-    for (const TChartSeries* s : FSeries) {
-        if (!s->Active()) continue;
-        if (auto* bars = dynamic_cast<const TBarSeries*>(s)) {
-            // One set a bar, so that each bar has its own colour.
-            auto* series = new QStackedBarSeries;
-            for (int i = 0; i < s->Count(); ++i) {
-                long place = std::lround(s->XValue(i));
-                if (place < 0 || place >= places) continue;
-                auto* set = new QBarSet(QString());
-                for (int j = 0; j < places; ++j)
-                    set->append(j == place ? s->YValue(i) : 0.0);
-                QColor color = QtColor(s->ValueColor(i));
-                if (bars->BarStyle() == TBarStyle::bsRectGradient) {
-                    QLinearGradient shade(0, 0, 0, 1);
-                    shade.setCoordinateMode(QGradient::ObjectMode);
-                    shade.setColorAt(0, color);
-                    shade.setColorAt(1, color.darker(DarkerPercent));
-                    set->setBrush(shade);
-                } else {
-                    set->setBrush(color);
-                }
-                set->setPen(QPen(color.darker(DarkerPercent), 1));
-                series->append(set);
+    void MakeValueAxis() {
+        const TChartAxis& axis = C.FLeftAxis;
+        YAxis = new QValueAxis;
+        YMin = axis.Automatic ? YLow : axis.Minimum;
+        YMax = axis.Automatic ? YHigh : axis.Maximum;
+        if (YMax <= YMin) YMax = YMin + 1;
+        YAxis->setRange(YMin, YMax);
+        if (axis.Automatic && axis.Increment <= 0) YAxis->applyNiceNumbers();
+        YMin = YAxis->min();
+        YMax = YAxis->max();
+        if (axis.Increment > 0) {
+            YAxis->setTickType(QValueAxis::TicksDynamic);
+            YAxis->setTickAnchor(YMin);
+            YAxis->setTickInterval(axis.Increment);
+            YAxis->setLabelFormat(axis.Increment == std::floor(axis.Increment) ? "%.0f" : "%.2f");
+        }
+        YAxis->setMinorTickCount(axis.MinorTickCount);
+        // Texts of a set width and ticks of a set length are drawn here.
+        OwnValueLabels = axis.Visible && axis.LabelsWidth > 0;
+        LabelsLow = YMin;
+        LabelsHigh = YMax;
+        if (OwnValueLabels) {
+            YAxis->setLabelsVisible(false);
+            YAxis->setLineVisible(false);
+        }
+        YAxis->setLabelsFont(QtFont(axis.LabelsFont()));
+        YAxis->setLabelsColor(QtColor(axis.LabelsFont()->Color()));
+        YAxis->setVisible(axis.Visible);
+    }
+
+    // One set a bar, so that each bar has its own colour.
+    void AddBars(const TBarSeries& Bars) {
+        auto* series = new QStackedBarSeries;
+        for (int i = 0; i < Bars.Count(); ++i) {
+            long place = std::lround(Bars.XValue(i));
+            if (place < 0 || place >= Places) continue;
+            auto* set = new QBarSet(QString());
+            for (int j = 0; j < Places; ++j)
+                set->append(j == place ? Bars.YValue(i) : 0.0);
+            QColor color = QtColor(Bars.ValueColor(i));
+            if (Bars.BarStyle() == TBarStyle::bsRectGradient) {
+                QLinearGradient shade(0, 0, 0, 1);
+                shade.setCoordinateMode(QGradient::ObjectMode);
+                shade.setColorAt(0, color);
+                shade.setColorAt(1, color.darker(DarkerPercent));
+                set->setBrush(shade);
+            } else {
+                set->setBrush(color);
             }
-            series->setBarWidth(bars->BarWidthPercent() / 100.0);
-            chart->addSeries(series);
-            series->attachAxis(xAxis);
-            series->attachAxis(yAxis);
-        } else if (auto* line = dynamic_cast<const TLineSeries*>(s)) {
-            auto* series = new QLineSeries;
-            for (int i = 0; i < s->Count(); ++i)
-                series->append(s->XValue(i), s->YValue(i));
-            series->setPen(QPen(QtColor(s->Color()), std::max(1, line->LinePen()->Width())));
-            if (line->Pointer().Visible) {
-                series->setPointsVisible(true);
-                series->setMarkerSize(2 * std::max(line->Pointer().HorizSize, line->Pointer().VertSize) + 1);
+            set->setPen(QPen(color.darker(DarkerPercent), 1));
+            series->append(set);
+        }
+        series->setBarWidth(Bars.BarWidthPercent() / 100.0);
+        Chart->addSeries(series);
+        series->attachAxis(XAxis);
+        series->attachAxis(YAxis);
+    }
+
+    void AddLine(const TLineSeries& Line) {
+        auto* series = new QLineSeries;
+        for (int i = 0; i < Line.Count(); ++i)
+            series->append(Line.XValue(i), Line.YValue(i));
+        series->setPen(QPen(QtColor(Line.Color()), std::max(1, Line.LinePen()->Width())));
+        if (Line.Pointer().Visible) {
+            series->setPointsVisible(true);
+            series->setMarkerSize(2 * std::max(Line.Pointer().HorizSize, Line.Pointer().VertSize) + 1);
+        }
+        Chart->addSeries(series);
+        series->attachAxis(XAxis);
+        series->attachAxis(YAxis);
+    }
+
+    // The plot makes room for value texts drawn here and for the offsets.
+    void FitPlot() {
+        const TChartAxis& axis = C.FLeftAxis;
+        if (OwnValueLabels) {
+            QRectF plot = Chart->plotArea();
+            const double left = axis.LabelsWidth + std::max(axis.TickLength, 0) + 1;
+            Chart->setPlotArea(QRectF(left, plot.top(), plot.right() - left, plot.height()));
+            Chart->layout()->activate();
+        }
+        // The offsets keep room beyond the lowest and highest value.
+        if (axis.MinimumOffset > 0 || axis.MaximumOffset > 0) {
+            double room = Chart->plotArea().height() - axis.MinimumOffset - axis.MaximumOffset;
+            if (room > 0) {
+                double perPixel = (YMax - YMin) / room;
+                YMin -= axis.MinimumOffset * perPixel;
+                YMax += axis.MaximumOffset * perPixel;
+                YAxis->setRange(YMin, YMax);
+                Chart->layout()->activate();
             }
-            chart->addSeries(series);
-            series->attachAxis(xAxis);
-            series->attachAxis(yAxis);
+        }
+        if (OwnValueLabels && !C.FBackWall.Transparent) {
+            // The plot's own background stays where the plot first lay.
+            Chart->setPlotAreaBackgroundVisible(false);
+            Painter.fillRect(Chart->plotArea().translated(Chart->pos()), QtColor(C.FBackWall.Color));
         }
     }
-    chart->setGeometry(QRectF(chartRect));
-    chart->layout()->activate();
-    if (ownValueLabels) {
-        QRectF plot = chart->plotArea();
-        const double left = FLeftAxis.LabelsWidth + std::max(FLeftAxis.TickLength, 0) + 1;
-        chart->setPlotArea(QRectF(left, plot.top(), plot.right() - left, plot.height()));
-        chart->layout()->activate();
-    }
-    // The offsets keep room beyond the lowest and highest value.
-    if (FLeftAxis.MinimumOffset > 0 || FLeftAxis.MaximumOffset > 0) {
-        double room = chart->plotArea().height() - FLeftAxis.MinimumOffset - FLeftAxis.MaximumOffset;
-        if (room > 0) {
-            double perPixel = (yMax - yMin) / room;
-            yMin -= FLeftAxis.MinimumOffset * perPixel;
-            yMax += FLeftAxis.MaximumOffset * perPixel;
-            yAxis->setRange(yMin, yMax);
-            chart->layout()->activate();
-        }
-    }
-    if (ownValueLabels && !FBackWall.Transparent) {
-        // The plot's own background stays where the plot first lay.
-        chart->setPlotAreaBackgroundVisible(false);
-        painter.fillRect(chart->plotArea().translated(chart->pos()), QtColor(FBackWall.Color));
-    }
-    scene.render(&painter, QRectF(chartRect), QRectF(chartRect));
-    const TPlotMapping map{chart->plotArea().translated(chart->pos()), yMin, yMax, places};
 
-    if (ownValueLabels) {
-        const QFont valueFont = QtFont(FLeftAxis.LabelsFont());
+    void DrawValueLabels() {
+        const TChartAxis& axis = C.FLeftAxis;
+        const QFont valueFont = QtFont(axis.LabelsFont());
         const QFontMetrics valueMetrics(valueFont);
-        painter.setFont(valueFont);
-        const double axisX = map.Plot.left() - 1, tick = std::max(FLeftAxis.TickLength, 0);
-        painter.setPen(QPen(QColor(Qt::black), 1));
-        painter.drawLine(QPointF(axisX, map.Plot.top()), QPointF(axisX, map.Plot.bottom()));
-        const double step = FLeftAxis.Increment > 0 ? FLeftAxis.Increment : (labelsHigh - labelsLow) / 5;
+        Painter.setFont(valueFont);
+        const double axisX = Map.Plot.left() - 1, tick = std::max(axis.TickLength, 0);
+        Painter.setPen(QPen(QColor(Qt::black), 1));
+        Painter.drawLine(QPointF(axisX, Map.Plot.top()), QPointF(axisX, Map.Plot.bottom()));
+        const double step = axis.Increment > 0 ? axis.Increment : (LabelsHigh - LabelsLow) / 5;
         const bool whole = step == std::floor(step);
-        for (int k = 0; step > 0 && labelsLow + k * step <= labelsHigh + step / 1000; ++k) {
-            const double value = labelsLow + k * step;
-            const double y = map.Y(value);
-            painter.setPen(QPen(QColor(Qt::black), 1));
-            if (tick > 0) painter.drawLine(QPointF(axisX - tick, y), QPointF(axisX, y));
-            painter.setPen(QtColor(FLeftAxis.LabelsFont()->Color()));
+        for (int k = 0; step > 0 && LabelsLow + k * step <= LabelsHigh + step / 1000; ++k) {
+            const double value = LabelsLow + k * step;
+            const double y = Map.Y(value);
+            Painter.setPen(QPen(QColor(Qt::black), 1));
+            if (tick > 0) Painter.drawLine(QPointF(axisX - tick, y), QPointF(axisX, y));
+            Painter.setPen(QtColor(axis.LabelsFont()->Color()));
             const int lh = valueMetrics.height();
-            painter.drawText(
-                QRectF(axisX - tick - FLeftAxis.LabelsWidth, y - lh / 2.0, FLeftAxis.LabelsWidth, lh),
-                Qt::AlignRight | Qt::AlignVCenter,
-                whole ? QString::number(value, 'f', 0) : QString::number(value, 'f', 2));
+            Painter.drawText(QRectF(axisX - tick - axis.LabelsWidth, y - lh / 2.0, axis.LabelsWidth, lh),
+                             Qt::AlignRight | Qt::AlignVCenter,
+                             whole ? QString::number(value, 'f', 0) : QString::number(value, 'f', 2));
         }
     }
 
     // The marks above the points.
-    painter.setFont(font);
-    for (const TChartSeries* s : FSeries) {
-        const TSeriesMarks& marks = s->Marks();
-        if (!s->Active() || !marks.Visible) continue;
-        for (int i = 0; i < s->Count(); ++i) {
-            QString text = marks.Style == TMarksStyle::smsValue ? QtString(FloatToStr(s->YValue(i)))
-                                                                : QtString(s->Label(i));
-            QPointF top(map.X(s->XValue(i)), map.Y(std::clamp(s->YValue(i), yMin, yMax)));
-            QPointF end(top.x(), top.y() - marks.ArrowLength);
-            painter.setPen(QPen(QColor(Qt::darkGray), 1));
-            painter.drawLine(top, end);
-            int boxWidth = metrics.horizontalAdvance(text) + 2 * Gap, boxHeight = lineHeight + 2;
-            QRectF box(end.x() - boxWidth / 2.0, end.y() - boxHeight, boxWidth, boxHeight);
-            painter.fillRect(box, WithTransparency(marks.BackColor, marks.Transparency));
-            painter.drawRect(box);
-            painter.setPen(QtColor(Font()->Color()));
-            painter.drawText(box, Qt::AlignCenter, text);
+    void DrawMarks() {
+        Painter.setFont(TextFont);
+        for (const TChartSeries* s : C.FSeries) {
+            const TSeriesMarks& marks = s->Marks();
+            if (!s->Active() || !marks.Visible) continue;
+            for (int i = 0; i < s->Count(); ++i) {
+                QString text = marks.Style == TMarksStyle::smsValue ? QtString(FloatToStr(s->YValue(i)))
+                                                                    : QtString(s->Label(i));
+                QPointF top(Map.X(s->XValue(i)), Map.Y(std::clamp(s->YValue(i), YMin, YMax)));
+                QPointF end(top.x(), top.y() - marks.ArrowLength);
+                Painter.setPen(QPen(QColor(Qt::darkGray), 1));
+                Painter.drawLine(top, end);
+                int boxWidth = Metrics.horizontalAdvance(text) + 2 * Gap, boxHeight = LineHeight + 2;
+                QRectF box(end.x() - boxWidth / 2.0, end.y() - boxHeight, boxWidth, boxHeight);
+                Painter.fillRect(box, WithTransparency(marks.BackColor, marks.Transparency));
+                Painter.drawRect(box);
+                Painter.setPen(QtColor(C.Font()->Color()));
+                Painter.drawText(box, Qt::AlignCenter, text);
+            }
         }
     }
 
     // The bottom axis's texts, below their places.
-    if (FBottomAxis.Visible) {
-        painter.setFont(labelsFont);
-        painter.setPen(QtColor(FBottomAxis.LabelsFont()->Color()));
-        const int lh = labelsMetrics.height();
-        for (int k = 0; k < places; ++k) {
-            std::vector<QString> lines = LabelLines(labels[std::size_t(k)], FBottomAxis.LabelsMultiLine);
-            const double x = map.X(k), y = map.Plot.bottom() + Gap;
-            if (FBottomAxis.LabelsAngle == 90) {
+    void DrawBottomLabels() {
+        const TChartAxis& axis = C.FBottomAxis;
+        Painter.setFont(LabelsFont);
+        Painter.setPen(QtColor(axis.LabelsFont()->Color()));
+        const int lh = LabelsMetrics.height();
+        for (int k = 0; k < Places; ++k) {
+            std::vector<QString> lines = LabelLines(Labels[std::size_t(k)], axis.LabelsMultiLine);
+            const double x = Map.X(k), y = Map.Plot.bottom() + Gap;
+            if (axis.LabelsAngle == 90) {
                 // Turned to read upwards, ending just below the axis.
-                painter.save();
-                painter.translate(x, y);
-                painter.rotate(-90);
+                Painter.save();
+                Painter.translate(x, y);
+                Painter.rotate(-90);
                 double across = -int(lines.size()) * lh / 2.0;
                 for (const QString& line : lines) {
-                    painter.drawText(QRectF(-labelsRoom, across, labelsRoom - Gap / 2.0, lh),
+                    Painter.drawText(QRectF(-LabelsRoom, across, LabelsRoom - Gap / 2.0, lh),
                                      Qt::AlignRight | Qt::AlignVCenter, line);
                     across += lh;
                 }
-                painter.restore();
+                Painter.restore();
             } else {
                 double down = y;
-                const double room = map.Plot.width() / places;
+                const double room = Map.Plot.width() / Places;
                 for (const QString& line : lines) {
-                    painter.drawText(QRectF(x - room / 2, down, room, lh), Qt::AlignHCenter | Qt::AlignTop,
+                    Painter.drawText(QRectF(x - room / 2, down, room, lh), Qt::AlignHCenter | Qt::AlignTop,
                                      line);
                     down += lh;
                 }
@@ -372,59 +420,103 @@ void TChart::Render(TBitmap& Bitmap, std::vector<TRect>* LegendBoxes) const {
     }
 
     // The legend last, over everything.
-    if (!rows.empty()) {
-        painter.setFont(font);
-        if (FLegend.Shadow) painter.fillRect(legend.translated(3, 3), QColor(Qt::darkGray));
-        painter.fillRect(legend, WithTransparency(FLegend.Color, FLegend.Transparency));
+    void DrawLegend() {
+        const TChartLegend& legend = C.FLegend;
+        Painter.setFont(TextFont);
+        if (legend.Shadow) Painter.fillRect(Legend.translated(3, 3), QColor(Qt::darkGray));
+        Painter.fillRect(Legend, WithTransparency(legend.Color, legend.Transparency));
         // The bevel: dark above and left when lowered, below and right when raised.
         const QColor dark(Qt::gray), light(Qt::white);
-        for (int i = 0; i < FLegend.BevelWidth; ++i) {
-            const QRect edge = legend.adjusted(i, i, -i, -i);
-            painter.setPen(FLegend.BevelLowered ? dark : light);
-            painter.drawLine(edge.topLeft(), edge.topRight());
-            painter.drawLine(edge.topLeft(), edge.bottomLeft());
-            painter.setPen(FLegend.BevelLowered ? light : dark);
-            painter.drawLine(edge.bottomLeft(), edge.bottomRight());
-            painter.drawLine(edge.topRight(), edge.bottomRight());
+        for (int i = 0; i < legend.BevelWidth; ++i) {
+            const QRect edge = Legend.adjusted(i, i, -i, -i);
+            Painter.setPen(legend.BevelLowered ? dark : light);
+            Painter.drawLine(edge.topLeft(), edge.topRight());
+            Painter.drawLine(edge.topLeft(), edge.bottomLeft());
+            Painter.setPen(legend.BevelLowered ? light : dark);
+            Painter.drawLine(edge.bottomLeft(), edge.bottomRight());
+            Painter.drawLine(edge.topRight(), edge.bottomRight());
         }
-        int y = legend.top() + Gap / 2;
-        for (const auto& row : rows) {
-            int x = legend.left() + Gap;
+        int y = Legend.top() + Gap / 2;
+        for (const auto& row : Rows) {
+            int x = Legend.left() + Gap;
             for (const TLegendEntry& e : row) {
-                const TChartSeries* s = FSeries[std::size_t(e.Series)];
-                const QColor color = QtColor(s->Color());
-                const int middle = y + lineHeight / 2;
-                int left = x;
-                if (FLegend.CheckBoxes) {
-                    QRect box(left, middle - CheckBoxSize / 2, CheckBoxSize, CheckBoxSize);
-                    painter.fillRect(box, Qt::white);
-                    painter.setPen(QColor(Qt::darkGray));
-                    painter.drawRect(box);
-                    if (s->Active()) {
-                        painter.setPen(QPen(QColor(Qt::black), 2));
-                        painter.drawPolyline(QPolygon({QPoint(box.left() + 2, middle),
-                                                       QPoint(box.left() + 4, box.bottom() - 2),
-                                                       QPoint(box.right() - 2, box.top() + 2)}));
-                    }
-                    left += CheckBoxSize + Gap;
-                }
-                if (dynamic_cast<const TLineSeries*>(s)) {
-                    painter.setPen(QPen(color, 2));
-                    painter.drawLine(left, middle, left + SymbolWidth, middle);
-                    painter.setBrush(color);
-                    painter.drawEllipse(QPointF(left + SymbolWidth / 2.0, middle), 2.5, 2.5);
-                    painter.setBrush(Qt::NoBrush);
-                } else {
-                    painter.fillRect(QRect(left + 2, middle - 5, SymbolWidth - 4, 10), color);
-                }
-                left += SymbolWidth + Gap;
-                painter.setPen(FLegend.FontSeriesColor ? color : QtColor(Font()->Color()));
-                painter.drawText(QRect(left, y, e.Width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                                 e.Text);
-                if (LegendBoxes) (*LegendBoxes)[std::size_t(e.Series)] = Bounds(x, y, e.Width, lineHeight);
+                DrawLegendEntry(e, x, y);
                 x += e.Width + EntrySpacing;
             }
-            y += rowHeight;
+            y += RowHeight;
         }
     }
+
+    // The check box, the series' symbol and its title.
+    void DrawLegendEntry(const TLegendEntry& E, int X, int Y) {
+        const TChartSeries* s = C.FSeries[std::size_t(E.Series)];
+        const QColor color = QtColor(s->Color());
+        const int middle = Y + LineHeight / 2;
+        int left = X;
+        if (C.FLegend.CheckBoxes) {
+            QRect box(left, middle - CheckBoxSize / 2, CheckBoxSize, CheckBoxSize);
+            Painter.fillRect(box, Qt::white);
+            Painter.setPen(QColor(Qt::darkGray));
+            Painter.drawRect(box);
+            if (s->Active()) {
+                Painter.setPen(QPen(QColor(Qt::black), 2));
+                Painter.drawPolyline(
+                    QPolygon({QPoint(box.left() + 2, middle), QPoint(box.left() + 4, box.bottom() - 2),
+                              QPoint(box.right() - 2, box.top() + 2)}));
+            }
+            left += CheckBoxSize + Gap;
+        }
+        if (dynamic_cast<const TLineSeries*>(s)) {
+            Painter.setPen(QPen(color, 2));
+            Painter.drawLine(left, middle, left + SymbolWidth, middle);
+            Painter.setBrush(color);
+            Painter.drawEllipse(QPointF(left + SymbolWidth / 2.0, middle), 2.5, 2.5);
+            Painter.setBrush(Qt::NoBrush);
+        } else {
+            Painter.fillRect(QRect(left + 2, middle - 5, SymbolWidth - 4, 10), color);
+        }
+        left += SymbolWidth + Gap;
+        Painter.setPen(C.FLegend.FontSeriesColor ? color : QtColor(C.Font()->Color()));
+        Painter.drawText(QRect(left, Y, E.Width, LineHeight), Qt::AlignLeft | Qt::AlignVCenter, E.Text);
+        if (LegendBoxes) (*LegendBoxes)[std::size_t(E.Series)] = Bounds(X, Y, E.Width, LineHeight);
+    }
+
+    const TChart& C;
+    const int W, H;
+    std::vector<TRect>* LegendBoxes;
+    QPainter Painter;
+    const QFont TextFont;
+    const QFontMetrics Metrics;
+    const int LineHeight;
+    const int RowHeight;
+    const QFont LabelsFont;
+    const QFontMetrics LabelsMetrics;
+    // What is left of the picture for the next part.
+    QRect Area;
+    std::vector<std::vector<TLegendEntry>> Rows;
+    QRect Legend;
+    int Places = 1;
+    double YLow = 0, YHigh = 1;
+    std::vector<AnsiString> Labels;
+    int LabelsRoom = 0;
+    QRect ChartRect;
+    // The scene owns the chart, the chart its axes and series.
+    QGraphicsScene Scene;
+    QChart* Chart = nullptr;
+    QBarCategoryAxis* XAxis = nullptr;
+    QValueAxis* YAxis = nullptr;
+    double YMin = 0, YMax = 1;
+    bool OwnValueLabels = false;
+    // The value texts' range, before the offsets widen the axis.
+    double LabelsLow = 0, LabelsHigh = 1;
+    TPlotMapping Map{};
+};
+
+void TChart::Render(TBitmap& Bitmap, std::vector<TRect>* LegendBoxes) const {
+    EnsureGuiApplication();
+    auto* image = static_cast<QImage*>(Bitmap.Image());
+    image->fill(Qt::white);
+    if (LegendBoxes) LegendBoxes->assign(FSeries.size(), TRect());
+    if (image->width() <= 0 || image->height() <= 0) return;
+    TRendering(*this, *image, LegendBoxes).Run();
 }

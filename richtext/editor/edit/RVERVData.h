@@ -163,7 +163,7 @@ public:
     int32_t CaretHeight = 0;
     TRVEditStates EditStates = 0;
 
-    // ---- life cycle
+    // ---- life cycle (RVERVData.cpp)
     void ResetFormatting() override;
     void Clear() override;
     void FormatDocument(bool Preserve, bool Force, bool NoScroll, int Depth, TCanvas* Canvas, bool OnlyTail,
@@ -188,13 +188,13 @@ public:
         return Editor ? Editor->GetEditorOptions() : RVDefaultEditorOptions;
     }
 
-    // ---- the caret's line and its display
+    // ---- the caret's line and its display (RVERVDataCaret.cpp)
     void BuildCaretLine(int Target);
     void UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckResizer);
     // Puts the caret at an item position, without a selection.
     void SetCaretAt(int ItemNo, int ItemOffset);
 
-    // ---- caret and selection queries
+    // ---- caret and selection queries (RVERVDataCaret.cpp)
     int GetCaretItemNo();
     int GetCaretItemOffset();
     const TRVCharPos* CurrentCharPos() const;
@@ -240,7 +240,8 @@ public:
     bool SearchTextAfter(const WideString& Text, const TRVTextSearchOptions& Options, int ItemNo,
                          std::unique_ptr<TRVStoreSubRVData> Position);
 
-    // ---- the custom caret (the control paints through OnDrawCustomCaret)
+    // ---- the custom caret (RVERVDataCustomCaret.cpp; the control paints
+    // through OnDrawCustomCaret)
     void StartCustomCaretTimer();
     void StopCustomCaretTimer();
     // Takes the caret away and shows it again at the caret rectangle.
@@ -253,7 +254,7 @@ public:
     bool HasNoDrawItems() const { return DrawItems.Count() == 0; }
     TPoint GetImeCaretPos() const;
 
-    // ---- recording
+    // ---- recording (RVERVDataUndo.cpp)
     TRVUndoList* GetActiveUndoList() const;
     void BeginUndoGroup(uint8_t UndoType, bool MergeSubDocuments = false);
     void BeginUndoCustomGroup(uint8_t UndoType, const AnsiString& Caption, bool MergeSubDocuments = false);
@@ -271,6 +272,7 @@ public:
     void Redo();
 
     // ---- a table item's grid operations, each one undo group
+    // (RVERVDataUndo.cpp)
     bool TableUndoEnabled() const override { return UndoList->Limit != 0; }
     void BeginTableUndoGroup() override;
     void EndTableUndoGroup() override;
@@ -289,7 +291,8 @@ public:
     }
     bool TableReadOnly() const override { return IsReadOnly(); }
 
-    // ---- the undoable primitives; each records its reversal first
+    // ---- the undoable primitives (RVERVDataUndo.cpp; by property name
+    // RVERVDataProps.cpp); each records its reversal first
     void UndoableDeleteItem(int ItemNo, bool& FullReformat);
     void UndoableDeleteItems(int First, int Last, bool& FullReformat);
     void UndoableDeleteSubstring(int ItemNo, int Index, int Count);
@@ -338,7 +341,7 @@ public:
     std::unique_ptr<TRVTextItemInfo> CreateTextItemLike(const TRVTag& Tag, const TCustomRVItemInfo& Source,
                                                         bool LineBreakBefore, bool ContinuesParagraph);
 
-    // ---- inserting items at the caret
+    // ---- inserting items at the caret (RVERVDataInsert.cpp)
     // Puts Item at the caret: splits or replaces the caret's text item and
     // keeps markers, persistent checkpoints and sticking items sound; no
     // format, no caret move. Item is taken (nil afterwards); ItemNo -1 when
@@ -359,7 +362,8 @@ public:
     // At; false when that paragraph has no marker.
     bool InsertListMarkerCopy(int From, int At);
 
-    // ---- deleting the selection
+    // ---- deleting the selection (RVERVDataDelete.cpp; PlaceCaret
+    // RVERVDataInsert.cpp)
     bool CanDeleteSelection();
     bool DeleteSelection();
     // Formats the paragraphs of the drawing items again, or the whole
@@ -371,18 +375,18 @@ public:
     // shown; the current styles follow it unless KeepStyles.
     void PlaceCaret(int ItemNo, int ItemOffset, bool KeepStyles, bool CheckResizer = false);
 
-    // ---- typing and Enter
+    // ---- typing and Enter (RVERVDataTyping.cpp)
     // One typed character (raw: one byte, two for a Unicode style).
     void TypeText(const AnsiString& Text, char Key);
     bool PressEnter(bool LineBreak, bool SkipListExit);
 
-    // ---- Delete and Backspace (nothing selected)
+    // ---- Delete and Backspace (nothing selected; RVERVDataBackspace.cpp)
     void PressBackspace(bool ByWord, bool FromDelete, bool AtDrawItemEnd);
     void PressDelete(bool ByWord, bool Repeated);
     bool IsEmptyTextItem(int ItemNo) const;
 
-    // ---- caret movement; each answers whether the caret stood at the
-    // document's edge in the direction of the move
+    // ---- caret movement (RVERVDataMove.cpp); each answers whether the caret
+    // stood at the document's edge in the direction of the move
     bool MoveCaretLeft(bool Shift, bool Ctrl);
     bool MoveCaretRight(bool Shift, bool Ctrl);
     bool MoveCaretUp(bool Shift, bool Ctrl);
@@ -398,7 +402,7 @@ public:
     // A word starts between characters Index - 1 and Index of a text.
     bool IsWordBoundary(const AnsiString& Text, int Index, TRVItemOptions Options) const;
 
-    // ---- applying styles
+    // ---- applying styles (RVERVDataStyles.cpp)
     // The control's conversion: the new style for an old one (a text style,
     // or a paragraph style when AppliedToText is false and the call is
     // about paragraphs). Nil: UserData is the new style.
@@ -415,7 +419,7 @@ public:
     void ApplyTextStyleToSelection(int UserData, uint8_t Mode, bool ToWholeParagraphs);
     void ApplyParaStyleToSelection(int UserData, uint8_t Mode);
 
-    // ---- hooks of saving, styles and item texts
+    // ---- hooks of saving, styles and item texts (RVERVData.cpp)
     void Changed() { ChangedEx(true); }
     void ChangedEx(bool ClearRedo);
     void SetCurTextStyle(int StyleNo);
@@ -425,6 +429,7 @@ public:
     void RememberCaretTag();
     bool DoItemTextEdit(const AnsiString& OldText, int ItemNo);
     // ---- live spelling of the outermost document, told of each edit
+    // (RVERVData.cpp)
     // Item ItemNo is checked again; with ClearMarks its marks from Offset on
     // go at once.
     void RecheckLiveSpellingFrom(int ItemNo, int Offset, bool ClearMarks);
@@ -451,8 +456,9 @@ public:
                      int RightMargin, int BottomMargin, const TRVBackground* Background,
                      TRVList* Bullets) override;
 
-    // ---- inserting documents and plain text at the caret (the control
-    // opens the undo group and deletes the selection first)
+    // ---- inserting documents (RVERVDataInsertRvf.cpp) and plain text
+    // (RVERVDataInsertText.cpp) at the caret (the control opens the undo
+    // group and deletes the selection first)
     // RVF or RTF from the stream's position; false when the data was
     // damaged or an item was refused (what went in stays, undoable).
     bool InsertRvfAtCaret(TStream& Stream);
@@ -497,7 +503,7 @@ private:
     void InsertTextPieces(const AnsiString& Text, bool Unicode, bool InheritTag, bool CaretBefore);
 
 public:
-    // ---- resizing pictures with the mouse
+    // ---- resizing pictures with the mouse (RVERVDataResize.cpp)
     // The handles of the single selected resizable item, or nil.
     std::unique_ptr<TRVItemResizer> Resizer;
     // The dragged frame is drawn over the document.
@@ -531,8 +537,8 @@ public:
     }
     void DrawAfterPaint(TCanvas& Canvas, int OffsX, int LastDrawItem, int FirstDrawItem, int OffsY) override;
 
-    // ---- the caret of a drop in progress (counted: every drag inside the
-    // control holds one reference)
+    // ---- the caret of a drop in progress (RVERVDataDrag.cpp; counted: every
+    // drag inside the control holds one reference)
     struct TRVDragDropCaretInfo {
         TCustomRVFormattedData* RVData = nullptr;
         int ItemNo = -1;
@@ -551,6 +557,8 @@ public:
 
 private:
     // A record goes into the active list; nothing without one.
+    // ---- the primitives' own steps (RVERVDataUndo.cpp) and the caret line's
+    // (RVERVDataCaret.cpp)
     void Record(std::unique_ptr<TRVUndoInfo> Info);
     // Inserts an item as the primitives do: hooks, lists, from the undo list.
     void InsertItemAt(int ItemNo, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo> Item,
@@ -566,7 +574,14 @@ private:
                      TCustomRVData* Data, int ItemNo, int Offset, int Length, bool CaretAtEnd);
     WideString CaretLineText(int DrawItemNo);
     void MoveCaretOffMarker();
-    // ---- the steps of Backspace and Delete
+    // ---- the steps of the longer edits, each class in its edit's source
+    class TDeletion;
+    class TItemPlacement;
+    class TTextPieces;
+    class TStyleApplication;
+    // ---- the steps of Backspace and Delete (RVERVDataBackspace.cpp; JoinTail
+    // RVERVDataDelete.cpp, the caret's moves RVERVDataMove.cpp, the click on a
+    // resizable item RVERVDataResize.cpp)
     void BackspaceCharacters(int ItemNo, int Index, int Count, int RangeFirst, int RangeLast);
     void ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast);
     void RemoveItem(int ItemNo, int RangeFirst, int RangeLast);

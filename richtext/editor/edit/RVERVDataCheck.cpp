@@ -1,81 +1,81 @@
 // The editing data's invariant checker.
 #include "richtext/editor/edit/RVERVDataCheck.h"
 
+#include <limits>
+
+#include "platform/rtl/FaultList.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 #include "richtext/engine/layout/CRVFDataCheck.h"
 
 namespace {
 
-void Add(AnsiString& Out, const AnsiString& Fault) {
-    if (!Out.empty()) Out += "; ";
-    Out += Fault;
-}
-
-void CheckCaret(const TRVEditRVData& Data, AnsiString& Out) {
+void CheckCaret(const TRVEditRVData& Data, TFaultList& Out) {
     int count = Data.DrawItems.Count();
     if (count == 0) {
-        if (Data.CaretDrawItem != -1) Add(Out, "a caret in a document without drawing items");
+        if (Data.CaretDrawItem != -1) Out.Add("a caret in a document without drawing items");
         return;
     }
     if (Data.CaretDrawItem < 0 || Data.CaretDrawItem >= count) {
-        Add(Out, Format("caret drawing item %d of %d", {Data.CaretDrawItem, count}));
+        Out.Add(Format("caret drawing item %d of %d", {Data.CaretDrawItem, count}));
         return;
     }
     const TRVCharPos* pos = Data.CurrentCharPos();
     if (!pos) {
-        Add(Out, Format("caret position %d of %d", {Data.CaretPosIndex, Data.CharPositions.Count()}));
+        Out.Add(Format("caret position %d of %d", {Data.CaretPosIndex, Data.CharPositions.Count()}));
         return;
     }
     if (pos->DrawItem != Data.CaretDrawItem)
-        Add(Out, Format("the caret's position is on drawing item %d, not %d",
-                        {pos->DrawItem, Data.CaretDrawItem}));
+        Out.Add(Format("the caret's position is on drawing item %d, not %d",
+                       {pos->DrawItem, Data.CaretDrawItem}));
     int first, last;
     Data.GetLineDrawItemRange(Data.CaretDrawItem, first, last);
     for (int i = 0; i < Data.CharPositions.Count(); ++i) {
         const TRVCharPos& p = Data.CharPositions.GetItem(i);
         if (p.DrawItem < first || p.DrawItem > last) {
-            Add(Out, Format("caret position %d lies off the caret's line", {i}));
+            Out.Add(Format("caret position %d lies off the caret's line", {i}));
             return;
         }
         if (p.DrawItemOffset < Data.DrawItemStartOffset(p.DrawItem) ||
             p.DrawItemOffset > Data.DrawItemEndOffset(p.DrawItem)) {
-            Add(Out,
+            Out.Add(
                 Format("caret position %d has offset %d outside its drawing item", {i, p.DrawItemOffset}));
             return;
         }
         if (Data.LiveItem(Data.DrawItems[p.DrawItem]->ItemNo).StyleNo == rvsListMarker) {
-            Add(Out, Format("caret position %d lies on a list marker", {i}));
+            Out.Add(Format("caret position %d lies on a list marker", {i}));
             return;
         }
     }
 }
 
-void CheckList(const TRVUndoList& List, const char* Name, AnsiString& Out) {
+void CheckList(const TRVUndoList& List, const char* Name, TFaultList& Out) {
     for (int g = 0; g < List.Count(); ++g) {
         const TRVUndoInfos& group = *List.GetItem(g);
         for (const auto& info : group.Items) {
             auto* own = dynamic_cast<const TRVEditUndoInfo*>(info.get());
             if (own && own->List != &List) {
-                Add(Out, Format("a record of %s group %d belongs to another list", {Name, g}));
+                Out.Add(Format("a record of %s group %d belongs to another list", {Name, g}));
                 return;
             }
             if (info->Kind == rvuTyping && group.Count() != 1) {
-                Add(Out, Format("%s group %d holds typing beside other records", {Name, g}));
+                Out.Add(Format("%s group %d holds typing beside other records", {Name, g}));
                 return;
             }
         }
     }
     if (List.Limit > 0 && List.Count() > List.Limit)
-        Add(Out, Format("%s holds %d groups over its limit %d", {Name, List.Count(), List.Limit}));
+        Out.Add(Format("%s holds %d groups over its limit %d", {Name, List.Count(), List.Limit}));
 }
 
 } // namespace
 
 AnsiString CheckEditInvariants(const TRVEditRVData& Data) {
-    AnsiString out = CheckRVDataInvariants(Data);
-    if (AnsiString layout = CheckFormattedInvariants(Data); !layout.empty()) Add(out, layout);
+    // Each part stops at its first fault, so all are kept.
+    TFaultList out(std::numeric_limits<int>::max());
+    if (AnsiString document = CheckRVDataInvariants(Data); !document.empty()) out.Add(document);
+    if (AnsiString layout = CheckFormattedInvariants(Data); !layout.empty()) out.Add(layout);
     CheckCaret(Data, out);
     CheckList(*Data.UndoList, "the undo list", out);
     CheckList(*Data.RedoList, "the redo list", out);
-    return out;
+    return out.Text();
 }

@@ -2,6 +2,7 @@
 // cut of the end items, the removal of the items between them, the join of
 // the two paragraphs, an empty item kept where a paragraph would vanish,
 // persistent checkpoints rescued; and the re-format that ends every edit.
+#include "platform/rtl/FaultList.h"
 #include "richtext/editor/edit/RVERVData.h"
 
 namespace {
@@ -10,9 +11,287 @@ bool IsMarker(const TCustomRVItemInfo& Item) {
     return Item.StyleNo == rvsListMarker;
 }
 
-// What one deletion works on.
-struct TDeletion {
+} // namespace
+
+// One deletion of the selection, its steps in the order they run: the
+// bounds moved off edges, persistent checkpoints rescued, the end item cut,
+// the items between removed, the start item cut, the seam joined, and the
+// re-format with the caret.
+class TRVEditRVData::TDeletion {
+public:
+    explicit TDeletion(TRVEditRVData& Data) : D(Data) {}
+
+    void Run() {
+        D.GetSelectionBounds(StartNo, StartOffs, EndNo, EndOffs, true);
+        if (StartNo == EndNo && StartOffs == EndOffs) {
+            // An empty selection: nothing goes.
+            D.Deselect(false);
+            D.PlaceCaret(StartNo, StartOffs, true);
+            return;
+        }
+        OpenGroup();
+        MoveBoundsOffEdges();
+        RescueCheckpoints();
+        if (StartNo == EndNo) {
+            KeepEmpty = StartNo + 1 >= D.ItemCount() || !D.LiveItem(StartNo + 1).GetContinuesParagraph();
+            CutStartItem(StartOffs, EndOffs);
+        } else {
+            // The end item first: earlier indexes stay valid.
+            CutEndItem();
+            RemoveItemsBetween();
+            CutStartItem(StartOffs, D.ItemEndOffset(StartNo));
+        }
+        JoinAtCaret();
+        Finish();
+    }
+
+private:
+    // What the start item was, for an empty item or the next item taking
+    // its place.
+    struct TRemovedItem {
+        bool LineBreak, Continues, PageBreak, WasText;
+        int ParaNo;
+        AnsiString Text;
+        std::unique_ptr<TRVCPInfo> Checkpoint;
+    };
+
+    void OpenGroup() {
+        D.BeginUndoGroup(rvutDelete, true);
+        int firstDraw, firstOffs, lastDraw, lastOffs;
+        D.GetSelectionDrawBounds(firstDraw, firstOffs, lastDraw, lastOffs, true);
+        D.GetParaBoundsOfDrawItems(firstDraw, lastDraw, LastDrawItem, FirstDrawItem);
+        int s, so, e, eo;
+        D.GetSelectionBounds(s, so, e, eo, false);
+        if (D.GetItemStyle(e) == D.CurrentTextStyle && D.LiveItem(e).StyleNo >= 0)
+            TagToKeep = DuplicateTag(D.LiveItem(e).Tag);
+        D.Deselect(false);
+    }
+
+    void MoveBoundsOffEdges() {
+        if (StartNo > 0 && D.LiveItem(StartNo).GetContinuesParagraph() &&
+            StartOffs <= D.ItemStartOffset(StartNo)) {
+            --StartNo;
+            StartOffs = D.ItemEndOffset(StartNo);
+        }
+        if (StartNo < EndNo && D.LiveItem(StartNo).GetBoolValue(iqFullLine) &&
+            StartOffs >= D.ItemEndOffset(StartNo)) {
+            // Nothing of a break or table is selected from its end: the
+            // deletion starts at the paragraph after it, which stays one.
+            ++StartNo;
+            StartOffs = D.ItemStartOffset(StartNo);
+        }
+        D.SkipMarkerAtBound(StartNo, StartOffs, true);
+        D.SkipMarkerAtBound(EndNo, EndOffs, true);
+        if (EndNo < StartNo) EndNo = StartNo;
+    }
+
+    // Persistent checkpoints of the first paragraph go where they survive.
+    void RescueCheckpoints() {
+        int source = -1;
+        bool paraStartMet = false;
+        if (D.HasPersistentCheckpoint(StartNo) && StartOffs < D.ItemEndOffset(StartNo)) {
+            source = StartNo;
+        } else {
+            for (int i = StartNo + 1; i < EndNo; ++i) {
+                if (D.IsParaStart(i)) {
+                    paraStartMet = true;
+                    break;
+                }
+                if (D.HasPersistentCheckpoint(i)) {
+                    source = i;
+                    break;
+                }
+            }
+        }
+        if (source < 0 && !paraStartMet && StartNo < EndNo && !D.IsParaStart(EndNo) &&
+            EndOffs >= D.ItemEndOffset(EndNo) && D.HasPersistentCheckpoint(EndNo))
+            source = EndNo;
+        if (source < 0) return;
+        int target = (StartOffs > D.ItemStartOffset(StartNo) || StartNo == 0 || D.IsParaStart(StartNo))
+                         ? StartNo
+                         : StartNo - 1;
+        if (source > target && !D.LiveItem(target).Checkpoint) D.UndoableMoveCheckpoint(source, target);
+    }
+
+    // The selected head of the end item goes; its kept tail joins the start
+    // item's paragraph later.
+    void CutEndItem() {
+        WidestWidth = D.MeasureParaMinWidth(EndNo);
+        if (EndOffs < D.ItemEndOffset(EndNo)) {
+            if (D.LiveItem(EndNo).StyleNo >= 0 && EndOffs > 1) {
+                AnsiString old = D.GetItemText(EndNo);
+                D.UndoableDeleteSubstring(EndNo, 1, EndOffs - 1);
+                D.DoItemTextEdit(old, EndNo);
+            }
+            EndTailKept = true;
+            KeepEmpty = false;
+        } else {
+            KeepEmpty = EndNo + 1 >= D.ItemCount() || !D.LiveItem(EndNo + 1).GetContinuesParagraph();
+            bool full = false;
+            D.UndoableDeleteItem(EndNo, full);
+            FullReformat |= full;
+            ++RemovedCount;
+        }
+    }
+
+    void RemoveItemsBetween() {
+        if (EndNo - StartNo <= 1) return;
+        WidestWidth = std::max(WidestWidth, D.CalculateMinRangeWidth(StartNo + 1, EndNo - 1));
+        RemovedCount += EndNo - StartNo - 1;
+        bool full = false;
+        D.UndoableDeleteItems(StartNo + 1, EndNo - 1, full);
+        FullReformat |= full;
+    }
+
+    // Characters From..To - 1 of the start item go: the whole item, or a
+    // part of its text.
+    void CutStartItem(int From, int To) {
+        VERIFY(StartNo < D.ItemCount());
+        WidestWidth = std::max(WidestWidth, D.MeasureParaMinWidth(StartNo));
+        if (From <= D.ItemStartOffset(StartNo) && To >= D.ItemEndOffset(StartNo)) {
+            RemoveStartItem();
+            return;
+        }
+        if (D.LiveItem(StartNo).StyleNo >= 0) {
+            AnsiString old = D.GetItemText(StartNo);
+            D.UndoableDeleteSubstring(StartNo, From, To - From);
+            D.DoItemTextEdit(old, StartNo);
+        }
+        CaretItem = StartNo;
+        CaretOffs = From;
+        if (StartNo + 1 < D.ItemCount() && EndTailKept) JoinTailAt(StartNo + 1);
+    }
+
+    void RemoveStartItem() {
+        TRemovedItem removed = TakeStartItem();
+        if (KeepEmpty) {
+            KeepEmptyItem(removed);
+        } else if (!removed.Continues && StartNo < D.ItemCount()) {
+            if (!(StartNo > 0 && D.IsItemProtected(StartNo, rvprParaStartProtect)))
+                NextItemTakesPlace(removed);
+            CaretItem = StartNo;
+            CaretOffs = D.ItemStartOffset(StartNo);
+        } else if (StartNo > 0) {
+            CaretItem = StartNo - 1;
+            CaretOffs = D.ItemEndOffset(StartNo - 1);
+            if (StartNo < D.ItemCount() && EndTailKept) JoinTailAt(StartNo);
+        } else {
+            CaretItem = 0;
+            CaretOffs = D.ItemStartOffset(0);
+        }
+    }
+
+    // Decides whether an empty item stays where the start item was, and
+    // deletes the start item.
+    TRemovedItem TakeStartItem() {
+        const TCustomRVItemInfo& item = D.LiveItem(StartNo);
+        // A kept break or table cannot join the marker: the list item keeps
+        // an empty line instead of a marker alone.
+        if (EndTailKept && StartNo > 0 && IsMarker(D.LiveItem(StartNo - 1)) && StartNo + 1 < D.ItemCount() &&
+            D.LiveItem(StartNo + 1).GetBoolValue(iqFullLine))
+            KeepEmpty = true;
+        if (KeepEmpty) {
+            if (item.GetContinuesParagraph()) KeepEmpty = false;
+            if (StartNo > 0 && IsMarker(D.LiveItem(StartNo - 1))) KeepEmpty = true;
+        }
+        TRemovedItem removed{item.GetLineBreakBefore(),
+                             item.GetContinuesParagraph(),
+                             item.GetPageBreakBefore(),
+                             item.StyleNo >= 0,
+                             item.ParaNo,
+                             D.GetItemText(StartNo),
+                             nullptr};
+        if (KeepEmpty && D.HasPersistentCheckpoint(StartNo)) {
+            removed.Checkpoint = item.Checkpoint->CreateCopy();
+            removed.Checkpoint->Tag = DuplicateTag(item.Checkpoint->Tag);
+        }
+        if (!KeepEmpty) D.MovePersistentCheckpoint(StartNo, false);
+        bool full = false;
+        D.UndoableDeleteItem(StartNo, full);
+        FullReformat |= full;
+        ++RemovedCount;
+        return removed;
+    }
+
+    void KeepEmptyItem(TRemovedItem& Removed) {
+        D.InsertEmptyTextItem(StartNo, TagToKeep, Removed.LineBreak, Removed.Continues, D.CurrentTextStyle,
+                              Removed.ParaNo);
+        TagToKeep = 0;
+        if (Removed.WasText) D.DoItemTextEdit(Removed.Text, StartNo);
+        if (Removed.Checkpoint) D.UndoableAddCheckpoint(StartNo, std::move(Removed.Checkpoint));
+        --RemovedCount;
+        CaretItem = StartNo;
+        CaretOffs = 1;
+    }
+
+    // The item after the removed one starts a line or paragraph as the
+    // removed item did: a line break of the item's own would leave the
+    // document's first item on a line of no paragraph.
+    void NextItemTakesPlace(const TRemovedItem& Removed) {
+        bool full = false;
+        D.UndoableSetContinuesParagraph(StartNo, false, full, Removed.ParaNo);
+        FullReformat |= full;
+        D.UndoableSetLineBreakBefore(StartNo, Removed.LineBreak, full);
+        FullReformat |= full;
+        if (Removed.LineBreak) {
+            // A line of the paragraph before: its style too.
+            int last = D.GetParaEndItem(StartNo);
+            for (int i = StartNo; i <= last; ++i)
+                if (D.LiveItem(i).ParaNo != Removed.ParaNo) {
+                    D.UndoableSetParaNoRange(StartNo, last, full, Removed.ParaNo);
+                    FullReformat |= full;
+                    break;
+                }
+        }
+        if (Removed.PageBreak) D.UndoableSetPageBreakBefore(StartNo, true);
+    }
+
+    void JoinTailAt(int ItemNo) {
+        bool full = false;
+        D.JoinTail(ItemNo, full);
+        FullReformat |= full;
+    }
+
+    // Alike items at the caret become one, and a joined paragraph takes the
+    // caret's paragraph style before the layout sees it.
+    void JoinAtCaret() {
+        if (CaretItem + 1 < D.ItemCount() &&
+            D.CanMergeItems(CaretItem, &D.LiveItem(CaretItem), false, &D.LiveItem(CaretItem + 1))) {
+            D.UndoableJoinItems(CaretItem);
+            ++RemovedCount;
+        }
+        CaretItem = std::min(CaretItem, D.ItemCount() - 1);
+        VERIFY(CaretItem >= 0);
+        int first, last;
+        D.ExpandToParas(CaretItem, CaretItem, first, last);
+        int paraNo = D.LiveItem(CaretItem).ParaNo;
+        for (int i = first; i <= last; ++i)
+            if (D.LiveItem(i).ParaNo != paraNo) {
+                bool full = false;
+                D.UndoableSetParaNoRange(first, last, full, paraNo);
+                FullReformat |= full;
+                break;
+            }
+    }
+
+    void Finish() {
+        D.ReformatAfterEdit(FullReformat || WidestWidth >= D.DocumentWidth, FirstDrawItem, LastDrawItem,
+                            -RemovedCount);
+        D.PlaceCaret(CaretItem, CaretOffs, true);
+        D.ApplyParaNoToCaretParagraph(D.LiveItem(CaretItem).ParaNo);
+        // The text style is kept for the next key; the paragraph's is the one
+        // the caret stands in.
+        D.SetCurParaStyle(D.LiveItem(CaretItem).ParaNo);
+        D.RecheckLiveSpellingFrom(CaretItem, 0, true);
+        D.UpdateControl();
+        D.Changed();
+        D.DoSelect();
+    }
+
+    TRVEditRVData& D;
     int StartNo = 0, StartOffs = 0, EndNo = 0, EndOffs = 0;
+    // The drawing items of the touched paragraphs, formatted again.
+    int FirstDrawItem = 0, LastDrawItem = 0;
     bool FullReformat = false;
     int WidestWidth = 0;
     int RemovedCount = 0;
@@ -21,8 +300,6 @@ struct TDeletion {
     int CaretItem = 0, CaretOffs = 0;
     TRVTag TagToKeep = 0;
 };
-
-} // namespace
 
 void TRVEditRVData::ReformatAfterEdit(bool FullReformat, int FirstDrawItem, int LastDrawItem,
                                       int ItemCountDelta) {
@@ -140,216 +417,6 @@ bool TRVEditRVData::DeleteSelection() {
         BeepRefusal();
         return false;
     }
-    TDeletion x;
-    GetSelectionBounds(x.StartNo, x.StartOffs, x.EndNo, x.EndOffs, true);
-    if (x.StartNo == x.EndNo && x.StartOffs == x.EndOffs) {
-        // An empty selection: nothing goes.
-        Deselect(false);
-        PlaceCaret(x.StartNo, x.StartOffs, true);
-        return true;
-    }
-    BeginUndoGroup(rvutDelete, true);
-    int firstDraw, firstOffs, lastDraw, lastOffs;
-    GetSelectionDrawBounds(firstDraw, firstOffs, lastDraw, lastOffs, true);
-    int firstDrawItem, lastDrawItem;
-    GetParaBoundsOfDrawItems(firstDraw, lastDraw, lastDrawItem, firstDrawItem);
-    {
-        int s, so, e, eo;
-        GetSelectionBounds(s, so, e, eo, false);
-        if (GetItemStyle(e) == CurrentTextStyle && LiveItem(e).StyleNo >= 0)
-            x.TagToKeep = DuplicateTag(LiveItem(e).Tag);
-    }
-    Deselect(false);
-    if (x.StartNo > 0 && LiveItem(x.StartNo).GetContinuesParagraph() &&
-        x.StartOffs <= ItemStartOffset(x.StartNo)) {
-        --x.StartNo;
-        x.StartOffs = ItemEndOffset(x.StartNo);
-    }
-    if (x.StartNo < x.EndNo && LiveItem(x.StartNo).GetBoolValue(iqFullLine) &&
-        x.StartOffs >= ItemEndOffset(x.StartNo)) {
-        // Nothing of a break or table is selected from its end: the deletion
-        // starts at the paragraph after it, which stays one.
-        ++x.StartNo;
-        x.StartOffs = ItemStartOffset(x.StartNo);
-    }
-    SkipMarkerAtBound(x.StartNo, x.StartOffs, true);
-    SkipMarkerAtBound(x.EndNo, x.EndOffs, true);
-    if (x.EndNo < x.StartNo) x.EndNo = x.StartNo;
-
-    // Persistent checkpoints of the first paragraph go where they survive.
-    {
-        int source = -1;
-        bool paraStartMet = false;
-        if (HasPersistentCheckpoint(x.StartNo) && x.StartOffs < ItemEndOffset(x.StartNo)) {
-            source = x.StartNo;
-        } else {
-            for (int i = x.StartNo + 1; i < x.EndNo; ++i) {
-                if (IsParaStart(i)) {
-                    paraStartMet = true;
-                    break;
-                }
-                if (HasPersistentCheckpoint(i)) {
-                    source = i;
-                    break;
-                }
-            }
-        }
-        if (source < 0 && !paraStartMet && x.StartNo < x.EndNo && !IsParaStart(x.EndNo) &&
-            x.EndOffs >= ItemEndOffset(x.EndNo) && HasPersistentCheckpoint(x.EndNo))
-            source = x.EndNo;
-        if (source >= 0) {
-            int target =
-                (x.StartOffs > ItemStartOffset(x.StartNo) || x.StartNo == 0 || IsParaStart(x.StartNo))
-                    ? x.StartNo
-                    : x.StartNo - 1;
-            if (source > target && !LiveItem(target).Checkpoint) UndoableMoveCheckpoint(source, target);
-        }
-    }
-
-    bool full = false;
-    auto startStep = [&](int From, int To) {
-        x.WidestWidth = std::max(x.WidestWidth, MeasureParaMinWidth(x.StartNo));
-        int startNo = x.StartNo;
-        if (From <= ItemStartOffset(startNo) && To >= ItemEndOffset(startNo)) {
-            const TCustomRVItemInfo& item = LiveItem(startNo);
-            // A kept break or table cannot join the marker: the list item
-            // keeps an empty line instead of a marker alone.
-            if (x.EndTailKept && startNo > 0 && IsMarker(LiveItem(startNo - 1)) &&
-                startNo + 1 < ItemCount() && LiveItem(startNo + 1).GetBoolValue(iqFullLine))
-                x.KeepEmpty = true;
-            if (x.KeepEmpty) {
-                if (item.GetContinuesParagraph()) x.KeepEmpty = false;
-                if (startNo > 0 && IsMarker(LiveItem(startNo - 1))) x.KeepEmpty = true;
-            }
-            std::unique_ptr<TRVCPInfo> checkpoint;
-            if (x.KeepEmpty && HasPersistentCheckpoint(startNo)) {
-                checkpoint = item.Checkpoint->CreateCopy();
-                checkpoint->Tag = DuplicateTag(item.Checkpoint->Tag);
-            }
-            bool lineBreak = item.GetLineBreakBefore();
-            bool continues = item.GetContinuesParagraph();
-            bool pageBreak = item.GetPageBreakBefore();
-            bool wasText = item.StyleNo >= 0;
-            int paraNo = item.ParaNo;
-            AnsiString removedText = GetItemText(startNo);
-            if (!x.KeepEmpty) MovePersistentCheckpoint(startNo, false);
-            UndoableDeleteItem(startNo, full);
-            x.FullReformat |= full;
-            ++x.RemovedCount;
-            if (x.KeepEmpty) {
-                InsertEmptyTextItem(startNo, x.TagToKeep, lineBreak, continues, CurrentTextStyle, paraNo);
-                x.TagToKeep = 0;
-                if (wasText) DoItemTextEdit(removedText, startNo);
-                if (checkpoint) UndoableAddCheckpoint(startNo, std::move(checkpoint));
-                --x.RemovedCount;
-                x.CaretItem = startNo;
-                x.CaretOffs = 1;
-            } else if (!continues && startNo < ItemCount()) {
-                if (!(startNo > 0 && IsItemProtected(startNo, rvprParaStartProtect))) {
-                    UndoableSetContinuesParagraph(startNo, false, full, paraNo);
-                    x.FullReformat |= full;
-                    // The start of a line or paragraph as the removed item
-                    // was: a line break of the item's own would leave the
-                    // document's first item on a line of no paragraph.
-                    UndoableSetLineBreakBefore(startNo, lineBreak, full);
-                    x.FullReformat |= full;
-                    if (lineBreak) {
-                        // A line of the paragraph before: its style too.
-                        int last = GetParaEndItem(startNo);
-                        for (int i = startNo; i <= last; ++i)
-                            if (LiveItem(i).ParaNo != paraNo) {
-                                UndoableSetParaNoRange(startNo, last, full, paraNo);
-                                x.FullReformat |= full;
-                                break;
-                            }
-                    }
-                    if (pageBreak) UndoableSetPageBreakBefore(startNo, true);
-                }
-                x.CaretItem = startNo;
-                x.CaretOffs = ItemStartOffset(startNo);
-            } else if (startNo > 0) {
-                x.CaretItem = startNo - 1;
-                x.CaretOffs = ItemEndOffset(startNo - 1);
-                if (startNo < ItemCount() && x.EndTailKept) {
-                    JoinTail(startNo, full);
-                    x.FullReformat |= full;
-                }
-            } else {
-                x.CaretItem = 0;
-                x.CaretOffs = ItemStartOffset(0);
-            }
-            return;
-        }
-        if (LiveItem(startNo).StyleNo >= 0) {
-            AnsiString old = GetItemText(startNo);
-            UndoableDeleteSubstring(startNo, From, To - From);
-            DoItemTextEdit(old, startNo);
-        }
-        x.CaretItem = startNo;
-        x.CaretOffs = From;
-        if (startNo + 1 < ItemCount() && x.EndTailKept) {
-            JoinTail(startNo + 1, full);
-            x.FullReformat |= full;
-        }
-    };
-
-    if (x.StartNo == x.EndNo) {
-        x.KeepEmpty = x.StartNo + 1 >= ItemCount() || !LiveItem(x.StartNo + 1).GetContinuesParagraph();
-        startStep(x.StartOffs, x.EndOffs);
-    } else {
-        // The end item first: earlier indexes stay valid.
-        x.WidestWidth = MeasureParaMinWidth(x.EndNo);
-        if (x.EndOffs < ItemEndOffset(x.EndNo)) {
-            if (LiveItem(x.EndNo).StyleNo >= 0 && x.EndOffs > 1) {
-                AnsiString old = GetItemText(x.EndNo);
-                UndoableDeleteSubstring(x.EndNo, 1, x.EndOffs - 1);
-                DoItemTextEdit(old, x.EndNo);
-            }
-            x.EndTailKept = true;
-            x.KeepEmpty = false;
-        } else {
-            x.KeepEmpty = x.EndNo + 1 >= ItemCount() || !LiveItem(x.EndNo + 1).GetContinuesParagraph();
-            UndoableDeleteItem(x.EndNo, full);
-            x.FullReformat |= full;
-            ++x.RemovedCount;
-        }
-        if (x.EndNo - x.StartNo > 1) {
-            x.WidestWidth = std::max(x.WidestWidth, CalculateMinRangeWidth(x.StartNo + 1, x.EndNo - 1));
-            x.RemovedCount += x.EndNo - x.StartNo - 1;
-            UndoableDeleteItems(x.StartNo + 1, x.EndNo - 1, full);
-            x.FullReformat |= full;
-        }
-        startStep(x.StartOffs, ItemEndOffset(x.StartNo));
-    }
-    if (x.CaretItem + 1 < ItemCount() &&
-        CanMergeItems(x.CaretItem, &LiveItem(x.CaretItem), false, &LiveItem(x.CaretItem + 1))) {
-        UndoableJoinItems(x.CaretItem);
-        ++x.RemovedCount;
-    }
-    x.CaretItem = std::min(x.CaretItem, ItemCount() - 1);
-    {
-        // A joined paragraph takes the caret's paragraph style before the
-        // layout sees it.
-        int first, last;
-        ExpandToParas(x.CaretItem, x.CaretItem, first, last);
-        int paraNo = LiveItem(x.CaretItem).ParaNo;
-        for (int i = first; i <= last; ++i)
-            if (LiveItem(i).ParaNo != paraNo) {
-                UndoableSetParaNoRange(first, last, full, paraNo);
-                x.FullReformat |= full;
-                break;
-            }
-    }
-    ReformatAfterEdit(x.FullReformat || x.WidestWidth >= DocumentWidth, firstDrawItem, lastDrawItem,
-                      -x.RemovedCount);
-    PlaceCaret(x.CaretItem, x.CaretOffs, true);
-    ApplyParaNoToCaretParagraph(LiveItem(x.CaretItem).ParaNo);
-    // The text style is kept for the next key; the paragraph's is the one the
-    // caret stands in.
-    SetCurParaStyle(LiveItem(x.CaretItem).ParaNo);
-    RecheckLiveSpellingFrom(x.CaretItem, 0, true);
-    UpdateControl();
-    Changed();
-    DoSelect();
+    TDeletion(*this).Run();
     return true;
 }

@@ -2,6 +2,7 @@
 // goes, whether it starts or continues a paragraph, the split or the
 // replacement of the caret's text item, and list markers, persistent
 // checkpoints and sticking items kept sound.
+#include "platform/rtl/FaultList.h"
 #include "richtext/editor/edit/RVERVData.h"
 #include "richtext/engine/items/RVMarker.h"
 
@@ -84,6 +85,307 @@ bool TRVEditRVData::InsertListMarkerCopy(int From, int At) {
 
 // ---------------------------------------------------------------- placing
 
+// One item put at the caret, its steps in the order they run: the
+// paragraph it joins, the place beside, inside or instead of the caret's
+// item, its fit into the paragraph there, the insertion, and the
+// checkpoints and paragraph style around it kept sound.
+class TRVEditRVData::TItemPlacement {
+public:
+    TItemPlacement(TRVEditRVData& Data, std::unique_ptr<TCustomRVItemInfo>& Item, bool& FullReformat,
+                   int& NewCount, int& ItemNo, bool NotifyTextEdit, bool InheritTag, AnsiString& SplitText)
+        : D(Data), Item(Item), I(*Item), FullReformat(FullReformat), NewCount(NewCount), ItemNo(ItemNo),
+          NotifyTextEdit(NotifyTextEdit), InheritTag(InheritTag), SplitText(SplitText) {
+        TRVStyle* style = D.GetRVStyle();
+        FullLine = I.GetBoolValue(iqFullLine);
+        Marker = IsMarker(I);
+        Persistent = HasPersistent(I);
+        bool validPara = style && I.ParaNo >= 0 && I.ParaNo < style->ParaStyles().Count();
+        OwnPara = !I.GetContinuesParagraph() && validPara ? I.ParaNo : -1;
+        Pos = D.CurrentCharPos();
+        HaveCaret = D.DrawItems.Count() > 0 && Pos;
+    }
+
+    bool Run(AnsiString& Text) {
+        JoinCaretParagraph();
+        if (D.IsParaOptionSet(I.ParaNo, rvpaoReadOnly)) return Refuse();
+        if (InheritTag && I.StyleNo >= 0 && HasNoTag(I.Tag) && I.StyleNo == D.CurrentTextStyle)
+            I.Tag = DuplicateTag(D.CaretTag);
+        switch (FindPlace()) {
+        case TPlace::Refused:
+            return Refuse();
+        case TPlace::Consumed:
+            Item.reset();
+            ItemNo = -1;
+            NewCount = 0;
+            return true;
+        case TPlace::Found:
+            break;
+        }
+        FitIntoParagraph();
+        Insert(Text);
+        KeepParagraphSound();
+        return true;
+    }
+
+private:
+    enum class TPlace { Found, Refused, Consumed };
+
+    bool Refuse() {
+        Item.reset();
+        return false;
+    }
+
+    // An item inside a line continues the caret's paragraph; a full-line
+    // item, a persistent checkpoint's or a marker starts its own.
+    void JoinCaretParagraph() {
+        if (HaveCaret && !FullLine && !Persistent && !Marker) {
+            I.SetContinuesParagraph(true);
+            I.ParaNo = D.LiveItem(D.DrawItems[Pos->DrawItem]->ItemNo).ParaNo;
+        } else {
+            I.SetContinuesParagraph(false);
+            I.ParaNo = D.CurrentParaStyle;
+        }
+    }
+
+    TPlace FindPlace() {
+        if (!HaveCaret) {
+            ItemNo = D.ItemCount();
+            return TPlace::Found;
+        }
+        const TRVDrawLineInfo& d = *D.DrawItems[Pos->DrawItem];
+        int c = d.ItemNo;
+        if (D.LiveItem(c).StyleNo < 0) return BesideNonTextItem(c, Pos->DrawItemOffset);
+        if (!D.GetItemText(c).empty()) return InTextItem(c, d.Offs + Pos->DrawItemOffset - 1);
+        return InsteadOfEmptyItem(c);
+    }
+
+    bool AfterMarker(int C) const { return C > 0 && IsMarker(D.LiveItem(C - 1)); }
+
+    // Whether the item must not share the line of a marker at C - 1: a
+    // full-line item, or a persistent checkpoint beside the marker's.
+    bool KeepsOffMarker(int C) const {
+        return AfterMarker(C) && (FullLine || (Persistent && HasPersistent(D.LiveItem(C - 1))));
+    }
+
+    // The item starts the line or paragraph the caret's item started.
+    void TakeLineStartOf(const TCustomRVItemInfo& Caret, bool LineBreakToo) {
+        I.SetContinuesParagraph(false);
+        if (LineBreakToo) I.SetLineBreakBefore(Caret.GetLineBreakBefore());
+        if (Caret.GetLineBreakBefore()) OwnPara = -1;
+        I.SetPageBreakBefore(Caret.GetPageBreakBefore());
+    }
+
+    void MakeContinue(int C) {
+        bool full = false;
+        D.UndoableSetContinuesParagraph(C, true, full, -1);
+        FullReformat |= full;
+    }
+
+    // A picture, break, table or other item at C: before it at offset 0,
+    // else after it.
+    TPlace BesideNonTextItem(int C, int Offset) {
+        if (Marker) return TPlace::Consumed;
+        TCustomRVItemInfo& caretItem = D.LiveItem(C);
+        if (Offset != 0) {
+            OwnPara = -1;
+            ItemNo = C + 1;
+            if (caretItem.GetBoolValue(iqFullLine)) I.SetContinuesParagraph(false);
+            return TPlace::Found;
+        }
+        ItemNo = C;
+        if (!caretItem.GetContinuesParagraph()) {
+            TakeLineStartOf(caretItem, true);
+            if (!caretItem.GetBoolValue(iqFullLine)) MakeContinue(C);
+            return TPlace::Found;
+        }
+        OwnPara = -1;
+        if (KeepsOffMarker(C)) {
+            D.InsertEmptyTextItem(ItemNo, 0, false, true, D.CurrentTextStyle, caretItem.ParaNo);
+            ++ItemNo;
+            ++NewCount;
+        }
+        return TPlace::Found;
+    }
+
+    // A text item at C with the caret before character P: at its start,
+    // after its end, or in its middle, which splits it.
+    TPlace InTextItem(int C, int P) {
+        if (Marker) return TPlace::Consumed;
+        TCustomRVItemInfo& caretItem = D.LiveItem(C);
+        if (P > 1 || (P == 1 && KeepsOffMarker(C))) {
+            if (P > D.ItemLength(C)) {
+                OwnPara = -1;
+                ItemNo = C + 1;
+                if (D.AreItemsStuck(C)) {
+                    D.BeepRefusal();
+                    return TPlace::Refused;
+                }
+                InheritFrom(C);
+                return TPlace::Found;
+            }
+            if (D.IsItemProtected(C, rvprModifyProtect)) return TPlace::Refused;
+            SplitCaretItem(C, P);
+            return TPlace::Found;
+        }
+        ItemNo = C;
+        if (D.AreItemsStuck(C - 1)) {
+            D.BeepRefusal();
+            return TPlace::Refused;
+        }
+        if (FullLine) OwnPara = -1;
+        if (caretItem.GetContinuesParagraph()) {
+            OwnPara = -1;
+        } else if (!FullLine) {
+            TakeLineStartOf(caretItem, true);
+            MakeContinue(C);
+        }
+        InheritFrom(C);
+        return TPlace::Found;
+    }
+
+    // Characters P on of the text item at C become an item of their own
+    // after it; the new item goes between.
+    void SplitCaretItem(int C, int P) {
+        TCustomRVItemInfo& caretItem = D.LiveItem(C);
+        OwnPara = -1;
+        ++NewCount;
+        ItemNo = C + 1;
+        AnsiString old = D.GetItemText(C);
+        AnsiString tail = ItemTextCopy(old, P, D.ItemLength(C) - P + 1, caretItem.ItemOptions);
+        auto tailItem = CreateTextItemFrom(caretItem, &D);
+        tailItem->SetContinuesParagraph(true);
+        D.UndoableDeleteSubstring(C, P, -1);
+        bool full = false;
+        D.UndoableInsertItem(ItemNo, tail, full, false, std::move(tailItem));
+        FullReformat |= full;
+        SplitText = old;
+        if (NotifyTextEdit) {
+            D.DoItemTextEdit(old, C);
+            D.DoItemTextEdit(old, C + 1);
+            SplitText.clear();
+        }
+        InheritFrom(C + 1);
+    }
+
+    // An empty text item at C gives its place up (with a marker before it
+    // when the item is a marker too), unless the item must stay off the
+    // marker before it.
+    TPlace InsteadOfEmptyItem(int C) {
+        if (D.AreItemsStuck(C - 1) || D.AreItemsStuck(C)) {
+            D.BeepRefusal();
+            return TPlace::Refused;
+        }
+        if (AfterMarker(C) && (FullLine || (Persistent && D.ParaHasPersistentCheckpoint(C)))) {
+            ItemNo = C + 1;
+            return TPlace::Found;
+        }
+        const TCustomRVItemInfo& caretItem = D.LiveItem(C);
+        if (!caretItem.GetContinuesParagraph())
+            TakeLineStartOf(caretItem, !Marker);
+        else if (!FullLine && !Marker)
+            I.SetContinuesParagraph(true);
+        bool full = false;
+        D.UndoableDeleteItem(C, full);
+        FullReformat |= full;
+        ItemNo = C;
+        --NewCount;
+        I.ParaNo = D.CurrentParaStyle;
+        if (Marker && ItemNo > 0 && IsMarker(D.LiveItem(ItemNo - 1))) {
+            D.UndoableDeleteItem(ItemNo - 1, full);
+            FullReformat |= full;
+            --ItemNo;
+            --NewCount;
+        }
+        return TPlace::Found;
+    }
+
+    // A text item of the same style as the one at From takes its tag.
+    void InheritFrom(int From) {
+        if (!InheritTag || I.StyleNo < 0 || !HasNoTag(I.Tag)) return;
+        const TCustomRVItemInfo& source = D.LiveItem(From);
+        if (source.StyleNo == I.StyleNo) I.Tag = DuplicateTag(source.Tag);
+    }
+
+    void FitIntoParagraph() {
+        // After a list marker the item continues the marker's paragraph.
+        if (ItemNo > 0 && IsMarker(D.LiveItem(ItemNo - 1)) && !FullLine) {
+            I.SetContinuesParagraph(true);
+            I.ParaNo = D.LiveItem(ItemNo - 1).ParaNo;
+        }
+        if (I.GetContinuesParagraph() && ItemNo > 0) {
+            // A continuation carries its paragraph's style until OwnPara
+            // says otherwise.
+            if (OwnPara < 0 || OwnPara == D.LiveItem(ItemNo - 1).ParaNo)
+                I.ParaNo = D.LiveItem(ItemNo - 1).ParaNo;
+        } else if (I.GetContinuesParagraph()) {
+            I.SetContinuesParagraph(false);
+        }
+        if (FullLine) {
+            if (ItemNo < D.ItemCount()) StartParagraphAt(ItemNo);
+            if (I.StyleNo == rvsBreak) I.ParaNo = 0;
+        }
+    }
+
+    void StartParagraphAt(int At) {
+        bool full = false;
+        D.UndoableSetContinuesParagraph(At, false, full, -1);
+        FullReformat |= full;
+        D.UndoableSetLineBreakBefore(At, false, full);
+        FullReformat |= full;
+    }
+
+    void Insert(AnsiString& Text) {
+        IsBreak = I.StyleNo == rvsBreak;
+        ParaNo = I.ParaNo;
+        bool full = false;
+        D.UndoableInsertItem(ItemNo, Text, full, false, std::move(Item));
+        FullReformat |= full;
+    }
+
+    // A persistent checkpoint after the item moves onto it or starts a
+    // paragraph, and the item's paragraph takes one style.
+    void KeepParagraphSound() {
+        int next = ItemNo + 1;
+        if (next < D.ItemCount() && HasPersistent(D.LiveItem(next)) && !D.IsParaStart(next) && !Persistent)
+            D.UndoableMoveCheckpoint(next, ItemNo);
+        int target = OwnPara >= 0 ? OwnPara : -1;
+        if (I.GetContinuesParagraph() && target < 0 && ItemNo > 0 && D.LiveItem(ItemNo - 1).ParaNo != ParaNo)
+            target = ParaNo;
+        if (target >= 0 && !IsBreak) {
+            int first, last;
+            D.ExpandToParas(ItemNo, ItemNo, first, last);
+            bool differs = false;
+            for (int i = first; i <= last && !differs; ++i)
+                differs = D.LiveItem(i).ParaNo != target;
+            if (differs) {
+                bool full = false;
+                D.UndoableSetParaNoRange(first, last, full, target);
+                FullReformat |= full;
+            }
+        }
+        if (next < D.ItemCount() && !D.IsParaStart(next) && HasPersistent(D.LiveItem(next)))
+            StartParagraphAt(next);
+    }
+
+    TRVEditRVData& D;
+    std::unique_ptr<TCustomRVItemInfo>& Item;
+    // The item itself, also once the document holds it.
+    TCustomRVItemInfo& I;
+    bool& FullReformat;
+    int& NewCount;
+    int& ItemNo;
+    const bool NotifyTextEdit, InheritTag;
+    AnsiString& SplitText;
+    bool FullLine = false, Marker = false, Persistent = false;
+    // The paragraph style the item asks for (-1: its paragraph's).
+    int OwnPara = -1;
+    const TRVCharPos* Pos = nullptr;
+    bool HaveCaret = false;
+    // As inserted.
+    bool IsBreak = false;
+    int ParaNo = 0;
+};
+
 bool TRVEditRVData::PlaceItemAtCaret(std::unique_ptr<TCustomRVItemInfo>& Item, AnsiString& Text, int& ListNo,
                                      bool& FullReformat, int& NewCount, int& ItemNo, bool NotifyTextEdit,
                                      bool InheritTag, AnsiString& SplitText) {
@@ -92,211 +394,8 @@ bool TRVEditRVData::PlaceItemAtCaret(std::unique_ptr<TCustomRVItemInfo>& Item, A
     FullReformat = false;
     NewCount = 1;
     ItemNo = -1;
-    TRVStyle* style = GetRVStyle();
-    TCustomRVItemInfo& item = *Item;
-    bool fullLine = item.GetBoolValue(iqFullLine);
-    bool marker = IsMarker(item);
-    bool persistent = HasPersistent(item);
-    bool validPara = style && item.ParaNo >= 0 && item.ParaNo < style->ParaStyles().Count();
-    int ownPara = !item.GetContinuesParagraph() && validPara ? item.ParaNo : -1;
-    const TRVCharPos* pos = CurrentCharPos();
-    bool haveCaret = DrawItems.Count() > 0 && pos;
-    if (haveCaret && !fullLine && !persistent && !marker) {
-        item.SetContinuesParagraph(true);
-        item.ParaNo = LiveItem(DrawItems[pos->DrawItem]->ItemNo).ParaNo;
-    } else {
-        item.SetContinuesParagraph(false);
-        item.ParaNo = CurrentParaStyle;
-    }
-    if (IsParaOptionSet(item.ParaNo, rvpaoReadOnly)) {
-        Item.reset();
-        return false;
-    }
-    auto inheritFrom = [&](int From) {
-        if (!InheritTag || item.StyleNo < 0 || !HasNoTag(item.Tag)) return;
-        const TCustomRVItemInfo& source = LiveItem(From);
-        if (source.StyleNo == item.StyleNo) item.Tag = DuplicateTag(source.Tag);
-    };
-    if (InheritTag && item.StyleNo >= 0 && HasNoTag(item.Tag) && item.StyleNo == CurrentTextStyle)
-        item.Tag = DuplicateTag(CaretTag);
-    auto fail = [&] {
-        Item.reset();
-        return false;
-    };
-    auto consume = [&] {
-        Item.reset();
-        ItemNo = -1;
-        NewCount = 0;
-        return true;
-    };
-    bool full = false;
-    if (!haveCaret) {
-        ItemNo = ItemCount();
-    } else {
-        const TRVDrawLineInfo& d = *DrawItems[pos->DrawItem];
-        int c = d.ItemNo;
-        TCustomRVItemInfo& caretItem = LiveItem(c);
-        int o = pos->DrawItemOffset;
-        bool prevMarker = c > 0 && IsMarker(LiveItem(c - 1));
-        if (caretItem.StyleNo < 0) {
-            if (marker) return consume();
-            if (o == 0) {
-                ItemNo = c;
-                if (!caretItem.GetContinuesParagraph()) {
-                    item.SetContinuesParagraph(false);
-                    item.SetLineBreakBefore(caretItem.GetLineBreakBefore());
-                    if (caretItem.GetLineBreakBefore()) ownPara = -1;
-                    item.SetPageBreakBefore(caretItem.GetPageBreakBefore());
-                    if (!caretItem.GetBoolValue(iqFullLine)) {
-                        UndoableSetContinuesParagraph(c, true, full, -1);
-                        FullReformat |= full;
-                    }
-                } else {
-                    ownPara = -1;
-                    if (prevMarker && (fullLine || (persistent && HasPersistent(LiveItem(c - 1))))) {
-                        InsertEmptyTextItem(ItemNo, 0, false, true, CurrentTextStyle, caretItem.ParaNo);
-                        ++ItemNo;
-                        ++NewCount;
-                    }
-                }
-            } else {
-                ownPara = -1;
-                ItemNo = c + 1;
-                if (caretItem.GetBoolValue(iqFullLine)) item.SetContinuesParagraph(false);
-            }
-        } else if (!GetItemText(c).empty()) {
-            if (marker) return consume();
-            int p = d.Offs + o - 1;
-            if (p > 1 ||
-                (p == 1 && prevMarker && (fullLine || (persistent && HasPersistent(LiveItem(c - 1)))))) {
-                if (p > ItemLength(c)) {
-                    ownPara = -1;
-                    ItemNo = c + 1;
-                    if (AreItemsStuck(c)) {
-                        BeepRefusal();
-                        return fail();
-                    }
-                    inheritFrom(c);
-                } else {
-                    if (IsItemProtected(c, rvprModifyProtect)) return fail();
-                    ownPara = -1;
-                    ++NewCount;
-                    ItemNo = c + 1;
-                    AnsiString old = GetItemText(c);
-                    AnsiString tail = ItemTextCopy(old, p, ItemLength(c) - p + 1, caretItem.ItemOptions);
-                    auto tailItem = CreateTextItemFrom(caretItem, this);
-                    tailItem->SetContinuesParagraph(true);
-                    UndoableDeleteSubstring(c, p, -1);
-                    UndoableInsertItem(ItemNo, tail, full, false, std::move(tailItem));
-                    FullReformat |= full;
-                    SplitText = old;
-                    if (NotifyTextEdit) {
-                        DoItemTextEdit(old, c);
-                        DoItemTextEdit(old, c + 1);
-                        SplitText.clear();
-                    }
-                    inheritFrom(c + 1);
-                }
-            } else {
-                ItemNo = c;
-                if (AreItemsStuck(c - 1)) {
-                    BeepRefusal();
-                    return fail();
-                }
-                if (fullLine) ownPara = -1;
-                if (caretItem.GetContinuesParagraph()) {
-                    ownPara = -1;
-                } else if (!fullLine) {
-                    item.SetContinuesParagraph(false);
-                    item.SetLineBreakBefore(caretItem.GetLineBreakBefore());
-                    if (caretItem.GetLineBreakBefore()) ownPara = -1;
-                    item.SetPageBreakBefore(caretItem.GetPageBreakBefore());
-                    UndoableSetContinuesParagraph(c, true, full, -1);
-                    FullReformat |= full;
-                }
-                inheritFrom(c);
-            }
-        } else {
-            if (AreItemsStuck(c - 1) || AreItemsStuck(c)) {
-                BeepRefusal();
-                return fail();
-            }
-            if (prevMarker && (fullLine || (persistent && ParaHasPersistentCheckpoint(c)))) {
-                ItemNo = c + 1;
-            } else {
-                bool startsLine = !caretItem.GetContinuesParagraph();
-                if (startsLine) {
-                    item.SetContinuesParagraph(false);
-                    if (!marker) item.SetLineBreakBefore(caretItem.GetLineBreakBefore());
-                    if (caretItem.GetLineBreakBefore()) ownPara = -1;
-                    item.SetPageBreakBefore(caretItem.GetPageBreakBefore());
-                } else if (!fullLine && !marker) {
-                    item.SetContinuesParagraph(true);
-                }
-                UndoableDeleteItem(c, full);
-                FullReformat |= full;
-                ItemNo = c;
-                --NewCount;
-                item.ParaNo = CurrentParaStyle;
-                if (marker && ItemNo > 0 && IsMarker(LiveItem(ItemNo - 1))) {
-                    UndoableDeleteItem(ItemNo - 1, full);
-                    FullReformat |= full;
-                    --ItemNo;
-                    --NewCount;
-                }
-            }
-        }
-    }
-    // After a list marker the item continues the marker's paragraph.
-    if (ItemNo > 0 && IsMarker(LiveItem(ItemNo - 1)) && !fullLine) {
-        item.SetContinuesParagraph(true);
-        item.ParaNo = LiveItem(ItemNo - 1).ParaNo;
-    }
-    if (item.GetContinuesParagraph() && ItemNo > 0) {
-        // A continuation carries its paragraph's style until OwnPara says
-        // otherwise.
-        if (ownPara < 0 || ownPara == LiveItem(ItemNo - 1).ParaNo) item.ParaNo = LiveItem(ItemNo - 1).ParaNo;
-    } else if (item.GetContinuesParagraph()) {
-        item.SetContinuesParagraph(false);
-    }
-    if (fullLine) {
-        if (ItemNo < ItemCount()) {
-            UndoableSetContinuesParagraph(ItemNo, false, full, -1);
-            FullReformat |= full;
-            UndoableSetLineBreakBefore(ItemNo, false, full);
-            FullReformat |= full;
-        }
-        if (item.StyleNo == rvsBreak) item.ParaNo = 0;
-    }
-    bool isBreak = item.StyleNo == rvsBreak;
-    bool insertedPersistent = persistent;
-    int paraNo = item.ParaNo;
-    UndoableInsertItem(ItemNo, Text, full, false, std::move(Item));
-    FullReformat |= full;
-    int next = ItemNo + 1;
-    if (next < ItemCount() && HasPersistent(LiveItem(next)) && !IsParaStart(next) && !insertedPersistent)
-        UndoableMoveCheckpoint(next, ItemNo);
-    int target = ownPara >= 0 ? ownPara : -1;
-    if (item.GetContinuesParagraph() && target < 0 && ItemNo > 0 && LiveItem(ItemNo - 1).ParaNo != paraNo)
-        target = paraNo;
-    if (target >= 0 && !isBreak) {
-        int first, last;
-        ExpandToParas(ItemNo, ItemNo, first, last);
-        bool differs = false;
-        for (int i = first; i <= last && !differs; ++i)
-            differs = LiveItem(i).ParaNo != target;
-        if (differs) {
-            UndoableSetParaNoRange(first, last, full, target);
-            FullReformat |= full;
-        }
-    }
-    if (next < ItemCount() && !IsParaStart(next) && HasPersistent(LiveItem(next))) {
-        UndoableSetContinuesParagraph(next, false, full, -1);
-        FullReformat |= full;
-        UndoableSetLineBreakBefore(next, false, full);
-        FullReformat |= full;
-    }
-    return true;
+    return TItemPlacement(*this, Item, FullReformat, NewCount, ItemNo, NotifyTextEdit, InheritTag, SplitText)
+        .Run(Text);
 }
 
 bool TRVEditRVData::InsertItemAtCaret(std::unique_ptr<TCustomRVItemInfo> Item, AnsiString& Text,

@@ -65,6 +65,233 @@ void TRVEditRVData::ConvertWholeItem(int ItemNo, int UserData, bool ToWholeParag
     UndoableSetStyleNo(ItemNo, converted);
 }
 
+// One application of a text style to the selection, its steps in the order
+// they run: the bounds (widened to whole paragraphs when asked), the end
+// item, the items between and the start item converted (a text item cut
+// so that only its selected characters change), alike neighbours joined,
+// and the re-format with the selection kept on the same characters.
+class TRVEditRVData::TStyleApplication {
+public:
+    TStyleApplication(TRVEditRVData& Data, int UserData, bool ToWholeParagraphs)
+        : D(Data), UserData(UserData), ToWholeParagraphs(ToWholeParagraphs) {}
+
+    void Run(bool Selected, int NewCurrent) {
+        D.BeginUndoGroup(rvutStyleNo, true);
+        TakeBounds(Selected);
+        if (StartNo == EndNo)
+            ConvertWithin(StartNo);
+        else
+            ConvertAcross();
+        JoinAlikeNeighbours();
+        Finish(NewCurrent);
+    }
+
+private:
+    void TakeBounds(bool Selected) {
+        int firstDraw, firstDrawOffs, lastDraw, lastDrawOffs;
+        D.GetSelectionDrawBounds(firstDraw, firstDrawOffs, lastDraw, lastDrawOffs, true);
+        Backwards =
+            Selected && (D.SelEndDrawItem < D.SelStartDrawItem ||
+                         (D.SelEndDrawItem == D.SelStartDrawItem && D.SelEndDrawOffs < D.SelStartDrawOffs));
+        D.GetSelectionBounds(StartNo, StartOffs, EndNo, EndOffs, true);
+        SelStart = {StartNo, StartOffs};
+        SelEnd = {EndNo, EndOffs};
+        if (ToWholeParagraphs) {
+            int first, last;
+            D.ExpandToParas(StartNo, EndNo, first, last);
+            StartNo = first;
+            StartOffs = D.ItemStartOffset(StartNo);
+            EndNo = last;
+            EndOffs = D.ItemEndOffset(EndNo);
+        }
+        OldWidth = D.CalculateMinParasWidth(StartNo, EndNo);
+        D.GetParaBoundsOfDrawItems(firstDraw, lastDraw, RangeLast, RangeFirst);
+    }
+
+    bool SplitProtected(int ItemNo) const { return D.IsItemProtected(ItemNo, rvprStyleSplitProtect); }
+
+    // The selection lies in the one item X.
+    void ConvertWithin(int X) {
+        bool text = D.LiveItem(X).StyleNo >= 0;
+        bool atStart = StartOffs <= D.ItemStartOffset(X), atEnd = EndOffs >= D.ItemEndOffset(X);
+        if (!text || SplitProtected(X) || (atStart && atEnd))
+            D.ConvertWholeItem(X, UserData, ToWholeParagraphs);
+        else if (atStart)
+            ConvertHead(X, EndOffs);
+        else if (atEnd)
+            ConvertTail(X, StartOffs, true);
+        else
+            ConvertMiddle(X, StartOffs, EndOffs);
+    }
+
+    // From the end item back to the start item, so that earlier indexes
+    // stay valid.
+    void ConvertAcross() {
+        bool endText = D.LiveItem(EndNo).StyleNo >= 0;
+        if (!endText || SplitProtected(EndNo) || EndOffs >= D.ItemEndOffset(EndNo))
+            D.ConvertWholeItem(EndNo, UserData, ToWholeParagraphs);
+        else if (EndOffs > D.ItemStartOffset(EndNo))
+            ConvertHead(EndNo, EndOffs);
+        for (int k = EndNo - 1; k > StartNo; --k)
+            D.ConvertWholeItem(k, UserData, ToWholeParagraphs);
+        bool startText = D.LiveItem(StartNo).StyleNo >= 0;
+        if (!startText) {
+            if (StartOffs <= D.ItemStartOffset(StartNo))
+                D.ConvertWholeItem(StartNo, UserData, ToWholeParagraphs);
+        } else if (SplitProtected(StartNo) || StartOffs <= D.ItemStartOffset(StartNo)) {
+            D.ConvertWholeItem(StartNo, UserData, ToWholeParagraphs);
+        } else if (StartOffs < D.ItemEndOffset(StartNo)) {
+            ConvertTail(StartNo, StartOffs, false);
+        }
+    }
+
+    // The style the conversion gives to X's characters.
+    int ConvertedStyle(const TCustomRVItemInfo& X) {
+        return D.ConvertStyle(D.GetActualStyle(X), X.ParaNo, UserData, true, ToWholeParagraphs);
+    }
+
+    TRVTag TagFor(const TCustomRVItemInfo& X) const {
+        if (D.GetEditorOptions() & rvoClearTagOnStyleApp) return 0;
+        return DuplicateTag(X.Tag);
+    }
+
+    void InsertPiece(int At, const AnsiString& Raw, const TCustomRVItemInfo& X, int NewStyle, bool LineBreak,
+                     bool Continues, const TRVTag& Tag) {
+        AnsiString text = D.TextInStyleKind(Raw, X.IsUnicode(), D.GetActualStyle(X), NewStyle, X.ParaNo);
+        auto piece = D.CreateTextItem(Tag, X.ParaNo, LineBreak, Continues, NewStyle);
+        D.UndoableInsertItem(At, text, Full, false, std::move(piece));
+        ++Delta;
+    }
+
+    // Characters 1 .. E - 1 of X take the new style.
+    void ConvertHead(int X, int E) {
+        TCustomRVItemInfo& item = D.LiveItem(X);
+        int converted = ConvertedStyle(item);
+        if (converted == item.StyleNo) return;
+        AnsiString head = ItemTextCopy(D.GetItemText(X), 1, E - 1, item.ItemOptions);
+        D.UndoableDeleteSubstring(X, 1, E - 1);
+        if (head.empty()) return;
+        bool pageBreak = item.GetPageBreakBefore();
+        InsertPiece(X, head, item, converted, item.GetLineBreakBefore(), item.GetContinuesParagraph(),
+                    TagFor(item));
+        if (D.LiveItem(X + 1).Checkpoint) D.UndoableMoveCheckpoint(X + 1, X);
+        D.UndoableSetContinuesParagraph(X + 1, true, Full, -1);
+        if (pageBreak) D.UndoableSetPageBreakBefore(X, true);
+        if (SelStart.ItemNo > X) ++SelStart.ItemNo;
+        SelEnd = {X, D.ItemEndOffset(X)};
+    }
+
+    // Characters S .. end of X take the new style.
+    void ConvertTail(int X, int S, bool Alone) {
+        TCustomRVItemInfo& item = D.LiveItem(X);
+        int converted = ConvertedStyle(item);
+        if (converted == item.StyleNo) return;
+        AnsiString tail = ItemTextCopy(D.GetItemText(X), S, D.ItemLength(X) - S + 1, item.ItemOptions);
+        D.UndoableDeleteSubstring(X, S, -1);
+        if (tail.empty()) return;
+        InsertPiece(X + 1, tail, item, converted, false, true, TagFor(item));
+        SelStart = {X + 1, D.ItemStartOffset(X + 1)};
+        if (Alone)
+            SelEnd = {X + 1, D.ItemEndOffset(X + 1)};
+        else
+            ++SelEnd.ItemNo;
+    }
+
+    // Characters S .. E - 1 of X take the new style: X becomes three items.
+    void ConvertMiddle(int X, int S, int E) {
+        TCustomRVItemInfo& item = D.LiveItem(X);
+        int converted = ConvertedStyle(item);
+        if (converted == item.StyleNo) return;
+        AnsiString text = D.GetItemText(X);
+        AnsiString head = ItemTextCopy(text, 1, S - 1, item.ItemOptions);
+        AnsiString tail = ItemTextCopy(text, E, D.ItemLength(X) - E + 1, item.ItemOptions);
+        D.UndoableDeleteSubstring(X, E, -1);
+        D.UndoableDeleteSubstring(X, 1, S - 1);
+        D.InsertTextItemLike(tail, X + 1, Full, false, true, item, item.Tag);
+        ++Delta;
+        bool pageBreak = item.GetPageBreakBefore();
+        D.InsertTextItemLike(head, X, Full, item.GetLineBreakBefore(), item.GetContinuesParagraph(), item,
+                             item.Tag);
+        ++Delta;
+        if (D.LiveItem(X + 1).Checkpoint) D.UndoableMoveCheckpoint(X + 1, X);
+        D.UndoableSetContinuesParagraph(X + 1, true, Full, -1);
+        if (pageBreak) D.UndoableSetPageBreakBefore(X, true);
+        D.ConvertWholeItem(X + 1, UserData, ToWholeParagraphs);
+        SelStart = {X + 1, D.ItemStartOffset(X + 1)};
+        SelEnd = {X + 1, D.ItemEndOffset(X + 1)};
+    }
+
+    // Alike neighbours become one item again; the bounds follow the text.
+    void JoinAlikeNeighbours() {
+        int lo = ToWholeParagraphs ? StartNo : SelStart.ItemNo;
+        int hi = ToWholeParagraphs ? EndNo + Delta : SelEnd.ItemNo;
+        lo = std::max(lo - 1, 0);
+        hi = std::min(hi + 1, D.ItemCount() - 1);
+        for (int k = hi; k > lo; --k) {
+            if (!D.CanMergeItems(k - 1, &D.LiveItem(k - 1), false, &D.LiveItem(k))) continue;
+            int before = D.ItemLength(k - 1);
+            bool firstGoes = D.LiveItem(k - 1).IsUnicode() != D.LiveItem(k).IsUnicode() &&
+                             !D.GetItemText(k).empty() && D.GetItemText(k - 1).empty();
+            for (TBound* b : {&SelStart, &SelEnd}) {
+                if (b->ItemNo == k) {
+                    b->ItemNo = k - 1;
+                    if (!firstGoes) b->Offs += before;
+                } else if (b->ItemNo > k) {
+                    --b->ItemNo;
+                } else if (b->ItemNo == k - 1 && firstGoes) {
+                    b->Offs = D.ItemStartOffset(k);
+                }
+            }
+            D.UndoableJoinItems(k - 1);
+            --Delta;
+        }
+    }
+
+    void Finish(int NewCurrent) {
+        int newWidth = D.CalculateMinParasWidth(std::min(SelStart.ItemNo, D.ItemCount() - 1),
+                                                std::min(SelEnd.ItemNo, D.ItemCount() - 1));
+        D.EditStates |= rvesStyleAppReformat;
+        D.ReformatAfterEdit(
+            newWidth != OldWidth && (newWidth >= D.DocumentWidth || OldWidth >= D.DocumentWidth) ? true
+                                                                                                 : Full,
+            RangeFirst, RangeLast, Delta);
+        D.EditStates &= ~TRVEditStates(rvesStyleAppReformat);
+        if (Backwards)
+            D.StoreSelectionBounds(SelEnd.ItemNo, SelEnd.Offs, SelStart.ItemNo, SelStart.Offs);
+        else
+            D.StoreSelectionBounds(SelStart.ItemNo, SelStart.Offs, SelEnd.ItemNo, SelEnd.Offs);
+        if (D.SelEndDrawItem >= 0) {
+            D.CaretDrawItem = D.SelEndDrawItem;
+            D.BuildCaretLine(D.SelEndDrawOffs - 2);
+        }
+        D.SetCurTextStyle(NewCurrent);
+        D.UpdateCaret(true, true, true);
+        D.InvalidateControl();
+        D.UpdateControl();
+        // A conversion that changed nothing leaves no step to undo.
+        if (TRVUndoInfos* group = D.UndoList->Last(); group && group->Count() == 0 && D.UndoRecording == 1) {
+            D.UndoList->DropEmptyGroup();
+            return;
+        }
+        D.Changed();
+    }
+
+    TRVEditRVData& D;
+    const int UserData;
+    const bool ToWholeParagraphs;
+    bool Backwards = false;
+    // The items converted, and the selection as it moves with the text.
+    int StartNo = 0, StartOffs = 0, EndNo = 0, EndOffs = 0;
+    TBound SelStart, SelEnd;
+    int OldWidth = 0;
+    // The drawing items of the touched paragraphs.
+    int RangeFirst = 0, RangeLast = 0;
+    // Items added less items joined.
+    int Delta = 0;
+    // What the last primitive that tells reported.
+    bool Full = false;
+};
+
 void TRVEditRVData::ApplyTextStyleToSelection(int UserData, uint8_t Mode, bool ToWholeParagraphs) {
     if (PartialSelectedItem) {
         if (auto* cells = dynamic_cast<TRVCellsCommands*>(PartialSelectedItem))
@@ -95,170 +322,7 @@ void TRVEditRVData::ApplyTextStyleToSelection(int UserData, uint8_t Mode, bool T
         SetCurTextStyle(newCurrent);
         return;
     }
-    BeginUndoGroup(rvutStyleNo, true);
-    int firstDraw, firstDrawOffs, lastDraw, lastDrawOffs;
-    GetSelectionDrawBounds(firstDraw, firstDrawOffs, lastDraw, lastDrawOffs, true);
-    bool backwards = selected && (SelEndDrawItem < SelStartDrawItem ||
-                                  (SelEndDrawItem == SelStartDrawItem && SelEndDrawOffs < SelStartDrawOffs));
-    int startNo, startOffs, endNo, endOffs;
-    GetSelectionBounds(startNo, startOffs, endNo, endOffs, true);
-    TBound selStart{startNo, startOffs}, selEnd{endNo, endOffs};
-    if (ToWholeParagraphs) {
-        int first, last;
-        ExpandToParas(startNo, endNo, first, last);
-        startNo = first;
-        startOffs = ItemStartOffset(startNo);
-        endNo = last;
-        endOffs = ItemEndOffset(endNo);
-    }
-    int oldWidth = CalculateMinParasWidth(startNo, endNo);
-    int rangeFirst, rangeLast;
-    GetParaBoundsOfDrawItems(firstDraw, lastDraw, rangeLast, rangeFirst);
-    int delta = 0;
-    bool full = false;
-    auto splitProtected = [&](int ItemNo) { return IsItemProtected(ItemNo, rvprStyleSplitProtect); };
-    auto tagFor = [&](const TCustomRVItemInfo& X) -> TRVTag {
-        if (GetEditorOptions() & rvoClearTagOnStyleApp) return 0;
-        return DuplicateTag(X.Tag);
-    };
-    auto insertPiece = [&](int At, const AnsiString& Raw, const TCustomRVItemInfo& X, int NewStyle,
-                           bool LineBreak, bool Continues, const TRVTag& Tag) {
-        AnsiString text = TextInStyleKind(Raw, X.IsUnicode(), GetActualStyle(X), NewStyle, X.ParaNo);
-        auto piece = CreateTextItem(Tag, X.ParaNo, LineBreak, Continues, NewStyle);
-        UndoableInsertItem(At, text, full, false, std::move(piece));
-        ++delta;
-    };
-    // Characters 1 .. E - 1 of X take the new style.
-    auto convertHead = [&](int X, int E) {
-        TCustomRVItemInfo& item = LiveItem(X);
-        int converted = ConvertStyle(GetActualStyle(item), item.ParaNo, UserData, true, ToWholeParagraphs);
-        if (converted == item.StyleNo) return;
-        AnsiString head = ItemTextCopy(GetItemText(X), 1, E - 1, item.ItemOptions);
-        UndoableDeleteSubstring(X, 1, E - 1);
-        if (head.empty()) return;
-        bool pageBreak = item.GetPageBreakBefore();
-        insertPiece(X, head, item, converted, item.GetLineBreakBefore(), item.GetContinuesParagraph(),
-                    tagFor(item));
-        if (LiveItem(X + 1).Checkpoint) UndoableMoveCheckpoint(X + 1, X);
-        UndoableSetContinuesParagraph(X + 1, true, full, -1);
-        if (pageBreak) UndoableSetPageBreakBefore(X, true);
-        if (selStart.ItemNo > X) ++selStart.ItemNo;
-        selEnd = {X, ItemEndOffset(X)};
-    };
-    // Characters S .. end of X take the new style.
-    auto convertTail = [&](int X, int S, bool Alone) {
-        TCustomRVItemInfo& item = LiveItem(X);
-        int converted = ConvertStyle(GetActualStyle(item), item.ParaNo, UserData, true, ToWholeParagraphs);
-        if (converted == item.StyleNo) return;
-        AnsiString tail = ItemTextCopy(GetItemText(X), S, ItemLength(X) - S + 1, item.ItemOptions);
-        UndoableDeleteSubstring(X, S, -1);
-        if (tail.empty()) return;
-        insertPiece(X + 1, tail, item, converted, false, true, tagFor(item));
-        selStart = {X + 1, ItemStartOffset(X + 1)};
-        if (Alone)
-            selEnd = {X + 1, ItemEndOffset(X + 1)};
-        else
-            ++selEnd.ItemNo;
-    };
-    auto convertMiddle = [&](int X, int S, int E) {
-        TCustomRVItemInfo& item = LiveItem(X);
-        int converted = ConvertStyle(GetActualStyle(item), item.ParaNo, UserData, true, ToWholeParagraphs);
-        if (converted == item.StyleNo) return;
-        AnsiString text = GetItemText(X);
-        AnsiString head = ItemTextCopy(text, 1, S - 1, item.ItemOptions);
-        AnsiString tail = ItemTextCopy(text, E, ItemLength(X) - E + 1, item.ItemOptions);
-        UndoableDeleteSubstring(X, E, -1);
-        UndoableDeleteSubstring(X, 1, S - 1);
-        InsertTextItemLike(tail, X + 1, full, false, true, item, item.Tag);
-        ++delta;
-        bool pageBreak = item.GetPageBreakBefore();
-        InsertTextItemLike(head, X, full, item.GetLineBreakBefore(), item.GetContinuesParagraph(), item,
-                           item.Tag);
-        ++delta;
-        if (LiveItem(X + 1).Checkpoint) UndoableMoveCheckpoint(X + 1, X);
-        UndoableSetContinuesParagraph(X + 1, true, full, -1);
-        if (pageBreak) UndoableSetPageBreakBefore(X, true);
-        ConvertWholeItem(X + 1, UserData, ToWholeParagraphs);
-        selStart = {X + 1, ItemStartOffset(X + 1)};
-        selEnd = {X + 1, ItemEndOffset(X + 1)};
-    };
-    if (startNo == endNo) {
-        int x = startNo;
-        bool text = LiveItem(x).StyleNo >= 0;
-        bool atStart = startOffs <= ItemStartOffset(x), atEnd = endOffs >= ItemEndOffset(x);
-        if (!text || splitProtected(x) || (atStart && atEnd))
-            ConvertWholeItem(x, UserData, ToWholeParagraphs);
-        else if (atStart)
-            convertHead(x, endOffs);
-        else if (atEnd)
-            convertTail(x, startOffs, true);
-        else
-            convertMiddle(x, startOffs, endOffs);
-    } else {
-        bool endText = LiveItem(endNo).StyleNo >= 0;
-        if (!endText || splitProtected(endNo) || endOffs >= ItemEndOffset(endNo))
-            ConvertWholeItem(endNo, UserData, ToWholeParagraphs);
-        else if (endOffs > ItemStartOffset(endNo))
-            convertHead(endNo, endOffs);
-        for (int k = endNo - 1; k > startNo; --k)
-            ConvertWholeItem(k, UserData, ToWholeParagraphs);
-        bool startText = LiveItem(startNo).StyleNo >= 0;
-        if (!startText) {
-            if (startOffs <= ItemStartOffset(startNo)) ConvertWholeItem(startNo, UserData, ToWholeParagraphs);
-        } else if (splitProtected(startNo) || startOffs <= ItemStartOffset(startNo)) {
-            ConvertWholeItem(startNo, UserData, ToWholeParagraphs);
-        } else if (startOffs < ItemEndOffset(startNo)) {
-            convertTail(startNo, startOffs, false);
-        }
-    }
-    // Alike neighbours become one item again; the bounds follow the text.
-    int lo = ToWholeParagraphs ? startNo : selStart.ItemNo;
-    int hi = ToWholeParagraphs ? endNo + delta : selEnd.ItemNo;
-    lo = std::max(lo - 1, 0);
-    hi = std::min(hi + 1, ItemCount() - 1);
-    for (int k = hi; k > lo; --k) {
-        if (!CanMergeItems(k - 1, &LiveItem(k - 1), false, &LiveItem(k))) continue;
-        int before = ItemLength(k - 1);
-        bool firstGoes = LiveItem(k - 1).IsUnicode() != LiveItem(k).IsUnicode() && !GetItemText(k).empty() &&
-                         GetItemText(k - 1).empty();
-        for (TBound* b : {&selStart, &selEnd}) {
-            if (b->ItemNo == k) {
-                b->ItemNo = k - 1;
-                if (!firstGoes) b->Offs += before;
-            } else if (b->ItemNo > k) {
-                --b->ItemNo;
-            } else if (b->ItemNo == k - 1 && firstGoes) {
-                b->Offs = ItemStartOffset(k);
-            }
-        }
-        UndoableJoinItems(k - 1);
-        --delta;
-    }
-    int newWidth = CalculateMinParasWidth(std::min(selStart.ItemNo, ItemCount() - 1),
-                                          std::min(selEnd.ItemNo, ItemCount() - 1));
-    EditStates |= rvesStyleAppReformat;
-    ReformatAfterEdit(newWidth != oldWidth && (newWidth >= DocumentWidth || oldWidth >= DocumentWidth) ? true
-                                                                                                       : full,
-                      rangeFirst, rangeLast, delta);
-    EditStates &= ~TRVEditStates(rvesStyleAppReformat);
-    if (backwards)
-        StoreSelectionBounds(selEnd.ItemNo, selEnd.Offs, selStart.ItemNo, selStart.Offs);
-    else
-        StoreSelectionBounds(selStart.ItemNo, selStart.Offs, selEnd.ItemNo, selEnd.Offs);
-    if (SelEndDrawItem >= 0) {
-        CaretDrawItem = SelEndDrawItem;
-        BuildCaretLine(SelEndDrawOffs - 2);
-    }
-    SetCurTextStyle(newCurrent);
-    UpdateCaret(true, true, true);
-    InvalidateControl();
-    UpdateControl();
-    // A conversion that changed nothing leaves no step to undo.
-    if (TRVUndoInfos* group = UndoList->Last(); group && group->Count() == 0 && UndoRecording == 1) {
-        UndoList->DropEmptyGroup();
-        return;
-    }
-    Changed();
+    TStyleApplication(*this, UserData, ToWholeParagraphs).Run(selected, newCurrent);
 }
 
 void TRVEditRVData::ApplyParaStyleToSelection(int UserData, uint8_t Mode) {

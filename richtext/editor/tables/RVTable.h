@@ -85,7 +85,7 @@ public:
     AnsiString BackgroundImageFileName;
     AnsiString Hint;
 
-    // ---- grid and layout
+    // ---- grid and layout (RVTable.cpp)
     int32_t RowSpan = 1;
     int32_t ColSpan = 1;
     int32_t CellLeft = 0, CellTop = 0, CellWidth = 0, CellHeight = 0;
@@ -113,7 +113,7 @@ public:
     // the paragraph style of the first item.
     void GetFirstStyles(int& StyleNo, int& ParaNo) const;
 
-    // ---- the document's answers relative to its table
+    // ---- the document's answers relative to its table (RVTable.cpp)
     // The document holding the items now: the editor's while the cell is
     // edited in place, else the cell.
     TCustomRVData* GetRVData() const override;
@@ -160,6 +160,7 @@ public:
 private:
     TRVTableRow* FRow;
     std::unique_ptr<TRVBackground> FBackground;
+
 };
 
 // Where a cell lies in its table, as a sub-document location.
@@ -354,7 +355,7 @@ public:
     int32_t FocusRow = -1, FocusCol = -1, EditRow = -1, EditCol = -1;
     int32_t BusyCount = 0;
 
-    // ---- access
+    // ---- access (RVTable.cpp)
     int RowCount() const { return Rows.Count(); }
     int ColCount() const { return Rows.ColCount(); }
     TRVTableCellData* GetCell(int Row, int Col) const { return Rows[Row]->GetCell(Col); }
@@ -373,7 +374,10 @@ public:
     TColor GetEffectiveTableColor(bool UseDocumentColor) const;
     bool IsCellFullyTransparent(const TRVTableCellData& Cell) const;
 
-    // ---- the item protocol
+    // ---- the item protocol: RVTable.cpp, with the layout's parts in
+    // RVTableLayout.cpp, painting's RVTablePaint.cpp, sub-documents
+    // RVTableCells.cpp, text RVTableText.cpp, RTF RVTableRtf.cpp, HTML
+    // RVTableHtml.cpp and printing RVTablePrint.cpp
     bool GetBoolValue(TRVItemBoolQuery Query) const override;
     bool GetBoolValueEx(TRVItemBoolQueryEx Query, TRVStyle* RVStyle) const override;
     int GetMinWidth(const TRVScreenDeviceResolution* Resolution, TCanvas* Canvas,
@@ -415,13 +419,13 @@ public:
                int PartIndex, TRVDrawLineInfo* DrawItem, const TRVScreenDeviceResolution& Resolution,
                bool Preview) override;
 
-    // ---- layout
+    // ---- layout (RVTableLayout.cpp)
     void BuildLayout(int Width, TRVTableItemFormattingInfo& Layout, bool Force, TCanvas& Canvas);
     int ColAt(int X) const;
     int RowAt(int Y) const;
     static int FindInSortedList(int Value, const std::vector<int32_t>& List);
 
-    // ---- painting
+    // ---- painting (RVTablePaint.cpp)
     void PaintTable(TCanvas& Canvas, const TRVTablePaintParams& Params, TRVStyle& Style);
     void PrintWhole(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TRVColorMode ColorMode);
     void DrawBorder(TCanvas& Canvas, int Left, int Top, int Right, int Bottom, int Width, TColor Color,
@@ -430,7 +434,8 @@ public:
                     bool Editable, bool DrawGrid);
     bool IsEditable() const;
 
-    // ---- grid operations (the checker runs after each in checking builds).
+    // ---- grid operations (RVTableGrid.cpp; the checker runs after each in
+    // checking builds).
     // Each closes the in-place editor first; Select selects what was
     // inserted; a deletion opens the editor again in an editable table, on
     // the cell that was edited or else at the first cell after the block.
@@ -448,7 +453,8 @@ public:
     // Clears the listed cells (their content becomes one empty text item).
     void ClearCells(const std::vector<int>& RowList, const std::vector<int>& ColList);
 
-    // ---- property setters (recorded by property name in an editing document)
+    // ---- property setters (RVTableProps.cpp; recorded by property name in an
+    // editing document)
     void SetBestWidth(int Value) { SetIntProperty("BestWidth", Value); }
     void SetBorderWidth(int Value) { SetIntProperty("BorderWidth", Value); }
     void SetBorderHSpacing(int Value) { SetIntProperty("BorderHSpacing", Value); }
@@ -504,13 +510,14 @@ public:
         Changed();
     }
 
-    // ---- writers
+    // ---- writers (RVTableRtf.cpp)
     TColor GetCellRTFColor(const TRVTableCellData& Cell) const;
     void WriteRTFBorder(TStream& Stream, TRVTableBorderStyle Style, int Width, TColor Color,
                         TColor LightColor, const TRVBooleanRect* Visible, const char* Prefix,
                         const TRVRTFTables& Tables) const;
 
-    // ---- native format: the record with the grid as a component stream
+    // ---- native format (RVTableRvf.cpp): the record with the grid as a
+    // component stream
     int GetRVFExtraPropertyCount() const override;
     void SaveRVFExtraProperties(TStream& Stream) const override;
     void SaveRVF(TStream& Stream, TCustomRVData* RVData, int ItemNo, int ParaNo, const AnsiString& Name,
@@ -527,13 +534,14 @@ public:
     bool ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, int SaveType, int LineNo, int LineCount,
                      AnsiString& Name, bool& NextLineBinary) override;
 
-    // ---- undo recording, for the grid operations and setters
+    // ---- undo recording, for the grid operations and setters (RVTableGrid.cpp)
     // The record of the running operation, nil when nothing is recorded.
     TRVTableUndoRecord* CurrentUndo() const { return FCurrentUndo.get(); }
     // Performs Step and keeps it in the running record (or drops it).
     void DoStep(std::unique_ptr<TRVTableUndoStep> Step);
 
-    // ---- the mouse, the multi-cell selection and border dragging
+    // ---- the mouse (RVTableMouse.cpp), the multi-cell selection
+    // (RVTableSelection.cpp) and border dragging (RVTableResize.cpp)
     // The cell found by the last hit test, tried first by CellAt.
     int32_t HitRow = -1, HitCol = -1;
     // The table's place in its host document, refreshed when a drag or a
@@ -708,6 +716,11 @@ public:
 private:
     friend class TRVTablePrintInfo;
     std::unique_ptr<TRVBackground> FBackground;
+
+    // ---- what the operations share: set-up and limits (RVTable.cpp), the
+    // layout's steps (RVTableLayout.cpp), the painting's (RVTablePaint.cpp),
+    // recording (RVTable_p.h, RVTableGrid.cpp; FoldInplaceUndo
+    // RVTableProps.cpp)
     void InitDefaults(int Rows, int Cols, TCustomRVData* RVData);
     // Runs an operation as one recorded change of class Name.
     template <class F> void RecordOperation(const char* ClassName, F Operation);

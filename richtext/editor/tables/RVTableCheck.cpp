@@ -3,13 +3,12 @@
 
 #include <vector>
 
+#include "platform/rtl/FaultList.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 
 AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
-    std::vector<AnsiString> found;
-    auto report = [&](const AnsiString& Text) {
-        if (found.size() < 4) found.push_back(Text);
-    };
+    TFaultList found(4);
+    auto report = [&](const AnsiString& Text) { found.Add(Text); };
     auto at = [](int R, int C) { return "(" + IntToStr(R) + ", " + IntToStr(C) + ")"; };
     const TRVTableRows& rows = Table.Rows;
     int rowCount = rows.Count(), colCount = rows.ColCount();
@@ -56,10 +55,7 @@ AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
             if (!cover[std::size_t(r) * std::size_t(colCount) + std::size_t(c)] &&
                 rows[r]->Count() == colCount)
                 report("position " + at(r, c) + " is covered by no cell");
-    AnsiString result;
-    for (const AnsiString& s : found)
-        result += (result.empty() ? "" : "; ") + s;
-    return result;
+    return found.Text();
 }
 
 void RVCheckTableAfterOperation(const TRVTableItemInfo& Table) {

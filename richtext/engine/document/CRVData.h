@@ -59,7 +59,9 @@ enum TRVFOption : uint16_t {
     rvfoLoadDocProperties = 1 << 15,
 };
 // What the viewer starts with.
-inline constexpr TRVFOptions RVDefaultRVFOptions = 0xC043;
+inline constexpr TRVFOptions RVDefaultRVFOptions = rvfoSavePicturesBody | rvfoSaveControlsBody |
+                                                   rvfoSaveBinary | rvfoSaveDocProperties |
+                                                   rvfoLoadDocProperties;
 // What the last RVF reading had to repair or skip (a set).
 using TRVFWarnings = uint8_t;
 enum TRVFWarning : uint8_t {
@@ -120,7 +122,10 @@ enum TRVOption : uint32_t {
     rvoFastFormatting = 1 << 18,
 };
 // What the viewer starts with.
-inline constexpr TRVOptions RVDefaultOptions = 0x4FD25;
+inline constexpr TRVOptions RVDefaultOptions = rvoAllowSelection | rvoScrollToEnd | rvoShowPageBreaks |
+                                               rvoAutoCopyText | rvoAutoCopyRVF | rvoAutoCopyImage |
+                                               rvoAutoCopyRTF | rvoFormatInvalidate | rvoDblClickSelectsWord |
+                                               rvoRClickDeselects | rvoFastFormatting;
 
 // ---- state bits of a document; others belong to the descendants
 using TRVDataStates = uint32_t;
@@ -234,7 +239,7 @@ public:
     // The linked checkpoints plus the pending one.
     int32_t CheckpointCount = 0;
 
-    // ---- what a document asks its parent, root and outer root
+    // ---- what a document asks its parent, root and outer root (CRVData.cpp)
     virtual TRVStyle* GetRVStyle() const;
     virtual TCustomRVData* GetParentData() const { return nullptr; }
     virtual TCustomRVData* GetRootData() const { return const_cast<TCustomRVData*>(this); }
@@ -249,7 +254,8 @@ public:
     virtual void SetFlags(uint16_t Value) = 0;
     virtual TRVBiDiMode GetBiDiMode() const;
     virtual AnsiString GetDelimiters() const;
-    // ---- settings of the document's control, asked of the root (options)
+    // ---- settings of the document's control, asked of the root (options;
+    // CRVData.cpp)
     // or the outer root (word wrap, maximum length); a root without a
     // control answers the viewer's defaults
     virtual TRVOptions GetOptions() const;
@@ -260,7 +266,7 @@ public:
     virtual int GetMaxLength() const;
     // The document's background colour; clNone here.
     virtual TColor GetColor() const { return clNone; }
-    // ---- what the document is in its tree
+    // ---- what the document is in its tree (CRVData.cpp)
     // Whether the document may hold page breaks (table cells may not).
     virtual bool AllowsPageBreaks() const { return true; }
     // Whether the data belongs to a control directly.
@@ -276,7 +282,8 @@ public:
     // nil for a document without one.
     virtual TObject* GetParentControl() const { return nullptr; }
 
-    // ---- hosted controls and image lists: what the document's owner is
+    // ---- hosted controls and image lists (CRVDataControls.cpp): what the
+    // document's owner is
     // told and asked. The RVF reader asks the root for an image list by its
     // tag and for a control stored by name only (the item takes it over);
     // nil when the owner has none.
@@ -295,7 +302,7 @@ public:
     virtual bool DoSaveComponentToFile(const AnsiString& Path, TComponent* SaveMe, TRVSaveFormat SaveFormat,
                                        AnsiString& OutStr);
 
-    // ---- items
+    // ---- items (CRVData.cpp)
     int ItemCount() const { return ItemList->Count(); }
     // Nil only for an entry whose item is being freed.
     TCustomRVItemInfo* GetItem(int Index) const;
@@ -334,7 +341,7 @@ public:
     int GetStyleCodePage(int StyleNo) const;
     int GetDefCodePage() const;
 
-    // ---- adding items at the end
+    // ---- adding items at the end (CRVDataAdd.cpp)
     void AddItem(const AnsiString& Text, std::unique_ptr<TCustomRVItemInfo> Item);
     // Keeps the item's option bits and paragraph style.
     void AddItemAsIs(const AnsiString& Text, std::unique_ptr<TCustomRVItemInfo> Item);
@@ -354,7 +361,7 @@ public:
     // The number of the pending checkpoint; a pending one stays as it is.
     int AddCheckpoint(const AnsiString& Name, bool RaiseEvent, const TRVTag& Tag);
 
-    // ---- the checkpoint chain
+    // ---- the checkpoint chain (CRVDataAdd.cpp)
     // Pending becomes Item's checkpoint, linked after After (first when nil).
     void LinkCheckpoint(TCustomRVItemInfo& Item, TRVCPInfo* After, std::unique_ptr<TRVCPInfo>& Pending);
     void UnlinkCheckpoint(TRVCPInfo* CP, bool DecCount);
@@ -365,7 +372,7 @@ public:
     // Links CP, whose item is ItemNo, in item order; nothing for ItemNo -1.
     void InsertCheckpointInOrder(TRVCPInfo* CP, int ItemNo);
 
-    // ---- deleting and freeing
+    // ---- deleting and freeing (CRVData.cpp)
     // Tells the owner, then frees the item; the entry stays for the caller.
     void FreeItem(int Index, bool Clearing);
     virtual void FreeItemObject(std::unique_ptr<TCustomRVItemInfo> Item, bool Clearing);
@@ -377,7 +384,7 @@ public:
     // Items in a list borrowed from another document are that document's.
     bool FreesItems() const;
 
-    // ---- text
+    // ---- text (CRVData.cpp)
     // Tabs become the style sheet's SpacesInTab spaces (8 without a style
     // sheet or when it asks for none).
     AnsiString ReplaceTabs(const AnsiString& Text, int StyleNo, bool Unicode) const;
@@ -388,7 +395,7 @@ public:
     static void ReplaceNulChars(AnsiString& Text);
     static void CheckUnicodeByteLength(const AnsiString& Text);
 
-    // ---- paragraphs and lines
+    // ---- paragraphs and lines (CRVDataStructure.cpp)
     int GetFirstParaItem(int ItemNo) const;
     int GetFirstLineItem(int ItemNo) const;
     void ExpandToParas(int StartNo, int EndNo, int& First, int& Last) const;
@@ -397,7 +404,7 @@ public:
     int NextCharOffset(const AnsiString& Text, int ItemNo, int Offs) const;
     int PrevCharOffset(const AnsiString& Text, int ItemNo, int Offs) const;
 
-    // ---- moving and joining items
+    // ---- moving and joining items (CRVDataStructure.cpp)
     // Appends Source's items, which leave Source and its numbering lists;
     // Source is left empty. Documents with tags of different kinds raise.
     void MoveItemsFrom(TCustomRVData* Source);
@@ -408,14 +415,14 @@ public:
     void MergeItemsInSubDocuments(int ItemNo);
     void RefreshItemTexts(TCustomRVData* Data, bool Safe);
 
-    // ---- searching the document tree
+    // ---- searching the document tree (CRVDataStructure.cpp)
     TCustomRVItemInfo* FindPrevItemOfClass(int ItemNo, const TRVItemPredicate& IsOfClass) const;
     template <class T> T* FindPrevItemOfClass(int ItemNo) const;
     int FindItemContaining(int StartNo, const TCustomRVItemInfo* Item) const;
     bool EnumItems(const TRVEnumItemsProc& Proc);
     int ComparePositions(int ItemNo1, TCustomRVData* Data2, int ItemNo2) const;
 
-    // ---- styles in use
+    // ---- styles in use (CRVDataStyles.cpp; file names CRVDataFiles.cpp)
     virtual void MarkUsedStyles(TRVStyleUsageInfo& Usage);
     void MarkItemsUsedStyles(TRVStyleUsageInfo& Usage) const;
     void RenumberItemsStyles(const TRVStyleUsageInfo& Usage);
@@ -426,8 +433,9 @@ public:
                                  const AnsiString& Ext, int& ImageCounter, bool ReuseWritable,
                                  AnsiString& FileName) const;
 
-    // ---- list markers and numbered sequences; the lists belong to the
-    // outer root, are made on first need and freed when they empty
+    // ---- list markers and numbered sequences (CRVDataLists.cpp); the lists
+    // belong to the outer root, are made on first need and freed when they
+    // empty
     virtual TRVMarkerList* GetMarkerList(bool Create);
     virtual TRVMarkerList* GetPrevMarkerList() const { return nullptr; }
     // The document that takes edits made here: this one; a table cell
@@ -466,10 +474,10 @@ public:
     void BeginItemsLoad() { ++FItemsLoading; }
     void EndItemsLoad();
 
-    // ---- page setup travelling with the document: the root's
+    // ---- page setup travelling with the document: the root's (CRVDataLists.cpp)
     virtual TRVDocParameters* GetDocParameters(bool Create);
 
-    // ---- what the writers ask
+    // ---- what the writers ask (CRVDataLists.cpp)
     virtual TRVRTFOptions GetRTFOptions() const;
     // The whole document, or the selection (none here): the first and last
     // item with offsets; PartialItem when the range lies inside one item.
@@ -489,8 +497,8 @@ public:
                                   AnsiString& Target, AnsiString& Extras);
     virtual void DoURLNeeded(int Id, AnsiString& URL);
 
-    // ---- RVF settings, asked of the root; a root without a control keeps
-    // its own, starting from the viewer's defaults
+    // ---- RVF settings (RVRvfWriter.cpp), asked of the root; a root without a
+    // control keeps its own, starting from the viewer's defaults
     virtual TRVFOptions GetRVFOptions() const;
     virtual void SetRVFOptions(TRVFOptions Value);
     virtual TRVFReaderStyleMode GetRVFTextStylesReadMode() const;
@@ -498,8 +506,8 @@ public:
     virtual TRVFWarnings GetRVFWarnings() const;
     virtual void SetRVFWarnings(TRVFWarnings Value);
 
-    // ---- RVF. The writer: false when anything failed (what was written
-    // stays); an empty document writes nothing.
+    // ---- RVF (RVRvfWriter.cpp). The writer: false when anything failed
+    // (what was written stays); an empty document writes nothing.
     // With rvfoSaveBack and a Background, the background record of it and
     // Color leads a document (not a selection).
     bool SaveRvfEx(TStream& Stream, TRVFSaveScope Scope, TRVLayoutInfo* Layout, TRVBackground* Background,
@@ -538,8 +546,10 @@ public:
     void LoadRvfSubDocument(TStream& Stream);
     void ApplyLayoutContinuation(const TRVLayoutInfo& Layout);
 
-    // ---- writers. RTF: Tables is nil for the top-level call, which builds
-    // them; false when anything failed (what was written stays).
+    // ---- writers: RTF (RVRtfWriter.cpp), HTML (RVHtmlWriter.cpp, pictures
+    // RVHtmlImages.cpp), plain text (RVTextWriter.cpp). RTF: Tables is nil
+    // for the top-level call, which builds them; false when anything failed
+    // (what was written stays).
     virtual bool SaveRtf(TStream& Stream, const AnsiString& Path, bool SelectionOnly, int Level, TColor Color,
                          TRVRTFTables* Tables, bool CompleteDocument);
     // Written beside the file and renamed over it: a failed save keeps the
@@ -598,6 +608,8 @@ public:
     bool SaveTextFile(const AnsiString& FileName, int LineWidth, bool Unicode);
 
 private:
+    // ---- helpers of adding and moving items (CRVDataAdd.cpp; MoveAllItemsFrom
+    // CRVDataStructure.cpp, IsUnicodeStyle CRVData.cpp)
     void AppendItem(AnsiString Text, std::unique_ptr<TCustomRVItemInfo> Item, bool AsIs);
     void MoveAllItemsFrom(TCustomRVData& Source);
     void AddTextItemInEncoding(AnsiString Text, int StyleNo, int ParaNo, const TRVTag& Tag, bool Unicode);

@@ -5,31 +5,15 @@
 #include <utility>
 #include <variant>
 
+#include "platform/rtl/FaultList.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/style/RVStyleTemplates.h"
 
 namespace {
 
-class TFaults {
-public:
-    static constexpr int MaxFaults = 5;
-    void Add(const AnsiString& Fault) {
-        if (++FCount > MaxFaults) return;
-        if (!FText.empty()) FText += "; ";
-        FText += FWhere + Fault;
-    }
-    bool Full() const { return FCount >= MaxFaults; }
-    const AnsiString& Text() const { return FText; }
-    // Faults of a nested document are told with where it lies.
-    AnsiString Enter(const AnsiString& Where) { return std::exchange(FWhere, FWhere + Where + ": "); }
-    void Leave(AnsiString Saved) { FWhere = std::move(Saved); }
-
-private:
-    AnsiString FText;
-    AnsiString FWhere;
-    int FCount = 0;
-};
+// Enough to see a fault and what it dragged along.
+constexpr int MaxDocumentFaults = 5;
 
 // Tags of a string-tag document are texts; of the others integers. The
 // empty text and 0 both mean no tag and fit either kind.
@@ -38,7 +22,7 @@ bool TagFits(const TRVTag& Tag, bool Strings) {
     return Strings || std::get<AnsiString>(Tag).empty();
 }
 
-void CheckItems(const TCustomRVData& Data, TFaults& Faults) {
+void CheckItems(const TCustomRVData& Data, TFaultList& Faults) {
     TRVStyle* style = Data.GetRVStyle();
     bool stringTags = Data.TagsArePChars();
     int paraNo = 0;
@@ -91,7 +75,7 @@ void CheckItems(const TCustomRVData& Data, TFaults& Faults) {
     }
 }
 
-void CheckCheckpoints(const TCustomRVData& Data, TFaults& Faults) {
+void CheckCheckpoints(const TCustomRVData& Data, TFaultList& Faults) {
     bool stringTags = Data.TagsArePChars();
     int withCheckpoint = 0;
     for (int i = 0; i < Data.ItemCount(); ++i)
@@ -151,7 +135,7 @@ bool CountableMarkers(const TCustomRVData& Data, const std::vector<TRVMarkerItem
 // The numbering lists of Data, which keeps them, against a walk of its tree,
 // and their counters and texts against a recount (the items' own values are
 // put back afterwards).
-void CheckNumbering(TCustomRVData& Data, TFaults& Faults) {
+void CheckNumbering(TCustomRVData& Data, TFaultList& Faults) {
     std::vector<TRVMarkerItemInfo*> markers;
     std::vector<TRVSeqItemInfo*> sequences;
     CollectNumbered(Data, markers, sequences);
@@ -217,7 +201,7 @@ void CheckNumbering(TCustomRVData& Data, TFaults& Faults) {
 
 // Enumerations of the styles index tables when drawn and written, and
 // style numbers index the collections.
-void CheckStyles(const TRVStyle& Style, TFaults& Faults) {
+void CheckStyles(const TRVStyle& Style, TFaultList& Faults) {
     auto& texts = const_cast<TRVStyle&>(Style).TextStyles();
     auto& paras = const_cast<TRVStyle&>(Style).ParaStyles();
     auto& lists = const_cast<TRVStyle&>(Style).ListStyles();
@@ -273,11 +257,11 @@ void CheckStyles(const TRVStyle& Style, TFaults& Faults) {
     }
 }
 
-void CheckTree(const TCustomRVData& Data, TFaults& Faults);
+void CheckTree(const TCustomRVData& Data, TFaultList& Faults);
 
 // Note bodies belong to their note and to the note's document; they keep
 // numbering lists of their own.
-void CheckNote(const TCustomRVData& Data, int ItemNo, const TCustomRVNoteItemInfo& Note, TFaults& Faults) {
+void CheckNote(const TCustomRVData& Data, int ItemNo, const TCustomRVNoteItemInfo& Note, TFaultList& Faults) {
     if (!Note.Document) {
         Faults.Add(Format("note %d has no body", {ItemNo}));
         return;
@@ -291,7 +275,7 @@ void CheckNote(const TCustomRVData& Data, int ItemNo, const TCustomRVNoteItemInf
     Faults.Leave(saved);
 }
 
-void CheckTree(const TCustomRVData& Data, TFaults& Faults) {
+void CheckTree(const TCustomRVData& Data, TFaultList& Faults) {
     CheckItems(Data, Faults);
     CheckCheckpoints(Data, Faults);
     auto& data = const_cast<TCustomRVData&>(Data);
@@ -317,7 +301,7 @@ void CheckTree(const TCustomRVData& Data, TFaults& Faults) {
 } // namespace
 
 AnsiString CheckRVDataInvariants(const TCustomRVData& Data) {
-    TFaults faults;
+    TFaultList faults(MaxDocumentFaults);
     if (const TRVStyle* style = Data.GetRVStyle(); style && Data.GetOuterRootData() == &Data)
         CheckStyles(*style, faults);
     CheckTree(Data, faults);
@@ -325,11 +309,7 @@ AnsiString CheckRVDataInvariants(const TCustomRVData& Data) {
 }
 
 bool RVChecksInvariants() {
-#ifdef RV_CHECK_INVARIANTS
-    return true;
-#else
-    return false;
-#endif
+    return CheckingBuild;
 }
 
 namespace {

@@ -206,7 +206,8 @@ public:
     // Every class answers its own; copies and the registry rely on it.
     virtual TRVItemClass ClassType() const = 0;
 
-    // ---- paragraph flags; setting one flag clears those it excludes
+    // ---- paragraph flags (RVItem.cpp); setting one flag clears those it
+    // excludes
     bool GetContinuesParagraph() const { return ItemOptions & ioContinuesParagraph; }
     void SetContinuesParagraph(bool Value);
     bool GetPageBreakBefore() const { return ItemOptions & ioPageBreakBefore; }
@@ -221,7 +222,7 @@ public:
     // paragraph style's default (0 when it has none or without a style sheet).
     int GetActualStyleNo(TRVStyle* RVStyle) const;
 
-    // ---- virtual operations
+    // ---- virtual operations (RVItem.cpp; what tells the document, RVItemData.cpp)
     virtual int GetAssociatedTextStyleNo() const { return -1; }
     virtual void SetAssociatedTextStyleNo(int) {}
     virtual int GetMinWidth(const TRVScreenDeviceResolution* Resolution, TCanvas* Canvas,
@@ -310,7 +311,8 @@ public:
                          TCustomRVData*) {
         return false;
     }
-    // ---- keyboard focus and sub-documents
+    // ---- keyboard focus and sub-documents (RVItem.cpp), then the writers'
+    // and readers' parts, each beside its format's own
     // Moves the focus to the next (previous) focusable part inside the item;
     // Data and ItemNo receive the document and item that now hold it. False
     // when there is none left in that direction.
@@ -337,20 +339,21 @@ public:
     // An inner selection, such as a table's selected cells.
     virtual bool HasPartialSelection() const { return false; }
     virtual void DeselectPartial() {}
-    // RTF: first the item's colours and list overrides go into the tables,
-    // then it writes itself at its place (Text is its string).
+    // RTF (RVRtfItems.cpp): first the item's colours and list overrides go
+    // into the tables, then it writes itself at its place (Text is its
+    // string).
     virtual void FillRTFTables(TRVRTFTables& Tables, TCustomRVData* RVData) const;
     virtual void SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int ItemNo,
                          const AnsiString& Text, int Level, TRVRTFTables& Tables);
 
-    // HTML (defined beside the HTML writer): the item at its place. Text
+    // HTML (RVHtmlItems.cpp, beside the HTML writer): the item at its place. Text
     // is its string; ImageSaveNo counts picture files, Bullets holds the
     // small pictures written so far; BackColor is under the pictures.
     virtual void SaveToHTML(TStream& Stream, TCustomRVData* RVData, int ItemNo, const AnsiString& Text,
                             const AnsiString& Path, const AnsiString& ImagesPrefix, int& ImageSaveNo,
                             TColor BackColor, TRVHtmlSaveOptions Options, bool UseCSS, TRVList& Bullets);
 
-    // RVF (defined beside the RVF writer): the end of the header line, the
+    // RVF (RVRvfItems.cpp, beside the RVF writer): the end of the header line, the
     // "name=value" lines after the item's own, the whole record, and
     // reading the header's end and each data line back.
     virtual AnsiString GetRVFHeaderExtra() const { return AnsiString(); }
@@ -374,10 +377,11 @@ public:
                              int LineCount, AnsiString& Name, bool& NextLineBinary);
 
     // Applies one "name=value" line of RVF extra properties; lines without
-    // "=" and unknown names change nothing.
+    // "=" and unknown names change nothing (RVItemProps.cpp).
     void ReadRVFExtraProperty(const AnsiString& Line);
 
-    // ---- spelling marks; positions are 1-based characters
+    // ---- spelling marks (RVItemMarks.cpp; the insert's adjustment
+    // RVItemData.cpp); positions are 1-based characters
     void AddMisspelling(int Start, int Length);
     void ClearMisspellings();
     void ClearWordPaintersFrom(int Pos);

@@ -117,7 +117,7 @@ public:
     TCustomRVFormattedData();
     ~TCustomRVFormattedData() override;
 
-    // ---- the layout
+    // ---- the layout (CRVFData.cpp)
     TRVDrawLines DrawItems;
     // Hyperlink areas in drawing-item order.
     std::vector<std::unique_ptr<TRVJumpInfo>> Jumps;
@@ -158,7 +158,8 @@ public:
     int32_t SelStartDrawOffs = 0;
     int32_t SelEndDrawOffs = 0;
 
-    // ---- geometry that descendants answer (device pixels unless noted)
+    // ---- geometry that descendants answer (device pixels unless noted;
+    // CRVFData.cpp)
     virtual void GetDeviceScaling(TCanvas& Canvas, TRVScreenDeviceResolution& Resolution) const;
     // The list and level the first paragraph continues (rvdsContinuesPrevPara).
     virtual bool GetContinuedListLevel(int& ListNo, int& Level) const;
@@ -197,7 +198,7 @@ public:
     virtual int GetFirstVisibleItem() const { return 0; }
     virtual int GetLastVisibleItem() const { return ItemCount() - 1; }
 
-    // ---- formatting
+    // ---- formatting (CRVFData.cpp)
     // Preserve: keep the selection and the first visible line, and skip the
     // work when the widths did not change (unless Force). OnlyTail: only the
     // items after LastFormattedItem. Canvas nil: GetCanvas. Depth 0 from
@@ -228,7 +229,7 @@ public:
     // of the width before, or one line of an estimated height per item)
     // that show every character once, so everything that maps positions
     // to drawing items works, and that painting, idle slices or a caller
-    // needing true positions format for real.
+    // needing true positions format for real (CRVFDataLazy.cpp).
     // Whether this document may be formatted so (the viewer's answer).
     virtual bool CanFormatLazily() const { return false; }
     bool IsFormattingComplete() const { return FEstimated.empty(); }
@@ -240,7 +241,7 @@ public:
     // Formats the estimated paragraphs in the view (GetVOffs, GetHeight).
     void FormatEstimatedInView();
 
-    // ---- partial re-formatting and minimum widths
+    // ---- partial re-formatting and minimum widths (CRVFDataPartial.cpp)
     // Widens a drawing-item range by one paragraph on each side.
     void GetParaBoundsOfDrawItems(int First, int Last, int& NewLast, int& NewFirst) const;
     // Re-formats the paragraphs of drawing items First..Last after an edit
@@ -258,7 +259,7 @@ public:
     int CalculateMinDocumentWidth(int From, const TRVScreenDeviceResolution* Resolution,
                                   TCanvas* Canvas) const;
 
-    // ---- after formatting
+    // ---- after formatting (CRVFData.cpp; ChangeDrawItemWidth CRVFDataFinish.cpp)
     // Gives one drawing item a new width and moves the rest of its line as
     // the paragraph's alignment wants (a resized picture or control).
     void ChangeDrawItemWidth(int DrawItemNo, int NewWidth);
@@ -266,7 +267,7 @@ public:
     void AdjustJumpsCoords();
     void ClearJumps();
 
-    // ---- between items and drawing items
+    // ---- between items and drawing items (CRVFData.cpp)
     int DrawItemStartOffset(int DrawItemNo) const;
     int DrawItemEndOffset(int DrawItemNo) const;
     int GetDrawItemStyle(int DrawItemNo) const { return GetItemStyle(DrawItems[DrawItemNo]->ItemNo); }
@@ -286,12 +287,12 @@ public:
     void GetSelectionItemBounds(int& StartNo, int& EndNo, int& StartOffs, int& EndOffs, bool Normalize) const;
     void StoreSelectionBounds(int StartNo, int StartOffs, int EndNo, int EndOffs);
 
-    // ---- base behaviour the layout changes
+    // ---- base behaviour the layout changes (CRVFData.cpp)
     void Clear() override;
     void DeleteItems(int Index, int Count) override;
     void FreeItemObject(std::unique_ptr<TCustomRVItemInfo> Item, bool Clearing) override;
 
-    // ---- painting (paint/)
+    // ---- painting (paint/CRVFDataPaint.cpp)
     // Draws the part of the document in Rect (client coordinates) on a
     // canvas whose origin is Rect's top-left corner.
     void PaintDocument(TCanvas& Canvas, const TRect& Rect, bool PrintMode, bool PaintFlag, bool OnlyWhole,
@@ -327,7 +328,7 @@ public:
         return root != this ? root->GetParentControl() : GetControl();
     }
 
-    // ---- selection and hit testing (paint/)
+    // ---- selection and hit testing (paint/CRVFDataSelection.cpp)
     std::unique_ptr<TRVSelectingInfo> SelectingInfo;
     void FindDrawItemAtPos(int X, int Y, bool Strict, int& Offs, int& DrawItemNo);
     int GetDrawItemAtPoint(int X, int Y) const;
@@ -379,14 +380,16 @@ public:
     virtual void SelectionChanged(bool) { ResetAnimations(); }
     virtual void DoSelect() {}
 
-    // ---- picture animations, kept by the outer root's control data
+    // ---- picture animations (CRVFData.cpp), kept by the outer root's
+    // control data
     virtual bool AllowAnimation() const;
     // Takes Animator into the root's list; nil afterwards when the list is
     // full (the picture stays still).
     virtual void InsertAnimator(TRVAnimatorPtr& Animator);
     virtual void ResetAnimations();
 
-    // ---- mouse, hyperlinks and focus (paint/); client coordinates
+    // ---- mouse and hyperlinks (paint/CRVFDataMouse.cpp) and focus
+    // (paint/CRVFDataFocus.cpp); client coordinates
     void MouseDown(TRVMouseButton Button, TRVShiftState Shift, int X, int Y);
     void MouseMove(TRVShiftState Shift, int X, int Y);
     void MouseUp(TRVMouseButton Button, TRVShiftState Shift, int X, int Y);
@@ -432,13 +435,14 @@ public:
     // ---- the overlay: one figure over the document while a mouse drag
     // runs (a table's resize line), painted after the document at the last
     // position given; Origin maps client coordinates to the canvas
+    // (paint/CRVFDataMouse.cpp)
     using TRVOverlayCallback = std::function<void(TCanvas& Canvas, const TPoint& Origin, int X, int Y)>;
     void RegisterOverlay(TRVOverlayCallback Callback, int X, int Y);
     void UnregisterOverlay();
     bool IsOverlayRegistered() const { return bool(FOverlay); }
     void DrawOverlayAt(int X, int Y);
 
-    // ---- clipboard and protection (paint/)
+    // ---- clipboard and protection (paint/CRVFDataCopy.cpp)
     // The clipboard of the viewer (a sub-document's is its root's); nil
     // copies nothing.
     virtual IRVClipboardTarget* GetClipboard() const;
@@ -463,7 +467,8 @@ public:
     bool CanInsertAt(int ItemNo, int Offs) const;
 
 protected:
-    // ---- line building and finishing (one formatting run)
+    // ---- line building (CRVFDataLines.cpp) and finishing (CRVFDataFinish.cpp),
+    // one formatting run; the run's own bookkeeping in CRVFData.cpp
     void FormatItems(TRVLineFormatState& State, int FirstItemNo, int LastItemNo);
     void FormatItemPart(TRVLineFormatState& State, int ItemNo, int Offset, int Length);
     void FormatTextPart(TRVLineFormatState& State, int ItemNo, int Offset, int Length);
@@ -495,7 +500,7 @@ protected:
     int MeasurePiece(TRVLineFormatState& State, const TRVDrawLineInfo& Piece);
     int HyphenWidthOf(TRVLineFormatState& State, int ItemNo);
 
-    // ---- painting's helpers (paint/)
+    // ---- painting's helpers (paint/CRVFDataPaint.cpp)
     void DrawLineEndMark(TCanvas& Canvas, int DrawItemNo, int LastStyle, int DX, int DY);
 
 private:
@@ -509,6 +514,8 @@ private:
     // The view's place the last run asked for, and the place it got.
     int FWantedVOffs = -1;
     int FShownVOffs = -1;
+    // ---- lazy formatting's steps (CRVFDataLazy.cpp), the whole run
+    // (FormatRun, CRVFData.cpp) and minimum widths (CRVFDataPartial.cpp)
     bool LazyFormattingFits() const;
     // Formats the first screens for real from item 0 and gives the rest
     // estimated drawing items; answers the height below the last line.

@@ -2,30 +2,18 @@
 // checking builds.
 #include "richtext/engine/layout/CRVFDataCheck.h"
 
+#include "platform/rtl/FaultList.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 
 namespace {
 
-class TFaults {
-public:
-    static constexpr int MaxFaults = 5;
-    void Add(const AnsiString& Fault) {
-        if (++FCount > MaxFaults) return;
-        if (!FText.empty()) FText += "; ";
-        FText += Fault;
-    }
-    bool Full() const { return FCount >= MaxFaults; }
-    const AnsiString& Text() const { return FText; }
-
-private:
-    AnsiString FText;
-    int FCount = 0;
-};
+// Enough to see a fault and what it dragged along.
+constexpr int MaxLayoutFaults = 5;
 
 } // namespace
 
 AnsiString CheckFormattedInvariants(const TCustomRVFormattedData& Data) {
-    TFaults faults;
+    TFaultList faults(MaxLayoutFaults);
     const TRVDrawLines& lines = Data.DrawItems;
     if (lines.PendingDeleteCount != 0) faults.Add("a pending gap is left in the drawing items");
     int count = lines.Count();
