@@ -160,7 +160,6 @@ public:
 private:
     TRVTableRow* FRow;
     std::unique_ptr<TRVBackground> FBackground;
-
 };
 
 // Where a cell lies in its table, as a sub-document location.
