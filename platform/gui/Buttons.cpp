@@ -27,7 +27,7 @@ QPixmap SpeedGlyphPixmap(TBitmap* Glyph) {
     {
         QPainter painter(&image);
         TQtCanvas canvas(&painter);
-        const TRect all(0, 0, Glyph->Width(), Glyph->Height());
+        const TRect all{0, 0, Glyph->Width(), Glyph->Height()};
         canvas.DrawBitmapPart(all, Glyph, all, Glyph->TransparentColor());
     }
     return QPixmap::fromImage(image);
@@ -94,7 +94,7 @@ void TSpeedButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     if (!images || index < 0 || index >= images->Count()) return;
     TBitmap glyph(images->Width(), images->Height());
     glyph.Canvas()->Brush()->SetColor(SpeedGlyphKey);
-    glyph.Canvas()->FillRect(TRect(0, 0, glyph.Width(), glyph.Height()));
+    glyph.Canvas()->FillRect(TRect{0, 0, glyph.Width(), glyph.Height()});
     images->Draw(glyph.Canvas(), 0, 0, index);
     glyph.TransparentMode = TTransparentMode::tmFixed;
     glyph.TransparentColorValue = SpeedGlyphKey;
