@@ -465,7 +465,7 @@ public:
     virtual AnsiString GetNoteText() const;
     // The document whose lists number this one's markers and sequences: the
     // outer root, or a document that keeps lists of its own.
-    virtual TCustomRVData* GetNumberingRoot();
+    virtual TCustomRVData* GetNumberingRoot() { return GetOuterRootData(); }
     // Makes the numbering root's marker and sequence lists those of one walk
     // of its document tree, and renumbers them.
     void RebuildNumberingLists();

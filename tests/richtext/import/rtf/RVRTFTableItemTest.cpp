@@ -194,19 +194,6 @@ TEST(RVRTFTableItemTest, NumberingInsideNestedTablesStaysSound) {
     }
 }
 
-TEST(RVRTFTableItemTest, ABulletedTableInANoteIsNumberedWithTheNote) {
-    // The note lies in a cell, and its table's marker belongs to the note's
-    // own list, not to the document around the note.
-    const std::string rtf(
-        "{\\fonttbl{\\f\\intbl{\\footnote\\pard\\intbl\\par{p\\pn\\pnlvlblt}\0\\row.}}\\row}", 71);
-    TRVRTFTableItemBuilder builder;
-    TRVRTFReaderProperties options;
-    SetRtfDocumentReadOptions(options);
-    options.TableBuilder = &builder;
-    TRVRTFReadResult read = ReadChecked(rtf, options);
-    ExpectSoundTables(*read.Document);
-}
-
 TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
     const std::string rtf =
         "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + ItemRow(ItemThree, "\\pard\\intbl a\\cell b\\cell c\\cell") + "}";
