@@ -194,6 +194,19 @@ TEST(RVRTFTableItemTest, NumberingInsideNestedTablesStaysSound) {
     }
 }
 
+TEST(RVRTFTableItemTest, ATableInANoteIsReadAsParagraphsWithSoundLists) {
+    // The note lies in a cell; a bulleted table in it would number its
+    // marker with the text around the note.
+    const std::string rtf(
+        "{\\fonttbl{\\f\\intbl{\\footnote\\pard\\intbl\\par{p\\pn\\pnlvlblt}\0\\row.}}\\row}", 71);
+    TRVRTFTableItemBuilder builder;
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.TableBuilder = &builder;
+    TRVRTFReadResult read = ReadChecked(rtf, options);
+    ExpectSoundTables(*read.Document);
+}
+
 TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
     const std::string rtf =
         "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + ItemRow(ItemThree, "\\pard\\intbl a\\cell b\\cell c\\cell") + "}";
