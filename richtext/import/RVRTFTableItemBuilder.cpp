@@ -7,6 +7,7 @@
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/items/RVGraphic.h"
+#include "richtext/import/rtf/RVRTFProps.h"
 
 namespace {
 

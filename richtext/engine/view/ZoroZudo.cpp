@@ -6,6 +6,7 @@
 
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/document/RVBack.h"
