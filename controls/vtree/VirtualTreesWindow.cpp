@@ -79,8 +79,9 @@ std::unique_ptr<TBitmap> DrawPanningPicture(const AnsiString& Name) {
 
 // The panning cursors, made once for the process, hot spot in the middle.
 HCURSOR PanningCursor(const AnsiString& Name) {
-    static std::map<AnsiString, HCURSOR> cursors;
-    HCURSOR& cursor = cursors[Name];
+    // Never freed: the cursors live as long as the process.
+    static auto* cursors = new std::map<AnsiString, HCURSOR>;
+    HCURSOR& cursor = (*cursors)[Name];
     if (!cursor) {
         std::unique_ptr<TBitmap> picture = DrawPanningPicture(Name);
         picture->Transparent = true;

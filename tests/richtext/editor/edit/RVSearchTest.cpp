@@ -41,12 +41,14 @@ TEST_F(RVSearchTest, SearchesSelectTheMatchWithTheCaretOnItsFarSide) {
         {"nothing found", 0, 3, "dog", forward, "", "0:3"},
         {"past the last match", 2, 11, "cat", forward, "", "2:11"},
     };
+    // Counted outside the cases: the handler outlives each one.
+    int selects = 0;
     for (const TSearchCase& c : cases) {
         SCOPED_TRACE(c.Name);
         SetUp();
         Build(doc);
         Data->SetCaretAt(c.CaretItem, c.CaretOffs);
-        int selects = 0;
+        selects = 0;
         static_cast<TTestHost&>(Data->Host()).Handlers.OnSelect = [&](TObject*) { ++selects; };
         const bool found = Data->SearchText(RVItemTextToWide(c.Text, 0, 1251), c.Options);
         EXPECT_EQ(found, *c.Selection != 0);
@@ -62,6 +64,7 @@ TEST_F(RVSearchTest, SearchesSelectTheMatchWithTheCaretOnItsFarSide) {
         EXPECT_EQ(selects, found ? 1 : 0);
         EXPECT_EQ(Doc(), Start);
         EXPECT_EQ(CheckEditInvariants(*Data), "");
+        static_cast<TTestHost&>(Data->Host()).Handlers.OnSelect = nullptr;
     }
 }
 
