@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -149,6 +150,9 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
     const int result = driver.Run(RunBarWindow, [](TScreenDriver& D) {
         D.WaitForWindow<TForm>("the window");
         TBarWindow& w = *gBar;
+        // The window system may give the focus before the program hears of
+        // it; the activation arriving later would take a shown hint away.
+        D.WaitFor("the window active in the program", [&] { return w.Form.Active() && Application->Active(); });
         // The mouse comes from the far end of the window to rest on the tool
         // button with its image alone; its hint shows below it.
         QPoint far, at;
@@ -160,12 +164,20 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
         MouseTo(far - QPoint(5, 5), false);
         MouseTo(at, false);
         QPoint hintAt;
+        std::string seen;
         EXPECT_TRUE(Within(D, 5, [&] {
             THintWindow* hint = Application->HintWindow();
+            seen = !hint ? "no hint window" : !hint->Showing() ? "a hidden hint window" : hint->Caption();
             if (!hint || !hint->Showing() || hint->Caption() != "Adds a testee") return false;
             hintAt = hint->Widget()->geometry().topLeft();
             return true;
-        })) << "the icon-only tool button's hint";
+        })) << "the icon-only tool button's hint; seen: " << seen << ", the window "
+            << (D.OnGui<bool>([&] { return w.Form.Active(); }) ? "active" : "inactive") << ", the mouse at "
+            << D.OnGui<std::string>([] {
+                   const QPoint p = QCursor::pos();
+                   return std::to_string(p.x()) + "," + std::to_string(p.y());
+               })
+            << " for " << at.x() << "," << at.y();
         EXPECT_LE(std::abs(hintAt.x() - at.x()), 4) << "the hint's left at the mouse";
         EXPECT_GT(hintAt.y(), at.y());
         EXPECT_LT(hintAt.y(), at.y() + 40) << "the hint just below the mouse";
