@@ -152,7 +152,8 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
         TBarWindow& w = *gBar;
         // The window system may give the focus before the program hears of
         // it; the activation arriving later would take a shown hint away.
-        D.WaitFor("the window active in the program", [&] { return w.Form.Active() && Application->Active(); });
+        D.WaitFor("the window active in the program",
+                  [&] { return w.Form.Active() && Application->Active(); });
         // The mouse comes from the far end of the window to rest on the tool
         // button with its image alone; its hint shows below it.
         QPoint far, at;
@@ -165,18 +166,20 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
         MouseTo(at, false);
         QPoint hintAt;
         std::string seen;
-        EXPECT_TRUE(Within(D, 5, [&] {
+        const auto hintShown = [&] {
             THintWindow* hint = Application->HintWindow();
             seen = !hint ? "no hint window" : !hint->Showing() ? "a hidden hint window" : hint->Caption();
-            if (!hint || !hint->Showing() || hint->Caption() != "Adds a testee") return false;
+            if (seen != "Adds a testee") return false;
             hintAt = hint->Widget()->geometry().topLeft();
             return true;
-        })) << "the icon-only tool button's hint; seen: " << seen << ", the window "
-            << (D.OnGui<bool>([&] { return w.Form.Active(); }) ? "active" : "inactive") << ", the mouse at "
-            << D.OnGui<std::string>([] {
-                   const QPoint p = QCursor::pos();
-                   return std::to_string(p.x()) + "," + std::to_string(p.y());
-               })
+        };
+        const auto where = [&] {
+            const QPoint p = QCursor::pos();
+            return std::string(w.Form.Active() ? "the window active" : "the window inactive") +
+                   ", the mouse at " + std::to_string(p.x()) + "," + std::to_string(p.y());
+        };
+        EXPECT_TRUE(Within(D, 5, hintShown))
+            << "the icon-only tool button's hint; seen " << seen << ", " << D.OnGui<std::string>(where)
             << " for " << at.x() << "," << at.y();
         EXPECT_LE(std::abs(hintAt.x() - at.x()), 4) << "the hint's left at the mouse";
         EXPECT_GT(hintAt.y(), at.y());
