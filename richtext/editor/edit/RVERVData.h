@@ -168,8 +168,6 @@ public:
     void Clear() override;
     void FormatDocument(bool Preserve, bool Force, bool NoScroll, int Depth, TCanvas* Canvas, bool OnlyTail,
                         bool ItemFlagB, bool ItemFlagA) override;
-    // Formats the whole document as the control does.
-    void Format() { FormatDocument(false, true, false, 0, nullptr, false, true, false); }
     // An empty document gets one empty text item in the current styles.
     void PrepareEmptyDocument();
     int ActivateJumps(bool Force);

@@ -245,7 +245,7 @@ TEST_F(RVPartialFormatTest, PositionsBetweenItemsAndDrawingItems) {
     EXPECT_EQ(Data.FindDrawItemByY(1000), 4);
     // The selection survives a format that keeps the position.
     Data.StoreSelectionBounds(0, 12, 2, 3);
-    Data.FormatDocument(true, true, false, 0, nullptr, false, true, true);
+    Data.ReformatKeepingPosition();
     int startNo, endNo, startOffs, endOffs;
     Data.GetSelectionItemBounds(startNo, endNo, startOffs, endOffs, true);
     EXPECT_EQ(std::vector<int>({startNo, startOffs, endNo, endOffs}), std::vector<int>({0, 12, 2, 3}));
