@@ -208,7 +208,7 @@ public:
                                 bool Normalize);
     void GetSelectionStartDrawItem(int& DrawItem, int& Offs) const;
     void SetSelectionBounds(int StartNo, int StartOffs, int EndNo, int EndOffs);
-    void SelectionChanged(bool ShowCaret);
+    void SelectionChanged(bool ShowCaret) override;
     void CollapseSelectionToCaret();
     void ExtendSelectionToCaret();
     bool IsCaretAtParaStart(bool ParaOnly);
