@@ -66,8 +66,8 @@ set(luvora_unity_skip_sources
   richtext/editor/tables/RVTableResize.cpp
   richtext/editor/tables/RVTableRvf.cpp
   richtext/engine/document/CRVDataCheck.cpp
-  richtext/engine/document/RVItemLayout.cpp
   richtext/engine/formats/rvf/RVRvfFuncs.cpp
+  richtext/engine/items/RVItemLayout.cpp
   richtext/engine/style/RVBorders.cpp
   richtext/engine/style/RVFontInfo.cpp
   richtext/engine/text/RVUni.cpp
