@@ -2,7 +2,7 @@
 // font cache of a formatting run and documents laid out by their items.
 #include <gtest/gtest.h>
 
-#include "RVLayoutTestData.h"
+#include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/layout/RVDataList.h"
 #include "richtext/engine/layout/RVFontCache.h"

@@ -4,7 +4,7 @@
 // indents and the document's size.
 #include <gtest/gtest.h>
 
-#include "RVLayoutTestData.h"
+#include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/engine/items/RVPictures.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // view, in slices or on demand, end as a full format would lay them out.
 #include <gtest/gtest.h>
 
-#include "RVLayoutTestData.h"
+#include "richtext/engine/RVLayoutTestData.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <set>
 #include <thread>
 
-#include "RVTestData.h"
-#include "RVWriterTestData.h"
 #include "platform/testing/TestCanvases.h"
+#include "richtext/engine/RVTestData.h"
+#include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/lines/RVWordPaint.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
