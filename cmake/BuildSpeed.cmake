@@ -66,8 +66,8 @@ set(luvora_unity_skip_sources
   richtext/editor/tables/RVTableResize.cpp
   richtext/editor/tables/RVTableRvf.cpp
   richtext/engine/document/CRVDataCheck.cpp
-  richtext/engine/document/RVItemLayout.cpp
   richtext/engine/formats/rvf/RVRvfFuncs.cpp
+  richtext/engine/items/RVItemLayout.cpp
   richtext/engine/style/RVBorders.cpp
   richtext/engine/style/RVFontInfo.cpp
   richtext/engine/text/RVUni.cpp
@@ -91,16 +91,16 @@ set(luvora_unity_skip_sources
   tests/richtext/editor/control/RVTableControlsTest.cpp
   tests/richtext/editor/control/RVTableFocusTest.cpp
   tests/richtext/editor/control/RVTableInplaceEditTest.cpp
-  tests/richtext/engine/CRVDataTest.cpp
-  tests/richtext/engine/CRVFDataQtTest.cpp
-  tests/richtext/engine/CRVFDataPartialTest.cpp
-  tests/richtext/engine/DLinesTest.cpp
-  tests/richtext/engine/RVFuncsTest.cpp
-  tests/richtext/engine/RVGraphicTest.cpp
-  tests/richtext/engine/RVItemTest.cpp
-  tests/richtext/engine/RVUniTest.cpp
+  tests/richtext/engine/document/CRVDataTest.cpp
   tests/richtext/engine/html/RVHtmlReadBackTest.cpp
+  tests/richtext/engine/items/RVGraphicTest.cpp
+  tests/richtext/engine/items/RVItemTest.cpp
+  tests/richtext/engine/layout/CRVFDataPartialTest.cpp
+  tests/richtext/engine/layout/CRVFDataQtTest.cpp
+  tests/richtext/engine/lines/DLinesTest.cpp
   tests/richtext/engine/paint/RVBackTest.cpp
+  tests/richtext/engine/text/RVFuncsTest.cpp
+  tests/richtext/engine/text/RVUniTest.cpp
   tests/richtext/engine/view/ViewerTest.cpp
   tests/richtext/import/rtf/RVRTFListsTest.cpp
   tests/richtext/print/control/RVSpinEditTest.cpp

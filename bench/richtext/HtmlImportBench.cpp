@@ -89,7 +89,7 @@ double ImportAndFormat(const std::string& Html, TCanvas& Canvas, std::string& Pl
     auto importer = std::make_unique<TRvHtmlImporter>(nullptr);
     importer->Document = data.get();
     importer->ImportHtml(Html);
-    data->FormatDocument(false, true, false, 0, nullptr, false, true, false);
+    data->Format();
     const double ms = NowMs() - start;
     if (!importer->Warnings.empty()) Warning = importer->Warnings[0];
     TRVMemoryStream text;

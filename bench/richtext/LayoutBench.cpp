@@ -66,7 +66,7 @@ TResult Measure(int Paragraphs, int Runs, TCanvas& Canvas, bool& Agreed) {
     for (int run = 0; run < Runs; ++run) {
         data.ClientWidth = Width;
         double start = NowMs();
-        data.FormatDocument(false, true, false, 0, nullptr, false, true, false);
+        data.Format();
         full.push_back(NowMs() - start);
         qtFull.push_back(qt->LayOut(Width));
         if (run + 1 < Runs) qt->LayOut(NewWidth); // the next layout starts from another width
@@ -90,7 +90,8 @@ TResult Measure(int Paragraphs, int Runs, TCanvas& Canvas, bool& Agreed) {
         int width = run % 2 == 0 ? NewWidth : Width;
         data.ClientWidth = width;
         double start = NowMs();
-        data.FormatDocument(true, false, false, 0, nullptr, false, false, false);
+        data.FormatDocument(/*Preserve=*/true, /*Force=*/false, /*NoScroll=*/false, /*Depth=*/0, nullptr,
+                            /*OnlyTail=*/false, /*ItemFlagB=*/false, /*ItemFlagA=*/false);
         widths.push_back(NowMs() - start);
         qtWidths.push_back(qt->LayOut(width));
     }

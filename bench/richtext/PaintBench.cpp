@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     TBitmap measure(1, 1);
     TBenchData data(style.get(), measure.Canvas(), Width, ViewHeight);
     BuildReport(data, report);
-    data.FormatDocument(false, true, false, 0, nullptr, false, true, false);
+    data.Format();
     if (!CheckFormattedInvariants(data).empty()) {
         std::fprintf(stderr, "the formatted report is not sound\n");
         return 1;
@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
             canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
             canvas.Brush()->SetColor(clWhite);
             canvas.FillRect(Rect(0, 0, Width, ViewHeight));
-            data.PaintDocument(canvas, Rect(0, 0, Width, ViewHeight), false, false, false, false);
+            data.PaintDocument(canvas, Rect(0, 0, Width, ViewHeight), /*PrintMode=*/false,
+                               /*PaintFlag=*/false, /*OnlyWhole=*/false, /*TightStart=*/false);
             view.Image(); // ends the canvas's run: the pixels are drawn
             paint.push_back(NowMs() - start);
             qt.push_back(peer->PaintViewport(p.QtTop, Width, ViewHeight));

@@ -14,7 +14,8 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
-#include <chrono>
+
+#include "bench/BenchRuns.h"
 
 namespace {
 
@@ -39,11 +40,11 @@ double PeerPrintTimed(QTextDocument& Doc, const std::string& Pdf, int& Pages) {
     const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     const QSizeF column = printer.pageLayout().paintRect(QPageLayout::Inch).size() * dpi;
     Doc.setDocumentMargin(0);
-    auto start = std::chrono::steady_clock::now();
+    const double start = NowMs();
     Doc.setPageSize(column);
     Pages = Doc.pageCount();
     Doc.print(&printer);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return NowMs() - start;
 }
 
 // Screen pixels of the engine as Qt's layout pixels.

@@ -9,14 +9,9 @@
 #include <QTextDocument>
 #include <QTextTable>
 
-#include <chrono>
+#include "bench/BenchRuns.h"
 
 namespace {
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 class TQtPeer : public TQtTablePeer {
 public:

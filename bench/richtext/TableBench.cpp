@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         // Interleaved, so that both see the same machine.
         table.Changed();
         double start = NowMs();
-        data.FormatDocument(false, true, false, 0, nullptr, false, false, false);
+        data.FormatDocument(/*Preserve=*/false, /*Force=*/true, /*NoScroll=*/false, /*Depth=*/0, nullptr,
+                            /*OnlyTail=*/false, /*ItemFlagB=*/false, /*ItemFlagA=*/false);
         engine.push_back(NowMs() - start);
         qt.push_back(peer->LayOut(Width));
         start = NowMs();

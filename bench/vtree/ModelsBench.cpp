@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "ModelTestees.h"
+#include "bench/BenchRuns.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ struct TRun {
 
 // The processor time of this thread, page faults included: the machine's
 // other work does not count, so runs on a busy machine compare.
-double NowMs() {
+double ThreadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
@@ -134,9 +135,9 @@ void WarmMachineMemory(TShape Shape) {
 }
 
 double Timed(const std::function<void()>& Step) {
-    double start = NowMs();
+    double start = ThreadCpuMs();
     Step();
-    return NowMs() - start;
+    return ThreadCpuMs() - start;
 }
 
 // What a child process does: only create in fresh memory (and report that
@@ -217,13 +218,6 @@ bool Spawn(const std::string& Self, const std::string& Name, TTextKind Kind, TSh
     }
     read += std::fscanf(pipe, "%lf", &Run.BytesPerRow);
     return pclose(pipe) == 0 && read == expected;
-}
-
-double Median(std::vector<double> Values) {
-    if (Values.empty()) return 0;
-    std::sort(Values.begin(), Values.end());
-    size_t n = Values.size();
-    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
 }
 
 double Quantile(std::vector<double> Values, double Q) {

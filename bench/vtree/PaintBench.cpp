@@ -13,11 +13,11 @@
 #include <QPainter>
 #include <QTreeView>
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRuns.h"
 #include "controls/vtree/VirtualStringTree.h"
 #include "platform/canvas/Graphics.h"
 
@@ -34,17 +34,6 @@ constexpr int PaintsPerSort = 3;
 
 uint32_t RowKey(uint32_t Row) {
     return uint32_t(uint64_t(Row) * KeyMultiplier % KeyModulus);
-}
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    size_t n = Values.size();
-    return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
 }
 
 QApplication& App() {

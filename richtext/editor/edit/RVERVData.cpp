@@ -54,7 +54,7 @@ void TRVEditRVData::Clear() {
 void TRVEditRVData::PrepareEmptyDocument() {
     if (ItemCount() != 0 || !GetRVStyle()) return;
     AddTextItem(AnsiString(), CurrentTextStyle, CurrentParaStyle);
-    FormatDocument(false, true, false, 0, GetCanvas(), false, true, false);
+    Format();
     if (DrawItems.Count() > 0) {
         CaretDrawItem = 0;
         BuildCaretLine(DrawItemStartOffset(0) - 2);

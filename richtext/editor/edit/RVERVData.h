@@ -168,8 +168,6 @@ public:
     void Clear() override;
     void FormatDocument(bool Preserve, bool Force, bool NoScroll, int Depth, TCanvas* Canvas, bool OnlyTail,
                         bool ItemFlagB, bool ItemFlagA) override;
-    // Formats the whole document as the control does.
-    void Format() { FormatDocument(false, true, false, 0, nullptr, false, true, false); }
     // An empty document gets one empty text item in the current styles.
     void PrepareEmptyDocument();
     int ActivateJumps(bool Force);
@@ -210,7 +208,7 @@ public:
                                 bool Normalize);
     void GetSelectionStartDrawItem(int& DrawItem, int& Offs) const;
     void SetSelectionBounds(int StartNo, int StartOffs, int EndNo, int EndOffs);
-    void SelectionChanged(bool ShowCaret);
+    void SelectionChanged(bool ShowCaret) override;
     void CollapseSelectionToCaret();
     void ExtendSelectionToCaret();
     bool IsCaretAtParaStart(bool ParaOnly);

@@ -119,7 +119,8 @@ void TRVEditRVData::BackspaceCharacters(int ItemNo, int Index, int Count, int Ra
     UndoableDeleteSubstring(ItemNo, first, Count);
     DoItemTextEdit(old, ItemNo);
     LiveSpellingTextDeleted(ItemNo, first, Count);
-    ReformatAfterEdit(oldWidth >= DocumentWidth, RangeFirst, RangeLast, 0);
+    ReformatAfterEdit(/*FullReformat=*/oldWidth >= DocumentWidth, RangeFirst, RangeLast,
+                      /*ItemCountDelta=*/0);
     PlaceCaret(ItemNo, first, false, true);
     UpdateControl();
 }
@@ -148,7 +149,8 @@ void TRVEditRVData::ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast
     UndoableInsertItem(ItemNo, text, full, false, std::move(empty));
     flags |= full;
     if (wasText) DoItemTextEdit(old, ItemNo);
-    ReformatAfterEdit(flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast, 0);
+    ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
+                      /*ItemCountDelta=*/0);
     PlaceCaret(ItemNo, 1, false, true);
     UpdateControl();
 }
@@ -189,7 +191,8 @@ void TRVEditRVData::RemoveItem(int ItemNo, int RangeFirst, int RangeLast) {
         }
     }
     if (caretOffs < 0) caretOffs = ItemStartOffset(std::min(caretItem, ItemCount() - 1));
-    ReformatAfterEdit(flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast, delta);
+    ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
+                      /*ItemCountDelta=*/delta);
     PlaceCaret(caretItem, caretOffs, false, true);
     UpdateControl();
 }
@@ -228,12 +231,12 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
             flags |= full;
             UndoableSetLineBreakBefore(i, false, full);
             flags |= full;
-            ReformatAfterEdit(flags, RangeFirst, RangeLast, -1);
+            ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/-1);
             PlaceCaret(i, ItemStartOffset(i), false, true);
             UpdateControl();
             return;
         }
-        ReformatAfterEdit(flags, RangeFirst, RangeLast, -1);
+        ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/-1);
         PlaceCaret(i - 1, ItemEndOffset(i - 1), false, true);
         ApplyParaNoToCaretParagraph(CurrentParaStyle);
         UpdateControl();
@@ -258,7 +261,7 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
             PlaceCaret(i - 1, length + 1, false, true);
         } else {
             UndoableSetContinuesParagraph(i, true, full, -1);
-            ReformatAfterEdit(full, RangeFirst, RangeLast, 0);
+            ReformatAfterEdit(/*FullReformat=*/full, RangeFirst, RangeLast, /*ItemCountDelta=*/0);
             PlaceCaret(i, ItemStartOffset(i), false, true);
         }
         ApplyParaNoToCaretParagraph(paraNo);
@@ -285,7 +288,7 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
     }
     UndoableDeleteItem(i - 1, full);
     flags |= full;
-    ReformatAfterEdit(flags, RangeFirst, RangeLast, -1);
+    ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/-1);
     PlaceCaret(i - 1, ItemStartOffset(i - 1), false, true);
     UpdateControl();
 }
@@ -381,7 +384,8 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
         UndoableSetContinuesParagraph(j, true, full, -1);
         UndoableJoinItems(i);
         DoItemTextEdit(old, i);
-        ReformatAfterEdit(oldWidth >= DocumentWidth, RangeFirst, RangeLast, -1);
+        ReformatAfterEdit(/*FullReformat=*/oldWidth >= DocumentWidth, RangeFirst, RangeLast,
+                          /*ItemCountDelta=*/-1);
     } else {
         int delta = 0;
         if (jMarker) {
@@ -397,7 +401,7 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
                 --delta;
             }
         }
-        ReformatAfterEdit(flags, RangeFirst, RangeLast, delta);
+        ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
     }
     PlaceCaret(i, end, false, true);
     ApplyParaNoToCaretParagraph(paraNo);
@@ -422,7 +426,7 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         flags |= full;
         UndoableSetContinuesParagraph(x, true, full, -1);
         flags |= full;
-        ReformatAfterEdit(flags, RangeFirst, RangeLast, -1);
+        ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/-1);
         PlaceCaret(x, ItemStartOffset(x), false, true);
         UpdateControl();
         return;
@@ -446,7 +450,7 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         InsertEmptyTextItem(0, 0, false, false, CurrentTextStyle, CurrentParaStyle);
         ++delta;
     }
-    ReformatAfterEdit(flags, RangeFirst, RangeLast, delta);
+    ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
     if (Current && x < ItemCount()) {
         PlaceCaret(x, ItemStartOffset(x), false, true);
     } else {

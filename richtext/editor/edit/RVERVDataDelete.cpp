@@ -58,7 +58,8 @@ private:
     void OpenGroup() {
         D.BeginUndoGroup(rvutDelete, true);
         int firstDraw, firstOffs, lastDraw, lastOffs;
-        D.GetSelectionDrawBounds(firstDraw, firstOffs, lastDraw, lastOffs, true);
+        D.GetSelectionDrawBounds(/*StartDrawItem=*/firstDraw, /*StartOffs=*/firstOffs,
+                                 /*EndDrawItem=*/lastDraw, /*EndOffs=*/lastOffs, /*Normalize=*/true);
         D.GetParaBoundsOfDrawItems(firstDraw, lastDraw, LastDrawItem, FirstDrawItem);
         int s, so, e, eo;
         D.GetSelectionBounds(s, so, e, eo, false);
@@ -275,8 +276,9 @@ private:
     }
 
     void Finish() {
-        D.ReformatAfterEdit(FullReformat || WidestWidth >= D.DocumentWidth, FirstDrawItem, LastDrawItem,
-                            -RemovedCount);
+        D.ReformatAfterEdit(/*FullReformat=*/FullReformat || WidestWidth >= D.DocumentWidth, FirstDrawItem,
+                            LastDrawItem,
+                            /*ItemCountDelta=*/-RemovedCount);
         D.PlaceCaret(CaretItem, CaretOffs, true);
         D.ApplyParaNoToCaretParagraph(D.LiveItem(CaretItem).ParaNo);
         // The text style is kept for the next key; the paragraph's is the one
@@ -304,7 +306,7 @@ private:
 void TRVEditRVData::ReformatAfterEdit(bool FullReformat, int FirstDrawItem, int LastDrawItem,
                                       int ItemCountDelta) {
     if (FullReformat && CalculateMinDocumentWidth(0, nullptr, nullptr) != DocumentWidth) {
-        FormatDocument(false, true, false, 0, GetCanvas(), false, true, false);
+        Format();
         InvalidateControl();
         return;
     }
@@ -325,7 +327,7 @@ void TRVEditRVData::ApplyParaNoToCaretParagraph(int ParaNo) {
     UndoableSetParaNoRange(first, last, full, ParaNo);
     int firstDraw, lastDraw;
     if (full || !GetItemFirstDrawItem(first, firstDraw)) {
-        FormatDocument(false, true, false, 0, GetCanvas(), false, true, false);
+        Format();
         InvalidateControl();
     } else {
         lastDraw = GetItemLastDrawItem(last);

@@ -426,7 +426,7 @@ bool TRVEditRVData::InsertItemAtCaret(std::unique_ptr<TCustomRVItemInfo> Item, A
     if (partial) {
         FormatParasOfDrawItems(lineFirst, lineLast, false, newCount);
     } else {
-        FormatDocument(false, true, false, 0, GetCanvas(), false, true, false);
+        Format();
         InvalidateControl();
     }
     int offset = CaretBeforeItem ? ItemStartOffset(itemNo) : ItemEndOffset(itemNo);

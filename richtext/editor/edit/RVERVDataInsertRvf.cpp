@@ -402,7 +402,7 @@ void TRVEditRVData::RenumberFollowing(const TRVNumbering& Numbering) {
         // A counter in another document of the tree: the whole outer one.
         TCustomRVData* root = GetOuterRootData();
         if (auto* formatted = dynamic_cast<TCustomRVFormattedData*>(root)) {
-            formatted->FormatDocument(false, true, false, 0, formatted->GetCanvas(), false, true, false);
+            formatted->Format();
             formatted->InvalidateControl();
         }
         RecordReformatRange(-1, -1, true);

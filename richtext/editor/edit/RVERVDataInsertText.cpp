@@ -281,7 +281,7 @@ private:
         Whole = LastDraw < 0 ||
                 (FullReformat && D.CalculateMinDocumentWidth(0, nullptr, nullptr) != D.DocumentWidth);
         if (Whole) {
-            D.FormatDocument(false, true, false, 0, D.GetCanvas(), false, true, false);
+            D.Format();
             D.InvalidateControl();
         } else {
             D.FormatDrawItemRange(FirstDraw, LastDraw, false, false, D.ItemCount() - CountBefore);

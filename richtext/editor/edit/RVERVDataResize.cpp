@@ -226,7 +226,8 @@ void TRVEditRVData::ReformatAfterItemResize(bool Full, bool KeepSelection, bool 
     int s = 0, so = 0, e = 0, eo = 0;
     if (selected) GetSelectionItemBounds(s, e, so, eo, false);
     if (Full) {
-        FormatDocument(KeepSelection, true, false, 0, GetCanvas(), false, true, false);
+        FormatDocument(/*Preserve=*/KeepSelection, /*Force=*/true, /*NoScroll=*/false, /*Depth=*/0,
+                       GetCanvas(), /*OnlyTail=*/false, /*ItemFlagB=*/true, /*ItemFlagA=*/false);
         InvalidateControl();
     } else {
         int d = -1;

@@ -89,7 +89,8 @@ public:
 private:
     void TakeBounds(bool Selected) {
         int firstDraw, firstDrawOffs, lastDraw, lastDrawOffs;
-        D.GetSelectionDrawBounds(firstDraw, firstDrawOffs, lastDraw, lastDrawOffs, true);
+        D.GetSelectionDrawBounds(/*StartDrawItem=*/firstDraw, /*StartOffs=*/firstDrawOffs,
+                                 /*EndDrawItem=*/lastDraw, /*EndOffs=*/lastDrawOffs, /*Normalize=*/true);
         Backwards =
             Selected && (D.SelEndDrawItem < D.SelStartDrawItem ||
                          (D.SelEndDrawItem == D.SelStartDrawItem && D.SelEndDrawOffs < D.SelStartDrawOffs));
@@ -252,9 +253,11 @@ private:
                                                 std::min(SelEnd.ItemNo, D.ItemCount() - 1));
         D.EditStates |= rvesStyleAppReformat;
         D.ReformatAfterEdit(
-            newWidth != OldWidth && (newWidth >= D.DocumentWidth || OldWidth >= D.DocumentWidth) ? true
-                                                                                                 : Full,
-            RangeFirst, RangeLast, Delta);
+            /*FullReformat=*/newWidth != OldWidth &&
+                    (newWidth >= D.DocumentWidth || OldWidth >= D.DocumentWidth)
+                ? true
+                : Full,
+            RangeFirst, RangeLast, /*ItemCountDelta=*/Delta);
         D.EditStates &= ~TRVEditStates(rvesStyleAppReformat);
         if (Backwards)
             D.StoreSelectionBounds(SelEnd.ItemNo, SelEnd.Offs, SelStart.ItemNo, SelStart.Offs);
@@ -333,7 +336,8 @@ void TRVEditRVData::ApplyParaStyleToSelection(int UserData, uint8_t Mode) {
     }
     if (DrawItems.Count() == 0) return;
     int firstDraw, firstOffs, lastDraw, lastOffs;
-    GetSelectionDrawBounds(firstDraw, firstOffs, lastDraw, lastOffs, true);
+    GetSelectionDrawBounds(/*StartDrawItem=*/firstDraw, /*StartOffs=*/firstOffs, /*EndDrawItem=*/lastDraw,
+                           /*EndOffs=*/lastOffs, /*Normalize=*/true);
     if (firstDraw < 0 || lastDraw < 0) return;
     int caretItem = GetCaretItemNo(), caretOffs = GetCaretItemOffset();
     bool selected = SelectionExists();
@@ -370,7 +374,7 @@ void TRVEditRVData::ApplyParaStyleToSelection(int UserData, uint8_t Mode) {
     if (recorded() != before) changed = true;
     if (changed) {
         if (full) {
-            FormatDocument(false, true, false, 0, GetCanvas(), false, true, false);
+            Format();
         } else {
             int a, b;
             GetItemFirstDrawItem(first, a);

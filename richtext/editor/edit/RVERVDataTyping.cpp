@@ -120,7 +120,7 @@ void TRVEditRVData::TypeText(const AnsiString& Text, char Key) {
         LiveSpellingTextInserted(n, insPos, unit);
     }
     if (CalculateMinParaWidth(n) > DocumentWidth || restyle) {
-        FormatDocument(false, true, false, 0, GetCanvas(), false, true, false);
+        Format();
         InvalidateControl();
     } else {
         FormatParasOfDrawItems(CharPositions.GetItem(0).DrawItem,
@@ -308,7 +308,8 @@ bool TRVEditRVData::PressEnter(bool LineBreak, bool SkipListExit) {
         }
         caretItem = j + inserted;
     }
-    ReformatAfterEdit((noWrap && oldWidth >= DocumentWidth) || flags, rangeFirst, rangeLast, inserted);
+    ReformatAfterEdit(/*FullReformat=*/(noWrap && oldWidth >= DocumentWidth) || flags, rangeFirst, rangeLast,
+                      /*ItemCountDelta=*/inserted);
     PlaceCaret(caretItem, ItemStartOffset(caretItem), false);
     UpdateControl();
     return true;

@@ -723,7 +723,6 @@ private:
     void InitDefaults(int Rows, int Cols, TCustomRVData* RVData);
     // Runs an operation as one recorded change of class Name.
     template <class F> void RecordOperation(const char* ClassName, F Operation);
-    void FinishOperation();
     void FormatCells(TRVTableItemFormattingInfo& Layout, TCanvas& Canvas);
     void PlaceColumns(TRVTableItemFormattingInfo& Layout, TCanvas& Canvas);
     void PlaceRows(TRVTableItemFormattingInfo& Layout);

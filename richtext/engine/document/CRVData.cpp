@@ -183,6 +183,16 @@ TCustomRVData::~TCustomRVData() {
     TCustomRVData::Clear();
 }
 
+// ---------------------------------------------------------------- the items' host
+
+TRVItemHost* ItemHostOf(TCustomRVData* RVData) {
+    return RVData;
+}
+
+const TRVItemHost* ItemHostOf(const TCustomRVData* RVData) {
+    return RVData;
+}
+
 // ---------------------------------------------------------------- root questions
 
 TRVStyle* TCustomRVData::GetRVStyle() const {

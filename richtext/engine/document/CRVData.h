@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "richtext/engine/items/RVItemHost.h"
 #include "richtext/engine/items/RVTextItems.h"
 #include "richtext/engine/style/RVStyleTypes.h"
 #include "richtext/engine/text/RVErrors.h"
@@ -137,11 +138,6 @@ enum TRVDataState : uint32_t {
     rvdsItemsMovedOut = 0x80000000,
 };
 
-// The characters that separate words unless the document's owner sets
-// others: blank . ; , : ( ) { } " / \ < > ! ? [ ], the code-page 1251
-// typographic quotes, - + * =, the no-break space and the low double quote.
-inline constexpr std::string_view RVDefaultDelimiters = " .;,:(){}\"/\\<>!?[]\x91\x92\x93\x94-+*=\xA0\x84";
-
 // The items of a document in order: each entry is the item's string and
 // the item, which the list owns. Every index is checked.
 class TRVItemList {
@@ -217,7 +213,7 @@ private:
 using TRVEnumItemsProc = std::function<void(TCustomRVData& Data, int ItemNo, bool& Continue)>;
 using TRVItemPredicate = std::function<bool(const TCustomRVItemInfo& Item)>;
 
-class TCustomRVData : public TPersistent {
+class TCustomRVData : public TPersistent, public TRVItemHost {
 public:
     TCustomRVData();
     // Descendants that free items their own way clear the document in their
@@ -239,8 +235,18 @@ public:
     // The linked checkpoints plus the pending one.
     int32_t CheckpointCount = 0;
 
+    // ---- what its items ask the document (here; the rest of TRVItemHost
+    // below)
+    const AnsiString& HostedItemText(int ItemNo) const override { return GetItemText(ItemNo); }
+    bool IsWordDelimiter(char16_t Ch) const override { return IsDelimiterChar(Ch); }
+    TRVBiDiMode HostedParaBiDiMode(int ParaNo) const override { return GetParaBiDiMode(ParaNo); }
+    void MarkerLeavesNumbering(TCustomRVItemInfo* Item) override { RemoveMarkerFromList(Item, false); }
+    void MarkerJoinsNumbering(int ItemNo) override { AddMarkerInList(ItemNo); }
+    void SequenceLeavesNumbering(TCustomRVItemInfo* Item) override { RemoveSeqFromList(Item, false); }
+    void SequenceJoinsNumbering(int ItemNo) override { AddSeqInList(ItemNo); }
+
     // ---- what a document asks its parent, root and outer root (CRVData.cpp)
-    virtual TRVStyle* GetRVStyle() const;
+    TRVStyle* GetRVStyle() const override;
     virtual TCustomRVData* GetParentData() const { return nullptr; }
     virtual TCustomRVData* GetRootData() const { return const_cast<TCustomRVData*>(this); }
     // The same two, passing through an in-place editor to the edited document.
@@ -250,7 +256,7 @@ public:
     virtual TCustomRVData* GetRVData() const { return const_cast<TCustomRVData*>(this); }
     virtual TCustomRVData* GetSourceRVData() const { return const_cast<TCustomRVData*>(this); }
     // The document's flags word, which each descendant keeps.
-    virtual uint16_t GetFlags() const = 0;
+    uint16_t GetFlags() const override = 0;
     virtual void SetFlags(uint16_t Value) = 0;
     virtual TRVBiDiMode GetBiDiMode() const;
     virtual AnsiString GetDelimiters() const;
@@ -271,7 +277,7 @@ public:
     virtual bool AllowsPageBreaks() const { return true; }
     // Whether the data belongs to a control directly.
     virtual bool IsTopLevelDocument() const { return false; }
-    virtual void DoItemAction(TRVItemAction, TCustomRVItemInfo*, AnsiString&, TCustomRVData*) {}
+    void DoItemAction(TRVItemAction, TCustomRVItemInfo*, AnsiString&, TCustomRVData*) override {}
     // Printing data borrows the items of the document it prints.
     virtual bool SharesItems() const { return false; }
     // The index of the parent's item that owns this sub-document and where
@@ -280,7 +286,7 @@ public:
     virtual TStringList* GetDocProperties() const { return nullptr; }
     // The control showing the root document, which hosted controls join;
     // nil for a document without one.
-    virtual TObject* GetParentControl() const { return nullptr; }
+    TObject* GetParentControl() const override { return nullptr; }
 
     // ---- hosted controls and image lists (CRVDataControls.cpp): what the
     // document's owner is
@@ -292,8 +298,8 @@ public:
     // Reading RVF: a picture stored by its name only (or its file name).
     virtual std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const AnsiString& Name, const TRVTag& Tag);
     // For a control item: the outer root's DoControlAction with its control.
-    virtual void NotifyControlAction(TCustomRVData* RVData, TRVControlAction Action, TCustomRVItemInfo* Item,
-                                     int ItemNo);
+    void NotifyControlAction(TCustomRVData* RVData, TRVControlAction Action, TCustomRVItemInfo* Item,
+                             int ItemNo) override;
     // Nothing here; a control's data tells its owner.
     virtual void DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,
                                  TComponent* Control);
@@ -462,7 +468,7 @@ public:
     void AddSeqInList(int ItemNo);
     void RemoveSeqFromList(TCustomRVItemInfo* Item, bool Clearing);
     // The number text of the note this document belongs to (notes).
-    virtual AnsiString GetNoteText() const;
+    AnsiString GetNoteText() const override;
     // The document whose lists number this one's markers and sequences: the
     // outer root, or a document that keeps lists of its own.
     virtual TCustomRVData* GetNumberingRoot() { return GetOuterRootData(); }

@@ -1,6 +1,7 @@
 // Sub-documents and notes: what a note's body asks its main document,
-// note construction, numbering, copying, undo and styles in use, the note
-// finders and the registration of the document's own item classes.
+// note construction, numbering, copying, undo and styles in use, the
+// numbers notes and references show in print, the note finders and the
+// registration of the document's own item classes.
 #include "richtext/engine/document/RVNote.h"
 
 // ---------------------------------------------------------------- sub-document
@@ -159,6 +160,41 @@ TRVNoteReferenceItemInfo::TRVNoteReferenceItemInfo(TCustomRVData* RVData) : TRVL
 TRVNoteReferenceItemInfo::TRVNoteReferenceItemInfo(TCustomRVData* RVData, int ATextStyleNo)
     : TRVNoteReferenceItemInfo(RVData) {
     TextStyleNo = ATextStyleNo;
+}
+
+// ---------------------------------------------------------------- note numbers in print
+
+AnsiString TRVFootnoteItemInfo::GetTextForPrintMeasuring(TCustomRVData* RVData) const {
+    TRVStyle* style = RVData ? RVData->GetRVStyle() : nullptr;
+    return style && style->FootnotePageReset ? GetCounterText(4) : Text;
+}
+
+AnsiString TRVFootnoteItemInfo::GetTextForPrinting(TCustomRVData*, TRVDrawLineInfo* DrawItem) const {
+    auto* printed = dynamic_cast<TRVFootnoteDrawItem*>(DrawItem);
+    return printed && printed->FootnoteRVData ? GetCounterText(printed->FootnoteRVData->NumberOnPage) : Text;
+}
+
+AnsiString TRVNoteReferenceItemInfo::GetTextForPrinting(TCustomRVData* RVData, TRVDrawLineInfo*) const {
+    TRVStyle* style = RVData ? RVData->GetRVStyle() : nullptr;
+    auto* printed = dynamic_cast<TRVPrintedFootnote*>(RVData);
+    if (style && style->FootnotePageReset && printed && printed->Footnote)
+        return printed->Footnote->GetCounterText(printed->NumberOnPage);
+    return RVData ? RVData->GetNoteText() : Text;
+}
+
+void TRVNoteReferenceItemInfo::AdjustToDocWidth(int DocWidth, TRVDrawLineInfo& DrawItem, bool ItemFlagB,
+                                                bool ItemFlagA, TCanvas& Canvas, TCustomRVData* RVData,
+                                                const TRVScreenDeviceResolution* Resolution, bool Printing,
+                                                int& Descent, int& HShift) {
+    if (RVData) {
+        AnsiString noteText = RVData->GetNoteText();
+        if (noteText != Text) {
+            Text = noteText;
+            SizeValid = false;
+        }
+    }
+    TRVLabelItemInfo::AdjustToDocWidth(DocWidth, DrawItem, ItemFlagB, ItemFlagA, Canvas, RVData, Resolution,
+                                       Printing, Descent, HShift);
 }
 
 // ---------------------------------------------------------------- finders

@@ -207,6 +207,17 @@ public:
     // documents of their own.
     virtual void FormatDocument(bool Preserve, bool Force, bool NoScroll, int Depth, TCanvas* Canvas,
                                 bool OnlyTail, bool ItemFlagB, bool ItemFlagA);
+    // The three shapes callers use. Format: the whole document, the
+    // selection and the view position not kept.
+    void Format(TCanvas* Canvas = nullptr) {
+        FormatDocument(false, true, false, 0, Canvas, false, true, false);
+    }
+    // Again, keeping the selection and the line at the top of the view.
+    void ReformatKeepingPosition(TCanvas* Canvas = nullptr) {
+        FormatDocument(true, true, false, 0, Canvas, false, true, true);
+    }
+    // After an edit: the selection kept, the view not scrolled.
+    void FormatAfterEdit() { FormatDocument(true, true, true, 0, nullptr, false, true, false); }
     void FormatOnOwnCanvas(bool ItemFlagB);
     // Forgets the layout; the items stay.
     virtual void ResetFormatting();

@@ -135,7 +135,8 @@ void TCustomRVFormattedData::FormatEstimatedItems(int First, int Last) {
         // Drawing items that do not follow the items: only a whole run
         // mends them.
         FEstimated.clear();
-        FormatDocument(false, true, true, 0, nullptr, false, false, false);
+        FormatDocument(/*Preserve=*/false, /*Force=*/true, /*NoScroll=*/true, /*Depth=*/0, nullptr,
+                       /*OnlyTail=*/false, /*ItemFlagB=*/false, /*ItemFlagA=*/false);
         return;
     }
     const int dLast = Last + 1 < n ? dNext - 1 : DrawItems.Count() - 1;

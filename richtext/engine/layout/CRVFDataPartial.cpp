@@ -38,7 +38,8 @@ void TCustomRVFormattedData::GetParaBoundsOfDrawItems(int First, int Last, int& 
 void TCustomRVFormattedData::FormatParasOfDrawItems(int First, int Last, bool UpdateView, int ItemDelta) {
     int count = DrawItems.Count();
     if (count == 0) {
-        FormatDocument(false, true, true, 0, nullptr, false, false, false);
+        FormatDocument(/*Preserve=*/false, /*Force=*/true, /*NoScroll=*/true, /*Depth=*/0, nullptr,
+                       /*OnlyTail=*/false, /*ItemFlagB=*/false, /*ItemFlagA=*/false);
         return;
     }
     First = std::clamp(First, 0, count - 1);
@@ -75,7 +76,8 @@ void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool Updat
     int oldCount = DrawItems.Count();
     if (!style || !canvas || ((StateBits & rvstFormatting) && !FFormattingEstimated)) return;
     if (oldCount == 0 || First < 0 || Last >= oldCount || First > Last) {
-        FormatDocument(false, true, true, 0, canvas, false, false, ItemFlagA);
+        FormatDocument(/*Preserve=*/false, /*Force=*/true, /*NoScroll=*/true, /*Depth=*/0, canvas,
+                       /*OnlyTail=*/false, /*ItemFlagB=*/false, /*ItemFlagA=*/ItemFlagA);
         return;
     }
     TCustomRVData* outer = GetOuterRootData();

@@ -58,7 +58,7 @@ void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool
     TRVStyle* style = GetRVStyle();
     if (!style) return;
     int startNo, endNo, startOffs, endOffs;
-    GetSelectionDrawBounds(startNo, endNo, true, endOffs, startOffs);
+    GetSelectionDrawBounds(startNo, endNo, /*Normalize=*/true, endOffs, startOffs);
     bool hasSelection = startNo >= 0 && endNo >= 0;
     TRVOptions options = GetOptions();
     TPaintRun run{Canvas,

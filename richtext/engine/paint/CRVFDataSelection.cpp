@@ -335,7 +335,7 @@ bool TCustomRVFormattedData::SelectionExists(bool DropEmpty, bool) {
 
 bool TCustomRVFormattedData::IsDrawPositionSelected(int DrawItemNo, int Offs, bool Inclusive) const {
     int s, e, so, eo;
-    GetSelectionDrawBounds(s, e, true, eo, so);
+    GetSelectionDrawBounds(/*StartNo=*/s, /*EndNo=*/e, /*Normalize=*/true, /*EndOffs=*/eo, /*StartOffs=*/so);
     if (s < 0 || e < 0 || (s == e && so == eo)) return false;
     auto before = [](int A, int AO, int B, int BO) { return A < B || (A == B && AO < BO); };
     if (Inclusive) return !before(DrawItemNo, Offs, s, so) && !before(e, eo, DrawItemNo, Offs);
@@ -355,7 +355,7 @@ bool TCustomRVFormattedData::IsSelectionForward() const {
 
 bool TCustomRVFormattedData::SelectionHasParaBreak() const {
     int s, e, so, eo;
-    GetSelectionDrawBounds(s, e, true, eo, so);
+    GetSelectionDrawBounds(/*StartNo=*/s, /*EndNo=*/e, /*Normalize=*/true, /*EndOffs=*/eo, /*StartOffs=*/so);
     if (s < 0 || e < 0) return false;
     for (int i = s + 1; i <= e; ++i)
         if (IsDrawItemParaStart(i)) return true;
@@ -388,7 +388,7 @@ void StoreOrdered(TCustomRVFormattedData& Data, bool Forward, int S, int SO, int
 
 bool TCustomRVFormattedData::ExpandSelectionToParas(bool OnlyIfCrossing) {
     int s, e, so, eo;
-    GetSelectionDrawBounds(s, e, true, eo, so);
+    GetSelectionDrawBounds(/*StartNo=*/s, /*EndNo=*/e, /*Normalize=*/true, /*EndOffs=*/eo, /*StartOffs=*/so);
     if (s < 0 || e < 0 || (s == e && so == eo)) return false;
     if (OnlyIfCrossing && !SelectionHasParaBreak()) return false;
     bool forward = IsSelectionForward();
@@ -408,7 +408,7 @@ void TCustomRVFormattedData::ExpandSelectionToLines(bool FromAnchor) {
     }
     bool forward = IsSelectionForward();
     int s, e, so, eo;
-    GetSelectionDrawBounds(s, e, true, eo, so);
+    GetSelectionDrawBounds(/*StartNo=*/s, /*EndNo=*/e, /*Normalize=*/true, /*EndOffs=*/eo, /*StartOffs=*/so);
     int sf, sl, ef, el;
     GetLineDrawItemRange(s, sf, sl);
     GetLineDrawItemRange(e, ef, el);

@@ -316,7 +316,8 @@ void TCustomZoroZudo::LiveSpellingCheckModifiedWord(TCustomRVData& Data, int Ite
 }
 
 void TCustomZoroZudo::FormatWith(bool Preserve, bool Force, bool ItemFlagA, bool ItemFlagB) {
-    FRVData->FormatDocument(Preserve, Force, false, 0, Canvas(), false, ItemFlagB, ItemFlagA);
+    FRVData->FormatDocument(Preserve, Force, /*NoScroll=*/false, /*Depth=*/0, Canvas(), /*OnlyTail=*/false,
+                            ItemFlagB, ItemFlagA);
     // The rest of a long text is formatted in slices once the window has
     // been painted.
     if (!FRVData->IsFormattingComplete()) FHost->SetTimer(RVFormatSliceTimer, RVFirstSliceDelay);

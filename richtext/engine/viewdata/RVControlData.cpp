@@ -170,7 +170,8 @@ void TRVControlData::PaintBuffered(TCanvas& Canvas, const TRect& Clip) {
         Canvas.MoveOrigin(Clip.Left, Clip.Top);
         DrawBackground(Canvas, Clip);
         try {
-            PaintDocument(Canvas, Clip, false, false, false, false);
+            PaintDocument(Canvas, Clip, /*PrintMode=*/false, /*PaintFlag=*/false, /*OnlyWhole=*/false,
+                          /*TightStart=*/false);
         } catch (const Exception& e) {
             PaintError = e.Message;
             if (PaintError.empty()) PaintError.assign(1, ' ');

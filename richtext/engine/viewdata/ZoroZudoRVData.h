@@ -180,10 +180,10 @@ public:
     bool InitDragSource(uint32_t& OkEffects);
     void DoneDragSource();
     bool IsDragging() const;
-    void DoRVRightClick(const AnsiString& ClickedWord, int Style, int X, int Y);
-    void DoRVDblClick(const AnsiString& ClickedWord, int Style);
-    void DoJump(int Id);
-    void DoRVMouseMove(int Id);
+    void DoRVRightClick(const AnsiString& ClickedWord, int Style, int X, int Y) override;
+    void DoRVDblClick(const AnsiString& ClickedWord, int Style) override;
+    void DoJump(int Id) override;
+    void DoRVMouseMove(int Id) override;
     void DoSelect() override;
     void DoCheckpointVisible(TCheckpointData Checkpoint);
     // Tells the control of the checkpoint its CPEventKind makes current for

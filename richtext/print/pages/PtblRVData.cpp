@@ -276,7 +276,8 @@ bool TCustomMainPtblRVData::StartFormatting() {
         return false;
     }
     PrepareGeometry();
-    FormatDocument(false, true, true, 0, PrinterCanvas, false, true, false);
+    FormatDocument(/*Preserve=*/false, /*Force=*/true, /*NoScroll=*/true, /*Depth=*/0, PrinterCanvas,
+                   /*OnlyTail=*/false, /*ItemFlagB=*/true, /*ItemFlagA=*/false);
     return true;
 }
 

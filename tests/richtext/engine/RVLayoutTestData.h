@@ -59,9 +59,6 @@ public:
     int GetVSmallStep() const override { return 10; }
     TRVBackground* GetBackground() const override { return nullptr; }
     void InvalidateRect(const TRect& R) override { Invalidated.push_back(R); }
-
-    // The viewer's call that formats a document.
-    void Format() { FormatDocument(false, true, false, 0, nullptr, false, true, false); }
 };
 
 // One drawing item as "item:offs+length left,top widthxheight", then " N"

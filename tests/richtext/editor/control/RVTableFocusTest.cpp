@@ -13,6 +13,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/testing/TestCanvases.h"
+#include "richtext/editor/control/RVTableFormFixture.h"
 #include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
@@ -20,18 +21,6 @@
 #include "richtext/engine/items/RVControlItem.h"
 
 namespace {
-
-void Pump() {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-std::string DocText(const TCustomRVData& Data) {
-    std::string out;
-    for (int i = 0; i < Data.ItemCount(); ++i)
-        out += (i ? "|" : "") + Data.GetItemText(i);
-    return out;
-}
 
 // Text style 1 is a hyperlink.
 std::unique_ptr<TRVStyle> MakeLinkStyle() {
@@ -43,43 +32,26 @@ std::unique_ptr<TRVStyle> MakeLinkStyle() {
 // A control (a viewer or an editor) holding: link "L1", text, a 2 x 2
 // table and link "L2". Cell (0, 0) is plain, (0, 1) holds link "c01",
 // (1, 0) links "c10a" and "c10b" around plain text, (1, 1) is plain.
-template <class TControl> struct TFocusFixture {
-    std::unique_ptr<TRVStyle> Style = MakeLinkStyle();
-    TForm Form{nullptr};
-    TControl* Control;
-    TRVTableItemInfo* Table;
+template <class TControl> struct TFocusFixture : TTableForm<TControl> {
+    using TTableForm<TControl>::Control;
+    using TTableForm<TControl>::Table;
 
-    TFocusFixture() {
+    TFocusFixture() : TTableForm<TControl>(MakeLinkStyle()) {
         RegisterTableItemClass();
-        Form.SetBounds(40, 40, 600, 400);
-        Control = new TControl(&Form);
-        Control->SetParent(&Form);
-        Control->SetAlign(TAlign::alClient);
-        Control->SetStyle(Style.get());
         Data().AddTextItem("L1", 1, 0);
         Data().AddTextItem(" text", 0, -1);
-        auto table = std::make_unique<TRVTableItemInfo>(2, 2, &Data());
-        auto fill = [&](int Row, int Col, std::initializer_list<std::pair<const char*, int>> Items) {
-            TRVTableCellData& cell = *table->GetCell(Row, Col);
-            cell.Clear();
+        using TItems = std::initializer_list<std::pair<const char*, int>>;
+        const TItems cells[2][2] = {{{{"plain", 0}}, {{"c01", 1}}},
+                                    {{{"c10a", 1}, {" and ", 0}, {"c10b", 1}}, {{"plain", 0}}}};
+        this->AddTable(150, [&](TRVTableCellData& Cell, int Row, int Col) {
             bool first = true;
-            for (const auto& [text, styleNo] : Items) {
-                cell.AddTextItem(text, styleNo, first ? 0 : -1);
+            for (const auto& [text, styleNo] : cells[Row][Col]) {
+                Cell.AddTextItem(text, styleNo, first ? 0 : -1);
                 first = false;
             }
-            cell.BestWidth = 150;
-        };
-        fill(0, 0, {{"plain", 0}});
-        fill(0, 1, {{"c01", 1}});
-        fill(1, 0, {{"c10a", 1}, {" and ", 0}, {"c10b", 1}});
-        fill(1, 1, {{"plain", 0}});
-        Table = table.get();
-        Data().AddItem("", std::move(table));
+        });
         Data().AddTextItem("L2", 1, 0);
-        Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
-        Control->FormatDocument();
-        Pump();
+        this->Show();
         // Showing the form focused the control and with it the first link.
         Data().Deselect(nullptr, false);
     }
@@ -196,7 +168,7 @@ TEST(RVTableFocus, TabFromAControlInACellGoesOnFromThatCell) {
         item->Control = std::move(button);
         f.Table->GetCell(1, 1)->AddItem("button", std::move(item));
         f.Control->FormatDocument();
-        Pump();
+        PumpTableForm();
         f.Data().Deselect(nullptr, false);
         // The focus comes to the viewer from the button it holds.
         f.Data().FocusNextItem(c.Backward, rvfsOtherControl, control);
@@ -265,7 +237,7 @@ TEST(RVTableFocus, ACellMadeTheActiveSubDocumentOfAnEditorOpensItsEditor) {
     auto* editor = dynamic_cast<TRVTableInplaceEdit*>(f.Table->InplaceEditor);
     ASSERT_TRUE(editor);
     EXPECT_EQ(f.Control->ActiveSubDocument(), cell);
-    EXPECT_EQ(DocText(*editor->EditData()), "c10a| and |c10b");
+    EXPECT_EQ(JoinedItemTexts(*editor->EditData()), "c10a| and |c10b");
     int s, e, so, eo;
     editor->EditData()->GetSelectionItemBounds(s, e, so, eo, true);
     EXPECT_EQ(std::vector<int>({s, so, e, eo}), std::vector<int>({0, 1, 0, 3}));
@@ -284,20 +256,20 @@ TEST(RVTableFocus, ACellMadeTheActiveSubDocumentOfAnEditorOpensItsEditor) {
 
     // Another cell: the first gets its items back.
     f.Table->ActivateSubDocument(TRVTableStoreSubRVData(0, 1));
-    Pump();
+    PumpTableForm();
     ASSERT_TRUE(f.Table->InplaceEditor);
     EXPECT_EQ(f.Table->EditRow, 0);
     EXPECT_EQ(f.Table->EditCol, 1);
     EXPECT_EQ(f.Control->ActiveSubDocument(), f.Table->GetCell(0, 1));
-    EXPECT_EQ(DocText(*cell), "c10a| and |c10b");
+    EXPECT_EQ(JoinedItemTexts(*cell), "c10a| and |c10b");
     EXPECT_FALSE(f.Table->ActiveCellHasSelection());
 
     // Deactivating closes the editor with the items back in their cell.
     f.Table->DeactivateSubDocument();
-    Pump();
+    PumpTableForm();
     EXPECT_EQ(f.Table->InplaceEditor, nullptr);
     EXPECT_EQ(f.Table->EditRow, -1);
-    EXPECT_EQ(DocText(*f.Table->GetCell(0, 1)), "c01");
+    EXPECT_EQ(JoinedItemTexts(*f.Table->GetCell(0, 1)), "c01");
     EXPECT_EQ(CheckTableInvariants(*f.Table), "");
 }
 
@@ -306,10 +278,10 @@ TEST(RVTableFocus, ReleasingTheActiveCellOfAnEditorClosesItsEditor) {
     f.Table->EditCell(1, 1);
     ASSERT_TRUE(f.Table->InplaceEditor);
     f.Table->ReleaseActiveCell();
-    Pump();
+    PumpTableForm();
     EXPECT_EQ(f.Table->InplaceEditor, nullptr);
     EXPECT_EQ(f.Control->ActiveSubDocument(), nullptr);
-    EXPECT_EQ(DocText(*f.Table->GetCell(1, 1)), "plain");
+    EXPECT_EQ(JoinedItemTexts(*f.Table->GetCell(1, 1)), "plain");
     EXPECT_EQ(CheckTableInvariants(*f.Table), "");
 }
 
@@ -399,10 +371,10 @@ TEST(RVTableFocus, TheEditorClosesForABorderDragAndOpensAgainWithItsSelection) {
 
     editor->EditData()->SetSelectionBounds(0, 2, 2, 3);
     f.Table->SuspendInplaceEditor();
-    Pump();
+    PumpTableForm();
     EXPECT_EQ(f.Table->InplaceEditor, nullptr);
     EXPECT_TRUE(f.Table->SavedEditPos.Valid);
-    EXPECT_EQ(DocText(*f.Table->GetCell(1, 0)), "c10a| and |c10b");
+    EXPECT_EQ(JoinedItemTexts(*f.Table->GetCell(1, 0)), "c10a| and |c10b");
 
     f.Table->ResumeInplaceEditor();
     editor = dynamic_cast<TRVTableInplaceEdit*>(f.Table->InplaceEditor);
@@ -434,6 +406,6 @@ TEST(RVTableFocus, TheCellEditorsEventsFireOnTheRootEditorLater) {
     EXPECT_TRUE(events.empty()) << "posted, not fired inside the editor's handler";
     // The editor may be gone before the root replays them.
     f.Table->DestroyInplaceEditor(true);
-    Pump();
+    PumpTableForm();
     EXPECT_EQ(events, std::vector<std::string>({"jump 7", "dblclick c01 1"}));
 }

@@ -17,6 +17,7 @@
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
 #include "platform/testing/MemoryClipboard.h"
+#include "richtext/editor/control/RVTableFormFixture.h"
 #include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/editor/tables/RVTableCheck.h"
@@ -26,57 +27,26 @@
 
 namespace {
 
-void Pump() {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-std::string DocText(const TCustomRVData& Data) {
-    std::string out;
-    for (int i = 0; i < Data.ItemCount(); ++i)
-        out += (i ? "|" : "") + Data.GetItemText(i);
-    return out;
-}
-
 // "before", a 2 x 2 table of 100 px columns with "a".."d", "after", in an
 // editor that keeps undo.
-struct TInplaceFixture {
-    std::unique_ptr<TRVStyle> Style = MakePlainStyle();
-    TForm Form{nullptr};
-    TZoroZudoEdit* Host;
-    TRVTableItemInfo* Table;
+struct TInplaceFixture : TTableForm<TZoroZudoEdit> {
     std::vector<std::string> EndEdits;
     int Beeps = 0;
 
-    TInplaceFixture() {
-        Form.SetBounds(40, 40, 600, 400);
-        Host = new TZoroZudoEdit(&Form);
-        Host->SetParent(&Form);
-        Host->SetAlign(TAlign::alClient);
-        Host->SetStyle(Style.get());
+    TInplaceFixture() : TTableForm(MakePlainStyle()) {
         Data().AddTextItem("before", 0, 0);
-        auto table = std::make_unique<TRVTableItemInfo>(2, 2, &Data());
-        for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 2; ++c) {
-                TRVTableCellData& cell = *table->GetCell(r, c);
-                cell.Clear();
-                cell.AddTextItem(AnsiString(1, char('a' + r * 2 + c)), 0, 0);
-                cell.BestWidth = 100;
-            }
-        Table = table.get();
-        Data().AddItem("", std::move(table));
+        AddTable(100, [](TRVTableCellData& Cell, int Row, int Col) {
+            Cell.AddTextItem(AnsiString(1, char('a' + Row * 2 + Col)), 0, 0);
+        });
         Data().AddTextItem("after", 0, 0);
         Table->OnCellEndEdit = [this](TRVTableItemInfo*, int Row, int Col, bool Clearing) {
             EndEdits.push_back(std::to_string(Row) + "," + std::to_string(Col) + (Clearing ? " quiet" : ""));
         };
         RVBeepHook = [this] { ++Beeps; };
-        Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
-        Host->FormatDocument();
-        Pump();
+        Show();
     }
     ~TInplaceFixture() { RVBeepHook = nullptr; }
-    TRVEditRVData& Data() const { return *Host->EditData(); }
+    TRVEditRVData& Data() const { return *Control->EditData(); }
     TRVTableInplaceEdit* Editor() const { return dynamic_cast<TRVTableInplaceEdit*>(Table->InplaceEditor); }
     // "row,col" of the edited cell, or "host item,offset" without an editor.
     std::string Where() {
@@ -88,19 +58,20 @@ struct TInplaceFixture {
     void Key(int QtKey, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         ASSERT_TRUE(Editor());
         QTest::keyClick(Editor()->Widget(), Qt::Key(QtKey), Modifiers);
-        Pump();
+        PumpTableForm();
     }
     void Type(const char* Text) {
         ASSERT_TRUE(Editor());
         QTest::keyClicks(Editor()->Widget(), Text);
-        Pump();
+        PumpTableForm();
     }
     std::string Grid() const {
         std::string out;
         for (int r = 0; r < Table->RowCount(); ++r)
             for (int c = 0; c < Table->ColCount(); ++c)
                 if (const TRVTableCellData* cell = Table->GetCell(r, c))
-                    out += (out.empty() ? "" : " ") + (DocText(*cell).empty() ? "." : DocText(*cell));
+                    out += (out.empty() ? "" : " ") +
+                           (JoinedItemTexts(*cell).empty() ? "." : JoinedItemTexts(*cell));
         return out;
     }
     // A point of the host's client area at (X, Y) of the table.
@@ -115,8 +86,8 @@ struct TInplaceFixture {
         return AtTable(cell.CellLeft + Table->CellHPadding + DX, cell.CellTop + cell.CellHeight / 2);
     }
     void HostKey(int QtKey, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
-        QTest::keyClick(Host->Widget(), Qt::Key(QtKey), Modifiers);
-        Pump();
+        QTest::keyClick(Control->Widget(), Qt::Key(QtKey), Modifiers);
+        PumpTableForm();
     }
     void ExpectSound(const char* When) {
         SCOPED_TRACE(When);
@@ -136,19 +107,19 @@ TEST(RVTableInplaceEdit, TypingIntoACellAndClosingNormallyOrQuietly) {
         ASSERT_TRUE(editor);
         // The cell's items live in the editor while it is open, never in both.
         EXPECT_EQ(f.Table->GetCell(1, 0)->ItemCount(), 0);
-        EXPECT_EQ(DocText(*editor->EditData()), "c");
+        EXPECT_EQ(JoinedItemTexts(*editor->EditData()), "c");
         EXPECT_TRUE(editor->Visible());
-        EXPECT_EQ(f.Host->ActiveSubDocument(), f.Table->GetCell(1, 0));
+        EXPECT_EQ(f.Control->ActiveSubDocument(), f.Table->GetCell(1, 0));
         f.Type("xy");
-        EXPECT_EQ(DocText(*editor->EditData()), "xyc");
-        EXPECT_TRUE(f.Host->Modified);
+        EXPECT_EQ(JoinedItemTexts(*editor->EditData()), "xyc");
+        EXPECT_TRUE(f.Control->Modified);
         f.Table->DestroyInplaceEditor(normal);
         EXPECT_EQ(f.Table->InplaceEditor, nullptr);
-        EXPECT_EQ(f.Host->ActiveSubDocument(), nullptr);
+        EXPECT_EQ(f.Control->ActiveSubDocument(), nullptr);
         EXPECT_EQ(f.Grid(), "a b xyc d");
         ASSERT_EQ(f.EndEdits.size(), 1u);
         EXPECT_EQ(f.EndEdits[0], normal ? "1,0" : "1,0 quiet");
-        Pump();
+        PumpTableForm();
         f.ExpectSound("after closing");
     }
 }
@@ -210,7 +181,7 @@ TEST(RVTableInplaceEdit, MovingBetweenCellsAndOutOfTheTable) {
         EXPECT_EQ(f.Table->RowCount(), m.Rows);
         EXPECT_EQ(f.Beeps, m.Beeps);
         // The editor left behind is gone once its handler returned.
-        Pump();
+        PumpTableForm();
         if (std::string(m.Expected) != std::to_string(m.Row) + "," + std::to_string(m.Col)) {
             EXPECT_EQ(old.Target(), nullptr);
         }
@@ -242,12 +213,12 @@ TEST(RVTableInplaceEdit, OneUndoOfTheHostRestoresWhatWasTypedInACell) {
     EXPECT_EQ(f.Grid(), "a xb c d");
     EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
 
-    f.Host->Undo();
-    Pump();
+    f.Control->Undo();
+    PumpTableForm();
     // The cell is open again with its text as it was.
     EXPECT_EQ(f.Where(), "0,1");
     ASSERT_TRUE(f.Editor());
-    EXPECT_EQ(DocText(*f.Editor()->EditData()), "b");
+    EXPECT_EQ(JoinedItemTexts(*f.Editor()->EditData()), "b");
     f.Table->DestroyInplaceEditor(true);
     EXPECT_EQ(f.Grid(), "a b c d");
     EXPECT_EQ(f.Data().UndoList->Count(), hostGroups);
@@ -255,8 +226,8 @@ TEST(RVTableInplaceEdit, OneUndoOfTheHostRestoresWhatWasTypedInACell) {
 
     // What was undone comes back with the host's redo.
     ASSERT_GT(f.Data().RedoList->Count(), 0);
-    f.Host->Redo();
-    Pump();
+    f.Control->Redo();
+    PumpTableForm();
     f.Table->DestroyInplaceEditor(true);
     EXPECT_EQ(f.Grid(), "a xb c d");
     f.ExpectSound("after the redo");
@@ -264,7 +235,7 @@ TEST(RVTableInplaceEdit, OneUndoOfTheHostRestoresWhatWasTypedInACell) {
 
 TEST(RVTableInplaceEdit, AHostWithoutUndoGivesTheCellNone) {
     TInplaceFixture f;
-    f.Host->SetUndoLimit(0);
+    f.Control->SetUndoLimit(0);
     f.Table->EditCell(0, 0);
     ASSERT_TRUE(f.Editor());
     EXPECT_EQ(f.Editor()->GetUndoLimit(), 0);
@@ -278,35 +249,35 @@ TEST(RVTableInplaceEdit, AHostWithoutUndoGivesTheCellNone) {
 // own, hands it Ctrl+C's copy and leaves presses on the table to it.
 TEST(RVTableInplaceEdit, TheHostKnowsItsOpenCellEditor) {
     TInplaceFixture f;
-    EXPECT_EQ(f.Host->GetInplaceEditor(), nullptr);
+    EXPECT_EQ(f.Control->GetInplaceEditor(), nullptr);
     int downs = 0;
-    f.Host->OnRVMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int, int) { ++downs; };
+    f.Control->OnRVMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int, int) { ++downs; };
     const QPoint cell = f.InCell(1, 1, 2);
     f.Data().TCustomRVFormattedData::MouseDown(rvmbLeft, rvshift::Left, cell.x(), cell.y());
     f.Data().TCustomRVFormattedData::MouseUp(rvmbLeft, 0, cell.x(), cell.y());
-    Pump();
+    PumpTableForm();
     ASSERT_EQ(f.Where(), "1,1");
     EXPECT_EQ(downs, 1);
-    EXPECT_EQ(f.Host->GetInplaceEditor(), f.Editor());
-    f.Host->SetFocus();
-    Pump();
+    EXPECT_EQ(f.Control->GetInplaceEditor(), f.Editor());
+    f.Control->SetFocus();
+    PumpTableForm();
     EXPECT_TRUE(f.Editor()->Focused()) << "the focus goes on to the cell";
-    EXPECT_TRUE(f.Host->FocusedWithInplaceEditor());
+    EXPECT_TRUE(f.Control->FocusedWithInplaceEditor());
 
     const QPoint other = f.InCell(0, 0, 2);
     f.Data().TCustomRVFormattedData::MouseDown(rvmbLeft, rvshift::Left, other.x(), other.y());
     f.Data().TCustomRVFormattedData::MouseUp(rvmbLeft, 0, other.x(), other.y());
-    Pump();
+    PumpTableForm();
     EXPECT_EQ(downs, 1) << "the press was the cell editor's";
 
     TMemoryClipboard clipboard;
     ASSERT_TRUE(f.Editor());
     f.Editor()->SelectAll();
-    f.Host->Perform(WM_COPY, 0, 0);
-    Pump();
+    f.Control->Perform(WM_COPY, 0, 0);
+    PumpTableForm();
     EXPECT_EQ(Clipboard()->AsText(), f.Where() == "0,0" ? "a" : "d");
     f.Table->DestroyInplaceEditor(true);
-    EXPECT_EQ(f.Host->GetInplaceEditor(), nullptr);
+    EXPECT_EQ(f.Control->GetInplaceEditor(), nullptr);
 }
 
 TEST(RVTableInplaceEdit, ClickingACellOpensItAndClickingOutsideClosesIt) {
@@ -318,10 +289,10 @@ TEST(RVTableInplaceEdit, ClickingACellOpensItAndClickingOutsideClosesIt) {
     // The document's item mouse path, as the table's mouse tests drive it.
     f.Data().TCustomRVFormattedData::MouseDown(rvmbLeft, rvshift::Left, inCell.x(), inCell.y());
     f.Data().TCustomRVFormattedData::MouseUp(rvmbLeft, 0, inCell.x(), inCell.y());
-    Pump();
+    PumpTableForm();
     EXPECT_EQ(f.Where(), "1,1");
-    QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 5));
-    Pump();
+    QTest::mouseClick(f.Control->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 5));
+    PumpTableForm();
     EXPECT_EQ(f.Table->InplaceEditor, nullptr);
     EXPECT_EQ(f.Grid(), "a b c d");
     f.ExpectSound("after the clicks");
@@ -342,8 +313,8 @@ TEST(RVTableInplaceEdit, AClickInACellOpensItWithTheCaretWhereItFell) {
         TInplaceFixture f;
         const TRVTableCellData& cell = *f.Table->GetCell(c.Row, c.Col);
         int dx = c.DX >= 0 ? c.DX : cell.CellWidth - 2 * f.Table->CellHPadding + c.DX;
-        QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(c.Row, c.Col, dx));
-        Pump();
+        QTest::mouseClick(f.Control->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(c.Row, c.Col, dx));
+        PumpTableForm();
         EXPECT_EQ(f.Where(), std::to_string(c.Row) + "," + std::to_string(c.Col));
         ASSERT_TRUE(f.Editor());
         EXPECT_TRUE(f.Editor()->Focused());
@@ -363,19 +334,19 @@ TEST(RVTableInplaceEdit, DraggingAcrossCellsSelectsThemAndDeleteClearsThemAsOneS
         SCOPED_TRACE(key == Qt::Key_Delete ? "Delete" : "Backspace");
         TInplaceFixture f;
         int hostGroups = f.Data().UndoList->Count();
-        QTest::mousePress(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 0, 2));
-        Pump();
+        QTest::mousePress(f.Control->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 0, 2));
+        PumpTableForm();
         ASSERT_TRUE(f.Editor()) << "the press opened the cell";
-        QTest::mouseMove(f.Host->Widget(), f.InCell(0, 1, 20));
-        Pump();
+        QTest::mouseMove(f.Control->Widget(), f.InCell(0, 1, 20));
+        PumpTableForm();
         EXPECT_TRUE(f.Table->IsCellSelected(0, 0));
         EXPECT_TRUE(f.Table->IsCellSelected(0, 1));
-        QTest::mouseRelease(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 1, 20));
-        Pump();
+        QTest::mouseRelease(f.Control->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 1, 20));
+        PumpTableForm();
         // Two cells selected: the editor gave its cell back, the host has the keys.
         EXPECT_EQ(f.Table->InplaceEditor, nullptr);
         EXPECT_EQ(GetCaptureControl(), nullptr);
-        EXPECT_TRUE(f.Host->Focused());
+        EXPECT_TRUE(f.Control->Focused());
         for (auto [row, col, selected] : {std::tuple{0, 0, true}, {0, 1, true}, {1, 0, false}, {1, 1, false}})
             EXPECT_EQ(f.Table->IsCellSelected(row, col), selected) << row << "," << col;
         EXPECT_EQ(f.Grid(), "a b c d");
@@ -383,7 +354,7 @@ TEST(RVTableInplaceEdit, DraggingAcrossCellsSelectsThemAndDeleteClearsThemAsOneS
 
         f.HostKey(key);
         EXPECT_EQ(f.Grid(), ". . c d");
-        EXPECT_EQ(DocText(f.Data()), "before||after") << "the table stays";
+        EXPECT_EQ(JoinedItemTexts(f.Data()), "before||after") << "the table stays";
         EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
         f.ExpectSound("after deleting");
         f.HostKey(Qt::Key_Z, Qt::ControlModifier);
@@ -404,10 +375,10 @@ TEST(RVTableInplaceEdit, DraggingABorderResizesAsOneUndoStep) {
         QPoint border = column ? f.AtTable(lefts[1] - 1, first.CellTop + first.CellHeight / 2)
                                : f.AtTable(first.CellLeft + first.CellWidth / 2, tops[1] - 1);
         QPoint to = border + (column ? QPoint(30, 0) : QPoint(0, 20));
-        QTest::mousePress(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, border);
-        QTest::mouseMove(f.Host->Widget(), to);
-        QTest::mouseRelease(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, to);
-        Pump();
+        QTest::mousePress(f.Control->Widget(), Qt::LeftButton, Qt::NoModifier, border);
+        QTest::mouseMove(f.Control->Widget(), to);
+        QTest::mouseRelease(f.Control->Widget(), Qt::LeftButton, Qt::NoModifier, to);
+        PumpTableForm();
         EXPECT_EQ(f.Table->InplaceEditor, nullptr) << "a border is no cell";
         EXPECT_EQ(f.Data().GetSingleSelectedItem(), -1) << "nor does the drag select the table";
         if (column) {
@@ -436,7 +407,7 @@ TBytes CopiedRvf(TRVStyle* Style) {
     source->EditData()->AddTextItem("Y", 0, 0);
     form.Show();
     source->FormatDocument();
-    Pump();
+    PumpTableForm();
     source->SelectAll();
     source->CopySelection();
     HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRVF);
@@ -482,15 +453,15 @@ TEST(RVTableInplaceEdit, EachFormatPastedIntoACellStaysInItAndOneUndoTakesItBack
         ASSERT_TRUE(f.Editor());
         ASSERT_TRUE(f.Editor()->CanPaste());
         f.Editor()->Paste();
-        Pump();
+        PumpTableForm();
         EXPECT_EQ(ParaText(*f.Editor()->EditData()), "X\nYd");
-        EXPECT_EQ(DocText(f.Data()), "before||after");
+        EXPECT_EQ(JoinedItemTexts(f.Data()), "before||after");
         f.Table->DestroyInplaceEditor(true);
         EXPECT_EQ(ParaText(*f.Table->GetCell(1, 1)), "X\nYd");
         f.ExpectSound("after the paste");
         EXPECT_EQ(f.Data().UndoList->Count(), hostGroups + 1);
-        f.Host->Undo();
-        Pump();
+        f.Control->Undo();
+        PumpTableForm();
         f.Table->DestroyInplaceEditor(true);
         EXPECT_EQ(f.Grid(), "a b c d");
         f.ExpectSound("after the undo");
@@ -517,9 +488,9 @@ TEST(RVTableInplaceEdit, AnOpenedCellKeepsItsTextWhereItWasPainted) {
         tall.AddTextItem("b3", 0, 0);
         f.Table->CellVPadding = f.Table->CellHPadding = c.Padding;
         f.Table->GetCell(0, 0)->VAlign = c.VAlign;
-        f.Host->SetReadOnly(c.ReadOnly);
-        f.Host->FormatDocument();
-        Pump();
+        f.Control->SetReadOnly(c.ReadOnly);
+        f.Control->FormatDocument();
+        PumpTableForm();
         const TRVTableCellData& cell = *f.Table->GetCell(0, 0);
         ASSERT_GT(cell.CellHeight, 3 * cell.DocumentHeight / 2);
         QPoint cellAt = f.AtTable(cell.CellLeft, cell.CellTop);
@@ -527,10 +498,10 @@ TEST(RVTableInplaceEdit, AnOpenedCellKeepsItsTextWhereItWasPainted) {
         int contentX, contentY;
         cell.GetOrigin(contentX, contentY);
         QPoint content(contentX - f.Data().GetHOffs(), contentY - f.Data().GetVOffs());
-        QImage before = f.Host->Widget()->grab().toImage();
+        QImage before = f.Control->Widget()->grab().toImage();
 
-        QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 0, 1));
-        Pump();
+        QTest::mouseClick(f.Control->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 0, 1));
+        PumpTableForm();
         ASSERT_EQ(f.Where(), "0,0");
         TRVTableInplaceEdit* editor = f.Editor();
         ASSERT_TRUE(editor);
@@ -544,7 +515,7 @@ TEST(RVTableInplaceEdit, AnOpenedCellKeepsItsTextWhereItWasPainted) {
 
         // The text's ink stands in the same rows and columns (the caret's
         // column aside: a dark run as tall as the line).
-        QImage after = f.Host->Widget()->grab().toImage();
+        QImage after = f.Control->Widget()->grab().toImage();
         QRect inner = cellRect.adjusted(2, 2, -2, -2);
         auto dark = [](const QImage& Image, int X, int Y) { return qGray(Image.pixel(X, Y)) < 128; };
         std::set<int> caretColumns;
@@ -594,19 +565,20 @@ TEST(RVTableInplaceEdit, AnOpenCellIsTheActiveEditorOfItsHost) {
     } cases[] = {
         {"the root and the active editor",
          [](TInplaceFixture& f, TLog& Log) {
-             Log.push_back(f.Host->GetActiveEditor() == f.Editor() ? "active cell" : "active?");
-             Log.push_back(f.Editor()->GetRootEditor() == f.Host ? "root host" : "root?");
+             Log.push_back(f.Control->GetActiveEditor() == f.Editor() ? "active cell" : "active?");
+             Log.push_back(f.Editor()->GetRootEditor() == f.Control ? "root host" : "root?");
              Log.push_back(f.Editor()->GetActiveEditor() == f.Editor() ? "own active" : "own?");
          },
          "active cell,root host,own active / c / before|[table]|after"},
         {"typing in the cell is heard as a caret move", [](TInplaceFixture& f, TLog&) { f.Type("x"); },
          "caret / xc / before|[table]|after"},
         {"the host's insertion goes into the cell",
-         [](TInplaceFixture& f, TLog&) { f.Host->InsertText("XYZ"); }, "caret / XYZc / before|[table]|after"},
+         [](TInplaceFixture& f, TLog&) { f.Control->InsertText("XYZ"); },
+         "caret / XYZc / before|[table]|after"},
         {"a style set on the host is the cell's, announced by the host",
          [](TInplaceFixture& f, TLog& Log) {
-             f.Host->SetCurTextStyleNo(1);
-             Log.push_back("host " + std::to_string(f.Host->CurTextStyleNo()) + " cell " +
+             f.Control->SetCurTextStyleNo(1);
+             Log.push_back("host " + std::to_string(f.Control->CurTextStyleNo()) + " cell " +
                            std::to_string(f.Editor()->EditData()->CurrentTextStyle));
          },
          "host 1 cell 1,text style by host / c / before|[table]|after"},
@@ -616,20 +588,20 @@ TEST(RVTableInplaceEdit, AnOpenCellIsTheActiveEditorOfItsHost) {
         {"deleting the selection deletes the cell's",
          [](TInplaceFixture& f, TLog&) {
              f.Editor()->SelectAll();
-             f.Host->DeleteSelection();
+             f.Control->DeleteSelection();
          },
          "caret / . / before|[table]|after"},
         {"clearing undo clears the cell's too",
          [](TInplaceFixture& f, TLog& Log) {
              f.Type("x");
-             f.Host->ClearUndo();
-             Log.push_back(f.Host->CanUndo() || f.Editor()->CanUndo() ? "can undo" : "nothing to undo");
+             f.Control->ClearUndo();
+             Log.push_back(f.Control->CanUndo() || f.Editor()->CanUndo() ? "can undo" : "nothing to undo");
          },
          "nothing to undo,caret / xc / before|[table]|after"},
         {"a cell's page break cannot be removed",
          [](TInplaceFixture& f, TLog& Log) {
-             f.Host->RemoveCurrentPageBreak();
-             Log.push_back("beeps " + std::to_string(f.Host->BeepCount));
+             f.Control->RemoveCurrentPageBreak();
+             Log.push_back("beeps " + std::to_string(f.Control->BeepCount));
          },
          "beeps 1 / c / before|[table]|after"},
         {"undo in the cell goes back in the order of the edits",
@@ -638,11 +610,11 @@ TEST(RVTableInplaceEdit, AnOpenCellIsTheActiveEditorOfItsHost) {
              // The host records while the cell is open.
              f.Table->SetCellColor(clRed, 0, 0);
              f.Key(Qt::Key_Z, Qt::ControlModifier);
-             Pump();
+             PumpTableForm();
              Log.push_back(f.Where() + " " + f.Grid() +
                            (f.Table->GetCell(0, 0)->Color == clRed ? " red" : ""));
-             f.Host->Undo();
-             Pump();
+             f.Control->Undo();
+             PumpTableForm();
          },
          "host 1,1 a b xc d,caret / c / before|[table]|after"},
         {"undo in a cell that has none closes it and undoes the host",
@@ -651,7 +623,7 @@ TEST(RVTableInplaceEdit, AnOpenCellIsTheActiveEditorOfItsHost) {
              f.Table->SetCellColor(clRed, 0, 0);
              f.Table->EditCell(1, 0);
              f.Key(Qt::Key_Z, Qt::ControlModifier);
-             Pump();
+             PumpTableForm();
              Log.push_back(f.Where() + (f.Table->GetCell(0, 0)->Color == clRed ? " red" : ""));
          },
          "host 1,1,caret / a b c d / before|[table]|after"},
@@ -661,17 +633,17 @@ TEST(RVTableInplaceEdit, AnOpenCellIsTheActiveEditorOfItsHost) {
         TInplaceFixture f;
         f.Style->TextStyles().Add();
         std::set<std::string> heard;
-        f.Host->OnCaretMove = [&](TObject*) { heard.insert("caret"); };
-        f.Host->OnCurTextStyleChanged = [&](TObject* Sender) {
-            heard.insert(Sender == f.Host ? "text style by host" : "text style by cell");
+        f.Control->OnCaretMove = [&](TObject*) { heard.insert("caret"); };
+        f.Control->OnCurTextStyleChanged = [&](TObject* Sender) {
+            heard.insert(Sender == f.Control ? "text style by host" : "text style by cell");
         };
-        f.Host->OnPaste = [&](TObject* Sender, bool& DoDefault) {
-            heard.insert(Sender == f.Host ? "paste by host" : "paste by cell");
+        f.Control->OnPaste = [&](TObject* Sender, bool& DoDefault) {
+            heard.insert(Sender == f.Control ? "paste by host" : "paste by cell");
             DoDefault = false;
         };
         f.Table->EditCell(1, 0);
         ASSERT_TRUE(f.Editor());
-        Pump();
+        PumpTableForm();
         heard.clear();
         TLog log;
         c.Act(f, log);
@@ -680,10 +652,10 @@ TEST(RVTableInplaceEdit, AnOpenCellIsTheActiveEditorOfItsHost) {
             got += (got.empty() ? "" : ",") + s;
         for (const std::string& s : heard)
             got += (got.empty() ? "" : ",") + s;
-        got += " / " + (f.Editor()
-                            ? (DocText(*f.Editor()->EditData()).empty() ? std::string(".")
-                                                                        : DocText(*f.Editor()->EditData()))
-                            : f.Grid());
+        got += " / " + (f.Editor() ? (JoinedItemTexts(*f.Editor()->EditData()).empty()
+                                          ? std::string(".")
+                                          : JoinedItemTexts(*f.Editor()->EditData()))
+                                   : f.Grid());
         got += " / " + HostText(f.Data());
         EXPECT_EQ(got, c.Expected);
         f.ExpectSound("after the case");
@@ -693,17 +665,17 @@ TEST(RVTableInplaceEdit, AnOpenCellIsTheActiveEditorOfItsHost) {
 TEST(RVTableInplaceEdit, CellsSelectedAndDeselectedAreHeardAsCaretMoves) {
     TInplaceFixture f;
     int moves = 0;
-    f.Host->OnCaretMove = [&](TObject*) { ++moves; };
+    f.Control->OnCaretMove = [&](TObject*) { ++moves; };
     f.Table->SelectRows(0, 1);
     ASSERT_EQ(f.Data().PartialSelectedItem, f.Table);
     EXPECT_EQ(moves, 1);
-    f.Host->Deselect();
+    f.Control->Deselect();
     EXPECT_EQ(f.Data().PartialSelectedItem, nullptr);
     EXPECT_EQ(moves, 2);
     // Clearing the document says nothing of the cells it drops.
     f.Table->SelectRows(0, 1);
     moves = 0;
-    f.Host->ClearDocument();
+    f.Control->ClearDocument();
     EXPECT_EQ(moves, 0);
 }
 
@@ -711,12 +683,12 @@ TEST(RVTableInplaceEdit, CtrlDownInACellScrollsItsHost) {
     TInplaceFixture f;
     for (int i = 0; i < 60; ++i)
         f.Data().AddTextItem("line", 0, 0);
-    f.Host->FormatDocument();
-    Pump();
+    f.Control->FormatDocument();
+    PumpTableForm();
     f.Table->EditCell(1, 0);
-    int before = f.Host->VScrollPosition();
+    int before = f.Control->VScrollPosition();
     f.Key(Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(f.Host->VScrollPosition(), before + 1);
+    EXPECT_EQ(f.Control->VScrollPosition(), before + 1);
     EXPECT_EQ(f.Where(), "1,0");
 }
 
@@ -746,7 +718,7 @@ TEST(RVTableInplaceEdit, RandomStepsWithACellOpenStaySoundAndUndoToTheStart) {
                 break;
             case 3:
                 what = "host inserts";
-                f.Host->InsertText(pick(0, 1) ? "XY" : "P\nQ");
+                f.Control->InsertText(pick(0, 1) ? "XY" : "P\nQ");
                 break;
             case 4:
                 what = "undo in the cell";
@@ -765,22 +737,22 @@ TEST(RVTableInplaceEdit, RandomStepsWithACellOpenStaySoundAndUndoToTheStart) {
                 f.Key(pick(0, 1) ? Qt::Key_Left : Qt::Key_End);
                 break;
             }
-            Pump();
+            PumpTableForm();
             trail += what + ", ";
             SCOPED_TRACE(trail);
             f.ExpectSound(what.c_str());
             if (TRVTableInplaceEdit* editor = f.Editor()) {
                 EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
-                EXPECT_EQ(f.Host->GetActiveEditor(), editor);
+                EXPECT_EQ(f.Control->GetActiveEditor(), editor);
             }
         }
         SCOPED_TRACE(trail);
-        for (int guard = 0; guard < 200 && f.Host->CanUndo(); ++guard) {
-            f.Host->Undo();
-            Pump();
+        for (int guard = 0; guard < 200 && f.Control->CanUndo(); ++guard) {
+            f.Control->Undo();
+            PumpTableForm();
         }
         f.Table->DestroyInplaceEditor(true);
-        Pump();
+        PumpTableForm();
         f.ExpectSound("everything undone");
         EXPECT_EQ(f.Grid() + " / " + HostText(f.Data()), start);
     }
@@ -815,15 +787,15 @@ TEST(RVTableInplaceEdit, SearchingOpensTheCellOfAMatchAndGoesOnFromAnOpenCell) {
         TInplaceFixture f;
         if (c.OpenRow >= 0) {
             f.Table->EditCell(c.OpenRow, c.OpenCol);
-            Pump();
+            PumpTableForm();
             ASSERT_TRUE(f.Editor());
         }
         const std::string before = f.Where();
         TRVTextSearchOptions options;
         options.Forward = c.Forward;
         options.FromEdge = c.FromEdge;
-        const bool found = f.Host->SearchText(RVItemTextToWide(c.Text, 0, 1251), options);
-        Pump();
+        const bool found = f.Control->SearchText(RVItemTextToWide(c.Text, 0, 1251), options);
+        PumpTableForm();
         EXPECT_EQ(found, *c.Found != 0);
         if (!found) {
             EXPECT_EQ(f.Where(), before);
@@ -837,7 +809,7 @@ TEST(RVTableInplaceEdit, SearchingOpensTheCellOfAMatchAndGoesOnFromAnOpenCell) {
         EXPECT_EQ(where + " " + std::to_string(s) + ":" + std::to_string(so) + "-" + std::to_string(e) + ":" +
                       std::to_string(eo),
                   c.Found);
-        EXPECT_EQ(f.Host->GetActiveEditor()->EditData(), &doc);
+        EXPECT_EQ(f.Control->GetActiveEditor()->EditData(), &doc);
         f.ExpectSound(c.Name);
     }
 }
@@ -847,21 +819,21 @@ TEST(RVTableInplaceEdit, SearchingOpensTheCellOfAMatchAndGoesOnFromAnOpenCell) {
 TEST(RVTableInplaceEdit, TheSmartPopupOfAnOpenCellStandsAtItsCaretItem) {
     TInplaceFixture f;
     f.Table->EditCell(1, 1);
-    Pump();
+    PumpTableForm();
     ASSERT_TRUE(f.Editor());
     f.Editor()->ShowSmartPopup();
-    TRVSmartPopupButton* button = f.Host->SmartPopupButton();
+    TRVSmartPopupButton* button = f.Control->SmartPopupButton();
     ASSERT_TRUE(button);
     EXPECT_EQ(f.Editor()->SmartPopupButton(), button) << "the root document's";
-    EXPECT_EQ(button->Parent(), f.Host);
+    EXPECT_EQ(button->Parent(), f.Control);
     TRVEditRVData& cell = *f.Editor()->EditData();
     EXPECT_EQ(button->RVData, &cell);
     EXPECT_EQ(button->Item, cell.GetItem(cell.GetCaretItemNo()));
     const TRVDrawLineInfo& d = *cell.DrawItems[cell.GetItemLastDrawItem(cell.GetCaretItemNo())];
     const TPoint corner = f.Editor()->ClientToScreen(
         TPoint{d.Left + d.Width - cell.GetHOffs(), d.Top + d.Height - cell.GetVOffs()});
-    EXPECT_EQ(f.Host->ClientToScreen(TPoint{button->Left(), button->Top()}), corner);
+    EXPECT_EQ(f.Control->ClientToScreen(TPoint{button->Left(), button->Top()}), corner);
     f.Table->DestroyInplaceEditor(true);
-    Pump();
+    PumpTableForm();
     EXPECT_EQ(CheckEditInvariants(f.Data()), "");
 }

@@ -4,6 +4,10 @@
 // exact documents.
 #include "RVEditOpsFixture.h"
 
+#include <string_view>
+
+#include "platform/testing/TestCanvases.h"
+
 namespace {
 
 using RVApplyStyleTest = RVEditOpsTest;
@@ -142,6 +146,53 @@ TEST_F(RVApplyStyleTest, AParagraphConversionAsksOncePerItem) {
     EXPECT_EQ(Doc(), R"("ab"^2 +"cd"^2 "ef")");
     Check();
     RoundTrip();
+}
+
+// Bold characters twice as wide as plain ones, so that a style can widen a
+// word.
+class TBoldWideCanvas : public TFixedMetricsCanvas {
+protected:
+    void DoCharAdvances(std::u16string_view Text, int* Advances) override {
+        TFixedMetricsCanvas::DoCharAdvances(Text, Advances);
+        if (Font()->Style() & fsBold)
+            for (std::size_t i = 0; i < Text.size(); ++i)
+                Advances[i] *= 2;
+    }
+};
+
+// Each cutting step reports only its own need of a whole format; a word that
+// grows past the document's width across two cut items must still widen it.
+TEST_F(RVApplyStyleTest, AWordWidenedPastTheDocumentWidensIt) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Items;
+        int StartItem, StartOffs, EndItem, EndOffs;
+    };
+    const TCase cases[] = {
+        {"the tail of one item and the head of the next", {"xx aaaaaaaa", "+bbbbbbbb yy"}, 0, 4, 1, 9},
+        {"the middle of one item", {"xx aaaaaaaabbbbbbbb yy"}, 0, 4, 0, 20},
+        {"the head of an item after a line break", {"xx aaaa", "/aaaabbbbbbbb yy"}, 1, 1, 1, 13},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        TBoldWideCanvas wide;
+        Data = std::make_unique<TTestEditData>(Style.get(), &wide, &Editor);
+        Editor.Data = Data.get();
+        // Unwrapped, the widest line sets the document's width.
+        Data->Config().WordWrap = false;
+        Build(c.Items);
+        int before = Data->DocumentWidth;
+        Data->SetSelectionBounds(c.StartItem, c.StartOffs, c.EndItem, c.EndOffs);
+        Data->ApplyTextStyleToSelection(1, 1, false);
+        int after = Data->DocumentWidth;
+        EXPECT_GT(after, before);
+        std::vector<std::string> edited = DrawStates(*Data);
+        Data->Format();
+        EXPECT_EQ(Data->DocumentWidth, after);
+        EXPECT_EQ(DrawStates(*Data), edited);
+        Data.reset();
+    }
 }
 
 } // namespace

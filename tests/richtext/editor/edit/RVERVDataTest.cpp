@@ -93,13 +93,15 @@ TEST_F(RVERVDataTest, FormattingKeepsTheCaretOnItsItemOrPutsItAtTheStart) {
     Data->SetCaretAt(0, 13);
     // Narrower: the line breaks move, the caret stays before the 13th character.
     Data->Width = 48;
-    Data->FormatDocument(true, true, false, 0, nullptr, false, true, false);
+    Data->FormatDocument(/*Preserve=*/true, /*Force=*/true, /*NoScroll=*/false, /*Depth=*/0, nullptr,
+                         /*OnlyTail=*/false, /*ItemFlagB=*/true, /*ItemFlagA=*/false);
     EXPECT_EQ(Data->GetCaretItemNo(), 0);
     EXPECT_EQ(Data->GetCaretItemOffset(), 13);
     Check();
     // A nested call leaves the caret alone.
     int drawItem = Data->CaretDrawItem, index = Data->CaretPosIndex;
-    Data->FormatDocument(true, true, false, 1, nullptr, false, true, false);
+    Data->FormatDocument(/*Preserve=*/true, /*Force=*/true, /*NoScroll=*/false, /*Depth=*/1, nullptr,
+                         /*OnlyTail=*/false, /*ItemFlagB=*/true, /*ItemFlagA=*/false);
     EXPECT_EQ(Data->CaretDrawItem, drawItem);
     EXPECT_EQ(Data->CaretPosIndex, index);
     Data->Format();
@@ -255,7 +257,7 @@ TEST_F(RVERVDataTest, WithoutASelectionEveryBoundIsTheCaret) {
     Data->GetSelectionBounds(startNo, startOffs, endNo, endOffs, true);
     EXPECT_EQ(std::vector<int>({startNo, startOffs, endNo, endOffs}), std::vector<int>({0, 4, 0, 4}));
     int sd, so, ed, eo;
-    Data->GetSelectionDrawBounds(sd, so, ed, eo, true);
+    Data->GetSelectionDrawBounds(sd, so, ed, eo, /*Normalize=*/true);
     EXPECT_EQ(std::vector<int>({sd, so, ed, eo}), std::vector<int>({0, 4, 0, 4}));
     Data->GetSelectionStartDrawItem(sd, so);
     EXPECT_EQ(std::vector<int>({sd, so}), std::vector<int>({0, 4}));

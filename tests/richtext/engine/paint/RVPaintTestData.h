@@ -63,6 +63,7 @@ public:
 // Paints the whole client area (Width x Height) and answers the log.
 inline std::vector<AnsiString> PaintLog(TPaintTestData& Data, bool PrintMode = false) {
     TRecordingCanvas canvas;
-    Data.PaintDocument(canvas, Rect(0, 0, Data.Width, Data.Height), PrintMode, false, false, false);
+    Data.PaintDocument(canvas, Rect(0, 0, Data.Width, Data.Height), PrintMode, /*PaintFlag=*/false,
+                       /*OnlyWhole=*/false, /*TightStart=*/false);
     return canvas.Log;
 }

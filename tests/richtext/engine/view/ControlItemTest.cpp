@@ -18,31 +18,13 @@
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/view/ViewerFormFixture.h"
 #include "richtext/engine/view/ZoroZudo.h"
 
 namespace {
 
-void Pump() {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-struct TControlFixture {
-    std::unique_ptr<TRVStyle> Style = MakePlainStyle();
-    TForm Form{nullptr};
-    TZoroZudo* Viewer;
-
-    TControlFixture() {
-        Form.SetBounds(40, 40, 600, 400);
-        Viewer = new TZoroZudo(&Form);
-        Viewer->SetParent(&Form);
-        Viewer->SetAlign(TAlign::alClient);
-        Viewer->SetStyle(Style.get());
-        Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
-        Pump();
-    }
-    TZoroZudoRVData& Data() const { return *Viewer->RVData(); }
+// The viewer's form, and buttons as items of its document.
+struct TControlFixture : TViewerFixture {
     // A button of 80 x 24 as an item; the item owns it.
     TRVControlItemInfo& AddButton(const AnsiString& Caption = "Press") {
         auto item = std::make_unique<TRVControlItemInfo>(&Data());
@@ -69,7 +51,7 @@ TEST(ControlItem, JoinsTheViewerAndMovesWithItsLine) {
     TRVControlItemInfo& item = f.AddButton();
     f.Data().AddTextItem("after", 0, 0);
     f.Viewer->FormatDocument();
-    Pump();
+    PumpViewerEvents();
     TButton& button = f.Button(item);
     ASSERT_EQ(button.Parent(), f.Viewer) << "the control joins the viewer that shows it";
     EXPECT_TRUE(button.Visible());
@@ -84,7 +66,7 @@ TEST(ControlItem, JoinsTheViewerAndMovesWithItsLine) {
     // Scrolling moves it with its line.
     int top = button.Top();
     f.Viewer->ScrollTo(100);
-    Pump();
+    PumpViewerEvents();
     ASSERT_GT(f.Data().GetVOffs(), 0);
     EXPECT_EQ(button.Top(), top - f.Data().GetVOffs());
     EXPECT_EQ(button.Widget()->geometry().top(), button.Top());
@@ -93,7 +75,7 @@ TEST(ControlItem, JoinsTheViewerAndMovesWithItsLine) {
     f.Viewer->ScrollTo(0);
     f.Data().DeleteItems(0, 10);
     f.Viewer->FormatDocument();
-    Pump();
+    PumpViewerEvents();
     const TRVDrawLineInfo& moved = f.DrawItemOf(f.Data().GetItemNo(&item));
     EXPECT_EQ(button.Top(), moved.Top + item.Spacing);
     EXPECT_LT(button.Top(), top);
@@ -132,7 +114,7 @@ TEST(ControlItem, FollowsTheDocumentWidthInPercent) {
     item.PercentWidth = 50;
     f.Viewer->FormatDocument();
     f.Form.SetBounds(40, 40, 400, 400);
-    Pump();
+    PumpViewerEvents();
     int doc = f.Viewer->ClientWidth() - f.Data().GetLeftMargin() - f.Data().GetRightMargin();
     EXPECT_EQ(f.Button(item).Width(), doc * 50 / 100 - 2 * item.Spacing);
     // Resizable with the mouse only at its own width.
@@ -214,7 +196,7 @@ TEST(ControlItem, PrintsItsPictureOnlyWhenVisible) {
     TControlFixture f;
     TRVControlItemInfo& item = f.AddButton("Print me");
     f.Viewer->FormatDocument();
-    Pump();
+    PumpViewerEvents();
     // Centred in a larger bitmap, which it leaves as large.
     TBitmap bitmap(120, 40);
     bitmap.Canvas()->Brush()->SetColor(clLime);
@@ -380,7 +362,7 @@ TEST(ControlItem, AControlStoredByNameComesFromTheViewer) {
     EXPECT_EQ(button.Parent(), g.Viewer);
     EXPECT_FALSE(button.Visible()) << "hidden until it is placed";
     g.Viewer->FormatDocument();
-    Pump();
+    PumpViewerEvents();
     EXPECT_TRUE(button.Visible());
 }
 

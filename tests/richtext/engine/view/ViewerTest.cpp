@@ -35,40 +35,11 @@
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/layout/CRVFDataCheck.h"
 #include "richtext/engine/view/RVClipFormats.h"
+#include "richtext/engine/view/ViewerFormFixture.h"
 #include "richtext/engine/view/ZoroZudo.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-void Pump() {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-// A form of 600 x 400 with a viewer filling it and a plain style sheet.
-struct TViewerFixture {
-    std::unique_ptr<TRVStyle> Style = MakePlainStyle();
-    TForm Form{nullptr};
-    TZoroZudo* Viewer;
-
-    TViewerFixture() {
-        Form.SetBounds(40, 40, 600, 400);
-        Viewer = new TZoroZudo(&Form);
-        Viewer->SetParent(&Form);
-        Viewer->SetAlign(TAlign::alClient);
-        Viewer->SetStyle(Style.get());
-        Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
-        Pump();
-    }
-    TZoroZudoRVData& Data() const { return *Viewer->RVData(); }
-    void AddParagraphs(int Count, const AnsiString& Prefix = "Line ") {
-        for (int i = 0; i < Count; ++i)
-            Data().AddTextItem(Prefix + AnsiString(std::to_string(i)), 0, 0);
-    }
-    // The item of the line at the top of the view.
-    int TopItem() const { return Data().GetFirstVisibleItem(); }
-};
 
 TEST(Viewer, StartsWithItsDefaults) {
     TZoroZudo viewer(nullptr);
@@ -597,11 +568,11 @@ TEST(Viewer, ReplaysPostedEventsOnlyWhileItLives) {
         jump.Id = 4;
         f.Viewer->PostEvent(jump);
         EXPECT_TRUE(jumps.empty()) << "replayed later";
-        Pump();
+        PumpViewerEvents();
         EXPECT_EQ(jumps, std::vector<int>({4}));
         f.Viewer->PostEvent(jump);
     }
-    Pump();
+    PumpViewerEvents();
     EXPECT_EQ(jumps, std::vector<int>({4})) << "the control went first";
 }
 
@@ -613,9 +584,9 @@ TEST(Viewer, TabLeavesADocumentWithoutFocusableItems) {
     edit->SetParent(&f.Form);
     edit->SetBounds(320, 10, 100, 24);
     f.Viewer->SetFocus();
-    Pump();
+    PumpViewerEvents();
     f.Viewer->Perform(WM_KEYDOWN, VK_TAB, 0);
-    Pump();
+    PumpViewerEvents();
     EXPECT_TRUE(edit->Focused());
 }
 
@@ -910,7 +881,7 @@ TEST(Viewer, TakesAnotherViewersHandlers) {
     TRVMessageData click;
     click.Kind = rvmkClick;
     other.Viewer->PostEvent(click);
-    Pump();
+    PumpViewerEvents();
     other.Data().DoCheckpointVisible(nullptr);
     EXPECT_EQ(log, std::vector<std::string>({"other jump 3", "click"})) << "the checkpoint event stays";
 }
@@ -1017,7 +988,7 @@ TEST(Viewer, ReplaysADropAndTheEndOfADragOfACellEditor) {
     end.Kind = rvmkEndDrag;
     end.SourceOrTarget = nullptr;
     f.Viewer->PostEvent(end);
-    Pump();
+    PumpViewerEvents();
     EXPECT_EQ(log, std::vector<std::string>({"drop 3,4 thing", "end 3,4"}));
 }
 
@@ -1062,7 +1033,7 @@ TEST(Viewer, DragsACopyOfItsSelectionOut) {
     auto press = [&] {
         Mouse.SetCursorPos(f.Viewer->ClientToScreen(in));
         f.Viewer->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(in.X, in.Y));
-        Pump();
+        PumpViewerEvents();
         f.Viewer->Perform(WM_LBUTTONUP, 0, MAKELPARAM(in.X, in.Y));
     };
     f.Viewer->SetSelectionBounds(0, 1, 1, 3);

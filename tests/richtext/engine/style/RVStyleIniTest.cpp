@@ -3,8 +3,8 @@
 // damaged values read back as defaults.
 #include <gtest/gtest.h>
 
-#include "RVDocumentDump.h"
 #include "platform/rtl/IniFiles.h"
+#include "richtext/engine/RVDocumentDump.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/style/RVStyleIni.h"
 

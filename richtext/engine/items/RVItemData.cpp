@@ -2,32 +2,35 @@
 // and undo notifications (hosted controls leave and rejoin the document's
 // control), and the spelling marks' upkeep while typing,
 // which asks the document for its word delimiters.
-#include "richtext/engine/document/CRVData.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/items/RVItemHost.h"
+#include "richtext/engine/text/RVCodePages.h"
+#include "richtext/engine/text/RVUni.h"
 
 void TCustomRVItemInfo::Inserting(TCustomRVData* RVData, AnsiString& Text, bool) {
-    if (RVData) RVData->DoItemAction(rviaInserting, this, Text, RVData);
+    if (RVData) ItemHostOf(RVData)->DoItemAction(rviaInserting, this, Text, RVData);
 }
 
 void TCustomRVItemInfo::Inserted(TCustomRVData* RVData, int) {
     if (!RVData) return;
     UpdateAnimator(RVData);
     AnsiString text;
-    RVData->DoItemAction(rviaInserted, this, text, RVData);
+    ItemHostOf(RVData)->DoItemAction(rviaInserted, this, text, RVData);
 }
 
 void TCustomRVItemInfo::MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo*) {
-    if (RVData) {
-        AnsiString text = RVData->GetItemText(ItemNo);
-        RVData->DoItemAction(rviaMovingToUndoList, this, text, RVData);
+    if (TRVItemHost* host = ItemHostOf(RVData)) {
+        AnsiString text = host->HostedItemText(ItemNo);
+        host->DoItemAction(rviaMovingToUndoList, this, text, RVData);
     }
     ClearMisspellings();
 }
 
 bool TCustomRVItemInfo::AdjustWordPaintersOnInsert(int Pos, const AnsiString& Text, char16_t Ch,
                                                    TCustomRVData* RVData) {
-    bool delimiter = RVData ? RVData->IsDelimiterChar(Ch)
-                            : TCustomRVData::DelimitersContain(AnsiString(RVDefaultDelimiters), Ch);
+    bool delimiter =
+        RVData ? ItemHostOf(RVData)->IsWordDelimiter(Ch)
+               : RVCodePageToWide(RVProgramCodePage, RVDefaultDelimiters).find(Ch) != WideString::npos;
     bool apostropheBefore = false;
     if (!delimiter && Pos >= 2 && Pos - 1 <= ItemTextLength(Text, ItemOptions)) {
         AnsiString before = ItemTextCopy(Text, Pos - 1, 1, ItemOptions);
@@ -57,19 +60,21 @@ bool TCustomRVItemInfo::AdjustWordPaintersOnInsert(int Pos, const AnsiString& Te
 void TRVControlItemInfo::Inserting(TCustomRVData* RVData, AnsiString& Text, bool Safe) {
     if (RVControls && Control) {
         RVControls->SetVisible(Control.get(), false);
-        RVControls->SetParent(Control.get(), Safe || !RVData ? nullptr : RVData->GetParentControl());
+        RVControls->SetParent(Control.get(),
+                              Safe || !RVData ? nullptr : ItemHostOf(RVData)->GetParentControl());
     }
     TRVRectItemInfo::Inserting(RVData, Text, Safe);
 }
 
 void TRVControlItemInfo::MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) {
     if (RVControls && Control) RVControls->SetParent(Control.get(), nullptr);
-    if (RVData) RVData->NotifyControlAction(RVData, rvcaMoveToUndoList, this, ItemNo);
+    if (RVData) ItemHostOf(RVData)->NotifyControlAction(RVData, rvcaMoveToUndoList, this, ItemNo);
     TRVRectItemInfo::MovingToUndoList(ItemNo, RVData, ContainerUndoItem);
 }
 
 void TRVControlItemInfo::MovingFromUndoList(int ItemNo, TCustomRVData* RVData) {
-    if (RVData) RVData->NotifyControlAction(RVData, rvcaMoveFromUndoList, this, ItemNo);
-    if (RVControls && Control && RVData) RVControls->SetParent(Control.get(), RVData->GetParentControl());
+    TRVItemHost* host = ItemHostOf(RVData);
+    if (host) host->NotifyControlAction(RVData, rvcaMoveFromUndoList, this, ItemNo);
+    if (RVControls && Control && host) RVControls->SetParent(Control.get(), host->GetParentControl());
     TRVRectItemInfo::MovingFromUndoList(ItemNo, RVData);
 }

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "RVTestData.h"
 #include "platform/testing/TestCanvases.h"
+#include "richtext/engine/RVTestData.h"
 #include "richtext/engine/lines/DLines.h"
 #include "richtext/engine/lines/RVWordPaint.h"
 

@@ -2,7 +2,7 @@
 // font cache of a formatting run and documents laid out by their items.
 #include <gtest/gtest.h>
 
-#include "RVLayoutTestData.h"
+#include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/layout/RVDataList.h"
 #include "richtext/engine/layout/RVFontCache.h"
@@ -245,7 +245,7 @@ TEST_F(RVPartialFormatTest, PositionsBetweenItemsAndDrawingItems) {
     EXPECT_EQ(Data.FindDrawItemByY(1000), 4);
     // The selection survives a format that keeps the position.
     Data.StoreSelectionBounds(0, 12, 2, 3);
-    Data.FormatDocument(true, true, false, 0, nullptr, false, true, true);
+    Data.ReformatKeepingPosition();
     int startNo, endNo, startOffs, endOffs;
     Data.GetSelectionItemBounds(startNo, endNo, startOffs, endOffs, true);
     EXPECT_EQ(std::vector<int>({startNo, startOffs, endNo, endOffs}), std::vector<int>({0, 12, 2, 3}));

@@ -1,8 +1,8 @@
 // Items: the class registry, paragraph flags, queries, extra properties, copies and spelling marks.
 #include <gtest/gtest.h>
 
-#include "RVTestData.h"
 #include "platform/testing/TestCanvases.h"
+#include "richtext/engine/RVTestData.h"
 #include "richtext/engine/items/RVControlItem.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "RVReportDocument.h"
+#include "richtext/engine/RVReportDocument.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "RVTestData.h"
+#include "richtext/engine/RVTestData.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // indents and the document's size.
 #include <gtest/gtest.h>
 
-#include "RVLayoutTestData.h"
+#include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/engine/items/RVPictures.h"
 
 namespace {
@@ -399,7 +399,8 @@ TEST(RVFormatDocumentTest, SizesAndWidths) {
     data.Width = 200;
     data.Format();
     data.AddTextItem("cc", 0, 0);
-    data.FormatDocument(false, false, false, 0, nullptr, true, true, false);
+    data.FormatDocument(/*Preserve=*/false, /*Force=*/false, /*NoScroll=*/false, /*Depth=*/0, nullptr,
+                        /*OnlyTail=*/true, /*ItemFlagB=*/true, /*ItemFlagA=*/false);
     TLines tail = DrawItemTexts(data);
     int tailHeight = data.DocumentHeight;
     data.Format();

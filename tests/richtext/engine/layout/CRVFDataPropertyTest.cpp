@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "RVLayoutTestData.h"
+#include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/engine/items/RVPictures.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "RVTestData.h"
+#include "richtext/engine/RVTestData.h"
 #include "richtext/engine/items/RVStyleUsage.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // lists, tags and undo hooks that it keeps honest.
 #include <gtest/gtest.h>
 
-#include "RVWriterTestData.h"
+#include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVNote.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The members of items that lay them out for formatting and ask the
-// document holding them for its style sheet and flags: tabs, labels, note
-// references and list markers measured on the formatting canvas.
+// document holding them for its style sheet and flags: tabs, labels and
+// list markers measured on the formatting canvas.
 #include <algorithm>
 
-#include "richtext/engine/document/CRVData.h"
-#include "richtext/engine/document/RVNote.h"
+#include "richtext/engine/items/RVItemHost.h"
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVTextItems.h"
 
@@ -14,11 +14,11 @@ namespace {
 constexpr uint16_t FlagResolutionOverride = 0x400;
 
 bool UsesResolutionOverride(const TCustomRVData* RVData) {
-    return RVData && (RVData->GetFlags() & FlagResolutionOverride);
+    return RVData && (ItemHostOf(RVData)->GetFlags() & FlagResolutionOverride);
 }
 
 TRVStyle* StyleOf(const TCustomRVData* RVData) {
-    return RVData ? RVData->GetRVStyle() : nullptr;
+    return RVData ? ItemHostOf(RVData)->GetRVStyle() : nullptr;
 }
 
 } // namespace
@@ -86,39 +86,6 @@ void TRVLabelItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVDat
     TRect r{X, Y, X + ScaleXToDevice(Width, Resolution), Y + ScaleYToDevice(Height, Resolution)};
     TRVItemDrawStates state = UsesResolutionOverride(RVData) ? rvidsUseResolutionOverride : 0;
     DrawLabelText(r, Canvas, state, *style, ColorMode, GetTextForPrinting(RVData, DrawItem));
-}
-
-AnsiString TRVFootnoteItemInfo::GetTextForPrintMeasuring(TCustomRVData* RVData) const {
-    TRVStyle* style = StyleOf(RVData);
-    return style && style->FootnotePageReset ? GetCounterText(4) : Text;
-}
-
-AnsiString TRVFootnoteItemInfo::GetTextForPrinting(TCustomRVData*, TRVDrawLineInfo* DrawItem) const {
-    auto* printed = dynamic_cast<TRVFootnoteDrawItem*>(DrawItem);
-    return printed && printed->FootnoteRVData ? GetCounterText(printed->FootnoteRVData->NumberOnPage) : Text;
-}
-
-AnsiString TRVNoteReferenceItemInfo::GetTextForPrinting(TCustomRVData* RVData, TRVDrawLineInfo*) const {
-    TRVStyle* style = StyleOf(RVData);
-    auto* printed = dynamic_cast<TRVPrintedFootnote*>(RVData);
-    if (style && style->FootnotePageReset && printed && printed->Footnote)
-        return printed->Footnote->GetCounterText(printed->NumberOnPage);
-    return RVData ? RVData->GetNoteText() : Text;
-}
-
-void TRVNoteReferenceItemInfo::AdjustToDocWidth(int DocWidth, TRVDrawLineInfo& DrawItem, bool ItemFlagB,
-                                                bool ItemFlagA, TCanvas& Canvas, TCustomRVData* RVData,
-                                                const TRVScreenDeviceResolution* Resolution, bool Printing,
-                                                int& Descent, int& HShift) {
-    if (RVData) {
-        AnsiString noteText = RVData->GetNoteText();
-        if (noteText != Text) {
-            Text = noteText;
-            SizeValid = false;
-        }
-    }
-    TRVLabelItemInfo::AdjustToDocWidth(DocWidth, DrawItem, ItemFlagB, ItemFlagA, Canvas, RVData, Resolution,
-                                       Printing, Descent, HShift);
 }
 
 // ---------------------------------------------------------------- marker
@@ -207,7 +174,7 @@ void TRVMarkerItemInfo::AdjustToDocWidth(int, TRVDrawLineInfo& DrawItem, bool, b
     // at the printer the text after a marker stands at its indent too.
     if (Resolution) m = MulDiv(m, Resolution->DevicePpiX, Resolution->ScreenPpiX);
     after = std::max(after, m);
-    bool rtl = RVData && RVData->GetParaBiDiMode(ParaNo) == rvbdRightToLeft;
+    bool rtl = RVData && ItemHostOf(RVData)->HostedParaBiDiMode(ParaNo) == rvbdRightToLeft;
     int offset = 0;
     if (rtl) {
         HShift = before;

@@ -3,7 +3,7 @@
 // entering or leaving the document's numbering lists around undo.
 #include <algorithm>
 
-#include "richtext/engine/document/CRVData.h"
+#include "richtext/engine/items/RVItemHost.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 
@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t FlagResolutionOverride = 0x400;
 
 bool UsesResolutionOverride(const TCustomRVData* RVData) {
-    return RVData && (RVData->GetFlags() & FlagResolutionOverride);
+    return RVData && (ItemHostOf(RVData)->GetFlags() & FlagResolutionOverride);
 }
 
 } // namespace
@@ -34,7 +34,7 @@ TRVLabelItemInfo::TRVLabelItemInfo(TCustomRVData* RVData, int ATextStyleNo, cons
 }
 
 TRVStyle* TRVLabelItemInfo::GetRVStyle() const {
-    return OwnerRVData ? OwnerRVData->GetRVStyle() : nullptr;
+    return OwnerRVData ? ItemHostOf(OwnerRVData)->GetRVStyle() : nullptr;
 }
 
 void TRVLabelItemInfo::UpdateSize() {
@@ -102,22 +102,22 @@ TRVSeqItemInfo::TRVSeqItemInfo(TCustomRVData* RVData, const AnsiString& ASeqName
 
 void TRVSeqItemInfo::MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) {
     TRVLabelItemInfo::MovingToUndoList(ItemNo, RVData, ContainerUndoItem);
-    if (RVData) RVData->RemoveSeqFromList(this, false);
+    if (RVData) ItemHostOf(RVData)->SequenceLeavesNumbering(this);
 }
 
 void TRVSeqItemInfo::MovingFromUndoList(int ItemNo, TCustomRVData* RVData) {
     TRVLabelItemInfo::MovingFromUndoList(ItemNo, RVData);
-    if (RVData) RVData->AddSeqInList(ItemNo);
+    if (RVData) ItemHostOf(RVData)->SequenceJoinsNumbering(ItemNo);
 }
 
 // ---------------------------------------------------------------- marker
 
 void TRVMarkerItemInfo::MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) {
     TRVRectItemInfo::MovingToUndoList(ItemNo, RVData, ContainerUndoItem);
-    if (RVData) RVData->RemoveMarkerFromList(this, false);
+    if (RVData) ItemHostOf(RVData)->MarkerLeavesNumbering(this);
 }
 
 void TRVMarkerItemInfo::MovingFromUndoList(int ItemNo, TCustomRVData* RVData) {
     TRVRectItemInfo::MovingFromUndoList(ItemNo, RVData);
-    if (RVData) RVData->AddMarkerInList(ItemNo);
+    if (RVData) ItemHostOf(RVData)->MarkerJoinsNumbering(ItemNo);
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RVWriterTestData.h"
+#include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rtf/RVRtfTables.h"

@@ -1,8 +1,8 @@
 // List markers and their counters, sequences, notes, and picture items.
 #include <gtest/gtest.h>
 
-#include "RVWriterTestData.h"
 #include "platform/rtl/StringLists.h"
+#include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVPictures.h"
 

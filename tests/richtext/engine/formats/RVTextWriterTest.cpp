@@ -1,7 +1,7 @@
 // The plain-text writer in both encodings, and the document parameters' lines.
 #include <gtest/gtest.h>
 
-#include "RVWriterTestData.h"
+#include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "support/TestSupport.h"

@@ -7,9 +7,9 @@
 #include <map>
 #include <vector>
 
-#include "RVDocumentDump.h"
-#include "RVReportDocument.h"
-#include "RVWriterTestData.h"
+#include "richtext/engine/RVDocumentDump.h"
+#include "richtext/engine/RVReportDocument.h"
+#include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"

@@ -3,7 +3,7 @@
 // view, in slices or on demand, end as a full format would lay them out.
 #include <gtest/gtest.h>
 
-#include "RVLayoutTestData.h"
+#include "richtext/engine/RVLayoutTestData.h"
 
 namespace {
 
@@ -19,7 +19,10 @@ public:
     int GetVOffs() const override { return VOffs; }
     void VScrollTo(int Y, bool) override { VOffs = std::clamp(Y, 0, std::max(DocumentHeight - Height, 0)); }
     // A resized viewer's call: keep the top line, skip equal widths.
-    void Reformat() { FormatDocument(true, false, false, 0, nullptr, false, false, false); }
+    void Reformat() {
+        FormatDocument(/*Preserve=*/true, /*Force=*/false, /*NoScroll=*/false, /*Depth=*/0, nullptr,
+                       /*OnlyTail=*/false, /*ItemFlagB=*/false, /*ItemFlagA=*/false);
+    }
 };
 
 // Paragraphs of one to five lines at width 160 (20 characters a line), some

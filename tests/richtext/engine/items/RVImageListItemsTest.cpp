@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "RVDocumentDump.h"
-#include "RVWriterTestData.h"
+#include "richtext/engine/RVDocumentDump.h"
+#include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/items/RVBulletItems.h"
 

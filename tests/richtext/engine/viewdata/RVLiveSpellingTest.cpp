@@ -11,9 +11,9 @@
 #include <set>
 #include <thread>
 
-#include "RVTestData.h"
-#include "RVWriterTestData.h"
 #include "platform/testing/TestCanvases.h"
+#include "richtext/engine/RVTestData.h"
+#include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/lines/RVWordPaint.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
@@ -421,7 +421,7 @@ TEST(RVLiveSpelling, PaintsAFoundWordWithAWavyLine) {
     TSpellFixture f;
     f.Wrong = {"badd"};
     f.Data.AddTextItem("good badd", 0, 0);
-    f.Data.FormatDocument(false, true, false, 0, nullptr, false, true, false);
+    f.Data.Format();
     ASSERT_TRUE(f.Spelling().Start());
     f.Host.Invalidated.clear();
     f.Settle();
@@ -430,7 +430,8 @@ TEST(RVLiveSpelling, PaintsAFoundWordWithAWavyLine) {
     EXPECT_EQ(f.Host.Invalidated[0].Left, -3);
     EXPECT_EQ(f.Host.Invalidated[0].Right, 72 + 3);
     TRecordingCanvas canvas;
-    f.Data.PaintDocument(canvas, Rect(0, 0, 300, 200), false, false, false, false);
+    f.Data.PaintDocument(canvas, Rect(0, 0, 300, 200), /*PrintMode=*/false, /*PaintFlag=*/false,
+                         /*OnlyWhole=*/false, /*TightStart=*/false);
     const std::vector<AnsiString> wave = canvas.Calls("Line");
     // "badd" spans x 40..72 at 8 pixels a character, the line's bottom is 14.
     ASSERT_EQ(wave.size(), 15u);

@@ -2,7 +2,7 @@
 // is as wide as the canvas measures its text, and lines keep to the width.
 #include <gtest/gtest.h>
 
-#include "RVLayoutTestData.h"
+#include "richtext/engine/RVLayoutTestData.h"
 
 namespace {
 
