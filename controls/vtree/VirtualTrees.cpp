@@ -346,8 +346,14 @@ void TBaseVirtualTree::SetBiDiMode(TBiDiMode Value) {
     TVirtualTreeColumns* columns = FHeader->Columns();
     for (int i = 0; i < columns->Count(); ++i)
         columns->GetItem(i)->SyncBiDiModeFromTree();
+    CMBiDiModeChanged();
+}
+
+void TBaseVirtualTree::CMBiDiModeChanged() {
+    // The bar shows the offset as seen from the new side.
+    if (!IsLoading()) UpdateHorizontalScrollBar(false);
     if (FOptions->AutoOptions().Contains(toAutoBidiColumnOrdering))
-        columns->ResetOrder(UseRightToLeftAlignment());
+        FHeader->Columns()->ResetOrder(UseRightToLeftAlignment());
     FHeader->RepaintHeader();
     InvalidateView();
 }

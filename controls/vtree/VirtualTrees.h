@@ -580,8 +580,10 @@ public:
     // ---- Drag and drop (VirtualTreesDragDrop.cpp) ---------------------------------------------
 
     TDragOperations DragOperations{doCopy, doMove};
-    // The tree's drop target and drag source, made on first use.
-    std::shared_ptr<TVTDragManager> DragManager();
+    // The tree's drop target and drag source, made on first use: the
+    // owner's (OnCreateDragManager) or the tree's own TVTDragManager.
+    std::shared_ptr<IVTDragManager> DragManager();
+    TVTCreateDragManagerEvent OnCreateDragManager;
     // The nodes of an OLE drag started here, while it runs.
     const TNodeArray& DragSelection() const { return FDragSelection; }
     // The picture of the nodes that follows a drag started here
@@ -922,6 +924,7 @@ protected:
 
     virtual void MarkCutCopyNodes();
     virtual std::shared_ptr<IDataObject> DoCreateDataObject();
+    virtual std::shared_ptr<IVTDragManager> DoCreateDragManager();
     virtual void DoGetUserClipboardFormats(TFormatEtcArray& Formats);
     virtual HRESULT DoRenderOLEData(const FORMATETC& FormatEtcIn, STGMEDIUM& Medium, bool ForClipboard);
     // Gives up the clipboard when it holds this tree's data object.
@@ -1025,6 +1028,9 @@ public:
     // The desktop's theme or toThemeAware changed: the tree draws through
     // the theme while both are on.
     void WMThemeChanged();
+    // The reading direction changed: the horizontal position is taken again
+    // for the new side and, with toAutoBidiColumnOrdering, the column order.
+    void CMBiDiModeChanged();
     // The hint data of the last hint query.
     const TVTHintData& HintData() const { return FHintData; }
 
@@ -1292,7 +1298,7 @@ private:
     // leaves it, so that deleting them after a move never meets one twice.
     TNodeArray FDragSelection;
     void DropFromDragSelection(PVirtualNode Node);
-    std::shared_ptr<TVTDragManager> FDragManager;
+    std::shared_ptr<IVTDragManager> FDragManager;
     std::shared_ptr<TVTDragImage> FDragImage;
     std::shared_ptr<IVTEditLink> FEditLink;
     // Cancels the running edit, whose node goes: it is never applied to a freed node.

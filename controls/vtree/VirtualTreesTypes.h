@@ -494,6 +494,7 @@ struct TVTSlide {
 
 class TBaseVirtualTree;
 class TVTDragManager;
+class IVTDragManager;
 class TVTDragImage;
 class IVTEditLink;
 
@@ -699,6 +700,8 @@ using TVTDragOverEvent =
 using TVTDragDropEvent = std::function<void(TBaseVirtualTree* Sender, TObject* Source,
                                             IDataObject* DataObject, const TFormatArray& Formats,
                                             TShiftState Shift, TPoint Pt, uint32_t& Effect, TDropMode Mode)>;
+using TVTCreateDragManagerEvent =
+    std::function<void(TBaseVirtualTree* Sender, std::shared_ptr<IVTDragManager>& DragManager)>;
 using TVTCreateEditorEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node,
                                                 TColumnIndex Column, std::shared_ptr<IVTEditLink>& EditLink)>;
 using TVTEditChangingEvent =
