@@ -325,6 +325,8 @@ void TBaseVirtualTree::Loaded() {
     // The columns' loaded positions become the position map.
     FHeader->ClampMainColumn();
     TVirtualTreeColumns* columns = FHeader->Columns();
+    // A sort column a form file names beyond its columns sorts nothing.
+    if (FHeader->FSortColumn >= columns->Count()) FHeader->FSortColumn = NoColumn;
     columns->ApplyLoadedPositions();
     if (FOptions->AutoOptions().Contains(toAutoBidiColumnOrdering))
         columns->ResetOrder(UseRightToLeftAlignment());
