@@ -2,12 +2,18 @@
 // activation.
 #include "util/JvComponent.h"
 
+#include "platform/gui/Controls.h"
 #include "platform/gui/WindowBands.h"
 #include "util/JclUnitVersioning.h"
 
 LIBRARY_UNIT_VERSION("util/JvComponent.cpp", "1", "2026-12-10", "JvLib\\run")
 
 TJvForm::TJvForm(TComponent* AOwner) : TJvExForm(AOwner) {}
+
+int TJvForm::ShowModal() {
+    DispatchWaitingMessages(WM_ENABLE);
+    return TJvExForm::ShowModal();
+}
 
 void TJvForm::WndProc(TMessage& Message) {
     if (Message.Msg == CM_SHOWINGCHANGED && Showing() && FormStyle() != TFormStyle::fsMDIChild)

@@ -12,6 +12,9 @@ public:
     // this is the platform's CreateNew.
     explicit TJvForm(TComponent* AOwner);
     void WndProc(TMessage& Message) override;
+    // Enable changes still waiting reach their windows before the modal
+    // loop disables the others.
+    int ShowModal() override;
 
     bool IsFocusable() const { return FIsFocusable; }
     void SetIsFocusable(bool Value);

@@ -194,13 +194,15 @@ public:
         switch (Message.Msg) {
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-        case WM_NCPAINT:
         case CM_MOUSEENTER:
         case CM_MOUSELEAVE:
             // The frame is part of the next paint.
             this->Invalidate();
             break;
+        case WM_NCPAINT:
         case WM_PAINT:
+            // A standard control's widget paints itself, then hears the
+            // frame paint on a canvas over its whole window.
             if (Message.WParam) DrawHighlightFrame(reinterpret_cast<TCanvas*>(Message.WParam));
             break;
         default:

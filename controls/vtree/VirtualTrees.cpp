@@ -325,6 +325,8 @@ void TBaseVirtualTree::Loaded() {
     // The columns' loaded positions become the position map.
     FHeader->ClampMainColumn();
     TVirtualTreeColumns* columns = FHeader->Columns();
+    // A sort column a form file names beyond its columns sorts nothing.
+    if (FHeader->FSortColumn >= columns->Count()) FHeader->FSortColumn = NoColumn;
     columns->ApplyLoadedPositions();
     if (FOptions->AutoOptions().Contains(toAutoBidiColumnOrdering))
         columns->ResetOrder(UseRightToLeftAlignment());
@@ -346,8 +348,14 @@ void TBaseVirtualTree::SetBiDiMode(TBiDiMode Value) {
     TVirtualTreeColumns* columns = FHeader->Columns();
     for (int i = 0; i < columns->Count(); ++i)
         columns->GetItem(i)->SyncBiDiModeFromTree();
+    CMBiDiModeChanged();
+}
+
+void TBaseVirtualTree::CMBiDiModeChanged() {
+    // The bar shows the offset as seen from the new side.
+    if (!IsLoading()) UpdateHorizontalScrollBar(false);
     if (FOptions->AutoOptions().Contains(toAutoBidiColumnOrdering))
-        columns->ResetOrder(UseRightToLeftAlignment());
+        FHeader->Columns()->ResetOrder(UseRightToLeftAlignment());
     FHeader->RepaintHeader();
     InvalidateView();
 }

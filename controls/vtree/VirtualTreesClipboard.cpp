@@ -564,7 +564,8 @@ void TBaseVirtualTree::ReleaseClipboardContent() {
 
 void TBaseVirtualTree::ShutDownDataTransfer() {
     UpdateDropRegistration(false);
-    if (FDragManager) FDragManager->Detach();
+    // An owner's manager is the owner's to let go.
+    if (auto own = std::dynamic_pointer_cast<TVTDragManager>(FDragManager)) own->Detach();
     if (FTransferToken != 0) LiveTrees().erase(FTransferToken);
     FTransferToken = 0;
     ReleaseClipboardContent();

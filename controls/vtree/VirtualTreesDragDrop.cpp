@@ -72,8 +72,17 @@ TBaseVirtualTree* TVTDragManager::SourceTree() const {
 
 // ---- The tree's manager and its window ---------------------------------------------------
 
-std::shared_ptr<TVTDragManager> TBaseVirtualTree::DragManager() {
-    if (!FDragManager) FDragManager = std::make_shared<TVTDragManager>(this);
+std::shared_ptr<IVTDragManager> TBaseVirtualTree::DoCreateDragManager() {
+    std::shared_ptr<IVTDragManager> manager;
+    if (OnCreateDragManager) OnCreateDragManager(this, manager);
+    return manager;
+}
+
+std::shared_ptr<IVTDragManager> TBaseVirtualTree::DragManager() {
+    if (!FDragManager) {
+        FDragManager = DoCreateDragManager();
+        if (!FDragManager) FDragManager = std::make_shared<TVTDragManager>(this);
+    }
     return FDragManager;
 }
 
@@ -333,7 +342,7 @@ void TBaseVirtualTree::DoDragging(TPoint P) {
         FDragSelection.clear();
         DragImage()->Finish();
     });
-    std::shared_ptr<TVTDragManager> manager = DragManager();
+    std::shared_ptr<IVTDragManager> manager = DragManager();
     std::shared_ptr<IDataObject> data = manager->DragDataObject();
     PrepareTreeDragPicture(P, data);
     FLastDropMode = dmOnNode;
@@ -344,6 +353,7 @@ void TBaseVirtualTree::DoDragging(TPoint P) {
     if (allowed == 0) allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
     uint32_t effect = DROPEFFECT_NONE;
     ::DoDragDrop(data, manager, allowed, effect);
+    manager->NotifyHelperLeave();
     const TPoint end = FView->CursorPos();
     DoEndDrag(this, end.X, end.Y);
     DragImage()->Finish();

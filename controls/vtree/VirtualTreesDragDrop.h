@@ -7,7 +7,21 @@
 #include "controls/vtree/VirtualTrees.h"
 #include "platform/gui/DragDrop.h"
 
-class TVTDragManager : public IDropTarget, public IDropSource {
+// What the tree asks of its drag manager beside being the drop target and
+// the drag source; an owner may give the tree its own (OnCreateDragManager).
+class IVTDragManager : public IDropTarget, public IDropSource {
+public:
+    // The drop-target helper, when there is one, hears that the drag left.
+    virtual void NotifyHelperLeave() = 0;
+    // The data of the drag over the tree, or a new data object of the tree.
+    virtual std::shared_ptr<IDataObject> DragDataObject() = 0;
+    // The tree of this process the drag over the owner comes from.
+    virtual TBaseVirtualTree* SourceTree() const = 0;
+    virtual bool HasTargetHelper() const = 0;
+    virtual bool IsOverTree() const = 0;
+};
+
+class TVTDragManager : public IVTDragManager {
 public:
     explicit TVTDragManager(TBaseVirtualTree* AOwner) : FOwner(AOwner) {}
 
@@ -21,11 +35,13 @@ public:
     HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override;
     HRESULT GiveFeedback(uint32_t Effect) override;
 
-    // The data of the drag over the tree, or a new data object of the tree.
-    std::shared_ptr<IDataObject> DragDataObject();
-    // The tree of this process the drag over the owner comes from, while it lives.
-    TBaseVirtualTree* SourceTree() const;
-    bool IsOverTree() const { return FIsOverTree; }
+    // There is no drop-target helper here: the tree draws its own picture.
+    void NotifyHelperLeave() override {}
+    std::shared_ptr<IDataObject> DragDataObject() override;
+    // Only while the source tree lives.
+    TBaseVirtualTree* SourceTree() const override;
+    bool HasTargetHelper() const override { return false; }
+    bool IsOverTree() const override { return FIsOverTree; }
     // The owner is going: the manager answers nothing from now on.
     void Detach() { FOwner = nullptr; }
 

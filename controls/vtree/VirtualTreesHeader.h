@@ -74,6 +74,9 @@ public:
     // it was.
     virtual void LoadFromStream(const TVTBytes& Stream, size_t& Position);
     virtual void SaveToStream(TVTBytes& Stream) const;
+    // Runs Load with the header marked as loading, so that clearing the
+    // columns keeps the header's column indexes (form files).
+    void WhileLoading(const std::function<void()>& Load);
 
     // Mouse and keys, points in client coordinates; true when the header
     // handled the event.

@@ -194,6 +194,14 @@ public:
         Invalidate();
     }
     void Beep() override { ::Beep(); }
+    int ControlHelpContext() const override {
+        for (const TControl* run = FTree; run; run = run->Parent())
+            if (run->HelpContext() != 0) return run->HelpContext();
+        return 0;
+    }
+    void ShowHelp(int Context) override {
+        if (Application) Application->HelpContext(Context);
+    }
     void SetCursor(TCursor Cursor) override {
         FCursor = Cursor;
         // The column edge shows the screen's own split shape.
@@ -738,6 +746,21 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
     case WM_THEMECHANGED:
         TCustomControl::Dispatch(Message);
         WMThemeChanged();
+        return;
+    case CM_BIDIMODECHANGED: {
+        TCustomControl::Dispatch(Message);
+        // The toolkit's direction is the parent's unless the tree sets one.
+        const bool rightToLeft = Message.WParam != 0;
+        if (rightToLeft != UseRightToLeftAlignment())
+            SetBiDiMode(rightToLeft ? bdRightToLeft : bdLeftToRight);
+        else
+            CMBiDiModeChanged();
+        return;
+    }
+    case WM_ENABLE:
+        TCustomControl::Dispatch(Message);
+        InvalidateView();
+        FView->RedrawFrame();
         return;
     case WM_GETOBJECT:
         WMGetObject(Message);

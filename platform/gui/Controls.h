@@ -137,6 +137,8 @@ constexpr unsigned CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
 constexpr unsigned CM_CONTROLLISTCHANGE = CM_BASE + 44;
 constexpr unsigned CM_HINTSHOW = CM_BASE + 48;
 constexpr unsigned CM_CONTROLCHANGE = CM_BASE + 54;
+// The reading direction of the window changed (WParam 1: now right to left).
+constexpr unsigned CM_BIDIMODECHANGED = CM_BASE + 60;
 // A window's size limits (WM_GETMINMAXINFO, LParam a TMinMaxInfo*): the form
 // fills in its own before asking, and keeps what the handlers leave.
 constexpr unsigned WM_GETMINMAXINFO = 0x0024;
@@ -441,6 +443,9 @@ public:
     virtual void DefaultHandler(TMessage& Message);
 
     TWinControl* Parent() const { return FParent; }
+    // The help topic of the control; 0 leaves it to its parents.
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int Value) { FHelpContext = Value; }
     virtual void SetParent(TWinControl* AParent);
     // Streaming (ControlsStreaming.cpp): a control read back joins its
     // reader parent first. Its published properties are its bounds.
@@ -612,6 +617,7 @@ private:
     bool MoveToDockSite(TWinControl* Site, TDragDockObject* Dock);
 
     TWndMethod FWindowProc;
+    int FHelpContext = 0;
     TWinControl* FParent = nullptr;
     TWinControl* FHostDockSite = nullptr;
     TDragKind FDragKind = TDragKind::dkDrag;
@@ -877,6 +883,8 @@ void CallAtEventBoundary(TObject* Sender, const std::function<void()>& Action);
 // returned (the next time the event loop runs); dropped when Control is
 // freed before.
 void PostMessage(TControl* Control, unsigned Msg, WPARAM WParam, LPARAM LParam);
+// Delivers now, in their order, the posted messages Msg still waiting.
+void DispatchWaitingMessages(unsigned Msg);
 
 // Sends CM_SYSCOLORCHANGE to every form and every control inside; the layer
 // calls it when the desktop's palette changes.

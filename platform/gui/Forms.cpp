@@ -479,6 +479,12 @@ TScreen* ScreenInstance() {
 }
 
 TApplication::TApplication() : TComponent(nullptr) {}
+
+bool TApplication::HelpContext(int Context) {
+    bool callHelp = true;
+    // No help system lies behind the handler on this platform.
+    return OnHelp ? OnHelp(HELP_CONTEXT, Context, callHelp) : false;
+}
 TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {

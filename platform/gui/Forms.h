@@ -276,6 +276,10 @@ IDialogService* SetDialogService(IDialogService* Service);
 IDialogService* DialogService();
 
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
+// Asked for a help command (HELP_CONTEXT with a topic); answers whether it
+// was shown.
+using THelpEvent = std::function<bool(uint16_t Command, intptr_t Data, bool& CallHelp)>;
+constexpr uint16_t HELP_CONTEXT = 1;
 
 class TApplication : public TComponent {
 public:
@@ -344,6 +348,10 @@ public:
     // A message box with the title and the error icon.
     void ShowException(const Exception& E);
     TExceptionEvent OnException;
+    // Opens the help on a topic through OnHelp, the program's help; false
+    // when nothing opened it.
+    bool HelpContext(int Context);
+    THelpEvent OnHelp;
 
 private:
     // Wakes the loops and closes the message boxes open now.

@@ -18,8 +18,10 @@
 #include <QWidget>
 #include <algorithm>
 #include <climits>
+#include <list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/canvas/QtCanvas.h"
 #include "platform/gui/Forms.h"
@@ -40,17 +42,61 @@ void CallAtEventBoundary(TObject* Sender, const std::function<void()>& Action) {
     }
 }
 
+namespace {
+
+// A posted message until it is delivered, by the event loop or earlier by
+// DispatchWaitingMessages; each is delivered once.
+struct TPostedMessage {
+    std::shared_ptr<TComponentWatch> Watch;
+    unsigned Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+};
+using TPostedList = std::list<std::shared_ptr<TPostedMessage>>;
+
+TPostedList& WaitingMessages() {
+    static TPostedList list;
+    return list;
+}
+
+void DeliverPosted(const TPostedMessage& Posted) {
+    if (auto* target = static_cast<TControl*>(Posted.Watch->Target()))
+        CallAtEventBoundary(target, [&] { target->Perform(Posted.Msg, Posted.WParam, Posted.LParam); });
+}
+
+} // namespace
+
 void PostMessage(TControl* Control, unsigned Msg, WPARAM WParam, LPARAM LParam) {
     if (!Control) return;
     EnsureQtApplication();
-    auto watch = std::make_shared<TComponentWatch>(Control);
+    auto posted = std::make_shared<TPostedMessage>(
+        TPostedMessage{std::make_shared<TComponentWatch>(Control), Msg, WParam, LParam});
+    WaitingMessages().push_back(posted);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [watch, Msg, WParam, LParam] {
-            if (auto* target = static_cast<TControl*>(watch->Target()))
-                CallAtEventBoundary(target, [&] { target->Perform(Msg, WParam, LParam); });
+        [posted] {
+            TPostedList& waiting = WaitingMessages();
+            auto it = std::find(waiting.begin(), waiting.end(), posted);
+            if (it == waiting.end()) return; // delivered early
+            waiting.erase(it);
+            DeliverPosted(*posted);
         },
         Qt::QueuedConnection);
+}
+
+void DispatchWaitingMessages(unsigned Msg) {
+    // Taken out first: a handler may post again.
+    std::vector<std::shared_ptr<TPostedMessage>> due;
+    TPostedList& waiting = WaitingMessages();
+    for (auto it = waiting.begin(); it != waiting.end();)
+        if ((*it)->Msg == Msg) {
+            due.push_back(*it);
+            it = waiting.erase(it);
+        } else {
+            ++it;
+        }
+    for (const auto& posted : due)
+        DeliverPosted(*posted);
 }
 
 void FreeAfterEvent(TComponent* Component) {
@@ -374,6 +420,7 @@ private:
     bool FOwnWidget;
     bool FLastShowing = false;
     bool FInjecting = false;
+    bool FPainting = false;
     bool FComposing = false;
     // The composition window: a label over the widget at the caret.
     QLabel* FComposition = nullptr;
@@ -724,9 +771,32 @@ bool TLayerEvents::eventFilter(QObject* Watched, QEvent* Event) {
             return true;
         }
         return false;
+    case QEvent::Paint: {
+        // A standard widget paints itself; its control may then draw over
+        // the whole window (a frame), as after a frame paint.
+        if (FOwnWidget || FPainting) return false;
+        QWidget* widget = FControl->FWidget;
+        {
+            TScopeGuard done([this] { FPainting = false; });
+            FPainting = true;
+            QCoreApplication::sendEvent(widget, Event);
+        }
+        QPainter painter(widget);
+        TQtCanvas canvas(&painter);
+        CallAtEventBoundary(
+            FControl, [&] { FControl->Perform(WM_NCPAINT, WPARAM(static_cast<TCanvas*>(&canvas)), 0); });
+        return true;
+    }
     case QEvent::ToolTip:
         // Hints are the layer's own, in its hint window.
         return true;
+    case QEvent::LayoutDirectionChange:
+        Send(FControl, CM_BIDIMODECHANGED, FControl->FWidget->layoutDirection() == Qt::RightToLeft, 0);
+        return false;
+    case QEvent::EnabledChange:
+        // Also when a parent's change reaches the window: it is drawn again.
+        Send(FControl, WM_ENABLE, FControl->FWidget->isEnabled(), 0);
+        return false;
     case QEvent::StyleChange:
     case QEvent::ThemeChange:
         // The desktop's look changed: controls that draw through it hear so.

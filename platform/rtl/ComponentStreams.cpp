@@ -4,6 +4,7 @@
 #include "platform/rtl/ComponentStreams.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -23,27 +24,38 @@ enum TValueKind : uint8_t {
     vkSet = 5,
     vkReference = 6,
     vkObject = 7,
+    vkCollection = 8,
 };
+
+std::map<const TClassInfo*, std::vector<TDefinePropertiesProc>>& DefineRegistry() {
+    static std::map<const TClassInfo*, std::vector<TDefinePropertiesProc>> registry;
+    return registry;
+}
+
+// The defined properties of an object, its ancestors' classes first.
+void CollectDefined(TObject* O, TFiler& Filer) {
+    std::vector<const TClassInfo*> chain;
+    for (const TClassInfo* info = GetClassInfo(O); info; info = info->Parent)
+        chain.insert(chain.begin(), info);
+    const auto& registry = DefineRegistry();
+    for (const TClassInfo* info : chain)
+        if (auto it = registry.find(info); it != registry.end())
+            for (const TDefinePropertiesProc& proc : it->second)
+                proc(O, Filer);
+}
 
 bool IsOrdinal(TTypeKind Kind) {
     return Kind == tkInteger || Kind == tkChar || Kind == tkWChar || Kind == tkEnumeration || Kind == tkInt64;
 }
 } // namespace
 
-struct TValueImage {
-    uint8_t Kind = 0;
-    int64_t Integer = 0;
-    double Float = 0;
-    AnsiString String; // also a reference's name
-    WideString Wide;
-    TSetValue Set{};
-    std::vector<TPropImage> Props; // an object's
-};
+void TFiler::DefineProperty(const AnsiString& Name, TReadProc Read, TWriteProc Write, bool HasData) {
+    Defined.push_back({Name, std::move(Read), std::move(Write), HasData});
+}
 
-struct TPropImage {
-    AnsiString Name;
-    TValueImage Value;
-};
+void RegisterDefineProperties(const TClassInfo* Info, TDefinePropertiesProc Proc) {
+    DefineRegistry()[Info].push_back(std::move(Proc));
+}
 
 struct TComponentImage {
     AnsiString ClassName;
@@ -54,8 +66,12 @@ struct TComponentImage {
 // Writing
 
 namespace {
+std::vector<TPropImage> ParsePropertyList(std::string_view Bytes, int Depth);
+
 class TComponentWriter {
 public:
+    explicit TComponentWriter(TComponent* Ancestor) : FAncestorRoot(Ancestor) {}
+
     std::string Write(TComponent* Root) {
         TNode tree = Collect(Root, Root, 0);
         FOut.assign(Signature, sizeof Signature);
@@ -78,6 +94,7 @@ private:
             throw EWriteError("The class of " + (C->Name().empty() ? AnsiString("a component") : C->Name()) +
                               " is not registered for streaming");
         if (!FWritten.insert(C).second) throw EWriteError(C->Name() + " is written twice");
+        FWrittenOrder.push_back(C);
         TNode node{C, info, {}};
         C->GetChildren([&](TComponent* Child) { node.Children.push_back(Collect(Child, Root, Depth + 1)); },
                        Root);
@@ -86,6 +103,12 @@ private:
 
     void WriteNode(const TNode& Node) {
         WriteString(Node.Info->Name);
+        // The root's counterpart is the ancestor itself; another component's
+        // is the ancestor's component of the same name.
+        FAncestor = Node.Component == *FWrittenOrder.begin() ? FAncestorRoot
+                    : FAncestorRoot && !Node.Component->Name().empty()
+                        ? FAncestorRoot->FindComponent(Node.Component->Name())
+                        : nullptr;
         FOut += Properties(Node.Component, Node.Info, 0);
         WriteU32(uint32_t(Node.Children.size()));
         for (const TNode& child : Node.Children)
@@ -99,6 +122,26 @@ private:
         uint32_t count = 0;
         for (const TPropInfo* p : GetPropList(Info))
             if (IsStoredProp(O, p) && WriteProperty(O, p, Depth)) ++count;
+        TFiler filer;
+        filer.FAncestor = Depth == 0 ? FAncestor : nullptr;
+        filer.FImagesOf = [this, Depth](TObject* Item) {
+            const TClassInfo* info = GetClassInfo(Item);
+            if (!info) throw EWriteError("An item's class is not registered for streaming");
+            if (Depth + 1 > MaxDepth) throw EWriteError("Objects are nested too deeply to be written");
+            TComponent* ancestor = std::exchange(FAncestor, nullptr);
+            std::string bytes = Properties(Item, info, Depth + 1);
+            FAncestor = ancestor;
+            return ParsePropertyList(bytes, Depth + 1);
+        };
+        CollectDefined(O, filer);
+        for (const TFiler::TDefined& d : filer.Defined) {
+            if (!d.HasData || !d.Write) continue;
+            TValueImage v;
+            d.Write(v);
+            WriteString(d.Name);
+            WriteValue(v, Depth);
+            ++count;
+        }
         std::string props = std::exchange(FOut, std::string());
         WriteU32(count);
         if (Count) *Count = count;
@@ -186,6 +229,59 @@ private:
         return true;
     }
 
+    void WriteValue(const TValueImage& V, int Depth) {
+        FOut += char(V.Kind);
+        switch (V.Kind) {
+        case vkInteger:
+            WriteI64(V.Integer);
+            break;
+        case vkFloat: {
+            char bytes[sizeof V.Float];
+            std::memcpy(bytes, &V.Float, sizeof V.Float);
+            FOut.append(bytes, sizeof bytes);
+            break;
+        }
+        case vkString:
+        case vkReference:
+            WriteString(V.String);
+            break;
+        case vkWideString:
+            WriteU32(uint32_t(V.Wide.size()));
+            for (char16_t c : V.Wide) {
+                FOut += char(c & 0xFF);
+                FOut += char(c >> 8);
+            }
+            break;
+        case vkSet: {
+            std::size_t size = V.Set.size();
+            while (size > 0 && V.Set[size - 1] == 0)
+                --size;
+            FOut += char(size);
+            FOut.append(reinterpret_cast<const char*>(V.Set.data()), size);
+            break;
+        }
+        case vkObject:
+            WritePropImages(V.Props, Depth + 1);
+            break;
+        case vkCollection:
+            if (Depth + 1 > MaxDepth) throw EWriteError("Objects are nested too deeply to be written");
+            WriteU32(uint32_t(V.Items.size()));
+            for (const std::vector<TPropImage>& item : V.Items)
+                WritePropImages(item, Depth + 1);
+            break;
+        default:
+            throw EWriteError("A defined property gave a value of an unknown kind");
+        }
+    }
+    void WritePropImages(const std::vector<TPropImage>& Props, int Depth) {
+        if (Depth > MaxDepth) throw EWriteError("Objects are nested too deeply to be written");
+        WriteU32(uint32_t(Props.size()));
+        for (const TPropImage& p : Props) {
+            WriteString(p.Name);
+            WriteValue(p.Value, Depth);
+        }
+    }
+
     static bool IsDefaultSet(const TSetValue& V, uint32_t Default) {
         for (std::size_t i = 0; i < V.size(); ++i)
             if (V[i] != (i < 4 ? uint8_t(Default >> (8 * i)) : 0)) return false;
@@ -211,11 +307,14 @@ private:
 
     std::string FOut;
     std::set<const TComponent*> FWritten;
+    std::vector<const TComponent*> FWrittenOrder;
+    TComponent* FAncestorRoot;
+    TComponent* FAncestor = nullptr;
 };
 } // namespace
 
-std::string WriteComponent(TComponent* Instance) {
-    return TComponentWriter().Write(Instance);
+std::string WriteComponent(TComponent* Instance, TComponent* Ancestor) {
+    return TComponentWriter(Ancestor).Write(Instance);
 }
 
 // Parsing
@@ -231,6 +330,12 @@ public:
         TComponentImage root = Component(0);
         if (!FRest.empty()) Fail("bytes follow the component");
         return root;
+    }
+
+    std::vector<TPropImage> PropertyList(int Depth) {
+        std::vector<TPropImage> props = Properties(Depth);
+        if (!FRest.empty()) Fail("bytes follow the properties");
+        return props;
     }
 
 private:
@@ -307,6 +412,11 @@ private:
             if (Depth + 1 > MaxDepth) Fail("objects are nested too deeply");
             v.Props = Properties(Depth + 1);
             break;
+        case vkCollection:
+            if (Depth + 1 > MaxDepth) Fail("objects are nested too deeply");
+            for (uint32_t n = U32(); n > 0; --n)
+                v.Items.push_back(Properties(Depth + 1));
+            break;
         default:
             Fail("a value of an unknown kind");
         }
@@ -315,6 +425,10 @@ private:
 
     std::string_view FRest;
 };
+
+std::vector<TPropImage> ParsePropertyList(std::string_view Bytes, int Depth) {
+    return TComponentParser(Bytes).PropertyList(Depth);
+}
 
 // Whether an ordinal value lies within its type.
 bool InRange(const TTypeInfo* T, int64_t V) {
@@ -400,10 +514,25 @@ void TReader::ReadData(TComponent* Instance) {
 
 void TReader::ReadProperties(TObject* Instance, const std::vector<TPropImage>& Props) {
     const TClassInfo* info = GetClassInfo(Instance);
+    std::unique_ptr<TFiler> filer;
     for (const TPropImage& p : Props) {
         const TPropInfo* prop = info ? GetPropInfo(info, p.Name) : nullptr;
-        if (!prop) throw EReadError("Property " + p.Name + " does not exist");
-        ReadValue(Instance, prop, p.Value);
+        if (prop) {
+            ReadValue(Instance, prop, p.Value);
+            continue;
+        }
+        if (!filer) {
+            filer = std::make_unique<TFiler>();
+            filer->FReadInto = [this](TObject* Item, const std::vector<TPropImage>& ItemProps) {
+                ReadProperties(Item, ItemProps);
+            };
+            CollectDefined(Instance, *filer);
+        }
+        const TFiler::TDefined* defined = nullptr;
+        for (const TFiler::TDefined& d : filer->Defined)
+            if (SameText(d.Name, p.Name) && d.Read) defined = &d;
+        if (!defined) throw EReadError("Property " + p.Name + " does not exist");
+        defined->Read(p.Value);
     }
 }
 

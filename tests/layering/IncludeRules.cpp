@@ -111,6 +111,7 @@ const std::vector<const char*> EngineOrder{"text/",   "style/", "lines/",   "ite
 // past the rule.
 const std::set<std::string> TreeWindowSources{
     "controls/vtree/VirtualTrees.h",              // the tree is a TCustomControl
+    "controls/vtree/VirtualTreesTypes.h",         // its events name drag and clipboard types
     "controls/vtree/VirtualTreesWindow.cpp",      // the view over the control's window
     "controls/vtree/VirtualTreesDecorations.cpp", // images drawn from image lists
     "controls/vtree/VirtualTreesPaintHeader.cpp", // the header's images

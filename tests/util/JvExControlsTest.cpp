@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gui/ControlImage.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/WindowBands.h"
+#include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestCanvases.h"
 #include "util/JclUnitVersioning.h"
 #include "util/JvComponent.h"
@@ -209,6 +213,30 @@ struct TBeepingEdit : TJvExCustomMaskEdit {
 };
 } // namespace
 
+// The masked edit's widget paints itself: the frame is drawn over it, grey,
+// then lit while the mouse is inside.
+TEST(JvExMaskTest, TheHighlightFrameIsDrawnOverTheEditsOwnPainting) {
+    TForm form(nullptr);
+    form.SetBounds(40, 40, 200, 100);
+    auto* edit = new TJvExCustomMaskEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 10, 80, 24);
+    edit->SetColor(clWhite);
+    edit->SetDotNetHighlighting(true);
+    form.Show();
+    std::unique_ptr<TBitmap> shot = GetControlImage(edit);
+    EXPECT_EQ(shot->Pixel(0, 0), clGray);
+    EXPECT_EQ(shot->Pixel(79, 23), clGray);
+    EXPECT_EQ(shot->Pixel(1, 1), clWhite);
+    edit->Perform(CM_MOUSEENTER, 0, LPARAM(edit));
+    shot = GetControlImage(edit);
+    EXPECT_EQ(shot->Pixel(0, 0), RGB(0, 56, 115));
+    EXPECT_EQ(shot->Pixel(1, 1), RGB(0, 56, 115));
+    edit->SetDotNetHighlighting(false);
+    shot = GetControlImage(edit);
+    EXPECT_NE(shot->Pixel(1, 1), RGB(0, 56, 115)) << "the edit's own look without the frame";
+}
+
 TEST(JvExMaskTest, InputErrorsBeepOnlyWhenAsked) {
     TBeepingEdit edit(nullptr);
     int before = BeepCount();
@@ -229,6 +257,31 @@ struct TCueForm : TJvForm {
     }
 };
 } // namespace
+
+// An enable message posted before a form goes modal reaches its window
+// before the modal loop starts, not after it ends.
+TEST(JvFormTest, ShowModalDeliversWaitingEnableMessagesFirst) {
+    TForm owner(nullptr);
+    std::vector<AnsiString> log;
+    TWndMethod own = owner.WindowProc();
+    owner.SetWindowProc([&](TMessage& Msg) {
+        if (Msg.Msg == WM_ENABLE) log.push_back("enable " + IntToStr(Msg.WParam));
+        if (Msg.Msg == 0x0400) log.push_back("other"); // a program's own message
+        own(Msg);
+    });
+    TScriptedDialogs dialogs;
+    dialogs.Answers.push_back([&](TCustomForm*) {
+        log.push_back("modal");
+        return int(mrOk);
+    });
+    PostMessage(&owner, 0x0400, 0, 0);
+    PostMessage(&owner, WM_ENABLE, 1, 0);
+    TJvForm modal(nullptr);
+    EXPECT_EQ(modal.ShowModal(), int(mrOk));
+    Application->ProcessMessages();
+    owner.SetWindowProc(nullptr);
+    EXPECT_EQ(log, (std::vector<AnsiString>{"enable 1", "modal", "other"}));
+}
 
 TEST(JvFormTest, KeyboardCuesComeBeforeTheDialogKey) {
     TCueForm form(nullptr);

@@ -2,6 +2,8 @@
 // (offscreen) windows: within a tree and between two, moves with automatic
 // deletion, refused drops, the proposed effects, the drop modes and the
 // picture of the dragged nodes.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "TreeHarness.h"
 #include "controls/vtree/VirtualStringTree.h"
 #include "controls/vtree/VirtualTreesClipboard.h"
+#include "controls/vtree/VirtualTreesDragDrop.h"
 #include "controls/vtree/VirtualTreesDragImage.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/Forms.h"
@@ -82,10 +85,12 @@ struct TDragFixture {
     TScriptedDrag Drag;
     std::vector<TDropMode> Modes;
 
-    TDragFixture() {
+    // Prepare sets up the left tree before its window is made.
+    explicit TDragFixture(const std::function<void(TDragTree*)>& Prepare = nullptr) {
         Form.SetBounds(40, 40, 320, 220);
         Left = new TDragTree(&Form, 0, 0);
         Right = new TDragTree(&Form, 160, 10);
+        if (Prepare) Prepare(Left);
         Form.Show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
         Pump();
@@ -216,6 +221,41 @@ TEST(VirtualTreeDragDrop, TheOwnerHearsTheDragStartAndEnd) {
         EXPECT_FALSE(f.Left->TreeStates().Contains(tsUserDragObject));
         EXPECT_FALSE(f.Left->TreeStates().Contains(tsOLEDragging));
     }
+}
+
+// An owner's drag manager: asked for once, it is the source of the drag
+// and the target the other tree's window takes drops through, and hears
+// the drag leave before the end is reported.
+TEST(VirtualTreeDragDrop, AnOwnersDragManagerServesTheTree) {
+    struct TCountingManager : TVTDragManager {
+        using TVTDragManager::TVTDragManager;
+        std::vector<std::string>* Log = nullptr;
+        HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
+            if (Log->empty() || Log->back() != "query") Log->push_back("query");
+            return TVTDragManager::QueryContinueDrag(EscapePressed, KeyState);
+        }
+        void NotifyHelperLeave() override { Log->push_back("helper leave"); }
+    };
+    std::vector<std::string> log;
+    int asked = 0;
+    TDragFixture f([&](TDragTree* Tree) {
+        Tree->OnCreateDragManager = [&](TBaseVirtualTree* Sender, std::shared_ptr<IVTDragManager>& Manager) {
+            ++asked;
+            auto own = std::make_shared<TCountingManager>(Sender);
+            own->Log = &log;
+            Manager = own;
+        };
+    });
+    f.Left->OnEndDrag = [&](TObject*, TObject*, int, int) { log.push_back("end"); };
+    std::shared_ptr<IVTDragManager> manager = f.Left->DragManager();
+    EXPECT_NE(dynamic_cast<TCountingManager*>(manager.get()), nullptr);
+    EXPECT_EQ(f.Left->DragManager(), manager) << "kept";
+    f.Left->SetSelected(f.Left->Row(0), true);
+    f.Drag.MoveTo(f.Right, TDragTree::At(0)).ReleaseAt(f.Right, TDragTree::At(0));
+    f.Left->DoDragging(TDragTree::Point(0));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ((std::vector<std::string>{"query", "helper leave", "end"}), log);
+    EXPECT_EQ("10 0 11 12 13", f.Right->Keys()) << "dropped on the other tree";
 }
 
 TEST(VirtualTreeDragDrop, TheDropModeFollowsTheRowHalfWithTheDropMark) {

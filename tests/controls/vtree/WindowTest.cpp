@@ -402,6 +402,61 @@ TEST(TreeWindow, ScrollBarOptionsChangeTheBarsOfAShownTree) {
 }
 
 namespace {
+QScrollBar* HorizontalBarOf(TWinControl* Control) {
+    for (QScrollBar* bar : Control->Widget()->findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Horizontal && bar->isVisible()) return bar;
+    return nullptr;
+}
+} // namespace
+
+// The form's reading direction reaches the tree through its window: the
+// columns swap sides, the bar shows the start of the rows at its right end,
+// and back again.
+TEST(TreeWindow, TheWindowsReadingDirectionTurnsColumnsAndTheBar) {
+    TWindowFixture f;
+    f.Tree->TreeOptions()->SetAutoOptions(f.Tree->TreeOptions()->AutoOptions() +
+                                          TVTAutoOptions{toAutoBidiColumnOrdering});
+    for (int i = 0; i < 3; ++i)
+        f.Tree->Header()->Columns()->GetItem(i)->SetWidth(200);
+    Pump();
+    QScrollBar* bar = HorizontalBarOf(f.Tree);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 0);
+
+    f.Form.Widget()->setLayoutDirection(Qt::RightToLeft);
+    Pump();
+    EXPECT_EQ(f.Tree->BiDiMode(), bdRightToLeft);
+    EXPECT_EQ(f.Tree->Header()->Columns()->GetItem(0)->Position(), 2u) << "the first column on the right";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the rows' start is at the right end";
+
+    f.Form.Widget()->setLayoutDirection(Qt::LeftToRight);
+    Pump();
+    EXPECT_EQ(f.Tree->BiDiMode(), bdLeftToRight);
+    EXPECT_EQ(f.Tree->Header()->Columns()->GetItem(0)->Position(), 0u);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// Disabling the form reaches the tree's window, which is drawn again.
+TEST(TreeWindow, TheTreeHearsItsWindowDisabledAndDrawsItAgain) {
+    TWindowFixture f;
+    std::vector<WPARAM> enables;
+    TWndMethod own = f.Tree->WindowProc();
+    f.Tree->SetWindowProc([&](TMessage& Msg) {
+        if (Msg.Msg == WM_ENABLE) enables.push_back(Msg.WParam);
+        own(Msg);
+    });
+    int paints = 0;
+    f.Tree->OnAfterPaint = [&](TBaseVirtualTree*, TCanvas*) { ++paints; };
+    f.Form.Widget()->setEnabled(false);
+    Pump();
+    f.Form.Widget()->setEnabled(true);
+    Pump();
+    f.Tree->SetWindowProc(nullptr);
+    EXPECT_EQ(enables, (std::vector<WPARAM>{0, 1}));
+    EXPECT_GE(paints, 2);
+}
+
+namespace {
 bool IsColour(const QImage& Shot, int X, int Y, TColor C) {
     const TColor rgb = ColorToRGB(C);
     return Shot.pixelColor(X, Y) == QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
@@ -623,6 +678,43 @@ TEST(TreeWindow, ASearchThatFindsNothingSounds) {
     QTest::keyClicks(f.W(), "z");
     Pump();
     EXPECT_EQ(beeps + 1, BeepCount());
+}
+
+// F1 opens the program's help on the first topic found: the owner's for the
+// focused node, then the tree's, then its form's; without the owner's
+// handler F1 does nothing.
+TEST(TreeWindow, FOneOpensTheHelpOfTheNodeTheTreeOrItsForm) {
+    struct TCase {
+        const char* Name;
+        bool Handler;
+        int Node, Tree, Form;
+        std::vector<intptr_t> Opened;
+    };
+    const TCase cases[] = {
+        {"the node's", true, 5, 9, 77, {5}},  {"the tree's", true, 0, 9, 77, {9}},
+        {"the form's", true, 0, 0, 77, {77}}, {"none", true, 0, 0, 0, {}},
+        {"no handler", false, 5, 9, 77, {}},
+    };
+    for (const TCase& c : cases) {
+        TWindowFixture f;
+        std::vector<intptr_t> opened;
+        Application->OnHelp = [&](uint16_t Command, intptr_t Data, bool&) {
+            EXPECT_EQ(Command, HELP_CONTEXT);
+            opened.push_back(Data);
+            return true;
+        };
+        if (c.Handler)
+            f.Tree->OnGetHelpContext = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex, int& Context) {
+                Context = c.Node;
+            };
+        f.Tree->SetHelpContext(c.Tree);
+        f.Form.SetHelpContext(c.Form);
+        f.Click(TWindowFixture::Row(1));
+        QTest::keyClick(f.W(), Qt::Key_F1);
+        Pump();
+        Application->OnHelp = nullptr;
+        EXPECT_EQ(opened, c.Opened) << c.Name;
+    }
 }
 
 TEST(TreeWindow, TheHeaderPopUpListsTheColumnsAndHidesOne) {

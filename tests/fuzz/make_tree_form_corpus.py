@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Writes the short fixed corpus of the tree form's fuzz target: a tree as
+the writer puts it, an older tree with its options under their old names,
+and damaged streams."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIGNATURE = b'\xa7CS\x01'
+
+
+def text(s):
+    data = s.encode('cp1251')
+    return struct.pack('<I', len(data)) + data
+
+
+def integer(name, value):
+    return text(name) + b'\x01' + struct.pack('<q', value)
+
+
+def string(name, value):
+    return text(name) + b'\x03' + text(value)
+
+
+def wide(name, value):
+    data = value.encode('utf-16-le')
+    return text(name) + b'\x04' + struct.pack('<I', len(data) // 2) + data
+
+
+def bits(name, members):
+    data = bytearray(8)
+    for m in members:
+        data[m // 8] |= 1 << (m % 8)
+    return text(name) + b'\x05' + bytes([len(data)]) + bytes(data)
+
+
+def obj(name, *props):
+    return text(name) + b'\x07' + struct.pack('<I', len(props)) + b''.join(props)
+
+
+def collection(name, *items):
+    return (text(name) + b'\x08' + struct.pack('<I', len(items)) +
+            b''.join(struct.pack('<I', len(i)) + b''.join(i) for i in items))
+
+
+def tree(*props):
+    return SIGNATURE + text('TVirtualStringTree') + struct.pack('<I', len(props)) + b''.join(props) + \
+        struct.pack('<I', 0)
+
+
+def column(position, caption, *more):
+    return [integer('Position', position), wide('WideText', caption)] + list(more)
+
+
+WRITTEN = tree(
+    integer('DefaultNodeHeight', 22),
+    obj('Header', integer('Height', 20), bits('Options', [1, 3, 8, 10]), integer('MainColumn', 1),
+        integer('SortColumn', 0), integer('SortDirection', 1)),
+    obj('TreeOptions', bits('PaintOptions', [5, 8, 9]), bits('SelectionOptions', [2, 5]),
+        bits('StringOptions', [0, 1])),
+    collection('Columns', column(1, '\u0424\u0430\u043c\u0438\u043b\u0438\u044f', integer('Width', 120)),
+               column(0, 'N', wide('WideHint', 'number'), integer('Alignment', 1))),
+    wide('WideDefaultText', '\u0423\u0437\u0435\u043b'))
+
+# Old option names: voMultiSelect, voShowRoot, voEditable, voAutoSort; the
+# caption as 8-bit text.
+LEGACY = tree(
+    bits('Options', [20, 27, 10, 5]),
+    collection('Columns', [integer('Position', 0), string('WideText', 'Name')]))
+
+CORPUS = {
+    'written': WRITTEN,
+    'legacy': LEGACY,
+    'cut': WRITTEN[:len(WRITTEN) // 2],
+    'positions_clash': tree(collection('Columns', [integer('Position', 5)], [integer('Position', 5)])),
+    'columns_not_collection': tree(integer('Columns', 3)),
+    'sort_beyond_columns': tree(obj('Header', integer('SortColumn', 9)), collection('Columns', [])),
+}
+
+if __name__ == '__main__':
+    folder = os.path.join(HERE, 'corpus', 'tree_form')
+    os.makedirs(folder, exist_ok=True)
+    for name, data in CORPUS.items():
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)
