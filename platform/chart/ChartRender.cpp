@@ -1,6 +1,6 @@
-// The chart's picture: the panel, the title and the legend drawn here, the
-// axes, grid and series by Qt Charts, then the marks and the bottom axis's
-// texts over them.
+// The chart's picture: the panel, the title, the legend and the bottom
+// axis's grid drawn here, the axes, value grid and series by Qt Charts, then
+// the marks and the bottom axis's ticks and texts over them.
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -83,11 +83,15 @@ public:
         MeasureBottomLabels();
         BuildChart();
         FitPlot();
-        Scene.render(&Painter, QRectF(ChartRect), QRectF(ChartRect));
         Map = TPlotMapping{Chart->plotArea().translated(Chart->pos()), YMin, YMax, Places};
+        if (C.FBottomAxis.Visible) DrawBottomGrid();
+        Scene.render(&Painter, QRectF(ChartRect), QRectF(ChartRect));
         if (OwnValueLabels) DrawValueLabels();
         DrawMarks();
-        if (C.FBottomAxis.Visible) DrawBottomLabels();
+        if (C.FBottomAxis.Visible) {
+            DrawBottomMinorTicks();
+            DrawBottomLabels();
+        }
         if (!Rows.empty()) DrawLegend();
     }
 
@@ -226,6 +230,8 @@ private:
         for (int i = 0; i < Places; ++i)
             XAxis->append(QString::number(i));
         XAxis->setLabelsVisible(false);
+        // Its grid is drawn here, through the places or between them.
+        XAxis->setGridLineVisible(false);
         XAxis->setVisible(C.FBottomAxis.Visible);
         MakeValueAxis();
         Chart->addAxis(XAxis, Qt::AlignBottom);
@@ -333,8 +339,9 @@ private:
                 Chart->layout()->activate();
             }
         }
-        if (OwnValueLabels && !C.FBackWall.Transparent) {
-            // The plot's own background stays where the plot first lay.
+        if ((OwnValueLabels || C.FBottomAxis.Visible) && !C.FBackWall.Transparent) {
+            // The plot's own background stays where the plot first lay, and
+            // would cover the bottom axis's grid drawn before the series.
             Chart->setPlotAreaBackgroundVisible(false);
             Painter.fillRect(Chart->plotArea().translated(Chart->pos()), QtColor(C.FBackWall.Color));
         }
@@ -361,6 +368,39 @@ private:
                              Qt::AlignRight | Qt::AlignVCenter,
                              whole ? QString::number(value, 'f', 0) : QString::number(value, 'f', 2));
         }
+    }
+
+    // Behind the series, in the value grid's pen.
+    void DrawBottomGrid() {
+        const QPen pen = YAxis->gridLinePen();
+        if (pen.style() == Qt::NoPen) return;
+        Painter.save();
+        Painter.setRenderHint(QPainter::Antialiasing, false);
+        Painter.setPen(pen);
+        const QRectF& plot = Map.Plot;
+        for (int k = 0; k < Places; ++k) {
+            // Centred lines lie on the inner borders between the places.
+            if (C.FBottomAxis.GridCentered && k == 0) continue;
+            const double x = C.FBottomAxis.GridCentered ? Map.X(k - 0.5) : Map.X(k);
+            Painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+        Painter.restore();
+    }
+
+    // Evenly between the ticks of two neighbouring places, down from the axis.
+    void DrawBottomMinorTicks() {
+        const TChartAxis& axis = C.FBottomAxis;
+        if (axis.MinorTickCount <= 0 || axis.MinorTickLength <= 0) return;
+        Painter.save();
+        Painter.setRenderHint(QPainter::Antialiasing, false);
+        Painter.setPen(QPen(XAxis->linePen().color(), 1));
+        const double y = Map.Plot.bottom();
+        for (int k = 0; k + 1 < Places; ++k)
+            for (int m = 1; m <= axis.MinorTickCount; ++m) {
+                const double x = Map.X(k + double(m) / (axis.MinorTickCount + 1));
+                Painter.drawLine(QPointF(x, y), QPointF(x, y + axis.MinorTickLength));
+            }
+        Painter.restore();
     }
 
     // The marks above the points.
@@ -392,9 +432,22 @@ private:
         Painter.setFont(LabelsFont);
         Painter.setPen(QtColor(axis.LabelsFont()->Color()));
         const int lh = LabelsMetrics.height();
+        // The right edge of the last text drawn, along the axis.
+        double lastRight = -1e9;
         for (int k = 0; k < Places; ++k) {
             std::vector<QString> lines = LabelLines(Labels[std::size_t(k)], axis.LabelsMultiLine);
             const double x = Map.X(k), y = Map.Plot.bottom() + Gap;
+            if (axis.LabelsSeparation >= 0) {
+                double size = 0;
+                if (axis.LabelsAngle == 90)
+                    size = int(lines.size()) * lh;
+                else
+                    for (const QString& line : lines)
+                        size = std::max<double>(size, LabelsMetrics.horizontalAdvance(line));
+                if (size <= 0) continue;
+                if (x - size / 2 < lastRight + size * axis.LabelsSeparation / 100.0) continue;
+                lastRight = x + size / 2;
+            }
             if (axis.LabelsAngle == 90) {
                 // Turned to read upwards, ending just below the axis.
                 Painter.save();
