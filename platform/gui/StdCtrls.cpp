@@ -336,6 +336,7 @@ TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TWinControl(AOwner) {
 
 QWidget* TCustomGroupBox::CreateWidget() {
     auto* box = new QGroupBox(QtCaption(Caption()));
+    box->setAlignment(FCaptionOnRight ? Qt::AlignRight : Qt::AlignLeft);
     // A colour of its own fills it; otherwise its parent shows through.
     ApplyControlColors(box, this, !ParentColor());
     return box;
@@ -359,6 +360,14 @@ void TCustomGroupBox::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_TEXTCHANGED && HandleAllocated())
         static_cast<QGroupBox*>(Widget())->setTitle(QtCaption(Caption()));
     if (Message.Msg == CM_FONTCHANGED) Realign();
+}
+
+void TCustomGroupBox::SetCaptionOnRight(bool Value) {
+    if (Value == FCaptionOnRight) return;
+    FCaptionOnRight = Value;
+    if (HandleAllocated())
+        static_cast<QGroupBox*>(Widget())->setAlignment(Value ? Qt::AlignRight : Qt::AlignLeft);
+    Invalidate();
 }
 
 void TCustomGroupBox::AdjustClientRect(TRect& R) {

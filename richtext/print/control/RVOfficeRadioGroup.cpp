@@ -426,6 +426,7 @@ void TRVOfficeRadioGroup::SetUseXPThemes(bool Value) {
 void TRVOfficeRadioGroup::SetBiDiMode(TORBBiDiMode Value) {
     if (Value == FBiDiMode) return;
     FBiDiMode = Value;
+    SetCaptionOnRight(Value == TORBBiDiMode::bdRightToLeft);
     ArrangeButtons();
     Invalidate();
 }
