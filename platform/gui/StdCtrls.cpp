@@ -336,7 +336,6 @@ TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TWinControl(AOwner) {
 
 QWidget* TCustomGroupBox::CreateWidget() {
     auto* box = new QGroupBox(QtCaption(Caption()));
-    box->setAlignment(FCaptionOnRight ? Qt::AlignRight : Qt::AlignLeft);
     // A colour of its own fills it; otherwise its parent shows through.
     ApplyControlColors(box, this, !ParentColor());
     return box;
@@ -362,12 +361,14 @@ void TCustomGroupBox::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_FONTCHANGED) Realign();
 }
 
+bool TCustomGroupBox::CaptionOnRight() const {
+    return static_cast<QGroupBox*>(Widget())->alignment() & Qt::AlignRight;
+}
+
 void TCustomGroupBox::SetCaptionOnRight(bool Value) {
-    if (Value == FCaptionOnRight) return;
-    FCaptionOnRight = Value;
-    if (HandleAllocated())
-        static_cast<QGroupBox*>(Widget())->setAlignment(Value ? Qt::AlignRight : Qt::AlignLeft);
-    Invalidate();
+    auto* box = static_cast<QGroupBox*>(Widget());
+    const Qt::Alignment alignment = Value ? Qt::AlignRight : Qt::AlignLeft;
+    if (box->alignment() != alignment) box->setAlignment(alignment);
 }
 
 void TCustomGroupBox::AdjustClientRect(TRect& R) {

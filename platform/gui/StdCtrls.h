@@ -315,14 +315,11 @@ public:
     // Inside the frame and below the caption.
     void AdjustClientRect(TRect& R) override;
     // The caption at the right end of the frame, as right-to-left text wants it.
-    bool CaptionOnRight() const { return FCaptionOnRight; }
+    bool CaptionOnRight() const;
     void SetCaptionOnRight(bool Value);
 
 protected:
     QWidget* CreateWidget() override;
-
-private:
-    bool FCaptionOnRight = false;
 };
 
 class TGroupBox : public TCustomGroupBox {
