@@ -61,7 +61,8 @@ public:
     // and the ticks' length; 0 width: the plot lays them out itself.
     int LabelsWidth = 0;
     int TickLength = 4;
-    // Room beyond the lowest and the highest value of the value axis, pixels.
+    // Room beyond the lowest and the highest value of the value axis, or
+    // before the first and after the last place of the bottom axis, pixels.
     int MinimumOffset = 0;
     int MaximumOffset = 0;
     void SetMinMax(double Min, double Max) {

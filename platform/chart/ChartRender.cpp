@@ -85,6 +85,7 @@ public:
         FitPlot();
         Map = TPlotMapping{Chart->plotArea().translated(Chart->pos()), YMin, YMax, Places};
         if (C.FBottomAxis.Visible) DrawBottomGrid();
+        ExtendIntoOffsets();
         Scene.render(&Painter, QRectF(ChartRect), QRectF(ChartRect));
         if (OwnValueLabels) DrawValueLabels();
         DrawMarks();
@@ -339,12 +340,52 @@ private:
                 Chart->layout()->activate();
             }
         }
-        if ((OwnValueLabels || C.FBottomAxis.Visible) && !C.FBackWall.Transparent) {
+        Wall = Chart->plotArea().translated(Chart->pos());
+        // The bottom axis's offsets: room inside the wall before the first
+        // place and after the last, where the series are not drawn.
+        const TChartAxis& bottom = C.FBottomAxis;
+        const int before = std::max(bottom.MinimumOffset, 0), after = std::max(bottom.MaximumOffset, 0);
+        if ((before > 0 || after > 0) && Wall.width() - before - after >= Places) {
+            const QRectF plot = Chart->plotArea();
+            Chart->setPlotArea(
+                QRectF(plot.left() + before, plot.top(), plot.width() - before - after, plot.height()));
+            Chart->layout()->activate();
+        }
+        if ((OwnValueLabels || C.FBottomAxis.Visible || before > 0 || after > 0) &&
+            !C.FBackWall.Transparent) {
             // The plot's own background stays where the plot first lay, and
             // would cover the bottom axis's grid drawn before the series.
             Chart->setPlotAreaBackgroundVisible(false);
-            Painter.fillRect(Chart->plotArea().translated(Chart->pos()), QtColor(C.FBackWall.Color));
+            Painter.fillRect(Wall, QtColor(C.FBackWall.Color));
         }
+    }
+
+    // The value grid and the bottom axis's line go on through the room the
+    // bottom axis's offsets keep beside the series.
+    void ExtendIntoOffsets() {
+        const QRectF& plot = Map.Plot;
+        if (Wall.left() >= plot.left() && Wall.right() <= plot.right()) return;
+        Painter.save();
+        Painter.setRenderHint(QPainter::Antialiasing, false);
+        auto sides = [&](double y) {
+            if (Wall.left() < plot.left()) Painter.drawLine(QPointF(Wall.left(), y), QPointF(plot.left(), y));
+            if (Wall.right() > plot.right())
+                Painter.drawLine(QPointF(plot.right(), y), QPointF(Wall.right(), y));
+        };
+        if (YAxis->isGridLineVisible() && YAxis->gridLinePen().style() != Qt::NoPen) {
+            Painter.setPen(YAxis->gridLinePen());
+            const TChartAxis& axis = C.FLeftAxis;
+            const double step =
+                axis.Increment > 0 ? axis.Increment : (YMax - YMin) / std::max(YAxis->tickCount() - 1, 1);
+            const double first = axis.Increment > 0 ? LabelsLow : YMin;
+            for (int k = 0; step > 0 && first + k * step <= YMax + step / 1000; ++k)
+                if (first + k * step >= YMin - step / 1000) sides(Map.Y(first + k * step));
+        }
+        if (C.FBottomAxis.Visible) {
+            Painter.setPen(XAxis->linePen());
+            sides(plot.bottom());
+        }
+        Painter.restore();
     }
 
     void DrawValueLabels() {
@@ -352,9 +393,9 @@ private:
         const QFont valueFont = QtFont(axis.LabelsFont());
         const QFontMetrics valueMetrics(valueFont);
         Painter.setFont(valueFont);
-        const double axisX = Map.Plot.left() - 1, tick = std::max(axis.TickLength, 0);
+        const double axisX = Wall.left() - 1, tick = std::max(axis.TickLength, 0);
         Painter.setPen(QPen(QColor(Qt::black), 1));
-        Painter.drawLine(QPointF(axisX, Map.Plot.top()), QPointF(axisX, Map.Plot.bottom()));
+        Painter.drawLine(QPointF(axisX, Wall.top()), QPointF(axisX, Wall.bottom()));
         const double step = axis.Increment > 0 ? axis.Increment : (LabelsHigh - LabelsLow) / 5;
         const bool whole = step == std::floor(step);
         for (int k = 0; step > 0 && LabelsLow + k * step <= LabelsHigh + step / 1000; ++k) {
@@ -553,6 +594,8 @@ private:
     std::vector<AnsiString> Labels;
     int LabelsRoom = 0;
     QRect ChartRect;
+    // The back wall: the plot before the bottom axis's offsets narrow it.
+    QRectF Wall;
     // The scene owns the chart, the chart its axes and series.
     QGraphicsScene Scene;
     QChart* Chart = nullptr;

@@ -394,6 +394,40 @@ TEST(ChartTest, TheBottomAxisMinorTicksHangBetweenThePlaces) {
     EXPECT_GE(ink[2], ink[1] + 2 * 3) << "longer ticks";
 }
 
+// The bottom axis's offsets keep room inside the wall before the first and
+// after the last place: the wall stays as wide, the points move inwards.
+TEST(ChartTest, TheBottomAxisOffsetsKeepRoomBesideThePoints) {
+    struct TCase {
+        int Before, After;
+    } cases[] = {{0, 0}, {30, 30}, {50, 10}};
+    int wallWidth = -1;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Before) + "/" + std::to_string(c.After));
+        TChart chart(nullptr);
+        chart.Legend().Visible = false;
+        chart.BackWall().Color = clAqua;
+        chart.LeftAxis().SetMinMax(0, 10);
+        chart.LeftAxis().LabelsWidth = 18;
+        chart.BottomAxis().MinimumOffset = c.Before;
+        chart.BottomAxis().MaximumOffset = c.After;
+        auto* line = new TLineSeries(&chart);
+        line->SetParentChart(&chart);
+        line->SetSeriesColor(clRed);
+        line->LinePen()->SetWidth(3);
+        for (int k = 0; k < 3; ++k)
+            line->AddXY(k, 5);
+        auto picture = chart.CreateBitmap(400, 300);
+        const TRect wall = Extent(*picture, clAqua), drawn = Extent(*picture, clRed);
+        ASSERT_FALSE(wall.IsEmpty());
+        ASSERT_FALSE(drawn.IsEmpty());
+        if (wallWidth < 0) wallWidth = wall.Width();
+        EXPECT_NEAR(wall.Width(), wallWidth, 1) << "the wall keeps its width";
+        const double place = (wall.Width() - c.Before - c.After) / 3.0;
+        EXPECT_NEAR(drawn.Left, wall.Left + c.Before + place / 2, 3);
+        EXPECT_NEAR(drawn.Right, wall.Right - c.After - place / 2, 3);
+    }
+}
+
 TEST(ChartTest, ThePictureSavesAsA24BitBmp) {
     TTempFolder folder;
     TProfile p;
