@@ -82,6 +82,9 @@ TDinamics_Form::TDinamics_Form(TComponent* AOwner) : TForm(AOwner) {
     bottom.LabelsSize = 44;
     bottom.MinimumOffset = 30;
     bottom.MaximumOffset = 30;
+    // Minor ticks between the dates, as many as an axis shows by default.
+    bottom.MinorTickCount = 3;
+    bottom.MinorTickLength = 4;
 
     Anketa_Report = PlaceReportView(*this, *TabSheet2);
     // A print component of its own, so the preview's page set-up works here

@@ -127,6 +127,7 @@ void SetUpStenChart(TChart& Chart, int MaximumOffset) {
     left.MaximumOffset = MaximumOffset;
     TChartAxis& bottom = Chart.BottomAxis();
     bottom.LabelsMultiLine = true;
+    bottom.LabelsSeparation = 1;
     bottom.LabelsFont()->SetName("Microsoft Sans Serif");
 }
 

@@ -113,6 +113,7 @@ TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
     TChartAxis& bottom = Scale_Chart->BottomAxis();
     bottom.LabelsAngle = 90;
     bottom.LabelsSize = 120;
+    bottom.GridCentered = true;
     Scale_BarChart = new TBarSeries(this);
     Scale_BarChart->SetName("Scale_BarChart");
     Scale_BarChart->SetParentChart(Scale_Chart);

@@ -48,12 +48,21 @@ public:
     int LabelsAngle = 0;
     // Line breaks in a text start new lines.
     bool LabelsMultiLine = false;
+    // The bottom axis: the least room between two neighbouring texts, per
+    // cent of a text's size along the axis; a text that would come closer to
+    // the last one drawn is left out. Negative: every text is drawn.
+    int LabelsSeparation = -1;
+    // The bottom axis's grid lines between the places instead of through them.
+    bool GridCentered = false;
+    // Ticks between two labelled values, and the length of the bottom axis's.
     int MinorTickCount = 0;
+    int MinorTickLength = 2;
     // The value axis: the width its texts take left of the ticks, pixels,
     // and the ticks' length; 0 width: the plot lays them out itself.
     int LabelsWidth = 0;
     int TickLength = 4;
-    // Room beyond the lowest and the highest value of the value axis, pixels.
+    // Room beyond the lowest and the highest value of the value axis, or
+    // before the first and after the last place of the bottom axis, pixels.
     int MinimumOffset = 0;
     int MaximumOffset = 0;
     void SetMinMax(double Min, double Max) {

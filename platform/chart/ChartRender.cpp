@@ -1,6 +1,6 @@
-// The chart's picture: the panel, the title and the legend drawn here, the
-// axes, grid and series by Qt Charts, then the marks and the bottom axis's
-// texts over them.
+// The chart's picture: the panel, the title, the legend and the bottom
+// axis's grid drawn here, the axes, value grid and series by Qt Charts, then
+// the marks and the bottom axis's ticks and texts over them.
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -83,11 +83,16 @@ public:
         MeasureBottomLabels();
         BuildChart();
         FitPlot();
-        Scene.render(&Painter, QRectF(ChartRect), QRectF(ChartRect));
         Map = TPlotMapping{Chart->plotArea().translated(Chart->pos()), YMin, YMax, Places};
+        if (C.FBottomAxis.Visible) DrawBottomGrid();
+        ExtendIntoOffsets();
+        Scene.render(&Painter, QRectF(ChartRect), QRectF(ChartRect));
         if (OwnValueLabels) DrawValueLabels();
         DrawMarks();
-        if (C.FBottomAxis.Visible) DrawBottomLabels();
+        if (C.FBottomAxis.Visible) {
+            DrawBottomMinorTicks();
+            DrawBottomLabels();
+        }
         if (!Rows.empty()) DrawLegend();
     }
 
@@ -226,6 +231,8 @@ private:
         for (int i = 0; i < Places; ++i)
             XAxis->append(QString::number(i));
         XAxis->setLabelsVisible(false);
+        // Its grid is drawn here, through the places or between them.
+        XAxis->setGridLineVisible(false);
         XAxis->setVisible(C.FBottomAxis.Visible);
         MakeValueAxis();
         Chart->addAxis(XAxis, Qt::AlignBottom);
@@ -333,11 +340,52 @@ private:
                 Chart->layout()->activate();
             }
         }
-        if (OwnValueLabels && !C.FBackWall.Transparent) {
-            // The plot's own background stays where the plot first lay.
-            Chart->setPlotAreaBackgroundVisible(false);
-            Painter.fillRect(Chart->plotArea().translated(Chart->pos()), QtColor(C.FBackWall.Color));
+        Wall = Chart->plotArea().translated(Chart->pos());
+        // The bottom axis's offsets: room inside the wall before the first
+        // place and after the last, where the series are not drawn.
+        const TChartAxis& bottom = C.FBottomAxis;
+        const int before = std::max(bottom.MinimumOffset, 0), after = std::max(bottom.MaximumOffset, 0);
+        if ((before > 0 || after > 0) && Wall.width() - before - after >= Places) {
+            const QRectF plot = Chart->plotArea();
+            Chart->setPlotArea(
+                QRectF(plot.left() + before, plot.top(), plot.width() - before - after, plot.height()));
+            Chart->layout()->activate();
         }
+        if ((OwnValueLabels || C.FBottomAxis.Visible || before > 0 || after > 0) &&
+            !C.FBackWall.Transparent) {
+            // The plot's own background stays where the plot first lay, and
+            // would cover the bottom axis's grid drawn before the series.
+            Chart->setPlotAreaBackgroundVisible(false);
+            Painter.fillRect(Wall, QtColor(C.FBackWall.Color));
+        }
+    }
+
+    // The value grid and the bottom axis's line go on through the room the
+    // bottom axis's offsets keep beside the series.
+    void ExtendIntoOffsets() {
+        const QRectF& plot = Map.Plot;
+        if (Wall.left() >= plot.left() && Wall.right() <= plot.right()) return;
+        Painter.save();
+        Painter.setRenderHint(QPainter::Antialiasing, false);
+        auto sides = [&](double y) {
+            if (Wall.left() < plot.left()) Painter.drawLine(QPointF(Wall.left(), y), QPointF(plot.left(), y));
+            if (Wall.right() > plot.right())
+                Painter.drawLine(QPointF(plot.right(), y), QPointF(Wall.right(), y));
+        };
+        if (YAxis->isGridLineVisible() && YAxis->gridLinePen().style() != Qt::NoPen) {
+            Painter.setPen(YAxis->gridLinePen());
+            const TChartAxis& axis = C.FLeftAxis;
+            const double step =
+                axis.Increment > 0 ? axis.Increment : (YMax - YMin) / std::max(YAxis->tickCount() - 1, 1);
+            const double first = axis.Increment > 0 ? LabelsLow : YMin;
+            for (int k = 0; step > 0 && first + k * step <= YMax + step / 1000; ++k)
+                if (first + k * step >= YMin - step / 1000) sides(Map.Y(first + k * step));
+        }
+        if (C.FBottomAxis.Visible) {
+            Painter.setPen(XAxis->linePen());
+            sides(plot.bottom());
+        }
+        Painter.restore();
     }
 
     void DrawValueLabels() {
@@ -345,9 +393,9 @@ private:
         const QFont valueFont = QtFont(axis.LabelsFont());
         const QFontMetrics valueMetrics(valueFont);
         Painter.setFont(valueFont);
-        const double axisX = Map.Plot.left() - 1, tick = std::max(axis.TickLength, 0);
+        const double axisX = Wall.left() - 1, tick = std::max(axis.TickLength, 0);
         Painter.setPen(QPen(QColor(Qt::black), 1));
-        Painter.drawLine(QPointF(axisX, Map.Plot.top()), QPointF(axisX, Map.Plot.bottom()));
+        Painter.drawLine(QPointF(axisX, Wall.top()), QPointF(axisX, Wall.bottom()));
         const double step = axis.Increment > 0 ? axis.Increment : (LabelsHigh - LabelsLow) / 5;
         const bool whole = step == std::floor(step);
         for (int k = 0; step > 0 && LabelsLow + k * step <= LabelsHigh + step / 1000; ++k) {
@@ -361,6 +409,39 @@ private:
                              Qt::AlignRight | Qt::AlignVCenter,
                              whole ? QString::number(value, 'f', 0) : QString::number(value, 'f', 2));
         }
+    }
+
+    // Behind the series, in the value grid's pen.
+    void DrawBottomGrid() {
+        const QPen pen = YAxis->gridLinePen();
+        if (pen.style() == Qt::NoPen) return;
+        Painter.save();
+        Painter.setRenderHint(QPainter::Antialiasing, false);
+        Painter.setPen(pen);
+        const QRectF& plot = Map.Plot;
+        for (int k = 0; k < Places; ++k) {
+            // Centred lines lie on the inner borders between the places.
+            if (C.FBottomAxis.GridCentered && k == 0) continue;
+            const double x = C.FBottomAxis.GridCentered ? Map.X(k - 0.5) : Map.X(k);
+            Painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+        Painter.restore();
+    }
+
+    // Evenly between the ticks of two neighbouring places, down from the axis.
+    void DrawBottomMinorTicks() {
+        const TChartAxis& axis = C.FBottomAxis;
+        if (axis.MinorTickCount <= 0 || axis.MinorTickLength <= 0) return;
+        Painter.save();
+        Painter.setRenderHint(QPainter::Antialiasing, false);
+        Painter.setPen(QPen(XAxis->linePen().color(), 1));
+        const double y = Map.Plot.bottom();
+        for (int k = 0; k + 1 < Places; ++k)
+            for (int m = 1; m <= axis.MinorTickCount; ++m) {
+                const double x = Map.X(k + double(m) / (axis.MinorTickCount + 1));
+                Painter.drawLine(QPointF(x, y), QPointF(x, y + axis.MinorTickLength));
+            }
+        Painter.restore();
     }
 
     // The marks above the points.
@@ -392,9 +473,22 @@ private:
         Painter.setFont(LabelsFont);
         Painter.setPen(QtColor(axis.LabelsFont()->Color()));
         const int lh = LabelsMetrics.height();
+        // The right edge of the last text drawn, along the axis.
+        double lastRight = -1e9;
         for (int k = 0; k < Places; ++k) {
             std::vector<QString> lines = LabelLines(Labels[std::size_t(k)], axis.LabelsMultiLine);
             const double x = Map.X(k), y = Map.Plot.bottom() + Gap;
+            if (axis.LabelsSeparation >= 0) {
+                double size = 0;
+                if (axis.LabelsAngle == 90)
+                    size = int(lines.size()) * lh;
+                else
+                    for (const QString& line : lines)
+                        size = std::max<double>(size, LabelsMetrics.horizontalAdvance(line));
+                if (size <= 0) continue;
+                if (x - size / 2 < lastRight + size * axis.LabelsSeparation / 100.0) continue;
+                lastRight = x + size / 2;
+            }
             if (axis.LabelsAngle == 90) {
                 // Turned to read upwards, ending just below the axis.
                 Painter.save();
@@ -500,6 +594,8 @@ private:
     std::vector<AnsiString> Labels;
     int LabelsRoom = 0;
     QRect ChartRect;
+    // The back wall: the plot before the bottom axis's offsets narrow it.
+    QRectF Wall;
     // The scene owns the chart, the chart its axes and series.
     QGraphicsScene Scene;
     QChart* Chart = nullptr;

@@ -361,6 +361,16 @@ void TCustomGroupBox::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_FONTCHANGED) Realign();
 }
 
+bool TCustomGroupBox::CaptionOnRight() const {
+    return static_cast<QGroupBox*>(Widget())->alignment() & Qt::AlignRight;
+}
+
+void TCustomGroupBox::SetCaptionOnRight(bool Value) {
+    auto* box = static_cast<QGroupBox*>(Widget());
+    const Qt::Alignment alignment = Value ? Qt::AlignRight : Qt::AlignLeft;
+    if (box->alignment() != alignment) box->setAlignment(alignment);
+}
+
 void TCustomGroupBox::AdjustClientRect(TRect& R) {
     TWinControl::AdjustClientRect(R);
     // The caption's line, in the box's own font.

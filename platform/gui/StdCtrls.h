@@ -314,6 +314,9 @@ public:
     void Dispatch(TMessage& Message) override;
     // Inside the frame and below the caption.
     void AdjustClientRect(TRect& R) override;
+    // The caption at the right end of the frame, as right-to-left text wants it.
+    bool CaptionOnRight() const;
+    void SetCaptionOnRight(bool Value);
 
 protected:
     QWidget* CreateWidget() override;

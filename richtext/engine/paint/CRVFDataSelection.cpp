@@ -3,6 +3,7 @@
 // and paragraphs, and the selected text and picture.
 #include <algorithm>
 #include <cstdlib>
+#include <unicode/uchar.h>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/items/RVItem.h"
@@ -10,6 +11,7 @@
 #include "richtext/engine/layout/CRVFData.h"
 #include "richtext/engine/paint/RVPaintText_p.h"
 #include "richtext/engine/style/RVStyle.h"
+#include "richtext/engine/text/RVUni.h"
 
 // ---------------------------------------------------------------- TRVSelectingInfo
 
@@ -109,6 +111,16 @@ int TCustomRVFormattedData::GetDrawItemAtPoint(int X, int Y) const {
     return -1;
 }
 
+namespace {
+bool HasRightToLeftText(const WideString& Text) {
+    for (char16_t ch : Text) {
+        const UCharDirection dir = u_charDirection(ch);
+        if (dir == U_RIGHT_TO_LEFT || dir == U_RIGHT_TO_LEFT_ARABIC) return true;
+    }
+    return false;
+}
+} // namespace
+
 void TCustomRVFormattedData::FindDrawItemAtPos(int X, int Y, bool Strict, int& Offs, int& DrawItemNo) {
     Offs = 0;
     DrawItemNo = -1;
@@ -186,12 +198,32 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int X, int Y, bool Strict, int& O
         canvas->CharAdvances(text, advances.data());
     }
     int best = 0, bestDistance = std::abs(X - d.Left), x = d.Left + d.SpaceBefore;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        x += advances[i];
-        int distance = std::abs(X - x);
-        if (distance < bestDistance || (distance == bestDistance && (rtl ? X < x : X > x))) {
-            best = int(i) + 1;
-            bestDistance = distance;
+    std::vector<int> bidiPositions;
+    if (TCanvas* canvas = GetCanvas(); canvas && HasRightToLeftText(text)) {
+        // Right-to-left characters are drawn in display order: the boundary
+        // nearest the click is where the caret for it is drawn.
+        bidiPositions.assign(text.size() + 1, 0);
+        if (!GetTextCaretPositions(*canvas, WideToRawUnicode(text), bidiPositions.data(), ioUnicodeText, 0,
+                                   d.Width - d.SpaceBefore))
+            bidiPositions.clear();
+    }
+    if (!bidiPositions.empty()) {
+        bestDistance = -1;
+        for (std::size_t k = 0; k < bidiPositions.size(); ++k) {
+            int distance = std::abs(X - (x + bidiPositions[k]));
+            if (bestDistance < 0 || distance < bestDistance) {
+                best = int(k);
+                bestDistance = distance;
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            x += advances[i];
+            int distance = std::abs(X - x);
+            if (distance < bestDistance || (distance == bestDistance && (rtl ? X < x : X > x))) {
+                best = int(i) + 1;
+                bestDistance = distance;
+            }
         }
     }
     // Never between the halves of a surrogate pair.

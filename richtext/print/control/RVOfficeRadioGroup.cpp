@@ -425,7 +425,10 @@ void TRVOfficeRadioGroup::SetUseXPThemes(bool Value) {
 
 void TRVOfficeRadioGroup::SetBiDiMode(TORBBiDiMode Value) {
     if (Value == FBiDiMode) return;
+    const bool captionMoves =
+        (Value == TORBBiDiMode::bdRightToLeft) != (FBiDiMode == TORBBiDiMode::bdRightToLeft);
     FBiDiMode = Value;
+    if (captionMoves) SetCaptionOnRight(Value == TORBBiDiMode::bdRightToLeft);
     ArrangeButtons();
     Invalidate();
 }

@@ -281,6 +281,153 @@ TEST(ChartTest, TheLegendsCheckBoxesSwitchLinesOnAndOff) {
     EXPECT_TRUE(lines[1]->Active());
 }
 
+// The bottom axis's grid: lines through the places, or, centred, on the
+// borders between them; read across the wall between two value lines.
+TEST(ChartTest, TheBottomGridRunsThroughThePlacesOrBetweenThem) {
+    for (bool centred : {false, true}) {
+        SCOPED_TRACE(centred ? "centred" : "through the places");
+        TProfile p;
+        for (int k = 0; k < 4; ++k)
+            p.Bars->AddXY(k, 0, "");
+        p.Chart.BackWall().Color = clAqua;
+        p.Chart.BottomAxis().GridCentered = centred;
+        auto picture = p.Chart.CreateBitmap(400, 400);
+        const TRect wall = Extent(*picture, clAqua);
+        ASSERT_FALSE(wall.IsEmpty());
+        const int y = wall.Top + wall.Height() * 11 / 20;
+        std::vector<int> lines;
+        for (int x = wall.Left + 2; x < wall.Right - 2; ++x)
+            if (picture->Pixel(x, y) != clAqua && (lines.empty() || x > lines.back() + 1)) lines.push_back(x);
+        const double place = wall.Width() / 4.0;
+        std::vector<double> expected;
+        for (int k = 0; k < 4; ++k)
+            if (!centred || k > 0) expected.push_back(wall.Left + (centred ? k : k + 0.5) * place);
+        ASSERT_EQ(lines.size(), expected.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_NEAR(lines[i], expected[i], 2) << i;
+    }
+}
+
+// Texts that would crowd their neighbour are left out when a separation is
+// set; with room, or without a separation, every place has its text.
+TEST(ChartTest, BottomTextsTooCloseToTheLastOneDrawnAreLeftOut) {
+    struct TCase {
+        const char* Name;
+        int Places, Separation;
+        bool Thinned;
+    } cases[] = {
+        {"room for all", 4, 1, false},
+        {"crowded, a separation", 40, 1, true},
+        {"crowded, no separation", 40, -1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProfile p;
+        for (int k = 0; k < c.Places; ++k)
+            p.Bars->AddXY(k, 0, "HHHH");
+        // Large enough that texts at every place would run into each other.
+        p.Chart.BottomAxis().LabelsFont()->SetSize(14);
+        p.Chart.BackWall().Color = clAqua;
+        p.Chart.BottomAxis().LabelsSeparation = c.Separation;
+        auto picture = p.Chart.CreateBitmap(400, 400);
+        const TRect wall = Extent(*picture, clAqua);
+        ASSERT_FALSE(wall.IsEmpty());
+        // Runs of columns with ink below the plot: one a text, unless texts
+        // overlap.
+        std::vector<std::pair<int, int>> runs;
+        for (int x = wall.Left; x < wall.Right; ++x) {
+            bool ink = false;
+            for (int yy = wall.Bottom + 3; yy < 400 && !ink; ++yy)
+                ink = GetRValue(picture->Pixel(x, yy)) < 100;
+            if (!ink) continue;
+            if (!runs.empty() && runs.back().second == x - 1)
+                runs.back().second = x;
+            else
+                runs.emplace_back(x, x);
+        }
+        TBitmap measure;
+        measure.Canvas()->SetFont(p.Chart.BottomAxis().LabelsFont());
+        const int lineHeight = measure.Canvas()->TextHeight("H");
+        if (c.Thinned) {
+            EXPECT_GT(int(runs.size()), 1);
+            EXPECT_LT(int(runs.size()), c.Places);
+            for (const auto& r : runs)
+                EXPECT_LE(r.second - r.first + 1, lineHeight) << "no two texts overlap";
+        } else if (c.Places == 4) {
+            EXPECT_EQ(int(runs.size()), 4);
+        } else {
+            EXPECT_LT(int(runs.size()), 3) << "every text drawn, into one another";
+        }
+    }
+}
+
+// Minor ticks of the bottom axis hang below it between the places, as long
+// as asked; read at a quarter and three quarters of the way between two.
+TEST(ChartTest, TheBottomAxisMinorTicksHangBetweenThePlaces) {
+    struct TCase {
+        int Count, Length;
+    } cases[] = {{0, 4}, {3, 4}, {3, 8}};
+    std::vector<int> ink;
+    for (const TCase& c : cases) {
+        TProfile p;
+        for (int k = 0; k < 2; ++k)
+            p.Bars->AddXY(k, 0, "");
+        p.Chart.BackWall().Color = clAqua;
+        p.Chart.BottomAxis().MinorTickCount = c.Count;
+        p.Chart.BottomAxis().MinorTickLength = c.Length;
+        auto picture = p.Chart.CreateBitmap(400, 400);
+        const TRect wall = Extent(*picture, clAqua);
+        ASSERT_FALSE(wall.IsEmpty());
+        const double place = wall.Width() / 2.0;
+        int dark = 0;
+        for (double at : {0.75, 1.25}) {
+            const int x = int(wall.Left + at * place);
+            // Below the axis line.
+            for (int y = wall.Bottom + 2; y < wall.Bottom + 16; ++y)
+                for (int dx = -1; dx <= 1; ++dx)
+                    dark += !Near(picture->Pixel(x + dx, y), clWhite, 20);
+        }
+        ink.push_back(dark);
+    }
+    EXPECT_EQ(ink[0], 0) << "no minor ticks by default";
+    EXPECT_GE(ink[1], 2 * 2);
+    EXPECT_GE(ink[2], ink[1] + 2 * 3) << "longer ticks";
+}
+
+// The bottom axis's offsets keep room inside the wall before the first and
+// after the last place: the wall stays as wide, the points move inwards.
+TEST(ChartTest, TheBottomAxisOffsetsKeepRoomBesideThePoints) {
+    struct TCase {
+        int Before, After;
+    } cases[] = {{0, 0}, {30, 30}, {50, 10}};
+    int wallWidth = -1;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Before) + "/" + std::to_string(c.After));
+        TChart chart(nullptr);
+        chart.Legend().Visible = false;
+        chart.BackWall().Color = clAqua;
+        chart.LeftAxis().SetMinMax(0, 10);
+        chart.LeftAxis().LabelsWidth = 18;
+        chart.BottomAxis().MinimumOffset = c.Before;
+        chart.BottomAxis().MaximumOffset = c.After;
+        auto* line = new TLineSeries(&chart);
+        line->SetParentChart(&chart);
+        line->SetSeriesColor(clRed);
+        line->LinePen()->SetWidth(3);
+        for (int k = 0; k < 3; ++k)
+            line->AddXY(k, 5);
+        auto picture = chart.CreateBitmap(400, 300);
+        const TRect wall = Extent(*picture, clAqua), drawn = Extent(*picture, clRed);
+        ASSERT_FALSE(wall.IsEmpty());
+        ASSERT_FALSE(drawn.IsEmpty());
+        if (wallWidth < 0) wallWidth = wall.Width();
+        EXPECT_NEAR(wall.Width(), wallWidth, 1) << "the wall keeps its width";
+        const double place = (wall.Width() - c.Before - c.After) / 3.0;
+        EXPECT_NEAR(drawn.Left, wall.Left + c.Before + place / 2, 3);
+        EXPECT_NEAR(drawn.Right, wall.Right - c.After - place / 2, 3);
+    }
+}
+
 TEST(ChartTest, ThePictureSavesAsA24BitBmp) {
     TTempFolder folder;
     TProfile p;

@@ -195,4 +195,42 @@ TEST_F(RVCaretMoveTest, CaretsInRightToLeftTextStandWhereTheTextIsDrawn) {
     }
 }
 
+// A click in right-to-left text puts the caret at the boundary drawn nearest
+// to it, the one the caret is then drawn at; x as in the case above.
+TEST_F(RVCaretMoveTest, ClicksInRightToLeftTextPutTheCaretWhereTheyFall) {
+    struct TClickCase {
+        const char* Name;
+        std::u16string Text; // one item in style 4
+        TRVBiDiMode Para;
+        std::vector<std::pair<int, const char*>> Clicks; // x, the caret after it
+    };
+    const TClickCase cases[] = {
+        {"Hebrew in a right-to-left paragraph",
+         u"\u05D0\u05D1\u05D2",
+         rvbdRightToLeft,
+         {{22, "0:1"}, {17, "0:2"}, {9, "0:3"}, {1, "0:4"}}},
+        {"Arabic with digits",
+         u"\u0627\u064412",
+         rvbdRightToLeft,
+         {{30, "0:1"}, {22, "0:2"}, {15, "0:3"}, {10, "0:4"}, {19, "0:5"}}},
+        {"a Hebrew word after Latin",
+         u"ab\u05D0\u05D1",
+         rvbdLeftToRight,
+         {{1, "0:1"}, {10, "0:2"}, {19, "0:3"}, {23, "0:4"}, {15, "0:5"}}},
+    };
+    for (const TClickCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Style->ParaStyles().GetItem(0)->BiDiMode = c.Para;
+        Data->AddWideTextTag(c.Text, 4, 0, TRVTag());
+        Data->Format();
+        for (const auto& [x, expected] : c.Clicks) {
+            Data->MouseDown(TMouseButton::mbLeft, ssLeft, x, 3);
+            Data->MouseUp(TMouseButton::mbLeft, TShiftState(), x, 3);
+            EXPECT_EQ(Caret(), expected) << "x " << x;
+        }
+        Check();
+    }
+}
+
 } // namespace

@@ -74,6 +74,45 @@ TEST_F(RVHitTest, PointToPosition) {
         EXPECT_EQ(Hit(c.X, c.Y, c.Strict), c.Expected) << c.Name;
 }
 
+// Right-to-left characters are drawn in display order, so the point maps to
+// the boundary drawn nearest to it, not to the one measured left to right.
+TEST(RVRightToLeftHitTest, APointFindsTheBoundaryDrawnNearestToIt) {
+    struct TCase {
+        const char* Name;
+        std::u16string Text;
+        TRVBiDiMode Para;
+        std::vector<std::pair<int, const char*>> Points; // x, item:offset
+    } cases[] = {
+        {"Hebrew in a right-to-left paragraph",
+         u"\u05D0\u05D1\u05D2",
+         rvbdRightToLeft,
+         {{22, "0:1"}, {17, "0:2"}, {9, "0:3"}, {1, "0:4"}}},
+        {"Arabic with digits, the number left to right at the left",
+         u"\u0627\u064412",
+         rvbdRightToLeft,
+         {{30, "0:1"}, {22, "0:2"}, {15, "0:3"}, {10, "0:4"}, {19, "0:5"}}},
+        {"a Hebrew word after Latin in a left-to-right line",
+         u"ab\u05D0\u05D1",
+         rvbdLeftToRight,
+         {{1, "0:1"}, {10, "0:2"}, {19, "0:3"}, {23, "0:4"}, {15, "0:5"}}},
+        {"Latin alone is measured as before", u"abc", rvbdRightToLeft, {{1, "0:1"}, {7, "0:2"}, {23, "0:4"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TRVStyle> style = MakeLayoutStyle();
+        style->ParaStyles().GetItem(0)->BiDiMode = c.Para;
+        TFixedMetricsCanvas canvas;
+        TPaintTestData data{style.get(), &canvas};
+        data.AddWideTextTag(c.Text, 1, 0, TRVTag()); // style 1 keeps Unicode
+        data.Format();
+        for (const auto& [x, expected] : c.Points) {
+            int offs = 0, item = 0;
+            ASSERT_TRUE(data.FindItemAtPos(x + data.DrawItems[0]->Left, 3, false, offs, item));
+            EXPECT_EQ(std::to_string(item) + ":" + std::to_string(offs), expected) << "x " << x;
+        }
+    }
+}
+
 TEST_F(RVHitTest, ItemAndDrawItemPositions) {
     int d, o;
     Data.ItemToDrawItem(4, 4, d, o);

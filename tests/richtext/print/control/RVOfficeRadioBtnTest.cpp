@@ -1,7 +1,10 @@
 // The picture radio buttons and their group: the layout in columns, the
-// arrow keys, the choice and its clicks, the items, and the drawing.
+// arrow keys, the choice and its clicks, the items, the drawing, and the
+// group's caption read from its window.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
 #include <algorithm>
 #include <vector>
 
@@ -124,6 +127,41 @@ TEST(RVOfficeRadioBtnTest, RightToLeftColumnsStayMirroredAfterAResizeOrAFontChan
     group->Font()->SetSize(group->Font()->Size() * 2);
     EXPECT_EQ(lefts(), (std::vector<int>{105, 105, 15, 15})) << "after a font change";
     EXPECT_EQ(group->Buttons(1)->Top(), group->Buttons(3)->Top());
+}
+
+// The group's caption stands at the right end of its frame under
+// right-to-left alignment only; read from the painted caption line.
+TEST(RVOfficeRadioBtnTest, TheCaptionStandsOnTheRightUnderRightToLeftAlignment) {
+    using TMode = TORBBiDiMode;
+    struct TCase {
+        TMode Mode;
+        bool Right;
+    } cases[] = {{TMode::bdLeftToRight, false},
+                 {TMode::bdRightToLeft, true},
+                 {TMode::bdRightToLeftReadingOnly, false},
+                 {TMode::bdLeftToRight, false}};
+    TForm form(nullptr);
+    TRVOfficeRadioGroup* group = NewGroup(form, 2);
+    group->SetCaption("Orientation");
+    group->SetBounds(0, 0, 300, 200);
+    form.Show();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        group->SetBiDiMode(c.Mode);
+        const QImage picture = group->Widget()->grab().toImage();
+        int first = picture.width(), last = -1;
+        for (int y = 0; y < FontHeight(group->Font()); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qRed(picture.pixel(x, y)) < 90) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GE(last, 0) << "a caption is drawn";
+        if (c.Right)
+            EXPECT_GT(first, picture.width() / 2);
+        else
+            EXPECT_LT(last, picture.width() / 2);
+    }
 }
 
 TEST(RVOfficeRadioBtnTest, ArrowsGoFromButtonToButtonOverEmptyPlaces) {
