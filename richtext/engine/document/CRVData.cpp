@@ -340,14 +340,18 @@ void TCustomRVData::FreeItem(int Index, bool Clearing) {
     if (!item) return;
     AnsiString text = GetItemText(Index);
     DoItemAction(rviaDestroying, item, text, this);
-    NotifyControlAction(this, rvcaDestroy, item, Index);
+    // Text items are neither controls, sequences nor markers; their casts
+    // were a good part of freeing a long document.
+    if (item->StyleNo < 0) NotifyControlAction(this, rvcaDestroy, item, Index);
     FreeItemObject(ItemList->ReleaseObject(Index), Clearing);
 }
 
 void TCustomRVData::FreeItemObject(std::unique_ptr<TCustomRVItemInfo> Item, bool Clearing) {
     if (!Item) return;
-    RemoveSeqFromList(Item.get(), Clearing);
-    RemoveMarkerFromList(Item.get(), Clearing);
+    if (Item->StyleNo < 0) {
+        RemoveSeqFromList(Item.get(), Clearing);
+        RemoveMarkerFromList(Item.get(), Clearing);
+    }
     FreeCheckpoint(Item->Checkpoint, true, true);
 }
 

@@ -15,16 +15,16 @@ void THtmlImportRun::SetUpLevel(TRVListLevel& Level, int Kind, int Depth) {
         Level.ListType = rvlstBullet;
         Level.FormatString.clear();
         break;
+    // Discs and circles in the text's own face: a face of their own costs
+    // every printed or exported file another embedded font.
     case 1:
         Level.ListType = rvlstBullet;
-        Level.Font().SetName("Symbol");
-        Level.Font().Charset = 2;
-        Level.FormatString = "\xB7";
+        Level.Font().SetName(I.DefaultFontName);
+        Level.FormatString = "\x95";
         break;
     case 2:
         Level.ListType = rvlstBullet;
-        Level.Font().SetName("Courier New");
-        Level.Font().Charset = 0;
+        Level.Font().SetName(I.DefaultFontName);
         Level.FormatString = "o";
         break;
     case 3:
@@ -49,7 +49,7 @@ bool LevelOfKind(const TRVListLevel& Level, int Kind) {
     case 0:
         return Level.FormatString.empty();
     case 1:
-        return Level.ListType == rvlstBullet && Level.FormatString == "\xB7";
+        return Level.ListType == rvlstBullet && Level.FormatString == "\x95";
     case 2:
         return Level.ListType == rvlstBullet && Level.FormatString == "o";
     case 3:

@@ -3,6 +3,7 @@
 // is none; RTF borders converted to paragraph borders.
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "richtext/import/rtf/RVRTFImport_p.h"
 
@@ -188,6 +189,17 @@ template <class T> void AppendBytes(std::string& Key, const T& Value) {
     Key.append(reinterpret_cast<const char*>(&Value), sizeof Value);
 }
 
+// Whether Key is the key these parts make, compared without building it:
+// runs of text mostly take one of the few styles used just before.
+bool IsTextKey(std::string_view Key, const TTextKey& K, const AnsiString& Override, const TRVRTFFont* Font) {
+    const std::size_t size = sizeof K + Override.size() + 1 + (Font ? Font->Name.size() + 1 : 0);
+    if (Key.size() != size || std::memcmp(Key.data(), &K, sizeof K) != 0) return false;
+    Key.remove_prefix(sizeof K);
+    if (Key.substr(0, Override.size()) != Override || Key[Override.size()] != '\0') return false;
+    Key.remove_prefix(Override.size() + 1);
+    return !Font || (Key.substr(0, Font->Name.size()) == Font->Name && Key.back() == char(Font->Charset));
+}
+
 } // namespace
 
 int TRVRTFImportRun::TextStyleFor(bool Unicode, bool Hypertext, TRVProtectOptions Protection) {
@@ -214,6 +226,8 @@ int TRVRTFImportRun::TextStyleFor(bool Unicode, bool Hypertext, TRVProtectOption
     k.Unicode = Unicode;
     k.Hypertext = Hypertext;
     k.Mode = Props.TextStyleMode;
+    for (const auto& [key, styleNo] : FRecentTextStyles)
+        if (styleNo >= 0 && IsTextKey(key, k, ch.FontNameOverride, font)) return styleNo;
     // The names, not the index: a later font table may change them.
     FKey.clear();
     AppendBytes(FKey, k);
@@ -223,7 +237,7 @@ int TRVRTFImportRun::TextStyleFor(bool Unicode, bool Hypertext, TRVProtectOption
         FKey += font->Name;
         FKey += char(font->Charset);
     }
-    if (int cached = FTextStyleCache.Find(FKey); cached >= 0) return cached;
+    if (int cached = FTextStyleCache.Find(FKey); cached >= 0) return RememberTextStyle(cached);
 
     TRVRTFTextStyleWish wish;
     // RTF without a font table (generators, clipboard fragments) is shown
@@ -251,7 +265,13 @@ int TRVRTFImportRun::TextStyleFor(bool Unicode, bool Hypertext, TRVProtectOption
     wish.Protection = Protection;
     int styleNo = Props.TextStyleMode == rvrsAddIfNeeded ? AddedTextStyle(wish) : ClosestTextStyle(wish);
     FTextStyleCache.Add(FKey, styleNo);
-    return styleNo;
+    return RememberTextStyle(styleNo);
+}
+
+int TRVRTFImportRun::RememberTextStyle(int StyleNo) {
+    FRecentTextStyles[FNextRecentTextStyle] = {FKey, StyleNo};
+    FNextRecentTextStyle = (FNextRecentTextStyle + 1) % FRecentTextStyles.size();
+    return StyleNo;
 }
 
 int TRVRTFImportRun::ClosestTextStyle(const TRVRTFTextStyleWish& Wish) {

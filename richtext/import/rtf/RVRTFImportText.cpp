@@ -2,13 +2,17 @@
 // handlers installed, and what text, tabs, pictures, sequences, notes,
 // bookmarks, page breaks, headers, footers and page parameters become;
 // placing items into the root and into sub-documents.
+#include <array>
 #include <cmath>
+#include <typeinfo>
 
+#include "platform/rtl/SysUtils.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVCodePages.h"
+#include "richtext/engine/text/RVUni.h"
 #include "richtext/import/rtf/RVRTFFields.h"
 #include "richtext/import/rtf/RVRTFImport_p.h"
 
@@ -18,6 +22,25 @@ namespace {
 // the system's Mac code page.
 unsigned RtfCharsetCodePage(int Charset) {
     return Charset == 77 ? 10000 : CharsetToCodePage(Charset);
+}
+
+// 8-bit text as two bytes a character; text of the program's code page, the
+// usual case, goes straight from its bytes without a UTF-16 string between.
+AnsiString ToRawUnicode(unsigned CodePage, const AnsiString& Text) {
+    if (RVResolveCodePage(CodePage) != RVProgramCodePage) return AnsiToRawUnicode(CodePage, Text);
+    static const std::array<char16_t, 256> units = [] {
+        std::array<char16_t, 256> table{};
+        for (unsigned b = 0; b < 256; ++b)
+            table[b] = Cp1251ToUnicode(static_cast<unsigned char>(b));
+        return table;
+    }();
+    AnsiString raw(Text.size() * 2, '\0');
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const char16_t unit = units[static_cast<unsigned char>(Text[i])];
+        raw[2 * i] = char(unit & 0xFF);
+        raw[2 * i + 1] = char(unit >> 8);
+    }
+    return raw;
 }
 
 std::unique_ptr<TRVGraphic> InvalidPicture() {
@@ -151,8 +174,11 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     }
     if (Props.OnProgress)
         r.OnProgress = [this](TRVRTFReader*, TRVRTFProgressStage S, uint8_t P) { Props.OnProgress(S, P); };
-    r.OnTranslateKeyword = [this](TRVRTFReader* Sender, const AnsiString& K, int P, bool F, AnsiString& T,
-                                  bool& D) { Props.TranslateKeyword(Sender, K, P, F, T, D); };
+    // The options' own translation does nothing; only a descendant's is worth
+    // a call per control word, which also keeps the reader's fast paths.
+    if (typeid(Props) != typeid(TRVRTFReaderProperties))
+        r.OnTranslateKeyword = [this](TRVRTFReader* Sender, const AnsiString& K, int P, bool F, AnsiString& T,
+                                      bool& D) { Props.TranslateKeyword(Sender, K, P, F, T, D); };
     r.DefCodePage = uint32_t(Root->GetDefCodePage());
     r.OnRequiredPageBreak = [this](TObject*) { RequiredPageBreak(); };
     r.TabsAsItems = FStyle && FStyle->SpacesInTab == 0;
@@ -261,7 +287,7 @@ void TRVRTFImportRun::AddText(AnsiString Text, bool Unicode, TRVRTFPosition Posi
     if (Unicode && !styleUnicode) {
         Text = RawUnicodeToAnsi(unsigned(FCurrent->GetStyleCodePage(styleNo)), Text);
     } else if (!Unicode && styleUnicode) {
-        Text = AnsiToRawUnicode(fontCodePage, Text);
+        Text = ToRawUnicode(fontCodePage, Text);
     } else if (!Unicode) {
         unsigned styleCodePage = unsigned(FCurrent->GetStyleCodePage(styleNo));
         if (RVResolveCodePage(fontCodePage) != RVResolveCodePage(styleCodePage))

@@ -98,6 +98,8 @@ public:
 
     // ---- styles (RVRTFImportStyles.cpp)
     int TextStyleFor(bool Unicode, bool Hypertext, TRVProtectOptions Protection);
+    // Keeps FKey and StyleNo among the recent text styles; gives StyleNo.
+    int RememberTextStyle(int StyleNo);
     int ParaStyleFor();
     int DefaultParaStyle(TRVAlignment Alignment);
     int EmptyCellTextStyle() const;
@@ -187,6 +189,9 @@ public:
     TRVRTFStyleCache FTextStyleCache;
     TRVRTFStyleCache FParaStyleCache;
     std::string FKey;
+    // The last text styles chosen with their keys (-1: none yet).
+    std::array<std::pair<std::string, int>, 4> FRecentTextStyles{{{{}, -1}, {{}, -1}, {{}, -1}, {{}, -1}}};
+    std::size_t FNextRecentTextStyle = 0;
     TRVRTFParagraphTableBuilder FDefaultTableBuilder;
 };
 

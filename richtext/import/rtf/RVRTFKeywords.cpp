@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -439,21 +441,33 @@ const std::array<TRVRTFsymbol, RVRTFKeywordCount>& SortedTable() {
     return sorted;
 }
 
-// Per first byte, where its keywords begin in the sorted table (and the
-// next byte's begin, where they end).
-const std::array<uint16_t, 257>& FirstByteStarts() {
-    static const std::array<uint16_t, 257> starts = [] {
-        std::array<uint16_t, 257> s{};
+// Open addressing over the sorted table, filled in its order so that a
+// keyword listed twice finds its first record: about one comparison a
+// lookup, where a binary search took several.
+constexpr std::size_t KeywordSlotCount = 1024;
+static_assert(KeywordSlotCount >= 2 * RVRTFKeywordCount);
+
+uint32_t KeywordHash(std::string_view Keyword) {
+    uint32_t h = 2166136261u;
+    for (char c : Keyword)
+        h = (h ^ uint8_t(c)) * 16777619u;
+    return h;
+}
+
+const std::array<int16_t, KeywordSlotCount>& KeywordSlots() {
+    static const std::array<int16_t, KeywordSlotCount> slots = [] {
+        std::array<int16_t, KeywordSlotCount> s;
+        s.fill(-1);
         const auto& table = SortedTable();
-        for (int b = 0; b <= 256; ++b) {
-            int i = 0;
-            while (i < RVRTFKeywordCount && uint8_t(table[std::size_t(i)].Keyword[0]) < b)
-                ++i;
-            s[std::size_t(b)] = uint16_t(i);
+        for (int i = 0; i < RVRTFKeywordCount; ++i) {
+            std::size_t at = KeywordHash(table[std::size_t(i)].Keyword) & (KeywordSlotCount - 1);
+            while (s[at] >= 0)
+                at = (at + 1) & (KeywordSlotCount - 1);
+            s[at] = int16_t(i);
         }
         return s;
     }();
-    return starts;
+    return slots;
 }
 
 } // namespace
@@ -465,10 +479,11 @@ const TRVRTFsymbol& RtfKeywordRecord(int Index) {
 int FindRtfKeyword(std::string_view Keyword) {
     if (Keyword.empty()) return -1;
     const auto& table = SortedTable();
-    const auto& starts = FirstByteStarts();
-    auto first = uint8_t(Keyword[0]);
-    auto begin = table.begin() + starts[first], end = table.begin() + starts[std::size_t(first) + 1];
-    auto it = std::lower_bound(begin, end, Keyword,
-                               [](const TRVRTFsymbol& R, std::string_view K) { return R.Keyword < K; });
-    return it != end && it->Keyword == Keyword ? int(it - table.begin()) : -1;
+    const auto& slots = KeywordSlots();
+    for (std::size_t at = KeywordHash(Keyword) & (KeywordSlotCount - 1);;
+         at = (at + 1) & (KeywordSlotCount - 1)) {
+        int index = slots[at];
+        if (index < 0) return -1;
+        if (table[std::size_t(index)].Keyword == Keyword) return index;
+    }
 }

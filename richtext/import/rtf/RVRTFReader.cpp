@@ -159,9 +159,7 @@ TRVRTFErrorCode TRVRTFReader::MainLoop() {
                 continue;
             }
             // Plain text of the document goes straight from the buffer.
-            if (FState.Destination == rtfd_Normal && FPendingUnicode.empty() && !FPushedBack &&
-                FTableLevel == std::min(FState.Para().EffectiveTableLevel(), RVRTFMaxTableLevel) &&
-                ch >= 32 && ch != 127 && !(TabsAsItems && ch == 9)) {
+            if (!FPushedBack && JoinsPendingText(ch)) {
                 FPendingText += char(ch);
                 int i = FBufferIndex;
                 while (i < FBufferLength) {
@@ -194,6 +192,12 @@ TRVRTFErrorCode TRVRTFReader::MainLoop() {
         if (r != rtf_ec_OK) return r;
     }
     return FinishParse();
+}
+
+bool TRVRTFReader::JoinsPendingText(uint8_t Ch) const {
+    return FState.Destination == rtfd_Normal && FPendingUnicode.empty() &&
+           FTableLevel == std::min(FState.Para().EffectiveTableLevel(), RVRTFMaxTableLevel) && Ch >= 32 &&
+           Ch != 127 && !(TabsAsItems && Ch == 9);
 }
 
 TRVRTFErrorCode TRVRTFReader::FinishParse() {
@@ -233,7 +237,12 @@ TRVRTFErrorCode TRVRTFReader::ParseKeyword() {
                     --FPendingSkip;
                     return rtf_ec_OK;
                 }
-                return ParseChar(uint8_t(high << 4 | low));
+                const auto value = uint8_t(high << 4 | low);
+                if (JoinsPendingText(value)) {
+                    FPendingText += char(value);
+                    return rtf_ec_OK;
+                }
+                return ParseChar(value);
             }
         }
         keyword[0] = char(ch);

@@ -128,6 +128,9 @@ private:
     TRVRTFErrorCode PushState();
     TRVRTFErrorCode PopState();
     TRVRTFErrorCode ParseChar(uint8_t Ch);
+    // Whether Ch of the document's text may join the pending text as it is:
+    // nothing to emit, no table to open or close, not a break or tab item.
+    bool JoinsPendingText(uint8_t Ch) const;
     TRVRTFErrorCode CollectText(uint8_t Ch, bool SyncTables, bool AllowClosing);
     // Emits at the next-text position; Q becomes the next one (when HasQ).
     TRVRTFErrorCode Emit(TRVRTFPosition Q, bool HasQ);

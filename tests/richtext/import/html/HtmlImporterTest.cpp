@@ -134,9 +134,12 @@ TEST(HtmlImporter, BuildsLists) {
     EXPECT_EQ(a.Items,
               (Items{"|marker 0.0 #1", "s1:One.", "s0: first", "|marker 0.0 #2", "s0:second", "|s0:after"}));
     ASSERT_EQ(a.Style().ListStyles().Count(), 1);
-    const TRVListLevel& level = *a.Style().ListStyles()[0]->Levels()[0];
+    TRVListLevel& level = *a.Style().ListStyles()[0]->Levels()[0];
     EXPECT_EQ(level.ListType, rvlstBullet);
-    EXPECT_EQ(level.FormatString, "\xB7");
+    // The disc is the text face's bullet, so that printing embeds no
+    // symbol face for it.
+    EXPECT_EQ(level.FormatString, "\x95");
+    EXPECT_EQ(level.Font().Name(), "Times New Roman");
     EXPECT_EQ(level.LeftIndent, 48);
 
     TImported ol = ImportUtf8("<ol start=3><li>a<li value=7>b<li>c</ol>");
@@ -150,6 +153,7 @@ TEST(HtmlImporter, BuildsLists) {
     const TRVListLevelCollection& levels = nested.Style().ListStyles()[0]->Levels();
     ASSERT_EQ(levels.Count(), 3);
     EXPECT_EQ(levels[1]->FormatString, "o");
+    EXPECT_EQ(levels[1]->Font().Name(), "Times New Roman");
     EXPECT_EQ(levels[2]->FormatString, "\xA7");
 
     // A list after a closed one gets a list style of its own.

@@ -1,6 +1,7 @@
 // Documents built from RTF: paragraphs and lines, tabs, hidden text,
 // hyperlinks, sequences, notes, bookmarks, page breaks, pictures, page
 // parameters, headers and footers, and insertion into a document.
+#include <algorithm>
 #include <fstream>
 
 #include "RVRTFTestSupport.h"
@@ -289,6 +290,33 @@ TEST(RVRTFBuildTest, TextStyleNoMustNotBeNegative) {
     TRVRTFReaderProperties copy;
     copy.Assign(&options);
     EXPECT_EQ(copy.TextStyleNo(), 3);
+}
+
+// Options that translate control words: the reader asks them for every
+// one, hex escapes included.
+class TTranslatingRtfOptions : public TRVRTFReaderProperties {
+public:
+    std::vector<std::string> Seen;
+
+protected:
+    void TranslateKeyword(TRVRTFReader*, const AnsiString& Keyword, int, bool, AnsiString& Text,
+                          bool& DoDefault) override {
+        Seen.push_back(Keyword);
+        if (Keyword == "mine") {
+            Text = "[x]";
+            DoDefault = false;
+        }
+    }
+};
+
+TEST(RVRTFBuildTest, DescendantOptionsTranslateEveryControlWord) {
+    TTranslatingRtfOptions options;
+    SetRtfDocumentReadOptions(options);
+    TRVRTFReadResult r = ReadChecked("{\\rtf1\\ansi\\ansicpg1251" + Fonts + "a\\mine b\\'e0}", options);
+    EXPECT_EQ(r.Code, rtf_ec_OK);
+    EXPECT_EQ(Summary(*r.Document), "a[x]b\xD0\xB0");
+    for (const char* word : {"rtf", "fonttbl", "mine", "'"})
+        EXPECT_NE(std::find(options.Seen.begin(), options.Seen.end(), word), options.Seen.end()) << word;
 }
 
 } // namespace

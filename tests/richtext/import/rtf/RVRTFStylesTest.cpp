@@ -165,4 +165,34 @@ TEST(RVRTFStylesTest, SpecifiedStylesAndTheFilter) {
     EXPECT_EQ(data2.GetItemStyle(0), 0);
 }
 
+// Each run of text gets the style of its own character state, also when
+// the run before differs from it in one part only.
+TEST(RVRTFStylesTest, EachRunGetsTheStyleOfItsState) {
+    struct TCase {
+        const char* Body;
+        std::vector<const char*> Fonts;
+        std::vector<bool> Bold;
+    } cases[] = {
+        {"a{\\b b}c", {"Arial", "Arial", "Arial"}, {false, true, false}},
+        {"a\\f1 b\\f0 c", {"Arial", "Courier New", "Arial"}, {false, false, false}},
+        {"a{\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\" \\\\s 10}{\\fldrslt }}b",
+         {"Arial", "Wingdings", "Arial"},
+         {false, false, false}},
+        {"a{\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\" \\\\s 10}{\\fldrslt }}"
+         "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\" \\\\s 10}{\\fldrslt }}",
+         {"Arial", "Wingdings", "Symbol"},
+         {false, false, false}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Body);
+        TRVRTFReadResult r = ReadWith(c.Body, rvrsAddIfNeeded);
+        const TRVRTFDocument& d = *r.Document;
+        ASSERT_EQ(d.ItemCount(), int(c.Fonts.size())) << Summary(d);
+        for (int i = 0; i < d.ItemCount(); ++i) {
+            EXPECT_EQ(TextStyleOf(d, i).FontName, c.Fonts[std::size_t(i)]) << "item " << i;
+            EXPECT_EQ(bool(TextStyleOf(d, i).Style & fsBold), c.Bold[std::size_t(i)]) << "item " << i;
+        }
+    }
+}
+
 } // namespace
