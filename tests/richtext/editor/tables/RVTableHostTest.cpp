@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TableTestData.h"
+#include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVLabelItem.h"
 
 namespace {
@@ -40,4 +42,19 @@ TEST(RVTableHost, ItemsMovedByAMergeKnowTheCellThatHoldsThem) {
     ExpectItemsKnowTheirCell(*table.GetCell(0, 1));
     f.Host.RedoLast();
     ExpectItemsKnowTheirCell(*table.GetCell(0, 0));
+}
+
+TEST(RVTableHost, ANoteInACellFollowsItsTableIntoAnotherDocument) {
+    // Both documents are roots: the note's body answers to the root of the
+    // document its table went into, not to the one the table left.
+    TTableFixture from, to;
+    TRVTableItemInfo& table = from.AddTable(1, 1);
+    TRVTableCellData& cell = *table.GetCell(0, 0);
+    cell.Clear();
+    cell.AddItem("", std::make_unique<TRVFootnoteItemInfo>(&cell, 0, 1, false));
+    auto& note = static_cast<TRVFootnoteItemInfo&>(*cell.GetItem(0));
+    ASSERT_EQ(note.Document->MainRVData, &from.Host);
+    to.Host.MoveItemsFrom(&from.Host);
+    EXPECT_EQ(note.Document->MainRVData, &to.Host);
+    EXPECT_EQ(CheckRVDataInvariants(to.Host), "");
 }
