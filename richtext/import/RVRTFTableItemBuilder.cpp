@@ -98,12 +98,7 @@ TRVRTFTableItemBuilder RegisteredItemBuilder;
 
 void TRVRTFTableItemBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) {
     const int rows = Grid.RowCount(), cols = Grid.ColCount();
-    // A note's body numbers its lists apart from the text around it, and the
-    // cells of a table in it would number theirs with that text: such a
-    // table is read as paragraphs, as before there were table items.
-    TCustomRVData& document = Placer.Document();
-    const bool inNote = document.GetNumberingRoot() != document.GetOuterRootData();
-    if (inNote || cols > RVTableMaxCols || int64_t(rows) * cols > RVTableMaxCells) {
+    if (cols > RVTableMaxCols || int64_t(rows) * cols > RVTableMaxCells) {
         TRVRTFParagraphTableBuilder().BuildTable(Grid, ParaNo, Placer);
         return;
     }

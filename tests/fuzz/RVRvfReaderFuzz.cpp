@@ -100,7 +100,9 @@ void CheckWritesAndReadsAgain(TFuzzData& Data, TRVBackground& Background) {
             Broken("own RVF not read");
         CheckSound(copy);
         if (copy.ItemCount() != Data.ItemCount()) Broken("own RVF read into another item count");
-        if (FuzzBackgroundsDiffer(Background, *background)) Broken("own background read back otherwise");
+        // An empty document writes nothing, its background neither.
+        if (Data.ItemCount() > 0 && FuzzBackgroundsDiffer(Background, *background))
+            Broken("own background read back otherwise");
     }
 }
 

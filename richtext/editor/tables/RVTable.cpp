@@ -520,6 +520,9 @@ namespace {
 void RelistMarkers(TCustomRVData& Data) {
     for (int i = 0; i < Data.ItemCount(); ++i) {
         TCustomRVItemInfo& item = Data.LiveItem(i);
+        // A note's body answers to the root the table went into; the one it
+        // left may go.
+        if (auto* label = dynamic_cast<TRVLabelItemInfo*>(&item)) label->SetOwnerRVData(&Data);
         if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(&item)) {
             Data.RemoveMarkerFromList(marker, true);
             Data.AddMarkerInList(i);

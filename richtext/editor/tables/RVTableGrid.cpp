@@ -5,13 +5,23 @@
 #include <algorithm>
 
 #include "richtext/editor/tables/RVTable_p.h"
+#include "richtext/engine/items/RVLabelItem.h"
 
 namespace {
 
 // Moves Count items from the end of From (from index First) to the end of To.
+// A nested table's host and a label's document become To: From may be freed
+// with the undo step that keeps it.
 void MoveItems(TCustomRVData& From, int First, int Count, TCustomRVData& To) {
-    for (int i = First; i < First + Count; ++i)
-        To.ItemList->AddObject(From.GetItemText(i), From.ItemList->ReleaseObject(i));
+    for (int i = First; i < First + Count; ++i) {
+        AnsiString text = From.GetItemText(i);
+        std::unique_ptr<TCustomRVItemInfo> item = From.ItemList->ReleaseObject(i);
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item.get()))
+            table->Rows.HostData = &To;
+        else if (auto* label = dynamic_cast<TRVLabelItemInfo*>(item.get()))
+            label->SetOwnerRVData(&To);
+        To.ItemList->AddObject(text, std::move(item));
+    }
     From.ItemList->DeleteRange(First, Count);
 }
 

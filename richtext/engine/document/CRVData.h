@@ -440,8 +440,8 @@ public:
                                  AnsiString& FileName) const;
 
     // ---- list markers and numbered sequences (CRVDataLists.cpp); the lists
-    // belong to the outer root, are made on first need and freed when they
-    // empty
+    // belong to the numbering root (the outer root, or a note's body), are
+    // made on first need and freed when they empty
     virtual TRVMarkerList* GetMarkerList(bool Create);
     virtual TRVMarkerList* GetPrevMarkerList() const { return nullptr; }
     // The document that takes edits made here: this one; a table cell
@@ -471,7 +471,7 @@ public:
     AnsiString GetNoteText() const override;
     // The document whose lists number this one's markers and sequences: the
     // outer root, or a document that keeps lists of its own.
-    virtual TCustomRVData* GetNumberingRoot() { return GetOuterRootData(); }
+    virtual TCustomRVData* GetNumberingRoot();
     // Makes the numbering root's marker and sequence lists those of one walk
     // of its document tree, and renumbers them.
     void RebuildNumberingLists();

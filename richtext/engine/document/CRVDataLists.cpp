@@ -11,8 +11,15 @@
 
 // ---------------------------------------------------------------- the lists
 
+// A table in a note's body is numbered with the note, not with the
+// document the note lies in.
+TCustomRVData* TCustomRVData::GetNumberingRoot() {
+    if (TCustomRVData* parent = GetParentData()) return parent->GetNumberingRoot();
+    return GetOuterRootData();
+}
+
 TRVMarkerList* TCustomRVData::GetMarkerList(bool Create) {
-    TCustomRVData* root = GetOuterRootData();
+    TCustomRVData* root = GetNumberingRoot();
     if (root != this) return root->GetMarkerList(Create);
     if (!FMarkerList && Create) {
         FMarkerList = std::make_unique<TRVMarkerList>();
@@ -22,7 +29,7 @@ TRVMarkerList* TCustomRVData::GetMarkerList(bool Create) {
 }
 
 void TCustomRVData::FreeMarkerList() {
-    TCustomRVData* root = GetOuterRootData();
+    TCustomRVData* root = GetNumberingRoot();
     if (root != this)
         root->FreeMarkerList();
     else
@@ -30,14 +37,14 @@ void TCustomRVData::FreeMarkerList() {
 }
 
 TRVSeqList* TCustomRVData::GetSeqList(bool Create) {
-    TCustomRVData* root = GetOuterRootData();
+    TCustomRVData* root = GetNumberingRoot();
     if (root != this) return root->GetSeqList(Create);
     if (!FSeqList && Create) FSeqList = std::make_unique<TRVSeqList>();
     return FSeqList.get();
 }
 
 void TCustomRVData::FreeSeqList() {
-    TCustomRVData* root = GetOuterRootData();
+    TCustomRVData* root = GetNumberingRoot();
     if (root != this)
         root->FreeSeqList();
     else

@@ -43,6 +43,20 @@ void FillEmptyCells(TRVTableItemInfo& Table) {
                 cell->ResetContent(0, 0);
 }
 
+// The markers and sequences of Data and the documents inside it leave the
+// lists they joined.
+void UnlistNumbering(TCustomRVData& Data) {
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        TCustomRVItemInfo& item = Data.LiveItem(i);
+        Data.RemoveMarkerFromList(&item, false);
+        Data.RemoveSeqFromList(&item, false);
+        std::unique_ptr<TRVStoreSubRVData> position;
+        for (TCustomRVData* sub = item.GetSubDocument(position, rvsdFirst); sub;
+             sub = item.GetSubDocument(position, rvsdNext))
+            UnlistNumbering(*sub->GetRVData());
+    }
+}
+
 } // namespace
 
 bool THtmlImportRun::InCell() const {
@@ -60,6 +74,13 @@ void THtmlImportRun::LeaveCell() {
 void THtmlImportRun::CaptionTag(bool Opening) {
     Flush();
     if (Opening && !CurData && !InCaption && FContainers.back()->Kind == ckTable && Top().Data) {
+        // Cells filled so far numbered in the lists of the document the
+        // caption goes into, though their table is not in it yet: they leave
+        // those lists, and join them in order when the table is added.
+        if (THtmlTable* table = Top().OwnTable)
+            for (int r = 0; r < table->Item->RowCount(); ++r)
+                for (int c = 0; c < table->Item->Rows[r]->Count(); ++c)
+                    if (TRVTableCellData* cell = table->Item->GetCell(r, c)) UnlistNumbering(*cell);
         InCaption = true;
         CurData = Top().Data;
     } else if (!Opening && InCaption) {

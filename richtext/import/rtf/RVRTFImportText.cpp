@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 #include "richtext/engine/document/RVDocParams.h"
@@ -70,6 +71,24 @@ void LinkCheckpoint(TCustomRVData& Data, int ItemNo) {
     item.Checkpoint->Item = &item;
     ++Data.CheckpointCount;
     Data.InsertCheckpointInOrder(item.Checkpoint.get(), ItemNo);
+}
+
+// Counts the lists of Root and of every note body once more: each keeps
+// lists of its own.
+void RecountNumbering(TCustomRVData& Root) {
+    std::vector<TCustomRVData*> pending{&Root};
+    while (!pending.empty()) {
+        TCustomRVData& data = *pending.back();
+        pending.pop_back();
+        if (TRVSeqList* sequences = data.GetSeqList(false)) {
+            sequences->RecalcAllCounters();
+            for (int i = 0; i < sequences->Count(); ++i)
+                if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(sequences->Items(i)))
+                    if (note->Document && note->Document.get() != &data)
+                        pending.push_back(note->Document.get());
+        }
+        if (TRVMarkerList* markers = data.GetMarkerList(false)) markers->RecalcAllCounters(data.GetRVStyle());
+    }
 }
 
 } // namespace
@@ -213,8 +232,7 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     }
     // Cells moved out of tables or dropped with them were counted while
     // they were read; what the document holds now is counted once more.
-    if (TRVSeqList* sequences = Root->GetSeqList(false)) sequences->RecalcAllCounters();
-    if (TRVMarkerList* markers = Root->GetMarkerList(false)) markers->RecalcAllCounters(Root->GetRVStyle());
+    RecountNumbering(*Root);
     Reader.reset();
     return result;
 }

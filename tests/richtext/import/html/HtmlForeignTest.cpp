@@ -62,6 +62,9 @@ const THtmlForeignCase HtmlForeignCases[] = {
      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\"><p>caf\xe9</p>", -1,
      "café"},
     {"Caption", "<table><caption>Cap text</caption><tr><td>a</td></tr></table>", rvhtmleANSI, "Cap text|[a]"},
+    // Cells with list items numbered in the lists of the document the
+    // caption goes into, before their table was in it.
+    {"ACaptionAfterListItemsInCells", "<table><td><ul>(</tr><ul><caption>\xFF", rvhtmleANSI, "* я|[* (]"},
     {"DivsInAListItem", "<ul><li><div>Science</div><div>Associated Press</div></li></ul>", rvhtmleANSI,
      "* Science/Associated Press"},
     {"ParagraphsAndLinesInListItems", "<ul><li><p>a</p><p>b</p></li></ul><ol><li>c<br>d</li><li>e</li></ol>",

@@ -60,6 +60,8 @@ void ExpectSoundTables(const TCustomRVData& Data) {
             for (int r = 0; r < table->RowCount(); ++r)
                 for (int c = 0; c < table->ColCount(); ++c)
                     if (const TRVTableCellData* cell = table->GetCell(r, c)) ExpectSoundTables(*cell);
+        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(Data.GetItem(i))) {
+            ExpectSoundTables(*note->Document);
         }
 }
 
@@ -194,9 +196,9 @@ TEST(RVRTFTableItemTest, NumberingInsideNestedTablesStaysSound) {
     }
 }
 
-TEST(RVRTFTableItemTest, ATableInANoteIsReadAsParagraphsWithSoundLists) {
-    // The note lies in a cell; a bulleted table in it would number its
-    // marker with the text around the note.
+TEST(RVRTFTableItemTest, ABulletedTableInANoteInACellKeepsSoundLists) {
+    // The note lies in a cell; the bulleted table in it numbers its marker
+    // with the note, not with the text around the note.
     const std::string rtf(
         "{\\fonttbl{\\f\\intbl{\\footnote\\pard\\intbl\\par{p\\pn\\pnlvlblt}\0\\row.}}\\row}", 71);
     TRVRTFTableItemBuilder builder;
@@ -206,6 +208,85 @@ TEST(RVRTFTableItemTest, ATableInANoteIsReadAsParagraphsWithSoundLists) {
     TRVRTFReadResult read = ReadChecked(rtf, options);
     ExpectSoundTables(*read.Document);
 }
+
+// A document with its numbers: a marker as "#" and its counter, a sequence
+// as "$" and its counter, a note as "^" and its body in parentheses, a
+// table as its cells (by ",") in braces.
+std::string NumberedText(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *Data.GetItem(i);
+        if (i > 0) out += item.GetContinuesParagraph() ? "+" : item.GetLineBreakBefore() ? "/" : "|";
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&item)) {
+            out += "{";
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c))
+                        out += (r + c > 0 ? "," : "") + NumberedText(*cell);
+            out += "}";
+        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(&item)) {
+            out += "^(" + NumberedText(*note->Document) + ")";
+        } else if (auto* seq = dynamic_cast<const TRVSeqItemInfo*>(&item)) {
+            out += "$" + std::to_string(seq->Counter);
+        } else if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&item)) {
+            out += "#" + std::to_string(marker->Counter);
+        } else if (item.StyleNo >= 0) {
+            out += ItemUtf8(Data, i);
+        } else {
+            out += "[item " + std::to_string(item.StyleNo) + "]";
+        }
+    }
+    return out;
+}
+
+struct TNoteTableCase {
+    const char* Name;
+    std::string Body;
+    std::string Numbered;
+};
+
+class RVRTFNoteTableTest : public ::testing::TestWithParam<TNoteTableCase> {};
+
+TEST_P(RVRTFNoteTableTest, NumbersTheCellsWithTheNote) {
+    // A note's body keeps lists of its own: its tables' cells, nested ones
+    // too, count in them, and the text around the note counts apart.
+    const std::string lists =
+        "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+    TRVRTFReadResult read = ReadItemTables(GetParam().Body, lists);
+    EXPECT_EQ(NumberedText(*read.Document), GetParam().Numbered);
+}
+
+const std::string NoteNest = "\\trowd\\cellx3000\\pard\\intbl\\ls1 a\\par\\itap2\\ls1 b\\nestcell "
+                             "{\\field{\\*\\fldinst SEQ x}}\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000"
+                             "\\cellx2000\\nestrow}\\itap1\\cell\\row";
+
+const TNoteTableCase NoteTableCases[] = {
+    {"TableInAFootnote",
+     "\\pard\\ls1 one\\par\\pard t{\\footnote\\pard\\ls1 x\\par" +
+         ItemRow("\\cellx1000\\cellx2000", "\\pard\\intbl\\ls1 y\\cell{\\field{\\*\\fldinst SEQ x}}\\cell") +
+         "\\pard\\ls1 z{\\field{\\*\\fldinst SEQ x}}}\\par\\pard\\ls1 two\\par",
+     "#1+one|t+^(x|{#1+y,#2+$1}|#3+z+$2)|#2+two"},
+    {"NestedTableInAFootnote",
+     "\\pard\\ls1 one\\par\\pard t{\\footnote\\pard\\ls1 x\\par" + NoteNest +
+         "\\pard\\ls1 z}\\par\\pard\\ls1 two\\par",
+     "#1+one|t+^(x|{#1+a|{#2+b,#3+$1}}|#4+z)|#2+two"},
+    {"NestedTableInAnEndnote",
+     "\\pard\\ls1 one\\par\\pard t{\\footnote\\ftnalt\\pard\\ls1 x\\par" + NoteNest +
+         "}\\par\\pard\\ls1 two\\par",
+     "#1+one|t+^(x|{#1+a|{#2+b,#3+$1}})||#2+two"},
+    {"SequencesBeforeAndInANestedTable",
+     "{\\footnote\\field{\\fldinst{SEQ figure}}\\itap2\\field\\fldinst SEQ figure}", "^($1)"},
+    {"ANoteInACell",
+     "\\pard\\ls1 one\\par" +
+         ItemRow("\\cellx1000", "\\pard\\intbl\\ls1 a{\\footnote\\pard\\ls1 x\\par" +
+                                    ItemRow("\\cellx500", "\\pard\\intbl\\ls1 y\\cell") + "}\\cell") +
+         "\\pard\\ls1 two\\par",
+     "#1+one|{#2+a+^(x|{#1+y})}|#3+two"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RVRTFNoteTableTest, ::testing::ValuesIn(NoteTableCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
     const std::string rtf =

@@ -1,0 +1,60 @@
+// Items a grid operation moves from cell to cell: a nested table and a
+// numbered item answer the cell that holds them afterwards, not the cell
+// they left (which an undo step keeps, and frees with it).
+#include <gtest/gtest.h>
+
+#include "TableTestData.h"
+#include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/document/RVNote.h"
+#include "richtext/engine/items/RVLabelItem.h"
+
+namespace {
+
+// Each item of Cell that keeps its document keeps Cell.
+void ExpectItemsKnowTheirCell(TRVTableCellData& Cell) {
+    int found = 0;
+    for (int i = 0; i < Cell.ItemCount(); ++i) {
+        TCustomRVItemInfo* item = Cell.GetItem(i);
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item)) {
+            EXPECT_EQ(table->Rows.HostData, &Cell) << "the nested table's host";
+            ++found;
+        } else if (auto* label = dynamic_cast<TRVLabelItemInfo*>(item)) {
+            EXPECT_EQ(label->OwnerRVData, &Cell) << "the sequence's document";
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 2);
+}
+
+} // namespace
+
+TEST(RVTableHost, ItemsMovedByAMergeKnowTheCellThatHoldsThem) {
+    TTableFixture f;
+    f.Host.Undo = true;
+    TRVTableItemInfo& table = f.AddTable(1, 2);
+    TRVTableCellData& second = *table.GetCell(0, 1);
+    second.Clear();
+    second.AddItem("", std::make_unique<TRVTableItemInfo>(1, 1, &second));
+    second.AddItem("", std::make_unique<TRVSeqItemInfo>(&second, "x", rvseqDecimal, 0, 1, false));
+    ASSERT_TRUE(table.MergeCells(0, 0, 2, 1));
+    ExpectItemsKnowTheirCell(*table.GetCell(0, 0));
+    f.Host.UndoLast();
+    ExpectItemsKnowTheirCell(*table.GetCell(0, 1));
+    f.Host.RedoLast();
+    ExpectItemsKnowTheirCell(*table.GetCell(0, 0));
+}
+
+TEST(RVTableHost, ANoteInACellFollowsItsTableIntoAnotherDocument) {
+    // Both documents are roots: the note's body answers to the root of the
+    // document its table went into, not to the one the table left.
+    TTableFixture from, to;
+    TRVTableItemInfo& table = from.AddTable(1, 1);
+    TRVTableCellData& cell = *table.GetCell(0, 0);
+    cell.Clear();
+    cell.AddItem("", std::make_unique<TRVFootnoteItemInfo>(&cell, 0, 1, false));
+    auto& note = static_cast<TRVFootnoteItemInfo&>(*cell.GetItem(0));
+    ASSERT_EQ(note.Document->MainRVData, &from.Host);
+    to.Host.MoveItemsFrom(&from.Host);
+    EXPECT_EQ(note.Document->MainRVData, &to.Host);
+    EXPECT_EQ(CheckRVDataInvariants(to.Host), "");
+}
