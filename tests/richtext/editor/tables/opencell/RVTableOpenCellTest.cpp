@@ -346,8 +346,10 @@ TEST(RVTableOpenCell, RandomGridOperationsWithACellOpen) {
             ASSERT_TRUE(t.Rows.GetMainCell(pick(0, m - 1), pick(0, n - 1), mr, mc));
             f.TypeInto(mr, mc, "z");
             int r = pick(0, m - 1), c = pick(0, n - 1);
+            ASSERT_TRUE(t.Rows.GetMainCell(r, c, mr, mc));
+            TRVTableCellData& main = *t.GetCell(mr, mc);
             std::string what;
-            switch (pick(0, 5)) {
+            switch (pick(0, 10)) {
             case 0:
                 what = "merge";
                 t.MergeCells(r, c, pick(1, n - c), pick(1, m - r));
@@ -371,6 +373,29 @@ TEST(RVTableOpenCell, RandomGridOperationsWithACellOpen) {
             case 5:
                 what = "delete empty rows";
                 t.DeleteEmptyRows();
+                break;
+            case 6:
+                what = "cut across";
+                if (main.RowSpan > 1)
+                    t.SplitCellHorz(mr, mc, pick(mr + 1, mr + main.RowSpan - 1), pick(0, 1));
+                break;
+            case 7:
+                what = "cut down";
+                if (main.ColSpan > 1)
+                    t.SplitCellVert(mr, mc, pick(mc + 1, mc + main.ColSpan - 1), pick(0, 1));
+                break;
+            case 8:
+                what = "spread over empty cells";
+                t.SpreadOverEmptyCells(mr, mc, pick(main.ColSpan, n - mc));
+                break;
+            case 9:
+                what = "empty cell styles";
+                t.ChangeEmptyCellStyles(mr, mc, pick(0, f.Style->TextStyles().Count() - 1),
+                                        pick(0, f.Style->ParaStyles().Count() - 1));
+                break;
+            case 10:
+                what = "clear a cell";
+                t.ClearCells({mr}, {mc});
                 break;
             }
             PumpEvents();
