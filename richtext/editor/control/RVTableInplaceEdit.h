@@ -53,6 +53,9 @@ public:
     bool VScrollAllowed = false;
     // Set by a left press until the release: the table may be selecting cells.
     bool CellSelectingFlag = false;
+    // The tick of the left click that opened the editor, below 0 when
+    // none: a press soon after it is a double click.
+    int64_t ClickTime = -1;
 
     TRVTableInplaceRVData& InplaceData() const { return static_cast<TRVTableInplaceRVData&>(*EditData()); }
     // The editor of the outermost document, above every nested cell editor.
@@ -68,7 +71,7 @@ public:
     void ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd, bool RememberClickTime) override;
     bool ReadAreaResized() override;
     bool CellSelecting() const override { return CellSelectingFlag; }
-    void TakePress(int Button, unsigned Shift, int X, int Y) override;
+    void TakePress(int Button, unsigned Shift, int X, int Y, bool Opened) override;
     void SetSelectedLook(bool Selected) override;
     void MergeUndoLists(bool Closing) override;
     void Close(bool Quiet) override;

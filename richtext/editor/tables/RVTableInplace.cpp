@@ -120,12 +120,14 @@ int TRVTableItemInfo::CellTextHeight(const TRVTableCellData& Cell) const {
 bool TRVTableItemInfo::OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Button, TRVShiftState Shift,
                                              int X, int Y) {
     // Ctrl held makes the cell's hyperlinks live at once.
-    if (!InplaceEditor || EditRow != Row || EditCol != Col)
+    const bool opened = !InplaceEditor || EditRow != Row || EditCol != Col;
+    if (opened)
         CreateInplaceEditor(-1, Row, Col, Shift & rvshift::Ctrl, false, true, Button == rvmbLeft, false);
     if (!InplaceEditor || EditRow != Row || EditCol != Col) return InplaceEditor != nullptr;
     // The press places the caret (or starts a selection) where it fell.
     const TRVTableCellData& cell = *GetCell(Row, Col);
-    InplaceEditor->TakePress(int(Button), Shift, X - cell.CellLeft, Y - cell.CellTop - cell.GetVShift());
+    InplaceEditor->TakePress(int(Button), Shift, X - cell.CellLeft, Y - cell.CellTop - cell.GetVShift(),
+                             opened);
     return true;
 }
 

@@ -8,7 +8,9 @@
 #include <functional>
 #include <random>
 
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/testing/ManualTimers.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
@@ -629,4 +631,125 @@ TEST(RVTableOpenCell, ACellsUndoneTypingIsRedoneAfterTheHostsStep) {
     PumpEvents();
     EXPECT_EQ(f.Grid(), "a b c d y .");
     f.ExpectSound("after the redo");
+}
+
+namespace {
+
+// A point in cell (Row, Col) of the fixture's table, in the host's client
+// coordinates: X pixels into the cell, halfway down.
+QPoint OpenCellPoint(const TOpenCellFixture& F, int Row, int Col, int X) {
+    const TRVTableCellData& cell = *F.Table->GetCell(Row, Col);
+    return {F.Table->ClientLeft + cell.CellLeft + X, F.Table->ClientTop + cell.CellTop + cell.CellHeight / 2};
+}
+
+} // namespace
+
+// The click that opens a cell goes to the host; a second click, in the
+// cell's editor, is a double click only within the desktop's time.
+TEST(RVTableOpenCell, TheOpeningClickAndAQuickSecondClickMakeADoubleClick) {
+    struct TCase {
+        const char* Name;
+        int64_t Gap;
+        bool Double;
+    };
+    int64_t limit = 0;
+    {
+        // Asked once the application exists, as the editor asks.
+        TOpenCellFixture app;
+        limit = GetDoubleClickTime();
+    }
+    const TCase cases[] = {
+        {"at once", 0, true}, {"at the limit", limit, true}, {"too late", limit + 1, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TManualTimers timers;
+        TOpenCellFixture f;
+        f.Table->GetCell(1, 1)->Clear();
+        f.Table->GetCell(1, 1)->AddTextItem("word", 0, 0);
+        f.Host->FormatDocument();
+        std::vector<std::string> words;
+        f.Host->OnRVDblClick = [&](TObject*, const AnsiString& Word, int) { words.push_back(Word); };
+        const QPoint at = OpenCellPoint(f, 1, 1, 12);
+        QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, {}, at);
+        PumpEvents();
+        ASSERT_EQ(f.Edited(), "1,1");
+        // The toolkit, which cannot pair presses in two controls on a
+        // desktop, pairs them in a test: it sees a slow click; the layer's
+        // clock has the gap.
+        timers.Advance(c.Gap);
+        QTest::mouseClick(f.Editor()->Widget(), Qt::LeftButton, {},
+                          at - QPoint(f.Editor()->Left(), f.Editor()->Top()), int(limit) + 50);
+        PumpEvents();
+        EXPECT_EQ(words, c.Double ? std::vector<std::string>{"word"} : std::vector<std::string>{});
+        // The pair is spent: a third click is a single one.
+        words.clear();
+        QTest::mouseClick(f.Editor()->Widget(), Qt::LeftButton, {},
+                          at - QPoint(f.Editor()->Left(), f.Editor()->Top()));
+        PumpEvents();
+        EXPECT_TRUE(words.empty());
+        f.ExpectSound("after the clicks");
+    }
+}
+
+// Entering a cell with a click tells the application the cell's styles,
+// as the root editor's events, even when the press changed neither.
+TEST(RVTableOpenCell, OpeningACellByAClickTellsItsStyles) {
+    TManualTimers timers;
+    TOpenCellFixture f;
+    std::vector<std::string> events;
+    f.Host->OnCurTextStyleChanged = [&](TObject* Sender) {
+        events.push_back(std::string("text") + (Sender == f.Host ? "" : " from another sender"));
+    };
+    f.Host->OnCurParaStyleChanged = [&](TObject* Sender) {
+        events.push_back(std::string("para") + (Sender == f.Host ? "" : " from another sender"));
+    };
+    QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, {}, OpenCellPoint(f, 1, 0, 4));
+    PumpEvents();
+    ASSERT_EQ(f.Edited(), "1,0");
+    EXPECT_EQ(events, (std::vector<std::string>{"para", "text"}));
+    // A click in the open cell changes nothing and tells nothing.
+    events.clear();
+    timers.Advance(GetDoubleClickTime() + 1);
+    QTest::mouseClick(f.Editor()->Widget(), Qt::LeftButton, {}, QPoint(6, 4));
+    PumpEvents();
+    EXPECT_TRUE(events.empty());
+}
+
+// A selection dragged from an open cell past the host's bottom edge
+// scrolls the host on its auto-scroll timer, until the release.
+TEST(RVTableOpenCell, SelectingFromAnOpenCellPastTheEdgeScrollsTheHost) {
+    for (bool realMouse : {false, true}) {
+        SCOPED_TRACE(realMouse ? "real mouse input" : "messages");
+        TManualTimers timers;
+        TOpenCellFixture f;
+        for (int i = 0; i < 60; ++i)
+            f.Data().AddTextItem("a line below the table", 0, 0);
+        f.Host->FormatDocument();
+        f.TypeInto(0, 0, "x");
+        TRVTableInplaceEdit& editor = *f.Editor();
+        const QPoint from{4, 4};
+        const QPoint past{4, f.Host->ClientHeight() + 40 - editor.Top()};
+        if (realMouse) {
+            QTest::mousePress(editor.Widget(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(editor.Widget(), past);
+        } else {
+            editor.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x(), from.y()));
+            editor.Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(past.x(), past.y()));
+        }
+        ASSERT_TRUE(f.Host->ScrollTimerActive());
+        const int top = f.Host->VScrollPosition();
+        timers.Advance(300);
+        PumpEvents();
+        EXPECT_GT(f.Host->VScrollPosition(), top);
+        if (realMouse)
+            QTest::mouseRelease(editor.Widget(), Qt::LeftButton, {}, past);
+        else
+            editor.Perform(WM_LBUTTONUP, 0, MAKELPARAM(past.x(), past.y()));
+        PumpEvents();
+        EXPECT_FALSE(f.Host->ScrollTimerActive());
+        const int after = f.Host->VScrollPosition();
+        timers.Advance(300);
+        EXPECT_EQ(f.Host->VScrollPosition(), after);
+        f.ExpectSound("after the selection");
+    }
 }
