@@ -390,6 +390,10 @@ void TRVTableInplaceEdit::WndProc(TMessage& Message) {
         return;
     case WM_UNDO:
     case EM_UNDO:
+    case EM_REDO:
+    case EM_CANUNDO:
+    case EM_CANREDO:
+        // The history is the host's: its answer counts this editor's steps.
         Message.Result = HostEditor.Perform(Message.Msg, Message.WParam, Message.LParam);
         return;
     case WM_LBUTTONDOWN:
@@ -428,6 +432,16 @@ void TRVTableInplaceEdit::Click() {
 TCustomRVData* TRVTableInplaceRVData::GetSourceRVData() const {
     if (Editor && Editor->Cell) return Editor->Cell;
     return TRVEditRVData::GetSourceRVData();
+}
+
+void TRVTableInplaceRVData::ShowRectangle(int Left, int Top, int Width, int Height) {
+    if (!Editor || Editor->VScrollAllowed) {
+        TRVEditRVData::ShowRectangle(Left, Top, Width, Height);
+        return;
+    }
+    TRVEditRVData& host = *Editor->HostEditor.EditData();
+    host.ShowRectangle(Left - GetHOffs() + Editor->Left() + host.GetHOffs(),
+                       Top - GetVOffs() + Editor->Top() + host.GetVOffs(), Width, Height);
 }
 
 void TRVTableInplaceRVData::DoJump(int Id) {

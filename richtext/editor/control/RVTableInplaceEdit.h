@@ -30,6 +30,9 @@ public:
     TCustomRVData* GetSourceRVData() const override;
     void DoJump(int Id) override;
     void DoRVDblClick(const AnsiString& ClickedWord, int StyleNo) override;
+    // An editor that may not scroll has its host scroll the rectangle
+    // into view instead.
+    void ShowRectangle(int Left, int Top, int Width, int Height) override;
     void SetDocumentAreaSize(int Width, int Height, bool UpdateH) override {
         TRVEditRVData::SetDocumentAreaSize(Width, Height, UpdateH);
         AreaResized = true;

@@ -753,3 +753,45 @@ TEST(RVTableOpenCell, SelectingFromAnOpenCellPastTheEdgeScrollsTheHost) {
         f.ExpectSound("after the selection");
     }
 }
+
+// Asked of an open cell, the history messages answer for the host, whose
+// history holds the cell's steps and its own.
+TEST(RVTableOpenCell, TheHistoryMessagesOfAnOpenCellAnswerForTheHost) {
+    TOpenCellFixture f;
+    f.Table->SetBestWidth(300);
+    f.Host->FormatDocument();
+    f.Table->EditCell(0, 0);
+    ASSERT_TRUE(f.Editor());
+    EXPECT_EQ(f.Editor()->Perform(EM_CANUNDO, 0, 0), 1);
+    EXPECT_EQ(f.Editor()->Perform(EM_CANREDO, 0, 0), 0);
+    f.Host->Undo();
+    PumpEvents();
+    ASSERT_EQ(f.Table->BestWidth, 0);
+    f.Table->EditCell(0, 0);
+    ASSERT_TRUE(f.Editor());
+    EXPECT_EQ(f.Editor()->Perform(EM_CANREDO, 0, 0), 1);
+    EXPECT_EQ(f.Editor()->Perform(EM_REDO, 0, 0), 1);
+    PumpEvents();
+    EXPECT_EQ(f.Table->BestWidth, 300);
+    f.ExpectSound("after the redo");
+}
+
+// Typing in an open cell that the host scrolled away brings it back into
+// the host's view: the editor itself does not scroll.
+TEST(RVTableOpenCell, TypingInACellScrolledOutOfViewScrollsTheHost) {
+    TOpenCellFixture f;
+    for (int i = 0; i < 60; ++i)
+        f.Data().AddTextItem("a line below the table", 0, 0);
+    f.Host->FormatDocument();
+    f.TypeInto(1, 1, "x");
+    f.Host->ScrollTo(600);
+    PumpEvents();
+    ASSERT_LT(f.Editor()->Top() + f.Editor()->Height(), 0);
+    QTest::keyClicks(f.Editor()->Widget(), "y");
+    PumpEvents();
+    EXPECT_LT(f.Host->VScrollPosition(), 600);
+    EXPECT_GE(f.Editor()->Top(), 0);
+    EXPECT_LE(f.Editor()->Top() + f.Editor()->Height(), f.Host->ClientHeight());
+    EXPECT_EQ(f.Editor()->VScrollPosition(), 0);
+    f.ExpectSound("after typing");
+}
