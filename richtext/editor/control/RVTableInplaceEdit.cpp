@@ -434,6 +434,27 @@ TCustomRVData* TRVTableInplaceRVData::GetSourceRVData() const {
     return TRVEditRVData::GetSourceRVData();
 }
 
+const TCustomRVData* TRVTableInplaceRVData::EditedCell() const {
+    return Editor && Editor->Table && Editor->Cell ? Editor->Cell : nullptr;
+}
+
+TCustomRVData* TRVTableInplaceRVData::GetOuterParentData() const {
+    const TCustomRVData* cell = EditedCell();
+    return cell ? cell->GetOuterParentData() : TRVEditRVData::GetOuterParentData();
+}
+
+TCustomRVData* TRVTableInplaceRVData::GetOuterRootData() const {
+    const TCustomRVData* cell = EditedCell();
+    return cell ? cell->GetOuterRootData() : TRVEditRVData::GetOuterRootData();
+}
+
+void TRVTableInplaceRVData::GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const {
+    if (const TCustomRVData* cell = EditedCell())
+        cell->GetParentInfo(ItemNo, Location);
+    else
+        TRVEditRVData::GetParentInfo(ItemNo, Location);
+}
+
 void TRVTableInplaceRVData::ShowRectangle(int Left, int Top, int Width, int Height) {
     if (!Editor || Editor->VScrollAllowed) {
         TRVEditRVData::ShowRectangle(Left, Top, Width, Height);

@@ -28,6 +28,11 @@ public:
     bool AreaResized = false;
     // The edited cell: the document this one stands for.
     TCustomRVData* GetSourceRVData() const override;
+    // The cell's place: notes, lists and sequences typed into an open cell
+    // are numbered with the host's, and the host's checks and options reach it.
+    TCustomRVData* GetOuterParentData() const override;
+    TCustomRVData* GetOuterRootData() const override;
+    void GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const override;
     void DoJump(int Id) override;
     void DoRVDblClick(const AnsiString& ClickedWord, int StyleNo) override;
     // An editor that may not scroll has its host scroll the rectangle
@@ -37,6 +42,10 @@ public:
         TRVEditRVData::SetDocumentAreaSize(Width, Height, UpdateH);
         AreaResized = true;
     }
+
+private:
+    // Nil once the editor has left its cell.
+    const TCustomRVData* EditedCell() const;
 };
 
 class TRVTableInplaceEdit : public TCustomZoroZudoEdit, public TRVTableInplaceEditor {

@@ -189,13 +189,15 @@ void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool Ac
     // Taken while the cell still holds its text: the editor lies where the
     // text was painted.
     int vshift = cell.GetVShift();
-    // The items move, so that they are in the cell or in the editor, never both.
-    editor->Document().MoveItemsFrom(&cell);
-    // Only now the cell's document is the editor's.
+    // The cell's document is the editor's before the items move, so that
+    // the notes, markers and sequences among them stay in the lists of the
+    // document around the table; they are in the cell or in the editor,
+    // never both.
     InplaceEditor = editor;
     EditRow = Row;
     EditCol = Col;
     editor->SetCell(Row, Col, cell, CellHPadding, CellVPadding);
+    editor->Document().MoveItemsFrom(&cell);
     PlaceInplaceEditor(ClientLeft + cell.CellLeft, ClientTop + cell.CellTop + vshift, cell.CellWidth,
                        cell.CellHeight - vshift);
     EditorMinWidth = editor->Document().CalculateMinDocumentWidth(0, nullptr, nullptr);

@@ -17,6 +17,8 @@
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/document/RVNote.h"
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/control/RVPrint.h"
 
@@ -794,4 +796,27 @@ TEST(RVTableOpenCell, TypingInACellScrolledOutOfViewScrollsTheHost) {
     EXPECT_LE(f.Editor()->Top() + f.Editor()->Height(), f.Host->ClientHeight());
     EXPECT_EQ(f.Editor()->VScrollPosition(), 0);
     f.ExpectSound("after typing");
+}
+
+// A note typed into an open cell is numbered with the host's notes: it
+// joins the host's sequence list, and the document stays sound after the
+// cell closes and through undo.
+TEST(RVTableOpenCell, ANoteInsertedIntoAnOpenCellJoinsTheHostsNotes) {
+    TOpenCellFixture f;
+    f.TypeInto(1, 0, "x");
+    auto note = std::make_unique<TRVFootnoteItemInfo>(f.Editor()->EditData(), 0, 1, false);
+    note->Document->AddTextItem("n", 0, 0);
+    // As the control's insertion does.
+    TRVEditRVData& cell = *f.Editor()->EditData();
+    cell.BeginUndoGroup(rvutInsert);
+    AnsiString text, split;
+    ASSERT_TRUE(cell.InsertItemAtCaret(std::move(note), text, false, false, false, split));
+    cell.Changed();
+    f.ExpectSound("with the note in the open cell");
+    EXPECT_EQ(f.Data().GetSeqList(false) ? f.Data().GetSeqList(false)->Count() : 0, 1);
+    f.Table->DestroyInplaceEditor(true);
+    PumpEvents();
+    f.ExpectSound("after the cell closed");
+    f.UndoAll();
+    EXPECT_EQ(f.Grid(), "a b c d");
 }
