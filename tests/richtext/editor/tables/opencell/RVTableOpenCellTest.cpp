@@ -17,6 +17,7 @@
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/document/CRVDataCheck.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/view/ZoroZudo.h"
@@ -165,6 +166,9 @@ TEST(RVTableOpenCell, WritersAndThePrinterSeeTheTextTypedIntoAnOpenCell) {
              TRVPrint print(nullptr);
              print.AssignSource(F.Data());
              print.FormatPages();
+             // The printout shows the editor's items: their cells stay the
+             // editor's, which the checker must accept of a copy.
+             EXPECT_EQ(CheckRVDataInvariants(print.PrintableRV->RVData()), "");
              print.Print("Table", 1, false);
              std::string texts;
              for (const std::vector<AnsiString>& page : printer.Pages)
