@@ -824,3 +824,59 @@ TEST(RVTableOpenCell, ANoteInsertedIntoAnOpenCellJoinsTheHostsNotes) {
     f.UndoAll();
     EXPECT_EQ(f.Grid(), "a b c d");
 }
+
+// Live spelling reaches an open cell: a flagged word typed into it is
+// marked while the cell is open, keeps its mark when the cell closes, and
+// loses it when the typing is undone, in the cell or from the host.
+TEST(RVTableOpenCell, AWordTypedIntoAnOpenCellIsSpellChecked) {
+    for (bool undoInCell : {true, false}) {
+        SCOPED_TRACE(undoInCell ? "undone in the open cell" : "undone from the host after closing");
+        TManualTimers timers;
+        TOpenCellFixture f;
+        f.Host->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+            Misspelled = Word == "badd";
+        };
+        ASSERT_TRUE(f.Host->StartLiveSpelling());
+        TRVLiveSpelling& spelling = f.Host->RVData()->LiveSpelling();
+        auto settle = [&] {
+            for (int i = 0; i < 3; ++i) {
+                timers.Advance(RVLiveSpellingInterval);
+                spelling.WaitForWorker();
+                timers.Advance(RVLiveSpellingInterval);
+                PumpEvents();
+            }
+        };
+        settle();
+        f.TypeInto(1, 0, "badd ");
+        settle();
+        auto marked = [&](int Pos) {
+            const TCustomRVData& cell = *f.Table->GetCell(1, 0)->GetRVData();
+            int start = 0, length = 0;
+            return cell.ItemCount() > 0 && cell.GetItem(0)->FindMisspellingAt(Pos, start, length)
+                       ? std::to_string(start) + "+" + std::to_string(length)
+                       : std::string("none");
+        };
+        ASSERT_EQ(f.Grid(), "a b badd c d");
+        EXPECT_EQ(marked(2), "1+4");
+        EXPECT_EQ(marked(6), "none");
+        if (undoInCell) {
+            for (int i = 0; i < 10 && f.Editor()->CanUndo(); ++i)
+                f.Editor()->Undo();
+            settle();
+            EXPECT_EQ(f.Grid(), "a b c d");
+            EXPECT_EQ(marked(1), "none");
+            f.Table->DestroyInplaceEditor(true);
+            settle();
+        } else {
+            f.Table->DestroyInplaceEditor(true);
+            settle();
+            ASSERT_EQ(f.Edited(), "closed");
+            EXPECT_EQ(marked(2), "1+4");
+            f.UndoAll();
+            settle();
+        }
+        EXPECT_EQ(f.Grid(), "a b c d");
+        EXPECT_EQ(marked(1), "none");
+        f.ExpectSound("after the undo");
+    }
+}
