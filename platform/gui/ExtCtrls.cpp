@@ -2,6 +2,8 @@
 #include "platform/gui/ExtCtrls.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTimer>
 #include <map>
 #include <set>
@@ -78,6 +80,11 @@ ITimerService* TimerService() {
 
 int64_t GetTickCount() {
     return TimerService()->TickCount();
+}
+
+unsigned GetDoubleClickTime() {
+    // Before the application exists the hints answer 0.
+    return qGuiApp ? unsigned(QGuiApplication::styleHints()->mouseDoubleClickInterval()) : 500u;
 }
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {

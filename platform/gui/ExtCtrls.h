@@ -30,6 +30,8 @@ public:
 ITimerService* SetTimerService(ITimerService* Service);
 ITimerService* TimerService();
 int64_t GetTickCount();
+// The desktop's longest time between the presses of a double click, in ms.
+unsigned GetDoubleClickTime();
 
 class TTimer : public TComponent {
 public:

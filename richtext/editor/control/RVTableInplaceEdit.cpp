@@ -4,6 +4,7 @@
 // its own handler has returned.
 #include "richtext/editor/control/RVTableInplaceEdit.h"
 
+#include "platform/gui/ExtCtrls.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/layout/CRVFData.h"
 
@@ -78,7 +79,11 @@ void TRVTableInplaceEdit::PlaceEditor(int Left, int Top, int Width, int Height) 
     SetVScrollVisible(false);
 }
 
-void TRVTableInplaceEdit::ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd, bool) {
+void TRVTableInplaceEdit::ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd,
+                                     bool RememberClickTime) {
+    // The opening click went to the host: the layer cannot pair it with
+    // the next press, which comes here.
+    ClickTime = RememberClickTime ? GetTickCount() : -1;
     TRVEditRVData& data = *EditData();
     if (data.ItemCount() == 0) data.PrepareEmptyDocument();
     data.Format();
@@ -261,8 +266,10 @@ unsigned ShiftToKeys(TShiftState Shift) {
 
 } // namespace
 
-void TRVTableInplaceEdit::TakePress(int Button, unsigned Shift, int X, int Y) {
+void TRVTableInplaceEdit::TakePress(int Button, unsigned Shift, int X, int Y, bool Opened) {
     if (FClosed || !Table) return;
+    const TRVEditRVData& data = *EditData();
+    const int textStyle = data.CurrentTextStyle, paraStyle = data.CurrentParaStyle;
     // A real press: the host holds the mouse until the release, which with
     // the moves between must come to the editor, as if pressed here.
     if (GetCaptureControl() == &HostEditor) SetCaptureControl(this);
@@ -272,7 +279,18 @@ void TRVTableInplaceEdit::TakePress(int Button, unsigned Shift, int X, int Y) {
         msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
     else if (Button == int(TMouseButton::mbMiddle))
         msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+    // The opening press is no second click of a double click.
+    const int64_t clickTime = ClickTime;
+    ClickTime = -1;
     Perform(msg, ShiftToKeys(Shift), MAKELPARAM(X, Y));
+    if (FClosed || !Table) return;
+    ClickTime = clickTime;
+    if (!Opened || !Style() || Destroying()) return;
+    // The application learns the styles of the cell it has entered; a
+    // change the press made was told already.
+    if (data.CurrentParaStyle == paraStyle && OnCurParaStyleChanged) OnCurParaStyleChanged(GetRootEditor());
+    if (FClosed || !Table) return;
+    if (data.CurrentTextStyle == textStyle && OnCurTextStyleChanged) OnCurTextStyleChanged(GetRootEditor());
 }
 
 void TRVTableInplaceEdit::SetSelectedLook(bool Selected) {
@@ -298,9 +316,12 @@ void TRVTableInplaceEdit::MouseDown(TMouseButton Button, TShiftState Shift, int 
         if (--FHandlerDepth == 0 && FFreeing) FreeAfterEvent(this);
     });
     TCustomZoroZudoEdit::MouseDown(Button, Shift, X, Y);
-    // The table follows the drag over its cells until the release.
-    if (Button == TMouseButton::mbLeft && Table && !FClosed && Table->StartCellSelection(Row, Col))
+    // The table follows the drag over its cells until the release, and the
+    // host scrolls when it goes past the host's edges.
+    if (Button == TMouseButton::mbLeft && Table && !FClosed && Table->StartCellSelection(Row, Col)) {
         CellSelectingFlag = true;
+        HostEditor.StartScrollTimer(false);
+    }
 }
 
 void TRVTableInplaceEdit::MouseMove(TShiftState Shift, int X, int Y) {
@@ -326,6 +347,7 @@ void TRVTableInplaceEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X,
     if (Button != TMouseButton::mbMiddle && MouseCapture()) ReleaseCapture();
     TCustomZoroZudoEdit::MouseUp(Button, Shift, X, Y);
     if (Button != TMouseButton::mbLeft) return;
+    if (CellSelectingFlag) HostEditor.StopScrollTimer();
     CellSelectingFlag = false;
     if (FClosed || !Table) return;
     if (Table->MouseSelecting) {
@@ -368,8 +390,18 @@ void TRVTableInplaceEdit::WndProc(TMessage& Message) {
         return;
     case WM_UNDO:
     case EM_UNDO:
+    case EM_REDO:
+    case EM_CANUNDO:
+    case EM_CANREDO:
+        // The history is the host's: its answer counts this editor's steps.
         Message.Result = HostEditor.Perform(Message.Msg, Message.WParam, Message.LParam);
         return;
+    case WM_LBUTTONDOWN:
+        // The click that opened the editor and this one make a double click.
+        if (ClickTime >= 0 && GetTickCount() - ClickTime <= int64_t(GetDoubleClickTime()))
+            Message.Msg = WM_LBUTTONDBLCLK;
+        ClickTime = -1;
+        break;
     default:
         break;
     }
@@ -400,6 +432,37 @@ void TRVTableInplaceEdit::Click() {
 TCustomRVData* TRVTableInplaceRVData::GetSourceRVData() const {
     if (Editor && Editor->Cell) return Editor->Cell;
     return TRVEditRVData::GetSourceRVData();
+}
+
+const TCustomRVData* TRVTableInplaceRVData::EditedCell() const {
+    return Editor && Editor->Table && Editor->Cell ? Editor->Cell : nullptr;
+}
+
+TCustomRVData* TRVTableInplaceRVData::GetOuterParentData() const {
+    const TCustomRVData* cell = EditedCell();
+    return cell ? cell->GetOuterParentData() : TRVEditRVData::GetOuterParentData();
+}
+
+TCustomRVData* TRVTableInplaceRVData::GetOuterRootData() const {
+    const TCustomRVData* cell = EditedCell();
+    return cell ? cell->GetOuterRootData() : TRVEditRVData::GetOuterRootData();
+}
+
+void TRVTableInplaceRVData::GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const {
+    if (const TCustomRVData* cell = EditedCell())
+        cell->GetParentInfo(ItemNo, Location);
+    else
+        TRVEditRVData::GetParentInfo(ItemNo, Location);
+}
+
+void TRVTableInplaceRVData::ShowRectangle(int Left, int Top, int Width, int Height) {
+    if (!Editor || Editor->VScrollAllowed) {
+        TRVEditRVData::ShowRectangle(Left, Top, Width, Height);
+        return;
+    }
+    TRVEditRVData& host = *Editor->HostEditor.EditData();
+    host.ShowRectangle(Left - GetHOffs() + Editor->Left() + host.GetHOffs(),
+                       Top - GetVOffs() + Editor->Top() + host.GetVOffs(), Width, Height);
 }
 
 void TRVTableInplaceRVData::DoJump(int Id) {

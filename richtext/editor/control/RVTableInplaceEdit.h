@@ -28,12 +28,24 @@ public:
     bool AreaResized = false;
     // The edited cell: the document this one stands for.
     TCustomRVData* GetSourceRVData() const override;
+    // The cell's place: notes, lists and sequences typed into an open cell
+    // are numbered with the host's, and the host's checks and options reach it.
+    TCustomRVData* GetOuterParentData() const override;
+    TCustomRVData* GetOuterRootData() const override;
+    void GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const override;
     void DoJump(int Id) override;
     void DoRVDblClick(const AnsiString& ClickedWord, int StyleNo) override;
+    // An editor that may not scroll has its host scroll the rectangle
+    // into view instead.
+    void ShowRectangle(int Left, int Top, int Width, int Height) override;
     void SetDocumentAreaSize(int Width, int Height, bool UpdateH) override {
         TRVEditRVData::SetDocumentAreaSize(Width, Height, UpdateH);
         AreaResized = true;
     }
+
+private:
+    // Nil once the editor has left its cell.
+    const TCustomRVData* EditedCell() const;
 };
 
 class TRVTableInplaceEdit : public TCustomZoroZudoEdit, public TRVTableInplaceEditor {
@@ -53,6 +65,9 @@ public:
     bool VScrollAllowed = false;
     // Set by a left press until the release: the table may be selecting cells.
     bool CellSelectingFlag = false;
+    // The tick of the left click that opened the editor, below 0 when
+    // none: a press soon after it is a double click.
+    int64_t ClickTime = -1;
 
     TRVTableInplaceRVData& InplaceData() const { return static_cast<TRVTableInplaceRVData&>(*EditData()); }
     // The editor of the outermost document, above every nested cell editor.
@@ -68,7 +83,7 @@ public:
     void ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd, bool RememberClickTime) override;
     bool ReadAreaResized() override;
     bool CellSelecting() const override { return CellSelectingFlag; }
-    void TakePress(int Button, unsigned Shift, int X, int Y) override;
+    void TakePress(int Button, unsigned Shift, int X, int Y, bool Opened) override;
     void SetSelectedLook(bool Selected) override;
     void MergeUndoLists(bool Closing) override;
     void Close(bool Quiet) override;

@@ -230,27 +230,27 @@ TRVLiveSpelling* TRVEditRVData::RootLiveSpelling() const {
     return root && root->LiveSpelling().Active() ? &root->LiveSpelling() : nullptr;
 }
 
+// The items are this document's, also in an open cell's editor, whose
+// source (the cell) is empty while it is open.
 void TRVEditRVData::RecheckLiveSpellingFrom(int ItemNo, int Offset, bool ClearMarks) {
     TRVLiveSpelling* spelling = RootLiveSpelling();
     if (!spelling || ItemNo < 0 || ItemNo >= ItemCount()) return;
     if (ClearMarks) LiveItem(ItemNo).ClearWordPaintersFrom(std::max(Offset - 1, 0));
-    spelling->RecheckFrom(*GetSourceRVData(), ItemNo);
+    spelling->RecheckFrom(*this, ItemNo);
 }
 
 void TRVEditRVData::CheckLiveSpellingWord() {
     TRVLiveSpelling* spelling = RootLiveSpelling();
     if (!spelling || CaretDrawItem < 0 || DrawItems.Count() == 0) return;
-    spelling->CheckModifiedWord(*GetSourceRVData(), GetCaretItemNo());
+    spelling->CheckModifiedWord(*this, GetCaretItemNo());
 }
 
 void TRVEditRVData::LiveSpellingTextInserted(int ItemNo, int Pos, char16_t Ch) {
-    if (TRVLiveSpelling* spelling = RootLiveSpelling())
-        spelling->TextInserted(*GetSourceRVData(), ItemNo, Pos, Ch);
+    if (TRVLiveSpelling* spelling = RootLiveSpelling()) spelling->TextInserted(*this, ItemNo, Pos, Ch);
 }
 
 void TRVEditRVData::LiveSpellingTextDeleted(int ItemNo, int Pos, int Count) {
-    if (TRVLiveSpelling* spelling = RootLiveSpelling())
-        spelling->TextDeleted(*GetSourceRVData(), ItemNo, Pos, Count);
+    if (TRVLiveSpelling* spelling = RootLiveSpelling()) spelling->TextDeleted(*this, ItemNo, Pos, Count);
 }
 
 bool TRVEditRVData::DoItemTextEdit(const AnsiString& OldText, int ItemNo) {

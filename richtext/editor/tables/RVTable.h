@@ -452,6 +452,22 @@ public:
     // Clears the listed cells (their content becomes one empty text item).
     void ClearCells(const std::vector<int>& RowList, const std::vector<int>& ColList);
 
+    // ---- cutting merged cells and filling empty ones (RVTableGrid.cpp;
+    // each one recorded change; bad positions raise errRVTableIndex)
+    // Cuts the cell at (Row, Col) before SplitRow, one of its rows but the
+    // first: the rows from there on become a new empty cell with its look
+    // and its share of BestHeight, which the first keeps only without
+    // DecreaseHeight.
+    void SplitCellHorz(int Row, int Col, int SplitRow, bool DecreaseHeight);
+    void SplitCellVert(int Row, int Col, int SplitCol, bool DecreaseWidth);
+    // The cell at (Row, Col) spans Span columns, taking the place of the
+    // cells to its right; false (nothing changed) when one of them holds
+    // content or spans, since it would be lost.
+    bool SpreadOverEmptyCells(int Row, int Col, int Span);
+    // An empty cell's one text item takes the styles; false (nothing
+    // changed) when the cell holds content.
+    bool ChangeEmptyCellStyles(int Row, int Col, int StyleNo, int ParaNo);
+
     // ---- property setters (RVTableProps.cpp; recorded by property name in an
     // editing document)
     void SetBestWidth(int Value) { SetIntProperty("BestWidth", Value); }

@@ -320,11 +320,7 @@ void TRVTableItemInfo::InsertRows(int Index, int Count, int CopyIndex, bool Sele
                 TRVTableCellData& cell = *GetCell(Index + i, c);
                 cell.AssignProperties(*source, true, source->RowSpan, 1);
                 cell.ResetContent(styleNo, paraNo);
-                if (span > 1) {
-                    DoStep(std::make_unique<TSpanStep>(Index + i, c, false, span));
-                    for (int cc = c + 1; cc < c + span; ++cc)
-                        DoStep(std::make_unique<TSwapCellStep>(Index + i, cc, nullptr));
-                }
+                if (span > 1) SpreadOverEmptyCells(Index + i, c, span);
             }
             c += span;
         }
@@ -415,18 +411,8 @@ void TRVTableItemInfo::DeleteRows(int Index, int Count, bool DecreaseHeights) {
         for (int c = n - 1; c >= 0;) {
             int mr, mc;
             TRVTableCellData* cell = Rows.GetMainCell(last, c, mr, mc);
-            if (mr >= Index && mr + cell->RowSpan - 1 > last) {
-                int below = mr + cell->RowSpan - 1 - last;
-                auto part = NewDetachedCell();
-                part->AssignProperties(*cell, false, 1, 1);
-                part->ColSpan = cell->ColSpan;
-                part->RowSpan = below;
-                part->BestHeight = int(int64_t(below) * cell->BestHeight / cell->RowSpan);
-                if (DecreaseHeights)
-                    SetCellIntProperty("BestHeight", mr, mc, cell->BestHeight - part->BestHeight);
-                DoStep(std::make_unique<TSwapCellStep>(last + 1, mc, std::move(part)));
-                DoStep(std::make_unique<TSpanStep>(mr, mc, true, cell->RowSpan - below));
-            }
+            if (mr >= Index && mr + cell->RowSpan - 1 > last)
+                SplitCellHorz(mr, mc, last + 1, DecreaseHeights);
             c = mc - 1;
         }
         for (int c = n - 1; c >= 0;) {
@@ -470,18 +456,7 @@ void TRVTableItemInfo::DeleteCols(int Index, int Count, bool DecreaseWidths) {
         for (int r = m - 1; r >= 0;) {
             int mr, mc;
             TRVTableCellData* cell = Rows.GetMainCell(r, last, mr, mc);
-            if (mc >= Index && mc + cell->ColSpan - 1 > last) {
-                int right = mc + cell->ColSpan - 1 - last;
-                auto part = NewDetachedCell();
-                part->AssignProperties(*cell, false, 1, 1);
-                part->RowSpan = cell->RowSpan;
-                part->ColSpan = right;
-                part->BestWidth = int(int64_t(right) * cell->BestWidth / cell->ColSpan);
-                if (DecreaseWidths)
-                    SetCellIntProperty("BestWidth", mr, mc, cell->BestWidth - part->BestWidth);
-                DoStep(std::make_unique<TSwapCellStep>(mr, last + 1, std::move(part)));
-                DoStep(std::make_unique<TSpanStep>(mr, mc, false, cell->ColSpan - right));
-            }
+            if (mc >= Index && mc + cell->ColSpan - 1 > last) SplitCellVert(mr, mc, last + 1, DecreaseWidths);
             r = mr - 1;
         }
         for (int r = m - 1; r >= 0;) {
@@ -534,4 +509,86 @@ void TRVTableItemInfo::ClearCells(const std::vector<int>& RowList, const std::ve
             DoStep(std::make_unique<TContentStep>(RowList[i], ColList[i], std::move(empty)));
         }
     });
+}
+
+// ---------------------------------------------------------------- cutting and filling cells
+
+void TRVTableItemInfo::SplitCellHorz(int Row, int Col, int SplitRow, bool DecreaseHeight) {
+    TRVTableCellData* cell = InGrid(*this, Row, Col) ? GetCell(Row, Col) : nullptr;
+    if (!cell || SplitRow <= Row || SplitRow >= Row + cell->RowSpan) throw EZoroZudoError(errRVTableIndex);
+    const bool outer = BeginGridOperation();
+    RecordOperation("TRVUndoCellSpitHorz", [&] {
+        int span = cell->RowSpan, below = Row + span - SplitRow;
+        auto part = NewDetachedCell();
+        part->AssignProperties(*cell, false, 1, 1);
+        part->ColSpan = cell->ColSpan;
+        part->RowSpan = below;
+        part->BestHeight = int(int64_t(below) * cell->BestHeight / span);
+        // What the first keeps adds up with the new share to the old height.
+        if (DecreaseHeight) SetCellIntProperty("BestHeight", Row, Col, cell->BestHeight - part->BestHeight);
+        DoStep(std::make_unique<TSwapCellStep>(SplitRow, Col, std::move(part)));
+        DoStep(std::make_unique<TSpanStep>(Row, Col, true, span - below));
+    });
+    if (outer) EndGridOperation();
+}
+
+void TRVTableItemInfo::SplitCellVert(int Row, int Col, int SplitCol, bool DecreaseWidth) {
+    TRVTableCellData* cell = InGrid(*this, Row, Col) ? GetCell(Row, Col) : nullptr;
+    if (!cell || SplitCol <= Col || SplitCol >= Col + cell->ColSpan) throw EZoroZudoError(errRVTableIndex);
+    const bool outer = BeginGridOperation();
+    RecordOperation("TRVUndoCellSpitVert", [&] {
+        int span = cell->ColSpan, right = Col + span - SplitCol;
+        auto part = NewDetachedCell();
+        part->AssignProperties(*cell, false, 1, 1);
+        part->RowSpan = cell->RowSpan;
+        part->ColSpan = right;
+        part->BestWidth = int(int64_t(right) * cell->BestWidth / span);
+        if (DecreaseWidth) SetCellIntProperty("BestWidth", Row, Col, cell->BestWidth - part->BestWidth);
+        DoStep(std::make_unique<TSwapCellStep>(Row, SplitCol, std::move(part)));
+        DoStep(std::make_unique<TSpanStep>(Row, Col, false, span - right));
+    });
+    if (outer) EndGridOperation();
+}
+
+bool TRVTableItemInfo::SpreadOverEmptyCells(int Row, int Col, int Span) {
+    TRVTableCellData* cell = InGrid(*this, Row, Col) ? GetCell(Row, Col) : nullptr;
+    if (!cell || Span < cell->ColSpan || Col + Span > ColCount()) throw EZoroZudoError(errRVTableIndex);
+    // The cells freed are the cell's rows beside it; a cell spanning there,
+    // or holding anything, would be lost.
+    for (int r = Row; r < Row + cell->RowSpan; ++r)
+        for (int c = Col + cell->ColSpan; c < Col + Span; ++c) {
+            const TRVTableCellData* other = GetCell(r, c);
+            if (!other || other->RowSpan != 1 || other->ColSpan != 1 || other->HasContent(false))
+                return false;
+        }
+    if (Span == cell->ColSpan) return true;
+    const bool outer = BeginGridOperation();
+    RecordOperation("TRVUndoSpreadOverEmptyCells", [&] {
+        for (int r = Row; r < Row + cell->RowSpan; ++r)
+            for (int c = Col + cell->ColSpan; c < Col + Span; ++c)
+                DoStep(std::make_unique<TSwapCellStep>(r, c, nullptr));
+        DoStep(std::make_unique<TSpanStep>(Row, Col, false, Span));
+    });
+    if (outer) EndGridOperation();
+    return true;
+}
+
+bool TRVTableItemInfo::ChangeEmptyCellStyles(int Row, int Col, int StyleNo, int ParaNo) {
+    TRVTableCellData* cell = InGrid(*this, Row, Col) ? GetCell(Row, Col) : nullptr;
+    TRVStyle* style = Rows.HostData ? Rows.HostData->GetRVStyle() : nullptr;
+    if (!cell || StyleNo < 0 || ParaNo < 0 ||
+        (style && (StyleNo >= style->TextStyles().Count() || ParaNo >= style->ParaStyles().Count())))
+        throw EZoroZudoError(errRVTableIndex);
+    if (cell->HasContent(false)) return false;
+    const TCustomRVData& data = *cell->GetRVData();
+    if (data.ItemCount() == 1 && data.LiveItem(0).StyleNo == StyleNo && data.GetItemPara(0) == ParaNo)
+        return true;
+    const bool outer = BeginGridOperation();
+    RecordOperation("TRVUndoChangeEmptyCellStyles", [&] {
+        auto held = NewDetachedCell();
+        ResetDetachedContent(*held, *cell, StyleNo, ParaNo);
+        DoStep(std::make_unique<TContentStep>(Row, Col, std::move(held)));
+    });
+    if (outer) EndGridOperation();
+    return true;
 }

@@ -120,12 +120,14 @@ int TRVTableItemInfo::CellTextHeight(const TRVTableCellData& Cell) const {
 bool TRVTableItemInfo::OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Button, TRVShiftState Shift,
                                              int X, int Y) {
     // Ctrl held makes the cell's hyperlinks live at once.
-    if (!InplaceEditor || EditRow != Row || EditCol != Col)
+    const bool opened = !InplaceEditor || EditRow != Row || EditCol != Col;
+    if (opened)
         CreateInplaceEditor(-1, Row, Col, Shift & rvshift::Ctrl, false, true, Button == rvmbLeft, false);
     if (!InplaceEditor || EditRow != Row || EditCol != Col) return InplaceEditor != nullptr;
     // The press places the caret (or starts a selection) where it fell.
     const TRVTableCellData& cell = *GetCell(Row, Col);
-    InplaceEditor->TakePress(int(Button), Shift, X - cell.CellLeft, Y - cell.CellTop - cell.GetVShift());
+    InplaceEditor->TakePress(int(Button), Shift, X - cell.CellLeft, Y - cell.CellTop - cell.GetVShift(),
+                             opened);
     return true;
 }
 
@@ -187,13 +189,15 @@ void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool Ac
     // Taken while the cell still holds its text: the editor lies where the
     // text was painted.
     int vshift = cell.GetVShift();
-    // The items move, so that they are in the cell or in the editor, never both.
-    editor->Document().MoveItemsFrom(&cell);
-    // Only now the cell's document is the editor's.
+    // The cell's document is the editor's before the items move, so that
+    // the notes, markers and sequences among them stay in the lists of the
+    // document around the table; they are in the cell or in the editor,
+    // never both.
     InplaceEditor = editor;
     EditRow = Row;
     EditCol = Col;
     editor->SetCell(Row, Col, cell, CellHPadding, CellVPadding);
+    editor->Document().MoveItemsFrom(&cell);
     PlaceInplaceEditor(ClientLeft + cell.CellLeft, ClientTop + cell.CellTop + vshift, cell.CellWidth,
                        cell.CellHeight - vshift);
     EditorMinWidth = editor->Document().CalculateMinDocumentWidth(0, nullptr, nullptr);

@@ -33,7 +33,8 @@ public:
     // The press that opened the editor (or fell on its cell), at a point of
     // the cell's box; Button and Shift have the formatted data's values.
     // The editor takes the mouse until the release when the host held it.
-    virtual void TakePress(int /*Button*/, unsigned /*Shift*/, int /*X*/, int /*Y*/) {}
+    // Opened: the press opened the editor, which then tells of its styles.
+    virtual void TakePress(int /*Button*/, unsigned /*Shift*/, int /*X*/, int /*Y*/, bool /*Opened*/) {}
     // Shown as a part of the cells selected around it, or as itself.
     virtual void SetSelectedLook(bool /*Selected*/) {}
     // Folds its undo and redo steps into the host's lists, one step each.

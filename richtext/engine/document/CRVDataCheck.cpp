@@ -268,7 +268,7 @@ void CheckNote(const TCustomRVData& Data, int ItemNo, const TCustomRVNoteItemInf
     }
     if (Note.Document->OwnerItem != &Note)
         Faults.Add(Format("the body of note %d belongs to another item", {ItemNo}));
-    if (Note.Document->MainRVData != Data.GetOuterRootData())
+    if (!Data.SharesItems() && Note.Document->MainRVData != Data.GetOuterRootData())
         Faults.Add(Format("the body of note %d refers to another document", {ItemNo}));
     AnsiString saved = Faults.Enter(Format("body of note %d", {ItemNo}));
     CheckTree(*Note.Document, Faults);
@@ -277,9 +277,13 @@ void CheckNote(const TCustomRVData& Data, int ItemNo, const TCustomRVNoteItemInf
 
 void CheckTree(const TCustomRVData& Data, TFaultList& Faults) {
     CheckItems(Data, Faults);
-    CheckCheckpoints(Data, Faults);
+    // A copy that shows another document's items (a printout) keeps no
+    // lists of its own for them, and their sub-documents and note bodies
+    // belong to that document.
+    bool own = !Data.SharesItems();
+    if (own) CheckCheckpoints(Data, Faults);
     auto& data = const_cast<TCustomRVData&>(Data);
-    if (data.GetNumberingRoot() == &data) CheckNumbering(data, Faults);
+    if (own && data.GetNumberingRoot() == &data) CheckNumbering(data, Faults);
     for (int i = 0; i < Data.ItemCount() && !Faults.Full(); ++i) {
         TCustomRVItemInfo* item = Data.GetItem(i);
         if (!item) continue;
@@ -290,7 +294,7 @@ void CheckTree(const TCustomRVData& Data, TFaultList& Faults) {
              sub = item->GetSubDocument(position, rvsdNext), ++index) {
             AnsiString saved = Faults.Enter(Format("sub-document %d of item %d", {index, i}));
             // A cell edited in place answers with its editor's document.
-            if (sub->GetSourceRVData()->GetParentData() != &Data)
+            if (own && sub->GetSourceRVData()->GetParentData() != &Data)
                 Faults.Add("its parent is another document");
             CheckTree(*sub, Faults);
             Faults.Leave(saved);

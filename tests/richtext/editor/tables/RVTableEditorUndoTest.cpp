@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "TableDump.h"
+#include "TableTestData.h"
 #include "richtext/editor/edit/RVEditTestData.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
@@ -150,4 +151,90 @@ TEST(RVTableEditorUndo, AnEditorWithoutUndoRecordsNothing) {
     EXPECT_EQ(f.Table->RowCount(), 4);
     EXPECT_FALSE(f.Data.CanUndo());
     EXPECT_EQ(CheckTableInvariants(*f.Table), "");
+}
+
+namespace {
+
+// A change to the lettered 3 x 3 grid, made on a grid prepared with merged
+// or emptied cells.
+struct TCutCase {
+    const char* Name;
+    std::function<void(TRVTableItemInfo&)> Prepare;
+    std::function<void(TRVTableItemInfo&)> Run;
+    const char* Grid; // after Run
+};
+
+void EmptyCells(TRVTableItemInfo& T, std::initializer_list<std::pair<int, int>> Cells) {
+    for (auto [r, c] : Cells)
+        T.GetCell(r, c)->ResetContent(0, 0);
+}
+
+const TCutCase CutCases[] = {
+    {"a three-row cell cut below its first row", [](TRVTableItemInfo& T) { T.MergeCells(0, 1, 1, 3); },
+     [](TRVTableItemInfo& T) { T.SplitCellHorz(0, 1, 1, false); }, "a b|e|h c\nd ./2x1 f\ng - i"},
+    {"a 3 x 2 block cut above its last row", [](TRVTableItemInfo& T) { T.MergeCells(0, 0, 2, 3); },
+     [](TRVTableItemInfo& T) { T.SplitCellHorz(0, 0, 2, true); }, "a|b|d|e|g|h/2x2 - c\n- - f\n./1x2 - i"},
+    {"a three-column cell cut after two", [](TRVTableItemInfo& T) { T.MergeCells(1, 0, 3, 1); },
+     [](TRVTableItemInfo& T) { T.SplitCellVert(1, 0, 2, false); }, "a b c\nd|e|f/1x2 - .\ng h i"},
+    {"a 2 x 2 block cut down the middle", [](TRVTableItemInfo& T) { T.MergeCells(0, 0, 2, 2); },
+     [](TRVTableItemInfo& T) { T.SplitCellVert(0, 0, 1, true); }, "a|b|d|e/2x1 ./2x1 c\n- - f\ng h i"},
+    {"a cell over the two empty cells of its row",
+     [](TRVTableItemInfo& T) {
+         EmptyCells(T, {{0, 1}, {0, 2}});
+     },
+     [](TRVTableItemInfo& T) { EXPECT_TRUE(T.SpreadOverEmptyCells(0, 0, 3)); }, "a/1x3 - -\nd e f\ng h i"},
+    {"a two-row cell over the empty cells beside it",
+     [](TRVTableItemInfo& T) {
+         T.MergeCells(0, 0, 1, 2);
+         EmptyCells(T, {{0, 1}, {1, 1}});
+     },
+     [](TRVTableItemInfo& T) { EXPECT_TRUE(T.SpreadOverEmptyCells(0, 0, 2)); }, "a|d/2x2 - c\n- - f\ng h i"},
+    {"a merged cell one column further",
+     [](TRVTableItemInfo& T) {
+         T.MergeCells(1, 0, 2, 1);
+         EmptyCells(T, {{1, 2}});
+     },
+     [](TRVTableItemInfo& T) { EXPECT_TRUE(T.SpreadOverEmptyCells(1, 0, 3)); }, "a b c\nd|e/1x3 - -\ng h i"},
+    {"an empty cell's styles",
+     [](TRVTableItemInfo& T) {
+         EmptyCells(T, {{1, 1}});
+     },
+     [](TRVTableItemInfo& T) { EXPECT_TRUE(T.ChangeEmptyCellStyles(1, 1, 1, 1)); }, "a b c\nd . f\ng h i"},
+    {"an empty merged cell's styles",
+     [](TRVTableItemInfo& T) {
+         EmptyCells(T, {{1, 1}, {1, 2}, {2, 1}, {2, 2}});
+         T.MergeCells(1, 1, 2, 2);
+     },
+     [](TRVTableItemInfo& T) { EXPECT_TRUE(T.ChangeEmptyCellStyles(1, 1, 1, 0)); },
+     "a b c\nd ./2x2 -\ng - -"},
+};
+
+} // namespace
+
+// Cutting merged cells and filling empty ones: one group of the editor's
+// undo, undone and redone to the very document, both checkers holding.
+TEST(RVTableEditorUndo, CuttingAndFillingCellsIsOneGroupUndoneAndRedone) {
+    for (const TCutCase& op : CutCases) {
+        SCOPED_TRACE(op.Name);
+        TEditorTableFixture f;
+        op.Prepare(*f.Table);
+        f.Data.UndoList->Clear();
+        f.Data.Format();
+        std::string before = f.State();
+        op.Run(*f.Table);
+        f.ExpectSound("done");
+        std::string after = f.State();
+        EXPECT_EQ(GridText(*f.Table), op.Grid);
+        ASSERT_NE(after, before);
+        ASSERT_EQ(f.Data.UndoList->Count(), 1);
+        f.Data.Format();
+        for (int round = 0; round < 2; ++round) {
+            f.Data.Undo();
+            EXPECT_EQ(f.State(), before);
+            f.ExpectSound("undone");
+            f.Data.Redo();
+            EXPECT_EQ(f.State(), after);
+            f.ExpectSound("redone");
+        }
+    }
 }

@@ -188,6 +188,115 @@ TEST(RVTableGrid, WithoutUndoNothingIsRecorded) {
     EXPECT_EQ(CheckTableInvariants(f.Table), "");
 }
 
+TEST(RVTableGrid, CutCellsShareTheirBestSizes) {
+    struct TCase {
+        bool Vertical;
+        int At;
+        bool Decrease;
+        int First, Second;
+        const char* ClassName;
+    };
+    const TCase cases[] = {
+        {false, 1, false, 100, 66, "TRVUndoCellSpitHorz"}, {false, 1, true, 34, 66, "TRVUndoCellSpitHorz"},
+        {false, 2, true, 67, 33, "TRVUndoCellSpitHorz"},   {true, 1, false, 60, 40, "TRVUndoCellSpitVert"},
+        {true, 2, true, 40, 20, "TRVUndoCellSpitVert"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Vertical) + " at " + std::to_string(c.At));
+        TGridFixture f;
+        TRVTableCellData& first = *f.Table.GetCell(0, 0);
+        if (c.Vertical) {
+            first.BestWidth = 60;
+            f.Table.MergeCells(0, 0, 3, 1);
+            f.Table.SplitCellVert(0, 0, c.At, c.Decrease);
+            EXPECT_EQ(first.BestWidth, c.First);
+            EXPECT_EQ(f.Table.GetCell(0, c.At)->BestWidth, c.Second);
+            EXPECT_EQ(f.Table.GetCell(0, c.At)->ColSpan, 3 - c.At);
+        } else {
+            first.BestHeight = 100;
+            f.Table.MergeCells(0, 0, 1, 3);
+            f.Table.SplitCellHorz(0, 0, c.At, c.Decrease);
+            EXPECT_EQ(first.BestHeight, c.First);
+            EXPECT_EQ(f.Table.GetCell(c.At, 0)->BestHeight, c.Second);
+            EXPECT_EQ(f.Table.GetCell(c.At, 0)->RowSpan, 3 - c.At);
+        }
+        EXPECT_EQ(CheckTableInvariants(f.Table), "");
+        ASSERT_EQ(f.Host.UndoList.size(), 2u);
+        EXPECT_STREQ(f.Host.UndoList[1]->ClassName, c.ClassName);
+    }
+}
+
+TEST(RVTableGrid, CuttingAndFillingRefusesWhatWouldBreakTheGridOrLoseText) {
+    TGridFixture f;
+    f.Table.MergeCells(0, 0, 2, 2);
+    f.Table.GetCell(2, 1)->ResetContent(0, 0);
+    f.Table.GetCell(2, 2)->ResetContent(0, 0);
+    f.Table.MergeCells(2, 1, 2, 1);
+    f.Host.UndoList.clear();
+    const std::string grid = "a|b|d|e/2x2 - c\n- - f\ng ./1x2 -";
+    ASSERT_EQ(GridText(f.Table), grid);
+    struct TCase {
+        const char* Name;
+        std::function<bool(TRVTableItemInfo&)> Call;
+        bool Throws;
+    };
+    const TCase cases[] = {
+        {"cut at the cell's first row",
+         [](TRVTableItemInfo& T) {
+             T.SplitCellHorz(0, 0, 0, false);
+             return true;
+         },
+         true},
+        {"cut below the cell",
+         [](TRVTableItemInfo& T) {
+             T.SplitCellHorz(0, 0, 2, false);
+             return true;
+         },
+         true},
+        {"cut a covered position",
+         [](TRVTableItemInfo& T) {
+             T.SplitCellVert(1, 1, 1, false);
+             return true;
+         },
+         true},
+        {"cut a one-column cell",
+         [](TRVTableItemInfo& T) {
+             T.SplitCellVert(2, 0, 1, false);
+             return true;
+         },
+         true},
+        {"cut outside",
+         [](TRVTableItemInfo& T) {
+             T.SplitCellHorz(3, 0, 4, false);
+             return true;
+         },
+         true},
+        {"spread narrower", [](TRVTableItemInfo& T) { return T.SpreadOverEmptyCells(0, 0, 1); }, true},
+        {"spread past the grid", [](TRVTableItemInfo& T) { return T.SpreadOverEmptyCells(2, 1, 3); }, true},
+        {"spread over a merged cell", [](TRVTableItemInfo& T) { return T.SpreadOverEmptyCells(2, 0, 2); },
+         false},
+        {"spread a tall cell over text beside it",
+         [](TRVTableItemInfo& T) { return T.SpreadOverEmptyCells(0, 0, 3); }, false},
+        {"styles of a cell with text",
+         [](TRVTableItemInfo& T) { return T.ChangeEmptyCellStyles(2, 0, 1, 0); }, false},
+        {"a style the sheet lacks", [](TRVTableItemInfo& T) { return T.ChangeEmptyCellStyles(2, 1, 99, 0); },
+         true},
+        {"a paragraph style the sheet lacks",
+         [](TRVTableItemInfo& T) { return T.ChangeEmptyCellStyles(2, 1, 0, -1); }, true},
+    };
+    for (const TCase& c : cases) {
+        if (c.Throws)
+            EXPECT_THROW(c.Call(f.Table), EZoroZudoError) << c.Name;
+        else
+            EXPECT_FALSE(c.Call(f.Table)) << c.Name;
+        EXPECT_EQ(GridText(f.Table), grid) << c.Name;
+    }
+    EXPECT_TRUE(f.Host.UndoList.empty());
+    // The same styles again: nothing to record.
+    EXPECT_TRUE(f.Table.ChangeEmptyCellStyles(2, 1, 0, 0));
+    EXPECT_TRUE(f.Host.UndoList.empty());
+}
+
 // Random operations on a small grid; after every one, and after undoing and
 // redoing it, the grid is sound and looks as it did.
 TEST(RVTableGrid, RandomOperationsUndoAndRedo) {
@@ -207,7 +316,10 @@ TEST(RVTableGrid, RandomOperationsUndoAndRedo) {
             std::string before = GridText(table);
             std::size_t records = f.Host.UndoList.size();
             std::string what;
-            switch (pick(0, 6)) {
+            int mr = 0, mc = 0;
+            TRVTableCellData* main = table.Rows.GetMainCell(pick(0, m - 1), pick(0, n - 1), mr, mc);
+            ASSERT_TRUE(main);
+            switch (pick(0, 11)) {
             case 0: {
                 int r = pick(0, m - 1), c = pick(0, n - 1);
                 what = "merge";
@@ -240,6 +352,29 @@ TEST(RVTableGrid, RandomOperationsUndoAndRedo) {
             case 6:
                 what = "delete empty rows";
                 table.DeleteEmptyRows();
+                break;
+            case 7:
+                what = "cut across";
+                if (main->RowSpan > 1)
+                    table.SplitCellHorz(mr, mc, pick(mr + 1, mr + main->RowSpan - 1), pick(0, 1));
+                break;
+            case 8:
+                what = "cut down";
+                if (main->ColSpan > 1)
+                    table.SplitCellVert(mr, mc, pick(mc + 1, mc + main->ColSpan - 1), pick(0, 1));
+                break;
+            case 9:
+                what = "spread over empty cells";
+                table.SpreadOverEmptyCells(mr, mc, pick(main->ColSpan, n - mc));
+                break;
+            case 10:
+                what = "empty cell styles";
+                table.ChangeEmptyCellStyles(mr, mc, pick(0, f.Style->TextStyles().Count() - 1),
+                                            pick(0, f.Style->ParaStyles().Count() - 1));
+                break;
+            case 11:
+                what = "clear a cell";
+                table.ClearCells({mr}, {mc});
                 break;
             }
             SCOPED_TRACE(what + " on\n" + before);

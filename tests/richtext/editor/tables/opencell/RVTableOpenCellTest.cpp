@@ -8,13 +8,18 @@
 #include <functional>
 #include <random>
 
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/testing/ManualTimers.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/editor/control/RVTableInplaceEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/document/RVNote.h"
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/control/RVPrint.h"
 
@@ -161,6 +166,9 @@ TEST(RVTableOpenCell, WritersAndThePrinterSeeTheTextTypedIntoAnOpenCell) {
              TRVPrint print(nullptr);
              print.AssignSource(F.Data());
              print.FormatPages();
+             // The printout shows the editor's items: their cells stay the
+             // editor's, which the checker must accept of a copy.
+             EXPECT_EQ(CheckRVDataInvariants(print.PrintableRV->RVData()), "");
              print.Print("Table", 1, false);
              std::string texts;
              for (const std::vector<AnsiString>& page : printer.Pages)
@@ -346,8 +354,10 @@ TEST(RVTableOpenCell, RandomGridOperationsWithACellOpen) {
             ASSERT_TRUE(t.Rows.GetMainCell(pick(0, m - 1), pick(0, n - 1), mr, mc));
             f.TypeInto(mr, mc, "z");
             int r = pick(0, m - 1), c = pick(0, n - 1);
+            ASSERT_TRUE(t.Rows.GetMainCell(r, c, mr, mc));
+            TRVTableCellData& main = *t.GetCell(mr, mc);
             std::string what;
-            switch (pick(0, 5)) {
+            switch (pick(0, 10)) {
             case 0:
                 what = "merge";
                 t.MergeCells(r, c, pick(1, n - c), pick(1, m - r));
@@ -371,6 +381,29 @@ TEST(RVTableOpenCell, RandomGridOperationsWithACellOpen) {
             case 5:
                 what = "delete empty rows";
                 t.DeleteEmptyRows();
+                break;
+            case 6:
+                what = "cut across";
+                if (main.RowSpan > 1)
+                    t.SplitCellHorz(mr, mc, pick(mr + 1, mr + main.RowSpan - 1), pick(0, 1));
+                break;
+            case 7:
+                what = "cut down";
+                if (main.ColSpan > 1)
+                    t.SplitCellVert(mr, mc, pick(mc + 1, mc + main.ColSpan - 1), pick(0, 1));
+                break;
+            case 8:
+                what = "spread over empty cells";
+                t.SpreadOverEmptyCells(mr, mc, pick(main.ColSpan, n - mc));
+                break;
+            case 9:
+                what = "empty cell styles";
+                t.ChangeEmptyCellStyles(mr, mc, pick(0, f.Style->TextStyles().Count() - 1),
+                                        pick(0, f.Style->ParaStyles().Count() - 1));
+                break;
+            case 10:
+                what = "clear a cell";
+                t.ClearCells({mr}, {mc});
                 break;
             }
             PumpEvents();
@@ -604,4 +637,246 @@ TEST(RVTableOpenCell, ACellsUndoneTypingIsRedoneAfterTheHostsStep) {
     PumpEvents();
     EXPECT_EQ(f.Grid(), "a b c d y .");
     f.ExpectSound("after the redo");
+}
+
+namespace {
+
+// A point in cell (Row, Col) of the fixture's table, in the host's client
+// coordinates: X pixels into the cell, halfway down.
+QPoint OpenCellPoint(const TOpenCellFixture& F, int Row, int Col, int X) {
+    const TRVTableCellData& cell = *F.Table->GetCell(Row, Col);
+    return {F.Table->ClientLeft + cell.CellLeft + X, F.Table->ClientTop + cell.CellTop + cell.CellHeight / 2};
+}
+
+} // namespace
+
+// The click that opens a cell goes to the host; a second click, in the
+// cell's editor, is a double click only within the desktop's time.
+TEST(RVTableOpenCell, TheOpeningClickAndAQuickSecondClickMakeADoubleClick) {
+    struct TCase {
+        const char* Name;
+        int64_t Gap;
+        bool Double;
+    };
+    int64_t limit = 0;
+    {
+        // Asked once the application exists, as the editor asks.
+        TOpenCellFixture app;
+        limit = GetDoubleClickTime();
+    }
+    const TCase cases[] = {
+        {"at once", 0, true}, {"at the limit", limit, true}, {"too late", limit + 1, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TManualTimers timers;
+        TOpenCellFixture f;
+        f.Table->GetCell(1, 1)->Clear();
+        f.Table->GetCell(1, 1)->AddTextItem("word", 0, 0);
+        f.Host->FormatDocument();
+        std::vector<std::string> words;
+        f.Host->OnRVDblClick = [&](TObject*, const AnsiString& Word, int) { words.push_back(Word); };
+        const QPoint at = OpenCellPoint(f, 1, 1, 12);
+        QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, {}, at);
+        PumpEvents();
+        ASSERT_EQ(f.Edited(), "1,1");
+        // The toolkit, which cannot pair presses in two controls on a
+        // desktop, pairs them in a test: it sees a slow click; the layer's
+        // clock has the gap.
+        timers.Advance(c.Gap);
+        QTest::mouseClick(f.Editor()->Widget(), Qt::LeftButton, {},
+                          at - QPoint(f.Editor()->Left(), f.Editor()->Top()), int(limit) + 50);
+        PumpEvents();
+        EXPECT_EQ(words, c.Double ? std::vector<std::string>{"word"} : std::vector<std::string>{});
+        // The pair is spent: a third click is a single one.
+        words.clear();
+        QTest::mouseClick(f.Editor()->Widget(), Qt::LeftButton, {},
+                          at - QPoint(f.Editor()->Left(), f.Editor()->Top()));
+        PumpEvents();
+        EXPECT_TRUE(words.empty());
+        f.ExpectSound("after the clicks");
+    }
+}
+
+// Entering a cell with a click tells the application the cell's styles,
+// as the root editor's events, even when the press changed neither.
+TEST(RVTableOpenCell, OpeningACellByAClickTellsItsStyles) {
+    TManualTimers timers;
+    TOpenCellFixture f;
+    std::vector<std::string> events;
+    f.Host->OnCurTextStyleChanged = [&](TObject* Sender) {
+        events.push_back(std::string("text") + (Sender == f.Host ? "" : " from another sender"));
+    };
+    f.Host->OnCurParaStyleChanged = [&](TObject* Sender) {
+        events.push_back(std::string("para") + (Sender == f.Host ? "" : " from another sender"));
+    };
+    QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, {}, OpenCellPoint(f, 1, 0, 4));
+    PumpEvents();
+    ASSERT_EQ(f.Edited(), "1,0");
+    EXPECT_EQ(events, (std::vector<std::string>{"para", "text"}));
+    // A click in the open cell changes nothing and tells nothing.
+    events.clear();
+    timers.Advance(GetDoubleClickTime() + 1);
+    QTest::mouseClick(f.Editor()->Widget(), Qt::LeftButton, {}, QPoint(6, 4));
+    PumpEvents();
+    EXPECT_TRUE(events.empty());
+}
+
+// A selection dragged from an open cell past the host's bottom edge
+// scrolls the host on its auto-scroll timer, until the release.
+TEST(RVTableOpenCell, SelectingFromAnOpenCellPastTheEdgeScrollsTheHost) {
+    for (bool realMouse : {false, true}) {
+        SCOPED_TRACE(realMouse ? "real mouse input" : "messages");
+        TManualTimers timers;
+        TOpenCellFixture f;
+        for (int i = 0; i < 60; ++i)
+            f.Data().AddTextItem("a line below the table", 0, 0);
+        f.Host->FormatDocument();
+        f.TypeInto(0, 0, "x");
+        TRVTableInplaceEdit& editor = *f.Editor();
+        const QPoint from{4, 4};
+        const QPoint past{4, f.Host->ClientHeight() + 40 - editor.Top()};
+        if (realMouse) {
+            QTest::mousePress(editor.Widget(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(editor.Widget(), past);
+        } else {
+            editor.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x(), from.y()));
+            editor.Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(past.x(), past.y()));
+        }
+        ASSERT_TRUE(f.Host->ScrollTimerActive());
+        const int top = f.Host->VScrollPosition();
+        timers.Advance(300);
+        PumpEvents();
+        EXPECT_GT(f.Host->VScrollPosition(), top);
+        if (realMouse)
+            QTest::mouseRelease(editor.Widget(), Qt::LeftButton, {}, past);
+        else
+            editor.Perform(WM_LBUTTONUP, 0, MAKELPARAM(past.x(), past.y()));
+        PumpEvents();
+        EXPECT_FALSE(f.Host->ScrollTimerActive());
+        const int after = f.Host->VScrollPosition();
+        timers.Advance(300);
+        EXPECT_EQ(f.Host->VScrollPosition(), after);
+        f.ExpectSound("after the selection");
+    }
+}
+
+// Asked of an open cell, the history messages answer for the host, whose
+// history holds the cell's steps and its own.
+TEST(RVTableOpenCell, TheHistoryMessagesOfAnOpenCellAnswerForTheHost) {
+    TOpenCellFixture f;
+    f.Table->SetBestWidth(300);
+    f.Host->FormatDocument();
+    f.Table->EditCell(0, 0);
+    ASSERT_TRUE(f.Editor());
+    EXPECT_EQ(f.Editor()->Perform(EM_CANUNDO, 0, 0), 1);
+    EXPECT_EQ(f.Editor()->Perform(EM_CANREDO, 0, 0), 0);
+    f.Host->Undo();
+    PumpEvents();
+    ASSERT_EQ(f.Table->BestWidth, 0);
+    f.Table->EditCell(0, 0);
+    ASSERT_TRUE(f.Editor());
+    EXPECT_EQ(f.Editor()->Perform(EM_CANREDO, 0, 0), 1);
+    EXPECT_EQ(f.Editor()->Perform(EM_REDO, 0, 0), 1);
+    PumpEvents();
+    EXPECT_EQ(f.Table->BestWidth, 300);
+    f.ExpectSound("after the redo");
+}
+
+// Typing in an open cell that the host scrolled away brings it back into
+// the host's view: the editor itself does not scroll.
+TEST(RVTableOpenCell, TypingInACellScrolledOutOfViewScrollsTheHost) {
+    TOpenCellFixture f;
+    for (int i = 0; i < 60; ++i)
+        f.Data().AddTextItem("a line below the table", 0, 0);
+    f.Host->FormatDocument();
+    f.TypeInto(1, 1, "x");
+    f.Host->ScrollTo(600);
+    PumpEvents();
+    ASSERT_LT(f.Editor()->Top() + f.Editor()->Height(), 0);
+    QTest::keyClicks(f.Editor()->Widget(), "y");
+    PumpEvents();
+    EXPECT_LT(f.Host->VScrollPosition(), 600);
+    EXPECT_GE(f.Editor()->Top(), 0);
+    EXPECT_LE(f.Editor()->Top() + f.Editor()->Height(), f.Host->ClientHeight());
+    EXPECT_EQ(f.Editor()->VScrollPosition(), 0);
+    f.ExpectSound("after typing");
+}
+
+// A note typed into an open cell is numbered with the host's notes: it
+// joins the host's sequence list, and the document stays sound after the
+// cell closes and through undo.
+TEST(RVTableOpenCell, ANoteInsertedIntoAnOpenCellJoinsTheHostsNotes) {
+    TOpenCellFixture f;
+    f.TypeInto(1, 0, "x");
+    auto note = std::make_unique<TRVFootnoteItemInfo>(f.Editor()->EditData(), 0, 1, false);
+    note->Document->AddTextItem("n", 0, 0);
+    // As the control's insertion does.
+    TRVEditRVData& cell = *f.Editor()->EditData();
+    cell.BeginUndoGroup(rvutInsert);
+    AnsiString text, split;
+    ASSERT_TRUE(cell.InsertItemAtCaret(std::move(note), text, false, false, false, split));
+    cell.Changed();
+    f.ExpectSound("with the note in the open cell");
+    EXPECT_EQ(f.Data().GetSeqList(false) ? f.Data().GetSeqList(false)->Count() : 0, 1);
+    f.Table->DestroyInplaceEditor(true);
+    PumpEvents();
+    f.ExpectSound("after the cell closed");
+    f.UndoAll();
+    EXPECT_EQ(f.Grid(), "a b c d");
+}
+
+// Live spelling reaches an open cell: a flagged word typed into it is
+// marked while the cell is open, keeps its mark when the cell closes, and
+// loses it when the typing is undone, in the cell or from the host.
+TEST(RVTableOpenCell, AWordTypedIntoAnOpenCellIsSpellChecked) {
+    for (bool undoInCell : {true, false}) {
+        SCOPED_TRACE(undoInCell ? "undone in the open cell" : "undone from the host after closing");
+        TManualTimers timers;
+        TOpenCellFixture f;
+        f.Host->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+            Misspelled = Word == "badd";
+        };
+        ASSERT_TRUE(f.Host->StartLiveSpelling());
+        TRVLiveSpelling& spelling = f.Host->RVData()->LiveSpelling();
+        auto settle = [&] {
+            for (int i = 0; i < 3; ++i) {
+                timers.Advance(RVLiveSpellingInterval);
+                spelling.WaitForWorker();
+                timers.Advance(RVLiveSpellingInterval);
+                PumpEvents();
+            }
+        };
+        settle();
+        f.TypeInto(1, 0, "badd ");
+        settle();
+        auto marked = [&](int Pos) {
+            const TCustomRVData& cell = *f.Table->GetCell(1, 0)->GetRVData();
+            int start = 0, length = 0;
+            return cell.ItemCount() > 0 && cell.GetItem(0)->FindMisspellingAt(Pos, start, length)
+                       ? std::to_string(start) + "+" + std::to_string(length)
+                       : std::string("none");
+        };
+        ASSERT_EQ(f.Grid(), "a b badd c d");
+        EXPECT_EQ(marked(2), "1+4");
+        EXPECT_EQ(marked(6), "none");
+        if (undoInCell) {
+            for (int i = 0; i < 10 && f.Editor()->CanUndo(); ++i)
+                f.Editor()->Undo();
+            settle();
+            EXPECT_EQ(f.Grid(), "a b c d");
+            EXPECT_EQ(marked(1), "none");
+            f.Table->DestroyInplaceEditor(true);
+            settle();
+        } else {
+            f.Table->DestroyInplaceEditor(true);
+            settle();
+            ASSERT_EQ(f.Edited(), "closed");
+            EXPECT_EQ(marked(2), "1+4");
+            f.UndoAll();
+            settle();
+        }
+        EXPECT_EQ(f.Grid(), "a b c d");
+        EXPECT_EQ(marked(1), "none");
+        f.ExpectSound("after the undo");
+    }
 }
