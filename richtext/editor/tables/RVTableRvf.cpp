@@ -2,12 +2,14 @@
 // grid and cell documents as one component stream read back through the
 // run-time library's checked reader.
 #include <algorithm>
+#include <string_view>
 
 #include "platform/canvas/Graphics.h"
 #include "platform/rtl/ComponentStreams.h"
 #include "richtext/editor/tables/RVTable_p.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/text/RVClasses.h"
 
 namespace {
@@ -52,6 +54,53 @@ const TTypeInfo* BooleanRectType() {
             .Property("Bottom", TypeInfoBoolean(), &TRVBooleanRect::Bottom, 1)
             .Register();
     return info->TypeInfo();
+}
+
+// A background picture as its class name and its own bytes, each after a
+// 4-byte length; empty for none.
+AnsiString PictureToBytes(const TRVGraphic* Picture) {
+    if (!Picture || Picture->Empty()) return AnsiString();
+    TRVMemoryStream stream;
+    Picture->SaveToStream(stream);
+    AnsiString name = Picture->GraphicClassName(), out;
+    auto length = [&](std::size_t N) {
+        for (int i = 0; i < 4; ++i)
+            out += char(uint8_t(N >> (8 * i)));
+    };
+    length(name.size());
+    out += name;
+    length(std::size_t(stream.Size()));
+    out.append(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    return out;
+}
+
+// The picture written by PictureToBytes: damage in its frame fails the
+// table; a class this program does not know, or bytes that are no picture
+// of it, leave the table without its picture.
+std::unique_ptr<TRVGraphic> PictureFromBytes(std::string_view Bytes) {
+    if (Bytes.empty()) return nullptr;
+    auto length = [&](std::size_t& N) {
+        if (Bytes.size() < 4) throw EReadError("A damaged background picture");
+        N = 0;
+        for (int i = 0; i < 4; ++i)
+            N |= std::size_t(uint8_t(Bytes[std::size_t(i)])) << (8 * i);
+        Bytes.remove_prefix(4);
+        if (N > Bytes.size()) throw EReadError("A damaged background picture");
+    };
+    std::size_t n;
+    length(n);
+    AnsiString name(Bytes.substr(0, n));
+    Bytes.remove_prefix(n);
+    length(n);
+    if (n != Bytes.size()) throw EReadError("A damaged background picture");
+    std::unique_ptr<TRVGraphic> picture = RVCreateGraphic(name);
+    if (!picture) return nullptr;
+    try {
+        picture->LoadFromBytes(reinterpret_cast<const uint8_t*>(Bytes.data()), n);
+    } catch (const EInvalidGraphic&) {
+        return nullptr;
+    }
+    return picture->Empty() ? nullptr : std::move(picture);
 }
 
 using TTable = TRVTableItemInfo;
@@ -135,6 +184,12 @@ const TTypeInfo* TableType() {
         TableInt(b, "CellHSpacing", integer, 2);
         TableInt(b, "VOutermostRule", boolean, 0);
         TableInt(b, "HOutermostRule", boolean, 0);
+        b.Property(
+            "BackgroundImg", TypeInfoAnsiString(),
+            [](TTable& T) { return TPropValue(PictureToBytes(T.GetBackgroundImage())); },
+            [](TTable& T, const TPropValue& V) {
+                T.ExchangeBackgroundImage(PictureFromBytes(std::get<AnsiString>(V)));
+            });
         return b.Register();
     }();
     return info->TypeInfo();
@@ -271,6 +326,15 @@ void RegisterWrappers() {
             .Property(
                 "Data", TypeInfoAnsiString(), [](TD& D) { return TPropValue(D.SaveData()); },
                 [](TD& D, const TPropValue& V) { D.LoadData(std::get<AnsiString>(V)); })
+            .Property(
+                "BackgroundImg", TypeInfoAnsiString(),
+                [](TD& D) {
+                    return TPropValue(D.Cell && !D.NoContent ? PictureToBytes(D.Cell->GetBackgroundImage())
+                                                             : AnsiString());
+                },
+                [](TD& D, const TPropValue& V) {
+                    D.Place()->ExchangeBackgroundImage(PictureFromBytes(std::get<AnsiString>(V)));
+                })
             .Register();
         return true;
     }();
