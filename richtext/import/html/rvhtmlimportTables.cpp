@@ -120,6 +120,12 @@ void THtmlImportRun::TableTag(const AnsiString& Name) {
             color = HtmlColor(back);
         Top().Color = color;
         t.Color = color;
+        if (HasHtmlAttribute(attrs, "background"))
+            if (auto picture = LoadPicture(HtmlAttribute(attrs, "background"), 0, 0, false)) {
+                t.BackgroundStyle = rvbsTiled;
+                t.ExchangeBackgroundImage(std::move(picture));
+                t.BackgroundFileName = ResolvePath(HtmlAttribute(attrs, "background"));
+            }
         CurData = nullptr;
     } else if (Name == "tr") {
         LeaveCell();
@@ -204,6 +210,12 @@ void THtmlImportRun::TableTag(const AnsiString& Name) {
         cell->Color = Top().Color;
         cell->BestWidth = BestWidthOf(attrs, "width");
         cell->BestHeight = std::clamp(HtmlNumber(HtmlAttribute(attrs, "height"), 0), 0, RVMaxPictureSide);
+        if (HasHtmlAttribute(attrs, "background"))
+            if (auto picture = LoadPicture(HtmlAttribute(attrs, "background"), 0, 0, false)) {
+                cell->BackgroundStyle = rvbsTiled;
+                cell->ExchangeBackgroundImage(std::move(picture));
+                cell->BackgroundImageFileName = ResolvePath(HtmlAttribute(attrs, "background"));
+            }
     } else if (Name == "/td" || Name == "/th") {
         if (!InCell()) return;
         LeaveCell();
