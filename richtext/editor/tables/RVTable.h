@@ -252,6 +252,9 @@ public:
     }
 };
 
+class TRVTablePrintPart;
+class TRVTablePrintInfo;
+
 // What a table record holds: the rectangle of rows StartRow .. and columns
 // StartCol .., after the first heading rows when WithHeadingRows. Counts
 // below 0 reach the end of the grid.
@@ -262,6 +265,10 @@ struct TRVTableStreamSaveInfo {
     // Cells of the rectangle outside the table's cell selection are
     // written without their content.
     bool SelectedOnly = false;
+    // Page by page: the printed part whose rows are written, and the
+    // printing copy of the table whose cells write their pages' content.
+    const TRVTablePrintPart* PagePart = nullptr;
+    const TRVTablePrintInfo* PagePrinted = nullptr;
 };
 
 // Registers the published properties of tables and cells (so that they
