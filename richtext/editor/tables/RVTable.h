@@ -295,6 +295,8 @@ struct TRVTablePaintParams {
     TRVColorMode ColorMode = rvcmColor;
     bool Printing = false;
     bool Selected = false;
+    // The host or its cell editor has the focus: the active selection colour.
+    bool Focused = false;
 };
 
 // The program-wide grid pens: editable tables show dotted grid lines where

@@ -87,11 +87,13 @@ void TRVTableItemInfo::SetBackgroundImage(const TRVGraphic* Value) {
     if (Value == GetBackgroundImage()) return;
     if (!(TableState & rvtsInserted)) {
         ExchangeBackgroundImage(CopyOf(Value));
+        RVTableResetHostAnimations(*this);
         return;
     }
     FoldInplaceUndo();
     RecordOperation("TRVUndoModifyBackgroundImage",
                     [&] { DoStep(std::make_unique<TBackgroundImageStep>(-1, -1, CopyOf(Value))); });
+    RVTableResetHostAnimations(*this);
 }
 
 void TRVTableItemInfo::SetCellBackgroundImage(const TRVGraphic* Value, int Row, int Col) {
@@ -101,11 +103,13 @@ void TRVTableItemInfo::SetCellBackgroundImage(const TRVGraphic* Value, int Row, 
     if (!(TableState & rvtsInserted)) {
         cell.ExchangeBackgroundImage(CopyOf(Value));
         Changed();
+        RVTableResetHostAnimations(*this);
         return;
     }
     FoldInplaceUndo();
     RecordOperation("TRVUndoModifyBackgroundImage",
                     [&] { DoStep(std::make_unique<TBackgroundImageStep>(Row, Col, CopyOf(Value))); });
+    RVTableResetHostAnimations(*this);
 }
 
 // ---------------------------------------------------------------- what lies under

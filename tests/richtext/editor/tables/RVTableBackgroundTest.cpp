@@ -2,6 +2,8 @@
 // in an editing document, copied with a cell's look, and painted.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TableTestData.h"
 #include "richtext/engine/items/RVGraphic.h"
 
@@ -223,4 +225,34 @@ TEST(RVTableBackground, TheTablesPictureUnderACellIsPlacedAsInTheTable) {
     table.Color = clYellow;
     table.DrawTableBackgroundUnderCell(*under.Canvas(), cell, TRect{0, 0, 16, 16});
     EXPECT_EQ(ColorToRGB(under.Pixel(x, y)), ColorToRGB(clYellow));
+}
+
+TEST(RVTableBackground, AChangedLookRestartsTheHostsAnimations) {
+    auto picture = FilledPicture(2, 2, clRed);
+    struct TCase {
+        const char* Name;
+        std::function<void(TRVTableItemInfo&)> Change;
+        bool Resets;
+    };
+    const TCase cases[] = {
+        {"a cell's colour", [](TRVTableItemInfo& T) { T.SetCellColor(clRed, 0, 0); }, true},
+        {"a cell's picture style",
+         [](TRVTableItemInfo& T) { T.SetCellIntProperty("BackgroundStyle", 0, 0, rvbsTiled); }, true},
+        {"a cell's picture", [&](TRVTableItemInfo& T) { T.SetCellBackgroundImage(picture.get(), 0, 0); },
+         true},
+        {"the table's colour", [](TRVTableItemInfo& T) { T.SetColor(clRed); }, true},
+        {"the table's picture", [&](TRVTableItemInfo& T) { T.SetBackgroundImage(picture.get()); }, true},
+        {"a cell's width", [](TRVTableItemInfo& T) { T.SetCellBestWidth(40, 0, 0); }, false},
+    };
+    for (bool undo : {false, true})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (undo ? " (recorded)" : ""));
+            TTableFixture f;
+            f.Host.Undo = undo;
+            TRVTableItemInfo& table = f.AddTable(1, 1);
+            if (!undo) table.TableState &= uint16_t(~rvtsInserted);
+            f.Host.AnimationResets = 0;
+            c.Change(table);
+            EXPECT_EQ(f.Host.AnimationResets > 0, c.Resets);
+        }
 }
