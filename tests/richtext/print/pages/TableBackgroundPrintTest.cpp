@@ -13,6 +13,7 @@
 #include "richtext/editor/tables/RVTablePrint.h"
 #include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/print/control/RVPrint.h"
 #include "richtext/print/pages/PrintableRV.h"
 #include "support/TestSupport.h"
@@ -223,7 +224,7 @@ TEST(TableBackgroundPrint, APdfShowsTheCellsPictureOverTheTablesTiles) {
     // Device pixels of the printout to pixels of the rendered page.
     double scale = double(dpi) / printed.Resolution.DevicePpiX;
     auto pixel = [&](int X, int Y) {
-        return page->At(int((printed.Left + X) * scale + 0.5),
+        return page->At(int((print.PrintableRV->RVData().LeftMarginPx + printed.Left + X) * scale + 0.5),
                         int((printed.Top + print.PrintableRV->RVData().GetTopOffset() + Y) * scale + 0.5));
     };
     const TRVTableItemFormattingInfo& L = printed.PrintLayout;
@@ -234,4 +235,64 @@ TEST(TableBackgroundPrint, APdfShowsTheCellsPictureOverTheTablesTiles) {
         otherY = L.RowTopList[1] + (L.TotalHeight - L.RowTopList[1]) * 3 / 4;
     EXPECT_TRUE(NearColor(pixel(otherX, otherY), clLime))
         << "a cell without a picture shows the table's: " << std::hex << pixel(otherX, otherY);
+}
+
+TEST(TableBackgroundPrint, ASeeThroughPictureInACellShowsTheCellsPictureOnPaper) {
+    if (!PdfToolOutput("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    TTempFolder folder;
+    std::string pdf = folder.Path() + "see-through.pdf";
+    TPrinter* previous = SetPrinter(nullptr);
+    Printer()->SetFileName(pdf);
+    TScopeGuard restore([&] {
+        Printer()->SetFileName("");
+        SetPrinter(previous);
+    });
+    TBackgroundDocument doc;
+    // A yellow cell under a blue picture holds a white picture with a black
+    // middle, its white drawn see-through.
+    TRVTableCellData& cell = *doc.Table->GetCell(0, 0);
+    cell.Color = clYellow;
+    cell.BackgroundStyle = rvbsStretched;
+    auto blue = BackgroundTile(4, 4, clBlue);
+    doc.Table->SetCellBackgroundImage(blue.get(), 0, 0);
+    auto picture = BackgroundTile(40, 40, clWhite);
+    for (int y = 15; y < 25; ++y)
+        for (int x = 15; x < 25; ++x)
+            picture->SetPixel(x, y, clBlack);
+    picture->Transparent = true;
+    picture->TransparentMode = TTransparentMode::tmFixed;
+    picture->TransparentColorValue = clWhite;
+    cell.Clear();
+    cell.AddItem("", std::make_unique<TRVGraphicItemInfo>(&cell, std::move(picture), vaBaseline));
+    TRVPrint print(nullptr);
+    print.AssignSource(doc.Source);
+    ASSERT_EQ(print.FormatPages(), 1);
+    TCustomMainPtblRVData& data = print.PrintableRV->RVData();
+    auto& printed = dynamic_cast<TRVTablePrintInfo&>(*data.DrawItems[0]);
+    print.Print("See-through", 1, false);
+
+    const int dpi = 72;
+    std::optional<TRenderedPage> page = RenderFirstPage(pdf, dpi);
+    ASSERT_TRUE(page);
+    // The black middle, found on the page; the picture's see-through white
+    // beside it shows the cell's blue picture, not the cell's yellow.
+    const TRVTableItemFormattingInfo& L = printed.PrintLayout;
+    double scale = double(dpi) / printed.Resolution.DevicePpiX;
+    int right = int((data.LeftMarginPx + printed.Left + L.ColLeftList[1]) * scale);
+    int bottom = int((data.GetTopOffset() + printed.Top + L.RowTopList[1]) * scale);
+    int x0 = page->Width, x1 = -1, y0 = page->Height, y1 = -1;
+    for (int y = 0; y < std::min(bottom, page->Height); ++y)
+        for (int x = 0; x < std::min(right, page->Width); ++x)
+            if (NearColor(page->At(x, y), clBlack)) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    ASSERT_GE(x1, 0) << "the picture was printed";
+    // 12 screen pixels from the middle: inside the picture, off its black.
+    int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, off = 12 * dpi / 96;
+    for (TPoint p : {TPoint{cx - off, cy}, TPoint{cx + off, cy}, TPoint{cx, cy - off}})
+        EXPECT_TRUE(NearColor(page->At(p.X, p.Y), clBlue))
+            << "not the cell's colour: " << std::hex << page->At(p.X, p.Y);
 }
