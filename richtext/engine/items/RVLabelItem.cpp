@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/SysUtils.h"
 #include "richtext/engine/items/RVStyleUsage.h"
 
 // ---------------------------------------------------------------- label
@@ -93,7 +94,14 @@ AnsiString TRVSeqItemInfo::GetCounterText(int Value) const {
         text = AnsiLowerCase(IntToRoman(Value));
         break;
     }
-    return FormatString.empty() ? text : Format(FormatString, {text});
+    if (FormatString.empty()) return text;
+    // The pattern comes from files too: one that does not take the counter
+    // as its single text shows the counter alone.
+    try {
+        return Format(FormatString, {text});
+    } catch (const EConvertError&) {
+        return text;
+    }
 }
 
 void TRVSeqItemInfo::UpdateText() {

@@ -633,6 +633,9 @@ bool TRVFReader::ReadRecordItem(const AnsiString* Line) {
         // Nothing breaks a line that a full-line item ends or takes.
         if (!prev || prev->GetBoolValue(iqFullLine) || item->GetBoolValue(iqFullLine))
             item->ItemOptions &= TRVItemOptions(~ioLineBreakBefore);
+        // A new line stays in its paragraph, whatever style its record names.
+        else if (item->ItemOptions & ioLineBreakBefore)
+            item->ParaNo = prev->ParaNo;
     }
     // A marker opens its paragraph; a page break falls only before a paragraph.
     if (item->StyleNo == rvsListMarker && (item->ItemOptions & (ioContinuesParagraph | ioLineBreakBefore))) {
