@@ -1,5 +1,5 @@
 // Background pictures of tables and cells in HTML: read from "background"
-// attributes, and written and read back again.
+// attributes and CSS background-image, and written and read back again.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,6 +47,7 @@ TEST(HtmlTableBackground, PicturesOfTablesAndCellsAreReadAndWrittenBack) {
     TTempFolder folder;
     WriteBmp(folder.Path() + "t.bmp", 4, 3);
     WriteBmp(folder.Path() + "c.bmp", 2, 5);
+    WriteBmp(folder.Path() + "Css.bmp", 6, 2);
     struct TCase {
         const char* Name;
         std::string Html;
@@ -63,6 +64,16 @@ TEST(HtmlTableBackground, PicturesOfTablesAndCellsAreReadAndWrittenBack) {
         {"a nested table's",
          "<table><tr><td><table><tr><td background=c.bmp>in</td></tr></table></td></tr></table>",
          "in 0,0 {cell 0,0 2x5 tiled c.bmp;}"},
+        {"the table's in CSS, quoted",
+         "<table style=\"border: 1px; background-image: url('Css.bmp')\"><tr><td>a</td></tr></table>",
+         "table 6x2 tiled Css.bmp;"},
+        {"a cell's in CSS, unquoted, with its position",
+         "<table><tr><td style=\"BACKGROUND-IMAGE:url( Css.bmp ); background-position: -4px 0px\">a</td>"
+         "</tr></table>",
+         "cell 0,0 6x2 tiled Css.bmp;"},
+        {"the attribute before CSS",
+         "<table><tr><td background=c.bmp style=\"background-image: url(Css.bmp)\">a</td></tr></table>",
+         "cell 0,0 2x5 tiled c.bmp;"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
