@@ -14,6 +14,7 @@
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/items/RVBulletItems.h"
+#include "richtext/engine/items/RVGraphic.h"
 
 namespace {
 
@@ -98,6 +99,22 @@ void AddTables(TCustomRVData& Data) {
     Data.AddTextItem("after", 0, 0);
 }
 
+// A table and its cells with background pictures.
+void AddTableBackgrounds(TCustomRVData& Data) {
+    auto table = std::make_unique<TRVTableItemInfo>(2, 2, &Data);
+    TRVTableItemInfo& t = *table;
+    Data.AddItem("", std::move(table));
+    TRVBitmapImage lime(3, 2), blue(2, 2);
+    lime.Fill(clLime);
+    blue.Fill(clBlue);
+    t.BackgroundStyle = rvbsTiled;
+    t.SetBackgroundImage(&lime);
+    CellText(t, 0, 1, "over a picture");
+    t.GetCell(0, 1)->BackgroundStyle = rvbsCentered;
+    t.GetCell(0, 1)->SetBackgroundImage(&blue);
+    t.GetCell(1, 0)->SetBackgroundImage(&blue);
+}
+
 // Bullets and hotspots of image lists tagged 1 and 2 (the fuzz target
 // knows tags 0 to 3, four images each).
 void AddImageListItems(TCustomRVData& Data, TComponent& Icons, TComponent& Flags) {
@@ -140,6 +157,9 @@ int main(int argc, char** argv) {
     TCorpusData tables(style.get());
     tables.Flags = 0x100;
     AddTables(tables);
+    TCorpusData backgrounds(style.get());
+    backgrounds.Flags = 0x100;
+    AddTableBackgrounds(backgrounds);
     TComponent icons(nullptr), flags(nullptr);
     icons.Tag = 1;
     flags.Tag = 2;
@@ -155,6 +175,7 @@ int main(int argc, char** argv) {
         Write(folder, "kinds-styles" + suffix,
               Save(kinds, rvfoSavePicturesBody | form | blocks | rvfoUseStyleNames));
         Write(folder, "tables" + suffix, Save(tables, form));
+        Write(folder, "table-backgrounds" + suffix, Save(backgrounds, form));
     }
     Write(folder, "no-version.rvf", "0 3 0 0 0\r\na\r\nb\r\nc\r\n");
     Write(folder, "background.rvf", "-8 1 3\r\n-7 0 -1 0 0 0 0 255\r\n0 1 0 0 0 0\r\nx\r\n");

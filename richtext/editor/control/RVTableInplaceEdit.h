@@ -85,6 +85,7 @@ public:
     bool CellSelecting() const override { return CellSelectingFlag; }
     void TakePress(int Button, unsigned Shift, int X, int Y, bool Opened) override;
     void SetSelectedLook(bool Selected) override;
+    bool NeedsVScroll() const override { return VScrollAllowed; }
     void MergeUndoLists(bool Closing) override;
     void Close(bool Quiet) override;
     void Detach() override;

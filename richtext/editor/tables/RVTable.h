@@ -156,6 +156,11 @@ public:
     std::unique_ptr<TRVGraphic> ExchangeBackgroundImage(std::unique_ptr<TRVGraphic> Image);
     // The picture placed by BackgroundStyle; nil without a picture.
     TRVBackground* GetCellBackground() const;
+    // What lies under an item of the cell (Rect in the cell's box): the
+    // paragraph's, the selection's or the cell's colour, or a bitmap with
+    // the cell's and the table's pictures and what the host shows there.
+    void GetItemBackground(int ItemNo, TRect& Rect, bool& UseBitmap, std::unique_ptr<TBitmap>& Bitmap,
+                           TColor& Color, bool FromItem) override;
 
 private:
     TRVTableRow* FRow;
@@ -247,6 +252,9 @@ public:
     }
 };
 
+class TRVTablePrintPart;
+class TRVTablePrintInfo;
+
 // What a table record holds: the rectangle of rows StartRow .. and columns
 // StartCol .., after the first heading rows when WithHeadingRows. Counts
 // below 0 reach the end of the grid.
@@ -257,6 +265,10 @@ struct TRVTableStreamSaveInfo {
     // Cells of the rectangle outside the table's cell selection are
     // written without their content.
     bool SelectedOnly = false;
+    // Page by page: the printed part whose rows are written, and the
+    // printing copy of the table whose cells write their pages' content.
+    const TRVTablePrintPart* PagePart = nullptr;
+    const TRVTablePrintInfo* PagePrinted = nullptr;
 };
 
 // Registers the published properties of tables and cells (so that they
@@ -283,6 +295,8 @@ struct TRVTablePaintParams {
     TRVColorMode ColorMode = rvcmColor;
     bool Printing = false;
     bool Selected = false;
+    // The host or its cell editor has the focus: the active selection colour.
+    bool Focused = false;
 };
 
 // The program-wide grid pens: editable tables show dotted grid lines where
@@ -342,6 +356,20 @@ public:
     std::unique_ptr<TRVGraphic> ExchangeBackgroundImage(std::unique_ptr<TRVGraphic> Image);
     TRVBackground* GetTableBackground() const;
     void SetCellBackgroundImage(const TRVGraphic* Value, int Row, int Col);
+    // The cell whose page is being printed, with its box relative to the
+    // table in screen pixels (RVTablePrint.cpp); Cell is nil otherwise.
+    struct TPrintingCell {
+        TRVTableCellData* Cell = nullptr;
+        TRect Box{0, 0, 0, 0};
+    } PrintingCell;
+    // Paints the table's (Flag 1) and the printed cell's (other flags but 0)
+    // colour and picture into a bitmap of Rect in screen pixels; ItemRect is
+    // the table's place there.
+    void DrawBackgroundForPrinting(TCanvas& Canvas, const TRect& Rect, int Flag, TRVColorMode ColorMode,
+                                   const TRect& ItemRect) override;
+    // The table's colour or picture as it lies under Cell, on a canvas
+    // whose origin is the corner of Rect.
+    void DrawTableBackgroundUnderCell(TCanvas& Canvas, const TRVTableCellData& Cell, const TRect& Rect) const;
 
     // ---- state
     TRVTableRows Rows;

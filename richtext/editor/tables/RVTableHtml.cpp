@@ -1,6 +1,10 @@
 // The table's HTML writer.
 #include "richtext/editor/tables/RVTableHtml.h"
 
+#include <filesystem>
+
+#include "richtext/engine/style/RVStyle.h"
+
 namespace {
 
 // A length: pixels as a number, per cent as "N%" (quoted on request).
@@ -72,6 +76,12 @@ AnsiString TRVTableHtmlWriter::CellBorderCss(const TRVTableItemInfo& T, const TR
     return css;
 }
 
+AnsiString TRVTableHtmlWriter::Location(const TRVBackground* Background, TColor Color, int ItemNo,
+                                        const AnsiString& FileName, const TCustomRVData* Data) const {
+    if (!Background || !Background->HasVisibleImage() || !PictureLocation || !Data) return AnsiString();
+    return PictureLocation(*Background, Color, ItemNo, FileName, const_cast<TCustomRVData&>(*Data));
+}
+
 void TRVTableHtmlWriter::Write(TStream& Stream, const TRVTableItemInfo& T) const {
     bool css = CssMode();
     bool xhtml = Options & rvhsXHTML;
@@ -91,7 +101,12 @@ void TRVTableHtmlWriter::Write(TStream& Stream, const TRVTableItemInfo& T) const
                    Attribute("bordercolordark", ColorToHtml(T.BorderLightColor, true));
     }
     out += Attribute("cellspacing", IntToStr(spacing));
-    if (!UseCSS) out += Attribute("bgcolor", ColorToHtml(T.Color, true));
+    AnsiString tablePicture =
+        Location(T.GetTableBackground(), T.Color, T.GetItemNo(), T.BackgroundFileName, T.Rows.HostData);
+    if (!UseCSS) {
+        out += Attribute("bgcolor", ColorToHtml(T.Color, true));
+        if (!tablePicture.empty()) out += " background=\"" + tablePicture + "\"";
+    }
     if (css) {
         AnsiString style;
         if (T.BorderWidth <= 0) {
@@ -119,6 +134,8 @@ void TRVTableHtmlWriter::Write(TStream& Stream, const TRVTableItemInfo& T) const
         }
         if (T.BackgroundStyle == rvbsStretched || T.BackgroundStyle == rvbsCentered)
             AppendWithSpace(style, "background-position: center center; background-repeat: no-repeat;");
+        if (UseCSS && !tablePicture.empty())
+            AppendWithSpace(style, "background-image: url('" + tablePicture + "');");
         if (AnsiString color = ColorToHtml(T.Color); !color.empty())
             AppendWithSpace(style, "background-color: " + color + ";");
         if (spacing < 0) AppendWithSpace(style, "border-collapse: collapse;");
@@ -139,12 +156,29 @@ void TRVTableHtmlWriter::Write(TStream& Stream, const TRVTableItemInfo& T) const
                 out += Attribute("width", HtmlLength(cell->BestWidth, true)) +
                        Attribute("height", HtmlLength(cell->BestHeight, true));
             out += Attribute("valign", VAlignName(cell->VAlign));
-            if (!UseCSS)
+            AnsiString cellPicture = Location(cell->GetCellBackground(), T.GetEffectiveCellColor(*cell), -1,
+                                              cell->BackgroundImageFileName, cell);
+            if (!UseCSS) {
                 out += Attribute("bgcolor", ColorToHtml(cell->Color, true), ColorToHtml(T.Color, true));
+                if (!cellPicture.empty()) out += " background=\"" + cellPicture + "\"";
+            }
             if (css) {
                 AnsiString style = cell->BorderColor == clNone && cell->BorderLightColor == clNone
                                        ? defaultBorder
                                        : CellBorderCss(T, cell);
+                if (TRVBackground* picture = cell->GetCellBackground();
+                    picture && picture->HasVisibleImage()) {
+                    auto placed = [](TRVItemBackgroundStyle Style) {
+                        return Style == rvbsStretched || Style == rvbsCentered;
+                    };
+                    if (placed(cell->BackgroundStyle))
+                        AppendWithSpace(style,
+                                        "background-position: center center; background-repeat: no-repeat;");
+                    else if (placed(T.BackgroundStyle))
+                        AppendWithSpace(style, "background-position: left top; background-repeat: repeat;");
+                    if (UseCSS && !cellPicture.empty())
+                        AppendWithSpace(style, "background-image: url('" + cellPicture + "');");
+                }
                 if (T.CellBorderWidth > 0) HiddenSides(style, cell->VisibleBorders);
                 if (cell->Color != T.Color)
                     if (AnsiString color = ColorToHtml(cell->Color); !color.empty())
@@ -172,12 +206,34 @@ void TRVTableHtmlWriter::Write(TStream& Stream, const TRVTableItemInfo& T) const
     WriteTextLine(Stream, "</table>");
 }
 
-void TRVTableItemInfo::SaveToHTML(TStream& Stream, TCustomRVData*, int, const AnsiString&,
+void TRVTableItemInfo::SaveToHTML(TStream& Stream, TCustomRVData* RVData, int, const AnsiString&,
                                   const AnsiString& Path, const AnsiString& ImagesPrefix, int& ImageSaveNo,
-                                  TColor, TRVHtmlSaveOptions Options, bool UseCSS, TRVList& Bullets) {
+                                  TColor BackColor, TRVHtmlSaveOptions Options, bool UseCSS,
+                                  TRVList& Bullets) {
     TRVTableHtmlWriter writer;
     writer.Options = Options;
     writer.UseCSS = UseCSS;
+    writer.PictureLocation = [&](const TRVBackground& Background, TColor Color, int PictureItemNo,
+                                 const AnsiString& FileName, TCustomRVData& Data) {
+        if (Color == clNone) Color = BackColor;
+        AnsiString relative;
+        bool ownFile = !FileName.empty() && (Options & rvhsItemImageFileNames);
+        if (ownFile) {
+            auto path = std::filesystem::path(FileName).lexically_relative(std::filesystem::path(Path));
+            relative = path.empty() ? FileName : AnsiString(path.string());
+        }
+        AnsiString location = relative;
+        bool doDefault = true;
+        Data.DoHTMLSaveImage(&Data, PictureItemNo, Path, Color, location, doDefault);
+        if (doDefault)
+            location = ownFile ? relative
+                               : (RVData ? RVData : &Data)
+                                     ->SaveImage(rvsfHTML, Path, ImagesPrefix, ImageSaveNo,
+                                                 Options & rvhsOverwriteImages, Color, *Background.Image);
+        if (location.empty()) return location;
+        TRVStyle* style = Data.GetRVStyle();
+        return FileNameToHtmlPath(location, Options, style ? style->DefCodePage : 0);
+    };
     writer.WriteDocument = [&](TStream& Out, TCustomRVData& Document, TColor Color,
                                TRVHtmlSaveOptions CellOptions) {
         bool done;

@@ -18,10 +18,19 @@ public:
     std::function<void(TStream& Stream, TCustomRVData& Document, TColor Color, TRVHtmlSaveOptions Options)>
         WriteDocument;
 
+    // Where a background picture (its colour, the item index or -1 for a
+    // cell, its own file name and the document it belongs to) is written;
+    // empty to leave it out. Without it no picture is written.
+    std::function<AnsiString(const TRVBackground& Background, TColor Color, int ItemNo,
+                             const AnsiString& FileName, TCustomRVData& Data)>
+        PictureLocation;
+
     void Write(TStream& Stream, const TRVTableItemInfo& Table) const;
 
 private:
     bool CssMode() const { return UseCSS || (Options & rvhsNonTextCSS); }
     AnsiString Attribute(const char* Name, const AnsiString& Value, const AnsiString& Default = "") const;
     AnsiString CellBorderCss(const TRVTableItemInfo& Table, const TRVTableCellData* Cell) const;
+    AnsiString Location(const TRVBackground* Background, TColor Color, int ItemNo, const AnsiString& FileName,
+                        const TCustomRVData* Data) const;
 };

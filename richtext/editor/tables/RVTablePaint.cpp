@@ -91,6 +91,7 @@ void TRVTableItemInfo::PaintFullWidth(int Left, int, int Top, TCanvas& Canvas, T
     params.Y = Top;
     params.Clip = ClipRect;
     params.Selected = State & rvidsSelected;
+    params.Focused = State & rvidsControlFocused;
     PaintTable(Canvas, params, Style);
 }
 
@@ -153,7 +154,7 @@ void TRVTableItemInfo::PaintTable(TCanvas& Canvas, const TRVTablePaintParams& P,
                BorderLightColor, hostColor, BorderStyle, -1, -1, VisibleBorders, clip, P.ColorMode,
                P.Printing, editable, !(Options & rvtoHideGridLines));
 
-    TColor selColor = Style.SelColor;
+    TColor selColor = P.Focused ? Style.SelColor : Style.InactiveSelColor;
     // Cells that start above the first painted row and reach into it.
     if (firstRow > 0)
         for (int c = ColCount() - 1; c >= 0;) {
@@ -174,6 +175,16 @@ void TRVTableItemInfo::PaintTable(TCanvas& Canvas, const TRVTablePaintParams& P,
             if (GetCell(r, c)) PaintCell(Canvas, r, c, left, top, P, Style, editable, selColor);
         }
     }
+    // Rows that begin a printed page show the mark of an explicit break.
+    auto* host = dynamic_cast<TCustomRVFormattedData*>(Rows.HostData);
+    if (!P.Printing && host && (host->GetOptions() & rvoShowPageBreaks))
+        for (int r = std::max(firstRow, 1); r < RowCount(); ++r) {
+            int top = L.RowTopList[std::size_t(r)] + y;
+            if (top > clip.Bottom) break;
+            if (Rows[r]->PageBreakBefore)
+                Style.DrawPageBreak(Canvas, top, -x, rvpbPageBreak, host->GetControl(), host, GetItemNo(),
+                                    L.TotalWidth);
+        }
     Canvas.Pen()->SetWidth(1);
 }
 
@@ -184,6 +195,10 @@ void TRVTableItemInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y
     TRect box{X, Y, X + cell.CellWidth, Y + cell.CellHeight};
     bool selected = P.Selected || (!P.Printing && IsCellSelected(Row, Col));
     TColor color = selected && SelColor != clNone ? SelColor : cell.Color;
+    // An editor whose text is taller than its cell scrolls: the cell says so.
+    bool scrolling =
+        !P.Printing && InplaceEditor && EditRow == Row && EditCol == Col && InplaceEditor->NeedsVScroll();
+    if (scrolling && color == clNone) color = clWindow;
     // A selected cell shows the selection colour instead of its picture.
     TRVBackground* picture = selected ? nullptr : cell.GetCellBackground();
     if (color != clNone || (picture && picture->HasVisibleImage())) {
@@ -197,6 +212,16 @@ void TRVTableItemInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y
                           ? clWhite
                           : ApplyColorModeToBackColor(color, P.ColorMode);
         DrawBackground(Canvas, picture, back, box, fill, P.Printing);
+        if (scrolling) {
+            Canvas.SaveState();
+            TScopeGuard restore([&] { Canvas.RestoreState(); });
+            // The hatch starts at the box's corner wherever the cell lies.
+            Canvas.MoveOrigin(box.Left, box.Top);
+            Canvas.Brush()->SetStyle(TBrushStyle::bsBDiagonal);
+            Canvas.Brush()->SetColor(CellBorderColor);
+            Canvas.FillRect(TRect{0, 0, box.Width(), box.Height()});
+            Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+        }
     }
     if (Meets(box, P.Clip)) {
         Canvas.SaveState();
@@ -357,6 +382,38 @@ void TRVTableItemInfo::DrawBorder(TCanvas& Canvas, int Left, int Top, int Right,
     }
     --Right;
     --Bottom;
+    if (Printing && (PrintOptions & rvtoHalftoneBorders)) {
+        // On paper: n / 2 lines of a wide pen, a finer device's one pixel
+        // wider and reaching one pixel further out, inside the halved box.
+        if (DeviceScale && DeviceScale->DevicePpiY > DeviceScale->ScreenPpiY) {
+            pen.SetWidth(n + 1);
+            --Left;
+            --Top;
+        }
+        // A one-pixel border keeps its one line.
+        int lines = std::max(n / 2, 1), in = n / 2;
+        Left += in;
+        Top += in;
+        Right -= in;
+        Bottom -= in;
+        auto side = [&](int X1, int Y1, int X2, int Y2) {
+            Canvas.MoveTo(X1, Y1);
+            Canvas.LineTo(X2, Y2);
+        };
+        pen.SetColor(ApplyColorModeToTextColor(topLeft, ColorMode));
+        for (int k = 0; k < lines; ++k) {
+            if (Visible.Top) side(Left + k, Top + k, Right - k, Top + k);
+            if (Visible.Left) side(Left + k, Top + k, Left + k, Bottom - k);
+        }
+        pen.SetColor(ApplyColorModeToTextColor(bottomRight, ColorMode));
+        for (int k = 0; k < lines; ++k) {
+            if (Visible.Bottom) side(Left + k, Bottom - k, Right - k, Bottom - k);
+            if (Visible.Right) side(Right - k, Top + k, Right - k, Bottom - k);
+        }
+        pen.SetWidth(1);
+        pen.SetStyle(TPenStyle::psSolid);
+        return;
+    }
     pen.SetColor(ApplyColorModeToTextColor(topLeft, ColorMode));
     for (int k = 0; k < n; ++k) {
         if (Visible.Top) Line(Canvas, Left + k, Top + k, Right - k, Top + k);

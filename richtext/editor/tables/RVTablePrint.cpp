@@ -13,6 +13,16 @@ TColor RVTablePrintCellColor(const TRVTableItemInfo& Table, const TRVTableCellDa
     return Table.GetEffectiveCellColor(Cell);
 }
 
+namespace {
+
+// A colour as printed: white with rvtoWhiteBackground, else by the colour mode.
+TColor PrintFill(const TRVTableItemInfo& T, TColor Color, TRVColorMode ColorMode) {
+    if (Color == clNone) return clNone;
+    return (T.PrintOptions & rvtoWhiteBackground) ? clWhite : ApplyColorModeToBackColor(Color, ColorMode);
+}
+
+} // namespace
+
 std::unique_ptr<TRVDrawLineInfo>
 TRVTableItemInfo::CreatePrintingDrawItem(TCustomRVData* RVData, const TRVScreenDeviceResolution& Resolution) {
     auto* parent = dynamic_cast<TCustomPrintableRVData*>(RVData);
@@ -97,7 +107,9 @@ TRVTablePrintInfo::TRVTablePrintInfo(TRVTableItemInfo& ATable, TCustomPrintableR
                 data = std::make_unique<TCellPtblRVData>(AParent.RV, &AParent, cell->GetRVData());
                 data->Color = RVTablePrintCellColor(Table, *cell);
                 data->NoBackground = true;
-                data->Transparent = cell->Color == clNone;
+                // A cell picture lets the table draw what lies under its items.
+                TRVBackground* picture = cell->GetCellBackground();
+                data->Transparent = cell->Color == clNone || (picture && picture->HasVisibleImage());
             }
             PrintLayout.PrintCells.push_back(data.get());
             Cells.push_back(std::move(data));
@@ -235,17 +247,15 @@ void TRVTablePrintInfo::Paint(TCanvas& Canvas, int X, int Y, int PartIndex, TRVC
     const TRVScreenDeviceResolution* saved = T.DeviceScale;
     T.DeviceScale = &Resolution;
     TScopeGuard restore([&] { T.DeviceScale = saved; });
+    FPaintTop = Y;
     TRVTablePrintPart* part = PartIndex >= 0 && PartIndex < PartsList.Count() ? Part(PartIndex) : nullptr;
     int height = part ? part->Height : L.TotalHeight;
     TRect table{X, Y, X + L.TotalWidth, Y + height};
     TRect clip{table.Left - 1, table.Top - 1, table.Right + 1, table.Bottom + 1};
 
-    if (T.Color != clNone) {
-        Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-        Canvas.Brush()->SetColor(
-            (T.PrintOptions & rvtoWhiteBackground) ? clWhite : ApplyColorModeToBackColor(T.Color, ColorMode));
-        Canvas.FillRect(table);
-    }
+    TRVBackground* picture = T.GetTableBackground();
+    if (T.Color != clNone || (picture && picture->HasVisibleImage()))
+        T.DrawBackground(Canvas, picture, table, table, PrintFill(T, T.Color, ColorMode), true);
     Canvas.Pen()->SetWidth(1);
     Canvas.Pen()->SetStyle(TPenStyle::psSolid);
     int bw = ScaleYToDevice(T.CellBorderWidth, Resolution);
@@ -296,22 +306,27 @@ void TRVTablePrintInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int 
     int left = X + PrintLayout.ColLeftList[std::size_t(Col)];
     int width = D ? D->Width + 2 * padX : PrintLayout.ColWidthList[std::size_t(Col)] + 2 * padX;
     TRect box{left, Top, left + width, std::max(Bottom, Top)};
-    if (cell.Color != clNone) {
+    TRVBackground* picture = cell.GetCellBackground();
+    if (cell.Color != clNone || (picture && picture->HasVisibleImage())) {
         TRect back = box;
         if (T.Options & rvtoCellBelowBorders) {
             int bx = ScaleXToDevice(T.CellBorderWidth, Resolution),
                 by = ScaleYToDevice(T.CellBorderWidth, Resolution);
             back = TRect{back.Left - bx, back.Top - by, back.Right + bx, back.Bottom + by};
         }
-        Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-        Canvas.Brush()->SetColor((T.PrintOptions & rvtoWhiteBackground)
-                                     ? clWhite
-                                     : ApplyColorModeToBackColor(cell.Color, ColorMode));
-        Canvas.FillRect(back);
+        T.DrawBackground(Canvas, picture, back, box, PrintFill(T, cell.Color, ColorMode), true);
     }
     if (D && Page >= 1 && D->HasPage(Page)) {
         Canvas.SaveState();
-        TScopeGuard back([&] { Canvas.RestoreState(); });
+        // Items printed through bitmaps ask the table what lies under them.
+        T.PrintingCell.Cell = &cell;
+        T.PrintingCell.Box = TRect{
+            ScaleXToScreen(box.Left - X, Resolution), ScaleYToScreen(box.Top - FPaintTop, Resolution),
+            ScaleXToScreen(box.Right - X, Resolution), ScaleYToScreen(box.Bottom - FPaintTop, Resolution)};
+        TScopeGuard back([&] {
+            T.PrintingCell = {};
+            Canvas.RestoreState();
+        });
         Canvas.IntersectClipRect(box);
         // Aligned in the box as on screen; content taller than the box
         // keeps its top, so clipping never hides the beginning.

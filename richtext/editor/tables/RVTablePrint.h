@@ -111,6 +111,8 @@ private:
                              int& Height, bool CountFootnotes);
     void PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Top, int Bottom, int Page, const TRect& Clip,
                    TRVColorMode ColorMode, bool Preview);
+    // Where the table or part being drawn begins on the canvas.
+    int FPaintTop = 0;
 };
 
 // The effective colour a cell prints on.

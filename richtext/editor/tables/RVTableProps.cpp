@@ -138,9 +138,11 @@ void TRVTableItemInfo::SetIntProperty(const char* Name, int Value) {
     if (!p) throw EZoroZudoError(errRVInvalidProperty);
     const bool padding = std::strcmp(Name, "CellHPadding") == 0 || std::strcmp(Name, "CellVPadding") == 0;
     const bool editorLook = padding || std::strcmp(Name, "Color") == 0;
+    const bool look = std::strcmp(Name, "Color") == 0 || std::strcmp(Name, "BackgroundStyle") == 0;
     if (!(TableState & rvtsInserted)) {
         p->Set(*this, Value);
         if (editorLook) RefreshInplaceEditor(padding);
+        if (look) RVTableResetHostAnimations(*this);
         return;
     }
     FoldInplaceUndo();
@@ -152,6 +154,7 @@ void TRVTableItemInfo::SetIntProperty(const char* Name, int Value) {
         if (p->Get(*this) != Value) DoStep(std::make_unique<TRVPropertyStep>(-1, -1, Name, Value));
     });
     if (editorLook) RefreshInplaceEditor(padding);
+    if (look) RVTableResetHostAnimations(*this);
 }
 
 void TRVTableItemInfo::FoldInplaceUndo() {
@@ -178,9 +181,11 @@ void TRVTableItemInfo::SetCellIntProperty(const char* Name, int Row, int Col, in
     if (!p) throw EZoroZudoError(errRVInvalidProperty);
     if (Row < 0 || Col < 0 || Row >= RowCount() || Col >= ColCount() || !GetCell(Row, Col))
         throw EZoroZudoError(errRVTableIndex);
+    const bool look = std::strcmp(Name, "Color") == 0 || std::strcmp(Name, "BackgroundStyle") == 0;
     if (!(TableState & rvtsInserted)) {
         p->Set(*GetCell(Row, Col), Value);
         Changed();
+        if (look) RVTableResetHostAnimations(*this);
         return;
     }
     RecordOperation("TRVUndoModifyCellIntProperty", [&] {
@@ -193,6 +198,7 @@ void TRVTableItemInfo::SetCellIntProperty(const char* Name, int Row, int Col, in
     });
     // The edited cell's editor shows its new colour at once.
     if (std::strcmp(Name, "Color") == 0 && Row == EditRow && Col == EditCol) RefreshInplaceEditor(false);
+    if (look) RVTableResetHostAnimations(*this);
 }
 
 void TRVTableItemInfo::SetCellStrProperty(const char* Name, int Row, int Col, const AnsiString& Value) {

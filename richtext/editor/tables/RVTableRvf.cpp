@@ -2,12 +2,15 @@
 // grid and cell documents as one component stream read back through the
 // run-time library's checked reader.
 #include <algorithm>
+#include <string_view>
 
 #include "platform/canvas/Graphics.h"
 #include "platform/rtl/ComponentStreams.h"
+#include "richtext/editor/tables/RVTablePrint.h"
 #include "richtext/editor/tables/RVTable_p.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/text/RVClasses.h"
 
 namespace {
@@ -52,6 +55,53 @@ const TTypeInfo* BooleanRectType() {
             .Property("Bottom", TypeInfoBoolean(), &TRVBooleanRect::Bottom, 1)
             .Register();
     return info->TypeInfo();
+}
+
+// A background picture as its class name and its own bytes, each after a
+// 4-byte length; empty for none.
+AnsiString PictureToBytes(const TRVGraphic* Picture) {
+    if (!Picture || Picture->Empty()) return AnsiString();
+    TRVMemoryStream stream;
+    Picture->SaveToStream(stream);
+    AnsiString name = Picture->GraphicClassName(), out;
+    auto length = [&](std::size_t N) {
+        for (int i = 0; i < 4; ++i)
+            out += char(uint8_t(N >> (8 * i)));
+    };
+    length(name.size());
+    out += name;
+    length(std::size_t(stream.Size()));
+    out.append(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    return out;
+}
+
+// The picture written by PictureToBytes: damage in its frame fails the
+// table; a class this program does not know, or bytes that are no picture
+// of it, leave the table without its picture.
+std::unique_ptr<TRVGraphic> PictureFromBytes(std::string_view Bytes) {
+    if (Bytes.empty()) return nullptr;
+    auto length = [&](std::size_t& N) {
+        if (Bytes.size() < 4) throw EReadError("A damaged background picture");
+        N = 0;
+        for (int i = 0; i < 4; ++i)
+            N |= std::size_t(uint8_t(Bytes[std::size_t(i)])) << (8 * i);
+        Bytes.remove_prefix(4);
+        if (N > Bytes.size()) throw EReadError("A damaged background picture");
+    };
+    std::size_t n;
+    length(n);
+    AnsiString name(Bytes.substr(0, n));
+    Bytes.remove_prefix(n);
+    length(n);
+    if (n != Bytes.size()) throw EReadError("A damaged background picture");
+    std::unique_ptr<TRVGraphic> picture = RVCreateGraphic(name);
+    if (!picture) return nullptr;
+    try {
+        picture->LoadFromBytes(reinterpret_cast<const uint8_t*>(Bytes.data()), n);
+    } catch (const EInvalidGraphic&) {
+        return nullptr;
+    }
+    return picture->Empty() ? nullptr : std::move(picture);
 }
 
 using TTable = TRVTableItemInfo;
@@ -135,6 +185,12 @@ const TTypeInfo* TableType() {
         TableInt(b, "CellHSpacing", integer, 2);
         TableInt(b, "VOutermostRule", boolean, 0);
         TableInt(b, "HOutermostRule", boolean, 0);
+        b.Property(
+            "BackgroundImg", TypeInfoAnsiString(),
+            [](TTable& T) { return TPropValue(PictureToBytes(T.GetBackgroundImage())); },
+            [](TTable& T, const TPropValue& V) {
+                T.ExchangeBackgroundImage(PictureFromBytes(std::get<AnsiString>(V)));
+            });
         return b.Register();
     }();
     return info->TypeInfo();
@@ -202,6 +258,10 @@ public:
     TRVTableSW* Owner = nullptr;
     // Written without its document (a cell outside a saved selection).
     bool NoContent = false;
+    // Page by page: the page of the cell's printing copy whose content is
+    // written (0: none, the cell ended on an earlier page), and that copy.
+    int CellPageNo = 1;
+    TCellPtblRVData* CellPageData = nullptr;
     void ReadState(TReader& Reader) override;
     // Reading: the cell the spans make at the next free position.
     TCell* Place();
@@ -234,6 +294,8 @@ private:
     std::vector<int> FRows;
     int FHeading = 0, FStartCol = 0;
     bool FSelectedOnly = false;
+    const TRVTablePrintPart* FPagePart = nullptr;
+    const TRVTablePrintInfo* FPagePrinted = nullptr;
     // Reading.
     bool FBuilt = false;
     int FNext = 0;
@@ -271,6 +333,15 @@ void RegisterWrappers() {
             .Property(
                 "Data", TypeInfoAnsiString(), [](TD& D) { return TPropValue(D.SaveData()); },
                 [](TD& D, const TPropValue& V) { D.LoadData(std::get<AnsiString>(V)); })
+            .Property(
+                "BackgroundImg", TypeInfoAnsiString(),
+                [](TD& D) {
+                    return TPropValue(D.Cell && !D.NoContent ? PictureToBytes(D.Cell->GetBackgroundImage())
+                                                             : AnsiString());
+                },
+                [](TD& D, const TPropValue& V) {
+                    D.Place()->ExchangeBackgroundImage(PictureFromBytes(std::get<AnsiString>(V)));
+                })
             .Register();
         return true;
     }();
@@ -282,6 +353,8 @@ void RegisterWrappers() {
 void TRVTableSW::Prepare(TTable& ATable, const TRVTableStreamSaveInfo& Info) {
     Table = &ATable;
     FSelectedOnly = Info.SelectedOnly;
+    FPagePart = Info.PagePart;
+    FPagePrinted = Info.PagePrinted;
     int rows = ATable.RowCount(), cols = ATable.ColCount();
     int startRow = std::clamp(Info.StartRow, 0, rows);
     int rowCount = Info.RowCount < 0 ? rows - startRow : std::min(Info.RowCount, rows - startRow);
@@ -331,6 +404,11 @@ void TRVTableSW::GetChildren(const TGetChildProc& Proc, TComponent*) {
             d->ColSpan = std::min(FStartCol + ColCount - c, cell->ColSpan + mc - c);
             d->RowSpan = std::min(sectionEnd - r, cell->RowSpan + mr - r);
             d->NoContent = FSelectedOnly && !Table->IsCellSelected(mr, mc);
+            if (FPagePrinted && !heading) {
+                d->CellPageData = FPagePrinted->CellData(mr, mc);
+                if (r == sectionFirst && FPagePart && std::size_t(mc) < FPagePart->ContinuedPages.size())
+                    d->CellPageNo = FPagePart->ContinuedPages[std::size_t(mc)];
+            }
             Proc(d);
         }
     }
@@ -339,6 +417,13 @@ void TRVTableSW::GetChildren(const TGetChildProc& Proc, TComponent*) {
 AnsiString TD::SaveData() const {
     if (!Cell || NoContent || !Cell->HasContent(true)) return AnsiString();
     TRVMemoryStream stream;
+    if (CellPageData && CellPageData->PageCount() > 0) {
+        // Only the cell's content printed on the page being saved.
+        if (CellPageNo < 1 || CellPageNo > CellPageData->PageCount()) return AnsiString();
+        if (!CellPageData->SavePageRVF(stream, CellPageNo, nullptr, clNone))
+            throw EWriteError("A table cell could not be written");
+        return AnsiString(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    }
     if (!Cell->GetRVData()->SaveRvfEx(stream, rvfssDocument, nullptr, clNone))
         throw EWriteError("A table cell could not be written");
     return AnsiString(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
@@ -478,9 +563,29 @@ void TRVTableItemInfo::SaveRVFExtraProperties(TStream& Stream) const {
         WriteRvfLine(Stream, ExtraItemStrPropertyKey(rvespFileName) + "=" + BackgroundFileName);
 }
 
-void TRVTableItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int, int ParaNo,
+void TRVTableItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int ItemNo, int ParaNo,
                                const AnsiString& Name, bool ForceContinue) {
-    SaveRVFPart(Stream, RVData, ParaNo, Name, ForceContinue, TRVTableStreamSaveInfo());
+    TRVTableStreamSaveInfo info;
+    // A printed page being saved holds only its part of a table cut over pages.
+    if (auto* page = dynamic_cast<TCustomMultiPagePtblRVData*>(RVData); page && page->SavingPage()) {
+        int first, firstPart, last;
+        page->GetPageDrawItems(page->PageToSave, first, firstPart, last);
+        for (int d = std::max(first, 0); d <= last && d < page->DrawItems.Count(); ++d) {
+            auto* printed = dynamic_cast<TRVTablePrintInfo*>(page->DrawItems[d]);
+            if (!printed || printed->ItemNo != ItemNo || &printed->Table != this) continue;
+            int part = d == first && firstPart >= 0 ? firstPart : 0;
+            if (part < printed->PartsList.Count() && printed->Part(part)->RowNumbers.size() >= 2) {
+                const TRVTablePrintPart& p = *printed->Part(part);
+                info.WithHeadingRows = true;
+                info.PagePart = &p;
+                info.PagePrinted = printed;
+                info.StartRow = p.FirstRow();
+                info.RowCount = int(p.RowNumbers.size()) - 1;
+            }
+            break;
+        }
+    }
+    SaveRVFPart(Stream, RVData, ParaNo, Name, ForceContinue, info);
 }
 
 void TRVTableItemInfo::SaveRVFSelection(TStream& Stream, TCustomRVData* RVData, int, int ParaNo,

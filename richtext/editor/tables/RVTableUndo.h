@@ -37,6 +37,8 @@ public:
     virtual void TakePress(int /*Button*/, unsigned /*Shift*/, int /*X*/, int /*Y*/, bool /*Opened*/) {}
     // Shown as a part of the cells selected around it, or as itself.
     virtual void SetSelectedLook(bool /*Selected*/) {}
+    // Its text is taller than the cell, so it scrolls.
+    virtual bool NeedsVScroll() const { return false; }
     // Folds its undo and redo steps into the host's lists, one step each.
     virtual void MergeUndoLists(bool Closing) = 0;
     // Runs the closing (the table's InplaceEditorClosed among it) and frees

@@ -9,6 +9,12 @@ inline bool InGrid(const TRVTableItemInfo& T, int Row, int Col) {
     return Row >= 0 && Col >= 0 && Row < T.RowCount() && Col < T.ColCount();
 }
 
+// After a colour or a background of the table or a cell changed: animated
+// pictures over it start again from the new look.
+inline void RVTableResetHostAnimations(const TRVTableItemInfo& T) {
+    if (auto* host = dynamic_cast<TCustomRVFormattedData*>(T.Rows.HostData)) host->ResetAnimations();
+}
+
 // Draws the table's rules in Table: the vertical ones from column FirstCol
 // on, a horizontal one above each of RowTops (the tops of the rows' cell
 // boxes) and the outermost ones, the top one only with TopRule.

@@ -63,6 +63,7 @@ public:
     void ReleaseActiveSubDocument(TCustomRVData* SubDocument) override {
         FViewer.ReleaseActiveSubDocument(SubDocument);
     }
+    bool FocusedWithInplaceEditor() const override { return FViewer.FocusedWithInplaceEditor(); }
 
 private:
     TCustomZoroZudo& FViewer;

@@ -199,4 +199,6 @@ public:
     virtual TCustomRVItemInfo* ActiveSubDocumentItem() const { return nullptr; }
     virtual void SetActiveSubDocument(TCustomRVData*, TCustomRVItemInfo*) {}
     virtual void ReleaseActiveSubDocument(TCustomRVData*) {}
+    // The control or an in-place editor opened in it has the focus.
+    virtual bool FocusedWithInplaceEditor() const { return false; }
 };

@@ -95,6 +95,9 @@ public:
     // The control forgets it, then its item is told (a table closes its
     // cell editor).
     void ReleaseActiveSubDocument(TCustomRVData* SubDocument) override;
+    // Selections take the focused colours while the focus is in the
+    // control or in a cell editor opened in it.
+    bool IsControlFocused() const override { return FHost.FocusedWithInplaceEditor(); }
 
     // Also stops live spelling and clears its marks, and stops animations
     // that formatting starts.

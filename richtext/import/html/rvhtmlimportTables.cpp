@@ -30,6 +30,26 @@ int BestWidthOf(const std::vector<AnsiString>& Attrs, const char* Name) {
     return std::clamp(HtmlNumber(v, 0), 0, RVMaxPictureSide);
 }
 
+// The picture of a table or cell: its background attribute, else the
+// url(...) of background-image in its style, unquoted and in its own case.
+AnsiString BackgroundSource(const std::vector<AnsiString>& Attrs) {
+    if (HasHtmlAttribute(Attrs, "background")) return HtmlAttribute(Attrs, "background");
+    const AnsiString style = HtmlAttribute(Attrs, "style");
+    const AnsiString lower = HtmlLower(style);
+    std::size_t at = lower.find("background-image");
+    if (at == AnsiString::npos) return AnsiString();
+    at += 16;
+    while (at < lower.size() && (lower[at] == ' ' || lower[at] == ':'))
+        ++at;
+    if (lower.compare(at, 4, "url(") != 0) return AnsiString();
+    std::size_t close = style.find(')', at + 4);
+    if (close == AnsiString::npos) return AnsiString();
+    AnsiString url = Trim(style.substr(at + 4, close - at - 4));
+    if (url.size() >= 2 && (url[0] == '"' || url[0] == '\'') && url.back() == url[0])
+        url = url.substr(1, url.size() - 2);
+    return url;
+}
+
 int SmallNumber(const std::vector<AnsiString>& Attrs, const char* Name, int Default) {
     return std::clamp(HtmlNumber(HtmlAttribute(Attrs, Name), Default), 0, 100);
 }
@@ -141,6 +161,12 @@ void THtmlImportRun::TableTag(const AnsiString& Name) {
             color = HtmlColor(back);
         Top().Color = color;
         t.Color = color;
+        if (AnsiString source = BackgroundSource(attrs); !source.empty())
+            if (auto picture = LoadPicture(source, 0, 0, false)) {
+                t.BackgroundStyle = rvbsTiled;
+                t.ExchangeBackgroundImage(std::move(picture));
+                t.BackgroundFileName = ResolvePath(source);
+            }
         CurData = nullptr;
     } else if (Name == "tr") {
         LeaveCell();
@@ -225,6 +251,12 @@ void THtmlImportRun::TableTag(const AnsiString& Name) {
         cell->Color = Top().Color;
         cell->BestWidth = BestWidthOf(attrs, "width");
         cell->BestHeight = std::clamp(HtmlNumber(HtmlAttribute(attrs, "height"), 0), 0, RVMaxPictureSide);
+        if (AnsiString source = BackgroundSource(attrs); !source.empty())
+            if (auto picture = LoadPicture(source, 0, 0, false)) {
+                cell->BackgroundStyle = rvbsTiled;
+                cell->ExchangeBackgroundImage(std::move(picture));
+                cell->BackgroundImageFileName = ResolvePath(source);
+            }
     } else if (Name == "/td" || Name == "/th") {
         if (!InCell()) return;
         LeaveCell();

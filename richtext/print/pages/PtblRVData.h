@@ -175,9 +175,12 @@ public:
 
     int PageCount() const { return Pages ? Pages->Count() : 0; }
     // Writes the items of page PageNo in the native format: a page that
-    // begins or ends inside a text item writes that part of its text. A
-    // split item (a table) is written whole. False when writing failed.
+    // begins or ends inside a text item writes that part of its text; a
+    // table cut over pages writes its part on this page. False when
+    // writing failed.
     bool SavePageRVF(TStream& Stream, int PageNo, TRVLayoutInfo* Layout, TColor Color);
+    // While SavePageRVF writes page PageToSave.
+    bool SavingPage() const { return FSavingPage; }
     // While a page is saved: the range of that page.
     void GetSaveRange(bool SelectionOnly, int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs,
                       bool& PartialItem) const override;

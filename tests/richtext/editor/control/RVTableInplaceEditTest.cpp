@@ -263,6 +263,7 @@ TEST(RVTableInplaceEdit, TheHostKnowsItsOpenCellEditor) {
     PumpTableForm();
     EXPECT_TRUE(f.Editor()->Focused()) << "the focus goes on to the cell";
     EXPECT_TRUE(f.Control->FocusedWithInplaceEditor());
+    EXPECT_TRUE(f.Data().IsControlFocused()) << "the host paints as focused with its cell open";
 
     const QPoint other = f.InCell(0, 0, 2);
     f.Data().TCustomRVFormattedData::MouseDown(rvmbLeft, rvshift::Left, other.x(), other.y());

@@ -2,6 +2,8 @@
 // in an editing document, copied with a cell's look, and painted.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TableTestData.h"
 #include "richtext/engine/items/RVGraphic.h"
 
@@ -121,4 +123,136 @@ TEST(RVTableBackground, PicturesArePaintedUnderTheCells) {
     EXPECT_NE(at(last.CellLeft + last.CellWidth / 2, last.CellTop + last.CellHeight / 2), ColorToRGB(clBlue))
         << "a selected cell shows the selection instead of its picture";
     EXPECT_EQ(CheckTableInvariants(table), "");
+}
+
+TEST(RVTableBackground, WhatLiesUnderAnItemOfACell) {
+    enum TLook { lkCellColor, lkCellPicture, lkTableColor, lkTablePicture, lkSelected, lkParagraph };
+    struct TCase {
+        const char* Name;
+        TLook Look;
+        bool UseBitmap;
+        TColor Expected; // the answered colour, or the bitmap's middle
+    };
+    const TCase cases[] = {
+        {"the cell's colour", lkCellColor, false, clYellow},
+        {"the cell's picture over its colour", lkCellPicture, true, clBlue},
+        {"a see-through cell shows the table's colour", lkTableColor, false, clRed},
+        {"a see-through cell shows the table's picture", lkTablePicture, true, clLime},
+        {"a selected cell shows the selection", lkSelected, false, clHighlight},
+        {"the paragraph's colour comes first", lkParagraph, false, clAqua},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTableFixture f;
+        TRVTableItemInfo& table = f.AddTable(1, 2);
+        SetCellText(table, 0, 1, "x");
+        table.Color = clNone;
+        TRVTableCellData& cell = *table.GetCell(0, 1);
+        auto blue = FilledPicture(4, 4, clBlue);
+        auto lime = FilledPicture(4, 4, clLime);
+        f.Style->SelColor = clHighlight;
+        switch (c.Look) {
+        case lkCellColor:
+            cell.Color = clYellow;
+            break;
+        case lkCellPicture:
+            cell.Color = clYellow;
+            cell.BackgroundStyle = rvbsStretched;
+            cell.SetBackgroundImage(blue.get());
+            break;
+        case lkTableColor:
+            table.Color = clRed;
+            break;
+        case lkTablePicture:
+            table.Color = clWhite;
+            table.BackgroundStyle = rvbsTiled;
+            table.SetBackgroundImage(lime.get());
+            break;
+        case lkSelected:
+            cell.Color = clYellow;
+            table.SelectCells(0, 1, 0, 0);
+            break;
+        case lkParagraph: {
+            int para = f.Style->ParaStyles().Count();
+            f.Style->ParaStyles().Add()->Background().Color = clAqua;
+            cell.GetItem(0)->ParaNo = para;
+            cell.Color = clYellow;
+            break;
+        }
+        }
+        f.Host.Format();
+        TRect r{0, 0, 6, 6};
+        bool useBitmap = !c.UseBitmap;
+        std::unique_ptr<TBitmap> bitmap;
+        TColor color = clNone;
+        cell.GetItemBackground(0, r, useBitmap, bitmap, color, false);
+        ASSERT_EQ(useBitmap, c.UseBitmap);
+        if (!useBitmap) {
+            EXPECT_EQ(color, c.Expected);
+            continue;
+        }
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->Width(), r.Width());
+        EXPECT_EQ(ColorToRGB(bitmap->Pixel(bitmap->Width() / 2, bitmap->Height() / 2)),
+                  ColorToRGB(c.Expected));
+    }
+}
+
+TEST(RVTableBackground, TheTablesPictureUnderACellIsPlacedAsInTheTable) {
+    auto style = MakeLayoutStyle();
+    TBitmap screen(10, 10);
+    TTableHost host(style.get(), screen.Canvas());
+    host.Width = 280;
+    auto owned = std::make_unique<TRVTableItemInfo>(1, 2, &host);
+    TRVTableItemInfo& table = *owned;
+    host.AddItem("", std::move(owned));
+    // Tiles of 8 with a red corner: a cell starting off the grid of tiles
+    // shows the corner where the table's grid puts it.
+    auto green = FilledPicture(8, 8, clLime);
+    green->SetPixel(0, 0, clRed);
+    table.BackgroundStyle = rvbsTiled;
+    table.SetBackgroundImage(green.get());
+    host.Format();
+    const TRVTableCellData& cell = *table.GetCell(0, 1);
+    ASSERT_NE(cell.CellLeft % 8, 0);
+    TBitmap under(16, 16);
+    table.DrawTableBackgroundUnderCell(*under.Canvas(), cell, TRect{0, 0, 16, 16});
+    int x = (8 - cell.CellLeft % 8) % 8, y = (8 - (cell.CellTop + cell.GetVShift()) % 8) % 8;
+    EXPECT_EQ(ColorToRGB(under.Pixel(x, y)), ColorToRGB(clRed));
+    EXPECT_EQ(ColorToRGB(under.Pixel((x + 1) % 16, y)), ColorToRGB(clLime));
+    // Without a picture the table's colour fills the rectangle.
+    table.SetBackgroundImage(nullptr);
+    table.Color = clYellow;
+    table.DrawTableBackgroundUnderCell(*under.Canvas(), cell, TRect{0, 0, 16, 16});
+    EXPECT_EQ(ColorToRGB(under.Pixel(x, y)), ColorToRGB(clYellow));
+}
+
+TEST(RVTableBackground, AChangedLookRestartsTheHostsAnimations) {
+    auto picture = FilledPicture(2, 2, clRed);
+    struct TCase {
+        const char* Name;
+        std::function<void(TRVTableItemInfo&)> Change;
+        bool Resets;
+    };
+    const TCase cases[] = {
+        {"a cell's colour", [](TRVTableItemInfo& T) { T.SetCellColor(clRed, 0, 0); }, true},
+        {"a cell's picture style",
+         [](TRVTableItemInfo& T) { T.SetCellIntProperty("BackgroundStyle", 0, 0, rvbsTiled); }, true},
+        {"a cell's picture", [&](TRVTableItemInfo& T) { T.SetCellBackgroundImage(picture.get(), 0, 0); },
+         true},
+        {"the table's colour", [](TRVTableItemInfo& T) { T.SetColor(clRed); }, true},
+        {"the table's picture", [&](TRVTableItemInfo& T) { T.SetBackgroundImage(picture.get()); }, true},
+        {"a cell's width", [](TRVTableItemInfo& T) { T.SetCellBestWidth(40, 0, 0); }, false},
+    };
+    for (bool undo : {false, true})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (undo ? " (recorded)" : ""));
+            TTableFixture f;
+            f.Host.Undo = undo;
+            TRVTableItemInfo& table = f.AddTable(1, 1);
+            if (!undo) table.TableState &= uint16_t(~rvtsInserted);
+            f.Host.AnimationResets = 0;
+            c.Change(table);
+            EXPECT_EQ(f.Host.AnimationResets > 0, c.Resets);
+        }
 }

@@ -310,3 +310,182 @@ TEST(RVTablePaint, ACellPaintsEveryItemItHolds) {
     EXPECT_TRUE(nestedText);
     EXPECT_TRUE(canvas.DrawnWithNone().empty());
 }
+
+namespace {
+
+std::string PaintHex(TColor C) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X", unsigned(C));
+    return buf;
+}
+
+// An editor over a cell that only answers whether it scrolls.
+class TScrollingCellEditor : public TRVTableInplaceEditor {
+public:
+    explicit TScrollingCellEditor(TCustomRVFormattedData& ADocument) : FDocument(ADocument) {}
+    bool Scrolls = true;
+    TCustomRVFormattedData& Document() override { return FDocument; }
+    void SetCell(int, int, TRVTableCellData&, int, int) override {}
+    void PlaceEditor(int, int, int, int) override {}
+    void ShowEditor(bool, bool, bool, bool) override {}
+    bool ReadAreaResized() override { return false; }
+    bool CellSelecting() const override { return false; }
+    bool NeedsVScroll() const override { return Scrolls; }
+    void MergeUndoLists(bool) override {}
+    void Close(bool) override {}
+    void Detach() override {}
+    bool HostHasWindow() const override { return false; }
+
+private:
+    TCustomRVFormattedData& FDocument;
+};
+
+} // namespace
+
+TEST(RVTablePaint, RowsThatBeginAPageShowTheMarkOfAnExplicitBreak) {
+    struct TCase {
+        const char* Name;
+        bool Shown;
+        int Row;
+        std::size_t Marks;
+    };
+    const TCase cases[] = {
+        {"a row inside the table", true, 2, 1},
+        {"page breaks not shown", false, 2, 0},
+        {"the first row never", true, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTableFixture f;
+        f.Host.Width = 200;
+        if (c.Shown)
+            f.Host.Options |= rvoShowPageBreaks;
+        else
+            f.Host.Options &= ~TRVOptions(rvoShowPageBreaks);
+        TRVTableItemInfo& table = f.AddTable(3, 2);
+        table.Rows[c.Row]->PageBreakBefore = true;
+        f.Style->PageBreakColor = clFuchsia;
+        f.Host.Format();
+        TRecordingCanvas canvas;
+        table.PaintFullWidth(10, 210, 20, canvas, 0, *f.Style, Everything);
+        int top = 20 + table.FormatInfo.RowTopList[std::size_t(c.Row)];
+        // The mark's line runs from the table's left edge at the row's top.
+        EXPECT_EQ(canvas.Calls("Line 10," + IntToStr(top) + "-").size(), c.Marks);
+        std::size_t fuchsia = 0;
+        for (const AnsiString& line : canvas.Log)
+            fuchsia += line.find("pen=" + PaintHex(clFuchsia)) != AnsiString::npos;
+        EXPECT_EQ(fuchsia > 0, c.Marks > 0);
+    }
+}
+
+TEST(RVTablePaint, SelectedCellsTakeTheInactiveColourWithoutTheFocus) {
+    for (bool focused : {true, false}) {
+        SCOPED_TRACE(focused);
+        TTableFixture f;
+        f.Host.Width = 200;
+        TRVTableItemInfo& table = f.AddTable(1, 2);
+        f.Style->SelColor = clRed;
+        f.Style->InactiveSelColor = clGray;
+        f.Host.Format();
+        table.SelectCells(0, 1, 0, 0);
+        TRecordingCanvas canvas;
+        table.PaintFullWidth(10, 210, 20, canvas, focused ? TRVItemDrawStates(rvidsControlFocused) : 0,
+                             *f.Style, Everything);
+        const TRVTableCellData& cell = *table.GetCell(0, 1);
+        std::vector<AnsiString> fills =
+            canvas.Calls("Fill " + IntToStr(10 + cell.CellLeft) + "," + IntToStr(20 + cell.CellTop) + "-");
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_NE(fills[0].find("brush=" + PaintHex(focused ? clRed : clGray)), AnsiString::npos) << fills[0];
+    }
+}
+
+TEST(RVTablePaint, ACellWhoseEditorScrollsIsHatchedFromItsCorner) {
+    // The same table painted at two places: the hatch inside the edited
+    // cell's box is the same wherever the box lies.
+    auto hatchOf = [](int X, bool Scrolls, bool Transparent) {
+        TTableFixture f;
+        f.Host.Width = 200;
+        TRVTableItemInfo& table = f.AddTable(1, 2);
+        table.Color = clNone;
+        table.CellBorderColor = clBlue;
+        TRVTableCellData& cell = *table.GetCell(0, 0);
+        cell.Color = Transparent ? clNone : clYellow;
+        cell.BestHeight = 30;
+        f.Host.Format();
+        TScrollingCellEditor editor(f.Host);
+        editor.Scrolls = Scrolls;
+        table.InplaceEditor = &editor;
+        table.EditRow = table.EditCol = 0;
+        TBitmap bitmap(240, 80);
+        bitmap.Canvas()->Brush()->SetColor(clWhite);
+        bitmap.Canvas()->FillRect(TRect{0, 0, 240, 80});
+        table.PaintFullWidth(X, X + 200, 10, *bitmap.Canvas(), 0, *f.Style, TRect{0, 0, 240, 80});
+        table.InplaceEditor = nullptr;
+        table.EditRow = table.EditCol = -1;
+        std::string pixels;
+        for (int y = 2; y < 18; ++y)
+            for (int x = 2; x < 18; ++x) {
+                TColor p = ColorToRGB(bitmap.Pixel(X + cell.CellLeft + x, 10 + cell.CellTop + y));
+                pixels += p == ColorToRGB(clBlue)     ? '/'
+                          : p == ColorToRGB(clYellow) ? 'y'
+                          : p == ColorToRGB(clWhite)  ? '.'
+                                                      : '?';
+            }
+        return pixels;
+    };
+    std::string here = hatchOf(10, true, false);
+    EXPECT_NE(here.find('/'), std::string::npos);
+    EXPECT_NE(here.find('y'), std::string::npos) << "over the cell's colour";
+    EXPECT_EQ(hatchOf(13, true, false), here);
+    EXPECT_EQ(hatchOf(10, false, false).find('/'), std::string::npos) << "an editor that fits is not hatched";
+    std::string clear = hatchOf(10, true, true);
+    EXPECT_NE(clear.find('/'), std::string::npos);
+    EXPECT_EQ(clear.find('y'), std::string::npos);
+}
+
+TEST(RVTablePaint, PrintedThreeDimensionalBordersWithHalftones) {
+    struct TCase {
+        const char* Name;
+        bool Halftone;
+        int DevicePpi;
+        int Width;
+        std::vector<std::string> TopLines;
+    };
+    // The top side of a box 0,0-40,40 on the device: its lines in the light colour.
+    const TCase cases[] = {
+        {"one pixel a device pixel",
+         false,
+         192,
+         2,
+         {"Line 0,0-40,0", "Line 1,1-39,1", "Line 2,2-38,2", "Line 3,3-37,3"}},
+        {"halftones: half the lines of a wider pen, one pixel further out",
+         true,
+         192,
+         2,
+         {"Line 1,1-37,1", "Line 2,2-36,2"}},
+        {"halftones at the screen's resolution", true, 96, 2, {"Line 1,1-38,1"}},
+        {"a one-pixel border keeps its line", true, 96, 1, {"Line 0,0-39,0"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVTableItemInfo table(nullptr);
+        table.PrintOptions = c.Halftone ? TRVTablePrintOptions(rvtoHalftoneBorders) : TRVTablePrintOptions(0);
+        TRVScreenDeviceResolution device;
+        device.DevicePpiX = device.DevicePpiY = c.DevicePpi;
+        table.DeviceScale = &device;
+        TRecordingCanvas canvas;
+        TRVBooleanRect all(true);
+        table.DrawBorder(canvas, 0, 0, 40, 40, c.Width, clRed, clBlue, clWindow, rvtbRaisedColor, -1, -1, all,
+                         Everything, rvcmColor, true, false, false);
+        table.DeviceScale = nullptr;
+        std::vector<std::string> top;
+        for (const AnsiString& line : canvas.Log)
+            if (line.find("pen=" + PaintHex(clBlue)) != AnsiString::npos) {
+                std::string l = line.substr(0, line.find(" pen="));
+                int x1, y1, x2, y2;
+                if (std::sscanf(l.c_str(), "Line %d,%d-%d,%d", &x1, &y1, &x2, &y2) == 4 && y1 == y2)
+                    top.push_back(l);
+            }
+        EXPECT_EQ(top, c.TopLines);
+    }
+}

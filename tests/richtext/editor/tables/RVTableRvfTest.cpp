@@ -108,6 +108,21 @@ const TRoundTripCase RoundTripCases[] = {
          t.GetCell(1, 0)->BestWidth = -50;
          t.GetCell(1, 0)->BestHeight = 40;
      }},
+    {"background pictures",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(2, 2);
+         t.BackgroundStyle = rvbsTiled;
+         TRVBitmapImage table(3, 2);
+         table.Fill(clLime);
+         table.SetPixel(1, 1, clRed);
+         t.SetBackgroundImage(&table);
+         TRVBitmapImage cell(5, 4);
+         cell.Fill(clBlue);
+         t.GetCell(0, 1)->BackgroundStyle = rvbsCentered;
+         t.GetCell(0, 1)->SetBackgroundImage(&cell);
+         SetCellText(t, 0, 1, "over a picture");
+         t.GetCell(1, 0)->SetBackgroundImage(&cell);
+     }},
     {"rows, options and separators",
      [](TTableFixture& F) {
          TRVTableItemInfo& t = F.AddTable(3, 2);
@@ -382,6 +397,14 @@ TEST(RVTableRvf, ADamagedRecordLeavesTheDocumentAsItWas) {
                                  5));
          }},
         {"a damaged cell document", [](TRecord& R) { Replace(R.Stream, "cell", "ce\r\n"); }},
+        {"a background picture's frame too long",
+         [](TRecord& R) {
+             Replace(R.Stream, std::string("\x07\0\0\0TBitmap", 11), std::string("\x70\0\0\0TBitmap", 11));
+         }},
+        {"a background picture without its bytes",
+         [](TRecord& R) {
+             Replace(R.Stream, std::string("\x07\0\0\0TBitmap", 11), std::string("\x03\0\0\0TBi", 7));
+         }},
         {"bad hexadecimal", [](TRecord& R) { R.After = "G" + R.After; }},
         {"header without the stream line", [](TRecord& R) { Replace(R.Before, "-60 3", "-60 2"); }},
     };
@@ -394,6 +417,8 @@ TEST(RVTableRvf, ADamagedRecordLeavesTheDocumentAsItWas) {
         t.Rows[0]->VAlign = rvcMiddle;
         t.Rows[1]->VAlign = rvcBottom;
         SetCellText(t, 0, 0, "cell");
+        TRVBitmapImage picture(2, 2);
+        t.GetCell(0, 1)->SetBackgroundImage(&picture);
         ASSERT_TRUE(t.MergeCells(0, 2, 1, 2));
         ASSERT_TRUE(t.MergeCells(1, 0, 2, 1));
         std::string doc = Save(source.Host, binary);
@@ -430,5 +455,32 @@ TEST(RVTableRvf, TablesNestedBeyondTheReadersDepthAreRefused) {
             EXPECT_EQ(DumpDoc(copy.Host, 0), DumpDoc(source.Host, 0));
         else
             EXPECT_EQ(DumpDoc(copy.Host, 0), "0/0 [kept]\n");
+    }
+}
+
+TEST(RVTableRvf, ABackgroundPictureThatCannotBeShownIsLeftOut) {
+    struct TCase {
+        const char* Name;
+        std::string From, To;
+    };
+    const std::string bitmap("\x07\0\0\0TBitmap", 11);
+    const TCase cases[] = {
+        {"a picture class this program does not know", bitmap, std::string("\x07\0\0\0TMetaXX", 11)},
+        {"bytes that are no bitmap", std::string("BM"), std::string("XX")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRvfTableFixture source;
+        TRVTableItemInfo& t = source.AddTable(1, 1);
+        SetCellText(t, 0, 0, "kept");
+        TRVBitmapImage picture(2, 2);
+        t.GetCell(0, 0)->SetBackgroundImage(&picture);
+        TRecord record = SplitRecord(Save(source.Host, true), true);
+        Replace(record.Stream, c.From, c.To);
+        TRvfTableFixture copy;
+        ASSERT_TRUE(Read(copy.Host, Join(record)));
+        auto& read = dynamic_cast<TRVTableItemInfo&>(*copy.Host.GetItem(0));
+        EXPECT_EQ(read.GetCell(0, 0)->GetBackgroundImage(), nullptr);
+        EXPECT_EQ(CellText(*read.GetCell(0, 0)), "kept");
     }
 }

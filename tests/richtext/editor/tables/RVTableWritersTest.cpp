@@ -8,6 +8,8 @@
 #include "TableTestData.h"
 #include "richtext/editor/tables/RVTableHtml.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -429,4 +431,90 @@ TEST(RVTableText, UnicodeCellTextKeepsItsLettersInAUnicodeDocument) {
     const std::string maori("M\0\x01\x01o\0r\0i\0", 10);
     EXPECT_NE(text.find(maori), std::string::npos);
     EXPECT_EQ(text.find(std::string("M\0?\0", 4)), std::string::npos);
+}
+
+TEST(RVTableHtml, BackgroundPicturesGoWhereTheirLocationSays) {
+    TRVBitmapImage picture(2, 2);
+    struct TCase {
+        const char* Name;
+        bool UseCSS;
+        TRVItemBackgroundStyle TableStyle, CellStyle;
+        bool TablePicture, CellPicture;
+        std::vector<const char*> Pieces;
+    };
+    const TCase cases[] = {
+        {"attributes",
+         false,
+         rvbsTiled,
+         rvbsTiled,
+         true,
+         true,
+         {"bgcolor=\"#ffffff\" background=\"table.png\">", "<td background=\"cell.png\">"}},
+        {"a centred table in CSS",
+         true,
+         rvbsCentered,
+         rvbsColor,
+         true,
+         false,
+         {"background-position: center center; background-repeat: no-repeat; background-image: "
+          "url('table.png'); background-color: #ffffff;",
+          "<td>"}},
+        {"a stretched cell",
+         true,
+         rvbsTiled,
+         rvbsStretched,
+         false,
+         true,
+         {"<td style=\"background-position: center center; background-repeat: no-repeat; "
+          "background-image: url('cell.png');\">"}},
+        {"a tiled cell in a stretched table",
+         true,
+         rvbsStretched,
+         rvbsTiled,
+         false,
+         true,
+         {"<td style=\"background-position: left top; background-repeat: repeat; "
+          "background-image: url('cell.png');\">"}},
+        {"no picture, no location", false, rvbsTiled, rvbsTiled, false, false, {"<td>"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTableFixture f;
+        TRVTableItemInfo& table = f.AddTable(1, 1);
+        table.BackgroundStyle = c.TableStyle;
+        table.GetCell(0, 0)->BackgroundStyle = c.CellStyle;
+        if (c.TablePicture) table.SetBackgroundImage(&picture);
+        if (c.CellPicture) table.GetCell(0, 0)->SetBackgroundImage(&picture);
+        TRVMemoryStream stream;
+        TRVTableHtmlWriter writer;
+        writer.UseCSS = c.UseCSS;
+        int asked = 0;
+        writer.PictureLocation = [&](const TRVBackground&, TColor, int ItemNo, const AnsiString&,
+                                     TCustomRVData& Data) {
+            ++asked;
+            return AnsiString(ItemNo >= 0 && &Data == &f.Host ? "table.png" : "cell.png");
+        };
+        writer.Write(stream, table);
+        std::string html(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+        for (const char* piece : c.Pieces)
+            EXPECT_NE(html.find(piece), std::string::npos) << piece << "\n" << html;
+        EXPECT_EQ(asked, int(c.TablePicture) + int(c.CellPicture));
+    }
+}
+
+TEST(RVTableHtml, ADocumentsTableWritesItsPictureBesideTheFile) {
+    TTempFolder folder;
+    TTableFixture f;
+    TRVTableItemInfo& table = f.AddTable(1, 1);
+    TRVBitmapImage picture(2, 2);
+    table.GetCell(0, 0)->BackgroundStyle = rvbsTiled;
+    table.GetCell(0, 0)->SetBackgroundImage(&picture);
+    TRVMemoryStream stream;
+    int saved = 0;
+    ASSERT_TRUE(
+        f.Host.SaveHtml(stream, folder.Path(), "t", "img", 0, clWhite, saved, 0, 0, 0, 0, nullptr, nullptr));
+    std::string html(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex("<td background=\"([^\"]+)\">"))) << html;
+    EXPECT_TRUE(FileExists(folder.Path() + m[1].str())) << m[1].str();
 }

@@ -2,9 +2,13 @@
 // cell, nested tables included, for comparing two tables.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "richtext/editor/tables/RVTable.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/text/RVClasses.h"
 
 inline const char* const TableIntProps[] = {
     "BestWidth",       "BorderWidth",      "BorderHSpacing", "CellBorderWidth", "CellHSpacing",
@@ -21,6 +25,16 @@ inline std::string Sides(const TRVBooleanRect& R) {
 
 inline std::string DumpDoc(const TCustomRVData& Data, int Depth);
 
+// A background picture: its class, size and a digest of its bytes.
+inline std::string DumpPicture(const TRVGraphic* Picture) {
+    if (!Picture) return "none";
+    TRVMemoryStream stream;
+    Picture->SaveToStream(stream);
+    std::string_view bytes(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    return std::string(Picture->GraphicClassName()) + " " + std::to_string(Picture->Width()) + "x" +
+           std::to_string(Picture->Height()) + " #" + std::to_string(std::hash<std::string_view>()(bytes));
+}
+
 // Everything the record keeps of a table, nested tables included.
 inline std::string DumpTable(const TRVTableItemInfo& T, int Depth) {
     std::string out = "table " + std::to_string(T.RowCount()) + "x" + std::to_string(T.ColCount());
@@ -31,7 +45,7 @@ inline std::string DumpTable(const TRVTableItemInfo& T, int Depth) {
     }
     out += " options=" + std::to_string(T.Options) + "/" + std::to_string(T.PrintOptions) +
            " sides=" + Sides(T.VisibleBorders) + " sep=[" + T.TextRowSeparator + "|" + T.TextColSeparator +
-           "] file=" + T.BackgroundFileName + "\n";
+           "] file=" + T.BackgroundFileName + " picture=" + DumpPicture(T.GetBackgroundImage()) + "\n";
     for (int r = 0; r < T.RowCount(); ++r) {
         out += " row " + std::to_string(r) + " valign=" + std::to_string(T.Rows[r]->VAlign) +
                " break=" + std::to_string(T.Rows[r]->PageBreakBefore) + "\n";
@@ -45,7 +59,8 @@ inline std::string DumpTable(const TRVTableItemInfo& T, int Depth) {
                    std::to_string(cell->BestHeight) + " sides=" + Sides(cell->VisibleBorders) +
                    " valign=" + std::to_string(cell->VAlign) +
                    " back=" + std::to_string(cell->BackgroundStyle) + ":" + cell->BackgroundImageFileName +
-                   " hint=" + cell->Hint + "\n" + DumpDoc(*cell, Depth + 1);
+                   ":" + DumpPicture(cell->GetBackgroundImage()) + " hint=" + cell->Hint + "\n" +
+                   DumpDoc(*cell, Depth + 1);
         }
     }
     return out;

@@ -21,6 +21,10 @@ public:
     int GroupDepth = 0;
     std::vector<std::unique_ptr<TRVTableUndoRecord>> UndoList, RedoList;
 
+    // How often the animations were asked to start again.
+    int AnimationResets = 0;
+    void ResetAnimations() override { ++AnimationResets; }
+
     bool TableUndoEnabled() const override { return Undo; }
     bool TableCanChange() override { return CanChange; }
     void SetCursor(TCursor Value) override { Cursor = Value; }

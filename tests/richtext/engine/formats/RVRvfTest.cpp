@@ -721,6 +721,10 @@ TEST_F(RVRvfTest, ItemsOffTheDocumentsRulesAreRepaired) {
         {"marker alone in its paragraph", "-8 1 3\r\n-11 0 0 0 0 0 0 0 1 0\r\n0 1 0 0 0 0\r\nx\r\n", 3},
         {"marker inside a paragraph",
          "-8 1 3\r\n0 1 0 0 0 0\r\na\r\n-11 0 -1 0 0 0 0 0 1 0\r\n0 1 -1 0 0 0\r\nx\r\n", 3},
+        {"new line naming another paragraph style",
+         "-8 1 3\r\n0 1 0 0 0 0\r\na\r\n0 1 0 0 0 0\r\nb\r\n0 1 1 4 0 0\r\nc\r\n", 3},
+        {"all options on a new line naming another paragraph style",
+         "-8 1 3\r\n0 1 0 0 0 0\r\na\r\n0 1 0 0 0 0\r\nb\r\n0 1 1 -1 0 0\r\ncd\r\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -737,6 +741,26 @@ TEST_F(RVRvfTest, ItemsOffTheDocumentsRulesAreRepaired) {
     ASSERT_TRUE(Load("-8 1 3\r\n0 1 0 0 0 0\r\na\r\n-12 0 0 0 0 0 -6\r\n", strict));
     EXPECT_EQ(strict.ItemCount(), 1);
     EXPECT_EQ(strict.GetRVFWarnings() & rvfwInvalidStyleIndex, rvfwInvalidStyleIndex);
+}
+
+// A sequence's pattern is the file's own text: one that does not take the
+// counter leaves the document read, the counter shown alone.
+TEST_F(RVRvfTest, ASequenceWhosePatternDoesNotFitShowsItsCounter) {
+    const char* patterns[] = {"(%d)", "%s%s", "%2:s", "100%", "%f"};
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        std::string stream = "-8 1 3\r\n0 1 0 0 0 0\r\nFigure \r\n-202 10 -1 1 0 0 0\r\nfig\r\n3\r\n"
+                             "1\r\n7\r\n0\r\n0\r\n0\r\nno-protect\r\nseq\r\n" +
+                             std::string(pattern) + "\r\n";
+        TWriterTestData copy(Style.get());
+        ASSERT_TRUE(Load(stream, copy));
+        EXPECT_EQ(CheckRVDataInvariants(copy), "");
+        ASSERT_EQ(copy.ItemCount(), 2);
+        auto* seq = dynamic_cast<TRVSeqItemInfo*>(copy.GetItem(1));
+        ASSERT_NE(seq, nullptr);
+        EXPECT_EQ(seq->FormatString, pattern);
+        EXPECT_EQ(seq->Text, "vii");
+    }
 }
 
 // ---------------------------------------------------------------- what a save refuses or repairs

@@ -260,6 +260,20 @@ TEST(RVSeqItemTest, CounterTexts) {
     }
 }
 
+// A pattern read from a file may not fit the counter: the counter shows
+// alone instead of the error ending the program.
+TEST(RVSeqItemTest, APatternThatDoesNotTakeTheCounterShowsTheCounterAlone) {
+    const char* patterns[] = {"%d", "%s and %s", "%1:s", "50%", "%", "%*s", "%.2f", "%p", "%x", "%-"};
+    for (const char* pattern : patterns) {
+        TRVSeqItemInfo seq(nullptr, "", rvseqUpperRoman, 0, 0, false);
+        seq.FormatString = pattern;
+        EXPECT_EQ(seq.GetCounterText(14), "XIV") << pattern;
+    }
+    TRVSeqItemInfo fitting(nullptr, "", rvseqDecimal, 0, 0, false);
+    fitting.FormatString = "%%%0:s";
+    EXPECT_EQ(fitting.GetCounterText(3), "%3");
+}
+
 TEST(RVSeqItemTest, TheRegistryMakesLabelsSequencesAndNotes) {
     auto style = MakePlainStyle();
     TWriterTestData data(style.get());

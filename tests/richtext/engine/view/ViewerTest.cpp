@@ -590,6 +590,41 @@ TEST(Viewer, TabLeavesADocumentWithoutFocusableItems) {
     EXPECT_TRUE(edit->Focused());
 }
 
+// The selection shows in the focused colour only while the viewer has the
+// focus; with the focus elsewhere it takes the inactive one.
+TEST(Viewer, TheSelectionTakesTheInactiveColourWithoutTheFocus) {
+    TViewerFixture f;
+    f.Viewer->SetAlign(TAlign::alNone);
+    f.Viewer->SetBounds(0, 0, 300, 300);
+    auto* edit = new TEdit(&f.Form);
+    edit->SetParent(&f.Form);
+    edit->SetBounds(320, 10, 100, 24);
+    f.Style->SelColor = clRed;
+    f.Style->InactiveSelColor = clLime;
+    f.Data().AddTextItem("Selected text", 0, 0);
+    f.Viewer->FormatDocument();
+    f.Viewer->SelectAll();
+    for (bool focused : {true, false}) {
+        SCOPED_TRACE(focused);
+        if (focused)
+            f.Viewer->SetFocus();
+        else
+            edit->SetFocus();
+        Pump();
+        ASSERT_EQ(f.Viewer->Focused(), focused);
+        TBitmap picture(f.Viewer->Width(), f.Viewer->Height());
+        f.Viewer->PaintTo(picture.Canvas(), 0, 0);
+        int red = 0, lime = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x) {
+                red += picture.Pixel(x, y) == clRed;
+                lime += picture.Pixel(x, y) == clLime;
+            }
+        EXPECT_EQ(red > 0, focused) << red;
+        EXPECT_EQ(lime > 0, !focused) << lime;
+    }
+}
+
 // The cursors style sheets name by number: the hand over hyperlinks (101)
 // and the flipped arrow of the line-selection margin (106); unregistered,
 // both would show the arrow.
