@@ -610,7 +610,7 @@ TEST(Viewer, TheSelectionTakesTheInactiveColourWithoutTheFocus) {
             f.Viewer->SetFocus();
         else
             edit->SetFocus();
-        Pump();
+        PumpViewerEvents();
         ASSERT_EQ(f.Viewer->Focused(), focused);
         TBitmap picture(f.Viewer->Width(), f.Viewer->Height());
         f.Viewer->PaintTo(picture.Canvas(), 0, 0);
