@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "RVWriterTestData.h"
+#include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 
 namespace {
