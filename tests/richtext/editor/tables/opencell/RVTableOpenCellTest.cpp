@@ -160,6 +160,14 @@ TEST(RVTableOpenCell, WritersAndThePrinterSeeTheTextTypedIntoAnOpenCell) {
                                : nullptr;
              return table ? std::string(table->GetCell(1, 0)->GetItemText(0)) : std::string("no table");
          }},
+        {"an item copy",
+         [](TOpenCellFixture& F) {
+             std::unique_ptr<TCustomRVItemInfo> item = CreateItemCopy(*F.Table, &F.Data(), false);
+             auto* copy = dynamic_cast<TRVTableItemInfo*>(item.get());
+             if (!copy) return std::string("no table");
+             EXPECT_EQ(CheckTableInvariants(*copy), "");
+             return std::string(copy->GetCell(1, 0)->GetItemText(0));
+         }},
         {"printed",
          [](TOpenCellFixture& F) {
              TRecordingPrinter printer;
