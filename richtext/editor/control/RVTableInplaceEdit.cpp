@@ -70,6 +70,29 @@ void TRVTableInplaceEdit::SetCell(int ARow, int ACol, TRVTableCellData& ACell, i
     SetDocColor(color == clNone ? Table->GetEffectiveTableColor(true) : color);
 }
 
+bool TRVTableInplaceEdit::UseHostBackground() const {
+    if (!Table || !Cell || !Table->IsCellFullyTransparent(*Cell)) return false;
+    const TRVBackground* picture = Table->GetTableBackground();
+    return !picture || !picture->HasVisibleImage();
+}
+
+bool TRVTableInplaceEdit::DrawBackground(TCanvas& Canvas, const TRect& Rect) {
+    // The selected look and a cell of its own colour or picture keep the plain fill.
+    if (!Table || !Cell || FSelectedLook || Cell->Color != clNone) return false;
+    if (const TRVBackground* own = Cell->GetCellBackground(); own && own->HasVisibleImage()) return false;
+    if (UseHostBackground()) {
+        TRect there = Rect;
+        OffsetRect(there, Left(), Top());
+        HostData.DrawBackground(Canvas, there);
+        return true;
+    }
+    Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas.Brush()->SetColor(DocColor());
+    Canvas.FillRect(TRect{0, 0, Rect.Width(), Rect.Height()});
+    Table->DrawTableBackgroundUnderCell(Canvas, *Cell, Rect);
+    return true;
+}
+
 void TRVTableInplaceEdit::PlaceEditor(int Left, int Top, int Width, int Height) {
     VScrollAllowed = Height >= 10000;
     SetBounds(Left, Top, Width, Height);
@@ -463,6 +486,10 @@ void TRVTableInplaceRVData::ShowRectangle(int Left, int Top, int Width, int Heig
     TRVEditRVData& host = *Editor->HostEditor.EditData();
     host.ShowRectangle(Left - GetHOffs() + Editor->Left() + host.GetHOffs(),
                        Top - GetVOffs() + Editor->Top() + host.GetVOffs(), Width, Height);
+}
+
+void TRVTableInplaceRVData::DrawBackground(TCanvas& Canvas, const TRect& Rect) {
+    if (!Editor || !Editor->DrawBackground(Canvas, Rect)) TRVEditRVData::DrawBackground(Canvas, Rect);
 }
 
 void TRVTableInplaceRVData::DoJump(int Id) {

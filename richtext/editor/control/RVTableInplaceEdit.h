@@ -38,6 +38,7 @@ public:
     // An editor that may not scroll has its host scroll the rectangle
     // into view instead.
     void ShowRectangle(int Left, int Top, int Width, int Height) override;
+    void DrawBackground(TCanvas& Canvas, const TRect& Rect) override;
     void SetDocumentAreaSize(int Width, int Height, bool UpdateH) override {
         TRVEditRVData::SetDocumentAreaSize(Width, Height, UpdateH);
         AreaResized = true;
@@ -68,6 +69,13 @@ public:
     // The tick of the left click that opened the editor, below 0 when
     // none: a press soon after it is a double click.
     int64_t ClickTime = -1;
+
+    // A see-through cell shows what lies under it, the table's colour or
+    // picture or the host's background, on Rect of the editor's window
+    // (the canvas's origin at its corner); false leaves the plain colour.
+    bool DrawBackground(TCanvas& Canvas, const TRect& Rect);
+    // Neither the cell nor the table paints under the editor.
+    bool UseHostBackground() const;
 
     TRVTableInplaceRVData& InplaceData() const { return static_cast<TRVTableInplaceRVData&>(*EditData()); }
     // The editor of the outermost document, above every nested cell editor.

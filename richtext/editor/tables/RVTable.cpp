@@ -4,6 +4,8 @@
 
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVItem.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVStyleUsage.h"
@@ -399,6 +401,69 @@ void TRVTableItemInfo::CheckSize(int64_t RowCount, int64_t ColCount) const {
     if (RowCount < 0 || ColCount < 0) throw EZoroZudoError(errRVTableIndex);
     if (ColCount > RVTableMaxCols || RowCount * ColCount > RVTableMaxCells)
         throw EZoroZudoError(errRVTableTooLarge);
+}
+
+void TRVTableItemInfo::AssignProperties(const TCustomRVItemInfo& Source) {
+    auto* src = dynamic_cast<const TRVTableItemInfo*>(&Source);
+    if (src && src != this && !InplaceEditor) {
+        Options = src->Options;
+        PrintOptions = src->PrintOptions;
+        BestWidth = src->BestWidth;
+        Color = src->Color;
+        BackgroundStyle = src->BackgroundStyle;
+        HeadingRowCount = src->HeadingRowCount;
+        TextRowSeparator = src->TextRowSeparator;
+        TextColSeparator = src->TextColSeparator;
+        BorderWidth = src->BorderWidth;
+        BorderColor = src->BorderColor;
+        BorderLightColor = src->BorderLightColor;
+        BorderStyle = src->BorderStyle;
+        BorderVSpacing = src->BorderVSpacing;
+        BorderHSpacing = src->BorderHSpacing;
+        VisibleBorders.CopySides(src->VisibleBorders, true, true, true, true);
+        CellBorderWidth = src->CellBorderWidth;
+        CellBorderColor = src->CellBorderColor;
+        CellBorderLightColor = src->CellBorderLightColor;
+        CellHPadding = src->CellHPadding;
+        CellVPadding = src->CellVPadding;
+        CellBorderStyle = src->CellBorderStyle;
+        VRuleWidth = src->VRuleWidth;
+        VRuleColor = src->VRuleColor;
+        HRuleWidth = src->HRuleWidth;
+        HRuleColor = src->HRuleColor;
+        CellVSpacing = src->CellVSpacing;
+        CellHSpacing = src->CellHSpacing;
+        VOutermostRule = src->VOutermostRule;
+        HOutermostRule = src->HOutermostRule;
+        BackgroundFileName = src->BackgroundFileName;
+        // Straight to the picture: a copy outside a document records no undo.
+        const TRVGraphic* image = src->GetBackgroundImage();
+        ExchangeBackgroundImage(image && !image->Empty() ? image->Clone() : nullptr);
+        ResetLayout();
+        Rows.Reset(src->RowCount(), src->ColCount());
+        for (int r = 0; r < src->RowCount(); ++r) {
+            Rows[r]->VAlign = src->Rows[r]->VAlign;
+            Rows[r]->PageBreakBefore = src->Rows[r]->PageBreakBefore;
+            for (int c = 0; c < src->ColCount(); ++c) {
+                const TRVTableCellData* from = src->GetCell(r, c);
+                if (!from) {
+                    std::unique_ptr<TRVTableCellData> none;
+                    Rows[r]->SwapCell(c, none);
+                    continue;
+                }
+                TRVTableCellData& cell = *GetCell(r, c);
+                cell.AssignProperties(*from, true, 1, 1);
+                cell.RowSpan = from->RowSpan;
+                cell.ColSpan = from->ColSpan;
+                cell.Clear();
+                const TCustomRVData& items = *from->GetRVData();
+                for (int i = 0; i < items.ItemCount(); ++i)
+                    cell.AddItemAsIs(items.GetItemText(i), CreateItemCopy(items.LiveItem(i), &cell, true));
+                if (cell.ItemCount() == 0) cell.AddTextItem("", 0, 0);
+            }
+        }
+    }
+    TRVFullLineItemInfo::AssignProperties(Source);
 }
 
 void TRVTableItemInfo::FindCell(const TRVTableCellData* Cell, int& Row, int& Col) const {

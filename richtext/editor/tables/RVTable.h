@@ -417,6 +417,9 @@ public:
     // Left, Right and Top in the order the document's painter passes them.
     void PaintFullWidth(int Left, int Right, int Top, TCanvas& Canvas, TRVItemDrawStates State,
                         TRVStyle& Style, const TRect& ClipRect) override;
+    // A copy takes the grid, every cell with its properties and items (an
+    // open cell's as typed), and the table's look; not its handlers.
+    void AssignProperties(const TCustomRVItemInfo& Source) override;
     void Inserting(TCustomRVData* RVData, AnsiString& Text, bool Safe) override;
     void Inserted(TCustomRVData* RVData, int ItemNo) override;
     // The host places its controls: the table stands at X, Y of the

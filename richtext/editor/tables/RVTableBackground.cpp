@@ -187,8 +187,10 @@ void TRVTableItemInfo::DrawTableBackgroundUnderCell(TCanvas& Canvas, const TRVTa
     TRect moved{0, 0, Rect.Width(), Rect.Height()};
     TColor color = GetEffectiveTableColor(false);
     TRVBackground* picture = GetTableBackground();
-    int top = Cell.CellTop + Cell.GetVShift();
-    TRect table{-Cell.CellLeft, -top, FormatInfo.TotalWidth - Cell.CellLeft, FormatInfo.TotalHeight - top};
+    // Rect is in the editor's window, which starts the cell's shift below its box.
+    int left = Cell.CellLeft + Rect.Left;
+    int top = Cell.CellTop + Cell.GetVShift() + Rect.Top;
+    TRect table{-left, -top, FormatInfo.TotalWidth - left, FormatInfo.TotalHeight - top};
     PaintBackgroundInto(Canvas, picture, moved, table, color);
 }
 

@@ -1,10 +1,13 @@
 // The table's model: defaults, the main cell of a position, alignment,
-// content, owners, scaling, colours and the checker's findings.
+// content, owners, scaling, colours, copies and the checker's findings.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "TableTestData.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVLabelItem.h"
 
 TEST(RVTable, NewTableHasOneTopAlignedCellAndItsDefaults) {
@@ -147,6 +150,83 @@ TEST(RVTable, RegisteredForItsStyleNumber) {
     ASSERT_NE(dynamic_cast<TRVTableItemInfo*>(item.get()), nullptr);
     auto copy = CreateItemCopy(*item, nullptr, false);
     EXPECT_NE(dynamic_cast<TRVTableItemInfo*>(copy.get()), nullptr);
+}
+
+namespace {
+
+// A 2 x 3 table with a merged cell, texts, and a look of its own.
+std::unique_ptr<TRVTableItemInfo> MakeCopySourceTable(TCustomRVData* Data) {
+    auto table = std::make_unique<TRVTableItemInfo>(2, 3, Data);
+    const char* texts[] = {"a", "", "b", "c", "d", "e"};
+    for (int i = 0; i < 6; ++i)
+        SetCellText(*table, i / 3, i % 3, texts[i]);
+    table->MergeCells(0, 0, 2, 1);
+    table->Color = clYellow;
+    table->BorderWidth = 3;
+    table->CellHPadding = 5;
+    table->HeadingRowCount = 1;
+    table->Rows[1]->PageBreakBefore = true;
+    table->GetCell(0, 2)->Color = clRed;
+    table->GetCell(0, 2)->Hint = "tip";
+    table->GetCell(1, 1)->BestWidth = 40;
+    return table;
+}
+
+} // namespace
+
+TEST(RVTable, CopiesKeepTheGridTheCellsAndTheLook) {
+    RegisterTableItemClass();
+    struct TCopyPath {
+        const char* Name;
+        // Copies a host item holding Source; gives the copied table.
+        std::function<TRVTableItemInfo*(TTableFixture&, std::unique_ptr<TCustomRVItemInfo>&)> Copy;
+    } paths[] = {
+        {"the table itself",
+         [](TTableFixture& F, std::unique_ptr<TCustomRVItemInfo>& Out) {
+             auto source = MakeCopySourceTable(&F.Host);
+             Out = CreateItemCopy(*source, &F.Host, false);
+             return dynamic_cast<TRVTableItemInfo*>(Out.get());
+         }},
+        {"a table in a note's body",
+         [](TTableFixture& F, std::unique_ptr<TCustomRVItemInfo>& Out) {
+             TRVFootnoteItemInfo note(&F.Host, 0, 1, false);
+             note.Document->AddItem("", MakeCopySourceTable(note.Document.get()));
+             Out = CreateItemCopy(note, &F.Host, false);
+             auto& copied = static_cast<TRVFootnoteItemInfo&>(*Out);
+             return copied.Document->ItemCount() == 1
+                        ? dynamic_cast<TRVTableItemInfo*>(&copied.Document->LiveItem(0))
+                        : nullptr;
+         }},
+        {"a table nested in a cell",
+         [](TTableFixture& F, std::unique_ptr<TCustomRVItemInfo>& Out) {
+             TRVTableItemInfo outer(1, 1, &F.Host);
+             TRVTableCellData& cell = *outer.GetCell(0, 0);
+             cell.Clear();
+             cell.AddItem("", MakeCopySourceTable(&cell));
+             Out = CreateItemCopy(outer, &F.Host, false);
+             TRVTableCellData& copied = *static_cast<TRVTableItemInfo&>(*Out).GetCell(0, 0);
+             return copied.ItemCount() == 1 ? dynamic_cast<TRVTableItemInfo*>(&copied.LiveItem(0)) : nullptr;
+         }},
+    };
+    for (const TCopyPath& path : paths) {
+        SCOPED_TRACE(path.Name);
+        TTableFixture f;
+        std::unique_ptr<TCustomRVItemInfo> item;
+        TRVTableItemInfo* copy = path.Copy(f, item);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(GridText(*copy), "a/1x2 - b\nc d e");
+        EXPECT_EQ(copy->Color, clYellow);
+        EXPECT_EQ(copy->BorderWidth, 3);
+        EXPECT_EQ(copy->CellHPadding, 5);
+        EXPECT_EQ(copy->HeadingRowCount, 1);
+        EXPECT_TRUE(copy->Rows[1]->PageBreakBefore);
+        EXPECT_EQ(copy->GetCell(0, 2)->Color, clRed);
+        EXPECT_EQ(copy->GetCell(0, 2)->Hint, "tip");
+        EXPECT_EQ(copy->GetCell(1, 1)->BestWidth, 40);
+        EXPECT_EQ(CheckTableInvariants(*copy), "");
+        f.Host.AddItem("", std::move(item));
+        EXPECT_EQ(CheckRVDataInvariants(f.Host), "");
+    }
 }
 
 TEST(RVTable, OversizedGridsAreRefused) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <functional>
 #include <random>
@@ -19,6 +20,7 @@
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 #include "richtext/engine/document/RVNote.h"
+#include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/control/RVPrint.h"
@@ -160,6 +162,14 @@ TEST(RVTableOpenCell, WritersAndThePrinterSeeTheTextTypedIntoAnOpenCell) {
                                : nullptr;
              return table ? std::string(table->GetCell(1, 0)->GetItemText(0)) : std::string("no table");
          }},
+        {"an item copy",
+         [](TOpenCellFixture& F) {
+             std::unique_ptr<TCustomRVItemInfo> item = CreateItemCopy(*F.Table, &F.Data(), false);
+             auto* copy = dynamic_cast<TRVTableItemInfo*>(item.get());
+             if (!copy) return std::string("no table");
+             EXPECT_EQ(CheckTableInvariants(*copy), "");
+             return std::string(copy->GetCell(1, 0)->GetItemText(0));
+         }},
         {"printed",
          [](TOpenCellFixture& F) {
              TRecordingPrinter printer;
@@ -292,6 +302,65 @@ TEST(RVTableOpenCell, PaddingAndColourReachTheOpenEditor) {
     EXPECT_EQ(f.Editor()->TopMargin(), 7);
     EXPECT_EQ(f.Grid(), "a b xc d");
     f.ExpectSound("after undoing");
+}
+
+// A see-through cell opened over a picture of coloured squares, the table's or
+// the host's, shows the same pixels as when it was closed: the part of
+// the picture under its own place, not a plain colour.
+TEST(RVTableOpenCell, AnOpenSeeThroughCellShowsWhatLiesUnderIt) {
+    // Sixteen squares: a cell lies over several of them.
+    TRVBitmapImage squares(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            int square = (y / 10) * 4 + x / 10;
+            squares.SetPixel(
+                x, y, TColor((square * 15) | (255 - square * 15) << 8 | (square % 2 ? 200 : 40) << 16));
+        }
+    struct TUnder {
+        const char* Name;
+        std::function<void(TOpenCellFixture&, const TRVGraphic&)> Set;
+    } unders[] = {
+        {"the table's picture",
+         [](TOpenCellFixture& F, const TRVGraphic& Picture) {
+             F.Table->BackgroundStyle = rvbsStretched;
+             F.Table->SetBackgroundImage(&Picture);
+         }},
+        {"the host's picture",
+         [](TOpenCellFixture& F, const TRVGraphic& Picture) {
+             F.Table->Color = clNone;
+             F.Host->SetBackgroundStyle(bsStretched);
+             F.Host->SetBackgroundBitmap(&Picture);
+         }},
+    };
+    for (const TUnder& under : unders) {
+        SCOPED_TRACE(under.Name);
+        TOpenCellFixture f;
+        under.Set(f, squares);
+        f.Host->FormatDocument();
+        PumpEvents();
+        QImage closed = f.Host->Widget()->grab().toImage();
+        f.Table->EditCell(1, 1);
+        ASSERT_TRUE(f.Editor());
+        PumpEvents();
+        QImage open = f.Host->Widget()->grab().toImage();
+        QWidget* editor = f.Editor()->Widget();
+        // Corners of the editor clear of the text and the grid lines.
+        for (QPoint corner : {QPoint(editor->width() - 5, editor->height() - 5),
+                              QPoint(5, editor->height() - 5), QPoint(editor->width() - 5, 5)}) {
+            QPoint at = f.Host->Widget()->mapFromGlobal(editor->mapToGlobal(corner));
+            EXPECT_EQ(open.pixelColor(at), closed.pixelColor(at)) << at.x() << "," << at.y();
+        }
+        // A partial repaint: the editor's bottom right 10 x 10 alone.
+        TBitmap part;
+        part.SetSize(10, 10);
+        f.Editor()->InplaceData().DrawBackground(
+            *part.Canvas(),
+            TRect{editor->width() - 10, editor->height() - 10, editor->width(), editor->height()});
+        QColor under = closed.pixelColor(f.Host->Widget()->mapFromGlobal(
+            editor->mapToGlobal(QPoint(editor->width() - 5, editor->height() - 5))));
+        EXPECT_EQ(part.Pixel(5, 5), TColor(under.red() | under.green() << 8 | under.blue() << 16));
+        f.ExpectSound("with the cell open");
+    }
 }
 
 // Steps typed into a cell before a change of the table's properties are
