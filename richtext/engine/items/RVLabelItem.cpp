@@ -4,9 +4,47 @@
 #include "richtext/engine/items/RVLabelItem.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/rtl/SysUtils.h"
 #include "richtext/engine/items/RVStyleUsage.h"
+
+namespace {
+
+// The widest padding a sequence's pattern may ask, all its fields together:
+// a pattern read from a file must not make every counter text megabytes long.
+constexpr int MaxSeqPatternWidth = 255;
+
+bool SeqPatternTooWide(std::string_view Pattern) {
+    int total = 0;
+    std::size_t i = 0;
+    auto digits = [&] {
+        int n = 0;
+        for (; i < Pattern.size() && Pattern[i] >= '0' && Pattern[i] <= '9'; ++i)
+            n = std::min(n * 10 + (Pattern[i] - '0'), MaxSeqPatternWidth + 1);
+        return n;
+    };
+    while (i < Pattern.size()) {
+        if (Pattern[i++] != '%') continue;
+        if (i < Pattern.size() && Pattern[i] == '%') {
+            ++i;
+            continue;
+        }
+        // An argument index comes before its colon; the width follows it.
+        std::size_t start = i;
+        digits();
+        if (!(i < Pattern.size() && Pattern[i] == ':'))
+            i = start;
+        else
+            ++i;
+        if (i < Pattern.size() && Pattern[i] == '-') ++i;
+        total = std::min(total + digits(), MaxSeqPatternWidth + 1);
+        if (total > MaxSeqPatternWidth) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- label
 
@@ -95,8 +133,9 @@ AnsiString TRVSeqItemInfo::GetCounterText(int Value) const {
         break;
     }
     if (FormatString.empty()) return text;
-    // The format may come from a file: one that does not format a string
-    // shows the bare number.
+    // The format may come from a file: one that does not format a string,
+    // or pads it beyond reason, shows the bare number.
+    if (SeqPatternTooWide(FormatString)) return text;
     try {
         return Format(FormatString, {text});
     } catch (const EConvertError&) {

@@ -88,7 +88,9 @@ void TRVNonTextItemInfo::SaveRVFExtraProperties(TStream& Stream) const {
 
 void TRVNonTextItemInfo::WriteRVFHeader(TStream& Stream, TCustomRVData* RVData, int AParaNo,
                                         bool ForceContinue, int LineCount, int SaveType) const {
-    int options = ItemOptions & 0x0F;
+    // The lines of a non-text item are written 8-bit: a Unicode bit would
+    // make a reader take them as Unicode lines.
+    int options = ItemOptions & 0x0F & ~ioUnicodeText;
     if (ForceContinue) options = (options & ~(ioPageBreakBefore | ioLineBreakBefore)) | ioContinuesParagraph;
     WriteRvfLine(Stream,
                  Format("%d %d %s %d %d %s %s",

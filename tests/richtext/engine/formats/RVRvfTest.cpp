@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/RVDocumentDump.h"
 #include "richtext/engine/RVReportDocument.h"
 #include "richtext/engine/RVWriterTestData.h"
@@ -14,6 +15,7 @@
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
+#include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/style/RVStyleTemplates.h"
 
 namespace {
@@ -951,6 +953,51 @@ TEST_F(RVRvfTest, DamagedTemplateBlocksReadSafely) {
     EXPECT_EQ(back[0]->ParaStyle().Alignment, rvaLeft);
     EXPECT_EQ(back[0]->TextStyle().UnderlineType, rvutNormal);
     EXPECT_EQ(back[0]->ValidParaProperties2, 0x1FF);
+}
+
+// ---------------------------------------------------------------- non-text items and the Unicode bit
+
+class TRvfBulletLists : public TRVImageListAccess {
+public:
+    int Count(TComponent*) const override { return 4; }
+    TSize ImageSize(TComponent*) const override { return {16, 16}; }
+    void Draw(TComponent*, TCanvas&, int, int, int, TColor) override {}
+};
+
+// Every image-list tag finds one list of four images.
+class TRvfBulletData : public TWriterTestData {
+public:
+    using TWriterTestData::TWriterTestData;
+    TComponent List{nullptr};
+    TComponent* DoRVFImageListNeeded(int) override { return &List; }
+};
+
+// A non-text item read with the Unicode bit writes its 8-bit lines under
+// a header without it, so they read back as they were.
+TEST_F(RVRvfTest, ANonTextItemWithTheUnicodeBitReadsBackAsWritten) {
+    static TRvfBulletLists lists;
+    TRVImageListAccess* saved = RVImageLists;
+    RVImageLists = &lists;
+    TScopeGuard restore([&] { RVImageLists = saved; });
+    // A bullet of options 10 (Unicode, page break) with hex Unicode save type.
+    const std::string stream("-8 1 3\n-6 3 1 -6 3 1 1 0\r\0\0\0"
+                             "0 1 0 0 1 0\n\n",
+                             41);
+    TRvfBulletData read(Style.get());
+    read.SetRVFOptions(rvfoConvUnknownStylesToZero | rvfoConvLargeImageIdxToZero);
+    ASSERT_TRUE(Load(stream, read));
+    ASSERT_EQ(read.ItemCount(), 2);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        read.SetRVFOptions(binary ? read.GetRVFOptions() | rvfoSaveBinary
+                                  : read.GetRVFOptions() & ~rvfoSaveBinary);
+        std::string bytes = SaveRvfString(read);
+        TRvfBulletData copy(Style.get());
+        copy.SetRVFOptions(read.GetRVFOptions());
+        ASSERT_TRUE(Load(bytes, copy)) << bytes;
+        EXPECT_EQ(CheckRVDataInvariants(copy), "");
+        EXPECT_EQ(copy.ItemCount(), 2) << bytes;
+    }
 }
 
 } // namespace

@@ -274,6 +274,34 @@ TEST(RVSeqItemTest, APatternThatDoesNotTakeTheCounterShowsTheCounterAlone) {
     EXPECT_EQ(fitting.GetCounterText(3), "%3");
 }
 
+// Padding a file's pattern asks is capped: past it the counter shows
+// alone, short of it every pattern formats as written.
+TEST(RVSeqItemTest, APatternPaddingBeyondReasonShowsTheCounterAlone) {
+    struct Case {
+        const char* Pattern;
+        AnsiString Text;
+    } cases[] = {
+        {"%99999s", "7"},
+        {"%-99999s", "7"},
+        {"%0:99999s", "7"},
+        {"%0:-300s", "7"},
+        {"%200s%0:200s", "7"},
+        {"%9999999999999s", "7"},
+        {"%3s", "  7"},
+        {"%-3s.", "7  ."},
+        {"(%0:2s)", "( 7)"},
+        {"100%% %s", "100% 7"},
+        {"Fig. %s.%0:s", "Fig. 7.7"},
+        {"%255s", AnsiString(254, ' ') + "7"},
+        {"%.99999s", "7"},
+    };
+    for (const Case& c : cases) {
+        TRVSeqItemInfo seq(nullptr, "", rvseqDecimal, 0, 0, false);
+        seq.FormatString = c.Pattern;
+        EXPECT_EQ(seq.GetCounterText(7), c.Text) << c.Pattern;
+    }
+}
+
 TEST(RVSeqItemTest, TheRegistryMakesLabelsSequencesAndNotes) {
     auto style = MakePlainStyle();
     TWriterTestData data(style.get());
