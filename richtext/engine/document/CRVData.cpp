@@ -78,6 +78,12 @@ void TRVItemList::SetString(int Index, const AnsiString& S) {
     Changed();
 }
 
+void TRVItemList::AppendString(int Index, std::string_view S) {
+    CheckIndex(Index);
+    At(Index).Text.append(S);
+    Changed();
+}
+
 TCustomRVItemInfo* TRVItemList::Objects(int Index) const {
     CheckIndex(Index);
     return At(Index).Item.get();
@@ -106,6 +112,18 @@ void TRVItemList::InsertObject(int Index, const AnsiString& S, std::unique_ptr<T
     OpenGap(Index, 1);
     FItems[std::size_t(FGapStart++)] = std::move(entry);
     Changed();
+}
+
+void TRVItemList::ReserveAt(int Index, int Room) {
+    if (Index != Count()) CheckIndex(Index);
+    if (Room > 0) OpenGap(Index, Room);
+}
+
+void TRVItemList::ReleaseUnusedRoom() {
+    if (FGapEnd - FGapStart <= std::max(Count(), 16)) return;
+    FItems.erase(FItems.begin() + FGapStart, FItems.begin() + FGapEnd);
+    FItems.shrink_to_fit();
+    FGapEnd = FGapStart;
 }
 
 std::vector<TRVItemList::TMovedEntry> TRVItemList::TakeRange(int Index, int ACount) {

@@ -145,6 +145,9 @@ public:
     int Count() const { return int(FItems.size()) - (FGapEnd - FGapStart); }
     const AnsiString& Strings(int Index) const;
     void SetString(int Index, const AnsiString& S);
+    // Adds to an entry's text in place: joining runs read one by one stays
+    // linear in their length.
+    void AppendString(int Index, std::string_view S);
     // Nil only while a caller frees an entry's item before removing it.
     TCustomRVItemInfo* Objects(int Index) const;
     // Takes the entry's item out, leaving nil in its place.
@@ -159,6 +162,12 @@ public:
     };
     std::vector<TMovedEntry> TakeRange(int Index, int Count);
     void InsertRange(int Index, std::vector<TMovedEntry>& Entries);
+    // Room for Room entries at Index without growing again, for a reader
+    // that can guess how many it will add; the indices stay as they were.
+    void ReserveAt(int Index, int Room);
+    // Gives back the room left unused when it exceeds the entries (a guess
+    // that was too large).
+    void ReleaseUnusedRoom();
     // Removes entries; items still in them are freed.
     void Delete(int Index) { DeleteRange(Index, 1); }
     void DeleteRange(int Index, int Count);

@@ -2,6 +2,7 @@
 // handlers installed, and what text, tabs, pictures, sequences, notes,
 // bookmarks, page breaks, headers, footers and page parameters become;
 // placing items into the root and into sub-documents.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <typeinfo>
@@ -214,6 +215,14 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     if (!Props.IgnoreBookmarks)
         r.OnBookmarkStart = [this](TRVRTFReader*, const AnsiString& Name) { BookmarkStart(Name); };
 
+    // Report-like files give an item per 30 bytes or so: room made once, the
+    // guess erring large, spares the list growing step by step; what stays
+    // unused goes back at the end.
+    constexpr int64_t BytesPerItemGuess = 24;
+    if (Root->ItemList && FIndex >= 0 && FIndex <= Root->ItemCount()) {
+        const int64_t left = Stream.Size() - Stream.Position();
+        Root->ItemList->ReserveAt(FIndex, int(std::clamp<int64_t>(left / BytesPerItemGuess, 0, 1 << 24)));
+    }
     TRVRTFErrorCode result = r.ParseRtfStream(Stream);
     // What a failed read left open is kept: tables become what they hold so
     // far, and notes are left.
@@ -233,6 +242,7 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     // Cells moved out of tables or dropped with them were counted while
     // they were read; what the document holds now is counted once more.
     RecountNumbering(*Root);
+    if (Root->ItemList) Root->ItemList->ReleaseUnusedRoom();
     Reader.reset();
     return result;
 }
@@ -605,7 +615,7 @@ bool TRVRTFImportRun::AppendToPreviousText(const TCustomRVItemInfo& Item, const 
     if (FStyle && Item.StyleNo < FStyle->TextStyles().Count() &&
         (FStyle->TextStyles()[Item.StyleNo]->Protection & (rvprModifyProtect | rvprConcateProtect)))
         return false;
-    data.ItemList->SetString(last, prevText + Text);
+    data.ItemList->AppendString(last, Text);
     if (TRVRTFSubDataInfo* table = TopTable(); table && &data == &table->Table->CurrentCell())
         table->RowComplete = false;
     return true;

@@ -555,7 +555,7 @@ TEST(RVItemListTest, EditsAnywhereKeepEntriesInOrder) {
         };
         for (int step = 0; step < 3000; ++step) {
             const int count = list.Count();
-            switch (pick(8)) {
+            switch (pick(10)) {
             case 0: {
                 auto item = make();
                 model.emplace_back("a" + std::to_string(made), item.get());
@@ -608,6 +608,19 @@ TEST(RVItemListTest, EditsAnywhereKeepEntriesInOrder) {
                     model[std::size_t(at)].second = nullptr;
                 }
                 break;
+            case 7:
+                if (count) {
+                    const int at = pick(count);
+                    model[std::size_t(at)].first += "+" + std::to_string(step);
+                    list.AppendString(at, "+" + std::to_string(step));
+                }
+                break;
+            case 8:
+                // Room made for a guessed run, large or small, anywhere; now
+                // and then given back before the edits use it up.
+                list.ReserveAt(pick(count + 1), pick(300));
+                if (pick(2)) list.ReleaseUnusedRoom();
+                break;
             default:
                 if (count) {
                     const int at = pick(count);
@@ -622,6 +635,7 @@ TEST(RVItemListTest, EditsAnywhereKeepEntriesInOrder) {
         }
         EXPECT_THROW(list.Strings(list.Count()), EZoroZudoError);
         EXPECT_THROW(list.InsertObject(list.Count() + 1, "", nullptr), EZoroZudoError);
+        EXPECT_THROW(list.ReserveAt(list.Count() + 1, 8), EZoroZudoError);
         list.Clear();
         EXPECT_EQ(list.Count(), 0);
         EXPECT_EQ(live, 0);
