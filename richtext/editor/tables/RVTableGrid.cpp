@@ -95,26 +95,6 @@ public:
     int Value;
 };
 
-// Moves the items of an absorbed cell to the end of the main cell and back.
-class TMoveItemsStep : public TRVTableUndoStep {
-public:
-    TMoveItemsStep(int AMainRow, int AMainCol, int ARow, int ACol, int ACount)
-        : MainRow(AMainRow), MainCol(AMainCol), Row(ARow), Col(ACol), Count(ACount) {}
-    void Toggle(TRVTableItemInfo& T) override {
-        TRVTableCellData& main = *T.GetCell(MainRow, MainCol);
-        TRVTableCellData& other = *T.GetCell(Row, Col);
-        if (!Moved)
-            MoveItems(other, 0, Count, main);
-        else
-            MoveItems(main, main.ItemCount() - Count, Count, other);
-        main.ResetFormatting();
-        other.ResetFormatting();
-        Moved = !Moved;
-    }
-    int MainRow, MainCol, Row, Col, Count;
-    bool Moved = false;
-};
-
 // Swaps a cell's items with those held in a detached cell.
 class TContentStep : public TRVTableUndoStep {
 public:
@@ -151,6 +131,70 @@ void ResetDetachedContent(TRVTableCellData& Cell, const TCustomRVData& Attached,
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- named steps
+
+TRVUndoFreeEmptyCell::TRVUndoFreeEmptyCell(int ARow, int ACol, int AColCount, int ARowCount)
+    : Row(ARow), Col(ACol), ColCount(AColCount), RowCount(ARowCount) {}
+
+TRVUndoFreeEmptyCell::~TRVUndoFreeEmptyCell() = default;
+
+void TRVUndoFreeEmptyCell::Toggle(TRVTableItemInfo& T) {
+    if (Direction) {
+        FHeld.clear();
+        for (int r = Row; r < Row + RowCount; ++r)
+            for (int c = Col; c < Col + ColCount; ++c) {
+                std::unique_ptr<TRVTableCellData> held;
+                T.Rows[r]->SwapCell(c, held);
+                if (held) held->Attach(nullptr, T.CurrentUndo());
+                FHeld.push_back(std::move(held));
+            }
+    } else {
+        std::size_t i = 0;
+        for (int r = Row; r < Row + RowCount; ++r)
+            for (int c = Col; c < Col + ColCount; ++c, ++i) {
+                std::unique_ptr<TRVTableCellData> cell =
+                    i < FHeld.size() && FHeld[i] ? std::move(FHeld[i]) : NewDetachedCell();
+                T.Rows[r]->SwapCell(c, cell);
+            }
+        FHeld.clear();
+    }
+    Direction = !Direction;
+}
+
+void TRVUndoInsertEmptyCell::Toggle(TRVTableItemInfo& T) {
+    for (int r = Row; r < Row + RowCount; ++r)
+        for (int i = 0; i < ColCount; ++i)
+            if (Direction)
+                T.Rows[r]->InsertEmptySlot(Col);
+            else
+                T.Rows[r]->RemoveEntry(Col);
+    Direction = !Direction;
+}
+
+TRVUndoMergeItem::TRVUndoMergeItem(int AMainRow, int AMainCol, int ARow, int ACol, int AItemCount)
+    : MainRow(AMainRow), MainCol(AMainCol), Row(ARow), Col(ACol), ItemCount(AItemCount) {}
+
+TRVUndoMergeItem::~TRVUndoMergeItem() = default;
+
+void TRVUndoMergeItem::Toggle(TRVTableItemInfo& T) {
+    const bool merging = !Cell;
+    if (!merging) T.Rows[Row]->SwapCell(Col, Cell);
+    if (ItemCount > 0) {
+        TRVTableCellData& main = *T.GetCell(MainRow, MainCol);
+        TRVTableCellData& other = *T.GetCell(Row, Col);
+        if (merging)
+            MoveItems(other, 0, ItemCount, main);
+        else
+            MoveItems(main, main.ItemCount() - ItemCount, ItemCount, other);
+        main.ResetFormatting();
+        other.ResetFormatting();
+    }
+    if (merging) {
+        T.Rows[Row]->SwapCell(Col, Cell);
+        Cell->Attach(nullptr, T.CurrentUndo());
+    }
+}
 
 // ---------------------------------------------------------------- recording
 
@@ -235,9 +279,8 @@ bool TRVTableItemInfo::MergeCells(int TopRow, int LeftCol, int ColSpanCount, int
             for (int c = LeftCol; c < LeftCol + ColSpanCount; ++c) {
                 TRVTableCellData* cell = GetCell(r, c);
                 if (!cell || cell == main) continue;
-                if (cell->HasContent(false))
-                    DoStep(std::make_unique<TMoveItemsStep>(TopRow, LeftCol, r, c, cell->ItemCount()));
-                DoStep(std::make_unique<TSwapCellStep>(r, c, nullptr));
+                const int items = cell->HasContent(false) ? cell->ItemCount() : 0;
+                DoStep(std::make_unique<TRVUndoMergeItem>(TopRow, LeftCol, r, c, items));
             }
         DoStep(std::make_unique<TSpanStep>(TopRow, LeftCol, false, ColSpanCount));
         DoStep(std::make_unique<TSpanStep>(TopRow, LeftCol, true, RowSpanCount));
@@ -300,9 +343,11 @@ void TRVTableItemInfo::InsertRows(int Index, int Count, int CopyIndex, bool Sele
         }
         for (int c = 0; c < n;) {
             if (marked[std::size_t(c)]) {
-                for (int i = 0; i < Count; ++i)
-                    DoStep(std::make_unique<TSwapCellStep>(Index + i, c, nullptr));
-                ++c;
+                int run = 1;
+                while (c + run < n && marked[std::size_t(c + run)])
+                    ++run;
+                DoStep(std::make_unique<TRVUndoFreeEmptyCell>(Index, c, run, Count));
+                c += run;
                 continue;
             }
             TRVTableCellData* source = CopyIndex >= 0 ? GetCell(CopyIndex, c) : nullptr;
@@ -357,8 +402,7 @@ void TRVTableItemInfo::InsertCols(int Index, int Count, int CopyIndex, bool Sele
         for (int r = 0; r < m; ++r) {
             if (done[std::size_t(r)]) continue;
             if (marked[std::size_t(r)]) {
-                for (int i = 0; i < Count; ++i)
-                    DoStep(std::make_unique<TSlotStep>(r, Index, nullptr, false));
+                DoStep(std::make_unique<TRVUndoInsertEmptyCell>(r, Index, Count, 1));
                 continue;
             }
             TRVTableCellData* source = CopyIndex >= 0 ? GetCell(r, CopyIndex) : nullptr;
@@ -378,11 +422,9 @@ void TRVTableItemInfo::InsertCols(int Index, int Count, int CopyIndex, bool Sele
                 }
                 DoStep(std::make_unique<TSlotStep>(r, Index, std::move(cell), false));
             }
-            for (int rr = r + 1; rr < r + span; ++rr) {
-                for (int i = 0; i < Count; ++i)
-                    DoStep(std::make_unique<TSlotStep>(rr, Index, nullptr, false));
+            if (span > 1) DoStep(std::make_unique<TRVUndoInsertEmptyCell>(r + 1, Index, Count, span - 1));
+            for (int rr = r + 1; rr < r + span; ++rr)
                 done[std::size_t(rr)] = true;
-            }
         }
     });
     finish();

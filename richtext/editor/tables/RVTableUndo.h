@@ -68,6 +68,45 @@ public:
     virtual bool OnlyOtherCells(int /*Row*/, int /*Col*/) const { return false; }
 };
 
+// Frees the cells of a rectangle and leaves its slots empty (Direction
+// true), or fills the slots with cells again. The freed cells are kept, so
+// a redo gives back the very cells the operation made.
+class TRVUndoFreeEmptyCell : public TRVTableUndoStep {
+public:
+    TRVUndoFreeEmptyCell(int ARow, int ACol, int AColCount, int ARowCount);
+    ~TRVUndoFreeEmptyCell() override;
+    void Toggle(TRVTableItemInfo& Table) override;
+    bool Direction = true;
+    int Row, Col, ColCount, RowCount;
+
+private:
+    std::vector<std::unique_ptr<TRVTableCellData>> FHeld;
+};
+
+// Inserts ColCount empty slots at Col in each of RowCount rows from Row
+// (Direction true), or deletes them.
+class TRVUndoInsertEmptyCell : public TRVTableUndoStep {
+public:
+    TRVUndoInsertEmptyCell(int ARow, int ACol, int AColCount, int ARowCount)
+        : Row(ARow), Col(ACol), ColCount(AColCount), RowCount(ARowCount) {}
+    void Toggle(TRVTableItemInfo& Table) override;
+    bool Direction = true;
+    int Row, Col, ColCount, RowCount;
+};
+
+// One cell absorbed by a merge into the main cell at (MainRow, MainCol):
+// its ItemCount items go to the end of the main cell and the cell is
+// detached, its slot emptied; toggled again, it takes its items back.
+class TRVUndoMergeItem : public TRVTableUndoStep {
+public:
+    TRVUndoMergeItem(int AMainRow, int AMainCol, int ARow, int ACol, int AItemCount);
+    ~TRVUndoMergeItem() override;
+    void Toggle(TRVTableItemInfo& Table) override;
+    int MainRow, MainCol, Row, Col, ItemCount;
+    // Set while the cell is merged away.
+    std::unique_ptr<TRVTableCellData> Cell;
+};
+
 // A recorded table change: its steps, undone last first and redone in order.
 class TRVTableUndoRecord : public TRVUndoInfo {
 public:

@@ -3,8 +3,11 @@
 // indexes, and random sequences undone and redone with the checker holding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
+#include "TableDump.h"
 #include "TableTestData.h"
 
 namespace {
@@ -397,5 +400,69 @@ TEST(RVTableGrid, RandomOperationsUndoAndRedo) {
         while (!f.Host.UndoList.empty())
             f.Host.UndoLast();
         EXPECT_EQ(GridText(table), history.front());
+    }
+}
+
+// The steps that empty slots, insert empty slots and absorb cells, each in
+// the operation that writes it on a grid that already has merged cells:
+// undone and redone twice, the grid sound and as before at every turn.
+TEST(RVTableGrid, EmptySlotAndMergeStepsUndoAndRedoOnMergedGrids) {
+    struct TStepCase {
+        const char* Name;
+        std::function<void(TRVTableItemInfo&)> Setup, Run;
+        std::function<bool(const TRVTableUndoStep&)> IsStep;
+        int Steps;
+    };
+    auto freeEmpty = [](const TRVTableUndoStep& S) {
+        return dynamic_cast<const TRVUndoFreeEmptyCell*>(&S) != nullptr;
+    };
+    auto insertEmpty = [](const TRVTableUndoStep& S) {
+        return dynamic_cast<const TRVUndoInsertEmptyCell*>(&S) != nullptr;
+    };
+    auto mergeItem = [](const TRVTableUndoStep& S) {
+        return dynamic_cast<const TRVUndoMergeItem*>(&S) != nullptr;
+    };
+    auto mergeTopLeft = [](TRVTableItemInfo& T) { T.MergeCells(0, 0, 2, 2); };
+    const TStepCase cases[] = {
+        {"rows inserted through a 2 x 2 cell", mergeTopLeft,
+         [](TRVTableItemInfo& T) { T.InsertRows(1, 2, -1); }, freeEmpty, 1},
+        {"rows copied below a tall cell", [](TRVTableItemInfo& T) { T.MergeCells(0, 1, 1, 3); },
+         [](TRVTableItemInfo& T) { T.InsertRows(1, 1, 0); }, freeEmpty, 1},
+        {"columns inserted through a 2 x 2 cell", mergeTopLeft,
+         [](TRVTableItemInfo& T) { T.InsertCols(1, 2, -1); }, insertEmpty, 2},
+        {"columns copied from a tall cell", [](TRVTableItemInfo& T) { T.MergeCells(0, 2, 1, 2); },
+         [](TRVTableItemInfo& T) { T.InsertCols(3, 2, 2); }, insertEmpty, 1},
+        {"a merge over a merged cell and an empty one",
+         [](TRVTableItemInfo& T) {
+             T.MergeCells(0, 0, 2, 2);
+             T.ClearCells({2}, {2});
+         },
+         [](TRVTableItemInfo& T) { T.MergeCells(0, 0, 3, 3); }, mergeItem, 5},
+        {"a merge over a wide cell", [](TRVTableItemInfo& T) { T.MergeCells(1, 1, 2, 1); },
+         [](TRVTableItemInfo& T) { T.MergeCells(0, 1, 2, 2); }, mergeItem, 2},
+    };
+    for (const TStepCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGridFixture f;
+        c.Setup(f.Table);
+        ASSERT_EQ(CheckTableInvariants(f.Table), "");
+        f.Host.UndoList.clear();
+        const std::string before = DumpTable(f.Table, 0);
+        c.Run(f.Table);
+        ASSERT_EQ(f.Host.UndoList.size(), 1u);
+        const auto& steps = f.Host.UndoList[0]->Steps;
+        EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [&](const auto& S) { return c.IsStep(*S); }),
+                  c.Steps);
+        ASSERT_EQ(CheckTableInvariants(f.Table), "");
+        const std::string after = DumpTable(f.Table, 0);
+        ASSERT_NE(after, before);
+        for (int round = 0; round < 2; ++round) {
+            f.Host.UndoLast();
+            EXPECT_EQ(CheckTableInvariants(f.Table), "");
+            EXPECT_EQ(DumpTable(f.Table, 0), before);
+            f.Host.RedoLast();
+            EXPECT_EQ(CheckTableInvariants(f.Table), "");
+            EXPECT_EQ(DumpTable(f.Table, 0), after);
+        }
     }
 }
