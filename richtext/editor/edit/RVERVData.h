@@ -577,6 +577,7 @@ private:
     class TItemPlacement;
     class TTextPieces;
     class TStyleApplication;
+    class TEnterPress;
     // ---- the steps of Backspace and Delete (RVERVDataBackspace.cpp; JoinTail
     // RVERVDataDelete.cpp, the caret's moves RVERVDataMove.cpp, the click on a
     // resizable item RVERVDataResize.cpp)

@@ -1,6 +1,8 @@
 // Typing one character at the caret (extending the caret's text item, with
 // keystrokes merged into one undo step, or starting a new item) and Enter:
 // a new paragraph or a line break, with list items continued or left.
+#include <memory>
+
 #include "richtext/editor/edit/RVERVData.h"
 
 namespace {
@@ -137,180 +139,251 @@ void TRVEditRVData::TypeText(const AnsiString& Text, char Key) {
 
 // ---------------------------------------------------------------- Enter
 
-bool TRVEditRVData::PressEnter(bool LineBreak, bool SkipListExit) {
-    const TRVCharPos* pos = CurrentCharPos();
-    TRVStyle* style = GetRVStyle();
-    if (!pos || !style) return false;
-    CaretDrawItem = pos->DrawItem;
-    const TRVDrawLineInfo& d = *DrawItems[CaretDrawItem];
-    int i = d.ItemNo;
-    int p = LiveItem(i).ParaNo;
-    bool readOnly = IsParaOptionSet(p, rvpaoReadOnly);
-    auto refuse = [&] {
-        BeepRefusal();
-        return false;
-    };
-    if (IsParaOptionSet(p, rvpaoDoNotWantReturns) || (LineBreak && readOnly)) return refuse();
-    // No line of a paragraph begins at or after a break or a table.
-    if (LiveItem(i).GetBoolValue(iqFullLine)) LineBreak = false;
-    int lineFirst = CharPositions.GetItem(0).DrawItem;
-    int lineLast = CharPositions.GetItem(CharPositions.Count() - 1).DrawItem;
-    bool atLineEnd = CaretPosIndex == CharPositions.Count() - 1;
-    int firstOfLine, lastOfLine;
-    GetLineDrawItemRange(CaretDrawItem, firstOfLine, lastOfLine);
-    bool lineStartsWithMarker = IsMarker(LiveItem(DrawItems[firstOfLine]->ItemNo));
-    bool wideStart = IsCaretAtParaStart(false);
-    bool wideEnd = IsCaretAtParaEnd(false);
-    int rangeFirst, rangeLast;
-    GetParaBoundsOfDrawItems(lineFirst, lineLast, rangeLast, rangeFirst);
+// One press of Enter, its steps in the order they run: the caret's item and
+// line taken, then at a paragraph's edge an empty item inserted beside the
+// caret's (or an empty list item leaving the list), inside a paragraph the
+// paragraph broken before an item or the caret's text item cut in two; then
+// the re-format and the caret on the new line.
+class TRVEditRVData::TEnterPress {
+public:
+    TEnterPress(TRVEditRVData& Data, bool LineBreak, bool SkipListExit)
+        : D(Data), LineBreak(LineBreak), SkipListExit(SkipListExit) {}
 
-    if (wideStart || wideEnd) {
-        if (readOnly) {
-            bool realStart = IsCaretAtParaStart(true), realEnd = IsCaretAtParaEnd(true);
-            if (!(realStart || realEnd)) return refuse();
-        }
-        BeginUndoGroup(rvutMiscTyping, true);
-        if (IsItemProtected(i, rvprParaStartProtect)) return refuse();
-        TCustomRVItemInfo& item = LiveItem(i);
-        if (!LineBreak && !SkipListExit && item.StyleNo >= 0 && GetItemText(i).empty() && i > 0 &&
-            IsMarker(LiveItem(i - 1))) {
-            // An empty list item leaves the list.
-            PressBackspace(false, false, false);
-            return PressEnter(false, true);
-        }
-        if (atLineEnd && GetItemStyle(i) == CurrentTextStyle) {
-            int next = style->TextStyles().GetItem(GetResolvedCurTextStyle())->NextStyleNo;
-            if (next != -1) SetCurTextStyle(next);
-        }
-        if (!LineBreak && (i + 1 >= ItemCount() || !LiveItem(i + 1).GetLineBreakBefore())) {
-            int nextPara = style->ParaStyles().GetItem(p)->NextParaNo;
-            if (readOnly || (atLineEnd && nextPara != -1)) SetCurParaStyle(nextPara < 0 ? 0 : nextPara);
-        }
-        int resolved = GetResolvedCurTextStyle();
-        int styleNo =
-            (style->TextStyles().GetItem(resolved)->Protection & rvprModifyProtect) ? 0 : CurrentTextStyle;
-        auto n = CreateTextItem(0, CurrentParaStyle, false, false, styleNo);
-        if (LineBreak) {
-            n->ParaNo = item.ParaNo;
-            if (CaretPosIndex > 0 || CharPositions.Count() == 1) {
-                n->SetLineBreakBefore(true);
-            } else {
-                n->SetLineBreakBefore(item.GetLineBreakBefore());
-                bool full = false;
-                UndoableSetLineBreakBefore(i, true, full);
-            }
-        }
-        if (GetItemStyle(i) == n->StyleNo && item.StyleNo >= 0) {
-            n->Tag = DuplicateTag(item.Tag);
-            n->Hint = item.Hint;
-        }
-        int insertAt, caretItem, inserted = 1;
-        bool full = false;
-        if (atLineEnd) {
-            insertAt = i + 1;
-            if (!LineBreak && n->ParaNo == item.ParaNo && InsertListMarkerCopy(i, i + 1)) {
-                n->SetContinuesParagraph(true);
-                ++insertAt;
-                ++inserted;
-            }
-            caretItem = insertAt;
-        } else {
-            insertAt = i;
-            caretItem = i;
-            if (LineBreak && lineStartsWithMarker) {
-                n->SetLineBreakBefore(false);
-                n->SetContinuesParagraph(true);
-                UndoableSetContinuesParagraph(i, false, full, -1);
-                UndoableSetLineBreakBefore(i, true, full);
-            } else if (!LineBreak) {
-                if (lineStartsWithMarker) {
-                    n->SetContinuesParagraph(true);
-                    n->ParaNo = LiveItem(i - 1).ParaNo;
-                }
-                if (InsertListMarkerCopy(i, i)) {
-                    UndoableSetContinuesParagraph(i + 1, true, full, -1);
-                    ++caretItem;
-                    ++inserted;
-                }
-            }
-            ++caretItem;
-        }
-        if (n->GetContinuesParagraph() && insertAt > 0) n->ParaNo = LiveItem(insertAt - 1).ParaNo;
-        AnsiString empty;
-        UndoableInsertItem(insertAt, empty, full, false, std::move(n));
-        if (!atLineEnd && LiveItem(caretItem).Checkpoint) UndoableMoveCheckpoint(caretItem, insertAt);
-        FormatParasOfDrawItems(lineFirst, lineLast, false, inserted);
-        PlaceCaret(caretItem, ItemStartOffset(caretItem), false);
-        UpdateControl();
+    bool Run() {
+        if (!TakeCaret()) return false;
+        if (D.IsParaOptionSet(P, rvpaoDoNotWantReturns) || (LineBreak && ReadOnly)) return Refuse();
+        // No line of a paragraph begins at or after a break or a table.
+        if (D.LiveItem(I).GetBoolValue(iqFullLine)) LineBreak = false;
+        TakeLine();
+        return WideStart || WideEnd ? AtParagraphEdge() : InsideParagraph();
+    }
+
+private:
+    bool Refuse() {
+        D.BeepRefusal();
+        return false;
+    }
+
+    // False, without a refusal, when there is no caret or no style.
+    bool TakeCaret() {
+        Pos = D.CurrentCharPos();
+        Style = D.GetRVStyle();
+        if (!Pos || !Style) return false;
+        D.CaretDrawItem = Pos->DrawItem;
+        Draw = D.DrawItems[D.CaretDrawItem];
+        I = Draw->ItemNo;
+        P = D.LiveItem(I).ParaNo;
+        ReadOnly = D.IsParaOptionSet(P, rvpaoReadOnly);
         return true;
     }
 
-    if (readOnly) return refuse();
-    BeginUndoGroup(rvutMiscTyping, true);
-    int oldWidth = CalculateMinParaWidth(i);
-    bool noWrap = IsParaOptionSet(p, rvpaoNoWrap) || !GetWordWrap();
-    bool text = LiveItem(i).StyleNo >= 0;
-    int o = text ? pos->DrawItemOffset + d.Offs - 1 : pos->DrawItemOffset;
-    bool full = false, flags = false;
-    int inserted = 0, caretItem;
-    if ((!text && pos->DrawItemOffset == 0) || (text && o <= ItemStartOffset(i))) {
-        if (IsItemProtected(i, rvprParaStartProtect)) return refuse();
-        if (LineBreak) {
-            UndoableSetContinuesParagraph(i, false, full, -1);
-            flags |= full;
-            UndoableSetLineBreakBefore(i, true, full);
-            flags |= full;
-        } else if (InsertListMarkerCopy(i - 1, i)) {
-            inserted = 1;
-        } else {
-            UndoableSetContinuesParagraph(i, false, full, -1);
-            flags |= full;
+    // The caret's line and paragraph, taken before anything changes.
+    void TakeLine() {
+        LineFirst = D.CharPositions.GetItem(0).DrawItem;
+        LineLast = D.CharPositions.GetItem(D.CharPositions.Count() - 1).DrawItem;
+        AtLineEnd = D.CaretPosIndex == D.CharPositions.Count() - 1;
+        int firstOfLine, lastOfLine;
+        D.GetLineDrawItemRange(D.CaretDrawItem, firstOfLine, lastOfLine);
+        LineStartsWithMarker = IsMarker(D.LiveItem(D.DrawItems[firstOfLine]->ItemNo));
+        WideStart = D.IsCaretAtParaStart(false);
+        WideEnd = D.IsCaretAtParaEnd(false);
+        D.GetParaBoundsOfDrawItems(LineFirst, LineLast, RangeLast, RangeFirst);
+    }
+
+    // ---- at a paragraph's edge: a new empty item
+
+    bool AtParagraphEdge() {
+        if (ReadOnly) {
+            bool realStart = D.IsCaretAtParaStart(true), realEnd = D.IsCaretAtParaEnd(true);
+            if (!(realStart || realEnd)) return Refuse();
         }
-        caretItem = i + inserted;
-    } else if (text && o <= ItemLength(i)) {
-        if (IsItemProtected(i, rvprParaStartProtect) || IsItemProtected(i, rvprModifyProtect))
-            return refuse();
-        AnsiString old = GetItemText(i);
-        AnsiString tail = ItemTextCopy(old, o, ItemLength(i) - o + 1, LiveItem(i).ItemOptions);
-        UndoableDeleteSubstring(i, o, -1);
-        auto t = CreateTextItemFrom(LiveItem(i), this);
+        D.BeginUndoGroup(rvutMiscTyping, true);
+        if (D.IsItemProtected(I, rvprParaStartProtect)) return Refuse();
+        Item = &D.LiveItem(I);
+        if (!LineBreak && !SkipListExit && Item->StyleNo >= 0 && D.GetItemText(I).empty() && I > 0 &&
+            IsMarker(D.LiveItem(I - 1))) {
+            // An empty list item leaves the list.
+            D.PressBackspace(false, false, false);
+            return D.PressEnter(false, true);
+        }
+        TakeNextStyles();
+        MakeEmptyItem();
+        InsertEmptyItem();
+        D.FormatParasOfDrawItems(LineFirst, LineLast, false, Inserted);
+        return PutCaret();
+    }
+
+    // At a paragraph's end the styles' successors become current.
+    void TakeNextStyles() {
+        if (AtLineEnd && D.GetItemStyle(I) == D.CurrentTextStyle) {
+            int next = Style->TextStyles().GetItem(D.GetResolvedCurTextStyle())->NextStyleNo;
+            if (next != -1) D.SetCurTextStyle(next);
+        }
+        if (!LineBreak && (I + 1 >= D.ItemCount() || !D.LiveItem(I + 1).GetLineBreakBefore())) {
+            int nextPara = Style->ParaStyles().GetItem(P)->NextParaNo;
+            if (ReadOnly || (AtLineEnd && nextPara != -1)) D.SetCurParaStyle(nextPara < 0 ? 0 : nextPara);
+        }
+    }
+
+    void MakeEmptyItem() {
+        int resolved = D.GetResolvedCurTextStyle();
+        int styleNo =
+            (Style->TextStyles().GetItem(resolved)->Protection & rvprModifyProtect) ? 0 : D.CurrentTextStyle;
+        New = D.CreateTextItem(0, D.CurrentParaStyle, false, false, styleNo);
+        if (LineBreak) {
+            New->ParaNo = Item->ParaNo;
+            if (D.CaretPosIndex > 0 || D.CharPositions.Count() == 1) {
+                New->SetLineBreakBefore(true);
+            } else {
+                New->SetLineBreakBefore(Item->GetLineBreakBefore());
+                bool full = false;
+                D.UndoableSetLineBreakBefore(I, true, full);
+            }
+        }
+        if (D.GetItemStyle(I) == New->StyleNo && Item->StyleNo >= 0) {
+            New->Tag = DuplicateTag(Item->Tag);
+            New->Hint = Item->Hint;
+        }
+    }
+
+    // After the caret's item at the line's end, else before it; a list
+    // item's marker is copied for the new paragraph.
+    void InsertEmptyItem() {
+        int insertAt;
+        Inserted = 1;
+        bool full = false;
+        if (AtLineEnd) {
+            insertAt = I + 1;
+            if (!LineBreak && New->ParaNo == Item->ParaNo && D.InsertListMarkerCopy(I, I + 1)) {
+                New->SetContinuesParagraph(true);
+                ++insertAt;
+                ++Inserted;
+            }
+            CaretItem = insertAt;
+        } else {
+            insertAt = I;
+            CaretItem = I;
+            if (LineBreak && LineStartsWithMarker) {
+                New->SetLineBreakBefore(false);
+                New->SetContinuesParagraph(true);
+                D.UndoableSetContinuesParagraph(I, false, full, -1);
+                D.UndoableSetLineBreakBefore(I, true, full);
+            } else if (!LineBreak) {
+                if (LineStartsWithMarker) {
+                    New->SetContinuesParagraph(true);
+                    New->ParaNo = D.LiveItem(I - 1).ParaNo;
+                }
+                if (D.InsertListMarkerCopy(I, I)) {
+                    D.UndoableSetContinuesParagraph(I + 1, true, full, -1);
+                    ++CaretItem;
+                    ++Inserted;
+                }
+            }
+            ++CaretItem;
+        }
+        if (New->GetContinuesParagraph() && insertAt > 0) New->ParaNo = D.LiveItem(insertAt - 1).ParaNo;
+        AnsiString empty;
+        D.UndoableInsertItem(insertAt, empty, full, false, std::move(New));
+        if (!AtLineEnd && D.LiveItem(CaretItem).Checkpoint) D.UndoableMoveCheckpoint(CaretItem, insertAt);
+    }
+
+    // ---- inside a paragraph: a break before an item, or a text item cut
+
+    bool InsideParagraph() {
+        if (ReadOnly) return Refuse();
+        D.BeginUndoGroup(rvutMiscTyping, true);
+        int oldWidth = D.CalculateMinParaWidth(I);
+        bool noWrap = D.IsParaOptionSet(P, rvpaoNoWrap) || !D.GetWordWrap();
+        bool text = D.LiveItem(I).StyleNo >= 0;
+        int o = text ? Pos->DrawItemOffset + Draw->Offs - 1 : Pos->DrawItemOffset;
+        bool done;
+        if ((!text && Pos->DrawItemOffset == 0) || (text && o <= D.ItemStartOffset(I)))
+            done = BreakBefore(I);
+        else if (text && o <= D.ItemLength(I))
+            done = CutTextItem(o);
+        else
+            done = BreakBefore(I + 1);
+        if (!done) return Refuse();
+        D.ReformatAfterEdit(/*FullReformat=*/(noWrap && oldWidth >= D.DocumentWidth) || FullReformat,
+                            RangeFirst, RangeLast, /*ItemCountDelta=*/Inserted);
+        return PutCaret();
+    }
+
+    void NoteFull() { FullReformat |= Full; }
+
+    // Item ItemNo starts a paragraph (a list item with a copy of the
+    // previous marker) or, for a line break, a line.
+    bool BreakBefore(int ItemNo) {
+        if (ItemNo >= D.ItemCount() || D.IsItemProtected(ItemNo, rvprParaStartProtect)) return false;
+        if (LineBreak) {
+            D.UndoableSetContinuesParagraph(ItemNo, false, Full, -1);
+            NoteFull();
+            D.UndoableSetLineBreakBefore(ItemNo, true, Full);
+            NoteFull();
+        } else if (D.InsertListMarkerCopy(ItemNo - 1, ItemNo)) {
+            Inserted = 1;
+        } else {
+            D.UndoableSetContinuesParagraph(ItemNo, false, Full, -1);
+            NoteFull();
+        }
+        CaretItem = ItemNo + Inserted;
+        return true;
+    }
+
+    // The text after the caret goes to a new item of the same kind.
+    bool CutTextItem(int Offset) {
+        if (D.IsItemProtected(I, rvprParaStartProtect) || D.IsItemProtected(I, rvprModifyProtect))
+            return false;
+        AnsiString old = D.GetItemText(I);
+        AnsiString tail = ItemTextCopy(old, Offset, D.ItemLength(I) - Offset + 1, D.LiveItem(I).ItemOptions);
+        D.UndoableDeleteSubstring(I, Offset, -1);
+        auto t = CreateTextItemFrom(D.LiveItem(I), &D);
         t->SetContinuesParagraph(false);
-        DoItemTextEdit(old, i);
-        int at = i + 1;
+        D.DoItemTextEdit(old, I);
+        int at = I + 1;
         if (LineBreak) {
             t->SetLineBreakBefore(true);
-        } else if (InsertListMarkerCopy(i, i + 1)) {
+        } else if (D.InsertListMarkerCopy(I, I + 1)) {
             t->SetContinuesParagraph(true);
             ++at;
-            ++inserted;
+            ++Inserted;
         }
-        UndoableInsertItem(at, tail, full, false, std::move(t));
-        flags |= full;
-        ++inserted;
-        DoItemTextEdit(old, at);
+        D.UndoableInsertItem(at, tail, Full, false, std::move(t));
+        NoteFull();
+        ++Inserted;
+        D.DoItemTextEdit(old, at);
         // Both halves of the split word are words of their own now.
-        RecheckLiveSpellingFrom(i, 0, true);
-        RecheckLiveSpellingFrom(at, 0, true);
-        caretItem = at;
-    } else {
-        int j = i + 1;
-        if (j >= ItemCount() || IsItemProtected(j, rvprParaStartProtect)) return refuse();
-        if (LineBreak) {
-            UndoableSetContinuesParagraph(j, false, full, -1);
-            flags |= full;
-            UndoableSetLineBreakBefore(j, true, full);
-            flags |= full;
-        } else if (InsertListMarkerCopy(i, j)) {
-            inserted = 1;
-        } else {
-            UndoableSetContinuesParagraph(j, false, full, -1);
-            flags |= full;
-        }
-        caretItem = j + inserted;
+        D.RecheckLiveSpellingFrom(I, 0, true);
+        D.RecheckLiveSpellingFrom(at, 0, true);
+        CaretItem = at;
+        return true;
     }
-    ReformatAfterEdit(/*FullReformat=*/(noWrap && oldWidth >= DocumentWidth) || flags, rangeFirst, rangeLast,
-                      /*ItemCountDelta=*/inserted);
-    PlaceCaret(caretItem, ItemStartOffset(caretItem), false);
-    UpdateControl();
-    return true;
+
+    bool PutCaret() {
+        D.PlaceCaret(CaretItem, D.ItemStartOffset(CaretItem), false);
+        D.UpdateControl();
+        return true;
+    }
+
+    TRVEditRVData& D;
+    bool LineBreak, SkipListExit;
+    const TRVCharPos* Pos = nullptr;
+    TRVStyle* Style = nullptr;
+    const TRVDrawLineInfo* Draw = nullptr;
+    int I = 0, P = 0;
+    bool ReadOnly = false;
+    // the caret's line
+    int LineFirst = 0, LineLast = 0, RangeFirst = 0, RangeLast = 0;
+    bool AtLineEnd = false, LineStartsWithMarker = false, WideStart = false, WideEnd = false;
+    // the caret's item at a paragraph's edge and the empty item for it
+    TCustomRVItemInfo* Item = nullptr;
+    std::unique_ptr<TCustomRVItemInfo> New;
+    // what was inserted, where the caret goes, and whether a step asked
+    // for a full re-format
+    int Inserted = 0, CaretItem = 0;
+    bool Full = false, FullReformat = false;
+};
+
+bool TRVEditRVData::PressEnter(bool LineBreak, bool SkipListExit) {
+    return TEnterPress(*this, LineBreak, SkipListExit).Run();
 }

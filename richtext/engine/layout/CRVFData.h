@@ -549,6 +549,8 @@ private:
     std::unique_ptr<TRVFontInfoCache> FOwnFontInfoCache;
     TRVOverlayCallback FOverlay;
     TPoint FOverlayAt;
+    // ---- one painting's steps (paint/CRVFDataPaint.cpp)
+    class TPaintRun;
 };
 
 // Global switches of line building: break words anywhere instead of at wrap

@@ -12,19 +12,6 @@
 
 namespace {
 
-// What one PaintDocument call knows while it walks the drawing items.
-struct TPaintRun {
-    TCanvas& Canvas;
-    TRVStyle& Style;
-    int DX, DY;
-    bool Focused;
-    bool Special;
-    bool Lines; // the selection is drawn as line bands
-    int LastStyle = -1;
-    int BandTop = 0, BandBottom = 0;
-    TRVDisplayTextCache Text{};
-};
-
 bool HasBack(const TParaInfo& Para) {
     return Para.Border().Style != rvbNone || Para.Background().Color != clNone;
 }
@@ -53,263 +40,337 @@ int TCustomRVFormattedData::FirstDrawItemToPaint(int Y, bool Tight) const {
     return std::max(above - 1, 0);
 }
 
-void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool PrintMode, bool PaintFlag,
-                                           bool OnlyWhole, bool TightStart) {
-    TRVStyle* style = GetRVStyle();
-    if (!style) return;
-    int startNo, endNo, startOffs, endOffs;
-    GetSelectionDrawBounds(startNo, endNo, /*Normalize=*/true, endOffs, startOffs);
-    bool hasSelection = startNo >= 0 && endNo >= 0;
-    TRVOptions options = GetOptions();
-    TPaintRun run{Canvas,
-                  *style,
-                  -GetHOffs() - R.Left,
-                  -GetVOffs() - R.Top,
-                  IsControlFocused(),
-                  bool(options & rvoShowSpecialCharacters),
-                  style->SelectionStyle == rvssLines && hasSelection};
-    Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
-    TRVItemDrawStates baseItemState = (run.Focused ? rvidsControlFocused : 0) |
-                                      ((GetFlags() & rvflCanUseCustomPPI) ? rvidsUseResolutionOverride : 0) |
-                                      (run.Special ? rvidsShowSpecialCharacters : 0) |
-                                      (PaintFlag ? rvidsPainterFlag : 0) |
-                                      (PrintMode ? rvidsPrintViaBitmap : 0);
-    int top = R.Top + GetVOffs(), bottom = R.Bottom + GetVOffs();
-    int count = DrawItems.Count();
-    int first = FirstDrawItemToPaint(top, TightStart);
-    int last = count - 1;
+// One painting of a rectangle, its steps in the order they run: the
+// selection and the drawing items to walk taken, then paragraph backgrounds
+// and borders, text backgrounds, soft page breaks, the items (with their
+// line bands, marks and line ends), the word painters, and what is drawn
+// after. It lives on the stack: painting allocates nothing for it.
+class TCustomRVFormattedData::TPaintRun {
+public:
+    TPaintRun(TCustomRVFormattedData& Data, TCanvas& Canvas, TRVStyle& Style, const TRect& R, bool PrintMode,
+              bool PaintFlag, bool OnlyWhole)
+        : D(Data), Canvas(Canvas), Style(Style), R(R), PrintMode(PrintMode), PaintFlag(PaintFlag),
+          OnlyWhole(OnlyWhole) {}
+
+    void Run(bool TightStart) {
+        TakeSelection();
+        TakeItemsToWalk(TightStart);
+        PaintParaBacks();
+        if (First >= 0 && Style.OnDrawTextBack) PaintTextBacks();
+        if (First >= 0 && D.SoftPageBreaks && (Options & rvoShowPageBreaks)) PaintSoftPageBreaks();
+        for (int k = FirstItem; First >= 0 && k <= Last; ++k)
+            PaintItem(k);
+        PaintWordPainters();
+        Finish();
+    }
+
+private:
+    void TakeSelection() {
+        D.GetSelectionDrawBounds(StartNo, EndNo, /*Normalize=*/true, EndOffs, StartOffs);
+        HasSelection = StartNo >= 0 && EndNo >= 0;
+        Options = D.GetOptions();
+        DX = -D.GetHOffs() - R.Left;
+        DY = -D.GetVOffs() - R.Top;
+        Focused = D.IsControlFocused();
+        Special = bool(Options & rvoShowSpecialCharacters);
+        Lines = Style.SelectionStyle == rvssLines && HasSelection;
+        Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
+        BaseItemState = (Focused ? rvidsControlFocused : 0) |
+                        ((D.GetFlags() & rvflCanUseCustomPPI) ? rvidsUseResolutionOverride : 0) |
+                        (Special ? rvidsShowSpecialCharacters : 0) | (PaintFlag ? rvidsPainterFlag : 0) |
+                        (PrintMode ? rvidsPrintViaBitmap : 0);
+    }
+
     // Paragraph backgrounds start at the paragraph; the items themselves at
     // the line of the first one to paint, so the lines of a long paragraph
     // above the rectangle are not drawn. A whole line keeps its selection
     // band.
-    int firstItem = first;
-    if (first >= 0) {
-        while (firstItem > 0 && !DrawItems[firstItem]->FromNewLine)
-            --firstItem;
-        while (first > 0 && !IsDrawItemParaStart(first))
-            --first;
-        // The walk ends at the first line start after something below.
-        for (int i = first; i < count; ++i)
-            if (DrawItems[i]->Top >= bottom) {
-                int j = i + 1;
-                while (j < count && !DrawItems[j]->FromNewLine)
-                    ++j;
-                last = std::min(j, count - 1);
-                break;
-            }
-    }
-    int areaRight = (options & rvoClientTextWidth) ? GetWidth() : GetAreaWidth();
-    if (GetMaxTextWidth() > 0)
-        areaRight = std::min(areaRight, GetMaxTextWidth() + GetLeftMargin() + GetRightMargin());
-    areaRight -= GetRightMargin();
-
-    // Paragraph backgrounds and borders.
-    for (int i = first; first >= 0 && i <= last;) {
-        int j = i + 1;
-        while (j < count && !IsDrawItemParaStart(j))
-            ++j;
-        int itemNo = DrawItems[i]->ItemNo;
-        TParaInfo& para = *style->ParaStyles().GetItem(GetItemPara(itemNo));
-        if (GetItemStyle(itemNo) != rvsBreak && (HasBack(para) || style->OnDrawParaBack)) {
-            int left = GetLeftMargin() + para.LeftIndent + std::min(para.FirstIndent, 0);
-            int right;
-            if (options & rvoClientTextWidth)
-                right = GetWidth() - GetRightMargin() - para.RightIndent;
-            else if (GetMaxTextWidth() < 1)
-                right = GetAreaWidth() - GetRightMargin() - para.RightIndent;
-            else
-                right = GetLeftMargin() + GetMaxTextWidth() - para.RightIndent;
-            int boxTop = DrawItems[i]->Top, boxBottom = boxTop;
-            for (int k = i; k < j; ++k) {
-                const TRVDrawLineInfo& d = *DrawItems[k];
-                right = std::max(right, d.Left + d.Width);
-                boxTop = std::min(boxTop, d.Top);
-                boxBottom = std::max(boxBottom, d.Top + d.Height + d.ExtraSpaceBelow);
-            }
-            TRect box = Rect(left + run.DX, boxTop + run.DY, right + run.DX, boxBottom + run.DY);
-            TRect back = box;
-            para.Background().ExpandRectUnscaled(back);
-            style->ItemNo = DrawItems[j - 1]->ItemNo;
-            style->RVData = this;
-            style->DrawParaBack(Canvas, GetItemPara(itemNo), back, PrintMode, rvcmColor);
-            para.Border().DrawUnscaled(box, Canvas);
+    void TakeItemsToWalk(bool TightStart) {
+        Top = R.Top + D.GetVOffs();
+        Bottom = R.Bottom + D.GetVOffs();
+        Count = D.DrawItems.Count();
+        First = D.FirstDrawItemToPaint(Top, TightStart);
+        Last = Count - 1;
+        FirstItem = First;
+        if (First >= 0) {
+            while (FirstItem > 0 && !D.DrawItems[FirstItem]->FromNewLine)
+                --FirstItem;
+            while (First > 0 && !D.IsDrawItemParaStart(First))
+                --First;
+            // The walk ends at the first line start after something below.
+            for (int i = First; i < Count; ++i)
+                if (D.DrawItems[i]->Top >= Bottom) {
+                    int j = i + 1;
+                    while (j < Count && !D.DrawItems[j]->FromNewLine)
+                        ++j;
+                    Last = std::min(j, Count - 1);
+                    break;
+                }
         }
-        i = j;
+        AreaRight = (Options & rvoClientTextWidth) ? D.GetWidth() : D.GetAreaWidth();
+        if (D.GetMaxTextWidth() > 0)
+            AreaRight = std::min(AreaRight, D.GetMaxTextWidth() + D.GetLeftMargin() + D.GetRightMargin());
+        AreaRight -= D.GetRightMargin();
     }
 
-    if (first >= 0 && style->OnDrawTextBack)
-        for (int k = firstItem; k <= last; ++k) {
-            const TRVDrawLineInfo& d = *DrawItems[k];
-            int styleNo = GetItemStyle(d.ItemNo);
+    void PaintParaBacks() {
+        for (int i = First; First >= 0 && i <= Last;) {
+            int j = i + 1;
+            while (j < Count && !D.IsDrawItemParaStart(j))
+                ++j;
+            PaintParaBack(i, j);
+            i = j;
+        }
+    }
+
+    // The paragraph of drawing items [From, To).
+    void PaintParaBack(int From, int To) {
+        int itemNo = D.DrawItems[From]->ItemNo;
+        TParaInfo& para = *Style.ParaStyles().GetItem(D.GetItemPara(itemNo));
+        if (D.GetItemStyle(itemNo) == rvsBreak || !(HasBack(para) || Style.OnDrawParaBack)) return;
+        int left = D.GetLeftMargin() + para.LeftIndent + std::min(para.FirstIndent, 0);
+        int right;
+        if (Options & rvoClientTextWidth)
+            right = D.GetWidth() - D.GetRightMargin() - para.RightIndent;
+        else if (D.GetMaxTextWidth() < 1)
+            right = D.GetAreaWidth() - D.GetRightMargin() - para.RightIndent;
+        else
+            right = D.GetLeftMargin() + D.GetMaxTextWidth() - para.RightIndent;
+        int boxTop = D.DrawItems[From]->Top, boxBottom = boxTop;
+        for (int k = From; k < To; ++k) {
+            const TRVDrawLineInfo& d = *D.DrawItems[k];
+            right = std::max(right, d.Left + d.Width);
+            boxTop = std::min(boxTop, d.Top);
+            boxBottom = std::max(boxBottom, d.Top + d.Height + d.ExtraSpaceBelow);
+        }
+        TRect box = Rect(left + DX, boxTop + DY, right + DX, boxBottom + DY);
+        TRect back = box;
+        para.Background().ExpandRectUnscaled(back);
+        Style.ItemNo = D.DrawItems[To - 1]->ItemNo;
+        Style.RVData = &D;
+        Style.DrawParaBack(Canvas, D.GetItemPara(itemNo), back, PrintMode, rvcmColor);
+        para.Border().DrawUnscaled(box, Canvas);
+    }
+
+    void PaintTextBacks() {
+        for (int k = FirstItem; k <= Last; ++k) {
+            const TRVDrawLineInfo& d = *D.DrawItems[k];
+            int styleNo = D.GetItemStyle(d.ItemNo);
             if (styleNo < 0) continue;
-            bool hover = (StateBits & rvstDrawHover) && LiveItem(d.ItemNo).JumpID == HoverJumpNo &&
-                         style->TextStyles().GetItem(styleNo)->Jump;
-            style->DrawTextBack(Canvas, d.ItemNo, styleNo, this, d.Left + run.DX, d.Top + run.DY, d.Width,
-                                d.Height, hover ? rvtsHover : 0);
+            bool hover = (D.StateBits & rvstDrawHover) && D.LiveItem(d.ItemNo).JumpID == D.HoverJumpNo &&
+                         Style.TextStyles().GetItem(styleNo)->Jump;
+            Style.DrawTextBack(Canvas, d.ItemNo, styleNo, &D, d.Left + DX, d.Top + DY, d.Width, d.Height,
+                               hover ? rvtsHover : 0);
         }
+    }
 
     // Soft page breaks of the items shown.
-    if (first >= 0 && SoftPageBreaks && (options & rvoShowPageBreaks))
-        for (int b = 0; b < SoftPageBreaks->Count(); ++b) {
-            const TRVSoftPageBreakInfo& pb = *SoftPageBreaks->Get(b);
+    void PaintSoftPageBreaks() {
+        for (int b = 0; b < D.SoftPageBreaks->Count(); ++b) {
+            const TRVSoftPageBreakInfo& pb = *D.SoftPageBreaks->Get(b);
             int d, o;
-            ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
-            if (d < firstItem || d > last) continue;
+            D.ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
+            if (d < FirstItem || d > Last) continue;
             int lf, ll;
-            GetLineDrawItemRange(d, lf, ll);
-            int lineTop = DrawItems[lf]->Top;
+            D.GetLineDrawItemRange(d, lf, ll);
+            int lineTop = D.DrawItems[lf]->Top;
             for (int k = lf; k <= ll; ++k)
-                lineTop = std::min(lineTop, DrawItems[k]->Top);
-            style->DrawPageBreak(Canvas, lineTop - 1 + run.DY, -run.DX, rvpbSoftPageBreak, GetControl(), this,
-                                 pb.ItemNo, GetWidth());
-            run.LastStyle = -1;
+                lineTop = std::min(lineTop, D.DrawItems[k]->Top);
+            Style.DrawPageBreak(Canvas, lineTop - 1 + DY, -DX, rvpbSoftPageBreak, D.GetControl(), &D,
+                                pb.ItemNo, D.GetWidth());
+            LastStyle = -1;
         }
+    }
 
-    for (int k = firstItem; first >= 0 && k <= last; ++k) {
-        TRVDrawLineInfo& d = *DrawItems[k];
-        if (OnlyWhole && (d.Top + d.Height > bottom || d.Top + d.Height < top)) continue;
-        TCustomRVItemInfo& item = LiveItem(d.ItemNo);
-        bool firstOfItem = k == 0 || DrawItems[k - 1]->ItemNo != d.ItemNo;
-        if (d.FromNewLine && (run.Lines || (firstOfItem && item.GetPageBreakBefore()))) {
-            int lf, ll;
-            GetLineDrawItemRange(k, lf, ll);
-            run.BandTop = d.Top;
-            run.BandBottom = d.Top + d.Height + d.ExtraSpaceBelow;
-            for (int m = lf; m <= ll; ++m) {
-                const TRVDrawLineInfo& l = *DrawItems[m];
-                run.BandTop = std::min(run.BandTop, l.Top);
-                run.BandBottom = std::max(run.BandBottom, l.Top + l.Height + l.ExtraSpaceBelow);
-            }
-            if (firstOfItem && item.GetPageBreakBefore() && (options & rvoShowPageBreaks)) {
-                style->DrawPageBreak(Canvas, run.BandTop - 1 + run.DY, -run.DX, rvpbPageBreak, GetControl(),
-                                     this, d.ItemNo, GetWidth());
-                run.LastStyle = -1;
-            }
-            const TParaInfo& para = *style->ParaStyles().GetItem(item.ParaNo);
-            if (IsDrawItemParaStart(lf)) run.BandTop -= para.SpaceBefore;
-            if (IsDrawItemParaEnd(ll)) run.BandBottom += para.SpaceAfter;
-            run.BandTop += run.DY;
-            run.BandBottom += run.DY;
+    void PaintItem(int k) {
+        TRVDrawLineInfo& d = *D.DrawItems[k];
+        if (OnlyWhole && (d.Top + d.Height > Bottom || d.Top + d.Height < Top)) return;
+        TCustomRVItemInfo& item = D.LiveItem(d.ItemNo);
+        bool firstOfItem = k == 0 || D.DrawItems[k - 1]->ItemNo != d.ItemNo;
+        if (d.FromNewLine && (Lines || (firstOfItem && item.GetPageBreakBefore())))
+            TakeLineBand(k, d, item, firstOfItem);
+        if (firstOfItem && item.Checkpoint && (Options & rvoShowCheckpoints)) {
+            Style.DrawCheckpoint(Canvas, d.Left + DX, d.Top + DY, 0, std::max(D.GetWidth(), D.GetAreaWidth()),
+                                 &D, d.ItemNo, -DX, item.Checkpoint->RaiseEvent, D.GetControl());
+            LastStyle = -1;
         }
-        if (firstOfItem && item.Checkpoint && (options & rvoShowCheckpoints)) {
-            style->DrawCheckpoint(Canvas, d.Left + run.DX, d.Top + run.DY, 0,
-                                  std::max(GetWidth(), GetAreaWidth()), this, d.ItemNo, -run.DX,
-                                  item.Checkpoint->RaiseEvent, GetControl());
-            run.LastStyle = -1;
+        int styleNo = D.GetItemStyle(d.ItemNo);
+        if (styleNo < 0)
+            PaintNonText(k, d, item, styleNo);
+        else if (!PaintText(k, d, item, styleNo))
+            return;
+        if (Special && D.IsDrawItemLastOfItem(k) &&
+            (k + 1 == Count || D.IsFromNewLine(D.DrawItems[k + 1]->ItemNo))) {
+            D.DrawLineEndMark(Canvas, k, LastStyle, DX, DY);
+            LastStyle = -1;
         }
-        bool lines = run.Lines && GetItemBiDiMode(d.ItemNo) == rvbdUnspecified;
-        int styleNo = GetItemStyle(d.ItemNo);
-        int x = d.Left + run.DX, y = d.Top + run.DY;
-        if (styleNo < 0) {
-            bool selected = (StateBits & rvstCompletelySelected) ||
-                            (hasSelection && k >= startNo && k <= endNo && !(k == endNo && endOffs == 0) &&
-                             !(k == startNo && startOffs == 1));
-            TRVItemDrawStates state = baseItemState;
-            if (selected) state |= rvidsSelected;
-            if (&item == ActiveItem) state |= rvidsCurrent;
-            if ((StateBits & rvstDrawHover) && item.JumpID == HoverJumpNo &&
-                item.GetBoolValueEx(iqxHyperlink, style))
-                state |= rvidsHover;
-            if (GetParaBiDiMode(item.ParaNo) == rvbdRightToLeft) state |= rvidsRTL;
-            if (item.GetBoolValue(iqFullLine)) {
-                int right = areaRight + run.DX;
-                item.PaintFullWidth(x, right, y, Canvas, state, *style, R);
-            } else {
-                if (lines && selected && styleNo != rvsListMarker) {
-                    TColor color = run.Focused ? style->SelColor : style->InactiveSelColor;
-                    if (color != clNone) {
-                        Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-                        Canvas.Brush()->SetColor(color);
-                        Canvas.FillRect(Rect(x, run.BandTop, x + d.Width, run.BandBottom));
-                        Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
-                    }
-                }
-                if (PrintMode && item.GetBoolValueEx(iqxPrintViaBitmap, style)) {
-                    TBitmap bitmap(std::max(item.GetImageWidth(style), 1),
-                                   std::max(item.GetImageHeight(style), 1));
-                    if (item.PrintToBitmap(bitmap, false, rvcmColor, -1, &d, GetControl()))
-                        DrawGraphicScaled(Canvas, x + item.GetHorzSpacing(), y + item.GetVertSpacing(), -1,
-                                          -1, nullptr, bitmap, true);
-                } else {
-                    item.Paint(x, y, Canvas, state, *style, &d);
-                }
-            }
-            if (item.GetBoolValue(iqPaintChangesFont)) run.LastStyle = -1;
+    }
+
+    // The selection band of the line starting at k, and the page break
+    // above it.
+    void TakeLineBand(int k, const TRVDrawLineInfo& d, const TCustomRVItemInfo& item, bool firstOfItem) {
+        int lf, ll;
+        D.GetLineDrawItemRange(k, lf, ll);
+        BandTop = d.Top;
+        BandBottom = d.Top + d.Height + d.ExtraSpaceBelow;
+        for (int m = lf; m <= ll; ++m) {
+            const TRVDrawLineInfo& l = *D.DrawItems[m];
+            BandTop = std::min(BandTop, l.Top);
+            BandBottom = std::max(BandBottom, l.Top + l.Height + l.ExtraSpaceBelow);
+        }
+        if (firstOfItem && item.GetPageBreakBefore() && (Options & rvoShowPageBreaks)) {
+            Style.DrawPageBreak(Canvas, BandTop - 1 + DY, -DX, rvpbPageBreak, D.GetControl(), &D, d.ItemNo,
+                                D.GetWidth());
+            LastStyle = -1;
+        }
+        const TParaInfo& para = *Style.ParaStyles().GetItem(item.ParaNo);
+        if (D.IsDrawItemParaStart(lf)) BandTop -= para.SpaceBefore;
+        if (D.IsDrawItemParaEnd(ll)) BandBottom += para.SpaceAfter;
+        BandTop += DY;
+        BandBottom += DY;
+    }
+
+    void PaintNonText(int k, TRVDrawLineInfo& d, TCustomRVItemInfo& item, int styleNo) {
+        bool lines = Lines && D.GetItemBiDiMode(d.ItemNo) == rvbdUnspecified;
+        int x = d.Left + DX, y = d.Top + DY;
+        bool selected = (D.StateBits & rvstCompletelySelected) ||
+                        (HasSelection && k >= StartNo && k <= EndNo && !(k == EndNo && EndOffs == 0) &&
+                         !(k == StartNo && StartOffs == 1));
+        TRVItemDrawStates state = BaseItemState;
+        if (selected) state |= rvidsSelected;
+        if (&item == D.ActiveItem) state |= rvidsCurrent;
+        if ((D.StateBits & rvstDrawHover) && item.JumpID == D.HoverJumpNo &&
+            item.GetBoolValueEx(iqxHyperlink, &Style))
+            state |= rvidsHover;
+        if (D.GetParaBiDiMode(item.ParaNo) == rvbdRightToLeft) state |= rvidsRTL;
+        if (item.GetBoolValue(iqFullLine)) {
+            int right = AreaRight + DX;
+            item.PaintFullWidth(x, right, y, Canvas, state, Style, R);
         } else {
-            // Text a whole line height clear of the rectangle shows nothing:
-            // it is passed over unless an event draws it, marks follow it or
-            // selection bands reach out of its line.
-            if (!run.Lines && !run.Special && !style->OnDrawStyleText &&
-                (d.Top + 2 * d.Height <= top || d.Top - d.Height >= bottom))
-                continue;
-            TRVBiDiMode bidi = GetParaBiDiMode(item.ParaNo);
-            if (styleNo != run.LastStyle) {
-                style->ApplyStyle(Canvas, styleNo, bidi, GetFlags() & rvflCanUseCustomPPI, nullptr, false);
-                run.LastStyle = styleNo;
+            if (lines && selected && styleNo != rvsListMarker) {
+                TColor color = Focused ? Style.SelColor : Style.InactiveSelColor;
+                if (color != clNone) {
+                    Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+                    Canvas.Brush()->SetColor(color);
+                    Canvas.FillRect(Rect(x, BandTop, x + d.Width, BandBottom));
+                    Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
+                }
             }
-            TFontInfo& textStyle = *style->TextStyles().GetItem(styleNo);
-            bool hover = textStyle.Jump && (StateBits & rvstDrawHover) && item.JumpID == HoverJumpNo;
-            const WideString& text = run.Text.Get(*this, k, run.Special);
-            int from = 0, to = 0; // selected characters [from, to), 1-based
-            if (StateBits & rvstCompletelySelected) {
-                from = 1;
-                to = d.Length + 1;
-            } else if (hasSelection && k >= startNo && k <= endNo) {
-                from = k == startNo ? startOffs : 1;
-                to = k == endNo ? std::min(endOffs, d.Length + 1) : d.Length + 1;
-            }
-            TRVTextPiece piece{*this,          *style,      Canvas,      k,     styleNo,
-                               bidi,           run.Focused, run.Special, lines, run.BandTop,
-                               run.BandBottom, run.DX,      run.DY};
-            int end = int(text.size()) + 1;
-            if (from >= to) {
-                piece.Draw(text, 1, end, false, hover);
-            } else if (from <= 1 && to >= d.Length + 1) {
-                piece.Draw(text, 1, end, true, hover);
+            if (PrintMode && item.GetBoolValueEx(iqxPrintViaBitmap, &Style)) {
+                TBitmap bitmap(std::max(item.GetImageWidth(&Style), 1),
+                               std::max(item.GetImageHeight(&Style), 1));
+                if (item.PrintToBitmap(bitmap, false, rvcmColor, -1, &d, D.GetControl()))
+                    DrawGraphicScaled(Canvas, x + item.GetHorzSpacing(), y + item.GetVertSpacing(), -1, -1,
+                                      nullptr, bitmap, true);
             } else {
-                // Whole, then the selected part over it.
-                piece.Draw(text, 1, end, false, hover);
-                piece.Draw(text, std::max(from, 1), std::min(to, end), true, hover);
+                item.Paint(x, y, Canvas, state, Style, &d);
             }
         }
-        if (run.Special && IsDrawItemLastOfItem(k) &&
-            (k + 1 == count || IsFromNewLine(DrawItems[k + 1]->ItemNo))) {
-            DrawLineEndMark(Canvas, k, run.LastStyle, run.DX, run.DY);
-            run.LastStyle = -1;
+        if (item.GetBoolValue(iqPaintChangesFont)) LastStyle = -1;
+    }
+
+    // False when the text is passed over.
+    bool PaintText(int k, const TRVDrawLineInfo& d, const TCustomRVItemInfo& item, int styleNo) {
+        // Text a whole line height clear of the rectangle shows nothing:
+        // it is passed over unless an event draws it, marks follow it or
+        // selection bands reach out of its line.
+        if (!Lines && !Special && !Style.OnDrawStyleText &&
+            (d.Top + 2 * d.Height <= Top || d.Top - d.Height >= Bottom))
+            return false;
+        bool lines = Lines && D.GetItemBiDiMode(d.ItemNo) == rvbdUnspecified;
+        TRVBiDiMode bidi = D.GetParaBiDiMode(item.ParaNo);
+        if (styleNo != LastStyle) {
+            Style.ApplyStyle(Canvas, styleNo, bidi, D.GetFlags() & rvflCanUseCustomPPI, nullptr, false);
+            LastStyle = styleNo;
         }
+        TFontInfo& textStyle = *Style.TextStyles().GetItem(styleNo);
+        bool hover = textStyle.Jump && (D.StateBits & rvstDrawHover) && item.JumpID == D.HoverJumpNo;
+        const WideString& text = Text.Get(D, k, Special);
+        int from = 0, to = 0; // selected characters [from, to), 1-based
+        if (D.StateBits & rvstCompletelySelected) {
+            from = 1;
+            to = d.Length + 1;
+        } else if (HasSelection && k >= StartNo && k <= EndNo) {
+            from = k == StartNo ? StartOffs : 1;
+            to = k == EndNo ? std::min(EndOffs, d.Length + 1) : d.Length + 1;
+        }
+        TRVTextPiece piece{D,       Style, Canvas,  k,          styleNo, bidi, Focused,
+                           Special, lines, BandTop, BandBottom, DX,      DY};
+        int end = int(text.size()) + 1;
+        if (from >= to) {
+            piece.Draw(text, 1, end, false, hover);
+        } else if (from <= 1 && to >= d.Length + 1) {
+            piece.Draw(text, 1, end, true, hover);
+        } else {
+            // Whole, then the selected part over it.
+            piece.Draw(text, 1, end, false, hover);
+            piece.Draw(text, std::max(from, 1), std::min(to, end), true, hover);
+        }
+        return true;
     }
 
     // Word painters (live spelling marks).
-    for (int k = firstItem; first >= 0 && k <= last; ++k) {
-        const TRVDrawLineInfo& d = *DrawItems[k];
-        TCustomRVItemInfo& item = LiveItem(d.ItemNo);
-        if (!item.WordPainters || item.StyleNo < 0) continue;
-        int styleNo = GetItemStyle(d.ItemNo);
-        const WideString& text = run.Text.Get(*this, k, false);
-        style->ApplyStyle(Canvas, styleNo, GetParaBiDiMode(item.ParaNo), GetFlags() & rvflCanUseCustomPPI,
-                          nullptr, false);
-        run.LastStyle = styleNo;
-        for (int p = 0; p < item.WordPainters->Count(); ++p) {
-            TRVWordPainter& painter = *item.WordPainters->Get(p);
-            int from = std::max(painter.WordStart, d.Offs);
-            int to = std::min(painter.WordStart + painter.WordLength, d.Offs + d.Length);
-            if (from >= to) continue;
-            int n = int(text.size());
-            int a = std::clamp(from - d.Offs, 0, n), b = std::clamp(to - d.Offs, 0, n);
-            int left = d.Left + d.SpaceBefore + Canvas.TextWidth(text.substr(0, std::size_t(a)));
-            int right = left + Canvas.TextWidth(text.substr(std::size_t(a), std::size_t(b - a)));
-            painter.Paint(Canvas,
-                          Rect(left + run.DX, d.Top + run.DY, right + run.DX, d.Top + d.Height + run.DY),
-                          *style, this);
+    void PaintWordPainters() {
+        for (int k = FirstItem; First >= 0 && k <= Last; ++k) {
+            const TRVDrawLineInfo& d = *D.DrawItems[k];
+            TCustomRVItemInfo& item = D.LiveItem(d.ItemNo);
+            if (!item.WordPainters || item.StyleNo < 0) continue;
+            int styleNo = D.GetItemStyle(d.ItemNo);
+            const WideString& text = Text.Get(D, k, false);
+            Style.ApplyStyle(Canvas, styleNo, D.GetParaBiDiMode(item.ParaNo),
+                             D.GetFlags() & rvflCanUseCustomPPI, nullptr, false);
+            LastStyle = styleNo;
+            for (int p = 0; p < item.WordPainters->Count(); ++p) {
+                TRVWordPainter& painter = *item.WordPainters->Get(p);
+                int from = std::max(painter.WordStart, d.Offs);
+                int to = std::min(painter.WordStart + painter.WordLength, d.Offs + d.Length);
+                if (from >= to) continue;
+                int n = int(text.size());
+                int a = std::clamp(from - d.Offs, 0, n), b = std::clamp(to - d.Offs, 0, n);
+                int left = d.Left + d.SpaceBefore + Canvas.TextWidth(text.substr(0, std::size_t(a)));
+                int right = left + Canvas.TextWidth(text.substr(std::size_t(a), std::size_t(b - a)));
+                painter.Paint(Canvas, Rect(left + DX, d.Top + DY, right + DX, d.Top + d.Height + DY), Style,
+                              &D);
+            }
         }
     }
 
-    if (PendingCheckpoint && (options & rvoShowCheckpoints))
-        style->DrawCheckpoint(Canvas, -1, DocumentHeight - GetBottomMargin() + run.DY, 0,
-                              std::max(GetWidth(), GetAreaWidth()), this, -1, -run.DX,
-                              PendingCheckpoint->RaiseEvent, GetControl());
-    DrawAfterPaint(Canvas, run.DX, last, first, run.DY);
-    if (FOverlay) FOverlay(Canvas, TPoint{-R.Left, -R.Top}, FOverlayAt.X, FOverlayAt.Y);
+    void Finish() {
+        if (D.PendingCheckpoint && (Options & rvoShowCheckpoints))
+            Style.DrawCheckpoint(Canvas, -1, D.DocumentHeight - D.GetBottomMargin() + DY, 0,
+                                 std::max(D.GetWidth(), D.GetAreaWidth()), &D, -1, -DX,
+                                 D.PendingCheckpoint->RaiseEvent, D.GetControl());
+        D.DrawAfterPaint(Canvas, DX, Last, First, DY);
+        if (D.FOverlay) D.FOverlay(Canvas, TPoint{-R.Left, -R.Top}, D.FOverlayAt.X, D.FOverlayAt.Y);
+    }
+
+    TCustomRVFormattedData& D;
+    TCanvas& Canvas;
+    TRVStyle& Style;
+    const TRect& R;
+    bool PrintMode, PaintFlag, OnlyWhole;
+    // the selection and the options
+    int StartNo = -1, EndNo = -1, StartOffs = 0, EndOffs = 0;
+    bool HasSelection = false;
+    TRVOptions Options{};
+    int DX = 0, DY = 0;
+    bool Focused = false;
+    bool Special = false;
+    bool Lines = false; // the selection is drawn as line bands
+    TRVItemDrawStates BaseItemState{};
+    // the drawing items walked and the rectangle in document pixels
+    int Top = 0, Bottom = 0, Count = 0, First = -1, Last = -1, FirstItem = -1, AreaRight = 0;
+    // what the walk carries from item to item
+    int LastStyle = -1;
+    int BandTop = 0, BandBottom = 0;
+    TRVDisplayTextCache Text{};
+};
+
+void TCustomRVFormattedData::PaintDocument(TCanvas& Canvas, const TRect& R, bool PrintMode, bool PaintFlag,
+                                           bool OnlyWhole, bool TightStart) {
+    TRVStyle* style = GetRVStyle();
+    if (!style) return;
+    TPaintRun(*this, Canvas, *style, R, PrintMode, PaintFlag, OnlyWhole).Run(TightStart);
 }
 
 bool TCustomRVFormattedData::IsDrawItemLastOfItem(int DrawItemNo) const {
