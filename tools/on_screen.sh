@@ -14,10 +14,10 @@
 #           tools/on_screen.sh -o /tmp/shots -- build/tests/app/test_app --gtest_filter='Blank*'
 # Each window's picture is checked: one of a single colour (black or blank)
 # fails the run, naming the window.
-# Needs xvfb-run, openbox, xdotool, x11-utils (xprop, xwininfo), xmodmap and
-# ImageMagick (test.sh installs them). Exits with the command's exit code,
-# else 1 when a picture was of one colour; 77 when a tool or the locale is
-# missing.
+# Needs xvfb-run, flock, openbox, xdotool, x11-utils (xprop, xwininfo),
+# xmodmap and ImageMagick (test.sh installs them). Exits with the command's
+# exit code, else 1 when a picture was of one colour; 77 when a tool or the
+# locale is missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +34,7 @@ if [ "${1:-}" != "--inside" ]; then
     esac
   done
   [ $# -gt 0 ] || set -- "$here/${BUILD_DIR:-build}/luvora"
-  for tool in xvfb-run xauth openbox xdotool xmodmap xprop xwininfo import convert; do
+  for tool in xvfb-run xauth openbox xdotool xmodmap xprop xwininfo xmessage import convert; do
     command -v "$tool" >/dev/null || { echo "on_screen.sh: $tool is missing (test.sh installs it)" >&2; exit 77; }
   done
   if [ -n "$locale" ] && ! locale -a 2>/dev/null | grep -qix "$(echo "$locale" | sed 's/UTF-8/utf8/I')"; then
@@ -46,17 +46,31 @@ if [ "${1:-}" != "--inside" ]; then
     shots=$(cd "$shots" && pwd)
     rm -f "$shots"/*.png "$shots/one-colour.txt" "$shots/.stop"
   fi
-  # A free display of its own, so that screen runs may go side by side.
-  exec xvfb-run -a -s "-screen 0 ${size}x24 -nolisten tcp" "$0" --inside "$shots" "$locale" "$@"
+  # A display of its own, so that screen runs may go side by side: xvfb-run's
+  # own choice of a free one (from 99 up) lets two runs starting together
+  # take the same. The number is taken under a lock, away from that range,
+  # and marked as this run's until its screen is gone.
+  display=$(
+    exec 8>/tmp/.luvora-on-screen.lock
+    flock 8
+    n=300
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.luvora-display-$n" ]; do
+      n=$((n + 1))
+    done
+    : >"/tmp/.luvora-display-$n"
+    echo "$n"
+  )
+  exec xvfb-run -n "$display" -s "-screen 0 ${size}x24 -nolisten tcp" "$0" --inside "$shots" "$locale" "$display" "$@"
 fi
 
 # On the virtual screen.
 shift
-shots=$1 locale=$2
-shift 2
+shots=$1 locale=$2 display=$3
+shift 3
 pids=()
 stop() {
   local pid
+  rm -f "/tmp/.luvora-display-$display"
   # The window manager does not always end on TERM; the virtual screen
   # goes with xvfb-run.
   for pid in "${pids[@]}"; do
@@ -92,6 +106,36 @@ cyrillic_keys
 client_list() {
   xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr -d ' ' | tr ',' '\n' | grep . || true
 }
+
+# The window manager announces itself before it takes new windows in hand:
+# a window shown in between stays unmanaged, never listed, never taken. A
+# probe window is shown (again, if it was missed) until the manager lists
+# it, and is gone before the command starts.
+wait_for_manager() {
+  local probe id listed
+  for _ in 1 2 3 4 5; do
+    xmessage -title on-screen-probe probe >/dev/null 2>&1 &
+    probe=$!
+    listed=0
+    for _ in $(seq 40); do
+      for id in $(client_list); do
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" != on-screen-probe ] || listed=1
+      done
+      [ $listed = 0 ] || break
+      sleep 0.05
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    if [ $listed = 1 ]; then
+      for _ in $(seq 40); do
+        [ -n "$(client_list)" ] || return 0
+        sleep 0.05
+      done
+      return 0
+    fi
+  done
+}
+wait_for_manager
 
 # Window $1 into the picture $2; fails with 1 when the window went
 # meanwhile, with 2 when the picture could not be taken in time.
