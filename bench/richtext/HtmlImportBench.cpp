@@ -147,10 +147,16 @@ struct TPhaseRounds {
     std::vector<double> Ms, CpuMs, Faults;
 };
 
+// The heap's bytes in use, for what a document holds once read.
+double HeapInUseKb() {
+    return double(mallinfo2().uordblks) / 1024;
+}
+
 // Reading the HTML and laying it out, timed apart on both sides in rounds
 // of one process, each side first every other round.
 std::vector<TPhaseRounds> MeasurePhases(const std::string& Cp1251Html, const std::string& Utf8Html,
-                                        int Rounds, TCanvas& Canvas, bool GiveBack) {
+                                        int Rounds, TCanvas& Canvas, bool GiveBack,
+                                        std::vector<double>& DocumentKb) {
     std::vector<TPhaseRounds> phases{{"engine import", {}, {}, {}},
                                      {"engine format", {}, {}, {}},
                                      {"qt setHtml", {}, {}, {}},
@@ -165,6 +171,7 @@ std::vector<TPhaseRounds> MeasurePhases(const std::string& Cp1251Html, const std
             if (GiveBack) malloc_trim(0);
             if ((side == 0) == (round % 2 == 0)) {
                 TRVStyle style(nullptr);
+                const double heap = HeapInUseKb();
                 long faults = PageFaults();
                 double cpu = ThreadCpuMs(), start = NowMs();
                 auto data = std::make_unique<TBenchData>(&style, &Canvas);
@@ -173,6 +180,8 @@ std::vector<TPhaseRounds> MeasurePhases(const std::string& Cp1251Html, const std
                 importer->Document = data.get();
                 importer->ImportHtml(Cp1251Html);
                 add(0, NowMs() - start, ThreadCpuMs() - cpu, PageFaults() - faults);
+                importer.reset();
+                DocumentKb.push_back(HeapInUseKb() - heap);
                 if (GiveBack) malloc_trim(0);
                 faults = PageFaults();
                 cpu = ThreadCpuMs();
@@ -189,7 +198,8 @@ std::vector<TPhaseRounds> MeasurePhases(const std::string& Cp1251Html, const std
     return phases;
 }
 
-void PrintPhases(const std::string& Name, const std::vector<TPhaseRounds>& Phases) {
+void PrintPhases(const std::string& Name, const std::vector<TPhaseRounds>& Phases,
+                 const std::vector<double>& DocumentKb) {
     std::printf("\n%s, rounds of one process: wall ms / processor ms (page faults)\n%6s", Name.c_str(),
                 "round");
     for (const TPhaseRounds& p : Phases)
@@ -214,6 +224,9 @@ void PrintPhases(const std::string& Name, const std::vector<TPhaseRounds>& Phase
         Figure(Name + ": " + p.Name + " ms, median", t.Median);
         Figure(Name + ": " + p.Name + " page faults a round, median", faults);
     }
+    const double documentKb = Median(DocumentKb);
+    std::printf("the engine's document holds %.0f KB of the heap once read\n", documentKb);
+    Figure(Name + ": engine document KB on the heap", documentKb);
     std::printf("spread: (max - min) / median over the rounds after the first; processor time: the "
                 "thread's own, which other processes' load leaves out; %s\n",
                 LoadAverage().c_str());
@@ -310,8 +323,10 @@ int main(int argc, char** argv) {
         AnsiString copied;
         for (int c = 0; c < copies; ++c)
             copied += testee;
-        PrintPhases("report x" + std::to_string(copies),
-                    MeasurePhases(copied, AnsiToUtf8(copied), steadyRounds, canvas, giveBack));
+        std::vector<double> documentKb;
+        const std::vector<TPhaseRounds> phases =
+            MeasurePhases(copied, AnsiToUtf8(copied), steadyRounds, canvas, giveBack, documentKb);
+        PrintPhases("report x" + std::to_string(copies), phases, documentKb);
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
