@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "platform/rtl/SysUtils.h"
@@ -48,6 +50,18 @@ TSpread SpreadOf(std::vector<double> Values) {
     s.Max = *hi;
     s.Median = Median(std::move(Values));
     return s;
+}
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 std::string LoadAverage() {

@@ -14,6 +14,14 @@ struct TSpread {
 };
 TSpread SpreadOf(std::vector<double> Values);
 
+// The processor time of the calling thread, user and system, in
+// milliseconds: unlike the wall clock, it leaves out the time other
+// processes on a loaded machine take.
+double ThreadCpuMs();
+
+// The page faults this process has taken so far, minor and major.
+long PageFaults();
+
 // The load averages of 1, 5 and 15 minutes, as "load 21.9 22.0 20.1".
 std::string LoadAverage();
 

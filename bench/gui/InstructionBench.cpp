@@ -5,6 +5,10 @@
 // box and laid out, beside Qt's own text box given the same text; and the
 // costliest such files within the window's limits. Each pair checks that
 // both give the same text; the counters give both times and their ratio.
+// Runs in several processes and prints each ratio's median and range over
+// them; exits 1 when a pair disagrees.
+//
+//   bench_gui [--processes N] [--benchmark_...]
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -15,10 +19,14 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 
+#include "bench/BenchRuns.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/RtfReader.h"
@@ -26,6 +34,12 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+// Set when the two sides of a pair give other texts; the process exits 1.
+bool Disagreed = false;
+// Each pair's ratio from the benchmark's last call of it (the earlier calls
+// only find how many iterations to run), given as figures at the end.
+std::map<std::string, double> Ratios;
 
 double Milliseconds(TClock::time_point From, TClock::time_point To) {
     return std::chrono::duration<double, std::milli>(To - From).count();
@@ -89,6 +103,7 @@ void ReadOneParagraph(benchmark::State& State) {
         peer += Milliseconds(t1, t2);
         if (doc.Paragraphs.size() != 1 || doc.Paragraphs[0].Runs.size() != 1 ||
             (withPeer && doc.Text() != old)) {
+            Disagreed = true;
             State.SkipWithError("the reader and its peer disagree");
             return;
         }
@@ -98,6 +113,8 @@ void ReadOneParagraph(benchmark::State& State) {
     if (withPeer) {
         State.counters["peer_ms"] = peer / n;
         State.counters["ratio"] = peer > 0 ? reader / peer : 0;
+        Ratios["one paragraph of " + std::to_string(State.range(0)) + " KB: reader/old building"] =
+            peer > 0 ? reader / peer : 0;
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(rtf.size()));
 }
@@ -187,6 +204,7 @@ void LoadIntoTheBox(benchmark::State& State) {
         box += Milliseconds(t0, t1);
         peer += Milliseconds(t1, t2);
         if (rich.Edit->toPlainText() != expected || qt.toPlainText() != expected) {
+            Disagreed = true;
             State.SkipWithError("the boxes show other texts");
             return;
         }
@@ -195,6 +213,7 @@ void LoadIntoTheBox(benchmark::State& State) {
     State.counters["box_ms"] = box / n;
     State.counters["qt_ms"] = peer / n;
     State.counters["ratio"] = peer > 0 ? box / peer : 0;
+    Ratios["file kind " + std::to_string(kind) + ": box/QTextEdit"] = peer > 0 ? box / peer : 0;
 }
 BENCHMARK(LoadIntoTheBox)
     ->Arg(0)
@@ -237,9 +256,15 @@ BENCHMARK(LoadWithinTheLimits)->Arg(0)->Arg(1)->Arg(2)->ArgName("kind")->Unit(be
 } // namespace
 
 int main(int argc, char** argv) {
+    TBenchProcesses processes(argc, argv);
+    if (!processes.IsChild()) return processes.Run();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    for (const auto& [name, ratio] : Ratios)
+        Figure(name, ratio);
+    std::printf("%s\n", LoadAverage().c_str());
+    return Disagreed ? 1 : 0;
 }

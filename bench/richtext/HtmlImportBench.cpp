@@ -6,14 +6,22 @@
 // Prints each side's first round and warm medians with the ratio engine /
 // Qt, then the same over several processes (median and range); exits 1
 // when the two documents' plain texts differ beyond the known differences.
+// Then the steadiness of each phase: the testee report copied 100 times,
+// read and laid out in rounds of one process, each phase's wall and
+// processor time and page faults a round on both sides, and the spread of
+// the later rounds (range over median). --give-back hands the heap's free
+// memory back to the system before each phase, as a print that freed much
+// does, so that each phase faults its memory in again.
 //
-//   bench_html_import [--runs N] [--processes N]
+//   bench_html_import [--runs N] [--steady-rounds N] [--copies N] [--steady-only]
+//                     [--give-back] [--processes N]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -133,16 +141,119 @@ std::vector<double> Warm(const std::vector<double>& V) {
     return V.size() > 1 ? std::vector<double>(V.begin() + 1, V.end()) : V;
 }
 
+// One phase's wall and processor time and page faults, a round each.
+struct TPhaseRounds {
+    const char* Name;
+    std::vector<double> Ms, CpuMs, Faults;
+};
+
+// The heap's bytes in use, for what a document holds once read.
+double HeapInUseKb() {
+    return double(mallinfo2().uordblks) / 1024;
+}
+
+// Reading the HTML and laying it out, timed apart on both sides in rounds
+// of one process, each side first every other round.
+std::vector<TPhaseRounds> MeasurePhases(const std::string& Cp1251Html, const std::string& Utf8Html,
+                                        int Rounds, TCanvas& Canvas, bool GiveBack,
+                                        std::vector<double>& DocumentKb) {
+    std::vector<TPhaseRounds> phases{{"engine import", {}, {}, {}},
+                                     {"engine format", {}, {}, {}},
+                                     {"qt setHtml", {}, {}, {}},
+                                     {"qt layout", {}, {}, {}}};
+    auto add = [&](int Phase, double Ms, double CpuMs, long Faults) {
+        phases[std::size_t(Phase)].Ms.push_back(Ms);
+        phases[std::size_t(Phase)].CpuMs.push_back(CpuMs);
+        phases[std::size_t(Phase)].Faults.push_back(double(Faults));
+    };
+    for (int round = 0; round < Rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            if (GiveBack) malloc_trim(0);
+            if ((side == 0) == (round % 2 == 0)) {
+                TRVStyle style(nullptr);
+                const double heap = HeapInUseKb();
+                long faults = PageFaults();
+                double cpu = ThreadCpuMs(), start = NowMs();
+                auto data = std::make_unique<TBenchData>(&style, &Canvas);
+                data->Options = RVDefaultOptions | rvoTagsArePChars;
+                auto importer = std::make_unique<TRvHtmlImporter>(nullptr);
+                importer->Document = data.get();
+                importer->ImportHtml(Cp1251Html);
+                add(0, NowMs() - start, ThreadCpuMs() - cpu, PageFaults() - faults);
+                importer.reset();
+                DocumentKb.push_back(HeapInUseKb() - heap);
+                if (GiveBack) malloc_trim(0);
+                faults = PageFaults();
+                cpu = ThreadCpuMs();
+                start = NowMs();
+                data->Format();
+                add(1, NowMs() - start, ThreadCpuMs() - cpu, PageFaults() - faults);
+            } else {
+                const TQtHtmlPhases qt = QtSetHtmlAndLayOutPhases(Utf8Html, Width, GiveBack);
+                add(2, qt.ReadMs, qt.ReadCpuMs, qt.ReadFaults);
+                add(3, qt.LayOutMs, qt.LayOutCpuMs, qt.LayOutFaults);
+            }
+        }
+    }
+    return phases;
+}
+
+void PrintPhases(const std::string& Name, const std::vector<TPhaseRounds>& Phases,
+                 const std::vector<double>& DocumentKb) {
+    std::printf("\n%s, rounds of one process: wall ms / processor ms (page faults)\n%6s", Name.c_str(),
+                "round");
+    for (const TPhaseRounds& p : Phases)
+        std::printf(" %26s", p.Name);
+    std::printf("\n");
+    for (std::size_t r = 0; r < Phases[0].Ms.size(); ++r) {
+        std::printf("%6zu", r + 1);
+        for (const TPhaseRounds& p : Phases)
+            std::printf(" %8.1f / %6.1f (%6.0f)", p.Ms[r], p.CpuMs[r], p.Faults[r]);
+        std::printf("\n");
+    }
+    std::printf("%-16s %9s %9s %9s %9s %10s %10s %12s\n", "after the first", "min ms", "median", "max ms",
+                "spread", "cpu median", "cpu spread", "faults/round");
+    for (const TPhaseRounds& p : Phases) {
+        const TSpread t = SpreadOf(Warm(p.Ms)), c = SpreadOf(Warm(p.CpuMs));
+        const double spread = (t.Max - t.Min) / t.Median, cpuSpread = (c.Max - c.Min) / c.Median,
+                     faults = Median(Warm(p.Faults));
+        std::printf("%-16s %9.1f %9.1f %9.1f %9.3f %10.1f %10.3f %12.0f\n", p.Name, t.Min, t.Median, t.Max,
+                    spread, c.Median, cpuSpread, faults);
+        Figure(Name + ": " + p.Name + " spread (range/median)", spread);
+        Figure(Name + ": " + p.Name + " processor time spread", cpuSpread);
+        Figure(Name + ": " + p.Name + " ms, median", t.Median);
+        Figure(Name + ": " + p.Name + " page faults a round, median", faults);
+    }
+    const double documentKb = Median(DocumentKb);
+    std::printf("the engine's document holds %.0f KB of the heap once read\n", documentKb);
+    Figure(Name + ": engine document KB on the heap", documentKb);
+    std::printf("spread: (max - min) / median over the rounds after the first; processor time: the "
+                "thread's own, which other processes' load leaves out; %s\n",
+                LoadAverage().c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     TBenchProcesses processes(argc, argv);
-    int runs = 15;
+    int runs = 15, steadyRounds = 11, copies = 100;
+    bool steadyOnly = false, giveBack = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--steady-rounds") && i + 1 < argc) {
+            steadyRounds = std::max(2, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--copies") && i + 1 < argc) {
+            copies = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--steady-only")) {
+            steadyOnly = true;
+        } else if (!std::strcmp(argv[i], "--give-back")) {
+            giveBack = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--processes N]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--steady-rounds N] [--copies N] [--steady-only] "
+                         "[--give-back] [--processes N]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -182,8 +293,9 @@ int main(int argc, char** argv) {
     TCanvas& canvas = *bitmap.Canvas();
     std::vector<TRow> rows;
     // The program's own report is the main case.
-    rows.push_back(Measure("testee report", testee, AnsiToUtf8(testee), runs, canvas));
+    if (!steadyOnly) rows.push_back(Measure("testee report", testee, AnsiToUtf8(testee), runs, canvas));
     for (int units : {1, 10, 100}) {
+        if (steadyOnly) break;
         std::string html = ReportUnits(units, charts + "picture.bmp");
         rows.push_back(Measure(std::to_string(units) + (units == 1 ? " unit" : " units"), html, html,
                                units == 100 ? std::min(runs, 7) : runs, canvas));
@@ -206,6 +318,16 @@ int main(int argc, char** argv) {
     std::printf("first: each side's first round (fresh document and importer each round); ms: warm "
                 "medians; %s\n",
                 LoadAverage().c_str());
+    {
+        // The report is a fragment without html or body: copies follow each other.
+        AnsiString copied;
+        for (int c = 0; c < copies; ++c)
+            copied += testee;
+        std::vector<double> documentKb;
+        const std::vector<TPhaseRounds> phases =
+            MeasurePhases(copied, AnsiToUtf8(copied), steadyRounds, canvas, giveBack, documentKb);
+        PrintPhases("report x" + std::to_string(copies), phases, documentKb);
+    }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return agree ? 0 : 1;

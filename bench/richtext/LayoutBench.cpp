@@ -3,9 +3,10 @@
 // width, and one character typed in the middle (a partial re-format for the
 // engine). Checks that both hold the same text in about as many lines, and
 // prints the medians, the cost per paragraph, each ratio engine / Qt and
-// the slowest character typed.
+// the slowest character typed, then the ratios over several processes
+// (median and range); exits 1 when the two sides disagree.
 //
-//   bench_richtext_layout [--sizes 1000,10000,100000] [--runs N]
+//   bench_richtext_layout [--sizes 1000,10000,100000] [--runs N] [--processes N]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,7 @@ TResult Measure(int Paragraphs, int Runs, TCanvas& Canvas, bool& Agreed) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TBenchProcesses processes(argc, argv);
     std::vector<int> sizes{1000, 10000, 100000};
     int runs = 5;
     for (int i = 1; i < argc; ++i) {
@@ -148,10 +150,12 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: %s [--sizes 1000,10000,100000] [--runs N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--sizes 1000,10000,100000] [--runs N] [--processes N]\n",
+                         argv[0]);
             return 2;
         }
     }
+    if (!processes.IsChild()) return processes.Run();
     // The engine measures on the Qt canvas of a bitmap, as a view paints.
     TBitmap bitmap(1, 1);
     TCanvas& canvas = *bitmap.Canvas();
@@ -168,10 +172,15 @@ int main(int argc, char** argv) {
             1000.0 * r.Full / r.Paragraphs, r.Width, r.QtWidth, r.Width / r.QtWidth, r.Type, r.QtType,
             r.Type / r.QtType, r.TypeMax);
         std::fflush(stdout);
+        const std::string label = std::to_string(size) + " paragraphs: ";
+        Figure(label + "full format engine/qt", r.Full / r.QtFull);
+        Figure(label + "width change engine/qt", r.Width / r.QtWidth);
+        Figure(label + "one character engine/qt", r.Type / r.QtType);
     }
     if (!agreed) {
         std::fprintf(stderr, "the engine and Qt do not agree on the report\n");
         return 1;
     }
+    std::printf("%s\n", LoadAverage().c_str());
     return 0;
 }

@@ -4,13 +4,15 @@
 // at each place, in one run. Prints medians in milliseconds and the ratios
 // end / top and engine / Qt, the first paint at each place apart (the top's
 // is the first of the program: no glyph drawn yet on either side), and
-// checks that both viewports hold about the same ink.
+// checks that both viewports hold about the same ink (exit 1 when not).
+// Runs in several processes and prints each ratio's median and range.
 //
-//   bench_richtext_paint [--paragraphs N] [--runs N]
+//   bench_richtext_paint [--paragraphs N] [--runs N] [--processes N]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchDocument.h"
@@ -40,11 +42,13 @@ double Ink(TCanvas& Canvas) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TBenchProcesses processes(argc, argv);
     int paragraphs = 100000, runs = 21;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--paragraphs")) paragraphs = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
     }
+    if (!processes.IsChild()) return processes.Run();
     std::vector<TReportParagraph> report = MakeReport(paragraphs);
     std::unique_ptr<TQtLayoutPeer> peer = MakeQtLayoutPeer(report);
     peer->LayOut(Width);
@@ -106,6 +110,8 @@ int main(int argc, char** argv) {
         double ink = p.Ink / p.QtInk;
         std::printf("%-8s %10.3f %10.3f %8.2f %12.3f %12.3f %8.2f %12.5f %8.2f\n", p.Name, p.Paint, p.Qt,
                     p.Paint / p.Qt, p.FirstPaint, p.FirstQt, p.FirstPaint / p.FirstQt, p.Hit, ink);
+        Figure(std::string(p.Name) + ": paint engine/Qt, medians", p.Paint / p.Qt);
+        Figure(std::string(p.Name) + ": paint engine/Qt, first", p.FirstPaint / p.FirstQt);
         if (!(ink <= InkTolerance && ink >= 1 / InkTolerance)) {
             std::fprintf(stderr, "%s: the engine's viewport holds %.0f pixels of ink, Qt's %.0f\n", p.Name,
                          p.Ink, p.QtInk);
@@ -114,5 +120,6 @@ int main(int argc, char** argv) {
     }
     std::printf("end / top: paint %.2f, hit test %.2f\n", places[2].Paint / places[0].Paint,
                 places[2].Hit / places[0].Hit);
+    std::printf("%s\n", LoadAverage().c_str());
     return agree ? 0 : 1;
 }

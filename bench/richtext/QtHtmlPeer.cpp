@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <malloc.h>
 #include <memory>
 
 #include "bench/BenchRuns.h"
@@ -20,4 +21,26 @@ double QtSetHtmlAndLayOut(const std::string& Utf8Html, int Width, std::string& P
     const double ms = NowMs() - start;
     PlainText = document->toPlainText().toStdString();
     return ms;
+}
+
+TQtHtmlPhases QtSetHtmlAndLayOutPhases(const std::string& Utf8Html, int Width, bool GiveBack) {
+    TQtHtmlPhases phases;
+    long faults = PageFaults();
+    double cpu = ThreadCpuMs(), start = NowMs();
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setHtml(QString::fromStdString(Utf8Html));
+    phases.ReadMs = NowMs() - start;
+    phases.ReadCpuMs = ThreadCpuMs() - cpu;
+    phases.ReadFaults = PageFaults() - faults;
+    if (GiveBack) malloc_trim(0);
+    faults = PageFaults();
+    cpu = ThreadCpuMs();
+    start = NowMs();
+    document->setTextWidth(Width);
+    document->documentLayout()->documentSize();
+    phases.LayOutMs = NowMs() - start;
+    phases.LayOutCpuMs = ThreadCpuMs() - cpu;
+    phases.LayOutFaults = PageFaults() - faults;
+    return phases;
 }

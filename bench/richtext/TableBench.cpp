@@ -1,13 +1,17 @@
 // The table item beside Qt's text document in one run: a table of 1,000
 // rows and 5 columns of short texts laid out in full (both), and painted by
 // the engine, a screenful and whole. Prints the medians and the ratio of the
-// engine's layout to Qt's; checks the table with its invariant checker.
+// engine's layout to Qt's, then its median and range over several
+// processes; exits 1 when the table fails its invariant checker or the two
+// tables' heights part by more than a pixel a row.
 //
-//   bench_table [--rows N] [--runs N]
+//   bench_table [--rows N] [--runs N] [--processes N]
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchDocument.h"
@@ -37,6 +41,7 @@ std::vector<std::vector<std::u16string>> TableTexts(int Rows) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TBenchProcesses processes(argc, argv);
     int rows = 1000, runs = 7;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
@@ -44,10 +49,11 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s [--rows N] [--runs N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rows N] [--runs N] [--processes N]\n", argv[0]);
             return 2;
         }
     }
+    if (!processes.IsChild()) return processes.Run();
     auto texts = TableTexts(rows);
     auto peer = MakeQtTablePeer(texts);
 
@@ -91,6 +97,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the table is broken: %s\n", faults.c_str());
         return 1;
     }
+    // Same font, padding and spacing: the heights differ only by rounding.
+    if (std::abs(int64_t(table.FormatInfo.TotalHeight) - peer->Height()) > rows) {
+        std::fprintf(stderr, "the table is %d px high, Qt's %lld px\n", table.FormatInfo.TotalHeight,
+                     (long long)peer->Height());
+        return 1;
+    }
     double e = Median(engine), q = Median(qt);
     std::printf("%d rows x 5 columns, %d runs, medians\n", rows, runs);
     std::printf("%-28s %10.2f ms  (height %d px)\n", "engine layout", e, table.FormatInfo.TotalHeight);
@@ -99,5 +111,9 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10.3f  (target at most 0.5)\n", "engine / QTextDocument", e / q);
     std::printf("%-28s %10.2f ms\n", "engine paint, one screen", Median(screen));
     std::printf("%-28s %10.2f ms\n", "engine paint, whole table", Median(whole));
+    std::printf("%s\n", LoadAverage().c_str());
+    Figure("layout engine/QTextDocument, medians", e / q);
+    Figure("layout engine ms, median", e);
+    Figure("layout QTextDocument ms, median", q);
     return 0;
 }

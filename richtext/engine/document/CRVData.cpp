@@ -25,9 +25,10 @@ void TRVItemList::CheckIndex(int Index) const {
 void TRVItemList::OpenGap(int Index, int Room) {
     const int gap = FGapEnd - FGapStart;
     if (gap < Room) {
-        // The gap doubles the entries at least, so that loading stays linear.
+        // The gap doubles the entries at least, so that loading stays linear;
+        // a small first gap, as most lists (a table cell's) hold an item or two.
         const int count = Count();
-        const int newGap = std::max({Room, count, 16});
+        const int newGap = std::max({Room, count, 2});
         std::vector<TEntry> grown;
         grown.reserve(std::size_t(count + newGap));
         auto take = [&](int From, int To) {
