@@ -8,6 +8,7 @@
 
 #include "controls/vtree/VirtualTreesHintWindow.h"
 #include "controls/vtree/VirtualTreesStore_p.h"
+#include "controls/vtree/VirtualTreesWorker.h"
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -116,6 +117,10 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* AOwner)
     CreateParts();
     InitImageChangeLinks();
     InitRootNode(0);
+    if (TreeWorkerEnabled()) {
+        AttachWorkerThread();
+        FWorkerAttached = true;
+    }
 }
 
 TBaseVirtualTree::~TBaseVirtualTree() {
@@ -126,6 +131,11 @@ TBaseVirtualTree::~TBaseVirtualTree() {
         TVTMiscOptions misc = FOptions->MiscOptions();
         misc.Exclude(toReadOnly);
         FOptions->FMiscOptions = misc;
+    }
+    if (FWorkerAttached) {
+        DetachWorkerThread(this);
+        FWorkerAttached = false;
+        DropWaitingMessages(this);
     }
     InterruptValidation();
     StopWheelPanning();
