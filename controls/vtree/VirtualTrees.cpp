@@ -124,6 +124,12 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* AOwner)
 }
 
 TBaseVirtualTree::~TBaseVirtualTree() {
+    // First, so the worker reads nothing that the steps below change.
+    if (FWorkerAttached) {
+        DetachWorkerThread(this);
+        FWorkerAttached = false;
+        DropWaitingMessages(this);
+    }
     Destroying();
     if (FStates.Contains(tsInAnimation)) NoteTreeGoneWhileAnimating();
     ShutDownDataTransfer();
@@ -131,11 +137,6 @@ TBaseVirtualTree::~TBaseVirtualTree() {
         TVTMiscOptions misc = FOptions->MiscOptions();
         misc.Exclude(toReadOnly);
         FOptions->FMiscOptions = misc;
-    }
-    if (FWorkerAttached) {
-        DetachWorkerThread(this);
-        FWorkerAttached = false;
-        DropWaitingMessages(this);
     }
     InterruptValidation();
     StopWheelPanning();

@@ -1281,6 +1281,7 @@ private:
     PVirtualNode FValidateUntilNode = nullptr;
     std::atomic<bool> FStopValidation{false};
     bool FWorkerAttached = false;
+    bool FQueuedMeasuring = false;
     // The node whose children the last Sort ordered and found without
     // children of their own, so that SortTree need not walk them again.
     PVirtualNode FChildlessSorted = nullptr;

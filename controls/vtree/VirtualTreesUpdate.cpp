@@ -165,6 +165,7 @@ void TBaseVirtualTree::ValidateCache() {
     // Without the worker, the position queries build the cache as far as they reach.
     TWorkerThread* worker = FWorkerAttached ? WorkerThread() : nullptr;
     if (worker && FStates.Contains(tsValidationNeeded) && FVisibleCount > CacheThreshold) {
+        FQueuedMeasuring = FOptions->MiscOptions().Contains(toVariableNodeHeight);
         worker->AddTree(this);
         WorkEvent()->SetEvent();
     }
@@ -230,9 +231,11 @@ bool TBaseVirtualTree::DoValidateCache() {
         FPositionCache.reserve(GetCacheEntryCount());
     }
     FCacheComplete = false;
-    const bool measure = FOptions->MiscOptions().Contains(toVariableNodeHeight);
-    // Measuring runs the owner's handlers, which belong to the GUI thread.
-    if (measure && OnTreeWorkerThread()) return false;
+    // The worker reads the options as they were when the tree was queued;
+    // measuring runs the owner's handlers, which belong to the GUI thread.
+    const bool onWorker = OnTreeWorkerThread();
+    const bool measure = onWorker ? FQueuedMeasuring : FOptions->MiscOptions().Contains(toVariableNodeHeight);
+    if (measure && onWorker) return false;
     bool passed = false;
     uint32_t n = 0;
     while (node && !ValidationStopped()) {

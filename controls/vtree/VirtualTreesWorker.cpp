@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "controls/vtree/VirtualTrees.h"
 
@@ -13,6 +14,7 @@ namespace {
 TWorkerThread* gWorker = nullptr;
 std::unique_ptr<TEvent> gWorkEvent;
 bool gWorkerEnabled = false;
+std::function<void(TBaseVirtualTree*)> gValidationHook;
 
 } // namespace
 
@@ -81,7 +83,11 @@ void TWorkerThread::ValidateTree(TBaseVirtualTree* Tree) {
     TVirtualTreeStates enter;
     try {
         ChangeTreeStates({tsValidating}, {tsUseCache});
-        if (!Tree->ValidationStopped() && Tree->DoValidateCache()) enter.Include(tsUseCache);
+        if (gValidationHook && !Tree->ValidationStopped()) gValidationHook(Tree);
+        // The tree's own walk, not an override: a derived part may be
+        // destroyed already while the base waits for the worker to let go.
+        if (!Tree->ValidationStopped() && Tree->TBaseVirtualTree::DoValidateCache())
+            enter.Include(tsUseCache);
     } catch (...) {
         // A failing height getter leaves the cache unused; the worker serves the other trees.
         enter = {};
@@ -144,6 +150,10 @@ void DetachWorkerThread(TBaseVirtualTree* Tree) {
         worker.reset();
         gWorkEvent.reset();
     }
+}
+
+void SetWorkerValidationHook(std::function<void(TBaseVirtualTree*)> Hook) {
+    gValidationHook = std::move(Hook);
 }
 
 void SetTreeWorkerEnabled(bool Enabled) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "platform/rtl/Threads.h"
 
@@ -70,6 +71,10 @@ TEvent* WorkEvent();
 bool OnTreeWorkerThread();
 void AttachWorkerThread();
 void DetachWorkerThread(TBaseVirtualTree* Tree);
+
+// Runs on the worker before it walks a tree (tests and benchmarks hold
+// the worker there); empty by default. Set while no worker runs.
+void SetWorkerValidationHook(std::function<void(TBaseVirtualTree*)> Hook);
 
 // Whether trees made from now on attach to the worker. Off by default: the
 // tree builds its cache on the GUI thread as queries need it.

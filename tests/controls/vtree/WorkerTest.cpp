@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,29 +15,43 @@
 
 namespace {
 
-// A tree whose first validation on the worker can be held at its start:
-// the worker stays there until the GUI thread interrupts it or lets it go.
 class TWorkerTestTree : public TTestTree {
 public:
     using TBaseVirtualTree::FVisibleCount;
     using TBaseVirtualTree::ValidateCache;
+    using TBaseVirtualTree::ValidationStopped;
+};
 
-    bool HoldFirst = false;
+// Holds the worker at the start of one tree's next validation, until the
+// GUI thread interrupts it or lets it go, and records the order of the
+// trees the worker validated. It outlives the trees.
+struct TWorkerHold {
+    std::atomic<TBaseVirtualTree*> Target{nullptr};
     TEvent Entered{true, false};
     TEvent Go{true, false};
-    // The trees in the order the worker validated them.
-    std::vector<TWorkerTestTree*>* Order = nullptr;
+    std::mutex Lock;
+    std::vector<TBaseVirtualTree*> Order;
 
-protected:
-    bool DoValidateCache() override {
-        if (Order) Order->push_back(this);
-        if (HoldFirst) {
-            HoldFirst = false;
-            Entered.SetEvent();
-            while (!ValidationStopped() && Go.WaitFor(1) == TWaitResult::wrTimeout) {
-            }
+    std::vector<TBaseVirtualTree*> OrderSeen() {
+        std::lock_guard<std::mutex> hold(Lock);
+        return Order;
+    }
+    void Hold(TBaseVirtualTree& Tree) {
+        Entered.ResetEvent();
+        Go.ResetEvent();
+        Target = &Tree;
+    }
+    void OnWorker(TBaseVirtualTree* Tree) {
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            Order.push_back(Tree);
         }
-        return TTestTree::DoValidateCache();
+        TBaseVirtualTree* target = Tree;
+        if (!Target.compare_exchange_strong(target, nullptr)) return;
+        Entered.SetEvent();
+        auto* tree = static_cast<TWorkerTestTree*>(Tree);
+        while (!tree->ValidationStopped() && Go.WaitFor(1) == TWaitResult::wrTimeout) {
+        }
     }
 };
 
@@ -84,11 +99,16 @@ std::string CacheAgainstWalk(TWorkerTestTree& Tree) {
 
 class TreeWorkerTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetTreeWorkerEnabled(true); }
+    void SetUp() override {
+        SetWorkerValidationHook([this](TBaseVirtualTree* Tree) { Holder.OnWorker(Tree); });
+        SetTreeWorkerEnabled(true);
+    }
     void TearDown() override {
         SetTreeWorkerEnabled(false);
         EXPECT_EQ(WorkerThread(), nullptr);
+        SetWorkerValidationHook(nullptr);
     }
+    TWorkerHold Holder;
 };
 
 struct TChangeCase {
@@ -125,10 +145,10 @@ TEST_F(TreeWorkerTest, ChangesWhileTheWorkerValidates) {
         tree.OnInitChildren = [](TBaseVirtualTree*, PVirtualNode, uint32_t& Count) { Count = 3000; };
         tree.SetRootNodeCount(5000);
         WaitForTreeWorker(tree);
-        tree.HoldFirst = true;
+        Holder.Hold(tree);
         tree.InvalidateCache();
         tree.ValidateCache();
-        ASSERT_TRUE(WorkerEntered(tree.Entered));
+        ASSERT_TRUE(WorkerEntered(Holder.Entered));
         c.Change(tree);
         // A change that queued nothing (fewer rows) leaves the tree to the queries.
         tree.ValidateCache();
@@ -150,10 +170,10 @@ TEST_F(TreeWorkerTest, ALookUpDuringValidationAnswersFromTheRows) {
     TWorkerTestTree tree;
     tree.SetRootNodeCount(9000);
     WaitForTreeWorker(tree);
-    tree.HoldFirst = true;
+    Holder.Hold(tree);
     tree.InvalidateCache();
     tree.ValidateCache();
-    ASSERT_TRUE(WorkerEntered(tree.Entered));
+    ASSERT_TRUE(WorkerEntered(Holder.Entered));
     int top = 0;
     const int y = int(7001 * tree.DefaultNodeHeight()) + 1;
     PVirtualNode node = tree.GetNodeAt(0, y, false, top);
@@ -172,10 +192,10 @@ TEST_F(TreeWorkerTest, ATreeDestroyedDuringValidation) {
     WaitForTreeWorker(*tree);
     ASSERT_NE(WorkerThread(), nullptr);
     EXPECT_EQ(WorkerThread()->RefCount(), 2);
-    tree->HoldFirst = true;
+    Holder.Hold(*tree);
     tree->InvalidateCache();
     tree->ValidateCache();
-    ASSERT_TRUE(WorkerEntered(tree->Entered));
+    ASSERT_TRUE(WorkerEntered(Holder.Entered));
     tree.reset();
     ASSERT_NE(WorkerThread(), nullptr);
     EXPECT_EQ(WorkerThread()->CurrentTree(), nullptr);
@@ -187,26 +207,28 @@ TEST_F(TreeWorkerTest, ATreeDestroyedDuringValidation) {
 
 // Trees are validated first in, first out, each once per request.
 TEST_F(TreeWorkerTest, TwoTreesQueued) {
-    std::vector<TWorkerTestTree*> order;
     TWorkerTestTree first, second;
     first.SetRootNodeCount(8000);
     second.SetRootNodeCount(3000);
     WaitForTreeWorker(first);
     WaitForTreeWorker(second);
-    first.Order = second.Order = &order;
+    {
+        std::lock_guard<std::mutex> hold(Holder.Lock);
+        Holder.Order.clear();
+    }
     // The first is held so that the second waits in the queue behind it.
-    first.HoldFirst = true;
+    Holder.Hold(first);
     first.InvalidateCache();
     first.ValidateCache();
-    ASSERT_TRUE(WorkerEntered(first.Entered));
+    ASSERT_TRUE(WorkerEntered(Holder.Entered));
     second.InvalidateCache();
     second.ValidateCache();
     second.ValidateCache();
     EXPECT_TRUE(WorkerThread()->Queued(&second));
-    first.Go.SetEvent();
+    Holder.Go.SetEvent();
     WaitForTreeWorker(first);
     WaitForTreeWorker(second);
-    EXPECT_EQ(order, (std::vector<TWorkerTestTree*>{&first, &second}));
+    EXPECT_EQ(Holder.OrderSeen(), (std::vector<TBaseVirtualTree*>{&first, &second}));
     EXPECT_EQ(CacheAgainstWalk(first), "");
     EXPECT_EQ(CacheAgainstWalk(second), "");
 }
