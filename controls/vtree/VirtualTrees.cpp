@@ -8,6 +8,7 @@
 
 #include "controls/vtree/VirtualTreesHintWindow.h"
 #include "controls/vtree/VirtualTreesStore_p.h"
+#include "controls/vtree/VirtualTreesWorker.h"
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -116,9 +117,19 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* AOwner)
     CreateParts();
     InitImageChangeLinks();
     InitRootNode(0);
+    if (TreeWorkerEnabled()) {
+        AttachWorkerThread();
+        FWorkerAttached = true;
+    }
 }
 
 TBaseVirtualTree::~TBaseVirtualTree() {
+    // First, so the worker reads nothing that the steps below change.
+    if (FWorkerAttached) {
+        DetachWorkerThread(this);
+        FWorkerAttached = false;
+        DropWaitingMessages(this);
+    }
     Destroying();
     if (FStates.Contains(tsInAnimation)) NoteTreeGoneWhileAnimating();
     ShutDownDataTransfer();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -687,6 +688,11 @@ protected:
     bool BuildPositionCache(uint64_t Until, PVirtualNode UntilNode);
     // True when the cache a sort laid out still describes the rows.
     bool CacheLaidOut() const { return FLaidOutGeneration == FCacheGeneration; }
+    // The worker polls this between nodes; FStates is the GUI thread's.
+    bool ValidationStopped() const { return FStopValidation.load(std::memory_order_relaxed); }
+    // Before a node changes: a worker reading this tree lets go first (VirtualTreesWorker.cpp).
+    void StopWorkerHere();
+    void WMTreeStateChange(TMessage& Message);
 
     // Selection (VirtualTreesSelection.cpp).
     virtual void AddToSelection(PVirtualNode Node);
@@ -1181,6 +1187,8 @@ protected:
     // The window of the tree when it has one (VirtualTreesWindow.cpp).
     std::unique_ptr<IVTView> FWindowView;
     friend class TVTWindowView;
+    friend class TWorkerThread;
+    friend void DetachWorkerThread(TBaseVirtualTree* Tree);
     friend class TVTAccessibilityFactory;
     friend class TVirtualTreeHintWindow;
 
@@ -1271,6 +1279,9 @@ private:
     bool FCacheComplete = false;
     uint64_t FValidateUntil = UINT64_MAX;
     PVirtualNode FValidateUntilNode = nullptr;
+    std::atomic<bool> FStopValidation{false};
+    bool FWorkerAttached = false;
+    bool FQueuedMeasuring = false;
     // The node whose children the last Sort ordered and found without
     // children of their own, so that SortTree need not walk them again.
     PVirtualNode FChildlessSorted = nullptr;

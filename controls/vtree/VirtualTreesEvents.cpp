@@ -2,6 +2,8 @@
 // when no handler is assigned, and tree states change only through them.
 #include "controls/vtree/VirtualTrees.h"
 
+#include <atomic>
+
 #include "platform/rtl/ScopeGuard.h"
 
 void TBaseVirtualTree::DoChange(PVirtualNode Node) {
@@ -127,10 +129,12 @@ void TBaseVirtualTree::DoStateChange(TVirtualTreeStates Enter, TVirtualTreeState
     if (OnStateChange && (!(Enter - FStates).Empty() || !(Leave * FStates).Empty()))
         OnStateChange(this, Enter, Leave);
     FStates = (FStates + Enter) - Leave;
+    FStopValidation.store(FStates.Contains(tsStopValidation), std::memory_order_relaxed);
 }
 
 void TBaseVirtualTree::SetStatesDirect(TVirtualTreeStates Enter, TVirtualTreeStates Leave) {
     FStates = (FStates + Enter) - Leave;
+    FStopValidation.store(FStates.Contains(tsStopValidation), std::memory_order_relaxed);
 }
 
 void TBaseVirtualTree::DoStructureChange(PVirtualNode Node, TChangeReason Reason) {

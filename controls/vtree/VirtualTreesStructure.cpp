@@ -283,6 +283,7 @@ uint32_t TBaseVirtualTree::GetTotalCount() {
 
 void TBaseVirtualTree::InternalConnectNode(PVirtualNode Node, PVirtualNode Destination,
                                            TVTNodeAttachMode Mode, TBaseVirtualTree* Target) {
+    StopWorkerHere();
     if (!Target) Target = this;
     switch (Mode) {
     case amNoWhere:
@@ -363,6 +364,7 @@ void TBaseVirtualTree::InternalConnectNode(PVirtualNode Node, PVirtualNode Desti
 }
 
 PVirtualNode TBaseVirtualTree::InternalDisconnectNode(PVirtualNode Node, bool KeepFocus, bool Reindex) {
+    StopWorkerHere();
     // A failing focus handler must not leave the node half linked: the
     // unlink completes and the error is raised after it.
     TFirstError errors;
@@ -466,6 +468,7 @@ void TBaseVirtualTree::DeleteChildren(PVirtualNode Node, bool ResetHasChildren) 
 }
 
 void TBaseVirtualTree::DeleteNode(PVirtualNode Node, bool Reindex) {
+    StopWorkerHere();
     if (!Node || Node == FRoot || ReadOnly()) return;
     PVirtualNode parent = Node->Parent;
     bool parentClearing = parent->States.Contains(vsClearingChildren);
@@ -626,6 +629,7 @@ void TBaseVirtualTree::ForgetNode(PVirtualNode Node) {
 // ---- Initialisation, expanding and heights -----------------------------------------------
 
 void TBaseVirtualTree::InitNode(PVirtualNode Node) {
+    StopWorkerHere();
     Node->States.Include(vsInitDone);
     TVirtualNodeInitStates initStates;
     DoInitNode(Node->Parent == FRoot ? nullptr : Node->Parent, Node, initStates);
@@ -713,6 +717,7 @@ void TBaseVirtualTree::ValidateChildren(PVirtualNode Node, bool Recursive) {
 }
 
 void TBaseVirtualTree::ToggleNode(PVirtualNode Node) {
+    StopWorkerHere();
     if (!Node || Node == FRoot) return;
     if (Node->States.Contains(vsInToggle) || Node->States.Contains(vsBeingDeleted)) return;
     Node->States.Include(vsInToggle);
@@ -843,6 +848,7 @@ void TBaseVirtualTree::MeasureItemHeight(TCanvas* Canvas, PVirtualNode Node) {
 }
 
 void TBaseVirtualTree::SetNodeHeight(PVirtualNode Node, uint32_t Value) {
+    StopWorkerHere();
     if (!Node || Node == FRoot || ReadOnly()) return;
     Value = std::min(Value, MaxNodeHeight);
     if (Value == Node->NodeHeight) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "controls/vtree/VirtualTreesSort_p.h"
+#include "controls/vtree/VirtualTreesWorker.h"
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -153,17 +154,56 @@ void TBaseVirtualTree::RepaintNode(PVirtualNode Node) {
 // ---- Position cache ----------------------------------------------------------------------
 
 void TBaseVirtualTree::InvalidateCache() {
+    StopWorkerHere();
     ++FCacheGeneration;
     DoStateChange({tsValidationNeeded}, {tsUseCache});
 }
 
 void TBaseVirtualTree::ValidateCache() {
-    // The cache is built on the GUI thread, by the position queries, as far as they reach.
     InterruptValidation();
+    FStartIndex = 0;
+    // Without the worker, the position queries build the cache as far as they reach.
+    TWorkerThread* worker = FWorkerAttached ? WorkerThread() : nullptr;
+    if (worker && FStates.Contains(tsValidationNeeded) && FVisibleCount > CacheThreshold) {
+        FQueuedMeasuring = FOptions->MiscOptions().Contains(toVariableNodeHeight);
+        worker->AddTree(this);
+        WorkEvent()->SetEvent();
+    }
 }
 
 void TBaseVirtualTree::InterruptValidation() {
     DoStateChange({tsStopValidation}, {tsUseCache});
+    TWorkerThread* worker = FWorkerAttached ? WorkerThread() : nullptr;
+    if (!worker || worker->RemoveTreeUnlessCurrent(this)) return;
+    // The worker is at this tree: its blocking state changes are answered
+    // here until it lets go.
+    while (worker->CurrentTree() == this) {
+        DispatchWaitingMessages(WM_TREESTATECHANGE);
+        if (worker->CurrentTree() != this) break;
+        worker->WaitForProgress();
+    }
+    DispatchWaitingMessages(WM_TREESTATECHANGE);
+    DoStateChange({tsValidationNeeded});
+}
+
+void TBaseVirtualTree::StopWorkerHere() {
+    if (!FWorkerAttached) return;
+    TWorkerThread* worker = WorkerThread();
+    if (!worker || worker->CurrentTree() != this) return;
+    // The validation needed again waits for the next ValidateCache; queries build meanwhile.
+    InterruptValidation();
+}
+
+void TBaseVirtualTree::WMTreeStateChange(TMessage& Message) {
+    TWorkerThread* worker = WorkerThread();
+    {
+        TScopeGuard answer([worker] {
+            if (worker) worker->StateChangeAnswered();
+        });
+        DoStateChange(TreeStatesFromBits(unsigned(Message.WParam)),
+                      TreeStatesFromBits(unsigned(Message.LParam)));
+    }
+    Message.Result = 0;
 }
 
 uint32_t TBaseVirtualTree::GetCacheEntryCount() const {
@@ -172,7 +212,7 @@ uint32_t TBaseVirtualTree::GetCacheEntryCount() const {
 }
 
 bool TBaseVirtualTree::DoValidateCache() {
-    if (FStates.Contains(tsStopValidation)) return false;
+    if (ValidationStopped()) return false;
     // A sort of the top level laid the cache out as it relinked the rows.
     if (CacheLaidOut()) return !FPositionCache.empty();
     if (FVisibleCount <= CacheThreshold) {
@@ -191,10 +231,14 @@ bool TBaseVirtualTree::DoValidateCache() {
         FPositionCache.reserve(GetCacheEntryCount());
     }
     FCacheComplete = false;
-    const bool measure = FOptions->MiscOptions().Contains(toVariableNodeHeight);
+    // The worker reads the options as they were when the tree was queued;
+    // measuring runs the owner's handlers, which belong to the GUI thread.
+    const bool onWorker = OnTreeWorkerThread();
+    const bool measure = onWorker ? FQueuedMeasuring : FOptions->MiscOptions().Contains(toVariableNodeHeight);
+    if (measure && onWorker) return false;
     bool passed = false;
     uint32_t n = 0;
-    while (node && !FStates.Contains(tsStopValidation)) {
+    while (node && !ValidationStopped()) {
         if (n == 0) {
             FPositionCache.push_back({node, position});
             // An entry past the row asked for ends a build that need not reach the end.
@@ -220,8 +264,8 @@ bool TBaseVirtualTree::DoValidateCache() {
         }
         node = next;
     }
-    FCacheComplete = !node && !FStates.Contains(tsStopValidation);
-    bool result = !FPositionCache.empty() && !FStates.Contains(tsStopValidation);
+    FCacheComplete = !node && !ValidationStopped();
+    bool result = !FPositionCache.empty() && !ValidationStopped();
     if (result && measure) UpdateScrollBars(true);
     return result;
 }
@@ -246,6 +290,8 @@ bool TBaseVirtualTree::CanBuildPositionCache() const {
 }
 
 bool TBaseVirtualTree::BuildPositionCache(uint64_t Until, PVirtualNode UntilNode) {
+    // A query needs the entries now: the worker gives this tree up.
+    if (FWorkerAttached) InterruptValidation();
     // The walk goes on from the last valid entry, and only as far as asked:
     // a query costs what walking to its row costs, and the entries it
     // leaves serve every later query up to there.

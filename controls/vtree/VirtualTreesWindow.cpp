@@ -11,6 +11,7 @@
 #include "controls/vtree/VTAccessibilityFactory.h"
 #include "controls/vtree/VirtualTrees.h"
 #include "controls/vtree/VirtualTreesDragImage.h"
+#include "controls/vtree/VirtualTreesWorker.h"
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/Accessibility.h"
@@ -616,6 +617,9 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
         }
     }
     switch (msg) {
+    case WM_TREESTATECHANGE:
+        WMTreeStateChange(Message);
+        return;
     case WM_PAINT: {
         auto* canvas = reinterpret_cast<TCanvas*>(Message.WParam);
         if (!canvas) break;

@@ -881,10 +881,14 @@ void CallAtEventBoundary(TObject* Sender, const std::function<void()>& Action);
 
 // Delivers the message to Control once the event being handled has
 // returned (the next time the event loop runs); dropped when Control is
-// freed before.
+// freed before. Any thread may post; a message posted from a thread other
+// than the GUI thread is delivered on the GUI thread, and its poster keeps
+// Control alive until delivery or DropWaitingMessages.
 void PostMessage(TControl* Control, unsigned Msg, WPARAM WParam, LPARAM LParam);
 // Delivers now, in their order, the posted messages Msg still waiting.
 void DispatchWaitingMessages(unsigned Msg);
+// Forgets every message still waiting for Control.
+void DropWaitingMessages(TControl* Control);
 
 // Sends CM_SYSCOLORCHANGE to every form and every control inside; the layer
 // calls it when the desktop's palette changes.

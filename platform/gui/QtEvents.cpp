@@ -20,7 +20,9 @@
 #include <climits>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/canvas/QtCanvas.h"
@@ -46,57 +48,92 @@ namespace {
 
 // A posted message until it is delivered, by the event loop or earlier by
 // DispatchWaitingMessages; each is delivered once.
+// Watch is empty for a message posted from another thread: a watch
+// registers with its target, which only the GUI thread may touch, so the
+// poster keeps the target alive until delivery or DropWaitingMessages.
 struct TPostedMessage {
     std::shared_ptr<TComponentWatch> Watch;
+    TControl* Target;
     unsigned Msg;
     WPARAM WParam;
     LPARAM LParam;
 };
 using TPostedList = std::list<std::shared_ptr<TPostedMessage>>;
 
+// Threads post beside the GUI thread, so the list has a lock; handlers run
+// outside it.
+std::mutex& WaitingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 TPostedList& WaitingMessages() {
     static TPostedList list;
     return list;
 }
 
+// Static initialisation runs on the thread that runs main.
+const std::thread::id gGuiThread = std::this_thread::get_id();
+
 void DeliverPosted(const TPostedMessage& Posted) {
-    if (auto* target = static_cast<TControl*>(Posted.Watch->Target()))
+    auto* target = Posted.Watch ? static_cast<TControl*>(Posted.Watch->Target()) : Posted.Target;
+    if (target)
         CallAtEventBoundary(target, [&] { target->Perform(Posted.Msg, Posted.WParam, Posted.LParam); });
+}
+
+bool TakeWaiting(const std::shared_ptr<TPostedMessage>& Posted) {
+    std::lock_guard<std::mutex> hold(WaitingLock());
+    TPostedList& waiting = WaitingMessages();
+    auto it = std::find(waiting.begin(), waiting.end(), Posted);
+    if (it == waiting.end()) return false; // delivered early
+    waiting.erase(it);
+    return true;
 }
 
 } // namespace
 
 void PostMessage(TControl* Control, unsigned Msg, WPARAM WParam, LPARAM LParam) {
     if (!Control) return;
-    EnsureQtApplication();
-    auto posted = std::make_shared<TPostedMessage>(
-        TPostedMessage{std::make_shared<TComponentWatch>(Control), Msg, WParam, LParam});
-    WaitingMessages().push_back(posted);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [posted] {
-            TPostedList& waiting = WaitingMessages();
-            auto it = std::find(waiting.begin(), waiting.end(), posted);
-            if (it == waiting.end()) return; // delivered early
-            waiting.erase(it);
-            DeliverPosted(*posted);
-        },
-        Qt::QueuedConnection);
+    const bool onGuiThread = std::this_thread::get_id() == gGuiThread;
+    // Another thread neither creates the application nor touches the target.
+    if (onGuiThread) EnsureQtApplication();
+    auto posted = std::make_shared<TPostedMessage>(TPostedMessage{
+        onGuiThread ? std::make_shared<TComponentWatch>(Control) : nullptr, Control, Msg, WParam, LParam});
+    {
+        std::lock_guard<std::mutex> hold(WaitingLock());
+        WaitingMessages().push_back(posted);
+    }
+    // Without an application only DispatchWaitingMessages delivers it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [posted] {
+                if (TakeWaiting(posted)) DeliverPosted(*posted);
+            },
+            Qt::QueuedConnection);
 }
 
 void DispatchWaitingMessages(unsigned Msg) {
     // Taken out first: a handler may post again.
     std::vector<std::shared_ptr<TPostedMessage>> due;
-    TPostedList& waiting = WaitingMessages();
-    for (auto it = waiting.begin(); it != waiting.end();)
-        if ((*it)->Msg == Msg) {
-            due.push_back(*it);
-            it = waiting.erase(it);
-        } else {
-            ++it;
-        }
+    {
+        std::lock_guard<std::mutex> hold(WaitingLock());
+        TPostedList& waiting = WaitingMessages();
+        for (auto it = waiting.begin(); it != waiting.end();)
+            if ((*it)->Msg == Msg) {
+                due.push_back(*it);
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+    }
     for (const auto& posted : due)
         DeliverPosted(*posted);
+}
+
+void DropWaitingMessages(TControl* Control) {
+    std::lock_guard<std::mutex> hold(WaitingLock());
+    WaitingMessages().remove_if([Control](const auto& posted) { return posted->Target == Control; });
 }
 
 void FreeAfterEvent(TComponent* Component) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <thread>
+#include <vector>
 
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -261,4 +263,43 @@ TEST(PostMessageTest, ArrivesAfterTheEventAndNeverAtAFreedControl) {
     delete freed;
     Application->ProcessMessages();
     EXPECT_EQ(kept.Got, 1);
+}
+
+// Messages posted from other threads reach the control on the GUI thread,
+// each once, whether the event loop or DispatchWaitingMessages delivers them;
+// DropWaitingMessages forgets those still waiting.
+TEST(PostMessageTest, FromOtherThreadsOnceEachOnTheGuiThread) {
+    Application->Initialize();
+    struct TThreadCounter : TWinControl {
+        using TWinControl::TWinControl;
+        int Got = 0;
+        bool OffGuiThread = false;
+        std::thread::id Gui = std::this_thread::get_id();
+        void WndProc(TMessage& Message) override {
+            if (Message.Msg == 0x0402) {
+                ++Got;
+                OffGuiThread = OffGuiThread || std::this_thread::get_id() != Gui;
+            }
+            TWinControl::WndProc(Message);
+        }
+    };
+    enum class TDelivery { EventLoop, Dispatch, Dropped };
+    for (TDelivery delivery : {TDelivery::EventLoop, TDelivery::Dispatch, TDelivery::Dropped}) {
+        SCOPED_TRACE(int(delivery));
+        TThreadCounter target(nullptr);
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 4; ++t)
+            posters.emplace_back([&target] {
+                for (int k = 0; k < 50; ++k)
+                    PostMessage(&target, 0x0402, 0, 0);
+            });
+        for (std::thread& poster : posters)
+            poster.join();
+        EXPECT_EQ(target.Got, 0);
+        if (delivery == TDelivery::Dispatch) DispatchWaitingMessages(0x0402);
+        if (delivery == TDelivery::Dropped) DropWaitingMessages(&target);
+        Application->ProcessMessages();
+        EXPECT_EQ(target.Got, delivery == TDelivery::Dropped ? 0 : 200);
+        EXPECT_FALSE(target.OffGuiThread);
+    }
 }
