@@ -239,6 +239,9 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     } catch (...) {
         if (result == rtf_ec_OK) result = rtf_ec_Exception;
     }
+    // A table that could not be ended is dropped now, before the count
+    // below: its cells' numbered items leave the lists as it goes.
+    FSubStack.clear();
     // Cells moved out of tables or dropped with them were counted while
     // they were read; what the document holds now is counted once more.
     RecountNumbering(*Root);

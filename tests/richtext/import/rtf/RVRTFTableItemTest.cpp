@@ -289,6 +289,22 @@ const TNoteTableCase NoteTableCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RVRTFNoteTableTest, ::testing::ValuesIn(NoteTableCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A table left open at the end that cannot be made (its only cell
+// continues a merge nothing starts) is dropped with its numbered items: the
+// sequence before it counts as if the table had never been.
+TEST(RVRTFTableItemTest, ATableThatCannotBeMadeLeavesTheCountsSound) {
+    TRVRTFTableItemBuilder builder;
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.TableBuilder = &builder;
+    TRVRTFReadResult read = ReadChecked(
+        "{\\rtf1{\\field{\\*\\fldinst SEQ figure}}\\par\\intbl\\clvmrg\\cellx1000{\\trowd\\cell\\row}"
+        "\\row{\\field{\\*\\fldinst SEQ figure}}}",
+        options);
+    EXPECT_NE(read.Code, rtf_ec_OK);
+    EXPECT_EQ(NumberedText(*read.Document), "$1");
+}
+
 TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
     const std::string rtf =
         "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + ItemRow(ItemThree, "\\pard\\intbl a\\cell b\\cell c\\cell") + "}";
