@@ -213,6 +213,7 @@ public:
 protected:
     using TJvExControlBase<TBase>::InheritedMsg;
 
+    bool PaintsFrameOverWidget() const override { return FDotNetHighlighting; }
     virtual void NotifyBoundsChange() {}
     virtual void AdjustDialogCodes(TDialogCodeFlags& Codes) { (void)Codes; }
     virtual void NotifyFocusSet(void* PreviousWnd) { InheritedMsg(WM_SETFOCUS, WPARAM(PreviousWnd)); }

@@ -748,6 +748,10 @@ protected:
     // The new widget has the control's common state; a standard control
     // gives it the rest of its own.
     virtual void WidgetCreated() {}
+    // Whether a standard control draws a frame over its widget's own
+    // painting: only then does each paint end with WM_NCPAINT on a canvas
+    // over the whole window.
+    virtual bool PaintsFrameOverWidget() const { return false; }
     virtual void KeyDown(uint16_t& Key, TShiftState Shift);
     virtual void KeyUp(uint16_t& Key, TShiftState Shift);
     virtual void KeyPress(char& Key);

@@ -809,9 +809,10 @@ bool TLayerEvents::eventFilter(QObject* Watched, QEvent* Event) {
         }
         return false;
     case QEvent::Paint: {
-        // A standard widget paints itself; its control may then draw over
-        // the whole window (a frame), as after a frame paint.
+        // A standard widget paints itself; a control that draws a frame
+        // over it then does so, as after a frame paint.
         if (FOwnWidget || FPainting) return false;
+        if (!FControl->PaintsFrameOverWidget()) return false;
         QWidget* widget = FControl->FWidget;
         {
             TScopeGuard done([this] { FPainting = false; });

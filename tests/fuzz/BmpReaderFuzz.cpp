@@ -4,16 +4,14 @@
 // reads back to the same pixels; anything else is refused as invalid.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "PictureFuzzChecks.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/text/RVClasses.h"
 
 namespace {
 [[noreturn]] void Broken(const char* Rule) {
-    std::fprintf(stderr, "bmp reader: %s\n", Rule);
-    std::abort();
+    BrokenPicture("bmp", Rule);
 }
 } // namespace
 
@@ -30,11 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0; // a JPEG: its own target's
     }
     const int w = bitmap->Width(), h = bitmap->Height();
-    if (w <= 0 || h <= 0 || w > RVMaxPictureSide || h > RVMaxPictureSide ||
-        int64_t(w) * h > RVMaxPicturePixels)
-        Broken("a picture outside the size limits");
-    if (bitmap->Bits().size() != std::size_t(bitmap->RowBytes()) * std::size_t(h))
-        Broken("rows that do not fill the pixel store");
+    CheckBitmapRead("bmp", *bitmap);
     TRVMemoryStream stream;
     bitmap->SaveToStream(stream);
     std::unique_ptr<TRVGraphic> again;

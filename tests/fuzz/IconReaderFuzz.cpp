@@ -3,16 +3,14 @@
 // the file as it came; anything else is refused as invalid.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "PictureFuzzChecks.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/text/RVClasses.h"
 
 namespace {
 [[noreturn]] void Broken(const char* Rule) {
-    std::fprintf(stderr, "icon reader: %s\n", Rule);
-    std::abort();
+    BrokenPicture("icon", Rule);
 }
 } // namespace
 
@@ -25,11 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     if (!bitmap) Broken("nothing read and nothing refused");
     const int w = bitmap->Width(), h = bitmap->Height();
-    if (w <= 0 || h <= 0 || w > RVMaxPictureSide || h > RVMaxPictureSide ||
-        int64_t(w) * h > RVMaxPicturePixels)
-        Broken("a picture outside the size limits");
-    if (bitmap->Bits().size() != std::size_t(bitmap->RowBytes()) * std::size_t(h))
-        Broken("rows that do not fill the pixel store");
+    CheckBitmapRead("icon", *bitmap);
     TRVIconImage icon;
     try {
         icon.LoadFromBytes(Data, Size);

@@ -4,15 +4,13 @@
 // of its size, as drawing it will; anything else is refused as invalid.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "PictureFuzzChecks.h"
 #include "richtext/engine/items/RVGraphic.h"
 
 namespace {
 [[noreturn]] void Broken(const char* Rule) {
-    std::fprintf(stderr, "jpeg reader: %s\n", Rule);
-    std::abort();
+    BrokenPicture("jpeg", Rule);
 }
 } // namespace
 
@@ -29,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0; // a BMP: its own target's
     }
     const int w = jpeg->Width(), h = jpeg->Height();
-    if (w <= 0 || h <= 0 || w > RVMaxPictureSide || h > RVMaxPictureSide ||
-        int64_t(w) * h > RVMaxPicturePixels)
-        Broken("a picture outside the size limits");
+    CheckPictureSize("jpeg", w, h);
     if (jpeg->Data() != std::vector<uint8_t>(Data, Data + Size))
         Broken("the picture's bytes are not the input");
     std::unique_ptr<TRVBitmapImage> pixels;

@@ -2,32 +2,9 @@
 """Writes the short fixed corpus of the component stream's fuzz target:
 sound streams of the page control and its sheets, and a few that the reader
 must refuse."""
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SIGNATURE = b'\xa7CS\x01'
-
-
-def text(s):
-    data = s.encode('cp1251')
-    return struct.pack('<I', len(data)) + data
-
-
-def integer(name, value):
-    return text(name) + b'\x01' + struct.pack('<q', value)
-
-
-def string(name, value):
-    return text(name) + b'\x03' + text(value)
-
-
-def reference(name, value):
-    return text(name) + b'\x06' + text(value)
-
-
-def obj(name, *props):
-    return text(name) + b'\x07' + struct.pack('<I', len(props)) + b''.join(props)
+from component_stream import SIGNATURE, text, integer, string, reference, obj, write_corpus
 
 
 def component(cls, props=(), children=()):
@@ -60,8 +37,4 @@ CORPUS = {
 }
 
 if __name__ == '__main__':
-    folder = os.path.join(HERE, 'corpus', 'component_stream')
-    os.makedirs(folder, exist_ok=True)
-    for name, data in CORPUS.items():
-        with open(os.path.join(folder, name), 'wb') as f:
-            f.write(data)
+    write_corpus('component_stream', CORPUS)

@@ -2,45 +2,9 @@
 """Writes the short fixed corpus of the tree form's fuzz target: a tree as
 the writer puts it, an older tree with its options under their old names,
 and damaged streams."""
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SIGNATURE = b'\xa7CS\x01'
-
-
-def text(s):
-    data = s.encode('cp1251')
-    return struct.pack('<I', len(data)) + data
-
-
-def integer(name, value):
-    return text(name) + b'\x01' + struct.pack('<q', value)
-
-
-def string(name, value):
-    return text(name) + b'\x03' + text(value)
-
-
-def wide(name, value):
-    data = value.encode('utf-16-le')
-    return text(name) + b'\x04' + struct.pack('<I', len(data) // 2) + data
-
-
-def bits(name, members):
-    data = bytearray(8)
-    for m in members:
-        data[m // 8] |= 1 << (m % 8)
-    return text(name) + b'\x05' + bytes([len(data)]) + bytes(data)
-
-
-def obj(name, *props):
-    return text(name) + b'\x07' + struct.pack('<I', len(props)) + b''.join(props)
-
-
-def collection(name, *items):
-    return (text(name) + b'\x08' + struct.pack('<I', len(items)) +
-            b''.join(struct.pack('<I', len(i)) + b''.join(i) for i in items))
+from component_stream import SIGNATURE, text, integer, string, wide, bits, obj, collection, write_corpus
 
 
 def tree(*props):
@@ -78,8 +42,4 @@ CORPUS = {
 }
 
 if __name__ == '__main__':
-    folder = os.path.join(HERE, 'corpus', 'tree_form')
-    os.makedirs(folder, exist_ok=True)
-    for name, data in CORPUS.items():
-        with open(os.path.join(folder, name), 'wb') as f:
-            f.write(data)
+    write_corpus('tree_form', CORPUS)

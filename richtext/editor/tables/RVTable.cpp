@@ -3,6 +3,7 @@
 #include "richtext/editor/tables/RVTable.h"
 
 #include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVItem.h"
@@ -588,6 +589,8 @@ void RelistMarkers(TCustomRVData& Data) {
         // A note's body answers to the root the table went into; the one it
         // left may go.
         if (auto* label = dynamic_cast<TRVLabelItemInfo*>(&item)) label->SetOwnerRVData(&Data);
+        // Notes in tables inside the body answer to that root too.
+        if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(&item)) RelistMarkers(*note->Document);
         if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(&item)) {
             Data.RemoveMarkerFromList(marker, true);
             Data.AddMarkerInList(i);

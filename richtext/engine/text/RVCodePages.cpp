@@ -94,6 +94,13 @@ bool KnownToIconv(unsigned CodePage) {
 
 // Converts In through Cd; Skip tells how many input bytes an unconvertible
 // sequence at a position takes, and Fallback what to write for it.
+// At -O3 GCC 12 cannot bound the length in appending Fallback and warns
+// that the copy may overlap; Fallback views a literal, never Result, so the
+// warning is the compiler's error.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 template <class Out, class SkipFn, class FallbackText>
 void Convert(iconv_t Cd, std::string_view In, Out& Result, SkipFn Skip, FallbackText Fallback) {
     char* inPtr = const_cast<char*>(In.data());
@@ -124,6 +131,9 @@ void Convert(iconv_t Cd, std::string_view In, Out& Result, SkipFn Skip, Fallback
     iconv(Cd, nullptr, nullptr, &outPtr, &outLeft);
     flush(outPtr);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // What per-byte conversion needs of a code page, found once: whether iconv
 // knows it, and for a code page whose every character is one byte the

@@ -42,6 +42,13 @@ struct TLevelFormat {
     uint8_t Charset = 1;
 };
 
+// At -O3 GCC 12 cannot bound the length when "%" goes in front of
+// IntToStr(b) and warns that the copy may overlap; the literal and the new
+// string never share storage, so the warning is the compiler's error.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TLevelFormat MakeLevelFormat(const TRVRTFListLevel97& Level, const TRVRTFFontList& Fonts) {
     TLevelFormat f;
     f.Type = MapListType(Level.NumberType);
@@ -80,6 +87,9 @@ TLevelFormat MakeLevelFormat(const TRVRTFListLevel97& Level, const TRVRTFFontLis
     }
     return f;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace
 

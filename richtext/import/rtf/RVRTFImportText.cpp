@@ -239,6 +239,9 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     } catch (...) {
         if (result == rtf_ec_OK) result = rtf_ec_Exception;
     }
+    // A table that could not be ended is dropped now, before the count
+    // below: its cells' numbered items leave the lists as it goes.
+    FSubStack.clear();
     // Cells moved out of tables or dropped with them were counted while
     // they were read; what the document holds now is counted once more.
     RecountNumbering(*Root);
@@ -274,7 +277,7 @@ void TRVRTFImportRun::ApplyHyperlink(TRVRTFHyperlink& Link, AnsiString& Text, TR
 }
 
 int TRVRTFImportRun::ParaStyleAt(TRVRTFPosition Position) {
-    if (Position == rtf_ts_NewPara) return ParaStyleFor();
+    if (Position == rtf_ts_NewPara || StartsNoteBody()) return ParaStyleFor();
     if (FCurrent == Root)
         return FIndex > 0 && FIndex <= Root->ItemCount() ? Root->LiveItem(FIndex - 1).ParaNo : 0;
     return FCurrent->ItemCount() > 0 ? FCurrent->LiveItem(FCurrent->ItemCount() - 1).ParaNo : 0;
@@ -420,6 +423,11 @@ void TRVRTFImportRun::PlaceNoteReference(TRVRTFPosition Position) {
     Place(std::move(item), AnsiString(), Position);
 }
 
+bool TRVRTFImportRun::StartsNoteBody() const {
+    return FOpenNoteData && !FMovingOut && int(FSubStack.size()) == FOpenNoteDepth &&
+           FCurrent->ItemCount() == 0;
+}
+
 void TRVRTFImportRun::Note(TRVRTFNoteEventType What, TRVRTFPosition Position) {
     switch (What) {
     case rtf_ne_Character:
@@ -563,6 +571,9 @@ void TRVRTFImportRun::TakePendingCheckpoint(TCustomRVItemInfo& Item) {
 
 void TRVRTFImportRun::Place(std::unique_ptr<TCustomRVItemInfo> Item, AnsiString Text,
                             TRVRTFPosition Position) {
+    // The reader goes on with the paragraph around the note, but the note's
+    // body begins a paragraph of its own, with its marker.
+    if (StartsNoteBody()) Position = rtf_ts_NewPara;
     switch (Position) {
     case rtf_ts_ContinuePara:
         Item->SetContinuesParagraph(true);

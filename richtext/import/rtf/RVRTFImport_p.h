@@ -118,6 +118,8 @@ private:
     void PlaceInSubDocument(std::unique_ptr<TCustomRVItemInfo> Item, const AnsiString& Text);
     void TakePendingCheckpoint(TCustomRVItemInfo& Item);
     void PlaceNoteReference(TRVRTFPosition Position);
+    // Whether the next item is the first of a note's body.
+    bool StartsNoteBody() const;
     void DoAbort();
 
     // ---- tables (RVRTFImportTables.cpp)

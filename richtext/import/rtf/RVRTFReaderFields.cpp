@@ -279,6 +279,9 @@ TRVRTFErrorCode TRVRTFReader::SymbolField(const AnsiString& Rest) {
     if (r == rtf_ec_OK) r = EmitPending(false, false);
     FState.EditChar().FontNameOverride = oldName;
     FState.EditChar().Size = oldSize;
+    // The result shows the character just inserted: reading it too would
+    // give the character twice.
+    if (r == rtf_ec_OK) FState.FieldResultHandled = true;
     return r;
 }
 

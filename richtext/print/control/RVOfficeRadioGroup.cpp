@@ -98,7 +98,9 @@ void TOfficeGroupItem::AssignTo(TPersistent* Dest) {
     button->FImageIndex = FImageIndex;
     button->SetEnabled(FEnabled);
     button->SetHint(FHint);
-    // The layer has no context help: the item keeps its help settings.
+    // F1 on the button asks for this context; the layer has no help
+    // keywords, so the item keeps its keyword and help type.
+    button->SetHelpContext(FHelpContext);
     button->SetCaption(FCaption);
 }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "platform/gui/ActnList.h"
+#include "platform/gui/ControlImage.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -344,5 +345,40 @@ TEST_F(DialogKeysTest, AnEscapeShortcutComesBeforeTheCancelButtonWhileItsActionI
         back->SetEnabled(enabled);
         Press(Edit, Qt::Key_Escape);
         EXPECT_EQ(Pressed, enabled ? "back" : "cancel");
+    }
+}
+
+namespace {
+// An edit that counts its frame paints and may draw a frame of its own.
+struct TFramedEdit : TEdit {
+    using TEdit::TEdit;
+    bool Frame = false;
+    int FramePaints = 0;
+    bool PaintsFrameOverWidget() const override { return Frame; }
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_NCPAINT && Message.WParam) ++FramePaints;
+        TEdit::WndProc(Message);
+    }
+};
+} // namespace
+
+// A standard widget paints itself; its control hears a frame paint after it
+// only when it draws a frame over that painting.
+TEST(StandardWidgetPaintTest, AFramePaintFollowsOnlyWhenTheControlDrawsAFrame) {
+    for (bool frame : {false, true}) {
+        SCOPED_TRACE(frame);
+        TForm form(nullptr);
+        form.SetBounds(40, 40, 200, 100);
+        auto* edit = Put<TFramedEdit>(&form);
+        edit->SetBounds(10, 10, 80, 24);
+        edit->Frame = frame;
+        form.Show();
+        edit->FramePaints = 0;
+        for (int i = 0; i < 3; ++i)
+            GetControlImage(edit);
+        if (frame)
+            EXPECT_GE(edit->FramePaints, 3);
+        else
+            EXPECT_EQ(edit->FramePaints, 0);
     }
 }

@@ -46,15 +46,32 @@ TEST(RVTableHost, ItemsMovedByAMergeKnowTheCellThatHoldsThem) {
 
 TEST(RVTableHost, ANoteInACellFollowsItsTableIntoAnotherDocument) {
     // Both documents are roots: the note's body answers to the root of the
-    // document its table went into, not to the one the table left.
-    TTableFixture from, to;
-    TRVTableItemInfo& table = from.AddTable(1, 1);
-    TRVTableCellData& cell = *table.GetCell(0, 0);
-    cell.Clear();
-    cell.AddItem("", std::make_unique<TRVFootnoteItemInfo>(&cell, 0, 1, false));
-    auto& note = static_cast<TRVFootnoteItemInfo&>(*cell.GetItem(0));
-    ASSERT_EQ(note.Document->MainRVData, &from.Host);
-    to.Host.MoveItemsFrom(&from.Host);
-    EXPECT_EQ(note.Document->MainRVData, &to.Host);
-    EXPECT_EQ(CheckRVDataInvariants(to.Host), "");
+    // document its table went into, not to the one the table left. So does
+    // a note in a table inside that body.
+    for (int depth : {1, 2}) {
+        SCOPED_TRACE(depth);
+        auto from = std::make_unique<TTableFixture>();
+        TTableFixture to;
+        TRVTableItemInfo& table = from->AddTable(1, 1);
+        TRVTableCellData* cell = table.GetCell(0, 0);
+        TRVFootnoteItemInfo* note = nullptr;
+        for (int level = 0; level < depth; ++level) {
+            if (note) {
+                auto inner = std::make_unique<TRVTableItemInfo>(1, 1, note->Document.get());
+                TRVTableItemInfo& placed = *inner;
+                note->Document->AddItem("", std::move(inner));
+                cell = placed.GetCell(0, 0);
+            }
+            cell->Clear();
+            cell->AddItem("", std::make_unique<TRVFootnoteItemInfo>(cell, 0, 1, false));
+            note = static_cast<TRVFootnoteItemInfo*>(cell->GetItem(0));
+        }
+        ASSERT_EQ(note->Document->MainRVData, &from->Host);
+        to.Host.MoveItemsFrom(&from->Host);
+        EXPECT_EQ(note->Document->MainRVData, &to.Host);
+        EXPECT_EQ(CheckRVDataInvariants(to.Host), "");
+        // Nothing of the document the table left is reached any more.
+        from.reset();
+        EXPECT_EQ(note->Document->GetRootData(), &to.Host);
+    }
 }

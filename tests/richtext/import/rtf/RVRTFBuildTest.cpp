@@ -99,6 +99,19 @@ const TBuildCase BuildCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RVRTFBuildCaseTest, ::testing::ValuesIn(BuildCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The text around a note goes on after it, but the note's body begins a
+// paragraph of its own: its first paragraph keeps its own look.
+TEST(RVRTFBuildTest, ANotesFirstParagraphKeepsItsLook) {
+    TRVRTFReadResult r = ReadChecked("{\\rtf1" + Fonts + "a{\\footnote\\pard\\qc x\\par\\pard\\qr y}b}");
+    ASSERT_EQ(r.Document->ItemCount(), 3);
+    auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(r.Document->GetItem(1));
+    ASSERT_TRUE(note);
+    const TRVNoteData& body = *note->Document;
+    ASSERT_EQ(body.ItemCount(), 2);
+    EXPECT_EQ(r.Document->Style->ParaStyles()[body.GetItemPara(0)]->Alignment, rvaCenter);
+    EXPECT_EQ(r.Document->Style->ParaStyles()[body.GetItemPara(1)]->Alignment, rvaRight);
+}
+
 TEST(RVRTFBuildTest, SpacesInTabReplaceTabs) {
     TRVRTFReaderProperties options;
     SetRtfDocumentReadOptions(options);

@@ -85,6 +85,12 @@ const TParseCase ParseCases[] = {
      false,
      rtf_ec_OK,
      {"p:r"}},
+    // The result shows the same character: it is not read a second time.
+    {"SymbolWithItsResult",
+     "{\\rtf1{\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\" \\\\s 10}{\\fldrslt J}}x}",
+     false,
+     rtf_ec_OK,
+     {"p:J", "c:x"}},
     {"SymbolCodeNoNumber",
      "{\\rtf1{\\field{\\*\\fldinst SYMBOL x1 \\\\f \"Symbol\" \\\\s 10}{\\fldrslt r}}}",
      false,

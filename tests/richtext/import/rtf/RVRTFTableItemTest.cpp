@@ -262,19 +262,20 @@ const std::string NoteNest = "\\trowd\\cellx3000\\pard\\intbl\\ls1 a\\par\\itap2
                              "\\cellx2000\\nestrow}\\itap1\\cell\\row";
 
 const TNoteTableCase NoteTableCases[] = {
+    {"AListAtTheStartOfANote", "\\pard t{\\footnote\\pard\\ls1 x\\par\\pard\\ls1 y}\\par", "t+^(#1+x|#2+y)"},
     {"TableInAFootnote",
      "\\pard\\ls1 one\\par\\pard t{\\footnote\\pard\\ls1 x\\par" +
          ItemRow("\\cellx1000\\cellx2000", "\\pard\\intbl\\ls1 y\\cell{\\field{\\*\\fldinst SEQ x}}\\cell") +
          "\\pard\\ls1 z{\\field{\\*\\fldinst SEQ x}}}\\par\\pard\\ls1 two\\par",
-     "#1+one|t+^(x|{#1+y,#2+$1}|#3+z+$2)|#2+two"},
+     "#1+one|t+^(#1+x|{#2+y,#3+$1}|#4+z+$2)|#2+two"},
     {"NestedTableInAFootnote",
      "\\pard\\ls1 one\\par\\pard t{\\footnote\\pard\\ls1 x\\par" + NoteNest +
          "\\pard\\ls1 z}\\par\\pard\\ls1 two\\par",
-     "#1+one|t+^(x|{#1+a|{#2+b,#3+$1}}|#4+z)|#2+two"},
+     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}}|#5+z)|#2+two"},
     {"NestedTableInAnEndnote",
      "\\pard\\ls1 one\\par\\pard t{\\footnote\\ftnalt\\pard\\ls1 x\\par" + NoteNest +
          "}\\par\\pard\\ls1 two\\par",
-     "#1+one|t+^(x|{#1+a|{#2+b,#3+$1}})||#2+two"},
+     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}})||#2+two"},
     {"SequencesBeforeAndInANestedTable",
      "{\\footnote\\field{\\fldinst{SEQ figure}}\\itap2\\field\\fldinst SEQ figure}", "^($1)"},
     {"ANoteInACell",
@@ -282,11 +283,27 @@ const TNoteTableCase NoteTableCases[] = {
          ItemRow("\\cellx1000", "\\pard\\intbl\\ls1 a{\\footnote\\pard\\ls1 x\\par" +
                                     ItemRow("\\cellx500", "\\pard\\intbl\\ls1 y\\cell") + "}\\cell") +
          "\\pard\\ls1 two\\par",
-     "#1+one|{#2+a+^(x|{#1+y})}|#3+two"},
+     "#1+one|{#2+a+^(#1+x|{#2+y})}|#3+two"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RVRTFNoteTableTest, ::testing::ValuesIn(NoteTableCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A table left open at the end that cannot be made (its only cell
+// continues a merge nothing starts) is dropped with its numbered items: the
+// sequence before it counts as if the table had never been.
+TEST(RVRTFTableItemTest, ATableThatCannotBeMadeLeavesTheCountsSound) {
+    TRVRTFTableItemBuilder builder;
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.TableBuilder = &builder;
+    TRVRTFReadResult read = ReadChecked(
+        "{\\rtf1{\\field{\\*\\fldinst SEQ figure}}\\par\\intbl\\clvmrg\\cellx1000{\\trowd\\cell\\row}"
+        "\\row{\\field{\\*\\fldinst SEQ figure}}}",
+        options);
+    EXPECT_NE(read.Code, rtf_ec_OK);
+    EXPECT_EQ(NumberedText(*read.Document), "$1");
+}
 
 TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
     const std::string rtf =

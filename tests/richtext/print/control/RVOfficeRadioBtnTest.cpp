@@ -90,6 +90,21 @@ TEST(RVOfficeRadioBtnTest, TheGroupLaysItsButtonsOutInColumns) {
     }
 }
 
+// F1 on a button asks for its item's help context, also after the item
+// changes.
+TEST(RVOfficeRadioBtnTest, EachButtonTakesItsItemsHelpContext) {
+    TForm form(nullptr);
+    TRVOfficeRadioGroup* group = NewGroup(form, 2);
+    group->Items()->Items(1)->SetHelpContext(42);
+    ASSERT_EQ(group->ButtonCount(), 2);
+    EXPECT_EQ(group->Buttons(0)->HelpContext(), 0);
+    EXPECT_EQ(group->Buttons(1)->HelpContext(), 42);
+    group->Items()->Items(0)->SetHelpContext(7);
+    EXPECT_EQ(group->Buttons(0)->HelpContext(), 7);
+    group->Items()->Add();
+    EXPECT_EQ(group->Buttons(1)->HelpContext(), 42) << "kept when the buttons are made again";
+}
+
 // Right-to-left alignment mirrors the columns, and keeps them mirrored when
 // the group is resized or its font changes; right-to-left reading alone
 // leaves them where they are.

@@ -2,58 +2,20 @@
 // document's text in order and the page count the component reported.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <optional>
 #include <regex>
 
-#include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/RVLayoutTestData.h"
+#include "richtext/print/PdfReadBack.h"
 #include "richtext/print/control/RVPrint.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// The standard output of a command, or nothing when it cannot run.
-std::optional<std::string> Output(const std::string& Command) {
-    FILE* pipe = popen((Command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        out.append(buffer.data(), n);
-    return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
-}
-
 bool HavePoppler() {
-    return Output("command -v pdftotext && command -v pdfinfo").has_value();
+    return PdfToolOutput("command -v pdftotext && command -v pdfinfo").has_value();
 }
-
-// The page count pdfinfo reads from a PDF file.
-int PdfPages(const std::string& Pdf) {
-    std::optional<std::string> info = Output("pdfinfo '" + Pdf + "'");
-    std::smatch m;
-    if (!info || !std::regex_search(*info, m, std::regex(R"(Pages:\s+(\d+))"))) return -1;
-    return std::stoi(m[1]);
-}
-
-// The layer's printer writes into a PDF file while it lives.
-class TPdfPrinter {
-public:
-    TPdfPrinter() : Pdf(Folder.Path() + "report.pdf"), FPrevious(SetPrinter(nullptr)) {
-        Printer()->SetFileName(Pdf);
-    }
-    ~TPdfPrinter() {
-        Printer()->SetFileName("");
-        SetPrinter(FPrevious);
-    }
-    TTempFolder Folder;
-    std::string Pdf;
-
-private:
-    TPrinter* FPrevious;
-};
 
 TEST(RVPrintPdfTest, APdfHoldsTheTextInOrderAndTheReportedPageCount) {
     if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
@@ -71,7 +33,7 @@ TEST(RVPrintPdfTest, APdfHoldsTheTextInOrderAndTheReportedPageCount) {
     ASSERT_GT(pages, 1);
     print.Print("Report", 1, false);
 
-    std::optional<std::string> text = Output("pdftotext -layout '" + pdf + "' -");
+    std::optional<std::string> text = PdfToolOutput("pdftotext -layout '" + pdf + "' -");
     ASSERT_TRUE(text);
     std::size_t at = 0;
     for (int i = 0; i < 150; ++i) {
@@ -79,7 +41,7 @@ TEST(RVPrintPdfTest, APdfHoldsTheTextInOrderAndTheReportedPageCount) {
         ASSERT_NE(next, std::string::npos) << "paragraph " << i;
         at = next;
     }
-    EXPECT_EQ(PdfPages(pdf), pages);
+    EXPECT_EQ(PdfPageCount(pdf), pages);
 }
 
 TEST(RVPrintPdfTest, FootnoteNumbersInAPdfRestartOnEveryPage) {
@@ -107,7 +69,7 @@ TEST(RVPrintPdfTest, FootnoteNumbersInAPdfRestartOnEveryPage) {
     ASSERT_EQ(print.FormatPages(), 2);
     print.Print("Notes", 1, false);
 
-    std::optional<std::string> text = Output("pdftotext -layout '" + printer.Pdf + "' -");
+    std::optional<std::string> text = PdfToolOutput("pdftotext -layout '" + printer.Pdf + "' -");
     ASSERT_TRUE(text);
     std::size_t feed = text->find('\f');
     ASSERT_NE(feed, std::string::npos);
@@ -149,7 +111,7 @@ TEST(RVPrintPdfTest, APdfOfALongTableHoldsEveryCellInOrderOnTheReportedPages) {
     ASSERT_GT(pages, 1);
     print.Print("Table", 1, false);
 
-    std::optional<std::string> text = Output("pdftotext -layout '" + printer.Pdf + "' -");
+    std::optional<std::string> text = PdfToolOutput("pdftotext -layout '" + printer.Pdf + "' -");
     ASSERT_TRUE(text);
     std::vector<std::string> expected{"before the table"};
     for (int r = 1; r < 150; ++r)
@@ -169,7 +131,7 @@ TEST(RVPrintPdfTest, APdfOfALongTableHoldsEveryCellInOrderOnTheReportedPages) {
         ++headings;
     EXPECT_EQ(int(headings), printed.PartsList.Count());
     EXPECT_GT(printed.PartsList.Count(), 1);
-    EXPECT_EQ(PdfPages(printer.Pdf), pages);
+    EXPECT_EQ(PdfPageCount(printer.Pdf), pages);
 }
 
 } // namespace

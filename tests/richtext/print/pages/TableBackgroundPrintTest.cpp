@@ -3,17 +3,16 @@
 // of a cell that is printed through a bitmap.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
-#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/editor/tables/RVTablePrint.h"
 #include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "richtext/print/PdfReadBack.h"
 #include "richtext/print/control/RVPrint.h"
 #include "richtext/print/pages/PrintableRV.h"
 #include "support/TestSupport.h"
@@ -157,26 +156,6 @@ TEST(TableBackgroundPrint, WhatTheTableDrawsUnderAnItemOfAPrintedCell) {
 
 namespace {
 
-std::optional<std::string> PdfToolOutput(const std::string& Command) {
-    FILE* pipe = popen((Command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        out.append(buffer.data(), n);
-    return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
-}
-
-// The first page of a PDF rendered at Dpi: width, height and RGB bytes.
-struct TRenderedPage {
-    int Width = 0, Height = 0;
-    std::string Rgb;
-    TColor At(int X, int Y) const {
-        std::size_t i = (std::size_t(Y) * std::size_t(Width) + std::size_t(X)) * 3;
-        return RGB(uint8_t(Rgb[i]), uint8_t(Rgb[i + 1]), uint8_t(Rgb[i + 2]));
-    }
-};
-
 // The PDF's colours come back a step off after rendering.
 bool NearColor(TColor A, TColor B) {
     int32_t a = ColorToRGB(A), b = ColorToRGB(B);
@@ -185,31 +164,12 @@ bool NearColor(TColor A, TColor B) {
     return true;
 }
 
-std::optional<TRenderedPage> RenderFirstPage(const std::string& Pdf, int Dpi) {
-    std::optional<std::string> ppm =
-        PdfToolOutput("pdftoppm -f 1 -l 1 -r " + std::to_string(Dpi) + " '" + Pdf + "'");
-    if (!ppm) return std::nullopt;
-    TRenderedPage page;
-    int max = 0, used = 0;
-    if (std::sscanf(ppm->c_str(), "P6 %d %d %d%n", &page.Width, &page.Height, &max, &used) != 3 || max != 255)
-        return std::nullopt;
-    page.Rgb = ppm->substr(std::size_t(used) + 1);
-    if (page.Rgb.size() < std::size_t(page.Width) * std::size_t(page.Height) * 3) return std::nullopt;
-    return page;
-}
-
 } // namespace
 
 TEST(TableBackgroundPrint, APdfShowsTheCellsPictureOverTheTablesTiles) {
     if (!PdfToolOutput("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
-    TTempFolder folder;
-    std::string pdf = folder.Path() + "backgrounds.pdf";
-    TPrinter* previous = SetPrinter(nullptr);
-    Printer()->SetFileName(pdf);
-    TScopeGuard restore([&] {
-        Printer()->SetFileName("");
-        SetPrinter(previous);
-    });
+    TPdfPrinter printer("backgrounds.pdf");
+    const std::string& pdf = printer.Pdf;
     TBackgroundDocument doc;
     doc.GivePictures();
     TRVPrint print(nullptr);
@@ -219,7 +179,7 @@ TEST(TableBackgroundPrint, APdfShowsTheCellsPictureOverTheTablesTiles) {
     print.Print("Backgrounds", 1, false);
 
     const int dpi = 72;
-    std::optional<TRenderedPage> page = RenderFirstPage(pdf, dpi);
+    std::optional<TRenderedPdfPage> page = RenderFirstPdfPage(pdf, dpi);
     ASSERT_TRUE(page);
     // Device pixels of the printout to pixels of the rendered page.
     double scale = double(dpi) / printed.Resolution.DevicePpiX;
@@ -239,14 +199,8 @@ TEST(TableBackgroundPrint, APdfShowsTheCellsPictureOverTheTablesTiles) {
 
 TEST(TableBackgroundPrint, ASeeThroughPictureInACellShowsTheCellsPictureOnPaper) {
     if (!PdfToolOutput("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
-    TTempFolder folder;
-    std::string pdf = folder.Path() + "see-through.pdf";
-    TPrinter* previous = SetPrinter(nullptr);
-    Printer()->SetFileName(pdf);
-    TScopeGuard restore([&] {
-        Printer()->SetFileName("");
-        SetPrinter(previous);
-    });
+    TPdfPrinter printer("see-through.pdf");
+    const std::string& pdf = printer.Pdf;
     TBackgroundDocument doc;
     // A yellow cell under a blue picture holds a white picture with a black
     // middle, its white drawn see-through.
@@ -272,7 +226,7 @@ TEST(TableBackgroundPrint, ASeeThroughPictureInACellShowsTheCellsPictureOnPaper)
     print.Print("See-through", 1, false);
 
     const int dpi = 72;
-    std::optional<TRenderedPage> page = RenderFirstPage(pdf, dpi);
+    std::optional<TRenderedPdfPage> page = RenderFirstPdfPage(pdf, dpi);
     ASSERT_TRUE(page);
     // The black middle, found on the page; the picture's see-through white
     // beside it shows the cell's blue picture, not the cell's yellow.
