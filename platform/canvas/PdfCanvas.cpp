@@ -395,19 +395,26 @@ void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& S
         // one object.
         const QImage rgb = image.copy(part.Left, part.Top, part.Width(), part.Height())
                                .convertToFormat(QImage::Format_ARGB32);
-        std::string pixels, alpha;
-        pixels.reserve(std::size_t(rgb.width()) * rgb.height() * 3);
+        const std::size_t w = std::size_t(rgb.width()), h = std::size_t(rgb.height());
+        std::string pixels(w * h * 3, '\0'), alpha;
+        const bool hasAlpha = image.hasAlphaChannel();
+        if (hasAlpha) alpha.assign(w * h, '\0');
         bool translucent = false;
         const TColor key_ = Transparent == clNone ? clNone : ColorToRGB(Transparent);
-        for (int y = 0; y < rgb.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-            for (int x = 0; x < rgb.width(); ++x) {
-                pixels += char(qRed(line[x]));
-                pixels += char(qGreen(line[x]));
-                pixels += char(qBlue(line[x]));
-                alpha += char(qAlpha(line[x]));
-                translucent = translucent || qAlpha(line[x]) != 0xFF;
+        char* to = pixels.data();
+        for (std::size_t y = 0; y < h; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(y)));
+            for (std::size_t x = 0; x < w; ++x) {
+                const QRgb p = line[x];
+                *to++ = char(qRed(p));
+                *to++ = char(qGreen(p));
+                *to++ = char(qBlue(p));
             }
+            if (hasAlpha)
+                for (std::size_t x = 0; x < w; ++x) {
+                    alpha[y * w + x] = char(qAlpha(line[x]));
+                    translucent = translucent || qAlpha(line[x]) != 0xFF;
+                }
         }
         std::string dict = "/Type/XObject/Subtype/Image/Width " + std::to_string(rgb.width()) + "/Height " +
                            std::to_string(rgb.height()) + "/ColorSpace/DeviceRGB/BitsPerComponent 8";
