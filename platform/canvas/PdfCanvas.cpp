@@ -266,18 +266,21 @@ void TPdfCanvas::FillWithBrush(std::string& Out, const std::string& Path, const 
     const bool vertical = style == TBrushStyle::bsVertical || style == TBrushStyle::bsCross;
     const bool forward = style == TBrushStyle::bsFDiagonal || style == TBrushStyle::bsDiagCross;
     const bool backward = style == TBrushStyle::bsBDiagonal || style == TBrushStyle::bsDiagCross;
+
+    const int span = (r - l) + (b - t);
+    // The lines pass half a cell from the page's corner.
+    constexpr int half = HatchStep / 2;
     if (horizontal)
-        for (int y = down(t); y <= b; y += HatchStep)
+        for (int y = down(t) + half; y <= b; y += HatchStep)
             line(l, y + 0.5, r, y + 0.5);
     if (vertical)
-        for (int x = down(l); x <= r; x += HatchStep)
+        for (int x = down(l) + half; x <= r; x += HatchStep)
             line(x + 0.5, t, x + 0.5, b);
-    const int span = (r - l) + (b - t);
     if (forward) // falling to the right: x - y constant
-        for (int k = down(l - b); k <= r - t; k += HatchStep)
+        for (int k = down(l - b) + half; k <= r - t; k += HatchStep)
             line(k + t, t, k + t + span, t + span);
     if (backward) // rising to the right: x + y constant
-        for (int k = down(l + t); k <= r + b + span; k += HatchStep)
+        for (int k = down(l + t) + half; k <= r + b + span; k += HatchStep)
             line(k - t, t, k - t - span, t + span);
     Out += "S Q\n";
     // Q gave back the colours and widths of before; the clip stays.

@@ -140,6 +140,10 @@ void TPdfDocument::Close() {
     if (FFile) std::fclose(std::exchange(FFile, nullptr));
 }
 
+void TPdfDocument::Flush() const {
+    if (FFile) std::fflush(FFile);
+}
+
 std::string TPdfDocument::Deflate(std::string_view Data, int Level) {
     uLongf size = compressBound(uLong(Data.size()));
     std::string out(size, '\0');
@@ -173,6 +177,7 @@ void CheckPdfDocument(const TPdfDocument& Document, TFaultList& Faults) {
         if (page < 1 || page > count || offsets[std::size_t(page - 1)] < 0)
             Faults.Add("page object " + IntToStr(page) + " not written");
     if (Document.FileName().empty()) return;
+    Document.Flush();
     std::ifstream in(Document.FileName(), std::ios::binary);
     if (!in) {
         Faults.Add("the file cannot be read back");

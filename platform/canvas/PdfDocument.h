@@ -59,6 +59,8 @@ public:
     void Finish(std::u16string_view Title);
     // Closes the file as it is.
     void Close();
+    // Hands what is buffered to the file, so that it can be read back.
+    void Flush() const;
 
     int CompressionLevel() const { return FLevel; }
     const std::string& FileName() const { return FFileName; }
