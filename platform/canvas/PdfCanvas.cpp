@@ -110,11 +110,7 @@ void TPdfCanvas::BeginDocument(TPdfDocument* Document, double WidthPt, double He
     d.Images.clear();
     d.PendingStreams.clear();
     d.NextResource = 0;
-    for (auto& [name, face] : d.Faces) {
-        face->Object = 0;
-        face->Used.clear();
-        face->Unicode.clear();
-    }
+    d.ForgetDocumentFonts();
 }
 
 std::string* TPdfCanvas::Content(const std::optional<TRect>& Extra) {

@@ -1,18 +1,22 @@
 // Text on the PDF canvas: the faces of the canvas's fonts, glyphs placed at
 // the canvas's advances, and the faces written at the end as subsets with
 // their widths and the characters drawn.
+#include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QString>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <numbers>
 
 #include "platform/canvas/PdfCanvas_p.h"
+#include "platform/canvas/PdfFontFile.h"
 #include "platform/canvas/QtCanvasSupport.h"
 
 namespace {
@@ -92,6 +96,60 @@ std::string ToUnicodeMap(const std::map<uint32_t, std::u16string>& Unicode) {
 } // namespace
 
 // Faces
+
+// One face as the document embeds it. What it holds for a document (its
+// object, the glyphs drawn) is forgotten at the next document.
+struct TPdfFace {
+    QRawFont Raw;
+    TTrueTypeTables Tables;
+    TTrueTypeInfo Info;
+    // TrueType outlines that can be embedded; a face without them is drawn
+    // as outlines, with invisible text for copying.
+    bool Embeddable = false;
+    std::string BaseName;
+    bool Italic = false;
+    // In the document being drawn.
+    int Object = 0;
+    int Resource = 0;
+    std::vector<bool> Used;
+    std::map<uint32_t, std::u16string> Unicode;
+};
+
+// A glyph and the face it comes from, for the characters the first face
+// lacks.
+struct TPdfGlyph {
+    TPdfFace* Face = nullptr;
+    uint32_t Glyph = 0;
+};
+
+// One canvas font: its face, size and what is synthesised for it.
+struct TPdfFont {
+    QFont Font;
+    QRawFont Raw;
+    TPdfFace* Face = nullptr;
+    double PixelSize = 0;
+    // Horizontal stretch of a font of its own width.
+    double Stretch = 1;
+    bool SynthBold = false;
+    bool SynthItalic = false;
+    // Lines along the text, from the baseline down, device pixels.
+    double UnderlinePos = 0, StrikeOutPos = 0, LineWidth = 1;
+    // The first face's glyph of each character, made on first use.
+    std::array<std::unique_ptr<std::array<uint32_t, 256>>, 256> Glyphs;
+    std::map<std::u16string, TPdfGlyph> Fallbacks;
+};
+
+TPdfCanvas::TImpl::TImpl(int PixelsPerInch) : Measure(static_cast<QPainter*>(nullptr), PixelsPerInch) {}
+
+TPdfCanvas::TImpl::~TImpl() = default;
+
+void TPdfCanvas::TImpl::ForgetDocumentFonts() {
+    for (auto& [name, face] : Faces) {
+        face->Object = 0;
+        face->Used.clear();
+        face->Unicode.clear();
+    }
+}
 
 namespace {
 TPdfFace* FindFace(std::map<std::string, std::unique_ptr<TPdfFace>>& Faces, const QRawFont& Raw) {
