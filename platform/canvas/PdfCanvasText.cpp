@@ -348,7 +348,16 @@ void TPdfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
     std::string outlines;
     for (std::size_t i = 0; i < Text.size(); x += Advances[i], ++i) {
         const char16_t c = Text[i];
-        if (c < u' ' || IsLowSurrogateChar(c)) continue;
+        // A character drawn as nothing still moves the glyphs after it; the
+        // second half of a pair moved with the first.
+        auto skip = [&] {
+            if (runFace) pending += Advances[i] * 1000.0 / (runSize * font.Stretch);
+        };
+        if (IsLowSurrogateChar(c) && i > 0 && IsHighSurrogateChar(Text[i - 1])) continue;
+        if (c < u' ' || IsLowSurrogateChar(c)) {
+            skip();
+            continue;
+        }
         const std::size_t units = IsHighSurrogateChar(c) && i + 1 < Text.size() ? 2 : 1;
         TPdfGlyph glyph;
         if (units == 1 && font.Face) {
@@ -385,7 +394,10 @@ void TPdfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
                 found = font.Fallbacks.emplace(chars, fallback).first;
             }
             glyph = found->second;
-            if (!glyph.Face || glyph.Face->Raw.pixelSize() <= 0) continue;
+            if (!glyph.Face || glyph.Face->Raw.pixelSize() <= 0) {
+                skip();
+                continue;
+            }
             size = glyph.Face->Raw.pixelSize();
         }
         TPdfFace& face = *glyph.Face;

@@ -224,6 +224,16 @@ const TPrimitiveCase PrimitiveCases[] = {
          C.Font()->SetColor(clBlue);
          C.TextOut(30, 60, WideString(u"Отчёт report"));
      }},
+    {"text with characters drawn as nothing",
+     [](TCanvas& C) {
+         PdfTestText(C, "Liberation Sans", 14, 0, u"");
+         const WideString text = u"Шкала\u0001\u0002\u0003\u0004 7\tscale";
+         std::vector<int> advances = C.CharAdvances(text);
+         // Wide enough to show where the glyphs after them land.
+         for (std::size_t i = 5; i < 9; ++i)
+             advances[i] = 12;
+         C.TextOut(10, 40, text, advances.data());
+     }},
     {"rotated text",
      [](TCanvas& C) {
          PdfTestText(C, "Liberation Sans", 14, 0, u"");
