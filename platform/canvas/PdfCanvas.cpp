@@ -174,7 +174,7 @@ void TPdfCanvas::EndPage() {
     Content(); // an empty page is a page too
     if (d.ClipOpen) d.Page += "Q\n";
     for (TImpl::TPendingStream& stream : d.PendingStreams)
-        d.Document->WriteStream(stream.Object, stream.Dict, stream.Data);
+        d.Document->WritePackedStream(stream.Object, stream.Dict, stream.Data);
     d.PendingStreams.clear();
     d.Document->AddPage(d.WidthPt, d.HeightPt, d.Page);
     d.Page.clear();
@@ -392,12 +392,21 @@ void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& S
     if (object == 0) {
         // Written once, when first drawn: the same chart on every page is
         // one object.
-        const QImage rgb = image.copy(part.Left, part.Top, part.Width(), part.Height())
-                               .convertToFormat(QImage::Format_ARGB32);
+        // The whole picture in a plain format is read where it is.
+        const bool whole =
+            part == TRect{0, 0, image.width(), image.height()} &&
+            (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
+        const QImage rgb = whole ? image
+                                 : image.copy(part.Left, part.Top, part.Width(), part.Height())
+                                       .convertToFormat(QImage::Format_ARGB32);
         const std::size_t w = std::size_t(rgb.width()), h = std::size_t(rgb.height());
-        std::string pixels(w * h * 3, '\0'), alpha;
-        const bool hasAlpha = image.hasAlphaChannel();
-        if (hasAlpha) alpha.assign(w * h, '\0');
+        // Buffers kept from picture to picture: a chart's pixels would
+        // otherwise be fresh memory from the system every time.
+        std::string& pixels = d.Pixels;
+        std::string& alpha = d.Alpha;
+        pixels.resize(w * h * 3);
+        const bool hasAlpha = rgb.format() == QImage::Format_ARGB32;
+        if (hasAlpha) alpha.resize(w * h);
         bool translucent = false;
         const TColor key_ = Transparent == clNone ? clNone : ColorToRGB(Transparent);
         char* to = pixels.data();
@@ -423,7 +432,7 @@ void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& S
                                         "/Type/XObject/Subtype/Image/Width " + std::to_string(rgb.width()) +
                                             "/Height " + std::to_string(rgb.height()) +
                                             "/ColorSpace/DeviceGray/BitsPerComponent 8",
-                                        std::move(alpha)});
+                                        std::string(d.Document->Packed(alpha))});
             dict += "/SMask " + d.Document->Ref(mask);
         }
         if (key_ != clNone) {
@@ -433,7 +442,7 @@ void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& S
                     std::to_string(g) + " " + std::to_string(b) + " " + std::to_string(b) + "]";
         }
         object = d.Document->Reserve();
-        d.PendingStreams.push_back({object, std::move(dict), std::move(pixels)});
+        d.PendingStreams.push_back({object, std::move(dict), std::string(d.Document->Packed(pixels))});
     }
     std::string* out = Content();
     double ox, oy, sx, sy;

@@ -45,13 +45,15 @@ struct TPdfCanvas::TImpl {
     // Pictures written: the image's key, part and transparent colour give
     // the object drawn.
     std::map<std::tuple<int64_t, int, int, int, int, TColor>, int> Images;
-    // Their streams, written with the page that first draws them: the file
-    // is written only when a page or the document ends.
+    // Their streams, packed, written with the page that first draws them:
+    // the file is written only when a page or the document ends.
     struct TPendingStream {
         int Object;
         std::string Dict, Data;
     };
     std::vector<TPendingStream> PendingStreams;
+    // A picture's samples as they are packed.
+    std::string Pixels, Alpha;
 
     void ResetPageState() {
         ClipOpen = false;

@@ -82,18 +82,35 @@ void TPdfDocument::WriteObject(int Number, std::string_view Body) {
 }
 
 void TPdfDocument::WriteStream(int Number, std::string_view Dict, std::string_view Data, bool Compress) {
-    std::string packed;
-    const bool deflate = Compress && FLevel > 0;
-    if (deflate) packed = Deflate(Data, FLevel);
-    const std::string_view body = deflate ? std::string_view(packed) : Data;
+    if (Compress)
+        WritePackedStream(Number, Dict, Packed(Data));
+    else
+        WriteRaw(Number, Dict, Data, false);
+}
+
+void TPdfDocument::WritePackedStream(int Number, std::string_view Dict, std::string_view Data) {
+    WriteRaw(Number, Dict, Data, FLevel > 0);
+}
+
+std::string_view TPdfDocument::Packed(std::string_view Data) {
+    if (FLevel == 0) return Data;
+    uLongf size = compressBound(uLong(Data.size()));
+    if (FPacked.size() < size) FPacked.resize(size);
+    if (compress2(reinterpret_cast<Bytef*>(FPacked.data()), &size,
+                  reinterpret_cast<const Bytef*>(Data.data()), uLong(Data.size()), FLevel) != Z_OK)
+        throw EPdfWrite("Cannot compress a PDF stream", ENOMEM);
+    return {FPacked.data(), size};
+}
+
+void TPdfDocument::WriteRaw(int Number, std::string_view Dict, std::string_view Body, bool Deflated) {
     Begin(Number);
     Put("<<");
     Put(Dict);
     Put("/Length ");
-    Put(std::to_string(body.size()));
-    if (deflate) Put("/Filter/FlateDecode");
+    Put(std::to_string(Body.size()));
+    if (Deflated) Put("/Filter/FlateDecode");
     Put(">>\nstream\n");
-    Put(body);
+    Put(Body);
     Put("\nendstream\nendobj\n");
 }
 
@@ -143,16 +160,6 @@ void TPdfDocument::Close() {
 
 void TPdfDocument::Flush() const {
     if (FFile) std::fflush(FFile);
-}
-
-std::string TPdfDocument::Deflate(std::string_view Data, int Level) {
-    uLongf size = compressBound(uLong(Data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(Data.data()),
-                  uLong(Data.size()), Level) != Z_OK)
-        throw EPdfWrite("Cannot compress a PDF stream", ENOMEM);
-    out.resize(size);
-    return out;
 }
 
 std::string TPdfDocument::TextString(std::u16string_view Text) {

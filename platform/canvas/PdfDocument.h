@@ -44,6 +44,13 @@ public:
     // A stream object: Dict holds the entries other than its length and
     // filter; Data is compressed unless Compress is false.
     void WriteStream(int Number, std::string_view Dict, std::string_view Data, bool Compress = true);
+    // A stream whose data Packed gave: compressed unless the document
+    // stores streams as they are.
+    void WritePackedStream(int Number, std::string_view Dict, std::string_view Data);
+    // Data as WriteStream would write it, in a buffer the document keeps
+    // and reuses (valid until the next call): large pictures then take no
+    // fresh memory from the system each time.
+    std::string_view Packed(std::string_view Data);
     // A page of WidthPt x HeightPt whose content is Content, drawing with
     // the resources object Resources().
     void AddPage(double WidthPt, double HeightPt, std::string_view Content);
@@ -72,17 +79,17 @@ public:
     int PageTree() const { return FPageTree; }
     long long XrefOffset() const { return FXref; }
 
-    // The document as zlib compresses it, for streams written elsewhere.
-    static std::string Deflate(std::string_view Data, int Level);
     // Text in a PDF string of its own: UTF-16BE with its mark, in hex.
     static std::string TextString(std::u16string_view Text);
 
 private:
     void Put(std::string_view Data);
     void Begin(int Number);
+    void WriteRaw(int Number, std::string_view Dict, std::string_view Body, bool Deflated);
     void Check(bool Condition, const char* What) const;
 
     std::FILE* FFile = nullptr;
+    std::string FPacked;
     std::string FFileName;
     int FLevel;
     long long FAt = 0;
