@@ -2,6 +2,7 @@
 // shapes and pictures.
 #include <QImage>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -83,14 +84,23 @@ void PutRoundRect(std::string& Out, double L, double T, double R, double B, doub
 } // namespace
 
 void PdfPut(std::string& Out, double V) {
-    if (std::fabs(V - std::round(V)) < 0.0005) {
-        Out += std::to_string((long long)std::llround(V));
-    } else {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.3f", V);
-        std::string s = buf;
-        s.erase(s.find_last_not_of('0') + 1);
-        Out += s;
+    // Thousandths of a device pixel are finer than any printer: written by
+    // hand, as formatting through the C library costs a text run its time.
+    long long milli = std::llround(V * 1000);
+    if (milli < 0) {
+        Out += '-';
+        milli = -milli;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, milli / 1000).ptr;
+    Out.append(digits, end);
+    if (int frac = int(milli % 1000); frac != 0) {
+        char tail[4] = {char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10), 0};
+        std::size_t n = 3;
+        while (tail[n - 1] == '0')
+            --n;
+        Out += '.';
+        Out.append(tail, n);
     }
     Out += ' ';
 }
