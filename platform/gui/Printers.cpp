@@ -1,7 +1,8 @@
 // The printer's document state, its settings as the dialogs see them, the
 // seam that gives "the printer", and the system's printer: a Qt printer, or
-// a PDF file written beside its target and renamed over it when the
-// document ends; without any printer, pages are measured as a PDF file's.
+// a PDF file of our own writer, written beside its target and renamed over
+// it when the document ends; without any printer, pages are measured as a
+// PDF file's.
 #include "platform/gui/Printers.h"
 
 #include <fcntl.h>
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/canvas/PdfCanvas.h"
+#include "platform/canvas/PdfDocument.h"
 #include "platform/canvas/QtCanvas.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -157,6 +160,10 @@ namespace {
 // and the pages of a machine without printers are measured as theirs.
 constexpr int PdfPixelsPerInch = 600;
 constexpr double HundredthsPerMm = 100;
+// Streams compress at zlib's fastest level: on the 100-copy report level 3
+// saves a tenth of the file for a tenth more time, level 6 a quarter for
+// three times the time.
+constexpr int PdfCompression = 1;
 
 QByteArray LocalPath(const AnsiString& FileName) {
     return QFile::encodeName(QtString(FileName));
@@ -217,7 +224,7 @@ AnsiString IncompletePdf(const AnsiString& FileName) {
 
 class TQtPrinter : public TPrinter {
 public:
-    TQtPrinter() : FCanvas(static_cast<QPainter*>(nullptr)) {}
+    TQtPrinter() : FCanvas(static_cast<QPainter*>(nullptr)), FPdfCanvas(PdfPixelsPerInch) {}
     ~TQtPrinter() override {
         if (Printing()) try {
                 Abort();
@@ -264,8 +271,10 @@ protected:
         EnsureGuiApplication();
         return FromQtString(QPrinterInfo::defaultPrinterName());
     }
+    // A PDF file is drawn by our own writer; a printer by Qt's.
     TCanvas* DoCanvas() override {
         Device();
+        if (ToPdf()) return &FPdfCanvas;
         return &FCanvas;
     }
     TSize DefaultPaper() const override {
@@ -300,7 +309,11 @@ protected:
                                 ? "В системе нет ни одного принтера."_cp
                                 : "Принтер «"_cp + PrinterName() + "» не найден в системе."_cp) +
                            " Чтобы напечатать документ, выберите в окне печати файл PDF."_cp);
-        if (ToPdf()) CheckPdfTarget();
+        if (ToPdf()) {
+            CheckPdfTarget();
+            BeginPdf();
+            return;
+        }
         device.setDocName(QtString(Title()));
         device.setCopyCount(Copies());
         device.setCollateCopies(Collate());
@@ -320,6 +333,14 @@ protected:
         FCanvas.SetPainter(FPainter.get(), true);
     }
     void DoNewPage() override {
+        if (FPdf) {
+            try {
+                FPdfCanvas.EndPage();
+            } catch (const EPdfWrite& e) {
+                FailPdf(e);
+            }
+            return;
+        }
         FCanvas.EndRun(); // what the canvas holds back belongs to this page
         if (!Device().newPage())
             throw EPrinter("Не удалось начать новую страницу на "_cp +
@@ -327,9 +348,24 @@ protected:
                            "»."_cp);
     }
     void DoEndDoc() override {
-        FCanvas.SetPainter(nullptr);
-        bool written = FPainter->end();
-        FPainter.reset();
+        bool written = false;
+        if (FPdf) {
+            try {
+                FPdfCanvas.EndDocument();
+                FPdf->Finish(std::u16string_view(AnsiToWide(Title())));
+                if (CheckingBuild) VerifyPdfDocument(*FPdf);
+                written = true;
+            } catch (const EPdfWrite& e) {
+                FPdfCanvas.AbandonDocument();
+                FPdf.reset();
+                FailPdf(e);
+            }
+            FPdf.reset();
+        } else {
+            FCanvas.SetPainter(nullptr);
+            written = FPainter->end();
+            FPainter.reset();
+        }
         if (!ToPdf()) {
             if (!written)
                 throw EPrinter("Принтер «"_cp + PrinterName() +
@@ -349,6 +385,12 @@ protected:
                        "напечатайте документ ещё раз."_cp);
     }
     void DoAbort() override {
+        if (FPdf) {
+            FPdfCanvas.AbandonDocument();
+            FPdf.reset();
+            QFile::remove(QtString(PartFile()));
+            return;
+        }
         FCanvas.SetPainter(nullptr);
         Device().abort();
         FPainter->end();
@@ -381,6 +423,32 @@ private:
         ::close(fd);
     }
 
+    // Our own writer on the part file, pages of the device's paper.
+    void BeginPdf() {
+        const QRectF paper = Device().paperRect(QPrinter::Point);
+        FPdf = std::make_unique<TPdfDocument>(PdfCompression);
+        try {
+            FPdf->Open(std::string(LocalPath(PartFile()).constData()));
+        } catch (const EPdfWrite& e) {
+            FPdf.reset();
+            QFile::remove(QtString(PartFile()));
+            throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp + FileProblem(e.Error) +
+                           ". Выберите другую папку."_cp);
+        }
+        FPdfCanvas.SetPixelsPerInch(PdfPixelsPerInch);
+        FPdfCanvas.BeginDocument(FPdf.get(), paper.width(), paper.height());
+    }
+    // A write that failed midway: the part file goes, the target stays.
+    [[noreturn]] void FailPdf(const EPdfWrite& Error) {
+        FPdfCanvas.AbandonDocument();
+        FPdf.reset();
+        QFile::remove(QtString(PartFile()));
+        throw EPrinter("Не удалось записать файл PDF «"_cp + FileName() + "»: "_cp +
+                       (Error.Error ? FileProblem(Error.Error) : AnsiString(Error.Message)) +
+                       ". Прежнее содержимое файла не изменено; освободите место или выберите другую папку и "
+                       "напечатайте документ ещё раз."_cp);
+    }
+
     // The selected device, made on first need.
     QPrinter& Device() {
         if (FDevice) return *FDevice;
@@ -404,6 +472,7 @@ private:
                                         : QPageLayout::Portrait);
         if (ToPdf() || FOnPaper) FDevice->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         FCanvas.SetPixelsPerInch(FDevice->resolution());
+        FPdfCanvas.SetPixelsPerInch(FDevice->resolution());
         return *FDevice;
     }
 
@@ -413,6 +482,9 @@ private:
     bool FOnPaper = false;
     std::unique_ptr<QPainter> FPainter;
     TQtCanvas FCanvas;
+    // A PDF file's document, open while one is printed into it.
+    std::unique_ptr<TPdfDocument> FPdf;
+    TPdfCanvas FPdfCanvas;
 };
 
 std::unique_ptr<TPrinter> gSystemPrinter;

@@ -1,0 +1,467 @@
+// The PDF canvas's document and pages, its clip and colours, and its
+// shapes and pictures.
+#include <QImage>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/canvas/PdfCanvas_p.h"
+
+namespace {
+// Dash patterns in pen widths, as the Qt canvas draws them.
+const char* DashPattern(TPenStyle Style) {
+    switch (Style) {
+    case TPenStyle::psDot:
+        return "1 1";
+    case TPenStyle::psDash:
+        return "6 2";
+    case TPenStyle::psDashDot:
+        return "6 2 1 2";
+    case TPenStyle::psDashDotDot:
+        return "6 2 1 2 1 2";
+    default:
+        return nullptr;
+    }
+}
+
+// Bezier control points of a quarter ellipse, as a share of its radius.
+constexpr double Kappa = 0.5522847498;
+// The spacing of hatch lines in device pixels, as the toolkit's patterns.
+constexpr int HatchStep = 8;
+
+void PutColor(std::string& Out, TColor Color, const char* Op) {
+    const TColor rgb = ColorToRGB(Color);
+    PdfPut(Out, GetRValue(rgb) / 255.0);
+    PdfPut(Out, GetGValue(rgb) / 255.0);
+    PdfPut(Out, GetBValue(rgb) / 255.0);
+    Out += Op;
+    Out += '\n';
+}
+
+void PutEllipse(std::string& Out, double L, double T, double R, double B) {
+    const double cx = (L + R) / 2, cy = (T + B) / 2, rx = (R - L) / 2, ry = (B - T) / 2;
+    const double kx = rx * Kappa, ky = ry * Kappa;
+    auto pt = [&](double X, double Y) {
+        PdfPut(Out, X);
+        PdfPut(Out, Y);
+    };
+    pt(cx + rx, cy);
+    Out += "m ";
+    pt(cx + rx, cy + ky), pt(cx + kx, cy + ry), pt(cx, cy + ry);
+    Out += "c ";
+    pt(cx - kx, cy + ry), pt(cx - rx, cy + ky), pt(cx - rx, cy);
+    Out += "c ";
+    pt(cx - rx, cy - ky), pt(cx - kx, cy - ry), pt(cx, cy - ry);
+    Out += "c ";
+    pt(cx + kx, cy - ry), pt(cx + rx, cy - ky), pt(cx + rx, cy);
+    Out += "c h\n";
+}
+
+void PutRoundRect(std::string& Out, double L, double T, double R, double B, double Rx, double Ry) {
+    Rx = std::min(Rx, (R - L) / 2);
+    Ry = std::min(Ry, (B - T) / 2);
+    if (Rx <= 0 || Ry <= 0) {
+        PdfPut(Out, L), PdfPut(Out, T), PdfPut(Out, R - L), PdfPut(Out, B - T);
+        Out += "re\n";
+        return;
+    }
+    const double kx = Rx * (1 - Kappa), ky = Ry * (1 - Kappa);
+    auto pt = [&](double X, double Y) {
+        PdfPut(Out, X);
+        PdfPut(Out, Y);
+    };
+    pt(L + Rx, T), Out += "m ";
+    pt(R - Rx, T), Out += "l ";
+    pt(R - kx, T), pt(R, T + ky), pt(R, T + Ry), Out += "c ";
+    pt(R, B - Ry), Out += "l ";
+    pt(R, B - ky), pt(R - kx, B), pt(R - Rx, B), Out += "c ";
+    pt(L + Rx, B), Out += "l ";
+    pt(L + kx, B), pt(L, B - ky), pt(L, B - Ry), Out += "c ";
+    pt(L, T + Ry), Out += "l ";
+    pt(L, T + ky), pt(L + kx, T), pt(L + Rx, T), Out += "c h\n";
+}
+} // namespace
+
+void PdfPut(std::string& Out, double V) {
+    // Thousandths of a device pixel are finer than any printer: written by
+    // hand, as formatting through the C library costs a text run its time.
+    long long milli = std::llround(V * 1000);
+    if (milli < 0) {
+        Out += '-';
+        milli = -milli;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, milli / 1000).ptr;
+    Out.append(digits, end);
+    if (int frac = int(milli % 1000); frac != 0) {
+        char tail[4] = {char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10), 0};
+        std::size_t n = 3;
+        while (tail[n - 1] == '0')
+            --n;
+        Out += '.';
+        Out.append(tail, n);
+    }
+    Out += ' ';
+}
+
+TPdfCanvas::TPdfCanvas(int PixelsPerInch)
+    : TCanvas(PixelsPerInch), FImpl(std::make_unique<TImpl>(PixelsPerInch)) {}
+
+TPdfCanvas::~TPdfCanvas() = default;
+
+void TPdfCanvas::BeginDocument(TPdfDocument* Document, double WidthPt, double HeightPt) {
+    TImpl& d = *FImpl;
+    d.Document = Document;
+    d.WidthPt = WidthPt;
+    d.HeightPt = HeightPt;
+    d.Page.clear();
+    d.PageStarted = false;
+    d.Images.clear();
+    d.PendingStreams.clear();
+    d.NextResource = 0;
+    d.ForgetDocumentFonts();
+}
+
+std::string* TPdfCanvas::Content(const std::optional<TRect>& Extra) {
+    TImpl& d = *FImpl;
+    if (!d.Document) return nullptr;
+    if (!d.PageStarted) {
+        d.PageStarted = true;
+        d.Page.clear();
+        d.ResetPageState();
+        // Device pixels from the top-left, as the canvas draws.
+        const double scale = double(PointsPerInch) / PixelsPerInch();
+        PdfPut(d.Page, scale);
+        d.Page += "0 0 ";
+        PdfPut(d.Page, -scale);
+        d.Page += "0 ";
+        PdfPut(d.Page, d.HeightPt);
+        d.Page += "cm\n";
+        // Cosmetic lines are a device pixel; flat caps, as the Qt canvas.
+        d.Page += "0 J 0 j\n";
+    }
+    std::optional<TRect> clip = FClip;
+    if (Extra) {
+        if (clip) {
+            TRect both;
+            if (!IntersectRect(both, *clip, *Extra))
+                both = TRect{Extra->Left, Extra->Top, Extra->Left, Extra->Top};
+            clip = both;
+        } else {
+            clip = Extra;
+        }
+    }
+    if (clip != d.Clip) {
+        if (d.ClipOpen) {
+            d.Page += "Q\n";
+            d.ResetPageState();
+        }
+        if (clip) {
+            d.Page += "q ";
+            PdfPut(d.Page, clip->Left);
+            PdfPut(d.Page, clip->Top);
+            PdfPut(d.Page, std::max(0, clip->Width()));
+            PdfPut(d.Page, std::max(0, clip->Height()));
+            d.Page += "re W n\n";
+            d.ClipOpen = true;
+            d.Clip = clip;
+        }
+    }
+    return &d.Page;
+}
+
+void TPdfCanvas::DeviceMap(double& Ox, double& Oy, double& Sx, double& Sy) const {
+    Ox = FOrigin.X;
+    Oy = FOrigin.Y;
+    Sx = double(FScale.Viewport.cx) / FScale.Window.cx;
+    Sy = double(FScale.Viewport.cy) / FScale.Window.cy;
+}
+
+void TPdfCanvas::EndPage() {
+    TImpl& d = *FImpl;
+    if (!d.Document) return;
+    Content(); // an empty page is a page too
+    if (d.ClipOpen) d.Page += "Q\n";
+    for (TImpl::TPendingStream& stream : d.PendingStreams)
+        d.Document->WritePackedStream(stream.Object, stream.Dict, stream.Data);
+    d.PendingStreams.clear();
+    d.Document->AddPage(d.WidthPt, d.HeightPt, d.Page);
+    d.Page.clear();
+    d.PageStarted = false;
+}
+
+void TPdfCanvas::EndDocument() {
+    TImpl& d = *FImpl;
+    if (!d.Document) return;
+    EndPage();
+    WriteFonts();
+    d.Document = nullptr;
+}
+
+void TPdfCanvas::AbandonDocument() {
+    FImpl->Document = nullptr;
+    FImpl->PendingStreams.clear();
+    FImpl->Page.clear();
+    FImpl->PageStarted = false;
+}
+
+bool TPdfCanvas::UsePen(std::string& Out) {
+    TImpl& d = *FImpl;
+    if (Pen()->Style() == TPenStyle::psClear) return false;
+    double ox, oy, sx, sy;
+    DeviceMap(ox, oy, sx, sy);
+    // A one-pixel pen is a device pixel whatever the scale, as Qt's
+    // cosmetic pen.
+    const double width = Pen()->Width() <= 1 ? 1 : Pen()->Width() * std::sqrt(sx * sy);
+    if (d.Stroke != Pen()->Color()) {
+        PutColor(Out, Pen()->Color(), "RG");
+        d.Stroke = Pen()->Color();
+    }
+    if (d.LineWidth != width) {
+        PdfPut(Out, width);
+        Out += "w\n";
+        d.LineWidth = width;
+    }
+    std::string dash = "[]0";
+    if (const char* pattern = DashPattern(Pen()->Style())) {
+        dash = "[";
+        const char* p = pattern;
+        while (*p) {
+            char* end = nullptr;
+            const double v = std::strtod(p, &end);
+            PdfPut(dash, v * width);
+            p = end;
+        }
+        dash += "]0";
+    }
+    if (dash != d.Dash) {
+        Out += dash + " d\n";
+        d.Dash = dash;
+    }
+    return true;
+}
+
+void TPdfCanvas::FillWithBrush(std::string& Out, const std::string& Path, const TRect& Box) {
+    TImpl& d = *FImpl;
+    const TBrushStyle style = Brush()->Style();
+    if (style == TBrushStyle::bsClear && !Brush()->Bitmap()) return;
+    if (d.Fill != Brush()->Color()) {
+        PutColor(Out, Brush()->Color(), "rg");
+        d.Fill = Brush()->Color();
+    }
+    if (style == TBrushStyle::bsSolid || Brush()->Bitmap()) {
+        Out += Path;
+        Out += "f\n";
+        return;
+    }
+    // Hatches: lines a device pixel wide at the pattern's spacing, inside
+    // the shape, aligned to the page as the toolkit's patterns are.
+    Out += "q ";
+    Out += Path;
+    Out += "W n\n";
+    if (d.Stroke != Brush()->Color()) PutColor(Out, Brush()->Color(), "RG");
+    Out += "1 w []0 d\n";
+    auto line = [&](double X1, double Y1, double X2, double Y2) {
+        PdfPut(Out, X1), PdfPut(Out, Y1), Out += "m ";
+        PdfPut(Out, X2), PdfPut(Out, Y2), Out += "l\n";
+    };
+    const int l = Box.Left - 1, t = Box.Top - 1, r = Box.Right + 1, b = Box.Bottom + 1;
+    auto down = [](int V) { return V - ((V % HatchStep) + HatchStep) % HatchStep; };
+    const bool horizontal = style == TBrushStyle::bsHorizontal || style == TBrushStyle::bsCross;
+    const bool vertical = style == TBrushStyle::bsVertical || style == TBrushStyle::bsCross;
+    const bool forward = style == TBrushStyle::bsFDiagonal || style == TBrushStyle::bsDiagCross;
+    const bool backward = style == TBrushStyle::bsBDiagonal || style == TBrushStyle::bsDiagCross;
+
+    const int span = (r - l) + (b - t);
+    // The lines pass half a cell from the page's corner.
+    constexpr int half = HatchStep / 2;
+    if (horizontal)
+        for (int y = down(t) + half; y <= b; y += HatchStep)
+            line(l, y + 0.5, r, y + 0.5);
+    if (vertical)
+        for (int x = down(l) + half; x <= r; x += HatchStep)
+            line(x + 0.5, t, x + 0.5, b);
+    if (forward) // falling to the right: x - y constant
+        for (int k = down(l - b) + half; k <= r - t; k += HatchStep)
+            line(k + t, t, k + t + span, t + span);
+    if (backward) // rising to the right: x + y constant
+        for (int k = down(l + t) + half; k <= r + b + span; k += HatchStep)
+            line(k - t, t, k - t - span, t + span);
+    Out += "S Q\n";
+    // Q gave back the colours and widths of before; the clip stays.
+    d.Fill = d.Stroke = clNone;
+    d.LineWidth = -1;
+    d.Dash = "[]0";
+}
+
+void TPdfCanvas::DoLine(TPoint A, TPoint B) {
+    std::string* out = Content();
+    if (!out || A == B) return;
+    if (!UsePen(*out)) return;
+    double ox, oy, sx, sy;
+    DeviceMap(ox, oy, sx, sy);
+    PdfPut(*out, ox + A.X * sx), PdfPut(*out, oy + A.Y * sy), *out += "m ";
+    PdfPut(*out, ox + B.X * sx), PdfPut(*out, oy + B.Y * sy), *out += "l S\n";
+}
+
+void TPdfCanvas::DoFillRect(const TRect& R) {
+    std::string* out = Content();
+    if (!out || R.IsEmpty()) return;
+    double ox, oy, sx, sy;
+    DeviceMap(ox, oy, sx, sy);
+    std::string path;
+    PdfPut(path, ox + R.Left * sx), PdfPut(path, oy + R.Top * sy);
+    PdfPut(path, R.Width() * sx), PdfPut(path, R.Height() * sy);
+    path += "re ";
+    FillWithBrush(*out, path,
+                  TRect{int(ox + R.Left * sx), int(oy + R.Top * sy), int(ox + R.Right * sx) + 1,
+                        int(oy + R.Bottom * sy) + 1});
+}
+
+void TPdfCanvas::DoRectangle(const TRect& R) {
+    std::string* out = Content();
+    if (!out) return;
+    double ox, oy, sx, sy;
+    DeviceMap(ox, oy, sx, sy);
+    const bool pen = Pen()->Style() != TPenStyle::psClear;
+    // The fill lies inside the outline, as on the Qt canvas.
+    const TRect fill = pen ? TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1}
+                           : TRect{R.Left, R.Top, R.Right - 1, R.Bottom - 1};
+    if (!fill.IsEmpty()) {
+        std::string path;
+        PdfPut(path, ox + fill.Left * sx), PdfPut(path, oy + fill.Top * sy);
+        PdfPut(path, fill.Width() * sx), PdfPut(path, fill.Height() * sy);
+        path += "re ";
+        FillWithBrush(*out, path,
+                      TRect{int(ox + fill.Left * sx), int(oy + fill.Top * sy), int(ox + fill.Right * sx) + 1,
+                            int(oy + fill.Bottom * sy) + 1});
+    }
+    if (pen && UsePen(*out)) {
+        PdfPut(*out, ox + R.Left * sx), PdfPut(*out, oy + R.Top * sy);
+        PdfPut(*out, (R.Width() - 1) * sx), PdfPut(*out, (R.Height() - 1) * sy);
+        *out += "re S\n";
+    }
+}
+
+void TPdfCanvas::DoEllipse(const TRect& R) {
+    std::string* out = Content();
+    if (!out) return;
+    double ox, oy, sx, sy;
+    DeviceMap(ox, oy, sx, sy);
+    std::string path;
+    const double l = ox + R.Left * sx, t = oy + R.Top * sy, r = ox + (R.Right - 1) * sx,
+                 b = oy + (R.Bottom - 1) * sy;
+    PutEllipse(path, l, t, r, b);
+    FillWithBrush(*out, path, TRect{int(l), int(t), int(r) + 1, int(b) + 1});
+    if (UsePen(*out)) *out += path + "S\n";
+}
+
+void TPdfCanvas::DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight) {
+    std::string* out = Content();
+    if (!out) return;
+    double ox, oy, sx, sy;
+    DeviceMap(ox, oy, sx, sy);
+    std::string path;
+    const double l = ox + R.Left * sx, t = oy + R.Top * sy, r = ox + (R.Right - 1) * sx,
+                 b = oy + (R.Bottom - 1) * sy;
+    PutRoundRect(path, l, t, r, b, EllipseWidth / 2.0 * sx, EllipseHeight / 2.0 * sy);
+    FillWithBrush(*out, path, TRect{int(l), int(t), int(r) + 1, int(b) + 1});
+    if (UsePen(*out)) *out += path + "S\n";
+}
+
+void TPdfCanvas::DoFocusRect(const TRect& R) {
+    // On paper the toolkit's inverting dots come out as white dots.
+    std::string* out = Content();
+    if (!out || R.IsEmpty()) return;
+    TImpl& d = *FImpl;
+    double ox, oy, sx, sy;
+    DeviceMap(ox, oy, sx, sy);
+    *out += "1 1 1 RG 1 w [1 1]0 d ";
+    d.Stroke = clWhite;
+    d.LineWidth = 1;
+    d.Dash = "[1 1]0";
+    PdfPut(*out, ox + R.Left * sx), PdfPut(*out, oy + R.Top * sy);
+    PdfPut(*out, (R.Width() - 1) * sx), PdfPut(*out, (R.Height() - 1) * sy);
+    *out += "re S\n";
+}
+
+void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Transparent) {
+    TImpl& d = *FImpl;
+    if (!d.Document || !Bitmap || Dest.IsEmpty()) return;
+    const QImage& image = *static_cast<QImage*>(Bitmap->Image());
+    TRect part = Source;
+    part.Left = std::max(0, part.Left);
+    part.Top = std::max(0, part.Top);
+    part.Right = std::min(image.width(), part.Right);
+    part.Bottom = std::min(image.height(), part.Bottom);
+    if (part.IsEmpty()) return;
+    const auto key = std::make_tuple(int64_t(image.cacheKey()), part.Left, part.Top, part.Right, part.Bottom,
+                                     Transparent == clNone ? clNone : ColorToRGB(Transparent));
+    int& object = d.Images[key];
+    if (object == 0) {
+        // Written once, when first drawn: the same chart on every page is
+        // one object.
+        // The whole picture in a plain format is read where it is.
+        const bool whole =
+            part == TRect{0, 0, image.width(), image.height()} &&
+            (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
+        const QImage rgb = whole ? image
+                                 : image.copy(part.Left, part.Top, part.Width(), part.Height())
+                                       .convertToFormat(QImage::Format_ARGB32);
+        const std::size_t w = std::size_t(rgb.width()), h = std::size_t(rgb.height());
+        // Buffers kept from picture to picture: a chart's pixels would
+        // otherwise be fresh memory from the system every time.
+        std::string& pixels = d.Pixels;
+        std::string& alpha = d.Alpha;
+        pixels.resize(w * h * 3);
+        const bool hasAlpha = rgb.format() == QImage::Format_ARGB32;
+        if (hasAlpha) alpha.resize(w * h);
+        bool translucent = false;
+        const TColor key_ = Transparent == clNone ? clNone : ColorToRGB(Transparent);
+        char* to = pixels.data();
+        for (std::size_t y = 0; y < h; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(y)));
+            for (std::size_t x = 0; x < w; ++x) {
+                const QRgb p = line[x];
+                *to++ = char(qRed(p));
+                *to++ = char(qGreen(p));
+                *to++ = char(qBlue(p));
+            }
+            if (hasAlpha)
+                for (std::size_t x = 0; x < w; ++x) {
+                    alpha[y * w + x] = char(qAlpha(line[x]));
+                    translucent = translucent || qAlpha(line[x]) != 0xFF;
+                }
+        }
+        std::string dict = "/Type/XObject/Subtype/Image/Width " + std::to_string(rgb.width()) + "/Height " +
+                           std::to_string(rgb.height()) + "/ColorSpace/DeviceRGB/BitsPerComponent 8";
+        if (translucent) {
+            const int mask = d.Document->Reserve();
+            d.PendingStreams.push_back({mask,
+                                        "/Type/XObject/Subtype/Image/Width " + std::to_string(rgb.width()) +
+                                            "/Height " + std::to_string(rgb.height()) +
+                                            "/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                        std::string(d.Document->Packed(alpha))});
+            dict += "/SMask " + d.Document->Ref(mask);
+        }
+        if (key_ != clNone) {
+            // Pixels of the transparent colour leave the page as it was.
+            const int r = GetRValue(key_), g = GetGValue(key_), b = GetBValue(key_);
+            dict += "/Mask[" + std::to_string(r) + " " + std::to_string(r) + " " + std::to_string(g) + " " +
+                    std::to_string(g) + " " + std::to_string(b) + " " + std::to_string(b) + "]";
+        }
+        object = d.Document->Reserve();
+        d.PendingStreams.push_back({object, std::move(dict), std::string(d.Document->Packed(pixels))});
+    }
+    std::string* out = Content();
+    double ox, oy, sx, sy;
+    DeviceMap(ox, oy, sx, sy);
+    *out += "q ";
+    PdfPut(*out, Dest.Width() * sx);
+    *out += "0 0 ";
+    PdfPut(*out, -Dest.Height() * sy);
+    PdfPut(*out, ox + Dest.Left * sx);
+    PdfPut(*out, oy + Dest.Bottom * sy);
+    *out += "cm /Im" + std::to_string(object) + " Do Q\n";
+}
