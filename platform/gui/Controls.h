@@ -428,7 +428,7 @@ public:
     TControl* DragTarget = nullptr;
     bool Accepted = false;
     // The cursor over a control that would take the drop or would not.
-    virtual TCursor GetDragCursor(bool Accepted, int X, int Y);
+    virtual TCursor GetDragCursor(bool IsAccepted, int X, int Y);
 };
 class TBaseDragControlObject : public TDragObject {
 public:
@@ -439,7 +439,7 @@ public:
 class TDragControlObject : public TBaseDragControlObject {
 public:
     using TBaseDragControlObject::TBaseDragControlObject;
-    TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+    TCursor GetDragCursor(bool IsAccepted, int X, int Y) override;
 };
 
 struct TDragRec {

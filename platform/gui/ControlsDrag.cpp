@@ -7,7 +7,6 @@
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
-#include "platform/rtl/ScopeGuard.h"
 
 namespace {
 constexpr int ControlDragThreshold = 5; // pixels the mouse moves before a drag starts

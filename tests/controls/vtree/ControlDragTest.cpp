@@ -3,7 +3,9 @@
 // onto the tree itself above, on or below a node, cancelled, refused, by a
 // manual or an automatic tree, and a click that never became a drag.
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -3,7 +3,9 @@
 // controls under the mouse told in order, the drop, a refusing control, and
 // Escape or the right button cancelling.
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
