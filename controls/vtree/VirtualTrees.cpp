@@ -282,6 +282,8 @@ void TBaseVirtualTree::Assign(TPersistent* Source) {
     DefaultPasteMode = source->DefaultPasteMode;
     DragImageKind = source->DragImageKind;
     SetDragKind(source->DragKind());
+    SetDragCursor(source->DragCursor());
+    SetDragMode(source->DragMode());
     SetEnabled(source->Enabled());
     Font()->Assign(source->Font());
     FHeader->Assign(source->Header());

@@ -592,8 +592,10 @@ public:
     TVTDragImage* DragImage();
     // Starts an OLE drag of the selection at client point P.
     virtual void DoDragging(TPoint P);
-    virtual uint32_t ProposeDropEffect(TBaseVirtualTree* Source, TShiftState Shift, uint32_t AllowedEffects,
-                                       TPoint P);
+    virtual uint32_t ProposeDropEffect(TObject* Source, TShiftState Shift, uint32_t AllowedEffects, TPoint P);
+    // dtOLE drags through the data transfer of the desktop, dtVCL through
+    // the controls' own drag (VirtualTreesControlDrag.cpp).
+    TVTDragType DragType = dtOLE;
 
     TVTDragOverEvent OnDragOver;
     TVTDragDropEvent OnDragDrop;
@@ -615,8 +617,6 @@ public:
     TVTEditChangingEvent OnEditing;
     TVTEditChangeEvent OnEdited;
     TVTEditCancelEvent OnEditCancelled;
-    TVTStartDragEvent OnStartDrag;
-    TVTEndDragEvent OnEndDrag;
     TVTContextPopupEvent OnContextPopup;
     TVTGetUserClipboardFormatsEvent OnGetUserClipboardFormats;
     TVTRenderOLEDataEvent OnRenderOLEData;
@@ -943,14 +943,14 @@ protected:
 
     friend class TVTDragManager;
     virtual HRESULT DragEnter(unsigned KeyState, TPoint Pt, uint32_t& Effect);
-    virtual HRESULT DragOver(TBaseVirtualTree* Source, unsigned KeyState, TDragState State, TPoint Pt,
+    virtual HRESULT DragOver(TObject* Source, unsigned KeyState, TDragState State, TPoint Pt,
                              uint32_t& Effect);
     virtual void DragLeave();
     virtual HRESULT DragDrop(const std::shared_ptr<IDataObject>& DataObject, unsigned KeyState, TPoint Pt,
                              uint32_t& Effect);
-    virtual bool DoDragOver(TBaseVirtualTree* Source, TShiftState Shift, TDragState State, TPoint Pt,
-                            TDropMode Mode, uint32_t& Effect);
-    virtual void DoDragDrop(TBaseVirtualTree* Source, const std::shared_ptr<IDataObject>& DataObject,
+    virtual bool DoDragOver(TObject* Source, TShiftState Shift, TDragState State, TPoint Pt, TDropMode Mode,
+                            uint32_t& Effect);
+    virtual void DoDragDrop(TObject* Source, const std::shared_ptr<IDataObject>& DataObject,
                             const TFormatArray& Formats, TShiftState Shift, TPoint Pt, uint32_t& Effect,
                             TDropMode Mode);
     // Expands the drop target the mouse rests on.
@@ -968,11 +968,16 @@ protected:
     virtual void DoEdit();
     virtual bool DoEndEdit();
     virtual void DoEditing(PVirtualNode Node, TColumnIndex Column, bool& Allowed);
-    // The drag hooks: OnStartDrag, and OnEndDrag followed by DragFinished.
-    virtual void DoStartDrag(std::unique_ptr<TObject>& DragObject);
-    virtual void DoEndDrag(TObject* Target, int X, int Y);
-    // Ends the mouse state any drag leaves.
+    // The drag hooks: OnStartDrag, and OnEndDrag or a cancel followed by
+    // DragFinished.
+    void DoStartDrag(std::unique_ptr<TDragObject>& DragObject) override;
+    void DoEndDrag(TObject* Target, int X, int Y) override;
+    void DragCanceled() override;
+    // Ends the mouse state any drag leaves: the pressed button's release
+    // the drag took is played to the tree.
     virtual void DragFinished();
+    // CM_DRAG: the tree as the target of a drag of the controls.
+    void CMDrag(TMessage& Message);
     virtual bool DoCancelEdit();
     // Places the editor over the cell it edits.
     virtual void UpdateEditBounds();
@@ -1175,6 +1180,9 @@ protected:
     TColor FDottedForeground = clNone;
     TColor FDottedBackground = clNone;
     TDropMode FLastDropMode = dmNowhere;
+    // The drop target and effect a drag of the controls last saw.
+    PVirtualNode FVCLDropTarget = nullptr;
+    uint32_t FVCLDragEffect = 0;
     // The bitmap PaintTree draws into at the moment, for blending.
     TBitmap* FLineBitmap = nullptr;
     bool FFontChanged = false;

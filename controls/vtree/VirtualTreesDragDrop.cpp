@@ -150,8 +150,8 @@ TPoint TBaseVirtualTree::ScreenToTreeClient(TPoint Screen) const {
 
 // ---- The target side ---------------------------------------------------------------------
 
-uint32_t TBaseVirtualTree::ProposeDropEffect(TBaseVirtualTree* Source, TShiftState Shift,
-                                             uint32_t AllowedEffects, TPoint) {
+uint32_t TBaseVirtualTree::ProposeDropEffect(TObject* Source, TShiftState Shift, uint32_t AllowedEffects,
+                                             TPoint) {
     uint32_t result = AllowedEffects;
     if (Source == this && (AllowedEffects & DROPEFFECT_MOVE))
         result = DROPEFFECT_MOVE;
@@ -166,14 +166,14 @@ uint32_t TBaseVirtualTree::ProposeDropEffect(TBaseVirtualTree* Source, TShiftSta
     return result;
 }
 
-bool TBaseVirtualTree::DoDragOver(TBaseVirtualTree* Source, TShiftState Shift, TDragState State, TPoint Pt,
+bool TBaseVirtualTree::DoDragOver(TObject* Source, TShiftState Shift, TDragState State, TPoint Pt,
                                   TDropMode Mode, uint32_t& Effect) {
     bool accept = false;
     if (OnDragOver) OnDragOver(this, Source, Shift, State, Pt, Mode, Effect, accept);
     return accept;
 }
 
-void TBaseVirtualTree::DoDragDrop(TBaseVirtualTree* Source, const std::shared_ptr<IDataObject>& DataObject,
+void TBaseVirtualTree::DoDragDrop(TObject* Source, const std::shared_ptr<IDataObject>& DataObject,
                                   const TFormatArray& Formats, TShiftState Shift, TPoint Pt, uint32_t& Effect,
                                   TDropMode Mode) {
     if (OnDragDrop) OnDragDrop(this, Source, DataObject.get(), Formats, Shift, Pt, Effect, Mode);
@@ -207,7 +207,7 @@ HRESULT TBaseVirtualTree::DragEnter(unsigned KeyState, TPoint Pt, uint32_t& Effe
     }
 }
 
-HRESULT TBaseVirtualTree::DragOver(TBaseVirtualTree* Source, unsigned KeyState, TDragState State, TPoint Pt,
+HRESULT TBaseVirtualTree::DragOver(TObject* Source, unsigned KeyState, TDragState State, TPoint Pt,
                                    uint32_t& Effect) {
     try {
         const TPoint p = ScreenToTreeClient(Pt);
@@ -265,7 +265,8 @@ HRESULT TBaseVirtualTree::DragOver(TBaseVirtualTree* Source, unsigned KeyState, 
         }
         if (HandleAllocated()) FView->UpdateWindow();
         // The picture of a tree's nodes follows the mouse over the tree.
-        if (Source && Source->DragImage()->WouldMove(Pt)) Source->DragImage()->MoveTo(Pt, false);
+        auto* sourceTree = dynamic_cast<TBaseVirtualTree*>(Source);
+        if (sourceTree && sourceTree->DragImage()->WouldMove(Pt)) sourceTree->DragImage()->MoveTo(Pt, false);
         Effect = ProposeDropEffect(Source, shift, Effect, p);
         if (!DoDragOver(Source, shift, State, p, FLastDropMode, Effect)) Effect = DROPEFFECT_NONE;
         if (scrolled) Effect |= DROPEFFECT_SCROLL;
@@ -334,7 +335,7 @@ void TBaseVirtualTree::DoDragging(TPoint P) {
     DoStateChange({tsOLEDragging}, {tsOLEDragPending, tsClearPending});
     {
         // An object the owner hands this drag has no use here: it goes at once.
-        std::unique_ptr<TObject> dragObject;
+        std::unique_ptr<TDragObject> dragObject;
         DoStartDrag(dragObject);
     }
     TScopeGuard done([&] {
@@ -376,17 +377,13 @@ void TBaseVirtualTree::DoDragging(TPoint P) {
 
 // ---- Drag hooks --------------------------------------------------------------------------
 
-void TBaseVirtualTree::DoStartDrag(std::unique_ptr<TObject>& DragObject) {
-    if (OnStartDrag) OnStartDrag(this, DragObject);
+void TBaseVirtualTree::DoStartDrag(std::unique_ptr<TDragObject>& DragObject) {
+    TCustomControl::DoStartDrag(DragObject);
     if (DragObject) DoStateChange({tsUserDragObject});
 }
 
 void TBaseVirtualTree::DoEndDrag(TObject* Target, int X, int Y) {
     // The states go also when the owner's handler fails.
     TScopeGuard finished([this] { DragFinished(); });
-    if (OnEndDrag) OnEndDrag(this, Target, X, Y);
-}
-
-void TBaseVirtualTree::DragFinished() {
-    DoStateChange({}, {tsUserDragObject, tsVCLDragging, tsVCLDragPending});
+    TCustomControl::DoEndDrag(Target, X, Y);
 }

@@ -229,7 +229,7 @@ void TBaseVirtualTree::HandleMouseDown(TMessage& Message, const THitInfo& HitInf
     const bool fullRowDrag = misc.Contains(toFullRowDrag);
 
     bool autoDrag = false;
-    if (Dragging())
+    if (DragMode() == TDragMode::dmAutomatic || Dragging())
         autoDrag = !cellHit || fullRowDrag;
     else if (hitNode)
         autoDrag = DoDragAllowed(hitNode, newColumn) && (!cellHit || fullRowDrag);
@@ -469,10 +469,15 @@ void TBaseVirtualTree::DoPopupMenu(PVirtualNode Node, TColumnIndex Column, TPoin
 
 bool TBaseVirtualTree::Dragging() const {
     return FStates.Contains(tsOLEDragPending) || FStates.Contains(tsOLEDragging) ||
-           FStates.Contains(tsVCLDragging);
+           FStates.Contains(tsVCLDragging) || TCustomControl::Dragging();
 }
 
 void TBaseVirtualTree::BeginDrag(bool Immediate, int Threshold) {
+    if (DragType == dtVCL) {
+        DoStateChange({tsVCLDragPending});
+        TCustomControl::BeginDrag(Immediate, Threshold);
+        return;
+    }
     if (FStates.Contains(tsOLEDragPending) || FStates.Contains(tsOLEDragging)) return;
     FDragThreshold = Threshold < 0 ? FView->DragThreshold() : Threshold;
     if (!Immediate) DoStateChange({tsOLEDragPending});

@@ -534,6 +534,7 @@ enum TVTDrawSelectionMode { smDottedRectangle, smBlendedRectangle };
 enum TDropMode { dmNowhere, dmAbove, dmOnNode, dmBelow };
 enum TItemEraseAction { eaColor, eaDefault, eaNone };
 enum TVTDragImageKind { diComplete, diMainColumnOnly, diNoImage };
+enum TVTDragType { dtOLE, dtVCL };
 
 // What one PaintTree run draws; bit numbers are fixed, callers pass bytes.
 enum TVTInternalPaintOption {
@@ -712,8 +713,6 @@ using TVTEditCancelEvent = std::function<void(TBaseVirtualTree* Sender, TColumnI
 // A drag that starts may be handed an object of the owner's, which the tree
 // frees; a drag that ends names its target (nil when dropped nowhere) at a
 // point in client coordinates.
-using TVTStartDragEvent = std::function<void(TObject* Sender, std::unique_ptr<TObject>& DragObject)>;
-using TVTEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 // A request for the context menu at a client point ((-1, -1) from the
 // keyboard); Handled keeps the menu from showing.
 using TVTContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;

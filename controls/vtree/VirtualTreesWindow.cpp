@@ -570,6 +570,12 @@ void TBaseVirtualTree::WndProc(TMessage& Message) {
         Message.LParam =
             MAKELPARAM(LoWordSigned(Message.LParam) - origin.X, HiWordSigned(Message.LParam) - origin.Y);
     }
+    // The tree decides itself whether a press starts an automatic drag.
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) &&
+        DragMode() == TDragMode::dmAutomatic && DragKind() == TDragKind::dkDrag && !TControl::Dragging()) {
+        Dispatch(Message);
+        return;
+    }
     TCustomControl::WndProc(Message);
 }
 
@@ -619,6 +625,9 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
     switch (msg) {
     case WM_TREESTATECHANGE:
         WMTreeStateChange(Message);
+        return;
+    case CM_DRAG:
+        CMDrag(Message);
         return;
     case WM_PAINT: {
         auto* canvas = reinterpret_cast<TCanvas*>(Message.WParam);

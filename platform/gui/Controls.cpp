@@ -149,7 +149,8 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 
 TControl::~TControl() {
     Mouse.Forget(this);
-    if (Dragging()) EndDrag(false);
+    if (DockDragging()) EndDockDrag(false);
+    AbandonControlDrag(this);
     if (FHostDockSite) std::erase(FHostDockSite->FDockClients, this);
     FFont->OnChange = nullptr;
     if (FParent) FParent->RemoveControl(this);
@@ -178,6 +179,14 @@ TWndMethod TControl::WindowProc() const {
 }
 
 void TControl::WndProc(TMessage& Message) {
+    if (ControlDragMessage(Message)) return;
+    // An automatic drag starts at the press instead of the control's own
+    // handling of it.
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) &&
+        FDragMode == TDragMode::dmAutomatic && !Dragging()) {
+        BeginDrag(false);
+        return;
+    }
     if (FHostDockSite && (Message.Msg == CM_TEXTCHANGED || Message.Msg == CM_VISIBLECHANGED))
         NotifyDockHost(Message);
     Dispatch(Message);
@@ -241,6 +250,9 @@ void TControl::Dispatch(TMessage& Message) {
         break;
     case CM_HITTEST:
         Message.Result = HTCLIENT;
+        break;
+    case CM_DRAG:
+        DefaultDragMessage(Message);
         break;
     case WM_MOUSEWHEEL:
         Message.Result = Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);

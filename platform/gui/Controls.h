@@ -132,6 +132,10 @@ constexpr unsigned CM_TEXTCHANGED = CM_BASE + 18;
 constexpr unsigned CM_MOUSEENTER = CM_BASE + 19;
 constexpr unsigned CM_MOUSELEAVE = CM_BASE + 20;
 constexpr unsigned CM_SHOWINGCHANGED = CM_BASE + 25;
+// A drag of kind dkDrag (ControlsDrag.cpp): WParam a TDragMessage, LParam
+// a TDragRec*. Find target answers the control (a TControl*), enter and
+// move answer non-zero when the control would take the drop.
+constexpr unsigned CM_DRAG = CM_BASE + 36;
 constexpr unsigned CM_SHOWHINTCHANGED = CM_BASE + 34;
 constexpr unsigned CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
 constexpr unsigned CM_CONTROLLISTCHANGE = CM_BASE + 44;
@@ -411,6 +415,48 @@ struct TDragDockObject {
     TControl* DropOnControl = nullptr;
 };
 
+enum class TDragMode { dmManual, dmAutomatic };
+enum class TDragMessage { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
+
+// What a drag of kind dkDrag carries. The layer makes a TDragControlObject
+// for the dragged control unless OnStartDrag hands it another object.
+class TDragObject : public TObject {
+public:
+    // The mouse in screen coordinates, the control under it that was asked
+    // last (nullptr: none), and whether it would take the drop.
+    TPoint DragPos;
+    TControl* DragTarget = nullptr;
+    bool Accepted = false;
+    // The cursor over a control that would take the drop or would not.
+    virtual TCursor GetDragCursor(bool IsAccepted, int X, int Y);
+};
+class TBaseDragControlObject : public TDragObject {
+public:
+    explicit TBaseDragControlObject(TControl* AControl) : Control(AControl) {}
+    TControl* Control;
+};
+// The dragged control's DragCursor while a target would take the drop.
+class TDragControlObject : public TBaseDragControlObject {
+public:
+    using TBaseDragControlObject::TBaseDragControlObject;
+    TCursor GetDragCursor(bool IsAccepted, int X, int Y) override;
+};
+
+struct TDragRec {
+    TPoint Pos; // screen coordinates
+    TDragObject* Source = nullptr;
+    TControl* Target = nullptr;
+    bool Docking = false;
+};
+
+// Source is the dragged control when the drag carries the layer's own
+// object, else the object OnStartDrag gave.
+using TStartDragEvent = std::function<void(TObject* Sender, std::unique_ptr<TDragObject>& DragObject)>;
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
 using TStartDockEvent = std::function<void(TObject* Sender)>;
 using TEndDockEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 using TDockOverEvent = std::function<void(TObject* Sender, TDragDockObject& Source, int X, int Y,
@@ -569,16 +615,29 @@ public:
     // refused to let it go.
     bool ManualDock(TWinControl* NewDockSite, TControl* DropControl = nullptr,
                     TAlign ControlSide = TAlign::alNone);
-    // A dock drag: it starts at once, or when the mouse has moved a few
-    // pixels from where it was pressed; the mouse carries it while the
-    // control holds the capture, and the release docks it onto the site
-    // that accepted it. DragTo and EndDrag take screen points.
-    void BeginDrag(bool Immediate);
+    // A drag of the control's DragKind: it starts at once, or when the
+    // mouse has moved Threshold pixels (negative: the desktop's distance)
+    // from where it was pressed; the mouse carries it while the control
+    // holds the capture, and the release drops it (ControlsDrag.cpp). A
+    // dock drag docks the control onto the site that accepted it; a drag
+    // of kind dkDrag asks the controls under the mouse (CM_DRAG), and
+    // Escape or the right button cancels it. DragTo and EndDrag take
+    // screen points.
+    void BeginDrag(bool Immediate, int Threshold = -1);
     bool Dragging() const;
     void DragTo(const TPoint& ScreenPos);
     void EndDrag(bool Drop);
     TStartDockEvent OnStartDock;
     TEndDockEvent OnEndDock;
+    // A press of the left button starts a drag by itself with dmAutomatic.
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    TCursor DragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
 protected:
     // OnMouseWheel first; then one down or up call for every whole notch
@@ -592,6 +651,12 @@ protected:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void Resize();
+    // The drag hooks of a drag of kind dkDrag: OnStartDrag, OnEndDrag with
+    // the control that took the drop or nullptr, and a cancel before the
+    // end.
+    virtual void DoStartDrag(std::unique_ptr<TDragObject>& DragObject);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    virtual void DragCanceled() {}
     // Moves the control's own widget, when it has one, to its bounds.
     virtual void UpdateWidgetGeometry() {}
 
@@ -612,6 +677,19 @@ private:
     void NotifyDockHost(TMessage& Message);
     // The mouse carries a dock drag; true when the message was the drag's.
     bool DragMessage(TMessage& Message);
+    // The same for a drag of kind dkDrag, and its keys (ControlsDrag.cpp).
+    static bool ControlDragMessage(TMessage& Message);
+    // The dock drag (Docking.cpp).
+    void BeginDockDrag(bool Immediate, int Threshold);
+    bool DockDragging() const;
+    void DockDragTo(const TPoint& ScreenPos);
+    void EndDockDrag(bool Drop);
+    // The layer's answer to CM_DRAG.
+    void DefaultDragMessage(TMessage& Message);
+    // A source that is freed ends its drag without hearing of it.
+    static void AbandonControlDrag(TControl* Control);
+    // Ends the drag of kind dkDrag under way: dropped, refused or cancelled.
+    static void FinishControlDrag(bool Drop, bool Cancelled);
     // Leaves the site the control sits on, when the site lets it go, for
     // Site at Dock (or no site when Site is nullptr).
     bool MoveToDockSite(TWinControl* Site, TDragDockObject* Dock);
@@ -621,6 +699,8 @@ private:
     TWinControl* FParent = nullptr;
     TWinControl* FHostDockSite = nullptr;
     TDragKind FDragKind = TDragKind::dkDrag;
+    TDragMode FDragMode = TDragMode::dmManual;
+    TCursor FDragCursor = crDrag;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     TAlign FAlign = TAlign::alNone;
     TAnchors FAnchors = akLeft | akTop;

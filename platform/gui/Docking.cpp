@@ -8,12 +8,13 @@
 #include "platform/rtl/ScopeGuard.h"
 
 namespace {
-constexpr int DragThreshold = 5; // pixels the mouse moves before a drag starts
+constexpr int DockThreshold = 5; // pixels the mouse moves before a drag starts
 
 // The one dock drag under way.
 struct TDockDrag {
     TControl* Control = nullptr;
     TPoint Start;
+    int Threshold = DockThreshold;
     bool Started = false;
     TDragDockObject Object;
 };
@@ -96,11 +97,12 @@ void TControl::NotifyDockHost(TMessage& Message) {
     FHostDockSite->Perform(CM_DOCKNOTIFICATION, WPARAM(this), LPARAM(&Message));
 }
 
-void TControl::BeginDrag(bool Immediate) {
-    if (Drag.Control) Drag.Control->EndDrag(false);
+void TControl::BeginDockDrag(bool Immediate, int Threshold) {
+    if (Drag.Control) Drag.Control->EndDockDrag(false);
     Drag = {};
     Drag.Control = this;
     Drag.Start = Mouse.CursorPos();
+    if (Threshold >= 0) Drag.Threshold = Threshold;
     Drag.Object.Control = this;
     Drag.Object.DockRect = ScreenRect(this);
     SetMouseCapture(true);
@@ -110,15 +112,15 @@ void TControl::BeginDrag(bool Immediate) {
     }
 }
 
-bool TControl::Dragging() const {
+bool TControl::DockDragging() const {
     return Drag.Control == this;
 }
 
-void TControl::DragTo(const TPoint& ScreenPos) {
-    if (!Dragging()) return;
+void TControl::DockDragTo(const TPoint& ScreenPos) {
+    if (!DockDragging()) return;
     if (!Drag.Started) {
-        if (std::abs(ScreenPos.X - Drag.Start.X) < DragThreshold &&
-            std::abs(ScreenPos.Y - Drag.Start.Y) < DragThreshold)
+        if (std::abs(ScreenPos.X - Drag.Start.X) < Drag.Threshold &&
+            std::abs(ScreenPos.Y - Drag.Start.Y) < Drag.Threshold)
             return;
         Drag.Started = true;
         if (OnStartDock) OnStartDock(this);
@@ -142,8 +144,8 @@ void TControl::DragTo(const TPoint& ScreenPos) {
     if (accept) dock.DragTarget = site;
 }
 
-void TControl::EndDrag(bool Drop) {
-    if (!Dragging()) return;
+void TControl::EndDockDrag(bool Drop) {
+    if (!DockDragging()) return;
     TDockDrag drag = Drag;
     Drag = {};
     SetMouseCapture(false);
@@ -155,19 +157,19 @@ void TControl::EndDrag(bool Drop) {
 }
 
 bool TControl::DragMessage(TMessage& Message) {
-    if (!Dragging() || (Message.Msg != WM_MOUSEMOVE && Message.Msg != WM_LBUTTONUP)) return false;
+    if (!DockDragging() || (Message.Msg != WM_MOUSEMOVE && Message.Msg != WM_LBUTTONUP)) return false;
     TPoint at = ClientToScreen({LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)});
     if (Message.Msg == WM_MOUSEMOVE) {
-        DragTo(at);
+        DockDragTo(at);
         return true;
     }
     // A release before the drag started is an ordinary one.
     if (!Drag.Started) {
-        EndDrag(false);
+        EndDockDrag(false);
         return false;
     }
-    DragTo(at);
-    EndDrag(true);
+    DockDragTo(at);
+    EndDockDrag(true);
     return true;
 }
 

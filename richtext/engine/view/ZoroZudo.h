@@ -300,7 +300,7 @@ protected:
     // Data was formatted: a button at one of its items follows it.
     void ControlsPlaced(TCustomRVData& Data);
     virtual void DragDrop(TObject* Source, int X, int Y);
-    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    void DoEndDrag(TObject* Target, int X, int Y) override;
     void Paint() override;
     void DoVScrolled() override;
     void DoHScrolled() override;

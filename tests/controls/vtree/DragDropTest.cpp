@@ -192,7 +192,7 @@ TEST(VirtualTreeDragDrop, EscapeCancelsTheDrag) {
 // A drag tells its owner when it starts and when it ends, dropped or not;
 // an object the owner hands it is freed at once.
 TEST(VirtualTreeDragDrop, TheOwnerHearsTheDragStartAndEnd) {
-    struct TOwnersObject : TObject {
+    struct TOwnersObject : TDragObject {
         bool* Freed;
         explicit TOwnersObject(bool* F) : Freed(F) {}
         ~TOwnersObject() override { *Freed = true; }
@@ -202,7 +202,7 @@ TEST(VirtualTreeDragDrop, TheOwnerHearsTheDragStartAndEnd) {
         TDragFixture f;
         std::vector<std::string> heard;
         bool freed = false;
-        f.Left->OnStartDrag = [&](TObject*, std::unique_ptr<TObject>& DragObject) {
+        f.Left->OnStartDrag = [&](TObject*, std::unique_ptr<TDragObject>& DragObject) {
             heard.push_back("start");
             DragObject = std::make_unique<TOwnersObject>(&freed);
         };

@@ -22,6 +22,9 @@ struct DockingTest : ::testing::Test {
         Right->SetBounds(300, 0, 100, 300);
         Client->SetParent(Form.get());
         Client->SetBounds(150, 100, 40, 20);
+        // Controls of the other drag kind are dragged over controls, not sites.
+        for (TCustomControl* dragged : {Client, Left})
+            dragged->SetDragKind(TDragKind::dkDock);
         Form->Show();
     }
     TPoint On(TControl* C) { return C->ClientToScreen({50, 150}); }
