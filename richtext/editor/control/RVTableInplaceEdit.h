@@ -70,12 +70,16 @@ public:
     // none: a press soon after it is a double click.
     int64_t ClickTime = -1;
 
-    // A see-through cell shows what lies under it, the table's colour or
-    // picture or the host's background, on Rect of the editor's window
-    // (the canvas's origin at its corner); false leaves the plain colour.
+    // The cell's own picture, and under a see-through cell what lies below
+    // it (the table's colour or picture or the host's background), on Rect
+    // of the editor's window (the canvas's origin at its corner); false
+    // leaves the plain colour.
     bool DrawBackground(TCanvas& Canvas, const TRect& Rect);
     // Neither the cell nor the table paints under the editor.
     bool UseHostBackground() const;
+    // The cell's own picture on Rect of the editor's window, over Color.
+    void DrawCellPicture(TCanvas& Canvas, const TRVBackground& Picture, const TRect& Rect,
+                         TColor Color) const;
 
     TRVTableInplaceRVData& InplaceData() const { return static_cast<TRVTableInplaceRVData&>(*EditData()); }
     // The editor of the outermost document, above every nested cell editor.

@@ -363,6 +363,80 @@ TEST(RVTableOpenCell, AnOpenSeeThroughCellShowsWhatLiesUnderIt) {
     }
 }
 
+// An open cell with a picture of its own shows it under its text where the
+// closed cell showed it, whether the cell has a colour or lets the host's
+// picture show around it; and printing it open prints what it did closed.
+TEST(RVTableOpenCell, AnOpenCellShowsItsOwnPicture) {
+    // Four coloured quarters, so that a misplaced picture shows.
+    TRVBitmapImage quarters(40, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            quarters.SetPixel(x, y, x < 20 ? (y < 10 ? clRed : clLime) : (y < 10 ? clBlue : clFuchsia));
+    TRVBitmapImage stripes(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            stripes.SetPixel(x, y, y < 4 ? TColor(0x00C0C0) : TColor(0x404080));
+    struct TLook {
+        const char* Name;
+        std::function<void(TOpenCellFixture&)> Set;
+    } looks[] = {
+        {"stretched over the cell's colour",
+         [&](TOpenCellFixture& F) {
+             F.Table->SetCellColor(clYellow, 1, 1);
+             F.Table->GetCell(1, 1)->BackgroundStyle = rvbsStretched;
+             F.Table->SetCellBackgroundImage(&quarters, 1, 1);
+         }},
+        {"centred in a see-through cell over the host's picture",
+         [&](TOpenCellFixture& F) {
+             F.Table->Color = clNone;
+             F.Host->SetBackgroundStyle(bsTiled);
+             F.Host->SetBackgroundBitmap(&stripes);
+             F.Table->GetCell(1, 1)->BackgroundStyle = rvbsCentered;
+             F.Table->SetCellBackgroundImage(&quarters, 1, 1);
+         }},
+        {"centred in a see-through cell over the table's colour",
+         [&](TOpenCellFixture& F) {
+             F.Table->Color = clAqua;
+             F.Table->GetCell(1, 1)->BackgroundStyle = rvbsCentered;
+             F.Table->SetCellBackgroundImage(&quarters, 1, 1);
+         }},
+    };
+    auto printed = [](TOpenCellFixture& F) {
+        TRecordingPrinter printer;
+        TRVPrint print(nullptr);
+        print.AssignSource(F.Data());
+        print.FormatPages();
+        print.Print("Table", 1, false);
+        return printer.Pages;
+    };
+    for (const TLook& look : looks) {
+        SCOPED_TRACE(look.Name);
+        TOpenCellFixture f;
+        look.Set(f);
+        f.Host->FormatDocument();
+        PumpEvents();
+        QImage closed = f.Host->Widget()->grab().toImage();
+        std::vector<std::vector<AnsiString>> closedPages = printed(f);
+        f.Table->EditCell(1, 1);
+        ASSERT_TRUE(f.Editor());
+        PumpEvents();
+        QImage open = f.Host->Widget()->grab().toImage();
+        QWidget* editor = f.Editor()->Widget();
+        const int w = editor->width(), h = editor->height();
+        // The picture's quarters around the middle, and corners clear of the text.
+        for (QPoint at :
+             {QPoint(w / 2 - 5, h / 2 - 3), QPoint(w / 2 + 5, h / 2 - 3), QPoint(w / 2 - 5, h / 2 + 3),
+              QPoint(w / 2 + 5, h / 2 + 3), QPoint(w - 3, h - 3), QPoint(w - 3, 2), QPoint(3, h - 3)}) {
+            QPoint there = f.Host->Widget()->mapFromGlobal(editor->mapToGlobal(at));
+            EXPECT_EQ(open.pixelColor(there).name().toStdString(),
+                      closed.pixelColor(there).name().toStdString())
+                << at.x() << "," << at.y();
+        }
+        EXPECT_EQ(printed(f), closedPages);
+        f.ExpectSound("with the cell open");
+    }
+}
+
 // Steps typed into a cell before a change of the table's properties are
 // undone after it, through the cell's editor as through the host.
 TEST(RVTableOpenCell, ATablePropertyChangeComesAfterTheCellsStepsInTheHistory) {
