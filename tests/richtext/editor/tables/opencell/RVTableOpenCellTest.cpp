@@ -652,6 +652,98 @@ TEST(RVTableOpenCell, HyperlinksInCellsOfAViewerJump) {
     }
 }
 
+// Links of the viewer, of a table's cells and of a table nested in a cell,
+// clicked with the mouse: each has a number of its own. A cell's links come
+// after the links of the document holding its table, and after those of the
+// cells before it, the tables nested in those cells included.
+TEST(RVTableOpenCell, LinksOfNestedTablesHaveNumbersOfTheirOwn) {
+    std::unique_ptr<TRVStyle> style = MakePlainStyle();
+    TFontInfo* link = style->TextStyles().Add();
+    link->Assign(style->TextStyles().GetItem(0));
+    link->Jump = true;
+    const int linkStyle = style->TextStyles().Count() - 1;
+    TForm form{nullptr};
+    form.SetBounds(40, 40, 700, 400);
+    auto* viewer = new TZoroZudo(&form);
+    viewer->SetParent(&form);
+    viewer->SetAlign(TAlign::alClient);
+    viewer->SetStyle(style.get());
+    TZoroZudoRVData& data = *viewer->RVData();
+    // "h0" [ "c0" [ "n0 n1" ] "c1" | "d0" ] "h1"
+    data.AddTextItem("h0", linkStyle, 0);
+    auto outerOwned = std::make_unique<TRVTableItemInfo>(1, 2, &data);
+    TRVTableItemInfo& outer = *outerOwned;
+    TRVTableCellData& holder = *outer.GetCell(0, 0);
+    holder.Clear();
+    holder.BestWidth = 300;
+    holder.AddTextItem("c0", linkStyle, 0);
+    auto innerOwned = std::make_unique<TRVTableItemInfo>(1, 1, &holder);
+    TRVTableItemInfo& inner = *innerOwned;
+    TRVTableCellData& nested = *inner.GetCell(0, 0);
+    nested.Clear();
+    nested.BestWidth = 200;
+    nested.AddTextItem("n0", linkStyle, 0);
+    nested.AddTextItem(" and ", 0, -1);
+    nested.AddTextItem("n1", linkStyle, -1);
+    holder.AddItem("", std::move(innerOwned));
+    holder.AddTextItem("c1", linkStyle, 0);
+    TRVTableCellData& next = *outer.GetCell(0, 1);
+    next.Clear();
+    next.BestWidth = 200;
+    next.AddTextItem("d0", linkStyle, 0);
+    data.AddItem("", std::move(outerOwned));
+    data.AddTextItem("h1", linkStyle, 0);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    viewer->FormatDocument();
+    PumpEvents();
+    std::vector<int> jumps;
+    viewer->OnJump = [&](TObject*, int Id) { jumps.push_back(Id); };
+
+    // Where a cell's content starts in the viewer's client area, given
+    // where the content of the document holding its table starts.
+    auto contentOf = [](TPoint HostOrigin, TCustomRVFormattedData& Host, int TableItemNo,
+                        TRVTableItemInfo& Table, const TRVTableCellData& Cell) {
+        int left = 0, top = 0;
+        Host.GetItemCoords(TableItemNo, left, top);
+        return TPoint{HostOrigin.X + left + Cell.CellLeft + Table.CellHPadding,
+                      HostOrigin.Y + top + Cell.CellTop + Table.CellVPadding + Cell.GetVShift()};
+    };
+    const TPoint viewerOrigin{-data.GetHOffs(), -data.GetVOffs()};
+    const TPoint holderOrigin = contentOf(viewerOrigin, data, 1, outer, holder);
+    const TPoint nestedOrigin = contentOf(holderOrigin, holder, 1, inner, nested);
+    const TPoint nextOrigin = contentOf(viewerOrigin, data, 1, outer, next);
+    struct TLink {
+        const char* Name;
+        const TCustomRVFormattedData* Doc;
+        TPoint Origin;
+        int ItemNo;
+        int Jump;
+    } links[] = {
+        {"the viewer's link before the table", &data, viewerOrigin, 0, 0},
+        {"the viewer's link after the table", &data, viewerOrigin, 2, 1},
+        {"the cell's link before the nested table", &holder, holderOrigin, 0, 2},
+        {"the cell's link after the nested table", &holder, holderOrigin, 2, 3},
+        {"the nested cell's first link", &nested, nestedOrigin, 0, 4},
+        {"the nested cell's second link", &nested, nestedOrigin, 2, 5},
+        {"the next cell's link", &next, nextOrigin, 0, 6},
+    };
+    for (const TLink& l : links) {
+        SCOPED_TRACE(l.Name);
+        int d = 0;
+        ASSERT_TRUE(l.Doc->GetItemFirstDrawItem(l.ItemNo, d));
+        const TRVDrawLineInfo& at = *l.Doc->DrawItems[d];
+        const int x = l.Origin.X + at.Left + 3, y = l.Origin.Y + at.Top + at.Height / 2;
+        jumps.clear();
+        viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        viewer->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        viewer->Perform(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        EXPECT_EQ(jumps, std::vector<int>{l.Jump});
+    }
+    EXPECT_EQ(CheckTableInvariants(outer), "");
+    EXPECT_EQ(CheckTableInvariants(inner), "");
+}
+
 // The editor's item events come also from the items of its tables' cells.
 TEST(RVTableOpenCell, ItemActionsInCellsReachTheEditor) {
     TOpenCellFixture f;
