@@ -510,11 +510,23 @@ void TRVTableInplaceRVData::DrawBackground(TCanvas& Canvas, const TRect& Rect) {
     if (!Editor || !Editor->DrawBackground(Canvas, Rect)) TRVEditRVData::DrawBackground(Canvas, Rect);
 }
 
+int TRVTableInplaceRVData::CellFirstJumpNo() const {
+    if (!Editor || !Editor->Table || !Editor->Cell) return FirstJumpNo;
+    const TCustomRVData& host = Editor->HostData;
+    // A nested editor's host is its outer cell's editor.
+    auto* outer = dynamic_cast<const TRVTableInplaceRVData*>(&host);
+    return (outer ? outer->CellFirstJumpNo() : host.FirstJumpNo) + Editor->Table->CellJumpBase(*Editor->Cell);
+}
+
+void TRVTableInplaceRVData::DoRVMouseMove(int Id) {
+    TRVEditRVData::DoRVMouseMove(Id < 0 ? Id : Id - FirstJumpNo + CellFirstJumpNo());
+}
+
 void TRVTableInplaceRVData::DoJump(int Id) {
     if (!Editor) return;
     TRVMessageData event;
     event.Kind = rvmkJump;
-    event.Id = Id;
+    event.Id = Id - FirstJumpNo + CellFirstJumpNo();
     Editor->PostToRoot(event);
 }
 
@@ -554,7 +566,9 @@ void TRVTableInplaceEdit::Detach() {
     FClosed = true;
     Table = nullptr;
     Cell = nullptr;
-    SetVisible(false);
+    // Hiding a focused window moves the focus to a sibling, which may be
+    // going with a host that is itself being destroyed.
+    if (HostHasWindow()) SetVisible(false);
     FreeSelf();
 }
 

@@ -33,7 +33,9 @@ public:
     TCustomRVData* GetOuterParentData() const override;
     TCustomRVData* GetOuterRootData() const override;
     void GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const override;
+    // Links are told by the numbers they have while the cell is closed.
     void DoJump(int Id) override;
+    void DoRVMouseMove(int Id) override;
     void DoRVDblClick(const AnsiString& ClickedWord, int StyleNo) override;
     // An editor that may not scroll has its host scroll the rectangle
     // into view instead.
@@ -47,6 +49,8 @@ public:
 private:
     // Nil once the editor has left its cell.
     const TCustomRVData* EditedCell() const;
+    // The number of the cell's first link in the outermost document.
+    int CellFirstJumpNo() const;
 };
 
 class TRVTableInplaceEdit : public TCustomZoroZudoEdit, public TRVTableInplaceEditor {

@@ -744,6 +744,55 @@ TEST(RVTableOpenCell, LinksOfNestedTablesHaveNumbersOfTheirOwn) {
     EXPECT_EQ(CheckTableInvariants(inner), "");
 }
 
+// A link clicked and hovered in an open cell of a read-only editor is told
+// to the editor's handlers by the number it has while the cell is closed,
+// not by its place among the open cell's own links.
+TEST(RVTableOpenCell, LinksOfAnOpenCellKeepTheirNumbers) {
+    TOpenCellFixture f;
+    TFontInfo* link = f.Style->TextStyles().Add();
+    link->Assign(f.Style->TextStyles().GetItem(0));
+    link->Jump = true;
+    const int linkStyle = f.Style->TextStyles().Count() - 1;
+    // "a0" in cell (0, 0); "b0 and b1" in cell (0, 1).
+    TRVTableCellData& first = *f.Table->GetCell(0, 0);
+    first.Clear();
+    first.AddTextItem("a0", linkStyle, 0);
+    TRVTableCellData& links = *f.Table->GetCell(0, 1);
+    links.Clear();
+    links.AddTextItem("b0", linkStyle, 0);
+    links.AddTextItem(" and ", 0, -1);
+    links.AddTextItem("b1", linkStyle, -1);
+    f.Host->FormatDocument();
+    f.Host->SetReadOnly(true);
+    PumpEvents();
+    std::vector<int> jumps, hovered;
+    f.Host->OnJump = [&](TObject*, int Id) { jumps.push_back(Id); };
+    f.Host->OnRVMouseMove = [&](TObject*, int Id) { hovered.push_back(Id); };
+    f.Table->EditCell(0, 1);
+    ASSERT_TRUE(f.Editor());
+    PumpEvents();
+    const TRVEditRVData& data = *f.Editor()->EditData();
+    for (int itemNo : {0, 2}) {
+        SCOPED_TRACE(itemNo);
+        int d = 0;
+        ASSERT_TRUE(data.GetItemFirstDrawItem(itemNo, d));
+        const TRVDrawLineInfo& at = *data.DrawItems[d];
+        const QPoint point(at.Left + 3 - data.GetHOffs(), at.Top + at.Height / 2 - data.GetVOffs());
+        jumps.clear();
+        hovered.clear();
+        // The first move of a window the pointer newly entered only enters it.
+        QTest::mouseMove(f.Editor()->Widget(), point - QPoint(1, 0));
+        QTest::mouseMove(f.Editor()->Widget(), point);
+        QTest::mouseClick(f.Editor()->Widget(), Qt::LeftButton, {}, point);
+        PumpEvents();
+        const int expected = itemNo == 0 ? 1 : 2;
+        EXPECT_EQ(jumps, std::vector<int>{expected});
+        ASSERT_FALSE(hovered.empty());
+        EXPECT_EQ(hovered.front(), expected);
+    }
+    f.ExpectSound("after the clicks");
+}
+
 // The editor's item events come also from the items of its tables' cells.
 TEST(RVTableOpenCell, ItemActionsInCellsReachTheEditor) {
     TOpenCellFixture f;
