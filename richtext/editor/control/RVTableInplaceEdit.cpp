@@ -518,6 +518,16 @@ int TRVTableInplaceRVData::CellFirstJumpNo() const {
     return (outer ? outer->CellFirstJumpNo() : host.FirstJumpNo) + Editor->Table->CellJumpBase(*Editor->Cell);
 }
 
+void TRVTableInplaceRVData::DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default,
+                                       AnsiString& Hint) {
+    // The edited cell answers, its own Hint included.
+    if (Editor && Editor->Cell && Editor->Table) {
+        Editor->Cell->DoItemHint(RVData, ItemNo, Default, Hint);
+        return;
+    }
+    TRVEditRVData::DoItemHint(RVData, ItemNo, Default, Hint);
+}
+
 void TRVTableInplaceRVData::DoRVMouseMove(int Id) {
     TRVEditRVData::DoRVMouseMove(Id < 0 ? Id : Id - FirstJumpNo + CellFirstJumpNo());
 }

@@ -36,6 +36,7 @@ public:
     // Links are told by the numbers they have while the cell is closed.
     void DoJump(int Id) override;
     void DoRVMouseMove(int Id) override;
+    void DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default, AnsiString& Hint) override;
     void DoRVDblClick(const AnsiString& ClickedWord, int StyleNo) override;
     // An editor that may not scroll has its host scroll the rectangle
     // into view instead.

@@ -259,6 +259,11 @@ void TRVTableCellData::DoJump(int Id) {
     if (host) host->DoJump(host->FirstJumpNo + table->CellJumpBase(*this) + Id - FirstJumpNo);
 }
 
+void TRVTableCellData::DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString&, AnsiString& Hint) {
+    TRVItemFormattedData::DoItemHint(RVData, ItemNo, this->Hint, Hint);
+    if (Hint.empty()) Hint = this->Hint;
+}
+
 void TRVTableCellData::DoRVMouseMove(int Id) {
     TRVTableItemInfo* table = GetTable();
     auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr;

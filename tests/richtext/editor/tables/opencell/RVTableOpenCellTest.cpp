@@ -744,6 +744,73 @@ TEST(RVTableOpenCell, LinksOfNestedTablesHaveNumbersOfTheirOwn) {
     EXPECT_EQ(CheckTableInvariants(inner), "");
 }
 
+// With item hints on, the pointer moved over a viewer shows an item's own
+// hint, and over a cell's free space the cell's hint; an item of a cell
+// without a hint of its own shows none.
+TEST(RVTableOpenCell, ItemAndCellHintsFollowThePointer) {
+    std::unique_ptr<TRVStyle> style = MakePlainStyle();
+    TForm form{nullptr};
+    form.SetBounds(40, 40, 600, 400);
+    auto* viewer = new TZoroZudo(&form);
+    viewer->SetParent(&form);
+    viewer->SetAlign(TAlign::alClient);
+    viewer->SetStyle(style.get());
+    viewer->SetOptions(viewer->Options() | rvoShowItemHints);
+    TZoroZudoRVData& data = *viewer->RVData();
+    data.AddTextItem("top", 0, 0);
+    data.GetItem(0)->Hint = "the top's hint";
+    auto owned = std::make_unique<TRVTableItemInfo>(1, 2, &data);
+    TRVTableItemInfo& table = *owned;
+    for (int c = 0; c < 2; ++c) {
+        TRVTableCellData& cell = *table.GetCell(0, c);
+        cell.Clear();
+        cell.AddTextItem("x", 0, 0);
+        cell.BestWidth = 200;
+        cell.BestHeight = 60;
+    }
+    TRVTableCellData& hinted = *table.GetCell(0, 0);
+    hinted.Hint = "the cell's hint";
+    hinted.AddTextItem("own", 0, 0);
+    hinted.GetItem(1)->Hint = "the item's hint";
+    data.AddItem("", std::move(owned));
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    viewer->FormatDocument();
+    PumpEvents();
+    int left = 0, top = 0;
+    data.GetItemCoords(1, left, top);
+    // A point of a drawing item of Doc, whose content starts at Origin.
+    auto over = [](const TCustomRVFormattedData& Doc, TPoint Origin, int ItemNo) {
+        int d = 0;
+        EXPECT_TRUE(Doc.GetItemFirstDrawItem(ItemNo, d));
+        const TRVDrawLineInfo& at = *Doc.DrawItems[d];
+        return TPoint{Origin.X + at.Left + 2, Origin.Y + at.Top + at.Height / 2};
+    };
+    const TPoint cellOrigin{left - data.GetHOffs() + hinted.CellLeft + table.CellHPadding,
+                            top - data.GetVOffs() + hinted.CellTop + table.CellVPadding + hinted.GetVShift()};
+    const TRVTableCellData& plain = *table.GetCell(0, 1);
+    struct TPlace {
+        const char* Name;
+        TPoint At;
+        const char* Hint;
+    } places[] = {
+        {"an item of the viewer", over(data, TPoint{-data.GetHOffs(), -data.GetVOffs()}, 0),
+         "the top's hint"},
+        {"an item of the cell with its own hint", over(hinted, cellOrigin, 1), "the item's hint"},
+        {"the cell's free space", TPoint{cellOrigin.X + 150, cellOrigin.Y + 45}, "the cell's hint"},
+        {"an item of the cell without a hint", over(hinted, cellOrigin, 0), ""},
+        {"a cell without a hint", TPoint{left - data.GetHOffs() + plain.CellLeft + 150, cellOrigin.Y + 45},
+         ""},
+        {"back to the cell's free space", TPoint{cellOrigin.X + 150, cellOrigin.Y + 45}, "the cell's hint"},
+        {"below the document", TPoint{10, viewer->ClientHeight() - 5}, ""},
+    };
+    for (const TPlace& p : places) {
+        SCOPED_TRACE(p.Name);
+        viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(p.At.X, p.At.Y));
+        EXPECT_EQ(std::string(viewer->Hint()), p.Hint);
+    }
+}
+
 // A link clicked and hovered in an open cell of a read-only editor is told
 // to the editor's handlers by the number it has while the cell is closed,
 // not by its place among the open cell's own links.
