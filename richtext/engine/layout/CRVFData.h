@@ -190,6 +190,9 @@ public:
     virtual TCanvas* GetCanvas() const;
     // The owning control's area in client coordinates needs painting.
     virtual void InvalidateRect(const TRect&) {}
+    // Told before a drawing item is repainted: a sub-document brings the
+    // place it lies at up to date first.
+    virtual void SubDocumentChanged() {}
     // The owning control paints what is invalid now.
     virtual void UpdateView() {}
     // Scrolls so that a rectangle of the document becomes visible.

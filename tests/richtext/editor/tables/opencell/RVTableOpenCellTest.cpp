@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <functional>
 #include <random>
@@ -1174,6 +1176,61 @@ TEST(RVTableOpenCell, ANoteInsertedIntoAnOpenCellJoinsTheHostsNotes) {
     f.ExpectSound("after the cell closed");
     f.UndoAll();
     EXPECT_EQ(f.Grid(), "a b c d");
+}
+
+// The areas of a widget's paint events.
+class TPaintRecorder : public QObject {
+public:
+    QRegion Painted;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(Event)->region();
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+// A word of a closed cell marked by live spelling is repainted where it
+// lies on the host, also after the mouse went over the table.
+TEST(RVTableOpenCell, AWordMarkedInAClosedCellIsRepaintedWhereItLies) {
+    TManualTimers timers;
+    TOpenCellFixture f;
+    TRVTableCellData& cell = *f.Table->GetCell(1, 1);
+    cell.Clear();
+    cell.AddTextItem("badd", 0, 0);
+    f.Host->FormatDocument();
+    PumpEvents();
+    int left = 0, top = 0;
+    ASSERT_TRUE(f.Data().GetItemClientCoords(1, left, top));
+    int d = 0;
+    ASSERT_TRUE(cell.GetItemFirstDrawItem(0, d));
+    const TRVDrawLineInfo& at = *cell.DrawItems[d];
+    const QRect word(left + cell.CellLeft + f.Table->CellHPadding + at.Left,
+                     top + cell.CellTop + f.Table->CellVPadding + cell.GetVShift() + at.Top, at.Width,
+                     at.Height);
+    f.Host->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+        Misspelled = Word == "badd";
+    };
+    ASSERT_TRUE(f.Host->StartLiveSpelling());
+    PumpEvents();
+    // The pointer over another cell, after the last paint.
+    const QPoint over(left + f.Table->GetCell(0, 0)->CellLeft + 20,
+                      top + f.Table->GetCell(0, 0)->CellTop + 5);
+    f.Host->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(over.x(), over.y()));
+    TPaintRecorder recorder;
+    f.Host->Widget()->installEventFilter(&recorder);
+    TRVLiveSpelling& spelling = f.Host->RVData()->LiveSpelling();
+    for (int i = 0; i < 3; ++i) {
+        timers.Advance(RVLiveSpellingInterval);
+        spelling.WaitForWorker();
+        timers.Advance(RVLiveSpellingInterval);
+        PumpEvents();
+    }
+    f.Host->Widget()->removeEventFilter(&recorder);
+    int start = 0, length = 0;
+    ASSERT_TRUE(cell.GetItem(0)->FindMisspellingAt(1, start, length));
+    EXPECT_TRUE(recorder.Painted.contains(word))
+        << "painted " << recorder.Painted.boundingRect().x() << "," << recorder.Painted.boundingRect().y()
+        << " " << recorder.Painted.boundingRect().width() << "x" << recorder.Painted.boundingRect().height();
+    f.ExpectSound("after the marking");
 }
 
 // Live spelling reaches an open cell: a flagged word typed into it is
