@@ -77,20 +77,38 @@ bool TRVTableInplaceEdit::UseHostBackground() const {
 }
 
 bool TRVTableInplaceEdit::DrawBackground(TCanvas& Canvas, const TRect& Rect) {
-    // The selected look and a cell of its own colour or picture keep the plain fill.
-    if (!Table || !Cell || FSelectedLook || Cell->Color != clNone) return false;
-    if (const TRVBackground* own = Cell->GetCellBackground(); own && own->HasVisibleImage()) return false;
+    // The selected look keeps the plain fill.
+    if (!Table || !Cell || FSelectedLook) return false;
+    const TRVBackground* own = Cell->GetCellBackground();
+    if (own && !own->HasVisibleImage()) own = nullptr;
+    if (Cell->Color != clNone) {
+        if (!own) return false;
+        DrawCellPicture(Canvas, *own, Rect, DocColor());
+        return true;
+    }
     if (UseHostBackground()) {
         TRect there = Rect;
         OffsetRect(there, Left(), Top());
         HostData.DrawBackground(Canvas, there);
-        return true;
+    } else {
+        Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+        Canvas.Brush()->SetColor(DocColor());
+        Canvas.FillRect(TRect{0, 0, Rect.Width(), Rect.Height()});
+        Table->DrawTableBackgroundUnderCell(Canvas, *Cell, Rect);
     }
-    Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-    Canvas.Brush()->SetColor(DocColor());
-    Canvas.FillRect(TRect{0, 0, Rect.Width(), Rect.Height()});
-    Table->DrawTableBackgroundUnderCell(Canvas, *Cell, Rect);
+    // A see-through cell's own picture lies over what shows through it.
+    if (own) DrawCellPicture(Canvas, *own, Rect, clNone);
     return true;
+}
+
+void TRVTableInplaceEdit::DrawCellPicture(TCanvas& Canvas, const TRVBackground& Picture, const TRect& Rect,
+                                          TColor Color) const {
+    // The picture fills the whole cell box as when the cell is closed; the
+    // editor starts the cell's content shift below the box's top.
+    const TRVTableInplaceRVData& data = InplaceData();
+    const int vshift = Cell->GetVShift();
+    Picture.Draw(Canvas, Rect, false, false, Color, Width(), Height() + vshift, -vshift - data.GetVOffs(),
+                 -data.GetHOffs(), 0, 0);
 }
 
 void TRVTableInplaceEdit::PlaceEditor(int Left, int Top, int Width, int Height) {
@@ -492,11 +510,33 @@ void TRVTableInplaceRVData::DrawBackground(TCanvas& Canvas, const TRect& Rect) {
     if (!Editor || !Editor->DrawBackground(Canvas, Rect)) TRVEditRVData::DrawBackground(Canvas, Rect);
 }
 
+int TRVTableInplaceRVData::CellFirstJumpNo() const {
+    if (!Editor || !Editor->Table || !Editor->Cell) return FirstJumpNo;
+    const TCustomRVData& host = Editor->HostData;
+    // A nested editor's host is its outer cell's editor.
+    auto* outer = dynamic_cast<const TRVTableInplaceRVData*>(&host);
+    return (outer ? outer->CellFirstJumpNo() : host.FirstJumpNo) + Editor->Table->CellJumpBase(*Editor->Cell);
+}
+
+void TRVTableInplaceRVData::DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default,
+                                       AnsiString& Hint) {
+    // The edited cell answers, its own Hint included.
+    if (Editor && Editor->Cell && Editor->Table) {
+        Editor->Cell->DoItemHint(RVData, ItemNo, Default, Hint);
+        return;
+    }
+    TRVEditRVData::DoItemHint(RVData, ItemNo, Default, Hint);
+}
+
+void TRVTableInplaceRVData::DoRVMouseMove(int Id) {
+    TRVEditRVData::DoRVMouseMove(Id < 0 ? Id : Id - FirstJumpNo + CellFirstJumpNo());
+}
+
 void TRVTableInplaceRVData::DoJump(int Id) {
     if (!Editor) return;
     TRVMessageData event;
     event.Kind = rvmkJump;
-    event.Id = Id;
+    event.Id = Id - FirstJumpNo + CellFirstJumpNo();
     Editor->PostToRoot(event);
 }
 
@@ -536,7 +576,9 @@ void TRVTableInplaceEdit::Detach() {
     FClosed = true;
     Table = nullptr;
     Cell = nullptr;
-    SetVisible(false);
+    // Hiding a focused window moves the focus to a sibling, which may be
+    // going with a host that is itself being destroyed.
+    if (HostHasWindow()) SetVisible(false);
     FreeSelf();
 }
 

@@ -33,7 +33,10 @@ public:
     TCustomRVData* GetOuterParentData() const override;
     TCustomRVData* GetOuterRootData() const override;
     void GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const override;
+    // Links are told by the numbers they have while the cell is closed.
     void DoJump(int Id) override;
+    void DoRVMouseMove(int Id) override;
+    void DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default, AnsiString& Hint) override;
     void DoRVDblClick(const AnsiString& ClickedWord, int StyleNo) override;
     // An editor that may not scroll has its host scroll the rectangle
     // into view instead.
@@ -47,6 +50,8 @@ public:
 private:
     // Nil once the editor has left its cell.
     const TCustomRVData* EditedCell() const;
+    // The number of the cell's first link in the outermost document.
+    int CellFirstJumpNo() const;
 };
 
 class TRVTableInplaceEdit : public TCustomZoroZudoEdit, public TRVTableInplaceEditor {
@@ -70,12 +75,16 @@ public:
     // none: a press soon after it is a double click.
     int64_t ClickTime = -1;
 
-    // A see-through cell shows what lies under it, the table's colour or
-    // picture or the host's background, on Rect of the editor's window
-    // (the canvas's origin at its corner); false leaves the plain colour.
+    // The cell's own picture, and under a see-through cell what lies below
+    // it (the table's colour or picture or the host's background), on Rect
+    // of the editor's window (the canvas's origin at its corner); false
+    // leaves the plain colour.
     bool DrawBackground(TCanvas& Canvas, const TRect& Rect);
     // Neither the cell nor the table paints under the editor.
     bool UseHostBackground() const;
+    // The cell's own picture on Rect of the editor's window, over Color.
+    void DrawCellPicture(TCanvas& Canvas, const TRVBackground& Picture, const TRect& Rect,
+                         TColor Color) const;
 
     TRVTableInplaceRVData& InplaceData() const { return static_cast<TRVTableInplaceRVData&>(*EditData()); }
     // The editor of the outermost document, above every nested cell editor.

@@ -260,6 +260,27 @@ void TRVTableCellData::DoJump(int Id) {
     if (host) host->DoJump(host->FirstJumpNo + table->CellJumpBase(*this) + Id - FirstJumpNo);
 }
 
+void TRVTableCellData::DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString&, AnsiString& Hint) {
+    TRVItemFormattedData::DoItemHint(RVData, ItemNo, this->Hint, Hint);
+    if (Hint.empty()) Hint = this->Hint;
+}
+
+void TRVTableCellData::InvalidateRect(const TRect& R) {
+    TRVTableItemInfo* table = GetTable();
+    // The cell's offsets already give the host control's client coordinates.
+    if (auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr)
+        host->InvalidateRect(R);
+}
+
+void TRVTableCellData::SubDocumentChanged() {
+    TRVItemFormattedData::SubDocumentChanged();
+    TRVTableItemInfo* table = GetTable();
+    if (!table) return;
+    if (auto* host = dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData)) host->SubDocumentChanged();
+    // The mouse leaves the table's client place at the table's own corner.
+    table->CacheClientCoords();
+}
+
 void TRVTableCellData::DoRVMouseMove(int Id) {
     TRVTableItemInfo* table = GetTable();
     auto* host = table ? dynamic_cast<TCustomRVFormattedData*>(table->Rows.HostData) : nullptr;

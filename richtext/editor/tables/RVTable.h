@@ -143,6 +143,11 @@ public:
     bool IsAssigned(TRVDataEvent Event) const override;
     void DoJump(int Id) override;
     void DoRVMouseMove(int Id) override;
+    // A cell repaints on its host's control, at its table's place there.
+    void InvalidateRect(const TRect& R) override;
+    void SubDocumentChanged() override;
+    // The host's answer, the cell's Hint standing for an item without one.
+    void DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default, AnsiString& Hint) override;
 
     // Attaches the cell to a row, or detaches it into an undo record (nil row).
     void Attach(TRVTableRow* Row, TRVUndoInfo* Owner);

@@ -175,6 +175,8 @@ void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool Ac
     if (Row < 0 || Col < 0 || Row >= RowCount() || Col >= ColCount() || !GetCell(Row, Col))
         throw EZoroZudoError(errRVTableIndex);
     if (!Force && !DoCellEditing(Row, Col, false)) return;
+    // Links of a read-only cell are live at once, as the host's are.
+    if (undoHost->TableReadOnly()) ActivateJumps = true;
     if (ItemNo < 0) ItemNo = GetItemNo();
     DestroyInplaceEditor(true);
     DeselectCells();

@@ -190,6 +190,9 @@ public:
     virtual TCanvas* GetCanvas() const;
     // The owning control's area in client coordinates needs painting.
     virtual void InvalidateRect(const TRect&) {}
+    // Told before a drawing item is repainted: a sub-document brings the
+    // place it lies at up to date first.
+    virtual void SubDocumentChanged() {}
     // The owning control paints what is invalid now.
     virtual void UpdateView() {}
     // Scrolls so that a rectangle of the document becomes visible.
@@ -428,6 +431,11 @@ public:
     virtual bool IsAssigned(TRVDataEvent) const { return false; }
     virtual void DoJump(int /*Id*/) {}
     virtual void DoRVMouseMove(int /*Id*/) {}
+    // The hint of RVData's item ItemNo (-1: none; Default when it has no
+    // hint), asked of the document around this one up to the control's.
+    virtual void DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default, AnsiString& Hint);
+    // Shows Text as the hint of the control (the outermost document's).
+    virtual void SetItemHint(const AnsiString& Text);
     virtual void DoRVMouseDown(TRVMouseButton, TRVShiftState, int /*ItemNo*/, int /*X*/, int /*Y*/) {}
     virtual void DoRVMouseUp(TRVMouseButton, TRVShiftState, int /*ItemNo*/, int /*X*/, int /*Y*/) {}
     virtual void DoRVDblClick(const AnsiString& /*Word*/, int /*StyleNo*/) {}

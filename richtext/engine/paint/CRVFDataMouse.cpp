@@ -188,6 +188,22 @@ void TCustomRVFormattedData::MouseDown(TRVMouseButton Button, TRVShiftState Shif
     }
 }
 
+void TCustomRVFormattedData::DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default,
+                                        AnsiString& Hint) {
+    if (auto* parent = dynamic_cast<TCustomRVFormattedData*>(GetOuterParentData())) {
+        parent->DoItemHint(RVData, ItemNo, Default, Hint);
+        return;
+    }
+    Hint =
+        ItemNo >= 0 && RVData && ItemNo < RVData->ItemCount() ? RVData->LiveItem(ItemNo).Hint : AnsiString();
+    if (Hint.empty()) Hint = Default;
+}
+
+void TCustomRVFormattedData::SetItemHint(const AnsiString& Text) {
+    auto* root = dynamic_cast<TCustomRVFormattedData*>(GetOuterRootData());
+    if (root && root != this) root->SetItemHint(Text);
+}
+
 void TCustomRVFormattedData::MouseMove(TRVShiftState Shift, int X, int Y) {
     TRVStyle* style = GetRVStyle();
     if (!style) return;
@@ -203,8 +219,16 @@ void TCustomRVFormattedData::MouseMove(TRVShiftState Shift, int X, int Y) {
     if (CapturedItem || !(StateBits & rvstMouseSelecting)) {
         UpdateHoverDrawItem(X, Y);
         int ix, iy, target;
-        if (TCustomRVItemInfo* item = MouseItem(*this, docX, docY, target, ix, iy))
+        if (TCustomRVItemInfo* item = MouseItem(*this, docX, docY, target, ix, iy)) {
             if (item->MouseMove(Shift, ix, iy, target, this)) return;
+            // An item that leaves the mouse to its document shows its hint.
+            if (GetOptions() & rvoShowItemHints) {
+                AnsiString hint;
+                if (auto* root = dynamic_cast<TCustomRVFormattedData*>(GetOuterRootData()))
+                    root->DoItemHint(this, target, AnsiString(), hint);
+                SetItemHint(hint);
+            }
+        }
     }
     if (!CapturedItem && (StateBits & rvstMouseSelecting)) {
         int x = X, y = Y;
@@ -259,6 +283,12 @@ void TCustomRVFormattedData::MouseMove(TRVShiftState Shift, int X, int Y) {
     }
     UpdateHoverDrawItem(X, Y);
     if (HoverDrawItem < 0) {
+        // Off the items the document's own hint shows (a cell's), if any.
+        if (GetOptions() & rvoShowItemHints) {
+            AnsiString hint;
+            DoItemHint(this, -1, AnsiString(), hint);
+            SetItemHint(hint);
+        }
         SetCursor(GetNormalCursor());
         return;
     }

@@ -449,6 +449,7 @@ void TCustomRVFormattedData::GetItemBackground(int ItemNo, TRect& R, bool& UseBi
 
 void TCustomRVFormattedData::InvalidateDrawItem(int DrawItemNo, int Margin) {
     if (DrawItemNo < 0 || DrawItemNo >= DrawItems.Count()) return;
+    SubDocumentChanged();
     const TRVDrawLineInfo& d = *DrawItems[DrawItemNo];
     TRect r = Bounds(d.Left - GetHOffs(), d.Top - GetVOffs(), d.Width, d.Height);
     InflateRect(r, Margin, Margin);

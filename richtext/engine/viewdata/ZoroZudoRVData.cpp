@@ -449,6 +449,11 @@ void TZoroZudoRVData::CheckCheckpointsVisibility() {
 }
 
 void TZoroZudoRVData::SetItemHint(const AnsiString& Text) {
+    // A cell editor's hints are its host control's.
+    if (auto* outer = dynamic_cast<TCustomRVFormattedData*>(GetOuterRootData()); outer && outer != this) {
+        outer->SetItemHint(Text);
+        return;
+    }
     if (!IsRoot()) return;
     if (Text == FLastHint) return;
     FLastHint = Text;

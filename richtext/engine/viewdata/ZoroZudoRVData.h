@@ -139,7 +139,7 @@ public:
     // control's ImportPictureFlag as the handler left it.
     std::unique_ptr<TRVGraphic> DoImportPicture(const AnsiString& Location, int Width, int Height,
                                                 bool& Flag);
-    void DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default, AnsiString& Hint);
+    void DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default, AnsiString& Hint) override;
     void DoItemAction(TRVItemAction Action, TCustomRVItemInfo* Item, AnsiString& Text,
                       TCustomRVData* RVData) override;
     bool DoSaveItemToFile(const AnsiString& Path, TCustomRVData* RVData, int ItemNo, TRVSaveFormat SaveFormat,
@@ -194,7 +194,7 @@ public:
     // formatting).
     void CheckCheckpointsVisibility();
     // The control's hint becomes Text, shown at the mouse.
-    void SetItemHint(const AnsiString& Text);
+    void SetItemHint(const AnsiString& Text) override;
 
 protected:
     TRVControlEvents& Events() const { return FHost.Events(); }

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <functional>
 #include <random>
@@ -363,6 +365,80 @@ TEST(RVTableOpenCell, AnOpenSeeThroughCellShowsWhatLiesUnderIt) {
     }
 }
 
+// An open cell with a picture of its own shows it under its text where the
+// closed cell showed it, whether the cell has a colour or lets the host's
+// picture show around it; and printing it open prints what it did closed.
+TEST(RVTableOpenCell, AnOpenCellShowsItsOwnPicture) {
+    // Four coloured quarters, so that a misplaced picture shows.
+    TRVBitmapImage quarters(40, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            quarters.SetPixel(x, y, x < 20 ? (y < 10 ? clRed : clLime) : (y < 10 ? clBlue : clFuchsia));
+    TRVBitmapImage stripes(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            stripes.SetPixel(x, y, y < 4 ? TColor(0x00C0C0) : TColor(0x404080));
+    struct TLook {
+        const char* Name;
+        std::function<void(TOpenCellFixture&)> Set;
+    } looks[] = {
+        {"stretched over the cell's colour",
+         [&](TOpenCellFixture& F) {
+             F.Table->SetCellColor(clYellow, 1, 1);
+             F.Table->GetCell(1, 1)->BackgroundStyle = rvbsStretched;
+             F.Table->SetCellBackgroundImage(&quarters, 1, 1);
+         }},
+        {"centred in a see-through cell over the host's picture",
+         [&](TOpenCellFixture& F) {
+             F.Table->Color = clNone;
+             F.Host->SetBackgroundStyle(bsTiled);
+             F.Host->SetBackgroundBitmap(&stripes);
+             F.Table->GetCell(1, 1)->BackgroundStyle = rvbsCentered;
+             F.Table->SetCellBackgroundImage(&quarters, 1, 1);
+         }},
+        {"centred in a see-through cell over the table's colour",
+         [&](TOpenCellFixture& F) {
+             F.Table->Color = clAqua;
+             F.Table->GetCell(1, 1)->BackgroundStyle = rvbsCentered;
+             F.Table->SetCellBackgroundImage(&quarters, 1, 1);
+         }},
+    };
+    auto printed = [](TOpenCellFixture& F) {
+        TRecordingPrinter printer;
+        TRVPrint print(nullptr);
+        print.AssignSource(F.Data());
+        print.FormatPages();
+        print.Print("Table", 1, false);
+        return printer.Pages;
+    };
+    for (const TLook& look : looks) {
+        SCOPED_TRACE(look.Name);
+        TOpenCellFixture f;
+        look.Set(f);
+        f.Host->FormatDocument();
+        PumpEvents();
+        QImage closed = f.Host->Widget()->grab().toImage();
+        std::vector<std::vector<AnsiString>> closedPages = printed(f);
+        f.Table->EditCell(1, 1);
+        ASSERT_TRUE(f.Editor());
+        PumpEvents();
+        QImage open = f.Host->Widget()->grab().toImage();
+        QWidget* editor = f.Editor()->Widget();
+        const int w = editor->width(), h = editor->height();
+        // The picture's quarters around the middle, and corners clear of the text.
+        for (QPoint at :
+             {QPoint(w / 2 - 5, h / 2 - 3), QPoint(w / 2 + 5, h / 2 - 3), QPoint(w / 2 - 5, h / 2 + 3),
+              QPoint(w / 2 + 5, h / 2 + 3), QPoint(w - 3, h - 3), QPoint(w - 3, 2), QPoint(3, h - 3)}) {
+            QPoint there = f.Host->Widget()->mapFromGlobal(editor->mapToGlobal(at));
+            EXPECT_EQ(open.pixelColor(there).name().toStdString(),
+                      closed.pixelColor(there).name().toStdString())
+                << at.x() << "," << at.y();
+        }
+        EXPECT_EQ(printed(f), closedPages);
+        f.ExpectSound("with the cell open");
+    }
+}
+
 // Steps typed into a cell before a change of the table's properties are
 // undone after it, through the cell's editor as through the host.
 TEST(RVTableOpenCell, ATablePropertyChangeComesAfterTheCellsStepsInTheHistory) {
@@ -576,6 +652,214 @@ TEST(RVTableOpenCell, HyperlinksInCellsOfAViewerJump) {
         EXPECT_EQ(jumps, c.Jumps);
         EXPECT_EQ(CheckTableInvariants(table), "");
     }
+}
+
+// Links of the viewer, of a table's cells and of a table nested in a cell,
+// clicked with the mouse: each has a number of its own. A cell's links come
+// after the links of the document holding its table, and after those of the
+// cells before it, the tables nested in those cells included.
+TEST(RVTableOpenCell, LinksOfNestedTablesHaveNumbersOfTheirOwn) {
+    std::unique_ptr<TRVStyle> style = MakePlainStyle();
+    TFontInfo* link = style->TextStyles().Add();
+    link->Assign(style->TextStyles().GetItem(0));
+    link->Jump = true;
+    const int linkStyle = style->TextStyles().Count() - 1;
+    TForm form{nullptr};
+    form.SetBounds(40, 40, 700, 400);
+    auto* viewer = new TZoroZudo(&form);
+    viewer->SetParent(&form);
+    viewer->SetAlign(TAlign::alClient);
+    viewer->SetStyle(style.get());
+    TZoroZudoRVData& data = *viewer->RVData();
+    // "h0" [ "c0" [ "n0 n1" ] "c1" | "d0" ] "h1"
+    data.AddTextItem("h0", linkStyle, 0);
+    auto outerOwned = std::make_unique<TRVTableItemInfo>(1, 2, &data);
+    TRVTableItemInfo& outer = *outerOwned;
+    TRVTableCellData& holder = *outer.GetCell(0, 0);
+    holder.Clear();
+    holder.BestWidth = 300;
+    holder.AddTextItem("c0", linkStyle, 0);
+    auto innerOwned = std::make_unique<TRVTableItemInfo>(1, 1, &holder);
+    TRVTableItemInfo& inner = *innerOwned;
+    TRVTableCellData& nested = *inner.GetCell(0, 0);
+    nested.Clear();
+    nested.BestWidth = 200;
+    nested.AddTextItem("n0", linkStyle, 0);
+    nested.AddTextItem(" and ", 0, -1);
+    nested.AddTextItem("n1", linkStyle, -1);
+    holder.AddItem("", std::move(innerOwned));
+    holder.AddTextItem("c1", linkStyle, 0);
+    TRVTableCellData& next = *outer.GetCell(0, 1);
+    next.Clear();
+    next.BestWidth = 200;
+    next.AddTextItem("d0", linkStyle, 0);
+    data.AddItem("", std::move(outerOwned));
+    data.AddTextItem("h1", linkStyle, 0);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    viewer->FormatDocument();
+    PumpEvents();
+    std::vector<int> jumps;
+    viewer->OnJump = [&](TObject*, int Id) { jumps.push_back(Id); };
+
+    // Where a cell's content starts in the viewer's client area, given
+    // where the content of the document holding its table starts.
+    auto contentOf = [](TPoint HostOrigin, TCustomRVFormattedData& Host, int TableItemNo,
+                        TRVTableItemInfo& Table, const TRVTableCellData& Cell) {
+        int left = 0, top = 0;
+        Host.GetItemCoords(TableItemNo, left, top);
+        return TPoint{HostOrigin.X + left + Cell.CellLeft + Table.CellHPadding,
+                      HostOrigin.Y + top + Cell.CellTop + Table.CellVPadding + Cell.GetVShift()};
+    };
+    const TPoint viewerOrigin{-data.GetHOffs(), -data.GetVOffs()};
+    const TPoint holderOrigin = contentOf(viewerOrigin, data, 1, outer, holder);
+    const TPoint nestedOrigin = contentOf(holderOrigin, holder, 1, inner, nested);
+    const TPoint nextOrigin = contentOf(viewerOrigin, data, 1, outer, next);
+    struct TLink {
+        const char* Name;
+        const TCustomRVFormattedData* Doc;
+        TPoint Origin;
+        int ItemNo;
+        int Jump;
+    } links[] = {
+        {"the viewer's link before the table", &data, viewerOrigin, 0, 0},
+        {"the viewer's link after the table", &data, viewerOrigin, 2, 1},
+        {"the cell's link before the nested table", &holder, holderOrigin, 0, 2},
+        {"the cell's link after the nested table", &holder, holderOrigin, 2, 3},
+        {"the nested cell's first link", &nested, nestedOrigin, 0, 4},
+        {"the nested cell's second link", &nested, nestedOrigin, 2, 5},
+        {"the next cell's link", &next, nextOrigin, 0, 6},
+    };
+    for (const TLink& l : links) {
+        SCOPED_TRACE(l.Name);
+        int d = 0;
+        ASSERT_TRUE(l.Doc->GetItemFirstDrawItem(l.ItemNo, d));
+        const TRVDrawLineInfo& at = *l.Doc->DrawItems[d];
+        const int x = l.Origin.X + at.Left + 3, y = l.Origin.Y + at.Top + at.Height / 2;
+        jumps.clear();
+        viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        viewer->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        viewer->Perform(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        EXPECT_EQ(jumps, std::vector<int>{l.Jump});
+    }
+    EXPECT_EQ(CheckTableInvariants(outer), "");
+    EXPECT_EQ(CheckTableInvariants(inner), "");
+}
+
+// With item hints on, the pointer moved over a viewer shows an item's own
+// hint, and over a cell's free space the cell's hint; an item of a cell
+// without a hint of its own shows none.
+TEST(RVTableOpenCell, ItemAndCellHintsFollowThePointer) {
+    std::unique_ptr<TRVStyle> style = MakePlainStyle();
+    TForm form{nullptr};
+    form.SetBounds(40, 40, 600, 400);
+    auto* viewer = new TZoroZudo(&form);
+    viewer->SetParent(&form);
+    viewer->SetAlign(TAlign::alClient);
+    viewer->SetStyle(style.get());
+    viewer->SetOptions(viewer->Options() | rvoShowItemHints);
+    TZoroZudoRVData& data = *viewer->RVData();
+    data.AddTextItem("top", 0, 0);
+    data.GetItem(0)->Hint = "the top's hint";
+    auto owned = std::make_unique<TRVTableItemInfo>(1, 2, &data);
+    TRVTableItemInfo& table = *owned;
+    for (int c = 0; c < 2; ++c) {
+        TRVTableCellData& cell = *table.GetCell(0, c);
+        cell.Clear();
+        cell.AddTextItem("x", 0, 0);
+        cell.BestWidth = 200;
+        cell.BestHeight = 60;
+    }
+    TRVTableCellData& hinted = *table.GetCell(0, 0);
+    hinted.Hint = "the cell's hint";
+    hinted.AddTextItem("own", 0, 0);
+    hinted.GetItem(1)->Hint = "the item's hint";
+    data.AddItem("", std::move(owned));
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    viewer->FormatDocument();
+    PumpEvents();
+    int left = 0, top = 0;
+    data.GetItemCoords(1, left, top);
+    // A point of a drawing item of Doc, whose content starts at Origin.
+    auto over = [](const TCustomRVFormattedData& Doc, TPoint Origin, int ItemNo) {
+        int d = 0;
+        EXPECT_TRUE(Doc.GetItemFirstDrawItem(ItemNo, d));
+        const TRVDrawLineInfo& at = *Doc.DrawItems[d];
+        return TPoint{Origin.X + at.Left + 2, Origin.Y + at.Top + at.Height / 2};
+    };
+    const TPoint cellOrigin{left - data.GetHOffs() + hinted.CellLeft + table.CellHPadding,
+                            top - data.GetVOffs() + hinted.CellTop + table.CellVPadding + hinted.GetVShift()};
+    const TRVTableCellData& plain = *table.GetCell(0, 1);
+    struct TPlace {
+        const char* Name;
+        TPoint At;
+        const char* Hint;
+    } places[] = {
+        {"an item of the viewer", over(data, TPoint{-data.GetHOffs(), -data.GetVOffs()}, 0),
+         "the top's hint"},
+        {"an item of the cell with its own hint", over(hinted, cellOrigin, 1), "the item's hint"},
+        {"the cell's free space", TPoint{cellOrigin.X + 150, cellOrigin.Y + 45}, "the cell's hint"},
+        {"an item of the cell without a hint", over(hinted, cellOrigin, 0), ""},
+        {"a cell without a hint", TPoint{left - data.GetHOffs() + plain.CellLeft + 150, cellOrigin.Y + 45},
+         ""},
+        {"back to the cell's free space", TPoint{cellOrigin.X + 150, cellOrigin.Y + 45}, "the cell's hint"},
+        {"below the document", TPoint{10, viewer->ClientHeight() - 5}, ""},
+    };
+    for (const TPlace& p : places) {
+        SCOPED_TRACE(p.Name);
+        viewer->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(p.At.X, p.At.Y));
+        EXPECT_EQ(std::string(viewer->Hint()), p.Hint);
+    }
+}
+
+// A link clicked and hovered in an open cell of a read-only editor is told
+// to the editor's handlers by the number it has while the cell is closed,
+// not by its place among the open cell's own links.
+TEST(RVTableOpenCell, LinksOfAnOpenCellKeepTheirNumbers) {
+    TOpenCellFixture f;
+    TFontInfo* link = f.Style->TextStyles().Add();
+    link->Assign(f.Style->TextStyles().GetItem(0));
+    link->Jump = true;
+    const int linkStyle = f.Style->TextStyles().Count() - 1;
+    // "a0" in cell (0, 0); "b0 and b1" in cell (0, 1).
+    TRVTableCellData& first = *f.Table->GetCell(0, 0);
+    first.Clear();
+    first.AddTextItem("a0", linkStyle, 0);
+    TRVTableCellData& links = *f.Table->GetCell(0, 1);
+    links.Clear();
+    links.AddTextItem("b0", linkStyle, 0);
+    links.AddTextItem(" and ", 0, -1);
+    links.AddTextItem("b1", linkStyle, -1);
+    f.Host->FormatDocument();
+    f.Host->SetReadOnly(true);
+    PumpEvents();
+    std::vector<int> jumps, hovered;
+    f.Host->OnJump = [&](TObject*, int Id) { jumps.push_back(Id); };
+    f.Host->OnRVMouseMove = [&](TObject*, int Id) { hovered.push_back(Id); };
+    f.Table->EditCell(0, 1);
+    ASSERT_TRUE(f.Editor());
+    PumpEvents();
+    const TRVEditRVData& data = *f.Editor()->EditData();
+    for (int itemNo : {0, 2}) {
+        SCOPED_TRACE(itemNo);
+        int d = 0;
+        ASSERT_TRUE(data.GetItemFirstDrawItem(itemNo, d));
+        const TRVDrawLineInfo& at = *data.DrawItems[d];
+        const QPoint point(at.Left + 3 - data.GetHOffs(), at.Top + at.Height / 2 - data.GetVOffs());
+        jumps.clear();
+        hovered.clear();
+        // The first move of a window the pointer newly entered only enters it.
+        QTest::mouseMove(f.Editor()->Widget(), point - QPoint(1, 0));
+        QTest::mouseMove(f.Editor()->Widget(), point);
+        QTest::mouseClick(f.Editor()->Widget(), Qt::LeftButton, {}, point);
+        PumpEvents();
+        const int expected = itemNo == 0 ? 1 : 2;
+        EXPECT_EQ(jumps, std::vector<int>{expected});
+        ASSERT_FALSE(hovered.empty());
+        EXPECT_EQ(hovered.front(), expected);
+    }
+    f.ExpectSound("after the clicks");
 }
 
 // The editor's item events come also from the items of its tables' cells.
@@ -892,6 +1176,61 @@ TEST(RVTableOpenCell, ANoteInsertedIntoAnOpenCellJoinsTheHostsNotes) {
     f.ExpectSound("after the cell closed");
     f.UndoAll();
     EXPECT_EQ(f.Grid(), "a b c d");
+}
+
+// The areas of a widget's paint events.
+class TPaintRecorder : public QObject {
+public:
+    QRegion Painted;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(Event)->region();
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+// A word of a closed cell marked by live spelling is repainted where it
+// lies on the host, also after the mouse went over the table.
+TEST(RVTableOpenCell, AWordMarkedInAClosedCellIsRepaintedWhereItLies) {
+    TManualTimers timers;
+    TOpenCellFixture f;
+    TRVTableCellData& cell = *f.Table->GetCell(1, 1);
+    cell.Clear();
+    cell.AddTextItem("badd", 0, 0);
+    f.Host->FormatDocument();
+    PumpEvents();
+    int left = 0, top = 0;
+    ASSERT_TRUE(f.Data().GetItemClientCoords(1, left, top));
+    int d = 0;
+    ASSERT_TRUE(cell.GetItemFirstDrawItem(0, d));
+    const TRVDrawLineInfo& at = *cell.DrawItems[d];
+    const QRect word(left + cell.CellLeft + f.Table->CellHPadding + at.Left,
+                     top + cell.CellTop + f.Table->CellVPadding + cell.GetVShift() + at.Top, at.Width,
+                     at.Height);
+    f.Host->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+        Misspelled = Word == "badd";
+    };
+    ASSERT_TRUE(f.Host->StartLiveSpelling());
+    PumpEvents();
+    // The pointer over another cell, after the last paint.
+    const QPoint over(left + f.Table->GetCell(0, 0)->CellLeft + 20,
+                      top + f.Table->GetCell(0, 0)->CellTop + 5);
+    f.Host->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(over.x(), over.y()));
+    TPaintRecorder recorder;
+    f.Host->Widget()->installEventFilter(&recorder);
+    TRVLiveSpelling& spelling = f.Host->RVData()->LiveSpelling();
+    for (int i = 0; i < 3; ++i) {
+        timers.Advance(RVLiveSpellingInterval);
+        spelling.WaitForWorker();
+        timers.Advance(RVLiveSpellingInterval);
+        PumpEvents();
+    }
+    f.Host->Widget()->removeEventFilter(&recorder);
+    int start = 0, length = 0;
+    ASSERT_TRUE(cell.GetItem(0)->FindMisspellingAt(1, start, length));
+    EXPECT_TRUE(recorder.Painted.contains(word))
+        << "painted " << recorder.Painted.boundingRect().x() << "," << recorder.Painted.boundingRect().y()
+        << " " << recorder.Painted.boundingRect().width() << "x" << recorder.Painted.boundingRect().height();
+    f.ExpectSound("after the marking");
 }
 
 // Live spelling reaches an open cell: a flagged word typed into it is
