@@ -296,6 +296,8 @@ private:
     bool FArrowKeys = true;
     bool FEditorEnabled = true;
     bool FAllowEmpty = false;
+    // The window's reading direction, as the layer last told it.
+    bool FRightToLeft = false;
     TJvUpDown* FUpDown = nullptr;
     TWinControl* FBtnWindow = nullptr;
     TJvSpinButton* FButton = nullptr;

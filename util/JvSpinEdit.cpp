@@ -465,6 +465,11 @@ void TJvCustomSpinEdit::WndProc(TMessage& Message) {
     case WM_PASTE:
         if (!FEditorEnabled || ReadOnly()) return;
         break;
+    case CM_BIDIMODECHANGED:
+        FRightToLeft = Message.WParam != 0;
+        TJvExCustomMaskEdit::WndProc(Message);
+        LayoutButton();
+        return;
     default:
         break;
     }
@@ -520,7 +525,8 @@ void TJvCustomSpinEdit::RebuildButton() {
 void TJvCustomSpinEdit::LayoutButton() {
     const int W = Width(), H = Height();
     if (FUpDown) {
-        FUpDown->SetBounds(W - DefaultSpinButtonWidth(), 0, DefaultSpinButtonWidth(), H);
+        const int B = DefaultSpinButtonWidth();
+        FUpDown->SetBounds(FRightToLeft ? 0 : W - B, 0, B, H);
     } else if (FButton) {
         // The edit's single 3-D frame lies inside its window, Frame pixels
         // wide: the buttons sit within it, where they sit within the client
@@ -529,6 +535,9 @@ void TJvCustomSpinEdit::LayoutButton() {
         const int B = DefaultSpinButtonWidth();
         TRect r = FButtonKind == TSpinButtonKind::bkClassic ? Bounds(W - B - 4, -1, B, H - 3)
                                                             : Bounds(W - H - 1, -1, H - 3, H - 3);
+        // Right to left the buttons move to the left edge; the classic pair
+        // stays narrow.
+        if (FRightToLeft) OffsetRect(r, -1 - r.Left, 0);
         OffsetRect(r, Frame, Frame);
         FBtnWindow->SetBoundsRect(r);
         FButton->SetBounds(1, 1, r.Width() - 1, r.Height() - 1);
@@ -537,7 +546,11 @@ void TJvCustomSpinEdit::LayoutButton() {
 }
 
 void TJvCustomSpinEdit::SetEditRect() {
-    SetTextMargins(0, SpinButtonWidth());
+    // The text keeps clear of the buttons, on whichever side they are.
+    if (FRightToLeft)
+        SetTextMargins(SpinButtonWidth(), 0);
+    else
+        SetTextMargins(0, SpinButtonWidth());
 }
 
 void TJvCustomSpinEdit::NotifyBoundsChange() {

@@ -180,6 +180,40 @@ TEST_F(JvSpinEditTest, TheButtonsLieInsideTheEditsFrame) {
     }
 }
 
+// Right to left the buttons and the text's free margin move to the left
+// edge, and back when the window reads left to right again.
+TEST_F(JvSpinEditTest, RightToLeftTheButtonsLieAtTheLeftEdge) {
+    const int W = Age->Width(), H = Age->Height(), B = TJvCustomSpinEdit::DefaultSpinButtonWidth();
+    struct TCase {
+        TSpinButtonKind Kind;
+        TRect RightToLeft, LeftToRight;
+    };
+    for (TCase c :
+         {TCase{TSpinButtonKind::bkClassic, Bounds(1, 1, B, H - 3), Bounds(W - B - 2, 1, B, H - 3)},
+          TCase{TSpinButtonKind::bkDiagonal, Bounds(1, 1, H - 3, H - 3), Bounds(W - H + 1, 1, H - 3, H - 3)},
+          TCase{TSpinButtonKind::bkStandard, Bounds(0, 0, B, H), Bounds(W - B, 0, B, H)}}) {
+        SCOPED_TRACE(int(c.Kind));
+        Age->SetButtonKind(c.Kind);
+        auto buttons = [&] {
+            return c.Kind == TSpinButtonKind::bkStandard ? Age->UpDown()->BoundsRect()
+                                                         : Age->ButtonContainer()->BoundsRect();
+        };
+        Form.Widget()->setLayoutDirection(Qt::RightToLeft);
+        QApplication::processEvents();
+        EXPECT_EQ(c.RightToLeft, buttons());
+        EXPECT_EQ(Age->SpinButtonWidth(), Age->LeftTextMargin());
+        EXPECT_EQ(0, Age->RightTextMargin());
+        Age->SetWidth(W + 20);
+        EXPECT_EQ(c.RightToLeft, buttons()) << "a new width keeps them at the left";
+        Age->SetWidth(W);
+        Form.Widget()->setLayoutDirection(Qt::LeftToRight);
+        QApplication::processEvents();
+        EXPECT_EQ(c.LeftToRight, buttons());
+        EXPECT_EQ(0, Age->LeftTextMargin());
+        EXPECT_EQ(Age->SpinButtonWidth(), Age->RightTextMargin());
+    }
+}
+
 TEST_F(JvSpinEditTest, AnEmptyFieldStaysEmptyWhereNoValueIsAllowed) {
     Age->SetAllowEmpty(true);
     Age->SelectAll();
