@@ -8,7 +8,7 @@
 set -euo pipefail
 
 test_packages=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick locales
-               poppler-utils libreoffice-writer-nogui pandoc cups-daemon cups-client)
+               poppler-utils fonts-urw-base35 libreoffice-writer-nogui pandoc cups-daemon cups-client)
 test_missing=()
 for p in "${test_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || test_missing+=("$p")
