@@ -138,7 +138,7 @@ void TRVBackground::Draw(TCanvas& Canvas, const TRect& R, bool, bool ClipToRect,
     }
 }
 
-void TRVBackground::Print(TCanvas& Canvas, const TRect& R, bool UseStretchDraw, TColor Color,
+void TRVBackground::Print(TCanvas& Canvas, const TRect& R, bool, TColor Color,
                           const TRVScreenDeviceResolution& Resolution, const TRect& DocRect) const {
     Canvas.SaveState();
     TScopeGuard restore([&] { Canvas.RestoreState(); });
@@ -154,18 +154,15 @@ void TRVBackground::Print(TCanvas& Canvas, const TRect& R, bool UseStretchDraw, 
         Canvas.FillRect(Rect(0, 0, W, H));
     }
     if (empty || Style == bsNoBitmap) return;
-    // The picture once in a bitmap over the colour, scaled once per call.
-    std::unique_ptr<TBitmap> bitmap = picture->ToBitmap()->ToCanvasBitmap();
+    // Drawn through the picture's own canvas bitmap: converted once, not on
+    // every page, and with the picture's own transparency.
     int w = std::max(ScaleXToDevice(picture->Width(), Resolution), 1);
     int h = std::max(ScaleYToDevice(picture->Height(), Resolution), 1);
     TRect page = Rect(0, 0, W, H);
     auto tile = [&](int X, int Y, int TW, int TH) {
         TRect dest = Bounds(X, Y, TW, TH), visible;
         if (!IntersectRect(visible, dest, page)) return;
-        if (UseStretchDraw)
-            Canvas.StretchDraw(dest, bitmap.get());
-        else
-            DrawGraphicScaled(Canvas, X, Y, TW, TH, nullptr, *bitmap, true);
+        picture->StretchDraw(Canvas, dest);
     };
     switch (Style) {
     case bsStretched:

@@ -54,8 +54,8 @@ public:
     void Draw(TCanvas& Canvas, const TRect& Rect, bool UseBitmapPainter, bool ClipToRect, TColor Color,
               int DocWidth, int DocHeight, int OriginY, int OriginX, int ScrollY, int ScrollX) const;
     // Prints the part Rect of the area DocRect on a device canvas, sizes
-    // scaled from the screen with Resolution; UseStretchDraw stretches each
-    // tile, else it goes through the bitmap painter.
+    // scaled from the screen with Resolution; each tile is stretched, so
+    // UseStretchDraw changes nothing.
     void Print(TCanvas& Canvas, const TRect& Rect, bool UseStretchDraw, TColor Color,
                const TRVScreenDeviceResolution& Resolution, const TRect& DocRect) const;
 

@@ -6,6 +6,7 @@
 #include "richtext/engine/style/RVStyle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -242,7 +243,18 @@ TColor TRVBitmapImage::DrawnTransparentColor() const {
     return Pixel(0, FHeight - 1);
 }
 
+namespace {
+
+std::atomic<uint64_t> CanvasConversionCount{0};
+
+} // namespace
+
+uint64_t TRVBitmapImage::CanvasConversions() {
+    return CanvasConversionCount.load(std::memory_order_relaxed);
+}
+
 std::unique_ptr<TBitmap> TRVBitmapImage::ToCanvasBitmap() const {
+    CanvasConversionCount.fetch_add(1, std::memory_order_relaxed);
     auto bitmap = std::make_unique<TBitmap>(FWidth, FHeight);
     // Row by row: a picture of a page holds millions of pixels.
     for (int y = 0; y < FHeight; ++y) {

@@ -119,6 +119,9 @@ public:
     // Between this bitmap and the canvas layer's.
     void AssignFromCanvasBitmap(const TBitmap& Source);
     std::unique_ptr<TBitmap> ToCanvasBitmap() const;
+    // Conversions to canvas bitmaps made in this process, all bitmaps
+    // together: how a picture drawn many times is seen converted once.
+    static uint64_t CanvasConversions();
 
 protected:
     TColor DrawnTransparentColor() const override;

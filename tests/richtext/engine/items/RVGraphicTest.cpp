@@ -2,8 +2,10 @@
 // refused.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
+#include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/text/RVClasses.h"
 
@@ -200,6 +202,93 @@ TEST(RVGraphicSharingTest, CopiesShareTheirPixelsAndCanvasBitmapUntilOneChanges)
     const std::vector<uint8_t> before = jpeg.Data();
     static_cast<TRVJpegImage&>(*jpegCopy).CompressFrom(copied, 50);
     EXPECT_EQ(jpeg.Data(), before);
+}
+
+// A picture drawn again on the same or another device, at the same or
+// another size, is converted once; a change of the picture, or of a copy
+// sharing it, converts again only the one that changed, and each draws its
+// own pixels.
+TEST(RVGraphicSharingTest, APictureIsConvertedForDrawingOnceUntilItChanges) {
+    auto drawnAt = [](const TRVGraphic& Picture, int Side) {
+        TBitmap target(Side, Side);
+        Picture.StretchDraw(*target.Canvas(), {0, 0, Side, Side});
+        return target.Pixel(1, 1);
+    };
+    auto printBackground = [](const TRVGraphic& Picture) {
+        TRVBackground back(false);
+        back.AssignImage(&Picture);
+        back.Style = bsTiled;
+        TBitmap page(8, 8);
+        back.Print(*page.Canvas(), {0, 0, 8, 8}, true, clWhite, TRVScreenDeviceResolution{}, {0, 0, 8, 8});
+        return page.Pixel(1, 1);
+    };
+    struct TCase {
+        const char* Name;
+        // Draws or changes the original and its copy after both were drawn.
+        std::function<void(TRVBitmapImage& Original, TRVBitmapImage& Copy)> Step;
+        uint64_t Conversions;
+        TColor OriginalShows, CopyShows;
+    };
+    const TCase cases[] = {
+        {"the same device and size twice",
+         [&](TRVBitmapImage& O, TRVBitmapImage&) {
+             drawnAt(O, 4);
+             drawnAt(O, 4);
+         },
+         1, clRed, clRed},
+        {"another size and another device",
+         [&](TRVBitmapImage& O, TRVBitmapImage& C) {
+             drawnAt(O, 8);
+             TBitmap printer(16, 16);
+             C.StretchDraw(*printer.Canvas(), {0, 0, 16, 16});
+         },
+         1, clRed, clRed},
+        {"a background printed on two pages",
+         [&](TRVBitmapImage& O, TRVBitmapImage&) {
+             EXPECT_EQ(printBackground(O), clRed);
+             EXPECT_EQ(printBackground(O), clRed);
+         },
+         1, clRed, clRed},
+        {"the picture resized",
+         [&](TRVBitmapImage& O, TRVBitmapImage&) {
+             O.SetSize(1, 1);
+             O.SetPixel(0, 0, clGreen);
+         },
+         2, clGreen, clRed},
+        {"the picture's pixels changed",
+         [&](TRVBitmapImage& O, TRVBitmapImage&) { O.SetPixel(1, 1, clBlue); }, 2, clBlue, clRed},
+        {"a copy changed", [&](TRVBitmapImage&, TRVBitmapImage& C) { C.SetPixel(1, 1, clBlue); }, 2, clRed,
+         clBlue},
+        {"a copy's row written",
+         [&](TRVBitmapImage&, TRVBitmapImage& C) {
+             uint8_t* row = C.ScanLine(1);
+             row[3] = 0xFF, row[4] = 0, row[5] = 0;
+         },
+         2, clRed, clBlue},
+        {"other data loaded",
+         [&](TRVBitmapImage& O, TRVBitmapImage&) {
+             TRVBitmapImage green(4, 4);
+             green.Fill(clGreen);
+             const std::string file = Bytes(green);
+             O.LoadFromBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+         },
+         2, clGreen, clRed},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const uint64_t before = TRVBitmapImage::CanvasConversions();
+        TRVBitmapImage original(4, 4);
+        original.Fill(clRed);
+        std::unique_ptr<TRVGraphic> copy = original.Clone();
+        auto& copied = static_cast<TRVBitmapImage&>(*copy);
+        EXPECT_EQ(drawnAt(original, 4), clRed);
+        EXPECT_EQ(drawnAt(copied, 4), clRed);
+        c.Step(original, copied);
+        EXPECT_EQ(drawnAt(original, 4), c.OriginalShows);
+        EXPECT_EQ(drawnAt(copied, 4), c.CopyShows);
+        EXPECT_EQ(drawnAt(original, 4), c.OriginalShows) << "drawn again";
+        EXPECT_EQ(TRVBitmapImage::CanvasConversions() - before, c.Conversions);
+    }
 }
 
 TEST(RVGraphicSharingTest, EachCopyDrawsWithItsOwnTransparency) {
