@@ -317,12 +317,29 @@ void DefineStringTreeProperties(TObject* Instance, TFiler& Filer) {
 const TClassInfo* StringTreeClassInfo() {
     using T = TVirtualStringTree;
     static const TClassInfo* info = [] {
+        const TTypeInfo* dragMode = MakeEnumTypeInfo("TDragMode", {"dmManual", "dmAutomatic"}, "Controls");
+        const TTypeInfo* dragType = MakeEnumTypeInfo("TVTDragType", {"dtOLE", "dtVCL"}, "VirtualTrees");
         const TClassInfo* registered =
             TClassInfoBuilder<T>("TVirtualStringTree", TControl::ClassInfo(), "VirtualTrees")
                 .Property("AnimationDuration", TypeInfoCardinal(), &T::AnimationDuration,
                           &T::SetAnimationDuration)
                 .Property("DefaultNodeHeight", TypeInfoCardinal(), &T::DefaultNodeHeight,
                           &T::SetDefaultNodeHeight, int32_t(StandardNodeHeight))
+                // The drag properties are written only when changed, so that
+                // older files write back as they were.
+                .Property(
+                    "DragCursor", TypeInfoInteger(),
+                    [](T& Tree) { return TPropValue(int64_t(Tree.DragCursor())); },
+                    [](T& Tree, const TPropValue& V) { Tree.SetDragCursor(TCursor(std::get<int64_t>(V))); },
+                    int32_t(crDrag))
+                .Property(
+                    "DragMode", dragMode, [](T& Tree) { return TPropValue(int64_t(Tree.DragMode())); },
+                    [](T& Tree, const TPropValue& V) { Tree.SetDragMode(TDragMode(std::get<int64_t>(V))); },
+                    0)
+                .Property(
+                    "DragType", dragType, [](T& Tree) { return TPropValue(int64_t(Tree.DragType)); },
+                    [](T& Tree, const TPropValue& V) { Tree.DragType = TVTDragType(std::get<int64_t>(V)); },
+                    0)
                 .Property(
                     "Header", HeaderClassInfo()->TypeInfo(), [](T& Tree) { return Object(Tree.Header()); },
                     nullptr)

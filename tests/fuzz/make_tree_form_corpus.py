@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the short fixed corpus of the tree form's fuzz target: a tree as
 the writer puts it, an older tree with its options under their old names,
-and damaged streams."""
+a tree with its drag properties, and damaged streams."""
 import struct
 
 from component_stream import SIGNATURE, text, integer, string, wide, bits, obj, collection, write_corpus
@@ -39,6 +39,8 @@ CORPUS = {
     'positions_clash': tree(collection('Columns', [integer('Position', 5)], [integer('Position', 5)])),
     'columns_not_collection': tree(integer('Columns', 3)),
     'sort_beyond_columns': tree(obj('Header', integer('SortColumn', 9)), collection('Columns', [])),
+    # The drag through the controls, dragged at once, with the no-drop cursor.
+    'drag': tree(integer('DragCursor', -13), integer('DragMode', 1), integer('DragType', 1)),
 }
 
 if __name__ == '__main__':

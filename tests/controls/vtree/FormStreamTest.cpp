@@ -69,6 +69,7 @@ std::string FormDescribe(TVirtualStringTree& T) {
       << ' ' << unsigned(o->AnimationOptions().ToBits()) << ' ' << o->AutoOptions().ToBits() << ' '
       << o->SelectionOptions().ToBits() << ' ' << o->MiscOptions().ToBits() << ' '
       << unsigned(o->StringOptions().ToBits()) << " text " << WideToUtf8(T.DefaultText());
+    s << " drag " << T.DragType << ' ' << int(T.DragMode()) << ' ' << T.DragCursor();
     TVTHeader* h = T.Header();
     s << " header " << h->Height() << ' ' << h->Options().ToBits() << ' ' << h->Style() << ' '
       << h->SortDirection() << ' ' << h->SortColumn() << ' ' << h->MainColumn() << ' ' << h->AutoSizeIndex()
@@ -167,6 +168,18 @@ TEST(TreeFormStream, RoundTripKeepsEachProperty) {
              T.Header()->SetSortDirection(sdDescending);
              T.Header()->SetAutoSizeIndex(1);
          }},
+        {"drag type", [](TVirtualStringTree& T) { T.DragType = dtVCL; }},
+        {"drag mode and cursor",
+         [](TVirtualStringTree& T) {
+             T.SetDragMode(TDragMode::dmAutomatic);
+             T.SetDragCursor(crNoDrop);
+         }},
+        {"every drag property",
+         [](TVirtualStringTree& T) {
+             T.DragType = dtVCL;
+             T.SetDragMode(TDragMode::dmAutomatic);
+             T.SetDragCursor(crDefault);
+         }},
     };
     TVirtualStringTree fresh(nullptr);
     const std::string defaults = FormDescribe(fresh);
@@ -176,8 +189,10 @@ TEST(TreeFormStream, RoundTripKeepsEachProperty) {
         c.Change(tree);
         const std::string expected = FormDescribe(tree);
         ASSERT_NE(expected, defaults);
-        std::unique_ptr<TVirtualStringTree> read = ReadTreeForm(WriteTreeForm(&tree));
+        const std::string written = WriteTreeForm(&tree);
+        std::unique_ptr<TVirtualStringTree> read = ReadTreeForm(written);
         EXPECT_EQ(FormDescribe(*read), expected);
+        EXPECT_EQ(WriteTreeForm(read.get()), written);
         EXPECT_EQ(CheckTreeInvariants(*read, true), "");
     }
 }
@@ -185,8 +200,44 @@ TEST(TreeFormStream, RoundTripKeepsEachProperty) {
 TEST(TreeFormStream, DefaultsAreNotWritten) {
     TVirtualStringTree tree(nullptr);
     const std::string bytes = WriteTreeForm(&tree);
-    for (const char* name : {"WideDefaultText", "WideText", "WideHint"})
+    for (const char* name : {"WideDefaultText", "WideText", "WideHint", "DragCursor", "DragMode", "DragType"})
         EXPECT_EQ(bytes.find(name), std::string::npos) << name;
+}
+
+TEST(TreeFormStream, DragValuesAreReadOrRefused) {
+    struct Case {
+        const char* Name;
+        const char* Property;
+        int64_t Value;
+        bool Refused;
+        TVTDragType Type;
+        TDragMode Mode;
+        TCursor Cursor;
+    };
+    constexpr auto manual = TDragMode::dmManual;
+    const Case cases[] = {
+        {"drag type of the controls", "DragType", 1, false, dtVCL, manual, crDrag},
+        {"drag type beyond its names", "DragType", 2, true, dtOLE, manual, crDrag},
+        {"negative drag type", "DragType", -1, true, dtOLE, manual, crDrag},
+        {"automatic drag mode", "DragMode", 1, false, dtOLE, TDragMode::dmAutomatic, crDrag},
+        {"drag mode beyond its names", "DragMode", 7, true, dtOLE, manual, crDrag},
+        {"no-drop cursor", "DragCursor", crNoDrop, false, dtOLE, manual, crNoDrop},
+        {"cursor beyond an integer", "DragCursor", int64_t(1) << 40, true, dtOLE, manual, crDrag},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormBytes props;
+        props.Str(c.Property).U8(1).I64(c.Value);
+        const std::string bytes = FormTreeStream(1, props);
+        if (c.Refused) {
+            EXPECT_THROW(ReadTreeForm(bytes), EReadError);
+            continue;
+        }
+        std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(bytes);
+        EXPECT_EQ(tree->DragType, c.Type);
+        EXPECT_EQ(tree->DragMode(), c.Mode);
+        EXPECT_EQ(tree->DragCursor(), c.Cursor);
+    }
 }
 
 TEST(TreeFormStream, LegacyOptionsFillTheOptionSets) {
