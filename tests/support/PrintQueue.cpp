@@ -17,6 +17,8 @@
 #include <functional>
 #include <thread>
 
+#include "support/TestSupport.h"
+
 extern char** environ;
 
 namespace {
@@ -26,18 +28,6 @@ namespace fs = std::filesystem;
 int Shell(const std::string& Command) {
     const int status = std::system((Command + " >/dev/null 2>&1").c_str());
     return status == -1 ? -1 : WEXITSTATUS(status);
-}
-
-// What a command prints on its standard output.
-std::string ShellOutput(const std::string& Command) {
-    std::string out;
-    if (FILE* pipe = popen((Command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 bool WaitUntil(const std::function<bool()>& Done, int Seconds) {

@@ -40,6 +40,10 @@ std::string ReadFileBytes(const std::string& Name);
 // Root of the source tree.
 std::string SourceDir();
 
+// What a shell command prints on its standard output, its errors dropped;
+// Status, when given, gets its exit status (-1 when it could not run).
+std::string ShellOutput(const std::string& Command, int* Status = nullptr);
+
 // Puts Luvora.FDB and Luvora_Data.FDB, as the scripts in db/ make them, into
 // Folder (created when missing), replacing files of those names; fails the
 // test on error. Each copy is a database of its own.

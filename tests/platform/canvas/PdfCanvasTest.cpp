@@ -25,19 +25,8 @@ constexpr int PdfTestPpi = 96;
 constexpr double PdfTestWidthPt = 240;
 constexpr double PdfTestHeightPt = 120;
 
-std::string PdfToolOutput(const std::string& Command) {
-    std::string out;
-    FILE* pipe = popen(Command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 bool HavePdfTools() {
-    return !PdfToolOutput("command -v pdftoppm && command -v pdftotext && command -v pdffonts").empty();
+    return !ShellOutput("command -v pdftoppm && command -v pdftotext && command -v pdffonts").empty();
 }
 
 std::string ReadWholeFile(const std::string& Name) {
@@ -68,8 +57,8 @@ struct TGreyPage {
 // The first page in 8-bit grey at the canvas's resolution.
 TGreyPage Rasterise(const std::string& Pdf) {
     const std::string base = Pdf + ".grey";
-    PdfToolOutput("pdftoppm -r " + std::to_string(PdfTestPpi) + " -gray -singlefile -f 1 -l 1 '" + Pdf +
-                  "' '" + base + "'");
+    ShellOutput("pdftoppm -r " + std::to_string(PdfTestPpi) + " -gray -singlefile -f 1 -l 1 '" + Pdf + "' '" +
+                base + "'");
     std::istringstream in(ReadWholeFile(base + ".pgm"));
     TGreyPage page;
     std::string magic;
@@ -289,7 +278,7 @@ TEST(PdfCanvasTextTest, ReadsBackWordForWordLeftToRightFromEmbeddedSubsets) {
                 a += 1;
             C.TextOut(10, 30, c.Text, advances.data());
         });
-        const std::string boxes = PdfToolOutput("pdftotext -bbox '" + pdf + "' -");
+        const std::string boxes = ShellOutput("pdftotext -bbox '" + pdf + "' -");
         const std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
         std::vector<std::string> words;
         double last = -1;
@@ -300,7 +289,7 @@ TEST(PdfCanvasTextTest, ReadsBackWordForWordLeftToRightFromEmbeddedSubsets) {
             last = left;
         }
         EXPECT_EQ(words, c.Words);
-        const std::string fonts = PdfToolOutput("pdffonts '" + pdf + "'");
+        const std::string fonts = ShellOutput("pdffonts '" + pdf + "'");
         const std::regex line("\\n([A-Z]{6})\\+\\S+\\s+CID TrueType\\s+Identity-H\\s+yes yes yes");
         EXPECT_TRUE(std::regex_search(fonts, line)) << fonts;
     }
@@ -310,14 +299,14 @@ TEST(PdfCanvasTextTest, ReadsBackWordForWordLeftToRightFromEmbeddedSubsets) {
 // still there to find.
 TEST(PdfCanvasTextTest, AFaceWithoutTrueTypeOutlinesIsDrawnAndReadBack) {
     if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils read the files";
-    if (PdfToolOutput("fc-list 'Nimbus Sans Narrow' fontformat").find("CFF") == std::string::npos)
+    if (ShellOutput("fc-list 'Nimbus Sans Narrow' fontformat").find("CFF") == std::string::npos)
         GTEST_SKIP() << "no face without TrueType outlines is installed";
     TTempFolder folder;
     const std::string own = folder.Path() + "own.pdf", theirs = folder.Path() + "qt.pdf";
     auto draw = [](TCanvas& C) { PdfTestText(C, "Nimbus Sans Narrow", 16, 0, u"Narrow scales"); };
     DrawOwnPdf(own, 1, draw);
     DrawQtPdf(theirs, PdfTestWidthPt, PdfTestHeightPt, PdfTestPpi, draw);
-    EXPECT_NE(PdfToolOutput("pdftotext '" + own + "' -").find("Narrow scales"), std::string::npos);
+    EXPECT_NE(ShellOutput("pdftotext '" + own + "' -").find("Narrow scales"), std::string::npos);
     const TGreyPage a = Rasterise(own), b = Rasterise(theirs);
     ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
     const auto [ink, unmatched] = UnmatchedInk(a, b);
@@ -345,7 +334,7 @@ TEST(PdfCanvasPictureTest, APictureDrawnOnEveryPageIsWrittenOnce) {
         ++images;
     EXPECT_EQ(images, 2u);
     if (HavePdfTools()) {
-        EXPECT_NE(PdfToolOutput("pdfinfo '" + pdf + "'").find("Pages:           5\n"), std::string::npos);
+        EXPECT_NE(ShellOutput("pdfinfo '" + pdf + "'").find("Pages:           5\n"), std::string::npos);
     }
 }
 

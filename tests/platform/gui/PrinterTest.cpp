@@ -25,17 +25,6 @@
 #include "support/TestSupport.h"
 
 namespace {
-// What a command prints on its standard output.
-std::string Output(const std::string& Command) {
-    std::string out;
-    FILE* pipe = popen(Command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 struct TWordBox {
     std::string Word;
@@ -44,8 +33,8 @@ struct TWordBox {
 
 // The words of one page with their left and right edges in points.
 std::vector<TWordBox> Words(const std::string& Pdf, int Page) {
-    std::string html = Output("pdftotext -bbox -f " + std::to_string(Page) + " -l " + std::to_string(Page) +
-                              " '" + Pdf + "' -");
+    std::string html = ShellOutput("pdftotext -bbox -f " + std::to_string(Page) + " -l " +
+                                   std::to_string(Page) + " '" + Pdf + "' -");
     std::vector<TWordBox> words;
     const std::regex word(
         "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
@@ -60,7 +49,7 @@ double PixelsToPoints(int Pixels) {
 
 // The size of the PDF's pages in points, as pdfinfo reports it.
 std::pair<double, double> PageSizePoints(const std::string& Pdf) {
-    std::string info = Output("pdfinfo '" + Pdf + "'");
+    std::string info = ShellOutput("pdfinfo '" + Pdf + "'");
     std::smatch size;
     if (!std::regex_search(info, size, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts"))) return {0, 0};
     return {std::stod(size[1]), std::stod(size[2])};
@@ -68,7 +57,7 @@ std::pair<double, double> PageSizePoints(const std::string& Pdf) {
 
 struct PdfPrinterTest : ::testing::Test {
     void SetUp() override {
-        ASSERT_FALSE(Output("command -v pdftotext").empty()) << "poppler-utils reads the PDF back";
+        ASSERT_FALSE(ShellOutput("command -v pdftotext").empty()) << "poppler-utils reads the PDF back";
         P->SetFileName(Pdf);
         P->SetTitle("Motivation report");
     }
@@ -116,7 +105,7 @@ TEST_F(PdfPrinterTest, TwoPagesPrintedThroughTheCanvasReadBackWithTheirSizeAndTe
     EXPECT_FALSE(P->Printing());
     EXPECT_FALSE(std::filesystem::exists(Pdf + ".part"));
 
-    std::string info = Output("pdfinfo '" + Pdf + "'");
+    std::string info = ShellOutput("pdfinfo '" + Pdf + "'");
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           Motivation report"), std::string::npos) << info;
     std::smatch size;
@@ -263,7 +252,7 @@ TEST_F(PdfPrinterTest, AFailedPrintOverAFileKeepsTheOldFileAndSaysWhy) {
         EXPECT_FALSE(std::filesystem::exists(Pdf + ".part"));
         if (!c.Throws) {
             EXPECT_EQ(message, "");
-            EXPECT_NE(Output("pdftotext '" + Pdf + "' -").find("A report that does not fit"),
+            EXPECT_NE(ShellOutput("pdftotext '" + Pdf + "' -").find("A report that does not fit"),
                       std::string::npos);
             continue;
         }
@@ -361,7 +350,7 @@ TEST(PrinterTest, WithoutAPrinterTheSystemsPrinterMeasuresItsPaper) {
 // a PDF file.
 TEST(PrinterDeathTest, WithoutAPrintSystemPagesAreMadeAndPrintedIntoAPdf) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (Output("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
     TTempFolder folder;
     EXPECT_EXIT(
         {
@@ -377,9 +366,10 @@ TEST(PrinterDeathTest, WithoutAPrintSystemPagesAreMadeAndPrintedIntoAPdf) {
             p->BeginDoc();
             p->Canvas()->TextOut(300, 300, "Printed without a print system");
             p->EndDoc();
-            ok = ok &&
-                 Output("pdftotext '" + folder.Path() + "report.pdf' -").find("without a print system") !=
-                     std::string::npos;
+            ok =
+                ok &&
+                ShellOutput("pdftotext '" + folder.Path() + "report.pdf' -").find("without a print system") !=
+                    std::string::npos;
             std::fprintf(stderr, "printed: %s\n", ok ? "yes" : "no");
             std::exit(ok ? 0 : 1);
         },
@@ -404,10 +394,11 @@ TEST(PrinterQueueTest, ADocumentPrintedOnAPrinterComesOutWhole) {
     p->EndDoc();
     const std::string job = queue.WaitForJob();
     ASSERT_EQ(job.rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
-    const std::string text = Output("pdftotext '" + queue.JobFile() + "' -");
+    const std::string text = ShellOutput("pdftotext '" + queue.JobFile() + "' -");
     EXPECT_NE(text.find("Page one of the report"), std::string::npos) << text;
     EXPECT_NE(text.find("Page two of the report"), std::string::npos) << text;
-    EXPECT_NE(Output("pdfinfo '" + queue.JobFile() + "'").find("Pages:           2\n"), std::string::npos);
+    EXPECT_NE(ShellOutput("pdfinfo '" + queue.JobFile() + "'").find("Pages:           2\n"),
+              std::string::npos);
 }
 
 TEST(PrinterTest, TheRecordingPrinterStandsInForThePrinterAndKeepsItsPages) {

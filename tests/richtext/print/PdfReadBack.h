@@ -2,10 +2,8 @@
 // back with poppler's tools: their output, the page count, a rendered page.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <regex>
 #include <string>
@@ -16,13 +14,9 @@
 
 // The standard output of a command, or nothing when it cannot run or fails.
 inline std::optional<std::string> PdfToolOutput(const std::string& Command) {
-    FILE* pipe = popen((Command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        out.append(buffer.data(), n);
-    return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+    int status = -1;
+    std::string out = ShellOutput(Command, &status);
+    return status == 0 ? std::optional<std::string>(out) : std::nullopt;
 }
 
 // The page count pdfinfo reads from a PDF file, or -1.

@@ -18,18 +18,6 @@
 
 namespace {
 
-// What a command prints on its standard output.
-std::string ShellOutput(const std::string& Command) {
-    std::string out;
-    FILE* pipe = popen((Command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 class PreviewAction : public ActionTest {
 protected:
     void TearDown() override {
