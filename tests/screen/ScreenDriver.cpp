@@ -98,15 +98,11 @@ bool TScreenDriver::TryOnGui(const std::function<void()>& Fn) {
 
 void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
     auto window = std::make_shared<QPointer<QWidget>>();
-    bool none = false;
-    OnGui([&] {
-        *window = QApplication::activeWindow();
-        none = !*window;
-    });
-    if (none) {
-        ADD_FAILURE() << "no window active to close as " << What;
-        throw TStop{};
-    }
+    // The program may hear of the focus the window system gave its window
+    // later than the window system says it: a busy machine delays it.
+    WaitFor(
+        "an active window to close as " + What, [] { return QApplication::activeWindow() != nullptr; }, 20);
+    OnGui([&] { *window = QApplication::activeWindow(); });
     Key("alt+F4");
     const auto start = std::chrono::steady_clock::now();
     const auto until = start + std::chrono::duration<double>(Seconds);
