@@ -14,10 +14,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +23,7 @@
 #include <string>
 
 #include "bench/BenchRuns.h"
+#include "bench/gui/QtInstructionPeer.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/RtfReader.h"
@@ -160,7 +157,7 @@ std::string ShortLines(std::size_t Bytes) {
 struct TBox {
     TForm Form{nullptr};
     TRichEdit* Rich;
-    QTextEdit* Edit;
+    QWidget* Edit;
     TBox() {
         Form.SetBounds(0, 0, 556, 514);
         Rich = new TRichEdit(&Form);
@@ -168,11 +165,11 @@ struct TBox {
         Rich->SetBounds(8, 8, 540, 460);
         Rich->SetReadOnly(true);
         Rich->HandleNeeded();
-        Edit = static_cast<QTextEdit*>(Rich->Widget());
+        Edit = Rich->Widget();
     }
     void LoadAndLayOut(const std::string& File, const TRichEditLimits& Limits = {}) {
         Rich->LoadFromFile(File, Limits);
-        benchmark::DoNotOptimize(Edit->document()->documentLayout()->documentSize());
+        LayOutTextBox(Edit);
     }
 };
 
@@ -187,23 +184,21 @@ void LoadIntoTheBox(benchmark::State& State) {
     const std::string text = kind == 2 ? ShortLines(1 << 20) : LongLine(kTenMegabytes);
     const TBenchFile file(kind == 1 ? RtfParagraph(text) : text);
     // The box shows the paragraphs without the last line end.
-    QString expected = QString::fromStdU16String(AnsiToWide(text));
-    if (expected.endsWith('\n')) expected.chop(1);
+    std::u16string expected = AnsiToWide(text);
+    if (!expected.empty() && expected.back() == u'\n') expected.pop_back();
     double box = 0, peer = 0;
     for (auto _ : State) {
         TBox rich;
-        QTextEdit qt;
-        qt.resize(540, 460);
-        qt.setReadOnly(true);
+        TQtTextBoxPeer qt;
+        qt.Prepare(expected);
         const auto t0 = TClock::now();
         rich.LoadAndLayOut(file.Name());
         const auto t1 = TClock::now();
-        qt.setPlainText(expected);
-        benchmark::DoNotOptimize(qt.document()->documentLayout()->documentSize());
+        qt.Show();
         const auto t2 = TClock::now();
         box += Milliseconds(t0, t1);
         peer += Milliseconds(t1, t2);
-        if (rich.Edit->toPlainText() != expected || qt.toPlainText() != expected) {
+        if (TextBoxText(rich.Edit) != expected || qt.Text() != expected) {
             Disagreed = true;
             State.SkipWithError("the boxes show other texts");
             return;
