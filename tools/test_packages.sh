@@ -7,7 +7,7 @@
 # Sourced by test.sh; run.sh needs none of it.
 set -euo pipefail
 
-test_packages=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick locales
+test_packages=(python3 xvfb xauth openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick locales
                poppler-utils fonts-urw-base35 libreoffice-writer-nogui pandoc cups-daemon cups-client)
 test_missing=()
 for p in "${test_packages[@]}"; do
