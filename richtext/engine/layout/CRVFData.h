@@ -220,7 +220,6 @@ public:
         FormatDocument(true, true, false, 0, Canvas, false, true, true);
     }
     // After an edit: the selection kept, the view not scrolled.
-    void FormatAfterEdit() { FormatDocument(true, true, true, 0, nullptr, false, true, false); }
     void FormatOnOwnCanvas(bool ItemFlagB);
     // Forgets the layout; the items stay.
     virtual void ResetFormatting();
