@@ -15,6 +15,7 @@
 #include "ResultsFixture.h"
 #include "app/DialogDriver.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "support/PrintQueue.h"
 
 namespace {
 
@@ -287,7 +288,8 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
          [](const AnsiString& Folder) { ::chmod((Folder + "report.rtf").c_str(), 0444); }},
         {"read-only folder", "", "нет прав на запись в папку",
          [](const AnsiString& Folder) { ::chmod(Folder.c_str(), 0555); }},
-        {"full disk", "", "не хватает места", [](const AnsiString&) {}, true},
+        {"a file past the size allowed", "", "больше, чем позволено записать", [](const AnsiString&) {},
+         true},
     };
     Show(u, [&](TResult_Form& w) {
         for (const TCase& c : cases) {
@@ -307,13 +309,11 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
             ::getrlimit(RLIMIT_FSIZE, &old);
             rlimit small = old;
             small.rlim_cur = 1000;
-            auto* previous = c.FullDisk ? std::signal(SIGXFSZ, SIG_IGN) : nullptr;
+            // The limit is met with an error the layer reports, not a signal
+            // that ends the program.
             if (c.FullDisk) ::setrlimit(RLIMIT_FSIZE, &small);
             w.Save_Action->Execute();
-            if (c.FullDisk) {
-                ::setrlimit(RLIMIT_FSIZE, &old);
-                std::signal(SIGXFSZ, previous);
-            }
+            if (c.FullDisk) ::setrlimit(RLIMIT_FSIZE, &old);
             ASSERT_FALSE(Boxes.Log.empty());
             const TMessageBoxRecord& told = Boxes.Log.back();
             EXPECT_TRUE(Contains(told.Text, ("«" + target + "»").c_str())) << AnsiToUtf8(told.Text);
@@ -532,3 +532,22 @@ TEST_F(ResultFormTest, GroupModeHidesTheTestCommandsAndShowsTheGroupsReport) {
 }
 
 } // namespace
+
+// The print job carries the report's title: the window's caption and whom
+// it is about, as the scheduler names the job.
+TEST_F(ResultFormTest, APrintJobCarriesTheReportsTitle) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    // The system's printer, not the recording one.
+    TPrinter* recording = SetPrinter(nullptr);
+    TScopeGuard back([&] { SetPrinter(recording); });
+    Show(u, [&](TResult_Form& w) {
+        EXPECT_EQ(w.rvActionPrint1->Title, "Результаты тестирования — Иванов Петр Сергеевич"_cp);
+        Dialogs.DialogAnswers.push_back([](TCommonDialog*) { return true; });
+        w.rvActionPrint1->Execute();
+    });
+    ASSERT_FALSE(queue.WaitForJob().empty()) << "no job came out";
+    EXPECT_EQ(queue.JobTitle(), "Результаты тестирования — Иванов Петр Сергеевич");
+}
