@@ -588,3 +588,38 @@ TEST_F(ResultFormTest, APrintJobCarriesTheReportsTitle) {
     ASSERT_FALSE(queue.WaitForJob().empty()) << "no job came out";
     EXPECT_EQ(queue.JobTitle(), "Результаты тестирования — Иванов Петр Сергеевич");
 }
+
+// The report saved into the desktop's Russian documents folder under a
+// Russian name, under both locales: the file is there under its UTF-8 name,
+// and a file named so already is asked about and replaced, not doubled.
+TEST_F(ResultFormTest, TheReportIsSavedInARussianFolderUnderARussianName) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    const std::string folder = Folder.Path() + "Документы/Отчёты/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "Петров.rtf") << "old";
+    Show(u, [&](TResult_Form& w) {
+        for (const char* locale : {"ru_RU.UTF-8", "C.UTF-8"}) {
+            SCOPED_TRACE(locale);
+            TLocaleScope scope(locale);
+            std::filesystem::remove(folder + "Иванов.rtf");
+            Boxes.Log.clear();
+            Boxes.Answers = {IDYES};
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Utf8ToAnsi(folder + "Иванов.rtf")));
+            w.Save_Action->Execute();
+            EXPECT_TRUE(Boxes.Log.empty()) << AnsiToUtf8(Boxes.Log.empty() ? "" : Boxes.Log[0].Text);
+            EXPECT_EQ(ReadFileBytes(folder + "Иванов.rtf").substr(0, 5), "{\\rtf") << "under the UTF-8 name";
+
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Utf8ToAnsi(folder + "Петров.rtf")));
+            w.Save_Action->Execute();
+            ASSERT_EQ(Boxes.Log.size(), 1u);
+            EXPECT_EQ(Boxes.Log[0].Text, "Файл «Петров.rtf» уже существует.\nЗаменить его?"_cp);
+            EXPECT_EQ(ReadFileBytes(folder + "Петров.rtf").substr(0, 5), "{\\rtf");
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"Иванов.rtf", "Петров.rtf"}));
+        }
+    });
+}
