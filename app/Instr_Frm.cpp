@@ -72,7 +72,7 @@ AnsiString InstructionFileName() {
 
 void TInstr_Form::FormCreate(TObject*) {
     const AnsiString file = InstructionFileName();
-    const AnsiString shown = Utf8ToAnsi(file);
+    const AnsiString& shown = file;
     // Without the file the test can still start, but the psychologist sees
     // why the box holds no instruction before the testee begins.
     if (!FileExists(file) && !DirectoryExists(file)) {

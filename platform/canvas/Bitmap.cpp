@@ -12,6 +12,7 @@
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/QtCanvas.h"
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/rtl/FileNames.h"
 
 struct TBitmap::TImpl {
     // Declared before the canvas, so the canvas's painter closes first.
@@ -99,7 +100,7 @@ TColor TBitmap::TransparentColor() const {
 
 void TBitmap::LoadFromFile(const AnsiString& FileName) {
     QImage image;
-    if (!image.load(QtString(FileName))) throw EInvalidGraphic("Cannot load the picture " + FileName);
+    if (!image.load(QtFileName(FileName))) throw EInvalidGraphic("Cannot load the picture " + FileName);
     FImpl->EndRun();
     FImpl->Image = image.convertToFormat(QImage::Format_RGB32);
     Changed();
@@ -109,7 +110,8 @@ void TBitmap::SaveToFile(const AnsiString& FileName) const {
     // Written beside the target and renamed over it, so a failed save keeps
     // the old file.
     FImpl->EndRun();
-    QSaveFile file(QtString(FileName));
+    IgnoreFileSizeSignal();
+    QSaveFile file(QtFileName(FileName));
     QByteArray format = QFileInfo(file.fileName()).suffix().toLatin1();
     if (format.isEmpty()) format = "BMP";
     if (!file.open(QIODevice::WriteOnly) || !FImpl->Image.save(&file, format.constData()) || !file.commit())

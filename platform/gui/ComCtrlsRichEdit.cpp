@@ -15,6 +15,7 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/QtSupport_p.h"
 #include "platform/gui/StdCtrls_p.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 
@@ -82,8 +83,8 @@ TRtfDocument PlainDocument(std::string_view Bytes, std::size_t MaxParts) {
 // The whole of a regular file. A special file (a pipe, a device) is refused
 // before anything is read from it, as it might never end.
 std::string ReadFileBytes(const AnsiString& FileName, int64_t MaxSize) {
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw EReadError("Cannot open file \"" + FileName + "\": " + std::strerror(errno));
+    const int fd = ::open(SystemFileName(FileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw EReadError("Cannot open file \"" + FileName + "\": " + SysErrorMessage(errno));
     TScopeGuard close([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -95,7 +96,7 @@ std::string ReadFileBytes(const AnsiString& FileName, int64_t MaxSize) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError("Cannot read file \"" + FileName + "\": " + std::strerror(errno));
+        if (n < 0) throw EReadError("Cannot read file \"" + FileName + "\": " + SysErrorMessage(errno));
         if (n == 0) return bytes;
         bytes.append(buffer, std::size_t(n));
         // A file that grew while it was read is held to the same limit.

@@ -150,14 +150,15 @@ TBytes DibBlock(const QImage& Image) {
     return block;
 }
 
-// The local files among a list of addresses, as the file system names them.
+// The local files among a list of addresses; one named with a character
+// CP1251 lacks is left out, since the program could not open it.
 std::vector<AnsiString> LocalFiles(const QList<QUrl>& Urls) {
     std::vector<AnsiString> names;
-    for (const QUrl& url : Urls)
-        if (url.isLocalFile()) {
-            QByteArray name = QFile::encodeName(url.toLocalFile());
-            if (!name.isEmpty()) names.emplace_back(name.constData(), std::size_t(name.size()));
-        }
+    for (const QUrl& url : Urls) {
+        AnsiString name;
+        if (url.isLocalFile() && FromQtFileName(url.toLocalFile(), name) && !name.empty())
+            names.push_back(name);
+    }
     return names;
 }
 

@@ -62,7 +62,10 @@ void ApplyControlColors(QWidget* Widget, const TControl* Control, bool Fill) {
         palette.setColor(Widget->backgroundRole(), back);
         if (qobject_cast<QComboBox*>(Widget)) palette.setColor(QPalette::Button, back);
     }
-    Widget->setPalette(palette);
+    // Each palette given to a widget is a new key of the style's pictures in
+    // Qt's cache, kept after the widget goes: a widget already in these
+    // colours keeps the palette it has.
+    if (palette != Widget->palette()) Widget->setPalette(palette);
     Widget->setAutoFillBackground(Fill);
 }
 

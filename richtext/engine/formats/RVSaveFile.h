@@ -4,6 +4,7 @@
 // user may not write is not replaced at all.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/rtl/Streams.h"
@@ -39,7 +40,9 @@ public:
 private:
     void Flush();
     AnsiString FFileName;
-    AnsiString FTempName;
+    // The target and the temporary file as the system names them.
+    std::string FSystemName;
+    std::string FTempName;
     int FHandle = -1;
     int64_t FPosition = 0;
     std::vector<char> FBuffer;

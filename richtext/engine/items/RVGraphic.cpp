@@ -12,6 +12,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/rtl/FileNames.h"
+
 namespace {
 
 void PutLE16(uint8_t* P, uint32_t V) {
@@ -56,7 +58,7 @@ void TRVGraphic::LoadFromStream(TStream& Stream) {
 }
 
 void TRVGraphic::LoadFromFile(const AnsiString& FileName) {
-    std::ifstream in(FileName, std::ios::binary);
+    std::ifstream in(SystemFileName(FileName), std::ios::binary);
     if (!in) throw EInvalidGraphic("Cannot load the picture " + FileName);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw EInvalidGraphic("Cannot load the picture " + FileName);
@@ -330,7 +332,7 @@ std::unique_ptr<TRVGraphic> RVLoadGraphicFile(const AnsiString& FileName) {
     // Four bytes a pixel and the headers: no picture read here is larger.
     constexpr std::streamoff Largest = 4 * RVMaxPicturePixels + (1 << 20);
     try {
-        std::ifstream in(FileName, std::ios::binary | std::ios::ate);
+        std::ifstream in(SystemFileName(FileName), std::ios::binary | std::ios::ate);
         if (!in) return nullptr;
         std::streamoff size = in.tellg();
         if (size < 3 || size > Largest) return nullptr;

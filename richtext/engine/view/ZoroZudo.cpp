@@ -430,12 +430,14 @@ TRVSaveFailure FailureOf(int Code) {
         return TRVSaveFailure::sfNoFolder;
     case EACCES:
     case EPERM:
-    case EROFS:
         return TRVSaveFailure::sfNoPermission;
+    case EROFS:
+        return TRVSaveFailure::sfReadOnlyDisk;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         return TRVSaveFailure::sfNoSpace;
+    case EFBIG:
+        return TRVSaveFailure::sfTooLarge;
     default:
         return TRVSaveFailure::sfOther;
     }
@@ -571,7 +573,7 @@ bool TCustomZoroZudo::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly
     } catch (const ERVSaveFileError& e) {
         Error.Failure = e.ReadOnly ? TRVSaveFailure::sfReadOnlyFile : FailureOf(e.Code);
         Error.Code = e.Code;
-        if (e.Code) Error.SystemText = Utf8ToAnsi(std::strerror(e.Code));
+        if (e.Code) Error.SystemText = SysErrorMessage(e.Code);
     } catch (const Exception&) {
         Error.Failure = TRVSaveFailure::sfOther;
     }

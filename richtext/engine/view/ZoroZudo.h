@@ -31,7 +31,9 @@ enum class TRVSaveFailure : uint8_t {
     sfNoFolder,     // the folder is not there
     sfReadOnlyFile, // the file exists and may not be written: it is kept
     sfNoPermission, // the folder may not be written
-    sfNoSpace,      // the disk is full or the file too large for it
+    sfNoSpace,      // the disk is full
+    sfReadOnlyDisk, // the disk takes no writes at all
+    sfTooLarge,     // the file would pass the size the user may write
     sfOther,
 };
 struct TRVSaveError {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/rtl/FileNames.h"
 #include "richtext/engine/text/RVCodePages.h"
 #include "richtext/engine/text/RVFuncs.h"
 #include "richtext/import/rtf/RVRTFFields.h"
@@ -187,7 +188,7 @@ std::unique_ptr<TRVGraphic> TRVRTFReader::LoadPictureFile(const AnsiString& File
     for (char& c : path)
         if (c == '\\') c = '/';
     try {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::ifstream in(SystemFileName(path), std::ios::binary | std::ios::ate);
         if (!in) return nullptr;
         std::streamoff size = in.tellg();
         if (size <= 0 || size > RVRTFMaxIncludedPictureFile) return nullptr;

@@ -4,6 +4,7 @@
 // correcting and deleting a test, and the chart bitmap's life.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+
 #include "ResultsFixture.h"
 #include "app/DialogDriver.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "support/PrintQueue.h"
 
 namespace {
 
@@ -287,7 +293,8 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
          [](const AnsiString& Folder) { ::chmod((Folder + "report.rtf").c_str(), 0444); }},
         {"read-only folder", "", "нет прав на запись в папку",
          [](const AnsiString& Folder) { ::chmod(Folder.c_str(), 0555); }},
-        {"full disk", "", "не хватает места", [](const AnsiString&) {}, true},
+        {"a file past the size allowed", "", "больше, чем позволено записать", [](const AnsiString&) {},
+         true},
     };
     Show(u, [&](TResult_Form& w) {
         for (const TCase& c : cases) {
@@ -307,13 +314,11 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
             ::getrlimit(RLIMIT_FSIZE, &old);
             rlimit small = old;
             small.rlim_cur = 1000;
-            auto* previous = c.FullDisk ? std::signal(SIGXFSZ, SIG_IGN) : nullptr;
+            // The limit is met with an error the layer reports, not a signal
+            // that ends the program.
             if (c.FullDisk) ::setrlimit(RLIMIT_FSIZE, &small);
             w.Save_Action->Execute();
-            if (c.FullDisk) {
-                ::setrlimit(RLIMIT_FSIZE, &old);
-                std::signal(SIGXFSZ, previous);
-            }
+            if (c.FullDisk) ::setrlimit(RLIMIT_FSIZE, &old);
             ASSERT_FALSE(Boxes.Log.empty());
             const TMessageBoxRecord& told = Boxes.Log.back();
             EXPECT_TRUE(Contains(told.Text, ("«" + target + "»").c_str())) << AnsiToUtf8(told.Text);
@@ -532,3 +537,89 @@ TEST_F(ResultFormTest, GroupModeHidesTheTestCommandsAndShowsTheGroupsReport) {
 }
 
 } // namespace
+
+// A window opened, shown and closed leaves its pictures behind in Qt's
+// cache no longer: every window used to add about 2 kB for good (a palette
+// of its own for each control, a new pixmap for each glyph). What the
+// drop-down list's own palette still leaves (under 1 kB a window, until
+// Qt's cache drops its keys) stays under the bound. The first windows
+// settle the caches of fonts and styles.
+TEST_F(ResultFormTest, OpeningAndClosingTheWindowLeavesItsPicturesNoLonger) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    // Between windows the program's event loop runs, delivering what was
+    // posted and deleting what was left for later.
+    auto openAndClose = [&](int Times) {
+        for (int i = 0; i < Times; ++i) {
+            // Shown and painted, as the psychologist sees it.
+            Show(u, [](TResult_Form& W) {
+                W.Show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(W.Widget()));
+                QCoreApplication::processEvents();
+                W.Hide();
+            });
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    openAndClose(300);
+    const std::size_t before = ::mallinfo2().uordblks;
+    constexpr int windows = 200;
+    openAndClose(windows);
+    const long long grown = (long long)::mallinfo2().uordblks - (long long)before;
+    EXPECT_LT(grown / windows, 1280) << grown << " bytes more after " << windows << " windows";
+}
+
+// The print job carries the report's title: the window's caption and whom
+// it is about, as the scheduler names the job.
+TEST_F(ResultFormTest, APrintJobCarriesTheReportsTitle) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    // The system's printer, not the recording one.
+    TPrinter* recording = SetPrinter(nullptr);
+    TScopeGuard back([&] { SetPrinter(recording); });
+    Show(u, [&](TResult_Form& w) {
+        EXPECT_EQ(w.rvActionPrint1->Title, "Результаты тестирования — Иванов Петр Сергеевич"_cp);
+        Dialogs.DialogAnswers.push_back([](TCommonDialog*) { return true; });
+        w.rvActionPrint1->Execute();
+    });
+    ASSERT_FALSE(queue.WaitForJob().empty()) << "no job came out";
+    EXPECT_EQ(queue.JobTitle(), "Результаты тестирования — Иванов Петр Сергеевич");
+}
+
+// The report saved into the desktop's Russian documents folder under a
+// Russian name, under both locales: the file is there under its UTF-8 name,
+// and a file named so already is asked about and replaced, not doubled.
+TEST_F(ResultFormTest, TheReportIsSavedInARussianFolderUnderARussianName) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    const std::string folder = Folder.Path() + "Документы/Отчёты/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "Петров.rtf") << "old";
+    Show(u, [&](TResult_Form& w) {
+        for (const char* locale : {"ru_RU.UTF-8", "C.UTF-8"}) {
+            SCOPED_TRACE(locale);
+            TLocaleScope scope(locale);
+            std::filesystem::remove(folder + "Иванов.rtf");
+            Boxes.Log.clear();
+            Boxes.Answers = {IDYES};
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Utf8ToAnsi(folder + "Иванов.rtf")));
+            w.Save_Action->Execute();
+            EXPECT_TRUE(Boxes.Log.empty()) << AnsiToUtf8(Boxes.Log.empty() ? "" : Boxes.Log[0].Text);
+            EXPECT_EQ(ReadFileBytes(folder + "Иванов.rtf").substr(0, 5), "{\\rtf") << "under the UTF-8 name";
+
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Utf8ToAnsi(folder + "Петров.rtf")));
+            w.Save_Action->Execute();
+            ASSERT_EQ(Boxes.Log.size(), 1u);
+            EXPECT_EQ(Boxes.Log[0].Text, "Файл «Петров.rtf» уже существует.\nЗаменить его?"_cp);
+            EXPECT_EQ(ReadFileBytes(folder + "Петров.rtf").substr(0, 5), "{\\rtf");
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"Иванов.rtf", "Петров.rtf"}));
+        }
+    });
+}

@@ -171,8 +171,8 @@ TEST_F(QtDataTransferTest, AnotherProgramsPictureAndFilesBecomeABitmapAndADropOf
     EXPECT_EQ(at(40 + 6, 3), 0xFFFFFFu) << "transparent bottom right";
     EXPECT_EQ(at(40 + 3, 3), 0x0000FFu) << "blue";
     EXPECT_EQ(FileNamesFromDropBlock(*clipboard->GetAsHandle(CF_HDROP)),
-              (std::vector<AnsiString>{"/tmp/a b.png", "/tmp/Отчёт.bmp"}))
-        << "local files only, named as the file system names them";
+              (std::vector<AnsiString>{"/tmp/a b.png", "/tmp/Отчёт.bmp"_cp}))
+        << "local files only, named in the program's code page";
 
     // Another content replaces the one read before.
     auto* text = new QMimeData;

@@ -193,7 +193,8 @@ TEST(Viewer, AFailedSaveKeepsTheOldFileAndTellsWhy) {
              ::chmod(Folder.c_str(), 0555);
              return Folder + "a.rtf";
          }},
-        {"full disk", TRVSaveFailure::sfNoSpace, [](const AnsiString& Folder) { return Folder + "a.rtf"; }},
+        {"a file past the size allowed", TRVSaveFailure::sfTooLarge,
+         [](const AnsiString& Folder) { return Folder + "a.rtf"; }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -211,15 +212,12 @@ TEST(Viewer, AFailedSaveKeepsTheOldFileAndTellsWhy) {
             ::getrlimit(RLIMIT_FSIZE, &old);
             rlimit small = old;
             small.rlim_cur = 1000;
-            const bool full = c.Failure == TRVSaveFailure::sfNoSpace;
-            auto* previous = full ? std::signal(SIGXFSZ, SIG_IGN) : nullptr;
-            if (full) ::setrlimit(RLIMIT_FSIZE, &small);
+            // The saver keeps the limit's signal from ending the process.
+            const bool limited = c.Failure == TRVSaveFailure::sfTooLarge;
+            if (limited) ::setrlimit(RLIMIT_FSIZE, &small);
             const bool saved =
                 Error ? f.Viewer->SaveRtfFile(target, false, *Error) : f.Viewer->SaveRtfFile(target, false);
-            if (full) {
-                ::setrlimit(RLIMIT_FSIZE, &old);
-                std::signal(SIGXFSZ, previous);
-            }
+            if (limited) ::setrlimit(RLIMIT_FSIZE, &old);
             return saved;
         };
         EXPECT_FALSE(save(nullptr)) << "the plain call fails alike";
@@ -234,6 +232,54 @@ TEST(Viewer, AFailedSaveKeepsTheOldFileAndTellsWhy) {
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"a.rtf"}) << "a part of the new file is left";
     }
+}
+
+// A disk of the test's own in a child process: full, or read-only under a
+// file that is there; the save fails with the disk's own reason, keeps the
+// old file and leaves nothing beside it. The folder and file are named in
+// Russian.
+TEST(Viewer, AFullOrReadOnlyDiskFailsTheSaveWithItsOwnReason) {
+    TViewerFixture f;
+    f.AddParagraphs(400);
+    f.Viewer->FormatDocument();
+    TTempFolder temp;
+    const std::string disk = temp.Path() + "Диск/";
+    std::filesystem::create_directory(disk);
+    struct TCase {
+        const char* Name;
+        bool ReadOnly;
+        TRVSaveFailure Failure;
+    };
+    for (const TCase& c : {TCase{"a full disk", false, TRVSaveFailure::sfNoSpace},
+                           TCase{"a read-only disk", true, TRVSaveFailure::sfReadOnlyDisk}}) {
+        SCOPED_TRACE(c.Name);
+        auto prepare = [&] {
+            std::ofstream(disk + "Отчёт.rtf") << "old";
+            if (c.ReadOnly) return;
+            std::ofstream filler(disk + "filler", std::ios::binary);
+            const std::string block(512, 'f');
+            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+            }
+        };
+        auto body = [&]() -> int {
+            TRVSaveError error;
+            if (f.Viewer->SaveRtfFile(Utf8ToAnsi(disk + "Отчёт.rtf"), false, error)) return 1;
+            if (error.Failure != c.Failure || error.SystemText.empty()) return 2;
+            if (ReadFileBytes(disk + "Отчёт.rtf") != "old") return 3;
+            for (const auto& entry : std::filesystem::directory_iterator(disk))
+                if (entry.path().filename() != "Отчёт.rtf" && entry.path().filename() != "filler") return 4;
+            return 0;
+        };
+        std::string why;
+        const int result = RunOnOwnDisk(disk, 32 * 1024, prepare, c.ReadOnly, body, why);
+        if (result < 0) GTEST_SKIP() << why;
+        EXPECT_EQ(result, 0) << "1: saved, 2: another reason, 3: the old file changed, 4: a file is left";
+    }
+    // On a disk of its own, a Russian folder and name are the system's.
+    const AnsiString file = Utf8ToAnsi(disk + "Иванов.rtf");
+    TRVSaveError error;
+    ASSERT_TRUE(f.Viewer->SaveRtfFile(file, false, error));
+    EXPECT_EQ(ReadFileBytes(disk + "Иванов.rtf").substr(0, 5), "{\\rtf");
 }
 
 TEST(Viewer, ASavedFileReplacesTheOldOneWithItsPermissions) {
