@@ -356,17 +356,15 @@ public:
                             bool ContinuesParagraph, const TCustomRVItemInfo& Source, const TRVTag& Tag);
     void InsertEmptyTextItem(int ItemNo, const TRVTag& Tag, bool LineBreakBefore, bool ContinuesParagraph,
                              int StyleNo, int ParaNo);
-    // A copy of the list marker that starts From's paragraph inserted at
-    // At; false when that paragraph has no marker.
-    bool InsertListMarkerCopy(int From, int At);
 
     // ---- deleting the selection (RVERVDataDelete.cpp; PlaceCaret
     // RVERVDataInsert.cpp)
     bool CanDeleteSelection();
     bool DeleteSelection();
     // Formats the paragraphs of the drawing items again, or the whole
-    // document when the change asks for it and the width changed.
-    void ReformatAfterEdit(bool FullReformat, int FirstDrawItem, int LastDrawItem, int ItemCountDelta);
+    // document when the change asks for it and the width changed; true
+    // when it formatted the whole document.
+    bool ReformatAfterEdit(bool FullReformat, int FirstDrawItem, int LastDrawItem, int ItemCountDelta);
     // Gives the whole paragraph of the caret one paragraph style, recorded.
     void ApplyParaNoToCaretParagraph(int ParaNo);
     // The caret at an item position: off a list marker, its line built,
@@ -478,6 +476,9 @@ public:
     TRVNumbering CollectNumbering(int First, int Last, bool ForDeletion);
     void RenumberFollowing(const TRVNumbering& Numbering);
     void UpdateNumberingAfter(int First, int Last);
+    // After a deletion the counters of the deleted range count on from the
+    // paragraph of CaretItem.
+    void RenumberAfterDeletion(TRVNumbering& Numbering, int CaretItem);
     // The marker of ItemNo's paragraph copied to InsertAt, recorded or not.
     bool InsertListMarkerCopy(int ItemNo, int InsertAt, bool Undoable, bool& FullReformat);
     // Text in the current styles: a paragraph a line; ANSI, or raw UTF-16.

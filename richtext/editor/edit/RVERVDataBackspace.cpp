@@ -142,6 +142,7 @@ void TRVEditRVData::ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast
     bool wasText = item.StyleNo >= 0;
     AnsiString old = GetItemText(ItemNo);
     int oldWidth = MeasureParaMinWidth(ItemNo);
+    TRVNumbering numbering = CollectNumbering(ItemNo, ItemNo, /*ForDeletion=*/true);
     bool full = false, flags = false;
     UndoableDeleteItem(ItemNo, full);
     flags |= full;
@@ -149,9 +150,10 @@ void TRVEditRVData::ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast
     UndoableInsertItem(ItemNo, text, full, false, std::move(empty));
     flags |= full;
     if (wasText) DoItemTextEdit(old, ItemNo);
-    ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
-                      /*ItemCountDelta=*/0);
+    bool whole = ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
+                                   /*ItemCountDelta=*/0);
     PlaceCaret(ItemNo, 1, false, true);
+    if (!whole) RenumberAfterDeletion(numbering, ItemNo);
     UpdateControl();
 }
 
@@ -170,6 +172,7 @@ void TRVEditRVData::RemoveItem(int ItemNo, int RangeFirst, int RangeLast) {
     bool lineBreak = item.GetLineBreakBefore();
     bool pageBreak = item.GetPageBreakBefore();
     int oldWidth = MeasureParaMinWidth(r);
+    TRVNumbering numbering = CollectNumbering(r, r, /*ForDeletion=*/true);
     bool full = false, flags = false;
     int delta = -1;
     UndoableDeleteItem(r, full);
@@ -191,9 +194,10 @@ void TRVEditRVData::RemoveItem(int ItemNo, int RangeFirst, int RangeLast) {
         }
     }
     if (caretOffs < 0) caretOffs = ItemStartOffset(std::min(caretItem, ItemCount() - 1));
-    ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
-                      /*ItemCountDelta=*/delta);
+    bool whole = ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
+                                   /*ItemCountDelta=*/delta);
     PlaceCaret(caretItem, caretOffs, false, true);
+    if (!whole) RenumberAfterDeletion(numbering, caretItem);
     UpdateControl();
 }
 
@@ -377,7 +381,8 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
     }
     int paraNo = LiveItem(i).ParaNo;
     int end = ItemEndOffset(i);
-    bool full = false, flags = false;
+    bool full = false, flags = false, whole = false;
+    TRVNumbering numbering;
     if (!jMarker && CanMergeItems(i, &LiveItem(i), true, &LiveItem(j))) {
         int oldWidth = CalculateMinParaWidth(i);
         AnsiString old = GetItemText(i);
@@ -389,6 +394,7 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
     } else {
         int delta = 0;
         if (jMarker) {
+            numbering = CollectNumbering(j, j, /*ForDeletion=*/true);
             UndoableDeleteItem(j, full);
             flags |= full;
             --delta;
@@ -401,10 +407,11 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
                 --delta;
             }
         }
-        ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
+        whole = ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
     }
     PlaceCaret(i, end, false, true);
     ApplyParaNoToCaretParagraph(paraNo);
+    if (!whole) RenumberAfterDeletion(numbering, i);
     UpdateControl();
 }
 
@@ -437,6 +444,8 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         if (item.GetPageBreakBefore()) UndoableSetPageBreakBefore(x + 1, true);
     }
     int delta = -1;
+    TRVNumbering numbering;
+    if (markerBefore) numbering = CollectNumbering(x - 1, x - 1, /*ForDeletion=*/true);
     UndoableDeleteItem(x, full);
     flags |= full;
     if (markerBefore) {
@@ -450,7 +459,7 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         InsertEmptyTextItem(0, 0, false, false, CurrentTextStyle, CurrentParaStyle);
         ++delta;
     }
-    ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
+    bool whole = ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
     if (Current && x < ItemCount()) {
         PlaceCaret(x, ItemStartOffset(x), false, true);
     } else {
@@ -458,5 +467,6 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         PlaceCaret(before, ItemEndOffset(before), false, true);
         ApplyParaNoToCaretParagraph(CurrentParaStyle);
     }
+    if (!whole) RenumberAfterDeletion(numbering, GetCaretItemNo());
     UpdateControl();
 }

@@ -4,6 +4,7 @@
 // checkpoints and sticking items kept sound.
 #include "platform/rtl/FaultList.h"
 #include "richtext/editor/edit/RVERVData.h"
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 
 namespace {
@@ -64,23 +65,6 @@ void TRVEditRVData::InsertEmptyTextItem(int ItemNo, const TRVTag& Tag, bool Line
                                         bool ContinuesParagraph, int StyleNo, int ParaNo) {
     bool full = false;
     InsertNewTextItem(AnsiString(), ItemNo, full, LineBreakBefore, ContinuesParagraph, StyleNo, ParaNo, Tag);
-}
-
-bool TRVEditRVData::InsertListMarkerCopy(int From, int At) {
-    if (From < 0 || From >= ItemCount()) return false;
-    int first = GetFirstParaItem(From);
-    auto* source = dynamic_cast<TRVMarkerItemInfo*>(GetItem(first));
-    if (!source) return false;
-    auto marker = std::make_unique<TRVMarkerItemInfo>(this);
-    marker->AssignProperties(*source);
-    marker->ItemOptions = 0;
-    marker->Reset = false;
-    marker->Checkpoint.reset();
-    marker->ParaNo = source->ParaNo;
-    AnsiString text;
-    bool full = false;
-    UndoableInsertItem(At, text, full, false, std::move(marker));
-    return true;
 }
 
 // ---------------------------------------------------------------- placing
@@ -425,6 +409,10 @@ bool TRVEditRVData::InsertItemAtCaret(std::unique_ptr<TCustomRVItemInfo> Item, A
                                       CalculateMinDocumentWidth(0, nullptr, nullptr) == DocumentWidth);
     if (partial) {
         FormatParasOfDrawItems(lineFirst, lineLast, false, newCount);
+        // A new counter renumbers those after it, whose width may change.
+        const TCustomRVItemInfo* placed = GetItem(itemNo);
+        if (IsMarker(*placed) || dynamic_cast<const TRVSeqItemInfo*>(placed))
+            UpdateNumberingAfter(itemNo, itemNo);
     } else {
         Format();
         InvalidateControl();

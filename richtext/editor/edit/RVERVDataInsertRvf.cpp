@@ -371,6 +371,12 @@ void TRVEditRVData::RenumberFollowing(const TRVNumbering& Numbering) {
     if ((!markers && !seqs) || (Numbering.ListNumbers.empty() && Numbering.SeqNames.empty())) return;
     int b = -1, c = -1;
     bool outside = false;
+    // The item of this document holding Counter after the range; a counter
+    // before it has nothing after it to renumber.
+    auto locate = [&](TCustomRVItemInfo* Counter, int& At) {
+        At = FindItemContaining(Numbering.RangeEnd + 1, Counter);
+        if (At < 0 && FindItemContaining(0, Counter) < 0) outside = true;
+    };
     if (markers && !Numbering.ListNumbers.empty()) {
         // The last marker of the lists, counting from the range on.
         int m = -1;
@@ -380,10 +386,7 @@ void TRVEditRVData::RenumberFollowing(const TRVNumbering& Numbering) {
                 m = i;
                 break;
             }
-        if (m >= 0) {
-            b = FindItemContaining(Numbering.RangeEnd + 1, markers->Items(m));
-            outside = b < 0;
-        }
+        if (m >= 0) locate(markers->Items(m), b);
     }
     if (!outside && seqs && !Numbering.SeqNames.empty()) {
         int s = -1;
@@ -393,10 +396,7 @@ void TRVEditRVData::RenumberFollowing(const TRVNumbering& Numbering) {
                 s = i;
                 break;
             }
-        if (s >= 0) {
-            c = FindItemContaining(Numbering.RangeEnd + 1, seqs->Items(s));
-            outside = c < 0;
-        }
+        if (s >= 0) locate(seqs->Items(s), c);
     }
     if (outside) {
         // A counter in another document of the tree: the whole outer one.
@@ -417,12 +417,21 @@ void TRVEditRVData::RenumberFollowing(const TRVNumbering& Numbering) {
     int lastDraw, lastOffs;
     ItemToDrawItem(last, ItemEndOffset(last), lastDraw, lastOffs);
     if (lastDraw < 0) lastDraw = GetItemLastDrawItem(last);
-    RecordReformatRange(firstDraw, lastDraw, false);
+    // Undo formats the same paragraphs again: its records name items.
+    RecordReformatRange(first, last, false);
     FormatDrawItemRange(firstDraw, lastDraw, false, false, 0);
 }
 
 void TRVEditRVData::UpdateNumberingAfter(int First, int Last) {
     RenumberFollowing(CollectNumbering(First, Last, false));
+}
+
+void TRVEditRVData::RenumberAfterDeletion(TRVNumbering& Numbering, int CaretItem) {
+    if (ItemCount() == 0 || (Numbering.ListNumbers.empty() && Numbering.SeqNames.empty())) return;
+    // The range's own paragraphs are gone or joined: what follows the
+    // caret's paragraph start counts on.
+    Numbering.RangeEnd = GetFirstParaItem(std::clamp(CaretItem, 0, ItemCount() - 1));
+    RenumberFollowing(Numbering);
 }
 
 bool TRVEditRVData::InsertListMarkerCopy(int ItemNo, int InsertAt, bool Undoable, bool& FullReformat) {
