@@ -108,6 +108,7 @@ public:
         FitIntoParagraph();
         Insert(Text);
         KeepParagraphSound();
+        D.RecheckLiveSpellingFrom(ItemNo, 0, true);
         return true;
     }
 
@@ -242,6 +243,9 @@ private:
         bool full = false;
         D.UndoableInsertItem(ItemNo, tail, full, false, std::move(tailItem));
         FullReformat |= full;
+        // Neither half is the word that was checked: both are checked again.
+        D.RecheckLiveSpellingFrom(C, P, true);
+        D.RecheckLiveSpellingFrom(C + 1, 0, true);
         SplitText = old;
         if (NotifyTextEdit) {
             D.DoItemTextEdit(old, C);

@@ -16,6 +16,10 @@
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/import/RVRTFEditInsertion.h"
 
 namespace {
 
@@ -489,5 +493,72 @@ TEST(Editor, LiveSpellingFollowsTheEdits) {
         SettleSpelling(*f.Editor);
         EXPECT_EQ(EditorItems(f.Data()), s.Text);
         EXPECT_EQ(MarkedWords(f.Data()), s.Marked);
+    }
+}
+
+TEST(Editor, AnItemPlacedInsideAMisspelledWordLeavesTwoWordsCheckedAgain) {
+    // A picture saved as the native format, for the insertion of a document.
+    AnsiString rvf;
+    {
+        TEditorFixture source;
+        source.Data().Clear();
+        auto picture = std::make_unique<TRVGraphicItemInfo>(&source.Data());
+        picture->Image = std::make_unique<TRVBitmapImage>(12, 8);
+        source.Data().AddItemAsIs("", std::move(picture));
+        source.Editor->FormatDocument();
+        TRVMemoryStream stream;
+        ASSERT_TRUE(source.Data().SaveRvf(stream, false, nullptr, clNone));
+        rvf.assign(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    }
+    RegisterRTFInsertion();
+    struct TPlacedCase {
+        const char* Name;
+        std::function<bool(TCustomZoroZudoEdit&)> Insert;
+        const char* Items;
+    } cases[] = {
+        {"a tab", [](TCustomZoroZudoEdit& e) { return e.InsertTab(); }, "a hello||world here"},
+        {"a picture",
+         [](TCustomZoroZudoEdit& e) {
+             return e.InsertPicture("", std::make_unique<TRVBitmapImage>(12, 8), vaBaseline);
+         },
+         "a hello||world here"},
+        {"a picture of a document",
+         [&](TCustomZoroZudoEdit& e) {
+             TRVMemoryStream stream;
+             stream.WriteBuffer(rvf.data(), int64_t(rvf.size()));
+             stream.SetPosition(0);
+             return e.InsertRVFFromStream(stream);
+         },
+         "a hello||world here"},
+        {"a tab read from RTF",
+         [](TCustomZoroZudoEdit& e) {
+             const std::string rtf = "{\\rtf1\\ansi\\tab}";
+             TRVMemoryStream stream;
+             stream.WriteBuffer(rtf.data(), int64_t(rtf.size()));
+             stream.SetPosition(0);
+             return e.InsertRTFFromStream(stream);
+         },
+         "a hello||world here"},
+    };
+    for (const TPlacedCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        f.Data().Clear();
+        f.Data().AddTextItem("a helloworld here", 0, 0);
+        f.Editor->FormatDocument();
+        f.Editor->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+            Misspelled = Word == "helloworld";
+        };
+        f.Editor->SetFocus();
+        Pump();
+        f.Editor->StartLiveSpelling();
+        SettleSpelling(*f.Editor);
+        ASSERT_EQ(MarkedWords(f.Data()), "helloworld");
+        f.Data().SetCaretAt(0, 8);
+        EXPECT_TRUE(c.Insert(*f.Editor));
+        SettleSpelling(*f.Editor);
+        EXPECT_EQ(EditorItems(f.Data()), c.Items);
+        EXPECT_EQ(MarkedWords(f.Data()), "");
+        EXPECT_EQ(CheckEditInvariants(f.Data()), "");
     }
 }
