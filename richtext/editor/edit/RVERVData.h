@@ -613,6 +613,9 @@ inline constexpr uint16_t RVEditorControlFlags =
 // The whole file into Stream, positioned at its start; false when it
 // cannot be read.
 bool ReadFileToStream(const AnsiString& FileName, TStream& Stream);
+// The text of a drawing item as it is drawn, with its style applied to the
+// document's canvas for measuring.
+WideString RVDrawItemDisplayText(TCustomRVFormattedData& Data, int DrawItemNo);
 // A new text item with Source's properties, options and tag, and no
 // checkpoint.
 std::unique_ptr<TRVTextItemInfo> CreateTextItemFrom(const TCustomRVItemInfo& Source, TCustomRVData* Data);

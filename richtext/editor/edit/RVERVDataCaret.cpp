@@ -57,20 +57,24 @@ void TRVEditRVData::BuildCaretLine(int Target) {
 // The text of a drawing item as it is drawn, with its style applied to the
 // canvas (when there is one) for measuring.
 WideString TRVEditRVData::CaretLineText(int DrawItemNo) {
-    const TRVDrawLineInfo& d = *DrawItems[DrawItemNo];
-    const TCustomRVItemInfo& item = LiveItem(d.ItemNo);
-    TRVStyle* style = GetRVStyle();
-    TCanvas* canvas = GetCanvas();
-    int styleNo = GetActualStyle(item);
-    AnsiString raw = DrawItems.GetDrawItemText(DrawItemNo, *ItemList);
-    WideString wide = RVItemTextToWide(raw, item.ItemOptions, GetStyleCodePage(styleNo));
+    return RVDrawItemDisplayText(*this, DrawItemNo);
+}
+
+WideString RVDrawItemDisplayText(TCustomRVFormattedData& Data, int DrawItemNo) {
+    const TRVDrawLineInfo& d = *Data.DrawItems[DrawItemNo];
+    const TCustomRVItemInfo& item = Data.LiveItem(d.ItemNo);
+    TRVStyle* style = Data.GetRVStyle();
+    TCanvas* canvas = Data.GetCanvas();
+    int styleNo = Data.GetActualStyle(item);
+    AnsiString raw = Data.DrawItems.GetDrawItemText(DrawItemNo, *Data.ItemList);
+    WideString wide = RVItemTextToWide(raw, item.ItemOptions, Data.GetStyleCodePage(styleNo));
     bool allCaps = style && (style->TextStyles().GetItem(styleNo)->StyleEx & rvfsAllCaps);
     int lineFirst, lineLast;
-    GetLineDrawItemRange(DrawItemNo, lineFirst, lineLast);
+    Data.GetLineDrawItemRange(DrawItemNo, lineFirst, lineLast);
     if (canvas && style)
-        style->ApplyStyle(*canvas, styleNo, GetParaBiDiMode(item.ParaNo), false, nullptr, false);
+        style->ApplyStyle(*canvas, styleNo, Data.GetParaBiDiMode(item.ParaNo), false, nullptr, false);
     return AdjustTextForDisplay(wide, allCaps, DrawItemNo == lineLast,
-                                GetOptions() & rvoShowSpecialCharacters, false);
+                                Data.GetOptions() & rvoShowSpecialCharacters, false);
 }
 
 // Complex-script placement of a text piece: one position at each character
