@@ -247,6 +247,10 @@ public:
     void HideCustomCaret();
     // Forgets the caret without repainting where it stood.
     void FreeCustomCaretBack() { CustomCaretDrawn = false; }
+    // The application may draw its caret now: this document has the
+    // keyboard, and no open cell, selected cells, resize handles or drop
+    // caret stand for the caret.
+    bool CustomCaretAllowed() const;
     // The document, then the custom caret over it while the timer runs.
     void PaintBuffered(TCanvas& Canvas, const TRect& Clip) override;
     bool HasNoDrawItems() const { return DrawItems.Count() == 0; }
@@ -547,7 +551,9 @@ public:
         int RefCount = 0;
     };
     std::unique_ptr<TRVDragDropCaretInfo> DragDropCaretInfo;
-    TRVDragDropCaretInfo* GetDragDropCaretInfo() { return DragDropCaretInfo.get(); }
+    // This document's drop caret, else the outer root's (a drop over the
+    // document an open cell stands in).
+    TRVDragDropCaretInfo* GetDragDropCaretInfo() const;
     void BeginDragDropCaret();
     void EndDragDropCaret();
     // Moves the drop caret to the position nearest a client point.

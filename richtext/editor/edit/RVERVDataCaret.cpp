@@ -240,9 +240,11 @@ void TRVEditRVData::UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckR
     }
     if (CaretHeight != 0 && focused) Editor->HideSystemCaret();
     bool hidden = IsReadOnly() && (GetEditorOptions() & rvoHideReadOnlyCaret);
-    // The handles of a selected picture stand for the caret.
-    if (Resizer && focused) Editor->HideSystemCaret();
-    if (h != 0 && !hidden && focused && !Resizer) {
+    // The handles of a selected picture, or a drop caret, stand for the caret.
+    bool standIn = Resizer || GetDragDropCaretInfo();
+    if (standIn && focused) Editor->HideSystemCaret();
+    if (CustomCaretDrawn && !CustomCaretAllowed()) HideCustomCaret();
+    if (h != 0 && !hidden && focused && !standIn) {
         int left = x - GetHOffs() - CaretWidth / 2;
         int top = y + d->Height + 1 - GetVOffs() - CaretExtraHeight - h;
         CaretRect = TRect{left, top, left + CaretWidth, top + h + 2 * CaretExtraHeight};
@@ -352,6 +354,8 @@ int TRVEditRVData::GetCaretItemOffset() {
 void TRVEditRVData::Deselect(bool RaiseEvent) {
     bool had = SelectionExists();
     TZoroZudoRVData::Deselect(nullptr, false);
+    // The handles of a selected picture go with its selection.
+    if (Resizer) UpdateResizer();
     if (RaiseEvent && had && Editor && !Editor->IsDestroying()) Editor->DoCaretMove();
 }
 

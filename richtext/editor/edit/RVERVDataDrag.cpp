@@ -5,6 +5,12 @@
 
 #include "richtext/editor/edit/RVERVData.h"
 
+TRVEditRVData::TRVDragDropCaretInfo* TRVEditRVData::GetDragDropCaretInfo() const {
+    if (DragDropCaretInfo) return DragDropCaretInfo.get();
+    auto* root = dynamic_cast<const TRVEditRVData*>(GetOuterRootData());
+    return root && root != this ? root->DragDropCaretInfo.get() : nullptr;
+}
+
 void TRVEditRVData::BeginDragDropCaret() {
     if (!DragDropCaretInfo) DragDropCaretInfo = std::make_unique<TRVDragDropCaretInfo>();
     ++DragDropCaretInfo->RefCount;

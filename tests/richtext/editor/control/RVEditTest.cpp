@@ -13,6 +13,7 @@
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
 #include "platform/testing/MemoryClipboard.h"
+#include "platform/testing/ScriptedDrag.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
@@ -560,5 +561,103 @@ TEST(Editor, AnItemPlacedInsideAMisspelledWordLeavesTwoWordsCheckedAgain) {
         EXPECT_EQ(EditorItems(f.Data()), c.Items);
         EXPECT_EQ(MarkedWords(f.Data()), "");
         EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+    }
+}
+
+namespace {
+
+// A drag source that takes a look at the window once the mouse is over it.
+class TCaretLookingSource : public IDropSource {
+public:
+    explicit TCaretLookingSource(std::function<void()> Look) : FLook(std::move(Look)) {}
+    HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
+        if (++FSteps == 2) FLook();
+        if (EscapePressed) return DRAGDROP_S_CANCEL;
+        return (KeyState & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    std::function<void()> FLook;
+    int FSteps = 0;
+};
+
+} // namespace
+
+TEST(Editor, NoCaretShowsWhileResizeHandlesOrADropCaretStandForIt) {
+    struct TCase {
+        const char* Name;
+        bool Custom; // the application's caret, else the system's
+        bool Drop;   // a drag over the editor, else a picture's handles
+    } cases[] = {
+        {"the system caret and a picture's handles", false, false},
+        {"the system caret and a drop", false, true},
+        {"the custom caret and a picture's handles", true, false},
+        {"the custom caret and a drop", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        TRVEditRVData& data = f.Data();
+        auto picture = std::make_unique<TRVGraphicItemInfo>(&data);
+        picture->Image = std::make_unique<TRVBitmapImage>(40, 20);
+        data.AddItemAsIs("", std::move(picture));
+        data.AddTextItem("", 0, 0);
+        int drawn = 0;
+        if (c.Custom) {
+            f.Editor->CustomCaretInterval = 20;
+            f.Editor->OnDrawCustomCaret = [&](TObject*, TCanvas* Canvas, const TRect& R) {
+                ++drawn;
+                Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+                Canvas->Brush()->SetColor(clRed);
+                Canvas->FillRect(R);
+            };
+        }
+        f.Editor->FormatDocument();
+        f.Editor->SetFocus();
+        Pump();
+        // The caret alone on the empty last line.
+        data.SetCaretAt(4, 1);
+        if (c.Custom) ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 2000));
+        const TRect caret = c.Custom ? data.CaretRect : f.Editor->ShownCaret();
+        ASSERT_FALSE(caret.IsEmpty());
+        const QColor caretColour = c.Custom ? QColor(Qt::red) : QColor(Qt::black);
+        const int midY = (caret.Top + caret.Bottom) / 2;
+        auto caretShown = [&] {
+            return f.Editor->Widget()->grab().toImage().pixelColor(caret.Left, midY) == caretColour;
+        };
+        ASSERT_TRUE(caretShown()) << "the caret before";
+        auto noCaret = [&](const char* While) {
+            SCOPED_TRACE(While);
+            drawn = 0;
+            QTest::qWait(120);
+            EXPECT_EQ(drawn, 0);
+            EXPECT_TRUE(f.Editor->ShownCaret().IsEmpty());
+            EXPECT_FALSE(caretShown());
+        };
+        if (c.Drop) {
+            auto block = std::make_shared<TBlockDataObject>();
+            block->SetBlock(CF_TEXT, TextBlock("x"));
+            TScriptedDrag drag;
+            drag.MoveTo(f.Editor, {8, 8}).MoveTo(f.Editor, {8, 8}).PressEscape();
+            uint32_t effect = DROPEFFECT_NONE;
+            bool looked = false;
+            DoDragDrop(block, std::make_shared<TCaretLookingSource>([&] {
+                           looked = true;
+                           EXPECT_TRUE(data.GetDragDropCaretInfo());
+                           noCaret("during the drag");
+                       }),
+                       DROPEFFECT_COPY, effect);
+            EXPECT_TRUE(looked);
+        } else {
+            f.Editor->SetSelectionBounds(3, 0, 3, 1);
+            ASSERT_TRUE(data.Resizer);
+            noCaret("with the handles shown");
+            QTest::keyClick(f.Editor->Widget(), Qt::Key_Down);
+            EXPECT_FALSE(data.Resizer);
+        }
+        // The caret comes back.
+        EXPECT_TRUE(QTest::qWaitFor(caretShown, 2000)) << "the caret after";
+        EXPECT_EQ(CheckEditInvariants(data), "");
     }
 }
