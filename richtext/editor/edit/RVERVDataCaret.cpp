@@ -456,6 +456,9 @@ void TRVEditRVData::ExtendSelectionToCaret() {
         hiOffs = DrawItemEndOffset(hi);
     }
     SelectionChanged(true);
+    // The application hears of a selection made with the keys as of one
+    // made with the mouse.
+    TZoroZudoRVData::DoSelect();
 }
 
 bool TRVEditRVData::IsCaretAtParaStart(bool ParaOnly) {

@@ -661,3 +661,39 @@ TEST(Editor, NoCaretShowsWhileResizeHandlesOrADropCaretStandForIt) {
         EXPECT_EQ(CheckEditInvariants(data), "");
     }
 }
+
+TEST(Editor, SelectionsMadeWithTheKeysAreHeard) {
+    struct TCase {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Heard;
+        const char* Selected;
+    } cases[] = {
+        {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, 1, "Rep"},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, 1, "Report of the test details"},
+        {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, 1, nullptr},
+        // Dropping the selection moves the caret only: no selection event.
+        {"a caret key without Shift", Qt::Key_Right, Qt::NoModifier, 0, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        int heard = 0;
+        f.Editor->OnSelect = [&](TObject* Sender) {
+            EXPECT_EQ(Sender, f.Editor);
+            ++heard;
+        };
+        f.Editor->SetFocus();
+        Pump();
+        f.Editor->SetSelectionBounds(0, 1, 0, 3);
+        heard = 0;
+        QTest::keyClick(f.Editor->Widget(), c.Key, c.Modifiers);
+        Pump();
+        EXPECT_EQ(heard, c.Heard);
+        int start, end;
+        f.Editor->GetSelectionPositions(start, end);
+        if (c.Selected) EXPECT_EQ(f.Editor->GetTextRange(start, end), c.Selected);
+        EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+    }
+}
