@@ -68,7 +68,8 @@ void TCustomZoroZudoEdit::SetReadOnly(bool Value) {
         EditData()->ActivateJumps(true);
     else
         EditData()->DeactivateJumps();
-    SafeUpdateCaret(false);
+    // The caret shown is the innermost open cell's.
+    GetActiveEditor()->SafeUpdateCaret(false);
     Invalidate();
 }
 

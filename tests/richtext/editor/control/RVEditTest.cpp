@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QTest>
 
+#include "RVTableFormFixture.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
@@ -695,5 +696,45 @@ TEST(Editor, SelectionsMadeWithTheKeysAreHeard) {
         f.Editor->GetSelectionPositions(start, end);
         if (c.Selected) EXPECT_EQ(f.Editor->GetTextRange(start, end), c.Selected);
         EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+    }
+}
+
+TEST(Editor, TurningTheHostReadOnlyHidesTheCaretOfItsOpenCell) {
+    struct TCase {
+        const char* Name;
+        TRVEditorOptions Options;
+        bool Hidden;
+    } cases[] = {
+        {"with the caret hidden when read-only", RVDefaultEditorOptions | rvoHideReadOnlyCaret, true},
+        {"with the caret kept", RVDefaultEditorOptions, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTableForm<TZoroZudoEdit> f(MakePlainStyle());
+        f.Control->EditorOptions = c.Options;
+        f.AddTable(120, [](TRVTableCellData& Cell, int, int) { Cell.AddTextItem("ab    ", 0, 0); });
+        f.Show();
+        f.Table->EditCell(0, 0);
+        PumpTableForm();
+        auto* cell = dynamic_cast<TCustomZoroZudoEdit*>(f.Table->InplaceEditor);
+        ASSERT_TRUE(cell);
+        cell->SetFocus();
+        PumpTableForm();
+        cell->EditData()->SetCaretAt(0, 7);
+        const TRect caret = cell->ShownCaret();
+        ASSERT_FALSE(caret.IsEmpty());
+        auto caretShown = [&] {
+            return !cell->ShownCaret().IsEmpty() &&
+                   cell->Widget()->grab().toImage().pixelColor(caret.Left, (caret.Top + caret.Bottom) / 2) ==
+                       QColor(Qt::black);
+        };
+        ASSERT_TRUE(caretShown());
+        f.Control->SetReadOnly(true);
+        PumpTableForm();
+        EXPECT_EQ(caretShown(), !c.Hidden);
+        f.Control->SetReadOnly(false);
+        PumpTableForm();
+        EXPECT_TRUE(caretShown());
+        EXPECT_EQ(CheckEditInvariants(*cell->EditData()), "");
     }
 }
