@@ -175,6 +175,9 @@ public:
     void AfterFormatting() override;
     void MarkUsedStyles(TRVStyleUsageInfo& Usage) override;
     void AfterStylesDeleted(TRVStyleUsageInfo& Usage) override;
+    // An open cell closed: the current styles are the cell's no more, so
+    // the next caret update announces this document's again.
+    void ReleaseActiveSubDocument(TCustomRVData* SubDocument) override;
     bool IsReadOnly() const { return Editor && Editor->IsReadOnly(); }
     // The control's consent to a change (beeps when refused).
     bool EditorCanChange() { return !Editor || Editor->AllowsChange(); }

@@ -3,6 +3,7 @@
 // its hyperlinks, and the caret it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
@@ -737,4 +738,39 @@ TEST(Editor, TurningTheHostReadOnlyHidesTheCaretOfItsOpenCell) {
         EXPECT_TRUE(caretShown());
         EXPECT_EQ(CheckEditInvariants(*cell->EditData()), "");
     }
+}
+
+TEST(Editor, TheStylesAreAnnouncedAgainWhenAnOpenCellCloses) {
+    // The host's text in text and paragraph style 1, the cells' in 0.
+    auto style = MakePlainStyle();
+    style->TextStyles().Add()->Style = TFontStyles(fsBold);
+    style->ParaStyles().Add()->FirstIndent = 8;
+    TTableForm<TZoroZudoEdit> f(std::move(style));
+    f.Control->EditData()->AddTextItem("before", 1, 1);
+    f.AddTable(120, [](TRVTableCellData& Cell, int, int) { Cell.AddTextItem("cell", 0, 0); });
+    f.Show();
+    std::vector<std::string> heard;
+    f.Control->OnCurTextStyleChanged = [&](TObject*) {
+        heard.push_back("text " + std::to_string(f.Control->CurTextStyleNo()));
+    };
+    f.Control->OnCurParaStyleChanged = [&](TObject*) {
+        heard.push_back("para " + std::to_string(f.Control->CurParaStyleNo()));
+    };
+    f.Control->SetFocus();
+    PumpTableForm();
+    f.Control->EditData()->SetCaretAt(0, 3);
+    heard.clear();
+    f.Table->EditCell(0, 0);
+    PumpTableForm();
+    ASSERT_TRUE(f.Table->InplaceEditor);
+    heard.clear();
+    f.Table->DestroyInplaceEditor(true);
+    PumpTableForm();
+    f.Control->EditData()->SetCaretAt(0, 3);
+    // The host's numbers never changed while the cell's were current.
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"para 1", "text 1"})) << "the host's styles again";
+    heard.clear();
+    f.Control->EditData()->SetCaretAt(0, 4);
+    EXPECT_EQ(heard, std::vector<std::string>{}) << "once";
 }

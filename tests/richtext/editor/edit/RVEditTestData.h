@@ -55,7 +55,6 @@ public:
             Data->CurrentParaStyle = Value;
             ++ParaStyleEvents;
         }
-        Data->EditStates &= ~TRVEditStates(rvesStylesAnnounceAgain);
     }
     void ShowSystemCaret(const TRect& Rect) override {
         CaretShown = true;
