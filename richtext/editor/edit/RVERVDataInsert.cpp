@@ -75,10 +75,11 @@ void TRVEditRVData::InsertEmptyTextItem(int ItemNo, const TRVTag& Tag, bool Line
 // checkpoints and paragraph style around it kept sound.
 class TRVEditRVData::TItemPlacement {
 public:
-    TItemPlacement(TRVEditRVData& Data, std::unique_ptr<TCustomRVItemInfo>& Item, bool& FullReformat,
-                   int& NewCount, int& ItemNo, bool NotifyTextEdit, bool InheritTag, AnsiString& SplitText)
-        : D(Data), Item(Item), I(*Item), FullReformat(FullReformat), NewCount(NewCount), ItemNo(ItemNo),
-          NotifyTextEdit(NotifyTextEdit), InheritTag(InheritTag), SplitText(SplitText) {
+    TItemPlacement(TRVEditRVData& Data, std::unique_ptr<TCustomRVItemInfo>& Item, int& ListNo,
+                   bool& FullReformat, int& NewCount, int& ItemNo, bool NotifyTextEdit, bool InheritTag,
+                   AnsiString& SplitText)
+        : D(Data), Item(Item), I(*Item), ListNo(ListNo), FullReformat(FullReformat), NewCount(NewCount),
+          ItemNo(ItemNo), NotifyTextEdit(NotifyTextEdit), InheritTag(InheritTag), SplitText(SplitText) {
         TRVStyle* style = D.GetRVStyle();
         FullLine = I.GetBoolValue(iqFullLine);
         Marker = IsMarker(I);
@@ -267,6 +268,7 @@ private:
             ItemNo = C + 1;
             return TPlace::Found;
         }
+        if (Marker) ContinuePrecedingList(C);
         const TCustomRVItemInfo& caretItem = D.LiveItem(C);
         if (!caretItem.GetContinuesParagraph())
             TakeLineStartOf(caretItem, !Marker);
@@ -285,6 +287,26 @@ private:
             --NewCount;
         }
         return TPlace::Found;
+    }
+
+    // A numbered marker put into the empty paragraph at C counts on the
+    // list of the paragraph before when that list differs from its own
+    // only by its identity.
+    void ContinuePrecedingList(int C) {
+        auto& marker = static_cast<TRVMarkerItemInfo&>(I);
+        TRVStyle* style = D.GetRVStyle();
+        int lists = style ? style->ListStyles().Count() : 0;
+        if (marker.ListNo < 0 || marker.ListNo >= lists || !style->ListStyles()[marker.ListNo]->HasCounter())
+            return;
+        int paraStart = D.GetFirstParaItem(C);
+        if (paraStart <= 0) return;
+        auto* before = dynamic_cast<const TRVMarkerItemInfo*>(D.GetItem(D.GetFirstParaItem(paraStart - 1)));
+        if (!before || before->ListNo < 0 || before->ListNo >= lists || before->ListNo == marker.ListNo)
+            return;
+        if (!style->ListStyles()[before->ListNo]->SameAs(*style->ListStyles()[marker.ListNo], false, true))
+            return;
+        marker.ListNo = before->ListNo;
+        ListNo = marker.ListNo;
     }
 
     // A text item of the same style as the one at From takes its tag.
@@ -359,6 +381,7 @@ private:
     std::unique_ptr<TCustomRVItemInfo>& Item;
     // The item itself, also once the document holds it.
     TCustomRVItemInfo& I;
+    int& ListNo;
     bool& FullReformat;
     int& NewCount;
     int& ItemNo;
@@ -382,7 +405,8 @@ bool TRVEditRVData::PlaceItemAtCaret(std::unique_ptr<TCustomRVItemInfo>& Item, A
     FullReformat = false;
     NewCount = 1;
     ItemNo = -1;
-    return TItemPlacement(*this, Item, FullReformat, NewCount, ItemNo, NotifyTextEdit, InheritTag, SplitText)
+    return TItemPlacement(*this, Item, ListNo, FullReformat, NewCount, ItemNo, NotifyTextEdit, InheritTag,
+                          SplitText)
         .Run(Text);
 }
 

@@ -173,8 +173,11 @@ bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool&
     std::erase_if(entries, [](const TRVItemList::TMovedEntry& E) { return !E.Item; });
     size_t next = 0;
     // The first item that stays goes in as a typed item would.
+    int readList = -1;
     while (next < entries.size() && Before < 0) {
         TRVItemList::TMovedEntry& e = entries[next++];
+        auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(e.Item.get());
+        readList = marker ? marker->ListNo : -1;
         int index = StageAt;
         bool full = false, left = false;
         if (!InsertLoadedItem(index, e.Text, e.Item, true, full, left)) return false;
@@ -182,6 +185,14 @@ bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool&
         if (left) Before = index;
     }
     if (Before < 0) return true;
+    // A first list item that went on with the list before the caret takes
+    // the rest of its list along.
+    if (auto* placed = dynamic_cast<const TRVMarkerItemInfo*>(GetItem(Before));
+        placed && readList >= 0 && placed->ListNo != readList)
+        for (size_t i = next; i < entries.size(); ++i)
+            if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(entries[i].Item.get());
+                marker && marker->ListNo == readList)
+                marker->ListNo = placed->ListNo;
     std::vector<TRVItemList::TMovedEntry> rest;
     rest.reserve(entries.size() - next);
     int paraNo = LiveItem(Before).ParaNo;

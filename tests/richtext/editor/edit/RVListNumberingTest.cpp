@@ -133,4 +133,36 @@ TEST_F(RVListNumberingTest, TheMarkersAfterAnEditAreLaidOutAsAWholeFormatLaysThe
     }
 }
 
+TEST_F(RVListNumberingTest, ListItemsPastedIntoAnEmptyParagraphGoOnWithTheListBefore) {
+    BuildList();
+    // A second list style like the first but for its identity, as a pasted
+    // document brings one.
+    TRVListInfo* pastedList = Style->ListStyles().Add();
+    pastedList->Assign(Style->ListStyles().GetItem(0));
+    pastedList->SetListID(Style->ListStyles().GetItem(0)->ListID() + 1);
+    auto source = std::make_unique<TTestEditData>(Style.get(), &Canvas, &Editor);
+    for (const char* text : {"X", "Y"}) {
+        source->ApplyListMarker(-1, 1, 0, 1, false, 0);
+        source->AddTextItem(text, 0, -1);
+    }
+    source->Format();
+    TRVMemoryStream rvf;
+    ASSERT_TRUE(source->SaveRvf(rvf, false, nullptr, clNone));
+    Editor.Data = Data.get();
+    // An empty paragraph after the list takes the pasted items.
+    Data->SetCaretAt(TextOf(10), 3);
+    Data->BeginUndoGroup(rvutMiscTyping);
+    Data->InsertEmptyTextItem(TextOf(10) + 1, 0, false, false, 0, 0);
+    Data->Format();
+    Start = Doc();
+    StartStates = ItemStates(*Data);
+    Data->SetCaretAt(TextOf(10) + 1, 1);
+    PasteRvf(AnsiString(reinterpret_cast<const char*>(rvf.Memory()), size_t(rvf.Size())));
+    EXPECT_EQ(Numbers(), "1. 2. 3. 4. 5. 6. 7. 8. 9. 10. 11. 12.");
+    for (int i = 0; i < Data->ItemCount(); ++i)
+        if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&Data->LiveItem(i)))
+            EXPECT_EQ(marker->ListNo, 0) << "item " << i;
+    Check();
+}
+
 } // namespace
