@@ -774,3 +774,44 @@ TEST(Editor, TheStylesAreAnnouncedAgainWhenAnOpenCellCloses) {
     f.Control->EditData()->SetCaretAt(0, 4);
     EXPECT_EQ(heard, std::vector<std::string>{}) << "once";
 }
+
+TEST(Editor, WordsJoinedByBackspaceOrDeleteAreCheckedForSpelling) {
+    struct TJoinCase {
+        const char* Name;
+        bool Picture; // "hello", a picture, "world" in one paragraph; else two
+        int CaretItem, CaretOffs;
+        Qt::Key Key;
+    } cases[] = {
+        {"Backspace at a paragraph's start", false, 1, 1, Qt::Key_Backspace},
+        {"Delete at a paragraph's end", false, 0, 6, Qt::Key_Delete},
+        {"Backspace after a picture between them", true, 1, 1, Qt::Key_Backspace},
+    };
+    for (const TJoinCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        TRVEditRVData& data = f.Data();
+        data.Clear();
+        data.AddTextItem("hello", 0, 0);
+        if (c.Picture) {
+            auto picture = std::make_unique<TRVGraphicItemInfo>(&data);
+            picture->Image = std::make_unique<TRVBitmapImage>(12, 8);
+            picture->SetContinuesParagraph(true);
+            data.AddItemAsIs("", std::move(picture));
+        }
+        data.AddTextItem("world", 0, c.Picture ? -1 : 0);
+        f.Editor->FormatDocument();
+        f.Editor->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+            Misspelled = Word == "helloworld";
+        };
+        f.Editor->SetFocus();
+        Pump();
+        f.Editor->StartLiveSpelling();
+        SettleSpelling(*f.Editor);
+        data.SetCaretAt(c.CaretItem, c.CaretOffs);
+        QTest::keyClick(f.Editor->Widget(), c.Key);
+        SettleSpelling(*f.Editor);
+        EXPECT_EQ(EditorItems(data), "helloworld");
+        EXPECT_EQ(MarkedWords(data), "helloworld");
+        EXPECT_EQ(CheckEditInvariants(data), "");
+    }
+}
