@@ -288,6 +288,7 @@ private:
         AnsiString empty;
         D.UndoableInsertItem(insertAt, empty, full, false, std::move(New));
         if (!AtLineEnd && D.LiveItem(CaretItem).Checkpoint) D.UndoableMoveCheckpoint(CaretItem, insertAt);
+        D.RecheckLiveSpellingFrom(insertAt, 0, true);
     }
 
     // ---- inside a paragraph: a break before an item, or a text item cut
@@ -332,6 +333,8 @@ private:
             NoteFull();
         }
         CaretItem = ItemNo + Inserted;
+        // The item starts a line of its own: its first word is checked again.
+        D.RecheckLiveSpellingFrom(CaretItem, 0, false);
         return true;
     }
 

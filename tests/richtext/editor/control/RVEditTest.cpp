@@ -499,7 +499,7 @@ TEST(Editor, LiveSpellingFollowsTheEdits) {
     }
 }
 
-TEST(Editor, AnItemPlacedInsideAMisspelledWordLeavesTwoWordsCheckedAgain) {
+TEST(Editor, AWordCutByAnItemOrAStyleLeavesTwoWordsCheckedAgain) {
     // A picture saved as the native format, for the insertion of a document.
     AnsiString rvf;
     {
@@ -542,6 +542,13 @@ TEST(Editor, AnItemPlacedInsideAMisspelledWordLeavesTwoWordsCheckedAgain) {
              return e.InsertRTFFromStream(stream);
          },
          "a hello||world here"},
+        {"a style given to the word's end",
+         [](TCustomZoroZudoEdit& e) {
+             e.SetSelectionBounds(0, 8, 0, 13);
+             e.ApplyTextStyle(1);
+             return true;
+         },
+         "a hello|world| here"},
     };
     for (const TPlacedCase& c : cases) {
         SCOPED_TRACE(c.Name);
