@@ -283,7 +283,8 @@ bool TCustomZoroZudoEdit::OleCanDropAt(int X, int Y) {
     data.BeginDragDropCaret();
     StartScrollTimer(true);
     OleCanDragOverAt(X, Y);
-    data.UpdateCaret(false, true, false);
+    // The drop caret stands for the caret, an open cell's too.
+    GetActiveEditor()->SafeUpdateCaret(false);
     return true;
 }
 
@@ -331,7 +332,7 @@ void TCustomZoroZudoEdit::OleDragLeave(bool Accepted) {
         FDropScroll = 0;
         TRVEditRVData& data = *EditData();
         data.EndDragDropCaret();
-        if (!data.GetDragDropCaretInfo()) data.UpdateCaret(false, true, false);
+        if (!data.GetDragDropCaretInfo()) GetActiveEditor()->SafeUpdateCaret(false);
     }
     if (OnOleDragLeave) OnOleDragLeave(GetRootEditor());
 }
@@ -387,7 +388,7 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
             GetRootEditor()->SetRedraw(true);
             RefreshAll();
         }
-        data.UpdateCaret(false, true, false);
+        GetActiveEditor()->SafeUpdateCaret(false);
     });
     if (!info || info->ItemNo < 0 || !info->RVData) return DROPEFFECT_NONE;
     data.HideDragDropCaret();

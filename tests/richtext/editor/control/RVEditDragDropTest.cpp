@@ -628,4 +628,32 @@ TEST(EditorDragDrop, TextDroppedOnAClosedCellIsRefusedAndAnOpenCellTakesIt) {
     }
 }
 
+TEST(EditorDragDrop, AnOpenCellsCaretStepsAsideWhileADragIsOverItsHost) {
+    TTableDropWindow w;
+    w.Table->EditCell(0, 0);
+    PumpTableForm();
+    auto* cell = dynamic_cast<TCustomZoroZudoEdit*>(w.Table->InplaceEditor);
+    ASSERT_TRUE(cell);
+    cell->SetFocus();
+    PumpTableForm();
+    cell->EditData()->SetCaretAt(0, 2);
+    ASSERT_FALSE(cell->ShownCaret().IsEmpty());
+    bool hidden = false;
+    auto source = std::make_shared<TWatchingSource>([&](int Step) {
+        if (Step == 1) hidden = cell->ShownCaret().IsEmpty() && w.Data().GetDragDropCaretInfo();
+    });
+    // Over the host's last paragraph, then Escape.
+    int d;
+    ASSERT_TRUE(w.Data().GetItemFirstDrawItem(2, d));
+    TPoint after{w.Data().DrawItems[d]->Left + 4, w.Data().DrawItems[d]->Top + 4 - w.Data().GetVOffs()};
+    TScriptedDrag drag;
+    drag.MoveTo(w.Control, after).MoveTo(w.Control, after).PressEscape();
+    uint32_t effect = DROPEFFECT_NONE;
+    DoDragDrop(TextData(CF_TEXT, TextBlock("DROP")), source, DROPEFFECT_COPY, effect);
+    PumpTableForm();
+    EXPECT_TRUE(hidden) << "the drop caret alone";
+    EXPECT_FALSE(cell->ShownCaret().IsEmpty()) << "the cell's caret back";
+    EXPECT_EQ(w.Cells(), "c00|c01|c10|c11");
+}
+
 } // namespace
