@@ -457,8 +457,9 @@ void TRVEditRVData::ExtendSelectionToCaret() {
     }
     SelectionChanged(true);
     // The application hears of a selection made with the keys as of one
-    // made with the mouse.
-    TZoroZudoRVData::DoSelect();
+    // made with the mouse, from the outermost editor also in an open cell.
+    auto* root = dynamic_cast<TZoroZudoRVData*>(GetOuterRootData());
+    (root ? root : this)->TZoroZudoRVData::DoSelect();
 }
 
 bool TRVEditRVData::IsCaretAtParaStart(bool ParaOnly) {

@@ -822,3 +822,23 @@ TEST(Editor, WordsJoinedByBackspaceOrDeleteAreCheckedForSpelling) {
         EXPECT_EQ(CheckEditInvariants(data), "");
     }
 }
+
+TEST(Editor, ASelectionMadeWithTheKeysInAnOpenCellIsHeardFromTheHost) {
+    TTableForm<TZoroZudoEdit> f(MakePlainStyle());
+    f.AddTable(120, [](TRVTableCellData& Cell, int, int) { Cell.AddTextItem("abc", 0, 0); });
+    f.Show();
+    std::vector<TObject*> heard;
+    f.Control->OnSelect = [&](TObject* Sender) { heard.push_back(Sender); };
+    f.Table->EditCell(0, 0);
+    PumpTableForm();
+    auto* cell = dynamic_cast<TCustomZoroZudoEdit*>(f.Table->InplaceEditor);
+    ASSERT_TRUE(cell);
+    cell->SetFocus();
+    PumpTableForm();
+    cell->EditData()->SetCaretAt(0, 1);
+    heard.clear();
+    QTest::keyClick(cell->Widget(), Qt::Key_Right, Qt::ShiftModifier);
+    PumpTableForm();
+    EXPECT_EQ(heard, std::vector<TObject*>{f.Control});
+    EXPECT_TRUE(cell->EditData()->SelectionExists());
+}
