@@ -150,7 +150,7 @@ void TRVEditRVData::ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast
     UndoableInsertItem(ItemNo, text, full, false, std::move(empty));
     flags |= full;
     if (wasText) DoItemTextEdit(old, ItemNo);
-    RecheckLiveSpellingFrom(ItemNo, 0, true);
+    RecheckLiveSpellingFrom(ItemNo, 0, /*ClearMarks=*/true);
     bool whole = ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
                                    /*ItemCountDelta=*/0);
     PlaceCaret(ItemNo, 1, false, true);
@@ -199,7 +199,7 @@ void TRVEditRVData::RemoveItem(int ItemNo, int RangeFirst, int RangeLast) {
         }
     }
     if (caretOffs < 0) caretOffs = ItemStartOffset(std::min(caretItem, ItemCount() - 1));
-    RecheckLiveSpellingFrom(recheck, recheckFrom, true);
+    RecheckLiveSpellingFrom(recheck, recheckFrom, /*ClearMarks=*/true);
     bool whole = ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
                                    /*ItemCountDelta=*/delta);
     PlaceCaret(caretItem, caretOffs, false, true);
@@ -234,7 +234,7 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
         }
         UndoableDeleteItem(i, full);
         flags |= full;
-        RecheckLiveSpellingFrom(i - 1, 0, false);
+        RecheckLiveSpellingFrom(i - 1, 0, /*ClearMarks=*/false);
         if (i < ItemCount() && !IsParaStart(i)) {
             // Only the empty first line goes: the next line starts the
             // paragraph in its place.
@@ -268,7 +268,7 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
             UndoableSetContinuesParagraph(i, true, full, -1);
             UndoableJoinItems(i - 1);
             DoItemTextEdit(old, i - 1);
-            RecheckLiveSpellingFrom(i - 1, length + 1, true);
+            RecheckLiveSpellingFrom(i - 1, length + 1, /*ClearMarks=*/true);
             FormatDrawItemRange(RangeFirst, RangeLast, false, false, -1);
             PlaceCaret(i - 1, length + 1, false, true);
         } else {
@@ -397,7 +397,7 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
         UndoableSetContinuesParagraph(j, true, full, -1);
         UndoableJoinItems(i);
         DoItemTextEdit(old, i);
-        RecheckLiveSpellingFrom(i, end, true);
+        RecheckLiveSpellingFrom(i, end, /*ClearMarks=*/true);
         ReformatAfterEdit(/*FullReformat=*/oldWidth >= DocumentWidth, RangeFirst, RangeLast,
                           /*ItemCountDelta=*/-1);
     } else {
@@ -413,10 +413,10 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
             flags |= full;
             if (jMarker && CanMergeItems(i, &LiveItem(i), false, &LiveItem(j))) {
                 UndoableJoinItems(i);
-                RecheckLiveSpellingFrom(i, end, true);
+                RecheckLiveSpellingFrom(i, end, /*ClearMarks=*/true);
                 --delta;
             } else if (jMarker) {
-                RecheckLiveSpellingFrom(j, 0, false);
+                RecheckLiveSpellingFrom(j, 0, /*ClearMarks=*/false);
             }
         }
         whole = ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
@@ -471,7 +471,7 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         InsertEmptyTextItem(0, 0, false, false, CurrentTextStyle, CurrentParaStyle);
         ++delta;
     }
-    if (x < ItemCount()) RecheckLiveSpellingFrom(x, 0, false);
+    if (x < ItemCount()) RecheckLiveSpellingFrom(x, 0, /*ClearMarks=*/false);
     bool whole = ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
     if (Current && x < ItemCount()) {
         PlaceCaret(x, ItemStartOffset(x), false, true);

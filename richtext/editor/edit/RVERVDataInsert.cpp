@@ -109,7 +109,7 @@ public:
         FitIntoParagraph();
         Insert(Text);
         KeepParagraphSound();
-        D.RecheckLiveSpellingFrom(ItemNo, 0, true);
+        D.RecheckLiveSpellingFrom(ItemNo, 0, /*ClearMarks=*/true);
         return true;
     }
 
@@ -245,8 +245,8 @@ private:
         D.UndoableInsertItem(ItemNo, tail, full, false, std::move(tailItem));
         FullReformat |= full;
         // Neither half is the word that was checked: both are checked again.
-        D.RecheckLiveSpellingFrom(C, P, true);
-        D.RecheckLiveSpellingFrom(C + 1, 0, true);
+        D.RecheckLiveSpellingFrom(C, P, /*ClearMarks=*/true);
+        D.RecheckLiveSpellingFrom(C + 1, 0, /*ClearMarks=*/true);
         SplitText = old;
         if (NotifyTextEdit) {
             D.DoItemTextEdit(old, C);
@@ -303,7 +303,8 @@ private:
         auto* before = dynamic_cast<const TRVMarkerItemInfo*>(D.GetItem(D.GetFirstParaItem(paraStart - 1)));
         if (!before || before->ListNo < 0 || before->ListNo >= lists || before->ListNo == marker.ListNo)
             return;
-        if (!style->ListStyles()[before->ListNo]->SameAs(*style->ListStyles()[marker.ListNo], false, true))
+        if (!style->ListStyles()[before->ListNo]->SameAs(*style->ListStyles()[marker.ListNo],
+                                                         /*SkipReferences=*/false, /*SkipIds=*/true))
             return;
         marker.ListNo = before->ListNo;
         ListNo = marker.ListNo;

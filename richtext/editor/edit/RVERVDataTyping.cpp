@@ -254,7 +254,8 @@ private:
         bool full = false;
         if (AtLineEnd) {
             insertAt = I + 1;
-            if (!LineBreak && New->ParaNo == Item->ParaNo && D.InsertListMarkerCopy(I, I + 1, true, full)) {
+            if (!LineBreak && New->ParaNo == Item->ParaNo &&
+                D.InsertListMarkerCopy(I, I + 1, /*Undoable=*/true, full)) {
                 New->SetContinuesParagraph(true);
                 MarkerCopy = I + 1;
                 ++insertAt;
@@ -274,7 +275,7 @@ private:
                     New->SetContinuesParagraph(true);
                     New->ParaNo = D.LiveItem(I - 1).ParaNo;
                 }
-                if (D.InsertListMarkerCopy(I, I, true, full)) {
+                if (D.InsertListMarkerCopy(I, I, /*Undoable=*/true, full)) {
                     D.UndoableSetContinuesParagraph(I + 1, true, full, -1);
                     // The empty item goes before the copy.
                     MarkerCopy = I + 1;
@@ -288,7 +289,7 @@ private:
         AnsiString empty;
         D.UndoableInsertItem(insertAt, empty, full, false, std::move(New));
         if (!AtLineEnd && D.LiveItem(CaretItem).Checkpoint) D.UndoableMoveCheckpoint(CaretItem, insertAt);
-        D.RecheckLiveSpellingFrom(insertAt, 0, true);
+        D.RecheckLiveSpellingFrom(insertAt, 0, /*ClearMarks=*/true);
     }
 
     // ---- inside a paragraph: a break before an item, or a text item cut
@@ -324,7 +325,7 @@ private:
             NoteFull();
             D.UndoableSetLineBreakBefore(ItemNo, true, Full);
             NoteFull();
-        } else if (D.InsertListMarkerCopy(ItemNo - 1, ItemNo, true, Full)) {
+        } else if (D.InsertListMarkerCopy(ItemNo - 1, ItemNo, /*Undoable=*/true, Full)) {
             NoteFull();
             MarkerCopy = ItemNo;
             Inserted = 1;
@@ -334,7 +335,7 @@ private:
         }
         CaretItem = ItemNo + Inserted;
         // The item starts a line of its own: its first word is checked again.
-        D.RecheckLiveSpellingFrom(CaretItem, 0, false);
+        D.RecheckLiveSpellingFrom(CaretItem, 0, /*ClearMarks=*/false);
         return true;
     }
 
@@ -351,7 +352,7 @@ private:
         int at = I + 1;
         if (LineBreak) {
             t->SetLineBreakBefore(true);
-        } else if (D.InsertListMarkerCopy(I, I + 1, true, Full)) {
+        } else if (D.InsertListMarkerCopy(I, I + 1, /*Undoable=*/true, Full)) {
             NoteFull();
             t->SetContinuesParagraph(true);
             MarkerCopy = I + 1;
