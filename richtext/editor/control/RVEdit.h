@@ -115,6 +115,10 @@ public:
     TCustomZoroZudoEdit* GetActiveEditor();
     // The editor of the cell open in this document; nil when none is.
     TCustomZoroZudoEdit* GetInplaceEditor() const;
+    // The open cell's document goes: the current styles, the cell's until
+    // now, are this document's again and are announced at the next caret
+    // update.
+    void ReleaseActiveSubDocument(TCustomRVData* SubDocument);
     // Takes over the application's handlers of Source; an editor's change,
     // changing and caret-out events stay this control's own.
     void CopyEventHandlers(TCustomZoroZudo& Source);

@@ -283,7 +283,8 @@ bool TCustomZoroZudoEdit::OleCanDropAt(int X, int Y) {
     data.BeginDragDropCaret();
     StartScrollTimer(true);
     OleCanDragOverAt(X, Y);
-    data.UpdateCaret(false, true, false);
+    // The drop caret stands for the caret, an open cell's too.
+    GetActiveEditor()->SafeUpdateCaret(false);
     return true;
 }
 
@@ -293,7 +294,7 @@ bool TCustomZoroZudoEdit::OleCanDragOverAt(int X, int Y) {
     auto* info = data.GetDragDropCaretInfo();
     if (!info) return false;
     data.SetDragDropCaretAtPoint(X, Y);
-    return info->ItemNo >= 0 && data.CanInsertAt(info->ItemNo, info->ItemOffs);
+    return info->ItemNo >= 0 && info->RVData && info->RVData->CanInsertAt(info->ItemNo, info->ItemOffs);
 }
 
 TPoint TCustomZoroZudoEdit::RootPoint(int X, int Y) {
@@ -331,7 +332,7 @@ void TCustomZoroZudoEdit::OleDragLeave(bool Accepted) {
         FDropScroll = 0;
         TRVEditRVData& data = *EditData();
         data.EndDragDropCaret();
-        if (!data.GetDragDropCaretInfo()) data.UpdateCaret(false, true, false);
+        if (!data.GetDragDropCaretInfo()) GetActiveEditor()->SafeUpdateCaret(false);
     }
     if (OnOleDragLeave) OnOleDragLeave(GetRootEditor());
 }
@@ -387,12 +388,13 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
             GetRootEditor()->SetRedraw(true);
             RefreshAll();
         }
-        data.UpdateCaret(false, true, false);
+        GetActiveEditor()->SafeUpdateCaret(false);
     });
-    if (!info || info->ItemNo < 0) return DROPEFFECT_NONE;
+    if (!info || info->ItemNo < 0 || !info->RVData) return DROPEFFECT_NONE;
     data.HideDragDropCaret();
+    TCustomRVFormattedData& holder = *info->RVData;
     int itemNo = info->ItemNo, offs = info->ItemOffs;
-    if (data.TCustomRVFormattedData::SelectionExists(true, false) &&
+    if (&holder == &data && data.TCustomRVFormattedData::SelectionExists(true, false) &&
         data.IsPositionSelected(itemNo, offs, Move)) {
         // Dropped onto the dragged selection: only the caret moves.
         data.Deselect(false);
@@ -400,7 +402,13 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
         Invalidate();
         return DROPEFFECT_NONE;
     }
-    if (!data.CanInsertAt(itemNo, offs)) return DROPEFFECT_NONE;
+    if (!holder.CanInsertAt(itemNo, offs)) return DROPEFFECT_NONE;
+    if (&holder != &data) {
+        // A closed cell is no document edited here (an open one takes its
+        // drops itself): refused before a move takes anything away.
+        data.BeepRefusal();
+        return DROPEFFECT_NONE;
+    }
     TClipFormat format = 0;
     if (IsDragging()) {
         format = ChooseDragFormat();

@@ -650,7 +650,7 @@ public:
     void MarkSelectedCells();
     bool IsInHostSelection() const;
     // The cell at a point of the table, or nil.
-    TCustomRVData* GetSubDocumentAt(int X, int Y);
+    TCustomRVData* GetSubDocumentAt(int X, int Y) override;
     // Opening a clicked cell in the in-place editor; false when none opened
     // and the click selects.
     // X, Y: the press, relative to the table.

@@ -272,6 +272,9 @@ public:
     // locates it and is created or moved by the item.
     virtual TCustomRVData* GetSubDocument(std::unique_ptr<TRVStoreSubRVData>& Position,
                                           TRVSubDocumentCode Code);
+    // The sub-document under a point relative to the item's top-left
+    // corner (a table's cell); nil when none is there.
+    virtual TCustomRVData* GetSubDocumentAt(int /*X*/, int /*Y*/) { return nullptr; }
     // The plain-text form, for items other than text.
     virtual AnsiString AsText(int LineWidth, TCustomRVData* RVData, const AnsiString& Text,
                               const AnsiString& Path, bool TextOnly, bool Unicode) const;
