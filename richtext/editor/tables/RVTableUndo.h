@@ -173,7 +173,9 @@ public:
     virtual void TableCellChanged(bool /*ClearRedo*/) {}
     // A dragged border resized the table at ItemNo: the editor's item
     // resize event.
-    virtual void TableItemResized(int /*ItemNo*/) {}
+    // Val1 and Val2: 1 and the column after a column's border was dragged,
+    // 0 and the row after a row's.
+    virtual void TableItemResized(int /*ItemNo*/, int /*Val1*/, int /*Val2*/) {}
     // The editor is read-only: its tables show no grid lines.
     virtual bool TableReadOnly() const { return false; }
 };

@@ -171,11 +171,17 @@ private:
             int d, o;
             D.ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
             if (d < FirstItem || d > Last) continue;
-            int lf, ll;
-            D.GetLineDrawItemRange(d, lf, ll);
-            int lineTop = D.DrawItems[lf]->Top;
-            for (int k = lf; k <= ll; ++k)
-                lineTop = std::min(lineTop, D.DrawItems[k]->Top);
+            int lineTop;
+            if (pb.ExtraData >= 0) {
+                // A page that begins inside the item (a table's row).
+                lineTop = D.DrawItems[d]->Top + D.LiveItem(pb.ItemNo).GetSoftPageBreakOffset(pb.ExtraData);
+            } else {
+                int lf, ll;
+                D.GetLineDrawItemRange(d, lf, ll);
+                lineTop = D.DrawItems[lf]->Top;
+                for (int k = lf; k <= ll; ++k)
+                    lineTop = std::min(lineTop, D.DrawItems[k]->Top);
+            }
             Style.DrawPageBreak(Canvas, lineTop - 1 + DY, -DX, rvpbSoftPageBreak, D.GetControl(), &D,
                                 pb.ItemNo, D.GetWidth());
             LastStyle = -1;

@@ -3,6 +3,8 @@
 // first and open it again after a deletion, and undoing them in order.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -568,15 +570,16 @@ TEST(RVTableOpenCell, TheEditorsStateReachesTheTable) {
     f.Host->SetReadOnly(true);
     EXPECT_FALSE(f.Table->IsEditable());
     f.Host->SetReadOnly(false);
-    // A dragged border tells the editor's handler which item it resized.
-    std::vector<int> resized;
-    f.Host->OnItemResize = [&](TCustomZoroZudoEdit*, TCustomRVData* RVData, int ItemNo, int, int) {
+    // A dragged border tells the editor's handler which item it resized,
+    // and which column (1) or row (0).
+    std::vector<std::array<int, 3>> resized;
+    f.Host->OnItemResize = [&](TCustomZoroZudoEdit*, TCustomRVData* RVData, int ItemNo, int Val1, int Val2) {
         EXPECT_EQ(RVData, &f.Data());
-        resized.push_back(ItemNo);
+        resized.push_back({ItemNo, Val1, Val2});
     };
-    f.Table->ResizeColumn(0, 150, false);
+    f.Table->ResizeColumn(1, 150, false);
     f.Table->ResizeRow(0, 40);
-    EXPECT_EQ(resized, (std::vector<int>{1, 1}));
+    EXPECT_EQ(resized, (std::vector<std::array<int, 3>>{{1, 1, 1}, {1, 0, 0}}));
     f.ExpectSound("after the resizing");
 }
 
