@@ -113,6 +113,8 @@ void TRVTableInplaceEdit::DrawCellPicture(TCanvas& Canvas, const TRVBackground& 
 
 void TRVTableInplaceEdit::PlaceEditor(int Left, int Top, int Width, int Height) {
     VScrollAllowed = Height >= 10000;
+    // The host's scrolling moves its children to the tops they keep in Tag.
+    this->Tag = Top;
     SetBounds(Left, Top, Width, Height);
     TRVEditRVData& data = *EditData();
     if (Table && (Table->TableState & rvtsInplacePaddingChanged)) data.Format();
@@ -494,6 +496,11 @@ void TRVTableInplaceRVData::GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreS
         cell->GetParentInfo(ItemNo, Location);
     else
         TRVEditRVData::GetParentInfo(ItemNo, Location);
+}
+
+const TRVSoftPageBreakList* TRVTableInplaceRVData::GetSoftPageBreaks() const {
+    if (Editor && Editor->Table && Editor->Cell) return Editor->Cell->SoftPageBreaks.get();
+    return TRVEditRVData::GetSoftPageBreaks();
 }
 
 void TRVTableInplaceRVData::ShowRectangle(int Left, int Top, int Width, int Height) {

@@ -33,6 +33,8 @@ public:
     TCustomRVData* GetOuterParentData() const override;
     TCustomRVData* GetOuterRootData() const override;
     void GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const override;
+    // A printout's breaks are recorded in the cell, whose items these are.
+    const TRVSoftPageBreakList* GetSoftPageBreaks() const override;
     // Links are told by the numbers they have while the cell is closed.
     void DoJump(int Id) override;
     void DoRVMouseMove(int Id) override;

@@ -95,7 +95,8 @@ void RVTableClearSoftPageBreaks(TCustomRVData& Data) {
                 for (int c = 0; c < table->ColCount(); ++c)
                     if (TRVTableCellData* cell = table->GetCell(r, c)) {
                         cell->SoftPageBreaks.reset();
-                        RVTableClearSoftPageBreaks(*cell);
+                        // An open cell's items, nested tables among them, are its editor's.
+                        RVTableClearSoftPageBreaks(*cell->GetRVData());
                     }
 }
 

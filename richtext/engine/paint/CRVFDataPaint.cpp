@@ -57,7 +57,8 @@ public:
         TakeItemsToWalk(TightStart);
         PaintParaBacks();
         if (First >= 0 && Style.OnDrawTextBack) PaintTextBacks();
-        if (First >= 0 && D.SoftPageBreaks && (Options & rvoShowPageBreaks)) PaintSoftPageBreaks();
+        if (First >= 0 && (Options & rvoShowPageBreaks))
+            if (const TRVSoftPageBreakList* breaks = D.GetSoftPageBreaks()) PaintSoftPageBreaks(*breaks);
         for (int k = FirstItem; First >= 0 && k <= Last; ++k)
             PaintItem(k);
         PaintWordPainters();
@@ -165,9 +166,9 @@ private:
     }
 
     // Soft page breaks of the items shown.
-    void PaintSoftPageBreaks() {
-        for (int b = 0; b < D.SoftPageBreaks->Count(); ++b) {
-            const TRVSoftPageBreakInfo& pb = *D.SoftPageBreaks->Get(b);
+    void PaintSoftPageBreaks(const TRVSoftPageBreakList& Breaks) {
+        for (int b = 0; b < Breaks.Count(); ++b) {
+            const TRVSoftPageBreakInfo& pb = *Breaks.Get(b);
             int d, o;
             D.ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
             if (d < FirstItem || d > Last) continue;

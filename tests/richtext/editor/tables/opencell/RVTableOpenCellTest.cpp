@@ -3,6 +3,7 @@
 // first and open it again after a deletion, and undoing them in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/control/RVPrint.h"
+#include "richtext/print/pages/PrintableRV.h"
 
 namespace {
 
@@ -1289,5 +1291,81 @@ TEST(RVTableOpenCell, AWordTypedIntoAnOpenCellIsSpellChecked) {
         EXPECT_EQ(f.Grid(), "a b c d");
         EXPECT_EQ(marked(1), "none");
         f.ExpectSound("after the undo");
+    }
+}
+
+// A printout that cuts a cell over four pages leaves three breaks in it:
+// the window shows them with the cell closed, open, and open in a view
+// scrolled since, where the editor stays over its cell.
+TEST(RVTableOpenCell, AnOpenCellShowsThePageBreaksInsideIt) {
+    TOpenCellFixture f(1, 1);
+    f.Form.SetBounds(40, 40, 600, 700);
+    f.Host->SetOptions(f.Host->Options() | rvoShowPageBreaks);
+    TRVTableCellData& cell = *f.Table->GetCell(0, 0);
+    cell.Clear();
+    for (int i = 0; i < 30; ++i)
+        cell.AddTextItem("line " + IntToStr(i), 0, 0);
+    for (int i = 0; i < 30; ++i)
+        f.Data().AddTextItem("after " + IntToStr(i), 0, 0);
+    f.Host->FormatDocument();
+    PumpEvents();
+    TRecordingPrinter printer;
+    TRVPrint print(nullptr);
+    print.SetMarginsMM(20, 20, 130, 130);
+    print.AssignSource(f.Data());
+    print.FormatPages();
+    auto breaks = std::make_unique<TRVSoftPageBreakList>();
+    for (const TRVPageStartPlace& place : print.SoftPageBreaks()) {
+        auto* info = new TRVSoftPageBreakInfo;
+        info->ItemNo = place.ItemNo;
+        info->Offs = place.Offset;
+        info->ExtraData = place.ExtraData;
+        breaks->Add(info);
+    }
+    f.Data().SoftPageBreaks = std::move(breaks);
+    RecordItemSoftPageBreaks(print.PrintableRV->RVData(), f.Data());
+    ASSERT_TRUE(cell.SoftPageBreaks);
+    ASSERT_EQ(cell.SoftPageBreaks->Count(), 3);
+    std::vector<int> cellBreaks;
+    for (int b = 0; b < cell.SoftPageBreaks->Count(); ++b)
+        cellBreaks.push_back(cell.SoftPageBreaks->Get(b)->ItemNo);
+
+    // The items of the cell's document that the window marks with a break.
+    auto paint = [&] {
+        std::vector<int> drawn;
+        f.Style->OnDrawPageBreak = [&](TRVStyle* Style, TCanvas&, int, int, TRVPageBreakType Type, TObject*,
+                                       bool&) {
+            TRVTableInplaceEdit* editor = f.Editor();
+            if (Type == rvpbSoftPageBreak &&
+                (Style->RVData == &cell || (editor && Style->RVData == editor->EditData())))
+                drawn.push_back(Style->ItemNo);
+        };
+        f.Host->Widget()->grab();
+        f.Style->OnDrawPageBreak = nullptr;
+        return drawn;
+    };
+    struct TCase {
+        const char* Name;
+        bool Open;
+        int Scroll;
+    };
+    const TCase cases[] = {{"closed", false, 0}, {"open", true, 0}, {"open after scrolling", true, 5}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Open) {
+            f.Table->EditCell(0, 0);
+            ASSERT_TRUE(f.Editor());
+        }
+        f.Host->ScrollTo(c.Scroll);
+        PumpEvents();
+        ASSERT_EQ(f.Host->VScrollPosition(), c.Scroll);
+        EXPECT_EQ(paint(), cellBreaks);
+        if (c.Open) {
+            int left = 0, top = 0;
+            f.Data().GetItemClientCoords(1, left, top);
+            EXPECT_EQ(f.Editor()->Top(), top + cell.CellTop + cell.GetVShift());
+        }
+        f.ExpectSound(c.Name);
+        f.Table->DestroyInplaceEditor(true);
     }
 }
