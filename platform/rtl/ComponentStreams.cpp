@@ -4,6 +4,7 @@
 #include "platform/rtl/ComponentStreams.h"
 
 #include <map>
+#include <utility>
 
 #include "platform/rtl/ComponentStreams_p.h"
 #include "platform/rtl/ScopeGuard.h"

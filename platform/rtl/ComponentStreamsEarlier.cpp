@@ -1,6 +1,7 @@
 // Streams of the form earlier builds wrote: parsed whole into an image of
 // the components (every length checked), then made from that image.
 #include <cstring>
+#include <utility>
 
 #include "platform/rtl/ComponentStreams.h"
 #include "platform/rtl/ComponentStreams_p.h"

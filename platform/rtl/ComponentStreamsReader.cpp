@@ -1,6 +1,7 @@
 // The reader of the current form: components, properties and values read
 // as they come, every length checked against what is left.
 #include <cstring>
+#include <utility>
 
 #include "platform/rtl/ComponentStreams.h"
 #include "platform/rtl/ComponentStreams_p.h"

@@ -2,6 +2,7 @@
 // paths) and its children in the current form.
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "platform/rtl/ComponentStreams.h"
 #include "platform/rtl/ComponentStreams_p.h"

@@ -34,7 +34,9 @@ public:
     // the cell's box; Button and Shift have the formatted data's values.
     // The editor takes the mouse until the release when the host held it.
     // Opened: the press opened the editor, which then tells of its styles.
-    virtual void TakePress(int /*Button*/, unsigned /*Shift*/, int /*X*/, int /*Y*/, bool /*Opened*/) {}
+    // HostTold: the host fired its item mouse-down event for the press.
+    virtual void TakePress(int /*Button*/, unsigned /*Shift*/, int /*X*/, int /*Y*/, bool /*Opened*/,
+                           bool /*HostTold*/) {}
     // Shown as a part of the cells selected around it, or as itself.
     virtual void SetSelectedLook(bool /*Selected*/) {}
     // Its text is taller than the cell, so it scrolls.

@@ -1369,3 +1369,177 @@ TEST(RVTableOpenCell, AnOpenCellShowsThePageBreaksInsideIt) {
         f.Table->DestroyInplaceEditor(true);
     }
 }
+
+namespace {
+
+// A pad above the editor that the mouse drags things from.
+class TDragSourcePad : public TCustomControl {
+public:
+    explicit TDragSourcePad(TForm* Form) : TCustomControl(Form) {
+        SetParent(Form);
+        SetAlign(TAlign::alTop);
+        SetHeight(30);
+        SetDragMode(TDragMode::dmAutomatic);
+    }
+};
+
+// What the host's handlers hear, in the host's client coordinates.
+struct THostEventLog {
+    std::vector<std::string> Lines;
+    void Listen(TZoroZudoEdit& Host, TObject* Pad) {
+        auto at = [](int X, int Y) { return " " + std::to_string(X) + "," + std::to_string(Y); };
+        Host.OnRVMouseDown = [this, &Host, at](TObject* Sender, TMouseButton, TShiftState, int ItemNo, int X,
+                                               int Y) {
+            Lines.push_back(std::string(Sender == &Host ? "" : "other ") + "down item " +
+                            std::to_string(ItemNo) + at(X, Y));
+        };
+        Host.OnRVMouseUp = [this, &Host, at](TObject* Sender, TMouseButton, TShiftState, int ItemNo, int X,
+                                             int Y) {
+            Lines.push_back(std::string(Sender == &Host ? "" : "other ") + "up item " +
+                            std::to_string(ItemNo) + at(X, Y));
+        };
+        Host.OnMouseMove = [this, &Host, at](TObject* Sender, TShiftState, int X, int Y) {
+            Lines.push_back(std::string(Sender == &Host ? "" : "other ") + "move" + at(X, Y));
+        };
+        Host.OnDragOver = [this, at, Pad](TObject*, TObject* Source, int X, int Y, TDragState State,
+                                          bool& Accept) {
+            const char* states[] = {"enter", "leave", "move"};
+            Lines.push_back(std::string("over ") + states[int(State)] + (Source == Pad ? " from pad" : "") +
+                            at(X, Y));
+            Accept = true;
+        };
+        Host.OnDragDrop = [this, at, Pad](TObject*, TObject* Source, int X, int Y) {
+            Lines.push_back(std::string("drop") + (Source == Pad ? " from pad" : "") + at(X, Y));
+        };
+    }
+};
+
+} // namespace
+
+// The mouse in an open cell: the host hears a press and a release over
+// its table's item, a move, and a drag over the cell and its drop, each at
+// the host's point, once; a press in a cell of a nested table reaches the
+// outermost host with the outer table's item.
+TEST(RVTableOpenCell, TheHostHearsTheMouseAndDragsInAnOpenCell) {
+    struct TCase {
+        const char* Name;
+        bool Nested;
+        // Acts in the open cell's editor at P (its client point); Pad is the
+        // drag source.
+        std::function<void(QWidget* Editor, QPoint P, TDragSourcePad& Pad)> Act;
+        // The lines the host hears; "@" stands for P in the host's client
+        // coordinates.
+        std::vector<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {"a click",
+         false,
+         [](QWidget* Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor, Qt::LeftButton, {}, P);
+             QTest::mouseRelease(Editor, Qt::LeftButton, {}, P);
+         },
+         {"down item 1 @", "up item 1 @"}},
+        {"a right click",
+         false,
+         [](QWidget* Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor, Qt::RightButton, {}, P);
+             QTest::mouseRelease(Editor, Qt::RightButton, {}, P);
+         },
+         {"down item 1 @", "up item 1 @"}},
+        {"a move",
+         false,
+         [](QWidget* Editor, QPoint P, TDragSourcePad&) { QTest::mouseMove(Editor, P); },
+         {"move @"}},
+        {"a drag inside the cell, whose moves the host takes itself",
+         false,
+         [](QWidget* Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor, Qt::LeftButton, {}, P);
+             PumpEvents();
+             QTest::mouseMove(Editor, P + QPoint(10, 0));
+             QTest::mouseRelease(Editor, Qt::LeftButton, {}, P + QPoint(10, 0));
+         },
+         {"down item 1 @", "move @+10", "up item 1 @+10"}},
+        {"a drop from another control",
+         false,
+         [](QWidget* Editor, QPoint P, TDragSourcePad& Pad) {
+             QTest::mousePress(Pad.Widget(), Qt::LeftButton, {}, QPoint(10, 10));
+             QTest::mouseMove(Pad.Widget(), QPoint(20, 20));
+             PumpEvents();
+             QTest::mouseMove(Editor, P - QPoint(2, 0));
+             PumpEvents();
+             QTest::mouseMove(Editor, P);
+             PumpEvents();
+             QTest::mouseRelease(Editor, Qt::LeftButton, {}, P);
+         },
+         {"over enter from pad @-2", "over move from pad @", "over leave from pad @", "drop from pad @"}},
+        {"a click in a nested table's cell",
+         true,
+         [](QWidget* Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor, Qt::LeftButton, {}, P);
+             QTest::mouseRelease(Editor, Qt::LeftButton, {}, P);
+         },
+         {"down item 1 @", "up item 1 @"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenCellFixture f;
+        auto* pad = new TDragSourcePad(&f.Form);
+        TRVTableInplaceEdit* editor = nullptr;
+        if (c.Nested) {
+            TRVTableCellData& outerCell = *f.Table->GetCell(0, 1);
+            auto nested = std::make_unique<TRVTableItemInfo>(1, 2, &outerCell);
+            TRVTableItemInfo* inner = nested.get();
+            for (int col = 0; col < 2; ++col) {
+                inner->GetCell(0, col)->Clear();
+                inner->GetCell(0, col)->AddTextItem("inner", 0, 0);
+            }
+            outerCell.AddItem("", std::move(nested));
+            f.Host->FormatDocument();
+            inner->EditCell(0, 1);
+            editor = dynamic_cast<TRVTableInplaceEdit*>(inner->InplaceEditor);
+        } else {
+            f.Host->FormatDocument();
+            f.Table->EditCell(1, 1);
+            editor = f.Editor();
+        }
+        ASSERT_TRUE(editor);
+        PumpEvents();
+        THostEventLog log;
+        log.Listen(*f.Host, pad);
+        QWidget* widget = editor->Widget();
+        const QPoint p(6, widget->height() / 2);
+        auto host = [&](QPoint At) {
+            const QPoint h = f.Host->Widget()->mapFromGlobal(widget->mapToGlobal(At));
+            return std::to_string(h.x()) + "," + std::to_string(h.y());
+        };
+        c.Act(widget, p, *pad);
+        PumpEvents();
+        std::vector<std::string> expected;
+        for (std::string line : c.Expected) {
+            if (std::size_t at = line.find("@-2"); at != std::string::npos)
+                line.replace(at, 3, host(p - QPoint(2, 0)));
+            else if (std::size_t at = line.find("@+10"); at != std::string::npos)
+                line.replace(at, 4, host(p + QPoint(10, 0)));
+            else if (std::size_t at = line.find('@'); at != std::string::npos)
+                line.replace(at, 1, host(p));
+            expected.push_back(line);
+        }
+        EXPECT_EQ(log.Lines, expected);
+        f.ExpectSound(c.Name);
+    }
+}
+
+// The click that opens a cell is told once: the host tells the press, the
+// cell's editor, which takes it, the release.
+TEST(RVTableOpenCell, TheClickThatOpensACellIsToldOnce) {
+    TOpenCellFixture f;
+    THostEventLog log;
+    log.Listen(*f.Host, nullptr);
+    const QPoint at = OpenCellPoint(f, 1, 1, 6);
+    QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, {}, at);
+    PumpEvents();
+    ASSERT_EQ(f.Edited(), "1,1");
+    const std::string point = " " + std::to_string(at.x()) + "," + std::to_string(at.y());
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"down item 1" + point, "up item 1" + point}));
+    f.ExpectSound("after the click");
+}
