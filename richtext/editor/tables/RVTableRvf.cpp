@@ -309,7 +309,10 @@ std::string CellDataBlock(TCell& Cell, TStreamContext& Context) {
 
 void ReadCellDocument(TCell& Cell, TRVFReader& Reader, std::string_view Rvf) {
     Cell.Clear();
-    if (!Reader.ReadSubDocument(Rvf, Cell)) throw EReadError("A damaged table cell");
+    // A printed page's cell tells whether its text goes on from the page before.
+    TRVLayoutInfo layout;
+    if (!Reader.ReadSubDocument(Rvf, Cell, &layout)) throw EReadError("A damaged table cell");
+    if (layout.WasRead) Cell.ApplyLayoutContinuation(layout);
     if (Cell.ItemCount() == 0) Cell.AddTextItem("", 0, 0);
 }
 
