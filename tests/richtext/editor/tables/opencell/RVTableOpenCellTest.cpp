@@ -1380,6 +1380,7 @@ public:
         SetAlign(TAlign::alTop);
         SetHeight(30);
         SetDragMode(TDragMode::dmAutomatic);
+        OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& Accept) { Accept = true; };
     }
 };
 
@@ -1411,6 +1412,9 @@ struct THostEventLog {
         Host.OnDragDrop = [this, at, Pad](TObject*, TObject* Source, int X, int Y) {
             Lines.push_back(std::string("drop") + (Source == Pad ? " from pad" : "") + at(X, Y));
         };
+        Host.OnEndDrag = [this, at, Pad](TObject*, TObject* Target, int X, int Y) {
+            Lines.push_back(std::string("end") + (Target == Pad ? " on pad" : "") + at(X, Y));
+        };
     }
 };
 
@@ -1425,58 +1429,70 @@ TEST(RVTableOpenCell, TheHostHearsTheMouseAndDragsInAnOpenCell) {
         const char* Name;
         bool Nested;
         // Acts in the open cell's editor at P (its client point); Pad is the
-        // drag source.
-        std::function<void(QWidget* Editor, QPoint P, TDragSourcePad& Pad)> Act;
+        // other control of a drag.
+        std::function<void(TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad& Pad)> Act;
         // The lines the host hears; "@" stands for P in the host's client
-        // coordinates.
+        // coordinates ("@-2" and "@+10" for points beside it, "@pad" for
+        // the pad's point of the drag).
         std::vector<std::string> Expected;
     };
     const TCase cases[] = {
         {"a click",
          false,
-         [](QWidget* Editor, QPoint P, TDragSourcePad&) {
-             QTest::mousePress(Editor, Qt::LeftButton, {}, P);
-             QTest::mouseRelease(Editor, Qt::LeftButton, {}, P);
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor.Widget(), Qt::LeftButton, {}, P);
+             QTest::mouseRelease(Editor.Widget(), Qt::LeftButton, {}, P);
          },
          {"down item 1 @", "up item 1 @"}},
         {"a right click",
          false,
-         [](QWidget* Editor, QPoint P, TDragSourcePad&) {
-             QTest::mousePress(Editor, Qt::RightButton, {}, P);
-             QTest::mouseRelease(Editor, Qt::RightButton, {}, P);
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor.Widget(), Qt::RightButton, {}, P);
+             QTest::mouseRelease(Editor.Widget(), Qt::RightButton, {}, P);
          },
          {"down item 1 @", "up item 1 @"}},
         {"a move",
          false,
-         [](QWidget* Editor, QPoint P, TDragSourcePad&) { QTest::mouseMove(Editor, P); },
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) { QTest::mouseMove(Editor.Widget(), P); },
          {"move @"}},
         {"a drag inside the cell, whose moves the host takes itself",
          false,
-         [](QWidget* Editor, QPoint P, TDragSourcePad&) {
-             QTest::mousePress(Editor, Qt::LeftButton, {}, P);
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor.Widget(), Qt::LeftButton, {}, P);
              PumpEvents();
-             QTest::mouseMove(Editor, P + QPoint(10, 0));
-             QTest::mouseRelease(Editor, Qt::LeftButton, {}, P + QPoint(10, 0));
+             QTest::mouseMove(Editor.Widget(), P + QPoint(10, 0));
+             QTest::mouseRelease(Editor.Widget(), Qt::LeftButton, {}, P + QPoint(10, 0));
          },
          {"down item 1 @", "move @+10", "up item 1 @+10"}},
         {"a drop from another control",
          false,
-         [](QWidget* Editor, QPoint P, TDragSourcePad& Pad) {
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad& Pad) {
              QTest::mousePress(Pad.Widget(), Qt::LeftButton, {}, QPoint(10, 10));
              QTest::mouseMove(Pad.Widget(), QPoint(20, 20));
              PumpEvents();
-             QTest::mouseMove(Editor, P - QPoint(2, 0));
+             QTest::mouseMove(Editor.Widget(), P - QPoint(2, 0));
              PumpEvents();
-             QTest::mouseMove(Editor, P);
+             QTest::mouseMove(Editor.Widget(), P);
              PumpEvents();
-             QTest::mouseRelease(Editor, Qt::LeftButton, {}, P);
+             QTest::mouseRelease(Editor.Widget(), Qt::LeftButton, {}, P);
          },
          {"over enter from pad @-2", "over move from pad @", "over leave from pad @", "drop from pad @"}},
+        {"a drag from the cell dropped on another control",
+         false,
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad& Pad) {
+             QTest::mousePress(Editor.Widget(), Qt::LeftButton, {}, P);
+             PumpEvents();
+             Editor.BeginDrag(true);
+             QTest::mouseMove(Pad.Widget(), QPoint(20, 10));
+             PumpEvents();
+             QTest::mouseRelease(Pad.Widget(), Qt::LeftButton, {}, QPoint(20, 10));
+         },
+         {"down item 1 @", "over enter @", "over leave @pad", "end on pad @pad"}},
         {"a click in a nested table's cell",
          true,
-         [](QWidget* Editor, QPoint P, TDragSourcePad&) {
-             QTest::mousePress(Editor, Qt::LeftButton, {}, P);
-             QTest::mouseRelease(Editor, Qt::LeftButton, {}, P);
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor.Widget(), Qt::LeftButton, {}, P);
+             QTest::mouseRelease(Editor.Widget(), Qt::LeftButton, {}, P);
          },
          {"down item 1 @", "up item 1 @"}},
     };
@@ -1508,15 +1524,21 @@ TEST(RVTableOpenCell, TheHostHearsTheMouseAndDragsInAnOpenCell) {
         log.Listen(*f.Host, pad);
         QWidget* widget = editor->Widget();
         const QPoint p(6, widget->height() / 2);
+        auto fromPad = [&](QPoint At) {
+            const QPoint h = f.Host->Widget()->mapFromGlobal(pad->Widget()->mapToGlobal(At));
+            return std::to_string(h.x()) + "," + std::to_string(h.y());
+        };
         auto host = [&](QPoint At) {
             const QPoint h = f.Host->Widget()->mapFromGlobal(widget->mapToGlobal(At));
             return std::to_string(h.x()) + "," + std::to_string(h.y());
         };
-        c.Act(widget, p, *pad);
+        c.Act(*editor, p, *pad);
         PumpEvents();
         std::vector<std::string> expected;
         for (std::string line : c.Expected) {
-            if (std::size_t at = line.find("@-2"); at != std::string::npos)
+            if (std::size_t at = line.find("@pad"); at != std::string::npos)
+                line.replace(at, 4, fromPad(QPoint(20, 10)));
+            else if (std::size_t at = line.find("@-2"); at != std::string::npos)
                 line.replace(at, 3, host(p - QPoint(2, 0)));
             else if (std::size_t at = line.find("@+10"); at != std::string::npos)
                 line.replace(at, 4, host(p + QPoint(10, 0)));
