@@ -293,7 +293,7 @@ public:
     void RefreshAll();
 
 private:
-    void ItemResized(TCustomRVData* RVData, int ItemNo) override;
+    void ItemResized(TCustomRVData* RVData, int ItemNo, int Val1, int Val2) override;
 
     // ---- dragging the selection and dropping data (RVEditDragDrop.cpp)
 public:

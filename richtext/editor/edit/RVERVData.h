@@ -77,8 +77,9 @@ public:
                               int& NewStyleNo) = 0;
     // The control's RTF reader, made on first need; nil when it has none.
     virtual TRVRTFInsertion* GetRTFReadProperties() { return nullptr; }
-    // OnItemResize of the root editor, after an item was resized.
-    virtual void ItemResized(TCustomRVData* /*RVData*/, int /*ItemNo*/) {}
+    // OnItemResize of the root editor, after an item was resized; a table
+    // tells what it resized in Val1 and Val2.
+    virtual void ItemResized(TCustomRVData* /*RVData*/, int /*ItemNo*/, int /*Val1*/, int /*Val2*/) {}
     // An editor control over a cell of Table at ItemNo, child of this
     // control; nil when the control makes none.
     virtual TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& /*Table*/, int /*ItemNo*/) {
@@ -291,8 +292,8 @@ public:
     TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) override;
     void TableResized(int ItemNo, bool Full) override;
     void TableCellChanged(bool ClearRedo) override { ChangedEx(ClearRedo); }
-    void TableItemResized(int ItemNo) override {
-        if (Editor) Editor->ItemResized(this, ItemNo);
+    void TableItemResized(int ItemNo, int Val1, int Val2) override {
+        if (Editor) Editor->ItemResized(this, ItemNo, Val1, Val2);
     }
     bool TableReadOnly() const override { return IsReadOnly(); }
 

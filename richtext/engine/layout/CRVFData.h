@@ -135,6 +135,8 @@ public:
     bool InAreaSizeUpdate = false;
     // Computed by printing; nil when none were.
     std::unique_ptr<TRVSoftPageBreakList> SoftPageBreaks;
+    // The breaks painted over this document: a cell's editor shows its cell's.
+    virtual const TRVSoftPageBreakList* GetSoftPageBreaks() const { return SoftPageBreaks.get(); }
     // Frees them and those the items keep; false when there were none or
     // the items belong to another document now.
     bool ClearSoftPageBreaks();

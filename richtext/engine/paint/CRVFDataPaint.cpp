@@ -57,7 +57,8 @@ public:
         TakeItemsToWalk(TightStart);
         PaintParaBacks();
         if (First >= 0 && Style.OnDrawTextBack) PaintTextBacks();
-        if (First >= 0 && D.SoftPageBreaks && (Options & rvoShowPageBreaks)) PaintSoftPageBreaks();
+        if (First >= 0 && (Options & rvoShowPageBreaks))
+            if (const TRVSoftPageBreakList* breaks = D.GetSoftPageBreaks()) PaintSoftPageBreaks(*breaks);
         for (int k = FirstItem; First >= 0 && k <= Last; ++k)
             PaintItem(k);
         PaintWordPainters();
@@ -165,17 +166,23 @@ private:
     }
 
     // Soft page breaks of the items shown.
-    void PaintSoftPageBreaks() {
-        for (int b = 0; b < D.SoftPageBreaks->Count(); ++b) {
-            const TRVSoftPageBreakInfo& pb = *D.SoftPageBreaks->Get(b);
+    void PaintSoftPageBreaks(const TRVSoftPageBreakList& Breaks) {
+        for (int b = 0; b < Breaks.Count(); ++b) {
+            const TRVSoftPageBreakInfo& pb = *Breaks.Get(b);
             int d, o;
             D.ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
             if (d < FirstItem || d > Last) continue;
-            int lf, ll;
-            D.GetLineDrawItemRange(d, lf, ll);
-            int lineTop = D.DrawItems[lf]->Top;
-            for (int k = lf; k <= ll; ++k)
-                lineTop = std::min(lineTop, D.DrawItems[k]->Top);
+            int lineTop;
+            if (pb.ExtraData >= 0) {
+                // A page that begins inside the item (a table's row).
+                lineTop = D.DrawItems[d]->Top + D.LiveItem(pb.ItemNo).GetSoftPageBreakOffset(pb.ExtraData);
+            } else {
+                int lf, ll;
+                D.GetLineDrawItemRange(d, lf, ll);
+                lineTop = D.DrawItems[lf]->Top;
+                for (int k = lf; k <= ll; ++k)
+                    lineTop = std::min(lineTop, D.DrawItems[k]->Top);
+            }
             Style.DrawPageBreak(Canvas, lineTop - 1 + DY, -DX, rvpbSoftPageBreak, D.GetControl(), &D,
                                 pb.ItemNo, D.GetWidth());
             LastStyle = -1;

@@ -83,8 +83,6 @@ struct TRVMessageData {
     TObject* SourceOrTarget = nullptr;
 };
 
-using TRVDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
-using TRVEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 // The context menu is asked for at MousePos (client); a handler that shows
 // its own sets Handled.
 using TRVContextPopupEvent = std::function<void(TObject* Sender, const TPoint& MousePos, bool& Handled)>;
@@ -154,9 +152,6 @@ public:
     int AutoScrollVDelta() const { return FAutoScrollVDelta; }
     int AutoScrollHDelta() const { return FAutoScrollHDelta; }
     TRVPaintEvent OnPaint;
-    // A drop and the end of a drag that an in-place editor passed on.
-    TRVDragDropEvent OnDragDrop;
-    TRVEndDragEvent OnEndDrag;
     TRVContextPopupEvent OnContextPopup;
 
     // ---- the document
@@ -301,8 +296,9 @@ protected:
     void PlaceSmartPopupButton();
     // Data was formatted: a button at one of its items follows it.
     void ControlsPlaced(TCustomRVData& Data);
+    // A drop that an in-place editor passed on fires OnDragDrop, as a drop
+    // on this control does.
     virtual void DragDrop(TObject* Source, int X, int Y);
-    void DoEndDrag(TObject* Target, int X, int Y) override;
     void Paint() override;
     void DoVScrolled() override;
     void DoHScrolled() override;
