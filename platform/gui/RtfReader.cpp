@@ -1,5 +1,6 @@
-// The RTF reader: groups and their character state, control words, the font
-// table, destinations skipped whole, text in its code page and \u escapes.
+// The RTF reader: groups and their character state, control words, binary
+// data, the font table, destinations skipped whole, text in its code page
+// and \u escapes.
 #include "platform/gui/RtfReader.h"
 
 #include <algorithm>
@@ -105,6 +106,10 @@ private:
     // Ends the paragraph; an empty one only when Always.
     void EndParagraph(bool Always);
     void SkipAfterUnicode();
+    // Passes over Count bytes of binary data.
+    void SkipBinary(long Count);
+    // Where reading stopped: whether text was left unread.
+    void CheckEnd();
     // Counts Count new paragraphs and runs; false, and reading stops, when
     // they would go past the limit.
     bool NewParts(std::size_t Count);
@@ -129,6 +134,8 @@ private:
     unsigned FCodePage = WesternCodePage;
     // The group just opened: its first control word may name a destination.
     bool FGroupStart = false;
+    // The document's own group has closed.
+    bool FClosed = false;
 };
 
 TRtfDocument TRtfParser::Run() {
@@ -152,12 +159,12 @@ TRtfDocument TRtfParser::Run() {
                 FFontNames[FTableFont] = FTableName;
                 FTableName.clear();
             }
-            if (FStack.empty()) {
-                FPos = FIn.size(); // the document's own group ended
-                break;
+            if (!FStack.empty()) {
+                FState = FStack.back();
+                FStack.pop_back();
             }
-            FState = FStack.back();
-            FStack.pop_back();
+            // The document's own group, the first one opened, has closed.
+            FClosed = FStack.empty();
             break;
         case '\\':
             if (FPos < FIn.size() && std::isalpha(static_cast<unsigned char>(FIn[FPos])))
@@ -173,11 +180,34 @@ TRtfDocument TRtfParser::Run() {
                 Text(DecodeByte(static_cast<unsigned char>(c), CurrentCodePage()));
             break;
         }
+        if (FClosed) break;
         FGroupStart = false;
     }
+    CheckEnd();
     // A paragraph left open at the end counts only when it has text.
     EndParagraph(false);
     return std::move(FDoc);
+}
+
+void TRtfParser::CheckEnd() {
+    if (FDoc.Cut != TRtfCut::rcNone) return;
+    if (!FClosed) {
+        FDoc.Cut = TRtfCut::rcUnfinished;
+        return;
+    }
+    // Line ends, padding and surplus braces after the document are common
+    // and hide nothing; anything else is text the document no longer holds.
+    if (FIn.find_first_not_of(std::string_view(" \t\r\n}\0", 6), FPos) != std::string_view::npos)
+        FDoc.Cut = TRtfCut::rcClosedEarly;
+}
+
+void TRtfParser::SkipBinary(long Count) {
+    if (Count <= 0) return;
+    if (std::size_t(Count) > FIn.size() - FPos) {
+        Stop(TRtfCut::rcUnfinished);
+        return;
+    }
+    FPos += std::size_t(Count);
 }
 
 bool TRtfParser::NewParts(std::size_t Count) {
@@ -267,16 +297,21 @@ void TRtfParser::SkipAfterUnicode() {
             } else if (FPos + 1 < FIn.size() && !std::isalpha(static_cast<unsigned char>(FIn[FPos + 1]))) {
                 FPos += 2;
             } else {
-                ++FPos;
+                const std::size_t wordStart = ++FPos;
                 while (FPos < FIn.size() && std::isalpha(static_cast<unsigned char>(FIn[FPos])))
                     ++FPos;
+                const bool bin = FIn.substr(wordStart, FPos - wordStart) == "bin";
+                const std::size_t numStart = FPos;
                 if (FPos < FIn.size() &&
                     (FIn[FPos] == '-' || std::isdigit(static_cast<unsigned char>(FIn[FPos])))) {
                     ++FPos;
                     while (FPos < FIn.size() && std::isdigit(static_cast<unsigned char>(FIn[FPos])))
                         ++FPos;
                 }
+                const std::string number(FIn.substr(numStart, FPos - numStart));
                 if (FPos < FIn.size() && FIn[FPos] == ' ') ++FPos;
+                // A stand-in of binary data counts as one character, data and all.
+                if (bin) SkipBinary(std::strtol(number.c_str(), nullptr, 10));
             }
         } else {
             ++FPos;
@@ -343,6 +378,11 @@ void TRtfParser::ControlWord() {
     }
     if (FPos < FIn.size() && FIn[FPos] == ' ') ++FPos;
     bool groupStart = FGroupStart;
+    // Binary data may hold any byte, braces too, whatever the destination.
+    if (word == "bin") {
+        SkipBinary(hasValue ? value : 0);
+        return;
+    }
 
     if (groupStart && (SkippedDestinations().count(word) || FState.Dest == TCharState::TDest::Skip)) {
         FState.Dest = TCharState::TDest::Skip;

@@ -279,6 +279,14 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
         {"more lines than an instruction has (a line is a paragraph and a run)",
          [&] { std::ofstream(file) << lines + "\nb\nc\n"; }, "Инструкция показана не полностью: файл ",
          lines},
+        {"a file that ends before its text does", [&] { std::ofstream(file) << "{\\rtf1 before\\par after"; },
+         "Инструкция показана не полностью: файл ", "before\nafter"},
+        {"a picture whose binary data runs past the file's end",
+         [&] { std::ofstream(file) << "{\\rtf1 before{\\pict\\bin4000 \xFF\xD8}}\\par after\\par}"; },
+         "Инструкция показана не полностью: файл ", "before"},
+        {"text after the brace that closes the document",
+         [&] { std::ofstream(file) << "{\\rtf1 before\\par} after\\par}"; },
+         "Инструкция показана не полностью: текст в файле ", "before"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -299,6 +307,20 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
     EXPECT_EQ(static_cast<QTextEdit*>(sound.Instr_RichEdit->Widget())->toPlainText().toStdString(),
               "An instruction of its own.")
         << "no notice for a file read whole";
+}
+
+// A picture stored as binary data may hold any byte; its braces neither end
+// the instruction nor hide the text after it.
+TEST_F(InstrFormTest, APictureInBinaryDataLeavesTheWholeTextShown) {
+    const std::string picture = std::string("\xFF\xD8\xFF\xE0}\0{}}}\\par\xFF\xD9", 16);
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary)
+        << "{\\rtf1\\ansi\\ansicpg1251 " << Utf8ToAnsi("Начало инструкции.")
+        << "{\\*\\shppict{\\pict\\jpegblip\\picw1\\pich1\\bin" << picture.size() << " " << picture
+        << "}}\\par " << Utf8ToAnsi("Конец инструкции.") << "\\par}";
+    TInstr_Form form(nullptr);
+    EXPECT_EQ(static_cast<QTextEdit*>(form.Instr_RichEdit->Widget())->toPlainText().toStdString(),
+              "Начало инструкции.\nКонец инструкции.");
+    EXPECT_EQ(form.Instr_RichEdit->Document().Cut, TRtfCut::rcNone);
 }
 
 TEST_F(InstrFormTest, TheButtonEnterAndEscapeGoOnAndTheCloseBoxCancels) {

@@ -32,6 +32,11 @@ TEST(RtfReaderTest, TextOfParagraphs) {
         {R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt shown}}\par})", "shown\n"},
         {"{\\rtf1 split\r\nline\\par}", "splitline\n"},
         {R"({\rtf1 last paragraph without par})", "last paragraph without par\n"},
+        // Binary data is skipped unread, whatever its bytes and wherever it stands.
+        {R"({\rtf1 before{\pict\bin5 a}}{b}after\par})", "beforeafter\n"},
+        {R"({\rtf1 x\bin3 }{}y\par})", "xy\n"},
+        {R"({\rtf1 x\bin0 y\bin-4 z\par})", "xyz\n"},
+        {R"({\rtf1 \uc1\u1072\bin2 }}b\par})", "аb\n"},
     };
     for (auto& c : cases)
         EXPECT_EQ(Utf8(ReadRtf(c.Rtf).Text()), c.Text) << c.Rtf;
@@ -66,30 +71,34 @@ TEST(RtfReaderTest, RunsKeepTheirFormattingAndGroupsRestoreIt) {
 TEST(RtfReaderTest, NotRtfIsRefusedAndDamagedRtfKeepsWhatWasRead) {
     for (const char* bytes : {"", "plain text", "{\\rt", "\xEF\xBB\xBF{\\rtf1 x}"})
         EXPECT_THROW(ReadRtf(bytes), ERtfError) << bytes;
-    // Whatever the damage, the text read before it stays.
-    // Only groups nested past the reader's limit leave text unread.
+    // Whatever the damage, the text read before it stays, and a document
+    // that may miss text says why.
     struct {
         std::string Rtf;
         const char* Prefix;
-        bool Cut;
+        TRtfCut Cut;
     } cases[] = {
-        {"{\\rtf1 cut short", "cut short", false},
-        {"{\\rtf1 a}}}} b", "a", false},
-        {"{\\rtf1 bad hex \\'zz\\'", "bad hex ", false},
-        {"{\\rtf1 big \\u99999999999999999999? x\\par}", "big ", false},
-        {"{\\rtf1 \\fs-5 small\\fs999999999999 big\\uc999999999999 x\\par}", "small", false},
-        {std::string("{\\rtf1 nul\0 byte\\par}", 20), "nul", false},
-        {"{\\rtf1 a" + std::string(100000, '{') + "deep" + std::string(100000, '}'), "a", true},
-        {"{\\rtf1 a\\" + std::string(5000, 'x') + " after\\par}", "a", false},
-        {"{\\rtf1 a{\\*" + std::string(3000, '{'), "a", true},
-        {"{\\rtf1 a" + std::string(999, '{') + "deep enough" + std::string(999, '}'), "adeep enough", false},
+        {"{\\rtf1 cut short", "cut short", TRtfCut::rcUnfinished},
+        {"{\\rtf1 a}}}} b", "a", TRtfCut::rcClosedEarly},
+        {"{\\rtf1 a} b", "a", TRtfCut::rcClosedEarly},
+        {std::string("{\\rtf1 whole\\par}}\r\n\0", 21), "whole", TRtfCut::rcNone},
+        {"{\\rtf1 bad hex \\'zz\\'", "bad hex ", TRtfCut::rcUnfinished},
+        {"{\\rtf1 picture{\\pict\\bin999 }}\\par}", "picture", TRtfCut::rcUnfinished},
+        {"{\\rtf1 big \\u99999999999999999999? x\\par}", "big ", TRtfCut::rcNone},
+        {"{\\rtf1 \\fs-5 small\\fs999999999999 big\\uc999999999999 x\\par}", "small", TRtfCut::rcNone},
+        {std::string("{\\rtf1 nul\0 byte\\par}", 21), "nul", TRtfCut::rcNone},
+        {"{\\rtf1 a" + std::string(100000, '{') + "deep" + std::string(100000, '}'), "a", TRtfCut::rcNesting},
+        {"{\\rtf1 a\\" + std::string(5000, 'x') + " after\\par}", "a", TRtfCut::rcNone},
+        {"{\\rtf1 a{\\*" + std::string(3000, '{'), "a", TRtfCut::rcNesting},
+        {"{\\rtf1 a" + std::string(999, '{') + "deep enough" + std::string(1000, '}'), "adeep enough",
+         TRtfCut::rcNone},
     };
     for (auto& c : cases) {
         TRtfDocument doc;
         EXPECT_NO_THROW(doc = ReadRtf(c.Rtf)) << c.Rtf.substr(0, 40);
         EXPECT_TRUE(Utf8(doc.Text()).starts_with(c.Prefix))
             << c.Rtf.substr(0, 40) << " -> " << Utf8(doc.Text());
-        EXPECT_EQ(doc.Cut, c.Cut ? TRtfCut::rcNesting : TRtfCut::rcNone) << c.Rtf.substr(0, 40);
+        EXPECT_EQ(doc.Cut, c.Cut) << c.Rtf.substr(0, 40);
     }
 }
 
