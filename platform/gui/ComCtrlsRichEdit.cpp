@@ -1,16 +1,21 @@
 // The read-only rich-text box on a Qt text edit: a document the RTF reader
-// made, shown paragraph by paragraph, files loaded, and the plain lines.
+// made, shown paragraph by paragraph with breaks added to long unbreakable
+// stretches (and left out of copies), files loaded, and the plain lines.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QMimeData>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/QtSupport_p.h"
@@ -22,8 +27,120 @@ namespace {
 constexpr int DefaultRichEditWidth = 185;
 constexpr int DefaultRichEditHeight = 89;
 
-QTextEdit* EditOf(const TCustomRichEdit* Edit) {
-    return static_cast<QTextEdit*>(Edit->Widget());
+// Where the toolkit's layout may break a line it looks ahead to the next
+// break opportunity, and where none falls within the line it looks again
+// breaking anywhere; on a stretch without one (a long run of letters or of
+// "?", or runs changing the format between letters) every line looks to the
+// stretch's end, and showing grows with the square of the stretch. Inside a
+// stretch longer than this, a zero-width space after each character offers
+// the breaks that the layout takes there anyway, so each line looks ahead
+// one character.
+constexpr int MaxUnbrokenStretch = 256;
+constexpr QChar AddedBreak(0x200B);
+
+// The box's text edit: it knows where it added breaks, and copies and drags
+// the text without them.
+class TRichTextBox : public QTextEdit {
+public:
+    // Document positions of the added breaks, ascending.
+    std::vector<int> AddedBreaks;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        const QTextCursor selection = textCursor();
+        const int from = selection.selectionStart(), to = selection.selectionEnd();
+        const auto first = std::lower_bound(AddedBreaks.begin(), AddedBreaks.end(), from);
+        const auto last = std::lower_bound(first, AddedBreaks.end(), to);
+        if (first == last) return QTextEdit::createMimeDataFromSelection();
+        QTextDocument copy;
+        copy.setUndoRedoEnabled(false);
+        QTextCursor into(&copy);
+        into.insertFragment(selection.selection());
+        // From the end, so that the positions before stay where they were.
+        QTextCursor added(&copy);
+        added.beginEditBlock();
+        for (auto it = last; it != first;) {
+            --it;
+            added.setPosition(*it - from);
+            added.setPosition(*it - from + 1, QTextCursor::KeepAnchor);
+            added.removeSelectedText();
+        }
+        added.endEditBlock();
+        const QTextDocumentFragment text(&copy);
+        auto* data = new QMimeData;
+        data->setHtml(text.toHtml());
+        data->setText(text.toPlainText());
+        return data;
+    }
+};
+
+TRichTextBox* EditOf(const TCustomRichEdit* Edit) {
+    return static_cast<TRichTextBox*>(Edit->Widget());
+}
+
+// The offsets in Text before which a break is added: each character
+// boundary inside a stretch of more than MaxUnbrokenStretch units where the
+// layout finds no break opportunity.
+std::vector<int> AddedBreakOffsets(const QString& Text) {
+    std::vector<int> offsets;
+    if (Text.size() <= MaxUnbrokenStretch) return offsets;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, Text);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, Text);
+    for (qsizetype from = 0, to = lines.toNextBoundary(); to >= 0; from = to, to = lines.toNextBoundary()) {
+        if (to - from <= MaxUnbrokenStretch) continue;
+        characters.setPosition(from);
+        for (qsizetype at = characters.toNextBoundary(); at > 0 && at < to; at = characters.toNextBoundary())
+            offsets.push_back(int(at));
+    }
+    return offsets;
+}
+
+QTextCharFormat QtRunFormat(const TRtfRun& Run) {
+    QTextCharFormat format;
+    if (!Run.FontName.empty()) format.setFontFamilies({QtString(Run.FontName)});
+    if (Run.FontSize > 0) format.setFontPointSize(Run.FontSize / 2.0);
+    format.setFontWeight(Run.Bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(Run.Italic);
+    format.setFontUnderline(Run.Underline);
+    return format;
+}
+
+// Inserts the runs of a paragraph at the cursor, with the breaks that long
+// unbreakable stretches need; their positions go to AddedBreaks.
+void InsertRuns(QTextCursor& Cursor, const TRtfParagraph& Paragraph, std::vector<int>& AddedBreaks) {
+    std::vector<QString> texts;
+    QString whole;
+    for (const TRtfRun& run : Paragraph.Runs) {
+        QString text = QString::fromStdU16String(run.Text);
+        // A line break inside the paragraph.
+        text.replace(QChar('\n'), QChar::LineSeparator);
+        whole += text;
+        texts.push_back(std::move(text));
+    }
+    const std::vector<int> offsets = AddedBreakOffsets(whole);
+    auto next = offsets.begin();
+    int runStart = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QString& text = texts[i];
+        const int runEnd = runStart + int(text.size());
+        if (next == offsets.end() || *next > runEnd) {
+            Cursor.insertText(text, QtRunFormat(Paragraph.Runs[i]));
+        } else {
+            QString withBreaks;
+            withBreaks.reserve(text.size() * 2);
+            int copied = runStart;
+            const int position = Cursor.position();
+            for (; next != offsets.end() && *next <= runEnd; ++next) {
+                withBreaks += QStringView(text).mid(copied - runStart, *next - copied);
+                copied = *next;
+                AddedBreaks.push_back(position + int(withBreaks.size()));
+                withBreaks += AddedBreak;
+            }
+            withBreaks += QStringView(text).mid(copied - runStart);
+            Cursor.insertText(withBreaks, QtRunFormat(Paragraph.Runs[i]));
+        }
+        runStart = runEnd;
+    }
 }
 
 Qt::Alignment QtAlignment(TRtfAlignment Alignment) {
@@ -116,7 +233,7 @@ TCustomRichEdit::TCustomRichEdit(TComponent* AOwner)
 TCustomRichEdit::~TCustomRichEdit() = default;
 
 QWidget* TCustomRichEdit::CreateWidget() {
-    auto* edit = new QTextEdit();
+    auto* edit = new TRichTextBox();
     edit->setAcceptRichText(false);
     return edit;
 }
@@ -155,7 +272,8 @@ void TCustomRichEdit::SetDocument(TRtfDocument Document) {
 
 void TCustomRichEdit::ShowDocument() {
     if (!HandleAllocated()) return;
-    QTextEdit* edit = EditOf(this);
+    TRichTextBox* edit = EditOf(this);
+    edit->AddedBreaks.clear();
     QTextDocument* doc = edit->document();
     // The document shown is not an edit to undo, and one edit block lays it
     // out once: block by block, a document of many paragraphs took minutes.
@@ -173,18 +291,7 @@ void TCustomRichEdit::ShowDocument() {
         else
             cursor.insertBlock(block);
         first = false;
-        for (const TRtfRun& run : p.Runs) {
-            QTextCharFormat format;
-            if (!run.FontName.empty()) format.setFontFamilies({QtString(run.FontName)});
-            if (run.FontSize > 0) format.setFontPointSize(run.FontSize / 2.0);
-            format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
-            format.setFontItalic(run.Italic);
-            format.setFontUnderline(run.Underline);
-            QString text = QString::fromStdU16String(run.Text);
-            // A line break inside the paragraph.
-            text.replace(QChar('\n'), QChar::LineSeparator);
-            cursor.insertText(text, format);
-        }
+        InsertRuns(cursor, p, edit->AddedBreaks);
     }
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(true);
