@@ -1,6 +1,6 @@
 // The RTF reader: groups and their character state, control words, binary
-// data, the font table, destinations skipped whole, text in its code page
-// and \u escapes.
+// data, the font table, destinations skipped whole, text bytes in their
+// code page and \u escapes.
 #include "platform/gui/RtfReader.h"
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+
+#include "platform/win/CodePages.h"
 
 namespace {
 constexpr int DefaultFontSize = 24;
@@ -17,33 +19,6 @@ constexpr unsigned CyrillicCodePage = 1251;
 constexpr unsigned WesternCodePage = 1252;
 // A reader of nesting deeper than this stops: no document of ours nests so.
 constexpr std::size_t MaxDepth = 1000;
-
-// Characters 0x80 to 0x9F of code page 1252; 0xA0 on are Latin-1's.
-constexpr char16_t Western80[32] = {0x20AC, u'?',   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, u'?',   0x017D, u'?',
-                                    u'?',   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, u'?',   0x017E, 0x0178};
-
-char16_t DecodeByte(unsigned char Byte, unsigned CodePage) {
-    if (Byte < 0x80) return Byte;
-    if (CodePage == CyrillicCodePage) {
-        WideString w = AnsiToWide(std::string_view(reinterpret_cast<const char*>(&Byte), 1));
-        return w.empty() ? u'?' : w[0];
-    }
-    if (CodePage == WesternCodePage) return Byte < 0xA0 ? Western80[Byte - 0x80] : char16_t(Byte);
-    return u'?';
-}
-
-unsigned CharsetCodePage(int Charset) {
-    switch (Charset) {
-    case 0:
-        return WesternCodePage;
-    case 204:
-        return CyrillicCodePage;
-    default:
-        return 0;
-    }
-}
 
 // Groups whose content is not text: skipped whole.
 const std::set<std::string_view>& SkippedDestinations() {
@@ -103,6 +78,11 @@ private:
     void ControlWord();
     void ControlSymbol(char C);
     void Text(char16_t C);
+    // A byte of text in the current code page; bytes of a code page of
+    // several bytes a character wait for the rest of their character.
+    void TextByte(unsigned char Byte);
+    // Decodes the bytes that wait, each character its run's.
+    void FlushBytes();
     // Ends the paragraph; an empty one only when Always.
     void EndParagraph(bool Always);
     void SkipAfterUnicode();
@@ -119,6 +99,8 @@ private:
 
     std::string_view FIn;
     std::size_t FMaxParts;
+    std::string FBytes;
+    unsigned FBytesCodePage = 0;
     std::size_t FParts = 0;
     std::size_t FPos = 0;
     TCharState FState;
@@ -145,6 +127,10 @@ TRtfDocument TRtfParser::Run() {
     FPos = start;
     while (FPos < FIn.size()) {
         char c = FIn[FPos++];
+        // Bytes of one character may come raw or escaped, split by line ends.
+        if (!FBytes.empty() && c != '\r' && c != '\n' &&
+            (c == '{' || c == '}' || (c == '\\' && (FPos >= FIn.size() || FIn[FPos] != '\''))))
+            FlushBytes();
         switch (c) {
         case '{':
             if (FStack.size() >= MaxDepth) {
@@ -176,13 +162,13 @@ TRtfDocument TRtfParser::Run() {
         case '\n':
             continue; // line ends of the file are not text
         default:
-            if (FState.Dest != TCharState::TDest::Skip)
-                Text(DecodeByte(static_cast<unsigned char>(c), CurrentCodePage()));
+            if (FState.Dest != TCharState::TDest::Skip) TextByte(static_cast<unsigned char>(c));
             break;
         }
         if (FClosed) break;
         FGroupStart = false;
     }
+    FlushBytes();
     CheckEnd();
     // A paragraph left open at the end counts only when it has text.
     EndParagraph(false);
@@ -229,6 +215,37 @@ unsigned TRtfParser::CurrentCodePage() const {
     // Character set 1 is the default set: the document's.
     if (it == FFontCharsets.end() || it->second == 1) return FCodePage;
     return CharsetCodePage(it->second);
+}
+
+void TRtfParser::TextByte(unsigned char Byte) {
+    // A character's later bytes may be ASCII ones.
+    if (!FBytes.empty()) {
+        FBytes += char(Byte);
+        return;
+    }
+    const unsigned codePage = CurrentCodePage();
+    if (Byte < 0x80) {
+        Text(Byte);
+    } else if (codePage == CyrillicCodePage) {
+        const WideString w = AnsiToWide(std::string_view(reinterpret_cast<const char*>(&Byte), 1));
+        Text(w.empty() ? u'?' : w[0]);
+    } else if (const auto* table = SingleByteCodePage(codePage)) {
+        Text((*table)[Byte]);
+    } else if (codePage == 0 || !IsKnownCodePage(codePage)) {
+        Text(u'?');
+    } else {
+        FBytes += char(Byte);
+        FBytesCodePage = codePage;
+    }
+}
+
+void TRtfParser::FlushBytes() {
+    if (FBytes.empty()) return;
+    WideString text;
+    AppendCodePageAsWide(FBytesCodePage, FBytes, text);
+    FBytes.clear();
+    for (char16_t c : text)
+        Text(c);
 }
 
 const AnsiString& TRtfParser::FontName(int Font) const {
@@ -337,7 +354,7 @@ void TRtfParser::ControlSymbol(char C) {
         char* end = nullptr;
         long byte = std::strtol(hex, &end, 16);
         if (end != hex + 2 || skipping) return;
-        Text(DecodeByte(static_cast<unsigned char>(byte), CurrentCodePage()));
+        TextByte(static_cast<unsigned char>(byte));
         return;
     }
     case '~':
@@ -435,8 +452,14 @@ void TRtfParser::ControlWord() {
         FState.FontSize = int(value);
     } else if (word == "deff" && hasValue) {
         FDefaultFont = int(value);
-    } else if (word == "ansicpg" && hasValue) {
+    } else if (word == "ansicpg" && hasValue && value > 0) {
         FCodePage = unsigned(value);
+    } else if (word == "mac") {
+        FCodePage = 10000;
+    } else if (word == "pc") {
+        FCodePage = 437;
+    } else if (word == "pca") {
+        FCodePage = 850;
     } else if (word == "uc" && hasValue && value >= 0) {
         FState.SkipAfterUnicode = int(value);
     } else if (word == "u" && hasValue) {

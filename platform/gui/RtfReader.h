@@ -54,8 +54,8 @@ public:
 // Reads RTF bytes. Raises ERtfError when they are not RTF (no "{\\rtf"
 // header); a document that is damaged, nested too deep or of more than
 // MaxParts paragraphs and runs keeps what came before and says why it was
-// cut. Binary data (\\binN) is skipped unread. Text bytes decode in the font's
-// character set or the document's code page: 1251 (Cyrillic), 1252
-// (Western) or, for any other, "?"; \\u escapes give their characters. Time
-// and memory grow linearly with the bytes.
+// cut. Binary data (\\binN) is skipped unread. Text bytes decode in the code
+// page of the font's character set or the document's code page (a byte of
+// a set or page without one is "?"); \\u escapes give their characters.
+// Time and memory grow linearly with the bytes.
 TRtfDocument ReadRtf(std::string_view Bytes, std::size_t MaxParts = SIZE_MAX);

@@ -327,6 +327,20 @@ TEST_F(InstrFormTest, APictureInBinaryDataLeavesTheWholeTextShown) {
     EXPECT_EQ(form.Instr_RichEdit->Document().Cut, TRtfCut::rcNone);
 }
 
+// An instruction written on a Mac keeps its letters, in whatever script.
+TEST_F(InstrFormTest, TextInMacCharacterSetsShowsInItsOwnLetters) {
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary)
+        << "{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f0\\fcharset89 Times CY;}{\\f1\\fcharset85 Times GR;}"
+           "{\\f2\\fcharset78 Osaka;}{\\f3\\fcharset77 Times;}}"
+           "\\f0 \\'8f\\'f0\\'e8\\'e2\\'e5\\'f2\\par\\f1 \\'e1\\'e2\\'e7\\par\\f2 \\'82\\'a0\\par\\f3 "
+           "caf\\'8e\\par}";
+    TInstr_Form form(nullptr);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    EXPECT_EQ(static_cast<QTextEdit*>(form.Instr_RichEdit->Widget())->toPlainText().toStdString(),
+              "Привет\nαβγ\nあ\ncafé");
+}
+
 // A paragraph with no break opportunity over thousands of characters (runs
 // changing the format between letters) wraps within the box, and what the
 // psychologist copies of it holds its text and nothing the box added.

@@ -22,7 +22,20 @@ TEST(RtfReaderTest, TextOfParagraphs) {
         {R"({\rtf1\ansi\ansicpg1252 caf\'e9\par})", "café\n"},
         {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset0 Arial;}}\f0 \'e9\par})", "é\n"},
         {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset204 Arial;}}\f0 \'e0\par})", "а\n"},
-        {R"({\rtf1\ansi\ansicpg866 \'e0\par})", "?\n"},
+        {R"({\rtf1\ansi\ansicpg866 \'e0\par})", "р\n"},
+        // Every character set names its code page, the Mac ones too.
+        {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset89 Times CY;}}\f0 \'8f\'f0\'e8\'e2\'e5\'f2\par})",
+         "Привет\n"},
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset77 Times;}}\f0 caf\'8e\par})", "café\n"},
+        {R"({\rtf1\mac caf\'8e\par})", "café\n"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset85 Times GR;}}\f0 \'e1\'e2\'e7\par})", "αβγ\n"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset161 Arial;}}\f0 \'e1\par})", "α\n"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset2 Symbol;}}\f0 \'b7\par})", "?\n"},
+        // A character of several bytes, raw or escaped, split by a line end.
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset78 Osaka;}}"
+         "\\f0 \\'82\\'a0\\'82\r\n\\'a2\\f1 \\'82\xa0"
+         "a\\par}",
+         "あいあa\n"},
         {R"({\rtf1 \uc1\u1072?\u1073?\par})", "аб\n"},
         {R"({\rtf1 \uc0\u1072 b\par})", "аb\n"},
         {R"({\rtf1 \u-3913?\par})", "\xEF\x82\xB7\n"}, // negative: 65536 - 3913
