@@ -180,7 +180,8 @@ AnsiString KeyboardAnsiToRawUnicode(const AnsiString& Ansi) {
 // ---------------------------------------------------------------- code pages
 
 unsigned CharsetToCodePage(int Charset) {
-    // OEM text is in the system's OEM code page.
+    // The Mac and OEM sets are the system's own Mac and OEM code pages.
+    if (Charset == 77) return 2;
     return Charset == 255 ? 1 : CharsetCodePage(Charset);
 }
 

@@ -20,6 +20,12 @@
 
 namespace {
 
+// The code page of a font's charset; in RTF charset 77 is Mac Roman, not
+// the system's Mac code page.
+unsigned RtfCharsetCodePage(int Charset) {
+    return Charset == 77 ? 10000 : CharsetToCodePage(Charset);
+}
+
 // 8-bit text as two bytes a character; text of the program's code page, the
 // usual case, goes straight from its bytes without a UTF-16 string between.
 AnsiString ToRawUnicode(unsigned CodePage, const AnsiString& Text) {
@@ -307,7 +313,7 @@ void TRVRTFImportRun::AddText(AnsiString Text, bool Unicode, TRVRTFPosition Posi
     // charset takes the document's \ansicpg.
     unsigned fontCodePage = !font                ? 0
                             : font->Charset == 1 ? Reader->CodePage()
-                                                 : CharsetToCodePage(font->Charset);
+                                                 : RtfCharsetCodePage(font->Charset);
     if (!font) fontCodePage = Reader->CodePage();
     if (Unicode && !styleUnicode) {
         Text = RawUnicodeToAnsi(unsigned(FCurrent->GetStyleCodePage(styleNo)), Text);
