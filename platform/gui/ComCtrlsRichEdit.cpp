@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QMimeData>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -105,9 +106,52 @@ QTextCharFormat QtRunFormat(const TRtfRun& Run) {
     return format;
 }
 
-// Inserts the runs of a paragraph at the cursor, with the breaks that long
-// unbreakable stretches need; their positions go to AddedBreaks.
-void InsertRuns(QTextCursor& Cursor, const TRtfParagraph& Paragraph, std::vector<int>& AddedBreaks) {
+// Writes paragraphs and runs through a cursor, joining runs of one format,
+// and paragraphs of one alignment between them, into one insertion: the
+// toolkit makes the blocks of one insertion far faster than one by one.
+class TTextWriter {
+public:
+    explicit TTextWriter(QTextCursor& Cursor) : FCursor(Cursor) {}
+    // The position of the next character written.
+    int Position() const { return FCursor.position() + int(FText.size()); }
+    void Write(const QString& Text, const QTextCharFormat& Format) {
+        if (FText.isEmpty() || Format != FFormat) {
+            Flush();
+            FFormat = Format;
+        }
+        FText += Text;
+    }
+    // The first paragraph is the document's first block.
+    void NewParagraph(Qt::Alignment Alignment, bool First) {
+        if (!First && Alignment == FAlignment && !FText.isEmpty()) {
+            // A new block of the same format as the one it ends.
+            FText += QChar::ParagraphSeparator;
+            return;
+        }
+        Flush();
+        QTextBlockFormat block;
+        block.setAlignment(Alignment);
+        if (First)
+            FCursor.setBlockFormat(block);
+        else
+            FCursor.insertBlock(block);
+        FAlignment = Alignment;
+    }
+    void Flush() {
+        if (!FText.isEmpty()) FCursor.insertText(FText, FFormat);
+        FText.clear();
+    }
+
+private:
+    QTextCursor& FCursor;
+    QString FText;
+    QTextCharFormat FFormat;
+    Qt::Alignment FAlignment;
+};
+
+// Writes the runs of a paragraph, with the breaks that long unbreakable
+// stretches need; their positions go to AddedBreaks.
+void WriteRuns(TTextWriter& Writer, const TRtfParagraph& Paragraph, std::vector<int>& AddedBreaks) {
     std::vector<QString> texts;
     QString whole;
     for (const TRtfRun& run : Paragraph.Runs) {
@@ -124,12 +168,12 @@ void InsertRuns(QTextCursor& Cursor, const TRtfParagraph& Paragraph, std::vector
         const QString& text = texts[i];
         const int runEnd = runStart + int(text.size());
         if (next == offsets.end() || *next > runEnd) {
-            Cursor.insertText(text, QtRunFormat(Paragraph.Runs[i]));
+            Writer.Write(text, QtRunFormat(Paragraph.Runs[i]));
         } else {
             QString withBreaks;
             withBreaks.reserve(text.size() * 2);
             int copied = runStart;
-            const int position = Cursor.position();
+            const int position = Writer.Position();
             for (; next != offsets.end() && *next <= runEnd; ++next) {
                 withBreaks += QStringView(text).mid(copied - runStart, *next - copied);
                 copied = *next;
@@ -137,7 +181,7 @@ void InsertRuns(QTextCursor& Cursor, const TRtfParagraph& Paragraph, std::vector
                 withBreaks += AddedBreak;
             }
             withBreaks += QStringView(text).mid(copied - runStart);
-            Cursor.insertText(withBreaks, QtRunFormat(Paragraph.Runs[i]));
+            Writer.Write(withBreaks, QtRunFormat(Paragraph.Runs[i]));
         }
         runStart = runEnd;
     }
@@ -274,28 +318,30 @@ void TCustomRichEdit::ShowDocument() {
     if (!HandleAllocated()) return;
     TRichTextBox* edit = EditOf(this);
     edit->AddedBreaks.clear();
-    QTextDocument* doc = edit->document();
-    // The document shown is not an edit to undo, and one edit block lays it
-    // out once: block by block, a document of many paragraphs took minutes.
+    // The text goes into a document of its own, which the box then shows
+    // from the start: written into the document shown, it was laid out bit
+    // by bit as it went in, and the box's cursor moved back over all of it.
+    // One edit block makes the blocks at once.
+    const QPointer<QTextDocument> old = edit->document();
+    auto* doc = new QTextDocument(edit);
+    doc->setDefaultTextOption(old->defaultTextOption());
     doc->setUndoRedoEnabled(false);
-    doc->clear();
     doc->setDefaultFont(QtFont(Font()));
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
+    TTextWriter writer(cursor);
     bool first = true;
     for (const TRtfParagraph& p : FDocument.Paragraphs) {
-        QTextBlockFormat block;
-        block.setAlignment(QtAlignment(p.Alignment));
-        if (first)
-            cursor.setBlockFormat(block);
-        else
-            cursor.insertBlock(block);
+        writer.NewParagraph(QtAlignment(p.Alignment), first);
         first = false;
-        InsertRuns(cursor, p, edit->AddedBreaks);
+        WriteRuns(writer, p, edit->AddedBreaks);
     }
+    writer.Flush();
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(true);
-    edit->moveCursor(QTextCursor::Start);
+    edit->setDocument(doc);
+    // The first document is the toolkit's to free; the later ones are ours.
+    if (old && old->parent() == edit) delete old.data();
 }
 
 void TCustomRichEdit::LoadFromFile(const AnsiString& FileName, const TRichEditLimits& Limits) {
