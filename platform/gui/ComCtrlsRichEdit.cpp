@@ -339,7 +339,13 @@ void TCustomRichEdit::ShowDocument() {
     writer.Flush();
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(true);
+    // Laid out first without a scroll bar, a document longer than the box
+    // would be laid out again once the bar shows; a short one is laid out
+    // again as the bar goes, which costs little.
+    const bool barAsNeeded = edit->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    if (barAsNeeded) edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setDocument(doc);
+    if (barAsNeeded) edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The first document is the toolkit's to free; the later ones are ours.
     if (old && old->parent() == edit) delete old.data();
 }
