@@ -17,6 +17,7 @@ constexpr int DefaultFontSize = 24;
 constexpr long MaxFontSize = 3276;
 constexpr unsigned CyrillicCodePage = 1251;
 constexpr unsigned WesternCodePage = 1252;
+constexpr unsigned OemCodePage = 866;
 // A reader of nesting deeper than this stops: no document of ours nests so.
 constexpr std::size_t MaxDepth = 1000;
 
@@ -214,7 +215,8 @@ unsigned TRtfParser::CurrentCodePage() const {
     auto it = FFontCharsets.find(FState.Font < 0 ? FDefaultFont : FState.Font);
     // Character set 1 is the default set: the document's.
     if (it == FFontCharsets.end() || it->second == 1) return FCodePage;
-    return CharsetCodePage(it->second);
+    // The OEM set is the system's OEM code page, the Russian one here.
+    return it->second == 255 ? OemCodePage : CharsetCodePage(it->second);
 }
 
 void TRtfParser::TextByte(unsigned char Byte) {

@@ -31,6 +31,7 @@ TEST(RtfReaderTest, TextOfParagraphs) {
         {R"({\rtf1{\fonttbl{\f0\fcharset85 Times GR;}}\f0 \'e1\'e2\'e7\par})", "αβγ\n"},
         {R"({\rtf1{\fonttbl{\f0\fcharset161 Arial;}}\f0 \'e1\par})", "α\n"},
         {R"({\rtf1{\fonttbl{\f0\fcharset2 Symbol;}}\f0 \'b7\par})", "?\n"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset255 Terminal;}}\f0 \'e0\par})", "р\n"},
         // A character of several bytes, raw or escaped, split by a line end.
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset78 Osaka;}}"
          "\\f0 \\'82\\'a0\\'82\r\n\\'a2\\f1 \\'82\xa0"
