@@ -93,6 +93,15 @@ void TInstr_Form::FormCreate(TObject*) {
                             "инструкции, и его конец не показан."_cp,
                             {shown});
             break;
+        case TRtfCut::rcUnfinished:
+            notice = Format("Инструкция показана не полностью: файл %s оборван, и конца текста в нём нет."_cp,
+                            {shown});
+            break;
+        case TRtfCut::rcClosedEarly:
+            notice = Format("Инструкция показана не полностью: текст в файле %s закрыт раньше конца файла, "
+                            "и то, что после, не прочитано."_cp,
+                            {shown});
+            break;
         case TRtfCut::rcNone:
             break;
         }

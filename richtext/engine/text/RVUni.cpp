@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/canvas/InputLocale.h"
+#include "platform/win/CodePages.h"
 #include "richtext/engine/text/RVCodePages.h"
 #include "richtext/engine/text/RVErrors.h"
 
@@ -179,44 +180,9 @@ AnsiString KeyboardAnsiToRawUnicode(const AnsiString& Ansi) {
 // ---------------------------------------------------------------- code pages
 
 unsigned CharsetToCodePage(int Charset) {
-    switch (Charset) {
-    case 0:
-        return 1252;
-    case 77:
-        return 2;
-    case 128:
-        return 932;
-    case 129:
-        return 949;
-    case 130:
-        return 1361;
-    case 134:
-        return 936;
-    case 136:
-        return 950;
-    case 161:
-        return 1253;
-    case 162:
-        return 1254;
-    case 163:
-        return 1258;
-    case 177:
-        return 1255;
-    case 178:
-        return 1256;
-    case 186:
-        return 1257;
-    case 204:
-        return 1251;
-    case 222:
-        return 874;
-    case 238:
-        return 1250;
-    case 255:
-        return 1;
-    default:
-        return 0;
-    }
+    // The Mac and OEM sets are the system's own Mac and OEM code pages.
+    if (Charset == 77) return 2;
+    return Charset == 255 ? 1 : CharsetCodePage(Charset);
 }
 
 int CharsetToLanguage(int Charset) {
