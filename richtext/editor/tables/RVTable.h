@@ -781,6 +781,7 @@ private:
     // Runs an operation as one recorded change of class Name.
     template <class F> void RecordOperation(const char* ClassName, F Operation);
     void FormatCells(TRVTableItemFormattingInfo& Layout, TCanvas& Canvas);
+    class TLayoutBuild;
     void PlaceColumns(TRVTableItemFormattingInfo& Layout, TCanvas& Canvas);
     void PlaceRows(TRVTableItemFormattingInfo& Layout);
     int CellMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas) const;
