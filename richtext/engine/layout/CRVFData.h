@@ -554,6 +554,8 @@ private:
                      const TRVScreenDeviceResolution* Resolution) const;
     void MinLineIndents(int ItemNo, const TRVScreenDeviceResolution* Resolution, int& Indent) const;
     void ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta, int CountDelta);
+    // ---- long operations' steps: the partial run (CRVFDataPartial.cpp)
+    class TPartialRun;
     TRVFontInfoCache* FFontInfoCache = nullptr;
     std::unique_ptr<TRVFontInfoCache> FOwnFontInfoCache;
     TRVOverlayCallback FOverlay;
