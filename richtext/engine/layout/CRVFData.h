@@ -554,8 +554,10 @@ private:
                      const TRVScreenDeviceResolution* Resolution) const;
     void MinLineIndents(int ItemNo, const TRVScreenDeviceResolution* Resolution, int& Indent) const;
     void ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta, int CountDelta);
-    // ---- long operations' steps: the partial run (CRVFDataPartial.cpp)
+    // ---- long operations' steps: the partial run (CRVFDataPartial.cpp),
+    // the whole run (CRVFData.cpp)
     class TPartialRun;
+    class TWholeRun;
     TRVFontInfoCache* FFontInfoCache = nullptr;
     std::unique_ptr<TRVFontInfoCache> FOwnFontInfoCache;
     TRVOverlayCallback FOverlay;
