@@ -186,123 +186,169 @@ void TCustomRVFormattedData::FormatFullLineItem(TRVLineFormatState& State, int I
     State.X = 0;
 }
 
+// One rectangle item (a picture, a control, a tab) placed on the current
+// line, or on a new one when it does not fit; a tab takes its width from
+// the tab stop it reaches.
+class TCustomRVFormattedData::TRectPlacement {
+public:
+    TRectPlacement(TCustomRVFormattedData& Data, TRVLineFormatState& State, int ItemNo)
+        : D(Data), S(State), ItemNo(ItemNo), Item(static_cast<TRVRectItemInfo&>(Data.LiveItem(ItemNo))),
+          R(State.Resolution), Style(*State.Style), IsTab(Item.StyleNo == rvsTab) {}
+
+    void Run() {
+        MakeDrawItem();
+        if (IsTab) MeasureTab();
+        TakeVerticalShift();
+        TakeLine();
+        TakeAscent();
+        int top = Stays ? StayOnLine() : OpenLine();
+        int left = S.X + S.LineLeft + HShift;
+        if (IsTab) ReachTabStop(left);
+        DrawItem->SetData(left, top, ItemNo, !Stays);
+        DrawItem->Width = Width;
+        DrawItem->Height = Height;
+        DrawItem->Offs = DrawItem->Length = 0;
+        S.X += Width + HShift;
+        D.SetItemDrawItemNo(ItemNo, S.DrawItemIndex);
+        D.DrawItems.Insert(S.DrawItemIndex++, std::move(DrawItem));
+        if (Stays) ++S.CharsOnLine;
+    }
+
+private:
+    TCustomRVFormattedData& D;
+    TRVLineFormatState& S;
+    int ItemNo;
+    TRVRectItemInfo& Item;
+    const TRVScreenDeviceResolution& R;
+    TRVStyle& Style;
+    bool IsTab;
+    TRVBiDiMode BiDi = rvbdUnspecified;
+    std::unique_ptr<TRVDrawLineInfo> DrawItem;
+    int Descent = 0, HShift = 0, VShift = 0;
+    int Width = 0, Height = 0;
+    int TabPosition = 0;
+    AnsiString Leader;
+    TRVTabAlign TabAlign = rvtaLeft;
+    bool Stays = false; // on the current line
+    int Ascent = 0;
+    bool LineAligned = false;
+
+    void MakeDrawItem() {
+        const TParaInfo& para = *Style.ParaStyles().GetItem(Item.ParaNo);
+        DrawItem = (S.Flags & rvflShareContents) ? Item.CreatePrintingDrawItem(&D, R)
+                                                 : std::make_unique<TRVDrawLineInfo>();
+        int available = SaturatedInt(
+            int64_t(D.TextWidth) - ScaleX(int64_t(para.LeftIndent) + para.RightIndent + para.FirstIndent, R));
+        Item.AdjustToDocWidth(available, *DrawItem, S.ItemFlagB, S.ItemFlagA, *S.Canvas, &D, &R,
+                              S.Flags & rvflPrinting, Descent, HShift);
+        Width = DrawItem->Width;
+        Height = DrawItem->Height;
+        if (!Item.GetBoolValueEx(iqxDeviceSized, &Style)) {
+            Width = ScaleX(Item.GetWidth(&Style), R);
+            Height = ScaleY(Item.GetHeight(&Style), R);
+            Descent = ScaleY(Descent, R);
+        }
+        BiDi = D.GetBiDiMode();
+    }
+
+    void NextTab(int X) {
+        Style.GetNextTab(Item.ParaNo, X, R, TabPosition, Leader, TabAlign, BiDi, S.ParaLeftIndent,
+                         S.ParaRightIndent);
+    }
+
+    // The width the tab takes on the current line, to learn whether it fits.
+    void MeasureTab() {
+        D.FinishPendingTab(S);
+        NextTab(S.X + S.LineLeft);
+        Width = TabPosition - S.X - S.LineLeft;
+        if (TabPosition > S.LineWidth + S.LineLeft) return;
+        if (TabAlign == rvtaRight)
+            Width = 0;
+        else if (TabAlign == rvtaCenter)
+            Width = std::max((TabPosition - S.X - S.LineLeft) + (TabPosition - S.LineWidth - S.LineLeft), 0);
+    }
+
+    // An item with a text style of its own sits at that style's offset.
+    void TakeVerticalShift() {
+        int associated = Item.GetAssociatedTextStyleNo();
+        if (associated == -1) {
+            VShift =
+                Item.VShiftAbs ? ScaleY(Item.VShift, R) : StyleLength(int64_t(Height) * Item.VShift / 100);
+            return;
+        }
+        if (associated == rvsDefStyle) associated = Item.GetActualStyleNo(&Style);
+        S.FontCache->LastStyleNo = S.CurTextStyle;
+        VShift = S.FontCache->GetItem(associated)->VerticalOffset;
+        S.CurTextStyle = associated;
+        S.StyleInfo = nullptr;
+    }
+
+    void TakeLine() {
+        if (Item.GetContinuesParagraph()) {
+            bool fits = S.X + Width <= S.LineWidth && !(S.MaxLength > 0 && S.CharsOnLine == S.MaxLength);
+            bool afterMarker = ItemNo > 0 && D.LiveItem(ItemNo - 1).StyleNo == rvsListMarker;
+            Stays = fits || !D.ParaWraps(Item.ParaNo) || afterMarker;
+        }
+        if (Stays) return;
+        if (Item.GetContinuesParagraph()) S.StartsNewLine = false;
+        D.StartNewLine(S, ItemNo, Item.GetContinuesParagraph());
+        S.X = 0;
+        if (IsTab) NextTab(S.X + S.LineLeft);
+    }
+
+    void TakeAscent() {
+        switch (Item.VAlign) {
+        case vaBaseline:
+            Ascent = Height - Descent;
+            break;
+        case vaMiddle:
+            Ascent = Height / 2;
+            break;
+        default:
+            LineAligned = true;
+            S.HasLineAlignedItems = true;
+            break;
+        }
+    }
+
+    // Both answer the item's top.
+    int StayOnLine() {
+        D.RaiseLine(S, Ascent + VShift);
+        if (!LineAligned) S.LineDescent = std::max(S.LineDescent, Height - Ascent - VShift);
+        return S.BaselineY - Ascent - VShift;
+    }
+
+    int OpenLine() {
+        S.BaselineY += S.FinishedLineExtra;
+        S.FinishedLineExtra = 0;
+        int top = S.BaselineY + S.LineDescent;
+        S.LineAscent = Ascent + VShift;
+        S.BaselineY += S.LineDescent + S.LineAscent;
+        S.LineDescent = LineAligned ? 0 : Height - S.LineAscent;
+        S.LineStart = S.DrawItemIndex;
+        return top;
+    }
+
+    // A right or centred tab waits for the text after it.
+    void ReachTabStop(int Left) {
+        NextTab(Left);
+        static_cast<TRVTabItemInfo&>(static_cast<TCustomRVItemInfo&>(Item)).Leader = Leader;
+        Width = TabPosition - Left;
+        if (TabAlign == rvtaRight)
+            Width = 0;
+        else if (TabAlign == rvtaCenter)
+            Width = std::max((TabPosition - Left) + (TabPosition - S.LineWidth - S.LineLeft), 0);
+        if (TabAlign != rvtaLeft) {
+            S.PendingTab = S.DrawItemIndex;
+            S.PendingTabAlign = TabAlign == rvtaRight ? 1 : 2;
+            S.PendingTabPos = TabPosition;
+        }
+        Width = std::max(Width, 0);
+    }
+};
+
 void TCustomRVFormattedData::PlaceRectItem(TRVLineFormatState& State, int ItemNo) {
-    auto& item = static_cast<TRVRectItemInfo&>(LiveItem(ItemNo));
-    const TRVScreenDeviceResolution& r = State.Resolution;
-    TRVStyle& style = *State.Style;
-    const TParaInfo& para = *style.ParaStyles().GetItem(item.ParaNo);
-    std::unique_ptr<TRVDrawLineInfo> drawItem = (State.Flags & rvflShareContents)
-                                                    ? item.CreatePrintingDrawItem(this, r)
-                                                    : std::make_unique<TRVDrawLineInfo>();
-    int descent = 0, hshift = 0;
-    int available = SaturatedInt(int64_t(TextWidth) -
-                                 ScaleX(int64_t(para.LeftIndent) + para.RightIndent + para.FirstIndent, r));
-    item.AdjustToDocWidth(available, *drawItem, State.ItemFlagB, State.ItemFlagA, *State.Canvas, this, &r,
-                          State.Flags & rvflPrinting, descent, hshift);
-    int width = drawItem->Width, height = drawItem->Height;
-    if (!item.GetBoolValueEx(iqxDeviceSized, &style)) {
-        width = ScaleX(item.GetWidth(&style), r);
-        height = ScaleY(item.GetHeight(&style), r);
-        descent = ScaleY(descent, r);
-    }
-    bool isTab = item.StyleNo == rvsTab;
-    int tabPosition = 0;
-    AnsiString leader;
-    TRVTabAlign tabAlign = rvtaLeft;
-    TRVBiDiMode bidi = GetBiDiMode();
-    if (isTab) {
-        FinishPendingTab(State);
-        style.GetNextTab(item.ParaNo, State.X + State.LineLeft, r, tabPosition, leader, tabAlign, bidi,
-                         State.ParaLeftIndent, State.ParaRightIndent);
-        width = tabPosition - State.X - State.LineLeft;
-        if (tabPosition <= State.LineWidth + State.LineLeft) {
-            if (tabAlign == rvtaRight)
-                width = 0;
-            else if (tabAlign == rvtaCenter)
-                width = std::max((tabPosition - State.X - State.LineLeft) +
-                                     (tabPosition - State.LineWidth - State.LineLeft),
-                                 0);
-        }
-    }
-    int vshift;
-    int associated = item.GetAssociatedTextStyleNo();
-    if (associated != -1) {
-        if (associated == rvsDefStyle) associated = item.GetActualStyleNo(&style);
-        State.FontCache->LastStyleNo = State.CurTextStyle;
-        vshift = State.FontCache->GetItem(associated)->VerticalOffset;
-        State.CurTextStyle = associated;
-        State.StyleInfo = nullptr;
-    } else {
-        vshift = item.VShiftAbs ? ScaleY(item.VShift, r) : StyleLength(int64_t(height) * item.VShift / 100);
-    }
-    bool stays = false;
-    if (item.GetContinuesParagraph()) {
-        bool fits = State.X + width <= State.LineWidth &&
-                    !(State.MaxLength > 0 && State.CharsOnLine == State.MaxLength);
-        bool afterMarker = ItemNo > 0 && LiveItem(ItemNo - 1).StyleNo == rvsListMarker;
-        stays = fits || !ParaWraps(item.ParaNo) || afterMarker;
-    }
-    if (!stays) {
-        if (item.GetContinuesParagraph()) State.StartsNewLine = false;
-        StartNewLine(State, ItemNo, item.GetContinuesParagraph());
-        State.X = 0;
-        if (isTab)
-            style.GetNextTab(item.ParaNo, State.X + State.LineLeft, r, tabPosition, leader, tabAlign, bidi,
-                             State.ParaLeftIndent, State.ParaRightIndent);
-    }
-    int ascent = 0;
-    bool lineAligned = false;
-    switch (item.VAlign) {
-    case vaBaseline:
-        ascent = height - descent;
-        break;
-    case vaMiddle:
-        ascent = height / 2;
-        break;
-    default:
-        lineAligned = true;
-        State.HasLineAlignedItems = true;
-        break;
-    }
-    int top;
-    if (stays) {
-        RaiseLine(State, ascent + vshift);
-        top = State.BaselineY - ascent - vshift;
-        if (!lineAligned) State.LineDescent = std::max(State.LineDescent, height - ascent - vshift);
-    } else {
-        State.BaselineY += State.FinishedLineExtra;
-        State.FinishedLineExtra = 0;
-        top = State.BaselineY + State.LineDescent;
-        State.LineAscent = ascent + vshift;
-        State.BaselineY += State.LineDescent + State.LineAscent;
-        State.LineDescent = lineAligned ? 0 : height - State.LineAscent;
-        State.LineStart = State.DrawItemIndex;
-    }
-    int left = State.X + State.LineLeft + hshift;
-    if (isTab) {
-        style.GetNextTab(item.ParaNo, left, r, tabPosition, leader, tabAlign, bidi, State.ParaLeftIndent,
-                         State.ParaRightIndent);
-        static_cast<TRVTabItemInfo&>(static_cast<TCustomRVItemInfo&>(item)).Leader = leader;
-        width = tabPosition - left;
-        if (tabAlign == rvtaRight)
-            width = 0;
-        else if (tabAlign == rvtaCenter)
-            width = std::max((tabPosition - left) + (tabPosition - State.LineWidth - State.LineLeft), 0);
-        if (tabAlign != rvtaLeft) {
-            State.PendingTab = State.DrawItemIndex;
-            State.PendingTabAlign = tabAlign == rvtaRight ? 1 : 2;
-            State.PendingTabPos = tabPosition;
-        }
-        width = std::max(width, 0);
-    }
-    drawItem->SetData(left, top, ItemNo, !stays);
-    drawItem->Width = width;
-    drawItem->Height = height;
-    drawItem->Offs = drawItem->Length = 0;
-    State.X += width + hshift;
-    SetItemDrawItemNo(ItemNo, State.DrawItemIndex);
-    DrawItems.Insert(State.DrawItemIndex++, std::move(drawItem));
-    if (stays) ++State.CharsOnLine;
+    TRectPlacement(*this, State, ItemNo).Run();
 }
 
 void TCustomRVFormattedData::FormatJustifiedText(TRVLineFormatState& State, int ItemNo) {
