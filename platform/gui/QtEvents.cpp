@@ -393,13 +393,29 @@ public:
     void SetCompositionForm(QPoint Caret, int LineHeight, const QFont& Font);
 
 private:
-    bool Mouse(QMouseEvent* E, QEvent::Type Type);
-    bool Key(QKeyEvent* E, bool Down);
-    bool Wheel(QWheelEvent* E);
+    // One handler an event kind; each answers whether Qt hears no more of
+    // the event.
+    bool Mouse(QEvent* Event);
+    bool Enter(QEvent* Event);
+    bool Leave(QEvent* Event);
+    bool Wheel(QEvent* Event);
+    bool Key(QEvent* Event);
+    bool InputMethod(QEvent* Event);
+    bool InputMethodQuery(QEvent* Event);
+    bool Activation(QEvent* Event);
+    bool FocusIn(QEvent* Event);
+    bool Geometry(QEvent* Event);
+    bool WindowState(QEvent* Event);
+    bool Showing(QEvent* Event);
+    bool Close(QEvent* Event);
+    bool Paint(QEvent* Event);
+    bool ToolTip(QEvent* Event);
+    bool LayoutDirection(QEvent* Event);
+    bool EnabledChange(QEvent* Event);
+    bool StyleChange(QEvent* Event);
+    bool ContextMenu(QEvent* Event);
     // Sends one typed character; true when the control took it.
     bool Char(QKeyEvent* E, char32_t Typed, LPARAM KeyData);
-    bool InputMethod(QInputMethodEvent* E);
-    bool InputMethodQuery(QInputMethodQueryEvent* E);
     // Types what the input method committed into a control that did not
     // take it whole: as WM_UNICHAR where the control takes it, else WM_CHAR.
     void TypeCommitted(const std::u16string& Text);
@@ -421,7 +437,9 @@ private:
     std::optional<QFont> FCompositionFont;
 };
 
-bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
+bool TLayerEvents::Mouse(QEvent* Event) {
+    auto* E = static_cast<QMouseEvent*>(Event);
+    const QEvent::Type type = Event->type();
     QPoint local = E->position().toPoint();
     QPoint global = E->globalPosition().toPoint();
     ::Mouse.SetCursorPos({global.x(), global.y()});
@@ -434,9 +452,9 @@ bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
     CallAtEventBoundary(under, [&] { ::Mouse.SetControl(under); });
     unsigned msg = WM_MOUSEMOVE;
     bool down = false;
-    if (Type != QEvent::MouseMove) {
-        down = Type != QEvent::MouseButtonRelease;
-        bool dbl = Type == QEvent::MouseButtonDblClick;
+    if (type != QEvent::MouseMove) {
+        down = type != QEvent::MouseButtonRelease;
+        bool dbl = type == QEvent::MouseButtonDblClick;
         switch (E->button()) {
         case Qt::LeftButton:
             msg = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
@@ -454,9 +472,9 @@ bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
     if (down)
         if (TCustomForm* form = GetParentForm(FControl))
             CallAtEventBoundary(form, [&] { form->ClickActivate(); });
-    if (Type == QEvent::MouseMove && !gCaptureControl) AskCursor(FControl);
+    if (type == QEvent::MouseMove && !gCaptureControl) AskCursor(FControl);
     CallAtEventBoundary(under, [&] {
-        if (Type == QEvent::MouseMove)
+        if (type == QEvent::MouseMove)
             HintMouseMove(under);
         else
             HintInputMessage(msg);
@@ -476,7 +494,7 @@ bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
     std::optional<TComponentWatch> watch;
     if (msg == WM_RBUTTONUP) watch.emplace(target);
     if (target->Enabled()) Send(target, msg, MouseKeys(E->buttons(), E->modifiers()), MAKELPARAM(at.X, at.Y));
-    if (Type == QEvent::MouseButtonRelease && E->buttons() == Qt::NoButton && gImplicitCapture &&
+    if (type == QEvent::MouseButtonRelease && E->buttons() == Qt::NoButton && gImplicitCapture &&
         gCaptureControl)
         CallAtEventBoundary(gCaptureControl, [] { ReleaseCapture(); });
     if (watch && watch->Target() && target->Enabled())
@@ -485,7 +503,8 @@ bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
     return FOwnWidget || target != under;
 }
 
-bool TLayerEvents::Wheel(QWheelEvent* E) {
+bool TLayerEvents::Wheel(QEvent* Event) {
+    auto* E = static_cast<QWheelEvent*>(Event);
     // The wheel goes to the window under the mouse; a standard control
     // scrolls itself, and passes on what it leaves to its parent's widget.
     // A line edit has no use for it: its control (a spin edit) is asked,
@@ -502,13 +521,15 @@ bool TLayerEvents::Wheel(QWheelEvent* E) {
     return true;
 }
 
-bool TLayerEvents::Key(QKeyEvent* E, bool Down) {
+bool TLayerEvents::Key(QEvent* Event) {
+    auto* E = static_cast<QKeyEvent*>(Event);
+    const bool pressed = Event->type() == QEvent::KeyPress;
     if (FInjecting) return false;
     SetShiftState(ShiftFromModifiers(E->modifiers()));
     uint16_t vk = VirtualKey(E);
     LPARAM keyData = (E->modifiers() & Qt::AltModifier) ? AltMask : 0;
     TControl* target = FControl;
-    if (!Down) {
+    if (!pressed) {
         // A held key repeats its key-down alone, as on the platform: its one
         // key-up comes when it is let go.
         if (E->isAutoRepeat()) return FOwnWidget;
@@ -640,7 +661,8 @@ void TLayerEvents::TypeCommitted(const std::u16string& Text) {
     }
 }
 
-bool TLayerEvents::InputMethod(QInputMethodEvent* E) {
+bool TLayerEvents::InputMethod(QEvent* Event) {
+    auto* E = static_cast<QInputMethodEvent*>(Event);
     // A standard control composes in its own widget.
     if (!FOwnWidget) return false;
     TImeComposition composition{E->preeditString().toStdU16String(), E->commitString().toStdU16String()};
@@ -666,7 +688,8 @@ bool TLayerEvents::InputMethod(QInputMethodEvent* E) {
     return true;
 }
 
-bool TLayerEvents::InputMethodQuery(QInputMethodQueryEvent* E) {
+bool TLayerEvents::InputMethodQuery(QEvent* Event) {
+    auto* E = static_cast<QInputMethodQueryEvent*>(Event);
     if (!FOwnWidget) return false;
     const Qt::InputMethodQueries queries = E->queries();
     if (queries & Qt::ImEnabled) E->setValue(Qt::ImEnabled, FControl->Enabled());
@@ -680,128 +703,160 @@ bool TLayerEvents::InputMethodQuery(QInputMethodQueryEvent* E) {
 
 bool TLayerEvents::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched != FControl->FWidget) return false;
-    switch (Event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        return Mouse(static_cast<QMouseEvent*>(Event), Event->type());
-    case QEvent::Enter:
-        CallAtEventBoundary(FControl, [&] {
-            ::Mouse.SetControl(FControl);
-            // A standard control may not report moves: its hint starts here.
-            if (!FOwnWidget) HintMouseMove(FControl);
+    using L = TLayerEvents;
+    static const std::unordered_map<QEvent::Type, bool (L::*)(QEvent*)> handlers = {
+        {QEvent::MouseButtonPress, &L::Mouse},
+        {QEvent::MouseButtonRelease, &L::Mouse},
+        {QEvent::MouseButtonDblClick, &L::Mouse},
+        {QEvent::MouseMove, &L::Mouse},
+        {QEvent::Enter, &L::Enter},
+        {QEvent::Leave, &L::Leave},
+        {QEvent::Wheel, &L::Wheel},
+        {QEvent::KeyPress, &L::Key},
+        {QEvent::KeyRelease, &L::Key},
+        {QEvent::InputMethod, &L::InputMethod},
+        {QEvent::InputMethodQuery, &L::InputMethodQuery},
+        {QEvent::WindowActivate, &L::Activation},
+        {QEvent::WindowDeactivate, &L::Activation},
+        {QEvent::FocusIn, &L::FocusIn},
+        {QEvent::Resize, &L::Geometry},
+        {QEvent::Move, &L::Geometry},
+        {QEvent::WindowStateChange, &L::WindowState},
+        {QEvent::Show, &L::Showing},
+        {QEvent::Hide, &L::Showing},
+        {QEvent::Close, &L::Close},
+        {QEvent::Paint, &L::Paint},
+        {QEvent::ToolTip, &L::ToolTip},
+        {QEvent::LayoutDirectionChange, &L::LayoutDirection},
+        {QEvent::EnabledChange, &L::EnabledChange},
+        {QEvent::StyleChange, &L::StyleChange},
+        {QEvent::ThemeChange, &L::StyleChange},
+        {QEvent::ContextMenu, &L::ContextMenu},
+    };
+    auto it = handlers.find(Event->type());
+    return it != handlers.end() && (this->*it->second)(Event);
+}
+
+bool TLayerEvents::Enter(QEvent*) {
+    CallAtEventBoundary(FControl, [&] {
+        ::Mouse.SetControl(FControl);
+        // A standard control may not report moves: its hint starts here.
+        if (!FOwnWidget) HintMouseMove(FControl);
+    });
+    return false;
+}
+
+bool TLayerEvents::Leave(QEvent*) {
+    CallAtEventBoundary(FControl, [&] {
+        TControl* current = ::Mouse.Control();
+        if (current == FControl || (current && current->Parent() == FControl)) ::Mouse.SetControl(nullptr);
+        // Out of the window: no hint of it stays.
+        if (FControl->FWidget->isWindow()) Application->CancelHint();
+    });
+    return false;
+}
+
+bool TLayerEvents::Activation(QEvent* Event) {
+    if (auto* form = dynamic_cast<TCustomForm*>(FControl); form && FControl->FWidget->isWindow())
+        CallAtEventBoundary(form, [&] {
+            if (Event->type() == QEvent::WindowActivate)
+                FormWindowActivated(form);
+            else
+                FormWindowDeactivated(form);
         });
-        return false;
-    case QEvent::Leave:
-        CallAtEventBoundary(FControl, [&] {
-            TControl* current = ::Mouse.Control();
-            if (current == FControl || (current && current->Parent() == FControl))
-                ::Mouse.SetControl(nullptr);
-            // Out of the window: no hint of it stays.
-            if (FControl->FWidget->isWindow()) Application->CancelHint();
-        });
-        return false;
-    case QEvent::Wheel:
-        return Wheel(static_cast<QWheelEvent*>(Event));
-    case QEvent::KeyPress:
-        return Key(static_cast<QKeyEvent*>(Event), true);
-    case QEvent::KeyRelease:
-        return Key(static_cast<QKeyEvent*>(Event), false);
-    case QEvent::InputMethod:
-        return InputMethod(static_cast<QInputMethodEvent*>(Event));
-    case QEvent::InputMethodQuery:
-        return InputMethodQuery(static_cast<QInputMethodQueryEvent*>(Event));
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-        if (auto* form = dynamic_cast<TCustomForm*>(FControl); form && FControl->FWidget->isWindow())
-            CallAtEventBoundary(form, [&] {
-                if (Event->type() == QEvent::WindowActivate)
-                    FormWindowActivated(form);
-                else
-                    FormWindowDeactivated(form);
-            });
-        return false;
-    case QEvent::FocusIn:
-        CallAtEventBoundary(FControl, [&] {
-            if (TCustomForm* form = GetParentForm(FControl); form && form != FControl)
-                form->SetActiveControl(FControl);
-        });
-        return false;
-    case QEvent::Resize:
-    case QEvent::Move:
-        if (FControl->FWidget->isWindow()) {
-            QRect g = FControl->FWidget->geometry();
-            if (g.x() != FControl->Left() || g.y() != FControl->Top() || g.width() != FControl->Width() ||
-                g.height() != FControl->Height())
-                CallAtEventBoundary(FControl,
-                                    [&] { FControl->SetBounds(g.x(), g.y(), g.width(), g.height()); });
-        }
-        return false;
-    case QEvent::WindowStateChange:
-        if (auto* form = dynamic_cast<TCustomForm*>(FControl); form && FControl->FWidget->isWindow()) {
-            Qt::WindowStates states = FControl->FWidget->windowState();
-            TWindowState shown = states & Qt::WindowMinimized   ? TWindowState::wsMinimized
-                                 : states & Qt::WindowMaximized ? TWindowState::wsMaximized
-                                                                : TWindowState::wsNormal;
-            CallAtEventBoundary(form, [&] { form->WindowStateShown(shown); });
-        }
-        return false;
-    case QEvent::Show:
-    case QEvent::Hide: {
-        bool showing = FControl->FWidget->isVisible();
-        if (showing != FLastShowing) {
-            FLastShowing = showing;
-            Send(FControl, CM_SHOWINGCHANGED, 0, 0);
-        }
-        return false;
+    return false;
+}
+
+bool TLayerEvents::FocusIn(QEvent*) {
+    CallAtEventBoundary(FControl, [&] {
+        if (TCustomForm* form = GetParentForm(FControl); form && form != FControl)
+            form->SetActiveControl(FControl);
+    });
+    return false;
+}
+
+// A window moved or sized by the desktop tells its control.
+bool TLayerEvents::Geometry(QEvent*) {
+    if (FControl->FWidget->isWindow()) {
+        QRect g = FControl->FWidget->geometry();
+        if (g.x() != FControl->Left() || g.y() != FControl->Top() || g.width() != FControl->Width() ||
+            g.height() != FControl->Height())
+            CallAtEventBoundary(FControl, [&] { FControl->SetBounds(g.x(), g.y(), g.width(), g.height()); });
     }
-    case QEvent::Close:
-        if (FControl->FWidget->isWindow()) {
-            Send(FControl, WM_CLOSE, 0, 0);
-            Event->ignore();
-            return true;
-        }
-        return false;
-    case QEvent::Paint: {
-        // A standard widget paints itself; a control that draws a frame
-        // over it then does so, as after a frame paint.
-        if (FOwnWidget || FPainting) return false;
-        if (!FControl->PaintsFrameOverWidget()) return false;
-        QWidget* widget = FControl->FWidget;
-        {
-            TScopeGuard done([this] { FPainting = false; });
-            FPainting = true;
-            QCoreApplication::sendEvent(widget, Event);
-        }
-        QPainter painter(widget);
-        TQtCanvas canvas(&painter);
-        CallAtEventBoundary(
-            FControl, [&] { FControl->Perform(WM_NCPAINT, WPARAM(static_cast<TCanvas*>(&canvas)), 0); });
-        return true;
+    return false;
+}
+
+bool TLayerEvents::WindowState(QEvent*) {
+    if (auto* form = dynamic_cast<TCustomForm*>(FControl); form && FControl->FWidget->isWindow()) {
+        Qt::WindowStates states = FControl->FWidget->windowState();
+        TWindowState shown = states & Qt::WindowMinimized   ? TWindowState::wsMinimized
+                             : states & Qt::WindowMaximized ? TWindowState::wsMaximized
+                                                            : TWindowState::wsNormal;
+        CallAtEventBoundary(form, [&] { form->WindowStateShown(shown); });
     }
-    case QEvent::ToolTip:
-        // Hints are the layer's own, in its hint window.
-        return true;
-    case QEvent::LayoutDirectionChange:
-        Send(FControl, CM_BIDIMODECHANGED, FControl->FWidget->layoutDirection() == Qt::RightToLeft, 0);
-        return false;
-    case QEvent::EnabledChange:
-        // Also when a parent's change reaches the window: it is drawn again.
-        Send(FControl, WM_ENABLE, FControl->FWidget->isEnabled(), 0);
-        return false;
-    case QEvent::StyleChange:
-    case QEvent::ThemeChange:
-        // The desktop's look changed: controls that draw through it hear so.
-        Send(FControl, WM_THEMECHANGED, 0, 0);
-        return false;
-    case QEvent::ContextMenu:
-        // The layer asks for the context menu itself; a standard control keeps
-        // its own menu only where no pop-up menu is set.
-        return FOwnWidget || ContextPopupMenu(FControl) != nullptr;
-    default:
-        return false;
+    return false;
+}
+
+bool TLayerEvents::Showing(QEvent*) {
+    bool showing = FControl->FWidget->isVisible();
+    if (showing != FLastShowing) {
+        FLastShowing = showing;
+        Send(FControl, CM_SHOWINGCHANGED, 0, 0);
     }
+    return false;
+}
+
+bool TLayerEvents::Close(QEvent* Event) {
+    if (!FControl->FWidget->isWindow()) return false;
+    Send(FControl, WM_CLOSE, 0, 0);
+    Event->ignore();
+    return true;
+}
+
+// A standard widget paints itself; a control that draws a frame over it
+// then does so, as after a frame paint.
+bool TLayerEvents::Paint(QEvent* Event) {
+    if (FOwnWidget || FPainting) return false;
+    if (!FControl->PaintsFrameOverWidget()) return false;
+    QWidget* widget = FControl->FWidget;
+    {
+        TScopeGuard done([this] { FPainting = false; });
+        FPainting = true;
+        QCoreApplication::sendEvent(widget, Event);
+    }
+    QPainter painter(widget);
+    TQtCanvas canvas(&painter);
+    CallAtEventBoundary(FControl,
+                        [&] { FControl->Perform(WM_NCPAINT, WPARAM(static_cast<TCanvas*>(&canvas)), 0); });
+    return true;
+}
+
+// Hints are the layer's own, in its hint window.
+bool TLayerEvents::ToolTip(QEvent*) {
+    return true;
+}
+
+bool TLayerEvents::LayoutDirection(QEvent*) {
+    Send(FControl, CM_BIDIMODECHANGED, FControl->FWidget->layoutDirection() == Qt::RightToLeft, 0);
+    return false;
+}
+
+// Also when a parent's change reaches the window: it is drawn again.
+bool TLayerEvents::EnabledChange(QEvent*) {
+    Send(FControl, WM_ENABLE, FControl->FWidget->isEnabled(), 0);
+    return false;
+}
+
+// The desktop's look changed: controls that draw through it hear so.
+bool TLayerEvents::StyleChange(QEvent*) {
+    Send(FControl, WM_THEMECHANGED, 0, 0);
+    return false;
+}
+
+// The layer asks for the context menu itself; a standard control keeps its
+// own menu only where no pop-up menu is set.
+bool TLayerEvents::ContextMenu(QEvent*) {
+    return FOwnWidget || ContextPopupMenu(FControl) != nullptr;
 }
 
 QWidget* NewLayerWidget(TWinControl* Control) {
