@@ -13,16 +13,6 @@ TColor RVTablePrintCellColor(const TRVTableItemInfo& Table, const TRVTableCellDa
     return Table.GetEffectiveCellColor(Cell);
 }
 
-namespace {
-
-// A colour as printed: white with rvtoWhiteBackground, else by the colour mode.
-TColor PrintFill(const TRVTableItemInfo& T, TColor Color, TRVColorMode ColorMode) {
-    if (Color == clNone) return clNone;
-    return (T.PrintOptions & rvtoWhiteBackground) ? clWhite : ApplyColorModeToBackColor(Color, ColorMode);
-}
-
-} // namespace
-
 std::unique_ptr<TRVDrawLineInfo>
 TRVTableItemInfo::CreatePrintingDrawItem(TCustomRVData* RVData, const TRVScreenDeviceResolution& Resolution) {
     auto* parent = dynamic_cast<TCustomPrintableRVData*>(RVData);
@@ -275,7 +265,7 @@ void TRVTablePrintInfo::Paint(TCanvas& Canvas, int X, int Y, int PartIndex, TRVC
 
     TRVBackground* picture = T.GetTableBackground();
     if (T.Color != clNone || (picture && picture->HasVisibleImage()))
-        T.DrawBackground(Canvas, picture, table, table, PrintFill(T, T.Color, ColorMode), true);
+        T.DrawBackground(Canvas, picture, table, table, T.PrintedColor(T.Color, ColorMode), true);
     Canvas.Pen()->SetWidth(1);
     Canvas.Pen()->SetStyle(TPenStyle::psSolid);
     int bw = ScaleYToDevice(T.CellBorderWidth, Resolution);
@@ -334,7 +324,7 @@ void TRVTablePrintInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int 
                 by = ScaleYToDevice(T.CellBorderWidth, Resolution);
             back = TRect{back.Left - bx, back.Top - by, back.Right + bx, back.Bottom + by};
         }
-        T.DrawBackground(Canvas, picture, back, box, PrintFill(T, cell.Color, ColorMode), true);
+        T.DrawBackground(Canvas, picture, back, box, T.PrintedColor(cell.Color, ColorMode), true);
     }
     if (D && Page >= 1 && D->HasPage(Page)) {
         Canvas.SaveState();
