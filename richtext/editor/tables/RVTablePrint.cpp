@@ -151,20 +151,6 @@ void EachFootnote(TCustomMultiPagePtblRVData& D, int From, int To, FVisit Visit,
     }
 }
 
-void RemoveFromList(TRVFootnoteRefList*& Footnotes, const TRVFootnoteItemInfo* Note, int& Height,
-                    bool CountFootnotes, int SeparatorHeight, TRVFootnotePtblRVData* F) {
-    if (!Footnotes) return;
-    int k = Footnotes->IndexOfFootnote(Note);
-    if (k < 0) return;
-    if (CountFootnotes) Height += F->DocumentHeight;
-    Footnotes->Delete(k);
-    if (Footnotes->Count() == 0) {
-        delete Footnotes;
-        Footnotes = nullptr;
-        if (CountFootnotes) Height += SeparatorHeight;
-    }
-}
-
 } // namespace
 
 int TRVTablePrintInfo::RowsFootnotesHeight(int First, int Last, const TRVFootnoteRefList* Footnotes) const {
@@ -222,7 +208,11 @@ void TRVTablePrintInfo::RemoveCellFootnotes(TCustomMultiPagePtblRVData& D, int F
     EachFootnote(
         D, From, D.DrawItems.Count() - 1,
         [&](const TRVFootnoteItemInfo* Note, TRVFootnotePtblRVData* F, TRVDrawLineInfo*, int) {
-            RemoveFromList(Footnotes, Note, Height, CountFootnotes, D.GetNoteSeparatorHeight(), F);
+            int k = Footnotes ? Footnotes->IndexOfFootnote(Note) : -1;
+            if (k < 0) return;
+            if (CountFootnotes) Height += F->DocumentHeight;
+            // The separator goes with the last note.
+            if (RemoveFromFootnoteList(Footnotes, k) && CountFootnotes) Height += D.GetNoteSeparatorHeight();
         },
         [&](TRVMultiDrawItemInfo& Multi) { Multi.ClearParts(Footnotes, Height, CountFootnotes); });
 }
