@@ -177,15 +177,22 @@ TEST(RVRTFBuildTest, PictureScaleGivesTheShownSize) {
     EXPECT_EQ(picture.ImageHeight, 8);
 }
 
-TEST(RVRTFBuildTest, BrokenPictureDataEndsTheRead) {
-    // A device-dependent bitmap whose data is shorter than its size.
-    TRVRTFReadResult r =
-        ReadRtfDocument("{\\rtf1 a\\par{\\pict\\wbitmap0\\picw100\\pich100\\wbmwidthbytes300 "
-                        "000000}b}");
-    EXPECT_EQ(r.Code, rtf_ec_InvalidPicture);
-    EXPECT_EQ(Summary(*r.Document), "a") << "what was read before stays";
-    r = ReadRtfDocument("{\\rtf1{\\pict\\jpegblip 00112233}}");
-    EXPECT_EQ(r.Code, rtf_ec_InvalidPicture);
+// Another word processor drops a picture it cannot decode and keeps the
+// text; so does the reader, showing the invalid-picture sign in its place.
+TEST(RVRTFBuildTest, APictureThatCannotBeDecodedIsShownAsInvalidAndTheTextGoesOn) {
+    const char* pictures[] = {
+        // a device-dependent bitmap whose data is shorter than its size
+        "{\\pict\\wbitmap0\\picw100\\pich100\\wbmwidthbytes300 000000}",
+        "{\\pict\\jpegblip 00112233}",
+        "{\\pict\\pngblip 89504e470d0a1a0a0000000d49484452}",
+        "{\\pict\\emfblip 0100000058000000}",
+        "{\\pict\\wmetafile8\\picw100\\pich100 0100090000}",
+    };
+    for (const char* picture : pictures) {
+        TRVRTFReadResult r = ReadRtfDocument(std::string("{\\rtf1 a\\par ") + picture + "b}");
+        EXPECT_EQ(r.Code, rtf_ec_OK) << picture;
+        EXPECT_EQ(Summary(*r.Document), "a|[picture 20x20]+b") << picture;
+    }
 }
 
 TEST(RVRTFBuildTest, IncludedPicturesComeOnlyFromLocalFilesWhenAllowed) {
