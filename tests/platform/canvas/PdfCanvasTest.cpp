@@ -131,6 +131,30 @@ const TPrimitiveCase PrimitiveCases[] = {
          C.MoveTo(10, 80);
          C.LineTo(310, 80);
      }},
+    {"path with a hole, curves and round ends",
+     [](TCanvas& C) {
+         TCanvasPath path;
+         path.MoveTo(20, 20);
+         path.LineTo(200, 20);
+         path.CurveTo(260, 20, 260, 140, 200, 140);
+         path.LineTo(20, 140);
+         path.Close();
+         path.MoveTo(60, 50);
+         path.LineTo(160, 50);
+         path.LineTo(160, 110);
+         path.LineTo(60, 110);
+         path.Close();
+         path.Ends = TPathEnds::peRound;
+         path.Join = TPathJoin::pjRound;
+         C.Pen()->SetColor(clRed);
+         C.Pen()->SetWidth(5);
+         C.Brush()->SetColor(clNavy);
+         C.DrawPath(path, true, true);
+         TCanvasPath open;
+         open.MoveTo(280, 20);
+         open.CurveTo(320, 60, 240, 100, 300, 140);
+         C.DrawPath(open, false, true);
+     }},
     {"rectangle with pen and brush",
      [](TCanvas& C) {
          C.Pen()->SetColor(clRed);
