@@ -11,6 +11,7 @@
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/import/rtf/RVRTFImport.h"
+#include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -499,6 +500,57 @@ TEST_F(RVRtfWriterTest, PicturesWriteTheirWordsScalingAndData) {
         std::size_t data0 = rtf.find(' ', rtf.find("\\pichgoal", at)) + 1;
         EXPECT_EQ(rtf.find('}', data0) - data0, std::size_t(2 * (40 + 300 * 50))) << c.Name;
     }
+}
+
+// PNG pictures and metafiles go out in the words other word processors
+// read, and come back as the same files.
+TEST_F(RVRtfWriterTest, PngPicturesAndMetafilesAreWrittenAsTheyAre) {
+    using namespace picture_samples;
+    const std::string png = HalfClearPng(), wmf = HalfRedWmf(), emf = HalfRedEmf();
+    const struct {
+        std::string File;
+        std::string Words;
+    } cases[] = {
+        {png, "{\\pict\\pngblip\\picw4\\pich2 " + HexOf(png) + "}"},
+        // Without its placeable header, its size in hundredths of a
+        // millimetre.
+        {wmf, "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(wmf.substr(22)) + "}"},
+        {emf, "{\\pict\\emfblip\\picw2540\\pich1270 " + HexOf(emf) + "}"},
+    };
+    for (const auto& c : cases) {
+        auto graphic = RVReadGraphic(reinterpret_cast<const uint8_t*>(c.File.data()), c.File.size());
+        Data.AddItem("", std::make_unique<TRVGraphicItemInfo>(&Data, std::move(graphic), vaBaseline));
+    }
+    std::string rtf = SaveRtfString(Data);
+    for (auto& c : cases) {
+        std::string words = c.Words;
+        // Upper-case digits.
+        for (char& ch : words)
+            if (ch >= 'a' && ch <= 'f' && words.find(' ') < std::size_t(&ch - words.data()))
+                ch = char(ch - 32);
+        EXPECT_NE(rtf.find(words), std::string::npos) << words.substr(0, 40);
+    }
+    TRVRTFReadResult read = ReadRtfDocument(rtf);
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    ASSERT_EQ(read.Document->ItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        TRVMemoryStream saved;
+        read.Document->CheckItemClass<TRVGraphicItemInfo>(i).Image->SaveToStream(saved);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.Memory()), std::size_t(saved.Size())),
+                  cases[i].File)
+            << i;
+    }
+    // A bitmap goes as PNG when asked and a PNG class is registered.
+    TWriterTestData data(Style.get());
+    auto bitmap = std::make_unique<TRVBitmapImage>(3, 2);
+    bitmap->SetPixel(0, 0, clRed);
+    data.AddItem("", std::make_unique<TRVGraphicItemInfo>(&data, std::move(bitmap), vaBaseline));
+    data.RTFOptions = RVDefaultRTFOptions | rvrtfPNGInsteadOfBitmap;
+    EXPECT_NE(SaveRtfString(data).find("{\\pict\\pngblip\\picw3\\pich2 89504E47"), std::string::npos);
+    const std::string saved = SaveRtfString(data);
+    TRVRTFReadResult again = ReadRtfDocument(saved);
+    ASSERT_EQ(again.Code, rtf_ec_OK);
+    EXPECT_EQ(again.Document->CheckItemClass<TRVGraphicItemInfo>(0).Image->ToBitmap()->Pixel(0, 0), clRed);
 }
 
 TEST_F(RVRtfWriterTest, JpegPicturesAreWrittenAsTheyAre) {
