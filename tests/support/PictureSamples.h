@@ -76,19 +76,43 @@ inline std::string HalfRedWmfBody() {
                    WmfRecord(0x012D, {0}) + WmfRecord(0x012D, {1}) + WmfRecord(0x041B, {720, 720, 0, 0}));
 }
 
+inline std::string Placeable(const std::string& Body, uint16_t Width, uint16_t Height);
+
 // The same behind its placeable header: one inch by half an inch.
 inline std::string HalfRedWmf() {
+    return Placeable(HalfRedWmfBody(), 1440, 720);
+}
+
+// Placeable: Body behind the header of a Box of 1440 units an inch.
+inline std::string Placeable(const std::string& Body, uint16_t Width, uint16_t Height) {
     std::string file;
     Put(file, 0x9AC6CDD7, 4);
     Put(file, 0, 2);
-    for (uint16_t v : {0, 0, 1440, 720, 1440})
+    for (uint16_t v : {uint16_t(0), uint16_t(0), Width, Height, uint16_t(1440)})
         Put(file, v, 2);
     Put(file, 0, 4);
     uint16_t sum = 0;
     for (std::size_t i = 0; i < file.size(); i += 2)
         sum ^= uint16_t(uint8_t(file[i]) | uint8_t(file[i + 1]) << 8);
     Put(file, sum, 2);
-    return file + HalfRedWmfBody();
+    return file + Body;
+}
+
+// Two inches by one: a red rectangle on the left and the Cyrillic word
+// "Метафайл" in Arial (its bytes in code page 1251) on the right.
+inline std::string LabelledWmf() {
+    std::string font = WmfRecord(0x02FB, {uint16_t(-200), 0, 0, 0, 400});
+    font += std::string("\x00\x00\x00\xCC\x00\x00\x00\x00", 8) + std::string("Arial\0\0\0", 8);
+    font[0] = char(font.size() / 2);
+    std::string text = WmfRecord(0x0521, {8});
+    text += "\xCC\xE5\xF2\xE0\xF4\xE0\xE9\xEB";
+    Put(text, 300, 2), Put(text, 1500, 2);
+    text[0] = char(text.size() / 2);
+    return Placeable(WmfBody(WmfRecord(0x020B, {0, 0}) + WmfRecord(0x020C, {1440, 2880}) +
+                             WmfRecord(0x02FC, {0, 0x00FF, 0, 0}) + WmfRecord(0x02FA, {5, 0, 0, 0, 0}) +
+                             font + WmfRecord(0x012D, {0}) + WmfRecord(0x012D, {1}) + WmfRecord(0x012D, {2}) +
+                             WmfRecord(0x0102, {1}) + WmfRecord(0x041B, {1200, 1200, 200, 200}) + text),
+                     2880, 1440);
 }
 
 // A bitmap stretched over the picture and records that draw nothing.
