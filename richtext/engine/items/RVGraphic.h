@@ -234,6 +234,11 @@ public:
     // A metafile that holds one bitmap and nothing else drawn: that bitmap;
     // nil otherwise.
     std::unique_ptr<TRVBitmapImage> OnlyBitmap() const;
+    // The picture as a Windows metafile, for readers that take no other
+    // kind: a copy when it is one, else its records played into one.
+    std::unique_ptr<TRVMetafileImage> ToWindowsMetafile() const;
+    // Any picture drawn into a Windows metafile of its size in pixels.
+    static std::unique_ptr<TRVMetafileImage> Drawing(const TRVGraphic& Picture);
 
 protected:
     std::unique_ptr<TBitmap> MakeCanvasBitmap() const override;

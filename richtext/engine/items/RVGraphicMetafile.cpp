@@ -2,7 +2,11 @@
 // played into the rectangle it is given, its pixels on a background, and
 // the bitmap of a metafile that holds nothing else.
 #include "platform/canvas/Metafile.h"
+#include "platform/canvas/WmfCanvas.h"
 #include "richtext/engine/items/RVGraphic.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -114,4 +118,32 @@ std::unique_ptr<TRVBitmapImage> TRVMetafileImage::OnlyBitmap() const {
     } catch (const EInvalidGraphic&) {
         return nullptr;
     }
+}
+
+std::unique_ptr<TRVMetafileImage> TRVMetafileImage::ToWindowsMetafile() const {
+    auto out = std::make_unique<TRVMetafileImage>();
+    if (!FMetafile || !FMetafile->Enhanced()) {
+        out->Assign(const_cast<TRVMetafileImage*>(this));
+        return out;
+    }
+    // In twips: fine enough for any printer, and within the 16-bit
+    // coordinates of the format for pictures up to 22 inches.
+    constexpr int Twips = 1440;
+    const int w = std::clamp(int(std::lround(FMetafile->MMWidth() * double(Twips) / 2540)), 1, 32767);
+    const int h = std::clamp(int(std::lround(FMetafile->MMHeight() * double(Twips) / 2540)), 1, 32767);
+    TWmfCanvas canvas(w, h, Twips);
+    FMetafile->Play(canvas, Rect(0, 0, w, h));
+    const std::vector<uint8_t> file = canvas.Finish();
+    out->LoadFromBytes(file.data(), file.size());
+    return out;
+}
+
+std::unique_ptr<TRVMetafileImage> TRVMetafileImage::Drawing(const TRVGraphic& Picture) {
+    const int w = std::clamp(Picture.Width(), 1, 32767), h = std::clamp(Picture.Height(), 1, 32767);
+    TWmfCanvas canvas(w, h, ScreenPixelsPerInch);
+    Picture.StretchDraw(canvas, Rect(0, 0, w, h));
+    const std::vector<uint8_t> file = canvas.Finish();
+    auto out = std::make_unique<TRVMetafileImage>();
+    out->LoadFromBytes(file.data(), file.size());
+    return out;
 }

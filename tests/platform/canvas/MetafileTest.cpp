@@ -19,6 +19,7 @@
 #include "platform/canvas/PdfCanvas.h"
 #include "platform/canvas/PdfDocument.h"
 #include "platform/canvas/PngCodec.h"
+#include "platform/canvas/WmfCanvas.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -236,6 +237,21 @@ TEST_P(MetafileOfficeTest, DrawsAsTheOfficeProgramOnABitmapAndInThePdfWriter) {
         VerifyPdfDocument(document);
     }
     ExpectLikeTheOffice(FromPdf(pdf), office, std::string("PDF of ") + GetParam());
+
+    // Recorded into a Windows metafile of our own, for readers that take no
+    // other kind, it still draws the same.
+    const int twipsWide = metafile->MMWidth() * 1440 / 2540, twipsHigh = metafile->MMHeight() * 1440 / 2540;
+    TWmfCanvas recorder(twipsWide, twipsHigh, 1440);
+    metafile->Play(recorder, Rect(0, 0, twipsWide, twipsHigh));
+    const std::vector<uint8_t> recorded = recorder.Finish();
+    std::shared_ptr<const TMetafile> windows = TMetafile::Read(recorded.data(), recorded.size());
+    EXPECT_EQ(CheckMetafileInvariants(*windows), "");
+    EXPECT_NEAR(windows->MMWidth(), metafile->MMWidth(), 2);
+    TBitmap again(office.Width, office.Height);
+    again.Canvas()->Brush()->SetColor(clWhite);
+    again.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
+    windows->Play(*again.Canvas(), PlaceOnPage(*windows, office.Width, office.Height, 96));
+    ExpectLikeTheOffice(FromBitmap(again), office, std::string("our Windows metafile of ") + GetParam());
     const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find("Привет, мир"), std::string::npos) << text;
     EXPECT_NE(text.find("Hello Latin"), std::string::npos) << text;

@@ -161,18 +161,22 @@ void WriteDib(TStream& Stream, const TRVBitmapImage& Bitmap, TRVRTFOptions Optio
 namespace {
 
 // The file of a metafile written for other readers: an enhanced one as it
-// is, a Windows one without its placeable header.
-void WriteMetafileRtf(TStream& Stream, const TRVMetafileImage& Metafile, bool Binary) {
+// is unless asked for Windows metafiles, a Windows one without its
+// placeable header.
+void WriteMetafileRtf(TStream& Stream, const TRVMetafileImage& Metafile, TRVRTFOptions Options) {
+    const bool binary = Options & rvrtfSavePicturesBinary;
     const TMetafile& file = *Metafile.Metafile();
     const AnsiString size = "\\picw" + IntToStr(file.MMWidth()) + "\\pich" + IntToStr(file.MMHeight()) + " ";
-    if (file.Enhanced()) {
+    if (file.Enhanced() && !(Options & rvrtfSaveEMFAsWMF)) {
         WriteText(Stream, "\\emfblip" + size);
-        WriteRtfPictureData(Stream, file.Data().data(), file.Data().size(), Binary);
+        WriteRtfPictureData(Stream, file.Data().data(), file.Data().size(), binary);
         return;
     }
+    std::unique_ptr<TRVMetafileImage> plain = file.Enhanced() ? Metafile.ToWindowsMetafile() : nullptr;
+    const TMetafile& windows = plain ? *plain->Metafile() : file;
     WriteText(Stream, "\\wmetafile8" + size);
-    WriteRtfPictureData(Stream, file.Data().data() + file.BodyOffset(),
-                        file.Data().size() - file.BodyOffset(), Binary);
+    WriteRtfPictureData(Stream, windows.Data().data() + windows.BodyOffset(),
+                        windows.Data().size() - windows.BodyOffset(), binary);
 }
 
 void WritePngRtf(TStream& Stream, const TRVPngImage& Png, bool Binary) {
@@ -191,7 +195,7 @@ void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth,
     // pixels.
     int naturalWidth = Graphic.Width(), naturalHeight = Graphic.Height();
     if (metafile && TwipsPerPixel > 0 && metafile->MMWidth() > 0 && metafile->MMHeight() > 0 &&
-        !metafile->Enhanced()) {
+        (!metafile->Enhanced() || (Options & rvrtfSaveEMFAsWMF))) {
         naturalWidth = Round(metafile->MMWidth() * 72.0 / (TwipsPerPixel * 127));
         naturalHeight = Round(metafile->MMHeight() * 72.0 / (TwipsPerPixel * 127));
     }
@@ -211,7 +215,7 @@ void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth,
             WriteDib(Stream, *bitmap, Options);
         }
     } else if (metafile) {
-        WriteMetafileRtf(Stream, *metafile, binary);
+        WriteMetafileRtf(Stream, *metafile, Options);
     } else if (auto* jpeg = dynamic_cast<const TRVJpegImage*>(&Graphic);
                jpeg && (Options & rvrtfSaveJpegAsJpeg)) {
         WriteText(Stream,
@@ -219,9 +223,19 @@ void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth,
         WriteRtfPictureData(Stream, jpeg->Data().data(), jpeg->Data().size(), binary);
     } else if (auto* png = dynamic_cast<const TRVPngImage*>(&Graphic); png && pngClass) {
         WritePngRtf(Stream, *png, binary);
-    } else {
-        // Any other picture goes as its pixels.
+    } else if (Options & (rvrtfSaveBitmapDefault | rvrtfSaveEMFDefault)) {
+        // As its pixels; an enhanced metafile of it is not made here.
         WriteDib(Stream, *Graphic.ToBitmap(), Options);
+    } else {
+        // Any other picture as a drawing of it, its size in pixels and,
+        // so that readers size it alike, in twips.
+        std::unique_ptr<TRVMetafileImage> drawing = TRVMetafileImage::Drawing(Graphic);
+        const TMetafile& file = *drawing->Metafile();
+        WriteText(Stream, "\\wmetafile1\\picw" + IntToStr(Graphic.Width()) + "\\pich" +
+                              IntToStr(Graphic.Height()) + "\\picwgoal" + IntToStr(Graphic.Width() * 15) +
+                              "\\pichgoal" + IntToStr(Graphic.Height() * 15) + " ");
+        WriteRtfPictureData(Stream, file.Data().data() + file.BodyOffset(),
+                            file.Data().size() - file.BodyOffset(), binary);
     }
     WriteText(Stream, "}");
 }

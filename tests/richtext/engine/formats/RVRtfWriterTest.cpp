@@ -503,54 +503,69 @@ TEST_F(RVRtfWriterTest, PicturesWriteTheirWordsScalingAndData) {
 }
 
 // PNG pictures and metafiles go out in the words other word processors
-// read, and come back as the same files.
+// read, and come back as the same files; an enhanced metafile goes as a
+// Windows one unless asked otherwise, and draws the same.
 TEST_F(RVRtfWriterTest, PngPicturesAndMetafilesAreWrittenAsTheyAre) {
     using namespace picture_samples;
     const std::string png = HalfClearPng(), wmf = HalfRedWmf(), emf = HalfRedEmf();
-    const struct {
-        std::string File;
-        std::string Words;
-    } cases[] = {
-        {png, "{\\pict\\pngblip\\picw4\\pich2 " + HexOf(png) + "}"},
-        // Without its placeable header, its size in hundredths of a
-        // millimetre.
-        {wmf, "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(wmf.substr(22)) + "}"},
-        {emf, "{\\pict\\emfblip\\picw2540\\pich1270 " + HexOf(emf) + "}"},
+    auto upper = [](std::string Hex) {
+        for (char& c : Hex)
+            if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+        return Hex;
     };
-    for (const auto& c : cases) {
-        auto graphic = RVReadGraphic(reinterpret_cast<const uint8_t*>(c.File.data()), c.File.size());
-        Data.AddItem("", std::make_unique<TRVGraphicItemInfo>(&Data, std::move(graphic), vaBaseline));
-    }
-    std::string rtf = SaveRtfString(Data);
-    for (auto& c : cases) {
-        std::string words = c.Words;
-        // Upper-case digits.
-        for (char& ch : words)
-            if (ch >= 'a' && ch <= 'f' && words.find(' ') < std::size_t(&ch - words.data()))
-                ch = char(ch - 32);
-        EXPECT_NE(rtf.find(words), std::string::npos) << words.substr(0, 40);
-    }
-    TRVRTFReadResult read = ReadRtfDocument(rtf);
-    ASSERT_EQ(read.Code, rtf_ec_OK);
-    ASSERT_EQ(read.Document->ItemCount(), 3);
-    for (int i = 0; i < 3; ++i) {
+    for (const std::string& file : {png, wmf, emf})
+        Data.AddItem("", std::make_unique<TRVGraphicItemInfo>(
+                             &Data, RVReadGraphic(reinterpret_cast<const uint8_t*>(file.data()), file.size()),
+                             vaBaseline));
+    auto readBack = [](const std::string& Rtf) {
+        TRVRTFReadResult read = ReadRtfDocument(Rtf);
+        EXPECT_EQ(read.Code, rtf_ec_OK);
+        std::vector<std::unique_ptr<TRVGraphic>> pictures;
+        for (int i = 0; i < read.Document->ItemCount(); ++i)
+            pictures.push_back(read.Document->CheckItemClass<TRVGraphicItemInfo>(i).Image->Clone());
+        return pictures;
+    };
+    auto bytes = [](const TRVGraphic& Picture) {
         TRVMemoryStream saved;
-        read.Document->CheckItemClass<TRVGraphicItemInfo>(i).Image->SaveToStream(saved);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.Memory()), std::size_t(saved.Size())),
-                  cases[i].File)
-            << i;
-    }
+        Picture.SaveToStream(saved);
+        return std::string(reinterpret_cast<const char*>(saved.Memory()), std::size_t(saved.Size()));
+    };
+
+    std::string rtf = SaveRtfString(Data);
+    EXPECT_NE(rtf.find("{\\pict\\pngblip\\picw4\\pich2 " + upper(HexOf(png)) + "}"), std::string::npos);
+    // Without its placeable header, its size in hundredths of a millimetre.
+    EXPECT_NE(rtf.find("{\\pict\\wmetafile8\\picw2540\\pich1270 " + upper(HexOf(wmf.substr(22))) + "}"),
+              std::string::npos);
+    EXPECT_EQ(rtf.find("emfblip"), std::string::npos);
+    std::vector<std::unique_ptr<TRVGraphic>> read = readBack(rtf);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(bytes(*read[0]), png);
+    EXPECT_EQ(bytes(*read[1]), wmf);
+    auto& converted = dynamic_cast<TRVMetafileImage&>(*read[2]);
+    EXPECT_FALSE(converted.Enhanced());
+    EXPECT_NEAR(converted.MMWidth(), 2540, 2);
+    std::unique_ptr<TRVBitmapImage> drawn = converted.ToBitmap();
+    EXPECT_EQ(drawn->Pixel(20, 20), clRed);
+    EXPECT_EQ(drawn->Pixel(70, 20), clWhite);
+
+    Data.RTFOptions = RVDefaultRTFOptions & ~rvrtfSaveEMFAsWMF;
+    rtf = SaveRtfString(Data);
+    EXPECT_NE(rtf.find("{\\pict\\emfblip\\picw2540\\pich1270 " + upper(HexOf(emf)) + "}"), std::string::npos);
+    read = readBack(rtf);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(bytes(*read[2]), emf);
+
     // A bitmap goes as PNG when asked and a PNG class is registered.
     TWriterTestData data(Style.get());
     auto bitmap = std::make_unique<TRVBitmapImage>(3, 2);
     bitmap->SetPixel(0, 0, clRed);
     data.AddItem("", std::make_unique<TRVGraphicItemInfo>(&data, std::move(bitmap), vaBaseline));
     data.RTFOptions = RVDefaultRTFOptions | rvrtfPNGInsteadOfBitmap;
-    EXPECT_NE(SaveRtfString(data).find("{\\pict\\pngblip\\picw3\\pich2 89504E47"), std::string::npos);
     const std::string saved = SaveRtfString(data);
-    TRVRTFReadResult again = ReadRtfDocument(saved);
-    ASSERT_EQ(again.Code, rtf_ec_OK);
-    EXPECT_EQ(again.Document->CheckItemClass<TRVGraphicItemInfo>(0).Image->ToBitmap()->Pixel(0, 0), clRed);
+    EXPECT_NE(saved.find("{\\pict\\pngblip\\picw3\\pich2 89504E47"), std::string::npos);
+    read = readBack(saved);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->ToBitmap()->Pixel(0, 0), clRed);
 }
 
 TEST_F(RVRtfWriterTest, JpegPicturesAreWrittenAsTheyAre) {
@@ -562,7 +577,17 @@ TEST_F(RVRtfWriterTest, JpegPicturesAreWrittenAsTheyAre) {
         hex += IntToHex(b, 2);
     Data.AddItem("", std::make_unique<TRVGraphicItemInfo>(&Data, std::move(jpeg), vaBaseline));
     EXPECT_NE(SaveRtfString(Data).find("{\\pict\\jpegblip\\picw8\\pich8 " + hex + "}"), std::string::npos);
+    // Without the option a picture that is no bitmap goes as a drawing of
+    // it: a Windows metafile of its size.
     Data.RTFOptions = rvrtfSavePicturesBinary;
+    EXPECT_NE(SaveRtfString(Data).find("{\\pict\\wmetafile1\\picw8\\pich8\\picwgoal120\\pichgoal120 {\\bin"),
+              std::string::npos);
+    TRVRTFReadResult read = ReadRtfDocument(SaveRtfString(Data));
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    auto& drawing = read.Document->CheckItemClass<TRVGraphicItemInfo>(0);
+    EXPECT_EQ(drawing.Image->GraphicClassName(), "TMetafile");
+    EXPECT_EQ(drawing.GetImageWidth(nullptr), 8);
+    Data.RTFOptions = rvrtfSavePicturesBinary | rvrtfSaveBitmapDefault;
     EXPECT_NE(SaveRtfString(Data).find(
                   "{\\pict\\dibitmap0\\wbmwidthbytes24\\picw8\\pich8\\picwgoal120\\pichgoal120 "
                   "{\\bin" +
