@@ -266,7 +266,13 @@ void TPdfCanvas::FillWithBrush(std::string& Out, const std::string& Path, const 
         PdfPut(Out, X1), PdfPut(Out, Y1), Out += "m ";
         PdfPut(Out, X2), PdfPut(Out, Y2), Out += "l\n";
     };
-    const int l = Box.Left - 1, t = Box.Top - 1, r = Box.Right + 1, b = Box.Bottom + 1;
+    // Lines beyond the page or the clip would show nothing: a shape far
+    // larger than the page gets as many lines as the page holds.
+    TRect box = Box;
+    const TRect page{0, 0, int(std::ceil(d.WidthPt * PixelsPerInch() / PointsPerInch)),
+                     int(std::ceil(d.HeightPt * PixelsPerInch() / PointsPerInch))};
+    if (!IntersectRect(box, box, page) || (d.Clip && !IntersectRect(box, box, *d.Clip))) box = TRect{};
+    const int l = box.Left - 1, t = box.Top - 1, r = box.Right + 1, b = box.Bottom + 1;
     auto down = [](int V) { return V - ((V % HatchStep) + HatchStep) % HatchStep; };
     const bool horizontal = style == TBrushStyle::bsHorizontal || style == TBrushStyle::bsCross;
     const bool vertical = style == TBrushStyle::bsVertical || style == TBrushStyle::bsCross;
