@@ -135,8 +135,9 @@ public:
         MfPutLE16(p + 20, sum);
         std::memcpy(p + PlaceableSize, Data, Size);
         m->FBody = PlaceableSize;
-        m->FMMWidth = int(std::min(std::abs(double(Box.Right) - Box.Left) * 2540 / m->FInch, 1e9));
-        m->FMMHeight = int(std::min(std::abs(double(Box.Bottom) - Box.Top) * 2540 / m->FInch, 1e9));
+        // A box of a few units at many units an inch is still a picture.
+        m->FMMWidth = int(std::clamp(std::abs(double(Box.Right) - Box.Left) * 2540 / m->FInch, 1.0, 1e9));
+        m->FMMHeight = int(std::clamp(std::abs(double(Box.Bottom) - Box.Top) * 2540 / m->FInch, 1.0, 1e9));
         WalkWmf(*m);
         return m;
     }

@@ -486,6 +486,20 @@ TEST(MetafileDamageTest, WhatIsNoMetafileOrHasNoSizeIsRefused) {
     EXPECT_THROW(ReadString(huge), EInvalidGraphic) << "past the size limit";
 }
 
+TEST(MetafileDamageTest, ATinyBoxAtManyUnitsAnInchStillHasASize) {
+    std::string file = WmfFile(WmfRedNoPen(), 0, 0, 1, 1);
+    // Units per inch in the placeable header, its checksum made again.
+    file[14] = char(0xFF), file[15] = char(0xFF);
+    int sum = 0;
+    for (std::size_t i = 0; i < 20; i += 2)
+        sum ^= uint8_t(file[i]) | uint8_t(file[i + 1]) << 8;
+    file[20] = char(sum & 0xFF), file[21] = char(sum >> 8);
+    std::shared_ptr<const TMetafile> metafile = ReadString(file);
+    EXPECT_EQ(CheckMetafileInvariants(*metafile), "");
+    EXPECT_GE(metafile->MMWidth(), 1);
+    EXPECT_GE(metafile->Width(), 1);
+}
+
 TEST(MetafileDamageTest, TheCanvasIsLeftAsItWas) {
     const std::string file =
         EmfFile(EmfRedNoPen() + Emf(33, {}) + Emf(30, {0, 0, 10, 10}) +
