@@ -386,8 +386,11 @@ void TPdfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
                 layout.beginLayout();
                 layout.createLine();
                 layout.endLayout();
+                // A script no face draws comes as a run of the toolkit's
+                // boxes, a face without tables whose name it cannot give.
                 for (const QGlyphRun& run : layout.glyphRuns())
-                    if (!run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0) {
+                    if (run.rawFont().isValid() && !run.rawFont().fontTable("head").isEmpty() &&
+                        !run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0) {
                         fallback = {FindFace(d.Faces, run.rawFont()), run.glyphIndexes()[0]};
                         break;
                     }

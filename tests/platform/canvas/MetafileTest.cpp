@@ -553,7 +553,9 @@ TEST(MetafileBitmapTest, AMetafileOfOneBitmapGivesThatBitmap) {
     for (const auto& c : cases) {
         const std::vector<uint8_t> dib = ReadString(c.File)->OnlyBitmap();
         EXPECT_EQ(!dib.empty(), c.OneBitmap) << c.Name;
-        if (c.OneBitmap) EXPECT_EQ(std::string(dib.begin(), dib.end()), Dib2x2()) << c.Name;
+        if (c.OneBitmap) {
+            EXPECT_EQ(std::string(dib.begin(), dib.end()), Dib2x2()) << c.Name;
+        }
     }
     // Played, the bitmap fills the picture.
     TBitmap bitmap(10, 10);

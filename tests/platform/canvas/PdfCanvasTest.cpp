@@ -338,6 +338,17 @@ TEST(PdfCanvasTextTest, AFaceWithoutTrueTypeOutlinesIsDrawnAndReadBack) {
     EXPECT_LE(unmatched, ink / 50) << "of " << ink << " pixels of ink";
 }
 
+// A character of a script no installed face draws is left out, and the
+// text around it is written: the toolkit gives such characters a face
+// without a name, which once ended the program.
+TEST(PdfCanvasTextTest, ACharacterNoFaceDrawsIsLeftOut) {
+    if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils read the files";
+    TTempFolder folder;
+    const std::string pdf = folder.Path() + "script.pdf";
+    DrawOwnPdf(pdf, 1, [](TCanvas& C) { PdfTestText(C, "Liberation Sans", 12, 0, u"ab\u0900\u0904cd"); });
+    EXPECT_NE(ShellOutput("pdftotext '" + pdf + "' -").find("ab"), std::string::npos);
+}
+
 // The same picture on every page is one image object.
 TEST(PdfCanvasPictureTest, APictureDrawnOnEveryPageIsWrittenOnce) {
     TTempFolder folder;
