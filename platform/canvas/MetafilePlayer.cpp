@@ -867,10 +867,13 @@ void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
     const AnsiString name = !S.Font.WideName.empty() ? WideToAnsi(S.Font.WideName) : S.Font.Name;
     font.SetName(name.empty() ? AnsiString("Arial") : name);
     const double scaleY = ScaleY(), scaleX = ScaleX();
-    int height = int(std::lround(std::clamp(S.Font.Height * scaleY, -1e5, 1e5)));
+    // No document's text is taller than a few inches on any printer.
+    constexpr double TallestFont = 4096;
+    int height = int(std::lround(std::clamp(S.Font.Height * scaleY, -TallestFont, TallestFont)));
     if (height == 0) height = -std::max(1, int(std::lround(16 * std::abs(FKy))));
     font.SetHeight(height);
-    font.SetWidth(S.Font.Width ? std::clamp(int(std::lround(S.Font.Width * scaleX)), 1, 100000) : 0);
+    font.SetWidth(S.Font.Width ? std::clamp(int(std::lround(S.Font.Width * scaleX)), 1, int(TallestFont))
+                               : 0);
     TFontStyles style = 0;
     if (S.Font.Weight >= 600) style |= fsBold;
     if (S.Font.Italic) style |= fsItalic;

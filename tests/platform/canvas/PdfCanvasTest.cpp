@@ -339,13 +339,18 @@ TEST(PdfCanvasTextTest, AFaceWithoutTrueTypeOutlinesIsDrawnAndReadBack) {
 }
 
 // A character of a script no installed face draws is left out, and the
-// text around it is written: the toolkit gives such characters a face
-// without a name, which once ended the program.
+// text around it is written; so is text larger than the toolkit makes
+// faces: for both the toolkit gives a face without a name, which once
+// ended the program.
 TEST(PdfCanvasTextTest, ACharacterNoFaceDrawsIsLeftOut) {
     if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils read the files";
     TTempFolder folder;
     const std::string pdf = folder.Path() + "script.pdf";
-    DrawOwnPdf(pdf, 1, [](TCanvas& C) { PdfTestText(C, "Liberation Sans", 12, 0, u"ab\u0900\u0904cd"); });
+    DrawOwnPdf(pdf, 1, [](TCanvas& C) {
+        PdfTestText(C, "Liberation Sans", 12, 0, u"ab\u0900\u0904cd");
+        C.Font()->SetHeight(-70000);
+        C.TextOut(10, 60, WideString(u"huge"));
+    });
     EXPECT_NE(ShellOutput("pdftotext '" + pdf + "' -").find("ab"), std::string::npos);
 }
 
