@@ -622,7 +622,8 @@ public:
     TVTRenderOLEDataEvent OnRenderOLEData;
 
 protected:
-    // An image list the tree or its header shows that is freed is let go.
+    // A component the tree or its header refers to (image lists, the
+    // header's menu) that is freed is let go.
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // Node record and data areas. A node lives in a slot of the tree's own
@@ -1210,6 +1211,10 @@ private:
     // Follows the end and the changes of New in the slot of Link, and stops
     // following the end of Old once no slot holds it.
     void FollowImageList(TChangeLink& Link, TCustomImageList* Old, TCustomImageList* New);
+    // Asks to hear of New's end, and stops hearing of Old's once no slot
+    // of the tree or its header holds it.
+    void FollowComponent(TComponent* Old, TComponent* New);
+    bool RefersTo(const TComponent* Component) const;
     void InitImageChangeLinks();
     TChangeLink FImageChangeLink, FStateChangeLink, FCustomCheckChangeLink, FHeaderImageChangeLink;
     void SortSubtree(PVirtualNode Node, TColumnIndex Column, TSortDirection Direction, bool DoInit);

@@ -1,13 +1,15 @@
 // The marks inside a node line: tree lines and the line image, expand
 // buttons, images with overlays and ghosting, check boxes, the cell
 // background with selection and focus rectangle, the rubber band, the drop
-// mark, grid-line primitives and background pictures.
+// mark, grid-line primitives and background pictures; and the image lists
+// and menus the tree refers to, let go when they are freed.
 #include <algorithm>
 
 #include "controls/vtree/VirtualTrees.h"
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Themes.h"
 
 namespace {
@@ -103,20 +105,42 @@ void TBaseVirtualTree::FollowImageList(TChangeLink& Link, TCustomImageList* Old,
         New->RegisterChanges(&Link);
     else if (Link.Sender())
         Link.Sender()->UnRegisterChanges(&Link);
+    FollowComponent(Old, New);
+}
+
+bool TBaseVirtualTree::RefersTo(const TComponent* Component) const {
+    return Component == FImages || Component == FStateImages || Component == FCustomCheckImages ||
+           (FHeader && (Component == FHeader->Images() || Component == FHeader->PopupMenu()));
+}
+
+void TBaseVirtualTree::FollowComponent(TComponent* Old, TComponent* New) {
     if (New) New->FreeNotification(this);
-    if (!Old || Old == New) return;
-    // One list may fill several slots: it is let go when none holds it.
-    if (Old != FImages && Old != FStateImages && Old != FCustomCheckImages && Old != FHeader->Images())
-        Old->RemoveFreeNotification(this);
+    // One component may fill several slots: it is let go when none holds it.
+    if (Old && Old != New && !RefersTo(Old)) Old->RemoveFreeNotification(this);
+}
+
+// Defined here, where a menu is known to be a component.
+void TVTHeader::SetPopupMenu(TPopupMenu* Value) {
+    if (Value == FPopupMenu) return;
+    TPopupMenu* old = FPopupMenu;
+    FPopupMenu = Value;
+    FOwner->FollowComponent(old, Value);
 }
 
 void TBaseVirtualTree::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
-    if (Operation != TOperation::opRemove || !AComponent) return;
+    if (Operation != TOperation::opRemove || !AComponent || AComponent == this) return;
     if (AComponent == FImages) SetImages(nullptr);
     if (AComponent == FStateImages) SetStateImages(nullptr);
-    if (AComponent == FCustomCheckImages) SetCustomCheckImages(nullptr);
+    if (AComponent == FCustomCheckImages) {
+        SetCustomCheckImages(nullptr);
+        // The tree goes back to its own check images rather than to none.
+        FCheckImageKind = ckLightCheck;
+        FCheckImages = GetCheckImageListFor(ckLightCheck);
+        if (!(ComponentState() & csDestroying)) InvalidateView();
+    }
     if (FHeader && AComponent == FHeader->Images()) FHeader->SetImages(nullptr);
+    if (FHeader && AComponent == FHeader->PopupMenu()) FHeader->SetPopupMenu(nullptr);
 }
 
 // ---- Buttons and the line pattern --------------------------------------------------------

@@ -331,7 +331,7 @@ void TVTHeader::Assign(TPersistent* Source) {
     SetMainColumn(source->MainColumn());
     SetOptions(source->FOptions);
     SetParentFont(source->FParentFont);
-    PopupMenu = source->PopupMenu;
+    SetPopupMenu(source->FPopupMenu);
     SetSortColumn(source->FSortColumn);
     SetSortDirection(source->FSortDirection);
     SetStyle(source->FStyle);
@@ -601,13 +601,13 @@ bool TVTHeader::HandleMouseUp(TMouseButton Button, TShiftState Shift, TPoint P, 
         ColumnClick(P, Button, true, false);
         FOwner->DoHeaderMouseUp(Button, Shift, h.X, h.Y);
         FColumns->DownIndex = FColumns->TrackIndex = NoColumn;
-        if (PopupMenu) {
+        if (FPopupMenu) {
             view->KillTimer(ScrollTimer);
             view->KillTimer(HeaderTimer);
             FColumns->HoverIndex = NoColumn;
             // The context-menu request that follows the release finds the menu shown.
             FOwner->DoStateChange({tsPopupMenuShown}, {tsScrollPending, tsScrolling});
-            view->Popup(PopupMenu, P);
+            view->Popup(FPopupMenu, P);
             return true;
         }
         return false;

@@ -48,7 +48,9 @@ public:
     void SetParentFont(bool Value);
     // With ParentFont, the header follows the tree's font.
     void ParentFontChanged();
-    TPopupMenu* PopupMenu = nullptr;
+    // The menu a right click on the header shows; let go when it is freed.
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
     TColumnIndex SortColumn() const { return FSortColumn; }
     void SetSortColumn(TColumnIndex Value);
     TSortDirection SortDirection() const { return FSortDirection; }
@@ -115,6 +117,7 @@ private:
     TVTHeaderFont FFont;
     uint32_t FHeight = 17;
     TCustomImageList* FImages = nullptr;
+    TPopupMenu* FPopupMenu = nullptr;
     TColumnIndex FMainColumn = NoColumn;
     TVTHeaderOptions FOptions{hoColumnResize, hoDrag};
     bool FParentFont = false;

@@ -724,7 +724,7 @@ TEST(TreeWindow, TheHeaderPopUpListsTheColumnsAndHidesOne) {
     popup->OnAddHeaderPopupItem = [](TBaseVirtualTree*, TColumnIndex Column, TAddPopupItemType& Cmd) {
         if (Column == 1) Cmd = apDisabled;
     };
-    f.Tree->Header()->PopupMenu = popup;
+    f.Tree->Header()->SetPopupMenu(popup);
     f.Tree->Header()->Columns()->GetItem(2)->SetPosition(0);
     menus.Answers.push_back(TScriptedMenus::Choose("Name"));
     QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, HeaderAt(150));
@@ -743,6 +743,94 @@ TEST(TreeWindow, TheHeaderPopUpListsTheColumnsAndHidesOne) {
     popup->Popup(0, 0);
     EXPECT_TRUE(city->Options().Contains(coVisible));
     EXPECT_FALSE(popup->Items()->Items(0)->Enabled());
+}
+
+// Each component the tree or its header refers to may be freed before the
+// tree: the slot empties, custom check images give way to the tree's own,
+// and painting, right clicks and check boxes go on without it.
+TEST(TreeWindow, AComponentItRefersToThatIsFreedIsLetGo) {
+    struct TCase {
+        const char* Name;
+        std::function<TComponent*(TVirtualStringTree*)> Attach;
+        std::function<bool(TVirtualStringTree*)> Empty;
+    };
+    auto images = [](TVirtualStringTree* Tree) {
+        auto* list = new TImageList(Tree->Owner());
+        TBitmap picture(16, 16);
+        list->Add(&picture);
+        return list;
+    };
+    const TCase cases[] = {
+        {"Images",
+         [&](TVirtualStringTree* T) {
+             auto* l = images(T);
+             T->SetImages(l);
+             return l;
+         },
+         [](TVirtualStringTree* T) { return !T->Images(); }},
+        {"StateImages",
+         [&](TVirtualStringTree* T) {
+             auto* l = images(T);
+             T->SetStateImages(l);
+             return l;
+         },
+         [](TVirtualStringTree* T) { return !T->StateImages(); }},
+        {"CustomCheckImages",
+         [&](TVirtualStringTree* T) {
+             auto* l = images(T);
+             T->SetCustomCheckImages(l);
+             T->SetCheckImageKind(ckCustom);
+             return l;
+         },
+         [](TVirtualStringTree* T) {
+             return !T->CustomCheckImages() && T->CheckImageKind() == ckLightCheck &&
+                    T->CheckImages() == SharedCheckImages(ckLightCheck);
+         }},
+        {"the header's Images",
+         [&](TVirtualStringTree* T) {
+             auto* l = images(T);
+             T->Header()->SetImages(l);
+             return l;
+         },
+         [](TVirtualStringTree* T) { return !T->Header()->Images(); }},
+        {"the header's PopupMenu",
+         [](TVirtualStringTree* T) {
+             auto* m = new TVTHeaderPopupMenu(T->Owner());
+             T->Header()->SetPopupMenu(m);
+             return m;
+         },
+         [](TVirtualStringTree* T) { return !T->Header()->PopupMenu(); }},
+        {"PopupMenu",
+         [](TVirtualStringTree* T) {
+             auto* m = new TPopupMenu(T->Owner());
+             T->SetPopupMenu(m);
+             return m;
+         },
+         [](TVirtualStringTree* T) { return !T->PopupMenu(); }},
+    };
+    for (const TCase& c : cases) {
+        TWindowFixture f;
+        TScriptedMenus menus;
+        f.Tree->TreeOptions()->SetMiscOptions(f.Tree->TreeOptions()->MiscOptions() +
+                                              TVTMiscOptions{toCheckSupport});
+        f.Tree->SetCheckType(f.Node(0), ctCheckBox);
+        f.Tree->Header()->SetOptions(f.Tree->Header()->Options() + TVTHeaderOptions{hoShowImages});
+        f.Tree->Header()->Columns()->GetItem(0)->SetImageIndex(0);
+        f.Tree->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TVTImageKind, TColumnIndex, bool&,
+                                     int& Index) { Index = 0; };
+        delete c.Attach(f.Tree);
+        EXPECT_TRUE(c.Empty(f.Tree)) << c.Name;
+        f.Tree->Invalidate();
+        EXPECT_FALSE(f.W()->grab().isNull()) << c.Name;
+        QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, HeaderAt(50));
+        Pump();
+        QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, TWindowFixture::Row(1));
+        Pump();
+        EXPECT_TRUE(menus.Log.empty()) << c.Name;
+        // The check box of a row still toggles, drawn from the images in use.
+        f.Click(TWindowFixture::Row(0, 30));
+        EXPECT_EQ(f.Tree->CheckState(f.Node(0)), csCheckedNormal) << c.Name;
+    }
 }
 
 TEST(TreeWindow, OneRightClickOrMenuKeyShowsOneMenuTheRightOne) {
@@ -774,7 +862,7 @@ TEST(TreeWindow, OneRightClickOrMenuKeyShowsOneMenuTheRightOne) {
             return m;
         };
         if (c.TreeMenu) f.Tree->SetPopupMenu(menu("TreeMenu"));
-        if (c.HeaderMenu) f.Tree->Header()->PopupMenu = menu("HeaderMenu");
+        if (c.HeaderMenu) f.Tree->Header()->SetPopupMenu(menu("HeaderMenu"));
         if (c.FormMenu) f.Form.SetPopupMenu(menu("FormMenu"));
         if (c.OwnersMenu) {
             TPopupMenu* owners = menu("OwnersMenu");
