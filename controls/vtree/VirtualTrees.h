@@ -65,6 +65,7 @@ public:
     virtual int ClientWidth() const { return 0; }
     // The width of a vertical and the height of a horizontal scroll bar.
     virtual int ScrollBarSize() const { return 0; }
+    // Pixels the mouse moves with a button held before a drag starts.
     virtual int DragThreshold() const { return 4; }
     virtual int WheelScrollLines() const { return 3; }
     // The mouse cursor in client coordinates.
@@ -1018,6 +1019,8 @@ public:
     virtual void GetCellTextInfo(PVirtualNode Node, TColumnIndex Column, TFont* Font, TRect& R,
                                  WideString& Text);
     bool Dragging() const;
+    // Starts a drag of the selection from the last click: at once, or once
+    // the mouse has moved Threshold pixels (negative: the desktop's distance).
     void BeginDrag(bool Immediate, int Threshold = -1);
 
     // The window: messages, the client area below the header.

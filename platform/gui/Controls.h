@@ -933,11 +933,17 @@ struct TMouse {
     // back the desktop's.
     int WheelScrollLines() const;
     void SetWheelScrollLines(int Value) { FWheelScrollLines = Value; }
+    // Pixels the mouse moves with a button held before a drag starts, as
+    // the desktop sets it. A test sets its own value; SetDragThreshold(0)
+    // brings back the desktop's.
+    int DragThreshold() const;
+    void SetDragThreshold(int Value) { FDragThreshold = Value; }
 
 private:
     TPoint FCursorPos;
     TControl* FControl = nullptr;
     int FWheelScrollLines = 0;
+    int FDragThreshold = 0;
 };
 extern TMouse Mouse;
 
