@@ -142,6 +142,8 @@ constexpr unsigned CM_CONTROLLISTCHANGE = CM_BASE + 44;
 constexpr unsigned CM_HINTSHOW = CM_BASE + 48;
 constexpr unsigned CM_CONTROLCHANGE = CM_BASE + 54;
 // The reading direction of the window changed (WParam 1: now right to left).
+// A control's border style changed.
+constexpr unsigned CM_BORDERCHANGED = CM_BASE + 59;
 constexpr unsigned CM_BIDIMODECHANGED = CM_BASE + 60;
 // A window's size limits (WM_GETMINMAXINFO, LParam a TMinMaxInfo*): the form
 // fills in its own before asking, and keeps what the handlers leave.
