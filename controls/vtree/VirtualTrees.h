@@ -229,9 +229,17 @@ public:
     uint32_t AutoExpandDelay = 1000;
     uint32_t AutoScrollDelay = 1000;
     uint32_t AutoScrollInterval = 1;
-    int BackgroundOffsetX = 0;
-    int BackgroundOffsetY = 0;
-    uint32_t BottomSpace = 0;
+    // The name screen readers give the tree.
+    const AnsiString& AccessibleName() const { return FAccessibleName; }
+    void SetAccessibleName(const AnsiString& Value);
+    // Where the background picture starts, from the tree's top left.
+    int BackgroundOffsetX() const { return FBackgroundOffsetX; }
+    void SetBackgroundOffsetX(int Value);
+    int BackgroundOffsetY() const { return FBackgroundOffsetY; }
+    void SetBackgroundOffsetY(int Value);
+    // Room below the last node that the vertical scroll bar reaches.
+    uint32_t BottomSpace() const { return FBottomSpace; }
+    void SetBottomSpace(uint32_t Value);
     uint32_t ChangeDelay = 0;
     uint32_t DefaultNodeHeight() const { return FDefaultNodeHeight; }
     void SetDefaultNodeHeight(uint32_t Value);
@@ -623,6 +631,19 @@ public:
     TVTRenderOLEDataEvent OnRenderOLEData;
 
 protected:
+    // The class factories: the classes of the header, its columns and the
+    // options the tree makes. A descendant that answers other classes calls
+    // ApplyClassFactories at the end of its constructor, which makes the
+    // parts again of the classes answered there (the options keep their
+    // values); the base constructor calls it for the base classes.
+    virtual TVTHeaderClass GetHeaderClass() const;
+    virtual TVirtualTreeColumnClass GetColumnClass() const;
+    virtual TTreeOptionsClass GetOptionsClass() const;
+    void ApplyClassFactories();
+    // Scaling by M/D: with toAutoChangeScale the default node height and
+    // the header's font follow, then the control's own size and font.
+    void ChangeScale(int M, int D) override;
+
     // A component the tree or its header refers to (image lists, the
     // header's menu) that is freed is let go.
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -1194,6 +1215,10 @@ protected:
     TVTHintData FHintData;
     TRect FLastHintRect;
     int FDragThreshold = 4;
+    AnsiString FAccessibleName;
+    int FBackgroundOffsetX = 0;
+    int FBackgroundOffsetY = 0;
+    uint32_t FBottomSpace = 0;
     std::shared_ptr<class IAccessible> FAccessible;
     std::shared_ptr<class IAccessible> FAccessibleItem;
     // The window of the tree when it has one (VirtualTreesWindow.cpp).

@@ -700,13 +700,13 @@ void TBaseVirtualTree::DrawStaticBackground(TBitmap* Picture, TCanvas* Canvas, T
     Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
     Canvas->Brush()->SetColor(FColor);
     Canvas->FillRect(R);
-    TRect picture = Bounds(BackgroundOffsetX, BackgroundOffsetY, Picture->Width(), Picture->Height());
+    TRect picture = Bounds(FBackgroundOffsetX, FBackgroundOffsetY, Picture->Width(), Picture->Height());
     TRect area = R;
     OffsetRect(area, Offset.X, Offset.Y);
     TRect inter;
     if (!IntersectRect(inter, picture, area)) return;
     TRect source = inter;
-    OffsetRect(source, -BackgroundOffsetX, -BackgroundOffsetY);
+    OffsetRect(source, -FBackgroundOffsetX, -FBackgroundOffsetY);
     TRect dest = inter;
     OffsetRect(dest, -Offset.X, -Offset.Y);
     Canvas->DrawBitmapPart(dest, Picture, source,
@@ -718,11 +718,11 @@ void TBaseVirtualTree::DrawTiledBackground(TBitmap* Picture, TCanvas* Canvas, TP
     if (w <= 0 || h <= 0) return;
     auto mod = [](int a, int m) { return ((a % m) + m) % m; };
     int y = R.Top;
-    int srcY = mod(R.Top + Offset.Y + BackgroundOffsetY, h);
+    int srcY = mod(R.Top + Offset.Y + FBackgroundOffsetY, h);
     while (y < R.Bottom) {
         const int bandHeight = std::min(h - srcY, R.Bottom - y);
         int x = R.Left;
-        int srcX = mod(R.Left + Offset.X + BackgroundOffsetX, w);
+        int srcX = mod(R.Left + Offset.X + FBackgroundOffsetX, w);
         while (x < R.Right) {
             const int tileWidth = std::min(w - srcX, R.Right - x);
             Canvas->DrawBitmapPart(TRect{x, y, x + tileWidth, y + bandHeight}, Picture,

@@ -300,7 +300,8 @@ void DefineTreeProperties(TObject* Instance, TFiler& Filer) {
         "Options", [tree](const TValueImage& V) { ReadOldOptions(tree, V); }, nullptr, false);
     auto* ancestor = dynamic_cast<TBaseVirtualTree*>(Filer.Ancestor());
     const bool columnsDiffer =
-        !ancestor || !tree->Header()->Columns()->SameAs(*ancestor->Header()->Columns());
+        tree->Header()->CanWriteColumns() &&
+        (!ancestor || !tree->Header()->Columns()->SameAs(*ancestor->Header()->Columns()));
     Filer.DefineProperty(
         "Columns", [tree, &Filer](const TValueImage& V) { ReadColumns(tree, Filer, V); },
         [tree, &Filer](TValueImage& V) { WriteColumns(tree, Filer, V); }, columnsDiffer);

@@ -27,6 +27,14 @@ public:
 
     void Assign(TPersistent* Source) override;
     TBaseVirtualTree* Treeview() const { return FOwner; }
+    // Whether the tree writes the columns to form files.
+    virtual bool CanWriteColumns() const { return true; }
+    // Scales the font's size by M/D.
+    virtual void ChangeScale(int M, int D);
+    // The class of the column collection; a header that answers another
+    // class calls ApplyColumnsClass at the end of its constructor.
+    virtual TVirtualTreeColumnsClass ColumnsClass() const;
+    void ApplyColumnsClass();
     TVirtualTreeColumns* Columns() const { return FColumns.get(); }
     void SetColumns(TVirtualTreeColumns* Value);
 

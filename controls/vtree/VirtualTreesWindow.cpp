@@ -522,12 +522,19 @@ void TBaseVirtualTree::PaintWindowBorder(TCanvas* DC) {
     }
 }
 
+void TBaseVirtualTree::SetAccessibleName(const AnsiString& Value) {
+    if (Value == FAccessibleName) return;
+    FAccessibleName = Value;
+    ::SetAccessibleName(this, Value);
+}
+
 void TBaseVirtualTree::WidgetCreated() {
     {
         DoStateChange({tsWindowCreating});
         TScopeGuard created([this] { DoStateChange({}, {tsWindowCreating}); });
         TCustomControl::WidgetCreated();
     }
+    ::SetAccessibleName(this, FAccessibleName);
     if (UseThemes())
         DoStateChange({tsUseThemes});
     else

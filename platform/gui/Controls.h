@@ -584,6 +584,12 @@ public:
         (void)Sender;
         (void)CheckDefaults;
     }
+    // Scales the control by M/D (ControlsScaling.cpp): its size, its place
+    // in its parent and, unless it takes its parent's font, its font; a
+    // windowed control scales the controls inside it first. A form scaled
+    // this way passes the change on to every control it holds.
+    void ScaleBy(int M, int D);
+
     // The pop-up menu of a context-menu request over the control (Menus.cpp);
     // forgotten when the menu goes.
     TPopupMenu* PopupMenu() const;
@@ -642,6 +648,8 @@ public:
     TEndDragEvent OnEndDrag;
 
 protected:
+    // What ScaleBy changes; a control with sizes of its own scales them too.
+    virtual void ChangeScale(int M, int D);
     // OnMouseWheel first; then one down or up call for every whole notch
     // the deltas add up to. True when the wheel was taken.
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
@@ -824,6 +832,7 @@ public:
     TNotifyEvent OnExit;
 
 protected:
+    void ChangeScale(int M, int D) override;
     // Makes the widget: the layer's own, painted through paint messages,
     // unless a standard control makes its Qt control.
     virtual QWidget* CreateWidget();
