@@ -380,6 +380,7 @@ void TBaseVirtualTree::SetRootNodeCount(uint32_t Value) {
 }
 
 void TBaseVirtualTree::Loaded() {
+    ResolveNamedReferences();
     if (FStates.Contains(tsNeedRootCountUpdate) && FRoot->ChildCount != 0) {
         DoStateChange({}, {tsNeedRootCountUpdate});
         WithoutReadOnly([&] {

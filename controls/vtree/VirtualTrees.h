@@ -468,6 +468,13 @@ public:
     void SetCheckImageKind(TCheckImageKind Value);
     // The check images in use.
     TCustomImageList* CheckImages() const { return FCheckImages; }
+    // The component in a slot the tree or its header refers to; nil for none.
+    TComponent* Referenced(TVTReference Slot) const;
+    // A form file's reference by name: while loading, the component is
+    // looked for when loading ends, among the tree's own components, its
+    // owner's and those of the controls it lies in (and their owners'); one
+    // of another kind, or none, leaves the slot empty. Otherwise at once.
+    void ReferToNamed(TVTReference Slot, const AnsiString& Name);
 
     // Focus.
     void SetFocusedColumn(TColumnIndex Value);
@@ -1216,6 +1223,9 @@ protected:
     TRect FLastHintRect;
     int FDragThreshold = 4;
     AnsiString FAccessibleName;
+    // References a form file names, found when loading ends.
+    std::vector<std::pair<TVTReference, AnsiString>> FNamedReferences;
+    void ResolveNamedReferences();
     int FBackgroundOffsetX = 0;
     int FBackgroundOffsetY = 0;
     uint32_t FBottomSpace = 0;

@@ -127,6 +127,71 @@ void TVTHeader::SetPopupMenu(TPopupMenu* Value) {
     FOwner->FollowComponent(old, Value);
 }
 
+TComponent* TBaseVirtualTree::Referenced(TVTReference Slot) const {
+    switch (Slot) {
+    case vrImages:
+        return FImages;
+    case vrStateImages:
+        return FStateImages;
+    case vrCustomCheckImages:
+        return FCustomCheckImages;
+    case vrPopupMenu:
+        return PopupMenu();
+    case vrHeaderImages:
+        return FHeader->Images();
+    case vrHeaderPopupMenu:
+        return FHeader->PopupMenu();
+    }
+    return nullptr;
+}
+
+void TBaseVirtualTree::ReferToNamed(TVTReference Slot, const AnsiString& Name) {
+    std::erase_if(FNamedReferences, [Slot](const auto& R) { return R.first == Slot; });
+    FNamedReferences.emplace_back(Slot, Name);
+    if (!IsLoading()) ResolveNamedReferences();
+}
+
+void TBaseVirtualTree::ResolveNamedReferences() {
+    auto find = [this](const AnsiString& Name) -> TComponent* {
+        if (Name.empty()) return nullptr;
+        std::vector<TComponent*> places{this, Owner()};
+        for (TWinControl* p = Parent(); p; p = p->Parent()) {
+            places.push_back(p);
+            places.push_back(p->Owner());
+        }
+        for (TComponent* place : places)
+            if (TComponent* found = place ? place->FindComponent(Name) : nullptr) return found;
+        return nullptr;
+    };
+    std::vector<std::pair<TVTReference, AnsiString>> named;
+    named.swap(FNamedReferences);
+    for (const auto& [slot, name] : named) {
+        TComponent* found = find(name);
+        auto* images = dynamic_cast<TCustomImageList*>(found);
+        auto* menu = dynamic_cast<TPopupMenu*>(found);
+        switch (slot) {
+        case vrImages:
+            SetImages(images);
+            break;
+        case vrStateImages:
+            SetStateImages(images);
+            break;
+        case vrCustomCheckImages:
+            SetCustomCheckImages(images);
+            break;
+        case vrPopupMenu:
+            SetPopupMenu(menu);
+            break;
+        case vrHeaderImages:
+            FHeader->SetImages(images);
+            break;
+        case vrHeaderPopupMenu:
+            FHeader->SetPopupMenu(menu);
+            break;
+        }
+    }
+}
+
 void TBaseVirtualTree::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
     if (Operation != TOperation::opRemove || !AComponent || AComponent == this) return;

@@ -530,6 +530,16 @@ class TVTDragImage;
 class IVTEditLink;
 
 // What a drag may do with the nodes; an empty set allows all three.
+// The components a tree and its header refer to, as a form file names them.
+enum TVTReference {
+    vrImages,
+    vrStateImages,
+    vrCustomCheckImages,
+    vrPopupMenu,
+    vrHeaderImages,
+    vrHeaderPopupMenu
+};
+
 enum TDragOperation { doCopy, doMove, doLink };
 using TDragOperations = TSet<TDragOperation, uint8_t>;
 
