@@ -1192,3 +1192,63 @@ TEST(TreeWindow, TheMouseOverAColumnEdgeShowsTheSplitAndResizingHoldsTheCapture)
     Pump();
     EXPECT_EQ(GetCursor(), StandardCursor(crArrow));
 }
+
+// The tree's bevel as the window shows it: tiles in light and dark lines,
+// soft edges with the brightest or darkest line outside, flat edges in the
+// shadow and face colours, and without Ctl3D one-dimensional lines.
+TEST(TreeWindow, BevelsOfEachKindAreDrawnInTheirColours) {
+    // Distinct colours, so that each line tells which one it was drawn in.
+    const std::vector<std::pair<int, TColor>> colours = {
+        {5, RGB(250, 250, 250)},  // window
+        {6, RGB(10, 10, 10)},     // window frame
+        {15, RGB(200, 200, 200)}, // button face
+        {16, RGB(120, 120, 120)}, // button shadow
+        {20, RGB(240, 240, 240)}, // button highlight
+        {21, RGB(40, 40, 40)},    // 3-D dark shadow
+        {22, RGB(220, 220, 220)}, // 3-D light
+    };
+    std::vector<std::pair<int, TColor>> saved;
+    for (const auto& c : colours)
+        saved.emplace_back(c.first, ColorToRGB(TColor(clSystemColor | c.first)));
+    auto apply = [](const std::vector<std::pair<int, TColor>>& List) {
+        for (const auto& c : List)
+            SetSysColors({c});
+    };
+    struct TCase {
+        const char* Name;
+        TBevelKind Kind;
+        bool Ctl3D;
+        // The outer and inner line at the left edge, then at the right edge;
+        // the defaults: a lowered outer and a raised inner bevel.
+        TColor OuterLeft, InnerLeft, OuterRight, InnerRight;
+    };
+    const TCase cases[] = {
+        {"tiled", TBevelKind::bkTile, true, clBtnShadow, clBtnHighlight, clBtnHighlight, clBtnShadow},
+        {"soft", TBevelKind::bkSoft, true, cl3DDkShadow, cl3DLight, clBtnHighlight, clBtnShadow},
+        {"flat", TBevelKind::bkFlat, true, clBtnShadow, clBtnFace, clBtnShadow, clBtnFace},
+        {"tiled without Ctl3D", TBevelKind::bkTile, false, clWindowFrame, clWindow, clWindowFrame, clWindow},
+        {"soft without Ctl3D", TBevelKind::bkSoft, false, clWindowFrame, clWindow, clWindowFrame, clWindow},
+    };
+    apply(colours);
+    Pump();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWindowFixture f;
+        f.Tree->SetBorderStyle(TBorderStyle::bsNone);
+        f.Tree->SetBevelKind(c.Kind);
+        f.Tree->SetCtl3D(c.Ctl3D);
+        f.Tree->Header()->SetOptions(f.Tree->Header()->Options() - TVTHeaderOptions{hoVisible});
+        Pump();
+        const QImage shot = f.W()->grab().toImage();
+        const int y = shot.height() / 2, right = shot.width() - 1;
+        auto at = [&](int X) {
+            const QColor q = shot.pixelColor(X, y);
+            return RGB(q.red(), q.green(), q.blue());
+        };
+        EXPECT_EQ(ColorToRGB(c.OuterLeft), at(0));
+        EXPECT_EQ(ColorToRGB(c.InnerLeft), at(1));
+        EXPECT_EQ(ColorToRGB(c.OuterRight), at(right));
+        EXPECT_EQ(ColorToRGB(c.InnerRight), at(right - 1));
+    }
+    apply(saved);
+}
