@@ -13,9 +13,10 @@ namespace {
 constexpr uint8_t kIntegerValue = 1, kSetValue = 5, kStringValue = 3, kWideValue = 4, kReferenceValue = 6,
                   kObjectValue = 7, kCollectionValue = 8;
 
-// The most memory the top-level nodes of a form file may ask for: a larger
-// RootNodeCount, or data size, is refused rather than allocated.
-constexpr uint64_t MaxFormNodeBytes = uint64_t(256) << 20;
+// The most memory the top-level nodes of a form file may ask for (some tens
+// of thousands of nodes): a larger RootNodeCount, or data size, is refused
+// rather than allocated. A tree of more nodes makes them when it runs.
+constexpr uint64_t MaxFormNodeBytes = uint64_t(4) << 20;
 // The largest font height a form file may give, in pixels either way.
 constexpr int64_t MaxFormFontHeight = 2000;
 
