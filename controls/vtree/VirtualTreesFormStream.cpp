@@ -755,9 +755,29 @@ void AddLookProperties(TTreeInfo& B) {
             [](TTree& T) { return Object(T.TreeOptions()); }, nullptr);
 }
 
+// What every control has: its place in its parent, whether it shows and
+// takes input, its hint and help.
+void AddControlProperties(TTreeInfo& B) {
+    const TTypeInfo* align = MakeEnumTypeInfo(
+        "TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}, "Controls");
+    const TTypeInfo* anchors = SetType("TAnchors", "TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"});
+    const TTypeInfo* dragKind = MakeEnumTypeInfo("TDragKind", {"dkDrag", "dkDock"}, "Controls");
+    B.Property("Align", align, &TTree::Align, &TTree::SetAlign, 0)
+        .Property(
+            "Anchors", anchors, [](TTree& T) { return BitsToValue(T.Anchors()); },
+            [](TTree& T, const TPropValue& V) { T.SetAnchors(TAnchors(BitsOf(V))); }, int32_t(akLeft | akTop))
+        .Property("DragKind", dragKind, &TTree::DragKind, &TTree::SetDragKind, 0)
+        .Property("Enabled", TypeInfoBoolean(), &TTree::Enabled, &TTree::SetEnabled, 1)
+        .Property("HelpContext", TypeInfoInteger(), &TTree::HelpContext, &TTree::SetHelpContext, 0)
+        .Property("Hint", TypeInfoAnsiString(), &TTree::Hint, &TTree::SetHint)
+        .Property("TabStop", TypeInfoBoolean(), &TTree::TabStop, &TTree::SetTabStop, 1)
+        .Property("Visible", TypeInfoBoolean(), &TTree::Visible, &TTree::SetVisible, 1);
+}
+
 const TClassInfo* StringTreeClassInfo() {
     static const TClassInfo* info = [] {
         TTreeInfo builder("TVirtualStringTree", TControl::ClassInfo(), "VirtualTrees");
+        AddControlProperties(builder);
         AddBehaviourProperties(builder);
         AddLookProperties(builder);
         const TClassInfo* registered = builder.Register();

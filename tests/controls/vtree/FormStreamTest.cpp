@@ -379,6 +379,8 @@ std::string FormDescribeMore(TVirtualStringTree& T) {
     for (int i = 0; i < T.ClipboardFormats()->Count(); ++i)
         s << ' ' << T.ClipboardFormats()->Strings(i);
     s << " nodes " << T.GetRootNodeCount();
+    s << " control " << int(T.Align()) << ' ' << T.Anchors() << ' ' << int(T.DragKind()) << ' ' << T.Enabled()
+      << ' ' << T.HelpContext() << ' ' << T.Hint() << ' ' << T.TabStop() << ' ' << T.Visible();
     return s.str();
 }
 
@@ -471,6 +473,17 @@ TEST(TreeFormStream, LooksBehaviourColoursFontsAndNodesRoundTrip) {
          [](TVirtualStringTree& T) {
              T.ClipboardFormats()->Add(CFSTR_VIRTUALTREE);
              T.ClipboardFormats()->Add(CFSTR_CSV);
+         }},
+        {"the control's own",
+         [](TVirtualStringTree& T) {
+             T.SetAlign(TAlign::alClient);
+             T.SetAnchors(akLeft | akRight | akBottom);
+             T.SetDragKind(TDragKind::dkDock);
+             T.SetEnabled(false);
+             T.SetHelpContext(42);
+             T.SetHint("Список тестируемых"_cp);
+             T.SetTabStop(false);
+             T.SetVisible(false);
          }},
         {"top-level nodes with their data size",
          [](TVirtualStringTree& T) {
