@@ -343,14 +343,17 @@ void TCanvas::DrawFocusRect(const TRect& R) {
 
 void TCanvas::DrawEdge(TRect& R, unsigned Edge, unsigned Flags) {
     // Outer ring first, then the inner one, each side in its light or dark
-    // colour.
+    // colour. Soft edges swap the rings' top-left colours, so that the
+    // brightest (raised) or darkest (sunken) line lies outside; flat and
+    // mono edges draw each ring in one colour all round.
     struct TRing {
         unsigned Raised, Sunken;
-        TColor Light, Dark, SunkLight, SunkDark;
+        TColor Light, Dark, SunkLight, SunkDark, SoftLight, SoftDark, Flat, Mono;
     };
-    const TRing rings[2] = {
-        {BDR_RAISEDOUTER, BDR_SUNKENOUTER, cl3DLight, cl3DDkShadow, clBtnHighlight, clBtnShadow},
-        {BDR_RAISEDINNER, BDR_SUNKENINNER, clBtnHighlight, clBtnShadow, cl3DLight, cl3DDkShadow}};
+    const TRing rings[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, cl3DLight, cl3DDkShadow, clBtnHighlight,
+                             clBtnShadow, clBtnHighlight, cl3DDkShadow, clBtnShadow, clWindowFrame},
+                            {BDR_RAISEDINNER, BDR_SUNKENINNER, clBtnHighlight, clBtnShadow, cl3DLight,
+                             cl3DDkShadow, cl3DLight, clBtnShadow, clBtnFace, clWindow}};
     TRect r = R;
     TColor savedBrush = FBrush->Color();
     TBrushStyle savedStyle = FBrush->Style();
@@ -359,7 +362,8 @@ void TCanvas::DrawEdge(TRect& R, unsigned Edge, unsigned Flags) {
         if (!raised && !sunken) continue;
         TColor topLeft = raised ? ring.Light : ring.SunkDark;
         TColor bottomRight = raised ? ring.Dark : ring.SunkLight;
-        if (sunken && &ring == &rings[1]) topLeft = ring.SunkDark, bottomRight = ring.SunkLight;
+        if (Flags & BF_SOFT) topLeft = raised ? ring.SoftLight : ring.SoftDark;
+        if (Flags & (BF_FLAT | BF_MONO)) topLeft = bottomRight = Flags & BF_MONO ? ring.Mono : ring.Flat;
         FBrush->SetColor(topLeft);
         if (Flags & BF_LEFT) FillRect({r.Left, r.Top, r.Left + 1, r.Bottom});
         if (Flags & BF_TOP) FillRect({r.Left, r.Top, r.Right, r.Top + 1});

@@ -297,8 +297,10 @@ constexpr unsigned BF_BOTTOM = 0x8;
 constexpr unsigned BF_RECT = 0xF;
 // Fills what lies inside the edges with clBtnFace.
 constexpr unsigned BF_MIDDLE = 0x800;
-// Kinds of edge the canvas draws as plain 3-D ones.
+// Soft: the brightest or darkest line outside; flat: shadow and face
+// colours all round; mono: the window frame and window colours all round.
 constexpr unsigned BF_SOFT = 0x1000;
+// R becomes what lies inside the edges.
 constexpr unsigned BF_ADJUST = 0x2000;
 constexpr unsigned BF_FLAT = 0x4000;
 constexpr unsigned BF_MONO = 0x8000;
