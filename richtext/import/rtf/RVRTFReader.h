@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/rtl/Streams.h"
 #include "richtext/engine/items/RVGraphic.h"
@@ -145,7 +146,15 @@ private:
 
     // ---- properties (RVRTFReaderProps.cpp)
     TRVRTFErrorCode ChangeProperty(int Index, int Param, bool fParam);
+    // The document's own groups: one handler a kind of property, each
+    // answering nothing for a property not of its kind.
     TRVRTFErrorCode GeneralProperty(int Index, int Param, bool fParam);
+    std::optional<TRVRTFErrorCode> CharacterProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> FontProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> ParagraphProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> BorderProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> DocumentProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> TextMarkProperty(int Index, int Param);
     TRVRTFErrorCode TableProperty(int Index, int Param);
     TRVRTFErrorCode StyleSheetEntryProperty(int Index, int Param);
     TRVRTFErrorCode PictureProperty(int Index, int Param);

@@ -4,6 +4,7 @@
 // pictures, objects, numbering and lists).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "richtext/import/rtf/RVRTFKeywords.h"
 #include "richtext/import/rtf/RVRTFReader.h"
@@ -110,12 +111,19 @@ TRVRTFErrorCode TRVRTFReader::ChangeProperty(int Index, int Param, bool fParam) 
 }
 
 TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
-    const TRVRTFDestination dest = FState.Destination;
     if (Index >= ipropRowEnd && Index <= ipropEngineRowWidth && Index != ipropRowBorderSide &&
         Index != ipropCellBorderSide && Index != ipropNoTableClosing)
         return TableProperty(Index, Param);
+    using R = TRVRTFReader;
+    for (auto group : {&R::CharacterProperty, &R::ParagraphProperty, &R::FontProperty, &R::BorderProperty,
+                       &R::DocumentProperty, &R::TextMarkProperty})
+        if (std::optional<TRVRTFErrorCode> result = (this->*group)(Index, Param)) return *result;
+    return rtf_ec_OK;
+}
+
+// The character properties: style bits, sizes, colours, language, hidden text.
+std::optional<TRVRTFErrorCode> TRVRTFReader::CharacterProperty(int Index, int Param) {
     switch (Index) {
-    // ---- characters
     case ipropBold:
         SetStyleBit(FState.EditChar().Style, fsBold, Param != 0);
         break;
@@ -188,6 +196,18 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
     case ipropPlain:
         FState.EditChar().Reset(FState.DefLanguage, DefaultFontIndex());
         break;
+    case ipropHidden:
+        return SetHidden(Param != 0);
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// The font of the text, and the font table's records.
+std::optional<TRVRTFErrorCode> TRVRTFReader::FontProperty(int Index, int Param) {
+    const TRVRTFDestination dest = FState.Destination;
+    switch (Index) {
     case ipropFont:
         if (dest == rtfd_Normal) {
             int index = FontLookup(Param);
@@ -198,8 +218,6 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
             FStyleSheet.back().CharProps.FontIndex = FontLookup(Param);
         }
         break;
-    case ipropHidden:
-        return SetHidden(Param != 0);
     case ipropFontCharset:
         if (dest == rtfd_FontTable && FFontList.Count() > 0)
             FFontList.Last().Charset = Param > 255 || Param < 0 ? 77 : uint8_t(Param);
@@ -207,7 +225,21 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
     case ipropFontFamily:
         if (dest == rtfd_FontTable && FFontList.Count() > 0) FFontList.Last().Family = uint8_t(Param & 7);
         break;
-    // ---- paragraphs
+    case ipropDefFont:
+        if (dest == rtfd_Normal) {
+            FDefFontNumber = Param;
+            FDefFontIndex = -1;
+        }
+        break;
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// The paragraph properties: spacing, indents, alignment, shading, tabs and lists.
+std::optional<TRVRTFErrorCode> TRVRTFReader::ParagraphProperty(int Index, int Param) {
+    switch (Index) {
     case ipropLineSpacing:
         FState.EditPara().LineSpacing = std::clamp(Param, -32767, 32767);
         break;
@@ -235,34 +267,6 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
     case ipropSpaceAfter:
         FState.EditPara().SpaceAfter = std::clamp(Param, -32767, 32767);
         break;
-    case ipropCharBorder:
-        FState.BorderTarget = 0;
-        break;
-    case ipropBorderType:
-        if (TRVRTFBorderSide* side = CurrentBorderSide(); side && side->Type == 0) {
-            side->Type = uint8_t(Param);
-            if (Param != 0 && side->Width == 0) side->Width = 10;
-        }
-        break;
-    case ipropParaBorderSide: {
-        FState.BorderTarget = 1;
-        TRVRTFParaProperties& para = FState.EditPara();
-        para.EditBorder();
-        para.CurrentBorderSide = uint8_t(Param & 3);
-        break;
-    }
-    case ipropBorderWidth:
-        if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Width = std::clamp(Param, 0, 32767);
-        break;
-    case ipropBorderColor:
-        if (Param >= 0 && Param < int(FColorList.size()))
-            if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Color = ColorOf(Param, 0);
-        break;
-    case ipropBorderSpace: {
-        TRVRTFParaProperties& para = FState.EditPara();
-        para.EditBorder().Sides[para.CurrentBorderSide & 3].Space = std::clamp(Param, 0, 32767);
-        break;
-    }
     case ipropParaBackColor:
         if (Param >= 0 && Param < int(FColorList.size())) {
             // An automatic background is no background rather than the text colour.
@@ -307,6 +311,47 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
     case ipropListLevel:
         FState.EditPara().ListLevel = Param;
         break;
+    case ipropNoTableClosing:
+        FState.EditPara().NoTableClosing = true;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// Borders of characters, paragraphs, rows and cells: which side is described,
+// then its kind, width, colour and space.
+std::optional<TRVRTFErrorCode> TRVRTFReader::BorderProperty(int Index, int Param) {
+    switch (Index) {
+    case ipropCharBorder:
+        FState.BorderTarget = 0;
+        break;
+    case ipropBorderType:
+        if (TRVRTFBorderSide* side = CurrentBorderSide(); side && side->Type == 0) {
+            side->Type = uint8_t(Param);
+            if (Param != 0 && side->Width == 0) side->Width = 10;
+        }
+        break;
+    case ipropParaBorderSide: {
+        FState.BorderTarget = 1;
+        TRVRTFParaProperties& para = FState.EditPara();
+        para.EditBorder();
+        para.CurrentBorderSide = uint8_t(Param & 3);
+        break;
+    }
+    case ipropBorderWidth:
+        if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Width = std::clamp(Param, 0, 32767);
+        break;
+    case ipropBorderColor:
+        if (Param >= 0 && Param < int(FColorList.size()))
+            if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Color = ColorOf(Param, 0);
+        break;
+    case ipropBorderSpace: {
+        TRVRTFParaProperties& para = FState.EditPara();
+        para.EditBorder().Sides[para.CurrentBorderSide & 3].Space = std::clamp(Param, 0, 32767);
+        break;
+    }
     case ipropRowBorderSide:
         FState.BorderTarget = 2;
         FState.EditRow().CurrentBorderSide = uint8_t(Param & 3);
@@ -318,10 +363,16 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
         row.LastCell().CurrentBorderSide = uint8_t(Param & 3);
         break;
     }
-    case ipropNoTableClosing:
-        FState.EditPara().NoTableClosing = true;
-        break;
-    // ---- section, document and the rest
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// The section's and the document's properties: paper, margins, pages, views and
+// the code page.
+std::optional<TRVRTFErrorCode> TRVRTFReader::DocumentProperty(int Index, int Param) {
+    switch (Index) {
     case ipropDefLanguage:
         FState.DefLanguage = Param;
         break;
@@ -386,15 +437,20 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
         FState.EditSection().Reset();
         FHeaderY = FFooterY = 720;
         break;
-    case ipropDefFont:
-        if (dest == rtfd_Normal) {
-            FDefFontNumber = Param;
-            FDefFontIndex = -1;
-        }
-        break;
     case ipropAnsiCodePage:
         if (Param > 0) FCodePage = uint32_t(Param);
         break;
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// Marks in the text: Unicode characters, page breaks, the numbering level and
+// notes.
+std::optional<TRVRTFErrorCode> TRVRTFReader::TextMarkProperty(int Index, int Param) {
+    const TRVRTFDestination dest = FState.Destination;
+    switch (Index) {
     case ipropUnicode:
         return UnicodeChar(Param);
     case ipropUnicodeSkip:
@@ -422,7 +478,7 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
         }
         break;
     default:
-        break;
+        return std::nullopt;
     }
     return rtf_ec_OK;
 }
