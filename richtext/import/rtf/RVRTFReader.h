@@ -156,6 +156,9 @@ private:
     std::optional<TRVRTFErrorCode> DocumentProperty(int Index, int Param);
     std::optional<TRVRTFErrorCode> TextMarkProperty(int Index, int Param);
     TRVRTFErrorCode TableProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> TableMarkProperty(int Index, int Param);
+    bool RowProperty(TRVRTFRowProperties& Row, int Index, int Param);
+    void CellProperty(TRVRTFRowProperties& Row, TRVRTFCellProperties& Cell, int Index, int Param);
     TRVRTFErrorCode StyleSheetEntryProperty(int Index, int Param);
     TRVRTFErrorCode PictureProperty(int Index, int Param);
     TRVRTFErrorCode ObjectProperty(int Index, int Param);

@@ -484,6 +484,16 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::TextMarkProperty(int Index, int Par
 }
 
 TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
+    if (std::optional<TRVRTFErrorCode> result = TableMarkProperty(Index, Param)) return *result;
+    TRVRTFRowProperties& row = FState.EditRow();
+    if (row.Cells.empty()) row.Cells.emplace_back();
+    if (!RowProperty(row, Index, Param)) CellProperty(row, row.LastCell(), Index, Param);
+    return rtf_ec_OK;
+}
+
+// Where the text is in tables: the ends of cells and rows, the nesting
+// level, and the row's alignment and heading flag.
+std::optional<TRVRTFErrorCode> TRVRTFReader::TableMarkProperty(int Index, int Param) {
     switch (Index) {
     case ipropRowEnd: {
         TRVRTFRowProperties& row = FState.EditRow();
@@ -523,38 +533,35 @@ TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
         FRowHeading = true;
         return rtf_ec_OK;
     default:
-        break;
+        return std::nullopt;
     }
-    TRVRTFRowProperties& row = FState.EditRow();
-    if (row.Cells.empty()) row.Cells.emplace_back();
-    TRVRTFCellProperties& cell = row.LastCell();
-    auto colorOr = [&](TColor Keep) {
-        TColor c = ColorOf(Param, Keep);
-        return c == RVRTFAutoColor ? clNone : c;
-    };
+}
+
+// The row's own properties; false for a cell's.
+bool TRVRTFReader::RowProperty(TRVRTFRowProperties& Row, int Index, int Param) {
     switch (Index) {
     case ipropLastRow:
-        row.LastRow = true;
+        Row.LastRow = true;
         break;
     case ipropRowReset:
-        row.Reset();
+        Row.Reset();
         FRowHeading = false;
         break;
     case ipropRowGap:
-        row.Gap = std::clamp(Param, -32767, 32767);
+        Row.Gap = std::clamp(Param, -32767, 32767);
         break;
     case ipropRowLeft:
-        row.Left = std::clamp(Param, -32767 * 16, 32767 * 16);
+        Row.Left = std::clamp(Param, -32767 * 16, 32767 * 16);
         break;
     case ipropRowHeight:
-        row.Height = std::min(SafeAbs(Param), 32767 * 16);
+        Row.Height = std::min(SafeAbs(Param), 32767 * 16);
         break;
     case ipropRowPaddingLeft:
     case ipropRowPaddingRight:
     case ipropRowPaddingTop:
     case ipropRowPaddingBottom: {
         static const TRVRTFSide sides[] = {rtf_side_Left, rtf_side_Right, rtf_side_Top, rtf_side_Bottom};
-        row.Padding[sides[Index - ipropRowPaddingLeft]] = std::clamp(Param, -32767, 32767);
+        Row.Padding[sides[Index - ipropRowPaddingLeft]] = std::clamp(Param, -32767, 32767);
         break;
     }
     case ipropRowPaddingUnitLeft:
@@ -562,7 +569,7 @@ TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
     case ipropRowPaddingUnitTop:
     case ipropRowPaddingUnitBottom: {
         static const TRVRTFSide sides[] = {rtf_side_Left, rtf_side_Right, rtf_side_Top, rtf_side_Bottom};
-        row.PaddingInTwips[sides[Index - ipropRowPaddingUnitLeft]] = Param == 3;
+        Row.PaddingInTwips[sides[Index - ipropRowPaddingUnitLeft]] = Param == 3;
         break;
     }
     case ipropRowSpacingLeft:
@@ -570,7 +577,7 @@ TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
     case ipropRowSpacingTop:
     case ipropRowSpacingBottom: {
         static const TRVRTFSide sides[] = {rtf_side_Left, rtf_side_Right, rtf_side_Top, rtf_side_Bottom};
-        row.Spacing[sides[Index - ipropRowSpacingLeft]] = std::clamp(Param, -32767, 32767);
+        Row.Spacing[sides[Index - ipropRowSpacingLeft]] = std::clamp(Param, -32767, 32767);
         break;
     }
     case ipropRowSpacingUnitLeft:
@@ -578,76 +585,89 @@ TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
     case ipropRowSpacingUnitTop:
     case ipropRowSpacingUnitBottom: {
         static const TRVRTFSide sides[] = {rtf_side_Left, rtf_side_Right, rtf_side_Top, rtf_side_Bottom};
-        row.SpacingInTwips[sides[Index - ipropRowSpacingUnitLeft]] = Param == 3;
+        Row.SpacingInTwips[sides[Index - ipropRowSpacingUnitLeft]] = Param == 3;
         break;
     }
     case ipropRowWidth:
         Param = std::clamp(Param, -32767 * 16, 32767 * 16);
-        row.BestWidth = row.WidthInPercent ? -Param : Param;
+        Row.BestWidth = Row.WidthInPercent ? -Param : Param;
         break;
     case ipropRowWidthUnit:
         if (Param == 2) {
-            row.WidthInPercent = true;
-            row.BestWidth = -row.BestWidth;
+            Row.WidthInPercent = true;
+            Row.BestWidth = -Row.BestWidth;
         } else if (Param != 3) {
-            row.BestWidth = 0;
+            Row.BestWidth = 0;
         }
         break;
+    case ipropEngineRowWidth:
+        Row.BestWidth = std::clamp(Param, -100, 32767);
+        Row.EngineUnits = true;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The properties of the row's last cell; a cell's right boundary begins the
+// next one.
+void TRVRTFReader::CellProperty(TRVRTFRowProperties& Row, TRVRTFCellProperties& Cell, int Index, int Param) {
+    auto colorOr = [&](TColor Keep) {
+        TColor c = ColorOf(Param, Keep);
+        return c == RVRTFAutoColor ? clNone : c;
+    };
+    switch (Index) {
     case ipropCellVMerge:
-        if (cell.VMerge != 1) cell.VMerge = uint8_t(Param);
+        if (Cell.VMerge != 1) Cell.VMerge = uint8_t(Param);
         break;
     case ipropCellHMerge:
-        if (cell.HMerge != 1) cell.HMerge = uint8_t(Param);
+        if (Cell.HMerge != 1) Cell.HMerge = uint8_t(Param);
         break;
     case ipropCellWidth:
         Param = std::clamp(Param, -32767 * 16, 32767 * 16);
-        cell.BestWidth = cell.WidthInPercent ? -Param : Param;
+        Cell.BestWidth = Cell.WidthInPercent ? -Param : Param;
         break;
     case ipropCellWidthUnit:
         if (Param == 2) {
-            cell.WidthInPercent = true;
-            cell.BestWidth = -cell.BestWidth;
+            Cell.WidthInPercent = true;
+            Cell.BestWidth = -Cell.BestWidth;
         } else if (Param != 3) {
-            cell.BestWidth = 0;
+            Cell.BestWidth = 0;
         }
         break;
     case ipropCellBackColor:
-        if (Param >= 0 && Param < int(FColorList.size())) cell.Color = colorOr(cell.Color);
+        if (Param >= 0 && Param < int(FColorList.size())) Cell.Color = colorOr(Cell.Color);
         break;
     case ipropCellPatternColor:
-        if (Param >= 0 && Param < int(FColorList.size())) cell.PatternColor = ColorOf(Param, 0);
+        if (Param >= 0 && Param < int(FColorList.size())) Cell.PatternColor = ColorOf(Param, 0);
         break;
     case ipropCellShading:
-        cell.Shading = std::clamp(Param, 0, 10000);
+        Cell.Shading = std::clamp(Param, 0, 10000);
         break;
     case ipropCellVAlign:
-        cell.VAlign = uint8_t(Param);
+        Cell.VAlign = uint8_t(Param);
         break;
     case ipropCellRight:
-        cell.RightBoundary = std::clamp(Param, -32767 * 16, 32767 * 16);
-        // Beyond the limit the last cell is described again in place.
-        if (int(row.Cells.size()) <= RVRTFMaxCellsPerRow)
-            row.Cells.emplace_back();
+        Cell.RightBoundary = std::clamp(Param, -32767 * 16, 32767 * 16);
+        // Beyond the limit the last Cell is described again in place.
+        if (int(Row.Cells.size()) <= RVRTFMaxCellsPerRow)
+            Row.Cells.emplace_back();
         else
-            row.Cells.back() = TRVRTFCellProperties();
-        row.TrailingCell = true;
+            Row.Cells.back() = TRVRTFCellProperties();
+        Row.TrailingCell = true;
         break;
     case ipropEngineCellWidth:
-        cell.BestWidth = std::clamp(Param, -100, 32767);
-        row.EngineUnits = true;
+        Cell.BestWidth = std::clamp(Param, -100, 32767);
+        Row.EngineUnits = true;
         break;
     case ipropEngineCellHeight:
-        cell.Height = std::clamp(Param, 0, 32767);
-        row.EngineUnits = true;
-        break;
-    case ipropEngineRowWidth:
-        row.BestWidth = std::clamp(Param, -100, 32767);
-        row.EngineUnits = true;
+        Cell.Height = std::clamp(Param, 0, 32767);
+        Row.EngineUnits = true;
         break;
     default:
         break;
     }
-    return rtf_ec_OK;
 }
 
 TRVRTFErrorCode TRVRTFReader::StyleSheetEntryProperty(int Index, int Param) {
