@@ -174,6 +174,12 @@ private:
 
     // ---- destinations (RVRTFReaderDest.cpp)
     TRVRTFErrorCode ChangeDestination(int Index, int Param);
+    // One handler a kind of destination, each answering nothing for a
+    // destination not of its kind.
+    std::optional<TRVRTFErrorCode> TextDestination(int Index, int Param);
+    std::optional<TRVRTFErrorCode> PictureDestination(int Index, int Param);
+    std::optional<TRVRTFErrorCode> ListDestination(int Index, int Param);
+    std::optional<TRVRTFErrorCode> DocumentTableDestination(int Index, int Param);
     TRVRTFErrorCode DestinationChar(uint8_t Ch);
     TRVRTFErrorCode EndDestination(TRVRTFDestination Ending);
     TRVRTFErrorCode ReadHexPictureData(uint8_t First);
