@@ -1243,6 +1243,8 @@ private:
     friend class TCustomVirtualTreeOptions;
     friend class TVirtualTreeChecker;
     void PaintWindowBorder(TCanvas* DC);
+    // The window's messages, one handler each (VirtualTreesWindow.cpp).
+    class TWindowMessages;
     // The desktop draws themes and the tree is asked to use them.
     bool UseThemes() const;
     void SetStatesDirect(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
