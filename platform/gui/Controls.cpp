@@ -881,12 +881,15 @@ void TWinControl::SetTabOrder(int Value) {
 
 std::vector<TWinControl*> TWinControl::TabOrderList() const {
     std::vector<TWinControl*> out;
-    for (TWinControl* w : FTabList) {
-        out.push_back(w);
-        auto inner = w->TabOrderList();
-        out.insert(out.end(), inner.begin(), inner.end());
-    }
+    GetTabOrderList(out);
     return out;
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const {
+    for (TWinControl* w : FTabList) {
+        List.push_back(w);
+        w->GetTabOrderList(List);
+    }
 }
 
 bool TWinControl::CanFocus() const {

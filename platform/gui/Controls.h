@@ -768,13 +768,17 @@ public:
     // The windowed controls inside, in the order the Tab key visits them:
     // by TabOrder, each followed by those inside it.
     std::vector<TWinControl*> TabOrderList() const;
+    // Appends them to List, which holds the controls met before; a control
+    // may reorder what it appended (a viewer comes back between its
+    // embedded controls).
+    virtual void GetTabOrderList(std::vector<TWinControl*>& List) const;
     virtual bool CanFocus() const;
     virtual void SetFocus();
     bool Focused() const;
 
     void Invalidate() override;
     // Paints at once what waits to be painted.
-    void Update();
+    virtual void Update();
     // The client area leaves out the frame and the visible scroll bars
     // (ScrollBars.h).
     TRect ClientRect() const override;
