@@ -10,7 +10,11 @@
 
 int TCustomRVFontInfo::GetSubSuperScriptHeight(TCanvas& Canvas) const {
     if (SubSuperScriptType == rvsssNormal) return 0;
-    // The canvas has no outline metrics: two thirds of the font height.
+    if (std::optional<TRVOutlineMetrics> m = GetOutlineMetrics(Canvas)) {
+        const int size = SubSuperScriptType == rvsssSubscript ? m->SubscriptSize : m->SuperscriptSize;
+        if (size > 0) return size;
+    }
+    // A font that tells no script size: two thirds of its height.
     return int(std::abs(Round(Canvas.Font()->Height() * 2.0 / 3.0)));
 }
 

@@ -686,6 +686,41 @@ TEST_F(RVStyleTest, CharScaleScalesTheFontsWidth) {
     EXPECT_EQ(canvas.TextWidth(text), plain);
 }
 
+// Sub- and superscripts take the height the face's design gives them; a
+// canvas whose font tells none (fixed metrics) takes two thirds.
+TEST_F(RVStyleTest, ScriptsTakeTheirHeightFromTheFace) {
+    struct TCase {
+        const char* Font;
+        int Size;
+        TRVSubSuperScriptType Type;
+        bool Fixed;
+        int Height;
+    };
+    // Liberation Sans asks 1331 and DejaVu Sans 1433 of 2048 units.
+    const TCase cases[] = {
+        {"Arial", 10, rvsssSubscript, false, 8},        {"Arial", 10, rvsssSuperScript, false, 8},
+        {"DejaVu Sans", 30, rvsssSubscript, false, 28}, {"Arial", 10, rvsssNormal, false, 0},
+        {"Arial", 10, rvsssSubscript, true, 9},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Font) + " " + std::to_string(c.Size) + (c.Fixed ? " fixed" : ""));
+        TFontInfo& style = *Texts().GetItem(0);
+        style.FontName = c.Font;
+        style.Size = c.Size;
+        style.SubSuperScriptType = rvsssNormal;
+        TBitmap picture(10, 10);
+        TFixedMetricsCanvas fixed;
+        TCanvas& canvas = c.Fixed ? static_cast<TCanvas&>(fixed) : *picture.Canvas();
+        FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
+        style.SubSuperScriptType = c.Type;
+        EXPECT_EQ(style.GetSubSuperScriptHeight(canvas), c.Height);
+        FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
+        if (c.Type != rvsssNormal) EXPECT_EQ(canvas.Font()->Height(), -c.Height);
+        FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, true);
+        EXPECT_EQ(canvas.Font()->Height(), -MulDiv(c.Size, 96, 72)) << "scripts left alone";
+    }
+}
+
 TEST_F(RVStyleTest, CharacterSpacingOnlyForTextOfNoSetDirection) {
     Texts().GetItem(0)->CharSpacing = 3;
     struct Case {
