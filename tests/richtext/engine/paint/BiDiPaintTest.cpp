@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 
 #include "RVPaintTestData.h"
 #include "platform/canvas/TextPlacement.h"
+#include "richtext/engine/RVGlyphFinder.h"
 
 namespace {
 
@@ -56,10 +56,6 @@ std::unique_ptr<TRVStyle> BiDiStyle() {
     return style;
 }
 
-int Darkness(TColor C) {
-    return 765 - GetRValue(C) - GetGValue(C) - GetBValue(C);
-}
-
 // One line formatted and painted on a bitmap of the Qt canvas.
 struct TPaintedLine {
     std::unique_ptr<TRVStyle> Style = BiDiStyle();
@@ -99,41 +95,12 @@ struct TPaintedLine {
     }
 };
 
-// Where the canvas drew character K of the line: its form there (joined,
-// for Arabic) is drawn alone, and its ink is slid along the painted line to
-// the place it matches best. Answers the x its cell starts at.
+// Where the canvas drew character K of the line, in the form it takes there.
 int FindGlyph(TPaintedLine& Line, int K) {
     std::u16string shaped;
     ShapeText(Line.Text, shaped);
-    const WideString glyph(1, shaped[std::size_t(K)]);
-    constexpr int At = 40;
-    TBitmap alone(200, LineHeight);
-    TCanvas& c = *alone.Canvas();
-    c.Brush()->SetColor(clWhite);
-    c.FillRect(Rect(0, 0, 200, LineHeight));
-    Line.Style->ApplyStyle(c, 0, rvbdUnspecified, false, nullptr, false);
-    c.Font()->SetColor(clBlack);
-    c.Brush()->SetStyle(TBrushStyle::bsClear);
-    c.TextOut(At, Line.Item().Top, glyph);
-    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
-    for (int y = 0; y < LineHeight; ++y)
-        for (int x = 0; x < 200; ++x)
-            if (Darkness(alone.Pixel(x, y)) > 0) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    EXPECT_GE(right, left) << "the glyph has ink";
-    int best = -1;
-    long bestMismatch = LONG_MAX;
-    for (int origin = -(left - At); origin + right - At < LineWidth; ++origin) {
-        long mismatch = 0;
-        for (int y = top; y <= bottom && mismatch < bestMismatch; ++y)
-            for (int x = left; x <= right; ++x)
-                mismatch +=
-                    std::abs(Darkness(Line.Picture.Pixel(origin + x - At, y)) - Darkness(alone.Pixel(x, y)));
-        if (mismatch < bestMismatch) bestMismatch = mismatch, best = origin;
-    }
-    return best;
+    return FindDrawnGlyph([&](int X, int Y) { return Line.Picture.Pixel(X, Y); }, LineWidth, Line.Item().Top,
+                          *Line.Canvas().Font(), shaped[std::size_t(K)]);
 }
 
 TEST(RVBiDiPaintTest, GlyphsStandWhereTheirCaretsClicksAndSelectionsAre) {
