@@ -782,6 +782,14 @@ public:
     // The client area leaves out the frame and the visible scroll bars
     // (ScrollBars.h).
     TRect ClientRect() const override;
+    // The vertical scroll bar on the left, as a right-to-left window has
+    // it: the client area then starts right of it, and painting, the mouse
+    // and child controls follow (ScrollBars.cpp).
+    bool ScrollBarOnLeft() const { return FScrollBarOnLeft; }
+    void SetScrollBarOnLeft(bool Value);
+    // Where the client area's origin lies in the window: right of a visible
+    // vertical bar on the left, else at the window's own.
+    TPoint ClientOffset() const;
     // The widths of the frame a control draws itself around its scroll bars
     // and client area: left, top, right and bottom; none by default.
     virtual TRect NonClientFrame() const { return {}; }
@@ -861,6 +869,7 @@ private:
     QWidget* FWidget = nullptr;
     bool FTabStop = false;
     bool FTabStopSet = false;
+    bool FScrollBarOnLeft = false;
     int FTabOrder = -1;
     bool FRedraw = true;
     int FAligning = 0;

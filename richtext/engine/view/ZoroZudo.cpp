@@ -510,6 +510,8 @@ void TCustomZoroZudo::ApplyLayout(const TRVLayoutInfo& Layout) {
 void TCustomZoroZudo::SetBiDiMode(TRVBiDiMode Value) {
     if (Value == FSettings.BiDiMode) return;
     FSettings.BiDiMode = Value;
+    // A right-to-left window has its vertical bar on the left.
+    SetScrollBarOnLeft(Value == rvbdRightToLeft);
     Deselect();
     if (!FApplyingLayout) FormatDocument();
 }

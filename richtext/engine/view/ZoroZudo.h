@@ -215,7 +215,7 @@ public:
     virtual void ApplyLayout(const TRVLayoutInfo& Layout);
     TRVBiDiMode BiDiMode() const { return FSettings.BiDiMode; }
     // A change deselects and formats again (not while a stored layout is
-    // applied).
+    // applied); right to left puts the vertical scroll bar on the left.
     void SetBiDiMode(TRVBiDiMode Value);
 
     // ---- pictures written beside an HTML file: the file names' prefix,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 #include <csignal>
@@ -335,6 +336,60 @@ TEST(Viewer, ScrollsByWheelKeysAndBars) {
         EXPECT_EQ(f.Viewer->VScrollPosition(), c.Expected) << c.Name;
     }
     Mouse.SetWheelScrollLines(0);
+}
+
+// A right-to-left viewer has its vertical bar on the left: the client area
+// starts right of it, and painting, the mouse and scrolling follow; a
+// change of direction at run time moves it.
+TEST(Viewer, ARightToLeftViewerHasItsScrollBarOnTheLeft) {
+    TViewerFixture f;
+    f.AddParagraphs(200);
+    f.Viewer->SetDocColor(clYellow);
+    f.Viewer->FormatDocument();
+    QWidget* widget = f.Viewer->Widget();
+    const int width = widget->width();
+    TPoint down{-1, -1};
+    f.Viewer->OnRVMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int X, int Y) { down = {X, Y}; };
+    auto bar = [&]() -> QScrollBar* {
+        for (QScrollBar* b : widget->findChildren<QScrollBar*>())
+            if (b->orientation() == Qt::Vertical && b->isVisible()) return b;
+        return nullptr;
+    };
+    for (TRVBiDiMode mode : {rvbdRightToLeft, rvbdLeftToRight, rvbdRightToLeft}) {
+        const bool left = mode == rvbdRightToLeft;
+        SCOPED_TRACE(left ? "right to left" : "left to right");
+        f.Viewer->SetBiDiMode(mode);
+        f.Viewer->ScrollTo(0);
+        PumpViewerEvents();
+        const int bars = GetSystemMetrics(SM_CXVSCROLL);
+        ASSERT_NE(bar(), nullptr);
+        EXPECT_EQ(bar()->geometry().left(), left ? 0 : width - bars);
+        EXPECT_EQ(f.Viewer->ClientWidth(), width - bars);
+        const int off = left ? bars : 0;
+        EXPECT_EQ(f.Viewer->ClientOffset().X, off);
+        const QPoint origin = widget->mapToGlobal(QPoint(off, 0));
+        EXPECT_EQ(f.Viewer->ClientToScreen({0, 0}), (TPoint{origin.x(), origin.y()}));
+
+        // The document is painted from the bar's edge on.
+        QImage shown = widget->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(off + 2, 20), QColor(Qt::yellow));
+        EXPECT_NE(shown.pixelColor(left ? bars / 2 : width - bars / 2, 20), QColor(Qt::yellow)) << "the bar";
+
+        // A click arrives in client coordinates.
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(off + 30, 20));
+        PumpViewerEvents();
+        EXPECT_EQ(down, (TPoint{30, 20}));
+
+        // Scrolling moves the client area's pixels and the bar follows.
+        const int top = f.TopItem();
+        f.Viewer->ScrollTo(40);
+        PumpViewerEvents();
+        EXPECT_GT(f.TopItem(), top);
+        EXPECT_EQ(bar()->value(), 40);
+        shown = widget->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(off + 2, 20), QColor(Qt::yellow));
+        EXPECT_NE(shown.pixelColor(left ? bars / 2 : width - bars / 2, 20), QColor(Qt::yellow));
+    }
 }
 
 TEST(Viewer, AutoScrollsWhileADragLeavesTheClientArea) {
