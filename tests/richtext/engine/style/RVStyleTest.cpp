@@ -810,7 +810,9 @@ TEST_F(RVStyleTest, SpecialCharactersAreMarkedWhereTheyAreDrawn) {
     const TCase cases[] = {
         {"left to right", u"a b\u00A0c", rvbdUnspecified, {"dot 8", "degree 24"}},
         {"Hebrew from the right", u"\u05D0 \u05D1\u00A0\u05D2", rvbdRightToLeft, {"degree 8", "dot 24"}},
-        {"a Hebrew word in a left-to-right line", u"ab \u05D0\u00A0\u05D1", rvbdUnspecified,
+        {"a Hebrew word in a left-to-right line",
+         u"ab \u05D0\u00A0\u05D1",
+         rvbdUnspecified,
          {"dot 16", "degree 32"}},
     };
     Texts().GetItem(0)->Unicode = true;
