@@ -62,9 +62,10 @@ struct TBiDiEditor {
         Editor->SetParent(&Form);
         Editor->SetAlign(TAlign::alClient);
         Editor->SetStyle(Style.get());
-        if (Line.RightToLeft) Editor->SetBiDiMode(rvbdRightToLeft);
         Editor->ClearDocument();
         Data().AddWideTextTag(Line.Text, 0, Line.RightToLeft ? 1 : 0, 0);
+        Editor->FormatDocument();
+        if (Line.RightToLeft) Editor->SetBiDiMode(rvbdRightToLeft);
         auto* other = new TEdit(&Form);
         other->SetParent(&Form);
         other->SetAlign(TAlign::alBottom);
