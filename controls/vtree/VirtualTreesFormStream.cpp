@@ -63,6 +63,20 @@ uint64_t BitsOf(const TPropValue& V) {
     return bits;
 }
 
+// A set value of a defined property as bits of Type: streams of the earlier
+// form hold its bits, current ones its element names. A name Type lacks
+// refuses the stream.
+TSetValue SetBitsOf(const TValueImage& V, const TTypeInfo* Type, const char* Property) {
+    TSetValue bits = V.Set;
+    for (const AnsiString& name : V.Names) {
+        const int e = GetEnumValue(Type->CompType, name);
+        const int bit = e < 0 ? -1 : SetElementBit(Type, e);
+        if (bit < 0) throw EReadError(AnsiString("Invalid value of property ") + Property);
+        bits[std::size_t(bit / 8)] |= uint8_t(1 << (bit % 8));
+    }
+    return bits;
+}
+
 const TTypeInfo* VTEnum(const char* Name, std::initializer_list<const char*> Names) {
     return MakeEnumTypeInfo(Name, Names, "VirtualTrees");
 }
@@ -405,9 +419,11 @@ void DefineColumnProperties(TObject* Instance, TFiler& Filer) {
 }
 
 // Each old option name sets the option of the same name with "to" for "vo",
-// in whichever set holds it.
+// in whichever set holds it. Bits beyond the old names are left out, as
+// older builds did; a name they lack is damage, as in any other set.
 void ReadOldOptions(TBaseVirtualTree* Tree, const TValueImage& V) {
     if (V.Kind != kSetValue) return;
+    const TSetValue members = SetBitsOf(V, OldOptionsType(), "Options");
     TCustomVirtualTreeOptions* options = Tree->TreeOptions();
     TSetValue paint{}, animation{}, autoOptions{}, selection{}, misc{};
     const std::pair<const TTypeInfo*, TSetValue*> sets[] = {{PaintOptionsType(), &paint},
@@ -417,7 +433,7 @@ void ReadOldOptions(TBaseVirtualTree* Tree, const TValueImage& V) {
                                                             {MiscOptionsType(), &misc}};
     const TTypeInfo* old = OldOptionsType()->CompType;
     for (int e = old->MinValue; e <= old->MaxValue; ++e) {
-        if (!(V.Set[std::size_t(e / 8)] & (1 << (e % 8)))) continue;
+        if (!(members[std::size_t(e / 8)] & (1 << (e % 8)))) continue;
         const AnsiString name = "to" + GetEnumName(old, e).substr(2);
         for (const auto& [type, value] : sets)
             if (int member = GetEnumValue(type->CompType, name); member >= 0)

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Writes the short fixed corpus of the tree form's fuzz target: a tree as
-the writer puts it, an older tree with its options under their old names,
-a tree with its drag properties, its looks, fonts and colours, its
-references by name and its top-level nodes, and damaged streams."""
+the writer puts it, an older tree with its options under their old names
+(as bits, and as names in the current layout), a tree with its drag
+properties, its looks, fonts and colours, its references by name and its
+top-level nodes, and damaged streams."""
 import struct
 
-from component_stream import SIGNATURE, text, integer, string, wide, bits, reference, obj, collection, \
-    write_corpus
+from component_stream import SIGNATURE, CURRENT, text, integer, string, wide, bits, reference, obj, collection, \
+    write_corpus, c_set, c_component
 
 
 def tree(*props):
@@ -34,6 +35,11 @@ LEGACY = tree(
     bits('Options', [20, 27, 10, 5]),
     collection('Columns', [integer('Position', 0), string('WideText', 'Name')]))
 
+# The same options in the current layout, where a set holds names.
+CURRENT_LEGACY = CURRENT + c_component('TVirtualStringTree', '', [
+    c_set('Options', 'voMultiSelect', 'voShowRoot', 'voEditable', 'voAutoSort')])
+
+
 def font(*props):
     return obj('Font', *props)
 
@@ -50,6 +56,8 @@ LOOKS = tree(
 CORPUS = {
     'written': WRITTEN,
     'legacy': LEGACY,
+    'current_legacy': CURRENT_LEGACY,
+    'current_legacy_unknown': CURRENT_LEGACY.replace(b'voAutoSort', b'voAutoSord'),
     'cut': WRITTEN[:len(WRITTEN) // 2],
     'positions_clash': tree(collection('Columns', [integer('Position', 5)], [integer('Position', 5)])),
     'columns_not_collection': tree(integer('Columns', 3)),
