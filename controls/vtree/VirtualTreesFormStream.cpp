@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint8_t kIntegerValue = 1, kSetValue = 5, kStringValue = 3, kWideValue = 4, kReferenceValue = 6,
-                  kObjectValue = 7, kCollectionValue = 8;
+                  kObjectValue = 7, kCollectionValue = 8, kIdentValue = 9;
 
 // The most memory the top-level nodes of a form file may ask for (some tens
 // of thousands of nodes): a larger RootNodeCount, or data size, is refused
@@ -342,6 +342,12 @@ const TClassInfo* ScrollBarOptionsClassInfo() {
     return info;
 }
 
+// The font's style set, so that the current layout writes it by name.
+const TTypeInfo* FontStylesType() {
+    static const TTypeInfo* t = GetPropInfo(TFont::ClassInfo(), "Style")->PropType;
+    return t;
+}
+
 // A font as the platform's nested font properties: colour, height, name and
 // style; heights beyond reason are refused.
 struct TFormFont {
@@ -361,11 +367,19 @@ TValueImage FontValue(const TFormFont& Font) {
     name.String = Font.Name;
     style.Kind = kSetValue;
     style.Set[0] = Font.Style;
+    style.Type = FontStylesType();
     TValueImage v;
     v.Kind = kObjectValue;
     v.Props = {property("Color", color), property("Height", height), property("Name", name),
                property("Style", style)};
     return v;
+}
+
+uint8_t ReadFontStyle(const TValueImage& V) {
+    const TSetValue bits = SetBitsOf(V, FontStylesType(), "Font");
+    if ((bits[0] & ~0x0F) != 0 || std::any_of(bits.begin() + 1, bits.end(), [](uint8_t b) { return b != 0; }))
+        throw EReadError("Invalid value of property Font");
+    return bits[0];
 }
 
 TFormFont ReadFontValue(const TValueImage& V, TFormFont Font) {
@@ -381,9 +395,8 @@ TFormFont ReadFontValue(const TValueImage& V, TFormFont Font) {
             Font.Height = int(v.Integer);
         else if (SameText(p.Name, "Name") && v.Kind == kStringValue)
             Font.Name = v.String;
-        else if (SameText(p.Name, "Style") && v.Kind == kSetValue && (v.Set[0] & ~0x0F) == 0 &&
-                 std::all_of(v.Set.begin() + 1, v.Set.end(), [](uint8_t b) { return b == 0; }))
-            Font.Style = v.Set[0];
+        else if (SameText(p.Name, "Style") && v.Kind == kSetValue)
+            Font.Style = ReadFontStyle(v);
         else
             refuse();
     }
@@ -464,13 +477,13 @@ void WriteColumns(TBaseVirtualTree* Tree, TFiler& Filer, TValueImage& V) {
 }
 
 // A reference by name to a component the tree refers to, written when the
-// component has a name.
+// component has a name; the current layout reads it back as an identifier.
 void DefineReference(TBaseVirtualTree* Tree, TFiler& Filer, const char* Name, TVTReference Slot) {
     TComponent* component = Tree->Referenced(Slot);
     Filer.DefineProperty(
         Name,
         [Tree, Name, Slot](const TValueImage& V) {
-            if (V.Kind != kReferenceValue || V.String.empty())
+            if ((V.Kind != kReferenceValue && V.Kind != kIdentValue) || V.String.empty())
                 throw EReadError(AnsiString("Invalid value of property ") + Name);
             Tree->ReferToNamed(Slot, V.String);
         },

@@ -1,5 +1,6 @@
 // The tree in component streams: what a round trip keeps, the legacy option
 // names of older files, an inherited form's columns, and damaged streams.
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -585,9 +586,16 @@ TEST(TreeFormStream, LooksBehaviourColoursFontsAndNodesRoundTrip) {
         EXPECT_EQ(WriteTreeForm(read.get()), written);
         EXPECT_EQ(CheckTreeInvariants(*read, true), "");
     }
-    for (const char* name : {"RootNodeCount", "Colors", "Font", "Images", "PopupMenu", "ClipboardFormats",
-                             "ScrollBarOptions", "BorderStyle", "BevelKind", "ButtonStyle", "AccessibleName"})
-        EXPECT_EQ(defaultBytes.find(name), std::string::npos) << "a default tree writes no " << name;
+    for (const char* name :
+         {"RootNodeCount", "Colors", "Font", "Images", "PopupMenu", "ClipboardFormats", "ScrollBarOptions",
+          "BorderStyle", "BevelKind", "ButtonStyle", "AccessibleName"}) {
+        // As a property's name is written, alone or at the end of a path
+        // ("Header.Images"), so that a set's element ("hoShowImages") does not count.
+        EXPECT_EQ(defaultBytes.find(char(std::strlen(name)) + std::string(name)), std::string::npos)
+            << "a default tree writes no " << name;
+        EXPECT_EQ(defaultBytes.find('.' + std::string(name)), std::string::npos)
+            << "a default tree writes no " << name;
+    }
 }
 
 // A form file's top-level nodes are made once it is read, also where the
@@ -742,6 +750,33 @@ TEST(TreeFormStream, FontsOfTheWrongShapeAreRefused) {
             }
             std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(bytes);
             EXPECT_EQ(header ? tree->Header()->Font().Height : tree->Font()->Height(), -20);
+        }
+    }
+
+    // The current layout names a style's elements.
+    struct StyleCase {
+        const char* Name;
+        std::initializer_list<const char*> Names;
+        bool Refused;
+        unsigned Style;
+    };
+    const StyleCase styles[] = {
+        {"italic and struck out", {"fsItalic", "fsStrikeOut"}, false, fsItalic | fsStrikeOut},
+        {"no style", {}, false, 0},
+        {"a style the font lacks", {"fsBold", "fsHeavy"}, true, 0},
+    };
+    for (bool header : {false, true}) {
+        for (const StyleCase& c : styles) {
+            SCOPED_TRACE(std::string(c.Name) + (header ? ", the header's" : ", the tree's"));
+            const std::string font = header ? "Header.Font" : "Font";
+            const std::string bytes = CurrentFormTreeStream(char(font.size()) + font + '\x10' +
+                                                            CurrentFormSet("Style", c.Names) + '\0');
+            if (c.Refused) {
+                EXPECT_THROW(ReadTreeForm(bytes), EReadError);
+                continue;
+            }
+            std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(bytes);
+            EXPECT_EQ(header ? unsigned(tree->Header()->Font().Style) : tree->Font()->Style(), c.Style);
         }
     }
 }
