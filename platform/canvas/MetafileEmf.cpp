@@ -2,6 +2,7 @@
 // player's shapes, paths, world transforms, clip regions, Unicode and ANSI
 // text, bitmaps, objects and state.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/canvas/Metafile_p.h"
 
