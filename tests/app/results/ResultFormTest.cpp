@@ -15,6 +15,7 @@
 #include "ResultsFixture.h"
 #include "app/DialogDriver.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "support/OfficeConvert.h"
 #include "support/PrintQueue.h"
 
 namespace {
@@ -258,12 +259,9 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
     });
 
     // LibreOffice, where installed, reads the file too.
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no LibreOffice";
+    if (!HasProgram("soffice")) GTEST_SKIP() << "no LibreOffice";
     const AnsiString out = Folder.Path() + "lo/";
-    const std::string cmd = "cd '" + Folder.Path() + "' && HOME='" + Folder.Path() +
-                            "' timeout 120 soffice --headless --convert-to txt:Text --outdir '" + out +
-                            "' '" + file + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(ConvertByOffice(Folder.Path(), file, "txt:Text", "soffice-profile-results", "", out), "");
     const std::string text = FileBytes(out + "report.txt");
     EXPECT_NE(text.find("ЗАКЛЮЧЕНИЕ"), std::string::npos);
     EXPECT_NE(text.find("Иванов Петр Сергеевич"), std::string::npos);

@@ -22,6 +22,7 @@
 #include "platform/canvas/PdfDocument.h"
 #include "platform/canvas/PngCodec.h"
 #include "platform/canvas/WmfCanvas.h"
+#include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -163,12 +164,9 @@ protected:
     static bool HasOffice() { return !ShellOutput("command -v soffice && command -v pdftotext").empty(); }
     void Convert() {
         std::ofstream(Folder.Path() + "drawing.svg") << Drawing();
-        const char* binary = std::getenv("LUVORA_BINARY_DIR");
-        const std::string profile = binary ? std::string(binary) + "/soffice-profile-metafiles-" + GetParam()
-                                           : Folder.Path() + "profile";
         for (const char* kind : {GetParam(), "png"})
-            ShellOutput("cd '" + Folder.Path() + "' && timeout 300 soffice -env:UserInstallation=file://" +
-                        profile + " --headless --convert-to " + kind + " drawing.svg >>convert.log 2>&1");
+            ConvertByOffice(Folder.Path(), "drawing.svg", kind,
+                            std::string("soffice-profile-metafiles-") + GetParam());
     }
     TTempFolder Folder;
 };

@@ -10,13 +10,10 @@
 
 #include "TableTestData.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-bool HasProgram(const std::string& Name) {
-    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The texts of the cells of the first table, row by row.
 std::vector<std::vector<std::string>> HtmlGrid(const std::string& Html) {
@@ -38,17 +35,11 @@ std::vector<std::vector<std::string>> HtmlGrid(const std::string& Html) {
     return grid;
 }
 
-// Converts Name in Folder by LibreOffice into Filter's format, with a
-// profile of the test's own (Profile) kept in the build tree: making one
-// takes most of the time, and tests running at once must not share one.
+// Converts Name in Folder by LibreOffice into Filter's format.
 void ConvertByLibreOffice(const std::string& Folder, const std::string& Name, const std::string& Filter,
                           const std::string& Profile) {
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    std::string profile = binary ? std::string(binary) + "/" + Profile : Folder + "profile";
-    std::string command = "cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" +
-                          profile + " --headless --convert-to " + Filter + " --outdir '" + Folder + "' " +
-                          Name + " >convert.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder + "convert.log");
+    const std::string failed = ConvertByOffice(Folder, Name, Filter, Profile);
+    ASSERT_EQ(failed, "");
 }
 
 // A host whose RTF carries its page.

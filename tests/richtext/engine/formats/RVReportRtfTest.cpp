@@ -6,13 +6,10 @@
 #include <cstdlib>
 
 #include "richtext/engine/RVReportDocument.h"
+#include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-bool HasProgram(const std::string& Name) {
-    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 class RVReportRtfTest : public ::testing::Test {
 protected:
@@ -37,15 +34,8 @@ TEST_F(RVReportRtfTest, LibreOfficeReadsTheReport) {
     if (!HasProgram("soffice"))
         GTEST_SKIP()
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
-    // A profile kept in the build tree: making one takes most of the time.
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    std::string profile = binary ? std::string(binary) + "/soffice-profile" : Folder.Path() + "profile";
     auto convert = [&](const std::string& Filter) {
-        std::string command = "cd '" + Folder.Path() +
-                              "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
-                              " --headless --convert-to '" + Filter + "' --outdir '" + Folder.Path() +
-                              "' report.rtf >convert.log 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder.Path() + "convert.log");
+        ASSERT_EQ(ConvertByOffice(Folder.Path(), "report.rtf", Filter, "soffice-profile"), "");
     };
     convert("txt:Text (encoded):UTF8");
     std::string text = ReadFileBytes(Folder.Path() + "report.txt");

@@ -65,13 +65,27 @@ std::string WithInteger(std::string Bytes, const std::string& Name, int64_t Valu
     const std::size_t value = at + key.size();
     std::size_t length = 1;
     switch (uint8_t(Bytes.at(value))) {
-    case 2: length += 1; break;                                 // one byte
-    case 3: length += 2; break;                                 // two bytes
-    case 4: length += 4; break;                                 // four bytes
-    case 15: length += 8; break;                                // eight bytes
-    case 7: length += 1 + uint8_t(Bytes.at(value + 1)); break;  // a name
-    case 8: case 9: break;                                      // false, true
-    default: ADD_FAILURE() << Name << " holds a value of another kind"; return Bytes;
+    case 2:
+        length += 1;
+        break; // one byte
+    case 3:
+        length += 2;
+        break; // two bytes
+    case 4:
+        length += 4;
+        break; // four bytes
+    case 15:
+        length += 8;
+        break; // eight bytes
+    case 7:
+        length += 1 + uint8_t(Bytes.at(value + 1));
+        break; // a name
+    case 8:
+    case 9:
+        break; // false, true
+    default:
+        ADD_FAILURE() << Name << " holds a value of another kind";
+        return Bytes;
     }
     std::string integer(1, char(15));
     for (int i = 0; i < 8; ++i)

@@ -15,6 +15,7 @@
 #include "richtext/engine/RVReportDocument.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/import/html/rvhtmlimport.h"
+#include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -161,24 +162,14 @@ TEST_F(RVHtmlFileTest, TablesWriteTheirCellsThroughTheSameWriter) {
     }
 }
 
-bool HasProgram(const std::string& Name) {
-    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 TEST_F(RVHtmlFileTest, LibreOfficeReadsTheDocumentsText) {
     if (!HasProgram("soffice"))
         GTEST_SKIP()
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
     SaveCss(0);
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    // A profile of its own: two programs on one profile at once hand their
-    // work to each other and one of them fails.
-    std::string profile = binary ? std::string(binary) + "/soffice-profile-html" : Folder.Path() + "profile";
-    std::string command =
-        "cd '" + Folder.Path() + "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
-        " --headless --infilter=\"HTML (StarWriter)\" --convert-to 'txt:Text (encoded):UTF8' --outdir '" +
-        Folder.Path() + "' report.html >convert.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder.Path() + "convert.log");
+    ASSERT_EQ(ConvertByOffice(Folder.Path(), "report.html", "txt:Text (encoded):UTF8", "soffice-profile-html",
+                              "--infilter='HTML (StarWriter)'"),
+              "");
     std::string text = ReadFileBytes(Folder.Path() + "report.txt");
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     EXPECT_EQ(WideToUtf8(Letters(Utf8ToWide(text))), WideToUtf8(Letters(DocumentText(Data)))) << text;

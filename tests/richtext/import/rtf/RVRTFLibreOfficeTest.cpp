@@ -7,14 +7,11 @@
 #include <fstream>
 
 #include "RVRTFTestSupport.h"
+#include "support/OfficeConvert.h"
 #include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-bool HasProgram(const std::string& Name) {
-    return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The grid of every table, as rows of cells with their spans.
 class TGridRecorder : public TRVRTFTableBuilder {
@@ -57,15 +54,9 @@ TEST(RVRTFLibreOfficeTest, ReadsWhatLibreOfficeWrites) {
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
     TTempFolder folder;
     std::ofstream(folder.Path() + "report.html") << ReportHtml;
-    // A profile of its own in the build tree: making one takes most of the
-    // time, and two programs must not share one at the same time.
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    std::string profile =
-        binary ? std::string(binary) + "/soffice-profile-rtf-import" : folder.Path() + "profile";
-    std::string command = "cd '" + folder.Path() + "' && timeout 300 soffice -env:UserInstallation=file://" +
-                          profile + " --headless --infilter='HTML (StarWriter)' --convert-to rtf --outdir '" +
-                          folder.Path() + "' report.html >convert.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(folder.Path() + "convert.log");
+    ASSERT_EQ(ConvertByOffice(folder.Path(), "report.html", "rtf", "soffice-profile-rtf-import",
+                              "--infilter='HTML (StarWriter)'"),
+              "");
     std::string rtf = ReadFileBytes(folder.Path() + "report.rtf");
     ASSERT_FALSE(rtf.empty()) << ReadFileBytes(folder.Path() + "convert.log");
 
@@ -113,13 +104,7 @@ TEST(RVRTFLibreOfficeTest, MetafilesWrittenOpenInAnotherWordProcessor) {
     EXPECT_EQ(rtf.find("emfblip"), std::string::npos);
     TTempFolder folder;
     std::ofstream(folder.Path() + "pictures.rtf", std::ios::binary) << rtf;
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    const std::string profile =
-        binary ? std::string(binary) + "/soffice-profile-rtf-metafiles" : folder.Path() + "profile";
-    const std::string command = "cd '" + folder.Path() +
-                                "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
-                                " --headless --convert-to pdf pictures.rtf >convert.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(folder.Path() + "convert.log");
+    ASSERT_EQ(ConvertByOffice(folder.Path(), "pictures.rtf", "pdf", "soffice-profile-rtf-metafiles"), "");
     const std::string pdf = folder.Path() + "pictures.pdf";
     EXPECT_NE(ShellOutput("pdftotext '" + pdf + "' -").find("Метафайл"), std::string::npos);
     // Both red squares: 50 x 50 pixels of the first and 36 x 36 of the
