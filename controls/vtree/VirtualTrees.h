@@ -1298,6 +1298,10 @@ protected:
 
 private:
     void PaintWindowBorder(TCanvas* DC);
+    // The window's messages, one handler each (VirtualTreesWindow.cpp).
+    class TWindowMessages;
+    // One painting of the header (VirtualTreesPaintHeader.cpp).
+    class THeaderPaint;
     // The desktop draws themes and the tree is asked to use them.
     bool UseThemes() const;
 

@@ -376,175 +376,245 @@ void TBaseVirtualTree::ComputeCaptionLayout(TVirtualTreeColumn* Column, TCanvas*
     SortGlyphPos.Y += Client.Top;
 }
 
-void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int HorizontalOffset) {
-    const TVTHeaderOptions options = FHeader->Options();
-    TVirtualTreeColumns* columns = FHeader->Columns();
-    const int headerHeight = int(FHeader->Height());
-    const TRect headerRect{0, 0, FView->ClientWidth() > 0 ? FView->ClientWidth() : R.Right, headerHeight};
-    const bool ownerDraw = options.Contains(hoOwnerDraw);
-    const bool advanced = ownerDraw && OnAdvancedHeaderDraw && OnHeaderDrawQueryElements;
-    const bool simple = ownerDraw && OnHeaderDraw && !advanced;
+// One painting of the header's part R: the strip's background, then each
+// visible column's button and content (image, caption, sort glyph, drop
+// mark, the owner's drawing), all into a bitmap that goes to the canvas
+// at the end.
+class TBaseVirtualTree::THeaderPaint {
+public:
+    THeaderPaint(TBaseVirtualTree& Tree, TCanvas* Target, const TRect& R, int HorizontalOffset)
+        : T(Tree), Target(Target), R(R), Offset(HorizontalOffset), Options(Tree.FHeader->Options()),
+          Columns(Tree.FHeader->Columns()),
+          HeaderRect{0, 0, Tree.FView->ClientWidth() > 0 ? Tree.FView->ClientWidth() : R.Right,
+                     int(Tree.FHeader->Height())},
+          Advanced(Options.Contains(hoOwnerDraw) && Tree.OnAdvancedHeaderDraw &&
+                   Tree.OnHeaderDrawQueryElements),
+          Simple(Options.Contains(hoOwnerDraw) && Tree.OnHeaderDraw && !Advanced),
+          Themes(Tree.FStates.Contains(tsUseThemes)),
+          Bitmap(std::max(R.Width(), HeaderRect.Right), HeaderRect.Bottom), Canvas(Bitmap.Canvas()),
+          Utility(UtilityImages()) {}
 
-    TBitmap bitmap(std::max(R.Width(), headerRect.Right), headerRect.Bottom);
-    TCanvas* canvas = bitmap.Canvas();
-    canvas->SetPixelsPerInch(Canvas->PixelsPerInch());
-    ApplyHeaderFont(canvas->Font(), FHeader->Font());
-    if (UseRightToLeftAlignment()) HorizontalOffset += ComputeRTLOffset(false);
-
-    THeaderPaintInfo info;
-    info.TargetCanvas = canvas;
-    THeaderPaintElements elements;
-    if (advanced) {
-        info.PaintRectangle = R;
-        DoHeaderDrawQueryElements(info, elements);
-    }
-    const bool themes = FStates.Contains(tsUseThemes);
-    if (advanced && elements.Contains(hpeBackground)) {
-        DoAdvancedHeaderDraw(info, {hpeBackground});
-    } else if (themes) {
-        ThemeServices()->DrawElement(canvas, TThemedHeader::thHeaderItemRightNormal, R);
-    } else if (FHeader->Style() == hsXPStyle) {
-        DrawXPStyleButton(canvas, headerRect, false, false, false);
-    } else {
-        canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
-        canvas->Brush()->SetColor(FHeader->Background());
-        canvas->FillRect(R);
+    void Run() {
+        Canvas->SetPixelsPerInch(Target->PixelsPerInch());
+        ApplyHeaderFont(Canvas->Font(), T.FHeader->Font());
+        if (T.UseRightToLeftAlignment()) Offset += T.ComputeRTLOffset(false);
+        PaintBackground();
+        PaintColumns();
+        Target->DrawBitmapPart(R, &Bitmap, R);
     }
 
-    // The tree's bevel stands for the last button's right border.
-    const bool treeHasBevel = FBevelKind != TBevelKind::bkNone;
-    const bool headerRightBorder =
-        !(FHeader->Style() != hsThickButtons && options.Contains(hoAutoResize) && treeHasBevel);
-    TColumnsArray visible = columns->GetVisibleColumns();
-    TRect run{headerRect.Left, R.Top, headerRect.Left, R.Bottom};
-    TRect clip = run;
-    TCustomImageList* utility = UtilityImages();
-    for (size_t i = 0; i < visible.size(); ++i) {
-        TVirtualTreeColumn* column = visible[i];
-        if (!column->Options().Contains(coFixed)) {
-            run.Right += HorizontalOffset;
-            HorizontalOffset = 0;
+private:
+    TBaseVirtualTree& T;
+    TCanvas* Target;
+    const TRect R;
+    int Offset;
+    const TVTHeaderOptions Options;
+    TVirtualTreeColumns* Columns;
+    const TRect HeaderRect;
+    const bool Advanced; // the owner draws the elements it asks for
+    const bool Simple;   // the owner draws columns of its style whole
+    const bool Themes;
+    TBitmap Bitmap;
+    TCanvas* Canvas;
+    TCustomImageList* Utility;
+    THeaderPaintInfo Info;
+    THeaderPaintElements Own; // what the owner draws of the column being painted
+
+    void PaintBackground() {
+        Info.TargetCanvas = Canvas;
+        THeaderPaintElements elements;
+        if (Advanced) {
+            Info.PaintRectangle = R;
+            T.DoHeaderDrawQueryElements(Info, elements);
         }
-        clip = TRect{clip.Right, R.Top, std::max(run.Right + column->Width(), clip.Right), R.Bottom};
-        run.Left = run.Right;
-        run.Right += column->Width();
-        if (run.Right <= R.Left || run.Right <= clip.Left) continue;
-        if (R.Right < run.Left) break;
-        TRect c;
-        IntersectRect(c, clip, R);
-        canvas->SaveState();
-        canvas->IntersectClipRect(c);
-        const TColumnIndex index = column->Index();
-        const bool showRightBorder = headerRightBorder || i + 1 < visible.size();
-        info = THeaderPaintInfo{};
-        info.TargetCanvas = canvas;
-        info.Column = column;
-        info.IsHoverIndex = index == columns->HoverIndex && options.Contains(hoHotTrack) &&
-                            column->Options().Contains(coEnabled);
-        info.IsDownIndex = index == columns->DownIndex;
-        if (column->Options().Contains(coShowDropMark) && index == columns->DropTarget &&
-            index != columns->DragIndex)
-            info.DropMark = columns->DropBefore ? dmmLeft : dmmRight;
-        info.IsEnabled = column->Options().Contains(coEnabled) && Enabled();
-        info.ShowHeaderGlyph =
-            options.Contains(hoShowImages) && FHeader->Images() && column->ImageIndex() >= 0;
-        info.ShowSortGlyph = index == FHeader->SortColumn() && options.Contains(hoShowSortGlyphs);
-        info.ShowRightBorder = showRightBorder;
-        info.PaintRectangle = run;
-        THeaderPaintElements own;
-        if (column->Style() == vsText || !simple || advanced) {
-            if (advanced) DoHeaderDrawQueryElements(info, own);
-            TRect button = run;
-            if (advanced && own.Contains(hpeBackground)) {
-                DoAdvancedHeaderDraw(info, {hpeBackground});
-            } else if (themes) {
-                ThemeServices()->DrawElement(canvas,
-                                             info.IsDownIndex    ? TThemedHeader::thHeaderItemPressed
-                                             : info.IsHoverIndex ? TThemedHeader::thHeaderItemHot
-                                                                 : TThemedHeader::thHeaderItemNormal,
-                                             button);
-            } else if (FHeader->Style() == hsXPStyle) {
-                DrawXPStyleButton(canvas, button, showRightBorder, info.IsDownIndex, info.IsHoverIndex);
-            } else {
-                canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
-                canvas->Brush()->SetColor(FHeader->Background());
-                canvas->FillRect(button);
-                unsigned edge = 0, flags = 0;
-                const unsigned right = showRightBorder ? BF_RIGHT : 0;
-                switch (FHeader->Style()) {
-                case hsThickButtons:
-                    edge = EDGE_RAISED;
-                    flags = info.IsDownIndex
-                                ? BF_RECT | BF_MIDDLE | BF_SOFT | BF_ADJUST | BF_FLAT
-                                : BF_LEFT | BF_TOP | BF_BOTTOM | BF_MIDDLE | BF_SOFT | BF_ADJUST | right;
-                    break;
-                case hsFlatButtons:
-                    edge = info.IsDownIndex ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
-                    flags = info.IsDownIndex ? BF_RECT | BF_MIDDLE | BF_ADJUST
-                                             : BF_LEFT | BF_TOP | BF_BOTTOM | BF_MIDDLE | BF_ADJUST | right;
-                    break;
-                default: // plates
-                    if (info.IsDownIndex) {
-                        edge = BDR_SUNKENOUTER;
-                        flags = BF_RECT | BF_MIDDLE | BF_ADJUST;
-                    } else if (info.IsHoverIndex && column->Options().Contains(coAllowClick) &&
-                               info.IsEnabled) {
-                        edge = BDR_RAISEDINNER;
-                        flags = BF_LEFT | BF_TOP | BF_BOTTOM | BF_MIDDLE | BF_ADJUST | right;
-                    } else {
-                        edge = BDR_RAISEDINNER;
-                        flags = BF_RECT | BF_MIDDLE | BF_SOFT | BF_ADJUST;
-                    }
-                    break;
-                }
-                canvas->DrawEdge(button, edge, flags);
-            }
-        }
-        if (column->Style() == vsOwnerDraw && simple) {
-            DoHeaderDraw(canvas, column, run, info.IsHoverIndex, info.IsDownIndex, info.DropMark);
+        if (Advanced && elements.Contains(hpeBackground)) {
+            T.DoAdvancedHeaderDraw(Info, {hpeBackground});
+        } else if (Themes) {
+            ThemeServices()->DrawElement(Canvas, TThemedHeader::thHeaderItemRightNormal, R);
+        } else if (T.FHeader->Style() == hsXPStyle) {
+            T.DrawXPStyleButton(Canvas, HeaderRect, false, false, false);
         } else {
-            TRect content = run;
-            InflateRect(content, -2, -2);
-            unsigned format = DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP;
-            if (column->UsesRightToLeftReading()) format |= DT_RTLREADING;
-            ComputeCaptionLayout(column, canvas, content, info.ShowHeaderGlyph, info.ShowSortGlyph,
-                                 info.GlyphPos, info.SortGlyphPos, info.TextRectangle);
-            if (info.IsDownIndex) {
-                OffsetRect(info.TextRectangle, 1, 1);
-                info.GlyphPos.X += 1, info.GlyphPos.Y += 1;
-                info.SortGlyphPos.X += 1, info.SortGlyphPos.Y += 1;
-            }
-            info.PaintRectangle = content;
-            if (info.ShowHeaderGlyph && !own.Contains(hpeHeaderGlyph) &&
-                (column->UsesRightToLeftReading() || !info.ShowSortGlyph ||
-                 info.SortGlyphPos.X >= info.GlyphPos.X + FHeader->Images()->Width()))
-                FHeader->Images()->Draw(canvas, info.GlyphPos.X, info.GlyphPos.Y, column->ImageIndex(),
-                                        info.IsEnabled);
-            if (!column->Text().empty() && !own.Contains(hpeText))
-                DrawCaptionText(canvas, column->Text(), info.TextRectangle, info.IsEnabled,
-                                info.IsHoverIndex && options.Contains(hoHotTrack) && !themes, format);
-            if (info.ShowSortGlyph && !own.Contains(hpeSortGlyph)) {
-                const bool ascending = FHeader->SortDirection() == sdAscending;
-                const int glyph =
-                    themes ? (ascending ? VTUtility::ThemedSortAscending : VTUtility::ThemedSortDescending)
-                           : (ascending ? VTUtility::SortAscending : VTUtility::SortDescending);
-                utility->Draw(canvas, info.SortGlyphPos.X, info.SortGlyphPos.Y, glyph);
-            }
-            if (info.DropMark != dmmNone && !own.Contains(hpeDropMark)) {
-                const int y = (content.Top + content.Bottom - utility->Height()) / 2;
-                if (info.DropMark == dmmLeft)
-                    utility->Draw(canvas, content.Left, y, VTUtility::DropMarkLeft);
-                else
-                    utility->Draw(canvas, content.Right - 16, y, VTUtility::DropMarkRight);
-            }
-            THeaderPaintElements content4 = own - THeaderPaintElements{hpeBackground};
-            if (!content4.Empty()) {
-                canvas->SaveState();
-                TScopeGuard restore([canvas] { canvas->RestoreState(); });
-                DoAdvancedHeaderDraw(info, content4);
-            }
+            Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+            Canvas->Brush()->SetColor(T.FHeader->Background());
+            Canvas->FillRect(R);
         }
-        canvas->RestoreState();
     }
-    Canvas->DrawBitmapPart(R, &bitmap, R);
+
+    // Fixed columns stay; the others move by the offset. Each column paints
+    // clipped to what it covers of R.
+    void PaintColumns() {
+        // The tree's bevel stands for the last button's right border.
+        const bool treeHasBevel = T.FBevelKind != TBevelKind::bkNone;
+        const bool headerRightBorder =
+            !(T.FHeader->Style() != hsThickButtons && Options.Contains(hoAutoResize) && treeHasBevel);
+        TColumnsArray visible = Columns->GetVisibleColumns();
+        TRect run{HeaderRect.Left, R.Top, HeaderRect.Left, R.Bottom};
+        TRect clip = run;
+        for (size_t i = 0; i < visible.size(); ++i) {
+            TVirtualTreeColumn* column = visible[i];
+            if (!column->Options().Contains(coFixed)) {
+                run.Right += Offset;
+                Offset = 0;
+            }
+            clip = TRect{clip.Right, R.Top, std::max(run.Right + column->Width(), clip.Right), R.Bottom};
+            run.Left = run.Right;
+            run.Right += column->Width();
+            if (run.Right <= R.Left || run.Right <= clip.Left) continue;
+            if (R.Right < run.Left) break;
+            TRect c;
+            IntersectRect(c, clip, R);
+            Canvas->SaveState();
+            Canvas->IntersectClipRect(c);
+            PaintColumn(column, run, headerRightBorder || i + 1 < visible.size());
+            Canvas->RestoreState();
+        }
+    }
+
+    void PaintColumn(TVirtualTreeColumn* Column, const TRect& Run, bool ShowRightBorder) {
+        TakeColumnInfo(Column, Run, ShowRightBorder);
+        Own = THeaderPaintElements{};
+        if (Column->Style() == vsText || !Simple || Advanced) {
+            if (Advanced) T.DoHeaderDrawQueryElements(Info, Own);
+            PaintButton(Column, Run);
+        }
+        if (Column->Style() == vsOwnerDraw && Simple)
+            T.DoHeaderDraw(Canvas, Column, Run, Info.IsHoverIndex, Info.IsDownIndex, Info.DropMark);
+        else
+            PaintContent(Column, Run);
+    }
+
+    void TakeColumnInfo(TVirtualTreeColumn* Column, const TRect& Run, bool ShowRightBorder) {
+        const TColumnIndex index = Column->Index();
+        Info = THeaderPaintInfo{};
+        Info.TargetCanvas = Canvas;
+        Info.Column = Column;
+        Info.IsHoverIndex = index == Columns->HoverIndex && Options.Contains(hoHotTrack) &&
+                            Column->Options().Contains(coEnabled);
+        Info.IsDownIndex = index == Columns->DownIndex;
+        if (Column->Options().Contains(coShowDropMark) && index == Columns->DropTarget &&
+            index != Columns->DragIndex)
+            Info.DropMark = Columns->DropBefore ? dmmLeft : dmmRight;
+        Info.IsEnabled = Column->Options().Contains(coEnabled) && T.Enabled();
+        Info.ShowHeaderGlyph =
+            Options.Contains(hoShowImages) && T.FHeader->Images() && Column->ImageIndex() >= 0;
+        Info.ShowSortGlyph = index == T.FHeader->SortColumn() && Options.Contains(hoShowSortGlyphs);
+        Info.ShowRightBorder = ShowRightBorder;
+        Info.PaintRectangle = Run;
+    }
+
+    void PaintButton(TVirtualTreeColumn* Column, TRect Button) {
+        if (Advanced && Own.Contains(hpeBackground)) {
+            T.DoAdvancedHeaderDraw(Info, {hpeBackground});
+        } else if (Themes) {
+            ThemeServices()->DrawElement(Canvas,
+                                         Info.IsDownIndex    ? TThemedHeader::thHeaderItemPressed
+                                         : Info.IsHoverIndex ? TThemedHeader::thHeaderItemHot
+                                                             : TThemedHeader::thHeaderItemNormal,
+                                         Button);
+        } else if (T.FHeader->Style() == hsXPStyle) {
+            T.DrawXPStyleButton(Canvas, Button, Info.ShowRightBorder, Info.IsDownIndex, Info.IsHoverIndex);
+        } else {
+            PaintEdgeButton(Column, Button);
+        }
+    }
+
+    // The button of the thick, flat and plate styles: the header's colour
+    // inside edges that show it pressed, hot or at rest.
+    void PaintEdgeButton(TVirtualTreeColumn* Column, TRect& Button) {
+        Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        Canvas->Brush()->SetColor(T.FHeader->Background());
+        Canvas->FillRect(Button);
+        unsigned edge = 0, flags = 0;
+        const unsigned right = Info.ShowRightBorder ? BF_RIGHT : 0;
+        switch (T.FHeader->Style()) {
+        case hsThickButtons:
+            edge = EDGE_RAISED;
+            flags = Info.IsDownIndex ? BF_RECT | BF_MIDDLE | BF_SOFT | BF_ADJUST | BF_FLAT
+                                     : BF_LEFT | BF_TOP | BF_BOTTOM | BF_MIDDLE | BF_SOFT | BF_ADJUST | right;
+            break;
+        case hsFlatButtons:
+            edge = Info.IsDownIndex ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
+            flags = Info.IsDownIndex ? BF_RECT | BF_MIDDLE | BF_ADJUST
+                                     : BF_LEFT | BF_TOP | BF_BOTTOM | BF_MIDDLE | BF_ADJUST | right;
+            break;
+        default: // plates
+            if (Info.IsDownIndex) {
+                edge = BDR_SUNKENOUTER;
+                flags = BF_RECT | BF_MIDDLE | BF_ADJUST;
+            } else if (Info.IsHoverIndex && Column->Options().Contains(coAllowClick) && Info.IsEnabled) {
+                edge = BDR_RAISEDINNER;
+                flags = BF_LEFT | BF_TOP | BF_BOTTOM | BF_MIDDLE | BF_ADJUST | right;
+            } else {
+                edge = BDR_RAISEDINNER;
+                flags = BF_RECT | BF_MIDDLE | BF_SOFT | BF_ADJUST;
+            }
+            break;
+        }
+        Canvas->DrawEdge(Button, edge, flags);
+    }
+
+    // A pressed button's content moves down and right by a pixel. The owner
+    // draws the elements it asked for last.
+    void PaintContent(TVirtualTreeColumn* Column, const TRect& Run) {
+        TRect content = Run;
+        InflateRect(content, -2, -2);
+        T.ComputeCaptionLayout(Column, Canvas, content, Info.ShowHeaderGlyph, Info.ShowSortGlyph,
+                               Info.GlyphPos, Info.SortGlyphPos, Info.TextRectangle);
+        if (Info.IsDownIndex) {
+            OffsetRect(Info.TextRectangle, 1, 1);
+            Info.GlyphPos.X += 1, Info.GlyphPos.Y += 1;
+            Info.SortGlyphPos.X += 1, Info.SortGlyphPos.Y += 1;
+        }
+        Info.PaintRectangle = content;
+        PaintImage(Column);
+        PaintCaption(Column);
+        PaintSortGlyph();
+        PaintDropMark(content);
+        THeaderPaintElements owners = Own - THeaderPaintElements{hpeBackground};
+        if (!owners.Empty()) {
+            Canvas->SaveState();
+            TScopeGuard restore([this] { Canvas->RestoreState(); });
+            T.DoAdvancedHeaderDraw(Info, owners);
+        }
+    }
+
+    // The image stays out of the sort glyph's way, unless the reading goes
+    // from right to left.
+    void PaintImage(TVirtualTreeColumn* Column) {
+        if (Info.ShowHeaderGlyph && !Own.Contains(hpeHeaderGlyph) &&
+            (Column->UsesRightToLeftReading() || !Info.ShowSortGlyph ||
+             Info.SortGlyphPos.X >= Info.GlyphPos.X + T.FHeader->Images()->Width()))
+            T.FHeader->Images()->Draw(Canvas, Info.GlyphPos.X, Info.GlyphPos.Y, Column->ImageIndex(),
+                                      Info.IsEnabled);
+    }
+
+    void PaintCaption(TVirtualTreeColumn* Column) {
+        if (Column->Text().empty() || Own.Contains(hpeText)) return;
+        unsigned format = DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP;
+        if (Column->UsesRightToLeftReading()) format |= DT_RTLREADING;
+        T.DrawCaptionText(Canvas, Column->Text(), Info.TextRectangle, Info.IsEnabled,
+                          Info.IsHoverIndex && Options.Contains(hoHotTrack) && !Themes, format);
+    }
+
+    void PaintSortGlyph() {
+        if (!Info.ShowSortGlyph || Own.Contains(hpeSortGlyph)) return;
+        const bool ascending = T.FHeader->SortDirection() == sdAscending;
+        const int glyph = Themes
+                              ? (ascending ? VTUtility::ThemedSortAscending : VTUtility::ThemedSortDescending)
+                              : (ascending ? VTUtility::SortAscending : VTUtility::SortDescending);
+        Utility->Draw(Canvas, Info.SortGlyphPos.X, Info.SortGlyphPos.Y, glyph);
+    }
+
+    void PaintDropMark(const TRect& Content) {
+        if (Info.DropMark == dmmNone || Own.Contains(hpeDropMark)) return;
+        const int y = (Content.Top + Content.Bottom - Utility->Height()) / 2;
+        if (Info.DropMark == dmmLeft)
+            Utility->Draw(Canvas, Content.Left, y, VTUtility::DropMarkLeft);
+        else
+            Utility->Draw(Canvas, Content.Right - 16, y, VTUtility::DropMarkRight);
+    }
+};
+
+void TBaseVirtualTree::DrawHeader(TCanvas* Canvas, const TRect& R, int HorizontalOffset) {
+    THeaderPaint(*this, Canvas, R, HorizontalOffset).Run();
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "controls/vtree/VTAccessibilityFactory.h"
 #include "controls/vtree/VirtualTrees.h"
@@ -587,253 +588,317 @@ void TBaseVirtualTree::WndProc(TMessage& Message) {
     TCustomControl::WndProc(Message);
 }
 
-void TBaseVirtualTree::Dispatch(TMessage& Message) {
-    const unsigned msg = Message.Msg;
-    if (IsMouseMessage(msg)) {
-        const TPoint p{LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)};
-        const TShiftState shift = KeysToShiftState(unsigned(Message.WParam));
-        const TMouseButton button = ButtonOf(msg);
-        const THeaderStates busy{hsTracking, hsTrackPending, hsDragging, hsDragPending};
-        const bool inHeader = FHeader->PointInHeader(p);
-        switch (msg) {
-        case WM_MOUSEMOVE:
-            if (FHeader->HandleMouseMove(shift, p)) return;
-            FHeader->HandleHoverMove(shift, p);
-            if (inHeader) return;
-            TCustomControl::Dispatch(Message);
-            return;
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-            if (inHeader) {
-                if (!FView->Focused() && FView->CanFocus()) FView->SetFocus();
-                FHeader->HandleMouseDown(button, shift, p);
-                return;
-            }
-            WMButtonDown(Message, button);
-            return;
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-        case WM_MBUTTONUP:
-            if (inHeader || !(FHeader->States() * busy).Empty()) {
-                const bool handled = FHeader->HandleMouseUp(button, shift, p, inHeader);
-                if (handled || inHeader) return;
-            }
-            WMButtonUp(Message, button);
-            return;
-        default: // double clicks
-            if (inHeader) {
-                FHeader->HandleDblClick(button, shift, p);
-                return;
-            }
-            WMButtonDblClk(Message, button);
+// The window's messages, one handler a message; each is given the tree and
+// the message, and passes to the control's own dispatch what it leaves.
+class TBaseVirtualTree::TWindowMessages {
+public:
+    using THandler = void (*)(TBaseVirtualTree&, TMessage&);
+
+    static void MouseMove(TBaseVirtualTree& T, TMessage& Message) {
+        const TMouseAt at(T, Message);
+        if (T.FHeader->HandleMouseMove(at.Shift, at.P)) return;
+        T.FHeader->HandleHoverMove(at.Shift, at.P);
+        if (at.InHeader) return;
+        T.TCustomControl::Dispatch(Message);
+    }
+
+    static void ButtonDown(TBaseVirtualTree& T, TMessage& Message) {
+        const TMouseAt at(T, Message);
+        if (!at.InHeader) {
+            T.WMButtonDown(Message, at.Button);
             return;
         }
+        if (!T.FView->Focused() && T.FView->CanFocus()) T.FView->SetFocus();
+        T.FHeader->HandleMouseDown(at.Button, at.Shift, at.P);
     }
-    switch (msg) {
-    case WM_TREESTATECHANGE:
-        WMTreeStateChange(Message);
-        return;
-    case CM_DRAG:
-        CMDrag(Message);
-        return;
-    case WM_PAINT: {
-        auto* canvas = reinterpret_cast<TCanvas*>(Message.WParam);
-        if (!canvas) break;
-        const bool window = FView == FWindowView.get();
-        const int header = window ? static_cast<TVTWindowView*>(FWindowView.get())->HeaderHeight() : 0;
-        const TRect frame = NonClientFrame();
+
+    // A release ends what the header tracks or drags, wherever it happens.
+    static void ButtonUp(TBaseVirtualTree& T, TMessage& Message) {
+        const TMouseAt at(T, Message);
+        const THeaderStates busy{hsTracking, hsTrackPending, hsDragging, hsDragPending};
+        if (at.InHeader || !(T.FHeader->States() * busy).Empty()) {
+            const bool handled = T.FHeader->HandleMouseUp(at.Button, at.Shift, at.P, at.InHeader);
+            if (handled || at.InHeader) return;
+        }
+        T.WMButtonUp(Message, at.Button);
+    }
+
+    static void DoubleClick(TBaseVirtualTree& T, TMessage& Message) {
+        const TMouseAt at(T, Message);
+        if (at.InHeader)
+            T.FHeader->HandleDblClick(at.Button, at.Shift, at.P);
+        else
+            T.WMButtonDblClk(Message, at.Button);
+    }
+
+    static void TreeStateChange(TBaseVirtualTree& T, TMessage& Message) { T.WMTreeStateChange(Message); }
+    static void Drag(TBaseVirtualTree& T, TMessage& Message) { T.CMDrag(Message); }
+
+    static void Paint(TBaseVirtualTree& T, TMessage& Message) {
+        if (auto* canvas = reinterpret_cast<TCanvas*>(Message.WParam)) PaintWindow(T, canvas, Message);
+    }
+
+    // The window's paint order: its border and bevel, the header strip, the
+    // tree's client area clipped below the header, then the slides, which
+    // reach into the header too.
+    static void PaintWindow(TBaseVirtualTree& T, TCanvas* Canvas, TMessage& Message) {
+        const bool window = T.FView == T.FWindowView.get();
+        const int header = window ? static_cast<TVTWindowView*>(T.FWindowView.get())->HeaderHeight() : 0;
+        const TRect frame = T.NonClientFrame();
         const TPoint origin{frame.Left, frame.Top + header};
-        canvas->SaveState();
-        TScopeGuard restore([canvas] { canvas->RestoreState(); });
+        Canvas->SaveState();
+        TScopeGuard restore([Canvas] { Canvas->RestoreState(); });
         // The window clipped to a client area at its top-left corner; the
         // tree's lies inside the frame, under the header.
-        if (origin.X != 0 || origin.Y != 0) canvas->ResetClip();
-        PaintWindowBorder(canvas);
-        PaintBorder(canvas);
+        if (origin.X != 0 || origin.Y != 0) Canvas->ResetClip();
+        T.PaintWindowBorder(Canvas);
+        T.PaintBorder(Canvas);
         if (header > 0) {
-            canvas->SaveState();
-            canvas->MoveOrigin(frame.Left, frame.Top);
-            DrawHeader(canvas, TRect{0, 0, Width() - frame.Left - frame.Right, header}, -EffectiveOffsetX());
-            canvas->RestoreState();
+            Canvas->SaveState();
+            Canvas->MoveOrigin(frame.Left, frame.Top);
+            T.DrawHeader(Canvas, TRect{0, 0, T.Width() - frame.Left - frame.Right, header},
+                         -T.EffectiveOffsetX());
+            Canvas->RestoreState();
         }
-        canvas->SaveState();
-        canvas->MoveOrigin(origin.X, origin.Y);
-        canvas->IntersectClipRect(ClientRect());
-        TCustomControl::Dispatch(Message);
-        canvas->RestoreState();
+        Canvas->SaveState();
+        Canvas->MoveOrigin(origin.X, origin.Y);
+        Canvas->IntersectClipRect(T.ClientRect());
+        T.TCustomControl::Dispatch(Message);
+        Canvas->RestoreState();
         if (window) {
-            // Slides reach into the header too.
-            canvas->MoveOrigin(origin.X, origin.Y);
-            static_cast<TVTWindowView*>(FWindowView.get())->PaintSlides(canvas);
+            Canvas->MoveOrigin(origin.X, origin.Y);
+            static_cast<TVTWindowView*>(T.FWindowView.get())->PaintSlides(Canvas);
         }
-        return;
     }
-    case WM_ERASEBKGND:
-        Message.Result = 1;
-        return;
-    case WM_SIZE:
-        TCustomControl::Dispatch(Message);
-        WMSize();
-        return;
-    case WM_SETFOCUS:
-        TCustomControl::Dispatch(Message);
-        WMSetFocus();
-        return;
-    case WM_KILLFOCUS:
-        TCustomControl::Dispatch(Message);
-        WMKillFocus();
-        return;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        TCustomControl::Dispatch(Message);
-        WMKeyDown(uint16_t(Message.WParam), KeyDataToShiftState(Message.LParam));
-        return;
-    case WM_KEYUP:
-        TCustomControl::Dispatch(Message);
-        WMKeyUp(uint16_t(Message.WParam), KeyDataToShiftState(Message.LParam));
-        return;
-    case WM_CHAR:
-        TCustomControl::Dispatch(Message);
-        WMChar(uint16_t(Message.WParam));
-        return;
-    case WM_GETDLGCODE:
-        Message.Result = LRESULT(WMGetDlgCode());
-        return;
-    case WM_MOUSEWHEEL: {
-        // WParam: keys in the low word, the signed delta in the high one.
+
+    static void EraseBackground(TBaseVirtualTree&, TMessage& Message) { Message.Result = 1; }
+
+    static void Size(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        T.WMSize();
+    }
+
+    static void SetFocus(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        T.WMSetFocus();
+    }
+
+    static void KillFocus(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        T.WMKillFocus();
+    }
+
+    static void KeyDown(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        T.WMKeyDown(uint16_t(Message.WParam), KeyDataToShiftState(Message.LParam));
+    }
+
+    static void KeyUp(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        T.WMKeyUp(uint16_t(Message.WParam), KeyDataToShiftState(Message.LParam));
+    }
+
+    static void Char(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        T.WMChar(uint16_t(Message.WParam));
+    }
+
+    static void GetDlgCode(TBaseVirtualTree& T, TMessage& Message) {
+        Message.Result = LRESULT(T.WMGetDlgCode());
+    }
+
+    // WParam: keys in the low word, the signed delta in the high one.
+    static void MouseWheel(TBaseVirtualTree& T, TMessage& Message) {
         const int delta = int16_t(uint16_t(uint32_t(Message.WParam) >> 16));
-        WMMouseWheel(delta, KeysToShiftState(unsigned(Message.WParam) & 0xFFFF));
+        T.WMMouseWheel(delta, KeysToShiftState(unsigned(Message.WParam) & 0xFFFF));
         Message.Result = 1;
-        return;
     }
-    case WM_CANCELMODE:
-        WMCancelMode();
-        TCustomControl::Dispatch(Message);
-        return;
-    case CM_MOUSELEAVE:
-        CMMouseLeave();
-        TCustomControl::Dispatch(Message);
-        return;
-    case CM_HINTSHOW: {
-        // The layer's points are the widget's; the tree's lie inside the
-        // frame, below the header.
+
+    static void CancelMode(TBaseVirtualTree& T, TMessage& Message) {
+        T.WMCancelMode();
+        T.TCustomControl::Dispatch(Message);
+    }
+
+    static void MouseLeave(TBaseVirtualTree& T, TMessage& Message) {
+        T.CMMouseLeave();
+        T.TCustomControl::Dispatch(Message);
+    }
+
+    // The layer's points are the widget's; the tree's lie inside the frame,
+    // below the header.
+    static void HintShow(TBaseVirtualTree& T, TMessage& Message) {
         auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
-        const TPoint origin = FView == FWindowView.get() ? ClientAreaOrigin() : TPoint{0, 0};
+        const TPoint origin = T.FView == T.FWindowView.get() ? T.ClientAreaOrigin() : TPoint{0, 0};
         if (info) {
             info->CursorPos.X -= origin.X;
             info->CursorPos.Y -= origin.Y;
         }
-        CMHintShow(Message);
+        T.CMHintShow(Message);
         if (info) {
             info->CursorPos.X += origin.X;
             info->CursorPos.Y += origin.Y;
             OffsetRect(info->CursorRect, origin.X, origin.Y);
         }
-        return;
     }
-    case CM_HINTSHOWPAUSE:
-        CMHintShowPause(Message);
-        return;
-    case WM_CONTEXTMENU:
-        WMContextMenu(Message);
-        return;
-    case CM_COLORCHANGED:
-        TCustomControl::Dispatch(Message);
-        if (!IsLoading()) {
-            PrepareButtonBitmaps(true, false);
-            InvalidateView();
-        }
-        return;
-    case CM_FONTCHANGED:
-        TCustomControl::Dispatch(Message);
-        if (!IsLoading()) {
-            PrepareButtonBitmaps(true, false);
-            InvalidateView();
-        }
-        FHeader->ParentFontChanged();
-        return;
-    case CM_SYSCOLORCHANGE:
-        TCustomControl::Dispatch(Message);
-        // The shared check and utility images take the new colours, and so do
-        // the tree's own buttons and line brush, which keep resolved colours.
+
+    static void HintShowPause(TBaseVirtualTree& T, TMessage& Message) { T.CMHintShowPause(Message); }
+    static void ContextMenu(TBaseVirtualTree& T, TMessage& Message) { T.WMContextMenu(Message); }
+
+    static void ColorChanged(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        if (T.IsLoading()) return;
+        T.PrepareButtonBitmaps(true, false);
+        T.InvalidateView();
+    }
+
+    static void FontChanged(TBaseVirtualTree& T, TMessage& Message) {
+        ColorChanged(T, Message);
+        T.FHeader->ParentFontChanged();
+    }
+
+    // The shared check and utility images take the new colours, and so do
+    // the tree's own buttons and line brush, which keep resolved colours.
+    static void SysColorChange(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
         RefreshSharedImages();
-        PrepareButtonBitmaps(true, true);
-        return;
-    case CM_ENABLEDCHANGED:
-        TCustomControl::Dispatch(Message);
-        InvalidateView();
-        return;
-    case WM_THEMECHANGED:
-        TCustomControl::Dispatch(Message);
-        WMThemeChanged();
-        return;
-    case CM_BIDIMODECHANGED: {
-        TCustomControl::Dispatch(Message);
-        // The toolkit's direction is the parent's unless the tree sets one.
+        T.PrepareButtonBitmaps(true, true);
+    }
+
+    static void EnabledChanged(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        T.InvalidateView();
+    }
+
+    static void ThemeChanged(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        T.WMThemeChanged();
+    }
+
+    // The toolkit's direction is the parent's unless the tree sets one.
+    static void BiDiModeChanged(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
         const bool rightToLeft = Message.WParam != 0;
-        if (rightToLeft != UseRightToLeftAlignment())
-            SetBiDiMode(rightToLeft ? bdRightToLeft : bdLeftToRight);
+        if (rightToLeft != T.UseRightToLeftAlignment())
+            T.SetBiDiMode(rightToLeft ? bdRightToLeft : bdLeftToRight);
         else
-            CMBiDiModeChanged();
-        return;
+            T.CMBiDiModeChanged();
     }
-    case WM_ENABLE:
-        TCustomControl::Dispatch(Message);
-        InvalidateView();
-        FView->RedrawFrame();
-        return;
-    case WM_GETOBJECT:
-        WMGetObject(Message);
-        return;
-    case WM_VSCROLL:
-    case WM_HSCROLL: {
+
+    static void Enable(TBaseVirtualTree& T, TMessage& Message) {
+        T.TCustomControl::Dispatch(Message);
+        T.InvalidateView();
+        T.FView->RedrawFrame();
+    }
+
+    static void GetObject(TBaseVirtualTree& T, TMessage& Message) { T.WMGetObject(Message); }
+
+    static void Scroll(TBaseVirtualTree& T, TMessage& Message) {
         const int code = LoWordSigned(LPARAM(Message.WParam));
-        const bool vertical = msg == WM_VSCROLL;
+        const bool vertical = Message.Msg == WM_VSCROLL;
         int64_t track = 0;
-        if ((code == VTScroll::ThumbPosition || code == VTScroll::ThumbTrack) && FView == FWindowView.get())
+        if ((code == VTScroll::ThumbPosition || code == VTScroll::ThumbTrack) &&
+            T.FView == T.FWindowView.get())
             track =
-                static_cast<TVTWindowView*>(FWindowView.get())->TrackPosition(vertical ? SB_VERT : SB_HORZ);
+                static_cast<TVTWindowView*>(T.FWindowView.get())->TrackPosition(vertical ? SB_VERT : SB_HORZ);
         if (vertical)
-            WMVScroll(code, track);
+            T.WMVScroll(code, track);
         else
-            WMHScroll(code, int(track));
-        return;
+            T.WMHScroll(code, int(track));
     }
-    case WM_NCHITTEST: {
-        // The header strip lies inside the widget's client area; the frame
-        // is the border.
+
+    // The header strip lies inside the widget's client area; the frame is
+    // the border.
+    static void NcHitTest(TBaseVirtualTree& T, TMessage& Message) {
         const TPoint p =
-            TControl::ScreenToClient({LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)});
-        const TRect frame = NonClientFrame();
-        TRect client = TCustomControl::ClientRect();
+            T.TControl::ScreenToClient({LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)});
+        const TRect frame = T.NonClientFrame();
+        TRect client = T.TCustomControl::ClientRect();
         OffsetRect(client, frame.Left, frame.Top);
         if (client.Contains(p)) {
             Message.Result = HTCLIENT;
             return;
         }
-        const TRect inner{frame.Left, frame.Top, Width() - frame.Right, Height() - frame.Bottom};
-        if (TRect{0, 0, Width(), Height()}.Contains(p) && !inner.Contains(p)) {
+        const TRect inner{frame.Left, frame.Top, T.Width() - frame.Right, T.Height() - frame.Bottom};
+        if (TRect{0, 0, T.Width(), T.Height()}.Contains(p) && !inner.Contains(p)) {
             Message.Result = HTBORDER;
             return;
         }
-        TCustomControl::Dispatch(Message);
-        return;
+        T.TCustomControl::Dispatch(Message);
     }
-    case WM_SETCURSOR:
-        if (FView == FWindowView.get() &&
-            static_cast<TVTWindowView*>(FWindowView.get())->KeepPanningCursor()) {
+
+    static void SetCursor(TBaseVirtualTree& T, TMessage& Message) {
+        const bool window = T.FView == T.FWindowView.get();
+        if (window && static_cast<TVTWindowView*>(T.FWindowView.get())->KeepPanningCursor()) {
             Message.Result = 1;
             return;
         }
-        if (LoWordSigned(Message.LParam) == HTCLIENT && FView == FWindowView.get() &&
-            WMSetCursor(FView->CursorPos())) {
+        if (LoWordSigned(Message.LParam) == HTCLIENT && window && T.WMSetCursor(T.FView->CursorPos())) {
             Message.Result = 1;
             return;
         }
-        TCustomControl::Dispatch(Message);
-        return;
-    default:
-        TCustomControl::Dispatch(Message);
+        T.TCustomControl::Dispatch(Message);
     }
+
+private:
+    // Where a mouse message happened, with its keys and button.
+    struct TMouseAt {
+        TMouseAt(TBaseVirtualTree& T, const TMessage& Message)
+            : P{LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)},
+              Shift(KeysToShiftState(unsigned(Message.WParam))), Button(ButtonOf(Message.Msg)),
+              InHeader(T.FHeader->PointInHeader(P)) {}
+        const TPoint P;
+        const TShiftState Shift;
+        const TMouseButton Button;
+        const bool InHeader;
+    };
+};
+
+void TBaseVirtualTree::Dispatch(TMessage& Message) {
+    using M = TWindowMessages;
+    static const std::unordered_map<unsigned, M::THandler> handlers = {
+        {WM_MOUSEMOVE, &M::MouseMove},
+        {WM_LBUTTONDOWN, &M::ButtonDown},
+        {WM_RBUTTONDOWN, &M::ButtonDown},
+        {WM_MBUTTONDOWN, &M::ButtonDown},
+        {WM_LBUTTONUP, &M::ButtonUp},
+        {WM_RBUTTONUP, &M::ButtonUp},
+        {WM_MBUTTONUP, &M::ButtonUp},
+        {WM_LBUTTONDBLCLK, &M::DoubleClick},
+        {WM_RBUTTONDBLCLK, &M::DoubleClick},
+        {WM_MBUTTONDBLCLK, &M::DoubleClick},
+        {WM_TREESTATECHANGE, &M::TreeStateChange},
+        {CM_DRAG, &M::Drag},
+        {WM_PAINT, &M::Paint},
+        {WM_ERASEBKGND, &M::EraseBackground},
+        {WM_SIZE, &M::Size},
+        {WM_SETFOCUS, &M::SetFocus},
+        {WM_KILLFOCUS, &M::KillFocus},
+        {WM_KEYDOWN, &M::KeyDown},
+        {WM_SYSKEYDOWN, &M::KeyDown},
+        {WM_KEYUP, &M::KeyUp},
+        {WM_CHAR, &M::Char},
+        {WM_GETDLGCODE, &M::GetDlgCode},
+        {WM_MOUSEWHEEL, &M::MouseWheel},
+        {WM_CANCELMODE, &M::CancelMode},
+        {CM_MOUSELEAVE, &M::MouseLeave},
+        {CM_HINTSHOW, &M::HintShow},
+        {CM_HINTSHOWPAUSE, &M::HintShowPause},
+        {WM_CONTEXTMENU, &M::ContextMenu},
+        {CM_COLORCHANGED, &M::ColorChanged},
+        {CM_FONTCHANGED, &M::FontChanged},
+        {CM_SYSCOLORCHANGE, &M::SysColorChange},
+        {CM_ENABLEDCHANGED, &M::EnabledChanged},
+        {WM_THEMECHANGED, &M::ThemeChanged},
+        {CM_BIDIMODECHANGED, &M::BiDiModeChanged},
+        {WM_ENABLE, &M::Enable},
+        {WM_GETOBJECT, &M::GetObject},
+        {WM_VSCROLL, &M::Scroll},
+        {WM_HSCROLL, &M::Scroll},
+        {WM_NCHITTEST, &M::NcHitTest},
+        {WM_SETCURSOR, &M::SetCursor},
+    };
+    if (auto it = handlers.find(Message.Msg); it != handlers.end())
+        it->second(*this, Message);
+    else
+        TCustomControl::Dispatch(Message);
 }

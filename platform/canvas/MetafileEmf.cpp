@@ -2,6 +2,7 @@
 // player's shapes, paths, world transforms, clip regions, Unicode and ANSI
 // text, bitmaps, objects and state.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/canvas/Metafile_p.h"
 
@@ -60,12 +61,167 @@ std::vector<TRect> RegionRects(const TMfRecord& R, std::size_t At) {
 } // namespace
 
 void TMetafilePlayer::PlayEmf(uint32_t Type, const TMfRecord& R) {
+    // The header, comments, palettes, colour adjustments and records
+    // unknown here draw nothing.
+    using P = TMetafilePlayer;
+    for (auto kind : {&P::EmfState, &P::EmfClip, &P::EmfPath, &P::EmfPoly, &P::EmfShape, &P::EmfObject,
+                      &P::EmfBitmap, &P::EmfText})
+        if ((this->*kind)(Type, R)) return;
+}
+
+// The device context's colours, modes, window, viewport and world
+// transform, and its saved states.
+bool TMetafilePlayer::EmfState(uint32_t Type, const TMfRecord& R) {
     auto i32 = [&R](std::size_t At) { return double(R.I32(At)); };
-    auto objectAt = [this](uint32_t Index) -> TMfObject* {
-        if (Index >= 65536) return nullptr;
-        if (Index >= Objects.size()) Objects.resize(Index + 1);
-        return &Objects[Index];
-    };
+    switch (Type) {
+    case 9: // SetWindowExtEx
+        if (R.I32(8) != 0 && R.I32(12) != 0) S.WindowExt = {i32(8), i32(12)};
+        break;
+    case 10: // SetWindowOrgEx
+        S.WindowOrg = {i32(8), i32(12)};
+        break;
+    case 11: // SetViewportExtEx
+        if (R.I32(8) != 0 && R.I32(12) != 0) S.ViewportExt = {i32(8), i32(12)};
+        break;
+    case 12: // SetViewportOrgEx
+        S.ViewportOrg = {i32(8), i32(12)};
+        break;
+    case 31:   // ScaleViewportExtEx
+    case 32: { // ScaleWindowExtEx
+        if (R.I32(12) == 0 || R.I32(20) == 0) break;
+        TMfPoint& ext = Type == 31 ? S.ViewportExt : S.WindowExt;
+        const double x = ext.X * i32(8) / i32(12), y = ext.Y * i32(16) / i32(20);
+        if (x != 0 && y != 0) ext = {x, y};
+        break;
+    }
+    case 17: // SetMapMode
+        SetMapMode(R.I32(8));
+        break;
+    case 18: // SetBkMode
+        S.Opaque = R.U32(8) == 2;
+        break;
+    case 19: // SetPolyFillMode
+        S.PolyFill = R.I32(8);
+        break;
+    case 22: // SetTextAlign
+        S.TextAlign = int(R.U32(8));
+        break;
+    case 24: // SetTextColor
+        S.TextColor = EmfColor(R, 8);
+        break;
+    case 25: // SetBkColor
+        S.BackColor = EmfColor(R, 8);
+        break;
+    case 33: // SaveDC
+        SaveDC();
+        break;
+    case 34: // RestoreDC
+        RestoreDC(R.I32(8));
+        break;
+    case 35: // SetWorldTransform
+        S.World = EmfTransform(R, 8);
+        break;
+    case 36: { // ModifyWorldTransform
+        const TMfTransform x = EmfTransform(R, 8);
+        switch (R.U32(32)) {
+        case 1:
+            S.World = {};
+            break;
+        case 2:
+            S.World = x.Then(S.World);
+            break;
+        case 3:
+            S.World = S.World.Then(x);
+            break;
+        case 4:
+            S.World = x;
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case 57: // SetArcDirection
+        S.Clockwise = R.U32(8) == 2;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The clip: rectangles taken in or out, moved, or a region of device units.
+bool TMetafilePlayer::EmfClip(uint32_t Type, const TMfRecord& R) {
+    auto i32 = [&R](std::size_t At) { return double(R.I32(At)); };
+    switch (Type) {
+    case 26: // OffsetClipRgn
+        if (S.Clip) {
+            const TMfPoint a = Map(0, 0), b = Map(i32(8), i32(12));
+            for (TRect& r : S.Clip->Rects)
+                OffsetRect(r, int(b.X - a.X), int(b.Y - a.Y));
+        }
+        break;
+    case 29: // ExcludeClipRect
+        ExcludeClipLogical(i32(8), i32(12), i32(16), i32(20));
+        break;
+    case 30: // IntersectClipRect
+        IntersectClipLogical(i32(8), i32(12), i32(16), i32(20));
+        break;
+    case 75: { // ExtSelectClipRgn: device units
+        const int mode = int(R.U32(12));
+        if (R.U32(8) == 0) {
+            if (mode == 5) S.Clip.reset();
+            break;
+        }
+        TMfRegion region;
+        for (const TRect& r : RegionRects(R, 16)) {
+            const TMfPoint a = MapDevice(r.Left, r.Top), b = MapDevice(r.Right, r.Bottom);
+            region.Rects.push_back(
+                {int(std::lround(std::min(a.X, b.X))), int(std::lround(std::min(a.Y, b.Y))),
+                 int(std::lround(std::max(a.X, b.X))), int(std::lround(std::max(a.Y, b.Y)))});
+        }
+        region.Limit();
+        CombineClip(region, mode);
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The path: begun, closed, ended, drawn, made the clip or given up.
+bool TMetafilePlayer::EmfPath(uint32_t Type, const TMfRecord& R) {
+    switch (Type) {
+    case 59: // BeginPath
+        BeginPath();
+        break;
+    case 60: // EndPath
+        EndPath();
+        break;
+    case 61: // CloseFigure
+        CloseFigure();
+        break;
+    case 62: // FillPath
+    case 63: // StrokeAndFillPath
+    case 64: // StrokePath
+        DrawOpenPath(Type != 64, Type != 62);
+        break;
+    case 67: // SelectClipPath
+        ClipToPath(int(R.U32(8)));
+        break;
+    case 68: // AbortPath
+        BeginPath();
+        EndPath();
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Lines, curves and polygons through points of 32 or 16 bits.
+bool TMetafilePlayer::EmfPoly(uint32_t Type, const TMfRecord& R) {
     switch (Type) {
     case 2: // PolyBezier
     case 3: // Polygon
@@ -105,97 +261,76 @@ void TMetafilePlayer::PlayEmf(uint32_t Type, const TMfRecord& R) {
             PolyPolyline(points, counts);
         break;
     }
-    case 9: // SetWindowExtEx
-        if (R.I32(8) != 0 && R.I32(12) != 0) S.WindowExt = {i32(8), i32(12)};
-        break;
-    case 10: // SetWindowOrgEx
-        S.WindowOrg = {i32(8), i32(12)};
-        break;
-    case 11: // SetViewportExtEx
-        if (R.I32(8) != 0 && R.I32(12) != 0) S.ViewportExt = {i32(8), i32(12)};
-        break;
-    case 12: // SetViewportOrgEx
-        S.ViewportOrg = {i32(8), i32(12)};
-        break;
-    case 31:   // ScaleViewportExtEx
-    case 32: { // ScaleWindowExtEx
-        if (R.I32(12) == 0 || R.I32(20) == 0) break;
-        TMfPoint& ext = Type == 31 ? S.ViewportExt : S.WindowExt;
-        const double x = ext.X * i32(8) / i32(12), y = ext.Y * i32(16) / i32(20);
-        if (x != 0 && y != 0) ext = {x, y};
-        break;
+    default:
+        return false;
     }
+    return true;
+}
+
+// Other lines, figures and regions drawn with the pen and brush selected.
+bool TMetafilePlayer::EmfShape(uint32_t Type, const TMfRecord& R) {
+    auto i32 = [&R](std::size_t At) { return double(R.I32(At)); };
+    switch (Type) {
     case 15: { // SetPixelV
         const TMfBrush brush{0, 0, EmfColor(R, 16), nullptr};
         FillLogicalRect(i32(8), i32(12), i32(8) + 1, i32(12) + 1, brush);
         break;
     }
-    case 17: // SetMapMode
-        SetMapMode(R.I32(8));
-        break;
-    case 18: // SetBkMode
-        S.Opaque = R.U32(8) == 2;
-        break;
-    case 19: // SetPolyFillMode
-        S.PolyFill = R.I32(8);
-        break;
-    case 22: // SetTextAlign
-        S.TextAlign = int(R.U32(8));
-        break;
-    case 24: // SetTextColor
-        S.TextColor = EmfColor(R, 8);
-        break;
-    case 25: // SetBkColor
-        S.BackColor = EmfColor(R, 8);
-        break;
-    case 26: // OffsetClipRgn
-        if (S.Clip) {
-            const TMfPoint a = Map(0, 0), b = Map(i32(8), i32(12));
-            for (TRect& r : S.Clip->Rects)
-                OffsetRect(r, int(b.X - a.X), int(b.Y - a.Y));
-        }
-        break;
     case 27: // MoveToEx
         MoveTo(i32(8), i32(12));
         break;
     case 54: // LineTo
         LineTo(i32(8), i32(12));
         break;
-    case 29: // ExcludeClipRect
-        ExcludeClipLogical(i32(8), i32(12), i32(16), i32(20));
+    case 42: // Ellipse
+        Ellipse(i32(8), i32(12), i32(16), i32(20));
         break;
-    case 30: // IntersectClipRect
-        IntersectClipLogical(i32(8), i32(12), i32(16), i32(20));
+    case 43: // Rectangle
+        Rectangle(i32(8), i32(12), i32(16), i32(20));
         break;
-    case 33: // SaveDC
-        SaveDC();
+    case 44: // RoundRect
+        RoundRect(i32(8), i32(12), i32(16), i32(20), i32(24), i32(28));
         break;
-    case 34: // RestoreDC
-        RestoreDC(R.I32(8));
+    case 45: // Arc
+    case 46: // Chord
+    case 47: // Pie
+    case 55: // ArcTo
+        Arc(Type == 45   ? TArcKind::Arc
+            : Type == 46 ? TArcKind::Chord
+            : Type == 47 ? TArcKind::Pie
+                         : TArcKind::ArcTo,
+            i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36));
         break;
-    case 35: // SetWorldTransform
-        S.World = EmfTransform(R, 8);
+    case 41: // AngleArc
+        AngleArc(i32(8), i32(12), R.U32(16), R.F32(20), R.F32(24));
         break;
-    case 36: { // ModifyWorldTransform
-        const TMfTransform x = EmfTransform(R, 8);
-        switch (R.U32(32)) {
-        case 1:
-            S.World = {};
-            break;
-        case 2:
-            S.World = x.Then(S.World);
-            break;
-        case 3:
-            S.World = S.World.Then(x);
-            break;
-        case 4:
-            S.World = x;
-            break;
-        default:
-            break;
-        }
+    case 71: { // FillRgn
+        const uint32_t brush = R.U32(28);
+        if (brush < Objects.size() && Objects[brush].Kind == TMfObject::TKind::Brush)
+            for (const TRect& r : RegionRects(R, 32))
+                FillLogicalRect(r.Left, r.Top, r.Right, r.Bottom, Objects[brush].Brush);
         break;
     }
+    case 74: // PaintRgn
+        for (const TRect& r : RegionRects(R, 28))
+            FillLogicalRect(r.Left, r.Top, r.Right, r.Bottom, S.Brush);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Pens, brushes, fonts and palettes made at the index the record gives,
+// selected and deleted.
+bool TMetafilePlayer::EmfObject(uint32_t Type, const TMfRecord& R) {
+    auto i32 = [&R](std::size_t At) { return double(R.I32(At)); };
+    auto objectAt = [this](uint32_t Index) -> TMfObject* {
+        if (Index >= 65536) return nullptr;
+        if (Index >= Objects.size()) Objects.resize(Index + 1);
+        return &Objects[Index];
+    };
+    switch (Type) {
     case 37: { // SelectObject
         const uint32_t index = R.U32(8);
         if (index & 0x80000000u)
@@ -265,80 +400,16 @@ void TMetafilePlayer::PlayEmf(uint32_t Type, const TMfRecord& R) {
             o->Kind = TMfObject::TKind::Palette;
         }
         break;
-    case 42: // Ellipse
-        Ellipse(i32(8), i32(12), i32(16), i32(20));
-        break;
-    case 43: // Rectangle
-        Rectangle(i32(8), i32(12), i32(16), i32(20));
-        break;
-    case 44: // RoundRect
-        RoundRect(i32(8), i32(12), i32(16), i32(20), i32(24), i32(28));
-        break;
-    case 45: // Arc
-    case 46: // Chord
-    case 47: // Pie
-    case 55: // ArcTo
-        Arc(Type == 45   ? TArcKind::Arc
-            : Type == 46 ? TArcKind::Chord
-            : Type == 47 ? TArcKind::Pie
-                         : TArcKind::ArcTo,
-            i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36));
-        break;
-    case 41: // AngleArc
-        AngleArc(i32(8), i32(12), R.U32(16), R.F32(20), R.F32(24));
-        break;
-    case 57: // SetArcDirection
-        S.Clockwise = R.U32(8) == 2;
-        break;
-    case 59: // BeginPath
-        BeginPath();
-        break;
-    case 60: // EndPath
-        EndPath();
-        break;
-    case 61: // CloseFigure
-        CloseFigure();
-        break;
-    case 62: // FillPath
-    case 63: // StrokeAndFillPath
-    case 64: // StrokePath
-        DrawOpenPath(Type != 64, Type != 62);
-        break;
-    case 67: // SelectClipPath
-        ClipToPath(int(R.U32(8)));
-        break;
-    case 68: // AbortPath
-        BeginPath();
-        EndPath();
-        break;
-    case 75: { // ExtSelectClipRgn: device units
-        const int mode = int(R.U32(12));
-        if (R.U32(8) == 0) {
-            if (mode == 5) S.Clip.reset();
-            break;
-        }
-        TMfRegion region;
-        for (const TRect& r : RegionRects(R, 16)) {
-            const TMfPoint a = MapDevice(r.Left, r.Top), b = MapDevice(r.Right, r.Bottom);
-            region.Rects.push_back(
-                {int(std::lround(std::min(a.X, b.X))), int(std::lround(std::min(a.Y, b.Y))),
-                 int(std::lround(std::max(a.X, b.X))), int(std::lround(std::max(a.Y, b.Y)))});
-        }
-        region.Limit();
-        CombineClip(region, mode);
-        break;
+    default:
+        return false;
     }
-    case 71: { // FillRgn
-        const uint32_t brush = R.U32(28);
-        if (brush < Objects.size() && Objects[brush].Kind == TMfObject::TKind::Brush)
-            for (const TRect& r : RegionRects(R, 32))
-                FillLogicalRect(r.Left, r.Top, r.Right, r.Bottom, Objects[brush].Brush);
-        break;
-    }
-    case 74: // PaintRgn
-        for (const TRect& r : RegionRects(R, 28))
-            FillLogicalRect(r.Left, r.Top, r.Right, r.Bottom, S.Brush);
-        break;
+    return true;
+}
+
+// Bitmaps and the brush's blocks drawn by a raster operation.
+bool TMetafilePlayer::EmfBitmap(uint32_t Type, const TMfRecord& R) {
+    auto i32 = [&R](std::size_t At) { return double(R.I32(At)); };
+    switch (Type) {
     case 76:    // BitBlt
     case 77:    // StretchBlt
     case 114:   // AlphaBlend
@@ -374,6 +445,16 @@ void TMetafilePlayer::PlayEmf(uint32_t Type, const TMfRecord& R) {
                Type == 81 ? R.U32(68) : 0x00CC0020);
         break;
     }
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Text in the font selected, of ANSI or wide characters.
+bool TMetafilePlayer::EmfText(uint32_t Type, const TMfRecord& R) {
+    auto i32 = [&R](std::size_t At) { return double(R.I32(At)); };
+    switch (Type) {
     case 83:   // ExtTextOutA
     case 84: { // ExtTextOutW
         const std::size_t count = std::min<std::size_t>(R.U32(44), R.Size());
@@ -400,8 +481,7 @@ void TMetafilePlayer::PlayEmf(uint32_t Type, const TMfRecord& R) {
         break;
     }
     default:
-        // The header, comments, palettes, colour adjustments and records
-        // unknown here draw nothing.
-        break;
+        return false;
     }
+    return true;
 }

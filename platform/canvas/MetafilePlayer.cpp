@@ -996,15 +996,23 @@ std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_
             }
         }
     } else {
-        // The toolkit's bitmap reader, behind a file header.
+        // The toolkit's bitmap reader, behind a file header. Rows the
+        // record lacks are read as zeros: the reader leaves them as whatever
+        // the memory held, which would then be printed.
+        uint64_t bitsSize = BitsSize;
+        if (compression == 0 || compression == 3 || compression == 6) {
+            const uint64_t rowBytes = (uint64_t(width) * bitCount + 31) / 32 * 4;
+            bitsSize = std::max(bitsSize, rowBytes * uint64_t(rows));
+        }
         QByteArray file(14, '\0');
         file[0] = 'B', file[1] = 'M';
-        const uint64_t total = 14 + uint64_t(BmiSize) + BitsSize;
+        const uint64_t total = 14 + uint64_t(BmiSize) + bitsSize;
         if (total > MetafileMaxBytes) return nullptr;
         MfPutLE32(reinterpret_cast<uint8_t*>(file.data()) + 2, uint32_t(total));
         MfPutLE32(reinterpret_cast<uint8_t*>(file.data()) + 10, uint32_t(14 + BmiSize));
         file.append(reinterpret_cast<const char*>(Bmi), qsizetype(BmiSize));
         file.append(reinterpret_cast<const char*>(Bits), qsizetype(BitsSize));
+        file.append(qsizetype(bitsSize - BitsSize), '\0');
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "bmp");

@@ -70,6 +70,14 @@ TMfRegion ReadRegion(const TMfRecord& R) {
 } // namespace
 
 void TMetafilePlayer::PlayWmf(uint32_t Function, const TMfRecord& R) {
+    // Palettes, escapes, flood fills and anything unknown draw nothing here.
+    using P = TMetafilePlayer;
+    for (auto kind : {&P::WmfState, &P::WmfClip, &P::WmfShape, &P::WmfText, &P::WmfObject, &P::WmfBitmap})
+        if ((this->*kind)(Function, R)) return;
+}
+
+// The device context's colours, modes and window, and its saved states.
+bool TMetafilePlayer::WmfState(uint32_t Function, const TMfRecord& R) {
     auto w = [&R](std::size_t I) { return double(Word(R, I)); };
     switch (Function) {
     case 0x0201: // SetBkColor
@@ -105,12 +113,22 @@ void TMetafilePlayer::PlayWmf(uint32_t Function, const TMfRecord& R) {
             S.WindowExt.Y = S.WindowExt.Y * w(1) / w(0);
         }
         break;
-    case 0x0214: // MoveTo
-        MoveTo(w(1), w(0));
+    case 0x001E: // SaveDC
+        SaveDC();
         break;
-    case 0x0213: // LineTo
-        LineTo(w(1), w(0));
+    case 0x0127: // RestoreDC
+        RestoreDC(Word(R, 0));
         break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The clip: rectangles taken in or out, moved, or a region selected.
+bool TMetafilePlayer::WmfClip(uint32_t Function, const TMfRecord& R) {
+    auto w = [&R](std::size_t I) { return double(Word(R, I)); };
+    switch (Function) {
     case 0x0415: // ExcludeClipRect
         ExcludeClipLogical(w(3), w(2), w(1), w(0));
         break;
@@ -123,6 +141,30 @@ void TMetafilePlayer::PlayWmf(uint32_t Function, const TMfRecord& R) {
             for (TRect& r : S.Clip->Rects)
                 OffsetRect(r, int(b.X - a.X), int(b.Y - a.Y));
         }
+        break;
+    case 0x012C: { // SelectClipRegion
+        const std::size_t index = R.U16(6);
+        if (index < Objects.size() && Objects[index].Kind == TMfObject::TKind::Region)
+            SelectObject(Objects[index]);
+        else
+            S.Clip.reset();
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Lines, figures and regions drawn with the pen and brush selected.
+bool TMetafilePlayer::WmfShape(uint32_t Function, const TMfRecord& R) {
+    auto w = [&R](std::size_t I) { return double(Word(R, I)); };
+    switch (Function) {
+    case 0x0214: // MoveTo
+        MoveTo(w(1), w(0));
+        break;
+    case 0x0213: // LineTo
+        LineTo(w(1), w(0));
         break;
     case 0x0817: // Arc
     case 0x0830: // Chord
@@ -146,6 +188,52 @@ void TMetafilePlayer::PlayWmf(uint32_t Function, const TMfRecord& R) {
         FillLogicalRect(w(3), w(2), w(3) + 1, w(2) + 1, brush);
         break;
     }
+    case 0x0324:   // Polygon
+    case 0x0325: { // Polyline
+        const std::vector<TMfPoint> points = PointsAt(R, 8, R.U16(6));
+        if (Function == 0x0325)
+            Polyline(points, false);
+        else
+            PolyPolygon(points, {uint32_t(points.size())});
+        break;
+    }
+    case 0x0538: { // PolyPolygon
+        const std::size_t figures = R.U16(6);
+        if (!R.Has(8, 2 * figures)) break;
+        std::vector<uint32_t> counts;
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < figures; ++i) {
+            counts.push_back(R.U16(8 + 2 * i));
+            total += counts.back();
+        }
+        PolyPolygon(PointsAt(R, 8 + 2 * figures, total), counts);
+        break;
+    }
+    case 0x0228: { // FillRegion
+        const std::size_t region = R.U16(6), brush = R.U16(8);
+        if (region < Objects.size() && brush < Objects.size() &&
+            Objects[brush].Kind == TMfObject::TKind::Brush)
+            for (const TRect& r : Objects[region].Region.Rects)
+                FillLogicalRect(r.Left, r.Top, r.Right, r.Bottom, Objects[brush].Brush);
+        break;
+    }
+    case 0x012B: { // PaintRegion
+        const std::size_t region = R.U16(6);
+        if (region < Objects.size())
+            for (const TRect& r : Objects[region].Region.Rects)
+                FillLogicalRect(r.Left, r.Top, r.Right, r.Bottom, S.Brush);
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Text in the font selected.
+bool TMetafilePlayer::WmfText(uint32_t Function, const TMfRecord& R) {
+    auto w = [&R](std::size_t I) { return double(Word(R, I)); };
+    switch (Function) {
     case 0x0521: { // TextOut
         const std::size_t length = R.U16(6);
         if (!R.Has(8, length)) break;
@@ -178,33 +266,16 @@ void TMetafilePlayer::PlayWmf(uint32_t Function, const TMfRecord& R) {
         Text(w(1), w(0), text, advances, options, hasRect ? rect : nullptr);
         break;
     }
-    case 0x0324:   // Polygon
-    case 0x0325: { // Polyline
-        const std::vector<TMfPoint> points = PointsAt(R, 8, R.U16(6));
-        if (Function == 0x0325)
-            Polyline(points, false);
-        else
-            PolyPolygon(points, {uint32_t(points.size())});
-        break;
+    default:
+        return false;
     }
-    case 0x0538: { // PolyPolygon
-        const std::size_t figures = R.U16(6);
-        if (!R.Has(8, 2 * figures)) break;
-        std::vector<uint32_t> counts;
-        std::size_t total = 0;
-        for (std::size_t i = 0; i < figures; ++i) {
-            counts.push_back(R.U16(8 + 2 * i));
-            total += counts.back();
-        }
-        PolyPolygon(PointsAt(R, 8 + 2 * figures, total), counts);
-        break;
-    }
-    case 0x001E: // SaveDC
-        SaveDC();
-        break;
-    case 0x0127: // RestoreDC
-        RestoreDC(Word(R, 0));
-        break;
+    return true;
+}
+
+// Pens, brushes, fonts, regions and palettes made, selected and deleted.
+bool TMetafilePlayer::WmfObject(uint32_t Function, const TMfRecord& R) {
+    auto w = [&R](std::size_t I) { return double(Word(R, I)); };
+    switch (Function) {
     case 0x012D: { // SelectObject
         const std::size_t index = R.U16(6);
         if (index < Objects.size()) SelectObject(Objects[index]);
@@ -269,29 +340,16 @@ void TMetafilePlayer::PlayWmf(uint32_t Function, const TMfRecord& R) {
         AddObject(std::move(object));
         break;
     }
-    case 0x012C: { // SelectClipRegion
-        const std::size_t index = R.U16(6);
-        if (index < Objects.size() && Objects[index].Kind == TMfObject::TKind::Region)
-            SelectObject(Objects[index]);
-        else
-            S.Clip.reset();
-        break;
+    default:
+        return false;
     }
-    case 0x0228: { // FillRegion
-        const std::size_t region = R.U16(6), brush = R.U16(8);
-        if (region < Objects.size() && brush < Objects.size() &&
-            Objects[brush].Kind == TMfObject::TKind::Brush)
-            for (const TRect& r : Objects[region].Region.Rects)
-                FillLogicalRect(r.Left, r.Top, r.Right, r.Bottom, Objects[brush].Brush);
-        break;
-    }
-    case 0x012B: { // PaintRegion
-        const std::size_t region = R.U16(6);
-        if (region < Objects.size())
-            for (const TRect& r : Objects[region].Region.Rects)
-                FillLogicalRect(r.Left, r.Top, r.Right, r.Bottom, S.Brush);
-        break;
-    }
+    return true;
+}
+
+// Bitmaps and the brush's blocks drawn by a raster operation.
+bool TMetafilePlayer::WmfBitmap(uint32_t Function, const TMfRecord& R) {
+    auto w = [&R](std::size_t I) { return double(Word(R, I)); };
+    switch (Function) {
     case 0x061D: // PatBlt
         Bitmap(nullptr, 0, nullptr, 0, Word(R, 5), Word(R, 4), Word(R, 3), Word(R, 2), 0, 0, 0, 0, R.U32(6));
         break;
@@ -346,8 +404,7 @@ void TMetafilePlayer::PlayWmf(uint32_t Function, const TMfRecord& R) {
         break;
     }
     default:
-        // Palettes, escapes, flood fills and anything unknown draw nothing
-        // here.
-        break;
+        return false;
     }
+    return true;
 }

@@ -203,6 +203,25 @@ public:
                                             std::size_t BitsSize, bool Alpha);
 
 private:
+    // Records of one kind each, false for a record of another kind.
+    // ---- Windows metafile records (MetafileWmf.cpp)
+    bool WmfState(uint32_t Function, const TMfRecord& R);
+    bool WmfClip(uint32_t Function, const TMfRecord& R);
+    bool WmfShape(uint32_t Function, const TMfRecord& R);
+    bool WmfText(uint32_t Function, const TMfRecord& R);
+    bool WmfObject(uint32_t Function, const TMfRecord& R);
+    bool WmfBitmap(uint32_t Function, const TMfRecord& R);
+    // ---- enhanced metafile records (MetafileEmf.cpp)
+    bool EmfState(uint32_t Type, const TMfRecord& R);
+    bool EmfClip(uint32_t Type, const TMfRecord& R);
+    bool EmfPath(uint32_t Type, const TMfRecord& R);
+    bool EmfPoly(uint32_t Type, const TMfRecord& R);
+    bool EmfShape(uint32_t Type, const TMfRecord& R);
+    bool EmfObject(uint32_t Type, const TMfRecord& R);
+    bool EmfBitmap(uint32_t Type, const TMfRecord& R);
+    bool EmfText(uint32_t Type, const TMfRecord& R);
+
+    // ---- shared by both (MetafilePlayer.cpp)
     // Emits a shape in the canvas's coordinates, under the clip region.
     void Draw(const TCanvasPath& Path, bool Fill, bool Stroke);
     void Emit(const std::function<void()>& Paint);

@@ -232,242 +232,304 @@ TTextMetric TPdfCanvas::DoTextMetrics() {
     return FImpl->Measure.TextMetrics();
 }
 
+namespace {
+// Where and how the canvas draws one string, read from it before drawing.
+struct TPdfTextSetting {
+    // Logical to device pixels: X * Sx + Ox.
+    double Ox = 0, Oy = 0, Sx = 1, Sy = 1;
+    int X = 0, Y = 0;
+    int Orientation = 0;
+    // The brush's colour behind the text; none for a clear brush.
+    std::optional<TColor> Background;
+    TColor Color = clBlack;
+    TFontStyles Style = 0;
+    TTextMetric Metric;
+};
+
+// One string drawn on a page: the space it is drawn in and its background,
+// its glyphs in runs of one face (a run starts where the last ended), the
+// outlines of faces that cannot be embedded, and the font's lines along it.
+class TPdfTextDrawing {
+public:
+    TPdfTextDrawing(TPdfCanvas::TImpl& D, TPdfFont& Font, std::string& Out, const TPdfTextSetting& Setting,
+                    std::u16string_view Text, const int* Advances)
+        : D(D), Font(Font), Out(Out), S(Setting), Text(Text), Advances(Advances) {}
+
+    void Run() {
+        for (std::size_t i = 0; i < Text.size(); ++i)
+            Width += Advances[i];
+        if (S.Orientation != 0)
+            TurnSpace();
+        else if (S.Background)
+            FillBackground(*S.Background);
+        Baseline = S.Y + S.Metric.tmAscent;
+        if (!Text.empty()) SetFill(S.Color);
+        for (std::size_t i = 0; i < Text.size(); At += Advances[i], ++i)
+            DrawCharacter(i);
+        EndRun();
+        if (InText) Out += "ET\n";
+        if (!Outlines.empty()) {
+            Out += Outlines;
+            Out += Font.SynthBold ? "B\n" : "f\n";
+        }
+        DrawFontLines();
+        if (S.Orientation != 0) RestoreSpace();
+    }
+
+private:
+    // Rotated text is drawn in a space turned about its origin.
+    void TurnSpace() {
+        const double angle = -S.Orientation / PdfOrientationUnits * std::numbers::pi / 180;
+        Out += "q 1 0 0 1 ";
+        PdfPut(Out, S.Ox + S.X * S.Sx);
+        PdfPut(Out, S.Oy + S.Y * S.Sy);
+        Out += "cm ";
+        PdfPut(Out, S.Sx);
+        Out += "0 0 ";
+        PdfPut(Out, S.Sy);
+        Out += "0 0 cm ";
+        PdfPut(Out, std::cos(angle));
+        PdfPut(Out, std::sin(angle));
+        PdfPut(Out, -std::sin(angle));
+        PdfPut(Out, std::cos(angle));
+        Out += "0 0 cm\n";
+        S.Ox = S.Oy = 0;
+        S.Sx = S.Sy = 1;
+        S.X = S.Y = 0;
+        D.Fill = D.Stroke = clNone;
+        D.LineWidth = -1;
+    }
+
+    void RestoreSpace() {
+        Out += "Q\n";
+        D.Fill = D.Stroke = clNone;
+        D.LineWidth = -1;
+        D.Dash = "[]0";
+    }
+
+    void FillBackground(TColor Color) {
+        SetFill(Color);
+        PdfPut(Out, S.Ox + S.X * S.Sx), PdfPut(Out, S.Oy + S.Y * S.Sy), PdfPut(Out, Width * S.Sx),
+            PdfPut(Out, S.Metric.tmHeight * S.Sy);
+        Out += "re f\n";
+    }
+
+    void SetFill(TColor Color) {
+        if (D.Fill == Color) return;
+        const TColor rgb = ColorToRGB(Color);
+        PdfPut(Out, GetRValue(rgb) / 255.0), PdfPut(Out, GetGValue(rgb) / 255.0),
+            PdfPut(Out, GetBValue(rgb) / 255.0);
+        Out += "rg\n";
+        D.Fill = Color;
+    }
+
+    // A character drawn as nothing still moves the glyphs after it; the
+    // second half of a pair moved with the first.
+    void DrawCharacter(std::size_t I) {
+        const char16_t c = Text[I];
+        if (IsLowSurrogateChar(c) && I > 0 && IsHighSurrogateChar(Text[I - 1])) return;
+        if (c < u' ' || IsLowSurrogateChar(c)) return Skip(I);
+        const std::size_t units = IsHighSurrogateChar(c) && I + 1 < Text.size() ? 2 : 1;
+        TPdfGlyph glyph = units == 1 && Font.Face ? FirstFaceGlyph(c) : TPdfGlyph{};
+        double size = Font.PixelSize;
+        if (!glyph.Face) {
+            glyph = FallbackGlyph(Text.substr(I, units));
+            if (!glyph.Face || glyph.Face->Raw.pixelSize() <= 0) return Skip(I);
+            size = glyph.Face->Raw.pixelSize();
+        }
+        PutGlyph(glyph, size, I, units);
+    }
+
+    void Skip(std::size_t I) {
+        if (RunFace) Pending += Advances[I] * 1000.0 / (RunSize * Font.Stretch);
+    }
+
+    // The font's own face's glyph, looked up once a character.
+    TPdfGlyph FirstFaceGlyph(char16_t C) {
+        auto& page = Font.Glyphs[C / 256];
+        if (!page) {
+            page = std::make_unique<std::array<uint32_t, 256>>();
+            page->fill(UnlookedGlyph);
+        }
+        uint32_t& g = (*page)[C % 256];
+        if (g == UnlookedGlyph) {
+            QChar qc(C);
+            quint32 found = 0;
+            int count = 1;
+            g = Font.Raw.glyphIndexesForChars(&qc, 1, &found, &count) && count == 1 ? found : 0;
+        }
+        return g != 0 ? TPdfGlyph{Font.Face, g} : TPdfGlyph{};
+    }
+
+    // Another face has it, as the toolkit would choose.
+    TPdfGlyph FallbackGlyph(std::u16string_view Chars) {
+        const std::u16string chars(Chars);
+        auto found = Font.Fallbacks.find(chars);
+        if (found != Font.Fallbacks.end()) return found->second;
+        TPdfGlyph fallback;
+        QTextLayout layout(QString::fromUtf16(chars.data(), qsizetype(chars.size())), Font.Font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        // A script no face draws comes as a run of the toolkit's boxes, a
+        // face without tables whose name it cannot give.
+        for (const QGlyphRun& run : layout.glyphRuns())
+            if (run.rawFont().isValid() && !run.rawFont().fontTable("head").isEmpty() &&
+                !run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0) {
+                fallback = {FindFace(D.Faces, run.rawFont()), run.glyphIndexes()[0]};
+                break;
+            }
+        return Font.Fallbacks.emplace(chars, fallback).first->second;
+    }
+
+    void PutGlyph(const TPdfGlyph& Glyph, double Size, std::size_t I, std::size_t Units) {
+        TPdfFace& face = *Glyph.Face;
+        if (RunFace != &face || RunSize != Size) {
+            EndRun();
+            StartRun(face, Size);
+        }
+        if (std::fabs(Pending) >= 0.01) PdfPut(Out, -Pending);
+        Out += '<';
+        PutHex4(Out, Glyph.Glyph);
+        Out += '>';
+        if (face.Used.size() <= Glyph.Glyph) face.Used.resize(std::size_t(Glyph.Glyph) + 1);
+        face.Used[Glyph.Glyph] = true;
+        // A joined Arabic form copies out as its letter.
+        face.Unicode.emplace(Glyph.Glyph, UnshapedText(Text.substr(I, Units)));
+        // The text moves by the glyph's width; the canvas wants its advance.
+        int advance = Advances[I];
+        if (Units == 2) advance += Advances[I + 1];
+        Pending = advance * 1000.0 / (Size * Font.Stretch) - Width1000(face, Glyph.Glyph);
+        if (!face.Embeddable) AddOutline(face, Glyph.Glyph);
+    }
+
+    void StartRun(TPdfFace& Face, double Size) {
+        if (!InText) OpenText(Size);
+        if (Face.Object == 0) {
+            Face.Object = D.Document->Reserve();
+            Face.Resource = ++D.NextResource;
+        }
+        if (Face.Resource != LastResource) {
+            Out += "/F" + std::to_string(Face.Resource) + " 1 Tf ";
+            LastResource = Face.Resource;
+        }
+        // An outline face draws its glyphs as paths: its text is there to
+        // be found and copied, not seen.
+        Out += !Face.Embeddable ? "3 Tr " : Font.SynthBold ? "2 Tr " : "0 Tr ";
+        PdfPut(Out, Size * Font.Stretch * S.Sx);
+        Out += "0 ";
+        PdfPut(Out, Font.SynthItalic ? Size * SynthSlant * S.Sx : 0);
+        PdfPut(Out, -Size * S.Sy);
+        PdfPut(Out, S.Ox + (S.X + At) * S.Sx);
+        PdfPut(Out, S.Oy + Baseline * S.Sy);
+        Out += "Tm [";
+        RunFace = &Face;
+        RunSize = Size;
+        Pending = 0;
+    }
+
+    void EndRun() {
+        if (RunFace) Out += "]TJ\n";
+        RunFace = nullptr;
+    }
+
+    // A bold the face lacks is the glyphs' outline stroked in the text's
+    // colour, as thick as the first run's size asks.
+    void OpenText(double Size) {
+        Out += "BT\n";
+        InText = true;
+        if (!Font.SynthBold) return;
+        if (D.Stroke != S.Color) {
+            const TColor rgb = ColorToRGB(S.Color);
+            PdfPut(Out, GetRValue(rgb) / 255.0), PdfPut(Out, GetGValue(rgb) / 255.0),
+                PdfPut(Out, GetBValue(rgb) / 255.0);
+            Out += "RG\n";
+            D.Stroke = S.Color;
+        }
+        const double w = Size * SynthBoldShare * std::sqrt(S.Sx * S.Sy);
+        if (D.LineWidth != w) {
+            PdfPut(Out, w);
+            Out += "w\n";
+            D.LineWidth = w;
+        }
+        if (D.Dash != "[]0") Out += "[]0 d\n", D.Dash = "[]0";
+    }
+
+    void AddOutline(const TPdfFace& Face, uint32_t Glyph) {
+        const QPainterPath path = Face.Raw.pathForGlyph(Glyph);
+        const double gx = S.X + At, gy = Baseline;
+        for (int k = 0; k < path.elementCount(); ++k) {
+            const QPainterPath::Element e = path.elementAt(k);
+            const double px =
+                S.Ox + (gx + e.x * Font.Stretch - (Font.SynthItalic ? e.y * SynthSlant : 0)) * S.Sx;
+            PdfPut(Outlines, px);
+            PdfPut(Outlines, S.Oy + (gy + e.y) * S.Sy);
+            if (e.isMoveTo()) Outlines += "m ";
+            if (e.isLineTo()) Outlines += "l ";
+            // A curve is its first control point and two data points.
+            if (e.type == QPainterPath::CurveToDataElement &&
+                (k + 1 == path.elementCount() ||
+                 path.elementAt(k + 1).type != QPainterPath::CurveToDataElement))
+                Outlines += "c ";
+        }
+    }
+
+    // The lines of the font along the whole text, as the Qt canvas draws them.
+    void DrawFontLines() {
+        if (!(S.Style & (fsUnderline | fsStrikeOut))) return;
+        SetFill(S.Color);
+        if (S.Style & fsUnderline) DrawFontLine(Baseline + Font.UnderlinePos);
+        if (S.Style & fsStrikeOut) DrawFontLine(Baseline - Font.StrikeOutPos);
+    }
+
+    void DrawFontLine(double Top) {
+        PdfPut(Out, S.Ox + S.X * S.Sx), PdfPut(Out, S.Oy + Top * S.Sy), PdfPut(Out, Width * S.Sx),
+            PdfPut(Out, Font.LineWidth * S.Sy);
+        Out += "re f\n";
+    }
+
+    TPdfCanvas::TImpl& D;
+    TPdfFont& Font;
+    std::string& Out;
+    TPdfTextSetting S;
+    std::u16string_view Text;
+    const int* Advances;
+    int Width = 0;
+    double Baseline = 0;
+    // The logical pixels drawn before the character at hand.
+    int At = 0;
+    // The run of glyphs open: its face and size.
+    TPdfFace* RunFace = nullptr;
+    double RunSize = 0;
+    bool InText = false;
+    int LastResource = -1;
+    // Thousandths of the size the next glyph still has to move.
+    double Pending = 0;
+    // The paths of the glyphs drawn as outlines, filled after the text.
+    std::string Outlines;
+};
+} // namespace
+
 void TPdfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip) {
     TImpl& d = *FImpl;
     if (!d.Document) return;
     TPdfFont& font = CurrentFont();
-    const TTextMetric metric = DoTextMetrics();
+    TPdfTextSetting setting;
+    setting.Metric = DoTextMetrics();
     std::optional<TRect> own;
     if (Clip) {
         const TPoint a = ToDevice(Clip->Left, Clip->Top), b = ToDevice(Clip->Right, Clip->Bottom);
         own = TRect{a.X, a.Y, b.X, b.Y};
     }
     std::string& out = *Content(own);
-    double ox, oy, sx, sy;
-    DeviceMap(ox, oy, sx, sy);
-    int width = 0;
-    for (std::size_t i = 0; i < Text.size(); ++i)
-        width += Advances[i];
-    const int orientation = Font()->Orientation();
-    // Rotated text is drawn in a space turned about its origin.
-    if (orientation != 0) {
-        const double angle = -orientation / PdfOrientationUnits * std::numbers::pi / 180;
-        out += "q 1 0 0 1 ";
-        PdfPut(out, ox + X * sx);
-        PdfPut(out, oy + Y * sy);
-        out += "cm ";
-        PdfPut(out, sx);
-        out += "0 0 ";
-        PdfPut(out, sy);
-        out += "0 0 cm ";
-        PdfPut(out, std::cos(angle));
-        PdfPut(out, std::sin(angle));
-        PdfPut(out, -std::sin(angle));
-        PdfPut(out, std::cos(angle));
-        out += "0 0 cm\n";
-        ox = oy = 0;
-        sx = sy = 1;
-        X = Y = 0;
-        d.Fill = d.Stroke = clNone;
-        d.LineWidth = -1;
-    } else if (Brush()->Style() != TBrushStyle::bsClear) {
-        if (d.Fill != Brush()->Color()) {
-            const TColor rgb = ColorToRGB(Brush()->Color());
-            PdfPut(out, GetRValue(rgb) / 255.0), PdfPut(out, GetGValue(rgb) / 255.0),
-                PdfPut(out, GetBValue(rgb) / 255.0);
-            out += "rg\n";
-            d.Fill = Brush()->Color();
-        }
-        PdfPut(out, ox + X * sx), PdfPut(out, oy + Y * sy), PdfPut(out, width * sx),
-            PdfPut(out, metric.tmHeight * sy);
-        out += "re f\n";
-    }
-    auto setFill = [&](TColor Color) {
-        if (d.Fill == Color) return;
-        const TColor rgb = ColorToRGB(Color);
-        PdfPut(out, GetRValue(rgb) / 255.0), PdfPut(out, GetGValue(rgb) / 255.0),
-            PdfPut(out, GetBValue(rgb) / 255.0);
-        out += "rg\n";
-        d.Fill = Color;
-    };
-    const TColor color = Font()->Color();
-    const double baseline = Y + metric.tmAscent;
-    if (!Text.empty()) setFill(color);
-
-    // Glyphs go in runs of one face; a run starts where the last ended.
-    TPdfFace* runFace = nullptr;
-    double runSize = 0;
-    bool inText = false;
-    int lastResource = -1;
-    double pending = 0; // thousandths of the size the next glyph still has to move
-    int x = 0;
-    auto endRun = [&] {
-        if (runFace) out += "]TJ\n";
-        runFace = nullptr;
-    };
-    auto startRun = [&](TPdfFace* Face, double Size, int At) {
-        if (!inText) {
-            out += "BT\n";
-            inText = true;
-            if (font.SynthBold) {
-                if (d.Stroke != color) {
-                    const TColor rgb = ColorToRGB(color);
-                    PdfPut(out, GetRValue(rgb) / 255.0), PdfPut(out, GetGValue(rgb) / 255.0),
-                        PdfPut(out, GetBValue(rgb) / 255.0);
-                    out += "RG\n";
-                    d.Stroke = color;
-                }
-                const double w = Size * SynthBoldShare * std::sqrt(sx * sy);
-                if (d.LineWidth != w) {
-                    PdfPut(out, w);
-                    out += "w\n";
-                    d.LineWidth = w;
-                }
-                if (d.Dash != "[]0") out += "[]0 d\n", d.Dash = "[]0";
-            }
-        }
-        if (Face->Object == 0) {
-            Face->Object = d.Document->Reserve();
-            Face->Resource = ++d.NextResource;
-        }
-        if (Face->Resource != lastResource) {
-            out += "/F" + std::to_string(Face->Resource) + " 1 Tf ";
-            lastResource = Face->Resource;
-        }
-        // An outline face draws its glyphs as paths: its text is there to
-        // be found and copied, not seen.
-        out += !Face->Embeddable ? "3 Tr " : font.SynthBold ? "2 Tr " : "0 Tr ";
-        const double a = Size * font.Stretch * sx;
-        PdfPut(out, a);
-        out += "0 ";
-        PdfPut(out, font.SynthItalic ? Size * SynthSlant * sx : 0);
-        PdfPut(out, -Size * sy);
-        PdfPut(out, ox + (X + At) * sx);
-        PdfPut(out, oy + baseline * sy);
-        out += "Tm [";
-        runFace = Face;
-        runSize = Size;
-        pending = 0;
-    };
-    std::string outlines;
-    for (std::size_t i = 0; i < Text.size(); x += Advances[i], ++i) {
-        const char16_t c = Text[i];
-        // A character drawn as nothing still moves the glyphs after it; the
-        // second half of a pair moved with the first.
-        auto skip = [&] {
-            if (runFace) pending += Advances[i] * 1000.0 / (runSize * font.Stretch);
-        };
-        if (IsLowSurrogateChar(c) && i > 0 && IsHighSurrogateChar(Text[i - 1])) continue;
-        if (c < u' ' || IsLowSurrogateChar(c)) {
-            skip();
-            continue;
-        }
-        const std::size_t units = IsHighSurrogateChar(c) && i + 1 < Text.size() ? 2 : 1;
-        TPdfGlyph glyph;
-        if (units == 1 && font.Face) {
-            auto& page = font.Glyphs[c / 256];
-            if (!page) {
-                page = std::make_unique<std::array<uint32_t, 256>>();
-                page->fill(UnlookedGlyph);
-            }
-            uint32_t& g = (*page)[c % 256];
-            if (g == UnlookedGlyph) {
-                QChar qc(c);
-                quint32 found = 0;
-                int count = 1;
-                g = font.Raw.glyphIndexesForChars(&qc, 1, &found, &count) && count == 1 ? found : 0;
-            }
-            if (g != 0) glyph = {font.Face, g};
-        }
-        double size = font.PixelSize;
-        if (!glyph.Face) {
-            // Another face has it, as the toolkit would choose.
-            const std::u16string chars(Text.substr(i, units));
-            auto found = font.Fallbacks.find(chars);
-            if (found == font.Fallbacks.end()) {
-                TPdfGlyph fallback;
-                QTextLayout layout(QString::fromUtf16(chars.data(), qsizetype(chars.size())), font.Font);
-                layout.beginLayout();
-                layout.createLine();
-                layout.endLayout();
-                // A script no face draws comes as a run of the toolkit's
-                // boxes, a face without tables whose name it cannot give.
-                for (const QGlyphRun& run : layout.glyphRuns())
-                    if (run.rawFont().isValid() && !run.rawFont().fontTable("head").isEmpty() &&
-                        !run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0) {
-                        fallback = {FindFace(d.Faces, run.rawFont()), run.glyphIndexes()[0]};
-                        break;
-                    }
-                found = font.Fallbacks.emplace(chars, fallback).first;
-            }
-            glyph = found->second;
-            if (!glyph.Face || glyph.Face->Raw.pixelSize() <= 0) {
-                skip();
-                continue;
-            }
-            size = glyph.Face->Raw.pixelSize();
-        }
-        TPdfFace& face = *glyph.Face;
-        if (runFace != &face || runSize != size) {
-            endRun();
-            startRun(&face, size, x);
-        }
-        if (std::fabs(pending) >= 0.01) {
-            PdfPut(out, -pending);
-        }
-        out += '<';
-        PutHex4(out, glyph.Glyph);
-        out += '>';
-        if (face.Used.size() <= glyph.Glyph) face.Used.resize(std::size_t(glyph.Glyph) + 1);
-        face.Used[glyph.Glyph] = true;
-        // A joined Arabic form copies out as its letter.
-        face.Unicode.emplace(glyph.Glyph, UnshapedText(Text.substr(i, units)));
-        // The text moves by the glyph's width; the canvas wants its advance.
-        int advance = Advances[i];
-        if (units == 2) advance += Advances[i + 1];
-        pending = advance * 1000.0 / (size * font.Stretch) - Width1000(face, glyph.Glyph);
-        if (!face.Embeddable) {
-            const QPainterPath path = face.Raw.pathForGlyph(glyph.Glyph);
-            const double gx = X + x, gy = baseline;
-            for (int k = 0; k < path.elementCount(); ++k) {
-                const QPainterPath::Element e = path.elementAt(k);
-                const double px =
-                    ox + (gx + e.x * font.Stretch - (font.SynthItalic ? e.y * SynthSlant : 0)) * sx;
-                PdfPut(outlines, px);
-                PdfPut(outlines, oy + (gy + e.y) * sy);
-                if (e.isMoveTo()) outlines += "m ";
-                if (e.isLineTo()) outlines += "l ";
-                // A curve is its first control point and two data points.
-                if (e.type == QPainterPath::CurveToDataElement &&
-                    (k + 1 == path.elementCount() ||
-                     path.elementAt(k + 1).type != QPainterPath::CurveToDataElement))
-                    outlines += "c ";
-            }
-        }
-    }
-    endRun();
-    if (inText) out += "ET\n";
-    if (!outlines.empty()) {
-        out += outlines;
-        out += font.SynthBold ? "B\n" : "f\n";
-    }
-    // The lines of the font along the whole text, as the Qt canvas draws them.
-    if (Font()->Style() & (fsUnderline | fsStrikeOut)) {
-        setFill(color);
-        auto line = [&](double Top) {
-            PdfPut(out, ox + X * sx), PdfPut(out, oy + Top * sy), PdfPut(out, width * sx),
-                PdfPut(out, font.LineWidth * sy);
-            out += "re f\n";
-        };
-        if (Font()->Style() & fsUnderline) line(baseline + font.UnderlinePos);
-        if (Font()->Style() & fsStrikeOut) line(baseline - font.StrikeOutPos);
-    }
-    if (orientation != 0) {
-        out += "Q\n";
-        d.Fill = d.Stroke = clNone;
-        d.LineWidth = -1;
-        d.Dash = "[]0";
-    }
+    DeviceMap(setting.Ox, setting.Oy, setting.Sx, setting.Sy);
+    setting.X = X;
+    setting.Y = Y;
+    setting.Orientation = Font()->Orientation();
+    if (Brush()->Style() != TBrushStyle::bsClear) setting.Background = Brush()->Color();
+    setting.Color = Font()->Color();
+    setting.Style = Font()->Style();
+    TPdfTextDrawing(d, font, out, setting, Text, Advances).Run();
 }
 
 void TPdfCanvas::WriteFonts() {

@@ -264,9 +264,9 @@ public:
     std::vector<TPrinterBin> Bins() const override {
         std::vector<TPrinterBin> bins;
         if (ToPdf() || PrinterName().empty()) return bins;
-        const std::vector<TCupsInputSlot> slots = CupsInputSlots(PrinterName());
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            bins.push_back({slots[i].Text, int(i), slots[i].Default});
+        const std::vector<TCupsInputSlot> inputSlots = CupsInputSlots(PrinterName());
+        for (std::size_t i = 0; i < inputSlots.size(); ++i)
+            bins.push_back({inputSlots[i].Text, int(i), inputSlots[i].Default});
         return bins;
     }
     // A printer's own papers; a PDF file takes the common ones.
@@ -400,12 +400,12 @@ private:
     // this key of its own.
     void ChooseInputSlot(QPrinter& Device) const {
         if (PaperBin() < 0) return;
-        const std::vector<TCupsInputSlot> slots = CupsInputSlots(PrinterName());
-        if (std::size_t(PaperBin()) >= slots.size()) return;
+        const std::vector<TCupsInputSlot> inputSlots = CupsInputSlots(PrinterName());
+        if (std::size_t(PaperBin()) >= inputSlots.size()) return;
         constexpr auto PrintSystemOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
         QPrintEngine* engine = Device.printEngine();
         QStringList options = engine->property(PrintSystemOptions).toStringList();
-        const TCupsInputSlot& slot = slots[std::size_t(PaperBin())];
+        const TCupsInputSlot& slot = inputSlots[std::size_t(PaperBin())];
         options << QString::fromStdString(slot.Option) << QString::fromStdString(slot.Value);
         engine->setProperty(PrintSystemOptions, options);
     }

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/canvas/QtCanvas.h"
@@ -203,147 +204,101 @@ constexpr uint16_t CyrillicKeys[32] = {
     'H', 'C', 'N', 'E', 'A', VK_OEM_4, 'W', 'X', 'I', 'O', VK_OEM_6, 'S', 'M', VK_OEM_7, VK_OEM_PERIOD, 'Z'};
 constexpr char16_t CyrillicCapitalYo = 0x0401; // Ё
 
+// The numeric pad's own codes: its digits and operators. Enter and, without
+// Num Lock, the moving keys have the main keyboard's; 0 for those.
+uint16_t KeypadKey(int Key) {
+    if (Key >= Qt::Key_0 && Key <= Qt::Key_9) return uint16_t(VK_NUMPAD0 + (Key - Qt::Key_0));
+    static const std::unordered_map<int, uint16_t> keys = {
+        {Qt::Key_Asterisk, VK_MULTIPLY}, {Qt::Key_Plus, VK_ADD},       {Qt::Key_Minus, VK_SUBTRACT},
+        {Qt::Key_Slash, VK_DIVIDE},      {Qt::Key_Period, VK_DECIMAL}, {Qt::Key_Comma, VK_DECIMAL},
+    };
+    auto it = keys.find(Key);
+    return it == keys.end() ? 0 : it->second;
+}
+
+// The keys that are neither letters, digits nor function keys, one line a
+// key; the punctuation keys, shifted or not, by the key they lie on.
+uint16_t NamedKey(int Key) {
+    static const std::unordered_map<int, uint16_t> keys = {
+        {Qt::Key_Backspace, VK_BACK},
+        {Qt::Key_Tab, VK_TAB},
+        {Qt::Key_Backtab, VK_TAB},
+        {Qt::Key_Return, VK_RETURN},
+        {Qt::Key_Enter, VK_RETURN},
+        {Qt::Key_Shift, VK_SHIFT},
+        {Qt::Key_Control, VK_CONTROL},
+        {Qt::Key_Alt, VK_MENU},
+        {Qt::Key_Escape, VK_ESCAPE},
+        {Qt::Key_Space, VK_SPACE},
+        {Qt::Key_PageUp, VK_PRIOR},
+        {Qt::Key_PageDown, VK_NEXT},
+        {Qt::Key_End, VK_END},
+        {Qt::Key_Home, VK_HOME},
+        {Qt::Key_Left, VK_LEFT},
+        {Qt::Key_Up, VK_UP},
+        {Qt::Key_Right, VK_RIGHT},
+        {Qt::Key_Down, VK_DOWN},
+        {Qt::Key_Insert, VK_INSERT},
+        {Qt::Key_Delete, VK_DELETE},
+        {Qt::Key_Clear, VK_CLEAR},
+        {Qt::Key_Pause, VK_PAUSE},
+        {Qt::Key_CapsLock, VK_CAPITAL},
+        {Qt::Key_NumLock, VK_NUMLOCK},
+        {Qt::Key_ScrollLock, VK_SCROLL},
+        {Qt::Key_Print, VK_SNAPSHOT},
+        {Qt::Key_Meta, VK_LWIN},
+        {Qt::Key_Super_L, VK_LWIN},
+        {Qt::Key_Menu, VK_APPS},
+        {Qt::Key_Semicolon, VK_OEM_1},
+        {Qt::Key_Colon, VK_OEM_1},
+        {Qt::Key_Equal, VK_OEM_PLUS},
+        {Qt::Key_Plus, VK_OEM_PLUS},
+        {Qt::Key_Comma, VK_OEM_COMMA},
+        {Qt::Key_Less, VK_OEM_COMMA},
+        {Qt::Key_Minus, VK_OEM_MINUS},
+        {Qt::Key_Underscore, VK_OEM_MINUS},
+        {Qt::Key_Period, VK_OEM_PERIOD},
+        {Qt::Key_Greater, VK_OEM_PERIOD},
+        {Qt::Key_Slash, VK_OEM_2},
+        {Qt::Key_Question, VK_OEM_2},
+        {Qt::Key_QuoteLeft, VK_OEM_3},
+        {Qt::Key_AsciiTilde, VK_OEM_3},
+        {Qt::Key_BracketLeft, VK_OEM_4},
+        {Qt::Key_BraceLeft, VK_OEM_4},
+        {Qt::Key_Backslash, VK_OEM_5},
+        {Qt::Key_Bar, VK_OEM_5},
+        {Qt::Key_BracketRight, VK_OEM_6},
+        {Qt::Key_BraceRight, VK_OEM_6},
+        {Qt::Key_Apostrophe, VK_OEM_7},
+        {Qt::Key_QuoteDbl, VK_OEM_7},
+        {Qt::Key_Exclam, '1'},
+        {Qt::Key_At, '2'},
+        {Qt::Key_NumberSign, '3'},
+        {Qt::Key_Dollar, '4'},
+        {Qt::Key_Percent, '5'},
+        {Qt::Key_AsciiCircum, '6'},
+        {Qt::Key_Ampersand, '7'},
+        {Qt::Key_Asterisk, '8'},
+        {Qt::Key_ParenLeft, '9'},
+        {Qt::Key_ParenRight, '0'},
+    };
+    auto it = keys.find(Key);
+    return it == keys.end() ? 0 : it->second;
+}
+
 // The key code of a key as the platform numbers it, or 0 for a key it does
 // not know. The numeric pad has codes of its own.
 uint16_t VirtualKey(const QKeyEvent* E) {
     int k = E->key();
-    if (E->modifiers() & Qt::KeypadModifier) {
-        if (k >= Qt::Key_0 && k <= Qt::Key_9) return uint16_t(VK_NUMPAD0 + (k - Qt::Key_0));
-        switch (k) {
-        case Qt::Key_Asterisk:
-            return VK_MULTIPLY;
-        case Qt::Key_Plus:
-            return VK_ADD;
-        case Qt::Key_Minus:
-            return VK_SUBTRACT;
-        case Qt::Key_Slash:
-            return VK_DIVIDE;
-        case Qt::Key_Period:
-        case Qt::Key_Comma:
-            return VK_DECIMAL;
-        default:
-            break; // Enter and, without Num Lock, the moving keys
-        }
-    }
+    if (E->modifiers() & Qt::KeypadModifier)
+        if (uint16_t pad = KeypadKey(k)) return pad;
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return uint16_t('A' + (k - Qt::Key_A));
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return uint16_t('0' + (k - Qt::Key_0));
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return uint16_t(VK_F1 + (k - Qt::Key_F1));
     if (k >= FirstCyrillicCapital && k < FirstCyrillicCapital + 32)
         return CyrillicKeys[k - FirstCyrillicCapital];
     if (k == CyrillicCapitalYo) return VK_OEM_3;
-    switch (k) {
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    case Qt::Key_Clear:
-        return VK_CLEAR;
-    case Qt::Key_Pause:
-        return VK_PAUSE;
-    case Qt::Key_CapsLock:
-        return VK_CAPITAL;
-    case Qt::Key_NumLock:
-        return VK_NUMLOCK;
-    case Qt::Key_ScrollLock:
-        return VK_SCROLL;
-    case Qt::Key_Print:
-        return VK_SNAPSHOT;
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-        return VK_LWIN;
-    case Qt::Key_Menu:
-        return VK_APPS;
-    // The punctuation keys, shifted or not, by the key they lie on.
-    case Qt::Key_Semicolon:
-    case Qt::Key_Colon:
-        return VK_OEM_1;
-    case Qt::Key_Equal:
-    case Qt::Key_Plus:
-        return VK_OEM_PLUS;
-    case Qt::Key_Comma:
-    case Qt::Key_Less:
-        return VK_OEM_COMMA;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore:
-        return VK_OEM_MINUS;
-    case Qt::Key_Period:
-    case Qt::Key_Greater:
-        return VK_OEM_PERIOD;
-    case Qt::Key_Slash:
-    case Qt::Key_Question:
-        return VK_OEM_2;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde:
-        return VK_OEM_3;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft:
-        return VK_OEM_4;
-    case Qt::Key_Backslash:
-    case Qt::Key_Bar:
-        return VK_OEM_5;
-    case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight:
-        return VK_OEM_6;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl:
-        return VK_OEM_7;
-    case Qt::Key_Exclam:
-        return '1';
-    case Qt::Key_At:
-        return '2';
-    case Qt::Key_NumberSign:
-        return '3';
-    case Qt::Key_Dollar:
-        return '4';
-    case Qt::Key_Percent:
-        return '5';
-    case Qt::Key_AsciiCircum:
-        return '6';
-    case Qt::Key_Ampersand:
-        return '7';
-    case Qt::Key_Asterisk:
-        return '8';
-    case Qt::Key_ParenLeft:
-        return '9';
-    case Qt::Key_ParenRight:
-        return '0';
-    default:
-        return 0;
-    }
+    return NamedKey(k);
 }
 
 // The characters a key types, as the platform's character messages carry
@@ -444,13 +399,29 @@ public:
     void SetCompositionForm(QPoint Caret, int LineHeight, const QFont& Font);
 
 private:
-    bool Mouse(QMouseEvent* E, QEvent::Type Type);
-    bool Key(QKeyEvent* E, bool Down);
-    bool Wheel(QWheelEvent* E);
+    // One handler an event kind; each answers whether Qt hears no more of
+    // the event.
+    bool Mouse(QEvent* Event);
+    bool Enter(QEvent* Event);
+    bool Leave(QEvent* Event);
+    bool Wheel(QEvent* Event);
+    bool Key(QEvent* Event);
+    bool InputMethod(QEvent* Event);
+    bool InputMethodQuery(QEvent* Event);
+    bool Activation(QEvent* Event);
+    bool FocusIn(QEvent* Event);
+    bool Geometry(QEvent* Event);
+    bool WindowState(QEvent* Event);
+    bool Showing(QEvent* Event);
+    bool Close(QEvent* Event);
+    bool Paint(QEvent* Event);
+    bool ToolTip(QEvent* Event);
+    bool LayoutDirection(QEvent* Event);
+    bool EnabledChange(QEvent* Event);
+    bool StyleChange(QEvent* Event);
+    bool ContextMenu(QEvent* Event);
     // Sends one typed character; true when the control took it.
     bool Char(QKeyEvent* E, char32_t Typed, LPARAM KeyData);
-    bool InputMethod(QInputMethodEvent* E);
-    bool InputMethodQuery(QInputMethodQueryEvent* E);
     // Types what the input method committed into a control that did not
     // take it whole: as WM_UNICHAR where the control takes it, else WM_CHAR.
     void TypeCommitted(const std::u16string& Text);
@@ -472,7 +443,9 @@ private:
     std::optional<QFont> FCompositionFont;
 };
 
-bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
+bool TLayerEvents::Mouse(QEvent* Event) {
+    auto* E = static_cast<QMouseEvent*>(Event);
+    const QEvent::Type type = Event->type();
     // Client coordinates: right of a scroll bar on the left.
     QPoint local = E->position().toPoint() - QPoint(FControl->ClientOffset().X, FControl->ClientOffset().Y);
     QPoint global = E->globalPosition().toPoint();
@@ -486,9 +459,9 @@ bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
     CallAtEventBoundary(under, [&] { ::Mouse.SetControl(under); });
     unsigned msg = WM_MOUSEMOVE;
     bool down = false;
-    if (Type != QEvent::MouseMove) {
-        down = Type != QEvent::MouseButtonRelease;
-        bool dbl = Type == QEvent::MouseButtonDblClick;
+    if (type != QEvent::MouseMove) {
+        down = type != QEvent::MouseButtonRelease;
+        bool dbl = type == QEvent::MouseButtonDblClick;
         switch (E->button()) {
         case Qt::LeftButton:
             msg = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
@@ -506,9 +479,9 @@ bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
     if (down)
         if (TCustomForm* form = GetParentForm(FControl))
             CallAtEventBoundary(form, [&] { form->ClickActivate(); });
-    if (Type == QEvent::MouseMove && !gCaptureControl) AskCursor(FControl);
+    if (type == QEvent::MouseMove && !gCaptureControl) AskCursor(FControl);
     CallAtEventBoundary(under, [&] {
-        if (Type == QEvent::MouseMove)
+        if (type == QEvent::MouseMove)
             HintMouseMove(under);
         else
             HintInputMessage(msg);
@@ -528,7 +501,7 @@ bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
     std::optional<TComponentWatch> watch;
     if (msg == WM_RBUTTONUP) watch.emplace(target);
     if (target->Enabled()) Send(target, msg, MouseKeys(E->buttons(), E->modifiers()), MAKELPARAM(at.X, at.Y));
-    if (Type == QEvent::MouseButtonRelease && E->buttons() == Qt::NoButton && gImplicitCapture &&
+    if (type == QEvent::MouseButtonRelease && E->buttons() == Qt::NoButton && gImplicitCapture &&
         gCaptureControl)
         CallAtEventBoundary(gCaptureControl, [] { ReleaseCapture(); });
     if (watch && watch->Target() && target->Enabled())
@@ -537,7 +510,8 @@ bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
     return FOwnWidget || target != under;
 }
 
-bool TLayerEvents::Wheel(QWheelEvent* E) {
+bool TLayerEvents::Wheel(QEvent* Event) {
+    auto* E = static_cast<QWheelEvent*>(Event);
     // The wheel goes to the window under the mouse; a standard control
     // scrolls itself, and passes on what it leaves to its parent's widget.
     // A line edit has no use for it: its control (a spin edit) is asked,
@@ -554,13 +528,15 @@ bool TLayerEvents::Wheel(QWheelEvent* E) {
     return true;
 }
 
-bool TLayerEvents::Key(QKeyEvent* E, bool Down) {
+bool TLayerEvents::Key(QEvent* Event) {
+    auto* E = static_cast<QKeyEvent*>(Event);
+    const bool pressed = Event->type() == QEvent::KeyPress;
     if (FInjecting) return false;
     SetShiftState(ShiftFromModifiers(E->modifiers()));
     uint16_t vk = VirtualKey(E);
     LPARAM keyData = (E->modifiers() & Qt::AltModifier) ? AltMask : 0;
     TControl* target = FControl;
-    if (!Down) {
+    if (!pressed) {
         // A held key repeats its key-down alone, as on the platform: its one
         // key-up comes when it is let go.
         if (E->isAutoRepeat()) return FOwnWidget;
@@ -692,7 +668,8 @@ void TLayerEvents::TypeCommitted(const std::u16string& Text) {
     }
 }
 
-bool TLayerEvents::InputMethod(QInputMethodEvent* E) {
+bool TLayerEvents::InputMethod(QEvent* Event) {
+    auto* E = static_cast<QInputMethodEvent*>(Event);
     // A standard control composes in its own widget.
     if (!FOwnWidget) return false;
     TImeComposition composition{E->preeditString().toStdU16String(), E->commitString().toStdU16String()};
@@ -718,7 +695,8 @@ bool TLayerEvents::InputMethod(QInputMethodEvent* E) {
     return true;
 }
 
-bool TLayerEvents::InputMethodQuery(QInputMethodQueryEvent* E) {
+bool TLayerEvents::InputMethodQuery(QEvent* Event) {
+    auto* E = static_cast<QInputMethodQueryEvent*>(Event);
     if (!FOwnWidget) return false;
     const Qt::InputMethodQueries queries = E->queries();
     if (queries & Qt::ImEnabled) E->setValue(Qt::ImEnabled, FControl->Enabled());
@@ -732,128 +710,160 @@ bool TLayerEvents::InputMethodQuery(QInputMethodQueryEvent* E) {
 
 bool TLayerEvents::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched != FControl->FWidget) return false;
-    switch (Event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        return Mouse(static_cast<QMouseEvent*>(Event), Event->type());
-    case QEvent::Enter:
-        CallAtEventBoundary(FControl, [&] {
-            ::Mouse.SetControl(FControl);
-            // A standard control may not report moves: its hint starts here.
-            if (!FOwnWidget) HintMouseMove(FControl);
+    using L = TLayerEvents;
+    static const std::unordered_map<QEvent::Type, bool (L::*)(QEvent*)> handlers = {
+        {QEvent::MouseButtonPress, &L::Mouse},
+        {QEvent::MouseButtonRelease, &L::Mouse},
+        {QEvent::MouseButtonDblClick, &L::Mouse},
+        {QEvent::MouseMove, &L::Mouse},
+        {QEvent::Enter, &L::Enter},
+        {QEvent::Leave, &L::Leave},
+        {QEvent::Wheel, &L::Wheel},
+        {QEvent::KeyPress, &L::Key},
+        {QEvent::KeyRelease, &L::Key},
+        {QEvent::InputMethod, &L::InputMethod},
+        {QEvent::InputMethodQuery, &L::InputMethodQuery},
+        {QEvent::WindowActivate, &L::Activation},
+        {QEvent::WindowDeactivate, &L::Activation},
+        {QEvent::FocusIn, &L::FocusIn},
+        {QEvent::Resize, &L::Geometry},
+        {QEvent::Move, &L::Geometry},
+        {QEvent::WindowStateChange, &L::WindowState},
+        {QEvent::Show, &L::Showing},
+        {QEvent::Hide, &L::Showing},
+        {QEvent::Close, &L::Close},
+        {QEvent::Paint, &L::Paint},
+        {QEvent::ToolTip, &L::ToolTip},
+        {QEvent::LayoutDirectionChange, &L::LayoutDirection},
+        {QEvent::EnabledChange, &L::EnabledChange},
+        {QEvent::StyleChange, &L::StyleChange},
+        {QEvent::ThemeChange, &L::StyleChange},
+        {QEvent::ContextMenu, &L::ContextMenu},
+    };
+    auto it = handlers.find(Event->type());
+    return it != handlers.end() && (this->*it->second)(Event);
+}
+
+bool TLayerEvents::Enter(QEvent*) {
+    CallAtEventBoundary(FControl, [&] {
+        ::Mouse.SetControl(FControl);
+        // A standard control may not report moves: its hint starts here.
+        if (!FOwnWidget) HintMouseMove(FControl);
+    });
+    return false;
+}
+
+bool TLayerEvents::Leave(QEvent*) {
+    CallAtEventBoundary(FControl, [&] {
+        TControl* current = ::Mouse.Control();
+        if (current == FControl || (current && current->Parent() == FControl)) ::Mouse.SetControl(nullptr);
+        // Out of the window: no hint of it stays.
+        if (FControl->FWidget->isWindow()) Application->CancelHint();
+    });
+    return false;
+}
+
+bool TLayerEvents::Activation(QEvent* Event) {
+    if (auto* form = dynamic_cast<TCustomForm*>(FControl); form && FControl->FWidget->isWindow())
+        CallAtEventBoundary(form, [&] {
+            if (Event->type() == QEvent::WindowActivate)
+                FormWindowActivated(form);
+            else
+                FormWindowDeactivated(form);
         });
-        return false;
-    case QEvent::Leave:
-        CallAtEventBoundary(FControl, [&] {
-            TControl* current = ::Mouse.Control();
-            if (current == FControl || (current && current->Parent() == FControl))
-                ::Mouse.SetControl(nullptr);
-            // Out of the window: no hint of it stays.
-            if (FControl->FWidget->isWindow()) Application->CancelHint();
-        });
-        return false;
-    case QEvent::Wheel:
-        return Wheel(static_cast<QWheelEvent*>(Event));
-    case QEvent::KeyPress:
-        return Key(static_cast<QKeyEvent*>(Event), true);
-    case QEvent::KeyRelease:
-        return Key(static_cast<QKeyEvent*>(Event), false);
-    case QEvent::InputMethod:
-        return InputMethod(static_cast<QInputMethodEvent*>(Event));
-    case QEvent::InputMethodQuery:
-        return InputMethodQuery(static_cast<QInputMethodQueryEvent*>(Event));
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-        if (auto* form = dynamic_cast<TCustomForm*>(FControl); form && FControl->FWidget->isWindow())
-            CallAtEventBoundary(form, [&] {
-                if (Event->type() == QEvent::WindowActivate)
-                    FormWindowActivated(form);
-                else
-                    FormWindowDeactivated(form);
-            });
-        return false;
-    case QEvent::FocusIn:
-        CallAtEventBoundary(FControl, [&] {
-            if (TCustomForm* form = GetParentForm(FControl); form && form != FControl)
-                form->SetActiveControl(FControl);
-        });
-        return false;
-    case QEvent::Resize:
-    case QEvent::Move:
-        if (FControl->FWidget->isWindow()) {
-            QRect g = FControl->FWidget->geometry();
-            if (g.x() != FControl->Left() || g.y() != FControl->Top() || g.width() != FControl->Width() ||
-                g.height() != FControl->Height())
-                CallAtEventBoundary(FControl,
-                                    [&] { FControl->SetBounds(g.x(), g.y(), g.width(), g.height()); });
-        }
-        return false;
-    case QEvent::WindowStateChange:
-        if (auto* form = dynamic_cast<TCustomForm*>(FControl); form && FControl->FWidget->isWindow()) {
-            Qt::WindowStates states = FControl->FWidget->windowState();
-            TWindowState shown = states & Qt::WindowMinimized   ? TWindowState::wsMinimized
-                                 : states & Qt::WindowMaximized ? TWindowState::wsMaximized
-                                                                : TWindowState::wsNormal;
-            CallAtEventBoundary(form, [&] { form->WindowStateShown(shown); });
-        }
-        return false;
-    case QEvent::Show:
-    case QEvent::Hide: {
-        bool showing = FControl->FWidget->isVisible();
-        if (showing != FLastShowing) {
-            FLastShowing = showing;
-            Send(FControl, CM_SHOWINGCHANGED, 0, 0);
-        }
-        return false;
+    return false;
+}
+
+bool TLayerEvents::FocusIn(QEvent*) {
+    CallAtEventBoundary(FControl, [&] {
+        if (TCustomForm* form = GetParentForm(FControl); form && form != FControl)
+            form->SetActiveControl(FControl);
+    });
+    return false;
+}
+
+// A window moved or sized by the desktop tells its control.
+bool TLayerEvents::Geometry(QEvent*) {
+    if (FControl->FWidget->isWindow()) {
+        QRect g = FControl->FWidget->geometry();
+        if (g.x() != FControl->Left() || g.y() != FControl->Top() || g.width() != FControl->Width() ||
+            g.height() != FControl->Height())
+            CallAtEventBoundary(FControl, [&] { FControl->SetBounds(g.x(), g.y(), g.width(), g.height()); });
     }
-    case QEvent::Close:
-        if (FControl->FWidget->isWindow()) {
-            Send(FControl, WM_CLOSE, 0, 0);
-            Event->ignore();
-            return true;
-        }
-        return false;
-    case QEvent::Paint: {
-        // A standard widget paints itself; a control that draws a frame
-        // over it then does so, as after a frame paint.
-        if (FOwnWidget || FPainting) return false;
-        if (!FControl->PaintsFrameOverWidget()) return false;
-        QWidget* widget = FControl->FWidget;
-        {
-            TScopeGuard done([this] { FPainting = false; });
-            FPainting = true;
-            QCoreApplication::sendEvent(widget, Event);
-        }
-        QPainter painter(widget);
-        TQtCanvas canvas(&painter);
-        CallAtEventBoundary(
-            FControl, [&] { FControl->Perform(WM_NCPAINT, WPARAM(static_cast<TCanvas*>(&canvas)), 0); });
-        return true;
+    return false;
+}
+
+bool TLayerEvents::WindowState(QEvent*) {
+    if (auto* form = dynamic_cast<TCustomForm*>(FControl); form && FControl->FWidget->isWindow()) {
+        Qt::WindowStates states = FControl->FWidget->windowState();
+        TWindowState shown = states & Qt::WindowMinimized   ? TWindowState::wsMinimized
+                             : states & Qt::WindowMaximized ? TWindowState::wsMaximized
+                                                            : TWindowState::wsNormal;
+        CallAtEventBoundary(form, [&] { form->WindowStateShown(shown); });
     }
-    case QEvent::ToolTip:
-        // Hints are the layer's own, in its hint window.
-        return true;
-    case QEvent::LayoutDirectionChange:
-        Send(FControl, CM_BIDIMODECHANGED, FControl->FWidget->layoutDirection() == Qt::RightToLeft, 0);
-        return false;
-    case QEvent::EnabledChange:
-        // Also when a parent's change reaches the window: it is drawn again.
-        Send(FControl, WM_ENABLE, FControl->FWidget->isEnabled(), 0);
-        return false;
-    case QEvent::StyleChange:
-    case QEvent::ThemeChange:
-        // The desktop's look changed: controls that draw through it hear so.
-        Send(FControl, WM_THEMECHANGED, 0, 0);
-        return false;
-    case QEvent::ContextMenu:
-        // The layer asks for the context menu itself; a standard control keeps
-        // its own menu only where no pop-up menu is set.
-        return FOwnWidget || ContextPopupMenu(FControl) != nullptr;
-    default:
-        return false;
+    return false;
+}
+
+bool TLayerEvents::Showing(QEvent*) {
+    bool showing = FControl->FWidget->isVisible();
+    if (showing != FLastShowing) {
+        FLastShowing = showing;
+        Send(FControl, CM_SHOWINGCHANGED, 0, 0);
     }
+    return false;
+}
+
+bool TLayerEvents::Close(QEvent* Event) {
+    if (!FControl->FWidget->isWindow()) return false;
+    Send(FControl, WM_CLOSE, 0, 0);
+    Event->ignore();
+    return true;
+}
+
+// A standard widget paints itself; a control that draws a frame over it
+// then does so, as after a frame paint.
+bool TLayerEvents::Paint(QEvent* Event) {
+    if (FOwnWidget || FPainting) return false;
+    if (!FControl->PaintsFrameOverWidget()) return false;
+    QWidget* widget = FControl->FWidget;
+    {
+        TScopeGuard done([this] { FPainting = false; });
+        FPainting = true;
+        QCoreApplication::sendEvent(widget, Event);
+    }
+    QPainter painter(widget);
+    TQtCanvas canvas(&painter);
+    CallAtEventBoundary(FControl,
+                        [&] { FControl->Perform(WM_NCPAINT, WPARAM(static_cast<TCanvas*>(&canvas)), 0); });
+    return true;
+}
+
+// Hints are the layer's own, in its hint window.
+bool TLayerEvents::ToolTip(QEvent*) {
+    return true;
+}
+
+bool TLayerEvents::LayoutDirection(QEvent*) {
+    Send(FControl, CM_BIDIMODECHANGED, FControl->FWidget->layoutDirection() == Qt::RightToLeft, 0);
+    return false;
+}
+
+// Also when a parent's change reaches the window: it is drawn again.
+bool TLayerEvents::EnabledChange(QEvent*) {
+    Send(FControl, WM_ENABLE, FControl->FWidget->isEnabled(), 0);
+    return false;
+}
+
+// The desktop's look changed: controls that draw through it hear so.
+bool TLayerEvents::StyleChange(QEvent*) {
+    Send(FControl, WM_THEMECHANGED, 0, 0);
+    return false;
+}
+
+// The layer asks for the context menu itself; a standard control keeps its
+// own menu only where no pop-up menu is set.
+bool TLayerEvents::ContextMenu(QEvent*) {
+    return FOwnWidget || ContextPopupMenu(FControl) != nullptr;
 }
 
 QWidget* NewLayerWidget(TWinControl* Control) {

@@ -69,7 +69,7 @@ void TCustomZoroZudoEdit::SetReadOnly(bool Value) {
     else
         EditData()->DeactivateJumps();
     // The caret shown is the innermost open cell's.
-    GetActiveEditor()->SafeUpdateCaret(false);
+    GetActiveEditor()->SafeUpdateCaret(/*ScrollToCaret=*/false);
     Invalidate();
 }
 
@@ -385,7 +385,7 @@ void TCustomZoroZudoEdit::SafeUpdateCaret(bool ScrollToCaret) {
     TRVEditRVData& data = *EditData();
     if (!Style() || data.HasNoDrawItems()) return;
     try {
-        data.UpdateCaret(ScrollToCaret, true, false);
+        data.UpdateCaret(ScrollToCaret, /*KeepStyles=*/true, /*CheckResizer=*/false);
     } catch (const EZoroZudoError&) {
         // The caret was reset before the error: report it once, go on.
         if (!FCaretErrorReported && Application) {
@@ -407,7 +407,7 @@ void TCustomZoroZudoEdit::Paint() {
 void TCustomZoroZudoEdit::DoEnter() {
     TCustomZoroZudo::DoEnter();
     EditData()->PrepareEmptyDocument();
-    SafeUpdateCaret(false);
+    SafeUpdateCaret(/*ScrollToCaret=*/false);
     Invalidate();
 }
 
@@ -437,12 +437,12 @@ void TCustomZoroZudoEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X,
 
 void TCustomZoroZudoEdit::DoVScrolled() {
     TCustomZoroZudo::DoVScrolled();
-    SafeUpdateCaret(false);
+    SafeUpdateCaret(/*ScrollToCaret=*/false);
 }
 
 void TCustomZoroZudoEdit::DoHScrolled() {
     TCustomZoroZudo::DoHScrolled();
-    SafeUpdateCaret(false);
+    SafeUpdateCaret(/*ScrollToCaret=*/false);
 }
 
 // ---------------------------------------------------------------- keys

@@ -290,7 +290,7 @@ bool TCustomZoroZudoEdit::OleCanDropAt(int X, int Y) {
     StartScrollTimer(true);
     OleCanDragOverAt(X, Y);
     // The drop caret stands for the caret, an open cell's too.
-    GetActiveEditor()->SafeUpdateCaret(false);
+    GetActiveEditor()->SafeUpdateCaret(/*ScrollToCaret=*/false);
     return true;
 }
 
@@ -338,7 +338,7 @@ void TCustomZoroZudoEdit::OleDragLeave(bool Accepted) {
         FDropScroll = 0;
         TRVEditRVData& data = *EditData();
         data.EndDragDropCaret();
-        if (!data.GetDragDropCaretInfo()) GetActiveEditor()->SafeUpdateCaret(false);
+        if (!data.GetDragDropCaretInfo()) GetActiveEditor()->SafeUpdateCaret(/*ScrollToCaret=*/false);
     }
     if (OnOleDragLeave) OnOleDragLeave(GetRootEditor());
 }
@@ -396,7 +396,7 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
             GetRootEditor()->SetRedraw(true);
             RefreshAll();
         }
-        GetActiveEditor()->SafeUpdateCaret(false);
+        GetActiveEditor()->SafeUpdateCaret(/*ScrollToCaret=*/false);
     });
     if (!info || info->ItemNo < 0 || !info->RVData) return DROPEFFECT_NONE;
     data.HideDragDropCaret();

@@ -146,7 +146,7 @@ void TRVTableInplaceEdit::ShowEditor(bool ActivateJumps, bool CaretToStart, bool
         data.SetCurParaStyle(data.CurrentParaStyle);
     }
     if (CanFocus()) SetFocus();
-    SafeUpdateCaret(false);
+    SafeUpdateCaret(/*ScrollToCaret=*/false);
     data.StartCustomCaretTimer();
 }
 
@@ -348,7 +348,7 @@ void TRVTableInplaceEdit::SetSelectedLook(bool Selected) {
     } else {
         SetDocColor(FSavedColor);
     }
-    SafeUpdateCaret(false);
+    SafeUpdateCaret(/*ScrollToCaret=*/false);
 }
 
 void TRVTableInplaceEdit::PassToHost(unsigned Msg, TShiftState Shift, int X, int Y) {

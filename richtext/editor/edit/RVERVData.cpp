@@ -107,7 +107,8 @@ void TRVEditRVData::FormatDocument(bool Preserve, bool Force, bool NoScroll, int
                 CaretPosIndex = 0;
             }
         }
-        UpdateCaret(false, !(EditStates & rvesStylesReread), false);
+        UpdateCaret(/*ScrollToCaret=*/false, /*KeepStyles=*/!(EditStates & rvesStylesReread),
+                    /*CheckResizer=*/false);
     }
     EditStates &= ~TRVEditStates(rvesStylesReread);
 }
@@ -151,7 +152,7 @@ void TRVEditRVData::DeactivateJumps() {
     SetFlags(GetFlags() & ~rvflUseJumps);
     EditStates &= ~TRVEditStates(rvesHyperlinkHighlighted);
     HoverJumpNo = -1;
-    UpdateCaret(false, true, false);
+    UpdateCaret(/*ScrollToCaret=*/false, /*KeepStyles=*/true, /*CheckResizer=*/false);
     InvalidateRect(TRect{0, 0, GetWidth(), GetHeight()});
 }
 

@@ -193,6 +193,14 @@ public:
     // ---- the caret's line and its display (RVERVDataCaret.cpp)
     void BuildCaretLine(int Target);
     void UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckResizer);
+    // The usual shapes. CaretMoved: the view follows the caret, and the
+    // current styles become those at its place; CaretMovedKeepingView: the
+    // same where the caller scrolls the view itself; CaretAfterEdit: as
+    // CaretMoved, and the handles of a picture the edit selected or left
+    // are looked at again.
+    void CaretMoved() { UpdateCaret(true, false, false); }
+    void CaretMovedKeepingView() { UpdateCaret(false, false, false); }
+    void CaretAfterEdit() { UpdateCaret(true, false, true); }
     // Puts the caret at an item position, without a selection.
     void SetCaretAt(int ItemNo, int ItemOffset);
 

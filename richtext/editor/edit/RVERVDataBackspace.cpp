@@ -62,7 +62,7 @@ void TRVEditRVData::PressBackspace(bool ByWord, bool FromDelete, bool AtDrawItem
         BuildCaretLine(0);
         CaretPosIndex = CharPositions.Count() - 1;
         PressBackspace(ByWord, FromDelete, true);
-        UpdateCaret(true, false, true);
+        CaretAfterEdit();
         return;
     }
     BeginUndoGroup(rvutDelete, true);
@@ -342,7 +342,7 @@ void TRVEditRVData::PressDelete(bool ByWord, bool Repeated) {
         BuildCaretLine(0);
         CaretPosIndex = 0;
         PressDelete(ByWord, true);
-        UpdateCaret(true, false, true);
+        CaretAfterEdit();
         return;
     }
     BeginUndoGroup(rvutDelete, true);
@@ -360,14 +360,14 @@ void TRVEditRVData::PressDelete(bool ByWord, bool Repeated) {
             PressDelete(false, true);
         else
             PressBackspace(false, true, false);
-        UpdateCaret(true, false, true);
+        CaretAfterEdit();
         return;
     }
     if (!Repeated || (CaretDrawItem > 0 && DrawItems[CaretDrawItem - 1]->ItemNo == i) ||
         d.Offs <= ItemStartOffset(i) || !text)
         ++CaretPosIndex;
     PressBackspace(false, true, false);
-    UpdateCaret(true, false, true);
+    CaretAfterEdit();
 }
 
 void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {

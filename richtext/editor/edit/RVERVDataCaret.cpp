@@ -324,7 +324,7 @@ void TRVEditRVData::SetCaretAt(int ItemNo, int ItemOffset) {
     }
     CaretDrawItem = drawItem;
     BuildCaretLine(drawOffs - 2);
-    UpdateCaret(true, false, false);
+    CaretMoved();
 }
 
 TPoint TRVEditRVData::GetImeCaretPos() const {
@@ -423,7 +423,7 @@ void TRVEditRVData::SelectionChanged(bool ShowCaret) {
         BuildCaretLine(SelEndDrawOffs - 2);
     }
     UpdateResizer();
-    UpdateCaret(ShowCaret, false, false);
+    UpdateCaret(ShowCaret, /*KeepStyles=*/false, /*CheckResizer=*/false);
 }
 
 void TRVEditRVData::CollapseSelectionToCaret() {

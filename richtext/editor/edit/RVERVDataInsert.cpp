@@ -40,7 +40,7 @@ void TRVEditRVData::PlaceCaret(int ItemNo, int ItemOffset, bool KeepStyles, bool
     }
     CaretDrawItem = drawItem;
     BuildCaretLine(drawOffs - 2);
-    UpdateCaret(true, KeepStyles, CheckResizer);
+    UpdateCaret(/*ScrollToCaret=*/true, KeepStyles, CheckResizer);
 }
 
 // ---------------------------------------------------------------- new text items

@@ -273,7 +273,7 @@ bool TRVEditRVData::FinishDocumentInsertion(bool ReadOk, int Before, int Count, 
     if (drawItem >= 0) {
         CaretDrawItem = drawItem;
         BuildCaretLine(drawOffs - 2);
-        UpdateCaret(true, false, true);
+        CaretAfterEdit();
     }
     if (!full) UpdateNumberingAfter(Before, last);
     return true;

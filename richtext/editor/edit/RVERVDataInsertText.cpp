@@ -297,7 +297,7 @@ private:
         if (drawItem < 0) return;
         D.CaretDrawItem = drawItem;
         D.BuildCaretLine(drawOffs - 2);
-        D.UpdateCaret(true, false, true);
+        D.CaretAfterEdit();
     }
 
     TRVEditRVData& D;

@@ -80,7 +80,7 @@ bool TRVEditRVData::MoveCaretLeft(bool Shift, bool Ctrl) {
         if (!Shift && !Ctrl && LiveItem(i).EnterItem(1, 0)) return result;
         --CaretPosIndex;
     }
-    UpdateCaret(true, false, false);
+    CaretMoved();
     return result;
 }
 
@@ -134,7 +134,7 @@ bool TRVEditRVData::MoveCaretRight(bool Shift, bool Ctrl) {
         if (!Shift && !Ctrl && LiveItem(DrawItems[next.DrawItem]->ItemNo).EnterItem(0, 0)) return false;
         ++CaretPosIndex;
     }
-    UpdateCaret(true, false, false);
+    CaretMoved();
     return false;
 }
 
@@ -158,7 +158,7 @@ bool TRVEditRVData::MoveCaretUp(bool Shift, bool Ctrl) {
             VScrollTo(0, true);
         } else {
             CaretPosIndex = 0;
-            UpdateCaret(true, false, false);
+            CaretMoved();
         }
         return true;
     }
@@ -169,7 +169,7 @@ bool TRVEditRVData::MoveCaretUp(bool Shift, bool Ctrl) {
     if (drawItem < 0) return false;
     if (EnterDrawItem(drawItem, x, 3, Shift, Ctrl)) return false;
     GoToDrawItem(drawItem, offs, false);
-    UpdateCaret(true, false, false);
+    CaretMoved();
     return false;
 }
 
@@ -183,7 +183,7 @@ bool TRVEditRVData::MoveCaretDown(bool Shift, bool Ctrl) {
             VScrollTo(DocumentHeight, true);
         } else {
             CaretPosIndex = CharPositions.Count() - 1;
-            UpdateCaret(true, false, false);
+            CaretMoved();
         }
         return true;
     }
@@ -194,7 +194,7 @@ bool TRVEditRVData::MoveCaretDown(bool Shift, bool Ctrl) {
     if (drawItem < 0) return false;
     if (EnterDrawItem(drawItem, x, 2, Shift, Ctrl)) return false;
     GoToDrawItem(drawItem, offs, true);
-    UpdateCaret(true, false, false);
+    CaretMoved();
     return false;
 }
 
@@ -206,7 +206,7 @@ bool TRVEditRVData::MoveCaretHome(bool ToDocumentStart) {
     }
     CaretPosIndex = 0;
     CaretDrawItem = CharPositions.GetItem(0).DrawItem;
-    UpdateCaret(true, false, false);
+    CaretMoved();
     return ToDocumentStart;
 }
 
@@ -218,7 +218,7 @@ bool TRVEditRVData::MoveCaretEnd(bool ToDocumentEnd) {
     }
     CaretPosIndex = CharPositions.Count() - 1;
     CaretDrawItem = CharPositions.GetItem(CaretPosIndex).DrawItem;
-    UpdateCaret(true, false, false);
+    CaretMoved();
     return ToDocumentEnd;
 }
 
@@ -246,11 +246,11 @@ bool TRVEditRVData::MoveCaretPageUp() {
             if (DrawItems[drawItem]->Top < top - h) {
                 FindDrawItemAtPos(x, y, false, offs, drawItem);
                 GoToDrawItem(drawItem, offs, false);
-                UpdateCaret(false, false, false);
+                CaretMovedKeepingView();
                 VScrollTo(y, true);
             } else {
                 GoToDrawItem(drawItem, offs, false);
-                UpdateCaret(true, false, false);
+                CaretMoved();
             }
             return false;
         }
@@ -260,7 +260,7 @@ bool TRVEditRVData::MoveCaretPageUp() {
         FindDrawItemAtPos(x, y, false, offs, drawItem);
         if (drawItem >= 0 && drawItem < CaretDrawItem) {
             GoToDrawItem(drawItem, offs, false);
-            UpdateCaret(true, false, false);
+            CaretMoved();
             return false;
         }
         y -= std::max(h / 2, 1);
@@ -295,7 +295,7 @@ bool TRVEditRVData::MoveCaretPageDown() {
         }
         if (drawItem >= 0 && DrawItems[drawItem]->Top > top && DrawItems[drawItem]->Top <= top + h) {
             GoToDrawItem(drawItem, offs, true);
-            UpdateCaret(false, false, false);
+            CaretMovedKeepingView();
             VScrollTo(DrawItems[CaretDrawItem]->Top, true);
             return false;
         }
@@ -303,7 +303,7 @@ bool TRVEditRVData::MoveCaretPageDown() {
             FindDrawItemAtPos(x, y, false, offs, drawItem);
             if (drawItem >= 0) {
                 GoToDrawItem(drawItem, offs, true);
-                UpdateCaret(false, false, false);
+                CaretMovedKeepingView();
                 VScrollTo(y, true);
                 return false;
             }
@@ -314,7 +314,7 @@ bool TRVEditRVData::MoveCaretPageDown() {
         FindDrawItemAtPos(x, y, false, offs, drawItem);
         if (drawItem > CaretDrawItem) {
             GoToDrawItem(drawItem, offs, true);
-            UpdateCaret(false, false, false);
+            CaretMovedKeepingView();
             VScrollTo(DrawItems[CaretDrawItem]->Top, true);
             return false;
         }
@@ -333,7 +333,7 @@ void TRVEditRVData::MoveCaretParaUp() {
     while (n > 0 && !IsDrawItemParaStart(n))
         --n;
     GoToDrawItem(n, DrawItemStartOffset(n), false);
-    UpdateCaret(true, false, false);
+    CaretMoved();
 }
 
 void TRVEditRVData::MoveCaretParaDown() {
@@ -345,5 +345,5 @@ void TRVEditRVData::MoveCaretParaDown() {
     while (n + 1 < count && !IsDrawItemParaStart(n + 1))
         ++n;
     GoToDrawItem(n, DrawItemEndOffset(n), true);
-    UpdateCaret(true, false, false);
+    CaretMoved();
 }

@@ -251,6 +251,6 @@ void TRVEditRVData::ReformatAfterItemResize(bool Full, bool KeepSelection, bool 
         }
     }
     UpdateResizer();
-    UpdateCaret(ShowCaret, true, false);
+    UpdateCaret(ShowCaret, /*KeepStyles=*/true, /*CheckResizer=*/false);
     if (ShowCaret) UpdateControl();
 }

@@ -271,7 +271,7 @@ private:
             D.BuildCaretLine(D.SelEndDrawOffs - 2);
         }
         D.SetCurTextStyle(NewCurrent);
-        D.UpdateCaret(true, true, true);
+        D.UpdateCaret(/*ScrollToCaret=*/true, /*KeepStyles=*/true, /*CheckResizer=*/true);
         D.InvalidateControl();
         D.UpdateControl();
         // A conversion that changed nothing leaves no step to undo.
@@ -395,6 +395,6 @@ void TRVEditRVData::ApplyParaStyleToSelection(int UserData, uint8_t Mode) {
             }
         }
     }
-    UpdateCaret(true, false, true);
+    CaretAfterEdit();
     Changed();
 }

@@ -132,7 +132,7 @@ void TRVEditRVData::TypeText(const AnsiString& Text, char Key) {
     ItemToDrawItem(n, insPos + ItemTextLength(Text, target.ItemOptions), caretDraw, caretOffs);
     CaretDrawItem = caretDraw;
     BuildCaretLine(caretOffs - 2);
-    UpdateCaret(true, false, false);
+    CaretMoved();
     UpdateControl();
     Changed();
 }

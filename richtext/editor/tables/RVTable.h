@@ -781,6 +781,7 @@ private:
     // Runs an operation as one recorded change of class Name.
     template <class F> void RecordOperation(const char* ClassName, F Operation);
     void FormatCells(TRVTableItemFormattingInfo& Layout, TCanvas& Canvas);
+    class TLayoutBuild;
     void PlaceColumns(TRVTableItemFormattingInfo& Layout, TCanvas& Canvas);
     void PlaceRows(TRVTableItemFormattingInfo& Layout);
     int CellMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas) const;
@@ -797,6 +798,9 @@ private:
     // Rect, placed as in Area (the table's or the cell's box).
     void DrawBackground(TCanvas& Canvas, const TRVBackground* Picture, const TRect& Rect, const TRect& Area,
                         TColor Color, bool Printing) const;
+    // A colour of the table or a cell as printed: white under
+    // rvtoWhiteBackground, else by the colour mode; clNone stays clNone.
+    TColor PrintedColor(TColor Color, TRVColorMode ColorMode) const;
     void CheckSize(int64_t Rows, int64_t Cols) const;
     std::unique_ptr<TRVTableUndoRecord> FCurrentUndo;
     int FOperationDepth = 0;

@@ -140,11 +140,6 @@ void PrintBackgroundInto(TCanvas& Canvas, const TRVBackground* Picture, const TR
     Picture->Print(Canvas, Rect, false, Color, TRVScreenDeviceResolution{}, Area);
 }
 
-TColor PrintedColor(TColor Color, const TRVTableItemInfo& T, TRVColorMode ColorMode) {
-    if (Color == clNone) return clNone;
-    return (T.PrintOptions & rvtoWhiteBackground) ? clWhite : ApplyColorModeToBackColor(Color, ColorMode);
-}
-
 // How a background shows: nothing, a colour, a picture over its colour, or
 // a picture that lets what lies below show through.
 enum TUnderKind { ukNone, ukColor, ukPicture, ukSeeThroughPicture };
@@ -167,19 +162,23 @@ std::unique_ptr<TBitmap>& FilledBitmap(std::unique_ptr<TBitmap>& Bitmap, const T
 
 } // namespace
 
+TColor TRVTableItemInfo::PrintedColor(TColor Color, TRVColorMode ColorMode) const {
+    if (Color == clNone) return clNone;
+    return (PrintOptions & rvtoWhiteBackground) ? clWhite : ApplyColorModeToBackColor(Color, ColorMode);
+}
+
 void TRVTableItemInfo::DrawBackgroundForPrinting(TCanvas& Canvas, const TRect& Rect, int Flag,
                                                  TRVColorMode ColorMode, const TRect& ItemRect) {
     if (Flag == 0) return;
     TRect table{ItemRect.Left, ItemRect.Top, ItemRect.Left + FormatInfo.TotalWidth,
                 ItemRect.Top + FormatInfo.TotalHeight};
     if (ItemRect.Width() > 0 && ItemRect.Height() > 0) table = ItemRect;
-    PrintBackgroundInto(Canvas, GetTableBackground(), Rect, table, PrintedColor(Color, *this, ColorMode));
+    PrintBackgroundInto(Canvas, GetTableBackground(), Rect, table, PrintedColor(Color, ColorMode));
     if (Flag == 1 || !PrintingCell.Cell) return;
     const TRVTableCellData& cell = *PrintingCell.Cell;
     TRect box = PrintingCell.Box;
     OffsetRect(box, ItemRect.Left - Rect.Left, ItemRect.Top - Rect.Top);
-    PrintBackgroundInto(Canvas, cell.GetCellBackground(), Rect, box,
-                        PrintedColor(cell.Color, *this, ColorMode));
+    PrintBackgroundInto(Canvas, cell.GetCellBackground(), Rect, box, PrintedColor(cell.Color, ColorMode));
 }
 
 void TRVTableItemInfo::DrawTableBackgroundUnderCell(TCanvas& Canvas, const TRVTableCellData& Cell,

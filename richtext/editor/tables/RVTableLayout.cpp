@@ -272,230 +272,304 @@ void TRVTableItemInfo::AdjustToDocWidth(int DocWidth, TRVDrawLineInfo& DrawItem,
     DrawItem.Height = FormatInfo.TotalHeight;
 }
 
-void TRVTableItemInfo::BuildLayout(int Width, TRVTableItemFormattingInfo& L, bool Force, TCanvas& Canvas) {
-    if (Rows.IsEmpty()) {
-        L.Clear();
-        L.TotalWidth = ScaleX(2 * (BorderWidth + BorderHSpacing));
-        L.TotalHeight = ScaleY(2 * (BorderWidth + BorderVSpacing));
-        return;
-    }
-    int n = ColCount();
-    int64_t target;
-    bool fixed = false;
-    if (BestWidth > 0)
-        target = ScaleX(BestWidth);
-    else if (BestWidth < 0)
-        target = PercentOf(std::max(Width, 0), BestWidth);
-    else if (AllColumnsFixed()) {
-        target = 0;
-        fixed = true;
-    } else
-        target = std::max(GetMinWidth(DeviceScale, &Canvas, nullptr), Width);
-    if (target != 0 && target == L.TotalWidth && !Force) return;
+// One layout of the table at a width: the columns' widths from their
+// minimums, then per cents, pixels and what is left over, then the rows'
+// heights, rows spanned by a cell growing to hold it.
+class TRVTableItemInfo::TLayoutBuild {
+public:
+    TLayoutBuild(TRVTableItemInfo& Table, int Width, TRVTableItemFormattingInfo& Layout, TCanvas& Canvas)
+        : T(Table), Width(Width), L(Layout), Canvas(Canvas),
+          N(Table.ColCount()), Columns{Table, {}, std::vector<int>(std::size_t(N), 0)} {}
 
-    int64_t total = target;
-    int64_t overhead = HorizontalOverhead(*this), paddings = AllPaddings(*this);
-    int64_t k = fixed ? 0 : target - overhead - paddings;
-    int64_t v = fixed ? 0 : target - overhead;
-    L.Clear();
-    auto cols =
-        CollectColumns(*this, [&](const TRVTableCellData& Cell) { return CellMinWidth(Cell, &Canvas); });
-    TWidthRun run{*this, {}, std::vector<int>(std::size_t(n), 0)};
-    run.AllFixed = fixed;
-    for (const TColumnFacts& f : cols) {
-        run.Widths.push_back(f.MinWidth);
-        run.Sum += f.MinWidth;
-    }
-    auto eachMerged = [&](auto Step) {
-        for (int r = 0; r < RowCount(); ++r)
-            for (int c = 0; c < n; ++c)
-                if (TRVTableCellData* cell = GetCell(r, c); cell && cell->ColSpan > 1) Step(*cell, c);
-    };
-    if (!(Options & rvtoIgnoreContentWidth))
-        eachMerged([&](TRVTableCellData& Cell, int C) {
-            run.Spread(C, Cell.ColSpan, CellMinWidth(Cell, &Canvas), true, 0);
-        });
-    int64_t p2 = ScaleX(2 * CellHPadding);
-    std::vector<int>& marks = run.Marks;
-    std::vector<int64_t>& w = run.Widths;
-    if (fixed || run.Sum < k) {
-        int64_t& f = run.Free;
-        if (!fixed) {
-            // Per-cent columns.
-            f = k - run.Sum;
-            std::vector<int64_t> wanted(static_cast<std::size_t>(n));
-            int64_t x = 0, d = 0;
-            for (int c = 0; c < n; ++c) {
-                wanted[std::size_t(c)] = std::max<int64_t>(ColumnPercentWidth(*this, c, v) - p2, 0);
-                if (w[std::size_t(c)] < wanted[std::size_t(c)]) {
-                    f += w[std::size_t(c)];
-                    x += w[std::size_t(c)];
-                    d += wanted[std::size_t(c)];
-                }
+    void Run(bool Force) {
+        if (T.Rows.IsEmpty()) return LayOutEmpty();
+        TakeTarget();
+        if (Target != 0 && Target == L.TotalWidth && !Force) return;
+        L.Clear();
+        TakeMinimums();
+        if (Fixed || Columns.Sum < K) {
+            if (!Fixed) {
+                PercentColumns();
+                PercentMergedCells();
             }
-            if (d != 0) {
-                d = std::max(d, f);
-                for (int c = 0; c < n; ++c) {
-                    int64_t want = wanted[std::size_t(c)];
-                    if (want <= 0) continue;
-                    int64_t old = w[std::size_t(c)];
-                    if (old < want) {
-                        int64_t share = MulDiv64(want, f, d);
-                        int64_t nw = std::max(std::min(share, old + f - x), old);
-                        if (share > 0) marks[std::size_t(c)] = 2;
-                        w[std::size_t(c)] = nw;
-                        f -= nw;
-                        x -= old;
-                        d -= want;
-                        if (f == 0 && x == 0) break;
-                    } else {
-                        marks[std::size_t(c)] = 2;
-                    }
-                }
-            }
-            // Per-cent merged cells.
-            eachMerged([&](TRVTableCellData& Cell, int C) {
-                if (Cell.BestWidth >= 0 || f <= 0) return;
-                run.Spread(C, Cell.ColSpan, PercentOf(v, Cell.BestWidth) - p2, false, 2);
-                for (int cc = C; cc < C + Cell.ColSpan; ++cc)
-                    if (marks[std::size_t(cc)] == 0) marks[std::size_t(cc)] = 2;
-            });
+            PixelColumns();
+            PixelMergedCells();
+            ShareWhatIsLeft();
+        } else {
+            Total += Columns.Sum - K;
         }
-        // Pixel columns.
-        if (fixed) {
-            for (int c = 0; c < n; ++c)
-                if (marks[std::size_t(c)] == 0 && cols[std::size_t(c)].PixelWidth > 0) {
-                    marks[std::size_t(c)] = 1;
-                    w[std::size_t(c)] = std::max<int64_t>(w[std::size_t(c)],
-                                                          ScaleX(Clamp32(cols[std::size_t(c)].PixelWidth)));
-                }
-        } else if (f > 0) {
-            std::vector<int64_t> weight(static_cast<std::size_t>(n), 0);
-            int64_t d = 0;
-            for (int c = 0; c < n; ++c)
-                if (marks[std::size_t(c)] == 0 && cols[std::size_t(c)].PixelWidth > 0) {
-                    marks[std::size_t(c)] = 1;
-                    int64_t px = ScaleX(Clamp32(cols[std::size_t(c)].PixelWidth));
-                    if (w[std::size_t(c)] < px) {
-                        f += w[std::size_t(c)];
-                        weight[std::size_t(c)] = px;
-                        d += px;
-                    }
-                }
-            int64_t r = std::min(f, d);
-            for (int c = 0; c < n && d > 0; ++c) {
-                if (!weight[std::size_t(c)]) continue;
-                int64_t nw = std::max(std::min(MulDiv64(weight[std::size_t(c)], r, d), f), w[std::size_t(c)]);
+        L.TotalWidth = Clamp32(Total);
+        for (int64_t width : Columns.Widths)
+            L.ColWidthList.push_back(Clamp32(width));
+        T.PlaceColumns(L, Canvas);
+        RowHeights();
+        GrowSpannedRows();
+        L.TotalHeight = Clamp32(Height);
+        T.PlaceRows(L);
+    }
+
+private:
+    TRVTableItemInfo& T;
+    int Width;
+    TRVTableItemFormattingInfo& L;
+    TCanvas& Canvas;
+    int N;
+    TWidthRun Columns;
+    std::vector<TColumnFacts> Facts;
+    int64_t Target = 0;
+    bool Fixed = false; // every column has a pixel width: the table takes their sum
+    int64_t Total = 0;
+    int64_t K = 0; // the columns' share of the target, without paddings
+    int64_t V = 0; // what per cents are of
+    int64_t P2 = 0;
+    int64_t Height = 0;
+    bool Printed = false;
+
+    void LayOutEmpty() {
+        L.Clear();
+        L.TotalWidth = T.ScaleX(2 * (T.BorderWidth + T.BorderHSpacing));
+        L.TotalHeight = T.ScaleY(2 * (T.BorderWidth + T.BorderVSpacing));
+    }
+
+    void TakeTarget() {
+        if (T.BestWidth > 0)
+            Target = T.ScaleX(T.BestWidth);
+        else if (T.BestWidth < 0)
+            Target = PercentOf(std::max(Width, 0), T.BestWidth);
+        else if (T.AllColumnsFixed()) {
+            Target = 0;
+            Fixed = true;
+        } else
+            Target = std::max(T.GetMinWidth(T.DeviceScale, &Canvas, nullptr), Width);
+    }
+
+    void TakeMinimums() {
+        Total = Target;
+        int64_t overhead = HorizontalOverhead(T), paddings = AllPaddings(T);
+        K = Fixed ? 0 : Target - overhead - paddings;
+        V = Fixed ? 0 : Target - overhead;
+        Facts =
+            CollectColumns(T, [&](const TRVTableCellData& Cell) { return T.CellMinWidth(Cell, &Canvas); });
+        Columns.AllFixed = Fixed;
+        for (const TColumnFacts& f : Facts) {
+            Columns.Widths.push_back(f.MinWidth);
+            Columns.Sum += f.MinWidth;
+        }
+        if (!(T.Options & rvtoIgnoreContentWidth))
+            EachMerged([&](TRVTableCellData& Cell, int C) {
+                Columns.Spread(C, Cell.ColSpan, T.CellMinWidth(Cell, &Canvas), true, 0);
+            });
+        P2 = T.ScaleX(2 * T.CellHPadding);
+    }
+
+    template <class F> void EachMerged(F Step) {
+        for (int r = 0; r < T.RowCount(); ++r)
+            for (int c = 0; c < N; ++c)
+                if (TRVTableCellData* cell = T.GetCell(r, c); cell && cell->ColSpan > 1) Step(*cell, c);
+    }
+
+    void PercentColumns() {
+        std::vector<int>& marks = Columns.Marks;
+        std::vector<int64_t>& w = Columns.Widths;
+        int64_t& f = Columns.Free;
+        f = K - Columns.Sum;
+        std::vector<int64_t> wanted(static_cast<std::size_t>(N));
+        int64_t x = 0, d = 0;
+        for (int c = 0; c < N; ++c) {
+            wanted[std::size_t(c)] = std::max<int64_t>(ColumnPercentWidth(T, c, V) - P2, 0);
+            if (w[std::size_t(c)] < wanted[std::size_t(c)]) {
+                f += w[std::size_t(c)];
+                x += w[std::size_t(c)];
+                d += wanted[std::size_t(c)];
+            }
+        }
+        if (d == 0) return;
+        d = std::max(d, f);
+        for (int c = 0; c < N; ++c) {
+            int64_t want = wanted[std::size_t(c)];
+            if (want <= 0) continue;
+            int64_t old = w[std::size_t(c)];
+            if (old < want) {
+                int64_t share = MulDiv64(want, f, d);
+                int64_t nw = std::max(std::min(share, old + f - x), old);
+                if (share > 0) marks[std::size_t(c)] = 2;
                 w[std::size_t(c)] = nw;
                 f -= nw;
-                r -= nw;
-                d -= weight[std::size_t(c)];
+                x -= old;
+                d -= want;
+                if (f == 0 && x == 0) break;
+            } else {
+                marks[std::size_t(c)] = 2;
             }
         }
-        // Pixel merged cells.
-        eachMerged([&](TRVTableCellData& Cell, int C) {
-            if (Cell.BestWidth <= 0 || !(fixed || f > 0)) return;
-            run.Spread(C, Cell.ColSpan, ScaleX(Cell.BestWidth), false, 1);
-            for (int cc = C; cc < C + Cell.ColSpan; ++cc)
-                if (marks[std::size_t(cc)] == 0) marks[std::size_t(cc)] = 1;
+    }
+
+    void PercentMergedCells() {
+        EachMerged([&](TRVTableCellData& Cell, int C) {
+            if (Cell.BestWidth >= 0 || Columns.Free <= 0) return;
+            Columns.Spread(C, Cell.ColSpan, PercentOf(V, Cell.BestWidth) - P2, false, 2);
+            MarkFree(C, Cell.ColSpan, 2);
         });
-        // What is left.
-        if (fixed) {
-            total = overhead + paddings + std::accumulate(w.begin(), w.end(), int64_t(0));
-        } else if (f > 0) {
-            int unmarked = int(std::count(marks.begin(), marks.end(), 0));
-            bool pixels = std::count(marks.begin(), marks.end(), 1) > 0;
-            if (unmarked > 0) {
-                for (int c = 0; c < n && f >= 1; ++c)
-                    if (marks[std::size_t(c)] == 0) {
-                        int64_t add = f / unmarked--;
-                        w[std::size_t(c)] += add;
-                        f -= add;
-                    }
-            } else {
-                std::vector<int64_t> weight(static_cast<std::size_t>(n), 0);
-                for (int c = 0; c < n; ++c) {
-                    const TColumnFacts& facts = cols[std::size_t(c)];
-                    if (!pixels)
-                        weight[std::size_t(c)] =
-                            facts.HasPercent ? std::max<int64_t>(ColumnPercentWidth(*this, c, v) - p2, 1) : 0;
-                    else
-                        weight[std::size_t(c)] =
-                            facts.HasPercent ? 0 : std::max<int64_t>(facts.PixelWidth, 1);
+    }
+
+    void MarkFree(int Col, int Span, int Mark) {
+        for (int cc = Col; cc < Col + Span; ++cc)
+            if (Columns.Marks[std::size_t(cc)] == 0) Columns.Marks[std::size_t(cc)] = Mark;
+    }
+
+    void PixelColumns() {
+        std::vector<int>& marks = Columns.Marks;
+        std::vector<int64_t>& w = Columns.Widths;
+        int64_t& f = Columns.Free;
+        if (Fixed) {
+            for (int c = 0; c < N; ++c)
+                if (marks[std::size_t(c)] == 0 && Facts[std::size_t(c)].PixelWidth > 0) {
+                    marks[std::size_t(c)] = 1;
+                    w[std::size_t(c)] = std::max<int64_t>(
+                        w[std::size_t(c)], T.ScaleX(Clamp32(Facts[std::size_t(c)].PixelWidth)));
                 }
-                int64_t sum = std::accumulate(weight.begin(), weight.end(), int64_t(0));
-                for (int c = 0; c < n && f >= 1 && sum > 0; ++c) {
-                    int64_t wt = weight[std::size_t(c)];
-                    if (!wt) continue;
-                    int64_t add = MulDiv64(f, wt, sum);
-                    if (!pixels) add = std::min(add, f);
+            return;
+        }
+        if (f <= 0) return;
+        std::vector<int64_t> weight(static_cast<std::size_t>(N), 0);
+        int64_t d = 0;
+        for (int c = 0; c < N; ++c)
+            if (marks[std::size_t(c)] == 0 && Facts[std::size_t(c)].PixelWidth > 0) {
+                marks[std::size_t(c)] = 1;
+                int64_t px = T.ScaleX(Clamp32(Facts[std::size_t(c)].PixelWidth));
+                if (w[std::size_t(c)] < px) {
+                    f += w[std::size_t(c)];
+                    weight[std::size_t(c)] = px;
+                    d += px;
+                }
+            }
+        int64_t r = std::min(f, d);
+        for (int c = 0; c < N && d > 0; ++c) {
+            if (!weight[std::size_t(c)]) continue;
+            int64_t nw = std::max(std::min(MulDiv64(weight[std::size_t(c)], r, d), f), w[std::size_t(c)]);
+            w[std::size_t(c)] = nw;
+            f -= nw;
+            r -= nw;
+            d -= weight[std::size_t(c)];
+        }
+    }
+
+    void PixelMergedCells() {
+        EachMerged([&](TRVTableCellData& Cell, int C) {
+            if (Cell.BestWidth <= 0 || !(Fixed || Columns.Free > 0)) return;
+            Columns.Spread(C, Cell.ColSpan, T.ScaleX(Cell.BestWidth), false, 1);
+            MarkFree(C, Cell.ColSpan, 1);
+        });
+    }
+
+    // Columns of no width of their own share it equally; else the
+    // per-cent columns (or, with pixel columns, the others) by weight.
+    void ShareWhatIsLeft() {
+        std::vector<int>& marks = Columns.Marks;
+        std::vector<int64_t>& w = Columns.Widths;
+        int64_t& f = Columns.Free;
+        if (Fixed) {
+            Total = HorizontalOverhead(T) + AllPaddings(T) + std::accumulate(w.begin(), w.end(), int64_t(0));
+            return;
+        }
+        if (f <= 0) return;
+        int unmarked = int(std::count(marks.begin(), marks.end(), 0));
+        bool pixels = std::count(marks.begin(), marks.end(), 1) > 0;
+        if (unmarked > 0) {
+            for (int c = 0; c < N && f >= 1; ++c)
+                if (marks[std::size_t(c)] == 0) {
+                    int64_t add = f / unmarked--;
                     w[std::size_t(c)] += add;
                     f -= add;
-                    sum -= wt;
                 }
-            }
+            return;
         }
-    } else {
-        total += run.Sum - k;
+        std::vector<int64_t> weight(static_cast<std::size_t>(N), 0);
+        for (int c = 0; c < N; ++c) {
+            const TColumnFacts& facts = Facts[std::size_t(c)];
+            if (!pixels)
+                weight[std::size_t(c)] =
+                    facts.HasPercent ? std::max<int64_t>(ColumnPercentWidth(T, c, V) - P2, 1) : 0;
+            else
+                weight[std::size_t(c)] = facts.HasPercent ? 0 : std::max<int64_t>(facts.PixelWidth, 1);
+        }
+        int64_t sum = std::accumulate(weight.begin(), weight.end(), int64_t(0));
+        for (int c = 0; c < N && f >= 1 && sum > 0; ++c) {
+            int64_t wt = weight[std::size_t(c)];
+            if (!wt) continue;
+            int64_t add = MulDiv64(f, wt, sum);
+            if (!pixels) add = std::min(add, f);
+            w[std::size_t(c)] += add;
+            f -= add;
+            sum -= wt;
+        }
     }
-    L.TotalWidth = Clamp32(total);
-    for (int64_t width : w)
-        L.ColWidthList.push_back(Clamp32(width));
-    PlaceColumns(L, Canvas);
 
-    // Heights.
-    int m = RowCount();
-    int64_t q = CellVPadding, b = CellBorderWidth;
-    int64_t height = ScaleY(
-        Clamp32(2 * (m * q + BorderWidth + BorderVSpacing) + (int64_t(m) - 1) * CellVSpacing + 2 * m * b));
-    bool printed = !L.PrintCells.empty();
-    for (int r = 0; r < m; ++r) {
-        int h = 0;
-        for (int c = 0; c < n; ++c)
-            if (TRVTableCellData* cell = GetCell(r, c); cell && cell->RowSpan <= 1)
-                h = printed ? std::max<int>(h, Clamp32(CellLayoutHeight(L, r, c)))
-                            : std::max(h, CellContentHeight(*cell));
-        if (printed)
-            h = h == 0 ? ScaleY(10) : h;
-        else
-            h = ScaleY(h == 0 ? 10 : h);
-        L.RowHeightList.push_back(h);
-        height += h;
-    }
-    int64_t vgap = ScaleY(Clamp32(CellVSpacing + 2 * q + 2 * b));
-    for (int r = 0; r < m; ++r)
-        for (int c = 0; c < n; ++c) {
-            TRVTableCellData* cell = GetCell(r, c);
-            if (!cell || cell->RowSpan <= 1) continue;
-            int last = r + cell->RowSpan - 1;
-            int64_t need = printed ? CellLayoutHeight(L, r, c) + ScaleY(Clamp32(2 * q))
-                                   : ScaleY(Clamp32(CellContentHeight(*cell) + 2 * q));
-            int64_t covered = ScaleY(Clamp32(-CellVSpacing - 2 * b));
-            for (int rr = r; rr <= last; ++rr)
-                covered += vgap + L.RowHeightList[std::size_t(rr)];
-            if (covered >= need) continue;
-            int64_t extra = need - covered;
-            height += extra;
-            std::vector<bool> closed(std::size_t(cell->RowSpan), false);
-            for (int rr = r; rr <= last; ++rr)
-                for (int cc = 0; cc < n; ++cc)
-                    if (TRVTableCellData* other = GetCell(rr, cc); other && rr + other->RowSpan - 1 <= last)
-                        closed[std::size_t(rr - r)] = true;
-            bool someOpen = std::find(closed.begin(), closed.end(), false) != closed.end();
-            int64_t totalH = 0;
-            for (int rr = r; rr <= last; ++rr)
-                if (!someOpen || !closed[std::size_t(rr - r)]) totalH += L.RowHeightList[std::size_t(rr)];
-            for (int rr = r; rr <= last && totalH > 0; ++rr) {
-                if (someOpen && closed[std::size_t(rr - r)]) continue;
-                int64_t h = L.RowHeightList[std::size_t(rr)];
-                int64_t gain = MulDiv64(h, extra, totalH);
-                L.RowHeightList[std::size_t(rr)] = Clamp32(h + gain);
-                extra -= gain;
-                totalH -= h;
-            }
+    // Each row as high as its tallest cell that spans no other row.
+    void RowHeights() {
+        int m = T.RowCount();
+        int64_t q = T.CellVPadding, b = T.CellBorderWidth;
+        Height = T.ScaleY(Clamp32(2 * (m * q + T.BorderWidth + T.BorderVSpacing) +
+                                  (int64_t(m) - 1) * T.CellVSpacing + 2 * m * b));
+        Printed = !L.PrintCells.empty();
+        for (int r = 0; r < m; ++r) {
+            int h = 0;
+            for (int c = 0; c < N; ++c)
+                if (TRVTableCellData* cell = T.GetCell(r, c); cell && cell->RowSpan <= 1)
+                    h = Printed ? std::max<int>(h, Clamp32(T.CellLayoutHeight(L, r, c)))
+                                : std::max(h, T.CellContentHeight(*cell));
+            if (Printed)
+                h = h == 0 ? T.ScaleY(10) : h;
+            else
+                h = T.ScaleY(h == 0 ? 10 : h);
+            L.RowHeightList.push_back(h);
+            Height += h;
         }
-    L.TotalHeight = Clamp32(height);
-    PlaceRows(L);
+    }
+
+    void GrowSpannedRows() {
+        for (int r = 0; r < T.RowCount(); ++r)
+            for (int c = 0; c < N; ++c)
+                if (TRVTableCellData* cell = T.GetCell(r, c); cell && cell->RowSpan > 1)
+                    GrowRowsFor(*cell, r, c);
+    }
+
+    // The rows a cell spans grow by what it lacks, the rows where no other
+    // cell ends taking it first.
+    void GrowRowsFor(const TRVTableCellData& Cell, int R, int C) {
+        int64_t q = T.CellVPadding, b = T.CellBorderWidth;
+        int64_t vgap = T.ScaleY(Clamp32(T.CellVSpacing + 2 * q + 2 * b));
+        int last = R + Cell.RowSpan - 1;
+        int64_t need = Printed ? T.CellLayoutHeight(L, R, C) + T.ScaleY(Clamp32(2 * q))
+                               : T.ScaleY(Clamp32(T.CellContentHeight(Cell) + 2 * q));
+        int64_t covered = T.ScaleY(Clamp32(-T.CellVSpacing - 2 * b));
+        for (int rr = R; rr <= last; ++rr)
+            covered += vgap + L.RowHeightList[std::size_t(rr)];
+        if (covered >= need) return;
+        int64_t extra = need - covered;
+        Height += extra;
+        std::vector<bool> closed(std::size_t(Cell.RowSpan), false);
+        for (int rr = R; rr <= last; ++rr)
+            for (int cc = 0; cc < N; ++cc)
+                if (TRVTableCellData* other = T.GetCell(rr, cc); other && rr + other->RowSpan - 1 <= last)
+                    closed[std::size_t(rr - R)] = true;
+        bool someOpen = std::find(closed.begin(), closed.end(), false) != closed.end();
+        int64_t totalH = 0;
+        for (int rr = R; rr <= last; ++rr)
+            if (!someOpen || !closed[std::size_t(rr - R)]) totalH += L.RowHeightList[std::size_t(rr)];
+        for (int rr = R; rr <= last && totalH > 0; ++rr) {
+            if (someOpen && closed[std::size_t(rr - R)]) continue;
+            int64_t h = L.RowHeightList[std::size_t(rr)];
+            int64_t gain = MulDiv64(h, extra, totalH);
+            L.RowHeightList[std::size_t(rr)] = Clamp32(h + gain);
+            extra -= gain;
+            totalH -= h;
+        }
+    }
+};
+
+void TRVTableItemInfo::BuildLayout(int Width, TRVTableItemFormattingInfo& L, bool Force, TCanvas& Canvas) {
+    TLayoutBuild(*this, Width, L, Canvas).Run(Force);
 }
 
 void TRVTableItemInfo::PlaceColumns(TRVTableItemFormattingInfo& L, TCanvas& Canvas) {

@@ -13,16 +13,6 @@ TColor RVTablePrintCellColor(const TRVTableItemInfo& Table, const TRVTableCellDa
     return Table.GetEffectiveCellColor(Cell);
 }
 
-namespace {
-
-// A colour as printed: white with rvtoWhiteBackground, else by the colour mode.
-TColor PrintFill(const TRVTableItemInfo& T, TColor Color, TRVColorMode ColorMode) {
-    if (Color == clNone) return clNone;
-    return (T.PrintOptions & rvtoWhiteBackground) ? clWhite : ApplyColorModeToBackColor(Color, ColorMode);
-}
-
-} // namespace
-
 std::unique_ptr<TRVDrawLineInfo>
 TRVTableItemInfo::CreatePrintingDrawItem(TCustomRVData* RVData, const TRVScreenDeviceResolution& Resolution) {
     auto* parent = dynamic_cast<TCustomPrintableRVData*>(RVData);
@@ -161,20 +151,6 @@ void EachFootnote(TCustomMultiPagePtblRVData& D, int From, int To, FVisit Visit,
     }
 }
 
-void RemoveFromList(TRVFootnoteRefList*& Footnotes, const TRVFootnoteItemInfo* Note, int& Height,
-                    bool CountFootnotes, int SeparatorHeight, TRVFootnotePtblRVData* F) {
-    if (!Footnotes) return;
-    int k = Footnotes->IndexOfFootnote(Note);
-    if (k < 0) return;
-    if (CountFootnotes) Height += F->DocumentHeight;
-    Footnotes->Delete(k);
-    if (Footnotes->Count() == 0) {
-        delete Footnotes;
-        Footnotes = nullptr;
-        if (CountFootnotes) Height += SeparatorHeight;
-    }
-}
-
 } // namespace
 
 int TRVTablePrintInfo::RowsFootnotesHeight(int First, int Last, const TRVFootnoteRefList* Footnotes) const {
@@ -232,7 +208,11 @@ void TRVTablePrintInfo::RemoveCellFootnotes(TCustomMultiPagePtblRVData& D, int F
     EachFootnote(
         D, From, D.DrawItems.Count() - 1,
         [&](const TRVFootnoteItemInfo* Note, TRVFootnotePtblRVData* F, TRVDrawLineInfo*, int) {
-            RemoveFromList(Footnotes, Note, Height, CountFootnotes, D.GetNoteSeparatorHeight(), F);
+            int k = Footnotes ? Footnotes->IndexOfFootnote(Note) : -1;
+            if (k < 0) return;
+            if (CountFootnotes) Height += F->DocumentHeight;
+            // The separator goes with the last note.
+            if (RemoveFromFootnoteList(Footnotes, k) && CountFootnotes) Height += D.GetNoteSeparatorHeight();
         },
         [&](TRVMultiDrawItemInfo& Multi) { Multi.ClearParts(Footnotes, Height, CountFootnotes); });
 }
@@ -275,7 +255,7 @@ void TRVTablePrintInfo::Paint(TCanvas& Canvas, int X, int Y, int PartIndex, TRVC
 
     TRVBackground* picture = T.GetTableBackground();
     if (T.Color != clNone || (picture && picture->HasVisibleImage()))
-        T.DrawBackground(Canvas, picture, table, table, PrintFill(T, T.Color, ColorMode), true);
+        T.DrawBackground(Canvas, picture, table, table, T.PrintedColor(T.Color, ColorMode), true);
     Canvas.Pen()->SetWidth(1);
     Canvas.Pen()->SetStyle(TPenStyle::psSolid);
     int bw = ScaleYToDevice(T.CellBorderWidth, Resolution);
@@ -334,7 +314,7 @@ void TRVTablePrintInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int 
                 by = ScaleYToDevice(T.CellBorderWidth, Resolution);
             back = TRect{back.Left - bx, back.Top - by, back.Right + bx, back.Bottom + by};
         }
-        T.DrawBackground(Canvas, picture, back, box, PrintFill(T, cell.Color, ColorMode), true);
+        T.DrawBackground(Canvas, picture, back, box, T.PrintedColor(cell.Color, ColorMode), true);
     }
     if (D && Page >= 1 && D->HasPage(Page)) {
         Canvas.SaveState();

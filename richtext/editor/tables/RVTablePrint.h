@@ -101,6 +101,7 @@ public:
     void Paint(TCanvas& Canvas, int X, int Y, int Part, TRVColorMode ColorMode, bool Preview);
 
 private:
+    class TPageSplit;
     // The top of row Row's outer cell border; Row = RowCount is the end.
     int Edge(int Row) const;
     // The footnotes of the cells of rows First..Last not yet in the list.

@@ -109,179 +109,251 @@ bool TRVTablePrintInfo::CanSplitFirst(int Room, const TRVScreenDeviceResolution&
     return true;
 }
 
-bool TRVTablePrintInfo::SplitAt(int Room, const TRVScreenDeviceResolution& r, bool FirstOnPage,
-                                TRVFootnoteRefList*& Footnotes, int& Height, bool CountFootnotes) {
-    TMeasures m = MeasuresOf(Table, r);
-    int rows = Table.RowCount(), cols = Table.ColCount();
-    if (PartsList.Count() == 0 || PartsList.Last() != nullptr) throw EZoroZudoError(errRVPrint);
-    TRVTablePrintPart* prev = PartsList.Count() >= 2 ? Part(PartsList.Count() - 2) : nullptr;
-    int b = prev ? prev->LastRow() + (prev->LastRowWhole ? 1 : 0) : HeadingRows;
-    if (b >= rows) {
-        PartsList.Delete(PartsList.Count() - 1);
+// One page's part of a printed table: the rows that fit whole, then a row
+// cut inside itself by paginating its cells, and the cells of several rows
+// that go on past the page.
+class TRVTablePrintInfo::TPageSplit {
+public:
+    TPageSplit(TRVTablePrintInfo& Info, int Room, const TRVScreenDeviceResolution& Resolution,
+               TRVFootnoteRefList*& Footnotes, int& Height, bool CountFootnotes)
+        : I(Info), Table(Info.Table), Res(Resolution), Footnotes(Footnotes), Height(Height),
+          CountFootnotes(CountFootnotes), M(MeasuresOf(Info.Table, Resolution)), Room(Room),
+          Rows(Info.Table.RowCount()), Cols(Info.Table.ColCount()) {}
+
+    bool Run() {
+        if (I.PartsList.Count() == 0 || I.PartsList.Last() != nullptr) throw EZoroZudoError(errRVPrint);
+        TakeFirstRow();
+        if (Row >= Rows) return DropOpenPart();
+        TakeHeadingFootnotes();
+        Limit = Room - M.BT;
+        OpenPart();
+        PlaceRows();
+        NoteCellsGoingOn();
+        P->Height = P->RowYs.back() + M.BT;
+        if (P->LastRowWhole && Row >= Rows) return DropOpenPart();
+        return true;
+    }
+
+private:
+    TRVTablePrintInfo& I;
+    TRVTableItemInfo& Table;
+    const TRVScreenDeviceResolution& Res;
+    TRVFootnoteRefList*& Footnotes;
+    int& Height;
+    bool CountFootnotes;
+    TMeasures M;
+    int Room;
+    int Rows, Cols;
+    TRVTablePrintPart* Prev = nullptr;
+    TRVTablePrintPart* P = nullptr; // the part being made
+    int Row = 0;                    // the row being placed
+    int FirstRow = 0;
+    int Placed = 0; // rows placed in the part
+    int Limit = 0;  // where the rows must end on the page
+    bool Continued = false;
+
+    // A row cut over pages: where it begins and ends, and each cell's page
+    // on the next part.
+    struct TRowCut {
+        int Y = 0;
+        int Bottom = 0;
+        bool Whole = true;
+        std::vector<int32_t> Next;
+        std::vector<TCellPtblRVData*> Made;
+    };
+
+    void TakeFirstRow() {
+        Prev = I.PartsList.Count() >= 2 ? I.Part(I.PartsList.Count() - 2) : nullptr;
+        Row = Prev ? Prev->LastRow() + (Prev->LastRowWhole ? 1 : 0) : I.HeadingRows;
+    }
+
+    bool DropOpenPart() {
+        I.PartsList.Delete(I.PartsList.Count() - 1);
         return false;
     }
+
     // The heading rows' footnotes take room on the first page only.
-    if (!prev && HeadingRows > 0) {
+    void TakeHeadingFootnotes() {
+        if (Prev || I.HeadingRows <= 0) return;
         int before = Height;
-        CollectRowsFootnotes(0, HeadingRows - 1, Footnotes, Height, CountFootnotes);
+        I.CollectRowsFootnotes(0, I.HeadingRows - 1, Footnotes, Height, CountFootnotes);
         Room -= before - Height;
     }
-    int R = Room - m.BT;
 
-    auto made = std::make_unique<TRVTablePrintPart>();
-    TRVTablePrintPart& P = *made;
-    P.HeadingRowsHeight = PrintLayout.RowTopList[std::size_t(HeadingRows)] - PrintLayout.RowTopList[0];
-    if (prev) P.ContinuedPages = std::move(prev->NextPages), prev->NextPages.clear();
-    PartsList.Replace(PartsList.Count() - 1, std::move(made));
-    PartsList.Add(nullptr);
-    const int F = b;
-    bool continued = !P.ContinuedPages.empty();
-    P.RowYs = {Edge(HeadingRows)};
-    P.RowNumbers = {b};
-    P.LastRowWhole = true;
-    int k = 0;
+    void OpenPart() {
+        auto made = std::make_unique<TRVTablePrintPart>();
+        P = made.get();
+        P->HeadingRowsHeight =
+            I.PrintLayout.RowTopList[std::size_t(I.HeadingRows)] - I.PrintLayout.RowTopList[0];
+        if (Prev) P->ContinuedPages = std::move(Prev->NextPages), Prev->NextPages.clear();
+        I.PartsList.Replace(I.PartsList.Count() - 1, std::move(made));
+        I.PartsList.Add(nullptr);
+        FirstRow = Row;
+        Continued = !P->ContinuedPages.empty();
+        P->RowYs = {I.Edge(I.HeadingRows)};
+        P->RowNumbers = {Row};
+        P->LastRowWhole = true;
+    }
 
-    // Walks the cells covering Row from the last column to the first.
-    auto eachCovering = [&](int Row, auto Visit) {
-        for (int c = cols - 1; c >= 0;) {
-            int mr, mc;
-            TRVTableCellData* cell = Table.Rows.GetMainCell(Row, c, mr, mc);
-            c = mc - 1;
-            if (cell) Visit(*cell, mr, mc);
+    void PlaceRows() {
+        while (Row < Rows) {
+            int y = P->RowYs[std::size_t(Placed)];
+            if (Placed > 0 && Table.Rows[Row]->PageBreakBefore) break;
+            if (!(Placed == 0 && Continued)) {
+                if (PlaceWholeRow(y)) {
+                    ++Placed;
+                    ++Row;
+                    continue;
+                }
+                // A row that cannot begin in the room goes to the next page whole.
+                if (Placed > 0 && !CanStart(Row, Limit - y - M.CP)) break;
+            }
+            if (!CutRow()) {
+                P->LastRowWhole = false;
+                break;
+            }
+            ++Placed;
+            ++Row;
         }
-    };
-    auto canStart = [&](int Row, int Room) {
-        for (int c = 0; c < cols; ++c) {
-            TRVTableCellData* cell = Table.GetCell(Row, c);
+    }
+
+    // False when the row and its footnotes do not fit below Y.
+    bool PlaceWholeRow(int Y) {
+        int pitch = I.Edge(Row + 1) - I.Edge(Row);
+        int notes = CountFootnotes ? I.RowsFootnotesHeight(Row, Row, Footnotes) : 0;
+        if (Y + pitch > Limit - notes) return false;
+        int before = Height;
+        I.CollectRowsFootnotes(Row, Row, Footnotes, Height, CountFootnotes);
+        Limit -= before - Height;
+        EndRowAt(Y + pitch);
+        return true;
+    }
+
+    void EndRowAt(int Y) {
+        P->RowYs.resize(std::size_t(Placed + 1));
+        P->RowNumbers.resize(std::size_t(Placed + 1));
+        P->RowYs.push_back(Y);
+        P->RowNumbers.push_back(Row + 1);
+    }
+
+    bool CanStart(int ARow, int ARoom) const {
+        for (int c = 0; c < Cols; ++c) {
+            TRVTableCellData* cell = Table.GetCell(ARow, c);
             if (!cell) continue;
-            if (ScaleYToDevice(cell->BestHeight, r) > Room) return false;
-            if (TCellPtblRVData* D = CellData(Row, c)) {
-                int rr = Room;
+            if (ScaleYToDevice(cell->BestHeight, Res) > ARoom) return false;
+            if (TCellPtblRVData* D = I.CellData(ARow, c)) {
+                int rr = ARoom;
                 bool exists = Footnotes != nullptr;
-                if (!D->StartFitsInHeight(rr, false, r, exists, false)) return false;
+                if (!D->StartFitsInHeight(rr, false, Res, exists, false)) return false;
             }
         }
         return true;
-    };
-    // Places what of row b fits, paginating its cells; true when the row ends
-    // here. Footnotes met in the cells' pages take their room first: the
-    // pages made before they were met are made again in the smaller room, so
-    // no cell runs into the notes below the text.
-    auto cutRow = [&]() {
-        int y = P.RowYs[std::size_t(k)];
-        int bottom = 0;
-        bool whole = true;
-        std::vector<int32_t> next;
-        std::vector<TCellPtblRVData*> made;
-        auto place = [&](bool Count) {
-            bottom = y + m.CP;
-            whole = true;
-            next.assign(std::size_t(cols), 0);
-            bool stale = false;
-            eachCovering(b, [&](TRVTableCellData& Cell, int mr, int mc) {
-                int page = 1;
-                if (k == 0 && continued) page = P.ContinuedPages[std::size_t(mc)];
-                if (page < 1) return;
-                int top = mr >= F ? P.RowYs[std::size_t(mr - F)] : P.RowYs[0];
-                int room = R - top - m.CP;
-                int fixed = ScaleYToDevice(Cell.BestHeight, r);
-                int h = std::min(fixed, std::max(room, 0));
-                TCellPtblRVData* D = CellData(mr, mc);
-                bool ignoreContent = (Table.Options & rvtoIgnoreContentHeight) && Cell.BestHeight > 0;
-                if (D && !ignoreContent) {
-                    if (D->PagesMade < page) {
-                        int rr = room;
-                        if (FormatNextCellPage(*D, rr, Footnotes, Count)) made.push_back(D);
-                        // The cell's footnotes take room from the page and the table.
-                        if (rr < room && made.size() > 1) stale = true;
-                        Height -= room - rr;
-                        R -= room - rr;
-                    }
-                    if (D->AllFormatted()) {
-                        h = std::max(h, int(D->EndY));
-                    } else {
-                        whole = false;
-                        next[std::size_t(mc)] = D->PagesMade + 1;
-                        h = room;
-                    }
-                }
-                bottom = std::max(bottom, top + h + m.CP);
-            });
-            return stale;
-        };
-        if (place(CountFootnotes)) {
+    }
+
+    // Walks the cells covering ARow from the last column to the first.
+    template <class F> void EachCovering(int ARow, F Visit) {
+        for (int c = Cols - 1; c >= 0;) {
+            int mr, mc;
+            TRVTableCellData* cell = Table.Rows.GetMainCell(ARow, c, mr, mc);
+            c = mc - 1;
+            if (cell) Visit(*cell, mr, mc);
+        }
+    }
+
+    int TopOf(int MainRow) const {
+        return MainRow >= FirstRow ? P->RowYs[std::size_t(MainRow - FirstRow)] : P->RowYs[0];
+    }
+
+    // Places what of the row fits, paginating its cells; true when the row
+    // ends here. Footnotes met in the cells' pages take their room first:
+    // the pages made before they were met are made again in the smaller
+    // room, so no cell runs into the notes below the text.
+    bool CutRow() {
+        TRowCut cut;
+        cut.Y = P->RowYs[std::size_t(Placed)];
+        if (PlaceCutCells(cut, CountFootnotes)) {
             // Their room stays taken; only the pages are made again.
             int ignored = 0;
-            for (auto it = made.rbegin(); it != made.rend(); ++it)
-                UndoLastCellPage(**it, Footnotes, ignored, false);
-            made.clear();
-            place(false);
+            for (auto it = cut.Made.rbegin(); it != cut.Made.rend(); ++it)
+                I.UndoLastCellPage(**it, Footnotes, ignored, false);
+            cut.Made.clear();
+            PlaceCutCells(cut, false);
         }
-        P.RowYs.resize(std::size_t(k + 1));
-        P.RowNumbers.resize(std::size_t(k + 1));
-        P.RowYs.push_back(whole ? bottom : std::max(R, y + m.CP));
-        P.RowNumbers.push_back(b + 1);
-        if (!whole) P.NextPages = std::move(next);
-        return whole;
-    };
-
-    while (b < rows) {
-        int y = P.RowYs[std::size_t(k)];
-        if (k > 0 && Table.Rows[b]->PageBreakBefore) break;
-        if (!(k == 0 && continued)) {
-            int pitch = Edge(b + 1) - Edge(b);
-            int notes = CountFootnotes ? RowsFootnotesHeight(b, b, Footnotes) : 0;
-            if (y + pitch <= R - notes) {
-                int before = Height;
-                CollectRowsFootnotes(b, b, Footnotes, Height, CountFootnotes);
-                R -= before - Height;
-                P.RowYs.resize(std::size_t(k + 1));
-                P.RowNumbers.resize(std::size_t(k + 1));
-                P.RowYs.push_back(y + pitch);
-                P.RowNumbers.push_back(b + 1);
-                ++k;
-                ++b;
-                continue;
-            }
-            // A row that cannot begin in the room goes to the next page whole.
-            if (k > 0 && !canStart(b, R - y - m.CP)) break;
-        }
-        if (!cutRow()) {
-            P.LastRowWhole = false;
-            break;
-        }
-        ++k;
-        ++b;
+        EndRowAt(cut.Whole ? cut.Bottom : std::max(Limit, cut.Y + M.CP));
+        if (!cut.Whole) P->NextPages = std::move(cut.Next);
+        return cut.Whole;
     }
-    (void)FirstOnPage;
+
+    // True when footnotes took room from pages made before them.
+    bool PlaceCutCells(TRowCut& Cut, bool Count) {
+        Cut.Bottom = Cut.Y + M.CP;
+        Cut.Whole = true;
+        Cut.Next.assign(std::size_t(Cols), 0);
+        bool stale = false;
+        EachCovering(Row, [&](TRVTableCellData& Cell, int mr, int mc) {
+            if (PlaceCutCell(Cut, Cell, mr, mc, Count)) stale = true;
+        });
+        return stale;
+    }
+
+    bool PlaceCutCell(TRowCut& Cut, TRVTableCellData& Cell, int MainRow, int MainCol, bool Count) {
+        int page = 1;
+        if (Placed == 0 && Continued) page = P->ContinuedPages[std::size_t(MainCol)];
+        if (page < 1) return false;
+        int top = TopOf(MainRow);
+        int room = Limit - top - M.CP;
+        int fixed = ScaleYToDevice(Cell.BestHeight, Res);
+        int h = std::min(fixed, std::max(room, 0));
+        TCellPtblRVData* D = I.CellData(MainRow, MainCol);
+        bool ignoreContent = (Table.Options & rvtoIgnoreContentHeight) && Cell.BestHeight > 0;
+        bool stale = false;
+        if (D && !ignoreContent) {
+            if (D->PagesMade < page) {
+                int rr = room;
+                if (I.FormatNextCellPage(*D, rr, Footnotes, Count)) Cut.Made.push_back(D);
+                // The cell's footnotes take room from the page and the table.
+                stale = rr < room && Cut.Made.size() > 1;
+                Height -= room - rr;
+                Limit -= room - rr;
+            }
+            if (D->AllFormatted()) {
+                h = std::max(h, int(D->EndY));
+            } else {
+                Cut.Whole = false;
+                Cut.Next[std::size_t(MainCol)] = D->PagesMade + 1;
+                h = room;
+            }
+        }
+        Cut.Bottom = std::max(Cut.Bottom, top + h + M.CP);
+        return stale;
+    }
 
     // Cells of several rows that go on past a page ending after a whole row.
-    if (P.LastRowWhole && b < rows) {
+    void NoteCellsGoingOn() {
+        if (!P->LastRowWhole || Row >= Rows) return;
         bool crossing = false;
-        std::vector<int32_t> next(std::size_t(cols), 1);
-        eachCovering(b, [&](TRVTableCellData&, int mr, int mc) {
-            if (mr >= b) return;
+        std::vector<int32_t> next(std::size_t(Cols), 1);
+        EachCovering(Row, [&](TRVTableCellData&, int mr, int mc) {
+            if (mr >= Row) return;
             crossing = true;
-            TCellPtblRVData* D = CellData(mr, mc);
+            TCellPtblRVData* D = I.CellData(mr, mc);
             if (!D) {
                 next[std::size_t(mc)] = 0;
                 return;
             }
             if (D->PagesMade == 0) {
-                int top = mr >= F ? P.RowYs[std::size_t(mr - F)] : P.RowYs[0];
-                int rr = P.RowYs.back() - top - m.CP;
-                FormatNextCellPage(*D, rr, Footnotes, false);
+                int rr = P->RowYs.back() - TopOf(mr) - M.CP;
+                I.FormatNextCellPage(*D, rr, Footnotes, false);
             }
             next[std::size_t(mc)] = D->AllFormatted() ? 0 : D->PagesMade + 1;
         });
-        if (crossing) P.NextPages = std::move(next);
+        if (crossing) P->NextPages = std::move(next);
     }
-    P.Height = P.RowYs.back() + m.BT;
-    if (P.LastRowWhole && b >= rows) {
-        PartsList.Delete(PartsList.Count() - 1);
-        return false;
-    }
-    return true;
+};
+
+bool TRVTablePrintInfo::SplitAt(int Room, const TRVScreenDeviceResolution& r, bool,
+                                TRVFootnoteRefList*& Footnotes, int& Height, bool CountFootnotes) {
+    return TPageSplit(*this, Room, r, Footnotes, Height, CountFootnotes).Run();
 }
 
 // ---------------------------------------------------------------- taking parts back

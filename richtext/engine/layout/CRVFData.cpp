@@ -180,6 +180,181 @@ void TCustomRVFormattedData::FormatDocument(bool Preserve, bool Force, bool NoSc
     if (top) RVCheckLayoutAfterOperation(*this);
 }
 
+// One run over the whole document (or the items appended since the last):
+// the widths of the text, the lines made again (or estimated past the
+// first screens, or rewrapped around the place shown), the area's size,
+// and the selection and the place shown kept.
+class TCustomRVFormattedData::TWholeRun {
+public:
+    TWholeRun(TCustomRVFormattedData& Data, TRVStyle& Style, TCanvas& Canvas, int Depth, bool Preserve,
+              bool Force, bool NoScroll, bool OnlyTail, bool ItemFlagB, bool ItemFlagA)
+        : D(Data), Style(Style), Canvas(Canvas), Depth(Depth), Outermost(Depth == 0), Preserve(Preserve),
+          Force(Force), NoScroll(NoScroll), OnlyTail(OnlyTail), ItemFlagB(ItemFlagB), ItemFlagA(ItemFlagA) {}
+
+    void Run() {
+        if (Outermost) D.BeginFormatting();
+        TScopeGuard finish([&] {
+            if (!Outermost) return;
+            D.EndFormatting();
+            D.LastFormattedItem = D.ItemCount() - 1;
+            D.Formatted(0, D.ItemCount() - 1, false);
+            D.AfterFormatting();
+        });
+        KeepPlace();
+        TakeWidths();
+        bool skip = !Force && Preserve && D.DocumentWidth == OldDocumentWidth && D.TextWidth == OldTextWidth;
+        bool lazy = !skip && !OnlyTail && D.LazyFormattingFits();
+        if (Rewraps(lazy)) {
+            D.FFormattingEstimated = true;
+            TScopeGuard restore([&] { D.FFormattingEstimated = false; });
+            D.RewrapAround(AnchorItemNo);
+        } else if (!skip) {
+            MakeLines(lazy);
+        }
+        SizeArea();
+        if (!Outermost) return;
+        RestorePlace();
+    }
+
+private:
+    TCustomRVFormattedData& D;
+    TRVStyle& Style;
+    TCanvas& Canvas;
+    const int Depth;
+    const bool Outermost; // not the run again for a new client size
+    const bool Preserve, Force, NoScroll, OnlyTail, ItemFlagB, ItemFlagA;
+    int SelStartNo = -1, SelEndNo = -1, SelStartOffs = 0, SelEndOffs = 0;
+    int KeptItemNo = -1, KeptDistance = 0, KeptVOffs = 0;
+    TRVLineFormatState State;
+    int FirstToFormat = 0;
+    int OldDocumentWidth = 0, OldTextWidth = 0;
+    int AnchorItemNo = -1;
+
+    // The selection, and the item at the top of the view with how far into
+    // it the view begins.
+    void KeepPlace() {
+        if (Preserve && Outermost) {
+            D.GetSelectionItemBounds(SelStartNo, SelEndNo, SelStartOffs, SelEndOffs, false);
+            if (!NoScroll) {
+                int d = D.FindDrawItemByY(D.GetVOffs());
+                if (d >= 0) {
+                    KeptItemNo = D.DrawItems[d]->ItemNo;
+                    int first;
+                    if (D.GetItemFirstDrawItem(KeptItemNo, first))
+                        KeptDistance = D.GetVOffs() - D.DrawItems[first]->Top;
+                }
+            }
+        }
+        if (OnlyTail) KeptVOffs = D.GetVOffs();
+    }
+
+    void TakeWidths() {
+        State.Canvas = &Canvas;
+        State.Style = &Style;
+        State.Flags = D.GetFlags();
+        D.GetDeviceScaling(Canvas, State.Resolution);
+        D.ScaleMargins(State);
+        int rightMargin = ScaleX(D.GetRightMargin(), State.Resolution);
+        int minTextWidth = ScaleX(D.GetMinTextWidth(), State.Resolution);
+        FirstToFormat = OnlyTail ? D.LastFormattedItem + 1 : 0;
+        OldDocumentWidth = D.DocumentWidth;
+        OldTextWidth = D.TextWidth;
+        D.DocumentWidth = std::max(D.GetWidth() - State.LeftMargin - rightMargin,
+                                   D.CalculateMinDocumentWidth(FirstToFormat, &State.Resolution, &Canvas));
+        D.DocumentWidth = std::max(D.DocumentWidth, minTextWidth);
+        if (D.GetOptions() & rvoClientTextWidth) {
+            D.TextWidth = std::max(D.GetWidth() - State.LeftMargin - rightMargin, minTextWidth);
+        } else {
+            int maxTextWidth = ScaleX(D.GetMaxTextWidth(), State.Resolution);
+            D.TextWidth = maxTextWidth > 0 && maxTextWidth < D.DocumentWidth ? maxTextWidth : D.DocumentWidth;
+        }
+    }
+
+    // After a change of width the lines there are stay as estimates around
+    // the screens formatted again.
+    bool Rewraps(bool Lazy) {
+        AnchorItemNo = KeptItemNo;
+        if (Lazy && Preserve && AnchorItemNo < 0)
+            if (int d = D.FindDrawItemByY(D.GetVOffs()); d >= 0) AnchorItemNo = D.DrawItems[d]->ItemNo;
+        return Lazy && Preserve && AnchorItemNo >= 0 && D.DrawItems.PendingDeleteCount == 0 &&
+               D.DrawItems.Count() > 0 && D.LastFormattedItem == D.ItemCount() - 1 &&
+               D.DrawItems[D.DrawItems.Count() - 1]->ItemNo == D.ItemCount() - 1;
+    }
+
+    void MakeLines(bool Lazy) {
+        if (OnlyTail) {
+            State.BaselineY = D.DocumentHeight - D.GetBottomMargin();
+            if (D.LastFormattedItem >= 0)
+                State.BaselineY -=
+                    ScaleY(Style.ParaStyles().GetItem(D.GetItemPara(D.LastFormattedItem))->SpaceAfter,
+                           State.Resolution);
+            // The run goes on where the last one stopped.
+            D.DrawItems.ApplyPendingDeletion();
+        } else {
+            D.ResetFormatting();
+            State.BaselineY = D.GetTopMargin();
+        }
+        State.DrawItemIndex = D.DrawItems.Count();
+        State.MaxLength = D.GetMaxLength();
+        State.WordWrap = D.GetWordWrap();
+        State.ItemFlagA = ItemFlagA;
+        State.ItemFlagB = ItemFlagB;
+        State.JumpTarget = &D.Jumps;
+        State.JumpCount = OnlyTail ? D.JumpCount : 0;
+        D.CreateFontInfoCache(Canvas);
+        State.FontCache = D.GetFontInfoCache(Canvas, &D);
+        TRVFontInfoCache* cache = State.FontCache;
+        TScopeGuard releaseCache([&] { D.DestroyFontInfoCache(cache); });
+        if (Lazy)
+            D.DocumentHeight = D.GetBottomMargin() + D.FormatFirstScreens(State);
+        else
+            FormatAllItems();
+        D.JumpCount = State.JumpCount;
+        D.AdjustVScrollUnits();
+        D.AdjustJumpsCoords();
+    }
+
+    void FormatAllItems() {
+        D.FormatItems(State, FirstToFormat, D.ItemCount() - 1);
+        D.FinishPendingTab(State);
+        int extra = D.FinishLine(State, !(D.StateBits & rvdsParaContinuesNext), State.DrawItemIndex);
+        D.DocumentHeight = D.GetBottomMargin() + State.BaselineY + State.LineDescent + extra;
+        if (D.ItemCount() > 0)
+            D.DocumentHeight += ScaleY(
+                Style.ParaStyles().GetItem(D.GetItemPara(D.ItemCount() - 1))->SpaceAfter, State.Resolution);
+    }
+
+    void SizeArea() {
+        int oldWidth = D.GetWidth(), oldHeight = D.GetHeight();
+        D.InAreaSizeUpdate = true;
+        {
+            TScopeGuard clear([&] { D.InAreaSizeUpdate = false; });
+            D.SetDocumentAreaSize(D.GetLeftMargin() + D.DocumentWidth + D.GetRightMargin(), D.DocumentHeight,
+                                  true);
+        }
+        if (D.GetWidth() == oldWidth && D.GetHeight() == oldHeight) return;
+        // A scroll bar came or went: once more for the new client size.
+        D.EndFormatting();
+        TScopeGuard again([&] {
+            if (Outermost) D.BeginFormatting();
+        });
+        D.FormatDocument(Preserve, Force, false, Depth + 1, &Canvas, false, ItemFlagB, ItemFlagA);
+    }
+
+    void RestorePlace() {
+        if (Preserve && !NoScroll) {
+            int first;
+            if (KeptItemNo >= 0 && KeptItemNo < D.ItemCount() && D.GetItemFirstDrawItem(KeptItemNo, first))
+                D.VScrollTo(D.DrawItems[first]->Top + KeptDistance, false);
+            else
+                D.VScrollTo(0, false);
+        }
+        D.PlaceControls();
+        if (OnlyTail) D.VScrollTo((D.GetOptions() & rvoScrollToEnd) ? D.DocumentHeight : KeptVOffs, false);
+        if (Preserve) D.StoreSelectionBounds(SelStartNo, SelStartOffs, SelEndNo, SelEndOffs);
+    }
+};
+
 void TCustomRVFormattedData::FormatRun(bool Preserve, bool Force, bool NoScroll, int Depth, TCanvas* Canvas,
                                        bool OnlyTail, bool ItemFlagB, bool ItemFlagA) {
     if (InAreaSizeUpdate) {
@@ -193,131 +368,7 @@ void TCustomRVFormattedData::FormatRun(bool Preserve, bool Force, bool NoScroll,
     if (OnlyTail && (LastFormattedItem < 0 || !IsFromNewLine(LastFormattedItem + 1))) OnlyTail = false;
     if (!Canvas) Canvas = GetCanvas();
     if (!Canvas) return;
-    bool top = Depth == 0;
-    if (top) BeginFormatting();
-    TScopeGuard finish([&] {
-        if (!top) return;
-        EndFormatting();
-        LastFormattedItem = ItemCount() - 1;
-        Formatted(0, ItemCount() - 1, false);
-        AfterFormatting();
-    });
-
-    int selStartNo = -1, selEndNo = -1, selStartOffs = 0, selEndOffs = 0;
-    int keptItemNo = -1, keptDistance = 0, keptVOffs = 0;
-    if (Preserve && top) {
-        GetSelectionItemBounds(selStartNo, selEndNo, selStartOffs, selEndOffs, false);
-        if (!NoScroll) {
-            int d = FindDrawItemByY(GetVOffs());
-            if (d >= 0) {
-                keptItemNo = DrawItems[d]->ItemNo;
-                int first;
-                if (GetItemFirstDrawItem(keptItemNo, first))
-                    keptDistance = GetVOffs() - DrawItems[first]->Top;
-            }
-        }
-    }
-    if (OnlyTail) keptVOffs = GetVOffs();
-
-    TRVLineFormatState state;
-    state.Canvas = Canvas;
-    state.Style = style;
-    state.Flags = GetFlags();
-    GetDeviceScaling(*Canvas, state.Resolution);
-    ScaleMargins(state);
-    int rightMargin = ScaleX(GetRightMargin(), state.Resolution);
-    int minTextWidth = ScaleX(GetMinTextWidth(), state.Resolution);
-    int firstToFormat = OnlyTail ? LastFormattedItem + 1 : 0;
-    int oldDocumentWidth = DocumentWidth, oldTextWidth = TextWidth;
-    DocumentWidth = std::max(GetWidth() - state.LeftMargin - rightMargin,
-                             CalculateMinDocumentWidth(firstToFormat, &state.Resolution, Canvas));
-    DocumentWidth = std::max(DocumentWidth, minTextWidth);
-    if (GetOptions() & rvoClientTextWidth) {
-        TextWidth = std::max(GetWidth() - state.LeftMargin - rightMargin, minTextWidth);
-    } else {
-        int maxTextWidth = ScaleX(GetMaxTextWidth(), state.Resolution);
-        TextWidth = maxTextWidth > 0 && maxTextWidth < DocumentWidth ? maxTextWidth : DocumentWidth;
-    }
-
-    bool skip = !Force && Preserve && DocumentWidth == oldDocumentWidth && TextWidth == oldTextWidth;
-    bool lazy = !skip && !OnlyTail && LazyFormattingFits();
-    // After a change of width the lines there are stay as estimates around
-    // the screens formatted again.
-    int anchorItemNo = keptItemNo;
-    if (lazy && Preserve && anchorItemNo < 0)
-        if (int d = FindDrawItemByY(GetVOffs()); d >= 0) anchorItemNo = DrawItems[d]->ItemNo;
-    bool rewrap = lazy && Preserve && anchorItemNo >= 0 && DrawItems.PendingDeleteCount == 0 &&
-                  DrawItems.Count() > 0 && LastFormattedItem == ItemCount() - 1 &&
-                  DrawItems[DrawItems.Count() - 1]->ItemNo == ItemCount() - 1;
-    if (rewrap) {
-        FFormattingEstimated = true;
-        TScopeGuard restore([&] { FFormattingEstimated = false; });
-        RewrapAround(anchorItemNo);
-    } else if (!skip) {
-        if (OnlyTail) {
-            state.BaselineY = DocumentHeight - GetBottomMargin();
-            if (LastFormattedItem >= 0)
-                state.BaselineY -=
-                    ScaleY(style->ParaStyles().GetItem(GetItemPara(LastFormattedItem))->SpaceAfter,
-                           state.Resolution);
-            // The run goes on where the last one stopped.
-            DrawItems.ApplyPendingDeletion();
-        } else {
-            ResetFormatting();
-            state.BaselineY = GetTopMargin();
-        }
-        state.DrawItemIndex = DrawItems.Count();
-        state.MaxLength = GetMaxLength();
-        state.WordWrap = GetWordWrap();
-        state.ItemFlagA = ItemFlagA;
-        state.ItemFlagB = ItemFlagB;
-        state.JumpTarget = &Jumps;
-        state.JumpCount = OnlyTail ? JumpCount : 0;
-        CreateFontInfoCache(*Canvas);
-        state.FontCache = GetFontInfoCache(*Canvas, this);
-        TRVFontInfoCache* cache = state.FontCache;
-        TScopeGuard releaseCache([&] { DestroyFontInfoCache(cache); });
-        if (lazy) {
-            DocumentHeight = GetBottomMargin() + FormatFirstScreens(state);
-        } else {
-            FormatItems(state, firstToFormat, ItemCount() - 1);
-            FinishPendingTab(state);
-            int extra = FinishLine(state, !(StateBits & rvdsParaContinuesNext), state.DrawItemIndex);
-            DocumentHeight = GetBottomMargin() + state.BaselineY + state.LineDescent + extra;
-            if (ItemCount() > 0)
-                DocumentHeight += ScaleY(
-                    style->ParaStyles().GetItem(GetItemPara(ItemCount() - 1))->SpaceAfter, state.Resolution);
-        }
-        JumpCount = state.JumpCount;
-        AdjustVScrollUnits();
-        AdjustJumpsCoords();
-    }
-
-    int oldWidth = GetWidth(), oldHeight = GetHeight();
-    InAreaSizeUpdate = true;
-    {
-        TScopeGuard clear([&] { InAreaSizeUpdate = false; });
-        SetDocumentAreaSize(GetLeftMargin() + DocumentWidth + GetRightMargin(), DocumentHeight, true);
-    }
-    if (GetWidth() != oldWidth || GetHeight() != oldHeight) {
-        // A scroll bar came or went: once more for the new client size.
-        EndFormatting();
-        TScopeGuard again([&] {
-            if (top) BeginFormatting();
-        });
-        FormatDocument(Preserve, Force, false, Depth + 1, Canvas, false, ItemFlagB, ItemFlagA);
-    }
-    if (!top) return;
-    if (Preserve && !NoScroll) {
-        int first;
-        if (keptItemNo >= 0 && keptItemNo < ItemCount() && GetItemFirstDrawItem(keptItemNo, first))
-            VScrollTo(DrawItems[first]->Top + keptDistance, false);
-        else
-            VScrollTo(0, false);
-    }
-    PlaceControls();
-    if (OnlyTail) VScrollTo((GetOptions() & rvoScrollToEnd) ? DocumentHeight : keptVOffs, false);
-    if (Preserve) StoreSelectionBounds(selStartNo, selStartOffs, selEndNo, selEndOffs);
+    TWholeRun(*this, *style, *Canvas, Depth, Preserve, Force, NoScroll, OnlyTail, ItemFlagB, ItemFlagA).Run();
 }
 
 void TCustomRVFormattedData::FormatItems(TRVLineFormatState& State, int FirstItemNo, int LastItemNo) {

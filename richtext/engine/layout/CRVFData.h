@@ -562,6 +562,13 @@ private:
                      const TRVScreenDeviceResolution* Resolution) const;
     void MinLineIndents(int ItemNo, const TRVScreenDeviceResolution* Resolution, int& Indent) const;
     void ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta, int CountDelta);
+    // ---- long operations' steps: the partial run (CRVFDataPartial.cpp),
+    // the whole run (CRVFData.cpp), a text item broken over lines and a
+    // rectangle item placed on its line (CRVFDataLines.cpp)
+    class TPartialRun;
+    class TWholeRun;
+    class TTextBreaking;
+    class TRectPlacement;
     TRVFontInfoCache* FFontInfoCache = nullptr;
     std::unique_ptr<TRVFontInfoCache> FOwnFontInfoCache;
     TRVOverlayCallback FOverlay;

@@ -186,123 +186,169 @@ void TCustomRVFormattedData::FormatFullLineItem(TRVLineFormatState& State, int I
     State.X = 0;
 }
 
+// One rectangle item (a picture, a control, a tab) placed on the current
+// line, or on a new one when it does not fit; a tab takes its width from
+// the tab stop it reaches.
+class TCustomRVFormattedData::TRectPlacement {
+public:
+    TRectPlacement(TCustomRVFormattedData& Data, TRVLineFormatState& State, int ItemNo)
+        : D(Data), S(State), ItemNo(ItemNo), Item(static_cast<TRVRectItemInfo&>(Data.LiveItem(ItemNo))),
+          R(State.Resolution), Style(*State.Style), IsTab(Item.StyleNo == rvsTab) {}
+
+    void Run() {
+        MakeDrawItem();
+        if (IsTab) MeasureTab();
+        TakeVerticalShift();
+        TakeLine();
+        TakeAscent();
+        int top = Stays ? StayOnLine() : OpenLine();
+        int left = S.X + S.LineLeft + HShift;
+        if (IsTab) ReachTabStop(left);
+        DrawItem->SetData(left, top, ItemNo, !Stays);
+        DrawItem->Width = Width;
+        DrawItem->Height = Height;
+        DrawItem->Offs = DrawItem->Length = 0;
+        S.X += Width + HShift;
+        D.SetItemDrawItemNo(ItemNo, S.DrawItemIndex);
+        D.DrawItems.Insert(S.DrawItemIndex++, std::move(DrawItem));
+        if (Stays) ++S.CharsOnLine;
+    }
+
+private:
+    TCustomRVFormattedData& D;
+    TRVLineFormatState& S;
+    int ItemNo;
+    TRVRectItemInfo& Item;
+    const TRVScreenDeviceResolution& R;
+    TRVStyle& Style;
+    bool IsTab;
+    TRVBiDiMode BiDi = rvbdUnspecified;
+    std::unique_ptr<TRVDrawLineInfo> DrawItem;
+    int Descent = 0, HShift = 0, VShift = 0;
+    int Width = 0, Height = 0;
+    int TabPosition = 0;
+    AnsiString Leader;
+    TRVTabAlign TabAlign = rvtaLeft;
+    bool Stays = false; // on the current line
+    int Ascent = 0;
+    bool LineAligned = false;
+
+    void MakeDrawItem() {
+        const TParaInfo& para = *Style.ParaStyles().GetItem(Item.ParaNo);
+        DrawItem = (S.Flags & rvflShareContents) ? Item.CreatePrintingDrawItem(&D, R)
+                                                 : std::make_unique<TRVDrawLineInfo>();
+        int available = SaturatedInt(
+            int64_t(D.TextWidth) - ScaleX(int64_t(para.LeftIndent) + para.RightIndent + para.FirstIndent, R));
+        Item.AdjustToDocWidth(available, *DrawItem, S.ItemFlagB, S.ItemFlagA, *S.Canvas, &D, &R,
+                              S.Flags & rvflPrinting, Descent, HShift);
+        Width = DrawItem->Width;
+        Height = DrawItem->Height;
+        if (!Item.GetBoolValueEx(iqxDeviceSized, &Style)) {
+            Width = ScaleX(Item.GetWidth(&Style), R);
+            Height = ScaleY(Item.GetHeight(&Style), R);
+            Descent = ScaleY(Descent, R);
+        }
+        BiDi = D.GetBiDiMode();
+    }
+
+    void NextTab(int X) {
+        Style.GetNextTab(Item.ParaNo, X, R, TabPosition, Leader, TabAlign, BiDi, S.ParaLeftIndent,
+                         S.ParaRightIndent);
+    }
+
+    // The width the tab takes on the current line, to learn whether it fits.
+    void MeasureTab() {
+        D.FinishPendingTab(S);
+        NextTab(S.X + S.LineLeft);
+        Width = TabPosition - S.X - S.LineLeft;
+        if (TabPosition > S.LineWidth + S.LineLeft) return;
+        if (TabAlign == rvtaRight)
+            Width = 0;
+        else if (TabAlign == rvtaCenter)
+            Width = std::max((TabPosition - S.X - S.LineLeft) + (TabPosition - S.LineWidth - S.LineLeft), 0);
+    }
+
+    // An item with a text style of its own sits at that style's offset.
+    void TakeVerticalShift() {
+        int associated = Item.GetAssociatedTextStyleNo();
+        if (associated == -1) {
+            VShift =
+                Item.VShiftAbs ? ScaleY(Item.VShift, R) : StyleLength(int64_t(Height) * Item.VShift / 100);
+            return;
+        }
+        if (associated == rvsDefStyle) associated = Item.GetActualStyleNo(&Style);
+        S.FontCache->LastStyleNo = S.CurTextStyle;
+        VShift = S.FontCache->GetItem(associated)->VerticalOffset;
+        S.CurTextStyle = associated;
+        S.StyleInfo = nullptr;
+    }
+
+    void TakeLine() {
+        if (Item.GetContinuesParagraph()) {
+            bool fits = S.X + Width <= S.LineWidth && !(S.MaxLength > 0 && S.CharsOnLine == S.MaxLength);
+            bool afterMarker = ItemNo > 0 && D.LiveItem(ItemNo - 1).StyleNo == rvsListMarker;
+            Stays = fits || !D.ParaWraps(Item.ParaNo) || afterMarker;
+        }
+        if (Stays) return;
+        if (Item.GetContinuesParagraph()) S.StartsNewLine = false;
+        D.StartNewLine(S, ItemNo, Item.GetContinuesParagraph());
+        S.X = 0;
+        if (IsTab) NextTab(S.X + S.LineLeft);
+    }
+
+    void TakeAscent() {
+        switch (Item.VAlign) {
+        case vaBaseline:
+            Ascent = Height - Descent;
+            break;
+        case vaMiddle:
+            Ascent = Height / 2;
+            break;
+        default:
+            LineAligned = true;
+            S.HasLineAlignedItems = true;
+            break;
+        }
+    }
+
+    // Both answer the item's top.
+    int StayOnLine() {
+        D.RaiseLine(S, Ascent + VShift);
+        if (!LineAligned) S.LineDescent = std::max(S.LineDescent, Height - Ascent - VShift);
+        return S.BaselineY - Ascent - VShift;
+    }
+
+    int OpenLine() {
+        S.BaselineY += S.FinishedLineExtra;
+        S.FinishedLineExtra = 0;
+        int top = S.BaselineY + S.LineDescent;
+        S.LineAscent = Ascent + VShift;
+        S.BaselineY += S.LineDescent + S.LineAscent;
+        S.LineDescent = LineAligned ? 0 : Height - S.LineAscent;
+        S.LineStart = S.DrawItemIndex;
+        return top;
+    }
+
+    // A right or centred tab waits for the text after it.
+    void ReachTabStop(int Left) {
+        NextTab(Left);
+        static_cast<TRVTabItemInfo&>(static_cast<TCustomRVItemInfo&>(Item)).Leader = Leader;
+        Width = TabPosition - Left;
+        if (TabAlign == rvtaRight)
+            Width = 0;
+        else if (TabAlign == rvtaCenter)
+            Width = std::max((TabPosition - Left) + (TabPosition - S.LineWidth - S.LineLeft), 0);
+        if (TabAlign != rvtaLeft) {
+            S.PendingTab = S.DrawItemIndex;
+            S.PendingTabAlign = TabAlign == rvtaRight ? 1 : 2;
+            S.PendingTabPos = TabPosition;
+        }
+        Width = std::max(Width, 0);
+    }
+};
+
 void TCustomRVFormattedData::PlaceRectItem(TRVLineFormatState& State, int ItemNo) {
-    auto& item = static_cast<TRVRectItemInfo&>(LiveItem(ItemNo));
-    const TRVScreenDeviceResolution& r = State.Resolution;
-    TRVStyle& style = *State.Style;
-    const TParaInfo& para = *style.ParaStyles().GetItem(item.ParaNo);
-    std::unique_ptr<TRVDrawLineInfo> drawItem = (State.Flags & rvflShareContents)
-                                                    ? item.CreatePrintingDrawItem(this, r)
-                                                    : std::make_unique<TRVDrawLineInfo>();
-    int descent = 0, hshift = 0;
-    int available = SaturatedInt(int64_t(TextWidth) -
-                                 ScaleX(int64_t(para.LeftIndent) + para.RightIndent + para.FirstIndent, r));
-    item.AdjustToDocWidth(available, *drawItem, State.ItemFlagB, State.ItemFlagA, *State.Canvas, this, &r,
-                          State.Flags & rvflPrinting, descent, hshift);
-    int width = drawItem->Width, height = drawItem->Height;
-    if (!item.GetBoolValueEx(iqxDeviceSized, &style)) {
-        width = ScaleX(item.GetWidth(&style), r);
-        height = ScaleY(item.GetHeight(&style), r);
-        descent = ScaleY(descent, r);
-    }
-    bool isTab = item.StyleNo == rvsTab;
-    int tabPosition = 0;
-    AnsiString leader;
-    TRVTabAlign tabAlign = rvtaLeft;
-    TRVBiDiMode bidi = GetBiDiMode();
-    if (isTab) {
-        FinishPendingTab(State);
-        style.GetNextTab(item.ParaNo, State.X + State.LineLeft, r, tabPosition, leader, tabAlign, bidi,
-                         State.ParaLeftIndent, State.ParaRightIndent);
-        width = tabPosition - State.X - State.LineLeft;
-        if (tabPosition <= State.LineWidth + State.LineLeft) {
-            if (tabAlign == rvtaRight)
-                width = 0;
-            else if (tabAlign == rvtaCenter)
-                width = std::max((tabPosition - State.X - State.LineLeft) +
-                                     (tabPosition - State.LineWidth - State.LineLeft),
-                                 0);
-        }
-    }
-    int vshift;
-    int associated = item.GetAssociatedTextStyleNo();
-    if (associated != -1) {
-        if (associated == rvsDefStyle) associated = item.GetActualStyleNo(&style);
-        State.FontCache->LastStyleNo = State.CurTextStyle;
-        vshift = State.FontCache->GetItem(associated)->VerticalOffset;
-        State.CurTextStyle = associated;
-        State.StyleInfo = nullptr;
-    } else {
-        vshift = item.VShiftAbs ? ScaleY(item.VShift, r) : StyleLength(int64_t(height) * item.VShift / 100);
-    }
-    bool stays = false;
-    if (item.GetContinuesParagraph()) {
-        bool fits = State.X + width <= State.LineWidth &&
-                    !(State.MaxLength > 0 && State.CharsOnLine == State.MaxLength);
-        bool afterMarker = ItemNo > 0 && LiveItem(ItemNo - 1).StyleNo == rvsListMarker;
-        stays = fits || !ParaWraps(item.ParaNo) || afterMarker;
-    }
-    if (!stays) {
-        if (item.GetContinuesParagraph()) State.StartsNewLine = false;
-        StartNewLine(State, ItemNo, item.GetContinuesParagraph());
-        State.X = 0;
-        if (isTab)
-            style.GetNextTab(item.ParaNo, State.X + State.LineLeft, r, tabPosition, leader, tabAlign, bidi,
-                             State.ParaLeftIndent, State.ParaRightIndent);
-    }
-    int ascent = 0;
-    bool lineAligned = false;
-    switch (item.VAlign) {
-    case vaBaseline:
-        ascent = height - descent;
-        break;
-    case vaMiddle:
-        ascent = height / 2;
-        break;
-    default:
-        lineAligned = true;
-        State.HasLineAlignedItems = true;
-        break;
-    }
-    int top;
-    if (stays) {
-        RaiseLine(State, ascent + vshift);
-        top = State.BaselineY - ascent - vshift;
-        if (!lineAligned) State.LineDescent = std::max(State.LineDescent, height - ascent - vshift);
-    } else {
-        State.BaselineY += State.FinishedLineExtra;
-        State.FinishedLineExtra = 0;
-        top = State.BaselineY + State.LineDescent;
-        State.LineAscent = ascent + vshift;
-        State.BaselineY += State.LineDescent + State.LineAscent;
-        State.LineDescent = lineAligned ? 0 : height - State.LineAscent;
-        State.LineStart = State.DrawItemIndex;
-    }
-    int left = State.X + State.LineLeft + hshift;
-    if (isTab) {
-        style.GetNextTab(item.ParaNo, left, r, tabPosition, leader, tabAlign, bidi, State.ParaLeftIndent,
-                         State.ParaRightIndent);
-        static_cast<TRVTabItemInfo&>(static_cast<TCustomRVItemInfo&>(item)).Leader = leader;
-        width = tabPosition - left;
-        if (tabAlign == rvtaRight)
-            width = 0;
-        else if (tabAlign == rvtaCenter)
-            width = std::max((tabPosition - left) + (tabPosition - State.LineWidth - State.LineLeft), 0);
-        if (tabAlign != rvtaLeft) {
-            State.PendingTab = State.DrawItemIndex;
-            State.PendingTabAlign = tabAlign == rvtaRight ? 1 : 2;
-            State.PendingTabPos = tabPosition;
-        }
-        width = std::max(width, 0);
-    }
-    drawItem->SetData(left, top, ItemNo, !stays);
-    drawItem->Width = width;
-    drawItem->Height = height;
-    drawItem->Offs = drawItem->Length = 0;
-    State.X += width + hshift;
-    SetItemDrawItemNo(ItemNo, State.DrawItemIndex);
-    DrawItems.Insert(State.DrawItemIndex++, std::move(drawItem));
-    if (stays) ++State.CharsOnLine;
+    TRectPlacement(*this, State, ItemNo).Run();
 }
 
 void TCustomRVFormattedData::FormatJustifiedText(TRVLineFormatState& State, int ItemNo) {
@@ -325,147 +371,186 @@ void TCustomRVFormattedData::FormatJustifiedText(TRVLineFormatState& State, int 
     }
 }
 
-void TCustomRVFormattedData::FormatTextPart(TRVLineFormatState& State, int ItemNo, int Offset, int Length) {
-    TCustomRVItemInfo& item = LiveItem(ItemNo);
-    SelectTextStyle(State, ItemNo);
-    bool hyperlink = item.GetBoolValueEx(iqxHyperlink, State.Style);
-    bool wraps = ParaWraps(item.ParaNo) && State.WordWrap;
-    bool newLine = Offset == 0 && !item.GetContinuesParagraph();
-    bool firstPiece = true;
+// Length characters of a text item from Offset broken into pieces over
+// lines: each piece as much as fits, cut back to a wrap point, a word that
+// does not fit moving down whole.
+class TCustomRVFormattedData::TTextBreaking {
+public:
+    TTextBreaking(TCustomRVFormattedData& Data, TRVLineFormatState& State, int ItemNo, int Offset, int Length)
+        : D(Data), S(State), ItemNo(ItemNo), Offset(Offset), Item(Data.LiveItem(ItemNo)), Pos(Offset),
+          End(Offset + Length) {}
 
-    // A piece of Count characters from Pos, on the current line or a new one.
-    auto place = [&](int Pos, int Count, bool OnNewLine) {
-        const TTextMetric& metric = State.StyleInfo->TextMetric;
-        int ascent = metric.tmAscent + State.Lead + State.VerticalOffset;
+    void Run() {
+        D.SelectTextStyle(S, ItemNo);
+        Hyperlink = Item.GetBoolValueEx(iqxHyperlink, S.Style);
+        Wraps = D.ParaWraps(Item.ParaNo) && S.WordWrap;
+        NewLine = Offset == 0 && !Item.GetContinuesParagraph();
+        if (Pos == End) return PlaceEmpty();
+        while (Pos < End) {
+            bool justOpened = NewLine;
+            if (NewLine) OpenLine();
+            int count;
+            bool skipAfter = false;
+            if (!TakePiece(justOpened, count, skipAfter)) {
+                MoveDown();
+                continue;
+            }
+            Place(Pos, count, justOpened);
+            Pos += count;
+            // The space at the wrap point goes to neither line; the next line
+            // learns that it went when it was this piece's last character. A
+            // piece placed without one leaves no space to skip behind it.
+            S.SkipSpace = false;
+            if (skipAfter && Pos < End) {
+                ++Pos;
+                S.SkipSpace = Pos >= End;
+            }
+            // Every further piece of this call begins a line.
+            NewLine = true;
+            S.StartsNewLine = false;
+        }
+        if (Hyperlink && Offset == 0) Item.JumpID = S.JumpCount++;
+    }
+
+private:
+    TCustomRVFormattedData& D;
+    TRVLineFormatState& S;
+    int ItemNo, Offset;
+    TCustomRVItemInfo& Item;
+    int Pos, End;
+    bool Hyperlink = false;
+    bool Wraps = false;
+    bool NewLine = false;
+    bool FirstPiece = true;
+
+    void PlaceEmpty() {
+        if (NewLine) {
+            D.StartNewLine(S, ItemNo, !S.StartsNewLine);
+            S.X = 0;
+            S.SkipSpace = false;
+        }
+        Place(Offset, 0, NewLine);
+        S.SkipSpace = false;
+        if (Hyperlink) Item.JumpID = -3;
+    }
+
+    void OpenLine() {
+        D.StartNewLine(S, ItemNo, !S.StartsNewLine);
+        // Measuring another item's trimmed space may have changed the font.
+        D.SelectTextStyle(S, ItemNo);
+        S.X = 0;
+        if ((S.Flags & rvflTrim) && !S.SkipSpace && !S.StartsNewLine && End - Pos > 1 &&
+            S.Raw[std::size_t(Pos)] == u' ')
+            ++Pos;
+        S.SkipSpace = false;
+    }
+
+    void MoveDown() {
+        S.X = 0;
+        S.StartsNewLine = false;
+        NewLine = true;
+    }
+
+    // The characters from Pos that go on this line; false when they move
+    // down to the next line instead: nothing fits, or the word does not.
+    // A line that was just opened, or follows a list marker, takes at least
+    // one character.
+    bool TakePiece(bool JustOpened, int& Count, bool& SkipAfter) {
+        int n = End - Pos;
+        bool afterMarker = Pos == 0 && ItemNo > 0 && D.LiveItem(ItemNo - 1).StyleNo == rvsListMarker;
+        bool mayMove = !JustOpened && !afterMarker;
+        Count = FittingCount(n);
+        if (Count == 0) {
+            if (mayMove) return false;
+            Count = std::min(NextBoundary(S.Raw, Pos + 1) - Pos, n);
+        }
+        if (Count < n && !RVWrapAnywhere && Wraps) return CutAtWrap(n, mayMove, Count, SkipAfter);
+        return true;
+    }
+
+    int FittingCount(int N) const {
+        if (S.MaxLength > 0 && S.CharsOnLine >= S.MaxLength && Wraps) return 0;
+        int limit = N;
+        if (S.MaxLength > 0 && Wraps) limit = std::min(N, S.MaxLength - S.CharsOnLine);
+        return FitText(S, Pos, limit, S.LineWidth - S.X, Wraps);
+    }
+
+    // Cuts the piece of Count of the N characters back to its last wrap
+    // point; false when it has none and may move down.
+    bool CutAtWrap(int N, bool MayMove, int& Count, bool& SkipAfter) {
+        std::u16string_view piece(S.Raw.data() + Pos, std::size_t(N));
+        int wrap = WrapPoint(piece, Count);
+        if (wrap < 0) return !MayMove;
+        bool space = piece[std::size_t(wrap)] == u' ';
+        if ((S.Flags & rvflTrim) && space) {
+            if (wrap > 0) {
+                Count = wrap;
+                SkipAfter = true;
+            } else {
+                Count = 1;
+            }
+        } else {
+            Count = wrap + 1;
+        }
+        return true;
+    }
+
+    int WrapPoint(std::u16string_view Piece, int Count) const {
+        int n = int(Piece.size());
+        int wrap = -1;
+        if (Item.IsUnicode()) {
+            wrap = CanBreakBetween(Piece, Count, Count == n - 1);
+        } else {
+            int last = Count + 1 < n ? Count + 1 : Count;
+            for (int i = std::min(last, n) - 1; i >= 0 && wrap < 0; --i)
+                if (Piece[std::size_t(i)] == u' ') wrap = i;
+        }
+        bool nextContinues = ItemNo + 1 < D.ItemCount() && D.LiveItem(ItemNo + 1).GetContinuesParagraph();
+        if (wrap < 0 && (S.Flags & rvflTrim) && Piece[std::size_t(Count)] == u' ' &&
+            (n - Count > 1 || nextContinues))
+            wrap = Count;
+        return wrap;
+    }
+
+    // A piece of Count characters from At, on the current line or a new one.
+    void Place(int At, int Count, bool OnNewLine) {
+        const TTextMetric& metric = S.StyleInfo->TextMetric;
+        int ascent = metric.tmAscent + S.Lead + S.VerticalOffset;
         auto drawItem = std::make_unique<TRVDrawLineInfo>();
         int top;
         if (OnNewLine) {
-            State.BaselineY += State.FinishedLineExtra;
-            State.FinishedLineExtra = 0;
-            top = State.BaselineY + State.LineDescent;
-            State.LineAscent = ascent;
-            State.BaselineY += State.LineDescent + State.LineAscent;
-            State.LineDescent = metric.tmDescent - State.VerticalOffset;
-            State.LineStart = State.DrawItemIndex;
+            S.BaselineY += S.FinishedLineExtra;
+            S.FinishedLineExtra = 0;
+            top = S.BaselineY + S.LineDescent;
+            S.LineAscent = ascent;
+            S.BaselineY += S.LineDescent + S.LineAscent;
+            S.LineDescent = metric.tmDescent - S.VerticalOffset;
+            S.LineStart = S.DrawItemIndex;
         } else {
-            RaiseLine(State, ascent);
-            top = State.BaselineY - ascent;
-            State.LineDescent = std::max(State.LineDescent, metric.tmDescent - State.VerticalOffset);
+            D.RaiseLine(S, ascent);
+            top = S.BaselineY - ascent;
+            S.LineDescent = std::max(S.LineDescent, metric.tmDescent - S.VerticalOffset);
         }
-        int width = Count > 0 ? PieceWidth(State, Pos, Count) : 0;
-        int height = (Count > 0 ? metric.tmHeight : State.StyleInfo->HyphenHeight) + State.Lead;
-        drawItem->SetData(State.X + State.LineLeft, top, ItemNo, OnNewLine);
+        int width = Count > 0 ? PieceWidth(S, At, Count) : 0;
+        int height = (Count > 0 ? metric.tmHeight : S.StyleInfo->HyphenHeight) + S.Lead;
+        drawItem->SetData(S.X + S.LineLeft, top, ItemNo, OnNewLine);
         drawItem->SetSize(width, height);
-        drawItem->Offs = Pos + 1;
+        drawItem->Offs = At + 1;
         drawItem->Length = Count;
-        State.CharsOnLine += Count;
-        if (Offset == 0 && firstPiece) SetItemDrawItemNo(ItemNo, State.DrawItemIndex);
-        firstPiece = false;
-        int index = State.DrawItemIndex++;
-        DrawItems.Insert(index, std::move(drawItem));
-        if (hyperlink && Count > 0 && (State.Flags & rvflUseJumps))
-            AddJump(State, index, Offset > 0 ? State.JumpCount - 1 : State.JumpCount,
-                    State.StyleInfo->TextStyle->JumpCursor);
-        State.X += width;
-    };
+        S.CharsOnLine += Count;
+        if (Offset == 0 && FirstPiece) D.SetItemDrawItemNo(ItemNo, S.DrawItemIndex);
+        FirstPiece = false;
+        int index = S.DrawItemIndex++;
+        D.DrawItems.Insert(index, std::move(drawItem));
+        if (Hyperlink && Count > 0 && (S.Flags & rvflUseJumps))
+            D.AddJump(S, index, Offset > 0 ? S.JumpCount - 1 : S.JumpCount,
+                      S.StyleInfo->TextStyle->JumpCursor);
+        S.X += width;
+    }
+};
 
-    if (Length == 0) {
-        if (newLine) {
-            StartNewLine(State, ItemNo, !State.StartsNewLine);
-            State.X = 0;
-            State.SkipSpace = false;
-        }
-        place(Offset, 0, newLine);
-        State.SkipSpace = false;
-        if (hyperlink) item.JumpID = -3;
-        return;
-    }
-    const WideString& raw = State.Raw;
-    int pos = Offset, end = Offset + Length;
-    bool unicode = item.IsUnicode();
-    while (pos < end) {
-        bool justOpened = false;
-        if (newLine) {
-            StartNewLine(State, ItemNo, !State.StartsNewLine);
-            // Measuring another item's trimmed space may have changed the font.
-            SelectTextStyle(State, ItemNo);
-            State.X = 0;
-            if ((State.Flags & rvflTrim) && !State.SkipSpace && !State.StartsNewLine && end - pos > 1 &&
-                raw[std::size_t(pos)] == u' ')
-                ++pos;
-            State.SkipSpace = false;
-            justOpened = true;
-        }
-        int n = end - pos;
-        bool skipAfter = false;
-        bool afterMarker = pos == 0 && ItemNo > 0 && LiveItem(ItemNo - 1).StyleNo == rvsListMarker;
-        int c;
-        if (State.MaxLength > 0 && State.CharsOnLine >= State.MaxLength && wraps) {
-            c = 0;
-        } else {
-            int limit = n;
-            if (State.MaxLength > 0 && wraps) limit = std::min(n, State.MaxLength - State.CharsOnLine);
-            c = FitText(State, pos, limit, State.LineWidth - State.X, wraps);
-        }
-        if (c == 0) {
-            if (!justOpened && !afterMarker) {
-                // Nothing fits here: the rest goes to the next line.
-                State.X = 0;
-                State.StartsNewLine = false;
-                newLine = true;
-                continue;
-            }
-            c = std::min(NextBoundary(raw, pos + 1) - pos, n);
-        }
-        if (c < n && !RVWrapAnywhere && wraps) {
-            int wrap = -1;
-            std::u16string_view piece(raw.data() + pos, std::size_t(n));
-            if (unicode) {
-                wrap = CanBreakBetween(piece, c, c == n - 1);
-            } else {
-                int last = c + 1 < n ? c + 1 : c;
-                for (int i = std::min(last, n) - 1; i >= 0 && wrap < 0; --i)
-                    if (piece[std::size_t(i)] == u' ') wrap = i;
-            }
-            bool nextContinues = ItemNo + 1 < ItemCount() && LiveItem(ItemNo + 1).GetContinuesParagraph();
-            if (wrap < 0 && (State.Flags & rvflTrim) && piece[std::size_t(c)] == u' ' &&
-                (n - c > 1 || nextContinues))
-                wrap = c;
-            if (wrap >= 0) {
-                bool space = piece[std::size_t(wrap)] == u' ';
-                if ((State.Flags & rvflTrim) && space) {
-                    if (wrap > 0) {
-                        c = wrap;
-                        skipAfter = true;
-                    } else {
-                        c = 1;
-                    }
-                } else {
-                    c = wrap + 1;
-                }
-            } else if (!justOpened && !afterMarker) {
-                // The word moves down whole.
-                State.X = 0;
-                State.StartsNewLine = false;
-                newLine = true;
-                continue;
-            }
-        }
-        place(pos, c, justOpened);
-        pos += c;
-        // The space at the wrap point goes to neither line; the next line
-        // learns that it went when it was this piece's last character. A
-        // piece placed without one leaves no space to skip behind it.
-        State.SkipSpace = false;
-        if (skipAfter && pos < end) {
-            ++pos;
-            State.SkipSpace = pos >= end;
-        }
-        // Every further piece of this call begins a line.
-        newLine = true;
-        State.StartsNewLine = false;
-    }
-    if (hyperlink && Offset == 0) item.JumpID = State.JumpCount++;
+void TCustomRVFormattedData::FormatTextPart(TRVLineFormatState& State, int ItemNo, int Offset, int Length) {
+    TTextBreaking(*this, State, ItemNo, Offset, Length).Run();
 }
 
 // ---------------------------------------------------------------- lines

@@ -69,6 +69,215 @@ void TCustomRVFormattedData::FormatParasOfDrawItems(int First, int Last, bool Up
 
 // ---------------------------------------------------------------- the partial run
 
+// One partial run: the drawing items of drawing items First..Last made
+// again in their place, the hyperlink areas of the range replaced and the
+// later ones renumbered, and everything below moved by what the range grew.
+class TCustomRVFormattedData::TPartialRun {
+public:
+    TPartialRun(TCustomRVFormattedData& Data, int First, int Last, int ItemDelta, TRVStyle& Style,
+                TCanvas& Canvas)
+        : D(Data), First(First), Last(Last), ItemDelta(ItemDelta), Style(Style), Canvas(Canvas),
+          OldCount(Data.DrawItems.Count()) {}
+
+    void Run(bool UpdateView, bool ItemFlagA) {
+        TakeItems();
+        TakeTops();
+        TakeJumps();
+        FormatRange(ItemFlagA);
+        TakeBottom();
+        ReplaceJumps();
+        MoveWhatFollows();
+        D.PlaceControls();
+        D.LastFormattedItem = D.ItemCount() - 1;
+        D.InvalidateRect(Invalid);
+        if (UpdateView) D.UpdateView();
+        D.Formatted(FirstItem, LastItem, true);
+        RVCheckLayoutAfterOperation(D);
+    }
+
+private:
+    using TJumpIt = std::vector<std::unique_ptr<TRVJumpInfo>>::iterator;
+    TCustomRVFormattedData& D;
+    int First, Last, ItemDelta;
+    TRVStyle& Style;
+    TCanvas& Canvas;
+    int OldCount;
+    int FirstItem = 0, LastItem = 0;
+    bool ReachesEnd = false;
+    int Top = 0;
+    int OldNextTop = 0; // the top of the first line after the range
+    TRect Invalid;
+    bool UseJumps = false;
+    TJumpIt FirstJump, AfterJumps;
+    int JumpBase = 0, OldNextJumpNo = 0;
+    std::vector<std::unique_ptr<TRVJumpInfo>> Fresh;
+    TRVLineFormatState State;
+    int NewBottom = 0;
+    int RangeEnd = 0; // the first drawing item after the range
+    int CountDelta = 0;
+
+    // When every item of the range went (its first was the document's
+    // first), nothing is formatted and the rest moves up.
+    void TakeItems() {
+        FirstItem = std::clamp(D.DrawItems[First]->ItemNo, 0, std::max(D.ItemCount() - 1, 0));
+        LastItem = std::min(D.DrawItems[Last]->ItemNo + ItemDelta, D.ItemCount() - 1);
+        if (D.FEstimated.empty() || D.FFormattingEstimated) return;
+        // The range is formatted for real; estimates below it keep their
+        // items under their new numbers.
+        int oldLastItem = D.DrawItems[Last]->ItemNo;
+        D.UnmarkEstimated(FirstItem, oldLastItem);
+        for (TItemRange& r : D.FEstimated)
+            if (r.First > oldLastItem) {
+                r.First += ItemDelta;
+                r.Last += ItemDelta;
+            }
+    }
+
+    void TakeTops() {
+        ReachesEnd = Last == OldCount - 1;
+        Top = D.GetTopMargin();
+        if (First > 0) {
+            int lineFirst, lineLast;
+            D.GetLineDrawItemRange(First - 1, lineFirst, lineLast);
+            for (int i = lineFirst; i <= lineLast; ++i) {
+                const TRVDrawLineInfo& d = *D.DrawItems[i];
+                Top = std::max(Top, d.Top + d.Height + d.ExtraSpaceBelow);
+            }
+        }
+        if (!ReachesEnd) {
+            OldNextTop = INT32_MAX;
+            for (int i = Last + 1; i < OldCount && (i == Last + 1 || !D.DrawItems[i]->FromNewLine); ++i)
+                OldNextTop = std::min(OldNextTop, D.DrawItems[i]->Top);
+        }
+        Invalid = TRect{0, Top - D.GetVOffs() - 10, D.GetWidth(), 0};
+    }
+
+    // Hyperlink areas of the range go; the run numbers on from the areas
+    // before it.
+    void TakeJumps() {
+        UseJumps = D.GetFlags() & rvflUseJumps;
+        FirstJump = std::lower_bound(D.Jumps.begin(), D.Jumps.end(), First,
+                                     [](const auto& J, int N) { return J->DrawItemNo < N; });
+        AfterJumps = std::lower_bound(FirstJump, D.Jumps.end(), Last + 1,
+                                      [](const auto& J, int N) { return J->DrawItemNo < N; });
+        OldNextJumpNo = D.JumpCount;
+        if (UseJumps) {
+            JumpBase = FirstJump != D.Jumps.begin() ? (*(FirstJump - 1))->JumpNo + 1 : 0;
+            if (AfterJumps != D.Jumps.end()) OldNextJumpNo = (*AfterJumps)->JumpNo;
+        } else if (D.JumpCount > 0) {
+            // Only numbered hyperlinks are looked for: without any, the walks
+            // over every item on both sides would cost each keystroke for nothing.
+            for (int i = FirstItem - 1; i >= 0; --i)
+                if (IsNumberedHyperlink(i)) {
+                    JumpBase = D.LiveItem(i).JumpID + 1;
+                    break;
+                }
+            for (int i = LastItem + 1; i < D.ItemCount(); ++i)
+                if (IsNumberedHyperlink(i)) {
+                    OldNextJumpNo = D.LiveItem(i).JumpID;
+                    break;
+                }
+        }
+    }
+
+    bool IsNumberedHyperlink(int ItemNo) const {
+        return D.LiveItem(ItemNo).GetBoolValueEx(iqxHyperlink, &Style) && D.LiveItem(ItemNo).JumpID >= 0;
+    }
+
+    void FormatRange(bool ItemFlagA) {
+        State.Canvas = &Canvas;
+        State.Style = &Style;
+        State.Flags = D.GetFlags();
+        D.GetDeviceScaling(Canvas, State.Resolution);
+        D.ScaleMargins(State);
+        State.BaselineY = Top;
+        State.DrawItemIndex = First;
+        State.MaxLength = D.GetMaxLength();
+        State.WordWrap = D.GetWordWrap();
+        State.ItemFlagA = ItemFlagA;
+        State.ItemFlagB = false;
+        State.JumpTarget = &Fresh;
+        State.JumpCount = JumpBase;
+        D.DrawItems.MarkForDeletion(First, Last);
+        D.CreateFontInfoCache(Canvas);
+        State.FontCache = D.GetFontInfoCache(Canvas, &D);
+        int extra = 0;
+        {
+            TRVFontInfoCache* cache = State.FontCache;
+            TScopeGuard releaseCache([&] { D.DestroyFontInfoCache(cache); });
+            TScopeGuard purge([&] { D.DrawItems.ApplyPendingDeletion(); });
+            if (LastItem >= FirstItem) D.FormatItems(State, FirstItem, LastItem);
+            D.FinishPendingTab(State);
+            bool paraEnd = LastItem < D.ItemCount() - 1 || !(D.StateBits & rvdsParaContinuesNext);
+            if (LastItem < FirstItem) LastItem = FirstItem - 1;
+            extra = D.FinishLine(State, paraEnd, State.DrawItemIndex);
+        }
+        State.BaselineY += extra + State.FinishedLineExtra;
+    }
+
+    // The range's bottom with the spacing to the paragraph after it.
+    void TakeBottom() {
+        int nextItem = LastItem + 1;
+        if (nextItem >= D.ItemCount()) {
+            if (LastItem >= 0)
+                State.LineDescent +=
+                    ScaleY(Style.ParaStyles().GetItem(D.GetItemPara(LastItem))->SpaceAfter, State.Resolution);
+        } else if (D.LiveItem(nextItem).StartsParagraph()) {
+            State.LineDescent += D.SpacingBefore(State, nextItem);
+            if (D.LiveItem(nextItem).StyleNo == rvsBreak)
+                State.LineDescent += ScaleY(Style.ParaStyles().GetItem(0)->SpaceBefore, State.Resolution);
+        }
+        NewBottom = State.BaselineY + State.LineDescent;
+        RangeEnd = State.DrawItemIndex;
+        CountDelta = D.DrawItems.Count() - OldCount;
+        Invalid.Bottom = NewBottom - D.GetVOffs() + 10;
+    }
+
+    // Hyperlink areas: the range's new ones in place of the old, the later
+    // ones renumbered and moved.
+    void ReplaceJumps() {
+        int numberDelta = State.JumpCount - OldNextJumpNo;
+        std::size_t at = std::size_t(FirstJump - D.Jumps.begin());
+        D.Jumps.erase(FirstJump, AfterJumps);
+        for (auto& jump : Fresh)
+            D.Jumps.insert(D.Jumps.begin() + std::ptrdiff_t(at++), std::move(jump));
+        const TCustomRVItemInfo* lastRenumbered = nullptr;
+        for (std::size_t j = at; j < D.Jumps.size(); ++j) {
+            TRVJumpInfo& jump = *D.Jumps[j];
+            jump.DrawItemNo += CountDelta;
+            if (numberDelta == 0) continue;
+            jump.JumpNo += numberDelta;
+            TCustomRVItemInfo& item = D.LiveItem(D.DrawItems[jump.DrawItemNo]->ItemNo + ItemDelta);
+            if (&item != lastRenumbered) item.JumpID += numberDelta;
+            lastRenumbered = &item;
+        }
+        if (numberDelta != 0 && !UseJumps)
+            for (int i = LastItem + 1; i < D.ItemCount(); ++i)
+                if (IsNumberedHyperlink(i)) D.LiveItem(i).JumpID += numberDelta;
+        D.JumpCount += numberDelta;
+    }
+
+    void MoveWhatFollows() {
+        int oldHeight = D.DocumentHeight;
+        if (ReachesEnd || RangeEnd >= D.DrawItems.Count()) {
+            D.DocumentHeight = D.GetBottomMargin() + NewBottom;
+        } else {
+            int deltaY = NewBottom - OldNextTop;
+            if (ItemDelta != 0 || CountDelta != 0 || deltaY != 0)
+                D.ShiftDrawItemsBelow(RangeEnd, deltaY, ItemDelta, CountDelta);
+            D.DocumentHeight += deltaY;
+            if (deltaY != 0) Invalid.Bottom = std::max(Invalid.Bottom, D.DocumentHeight - D.GetVOffs() + 10);
+        }
+        D.AdjustJumpsCoords();
+        if (D.DocumentHeight == oldHeight) return;
+        Invalid.Bottom = std::max(Invalid.Bottom, oldHeight - D.GetBottomMargin() - D.GetVOffs() + 10);
+        D.AdjustVScrollUnits();
+        D.InAreaSizeUpdate = true;
+        TScopeGuard clear([&] { D.InAreaSizeUpdate = false; });
+        D.SetDocumentAreaSize(D.GetAreaWidth(), D.DocumentHeight, false);
+    }
+};
+
 void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool UpdateView, bool ItemFlagA,
                                                  int ItemDelta) {
     TRVStyle* style = GetRVStyle();
@@ -85,158 +294,7 @@ void TCustomRVFormattedData::FormatDrawItemRange(int First, int Last, bool Updat
     outer->StateBits |= rvstFormattingPart;
     TScopeGuard restoreOuter(
         [&] { outer->StateBits = (outer->StateBits & ~TRVDataStates(rvstFormattingPart)) | outerState; });
-
-    // When every item of the range went (its first was the document's
-    // first), nothing is formatted and the rest moves up.
-    int firstItem = std::clamp(DrawItems[First]->ItemNo, 0, std::max(ItemCount() - 1, 0));
-    int lastItem = std::min(DrawItems[Last]->ItemNo + ItemDelta, ItemCount() - 1);
-    if (!FEstimated.empty() && !FFormattingEstimated) {
-        // The range is formatted for real; estimates below it keep their
-        // items under their new numbers.
-        int oldLastItem = DrawItems[Last]->ItemNo;
-        UnmarkEstimated(firstItem, oldLastItem);
-        for (TItemRange& r : FEstimated)
-            if (r.First > oldLastItem) {
-                r.First += ItemDelta;
-                r.Last += ItemDelta;
-            }
-    }
-    bool reachesEnd = Last == oldCount - 1;
-    int top = GetTopMargin();
-    if (First > 0) {
-        int lineFirst, lineLast;
-        GetLineDrawItemRange(First - 1, lineFirst, lineLast);
-        for (int i = lineFirst; i <= lineLast; ++i) {
-            const TRVDrawLineInfo& d = *DrawItems[i];
-            top = std::max(top, d.Top + d.Height + d.ExtraSpaceBelow);
-        }
-    }
-    int oldNextTop = 0;
-    if (!reachesEnd) {
-        oldNextTop = INT32_MAX;
-        for (int i = Last + 1; i < oldCount && (i == Last + 1 || !DrawItems[i]->FromNewLine); ++i)
-            oldNextTop = std::min(oldNextTop, DrawItems[i]->Top);
-    }
-    TRect invalid{0, top - GetVOffs() - 10, GetWidth(), 0};
-
-    // Hyperlink areas of the range go; the run numbers on from the areas
-    // before it.
-    bool useJumps = GetFlags() & rvflUseJumps;
-    auto firstJump = std::lower_bound(Jumps.begin(), Jumps.end(), First,
-                                      [](const auto& J, int D) { return J->DrawItemNo < D; });
-    auto afterJumps = std::lower_bound(firstJump, Jumps.end(), Last + 1,
-                                       [](const auto& J, int D) { return J->DrawItemNo < D; });
-    int jumpBase = 0, oldNextJumpNo = JumpCount;
-    if (useJumps) {
-        jumpBase = firstJump != Jumps.begin() ? (*(firstJump - 1))->JumpNo + 1 : 0;
-        if (afterJumps != Jumps.end()) oldNextJumpNo = (*afterJumps)->JumpNo;
-    } else if (JumpCount > 0) {
-        // Only numbered hyperlinks are looked for: without any, the walks
-        // over every item on both sides would cost each keystroke for nothing.
-        for (int i = firstItem - 1; i >= 0; --i)
-            if (LiveItem(i).GetBoolValueEx(iqxHyperlink, style) && LiveItem(i).JumpID >= 0) {
-                jumpBase = LiveItem(i).JumpID + 1;
-                break;
-            }
-        for (int i = lastItem + 1; i < ItemCount(); ++i)
-            if (LiveItem(i).GetBoolValueEx(iqxHyperlink, style) && LiveItem(i).JumpID >= 0) {
-                oldNextJumpNo = LiveItem(i).JumpID;
-                break;
-            }
-    }
-    std::vector<std::unique_ptr<TRVJumpInfo>> fresh;
-
-    TRVLineFormatState state;
-    state.Canvas = canvas;
-    state.Style = style;
-    state.Flags = GetFlags();
-    GetDeviceScaling(*canvas, state.Resolution);
-    ScaleMargins(state);
-    state.BaselineY = top;
-    state.DrawItemIndex = First;
-    state.MaxLength = GetMaxLength();
-    state.WordWrap = GetWordWrap();
-    state.ItemFlagA = ItemFlagA;
-    state.ItemFlagB = false;
-    state.JumpTarget = &fresh;
-    state.JumpCount = jumpBase;
-    DrawItems.MarkForDeletion(First, Last);
-    CreateFontInfoCache(*canvas);
-    state.FontCache = GetFontInfoCache(*canvas, this);
-    int extra = 0;
-    {
-        TRVFontInfoCache* cache = state.FontCache;
-        TScopeGuard releaseCache([&] { DestroyFontInfoCache(cache); });
-        TScopeGuard purge([&] { DrawItems.ApplyPendingDeletion(); });
-        if (lastItem >= firstItem) FormatItems(state, firstItem, lastItem);
-        FinishPendingTab(state);
-        bool paraEnd = lastItem < ItemCount() - 1 || !(StateBits & rvdsParaContinuesNext);
-        if (lastItem < firstItem) lastItem = firstItem - 1;
-        extra = FinishLine(state, paraEnd, state.DrawItemIndex);
-    }
-    state.BaselineY += extra + state.FinishedLineExtra;
-    int nextItem = lastItem + 1;
-    if (nextItem >= ItemCount()) {
-        if (lastItem >= 0)
-            state.LineDescent +=
-                ScaleY(style->ParaStyles().GetItem(GetItemPara(lastItem))->SpaceAfter, state.Resolution);
-    } else if (LiveItem(nextItem).StartsParagraph()) {
-        state.LineDescent += SpacingBefore(state, nextItem);
-        if (LiveItem(nextItem).StyleNo == rvsBreak)
-            state.LineDescent += ScaleY(style->ParaStyles().GetItem(0)->SpaceBefore, state.Resolution);
-    }
-    int newBottom = state.BaselineY + state.LineDescent;
-    int rangeEnd = state.DrawItemIndex; // the first drawing item after the range
-    int countDelta = DrawItems.Count() - oldCount;
-    invalid.Bottom = newBottom - GetVOffs() + 10;
-
-    // Hyperlink areas: the range's new ones in place of the old, the later
-    // ones renumbered and moved.
-    int numberDelta = state.JumpCount - oldNextJumpNo;
-    std::size_t at = std::size_t(firstJump - Jumps.begin());
-    Jumps.erase(firstJump, afterJumps);
-    for (auto& jump : fresh)
-        Jumps.insert(Jumps.begin() + std::ptrdiff_t(at++), std::move(jump));
-    const TCustomRVItemInfo* lastRenumbered = nullptr;
-    for (std::size_t j = at; j < Jumps.size(); ++j) {
-        TRVJumpInfo& jump = *Jumps[j];
-        jump.DrawItemNo += countDelta;
-        if (numberDelta == 0) continue;
-        jump.JumpNo += numberDelta;
-        TCustomRVItemInfo& item = LiveItem(DrawItems[jump.DrawItemNo]->ItemNo + ItemDelta);
-        if (&item != lastRenumbered) item.JumpID += numberDelta;
-        lastRenumbered = &item;
-    }
-    if (numberDelta != 0 && !useJumps)
-        for (int i = lastItem + 1; i < ItemCount(); ++i)
-            if (LiveItem(i).GetBoolValueEx(iqxHyperlink, style) && LiveItem(i).JumpID >= 0)
-                LiveItem(i).JumpID += numberDelta;
-    JumpCount += numberDelta;
-
-    int oldHeight = DocumentHeight;
-    if (reachesEnd || rangeEnd >= DrawItems.Count()) {
-        DocumentHeight = GetBottomMargin() + newBottom;
-    } else {
-        int deltaY = newBottom - oldNextTop;
-        if (ItemDelta != 0 || countDelta != 0 || deltaY != 0)
-            ShiftDrawItemsBelow(rangeEnd, deltaY, ItemDelta, countDelta);
-        DocumentHeight += deltaY;
-        if (deltaY != 0) invalid.Bottom = std::max(invalid.Bottom, DocumentHeight - GetVOffs() + 10);
-    }
-    AdjustJumpsCoords();
-    if (DocumentHeight != oldHeight) {
-        invalid.Bottom = std::max(invalid.Bottom, oldHeight - GetBottomMargin() - GetVOffs() + 10);
-        AdjustVScrollUnits();
-        InAreaSizeUpdate = true;
-        TScopeGuard clear([&] { InAreaSizeUpdate = false; });
-        SetDocumentAreaSize(GetAreaWidth(), DocumentHeight, false);
-    }
-    PlaceControls();
-    LastFormattedItem = ItemCount() - 1;
-    InvalidateRect(invalid);
-    if (UpdateView) this->UpdateView();
-    Formatted(firstItem, lastItem, true);
-    RVCheckLayoutAfterOperation(*this);
+    TPartialRun(*this, First, Last, ItemDelta, *style, *canvas).Run(UpdateView, ItemFlagA);
 }
 
 void TCustomRVFormattedData::ShiftDrawItemsBelow(int From, int DeltaY, int ItemDelta, int CountDelta) {

@@ -2,6 +2,8 @@
 // of tags, and the entry point that imports into a new document.
 #include "richtext/import/html/rvhtmlimport.h"
 
+#include <unordered_map>
+
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/text/RVCodePages.h"
 #include "richtext/engine/text/RVErrors.h"
@@ -131,150 +133,227 @@ void THtmlImportRun::SkipTo(const char* Closing) {
 }
 
 void THtmlImportRun::HandleTag(const AnsiString& Name) {
-    const std::vector<AnsiString>& attrs = Parser.Attributes;
-    if (Name == "title") {
-        AnsiString title;
-        while (!Parser.AtEnd()) {
-            Parser.Next();
-            if (Parser.TokenKind == htkTag && HtmlLower(Parser.Token) == "/title") break;
-            title += Parser.Token;
-        }
-        I.PageTitle = title;
-        Parser.LastWasSpace = true;
-    } else if (Name == "body") {
-        if (HasHtmlAttribute(attrs, "bgcolor")) I.Page.Color = HtmlColor(HtmlAttribute(attrs, "bgcolor"));
-        if (HasHtmlAttribute(attrs, "text")) {
-            Style.TextStyles()[BaseStyle]->Color = HtmlColor(HtmlAttribute(attrs, "text"));
-            if (CurStyle == BaseStyle) Font.Color = Style.TextStyles()[BaseStyle]->Color;
-        }
-        if (HasHtmlAttribute(attrs, "link")) LinkColor = HtmlColor(HtmlAttribute(attrs, "link"));
-        if (!CssBackground && HasHtmlAttribute(attrs, "background"))
-            if (auto picture = LoadPicture(HtmlAttribute(attrs, "background"), 0, 0, false)) {
-                I.Page.BackgroundBitmap = picture->ToBitmap();
-                I.Page.BackgroundStyle = bsTiled;
-            }
-    } else if (Name == "p") {
-        ParagraphTag();
-    } else if (Name == "/p") {
-        Flush();
-        PopAlignment();
-        ParaMark = -1;
-    } else if (Name == "div") {
-        Flush();
-        if (Top().Lists.empty() && !I.UseExistingStyles)
-            PushAlignment(HtmlAlignment(attrs, Top().Alignments.back()), -1);
-        ParaMark = -1;
-    } else if (Name == "center") {
-        Flush();
-        if (!I.UseExistingStyles) PushAlignment(2, -1);
-    } else if (Name == "/div" || Name == "/center") {
-        Parser.LastWasSpace = true;
-        Flush();
-        if (Top().Lists.empty() && !I.UseExistingStyles) PopAlignment();
-        ParaMark = -1;
-    } else if (Name == "br") {
-        Parser.LastWasSpace = true;
-        Flush();
-        if (ParaMark == -1) AddEmptyParagraph();
-        ParaMark = -1;
-    } else if (Name == "b" || Name == "strong" || Name == "/b" || Name == "/strong") {
-        StyleTag(fsBold, Name[0] != '/');
-    } else if (Name == "i" || Name == "em" || Name == "/i" || Name == "/em") {
-        StyleTag(fsItalic, Name[0] != '/');
-    } else if (Name == "u" || Name == "/u") {
-        StyleTag(fsUnderline, Name[0] != '/');
-    } else if (Name == "strike" || Name == "s" || Name == "del" || Name == "/strike" || Name == "/s" ||
-               Name == "/del") {
-        StyleTag(fsStrikeOut, Name[0] != '/');
-    } else if (Name == "sup" || Name == "/sup") {
-        SubSuperTag(45, Name[0] != '/');
-    } else if (Name == "sub" || Name == "/sub") {
-        SubSuperTag(-25, Name[0] != '/');
-    } else if (Name == "font") {
-        FontTag();
-    } else if (Name == "/font") {
-        Flush();
-        RestoreStyle(false);
-    } else if (Name == "span") {
-        SpanTag();
-    } else if (Name == "/span") {
-        Flush();
-        RestoreStyle(true);
-    } else if (Name.size() == 2 && Name[0] == 'h' && Name[1] >= '1' && Name[1] <= '6') {
-        HeadingTag(Name[1] - '0', true);
-    } else if (Name.size() == 3 && Name[0] == '/' && Name[1] == 'h' && Name[2] >= '1' && Name[2] <= '6') {
-        HeadingTag(Name[2] - '0', false);
-    } else if (Name == "pre") {
-        Flush();
-        Parser.CollapseSpaces = false;
-        Font.Name = I.DefaultCFontName;
-        Font.Size = I.DefaultCFontSize;
-        SelectStyle(1);
-    } else if (Name == "/pre") {
-        Parser.CollapseSpaces = true;
-        Flush();
-        RestoreStyle(false);
-    } else if (Name == "hr") {
-        Flush();
-        if (CurData) CurData->AddBreak();
-        // What follows a line starts a paragraph of its own.
-        ParaMark = -1;
-    } else if (Name == "a") {
-        LinkOpenTag();
-    } else if (Name == "/a") {
-        LinkCloseTag();
-    } else if (Name == "img") {
-        PictureTag();
-    } else if (Name == "ul") {
-        Flush();
-        std::size_t open = Top().Lists.size();
-        int kind = HtmlListKind(HtmlAttribute(attrs, "type"), open == 0 ? 1 : open == 1 ? 2 : 3);
-        OpenList(false, kind, HtmlNumber(HtmlAttribute(attrs, "start"), 1));
-        ParaMark = -1;
-    } else if (Name == "ol") {
-        Flush();
-        OpenList(true, HtmlListKind(HtmlAttribute(attrs, "type"), 4),
-                 HtmlNumber(HtmlAttribute(attrs, "start"), 1));
-        ParaMark = -1;
-    } else if (Name == "/ul" || Name == "/ol") {
-        Flush();
-        CloseList(Name == "/ol");
-        ParaMark = -1;
-    } else if (Name == "li") {
-        ListItemTag();
-    } else if (Name == "table" || Name == "/table" || Name == "tr" || Name == "/tr" || Name == "td" ||
-               Name == "th" || Name == "/td" || Name == "/th") {
-        TableTag(Name);
-    } else if (Name == "caption" || Name == "/caption") {
-        CaptionTag(Name[0] != '/');
-    } else if (Name == "script" || Name == "noembed") {
-        SkipTo(Name == "script" ? "/script" : "/noembed");
-    } else if (Name == "style") {
-        AnsiString css;
-        while (!Parser.AtEnd()) {
-            Parser.Next();
-            if (Parser.TokenKind == htkTag && HtmlLower(Parser.Token) == "/style") break;
-            css += HtmlLower(Parser.Token);
-        }
-        if (I.UseExistingStyles) {
-            std::size_t at = css.find("background-color:");
-            if (at != AnsiString::npos) {
-                std::size_t from = at + 17, end = css.find(';', from);
-                Style.Color = HtmlColor(Trim(css.substr(from, end == AnsiString::npos ? end : end - from)));
-            }
-        } else {
-            ReadCss(css);
-        }
-    } else {
-        // Tags of a page's frame and the closing tags that close nothing here
-        // are expected; any other is worth telling.
-        static const char* const quiet[] = {
-            "html", "/html", "head", "/head", "/body",  "meta",  "link",   "/li",    "!doctype", "/title",
-            "/img", "/br",   "/hr",  "tbody", "/tbody", "thead", "/thead", "/style", "/script",  "/noembed"};
-        for (const char* q : quiet)
-            if (Name == q) return;
-        Warn("unknown tag <" + Name + ">");
+    using R = THtmlImportRun;
+    // One line a tag into its handler.
+    static const std::unordered_map<std::string_view, void (*)(R&)> tags = {
+        {"title", [](R& r) { r.TitleTag(); }},
+        {"body", [](R& r) { r.BodyTag(); }},
+        {"p", [](R& r) { r.ParagraphTag(); }},
+        {"/p", [](R& r) { r.ParagraphEndTag(); }},
+        {"div", [](R& r) { r.DivTag(); }},
+        {"center", [](R& r) { r.CenterTag(); }},
+        {"/div", [](R& r) { r.DivEndTag(); }},
+        {"/center", [](R& r) { r.DivEndTag(); }},
+        {"br", [](R& r) { r.BreakTag(); }},
+        {"b", [](R& r) { r.StyleTag(fsBold, true); }},
+        {"strong", [](R& r) { r.StyleTag(fsBold, true); }},
+        {"/b", [](R& r) { r.StyleTag(fsBold, false); }},
+        {"/strong", [](R& r) { r.StyleTag(fsBold, false); }},
+        {"i", [](R& r) { r.StyleTag(fsItalic, true); }},
+        {"em", [](R& r) { r.StyleTag(fsItalic, true); }},
+        {"/i", [](R& r) { r.StyleTag(fsItalic, false); }},
+        {"/em", [](R& r) { r.StyleTag(fsItalic, false); }},
+        {"u", [](R& r) { r.StyleTag(fsUnderline, true); }},
+        {"/u", [](R& r) { r.StyleTag(fsUnderline, false); }},
+        {"strike", [](R& r) { r.StyleTag(fsStrikeOut, true); }},
+        {"s", [](R& r) { r.StyleTag(fsStrikeOut, true); }},
+        {"del", [](R& r) { r.StyleTag(fsStrikeOut, true); }},
+        {"/strike", [](R& r) { r.StyleTag(fsStrikeOut, false); }},
+        {"/s", [](R& r) { r.StyleTag(fsStrikeOut, false); }},
+        {"/del", [](R& r) { r.StyleTag(fsStrikeOut, false); }},
+        {"sup", [](R& r) { r.SubSuperTag(45, true); }},
+        {"/sup", [](R& r) { r.SubSuperTag(45, false); }},
+        {"sub", [](R& r) { r.SubSuperTag(-25, true); }},
+        {"/sub", [](R& r) { r.SubSuperTag(-25, false); }},
+        {"font", [](R& r) { r.FontTag(); }},
+        {"/font", [](R& r) { r.FontEndTag(); }},
+        {"span", [](R& r) { r.SpanTag(); }},
+        {"/span", [](R& r) { r.SpanEndTag(); }},
+        {"h1", [](R& r) { r.HeadingTag(1, true); }},
+        {"h2", [](R& r) { r.HeadingTag(2, true); }},
+        {"h3", [](R& r) { r.HeadingTag(3, true); }},
+        {"h4", [](R& r) { r.HeadingTag(4, true); }},
+        {"h5", [](R& r) { r.HeadingTag(5, true); }},
+        {"h6", [](R& r) { r.HeadingTag(6, true); }},
+        {"/h1", [](R& r) { r.HeadingTag(1, false); }},
+        {"/h2", [](R& r) { r.HeadingTag(2, false); }},
+        {"/h3", [](R& r) { r.HeadingTag(3, false); }},
+        {"/h4", [](R& r) { r.HeadingTag(4, false); }},
+        {"/h5", [](R& r) { r.HeadingTag(5, false); }},
+        {"/h6", [](R& r) { r.HeadingTag(6, false); }},
+        {"pre", [](R& r) { r.PreTag(); }},
+        {"/pre", [](R& r) { r.PreEndTag(); }},
+        {"hr", [](R& r) { r.HorizontalLineTag(); }},
+        {"a", [](R& r) { r.LinkOpenTag(); }},
+        {"/a", [](R& r) { r.LinkCloseTag(); }},
+        {"img", [](R& r) { r.PictureTag(); }},
+        {"ul", [](R& r) { r.BulletListTag(); }},
+        {"ol", [](R& r) { r.NumberedListTag(); }},
+        {"/ul", [](R& r) { r.ListEndTag(false); }},
+        {"/ol", [](R& r) { r.ListEndTag(true); }},
+        {"li", [](R& r) { r.ListItemTag(); }},
+        {"table", [](R& r) { r.TableOpenTag(); }},
+        {"/table", [](R& r) { r.TableEndTag(); }},
+        {"tr", [](R& r) { r.RowTag(); }},
+        {"/tr", [](R& r) { r.RowEndTag(); }},
+        {"td", [](R& r) { r.CellTag(false); }},
+        {"th", [](R& r) { r.CellTag(true); }},
+        {"/td", [](R& r) { r.CellEndTag(false); }},
+        {"/th", [](R& r) { r.CellEndTag(true); }},
+        {"caption", [](R& r) { r.CaptionTag(true); }},
+        {"/caption", [](R& r) { r.CaptionTag(false); }},
+        {"script", [](R& r) { r.SkipTo("/script"); }},
+        {"noembed", [](R& r) { r.SkipTo("/noembed"); }},
+        {"style", [](R& r) { r.StyleElementTag(); }},
+    };
+    if (auto it = tags.find(Name); it != tags.end())
+        it->second(*this);
+    else
+        UnknownTag(Name);
+}
+
+// ---- the page's and the blocks' tags
+
+void THtmlImportRun::TitleTag() {
+    AnsiString title;
+    while (!Parser.AtEnd()) {
+        Parser.Next();
+        if (Parser.TokenKind == htkTag && HtmlLower(Parser.Token) == "/title") break;
+        title += Parser.Token;
     }
+    I.PageTitle = title;
+    Parser.LastWasSpace = true;
+}
+
+void THtmlImportRun::BodyTag() {
+    const std::vector<AnsiString>& attrs = Parser.Attributes;
+    if (HasHtmlAttribute(attrs, "bgcolor")) I.Page.Color = HtmlColor(HtmlAttribute(attrs, "bgcolor"));
+    if (HasHtmlAttribute(attrs, "text")) {
+        Style.TextStyles()[BaseStyle]->Color = HtmlColor(HtmlAttribute(attrs, "text"));
+        if (CurStyle == BaseStyle) Font.Color = Style.TextStyles()[BaseStyle]->Color;
+    }
+    if (HasHtmlAttribute(attrs, "link")) LinkColor = HtmlColor(HtmlAttribute(attrs, "link"));
+    if (!CssBackground && HasHtmlAttribute(attrs, "background"))
+        if (auto picture = LoadPicture(HtmlAttribute(attrs, "background"), 0, 0, false)) {
+            I.Page.BackgroundBitmap = picture->ToBitmap();
+            I.Page.BackgroundStyle = bsTiled;
+        }
+}
+
+void THtmlImportRun::ParagraphEndTag() {
+    Flush();
+    PopAlignment();
+    ParaMark = -1;
+}
+
+void THtmlImportRun::DivTag() {
+    Flush();
+    if (Top().Lists.empty() && !I.UseExistingStyles)
+        PushAlignment(HtmlAlignment(Parser.Attributes, Top().Alignments.back()), -1);
+    ParaMark = -1;
+}
+
+void THtmlImportRun::CenterTag() {
+    Flush();
+    if (!I.UseExistingStyles) PushAlignment(2, -1);
+}
+
+void THtmlImportRun::DivEndTag() {
+    Parser.LastWasSpace = true;
+    Flush();
+    if (Top().Lists.empty() && !I.UseExistingStyles) PopAlignment();
+    ParaMark = -1;
+}
+
+void THtmlImportRun::BreakTag() {
+    Parser.LastWasSpace = true;
+    Flush();
+    if (ParaMark == -1) AddEmptyParagraph();
+    ParaMark = -1;
+}
+
+void THtmlImportRun::FontEndTag() {
+    Flush();
+    RestoreStyle(false);
+}
+
+void THtmlImportRun::SpanEndTag() {
+    Flush();
+    RestoreStyle(true);
+}
+
+void THtmlImportRun::PreTag() {
+    Flush();
+    Parser.CollapseSpaces = false;
+    Font.Name = I.DefaultCFontName;
+    Font.Size = I.DefaultCFontSize;
+    SelectStyle(1);
+}
+
+void THtmlImportRun::PreEndTag() {
+    Parser.CollapseSpaces = true;
+    Flush();
+    RestoreStyle(false);
+}
+
+void THtmlImportRun::HorizontalLineTag() {
+    Flush();
+    if (CurData) CurData->AddBreak();
+    // What follows a line starts a paragraph of its own.
+    ParaMark = -1;
+}
+
+void THtmlImportRun::BulletListTag() {
+    const std::vector<AnsiString>& attrs = Parser.Attributes;
+    Flush();
+    std::size_t open = Top().Lists.size();
+    int kind = HtmlListKind(HtmlAttribute(attrs, "type"), open == 0 ? 1 : open == 1 ? 2 : 3);
+    OpenList(false, kind, HtmlNumber(HtmlAttribute(attrs, "start"), 1));
+    ParaMark = -1;
+}
+
+void THtmlImportRun::NumberedListTag() {
+    const std::vector<AnsiString>& attrs = Parser.Attributes;
+    Flush();
+    OpenList(true, HtmlListKind(HtmlAttribute(attrs, "type"), 4),
+             HtmlNumber(HtmlAttribute(attrs, "start"), 1));
+    ParaMark = -1;
+}
+
+void THtmlImportRun::ListEndTag(bool Ordered) {
+    Flush();
+    CloseList(Ordered);
+    ParaMark = -1;
+}
+
+// With the document's own styles only its background colour is taken.
+void THtmlImportRun::StyleElementTag() {
+    AnsiString css;
+    while (!Parser.AtEnd()) {
+        Parser.Next();
+        if (Parser.TokenKind == htkTag && HtmlLower(Parser.Token) == "/style") break;
+        css += HtmlLower(Parser.Token);
+    }
+    if (!I.UseExistingStyles) {
+        ReadCss(css);
+        return;
+    }
+    std::size_t at = css.find("background-color:");
+    if (at != AnsiString::npos) {
+        std::size_t from = at + 17, end = css.find(';', from);
+        Style.Color = HtmlColor(Trim(css.substr(from, end == AnsiString::npos ? end : end - from)));
+    }
+}
+
+void THtmlImportRun::UnknownTag(const AnsiString& Name) {
+    // Tags of a page's frame and the closing tags that close nothing here
+    // are expected; any other is worth telling.
+    static const char* const quiet[] = {
+        "html", "/html", "head", "/head", "/body",  "meta",  "link",   "/li",    "!doctype", "/title",
+        "/img", "/br",   "/hr",  "tbody", "/tbody", "thead", "/thead", "/style", "/script",  "/noembed"};
+    for (const char* q : quiet)
+        if (Name == q) return;
+    Warn("unknown tag <" + Name + ">");
 }
 
 // ---- the document built by the entry point

@@ -110,165 +110,212 @@ void THtmlImportRun::CaptionTag(bool Opening) {
     ParaMark = -1;
 }
 
-void THtmlImportRun::TableTag(const AnsiString& Name) {
-    // An unclosed caption ends where the table goes on.
+// An unclosed caption ends where the table goes on.
+void THtmlImportRun::LeaveCaption() {
     if (InCaption) CaptionTag(false);
     Flush();
-    const std::vector<AnsiString>& attrs = Parser.Attributes;
-    if (Name == "table") {
-        if (!CurData) return;
-        if (int(FContainers.size()) + 3 > HtmlMaxContainers) {
-            Warn("tables nested too deep");
-            return;
-        }
-        auto table = std::make_unique<THtmlTable>();
-        table->Item = std::make_unique<TRVTableItemInfo>(0, 0, CurData);
-        TRVTableItemInfo& t = *table->Item;
-        t.BorderWidth = SmallNumber(attrs, "border", 0);
-        if (t.BorderWidth > 0) t.CellBorderWidth = 1;
-        int spacing = SmallNumber(attrs, "cellspacing", 2);
-        t.BorderVSpacing = t.BorderHSpacing = t.CellVSpacing = t.CellHSpacing = spacing;
-        t.BorderStyle = rvtbRaisedColor;
-        t.CellBorderStyle = rvtbLoweredColor;
-        t.CellHPadding = t.CellVPadding = SmallNumber(attrs, "cellpadding", 1);
-        AnsiString style = HtmlLower(HtmlAttribute(attrs, "style"));
-        if (HasHtmlAttribute(attrs, "bordercolor")) {
-            t.BorderColor = HtmlColor(HtmlAttribute(attrs, "bordercolor"));
-            t.BorderStyle = t.CellBorderStyle = rvtbColor;
-        } else if (AnsiString color = CssValue(style, "border-color"); !color.empty()) {
-            t.BorderColor = HtmlColor(color);
-            t.BorderStyle = t.CellBorderStyle = rvtbColor;
-        } else {
-            t.BorderColor = clBtnShadow;
-        }
-        t.CellBorderColor = t.BorderColor;
-        t.BorderLightColor = HasHtmlAttribute(attrs, "bordercolorlight")
-                                 ? HtmlColor(HtmlAttribute(attrs, "bordercolorlight"))
-                                 : clBtnHighlight;
-        t.CellBorderLightColor = t.BorderLightColor;
-        t.BestWidth = BestWidthOf(attrs, "width");
-        t.ParaNo = ParaForAlignment(HtmlAlignment(attrs, Top().Alignments.back()));
-        THtmlTable* current = table.get();
-        Top().Table = std::move(table);
-        CurTable = current;
-        PushContainer(ckTable, 0);
-        Top().OwnTable = current;
-        Top().VAlign = VAlignOf(attrs, TRVCellVAlign(Top().VAlign));
-        TColor color = clNone;
-        if (HasHtmlAttribute(attrs, "bgcolor"))
-            color = HtmlColor(HtmlAttribute(attrs, "bgcolor"));
-        else if (AnsiString back = CssValue(style, "background-color"); !back.empty())
-            color = HtmlColor(back);
-        Top().Color = color;
-        t.Color = color;
-        if (AnsiString source = BackgroundSource(attrs); !source.empty())
-            if (auto picture = LoadPicture(source, 0, 0, false)) {
-                t.BackgroundStyle = rvbsTiled;
-                t.ExchangeBackgroundImage(std::move(picture));
-                t.BackgroundFileName = ResolvePath(source);
-            }
-        CurData = nullptr;
-    } else if (Name == "tr") {
-        LeaveCell();
-        PopContainers(ckRow);
-        if (CurData || !CurTable) return;
-        THtmlTable& t = *CurTable;
-        TRVTableRows& rows = t.Item->Rows;
-        if (t.Row + 1 >= rows.Count() &&
-            int64_t(rows.Count() + 1) * std::max(1, rows.ColCount()) > HtmlMaxTableCells) {
-            Warn("table too large");
-            return;
-        }
-        ++t.Row;
-        if (t.Row >= rows.Count()) rows.AddRow(rows.ColCount());
-        t.Col = -1;
-        PushContainer(ckRow, HtmlAlignment(attrs, 0));
-        Top().OwnTable = &t;
-        Top().VAlign = VAlignOf(attrs, TRVCellVAlign(Top().VAlign));
-        if (HasHtmlAttribute(attrs, "bgcolor")) Top().Color = HtmlColor(HtmlAttribute(attrs, "bgcolor"));
-    } else if (Name == "td" || Name == "th") {
-        LeaveCell();
-        PopContainers(ckCell);
-        Parser.LastWasSpace = true;
-        Pending.clear();
-        if (CurData) {
-            Warn("a cell outside a table");
-            return;
-        }
-        if (!CurTable) return;
-        THtmlTable& t = *CurTable;
-        TRVTableRows& rows = t.Item->Rows;
-        if (t.Row == -1) {
-            PushContainer(ckRow, 0);
-            Top().OwnTable = &t;
-            t.Row = 0;
-        }
-        if (rows.Count() <= t.Row) rows.AddRow(rows.ColCount());
-        do {
-            ++t.Col;
-            if (t.Col >= rows[t.Row]->Count()) {
-                if (int64_t(rows.Count()) * (rows.ColCount() + 1) > HtmlMaxTableCells ||
-                    rows.ColCount() >= RVTableMaxCols) {
-                    Warn("table too large");
-                    return;
-                }
-                for (int r = 0; r < rows.Count(); ++r)
-                    rows[r]->AddCell();
-            }
-        } while (!t.Item->GetCell(t.Row, t.Col));
-        int colSpan = std::clamp(HtmlNumber(HtmlAttribute(attrs, "colspan"), 1), 1, HtmlMaxSpan);
-        int rowSpan = std::clamp(HtmlNumber(HtmlAttribute(attrs, "rowspan"), 1), 1, HtmlMaxSpan);
-        if (colSpan > 1 || rowSpan > 1) {
-            int64_t wantRows = std::max(rows.Count(), t.Row + rowSpan);
-            int64_t wantCols = std::max(rows.ColCount(), t.Col + colSpan);
-            if (wantRows * wantCols > HtmlMaxTableCells || wantCols > RVTableMaxCols) {
-                Warn("table too large");
-            } else {
-                while (rows.Count() < wantRows)
-                    rows.AddRow(rows.ColCount());
-                for (int extra = int(wantCols) - rows.ColCount(); extra > 0; --extra)
-                    for (int r = 0; r < rows.Count(); ++r)
-                        rows[r]->AddCell();
-                t.Item->MergeCells(t.Row, t.Col, colSpan, rowSpan);
-            }
-        }
-        TRVTableCellData* cell = t.Item->GetCell(t.Row, t.Col);
-        cell->Clear();
-        int align = HtmlAlignment(attrs, Top().Alignments.back());
-        TRVCellVAlign valign = VAlignOf(attrs, TRVCellVAlign(Top().VAlign));
-        CurData = cell;
-        PushContainer(ckCell, align);
-        Top().OwnTable = &t;
-        Top().VAlign = valign;
-        if (Name == "th") {
-            Font.Style |= fsBold;
-            SelectStyle(1);
-        }
-        cell->VAlign = valign;
-        if (HasHtmlAttribute(attrs, "bordercolor"))
-            cell->BorderColor = HtmlColor(HtmlAttribute(attrs, "bordercolor"));
-        if (HasHtmlAttribute(attrs, "bgcolor")) Top().Color = HtmlColor(HtmlAttribute(attrs, "bgcolor"));
-        cell->Color = Top().Color;
-        cell->BestWidth = BestWidthOf(attrs, "width");
-        cell->BestHeight = std::clamp(HtmlNumber(HtmlAttribute(attrs, "height"), 0), 0, RVMaxPictureSide);
-        if (AnsiString source = BackgroundSource(attrs); !source.empty())
-            if (auto picture = LoadPicture(source, 0, 0, false)) {
-                cell->BackgroundStyle = rvbsTiled;
-                cell->ExchangeBackgroundImage(std::move(picture));
-                cell->BackgroundImageFileName = ResolvePath(source);
-            }
-    } else if (Name == "/td" || Name == "/th") {
-        if (!InCell()) return;
-        LeaveCell();
-        PopContainers(ckCell);
-        Parser.LastWasSpace = true;
-        if (Name == "/th") RestoreStyle(false);
-    } else if (Name == "/tr") {
-        LeaveCell();
-        PopContainers(ckRow);
-    } else if (Name == "/table") {
-        CloseTable();
+}
+
+void THtmlImportRun::TableOpenTag() {
+    LeaveCaption();
+    if (!CurData) return;
+    if (int(FContainers.size()) + 3 > HtmlMaxContainers) {
+        Warn("tables nested too deep");
+        return;
     }
+    const std::vector<AnsiString>& attrs = Parser.Attributes;
+    auto table = std::make_unique<THtmlTable>();
+    table->Item = std::make_unique<TRVTableItemInfo>(0, 0, CurData);
+    TRVTableItemInfo& t = *table->Item;
+    AnsiString style = HtmlLower(HtmlAttribute(attrs, "style"));
+    SetTableBorders(t, style);
+    t.BestWidth = BestWidthOf(attrs, "width");
+    t.ParaNo = ParaForAlignment(HtmlAlignment(attrs, Top().Alignments.back()));
+    THtmlTable* current = table.get();
+    Top().Table = std::move(table);
+    CurTable = current;
+    PushContainer(ckTable, 0);
+    Top().OwnTable = current;
+    Top().VAlign = VAlignOf(attrs, TRVCellVAlign(Top().VAlign));
+    TColor color = clNone;
+    if (HasHtmlAttribute(attrs, "bgcolor"))
+        color = HtmlColor(HtmlAttribute(attrs, "bgcolor"));
+    else if (AnsiString back = CssValue(style, "background-color"); !back.empty())
+        color = HtmlColor(back);
+    Top().Color = color;
+    t.Color = color;
+    if (AnsiString source = BackgroundSource(attrs); !source.empty())
+        if (auto picture = LoadPicture(source, 0, 0, false)) {
+            t.BackgroundStyle = rvbsTiled;
+            t.ExchangeBackgroundImage(std::move(picture));
+            t.BackgroundFileName = ResolvePath(source);
+        }
+    CurData = nullptr;
+}
+
+// Borders, spacings and paddings from the table tag's attributes and its
+// lower-cased style.
+void THtmlImportRun::SetTableBorders(TRVTableItemInfo& T, const AnsiString& Style) {
+    const std::vector<AnsiString>& attrs = Parser.Attributes;
+    T.BorderWidth = SmallNumber(attrs, "border", 0);
+    if (T.BorderWidth > 0) T.CellBorderWidth = 1;
+    int spacing = SmallNumber(attrs, "cellspacing", 2);
+    T.BorderVSpacing = T.BorderHSpacing = T.CellVSpacing = T.CellHSpacing = spacing;
+    T.BorderStyle = rvtbRaisedColor;
+    T.CellBorderStyle = rvtbLoweredColor;
+    T.CellHPadding = T.CellVPadding = SmallNumber(attrs, "cellpadding", 1);
+    if (HasHtmlAttribute(attrs, "bordercolor")) {
+        T.BorderColor = HtmlColor(HtmlAttribute(attrs, "bordercolor"));
+        T.BorderStyle = T.CellBorderStyle = rvtbColor;
+    } else if (AnsiString color = CssValue(Style, "border-color"); !color.empty()) {
+        T.BorderColor = HtmlColor(color);
+        T.BorderStyle = T.CellBorderStyle = rvtbColor;
+    } else {
+        T.BorderColor = clBtnShadow;
+    }
+    T.CellBorderColor = T.BorderColor;
+    T.BorderLightColor = HasHtmlAttribute(attrs, "bordercolorlight")
+                             ? HtmlColor(HtmlAttribute(attrs, "bordercolorlight"))
+                             : clBtnHighlight;
+    T.CellBorderLightColor = T.BorderLightColor;
+}
+
+void THtmlImportRun::RowTag() {
+    LeaveCaption();
+    LeaveCell();
+    PopContainers(ckRow);
+    if (CurData || !CurTable) return;
+    const std::vector<AnsiString>& attrs = Parser.Attributes;
+    THtmlTable& t = *CurTable;
+    TRVTableRows& rows = t.Item->Rows;
+    if (t.Row + 1 >= rows.Count() &&
+        int64_t(rows.Count() + 1) * std::max(1, rows.ColCount()) > HtmlMaxTableCells) {
+        Warn("table too large");
+        return;
+    }
+    ++t.Row;
+    if (t.Row >= rows.Count()) rows.AddRow(rows.ColCount());
+    t.Col = -1;
+    PushContainer(ckRow, HtmlAlignment(attrs, 0));
+    Top().OwnTable = &t;
+    Top().VAlign = VAlignOf(attrs, TRVCellVAlign(Top().VAlign));
+    if (HasHtmlAttribute(attrs, "bgcolor")) Top().Color = HtmlColor(HtmlAttribute(attrs, "bgcolor"));
+}
+
+// A header cell's text is bold.
+void THtmlImportRun::CellTag(bool Header) {
+    LeaveCaption();
+    LeaveCell();
+    PopContainers(ckCell);
+    Parser.LastWasSpace = true;
+    Pending.clear();
+    if (CurData) {
+        Warn("a cell outside a table");
+        return;
+    }
+    if (!CurTable) return;
+    THtmlTable& t = *CurTable;
+    if (!TakeNextFreeCell(t)) return;
+    MergeSpannedCells(t);
+    OpenCell(t, Header);
+}
+
+// The next cell of the row that no span covers, a column added when the
+// row has none; false when the table may grow no more.
+bool THtmlImportRun::TakeNextFreeCell(THtmlTable& T) {
+    TRVTableRows& rows = T.Item->Rows;
+    if (T.Row == -1) {
+        PushContainer(ckRow, 0);
+        Top().OwnTable = &T;
+        T.Row = 0;
+    }
+    if (rows.Count() <= T.Row) rows.AddRow(rows.ColCount());
+    do {
+        ++T.Col;
+        if (T.Col >= rows[T.Row]->Count()) {
+            if (int64_t(rows.Count()) * (rows.ColCount() + 1) > HtmlMaxTableCells ||
+                rows.ColCount() >= RVTableMaxCols) {
+                Warn("table too large");
+                return false;
+            }
+            for (int r = 0; r < rows.Count(); ++r)
+                rows[r]->AddCell();
+        }
+    } while (!T.Item->GetCell(T.Row, T.Col));
+    return true;
+}
+
+// A cell's spans grow the table to hold them; a span too large for the
+// table's limits is dropped with a warning.
+void THtmlImportRun::MergeSpannedCells(THtmlTable& T) {
+    const std::vector<AnsiString>& attrs = Parser.Attributes;
+    TRVTableRows& rows = T.Item->Rows;
+    int colSpan = std::clamp(HtmlNumber(HtmlAttribute(attrs, "colspan"), 1), 1, HtmlMaxSpan);
+    int rowSpan = std::clamp(HtmlNumber(HtmlAttribute(attrs, "rowspan"), 1), 1, HtmlMaxSpan);
+    if (colSpan == 1 && rowSpan == 1) return;
+    int64_t wantRows = std::max(rows.Count(), T.Row + rowSpan);
+    int64_t wantCols = std::max(rows.ColCount(), T.Col + colSpan);
+    if (wantRows * wantCols > HtmlMaxTableCells || wantCols > RVTableMaxCols) {
+        Warn("table too large");
+        return;
+    }
+    while (rows.Count() < wantRows)
+        rows.AddRow(rows.ColCount());
+    for (int extra = int(wantCols) - rows.ColCount(); extra > 0; --extra)
+        for (int r = 0; r < rows.Count(); ++r)
+            rows[r]->AddCell();
+    T.Item->MergeCells(T.Row, T.Col, colSpan, rowSpan);
+}
+
+// The text that follows goes into the cell, which takes its looks from the
+// tag and from the row and table around it.
+void THtmlImportRun::OpenCell(THtmlTable& T, bool Header) {
+    const std::vector<AnsiString>& attrs = Parser.Attributes;
+    TRVTableCellData* cell = T.Item->GetCell(T.Row, T.Col);
+    cell->Clear();
+    int align = HtmlAlignment(attrs, Top().Alignments.back());
+    TRVCellVAlign valign = VAlignOf(attrs, TRVCellVAlign(Top().VAlign));
+    CurData = cell;
+    PushContainer(ckCell, align);
+    Top().OwnTable = &T;
+    Top().VAlign = valign;
+    if (Header) {
+        Font.Style |= fsBold;
+        SelectStyle(1);
+    }
+    cell->VAlign = valign;
+    if (HasHtmlAttribute(attrs, "bordercolor"))
+        cell->BorderColor = HtmlColor(HtmlAttribute(attrs, "bordercolor"));
+    if (HasHtmlAttribute(attrs, "bgcolor")) Top().Color = HtmlColor(HtmlAttribute(attrs, "bgcolor"));
+    cell->Color = Top().Color;
+    cell->BestWidth = BestWidthOf(attrs, "width");
+    cell->BestHeight = std::clamp(HtmlNumber(HtmlAttribute(attrs, "height"), 0), 0, RVMaxPictureSide);
+    if (AnsiString source = BackgroundSource(attrs); !source.empty())
+        if (auto picture = LoadPicture(source, 0, 0, false)) {
+            cell->BackgroundStyle = rvbsTiled;
+            cell->ExchangeBackgroundImage(std::move(picture));
+            cell->BackgroundImageFileName = ResolvePath(source);
+        }
+}
+
+void THtmlImportRun::CellEndTag(bool Header) {
+    LeaveCaption();
+    if (!InCell()) return;
+    LeaveCell();
+    PopContainers(ckCell);
+    Parser.LastWasSpace = true;
+    if (Header) RestoreStyle(false);
+}
+
+void THtmlImportRun::RowEndTag() {
+    LeaveCaption();
+    LeaveCell();
+    PopContainers(ckRow);
+}
+
+void THtmlImportRun::TableEndTag() {
+    LeaveCaption();
+    CloseTable();
 }
 
 void THtmlImportRun::CloseTable() {

@@ -37,6 +37,7 @@ struct TContainerIndentType {
 enum TContainerKind : uint8_t { ckDocument, ckTable, ckRow, ckCell };
 
 class THtmlTable;
+class TRVTableItemInfo;
 
 // One open container: the document, a table, a row or a cell.
 struct TContainerDataType {
@@ -85,11 +86,30 @@ public:
     void Run();
 
 private:
-    // ---- the pass (rvhtmlimport.cpp)
+    // ---- the pass with its table of tags, and the page's and the blocks'
+    // tags (rvhtmlimport.cpp)
     void HandleTag(const AnsiString& Name);
     void SkipTo(const char* Closing);
     void Warn(const AnsiString& Text);
     void UpdateSelection();
+    void TitleTag();
+    void BodyTag();
+    void ParagraphEndTag();
+    void DivTag();
+    void CenterTag();
+    void DivEndTag();
+    void BreakTag();
+    void FontEndTag();
+    void SpanEndTag();
+    void PreTag();
+    void PreEndTag();
+    void HorizontalLineTag();
+    void BulletListTag();
+    void NumberedListTag();
+    void ListEndTag(bool Ordered);
+    // The page's "style" element.
+    void StyleElementTag();
+    void UnknownTag(const AnsiString& Name);
 
     // ---- text, styles and containers (rvhtmlimportText.cpp)
     TContainerDataType& Top() { return *FContainers.back(); }
@@ -130,7 +150,17 @@ private:
     void SetUpLevel(TRVListLevel& Level, int Kind, int Depth);
 
     // ---- tables (rvhtmlimportTables.cpp)
-    void TableTag(const AnsiString& Name);
+    void LeaveCaption();
+    void TableOpenTag();
+    void SetTableBorders(TRVTableItemInfo& T, const AnsiString& Style);
+    void RowTag();
+    void CellTag(bool Header);
+    bool TakeNextFreeCell(THtmlTable& T);
+    void MergeSpannedCells(THtmlTable& T);
+    void OpenCell(THtmlTable& T, bool Header);
+    void CellEndTag(bool Header);
+    void RowEndTag();
+    void TableEndTag();
     bool InCell() const;
     // From a cell to between the cells of its table.
     void LeaveCell();

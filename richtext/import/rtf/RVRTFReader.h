@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/rtl/Streams.h"
 #include "richtext/engine/items/RVGraphic.h"
@@ -145,8 +146,19 @@ private:
 
     // ---- properties (RVRTFReaderProps.cpp)
     TRVRTFErrorCode ChangeProperty(int Index, int Param, bool fParam);
+    // The document's own groups: one handler a kind of property, each
+    // answering nothing for a property not of its kind.
     TRVRTFErrorCode GeneralProperty(int Index, int Param, bool fParam);
+    std::optional<TRVRTFErrorCode> CharacterProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> FontProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> ParagraphProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> BorderProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> DocumentProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> TextMarkProperty(int Index, int Param);
     TRVRTFErrorCode TableProperty(int Index, int Param);
+    std::optional<TRVRTFErrorCode> TableMarkProperty(int Index, int Param);
+    bool RowProperty(TRVRTFRowProperties& Row, int Index, int Param);
+    void CellProperty(TRVRTFRowProperties& Row, TRVRTFCellProperties& Cell, int Index, int Param);
     TRVRTFErrorCode StyleSheetEntryProperty(int Index, int Param);
     TRVRTFErrorCode PictureProperty(int Index, int Param);
     TRVRTFErrorCode ObjectProperty(int Index, int Param);
@@ -162,6 +174,12 @@ private:
 
     // ---- destinations (RVRTFReaderDest.cpp)
     TRVRTFErrorCode ChangeDestination(int Index, int Param);
+    // One handler a kind of destination, each answering nothing for a
+    // destination not of its kind.
+    std::optional<TRVRTFErrorCode> TextDestination(int Index, int Param);
+    std::optional<TRVRTFErrorCode> PictureDestination(int Index, int Param);
+    std::optional<TRVRTFErrorCode> ListDestination(int Index, int Param);
+    std::optional<TRVRTFErrorCode> DocumentTableDestination(int Index, int Param);
     TRVRTFErrorCode DestinationChar(uint8_t Ch);
     TRVRTFErrorCode EndDestination(TRVRTFDestination Ending);
     TRVRTFErrorCode ReadHexPictureData(uint8_t First);

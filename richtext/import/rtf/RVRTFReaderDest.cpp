@@ -28,35 +28,21 @@ void TRVRTFReader::NewStyleSheetEntry() {
 }
 
 TRVRTFErrorCode TRVRTFReader::ChangeDestination(int Index, int Param) {
+    if (FState.Destination == rtfd_Skip) return rtf_ec_OK;
+    using R = TRVRTFReader;
+    for (auto group :
+         {&R::TextDestination, &R::PictureDestination, &R::ListDestination, &R::DocumentTableDestination})
+        if (std::optional<TRVRTFErrorCode> result = (this->*group)(Index, Param)) return *result;
+    // A destination of no known kind is skipped whole.
+    FState.Destination = rtfd_Skip;
+    return rtf_ec_OK;
+}
+
+// Destinations in the text: bookmarks, fields, headers and footers, notes,
+// and the two forms of Unicode text.
+std::optional<TRVRTFErrorCode> TRVRTFReader::TextDestination(int Index, int) {
     TRVRTFReaderState& st = FState;
-    if (st.Destination == rtfd_Skip) return rtf_ec_OK;
     switch (Index) {
-    case idestShpPict:
-        st.Destination = rtfd_ShpPict;
-        break;
-    case idestNonShpPict:
-        st.Destination = FPictureInserted ? rtfd_Skip : rtfd_Normal;
-        break;
-    case idestPict:
-        if (FPicture) return rtf_ec_InvalidPicture;
-        if (OnNewPicture) {
-            FPicture = std::make_unique<TRVRTFPicture>();
-            FPicture->FromShpPict = st.Destination == rtfd_ShpPict;
-        }
-        st.Destination = rtfd_Picture;
-        break;
-    case idestFontTable:
-        FFontList.Clear();
-        st.Destination = rtfd_FontTable;
-        break;
-    case idestStyleSheet:
-        FStyleSheet.clear();
-        st.Destination = rtfd_StyleSheet;
-        break;
-    case idestColorTable:
-        FColorList.assign(1, RVRTFAutoColor);
-        st.Destination = rtfd_ColorTable;
-        break;
     case idestBookmarkStart:
         if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
         FBookmarkName.clear();
@@ -115,6 +101,67 @@ TRVRTFErrorCode TRVRTFReader::ChangeDestination(int Index, int Param) {
         FState.NoteOuterTableLevel = FTableLevel;
         FTableLevel = 0;
         break;
+    case idestUnicodePair:
+        // Only a reader of Unicode text reads \ud; others keep the 8-bit text.
+        if (st.Destination == rtfd_Normal && OnNewUnicodeText) st.Destination = rtfd_UnicodePairAnsi;
+        break;
+    case idestUnicodeText:
+        st.Destination = st.Destination == rtfd_UnicodePairAnsi ? rtfd_Normal : rtfd_Skip;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// Pictures and objects, and the results shown in their place.
+std::optional<TRVRTFErrorCode> TRVRTFReader::PictureDestination(int Index, int) {
+    TRVRTFReaderState& st = FState;
+    switch (Index) {
+    case idestShpPict:
+        st.Destination = rtfd_ShpPict;
+        break;
+    case idestNonShpPict:
+        st.Destination = FPictureInserted ? rtfd_Skip : rtfd_Normal;
+        break;
+    case idestPict:
+        if (FPicture) return rtf_ec_InvalidPicture;
+        if (OnNewPicture) {
+            FPicture = std::make_unique<TRVRTFPicture>();
+            FPicture->FromShpPict = st.Destination == rtfd_ShpPict;
+        }
+        st.Destination = rtfd_Picture;
+        break;
+    case idestObject:
+        if (OnNewObject) {
+            FObject = std::make_unique<TRVRTFObject>();
+            st.Destination = rtfd_Object;
+        } else {
+            st.Destination = rtfd_Normal;
+        }
+        break;
+    case idestObjectData:
+        if (st.Destination == rtfd_Object) {
+            FObjectInserted = false;
+            FObjectNibble = -1;
+            st.Destination = rtfd_ObjectData;
+        } else {
+            st.Destination = rtfd_Skip;
+        }
+        break;
+    case idestObjectResult:
+        st.Destination = FObjectInserted ? rtfd_Skip : rtfd_Normal;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// Numbering of the old form, and the list and list override tables.
+std::optional<TRVRTFErrorCode> TRVRTFReader::ListDestination(int Index, int Param) {
+    TRVRTFReaderState& st = FState;
+    switch (Index) {
     case idestNumberingTextAfter:
     case idestNumberingTextBefore:
         if (st.Destination == rtfd_OldNumbering)
@@ -185,36 +232,30 @@ TRVRTFErrorCode TRVRTFReader::ChangeDestination(int Index, int Param) {
             st.Destination = rtfd_Skip;
         }
         break;
-    case idestObject:
-        if (OnNewObject) {
-            FObject = std::make_unique<TRVRTFObject>();
-            st.Destination = rtfd_Object;
-        } else {
-            st.Destination = rtfd_Normal;
-        }
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// The document's tables of fonts, styles and colours, each begun afresh.
+std::optional<TRVRTFErrorCode> TRVRTFReader::DocumentTableDestination(int Index, int) {
+    TRVRTFReaderState& st = FState;
+    switch (Index) {
+    case idestFontTable:
+        FFontList.Clear();
+        st.Destination = rtfd_FontTable;
         break;
-    case idestObjectData:
-        if (st.Destination == rtfd_Object) {
-            FObjectInserted = false;
-            FObjectNibble = -1;
-            st.Destination = rtfd_ObjectData;
-        } else {
-            st.Destination = rtfd_Skip;
-        }
+    case idestStyleSheet:
+        FStyleSheet.clear();
+        st.Destination = rtfd_StyleSheet;
         break;
-    case idestObjectResult:
-        st.Destination = FObjectInserted ? rtfd_Skip : rtfd_Normal;
-        break;
-    case idestUnicodePair:
-        // Only a reader of Unicode text reads \ud; others keep the 8-bit text.
-        if (st.Destination == rtfd_Normal && OnNewUnicodeText) st.Destination = rtfd_UnicodePairAnsi;
-        break;
-    case idestUnicodeText:
-        st.Destination = st.Destination == rtfd_UnicodePairAnsi ? rtfd_Normal : rtfd_Skip;
+    case idestColorTable:
+        FColorList.assign(1, RVRTFAutoColor);
+        st.Destination = rtfd_ColorTable;
         break;
     default:
-        st.Destination = rtfd_Skip;
-        break;
+        return std::nullopt;
     }
     return rtf_ec_OK;
 }

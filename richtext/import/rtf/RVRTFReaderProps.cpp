@@ -4,6 +4,7 @@
 // pictures, objects, numbering and lists).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "richtext/import/rtf/RVRTFKeywords.h"
 #include "richtext/import/rtf/RVRTFReader.h"
@@ -110,12 +111,19 @@ TRVRTFErrorCode TRVRTFReader::ChangeProperty(int Index, int Param, bool fParam) 
 }
 
 TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
-    const TRVRTFDestination dest = FState.Destination;
     if (Index >= ipropRowEnd && Index <= ipropEngineRowWidth && Index != ipropRowBorderSide &&
         Index != ipropCellBorderSide && Index != ipropNoTableClosing)
         return TableProperty(Index, Param);
+    using R = TRVRTFReader;
+    for (auto group : {&R::CharacterProperty, &R::ParagraphProperty, &R::FontProperty, &R::BorderProperty,
+                       &R::DocumentProperty, &R::TextMarkProperty})
+        if (std::optional<TRVRTFErrorCode> result = (this->*group)(Index, Param)) return *result;
+    return rtf_ec_OK;
+}
+
+// The character properties: style bits, sizes, colours, language, hidden text.
+std::optional<TRVRTFErrorCode> TRVRTFReader::CharacterProperty(int Index, int Param) {
     switch (Index) {
-    // ---- characters
     case ipropBold:
         SetStyleBit(FState.EditChar().Style, fsBold, Param != 0);
         break;
@@ -188,6 +196,18 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
     case ipropPlain:
         FState.EditChar().Reset(FState.DefLanguage, DefaultFontIndex());
         break;
+    case ipropHidden:
+        return SetHidden(Param != 0);
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// The font of the text, and the font table's records.
+std::optional<TRVRTFErrorCode> TRVRTFReader::FontProperty(int Index, int Param) {
+    const TRVRTFDestination dest = FState.Destination;
+    switch (Index) {
     case ipropFont:
         if (dest == rtfd_Normal) {
             int index = FontLookup(Param);
@@ -198,8 +218,6 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
             FStyleSheet.back().CharProps.FontIndex = FontLookup(Param);
         }
         break;
-    case ipropHidden:
-        return SetHidden(Param != 0);
     case ipropFontCharset:
         if (dest == rtfd_FontTable && FFontList.Count() > 0)
             FFontList.Last().Charset = Param > 255 || Param < 0 ? 77 : uint8_t(Param);
@@ -207,7 +225,21 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
     case ipropFontFamily:
         if (dest == rtfd_FontTable && FFontList.Count() > 0) FFontList.Last().Family = uint8_t(Param & 7);
         break;
-    // ---- paragraphs
+    case ipropDefFont:
+        if (dest == rtfd_Normal) {
+            FDefFontNumber = Param;
+            FDefFontIndex = -1;
+        }
+        break;
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// The paragraph properties: spacing, indents, alignment, shading, tabs and lists.
+std::optional<TRVRTFErrorCode> TRVRTFReader::ParagraphProperty(int Index, int Param) {
+    switch (Index) {
     case ipropLineSpacing:
         FState.EditPara().LineSpacing = std::clamp(Param, -32767, 32767);
         break;
@@ -235,34 +267,6 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
     case ipropSpaceAfter:
         FState.EditPara().SpaceAfter = std::clamp(Param, -32767, 32767);
         break;
-    case ipropCharBorder:
-        FState.BorderTarget = 0;
-        break;
-    case ipropBorderType:
-        if (TRVRTFBorderSide* side = CurrentBorderSide(); side && side->Type == 0) {
-            side->Type = uint8_t(Param);
-            if (Param != 0 && side->Width == 0) side->Width = 10;
-        }
-        break;
-    case ipropParaBorderSide: {
-        FState.BorderTarget = 1;
-        TRVRTFParaProperties& para = FState.EditPara();
-        para.EditBorder();
-        para.CurrentBorderSide = uint8_t(Param & 3);
-        break;
-    }
-    case ipropBorderWidth:
-        if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Width = std::clamp(Param, 0, 32767);
-        break;
-    case ipropBorderColor:
-        if (Param >= 0 && Param < int(FColorList.size()))
-            if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Color = ColorOf(Param, 0);
-        break;
-    case ipropBorderSpace: {
-        TRVRTFParaProperties& para = FState.EditPara();
-        para.EditBorder().Sides[para.CurrentBorderSide & 3].Space = std::clamp(Param, 0, 32767);
-        break;
-    }
     case ipropParaBackColor:
         if (Param >= 0 && Param < int(FColorList.size())) {
             // An automatic background is no background rather than the text colour.
@@ -307,6 +311,47 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
     case ipropListLevel:
         FState.EditPara().ListLevel = Param;
         break;
+    case ipropNoTableClosing:
+        FState.EditPara().NoTableClosing = true;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// Borders of characters, paragraphs, rows and cells: which side is described,
+// then its kind, width, colour and space.
+std::optional<TRVRTFErrorCode> TRVRTFReader::BorderProperty(int Index, int Param) {
+    switch (Index) {
+    case ipropCharBorder:
+        FState.BorderTarget = 0;
+        break;
+    case ipropBorderType:
+        if (TRVRTFBorderSide* side = CurrentBorderSide(); side && side->Type == 0) {
+            side->Type = uint8_t(Param);
+            if (Param != 0 && side->Width == 0) side->Width = 10;
+        }
+        break;
+    case ipropParaBorderSide: {
+        FState.BorderTarget = 1;
+        TRVRTFParaProperties& para = FState.EditPara();
+        para.EditBorder();
+        para.CurrentBorderSide = uint8_t(Param & 3);
+        break;
+    }
+    case ipropBorderWidth:
+        if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Width = std::clamp(Param, 0, 32767);
+        break;
+    case ipropBorderColor:
+        if (Param >= 0 && Param < int(FColorList.size()))
+            if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Color = ColorOf(Param, 0);
+        break;
+    case ipropBorderSpace: {
+        TRVRTFParaProperties& para = FState.EditPara();
+        para.EditBorder().Sides[para.CurrentBorderSide & 3].Space = std::clamp(Param, 0, 32767);
+        break;
+    }
     case ipropRowBorderSide:
         FState.BorderTarget = 2;
         FState.EditRow().CurrentBorderSide = uint8_t(Param & 3);
@@ -318,10 +363,16 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
         row.LastCell().CurrentBorderSide = uint8_t(Param & 3);
         break;
     }
-    case ipropNoTableClosing:
-        FState.EditPara().NoTableClosing = true;
-        break;
-    // ---- section, document and the rest
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// The section's and the document's properties: paper, margins, pages, views and
+// the code page.
+std::optional<TRVRTFErrorCode> TRVRTFReader::DocumentProperty(int Index, int Param) {
+    switch (Index) {
     case ipropDefLanguage:
         FState.DefLanguage = Param;
         break;
@@ -386,15 +437,20 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
         FState.EditSection().Reset();
         FHeaderY = FFooterY = 720;
         break;
-    case ipropDefFont:
-        if (dest == rtfd_Normal) {
-            FDefFontNumber = Param;
-            FDefFontIndex = -1;
-        }
-        break;
     case ipropAnsiCodePage:
         if (Param > 0) FCodePage = uint32_t(Param);
         break;
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+// Marks in the text: Unicode characters, page breaks, the numbering level and
+// notes.
+std::optional<TRVRTFErrorCode> TRVRTFReader::TextMarkProperty(int Index, int Param) {
+    const TRVRTFDestination dest = FState.Destination;
+    switch (Index) {
     case ipropUnicode:
         return UnicodeChar(Param);
     case ipropUnicodeSkip:
@@ -422,12 +478,22 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
         }
         break;
     default:
-        break;
+        return std::nullopt;
     }
     return rtf_ec_OK;
 }
 
 TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
+    if (std::optional<TRVRTFErrorCode> result = TableMarkProperty(Index, Param)) return *result;
+    TRVRTFRowProperties& row = FState.EditRow();
+    if (row.Cells.empty()) row.Cells.emplace_back();
+    if (!RowProperty(row, Index, Param)) CellProperty(row, row.LastCell(), Index, Param);
+    return rtf_ec_OK;
+}
+
+// Where the text is in tables: the ends of cells and rows, the nesting
+// level, and the row's alignment and heading flag.
+std::optional<TRVRTFErrorCode> TRVRTFReader::TableMarkProperty(int Index, int Param) {
     switch (Index) {
     case ipropRowEnd: {
         TRVRTFRowProperties& row = FState.EditRow();
@@ -467,38 +533,35 @@ TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
         FRowHeading = true;
         return rtf_ec_OK;
     default:
-        break;
+        return std::nullopt;
     }
-    TRVRTFRowProperties& row = FState.EditRow();
-    if (row.Cells.empty()) row.Cells.emplace_back();
-    TRVRTFCellProperties& cell = row.LastCell();
-    auto colorOr = [&](TColor Keep) {
-        TColor c = ColorOf(Param, Keep);
-        return c == RVRTFAutoColor ? clNone : c;
-    };
+}
+
+// The row's own properties; false for a cell's.
+bool TRVRTFReader::RowProperty(TRVRTFRowProperties& Row, int Index, int Param) {
     switch (Index) {
     case ipropLastRow:
-        row.LastRow = true;
+        Row.LastRow = true;
         break;
     case ipropRowReset:
-        row.Reset();
+        Row.Reset();
         FRowHeading = false;
         break;
     case ipropRowGap:
-        row.Gap = std::clamp(Param, -32767, 32767);
+        Row.Gap = std::clamp(Param, -32767, 32767);
         break;
     case ipropRowLeft:
-        row.Left = std::clamp(Param, -32767 * 16, 32767 * 16);
+        Row.Left = std::clamp(Param, -32767 * 16, 32767 * 16);
         break;
     case ipropRowHeight:
-        row.Height = std::min(SafeAbs(Param), 32767 * 16);
+        Row.Height = std::min(SafeAbs(Param), 32767 * 16);
         break;
     case ipropRowPaddingLeft:
     case ipropRowPaddingRight:
     case ipropRowPaddingTop:
     case ipropRowPaddingBottom: {
         static const TRVRTFSide sides[] = {rtf_side_Left, rtf_side_Right, rtf_side_Top, rtf_side_Bottom};
-        row.Padding[sides[Index - ipropRowPaddingLeft]] = std::clamp(Param, -32767, 32767);
+        Row.Padding[sides[Index - ipropRowPaddingLeft]] = std::clamp(Param, -32767, 32767);
         break;
     }
     case ipropRowPaddingUnitLeft:
@@ -506,7 +569,7 @@ TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
     case ipropRowPaddingUnitTop:
     case ipropRowPaddingUnitBottom: {
         static const TRVRTFSide sides[] = {rtf_side_Left, rtf_side_Right, rtf_side_Top, rtf_side_Bottom};
-        row.PaddingInTwips[sides[Index - ipropRowPaddingUnitLeft]] = Param == 3;
+        Row.PaddingInTwips[sides[Index - ipropRowPaddingUnitLeft]] = Param == 3;
         break;
     }
     case ipropRowSpacingLeft:
@@ -514,7 +577,7 @@ TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
     case ipropRowSpacingTop:
     case ipropRowSpacingBottom: {
         static const TRVRTFSide sides[] = {rtf_side_Left, rtf_side_Right, rtf_side_Top, rtf_side_Bottom};
-        row.Spacing[sides[Index - ipropRowSpacingLeft]] = std::clamp(Param, -32767, 32767);
+        Row.Spacing[sides[Index - ipropRowSpacingLeft]] = std::clamp(Param, -32767, 32767);
         break;
     }
     case ipropRowSpacingUnitLeft:
@@ -522,76 +585,89 @@ TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
     case ipropRowSpacingUnitTop:
     case ipropRowSpacingUnitBottom: {
         static const TRVRTFSide sides[] = {rtf_side_Left, rtf_side_Right, rtf_side_Top, rtf_side_Bottom};
-        row.SpacingInTwips[sides[Index - ipropRowSpacingUnitLeft]] = Param == 3;
+        Row.SpacingInTwips[sides[Index - ipropRowSpacingUnitLeft]] = Param == 3;
         break;
     }
     case ipropRowWidth:
         Param = std::clamp(Param, -32767 * 16, 32767 * 16);
-        row.BestWidth = row.WidthInPercent ? -Param : Param;
+        Row.BestWidth = Row.WidthInPercent ? -Param : Param;
         break;
     case ipropRowWidthUnit:
         if (Param == 2) {
-            row.WidthInPercent = true;
-            row.BestWidth = -row.BestWidth;
+            Row.WidthInPercent = true;
+            Row.BestWidth = -Row.BestWidth;
         } else if (Param != 3) {
-            row.BestWidth = 0;
+            Row.BestWidth = 0;
         }
         break;
+    case ipropEngineRowWidth:
+        Row.BestWidth = std::clamp(Param, -100, 32767);
+        Row.EngineUnits = true;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The properties of the row's last cell; a cell's right boundary begins the
+// next one.
+void TRVRTFReader::CellProperty(TRVRTFRowProperties& Row, TRVRTFCellProperties& Cell, int Index, int Param) {
+    auto colorOr = [&](TColor Keep) {
+        TColor c = ColorOf(Param, Keep);
+        return c == RVRTFAutoColor ? clNone : c;
+    };
+    switch (Index) {
     case ipropCellVMerge:
-        if (cell.VMerge != 1) cell.VMerge = uint8_t(Param);
+        if (Cell.VMerge != 1) Cell.VMerge = uint8_t(Param);
         break;
     case ipropCellHMerge:
-        if (cell.HMerge != 1) cell.HMerge = uint8_t(Param);
+        if (Cell.HMerge != 1) Cell.HMerge = uint8_t(Param);
         break;
     case ipropCellWidth:
         Param = std::clamp(Param, -32767 * 16, 32767 * 16);
-        cell.BestWidth = cell.WidthInPercent ? -Param : Param;
+        Cell.BestWidth = Cell.WidthInPercent ? -Param : Param;
         break;
     case ipropCellWidthUnit:
         if (Param == 2) {
-            cell.WidthInPercent = true;
-            cell.BestWidth = -cell.BestWidth;
+            Cell.WidthInPercent = true;
+            Cell.BestWidth = -Cell.BestWidth;
         } else if (Param != 3) {
-            cell.BestWidth = 0;
+            Cell.BestWidth = 0;
         }
         break;
     case ipropCellBackColor:
-        if (Param >= 0 && Param < int(FColorList.size())) cell.Color = colorOr(cell.Color);
+        if (Param >= 0 && Param < int(FColorList.size())) Cell.Color = colorOr(Cell.Color);
         break;
     case ipropCellPatternColor:
-        if (Param >= 0 && Param < int(FColorList.size())) cell.PatternColor = ColorOf(Param, 0);
+        if (Param >= 0 && Param < int(FColorList.size())) Cell.PatternColor = ColorOf(Param, 0);
         break;
     case ipropCellShading:
-        cell.Shading = std::clamp(Param, 0, 10000);
+        Cell.Shading = std::clamp(Param, 0, 10000);
         break;
     case ipropCellVAlign:
-        cell.VAlign = uint8_t(Param);
+        Cell.VAlign = uint8_t(Param);
         break;
     case ipropCellRight:
-        cell.RightBoundary = std::clamp(Param, -32767 * 16, 32767 * 16);
-        // Beyond the limit the last cell is described again in place.
-        if (int(row.Cells.size()) <= RVRTFMaxCellsPerRow)
-            row.Cells.emplace_back();
+        Cell.RightBoundary = std::clamp(Param, -32767 * 16, 32767 * 16);
+        // Beyond the limit the last Cell is described again in place.
+        if (int(Row.Cells.size()) <= RVRTFMaxCellsPerRow)
+            Row.Cells.emplace_back();
         else
-            row.Cells.back() = TRVRTFCellProperties();
-        row.TrailingCell = true;
+            Row.Cells.back() = TRVRTFCellProperties();
+        Row.TrailingCell = true;
         break;
     case ipropEngineCellWidth:
-        cell.BestWidth = std::clamp(Param, -100, 32767);
-        row.EngineUnits = true;
+        Cell.BestWidth = std::clamp(Param, -100, 32767);
+        Row.EngineUnits = true;
         break;
     case ipropEngineCellHeight:
-        cell.Height = std::clamp(Param, 0, 32767);
-        row.EngineUnits = true;
-        break;
-    case ipropEngineRowWidth:
-        row.BestWidth = std::clamp(Param, -100, 32767);
-        row.EngineUnits = true;
+        Cell.Height = std::clamp(Param, 0, 32767);
+        Row.EngineUnits = true;
         break;
     default:
         break;
     }
-    return rtf_ec_OK;
 }
 
 TRVRTFErrorCode TRVRTFReader::StyleSheetEntryProperty(int Index, int Param) {

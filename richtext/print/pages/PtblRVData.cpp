@@ -19,6 +19,14 @@ int TRVFootnoteRefList::IndexOfFootnote(const TRVFootnoteItemInfo* Footnote) con
     return -1;
 }
 
+bool RemoveFromFootnoteList(TRVFootnoteRefList*& Footnotes, int Index) {
+    Footnotes->Delete(Index);
+    if (Footnotes->Count() > 0) return false;
+    delete Footnotes;
+    Footnotes = nullptr;
+    return true;
+}
+
 void TRVFootnoteRefList::SortByNumbers() {
     std::stable_sort(Items.begin(), Items.end(), [](TRVFootnotePtblRVData* A, TRVFootnotePtblRVData* B) {
         return A->Footnote->Counter < B->Footnote->Counter;

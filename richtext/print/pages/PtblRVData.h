@@ -32,6 +32,10 @@ public:
     std::vector<TRVFootnotePtblRVData*> Items;
 };
 
+// Takes entry Index out of a page's footnotes; a list left empty goes
+// (Footnotes becomes nil), and the answer is true then.
+bool RemoveFromFootnoteList(TRVFootnoteRefList*& Footnotes, int Index);
+
 // One printed page of a multi-page data.
 class TRVPageInfo {
 public:

@@ -13,21 +13,6 @@
 
 namespace {
 
-TColor PrintColor(TColor Color, TRVColorMode Mode) {
-    switch (Mode) {
-    case rvcmColor:
-        return Color;
-    case rvcmPrinterColor:
-        return SystemColorToPrintColor(Color);
-    case rvcmGrayScale:
-        return ColorToGray(SystemColorToPrintColor(Color));
-    case rvcmBlackAndWhite:
-    case rvcmBlackOnWhite:
-        return clWhite;
-    }
-    return Color;
-}
-
 TRVMultiDrawItemInfo* SplitItemWithParts(TRVDrawLineInfo* D) {
     auto* multi = dynamic_cast<TRVMultiDrawItemInfo*>(D);
     return multi && multi->PartsList.Count() > 0 ? multi : nullptr;
@@ -107,7 +92,7 @@ void TCustomPrintableRVData::DrawPageBackground(TCanvas& Canvas, int PageNo,
     TColor color = GetColor();
     if (NoBackground || color == clNone) return;
     Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-    Canvas.Brush()->SetColor(PrintColor(color, GetColorMode()));
+    Canvas.Brush()->SetColor(ApplyColorModeToBackColor(color, GetColorMode()));
     Canvas.FillRect(area);
     Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
 }
@@ -261,7 +246,7 @@ void TCustomPrintableRVData::FillItemBitmap(int X, int Y, TBitmap& Bitmap) {
     if (c == clNone) c = GetColor();
     if (c == clNone) c = clWhite;
     Bitmap.Canvas()->Brush()->SetStyle(TBrushStyle::bsSolid);
-    Bitmap.Canvas()->Brush()->SetColor(PrintColor(c, GetColorMode()));
+    Bitmap.Canvas()->Brush()->SetColor(ApplyColorModeToBackColor(c, GetColorMode()));
     Bitmap.Canvas()->FillRect(whole);
 }
 
@@ -292,7 +277,7 @@ void TRectPtblRVData::DrawItemToBitmap(int X, int Y, TBitmap& Bitmap, const TRVS
             : clNone;
     if (c != clNone) {
         Bitmap.Canvas()->Brush()->SetStyle(TBrushStyle::bsSolid);
-        Bitmap.Canvas()->Brush()->SetColor(PrintColor(c, GetColorMode()));
+        Bitmap.Canvas()->Brush()->SetColor(ApplyColorModeToBackColor(c, GetColorMode()));
         Bitmap.Canvas()->FillRect(TRect{0, 0, Bitmap.Width(), Bitmap.Height()});
     } else if (Transparent) {
         // The parent measures from its own page corner: the rectangle's

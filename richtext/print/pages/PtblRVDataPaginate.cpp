@@ -17,14 +17,6 @@ int ContentTop(const TRVPageInfo& Page) {
     return Page.FirstPart != 0 ? Page.ContinuedTopY : Page.TopY;
 }
 
-void RemoveFromList(TRVFootnoteRefList*& Footnotes, int Index) {
-    Footnotes->Delete(Index);
-    if (Footnotes->Count() == 0) {
-        delete Footnotes;
-        Footnotes = nullptr;
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- measures
@@ -272,7 +264,7 @@ bool TCustomMultiPagePtblRVData::BreakPage(TRVPaginationState& S, int& Height, T
                 if (auto* note = dynamic_cast<TRVFootnoteItemInfo*>(GetItem(DrawItems[j]->ItemNo)))
                     if (Footnotes) {
                         int k = Footnotes->IndexOfFootnote(note);
-                        if (k >= 0) RemoveFromList(Footnotes, k);
+                        if (k >= 0) RemoveFromFootnoteList(Footnotes, k);
                     }
                 if (auto* multi = dynamic_cast<TRVMultiDrawItemInfo*>(DrawItems[j]); multi && n != O)
                     multi->ClearParts(Footnotes, Height, CountFootnotes);

@@ -6,11 +6,13 @@
 // fault; and the bitmap a metafile of one bitmap carries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -559,6 +561,45 @@ TEST(MetafileBitmapTest, AMetafileOfOneBitmapGivesThatBitmap) {
     TBitmap bitmap(10, 10);
     ReadString(cases[0].File)->Play(*bitmap.Canvas(), Rect(0, 0, 10, 10));
     EXPECT_EQ(bitmap.Pixel(5, 5), clLime);
+}
+
+// A bitmap whose record holds fewer rows than its header says: the rows
+// missing are black, not whatever the memory held before (which a print
+// would carry into its file).
+TEST(MetafileBitmapTest, ABitmapShortOfItsRowsDrawsTheMissingRowsBlack) {
+    constexpr int Side = 8, RowBytes = Side * 3;
+    std::string dib;
+    for (int v : {40, Side, Side})
+        Put32(dib, v);
+    Put16(dib, 1), Put16(dib, 24);
+    for (int i = 0; i < 6; ++i)
+        Put32(dib, 0);
+    // Only the bottom row, in lime.
+    for (int x = 0; x < Side; ++x)
+        dib += std::string("\x00\xFF\x00", 3);
+    std::string record = Wmf(0x0f43, {0x0020, 0x00CC, 0, Side, Side, 0, 0, Side, Side, 0, 0}) + dib;
+    record[0] = char(record.size() / 2);
+    const std::string file =
+        WmfFile(Wmf(0x020B, {0, 0}) + Wmf(0x020C, {Side, Side}) + record, 0, 0, Side, Side);
+    std::shared_ptr<const TMetafile> metafile = ReadString(file);
+    // Blocks of the size the picture's pixels take, freed full of white,
+    // so that pixels left unread show.
+    for (int size : {RowBytes * Side, Side * Side * 4}) {
+        std::vector<std::unique_ptr<uint8_t[]>> dirt;
+        for (int i = 0; i < 16; ++i) {
+            dirt.emplace_back(new uint8_t[std::size_t(size)]);
+            std::fill_n(dirt.back().get(), size, uint8_t(0xFF));
+        }
+    }
+    TBitmap bitmap(Side, Side);
+    bitmap.Canvas()->Brush()->SetColor(clRed);
+    bitmap.Canvas()->FillRect(Rect(0, 0, Side, Side));
+    metafile->Play(*bitmap.Canvas(), Rect(0, 0, Side, Side));
+    for (int x = 0; x < Side; ++x) {
+        EXPECT_EQ(bitmap.Pixel(x, Side - 1), clLime) << "the row the record holds, at " << x;
+        for (int y = 0; y < Side - 1; ++y)
+            ASSERT_EQ(bitmap.Pixel(x, y), clBlack) << "a missing row, at " << x << ", " << y;
+    }
 }
 
 } // namespace
