@@ -65,6 +65,7 @@ public:
     virtual int ClientWidth() const { return 0; }
     // The width of a vertical and the height of a horizontal scroll bar.
     virtual int ScrollBarSize() const { return 0; }
+    // Pixels the mouse moves with a button held before a drag starts.
     virtual int DragThreshold() const { return 4; }
     virtual int WheelScrollLines() const { return 3; }
     // The mouse cursor in client coordinates.
@@ -228,9 +229,17 @@ public:
     uint32_t AutoExpandDelay = 1000;
     uint32_t AutoScrollDelay = 1000;
     uint32_t AutoScrollInterval = 1;
-    int BackgroundOffsetX = 0;
-    int BackgroundOffsetY = 0;
-    uint32_t BottomSpace = 0;
+    // The name screen readers give the tree.
+    const AnsiString& AccessibleName() const { return FAccessibleName; }
+    void SetAccessibleName(const AnsiString& Value);
+    // Where the background picture starts, from the tree's top left.
+    int BackgroundOffsetX() const { return FBackgroundOffsetX; }
+    void SetBackgroundOffsetX(int Value);
+    int BackgroundOffsetY() const { return FBackgroundOffsetY; }
+    void SetBackgroundOffsetY(int Value);
+    // Room below the last node that the vertical scroll bar reaches.
+    uint32_t BottomSpace() const { return FBottomSpace; }
+    void SetBottomSpace(uint32_t Value);
     uint32_t ChangeDelay = 0;
     uint32_t DefaultNodeHeight() const { return FDefaultNodeHeight; }
     void SetDefaultNodeHeight(uint32_t Value);
@@ -459,6 +468,13 @@ public:
     void SetCheckImageKind(TCheckImageKind Value);
     // The check images in use.
     TCustomImageList* CheckImages() const { return FCheckImages; }
+    // The component in a slot the tree or its header refers to; nil for none.
+    TComponent* Referenced(TVTReference Slot) const;
+    // A form file's reference by name: while loading, the component is
+    // looked for when loading ends, among the tree's own components, its
+    // owner's and those of the controls it lies in (and their owners'); one
+    // of another kind, or none, leaves the slot empty. Otherwise at once.
+    void ReferToNamed(TVTReference Slot, const AnsiString& Name);
 
     // Focus.
     void SetFocusedColumn(TColumnIndex Value);
@@ -622,7 +638,21 @@ public:
     TVTRenderOLEDataEvent OnRenderOLEData;
 
 protected:
-    // An image list the tree or its header shows that is freed is let go.
+    // The class factories: the classes of the header, its columns and the
+    // options the tree makes. A descendant that answers other classes calls
+    // ApplyClassFactories at the end of its constructor, which makes the
+    // parts again of the classes answered there (the options keep their
+    // values); the base constructor calls it for the base classes.
+    virtual TVTHeaderClass GetHeaderClass() const;
+    virtual TVirtualTreeColumnClass GetColumnClass() const;
+    virtual TTreeOptionsClass GetOptionsClass() const;
+    void ApplyClassFactories();
+    // Scaling by M/D: with toAutoChangeScale the default node height and
+    // the header's font follow, then the control's own size and font.
+    void ChangeScale(int M, int D) override;
+
+    // A component the tree or its header refers to (image lists, the
+    // header's menu) that is freed is let go.
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // Node record and data areas. A node lives in a slot of the tree's own
@@ -1017,6 +1047,8 @@ public:
     virtual void GetCellTextInfo(PVirtualNode Node, TColumnIndex Column, TFont* Font, TRect& R,
                                  WideString& Text);
     bool Dragging() const;
+    // Starts a drag of the selection from the last click: at once, or once
+    // the mouse has moved Threshold pixels (negative: the desktop's distance).
     void BeginDrag(bool Immediate, int Threshold = -1);
 
     // The window: messages, the client area below the header.
@@ -1190,6 +1222,13 @@ protected:
     TVTHintData FHintData;
     TRect FLastHintRect;
     int FDragThreshold = 4;
+    AnsiString FAccessibleName;
+    // References a form file names, found when loading ends.
+    std::vector<std::pair<TVTReference, AnsiString>> FNamedReferences;
+    void ResolveNamedReferences();
+    int FBackgroundOffsetX = 0;
+    int FBackgroundOffsetY = 0;
+    uint32_t FBottomSpace = 0;
     std::shared_ptr<class IAccessible> FAccessible;
     std::shared_ptr<class IAccessible> FAccessibleItem;
     // The window of the tree when it has one (VirtualTreesWindow.cpp).
@@ -1210,6 +1249,10 @@ private:
     // Follows the end and the changes of New in the slot of Link, and stops
     // following the end of Old once no slot holds it.
     void FollowImageList(TChangeLink& Link, TCustomImageList* Old, TCustomImageList* New);
+    // Asks to hear of New's end, and stops hearing of Old's once no slot
+    // of the tree or its header holds it.
+    void FollowComponent(TComponent* Old, TComponent* New);
+    bool RefersTo(const TComponent* Component) const;
     void InitImageChangeLinks();
     TChangeLink FImageChangeLink, FStateChangeLink, FCustomCheckChangeLink, FHeaderImageChangeLink;
     void SortSubtree(PVirtualNode Node, TColumnIndex Column, TSortDirection Direction, bool DoInit);

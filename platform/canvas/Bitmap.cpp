@@ -17,6 +17,8 @@
 struct TBitmap::TImpl {
     // Declared before the canvas, so the canvas's painter closes first.
     QImage Image;
+    // Whether Image keeps an alpha channel (ARGB32, not premultiplied).
+    bool Alpha = false;
     std::unique_ptr<TQtCanvas> Canvas;
     void EndRun() {
         if (Canvas) Canvas->EndRun();
@@ -35,6 +37,7 @@ void TBitmap::Assign(TPersistent* Source) {
     if (auto* b = dynamic_cast<TBitmap*>(Source)) {
         FImpl->EndRun();
         FImpl->Image = b->FImpl->Image.copy();
+        FImpl->Alpha = b->FImpl->Alpha;
         Transparent = b->Transparent;
         TransparentMode = b->TransparentMode;
         TransparentColorValue = b->TransparentColorValue;
@@ -64,7 +67,7 @@ void TBitmap::SetSize(int Width, int Height) {
     FImpl->EndRun();
     QImage image;
     if (Width > 0 && Height > 0) {
-        image = QImage(Width, Height, QImage::Format_RGB32);
+        image = QImage(Width, Height, FImpl->Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         image.fill(Qt::white);
         if (!FImpl->Image.isNull()) {
             QPainter p(&image);
@@ -98,11 +101,24 @@ TColor TBitmap::TransparentColor() const {
     return Pixel(0, Height() - 1);
 }
 
+bool TBitmap::AlphaChannel() const {
+    return FImpl->Alpha;
+}
+
+void TBitmap::SetAlphaChannel(bool Value) {
+    if (Value == FImpl->Alpha) return;
+    FImpl->EndRun();
+    FImpl->Alpha = Value;
+    if (!FImpl->Image.isNull())
+        FImpl->Image = FImpl->Image.convertToFormat(Value ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    Changed();
+}
+
 void TBitmap::LoadFromFile(const AnsiString& FileName) {
     QImage image;
     if (!image.load(QtFileName(FileName))) throw EInvalidGraphic("Cannot load the picture " + FileName);
     FImpl->EndRun();
-    FImpl->Image = image.convertToFormat(QImage::Format_RGB32);
+    FImpl->Image = image.convertToFormat(FImpl->Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     Changed();
 }
 

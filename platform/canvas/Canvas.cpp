@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 // Texts up to this many characters are measured without the heap.
@@ -111,6 +112,65 @@ void TCanvas::RoundRect(int L, int T, int R, int B, int EllipseWidth, int Ellips
     if (T > B) std::swap(T, B);
     if (R - L < 1 || B - T < 1) return;
     DoRoundRect({L, T, R, B}, std::max(0, EllipseWidth), std::max(0, EllipseHeight));
+}
+
+void TCanvasPath::LineTo(double X, double Y) {
+    FElements.push_back({FElements.empty() ? TKind::Move : TKind::Line, X, Y});
+}
+
+void TCanvasPath::CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) {
+    if (FElements.empty()) FElements.push_back({TKind::Move, X1, Y1});
+    FElements.push_back({TKind::Curve, X1, Y1});
+    FElements.push_back({TKind::Curve, X2, Y2});
+    FElements.push_back({TKind::Curve, X3, Y3});
+}
+
+void TCanvasPath::Close() {
+    if (!FElements.empty() && FElements.back().Kind != TKind::Close)
+        FElements.push_back({TKind::Close, FElements.back().X, FElements.back().Y});
+}
+
+TRect TCanvasPath::Bounds() const {
+    if (FElements.empty()) return {};
+    double l = FElements[0].X, t = FElements[0].Y, r = l, b = t;
+    for (const TElement& e : FElements) {
+        l = std::min(l, e.X), t = std::min(t, e.Y);
+        r = std::max(r, e.X), b = std::max(b, e.Y);
+    }
+    auto whole = [](double V) { return int(std::clamp(V, -1e9, 1e9)); };
+    return {whole(std::floor(l)), whole(std::floor(t)), whole(std::ceil(r)) + 1, whole(std::ceil(b)) + 1};
+}
+
+void TCanvas::DrawPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
+    if (Path.Empty()) return;
+    Fill = Fill && (FBrush->Style() != TBrushStyle::bsClear || FBrush->Bitmap());
+    Stroke = Stroke && FPen->Style() != TPenStyle::psClear;
+    if (Fill || Stroke) DoPath(Path, Fill, Stroke);
+}
+
+void TCanvas::DoPath(const TCanvasPath& Path, bool, bool Stroke) {
+    if (!Stroke) return;
+    auto point = [](const TCanvasPath::TElement& E) {
+        return TPoint{int(std::lround(std::clamp(E.X, -1e9, 1e9))),
+                      int(std::lround(std::clamp(E.Y, -1e9, 1e9)))};
+    };
+    TPoint start, at;
+    for (const TCanvasPath::TElement& e : Path.Elements()) {
+        const TPoint p = point(e);
+        switch (e.Kind) {
+        case TCanvasPath::TKind::Move:
+            start = at = p;
+            break;
+        case TCanvasPath::TKind::Close:
+            if (at != start) DoLine(at, start);
+            at = start;
+            break;
+        default:
+            if (at != p) DoLine(at, p);
+            at = p;
+            break;
+        }
+    }
 }
 
 void TCanvas::SetPixelsPerInch(int Value) {
@@ -283,14 +343,17 @@ void TCanvas::DrawFocusRect(const TRect& R) {
 
 void TCanvas::DrawEdge(TRect& R, unsigned Edge, unsigned Flags) {
     // Outer ring first, then the inner one, each side in its light or dark
-    // colour.
+    // colour. Soft edges swap the rings' top-left colours, so that the
+    // brightest (raised) or darkest (sunken) line lies outside; flat and
+    // mono edges draw each ring in one colour all round.
     struct TRing {
         unsigned Raised, Sunken;
-        TColor Light, Dark, SunkLight, SunkDark;
+        TColor Light, Dark, SunkLight, SunkDark, SoftLight, SoftDark, Flat, Mono;
     };
-    const TRing rings[2] = {
-        {BDR_RAISEDOUTER, BDR_SUNKENOUTER, cl3DLight, cl3DDkShadow, clBtnHighlight, clBtnShadow},
-        {BDR_RAISEDINNER, BDR_SUNKENINNER, clBtnHighlight, clBtnShadow, cl3DLight, cl3DDkShadow}};
+    const TRing rings[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, cl3DLight, cl3DDkShadow, clBtnHighlight,
+                             clBtnShadow, clBtnHighlight, cl3DDkShadow, clBtnShadow, clWindowFrame},
+                            {BDR_RAISEDINNER, BDR_SUNKENINNER, clBtnHighlight, clBtnShadow, cl3DLight,
+                             cl3DDkShadow, cl3DLight, clBtnShadow, clBtnFace, clWindow}};
     TRect r = R;
     TColor savedBrush = FBrush->Color();
     TBrushStyle savedStyle = FBrush->Style();
@@ -299,7 +362,8 @@ void TCanvas::DrawEdge(TRect& R, unsigned Edge, unsigned Flags) {
         if (!raised && !sunken) continue;
         TColor topLeft = raised ? ring.Light : ring.SunkDark;
         TColor bottomRight = raised ? ring.Dark : ring.SunkLight;
-        if (sunken && &ring == &rings[1]) topLeft = ring.SunkDark, bottomRight = ring.SunkLight;
+        if (Flags & BF_SOFT) topLeft = raised ? ring.SoftLight : ring.SoftDark;
+        if (Flags & (BF_FLAT | BF_MONO)) topLeft = bottomRight = Flags & BF_MONO ? ring.Mono : ring.Flat;
         FBrush->SetColor(topLeft);
         if (Flags & BF_LEFT) FillRect({r.Left, r.Top, r.Left + 1, r.Bottom});
         if (Flags & BF_TOP) FillRect({r.Left, r.Top, r.Right, r.Top + 1});

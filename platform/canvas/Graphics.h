@@ -297,8 +297,10 @@ constexpr unsigned BF_BOTTOM = 0x8;
 constexpr unsigned BF_RECT = 0xF;
 // Fills what lies inside the edges with clBtnFace.
 constexpr unsigned BF_MIDDLE = 0x800;
-// Kinds of edge the canvas draws as plain 3-D ones.
+// Soft: the brightest or darkest line outside; flat: shadow and face
+// colours all round; mono: the window frame and window colours all round.
 constexpr unsigned BF_SOFT = 0x1000;
+// R becomes what lies inside the edges.
 constexpr unsigned BF_ADJUST = 0x2000;
 constexpr unsigned BF_FLAT = 0x4000;
 constexpr unsigned BF_MONO = 0x8000;
@@ -317,6 +319,44 @@ struct TTextMetric {
     int tmAveCharWidth = 0;
     int tmMaxCharWidth = 0;
     friend bool operator==(const TTextMetric&, const TTextMetric&) = default;
+};
+
+// How a path's outline ends and turns.
+enum class TPathEnds { peFlat, peRound, peSquare };
+enum class TPathJoin { pjMiter, pjRound, pjBevel };
+
+// A shape of straight and curved pieces in logical coordinates that need
+// not be whole, for what the plain shapes cannot draw: polygons with
+// holes, arcs, pies, and shapes under a rotation.
+class TCanvasPath {
+public:
+    enum class TKind : uint8_t { Move, Line, Curve, Close };
+    // A curve takes three elements: two control points and its end.
+    struct TElement {
+        TKind Kind;
+        double X, Y;
+    };
+    void MoveTo(double X, double Y) { FElements.push_back({TKind::Move, X, Y}); }
+    // From the current point, or a move when the figure has none.
+    void LineTo(double X, double Y);
+    // A cubic Bezier piece from the current point.
+    void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+    // Closes the open figure back to its start.
+    void Close();
+    void Clear() { FElements.clear(); }
+    bool Empty() const { return FElements.empty(); }
+    const std::vector<TElement>& Elements() const { return FElements; }
+    // The box around every point, control points included.
+    TRect Bounds() const;
+
+    // Overlapping figures fill by the winding rule instead of alternately.
+    bool Winding = false;
+    // The outline's ends and corners.
+    TPathEnds Ends = TPathEnds::peFlat;
+    TPathJoin Join = TPathJoin::pjMiter;
+
+private:
+    std::vector<TElement> FElements;
 };
 
 // The surface every control paints on. Coordinates are logical: the origin
@@ -350,6 +390,10 @@ public:
     // A rectangle with corners rounded by an ellipse EllipseWidth wide and
     // EllipseHeight high; pen outline, brush fill.
     void RoundRect(int L, int T, int R, int B, int EllipseWidth, int EllipseHeight);
+    // Fills Path with the brush when Fill, then outlines it with the pen
+    // when Stroke; the pen's width is logical, its colour and style as
+    // for lines.
+    void DrawPath(const TCanvasPath& Path, bool Fill, bool Stroke);
     // The text's top-left cell corner at X, Y; the pen moves to its end.
     void TextOut(int X, int Y, const AnsiString& Text);
     void TextOut(int X, int Y, const WideString& Text);
@@ -428,6 +472,9 @@ protected:
         (void)EllipseHeight;
         DoRectangle(R);
     }
+    // A canvas that cannot draw paths outlines them with straight lines
+    // through their points and fills nothing.
+    virtual void DoPath(const TCanvasPath& Path, bool Fill, bool Stroke);
     // Draws Text with the top of its cell at Y; character i starts at X plus
     // the sum of Advances before it. Clip, when given, is logical.
     virtual void DoText(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip) = 0;
@@ -491,6 +538,10 @@ public:
     TColor TransparentColorValue = clNone;
     // tmAuto: the bottom-left pixel.
     TColor TransparentColor() const;
+    // Pixels carry their own opacity in ScanLine's alpha byte, which
+    // drawing blends with; without it every pixel is opaque.
+    bool AlphaChannel() const;
+    void SetAlphaChannel(bool Value);
     // Loads or saves BMP or PNG files; raises EInvalidGraphic on failure.
     void LoadFromFile(const AnsiString& FileName);
     void SaveToFile(const AnsiString& FileName) const;

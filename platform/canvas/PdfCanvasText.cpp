@@ -198,7 +198,10 @@ TPdfFont& TPdfCanvas::CurrentFont() {
     f.Raw = QRawFont::fromFont(f.Font);
     f.PixelSize = f.Raw.isValid() ? f.Raw.pixelSize() : font->PixelSize();
     if (f.Font.stretch() > 0 && f.Font.stretch() != QFont::Unstretched) f.Stretch = f.Font.stretch() / 100.0;
-    if (f.Raw.isValid()) {
+    // Beyond the largest size the toolkit makes faces of, it gives a face
+    // of boxes without a name to ask.
+    constexpr int LargestPixelSize = 0xFFFF;
+    if (f.Raw.isValid() && font->PixelSize() < LargestPixelSize) {
         f.Face = FindFace(d.Faces, f.Raw);
         // What the face lacks is made as the screen makes it.
         f.SynthBold = (font->Style() & fsBold) && f.Raw.weight() < QFont::DemiBold;
@@ -386,8 +389,11 @@ void TPdfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
                 layout.beginLayout();
                 layout.createLine();
                 layout.endLayout();
+                // A script no face draws comes as a run of the toolkit's
+                // boxes, a face without tables whose name it cannot give.
                 for (const QGlyphRun& run : layout.glyphRuns())
-                    if (!run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0) {
+                    if (run.rawFont().isValid() && !run.rawFont().fontTable("head").isEmpty() &&
+                        !run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0) {
                         fallback = {FindFace(d.Faces, run.rawFont()), run.glyphIndexes()[0]};
                         break;
                     }

@@ -84,6 +84,13 @@ int TMouse::WheelScrollLines() const {
     return QApplication::instance() ? QApplication::wheelScrollLines() : DefaultWheelScrollLines;
 }
 
+int TMouse::DragThreshold() const {
+    if (FDragThreshold > 0) return FDragThreshold;
+    // Without a running toolkit, the distance desktops set by default.
+    constexpr int DefaultDragThreshold = 4;
+    return QApplication::instance() ? QApplication::startDragDistance() : DefaultDragThreshold;
+}
+
 void TMouse::Forget(TControl* Control) {
     if (FControl == Control) FControl = nullptr;
     ReleaseMouseCapture(Control);

@@ -142,6 +142,8 @@ constexpr unsigned CM_CONTROLLISTCHANGE = CM_BASE + 44;
 constexpr unsigned CM_HINTSHOW = CM_BASE + 48;
 constexpr unsigned CM_CONTROLCHANGE = CM_BASE + 54;
 // The reading direction of the window changed (WParam 1: now right to left).
+// A control's border style changed.
+constexpr unsigned CM_BORDERCHANGED = CM_BASE + 59;
 constexpr unsigned CM_BIDIMODECHANGED = CM_BASE + 60;
 // A window's size limits (WM_GETMINMAXINFO, LParam a TMinMaxInfo*): the form
 // fills in its own before asking, and keeps what the handlers leave.
@@ -582,6 +584,12 @@ public:
         (void)Sender;
         (void)CheckDefaults;
     }
+    // Scales the control by M/D (ControlsScaling.cpp): its size, its place
+    // in its parent and, unless it takes its parent's font, its font; a
+    // windowed control scales the controls inside it first. A form scaled
+    // this way passes the change on to every control it holds.
+    void ScaleBy(int M, int D);
+
     // The pop-up menu of a context-menu request over the control (Menus.cpp);
     // forgotten when the menu goes.
     TPopupMenu* PopupMenu() const;
@@ -640,6 +648,8 @@ public:
     TEndDragEvent OnEndDrag;
 
 protected:
+    // What ScaleBy changes; a control with sizes of its own scales them too.
+    virtual void ChangeScale(int M, int D);
     // OnMouseWheel first; then one down or up call for every whole notch
     // the deltas add up to. True when the wheel was taken.
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
@@ -822,6 +832,7 @@ public:
     TNotifyEvent OnExit;
 
 protected:
+    void ChangeScale(int M, int D) override;
     // Makes the widget: the layer's own, painted through paint messages,
     // unless a standard control makes its Qt control.
     virtual QWidget* CreateWidget();
@@ -933,11 +944,17 @@ struct TMouse {
     // back the desktop's.
     int WheelScrollLines() const;
     void SetWheelScrollLines(int Value) { FWheelScrollLines = Value; }
+    // Pixels the mouse moves with a button held before a drag starts, as
+    // the desktop sets it. A test sets its own value; SetDragThreshold(0)
+    // brings back the desktop's.
+    int DragThreshold() const;
+    void SetDragThreshold(int Value) { FDragThreshold = Value; }
 
 private:
     TPoint FCursorPos;
     TControl* FControl = nullptr;
     int FWheelScrollLines = 0;
+    int FDragThreshold = 0;
 };
 extern TMouse Mouse;
 

@@ -270,6 +270,7 @@ private:
     // The bitmap on the clipboard, named after the clipboard's text when
     // asked.
     bool PasteBitmap(bool TextAsName);
+    bool PasteMetafile(bool TextAsName);
     // The pictures among the files on the clipboard, each keeping its file
     // name, in one undo group; true when any went in.
     bool PasteGraphicFiles(bool FileNamesAsNames);

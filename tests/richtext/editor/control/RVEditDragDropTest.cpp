@@ -26,6 +26,8 @@
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFEditInsertion.h"
 
+#include "support/PictureSamples.h"
+
 namespace {
 
 void Pump() {
@@ -322,6 +324,55 @@ TEST(EditorDragDrop, ABitmapFromOutsideBecomesAPicture) {
         EXPECT_EQ(item.GetImageHeight(nullptr), 7);
         EXPECT_EQ(CheckEditInvariants(w.Data()), "");
     }
+}
+
+// A metafile dropped from outside comes in as one, whichever kind it is;
+// a selected enhanced metafile travels as one, in and out of the editor.
+TEST(EditorDragDrop, AMetafileFromOutsideBecomesAMetafilePictureAndTravelsAsOne) {
+    for (const std::string& file : {picture_samples::HalfRedEmf(), picture_samples::HalfRedWmf()}) {
+        TDragWindow w({"Hello world"});
+        EXPECT_EQ(DropFromOutside(w, TextData(CF_ENHMETAFILE, TBytes(file.begin(), file.end())), w.LineEnd(0),
+                                  DROPEFFECT_COPY),
+                  DROPEFFECT_COPY);
+        ASSERT_EQ(w.Data().ItemCount(), 2);
+        auto& item = dynamic_cast<TRVGraphicItemInfo&>(w.Data().LiveItem(1));
+        EXPECT_EQ(item.Image->GraphicClassName(), "TMetafile");
+        EXPECT_EQ(item.GetImageWidth(nullptr), 96);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+    TDragWindow w({"Hello world"});
+    const std::string emf = picture_samples::HalfRedEmf();
+    auto picture = std::make_unique<TRVGraphicItemInfo>(&w.Data());
+    picture->Image = RVReadGraphic(reinterpret_cast<const uint8_t*>(emf.data()), emf.size());
+    w.Data().AddItemAsIs("", std::move(picture));
+    w.Editor->FormatDocument();
+    Pump();
+    w.Editor->SetSelectionBounds(1, 0, 1, 1);
+    struct TMetafileTarget : TTakingTarget {
+        using TTakingTarget::TTakingTarget;
+        HRESULT Drop(const std::shared_ptr<IDataObject>& Data, unsigned Keys, const TPoint& Pt,
+                     uint32_t& Effect) override {
+            Metafile = GetDataBytes(*Data, CF_ENHMETAFILE).value_or(TBytes());
+            return TTakingTarget::Drop(Data, Keys, Pt, Effect);
+        }
+        TBytes Metafile;
+    };
+    auto target = std::make_shared<TMetafileTarget>(DROPEFFECT_COPY);
+    ASSERT_EQ(RegisterDragDrop(w.Outside, target), S_OK);
+    TScriptedDrag drag;
+    drag.MoveTo(w.Outside, {10, 10}).ReleaseAt(w.Outside, {10, 10});
+    EXPECT_EQ(w.Editor->DragSelection(), DROPEFFECT_COPY);
+    EXPECT_EQ(std::string(target->Metafile.begin(), target->Metafile.end()), emf);
+    RevokeDragDrop(w.Outside);
+    w.Editor->AcceptDragDropFormats = rvddMetafile;
+    w.Editor->SetSelectionBounds(1, 0, 1, 1);
+    TScriptedDrag inside;
+    TPoint start{1, w.InsideChar(0).Y};
+    inside.MoveTo(w.Editor, start, MK_LBUTTON).ReleaseAt(w.Editor, start, 0);
+    EXPECT_EQ(w.Editor->DragSelection(), DROPEFFECT_MOVE);
+    EXPECT_EQ(w.Data().GetItemStyle(0), rvsPicture);
+    EXPECT_EQ(dynamic_cast<TRVGraphicItemInfo&>(w.Data().LiveItem(0)).Image->GraphicClassName(), "TMetafile");
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
 }
 
 TEST(EditorDragDrop, HoveringNearTheBottomEdgeScrollsTheDocumentDown) {

@@ -17,6 +17,7 @@
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
 #include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/style/RVStyleTemplates.h"
+#include "support/PictureSamples.h"
 
 namespace {
 
@@ -519,6 +520,36 @@ TEST_F(RVRvfTest, APictureThatCannotBeReadOrWrittenBecomesTheInvalidPicture) {
     ASSERT_EQ(copy.ItemCount(), 1);
     EXPECT_EQ(dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(0)).Image->Width(), 5);
     EXPECT_EQ(copy.GetRVFWarnings() & rvfwDamagedPicture, rvfwDamagedPicture);
+}
+
+// Pictures of other programs' formats are stored by their class name and
+// come back as the same file.
+TEST_F(RVRvfTest, PngPicturesAndMetafilesComeBackAsTheyWere) {
+    using namespace picture_samples;
+    const std::string files[] = {HalfClearPng(), HalfRedWmf(), HalfRedEmf()};
+    for (const std::string& file : files) {
+        auto graphic = RVReadGraphic(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        auto picture = std::make_unique<TRVGraphicItemInfo>(&Data, std::move(graphic), vaMiddle);
+        picture->ParaNo = Data.ItemCount() == 0 ? 0 : -1;
+        Data.AddItem("pic", std::move(picture));
+    }
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        Data.SetRVFOptions(RVDefaultRVFOptions | (binary ? rvfoSaveBinary : 0));
+        const std::string bytes = SaveRvfString(Data);
+        EXPECT_NE(bytes.find("TPngImage"), std::string::npos);
+        EXPECT_NE(bytes.find("TMetafile"), std::string::npos);
+        TWriterTestData copy(Style.get());
+        ASSERT_TRUE(Load(bytes, copy)) << bytes;
+        ASSERT_EQ(copy.ItemCount(), 3);
+        EXPECT_EQ(copy.GetRVFWarnings(), 0u);
+        for (int i = 0; i < 3; ++i) {
+            auto& read = dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(i));
+            TRVMemoryStream saved;
+            read.Image->SaveToStream(saved);
+            EXPECT_EQ(Bytes(saved), files[i]) << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- reading
