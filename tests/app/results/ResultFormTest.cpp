@@ -20,6 +20,8 @@
 #include "ResultsFixture.h"
 #include "app/DialogDriver.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "support/PrintQueue.h"
 
 namespace {
@@ -222,6 +224,16 @@ TEST_F(ResultFormTest, TheReportShowsTheTestsReportWithTheChartPicture) {
         EXPECT_EQ(*reinterpret_cast<const int32_t*>(&bmp[18]), ReportChartWidth);
         EXPECT_EQ(std::abs(*reinterpret_cast<const int32_t*>(&bmp[22])), ReportChartHeight);
         EXPECT_EQ(*reinterpret_cast<const int16_t*>(&bmp[28]), 24);
+        // The report's picture, handed over in memory, is the chart the file holds.
+        std::unique_ptr<TRVBitmapImage> fromFile =
+            RVReadBmp(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
+        const TRVGraphic* shown = nullptr;
+        TCustomZoroZudoEdit& editor = w.Anketa_Report->Editor();
+        for (int i = 0; i < editor.GetItemCount() && !shown; ++i)
+            if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(editor.GetItem(i))) shown = item->GetGraphic();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(fromFile);
+        EXPECT_EQ(shown->ToBitmap()->Bits(), fromFile->Bits());
         shownText = w.Anketa_Report->Text();
     });
     EXPECT_FALSE(FileExists(ChartFile())) << "the bitmap goes with the window";
