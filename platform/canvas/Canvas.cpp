@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+
+#include "platform/canvas/TextPlacement.h"
 
 namespace {
 // Texts up to this many characters are measured without the heap.
@@ -182,9 +185,16 @@ void TCanvas::SetPixelsPerInch(int Value) {
 
 int TCanvas::Advances(std::u16string_view Text, int* Out) {
     if (Text.empty()) return 0;
-    DoCharAdvances(Text, Out);
+    // Joined Arabic letters are measured in the forms they are drawn in.
+    std::u16string shaped;
+    const bool joined = TextNeedsPlacement(Text) && ShapeText(Text, shaped);
+    DoCharAdvances(joined ? std::u16string_view(shaped) : Text, Out);
     int sum = 0;
     for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (joined && shaped[i] == EmptyCell && Text[i] != EmptyCell) {
+            Out[i] = 0;
+            continue;
+        }
         // The second unit of a pair belongs to the character before it.
         if (FCharacterExtra != 0 && !IsLowSurrogate(Text[i])) Out[i] += FCharacterExtra;
         sum += Out[i];
@@ -195,8 +205,44 @@ int TCanvas::Advances(std::u16string_view Text, int* Out) {
 int TCanvas::DrawTextAt(int X, int Y, std::u16string_view Text, const TRect* Clip) {
     TScratch<int> advances(Text.size());
     int width = Advances(Text, advances.Data());
-    DoText(X, Y, Text, advances.Data(), Clip);
+    DrawPlaced(X, Y, Text, advances.Data(), Clip);
     return width;
+}
+
+void TCanvas::DrawPlaced(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip) {
+    const bool rightToLeft = FTextAlign & TA_RTLREADING;
+    if (Text.empty() || (!rightToLeft && !TextNeedsPlacement(Text))) {
+        DoText(X, Y, Text, Advances, Clip);
+        return;
+    }
+    std::u16string shaped;
+    ShapeText(Text, shaped);
+    std::vector<int> order;
+    std::vector<uint8_t> levels;
+    DisplayOrder(Text, rightToLeft, order, levels);
+    std::u16string visual;
+    std::vector<int> advances;
+    visual.reserve(Text.size());
+    advances.reserve(Text.size());
+    for (int p : order) {
+        const std::size_t i = std::size_t(p);
+        // A cell a ligature took over draws nothing and takes no room.
+        if (shaped[i] == EmptyCell && Text[i] != EmptyCell) continue;
+        visual += levels[i] & 1 ? MirroredChar(shaped[i]) : shaped[i];
+        advances.push_back(Advances[i]);
+    }
+    DoText(X, Y, visual, advances.data(), Clip);
+}
+
+void TCanvas::CharacterPlacement(std::u16string_view Text, TTextPlacement& Placement) {
+    const std::size_t n = Text.size();
+    Placement.Advances.assign(n, 0);
+    Placement.Width = Advances(Text, Placement.Advances.data());
+    std::vector<uint8_t> levels;
+    DisplayOrder(Text, FTextAlign & TA_RTLREADING, Placement.Order, levels);
+    Placement.RightToLeft.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        Placement.RightToLeft[i] = levels[i] & 1;
 }
 
 void TCanvas::TextOut(int X, int Y, const AnsiString& Text) {
@@ -211,7 +257,7 @@ void TCanvas::TextOut(int X, int Y, const WideString& Text, const int* Advances)
     int width = 0;
     for (std::size_t i = 0; i < Text.size(); ++i)
         width += Advances[i];
-    DoText(X, Y, Text, Advances, nullptr);
+    DrawPlaced(X, Y, Text, Advances, nullptr);
     FPenPos = {X + width, Y};
 }
 

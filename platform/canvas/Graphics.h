@@ -309,6 +309,25 @@ constexpr unsigned BF_MONO = 0x8000;
 // shows one '&'.
 AnsiString StripHotkey(const AnsiString& Text);
 
+// Text alignment: TA_RTLREADING makes right to left the direction of the
+// text a call draws, so neutral characters between runs and at its ends
+// take the right-to-left side.
+constexpr unsigned TA_LEFT = 0;
+constexpr unsigned TA_RTLREADING = 256;
+
+// Where the characters of a text stand as the canvas draws them:
+// right-to-left runs in display order and Arabic letters joined.
+struct TTextPlacement {
+    // The advance of every character (UTF-16 unit) in logical order, as
+    // drawn: joined forms measured, character extra included.
+    std::vector<int> Advances;
+    // The character in each display cell from the left.
+    std::vector<int> Order;
+    // The characters that run right to left.
+    std::vector<bool> RightToLeft;
+    int Width = 0;
+};
+
 // The metrics of the canvas's font, in device pixels.
 struct TTextMetric {
     int tmHeight = 0; // ascent + descent
@@ -367,7 +386,11 @@ private:
 // Text is CP1251 (AnsiString) or UTF-16 (WideString). Every character has an
 // integer advance; the width of a text is the sum of its advances, and
 // drawing places each character at exactly the sum of the advances before
-// it, so pieces measured apart line up with the whole drawn at once.
+// it in display order, so pieces measured apart line up with the whole
+// drawn at once. Display order is the logical one for left-to-right text;
+// right-to-left runs are drawn from the right with their Arabic letters
+// joined, measured in their joined forms (CharacterPlacement tells where
+// each character lands).
 class TCanvas : public TPersistent {
 public:
     explicit TCanvas(int PixelsPerInch = ScreenPixelsPerInch);
@@ -397,8 +420,8 @@ public:
     // The text's top-left cell corner at X, Y; the pen moves to its end.
     void TextOut(int X, int Y, const AnsiString& Text);
     void TextOut(int X, int Y, const WideString& Text);
-    // Character i at X plus the first i of Advances (Text.size() values,
-    // taken as they are: no extra spacing is added), in one call.
+    // Advances (Text.size() values, in logical order, taken as they are:
+    // no extra spacing is added) place the characters, in one call.
     void TextOut(int X, int Y, const WideString& Text, const int* Advances);
     void TextRect(const TRect& R, int X, int Y, const AnsiString& Text);
     void TextRect(const TRect& R, int X, int Y, const WideString& Text);
@@ -427,6 +450,12 @@ public:
     // Extra pixels after every character, in measuring and drawing alike.
     int TextCharacterExtra() const { return FCharacterExtra; }
     void SetTextCharacterExtra(int Value) { FCharacterExtra = Value; }
+    // TA_LEFT or TA_RTLREADING.
+    unsigned TextAlign() const { return FTextAlign; }
+    void SetTextAlign(unsigned Value) { FTextAlign = Value; }
+    // Where the characters of Text stand when drawn with the canvas's font
+    // and alignment.
+    void CharacterPlacement(std::u16string_view Text, TTextPlacement& Placement);
     // The device's resolution. The canvas's font takes it; setting it keeps
     // the font's size in points.
     int PixelsPerInch() const { return FPixelsPerInch; }
@@ -495,10 +524,14 @@ protected:
     TScale FScale;
 
 private:
-    // Advances into Out (Text.size() values), extra included; answers the sum.
+    // Advances into Out (Text.size() values), extra included, Arabic
+    // letters joined; answers the sum.
     int Advances(std::u16string_view Text, int* Out);
     // Draws Text and answers its width.
     int DrawTextAt(int X, int Y, std::u16string_view Text, const TRect* Clip);
+    // Draws Text with the advances of its characters in logical order, in
+    // display order.
+    void DrawPlaced(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip);
 
     std::unique_ptr<TFont> FFont;
     std::unique_ptr<TBrush> FBrush;
@@ -506,6 +539,7 @@ private:
     TPoint FPenPos;
     int FPixelsPerInch;
     int FCharacterExtra = 0;
+    unsigned FTextAlign = TA_LEFT;
     struct TState {
         TPoint Origin;
         std::optional<TRect> Clip;

@@ -18,6 +18,7 @@
 #include "platform/canvas/PdfCanvas_p.h"
 #include "platform/canvas/PdfFontFile.h"
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/canvas/TextPlacement.h"
 
 namespace {
 constexpr uint32_t UnlookedGlyph = 0xFFFFFFFF;
@@ -427,7 +428,8 @@ void TPdfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
         out += '>';
         if (face.Used.size() <= glyph.Glyph) face.Used.resize(std::size_t(glyph.Glyph) + 1);
         face.Used[glyph.Glyph] = true;
-        face.Unicode.emplace(glyph.Glyph, std::u16string(Text.substr(i, units)));
+        // A joined Arabic form copies out as its letter.
+        face.Unicode.emplace(glyph.Glyph, UnshapedText(Text.substr(i, units)));
         // The text moves by the glyph's width; the canvas wants its advance.
         int advance = Advances[i];
         if (units == 2) advance += Advances[i + 1];

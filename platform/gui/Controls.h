@@ -778,16 +778,28 @@ public:
     // The windowed controls inside, in the order the Tab key visits them:
     // by TabOrder, each followed by those inside it.
     std::vector<TWinControl*> TabOrderList() const;
+    // Appends them to List, which holds the controls met before; a control
+    // may reorder what it appended (a viewer comes back between its
+    // embedded controls).
+    virtual void GetTabOrderList(std::vector<TWinControl*>& List) const;
     virtual bool CanFocus() const;
     virtual void SetFocus();
     bool Focused() const;
 
     void Invalidate() override;
     // Paints at once what waits to be painted.
-    void Update();
+    virtual void Update();
     // The client area leaves out the frame and the visible scroll bars
     // (ScrollBars.h).
     TRect ClientRect() const override;
+    // The vertical scroll bar on the left, as a right-to-left window has
+    // it: the client area then starts right of it, and painting, the mouse
+    // and child controls follow (ScrollBars.cpp).
+    bool ScrollBarOnLeft() const { return FScrollBarOnLeft; }
+    void SetScrollBarOnLeft(bool Value);
+    // Where the client area's origin lies in the window: right of a visible
+    // vertical bar on the left, else at the window's own.
+    TPoint ClientOffset() const;
     // The widths of the frame a control draws itself around its scroll bars
     // and client area: left, top, right and bottom; none by default.
     virtual TRect NonClientFrame() const { return {}; }
@@ -868,6 +880,7 @@ private:
     QWidget* FWidget = nullptr;
     bool FTabStop = false;
     bool FTabStopSet = false;
+    bool FScrollBarOnLeft = false;
     int FTabOrder = -1;
     bool FRedraw = true;
     int FAligning = 0;

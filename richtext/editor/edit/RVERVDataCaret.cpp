@@ -4,6 +4,7 @@
 // is selected.
 #include <algorithm>
 
+#include "platform/canvas/TextPlacement.h"
 #include "richtext/editor/edit/RVERVData.h"
 #include "richtext/engine/text/RVUni.h"
 
@@ -138,7 +139,10 @@ void TRVEditRVData::AddCaretLinePositions(int DrawItemNo, int FirstOfLine, int T
     const TCustomRVItemInfo& item = LiveItem(d.ItemNo);
     bool text = item.StyleNo >= 0;
     bool emptyText = text && GetItemText(d.ItemNo).empty();
-    if (text && !emptyText && d.Length > 0 && GetItemBiDiMode(d.ItemNo) != rvbdUnspecified &&
+    // Text the canvas draws in display order (right-to-left characters in
+    // it, or a direction of its own) takes its carets from the placement.
+    if (text && !emptyText && d.Length > 0 &&
+        (GetItemBiDiMode(d.ItemNo) != rvbdUnspecified || TextNeedsPlacement(CaretLineText(DrawItemNo))) &&
         AddComplexCaretPositions(DrawItemNo, DrawItemNo == FirstOfLine, Target))
         return;
     bool rtl = GetParaBiDiMode(item.ParaNo) == rvbdRightToLeft;

@@ -83,8 +83,11 @@ int64_t TRVSaveFileStream::Write(const void* Buffer, int64_t Count) {
     return Count;
 }
 
-int64_t TRVSaveFileStream::Seek(int64_t, int Origin) {
-    (void)Origin;
+int64_t TRVSaveFileStream::Seek(int64_t Offset, int Origin) {
+    // The file is written straight on: going back would leave what a
+    // writer means to patch unpatched, so it is refused.
+    const int64_t target = Origin == soBeginning ? Offset : FPosition + Offset;
+    if (target != FPosition) throw EWriteError("Cannot seek in file " + FFileName);
     return FPosition;
 }
 

@@ -29,7 +29,8 @@ public:
 
     int64_t Read(void* Buffer, int64_t Count) override;
     int64_t Write(const void* Buffer, int64_t Count) override;
-    // Only the current position and the end can be asked for.
+    // Only the current position and the end can be asked for; any other
+    // place raises EWriteError.
     int64_t Seek(int64_t Offset, int Origin) override;
     void SetSize(int64_t NewSize) override;
 

@@ -332,6 +332,14 @@ public:
     }
     virtual void UpdateControl() { UpdateView(); }
     void InvalidateRectOnControl(const TRect& R) { InvalidateRect(R); }
+    // Hears every repaint of a control through its document (Kind 0, with
+    // the client rectangle) and the control's own Invalidate (0) and Update
+    // (1), without a rectangle; read on the outer root, so a cell editor's
+    // repaints reach its main control's listener.
+    using TRVRepaintEvent = std::function<void(TObject* Sender, int Kind, const TRect* Rect)>;
+    TRVRepaintEvent RepaintRectHook;
+    // The outer root's listener told, when there is one.
+    void CallRepaintRectHook(TObject* Sender, int Kind, const TRect* Rect) const;
     void InvalidateDrawItem(int DrawItemNo, int Margin);
     void InvalidateJump(int JumpNo);
     void InvalidateHoveredJump();

@@ -4,6 +4,7 @@
 // invalidation of areas.
 #include <algorithm>
 
+#include "platform/canvas/TextPlacement.h"
 #include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/items/RVItem.h"
 #include "richtext/engine/layout/CRVFData.h"
@@ -286,9 +287,12 @@ private:
             return false;
         bool lines = Lines && D.GetItemBiDiMode(d.ItemNo) == rvbdUnspecified;
         TRVBiDiMode bidi = D.GetParaBiDiMode(item.ParaNo);
-        if (styleNo != LastStyle) {
+        // A paragraph of another direction applies the style again: the
+        // direction goes with it.
+        if (styleNo != LastStyle || bidi != LastBiDi) {
             Style.ApplyStyle(Canvas, styleNo, bidi, D.GetFlags() & rvflCanUseCustomPPI, nullptr, false);
             LastStyle = styleNo;
+            LastBiDi = bidi;
         }
         TFontInfo& textStyle = *Style.TextStyles().GetItem(styleNo);
         bool hover = textStyle.Jump && (D.StateBits & rvstDrawHover) && item.JumpID == D.HoverJumpNo;
@@ -327,6 +331,7 @@ private:
             Style.ApplyStyle(Canvas, styleNo, D.GetParaBiDiMode(item.ParaNo),
                              D.GetFlags() & rvflCanUseCustomPPI, nullptr, false);
             LastStyle = styleNo;
+            LastBiDi = D.GetParaBiDiMode(item.ParaNo);
             for (int p = 0; p < item.WordPainters->Count(); ++p) {
                 TRVWordPainter& painter = *item.WordPainters->Get(p);
                 int from = std::max(painter.WordStart, d.Offs);
@@ -336,6 +341,13 @@ private:
                 int a = std::clamp(from - d.Offs, 0, n), b = std::clamp(to - d.Offs, 0, n);
                 int left = d.Left + d.SpaceBefore + Canvas.TextWidth(text.substr(0, std::size_t(a)));
                 int right = left + Canvas.TextWidth(text.substr(std::size_t(a), std::size_t(b - a)));
+                // Characters in display order: the word's cells where they stand.
+                if ((D.GetItemBiDiMode(d.ItemNo) != rvbdUnspecified || TextNeedsPlacement(text)) && b > a &&
+                    GetBiDiCharRange(Canvas, WideToRawUnicode(text), a + 1, b - a, ioUnicodeText, 0,
+                                     d.Width - d.SpaceBefore, left, right)) {
+                    left += d.Left + d.SpaceBefore;
+                    right += d.Left + d.SpaceBefore;
+                }
                 painter.Paint(Canvas, Rect(left + DX, d.Top + DY, right + DX, d.Top + d.Height + DY), Style,
                               &D);
             }
@@ -369,6 +381,7 @@ private:
     int Top = 0, Bottom = 0, Count = 0, First = -1, Last = -1, FirstItem = -1, AreaRight = 0;
     // what the walk carries from item to item
     int LastStyle = -1;
+    TRVBiDiMode LastBiDi = rvbdUnspecified;
     int BandTop = 0, BandBottom = 0;
     TRVDisplayTextCache Text{};
 };

@@ -13,11 +13,13 @@
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "richtext/engine/formats/RVSaveFile.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
 #include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/style/RVStyleTemplates.h"
 #include "support/PictureSamples.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -210,6 +212,31 @@ TEST_F(RVRvfTest, EveryItemKindComesBackInBothForms) {
     Data.AddCheckpoint("last", false, 0);
     ASSERT_EQ(CheckRVDataInvariants(Data), "");
     ExpectRoundTrip(Data);
+}
+
+// A file holds the same bytes as a stream, binary picture lines with their
+// lengths included; the file's stream refuses to go back, which would
+// leave a length unpatched.
+TEST_F(RVRvfTest, AFileHoldsWhatAStreamHoldsPicturesIncluded) {
+    Data.AddTextItem("before", 0, 0);
+    auto picture =
+        std::make_unique<TRVGraphicItemInfo>(&Data, std::make_unique<TRVBitmapImage>(7, 5), vaMiddle);
+    picture->ParaNo = -1;
+    Data.AddItem("pic", std::move(picture));
+    Data.SetRVFOptions(Data.GetRVFOptions() | rvfoSaveBinary);
+    TTempFolder temp;
+    const AnsiString name = temp.Path() + "doc.rvf";
+    ASSERT_TRUE(Data.SaveRvfFile(name, false, nullptr, clNone));
+    const std::string bytes = ReadFileBytes(name);
+    EXPECT_EQ(bytes, SaveRvfString(Data));
+    TWriterTestData copy(Style.get());
+    ASSERT_TRUE(Load(bytes, copy));
+    EXPECT_EQ(DumpRVData(copy), DumpRVData(Data));
+
+    TRVSaveFileStream file(temp.Path() + "other.rvf");
+    file.WriteBuffer("abcd", 4);
+    EXPECT_EQ(file.Position(), 4);
+    EXPECT_THROW(file.SetPosition(0), EWriteError);
 }
 
 TEST_F(RVRvfTest, TheReportComesBackWithItsStylesLayoutAndProperties) {
