@@ -75,7 +75,9 @@ public:
         SetReadOnly(true);
         AcceptDragDropFormats = 0;
         SetOptions(kReportOptions);
-        Settings().RTFOptions = RVDefaultRTFOptions | rvrtfSaveBitmapDefault;
+        // Pictures go compressed: a chart as a bitmap is two megabytes of
+        // hexadecimal in every copy of the report.
+        Settings().RTFOptions = RVDefaultRTFOptions | rvrtfSaveBitmapDefault | rvrtfPNGInsteadOfBitmap;
         Settings().RVFOptions = rvfoSavePicturesBody | rvfoSaveControlsBody | rvfoSaveBinary;
         SetTabStop(true);
         FImporter->Document = RVData();

@@ -257,6 +257,11 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
         w.Save_Action->Execute();
         ASSERT_TRUE(FileExists(file));
         EXPECT_EQ(FileBytes(file).substr(0, 5), "{\\rtf");
+        // The chart goes compressed, and the reader finds it whole.
+        EXPECT_NE(FileBytes(file).find("\\pngblip"), std::string::npos);
+        EXPECT_EQ(FileBytes(file).find("\\dibitmap"), std::string::npos);
+        EXPECT_EQ(RtfFilePictureSizes(file),
+                  (std::vector<std::pair<int, int>>{{ReportChartWidth, ReportChartHeight}}));
         const AnsiString text = RtfFileText(file);
         for (const char* s : {"ЗАКЛЮЧЕНИЕ", "Иванов Петр Сергеевич", "3. Структура трудовой мотивации"})
             EXPECT_TRUE(Contains(text, s)) << s;
@@ -284,6 +289,13 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
     const std::string text = FileBytes(out + "report.txt");
     EXPECT_NE(text.find("ЗАКЛЮЧЕНИЕ"), std::string::npos);
     EXPECT_NE(text.find("Иванов Петр Сергеевич"), std::string::npos);
+    // And its picture: a document of its own format keeps it as a file.
+    const std::string odt = "cd '" + Folder.Path() + "' && HOME='" + Folder.Path() +
+                            "' timeout 120 soffice --headless --convert-to odt --outdir '" + out + "' '" +
+                            file + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(odt.c_str()), 0);
+    EXPECT_NE(FileBytes(out + "report.odt").find("Pictures/"), std::string::npos)
+        << "LibreOffice read no picture";
 }
 
 // Each place a save can fail in, over an old report that must stay as it
