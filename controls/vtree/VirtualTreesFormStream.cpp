@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint8_t kIntegerValue = 1, kSetValue = 5, kStringValue = 3, kWideValue = 4, kReferenceValue = 6,
-                  kObjectValue = 7, kCollectionValue = 8;
+                  kObjectValue = 7, kCollectionValue = 8, kIdentValue = 9;
 
 // The most memory the top-level nodes of a form file may ask for (some tens
 // of thousands of nodes): a larger RootNodeCount, or data size, is refused
@@ -60,6 +60,20 @@ uint64_t BitsOf(const TPropValue& V) {
     uint64_t bits = 0;
     for (std::size_t i = 0; i < sizeof bits; ++i)
         bits |= uint64_t(v[i]) << (8 * i);
+    return bits;
+}
+
+// A set value of a defined property as bits of Type: streams of the earlier
+// form hold its bits, current ones its element names. A name Type lacks
+// refuses the stream.
+TSetValue SetBitsOf(const TValueImage& V, const TTypeInfo* Type, const char* Property) {
+    TSetValue bits = V.Set;
+    for (const AnsiString& name : V.Names) {
+        const int e = GetEnumValue(Type->CompType, name);
+        const int bit = e < 0 ? -1 : SetElementBit(Type, e);
+        if (bit < 0) throw EReadError(AnsiString("Invalid value of property ") + Property);
+        bits[std::size_t(bit / 8)] |= uint8_t(1 << (bit % 8));
+    }
     return bits;
 }
 
@@ -328,6 +342,12 @@ const TClassInfo* ScrollBarOptionsClassInfo() {
     return info;
 }
 
+// The font's style set, so that the current layout writes it by name.
+const TTypeInfo* FontStylesType() {
+    static const TTypeInfo* t = GetPropInfo(TFont::ClassInfo(), "Style")->PropType;
+    return t;
+}
+
 // A font as the platform's nested font properties: colour, height, name and
 // style; heights beyond reason are refused.
 struct TFormFont {
@@ -347,11 +367,19 @@ TValueImage FontValue(const TFormFont& Font) {
     name.String = Font.Name;
     style.Kind = kSetValue;
     style.Set[0] = Font.Style;
+    style.Type = FontStylesType();
     TValueImage v;
     v.Kind = kObjectValue;
     v.Props = {property("Color", color), property("Height", height), property("Name", name),
                property("Style", style)};
     return v;
+}
+
+uint8_t ReadFontStyle(const TValueImage& V) {
+    const TSetValue bits = SetBitsOf(V, FontStylesType(), "Font");
+    if ((bits[0] & ~0x0F) != 0 || std::any_of(bits.begin() + 1, bits.end(), [](uint8_t b) { return b != 0; }))
+        throw EReadError("Invalid value of property Font");
+    return bits[0];
 }
 
 TFormFont ReadFontValue(const TValueImage& V, TFormFont Font) {
@@ -367,9 +395,8 @@ TFormFont ReadFontValue(const TValueImage& V, TFormFont Font) {
             Font.Height = int(v.Integer);
         else if (SameText(p.Name, "Name") && v.Kind == kStringValue)
             Font.Name = v.String;
-        else if (SameText(p.Name, "Style") && v.Kind == kSetValue && (v.Set[0] & ~0x0F) == 0 &&
-                 std::all_of(v.Set.begin() + 1, v.Set.end(), [](uint8_t b) { return b == 0; }))
-            Font.Style = v.Set[0];
+        else if (SameText(p.Name, "Style") && v.Kind == kSetValue)
+            Font.Style = ReadFontStyle(v);
         else
             refuse();
     }
@@ -405,9 +432,11 @@ void DefineColumnProperties(TObject* Instance, TFiler& Filer) {
 }
 
 // Each old option name sets the option of the same name with "to" for "vo",
-// in whichever set holds it.
+// in whichever set holds it. Bits beyond the old names are left out, as
+// older builds did; a name they lack is damage, as in any other set.
 void ReadOldOptions(TBaseVirtualTree* Tree, const TValueImage& V) {
     if (V.Kind != kSetValue) return;
+    const TSetValue members = SetBitsOf(V, OldOptionsType(), "Options");
     TCustomVirtualTreeOptions* options = Tree->TreeOptions();
     TSetValue paint{}, animation{}, autoOptions{}, selection{}, misc{};
     const std::pair<const TTypeInfo*, TSetValue*> sets[] = {{PaintOptionsType(), &paint},
@@ -417,7 +446,7 @@ void ReadOldOptions(TBaseVirtualTree* Tree, const TValueImage& V) {
                                                             {MiscOptionsType(), &misc}};
     const TTypeInfo* old = OldOptionsType()->CompType;
     for (int e = old->MinValue; e <= old->MaxValue; ++e) {
-        if (!(V.Set[std::size_t(e / 8)] & (1 << (e % 8)))) continue;
+        if (!(members[std::size_t(e / 8)] & (1 << (e % 8)))) continue;
         const AnsiString name = "to" + GetEnumName(old, e).substr(2);
         for (const auto& [type, value] : sets)
             if (int member = GetEnumValue(type->CompType, name); member >= 0)
@@ -448,13 +477,13 @@ void WriteColumns(TBaseVirtualTree* Tree, TFiler& Filer, TValueImage& V) {
 }
 
 // A reference by name to a component the tree refers to, written when the
-// component has a name.
+// component has a name; the current layout reads it back as an identifier.
 void DefineReference(TBaseVirtualTree* Tree, TFiler& Filer, const char* Name, TVTReference Slot) {
     TComponent* component = Tree->Referenced(Slot);
     Filer.DefineProperty(
         Name,
         [Tree, Name, Slot](const TValueImage& V) {
-            if (V.Kind != kReferenceValue || V.String.empty())
+            if ((V.Kind != kReferenceValue && V.Kind != kIdentValue) || V.String.empty())
                 throw EReadError(AnsiString("Invalid value of property ") + Name);
             Tree->ReferToNamed(Slot, V.String);
         },

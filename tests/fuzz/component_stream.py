@@ -88,5 +88,9 @@ def c_set(name, *members):
     return short(name) + b'\x0b' + b''.join(short(m) for m in members) + b'\x00'
 
 
+def c_object(name, *props):
+    return short(name) + b'\x10' + b''.join(props) + b'\x00'
+
+
 def c_component(cls, name, props=(), children=()):
     return short(cls) + short(name) + b''.join(props) + b'\x00' + b''.join(children) + b'\x00'

@@ -4,7 +4,6 @@
 // correcting and deleting a test, and the chart bitmap's life.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-
-#include <QCoreApplication>
-#include <QEvent>
-#include <QTest>
 
 #include "ResultsFixture.h"
 #include "app/DialogDriver.h"
@@ -562,36 +557,17 @@ TEST_F(ResultFormTest, GroupModeHidesTheTestCommandsAndShowsTheGroupsReport) {
 
 } // namespace
 
-// A window opened, shown and closed leaves its pictures behind in Qt's
-// cache no longer: every window used to add about 2 kB for good (a palette
-// of its own for each control, a new pixmap for each glyph). What the
-// drop-down list's own palette still leaves (under 1 kB a window, until
-// Qt's cache drops its keys) stays under the bound. The first windows
-// settle the caches of fonts and styles.
+// A window opened, shown and closed keeps nothing on the heap. Every window
+// used to keep about 2 kB for good: a palette of its own for each control
+// and the style's pictures named after it, a new pixmap for each glyph, and
+// the drop-down list's pictures named after the palette it needs.
 TEST_F(ResultFormTest, OpeningAndClosingTheWindowLeavesItsPicturesNoLonger) {
+    if (!MainArenaIsMeasurable()) GTEST_SKIP() << "the C library's heap is not the program's here";
     const TUser u = Testee();
     StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
-    // Between windows the program's event loop runs, delivering what was
-    // posted and deleting what was left for later.
-    auto openAndClose = [&](int Times) {
-        for (int i = 0; i < Times; ++i) {
-            // Shown and painted, as the psychologist sees it.
-            Show(u, [](TResult_Form& W) {
-                W.Show();
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(W.Widget()));
-                QCoreApplication::processEvents();
-                W.Hide();
-            });
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    };
-    openAndClose(300);
-    const std::size_t before = ::mallinfo2().uordblks;
-    constexpr int windows = 200;
-    openAndClose(windows);
-    const long long grown = (long long)::mallinfo2().uordblks - (long long)before;
-    EXPECT_LT(grown / windows, 1280) << grown << " bytes more after " << windows << " windows";
+    const THeapGrowth growth = WindowHeapGrowth([&] { Show(u, ShownAndPainted<TResult_Form>()); });
+    EXPECT_LT(growth.PerRun(), MostKeptByAWindow)
+        << growth.FirstFloor << " bytes, then " << growth.LastFloor << " after " << growth.Runs << " windows";
 }
 
 // The print job carries the report's title: the window's caption and whom

@@ -1,5 +1,6 @@
 // The tree in component streams: what a round trip keeps, the legacy option
 // names of older files, an inherited form's columns, and damaged streams.
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -244,28 +245,105 @@ TEST(TreeFormStream, DragValuesAreReadOrRefused) {
     }
 }
 
-TEST(TreeFormStream, LegacyOptionsFillTheOptionSets) {
-    // A file of an older tree: the options in one set of old names, an
-    // unknown name among them, a caption as 8-bit text.
-    TFormBytes props;
-    props.Str("Options").Set({voMultiSelect, voShowRoot, voEditable, voAnimatedToggle, voAutoSort, 40});
-    props.Str("Columns").U8(8).U32(1).U32(2).Str("Position").U8(1).I64(0).Str("WideText").U8(3).Str("Name");
-    std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(FormTreeStream(2, props));
-    TStringTreeOptions* o = tree->TreeOptions();
-    EXPECT_EQ(o->SelectionOptions(), TVTSelectionOptions{toMultiSelect});
-    EXPECT_EQ(o->PaintOptions(), TVTPaintOptions{toShowRoot});
-    EXPECT_EQ(o->MiscOptions(), TVTMiscOptions{toEditable});
-    EXPECT_EQ(o->AnimationOptions(), TVTAnimationOptions{toAnimatedToggle});
-    EXPECT_EQ(o->AutoOptions(), TVTAutoOptions{toAutoSort});
-    ASSERT_EQ(tree->Header()->Columns()->Count(), 1);
-    EXPECT_EQ(tree->Header()->Columns()->GetItem(0)->Text(), u"Name");
+// A tree stream of the current layout with the given property records.
+std::string CurrentFormTreeStream(const std::string& Props) {
+    auto text = [](const std::string& S) { return char(S.size()) + S; };
+    return "TPF0" + text("TVirtualStringTree") + text("") + Props + std::string(2, '\0');
+}
 
-    // A value that is not a set leaves the options alone.
+std::string CurrentFormSet(const std::string& Name, std::initializer_list<const char*> Members) {
+    std::string s = char(Name.size()) + Name + '\x0B';
+    for (std::string m : Members)
+        s += char(m.size()) + m;
+    return s + '\0';
+}
+
+std::string FormOptionSets(TVirtualStringTree& T) {
+    TStringTreeOptions* o = T.TreeOptions();
+    std::ostringstream s;
+    s << o->PaintOptions().ToBits() << ' ' << unsigned(o->AnimationOptions().ToBits()) << ' '
+      << o->AutoOptions().ToBits() << ' ' << o->SelectionOptions().ToBits() << ' '
+      << o->MiscOptions().ToBits();
+    return s.str();
+}
+
+TEST(TreeFormStream, LegacyOptionsFillTheOptionSets) {
+    // Older files hold the old names as bits, files of the current layout as
+    // names; either way each old name sets its option and the rest are off.
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        bool Refused;
+        // The options expected on a fresh tree; none where they stay as made.
+        std::function<void(TStringTreeOptions*)> Options;
+    };
+    auto multiSelectRootEditSort = [](TStringTreeOptions* o) {
+        o->SetPaintOptions({toShowRoot});
+        o->SetAnimationOptions({toAnimatedToggle});
+        o->SetAutoOptions({toAutoSort});
+        o->SetSelectionOptions({toMultiSelect});
+        o->SetMiscOptions({toEditable});
+    };
+    auto bits = [](std::initializer_list<int> Members) {
+        TFormBytes props;
+        props.Str("Options").Set(Members);
+        return FormTreeStream(1, props);
+    };
+    auto names = [](std::initializer_list<const char*> Members) {
+        return CurrentFormTreeStream(CurrentFormSet("Options", Members));
+    };
+    auto empty = [](TStringTreeOptions* o) {
+        o->SetPaintOptions({});
+        o->SetAnimationOptions({});
+        o->SetAutoOptions({});
+        o->SetSelectionOptions({});
+        o->SetMiscOptions({});
+    };
     TFormBytes notSet;
     notSet.Str("Options").U8(1).I64(3);
-    std::unique_ptr<TVirtualStringTree> kept = ReadTreeForm(FormTreeStream(1, notSet));
-    TVirtualStringTree fresh(nullptr);
-    EXPECT_EQ(FormDescribe(*kept), FormDescribe(fresh));
+    const Case cases[] = {
+        // Bits beyond the old names are left out, as older builds did.
+        {"older layout's bits",
+         bits({voMultiSelect, voShowRoot, voEditable, voAnimatedToggle, voAutoSort, 40}), false,
+         multiSelectRootEditSort},
+        {"current layout's names",
+         names({"voMultiSelect", "voShowRoot", "voEditable", "voAnimatedToggle", "voAutoSort"}), false,
+         multiSelectRootEditSort},
+        {"names after the published options",
+         CurrentFormTreeStream(CurrentFormSet("TreeOptions.PaintOptions", {"toHotTrack"}) +
+                               CurrentFormSet("Options", {"voFullRowSelect", "voShowButtons"})),
+         false,
+         [](TStringTreeOptions* o) {
+             o->SetPaintOptions({toShowButtons});
+             o->SetAnimationOptions({});
+             o->SetAutoOptions({});
+             o->SetSelectionOptions({toFullRowSelect});
+             o->SetMiscOptions({});
+         }},
+        {"an unknown name", names({"voShowRoot", "voShowRooted"}), true, nullptr},
+        {"a name of the current options", names({"toShowRoot"}), true, nullptr},
+        {"older layout's empty set", bits({}), false, empty},
+        {"current layout's empty set", names({}), false, empty},
+        {"a value that is no set", FormTreeStream(1, notSet), false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Refused) {
+            EXPECT_THROW(ReadTreeForm(c.Bytes), EReadError);
+            continue;
+        }
+        std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(c.Bytes);
+        TVirtualStringTree expected(nullptr);
+        if (c.Options) c.Options(expected.TreeOptions());
+        EXPECT_EQ(FormOptionSets(*tree), FormOptionSets(expected));
+    }
+
+    // An older tree's caption as 8-bit text.
+    TFormBytes props;
+    props.Str("Columns").U8(8).U32(1).U32(2).Str("Position").U8(1).I64(0).Str("WideText").U8(3).Str("Name");
+    std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(FormTreeStream(1, props));
+    ASSERT_EQ(tree->Header()->Columns()->Count(), 1);
+    EXPECT_EQ(tree->Header()->Columns()->GetItem(0)->Text(), u"Name");
 }
 
 TEST(TreeFormStream, InheritedFormWritesColumnsOnlyWhenTheyDiffer) {
@@ -508,9 +586,16 @@ TEST(TreeFormStream, LooksBehaviourColoursFontsAndNodesRoundTrip) {
         EXPECT_EQ(WriteTreeForm(read.get()), written);
         EXPECT_EQ(CheckTreeInvariants(*read, true), "");
     }
-    for (const char* name : {"RootNodeCount", "Colors", "Font", "Images", "PopupMenu", "ClipboardFormats",
-                             "ScrollBarOptions", "BorderStyle", "BevelKind", "ButtonStyle", "AccessibleName"})
-        EXPECT_EQ(defaultBytes.find(name), std::string::npos) << "a default tree writes no " << name;
+    for (const char* name :
+         {"RootNodeCount", "Colors", "Font", "Images", "PopupMenu", "ClipboardFormats", "ScrollBarOptions",
+          "BorderStyle", "BevelKind", "ButtonStyle", "AccessibleName"}) {
+        // As a property's name is written, alone or at the end of a path
+        // ("Header.Images"), so that a set's element ("hoShowImages") does not count.
+        EXPECT_EQ(defaultBytes.find(char(std::strlen(name)) + std::string(name)), std::string::npos)
+            << "a default tree writes no " << name;
+        EXPECT_EQ(defaultBytes.find('.' + std::string(name)), std::string::npos)
+            << "a default tree writes no " << name;
+    }
 }
 
 // A form file's top-level nodes are made once it is read, also where the
@@ -665,6 +750,33 @@ TEST(TreeFormStream, FontsOfTheWrongShapeAreRefused) {
             }
             std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(bytes);
             EXPECT_EQ(header ? tree->Header()->Font().Height : tree->Font()->Height(), -20);
+        }
+    }
+
+    // The current layout names a style's elements.
+    struct StyleCase {
+        const char* Name;
+        std::initializer_list<const char*> Names;
+        bool Refused;
+        unsigned Style;
+    };
+    const StyleCase styles[] = {
+        {"italic and struck out", {"fsItalic", "fsStrikeOut"}, false, fsItalic | fsStrikeOut},
+        {"no style", {}, false, 0},
+        {"a style the font lacks", {"fsBold", "fsHeavy"}, true, 0},
+    };
+    for (bool header : {false, true}) {
+        for (const StyleCase& c : styles) {
+            SCOPED_TRACE(std::string(c.Name) + (header ? ", the header's" : ", the tree's"));
+            const std::string font = header ? "Header.Font" : "Font";
+            const std::string bytes = CurrentFormTreeStream(char(font.size()) + font + '\x10' +
+                                                            CurrentFormSet("Style", c.Names) + '\0');
+            if (c.Refused) {
+                EXPECT_THROW(ReadTreeForm(bytes), EReadError);
+                continue;
+            }
+            std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(bytes);
+            EXPECT_EQ(header ? unsigned(tree->Header()->Font().Style) : tree->Font()->Style(), c.Style);
         }
     }
 }

@@ -55,19 +55,28 @@ TEST(RVStyleFormTest, AStyleSheetComesBackWithEveryPart) {
 }
 
 // Bytes of the form with the value of a property changed: the first
-// integer property of that name takes Value.
+// property of that name, written as a small integer or a name, takes the
+// integer Value.
 std::string WithInteger(std::string Bytes, const std::string& Name, int64_t Value) {
-    std::string key(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        key[std::size_t(i)] = char(Name.size() >> (8 * i));
-    key += Name;
-    key += char(1);
+    const std::string key = char(Name.size()) + Name;
     const std::size_t at = Bytes.find(key);
     EXPECT_NE(at, std::string::npos) << Name;
     if (at == std::string::npos) return Bytes;
+    const std::size_t value = at + key.size();
+    std::size_t length = 1;
+    switch (uint8_t(Bytes.at(value))) {
+    case 2: length += 1; break;                                 // one byte
+    case 3: length += 2; break;                                 // two bytes
+    case 4: length += 4; break;                                 // four bytes
+    case 15: length += 8; break;                                // eight bytes
+    case 7: length += 1 + uint8_t(Bytes.at(value + 1)); break;  // a name
+    case 8: case 9: break;                                      // false, true
+    default: ADD_FAILURE() << Name << " holds a value of another kind"; return Bytes;
+    }
+    std::string integer(1, char(15));
     for (int i = 0; i < 8; ++i)
-        Bytes[at + key.size() + std::size_t(i)] = char(uint64_t(Value) >> (8 * i));
-    return Bytes;
+        integer += char(uint64_t(Value) >> (8 * i));
+    return Bytes.replace(value, length, integer);
 }
 
 std::string Renamed(std::string Bytes, const std::string& From, const std::string& To) {
