@@ -191,9 +191,11 @@ bool PrintFirstAndWarm() {
     std::printf("\n%-34s %10s %10s %8s\n", "showing the report", "first ms", "warm ms", "warm n");
     line("results window (open)", OursShown);
     line("QTextEdit (setHtml, paint)", QtShown);
-    if (!OursShown.Ms.empty())
+    if (!OursShown.Ms.empty()) {
+        Goal("results window's first open, ms", OursShown.First(), 100, true);
         std::printf("goal: the window's first open under 100 ms: %.1f ms, %s\n", OursShown.First(),
                     OursShown.First() < 100 ? "met" : "NOT met");
+    }
     if (OursShown.Ms.empty() || QtShown.Ms.empty()) return true;
     // Qt's side only shows the HTML: no window, scoring, chart or bitmap.
     // Its figures are a reference, not a goal.

@@ -625,7 +625,11 @@ int main(int argc, char** argv) {
         Figure(r.Name + ": engine/Qt per document", r.PerDocument());
         Figure(r.Name + ": engine/Qt per page", r.PerPage());
         alike = alike && r.Alike;
-        if (c.Name.starts_with("report")) met = met && r.PerDocument() <= kTarget && r.PerPage() <= kTarget;
+        if (c.Name.starts_with("report")) {
+            met = met && r.PerDocument() <= kTarget && r.PerPage() <= kTarget;
+            Goal(r.Name + ": engine/Qt per document", r.PerDocument(), kTarget);
+            Goal(r.Name + ": engine/Qt per page", r.PerPage(), kTarget);
+        }
     }
     // The peaks at the largest number of copies.
     const int most = *std::max_element(sizes.begin(), sizes.end());
@@ -646,6 +650,7 @@ int main(int argc, char** argv) {
         Figure("report x" + std::to_string(most) + ": Qt peak MB", qtPeak);
         Figure("report x" + std::to_string(most) + ": engine/Qt peak", enginePeak / qtPeak);
         met = met && enginePeak / qtPeak <= kPeakTarget;
+        Goal("report x" + std::to_string(most) + ": engine/Qt peak", enginePeak / qtPeak, kPeakTarget);
     }
     // The same report saved as RTF: its pictures as PNG, and as the bitmaps
     // it was saved with before, for reference.
@@ -670,7 +675,10 @@ int main(int argc, char** argv) {
                                                : " (the form saved before, for reference)");
         Figure("report x" + std::to_string(most) + ": RTF " + form + " file MB", file);
         Figure("report x" + std::to_string(most) + ": RTF " + form + " save peak MB", peak);
-        if (std::string(form) == "png") met = met && peak <= file;
+        if (std::string(form) == "png") {
+            met = met && peak <= file;
+            Goal("report x" + std::to_string(most) + ": RTF png save peak / file", peak / file, 1);
+        }
     }
     std::printf("both sides alike (text columns within %.0f %%, same words): %s\n", kColumnTolerance * 100,
                 alike ? "yes" : "NO");

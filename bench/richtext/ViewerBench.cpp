@@ -5,7 +5,9 @@
 // sides must then show the text's last line) and a resize back to 600 x
 // 400 at the end, each painted. Prints the medians, each ratio viewer / Qt,
 // how long the viewer idles after opening until it has formatted the rest
-// of the text in the background, and the same over several processes
+// of the text in the background, the resize at the end with the text
+// formatted to its end on both sides (Qt formats it before painting) as a
+// reference, and the same over several processes
 // (median and range); exits 1 when a side does not show the last line at
 // the end or the viewer's layout is not sound.
 //
@@ -101,7 +103,8 @@ bool ShowsLastLine(TZoroZudo& Viewer) {
 }
 
 struct TTimes {
-    std::vector<double> Open, ResizeTop, Scroll, ResizeEnd, IdleAfterOpen, IdleAfterResize;
+    std::vector<double> Open, ResizeTop, Scroll, ResizeEnd, IdleAfterOpen, IdleAfterResize,
+        IdleAfterResizeEnd;
 };
 
 // A fresh viewer opened, then idle until it has formatted the rest.
@@ -154,7 +157,7 @@ void RunViewer(const std::vector<AnsiString>& Text, TRVStyle& Style, TTimes& Tim
     form.SetBounds(0, 0, Width, Height);
     Paint(*viewer);
     Times.ResizeEnd.push_back(NowMs() - t);
-    IdleUntilFormatted(*viewer);
+    Times.IdleAfterResizeEnd.push_back(IdleUntilFormatted(*viewer));
     Check(*viewer, "viewer, after the resize at the end");
 }
 
@@ -222,6 +225,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, v, q] : {std::tuple{"at the top", &viewer.ResizeTop, &qt.ResizeTop},
                                      std::tuple{"at the end", &viewer.ResizeEnd, &qt.ResizeEnd}}) {
         const double ratio = Median(WithoutFirst(*v)) / Median(WithoutFirst(*q));
+        Goal(std::string("the resize ") + name + ", viewer/Qt, warm medians", ratio, 0.5);
         std::printf("goal: the resize %s at most 0.5 of Qt's: %.2f, %s\n", name, ratio,
                     ratio <= 0.5 ? "met" : "NOT met");
     }
@@ -233,6 +237,16 @@ int main(int argc, char** argv) {
     std::printf("the viewer idled %.1f ms after opening and %.1f ms after the resize until the rest was "
                 "formatted (medians); %s\n",
                 afterOpen, afterResize, LoadAverage().c_str());
+    // Qt's resize at the end lays the whole text out before it paints; the
+    // viewer paints first and formats the rest while idle: both to the end.
+    std::vector<double> viewerToEnd;
+    for (std::size_t i = 0; i < viewer.ResizeEnd.size(); ++i)
+        viewerToEnd.push_back(viewer.ResizeEnd[i] + viewer.IdleAfterResizeEnd[i]);
+    const double toEnd = Median(WithoutFirst(viewerToEnd)), qtEnd = Median(WithoutFirst(qt.ResizeEnd));
+    std::printf("the resize at the end with the text formatted to its end on both sides: viewer %.1f ms, Qt "
+                "%.1f ms, ratio %.2f (a reference)\n",
+                toEnd, qtEnd, toEnd / qtEnd);
+    Figure("resize at the end, formatted to the end: viewer/Qt", toEnd / qtEnd);
     Figure("viewer idle after opening until formatted, ms", afterOpen);
     Figure("viewer idle after the resize until formatted, ms", afterResize);
     return Failed ? 1 : 0;
