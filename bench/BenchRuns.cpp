@@ -21,6 +21,15 @@ namespace {
 bool InChild = false;
 // Figures go to standard output behind this mark, one a line.
 constexpr const char* FigureMark = "@figure ";
+// Goals likewise: value, limit, 1 when strict, name.
+constexpr const char* GoalMark = "@goal ";
+
+struct TGoalSeen {
+    double Limit = 0;
+    bool Strict = false;
+    std::vector<double> Values;
+    bool Met(double Value) const { return Strict ? Value < Limit : Value <= Limit; }
+};
 
 std::string Quoted(const std::string& S) {
     std::string out = "'";
@@ -143,6 +152,8 @@ int TBenchProcesses::Run() const {
     std::fflush(stdout);
     std::vector<std::string> names;
     std::map<std::string, std::vector<double>> figures;
+    std::vector<std::string> goalNames;
+    std::map<std::string, TGoalSeen> goals;
     int failed = 0, code = 0;
     for (int p = 0; p < FProcesses; ++p) {
         // The shell that runs the command has its own /proc/self.
@@ -168,6 +179,18 @@ int TBenchProcesses::Run() const {
                 std::getline(in >> std::ws, name);
                 if (!figures.count(name)) names.push_back(name);
                 figures[name].push_back(value);
+            } else if (!line.compare(0, std::strlen(GoalMark), GoalMark)) {
+                std::istringstream in(line.substr(std::strlen(GoalMark)));
+                double value = 0, limit = 0;
+                int strict = 0;
+                in >> value >> limit >> strict;
+                std::string name;
+                std::getline(in >> std::ws, name);
+                if (!goals.count(name)) goalNames.push_back(name);
+                TGoalSeen& goal = goals[name];
+                goal.Limit = limit;
+                goal.Strict = strict != 0;
+                goal.Values.push_back(value);
             } else if (p == 0) {
                 std::fputs(line.c_str(), stdout);
             }
@@ -189,6 +212,19 @@ int TBenchProcesses::Run() const {
         const TSpread s = SpreadOf(v);
         std::printf("%-58s %10.3f %10.3f-%-10.3f (%zu)\n", name.c_str(), s.Median, s.Min, s.Max, v.size());
     }
+    for (const std::string& name : goalNames) {
+        const TGoalSeen& goal = goals[name];
+        const TSpread s = SpreadOf(goal.Values);
+        const auto missed = std::count_if(goal.Values.begin(), goal.Values.end(),
+                                          [&](double Value) { return !goal.Met(Value); });
+        std::printf("goal: %s %s %.3g in every process: median %.3f, range %.3f-%.3f, ", name.c_str(),
+                    goal.Strict ? "under" : "at most", goal.Limit, s.Median, s.Min, s.Max);
+        if (missed == 0 && int(goal.Values.size()) == FProcesses)
+            std::printf("met\n");
+        else
+            std::printf("NOT met (%zd of %d processes missed it or gave no figure)\n",
+                        std::ptrdiff_t(missed) + FProcesses - std::ptrdiff_t(goal.Values.size()), FProcesses);
+    }
     if (failed) std::printf("%d of %d processes did not exit with 0\n", failed, FProcesses);
     return code;
 }
@@ -196,5 +232,11 @@ int TBenchProcesses::Run() const {
 void Figure(const std::string& Name, double Value) {
     if (!InChild) return;
     std::printf("%s%.6g %s\n", FigureMark, Value, Name.c_str());
+    std::fflush(stdout);
+}
+
+void Goal(const std::string& Name, double Value, double Limit, bool Strict) {
+    if (!InChild) return;
+    std::printf("%s%.6g %.6g %d %s\n", GoalMark, Value, Limit, Strict ? 1 : 0, Name.c_str());
     std::fflush(stdout);
 }

@@ -44,7 +44,7 @@ void PrintFirstDifference(const char* What, const std::vector<std::string>& A,
 // prints the first process's output, then each figure's median and range
 // over the processes, and answers the exit code of the first process that
 // did not exit with 0 (0 when all did). A child records its figures with
-// Figure().
+// Figure() and its goals with Goal().
 class TBenchProcesses {
 public:
     TBenchProcesses(int& Argc, char** Argv, int DefaultProcesses = 3);
@@ -62,3 +62,7 @@ private:
 // In a child: one figure, gathered by name. Outside a child it does
 // nothing, so a benchmark run by hand prints only its own table.
 void Figure(const std::string& Name, double Value);
+// In a child: a figure with its goal, at most Limit (under it when Strict).
+// The starting process prints, after the figures, whether every process
+// met it: a goal met by the median alone is not met.
+void Goal(const std::string& Name, double Value, double Limit, bool Strict = false);

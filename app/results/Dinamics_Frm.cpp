@@ -146,7 +146,7 @@ void TDinamics_Form::ShowReport() {
 }
 
 void TDinamics_Form::SaveDynamicsChartBitmap(const AnsiString& Folder) {
-    SaveChartBitmap(*Dynamics_Chart, Folder, DynamicsChartFileName);
+    SaveChartBitmap(*Dynamics_Chart, Folder, DynamicsChartFileName, *Anketa_Report);
 }
 
 void TDinamics_Form::DeleteDynamicsChartFile(const AnsiString& Folder) {

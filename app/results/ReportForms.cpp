@@ -5,6 +5,7 @@
 #include "core/Calc_Unit.h"
 #include "platform/gui/Menus.h"
 #include "platform/win/MessageBox.h"
+#include "richtext/engine/items/RVGraphic.h"
 
 void SetUpReportForm(TForm& Form, const char* Name, const AnsiString& Caption, int ClientWidth,
                      int ClientHeight, int MinWidth, int MinHeight) {
@@ -179,9 +180,12 @@ void DeleteTempChartFile(const char* FileName) {
     }
 }
 
-void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileName) {
+void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileName, TReportView& Report) {
     std::unique_ptr<TBitmap> bitmap = Chart.CreateBitmap(ReportChartWidth, ReportChartHeight);
     bitmap->SaveToFile(Folder + FileName);
+    auto picture = std::make_unique<TRVBitmapImage>();
+    picture->AssignFromCanvasBitmap(*bitmap);
+    Report.HandPicture(Folder + FileName, std::move(picture));
 }
 
 void SaveReportAs(TSaveDialog& Dialog, TReportView& Report, const std::function<void()>& Prepare) {

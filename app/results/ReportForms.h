@@ -71,8 +71,10 @@ void DeleteChartFile(const AnsiString& Folder, const char* FileName);
 // The same in the temporary folder, when there is one: for a window that
 // closes, also after an error.
 void DeleteTempChartFile(const char* FileName);
-// Renders Chart at the reports' size to Folder + FileName, replacing it.
-void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileName);
+// Renders Chart at the reports' size to Folder + FileName, replacing it,
+// and hands the picture to Report under that name, so that the report
+// shows it without reading the file back.
+void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileName, TReportView& Report);
 // The save command: the dialog with an empty name, Prepare when a file was
 // chosen, the report written as RTF, and a message saying which file and
 // why when that failed.

@@ -3,9 +3,12 @@
 // and the print component keeps its pages for the print actions.
 #include "app/results/ReportView.h"
 
+#include <map>
 #include <memory>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/html/rvhtmlimport.h"
 #include "richtext/print/control/RVPrint.h"
@@ -72,7 +75,9 @@ public:
         SetReadOnly(true);
         AcceptDragDropFormats = 0;
         SetOptions(kReportOptions);
-        Settings().RTFOptions = RVDefaultRTFOptions | rvrtfSaveBitmapDefault;
+        // Pictures go compressed: a chart as a bitmap is two megabytes of
+        // hexadecimal in every copy of the report.
+        Settings().RTFOptions = RVDefaultRTFOptions | rvrtfSaveBitmapDefault | rvrtfPNGInsteadOfBitmap;
         Settings().RVFOptions = rvfoSavePicturesBody | rvfoSaveControlsBody | rvfoSaveBinary;
         SetTabStop(true);
         FImporter->Document = RVData();
@@ -80,11 +85,14 @@ public:
         // asked where a control's would be, after the importer's.
         FImporter->OnImageRequired2 = [this](TObject*, const AnsiString& Src, int Width, int Height,
                                              std::unique_ptr<TRVGraphic>& Picture) {
-            if (!OnImportPicture) return;
             AnsiString path = Trim(Src);
             if (path.find(':') == AnsiString::npos && (path.empty() || path[0] != '/'))
                 path = FImporter->BasePath + path;
-            OnImportPicture(this, path, Width, Height, Picture);
+            if (auto handed = FHandedPictures.find(path); handed != FHandedPictures.end()) {
+                Picture = handed->second->Clone();
+                return;
+            }
+            if (OnImportPicture) OnImportPicture(this, path, Width, Height, Picture);
         };
         FPrint->SetPreviewCorrection(true);
         FPrint->SetClipMargins(true);
@@ -104,6 +112,8 @@ public:
     TRVPrint& Printout() override { return *FPrint; }
 
     void ShowHtml(const AnsiString& Html) override {
+        // The pictures handed for this report serve it alone.
+        TScopeGuard forget([this] { FHandedPictures.clear(); });
         Clear();
         // A report brings its own page picture or none.
         SetBackgroundBitmap(nullptr);
@@ -117,6 +127,9 @@ public:
         }
         ApplyPage(FImporter->Page);
         FormatDocument();
+    }
+    void HandPicture(const AnsiString& FileName, std::unique_ptr<TRVGraphic> Picture) override {
+        FHandedPictures[FileName] = std::move(Picture);
     }
     void Clear() override {
         FPrint->Clear();
@@ -173,6 +186,7 @@ private:
 
     std::unique_ptr<TRvHtmlImporter> FImporter;
     std::unique_ptr<TRVPrint> FPrint;
+    std::map<AnsiString, std::unique_ptr<TRVGraphic>> FHandedPictures;
 };
 
 } // namespace

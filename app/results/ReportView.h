@@ -4,9 +4,12 @@
 // The windows know nothing else of how that is done.
 #pragma once
 
+#include <memory>
+
 #include "platform/gui/Controls.h"
 
 class TCustomZoroZudoEdit;
+class TRVGraphic;
 class TRVPrint;
 
 class TReportView {
@@ -20,6 +23,9 @@ public:
     // now: their files may go afterwards. Pages made of the old report are
     // dropped first, so no preview or printout draws its items.
     virtual void ShowHtml(const AnsiString& Html) = 0;
+    // A picture the next ShowHtml takes from memory where its HTML names
+    // FileName, instead of reading that file back.
+    virtual void HandPicture(const AnsiString& FileName, std::unique_ptr<TRVGraphic> Picture) = 0;
     // An empty report.
     virtual void Clear() = 0;
     virtual bool Empty() const = 0;

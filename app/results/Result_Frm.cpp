@@ -249,7 +249,7 @@ void TResult_Form::DeleteChartFile(const AnsiString& Folder) {
 }
 
 void TResult_Form::SaveChartBitmap(const AnsiString& Folder) {
-    ::SaveChartBitmap(*Scale_Chart, Folder, ResultChartFileName);
+    ::SaveChartBitmap(*Scale_Chart, Folder, ResultChartFileName, *Anketa_Report);
 }
 
 void TResult_Form::TestList_ComboBoxChange(TObject*) {

@@ -1,7 +1,8 @@
 // The results window of a stored test: opened (scoring, chart, bitmap,
 // report HTML read into the document, layout, the window shown and
-// painted) and switched between two tests; beside it the same report HTML
-// shown by Qt's own text document in a read-only text box. The first open
+// painted) and switched between two tests; beside it, as a reference only,
+// the same report HTML shown by Qt's own text document in a read-only text
+// box (no window, chart or bitmap on that side). The first open
 // in the process (the window's first) is printed apart from the warm
 // average of the later ones, for both sides; both reports' plain texts
 // must agree. Runs in several processes (median and range of each figure)
@@ -190,11 +191,20 @@ bool PrintFirstAndWarm() {
     std::printf("\n%-34s %10s %10s %8s\n", "showing the report", "first ms", "warm ms", "warm n");
     line("results window (open)", OursShown);
     line("QTextEdit (setHtml, paint)", QtShown);
+    if (!OursShown.Ms.empty()) {
+        Goal("results window's first open, ms", OursShown.First(), 100, true);
+        std::printf("goal: the window's first open under 100 ms: %.1f ms, %s\n", OursShown.First(),
+                    OursShown.First() < 100 ? "met" : "NOT met");
+    }
     if (OursShown.Ms.empty() || QtShown.Ms.empty()) return true;
-    Figure("results window/QTextEdit, first showings", OursShown.First() / QtShown.First());
-    Figure("results window/QTextEdit, warm means", OursShown.WarmMean() / QtShown.WarmMean());
+    // Qt's side only shows the HTML: no window, scoring, chart or bitmap.
+    // Its figures are a reference, not a goal.
+    Figure("reference: results window/QTextEdit (HTML only), first", OursShown.First() / QtShown.First());
+    Figure("reference: results window/QTextEdit (HTML only), warm",
+           OursShown.WarmMean() / QtShown.WarmMean());
     std::printf("first: the window's first open in this process (the results window's benchmark runs "
-                "first); QTextEdit's first setHtml and show come after it; %s\n",
+                "first); QTextEdit's first setHtml and show come after it, a reference that shows the "
+                "HTML alone; %s\n",
                 LoadAverage().c_str());
     const std::u16string known = u"\u2022\u00b7\ufffc";
     const std::vector<std::string> ours = WithoutMarkersAndRules(WordsOf(OursShown.Text, known)),

@@ -19,7 +19,9 @@
 // ended by SIGTERM, one after the other, after a warm-up round; every sample
 // is a new process on files already in the page cache, or, with --cold, on
 // a page cache emptied before each start (as after a reboot; needs root).
-// Medians, minima and maxima are printed with the ratios of the medians.
+// Medians, minima and maxima are printed with the ratios of the medians, and
+// the ratio program / peer to the chooser round by round against its goal
+// (at most 1.5 in every round); exits 3 when a round misses it.
 //
 //   build/bench/app/bench_startup [--runs N] [--testees N] [--vs PATH] [--cold]
 //
@@ -64,6 +66,9 @@ constexpr auto kStepPatience = std::chrono::seconds(60);
 // What a user takes to look at the main window before closing it: the
 // window has painted and the program is idle.
 constexpr auto kSettle = std::chrono::milliseconds(500);
+const char* const kChooser = "launch -> chooser";
+// Start-up to the chooser, at most this many times the bare program's.
+constexpr double kChooserGoal = 1.5;
 
 double Ms(TClock::duration D) {
     return std::chrono::duration<double, std::milli>(D).count();
@@ -140,7 +145,7 @@ TRun RunOnce(const TStage& Stage, const std::string& Program, bool BySignal) {
         output << std::ifstream(Stage.Folder / "output.txt").rdbuf();
         return {"no chooser (exit " + std::to_string(program.ExitCode()) + "): " + output.str(), {}};
     }
-    run.Ms["launch -> chooser"] = Ms(chooser->At - started);
+    run.Ms[kChooser] = Ms(chooser->At - started);
     const auto pressed = TClock::now();
     Stage.X.PressKey(chooser->Window, kReturn);
     auto main = Stage.X.WaitForWindow(kMainTitle, pressed, TClock::now() + kStepPatience);
@@ -290,6 +295,7 @@ int main(int argc, char** argv) {
                 runs, cold ? "emptied before each start" : "warm");
     using TSamples = std::map<std::string, std::vector<double>>;
     TSamples mine, theirs, peers;
+    std::vector<double> pairs;
     bool agree = true;
     auto keep = [&](TSamples& Into, const TRun& Run, const char* Who) {
         if (!Run.Failure.empty()) {
@@ -314,6 +320,9 @@ int main(int argc, char** argv) {
         }
         TRun p = run(LUVORA_PEER, false);
         if (count) keep(peers, p, "peer");
+        // Round by round, so that one slow round shows rather than drowns in the medians.
+        if (count && a.Failure.empty() && p.Failure.empty() && p.Ms.count(kChooser) && a.Ms.count(kChooser))
+            pairs.push_back(a.Ms[kChooser] / p.Ms.at(kChooser));
         TRun s = run(stage.Program, true);
         if (count) keep(mine, s, "program by SIGTERM");
     }
@@ -338,7 +347,13 @@ int main(int argc, char** argv) {
                     other.empty() ? "" : cell(b).c_str(), cell(p).c_str(), ratio(a, p).c_str(),
                     ratio(a, b).c_str());
     }
+    const TFigure pair = FigureOf(pairs);
+    const bool met = pair.Count && pair.Max <= kChooserGoal;
+    std::printf(
+        "goal: launch -> chooser at most %.1f of the peer's in every round: median %.2f, range %.2f-%.2f, "
+        "%s\n",
+        kChooserGoal, pair.Median, pair.Min, pair.Max, met ? "met" : "NOT met");
     std::printf("every run reached the chooser and the main window and ended with 0: %s\n",
                 agree ? "yes" : "NO");
-    return agree ? 0 : 1;
+    return !agree ? 1 : met ? 0 : 3;
 }

@@ -22,7 +22,11 @@
 // number of copies is taken on each side in a fresh process of its own
 // (--peak engine|qt FILE, the report's HTML in FILE), as the growth of the
 // resident set from just before the road; the target is at most 1.5 times
-// Qt's.
+// Qt's. The same report is saved as RTF in a process of its own
+// (--save-rtf png|dib FILE), its pictures as PNG and, for reference, as the
+// bitmaps saved before: the file's size and the growth of the resident set
+// while saving, which must stay within the file; the file must read back
+// with every picture.
 //
 //   bench_richtext_print [--copies 1,10,100] [--runs N] [--processes N] [--only engine|qt]
 #include <algorithm>
@@ -55,6 +59,7 @@
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/html/rvhtmlimport.h"
+#include "richtext/import/rtf/RVRTFImport.h"
 #include "richtext/print/control/RVPrint.h"
 
 namespace {
@@ -91,6 +96,9 @@ public:
     void HScrollTo(int) override {}
     int GetVSmallStep() const override { return 10; }
     TRVBackground* GetBackground() const override { return nullptr; }
+    // As the results window saves its report.
+    TRVRTFOptions RtfOptions = RVDefaultRTFOptions | rvrtfSaveBitmapDefault | rvrtfPNGInsteadOfBitmap;
+    TRVRTFOptions GetRTFOptions() const override { return RtfOptions; }
 };
 
 void BuildUnits(TSourceData& Data, const std::vector<TPrintUnit>& Units) {
@@ -425,6 +433,51 @@ int PeakOfRoad(const std::string& Side, const std::string& HtmlFile, int& Argc, 
     return 0;
 }
 
+int CountPictures(const TCustomRVData& Data) {
+    int n = 0;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (Data.GetItemStyle(i) == rvsPicture) ++n;
+    return n;
+}
+
+// The report of HtmlFile saved as RTF, its pictures as PNG or, as before,
+// as bitmaps in hexadecimal: the growth of the resident set while saving
+// against the file written, in a process of its own.
+int SaveRtfOfReport(const std::string& Form, const std::string& HtmlFile, int& Argc, char** Argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    StartQtPeer(Argc, Argv);
+    std::ifstream in(HtmlFile, std::ios::binary);
+    const AnsiString html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TRVStyle style(nullptr);
+    TSourceData source(&style);
+    if (Form == "dib") source.RtfOptions &= ~rvrtfPNGInsteadOfBitmap;
+    {
+        TRvHtmlImporter importer(nullptr);
+        importer.Document = &source;
+        importer.ImportHtml(html);
+    }
+    const std::string rtf = HtmlFile + "." + Form + ".rtf";
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = StatusMb("VmRSS");
+    const double t0 = NowMs();
+    const bool saved = source.SaveRtfFile(rtf, false, clWindow);
+    const double ms = NowMs() - t0;
+    const double peak = StatusMb("VmHWM") - before;
+    std::error_code ec;
+    const double fileMb = double(std::filesystem::file_size(rtf, ec)) / (1 << 20);
+    // A small file proves nothing unless it reads back with every picture.
+    std::ifstream back(rtf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    const TRVRTFReadResult read = ReadRtfDocument(bytes);
+    const int pictures = CountPictures(source),
+              readPictures = read.Document ? CountPictures(*read.Document) : -1;
+    const bool alike = read.Code == rtf_ec_OK && pictures == readPictures;
+    std::printf("saved %d peak %.1f file %.1f ms %.0f pictures %d read back %d\n", saved && alike ? 1 : 0,
+                peak, fileMb, ms, pictures, readPictures);
+    std::filesystem::remove(rtf, ec);
+    return saved && alike ? 0 : 1;
+}
+
 // The peak of one side's road in a process of its own; -1 when it failed.
 double PeakInProcess(const std::string& Side, const std::string& HtmlFile) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -438,6 +491,8 @@ double PeakInProcess(const std::string& Side, const std::string& HtmlFile) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && !std::strcmp(argv[1], "--peak")) return PeakOfRoad(argv[2], argv[3], argc, argv);
+    if (argc == 4 && !std::strcmp(argv[1], "--save-rtf"))
+        return SaveRtfOfReport(argv[2], argv[3], argc, argv);
     TBenchProcesses processes(argc, argv);
     std::vector<int> sizes{1, 10, 100};
     int runs = 5;
@@ -570,7 +625,11 @@ int main(int argc, char** argv) {
         Figure(r.Name + ": engine/Qt per document", r.PerDocument());
         Figure(r.Name + ": engine/Qt per page", r.PerPage());
         alike = alike && r.Alike;
-        if (c.Name.starts_with("report")) met = met && r.PerDocument() <= kTarget && r.PerPage() <= kTarget;
+        if (c.Name.starts_with("report")) {
+            met = met && r.PerDocument() <= kTarget && r.PerPage() <= kTarget;
+            Goal(r.Name + ": engine/Qt per document", r.PerDocument(), kTarget);
+            Goal(r.Name + ": engine/Qt per page", r.PerPage(), kTarget);
+        }
     }
     // The peaks at the largest number of copies.
     const int most = *std::max_element(sizes.begin(), sizes.end());
@@ -591,6 +650,35 @@ int main(int argc, char** argv) {
         Figure("report x" + std::to_string(most) + ": Qt peak MB", qtPeak);
         Figure("report x" + std::to_string(most) + ": engine/Qt peak", enginePeak / qtPeak);
         met = met && enginePeak / qtPeak <= kPeakTarget;
+        Goal("report x" + std::to_string(most) + ": engine/Qt peak", enginePeak / qtPeak, kPeakTarget);
+    }
+    // The same report saved as RTF: its pictures as PNG, and as the bitmaps
+    // it was saved with before, for reference.
+    for (const char* form : {"png", "dib"}) {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::optional<std::string> out = Run("'" + self + "' --save-rtf " + form + " '" + htmlFile + "'");
+        std::smatch m;
+        if (!out ||
+            !std::regex_search(
+                *out, m,
+                std::regex(R"(saved 1 peak ([0-9.]+) file ([0-9.]+) ms ([0-9]+) pictures ([0-9]+))"))) {
+            std::printf("the report x%d saved as RTF (%s): FAILED\n", most, form);
+            met = false;
+            continue;
+        }
+        const double peak = std::stod(m[1]), file = std::stod(m[2]);
+        std::printf("the report x%d saved as RTF, pictures as %s: file %.1f MB, %s ms, memory while saving "
+                    "%.1f MB, all %s pictures read back%s\n",
+                    most, form, file, m[3].str().c_str(), peak, m[4].str().c_str(),
+                    std::string(form) == "png" ? (peak <= file ? " (goal: at most the file, met)"
+                                                               : " (goal: at most the file, NOT met)")
+                                               : " (the form saved before, for reference)");
+        Figure("report x" + std::to_string(most) + ": RTF " + form + " file MB", file);
+        Figure("report x" + std::to_string(most) + ": RTF " + form + " save peak MB", peak);
+        if (std::string(form) == "png") {
+            met = met && peak <= file;
+            Goal("report x" + std::to_string(most) + ": RTF png save peak / file", peak / file, 1);
+        }
     }
     std::printf("both sides alike (text columns within %.0f %%, same words): %s\n", kColumnTolerance * 100,
                 alike ? "yes" : "NO");

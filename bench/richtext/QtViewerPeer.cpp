@@ -43,6 +43,14 @@ public:
         QApplication::processEvents();
         return NowMs() - start;
     }
+    void FinishLayout() override {
+        // Moving the cursor to the end lays the text out to there.
+        FEdit->moveCursor(QTextCursor::End);
+        FEdit->moveCursor(QTextCursor::Start);
+        FEdit->verticalScrollBar()->setValue(0);
+        FEdit->viewport()->repaint();
+        QApplication::processEvents();
+    }
     double ResizeAndPaint(int Width, int Height) override {
         const double start = NowMs();
         FEdit->resize(Width, Height);

@@ -11,6 +11,9 @@ public:
     // Each step answers milliseconds, the window painted when it returns.
     virtual double OpenAndPaint(const std::u16string& Text) = 0;
     virtual double ScrollToEndAndPaint() = 0;
+    // Lays the whole text out at the window's width and shows its top,
+    // outside any clock: what a step then does is its own work alone.
+    virtual void FinishLayout() = 0;
     virtual double ResizeAndPaint(int Width, int Height) = 0;
     // True when the window shows the bottom of the text's last line.
     virtual bool ShowsLastLine() const = 0;

@@ -5,9 +5,9 @@
 // the reader's in-process read printed beside it, and whether each got the
 // words (the Cyrillic ones too) right. Then the memory that deep nesting
 // and a large picture take, against their input. Runs in several
-// processes (median and range of each figure); exits 1 when the reader
-// misses a word or a peer misses a Latin one (the peers' Cyrillic is the
-// known difference).
+// processes (median and range of each figure), the commands taking turns
+// run for run inside each; exits 1 when the reader misses a word or a peer
+// misses a Latin one (the peers' Cyrillic is the known difference).
 //
 //   bench_rtf_reader [--processes N] [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -136,25 +136,21 @@ bool HasProgram(const std::string& Name) {
     return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A whole command: its wall time (the best of Runs) and what it wrote.
+// A whole command: its wall time per run and what it wrote last.
 struct TCommandRun {
     bool Ran = false;
-    double Milliseconds = 0;
+    std::vector<double> Milliseconds;
     std::string Output;
+    double Median() const { return ::Median(Milliseconds); }
 };
 
-TCommandRun RunCommand(const std::string& Command, const std::string& Output, int Runs) {
-    TCommandRun run;
-    for (int i = 0; i < Runs; ++i) {
-        auto t0 = TClock::now();
-        int status = std::system((Command + " >'" + Output + "' 2>/dev/null").c_str());
-        double ms = std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
-        if (status != 0) return run;
-        if (!run.Ran || ms < run.Milliseconds) run.Milliseconds = ms;
-        run.Ran = true;
-    }
-    run.Output = ReadFile(Output);
-    return run;
+bool RunOnce(const std::string& Command, const std::string& Output, TCommandRun& Run) {
+    auto t0 = TClock::now();
+    int status = std::system((Command + " >'" + Output + "' 2>/dev/null").c_str());
+    double ms = std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
+    if (status != 0) return Run.Ran = false;
+    Run.Milliseconds.push_back(ms);
+    return Run.Ran = true;
 }
 
 // The words of Text that are words of the files, in order.
@@ -203,6 +199,9 @@ struct TReadRow {
     double ReadMs = 0, CommandMs = 0;
     bool WordsRight = false;
     std::map<std::string, double> PeerMs;
+    // The reader over unrtf, run for run.
+    double PairRatio = 0, WorstPairRatio = 0;
+    int Pairs = 0;
 };
 std::vector<TReadRow> ReadRows;
 bool Disagree = false;
@@ -230,20 +229,43 @@ void BM_ReadRtfReport(benchmark::State& State) {
     }
     readMs /= double(State.iterations());
 
-    // The same file as whole commands: this program's and the peers'.
+    // The same file as whole commands: this program's and the peers'. The
+    // reader and unrtf take turns, which goes first alternating, after a
+    // round that is not counted, so that a slow moment of the machine falls
+    // on both and each pair gives a ratio; pandoc, a hundred times slower,
+    // runs once a file of a megabyte and more, for reference.
     const std::string path = folder.Path(kilobytes);
-    const int runs = kilobytes >= 1024 ? 1 : 3;
-    TCommandRun ours = RunCommand(std::string("'") + LUVORA_RTF_TO_TEXT + "' '" + path + "'",
-                                  folder.Folder() + "/ours.txt", runs);
+    const int rounds = kilobytes >= 1024 ? 5 : 9;
+    const std::string oursCommand = std::string("'") + LUVORA_RTF_TO_TEXT + "' '" + path + "'";
+    const std::string oursOutput = folder.Folder() + "/ours.txt";
+    const bool haveUnrtf = HasProgram("unrtf");
+    const std::string unrtfCommand = "unrtf --text '" + path + "'";
+    const std::string unrtfOutput = folder.Folder() + "/unrtf.txt";
+    TCommandRun ours, unrtf;
+    std::vector<double> pairRatios;
+    for (int round = -1; round < rounds; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        if (oursFirst) RunOnce(oursCommand, oursOutput, ours);
+        if (haveUnrtf) RunOnce(unrtfCommand, unrtfOutput, unrtf);
+        if (!oursFirst) RunOnce(oursCommand, oursOutput, ours);
+        if (!ours.Ran) break;
+        if (round < 0) {
+            ours.Milliseconds.clear();
+            unrtf.Milliseconds.clear();
+        } else if (unrtf.Ran) {
+            pairRatios.push_back(ours.Milliseconds.back() / unrtf.Milliseconds.back());
+        }
+    }
     if (!ours.Ran) {
         State.SkipWithError("rtf_to_text failed");
         return;
     }
+    ours.Output = ReadFile(oursOutput);
     // The reader must give every word, Cyrillic ones included.
     TReadRow row;
     row.KiloBytes = kilobytes;
     row.ReadMs = readMs;
-    row.CommandMs = ours.Milliseconds;
+    row.CommandMs = ours.Median();
     row.WordsRight = KnownWords(ours.Output, all) == file.Words;
     if (!row.WordsRight) {
         std::fprintf(stderr, "%d KB: rtf_to_text did not give every word\n", kilobytes);
@@ -251,66 +273,93 @@ void BM_ReadRtfReport(benchmark::State& State) {
     }
     State.counters["words_right"] = row.WordsRight;
     State.counters["inprocess_read_ms"] = readMs;
-    State.counters["command_ms"] = ours.Milliseconds;
+    State.counters["command_ms"] = row.CommandMs;
     State.counters["items"] = items;
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(file.Rtf.size()));
+
+    TCommandRun pandoc;
+    const bool havePandoc = HasProgram("pandoc");
+    const std::string pandocOutput = folder.Folder() + "/pandoc.txt";
+    for (int i = 0; havePandoc && i < (kilobytes >= 1024 ? 1 : 3); ++i)
+        if (!RunOnce("pandoc -f rtf -t plain '" + path + "'", pandocOutput, pandoc)) break;
     struct TPeer {
         const char* Name;
-        std::string Command;
-    } peers[] = {{"unrtf", "unrtf --text '" + path + "'"},
-                 {"pandoc", "pandoc -f rtf -t plain '" + path + "'"}};
-    for (const TPeer& peer : peers) {
-        std::string name = peer.Name;
-        if (!HasProgram(name)) {
+        bool Present;
+        TCommandRun& Run;
+        std::string Output;
+    } peers[] = {{"unrtf", haveUnrtf, unrtf, unrtfOutput}, {"pandoc", havePandoc, pandoc, pandocOutput}};
+    for (TPeer& peer : peers) {
+        const std::string name = peer.Name;
+        if (!peer.Present) {
             State.counters[name + "_missing"] = 1;
             continue;
         }
-        TCommandRun run = RunCommand(peer.Command, folder.Folder() + "/" + name + ".txt", runs);
-        if (!run.Ran) {
+        if (!peer.Run.Ran) {
             State.counters[name + "_failed"] = 1;
             continue;
         }
         // Like with like: the peers give the Latin words (the share of them
         // in order); the Cyrillic ones are where they differ.
-        const double latinShare = ShareInOrder(run.Output, latinWords);
+        const std::string output = ReadFile(peer.Output);
+        const double latinShare = ShareInOrder(output, latinWords);
         if (latinShare < 1) {
             std::fprintf(stderr, "%d KB: %s missed Latin words (%.4f of them in order)\n", kilobytes,
                          peer.Name, latinShare);
             Disagree = true;
         }
         State.counters[name + "_latin_share"] = latinShare;
-        State.counters[name + "_cyrillic_share"] = ShareInOrder(run.Output, Only(file.Words, cyrillic));
-        State.counters[name + "_ms"] = run.Milliseconds;
-        State.counters["command_to_" + name] = ours.Milliseconds / run.Milliseconds;
-        row.PeerMs[name] = run.Milliseconds;
+        State.counters[name + "_cyrillic_share"] = ShareInOrder(output, Only(file.Words, cyrillic));
+        const double peerMs = peer.Run.Median();
+        State.counters[name + "_ms"] = peerMs;
+        State.counters["command_to_" + name] = row.CommandMs / peerMs;
+        row.PeerMs[name] = peerMs;
+    }
+    if (!pairRatios.empty()) {
+        row.PairRatio = Median(pairRatios);
+        row.WorstPairRatio = *std::max_element(pairRatios.begin(), pairRatios.end());
+        row.Pairs = int(pairRatios.size());
     }
     ReadRows.push_back(row);
 }
 
 // Whole command against whole command per file and peer; the in-process
-// read stands beside it, outside the ratio.
+// read stands beside it, outside the ratio. Against unrtf the ratio is the
+// median of the interleaved pairs, its worst pair beside it.
 void PrintReadTable() {
     if (ReadRows.empty()) return;
-    std::printf("\n%8s %12s %10s %10s %14s %12s\n", "file KB", "peer", "peer ms", "ours ms", "ours/peer",
-                "in-process");
-    std::printf("%8s %12s %10s %10s %14s %12s\n", "", "(command)", "(command)", "(command)", "(commands)",
+    std::printf("\n%8s %8s %10s %10s %12s %12s %12s\n", "file KB", "peer", "peer ms", "ours ms", "ours/peer",
+                "worst pair", "in-process");
+    std::printf("%8s %8s %10s %10s %12s %12s %12s\n", "", "", "(median)", "(median)", "(commands)", "",
                 "read ms");
     for (const TReadRow& r : ReadRows) {
         const std::string file = std::to_string(r.KiloBytes) + " KB";
         Figure(file + ": rtf_to_text command ms", r.CommandMs);
         Figure(file + ": in-process read ms (not a command)", r.ReadMs);
         for (const auto& [peer, ms] : r.PeerMs) {
-            std::printf("%8d %12s %10.1f %10.1f %14.3f %12.1f\n", r.KiloBytes, peer.c_str(), ms, r.CommandMs,
-                        r.CommandMs / ms, r.ReadMs);
+            const bool paired = peer == "unrtf" && r.Pairs > 0;
+            const double ratio = paired ? r.PairRatio : r.CommandMs / ms;
+            char worst[16] = "-";
+            if (paired) std::snprintf(worst, sizeof worst, "%.3f", r.WorstPairRatio);
+            std::printf("%8d %8s %10.1f %10.1f %12.3f %12s %12.1f\n", r.KiloBytes, peer.c_str(), ms,
+                        r.CommandMs, ratio, worst, r.ReadMs);
             Figure(file + ": " + peer + " command ms", ms);
-            Figure(file + ": rtf_to_text/" + peer + ", whole commands", r.CommandMs / ms);
+            Figure(file + ": rtf_to_text/" + peer + ", whole commands", ratio);
+            if (paired)
+                Figure(file + ": rtf_to_text/unrtf, worst of " + std::to_string(r.Pairs) + " pairs",
+                       r.WorstPairRatio);
         }
         if (r.PeerMs.empty())
-            std::printf("%8d %12s %10s %10.1f %14s %12.1f\n", r.KiloBytes, "-", "-", r.CommandMs, "-",
-                        r.ReadMs);
+            std::printf("%8d %8s %10s %10.1f %12s %12s %12.1f\n", r.KiloBytes, "-", "-", r.CommandMs, "-",
+                        "-", r.ReadMs);
     }
-    std::printf("ours/peer: whole command against whole command (start, read, text out); in-process read: "
-                "the reader alone, for reference; %s\n",
+    for (const TReadRow& r : ReadRows)
+        if (r.KiloBytes == 10240 && r.Pairs > 0) {
+            Goal("10240 KB: rtf_to_text/unrtf, worst pair", r.WorstPairRatio, 0.4);
+            std::printf("goal: rtf_to_text at most 0.4 of unrtf on 10 MB in every pair: worst %.3f, %s\n",
+                        r.WorstPairRatio, r.WorstPairRatio <= 0.4 ? "met" : "NOT met");
+        }
+    std::printf("ours/peer: whole command against whole command (start, read, text out), medians of the "
+                "runs; in-process read: the reader alone, for reference; %s\n",
                 LoadAverage().c_str());
 }
 BENCHMARK(BM_ReadRtfReport)

@@ -1,11 +1,15 @@
 // The viewer beside a read-only Qt text edit, in one run on the same text
 // of about 1,000 pages: opening it (format and first paint of a 600 x 400
-// window), scrolling to the end and painting (both sides must then show
-// the text's last line), and a resize to 520 x 400. Prints the medians,
-// each ratio viewer / Qt, how long the viewer idles after opening until it
-// has formatted the rest of the text in the background, and the same over
-// several processes (median and range); exits 1 when a side does not show
-// the last line at the end or the viewer's layout is not sound.
+// window); then, with each side's whole text laid out before the clock
+// starts, a resize to 520 x 400 at the top, scrolling to the end (both
+// sides must then show the text's last line) and a resize back to 600 x
+// 400 at the end, each painted. Prints the medians, each ratio viewer / Qt,
+// how long the viewer idles after opening until it has formatted the rest
+// of the text in the background, the resize at the end with the text
+// formatted to its end on both sides (Qt formats it before painting) as a
+// reference, and the same over several processes
+// (median and range); exits 1 when a side does not show the last line at
+// the end or the viewer's layout is not sound.
 //
 //   bench_richtext_viewer [--runs N] [--pages N] [--processes N]
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "BenchDocument.h"
@@ -98,7 +103,8 @@ bool ShowsLastLine(TZoroZudo& Viewer) {
 }
 
 struct TTimes {
-    std::vector<double> Open, Scroll, Resize, IdleAfterOpen, IdleAfterResize;
+    std::vector<double> Open, ResizeTop, Scroll, ResizeEnd, IdleAfterOpen, IdleAfterResize,
+        IdleAfterResizeEnd;
 };
 
 // A fresh viewer opened, then idle until it has formatted the rest.
@@ -132,27 +138,38 @@ void RunViewer(const std::vector<AnsiString>& Text, TRVStyle& Style, TTimes& Tim
     viewer->FormatDocument();
     Paint(*viewer);
     Times.Open.push_back(NowMs() - start);
+    IdleUntilFormatted(*viewer);
 
     double t = NowMs();
+    form.SetBounds(0, 0, NewWidth, Height);
+    Paint(*viewer);
+    Times.ResizeTop.push_back(NowMs() - t);
+    Times.IdleAfterResize.push_back(IdleUntilFormatted(*viewer));
+    Check(*viewer, "viewer, after the resize at the top");
+
+    t = NowMs();
     viewer->Perform(WM_KEYDOWN, VK_END, 0);
     Paint(*viewer);
     Times.Scroll.push_back(NowMs() - t);
     if (!ShowsLastLine(*viewer)) Fail("viewer", "the last line is not shown after scrolling to the end");
 
     t = NowMs();
-    form.SetBounds(0, 0, NewWidth, Height);
+    form.SetBounds(0, 0, Width, Height);
     Paint(*viewer);
-    Times.Resize.push_back(NowMs() - t);
-    Times.IdleAfterResize.push_back(IdleUntilFormatted(*viewer));
-    Check(*viewer, "viewer, after the resize");
+    Times.ResizeEnd.push_back(NowMs() - t);
+    Times.IdleAfterResizeEnd.push_back(IdleUntilFormatted(*viewer));
+    Check(*viewer, "viewer, after the resize at the end");
 }
 
 void RunQt(const std::u16string& Text, TTimes& Times) {
     auto peer = MakeQtViewerPeer(Width, Height);
     Times.Open.push_back(peer->OpenAndPaint(Text));
+    peer->FinishLayout();
+    Times.ResizeTop.push_back(peer->ResizeAndPaint(NewWidth, Height));
+    peer->FinishLayout();
     Times.Scroll.push_back(peer->ScrollToEndAndPaint());
     if (!peer->ShowsLastLine()) Fail("QTextEdit", "the last line is not shown after scrolling to the end");
-    Times.Resize.push_back(peer->ResizeAndPaint(NewWidth, Height));
+    Times.ResizeEnd.push_back(peer->ResizeAndPaint(Width, Height));
     peer->Close();
 }
 
@@ -202,15 +219,34 @@ int main(int argc, char** argv) {
         Figure(std::string(Name) + ": viewer/Qt, warm medians", v / q);
     };
     row("open and first paint", viewer.Open, qt.Open);
+    row("resize at the top, paint", viewer.ResizeTop, qt.ResizeTop);
     row("scroll to the end, paint", viewer.Scroll, qt.Scroll);
-    row("resize, paint", viewer.Resize, qt.Resize);
+    row("resize at the end, paint", viewer.ResizeEnd, qt.ResizeEnd);
+    for (const auto& [name, v, q] : {std::tuple{"at the top", &viewer.ResizeTop, &qt.ResizeTop},
+                                     std::tuple{"at the end", &viewer.ResizeEnd, &qt.ResizeEnd}}) {
+        const double ratio = Median(WithoutFirst(*v)) / Median(WithoutFirst(*q));
+        Goal(std::string("the resize ") + name + ", viewer/Qt, warm medians", ratio, 0.5);
+        std::printf("goal: the resize %s at most 0.5 of Qt's: %.2f, %s\n", name, ratio,
+                    ratio <= 0.5 ? "met" : "NOT met");
+    }
     const double afterOpen = Median(viewer.IdleAfterOpen), afterResize = Median(viewer.IdleAfterResize);
-    std::printf("1st: each side's first round; then warm medians of the other %d; both sides showed the last "
+    std::printf("1st: each side's first round; then warm medians of the other %d; every step after the "
+                "first paint starts with the whole text laid out on both sides; both sides showed the last "
                 "line after scrolling: %s\n",
                 runs - 1, Failed ? "no" : "yes");
     std::printf("the viewer idled %.1f ms after opening and %.1f ms after the resize until the rest was "
                 "formatted (medians); %s\n",
                 afterOpen, afterResize, LoadAverage().c_str());
+    // Qt's resize at the end lays the whole text out before it paints; the
+    // viewer paints first and formats the rest while idle: both to the end.
+    std::vector<double> viewerToEnd;
+    for (std::size_t i = 0; i < viewer.ResizeEnd.size(); ++i)
+        viewerToEnd.push_back(viewer.ResizeEnd[i] + viewer.IdleAfterResizeEnd[i]);
+    const double toEnd = Median(WithoutFirst(viewerToEnd)), qtEnd = Median(WithoutFirst(qt.ResizeEnd));
+    std::printf("the resize at the end with the text formatted to its end on both sides: viewer %.1f ms, Qt "
+                "%.1f ms, ratio %.2f (a reference)\n",
+                toEnd, qtEnd, toEnd / qtEnd);
+    Figure("resize at the end, formatted to the end: viewer/Qt", toEnd / qtEnd);
     Figure("viewer idle after opening until formatted, ms", afterOpen);
     Figure("viewer idle after the resize until formatted, ms", afterResize);
     return Failed ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/canvas/PdfCanvas_p.h"
 
@@ -442,6 +443,96 @@ void TPdfCanvas::DoFocusRect(const TRect& R) {
     *out += "re S\n";
 }
 
+namespace {
+// Two 64-bit sums of Size bytes, different enough that two pictures that
+// differ never share both.
+std::pair<uint64_t, uint64_t> PixelSum(const uchar* Data, std::size_t Size,
+                                       std::pair<uint64_t, uint64_t> Sum) {
+    auto [a, b] = Sum;
+    std::size_t i = 0;
+    for (; i + 8 <= Size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, Data + i, 8);
+        a = (a ^ word) * 0x100000001b3ull;
+        a ^= a >> 29;
+        b = (b + word) * 0x9e3779b97f4a7c15ull;
+        b ^= b >> 32;
+    }
+    for (; i < Size; ++i) {
+        a = (a ^ Data[i]) * 0x100000001b3ull;
+        b = (b + Data[i]) * 0x9e3779b97f4a7c15ull;
+    }
+    return {a, b};
+}
+
+constexpr std::size_t KeptPackedBytes = 8 << 20;
+constexpr std::size_t KeptPictureSums = 256;
+
+using TImpl = TPdfCanvas::TImpl;
+
+// The packed samples of Rgb, the picture Key names, for the document being
+// drawn: kept ones when the same pixels were packed at its level before.
+const TImpl::TPackedPicture& PackedPicture(TImpl& d, const QImage& Rgb, const TImpl::TImageKey& Key) {
+    const int level = d.Document->CompressionLevel();
+    const bool hasAlpha = Rgb.format() == QImage::Format_ARGB32;
+    const std::size_t w = std::size_t(Rgb.width()), h = std::size_t(Rgb.height());
+    // The pixels' sum, once per image and part: an image that changes gets
+    // a new key from the toolkit.
+    const auto part = std::make_tuple(std::get<0>(Key), std::get<1>(Key), std::get<2>(Key), std::get<3>(Key),
+                                      std::get<4>(Key));
+    auto known = d.PictureSums.find(part);
+    TImpl::TPictureSum sum;
+    if (known != d.PictureSums.end() && std::get<5>(known->second) == level) {
+        sum = known->second;
+    } else {
+        std::pair<uint64_t, uint64_t> s{0xcbf29ce484222325ull, 0x84222325cbf29ce4ull};
+        for (std::size_t y = 0; y < h; ++y)
+            s = PixelSum(Rgb.constScanLine(int(y)), w * 4, s);
+        sum = {s.first, s.second, int(w), int(h), hasAlpha, level};
+        if (d.PictureSums.size() >= KeptPictureSums) d.PictureSums.clear();
+        d.PictureSums[part] = sum;
+    }
+    if (auto it = d.PackedPictures.find(sum); it != d.PackedPictures.end()) return it->second;
+
+    // Buffers kept from picture to picture: a chart's pixels would
+    // otherwise be fresh memory from the system every time.
+    std::string& pixels = d.Pixels;
+    std::string& alpha = d.Alpha;
+    pixels.resize(w * h * 3);
+    if (hasAlpha) alpha.resize(w * h);
+    bool translucent = false;
+    char* to = pixels.data();
+    for (std::size_t y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(Rgb.constScanLine(int(y)));
+        for (std::size_t x = 0; x < w; ++x) {
+            const QRgb p = line[x];
+            *to++ = char(qRed(p));
+            *to++ = char(qGreen(p));
+            *to++ = char(qBlue(p));
+        }
+        if (hasAlpha)
+            for (std::size_t x = 0; x < w; ++x) {
+                alpha[y * w + x] = char(qAlpha(line[x]));
+                translucent = translucent || qAlpha(line[x]) != 0xFF;
+            }
+    }
+    TImpl::TPackedPicture packed;
+    packed.Translucent = translucent;
+    if (translucent) packed.Alpha = std::string(d.Document->Packed(alpha));
+    packed.Pixels = std::string(d.Document->Packed(pixels));
+    while (!d.PackedOrder.empty() &&
+           d.PackedBytes + packed.Pixels.size() + packed.Alpha.size() > KeptPackedBytes) {
+        auto old = d.PackedPictures.find(d.PackedOrder.front());
+        d.PackedBytes -= old->second.Pixels.size() + old->second.Alpha.size();
+        d.PackedPictures.erase(old);
+        d.PackedOrder.pop_front();
+    }
+    d.PackedBytes += packed.Pixels.size() + packed.Alpha.size();
+    d.PackedOrder.push_back(sum);
+    return d.PackedPictures[sum] = std::move(packed);
+}
+} // namespace
+
 void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Transparent) {
     TImpl& d = *FImpl;
     if (!d.Document || !Bitmap || Dest.IsEmpty()) return;
@@ -465,42 +556,19 @@ void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& S
         const QImage rgb = whole ? image
                                  : image.copy(part.Left, part.Top, part.Width(), part.Height())
                                        .convertToFormat(QImage::Format_ARGB32);
-        const std::size_t w = std::size_t(rgb.width()), h = std::size_t(rgb.height());
-        // Buffers kept from picture to picture: a chart's pixels would
-        // otherwise be fresh memory from the system every time.
-        std::string& pixels = d.Pixels;
-        std::string& alpha = d.Alpha;
-        pixels.resize(w * h * 3);
-        const bool hasAlpha = rgb.format() == QImage::Format_ARGB32;
-        if (hasAlpha) alpha.resize(w * h);
-        bool translucent = false;
-        const TColor key_ = Transparent == clNone ? clNone : ColorToRGB(Transparent);
-        char* to = pixels.data();
-        for (std::size_t y = 0; y < h; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(y)));
-            for (std::size_t x = 0; x < w; ++x) {
-                const QRgb p = line[x];
-                *to++ = char(qRed(p));
-                *to++ = char(qGreen(p));
-                *to++ = char(qBlue(p));
-            }
-            if (hasAlpha)
-                for (std::size_t x = 0; x < w; ++x) {
-                    alpha[y * w + x] = char(qAlpha(line[x]));
-                    translucent = translucent || qAlpha(line[x]) != 0xFF;
-                }
-        }
+        const TImpl::TPackedPicture& packed = PackedPicture(d, rgb, key);
         std::string dict = "/Type/XObject/Subtype/Image/Width " + std::to_string(rgb.width()) + "/Height " +
                            std::to_string(rgb.height()) + "/ColorSpace/DeviceRGB/BitsPerComponent 8";
-        if (translucent) {
+        if (packed.Translucent) {
             const int mask = d.Document->Reserve();
             d.PendingStreams.push_back({mask,
                                         "/Type/XObject/Subtype/Image/Width " + std::to_string(rgb.width()) +
                                             "/Height " + std::to_string(rgb.height()) +
                                             "/ColorSpace/DeviceGray/BitsPerComponent 8",
-                                        std::string(d.Document->Packed(alpha))});
+                                        packed.Alpha});
             dict += "/SMask " + d.Document->Ref(mask);
         }
+        const TColor key_ = std::get<5>(key);
         if (key_ != clNone) {
             // Pixels of the transparent colour leave the page as it was.
             const int r = GetRValue(key_), g = GetGValue(key_), b = GetBValue(key_);
@@ -508,7 +576,7 @@ void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& S
                     std::to_string(g) + " " + std::to_string(b) + " " + std::to_string(b) + "]";
         }
         object = d.Document->Reserve();
-        d.PendingStreams.push_back({object, std::move(dict), std::string(d.Document->Packed(pixels))});
+        d.PendingStreams.push_back({object, std::move(dict), packed.Pixels});
     }
     std::string* out = Content();
     double ox, oy, sx, sy;

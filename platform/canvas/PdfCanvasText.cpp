@@ -114,6 +114,14 @@ struct TPdfFace {
     int Resource = 0;
     std::vector<bool> Used;
     std::map<uint32_t, std::u16string> Unicode;
+    // The last subset, packed at Level, kept for the next document that
+    // draws the same glyphs: the glyphs asked and those the subset holds.
+    struct {
+        int Level = -1;
+        std::vector<bool> Asked, Held;
+        std::string Packed;
+        std::size_t Size = 0;
+    } Subset;
 };
 
 // A glyph and the face it comes from, for the characters the first face
@@ -532,6 +540,29 @@ void TPdfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
     TPdfTextDrawing(d, font, out, setting, Text, Advances).Run();
 }
 
+namespace {
+// Makes Face's subset of the glyphs it used and packs it for Document, or
+// takes the one kept when the last document asked the same glyphs: the
+// report printed again embeds the same subset without packing it again.
+// False when the face's tables make no subset.
+bool PackSubset(TPdfFace& Face, TPdfDocument& Document) {
+    auto& kept = Face.Subset;
+    if (kept.Level == Document.CompressionLevel() && kept.Asked == Face.Used) {
+        Face.Used = kept.Held;
+        return true;
+    }
+    kept.Level = -1;
+    kept.Asked = Face.Used;
+    const std::string file = SubsetTrueType(Face.Tables, Face.Used);
+    if (file.empty()) return false;
+    kept.Held = Face.Used;
+    kept.Packed = std::string(Document.Packed(file));
+    kept.Size = file.size();
+    kept.Level = Document.CompressionLevel();
+    return true;
+}
+} // namespace
+
 void TPdfCanvas::WriteFonts() {
     TImpl& d = *FImpl;
     TPdfDocument& doc = *d.Document;
@@ -541,10 +572,9 @@ void TPdfCanvas::WriteFonts() {
         if (face.Object == 0) continue;
         const TTrueTypeInfo& info = face.Info;
         const double unit = info.Valid ? 1000.0 / info.UnitsPerEm : 1;
-        std::string fontFile;
-        if (face.Embeddable) fontFile = SubsetTrueType(face.Tables, face.Used);
+        const bool embedded = face.Embeddable && PackSubset(face, doc);
         const std::string name =
-            fontFile.empty() ? face.BaseName : SubsetTag(face.BaseName, face.Used) + "+" + face.BaseName;
+            embedded ? SubsetTag(face.BaseName, face.Used) + "+" + face.BaseName : face.BaseName;
         std::string descriptor = "<</Type/FontDescriptor/FontName/" + name + "/Flags " +
                                  std::to_string(4 | (face.Italic ? 64 : 0) | (info.FixedPitch ? 1 : 0)) +
                                  "/FontBBox[";
@@ -560,9 +590,9 @@ void TPdfCanvas::WriteFonts() {
         PdfPut(descriptor, std::round(info.CapHeight * unit));
         // No face gives its stem: estimated from its weight.
         descriptor += "/StemV " + std::to_string(info.Weight >= 600 ? 120 : 80);
-        if (!fontFile.empty()) {
+        if (embedded) {
             const int file = doc.Reserve();
-            doc.WriteStream(file, "/Length1 " + std::to_string(fontFile.size()), fontFile);
+            doc.WritePackedStream(file, "/Length1 " + std::to_string(face.Subset.Size), face.Subset.Packed);
             descriptor += "/FontFile2 " + doc.Ref(file);
         }
         descriptor += ">>";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,7 +45,8 @@ struct TPdfCanvas::TImpl {
     int NextResource = 0;
     // Pictures written: the image's key, part and transparent colour give
     // the object drawn.
-    std::map<std::tuple<int64_t, int, int, int, int, TColor>, int> Images;
+    using TImageKey = std::tuple<int64_t, int, int, int, int, TColor>;
+    std::map<TImageKey, int> Images;
     // Their streams, packed, written with the page that first draws them:
     // the file is written only when a page or the document ends.
     struct TPendingStream {
@@ -54,6 +56,19 @@ struct TPdfCanvas::TImpl {
     std::vector<TPendingStream> PendingStreams;
     // A picture's samples as they are packed.
     std::string Pixels, Alpha;
+    // Packed samples kept from document to document, by the pixels they
+    // hold: a picture printed again, or another with the same pixels, is
+    // not packed again. The oldest go first past a few megabytes.
+    struct TPackedPicture {
+        bool Translucent = false;
+        std::string Pixels, Alpha;
+    };
+    using TPictureSum = std::tuple<uint64_t, uint64_t, int, int, int, int>;
+    std::map<TPictureSum, TPackedPicture> PackedPictures;
+    std::deque<TPictureSum> PackedOrder;
+    std::size_t PackedBytes = 0;
+    // The sum of an image already summed: its key and part as in Images.
+    std::map<std::tuple<int64_t, int, int, int, int>, TPictureSum> PictureSums;
 
     void ResetPageState() {
         ClipOpen = false;

@@ -11,6 +11,7 @@
 #include <exception>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -287,18 +288,26 @@ void PrepareConnections(const std::vector<TPreparedConnection>& Connections) {
                        for (const TPrepared& p : set.Items)
                            keys.emplace_back(p.DatabaseName, p.Dpb);
                    }
-                   for (std::size_t i = 0; i < keys.size(); ++i) {
+                   // Each file on a thread of its own: the engine opens
+                   // them side by side, and start-up waits for the slower.
+                   auto attach = [&set, &keys](std::size_t I) {
                        unsigned handle = 0;
                        std::exception_ptr error;
                        try {
-                           handle = Attach(keys[i].first, keys[i].second);
+                           handle = Attach(keys[I].first, keys[I].second);
                        } catch (...) {
                            error = std::current_exception();
                        }
                        std::lock_guard guard(set.Lock);
-                       set.Items[i].Handle = handle;
-                       set.Items[i].Error = error;
-                   }
+                       set.Items[I].Handle = handle;
+                       set.Items[I].Error = error;
+                   };
+                   std::vector<std::thread> others;
+                   for (std::size_t i = 1; i < keys.size(); ++i)
+                       others.emplace_back(attach, i);
+                   if (!keys.empty()) attach(0);
+                   for (std::thread& t : others)
+                       t.join();
                }).share();
 }
 

@@ -154,6 +154,15 @@ TColor TakePicture(QImage image, TBitmap* Bitmap) {
         std::memcpy(target->scanLine(y), rgb.constScanLine(y), std::size_t(rgb.bytesPerLine()));
     return key;
 }
+
+// The format of picture data by its first bytes, for those the toolkit
+// reads itself: without a name it loads every image plugin to ask them.
+const char* PictureFormat(const void* Data, std::size_t Size) {
+    const auto* bytes = static_cast<const uchar*>(Data);
+    if (Size >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
+    if (Size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return "BMP";
+    return nullptr;
+}
 } // namespace
 
 TColor LoadPictureFile(const AnsiString& FileName, TBitmap* Bitmap) {
@@ -164,7 +173,7 @@ TColor LoadPictureFile(const AnsiString& FileName, TBitmap* Bitmap) {
 
 TColor LoadPictureData(const void* Data, std::size_t Size, TBitmap* Bitmap) {
     QImage image;
-    if (!image.loadFromData(static_cast<const uchar*>(Data), int(Size)))
+    if (!image.loadFromData(static_cast<const uchar*>(Data), int(Size), PictureFormat(Data, Size)))
         throw EInvalidGraphic("Cannot read the picture data");
     return TakePicture(std::move(image), Bitmap);
 }

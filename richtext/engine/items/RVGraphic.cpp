@@ -244,9 +244,19 @@ std::unique_ptr<TRVBitmapImage> TRVBitmapImage::ToBitmap() const {
 void TRVBitmapImage::AssignFromCanvasBitmap(const TBitmap& Source) {
     SetSize(0, 0);
     SetSize(Source.Width(), Source.Height());
-    for (int y = 0; y < FHeight; ++y)
-        for (int x = 0; x < FWidth; ++x)
-            SetPixel(x, y, Source.Pixel(x, y));
+    // Row by row: a chart of 630 x 504 took 20 ms pixel by pixel. Reading
+    // the rows changes nothing; the colour is the pixel's without its alpha,
+    // as Pixel gives it.
+    auto& source = const_cast<TBitmap&>(Source);
+    for (int y = 0; y < FHeight; ++y) {
+        const uint32_t* from = source.ScanLine(y);
+        uint8_t* to = ScanLine(y);
+        for (int x = 0; x < FWidth; ++x, to += 3) {
+            to[0] = uint8_t(from[x]);
+            to[1] = uint8_t(from[x] >> 8);
+            to[2] = uint8_t(from[x] >> 16);
+        }
+    }
     Transparent = Source.Transparent;
     TransparentMode = Source.TransparentMode;
     TransparentColorValue = Source.TransparentColorValue;

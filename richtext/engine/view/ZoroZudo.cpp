@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Forms.h"
@@ -585,30 +586,62 @@ bool TCustomZoroZudo::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly
     return SaveRtfFile(FileName, SelectionOnly, error);
 }
 
+namespace {
+// Hands the writer's bytes on to a file save and keeps the first failure
+// of the file itself: the writer answers every failure with false alone.
+class TFileFailureKeeper : public TStream {
+public:
+    explicit TFileFailureKeeper(TRVSaveFileStream& AFile) : FFile(AFile) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        try {
+            return FFile.Write(Buffer, Count);
+        } catch (const ERVSaveFileError& e) {
+            if (!Failure) Failure = e;
+            throw;
+        }
+    }
+    int64_t Seek(int64_t Offset, int Origin) override { return FFile.Seek(Offset, Origin); }
+    void SetSize(int64_t NewSize) override { FFile.SetSize(NewSize); }
+    std::optional<ERVSaveFileError> Failure;
+
+private:
+    TRVSaveFileStream& FFile;
+};
+
+void TellFileFailure(const ERVSaveFileError& E, TRVSaveError& Error) {
+    Error.Failure = E.ReadOnly ? TRVSaveFailure::sfReadOnlyFile : FailureOf(E.Code);
+    Error.Code = E.Code;
+    if (E.Code) Error.SystemText = SysErrorMessage(E.Code);
+}
+} // namespace
+
 bool TCustomZoroZudo::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly, TRVSaveError& Error) {
     Error = {};
-    // Made in memory first: a write error inside the writer would be lost
-    // among its own failures.
-    TRVMemoryStream rtf;
-    bool made = false;
-    try {
-        made = FRVData->SaveRtf(rtf, ExtractFilePath(FileName), SelectionOnly, 0, FSettings.Color, nullptr,
-                                true);
-    } catch (const Exception&) {
-    }
-    if (!made) {
-        Error.Failure = TRVSaveFailure::sfDocument;
-        return false;
-    }
+    // Written straight into the file as it is made, so that saving takes
+    // no memory the size of the file; the file replaces the old one only
+    // when the whole document was written.
     try {
         TRVSaveFileStream file(FileName);
-        file.WriteBuffer(rtf.Memory(), rtf.Size());
+        TFileFailureKeeper out(file);
+        bool made = false;
+        try {
+            made = FRVData->SaveRtf(out, ExtractFilePath(FileName), SelectionOnly, 0, FSettings.Color,
+                                    nullptr, true);
+        } catch (const Exception&) {
+        }
+        if (out.Failure) {
+            TellFileFailure(*out.Failure, Error);
+            return false;
+        }
+        if (!made) {
+            Error.Failure = TRVSaveFailure::sfDocument;
+            return false;
+        }
         file.Commit();
         return true;
     } catch (const ERVSaveFileError& e) {
-        Error.Failure = e.ReadOnly ? TRVSaveFailure::sfReadOnlyFile : FailureOf(e.Code);
-        Error.Code = e.Code;
-        if (e.Code) Error.SystemText = SysErrorMessage(e.Code);
+        TellFileFailure(e, Error);
     } catch (const Exception&) {
         Error.Failure = TRVSaveFailure::sfOther;
     }

@@ -259,6 +259,30 @@ TEST_F(ReportViewTest, TheViewsPictureHandlerIsAskedForThePicturesOfTheReport) {
     EXPECT_TRUE(found) << "the handler's picture is in the report";
 }
 
+TEST_F(ReportViewTest, AHandedPictureStandsForItsFileInTheNextReportOnly) {
+    // The file the HTML names holds a white chart; the one handed is red.
+    const AnsiString file = Folder.Path() + ResultChartFileName;
+    const AnsiString html = "<html><body><p><img src=\"" + file + "\"></p></body></html>";
+    auto pictureIn = [&]() -> const TRVGraphic* {
+        for (int i = 0; i < Editor().GetItemCount(); ++i)
+            if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(Editor().GetItem(i)))
+                return item->GetGraphic();
+        return nullptr;
+    };
+    auto red = std::make_unique<TRVBitmapImage>(ReportChartWidth, ReportChartHeight);
+    red->Fill(clRed);
+    View->HandPicture(file, std::move(red));
+    View->ShowHtml(html);
+    const TRVGraphic* shown = pictureIn();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ToBitmap()->Pixel(100, 100), clRed) << "taken from memory";
+
+    View->ShowHtml(html);
+    shown = pictureIn();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ToBitmap()->Pixel(100, 100), clWhite) << "read from the file again";
+}
+
 TEST_F(ReportViewTest, PrintingLeavesTheScreensLayoutAsItWas) {
     const TUser u = Testee();
     Form.Show();

@@ -15,6 +15,8 @@
 #include "ResultsFixture.h"
 #include "app/DialogDriver.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "support/OfficeConvert.h"
 #include "support/PrintQueue.h"
 
@@ -218,6 +220,16 @@ TEST_F(ResultFormTest, TheReportShowsTheTestsReportWithTheChartPicture) {
         EXPECT_EQ(*reinterpret_cast<const int32_t*>(&bmp[18]), ReportChartWidth);
         EXPECT_EQ(std::abs(*reinterpret_cast<const int32_t*>(&bmp[22])), ReportChartHeight);
         EXPECT_EQ(*reinterpret_cast<const int16_t*>(&bmp[28]), 24);
+        // The report's picture, handed over in memory, is the chart the file holds.
+        std::unique_ptr<TRVBitmapImage> fromFile =
+            RVReadBmp(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
+        const TRVGraphic* shown = nullptr;
+        TCustomZoroZudoEdit& editor = w.Anketa_Report->Editor();
+        for (int i = 0; i < editor.GetItemCount() && !shown; ++i)
+            if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(editor.GetItem(i))) shown = item->GetGraphic();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(fromFile);
+        EXPECT_EQ(shown->ToBitmap()->Bits(), fromFile->Bits());
         shownText = w.Anketa_Report->Text();
     });
     EXPECT_FALSE(FileExists(ChartFile())) << "the bitmap goes with the window";
@@ -241,6 +253,11 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
         w.Save_Action->Execute();
         ASSERT_TRUE(FileExists(file));
         EXPECT_EQ(FileBytes(file).substr(0, 5), "{\\rtf");
+        // The chart goes compressed, and the reader finds it whole.
+        EXPECT_NE(FileBytes(file).find("\\pngblip"), std::string::npos);
+        EXPECT_EQ(FileBytes(file).find("\\dibitmap"), std::string::npos);
+        EXPECT_EQ(RtfFilePictureSizes(file),
+                  (std::vector<std::pair<int, int>>{{ReportChartWidth, ReportChartHeight}}));
         const AnsiString text = RtfFileText(file);
         for (const char* s : {"ЗАКЛЮЧЕНИЕ", "Иванов Петр Сергеевич", "3. Структура трудовой мотивации"})
             EXPECT_TRUE(Contains(text, s)) << s;
@@ -265,6 +282,13 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
     const std::string text = FileBytes(out + "report.txt");
     EXPECT_NE(text.find("ЗАКЛЮЧЕНИЕ"), std::string::npos);
     EXPECT_NE(text.find("Иванов Петр Сергеевич"), std::string::npos);
+    // And its picture: a document of its own format keeps it as a file.
+    const std::string odt = "cd '" + Folder.Path() + "' && HOME='" + Folder.Path() +
+                            "' timeout 120 soffice --headless --convert-to odt --outdir '" + out + "' '" +
+                            file + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(odt.c_str()), 0);
+    EXPECT_NE(FileBytes(out + "report.odt").find("Pictures/"), std::string::npos)
+        << "LibreOffice read no picture";
 }
 
 // Each place a save can fail in, over an old report that must stay as it

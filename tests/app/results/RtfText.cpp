@@ -4,14 +4,32 @@
 #include <fstream>
 #include <sstream>
 
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
-AnsiString RtfFileText(const AnsiString& FileName) {
+namespace {
+TRVRTFReadResult ReadRtfFile(const AnsiString& FileName) {
     std::ifstream in(FileName, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    TRVRTFReadResult read = ReadRtfDocument(bytes.str());
+    return ReadRtfDocument(bytes.str());
+}
+} // namespace
+
+std::vector<std::pair<int, int>> RtfFilePictureSizes(const AnsiString& FileName) {
+    std::vector<std::pair<int, int>> sizes;
+    TRVRTFReadResult read = ReadRtfFile(FileName);
+    if (read.Code != rtf_ec_OK || !read.Document) return sizes;
+    TCustomRVData& data = *read.Document;
+    for (int i = 0; i < data.ItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(&data.LiveItem(i)); item && item->GetGraphic())
+            sizes.emplace_back(item->GetGraphic()->Width(), item->GetGraphic()->Height());
+    return sizes;
+}
+
+AnsiString RtfFileText(const AnsiString& FileName) {
+    TRVRTFReadResult read = ReadRtfFile(FileName);
     if (read.Code != rtf_ec_OK || !read.Document) return "";
     TRVMemoryStream stream;
     read.Document->SaveTextStream("", stream, 80, false, true, false, false);

@@ -378,6 +378,63 @@ TEST(PdfCanvasPictureTest, APictureDrawnOnEveryPageIsWrittenOnce) {
     }
 }
 
+// One canvas prints documents one after another, as a printer does: what
+// it packed for one is taken again only while the picture and the glyphs
+// are the same.
+TEST(PdfCanvasPictureTest, PackedPicturesAndSubsetsServeTheNextDocumentOnlyWhileUnchanged) {
+    if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils read the files";
+    TTempFolder folder;
+    TPdfCanvas canvas(PdfTestPpi);
+    TBitmap chart(40, 40);
+    auto paint = [&](TColor Color) {
+        chart.Canvas()->Brush()->SetColor(Color);
+        chart.Canvas()->FillRect(TRect{0, 0, 40, 40});
+    };
+    auto print = [&](const std::string& Name, const char16_t* Text) {
+        const std::string pdf = folder.Path() + Name;
+        TPdfDocument document(6);
+        document.Open(pdf);
+        canvas.BeginDocument(&document, PdfTestWidthPt, PdfTestHeightPt);
+        canvas.Draw(100, 60, &chart);
+        PdfTestText(canvas, "Liberation Sans", 12, 0, Text);
+        canvas.EndDocument();
+        document.Finish(u"Проба");
+        VerifyPdfDocument(document);
+        return pdf;
+    };
+    // Grey of the picture's middle on the page, and the page's words.
+    auto look = [](const std::string& Pdf) {
+        const TGreyPage page = Rasterise(Pdf);
+        const int grey = page.Pixels[std::size_t(80) * std::size_t(page.Width) + 120];
+        return std::make_pair(grey, ShellOutput("pdftotext '" + Pdf + "' -"));
+    };
+    const struct {
+        const char* File;
+        TColor Color;
+        const char16_t* Text;
+        bool Dark;
+        const char* Word;
+    } cases[] = {
+        {"first.pdf", clBlack, u"scales", true, "scales"},
+        {"again.pdf", clBlack, u"scales", true, "scales"},
+        {"repainted.pdf", clWhite, u"scales", false, "scales"},
+        {"other-glyphs.pdf", clWhite, u"motivation", false, "motivation"},
+        {"back.pdf", clBlack, u"scales", true, "scales"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        paint(c.Color);
+        const auto [grey, text] = look(print(c.File, c.Text));
+        EXPECT_EQ(grey < 128, c.Dark) << grey;
+        EXPECT_NE(text.find(c.Word), std::string::npos) << text;
+    }
+    // The document printed again is the same file, byte for byte, but for
+    // the objects that only name it.
+    const std::string first = ReadWholeFile(folder.Path() + "first.pdf"),
+                      again = ReadWholeFile(folder.Path() + "again.pdf");
+    EXPECT_EQ(first.size(), again.size());
+}
+
 struct TDamageCase {
     const char* Name;
     // Damages the finished file; answers what the checker must say.

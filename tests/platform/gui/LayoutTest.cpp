@@ -164,6 +164,19 @@ TEST(PictureTest, FilesLoadWithTheirTransparency) {
     EXPECT_EQ(fromBytes.Pixel(8, 8), RGB(255, 0, 0));
     EXPECT_THROW(list.AddImageData("not a picture", 13), EInvalidGraphic);
     EXPECT_EQ(list.Count(), 3);
+    // Bytes of other kinds: a bitmap known by its first bytes, a JPEG found
+    // by asking the image plugins.
+    for (const char* format : {"bmp", "jpg"}) {
+        QByteArray other;
+        QBuffer out(&other);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Square(false).save(&out, format)) << format;
+        TBitmap loaded;
+        EXPECT_EQ(LoadPictureData(other.constData(), std::size_t(other.size()), &loaded), clNone) << format;
+        EXPECT_EQ(loaded.Width(), 16) << format;
+        EXPECT_GT(GetRValue(loaded.Pixel(8, 8)), 200) << format;
+        EXPECT_LT(GetGValue(loaded.Pixel(8, 8)), 60) << format;
+    }
 
     TForm form(nullptr);
     auto* image = new TImage(&form);
