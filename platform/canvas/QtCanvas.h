@@ -33,6 +33,10 @@ public:
     // painted by another painter; the next primitive opens it again. Draws
     // the lines an exclusive painter holds back, before its page ends.
     void EndRun();
+    // Takes Other's resolution and font, for a canvas that draws elsewhere
+    // (a PDF file, a metafile) and measures its text with the faces the
+    // screen measures with.
+    void MeasureAs(const TCanvas& Other);
 
 protected:
     void DoLine(TPoint A, TPoint B) override;

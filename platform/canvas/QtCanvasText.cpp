@@ -186,6 +186,15 @@ std::optional<TRect> TQtCanvas::InkBox(int X, int Y, std::u16string_view Text, c
     return DeviceBox(box, 1);
 }
 
+void TQtCanvas::MeasureAs(const TCanvas& Other) {
+    if (PixelsPerInch() != Other.PixelsPerInch()) SetPixelsPerInch(Other.PixelsPerInch());
+    TFont* theirs = Other.Font();
+    TFont* own = Font();
+    if (own->Name() != theirs->Name() || own->Height() != theirs->Height() ||
+        own->Style() != theirs->Style() || own->Width() != theirs->Width())
+        SetFont(theirs);
+}
+
 TTextMetric TQtCanvas::DoTextMetrics() {
     return CurrentFont().Metric;
 }

@@ -364,19 +364,12 @@ void TWmfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
 }
 
 void TWmfCanvas::DoCharAdvances(std::u16string_view Text, int* Advances) {
-    TQtCanvas& measure = FImpl->Measure;
-    if (measure.PixelsPerInch() != PixelsPerInch()) measure.SetPixelsPerInch(PixelsPerInch());
-    TFont* own = Font();
-    TFont* theirs = measure.Font();
-    if (theirs->Name() != own->Name() || theirs->Height() != own->Height() ||
-        theirs->Style() != own->Style() || theirs->Width() != own->Width())
-        measure.SetFont(own);
-    measure.CharAdvances(Text, Advances);
+    FImpl->Measure.MeasureAs(*this);
+    FImpl->Measure.CharAdvances(Text, Advances);
 }
 
 TTextMetric TWmfCanvas::DoTextMetrics() {
-    int none = 0;
-    DoCharAdvances({}, &none);
+    FImpl->Measure.MeasureAs(*this);
     return FImpl->Measure.TextMetrics();
 }
 
