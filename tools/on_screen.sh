@@ -9,6 +9,8 @@
 #   -l LOCALE  run the command under LOCALE (LANG and LC_ALL), e.g. ru_RU.UTF-8
 #   -s WxH     the screen's size (default 1280x1024)
 #   SHOT_DELAY (seconds, default 0.8) lets a window paint before it is taken
+# The keys of the virtual screen never repeat. Each window judged adds a
+# line "<window id> <picture>" to DIR/taken.txt, for a test to wait on.
 #
 # Examples: tools/on_screen.sh -o /tmp/shots -l ru_RU.UTF-8
 #           tools/on_screen.sh -o /tmp/shots -- build/tests/app/test_app --gtest_filter='Blank*'
@@ -44,7 +46,7 @@ if [ "${1:-}" != "--inside" ]; then
   if [ -n "$shots" ]; then
     mkdir -p "$shots"
     shots=$(cd "$shots" && pwd)
-    rm -f "$shots"/*.png "$shots/one-colour.txt" "$shots/.stop"
+    rm -f "$shots"/*.png "$shots/one-colour.txt" "$shots/taken.txt" "$shots/.stop"
   fi
   # A display of its own, so that screen runs may go side by side: xvfb-run's
   # own choice of a free one (from 99 up) lets two runs starting together
@@ -101,6 +103,11 @@ cyrillic_keys() {
   xmodmap "${expressions[@]}"
 }
 cyrillic_keys
+
+# A key held down while a busy machine keeps the typing tool waiting would
+# repeat: the virtual screen's keys never do.
+xset r off
+xset q | grep -q 'auto repeat: *off' || { echo "on_screen.sh: the keys' auto-repeat stays on" >&2; exit 1; }
 
 # Windows managed now, one id a line.
 client_list() {
@@ -166,6 +173,12 @@ one_colour() {
   [ "$(timeout 10 convert "$1" -format '%k' info: 2>/dev/null)" = 1 ]
 }
 
+# Window $1 is judged, its picture $2 ("-" when none could be taken): a
+# screen test waits for this line before it leaves the window.
+judged() {
+  printf '%d %s\n' "$1" "$2" >>"$shots/taken.txt"
+}
+
 watch_windows() {
   local seen="" count=0 id name file
   # Windows whose first picture could not be taken (not shown yet, or the
@@ -186,7 +199,11 @@ watch_windows() {
         # A window managed before it is shown, or a picture a busy machine
         # took too long for, is tried again on the next rounds.
         tries[$id]=$((${tries[$id]:-10} - 1))
-        [ "${tries[$id]}" -le 0 ] || later+=" $id"
+        if [ "${tries[$id]}" -gt 0 ]; then
+          later+=" $id"
+        else
+          judged "$id" -
+        fi
         count=$((count - 1))
         continue
       fi
@@ -212,6 +229,7 @@ watch_windows() {
         printf 'the window "%s" (%s) is all one colour\n' "$(xdotool getwindowname "$id" 2>/dev/null || echo "$name")" \
           "$(basename "$file")" >>"$shots/one-colour.txt"
       fi
+      judged "$id" "$(basename "$file")"
     done
     # A window that goes away and shows again is taken again.
     seen=""

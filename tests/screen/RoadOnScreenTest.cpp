@@ -250,12 +250,6 @@ void EnterAnswerSheet(TScreenDriver& D, TMain_Form* Main) {
     });
 }
 
-// Leaves a window up long enough for tools/on_screen.sh to take its
-// picture (it waits SHOT_DELAY, 0.8 s by default, for the paint).
-void Linger() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-}
-
 // The text of a PDF file as poppler's pdftotext reads it (UTF-8); empty
 // when it cannot be read.
 std::string PdfText(const AnsiString& File) {
@@ -283,23 +277,10 @@ int PdfPages(const AnsiString& File) {
     return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
 }
 
-// Waits until the file dialog is up with the window system's focus, so
-// that the keys that follow reach it.
-void WaitForFileDialog(TScreenDriver& D, const std::string& What) {
-    D.WaitForFocus(What, []() -> unsigned long {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        return dialog ? (unsigned long)dialog->winId() : 0;
-    });
-}
-
 // The machine has no printer, so printing asks for the PDF file: typed
 // into the file dialog as a user types it, and the report read back.
 void PrintIntoPdf(TScreenDriver& D, const AnsiString& PdfFile, int Pages) {
-    WaitForFileDialog(D, "the PDF file asked for");
-    Linger();
-    D.Key("ctrl+a");
-    D.Type(QString::fromStdString(PdfFile));
-    D.Key("Return");
+    D.ConfirmFileName(QString::fromStdString(PdfFile));
     D.WaitFor(
         "the report printed into the PDF file", [&] { return FileExists(PdfFile); }, 60);
     D.WaitForWindow<TResult_Form>("the results after printing");
@@ -321,7 +302,7 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Fol
         EXPECT_GE(print->GetPagesCount(), 2);
         EXPECT_EQ(preview->rvpp->PageNo(), 1);
     });
-    Linger();
+    D.WaitForPicture(preview);
     D.Click(preview->rvpp, 5, 5);
     D.Key("Next");
     D.WaitFor("Page Down to show page 2", [&] { return preview->rvpp->PageNo() == 2; });
@@ -329,9 +310,7 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Fol
     D.Click(preview->SpeedButton6);
     auto* setup = D.WaitForWindow<TfrmRVPageSetup>("the page set-up from the preview");
     D.OnGui([&] { EXPECT_EQ(setup->seTop->Value(), 20); });
-    // Twice: the picture of the large preview is still being taken.
-    Linger();
-    Linger();
+    D.WaitForPicture(setup);
     D.Click(setup->seTop);
     D.Key("ctrl+a");
     D.Type("30");
@@ -356,10 +335,7 @@ void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
     std::ofstream(RtfFile) << "the report of yesterday";
     for (bool replace : {false, true}) {
         D.Key("ctrl+s");
-        WaitForFileDialog(D, "the save dialog");
-        D.Key("ctrl+a");
-        D.Type(QString::fromStdString(RtfFile));
-        D.Key("Return");
+        D.ConfirmFileName(QString::fromStdString(RtfFile));
         TScreenDriver::TBox box = D.WaitForMessageBox("the question before replacing the report");
         EXPECT_TRUE(box.Text.contains(QString::fromUtf8("«report.rtf» уже существует")))
             << box.Text.toStdString();
@@ -372,7 +348,7 @@ void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
         }
         D.WaitForNoMessageBox("the question answered");
         if (replace) break;
-        WaitForFileDialog(D, "the save dialog again");
+        D.WaitForFileDialog("the save dialog again");
         D.Key("Escape");
         D.WaitForWindow<TResult_Form>("the results after keeping the report");
         EXPECT_EQ(ReadFileBytes(RtfFile), "the report of yesterday") << "Return kept the file";
@@ -633,12 +609,10 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
         EXPECT_TRUE(first.contains(':') && second.contains(':'))
             << first.toStdString() << ", " << second.toStdString();
     });
-    Linger();
+    D.WaitForPicture(results);
     ReportUnderTheHands(D, results);
     D.Key("ctrl+s");
-    WaitForFileDialog(D, "the save dialog");
-    D.Type(QString::fromStdString(RtfFile));
-    D.Key("Return");
+    D.ConfirmFileName(QString::fromStdString(RtfFile));
     D.WaitFor("the report saved", [&] { return FileExists(RtfFile); });
     D.WaitForWindow<TResult_Form>("the results after saving");
     PrintResults(D, results, Folder);
@@ -654,7 +628,7 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
             EXPECT_NE(s->Label(0), s->Label(1)) << "two tests of one day told apart";
         }
     });
-    Linger();
+    D.WaitForPicture(dynamics);
     D.Click(dynamics->SpeedButton2);
     auto* preview = D.WaitForWindow<TfrmRVPreview>("the dynamics' preview");
     D.OnGui([&] { EXPECT_GE(preview->rvpp->RVPrint()->GetPagesCount(), 1); });
@@ -672,7 +646,7 @@ void OpenGroupResults(TScreenDriver& D, TMain_Form*) {
         EXPECT_EQ(results->Scale_BarChart->Count(), 8);
         EXPECT_NE(results->Anketa_Report->Text().find("Zavod"), AnsiString::npos);
     });
-    Linger();
+    D.WaitForPicture(results);
     D.Key("Escape");
     MainWindow(D, "after the group's results");
 }

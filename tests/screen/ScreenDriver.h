@@ -70,9 +70,27 @@ public:
 
     // Input through the window system. Keys are xdotool's key names
     // ("Return", "ctrl+t", "Escape", "alt+F4"); Text is typed as a
-    // keyboard sends it.
+    // keyboard sends it. Each input step returns once the program has
+    // handled it and painted what it changed (see Settle).
     void Key(const std::string& Keys);
     void Type(const QString& Text);
+    // Types Text and waits until Field (run on the GUI thread) holds
+    // exactly it, so that a key repeated or taken fails here, before the
+    // text is confirmed.
+    void TypeInto(const std::string& What, const std::function<QString()>& Field, const QString& Text);
+    // Waits for a file dialog with the window system's focus, and for its
+    // picture.
+    void WaitForFileDialog(const std::string& What);
+    // Types Path into the file dialog shown and confirms it with Return once
+    // its name field holds the path; a completer's list that took the
+    // Return is closed and the path confirmed again. Returns when the
+    // dialog has gone or asks a question about the name.
+    void ConfirmFileName(const QString& Path);
+    // Waits until the program has handled every input sent so far and
+    // painted what it changed: a mark is set on a window of the driver's,
+    // and the window system tells the program of it after all earlier
+    // input.
+    void Settle();
     // A left click in the middle of Control (or at X, Y of its client area).
     void Click(TControl* Control, int X = -1, int Y = -1);
     // A left-button drag in Control's client area, From to To.
@@ -105,6 +123,11 @@ public:
     static QWidget* FocusWidget();
     // What the screen shows, for a failure's message, on the GUI thread.
     static std::string OnScreen();
+    // Waits until tools/on_screen.sh has taken its picture of Form's
+    // window (at once when it takes none), so that the road never leaves a
+    // window before it is seen painted.
+    void WaitForPicture(TCustomForm* Form);
+    void WaitForPicture(unsigned long Window, const std::string& What);
     // Saves a picture of the whole screen as Name.png beside the pictures
     // tools/on_screen.sh takes of each window (nothing when it takes none);
     // a picture of one colour fails the test.

@@ -12,7 +12,7 @@ function(luvora_screen_test name target)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_executable(${target} ${arg_SOURCES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ScreenDriver.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
-  target_link_libraries(${target} PRIVATE ${arg_DEPS} testing testsupport GTest::gtest_main Qt6::Widgets)
+  target_link_libraries(${target} PRIVATE ${arg_DEPS} testing testsupport GTest::gtest_main Qt6::Widgets xcb)
   foreach(locale ru_RU.UTF-8 C.UTF-8)
     add_test(NAME ${name}.${locale}
              COMMAND ${PROJECT_SOURCE_DIR}/tools/on_screen.sh -o ${CMAKE_CURRENT_BINARY_DIR}/shots-${locale}
