@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/html/rvhtmlimport.h"
 #include "richtext/print/control/RVPrint.h"
@@ -108,6 +109,7 @@ public:
             throw;
         }
         ApplyPage(FImporter->Page);
+        SeparateCellsByTabs(*RVData());
         FormatDocument();
     }
     void Clear() override {
@@ -163,6 +165,19 @@ private:
         }
     }
 
+    // The report's text, copied or saved, has a row of a table on a line,
+    // its cells apart by tabs: pasted elsewhere it reads as the table.
+    static void SeparateCellsByTabs(TCustomRVData& Data) {
+        for (int i = 0; i < Data.ItemCount(); ++i) {
+            auto* table = dynamic_cast<TRVTableItemInfo*>(Data.GetItem(i));
+            if (!table) continue;
+            table->TextColSeparator = "\t";
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->GetCell(r, c))
+                        SeparateCellsByTabs(*cell->GetRVData());
+        }
+    }
     std::unique_ptr<TRvHtmlImporter> FImporter;
     std::unique_ptr<TRVPrint> FPrint;
 };

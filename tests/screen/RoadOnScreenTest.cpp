@@ -471,7 +471,6 @@ void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
     D.OnGui([&] { r.Editor->GetSelectionBounds(bounds[0], bounds[1], bounds[2], bounds[3]); });
     D.Drag(editor, from, word);
     D.DoubleClick(editor, word.x(), word.y());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     D.OnGui([&] {
         r.Editor->GetSelectionBounds(boundsAfter[0], boundsAfter[1], boundsAfter[2], boundsAfter[3]);
         EXPECT_TRUE(std::equal(bounds, bounds + 4, boundsAfter))
@@ -503,8 +502,10 @@ void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
                      c.CellWidth, c.CellHeight);
     });
     // The cell's pixels as the screen shows them.
+    // Input is handled and painted when the driver's step returns; the
+    // scroll above has no input, so the program is waited for here.
+    D.Settle();
     auto shot = [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return D.OnGui<QImage>([&] {
             const QPoint origin = r.Editor->Widget()->mapToGlobal(cell.topLeft());
             return QGuiApplication::primaryScreen()
@@ -539,23 +540,61 @@ void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
     EXPECT_NEAR(inkAfter.left(), inkBefore.left(), 1);
     D.Picture("cell-opened");
 
-    // From the top to the end with Page Down, through the window system.
-    D.Click(editor, 4, 4);
-    D.WaitFor("the cell closed", [&] { return table->InplaceEditor == nullptr; });
+    // Page Down and Page Up in the open cell page the report, as outside it.
+    const int atCell = D.OnGui<int>([&] { return r.Data().GetVOffs(); });
+    D.Key("Next");
+    D.OnGui([&] {
+        EXPECT_EQ(table->InplaceEditor, nullptr) << "Page Down left the cell";
+        EXPECT_GT(r.Data().GetVOffs(), atCell) << "Page Down in a cell pages the report";
+    });
+    const int paged = D.OnGui<int>([&] { return r.Data().GetVOffs(); });
+    D.Key("Prior");
+    D.OnGui([&] { EXPECT_LT(r.Data().GetVOffs(), paged) << "Page Up pages the report back"; });
+
+    // Ctrl+A in an open cell selects the whole report, and Ctrl+C copies
+    // it, a row of a table on a line with tabs between its cells.
     D.Key("ctrl+Home");
-    D.WaitFor("the top of the report", [&] { return r.Data().GetVOffs() == 0; });
+    D.OnGui([&] {
+        int left = 0, top = 0;
+        r.Data().GetItemCoords(r.Data().GetItemNo(table), left, top);
+        r.Editor->ScrollTo(std::max(0, top - 10) / std::max(1, r.Editor->VSmallStep()));
+    });
+    D.Settle();
+    D.Click(editor, cell.left() + 3, cell.center().y());
+    D.WaitFor("the cell opened again", [&] { return table->InplaceEditor != nullptr; });
+    D.Key("ctrl+a");
+    D.OnGui([&] {
+        EXPECT_EQ(table->InplaceEditor, nullptr) << "Ctrl+A closed the cell";
+        int from = 0, fromOffs = 0, to = 0, toOffs = 0;
+        r.Editor->GetSelectionBounds(from, fromOffs, to, toOffs);
+        const int last = r.Data().ItemCount() - 1;
+        EXPECT_EQ(std::minmax(from, to), std::minmax(0, last))
+            << "Ctrl+A selects from the first item to the last";
+        EXPECT_EQ(std::minmax(fromOffs, toOffs),
+                  std::minmax(r.Data().ItemStartOffset(0), r.Data().ItemEndOffset(last)));
+    });
+    AnsiString whole = CopiedFromTheReport(D, lines);
+    // The text of the report's lines (another program's copy draws them).
+    ASSERT_GE(report.size(), 40u);
+    EXPECT_EQ(whole.substr(0, 40), report.substr(0, 40)) << "Ctrl+A, Ctrl+C copies the report from its start";
+    EXPECT_TRUE(whole.size() >= 40 && whole.substr(whole.size() - 40) == report.substr(report.size() - 40))
+        << "to its end: " << whole;
+    EXPECT_NE(whole.find(FromQtString(QString::fromUtf8("Возраст, лет\t"))), AnsiString::npos)
+        << "a tab between the cells of a row: " << whole;
+
+    // From the top to the end with Page Down, through the window system:
+    // each press is handled before the next, so a press that moves nothing
+    // has met the end.
+    D.Click(editor, 4, 4);
+    D.Key("ctrl+Home");
+    D.OnGui([&] { EXPECT_EQ(r.Data().GetVOffs(), 0) << "Ctrl+Home shows the top of the report"; });
     std::set<int> shown;
     D.OnGui([&] { r.CollectShown(shown); });
-    for (int press = 0, still = 0; press < 200 && still < 2; ++press) {
+    for (int press = 0; press < 200; ++press) {
         const int before = D.OnGui<int>([&] { return r.Data().GetVOffs(); });
         D.Key("Next");
-        bool moved = false;
-        for (int wait = 0; wait < 20 && !moved; ++wait) {
-            moved = D.OnGui<bool>([&] { return r.Data().GetVOffs() != before; });
-            if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
         D.OnGui([&] { r.CollectShown(shown); });
-        still = moved ? 0 : still + 1;
+        if (D.OnGui<int>([&] { return r.Data().GetVOffs(); }) == before) break;
     }
     D.OnGui([&] {
         EXPECT_GT(r.Editor->GetDocumentHeight(), 2 * r.Editor->ClientHeight())

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -292,6 +293,11 @@ TScreenDriver::TBox TScreenDriver::WaitForMessageBox(const std::string& What) {
             box.Buttons.push_back(b->text());
         return (unsigned long)shown->winId();
     });
+    FirstMet(OnGui<unsigned long>([] {
+                 QMessageBox* shown = ShownMessageBox();
+                 return shown ? (unsigned long)shown->winId() : 0ul;
+             }),
+             What);
     return box;
 }
 
@@ -498,6 +504,12 @@ void TScreenDriver::Settle() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void TScreenDriver::FirstMet(unsigned long Window, const std::string& What) {
+    if (std::find(FMet.begin(), FMet.end(), Window) != FMet.end()) return;
+    FMet.push_back(Window);
+    WaitForPicture(Window, "the picture of " + What);
 }
 
 void TScreenDriver::WaitForPicture(TCustomForm* Form) {

@@ -39,12 +39,15 @@ public:
     void WaitFor(const std::string& What, const std::function<bool()>& Condition, double Seconds = 20);
     // Waits for a shown, active window of type T that has the window
     // system's keyboard focus, and answers it.
+    // The first time a window is met, the road waits for its picture too.
     template <class T> T* WaitForWindow(const std::string& What) {
         T* found = nullptr;
+        unsigned long window = 0;
         WaitForFocus(What, [&] {
             found = dynamic_cast<T*>(ShownForm());
-            return found ? WindowId(found) : 0;
+            return window = found ? WindowId(found) : 0;
         });
+        FirstMet(window, What);
         return found;
     }
     // Waits until Window (run on the GUI thread; 0 for none yet) names the
@@ -139,6 +142,9 @@ public:
     struct TStop {};
 
 private:
+    // Waits for the picture of Window the first time it is met.
+    void FirstMet(unsigned long Window, const std::string& What);
+    std::vector<unsigned long> FMet;
     // Fn on the GUI thread; false, with no failure, when the program ended.
     bool TryOnGui(const std::function<void()>& Fn);
     void RunTool(const std::vector<std::string>& Arguments);
