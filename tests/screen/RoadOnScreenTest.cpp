@@ -46,6 +46,7 @@
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Grids.h"
+#include "platform/gui/Hints.h"
 #include "platform/gui/Printers.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/Module.h"
@@ -200,6 +201,13 @@ void TakeTest(TScreenDriver& D, TMain_Form* Main) {
             D.WaitForNoMessageBox("the question dismissed");
             D.WaitForWindow<TTest_Form>("the questionnaire after Escape");
             D.OnGui([&] { EXPECT_EQ(test->Questions->Number, 3) << "the test goes on where it was"; });
+            // A Return meant for another window answers "Нет".
+            D.Key("alt+F4");
+            D.WaitForMessageBox("the question asked again");
+            D.Key("Return");
+            D.WaitForNoMessageBox("the question answered with Return");
+            D.WaitForWindow<TTest_Form>("the questionnaire after Return");
+            D.OnGui([&] { EXPECT_EQ(test->Questions->Number, 3) << "Return kept the answers"; });
         }
         D.Key(std::to_string((pair * 7 + 3) % 6));
         D.WaitFor("the choice on pair " + std::to_string(pair),
@@ -725,6 +733,14 @@ void EnterGroup(TScreenDriver& D, TMain_Form* Main) {
         }
     }
     D.WaitFor("the last score", [&] { return entry->Blank_StringGrid->Cells(9, 2) == "21"; });
+    // Back one cell to correct a score: the new one replaces the old one.
+    D.Key("shift+Tab");
+    D.Type("5");
+    D.OnGui([&] {
+        TStringGrid* grid = entry->Blank_StringGrid;
+        EXPECT_EQ(grid->Cells(8, 2), "5") << "the corrected score";
+        EXPECT_EQ(grid->Cells(8, 3), "13") << "the mean of 19 and 5, rounded up";
+    });
     D.Click(entry->OK_Button);
     MainWindow(D, "after the group entry");
     D.OnGui([&] { EXPECT_EQ(Main->Teams_Grid->GetRootNodeCount(), 1u); });
@@ -751,6 +767,42 @@ void DismissDeletion(TScreenDriver& D, TMain_Form* Main) {
         MainWindow(D, "after the dismissed question");
         D.OnGui(
             [&] { EXPECT_EQ(Main->Users_Grid->GetRootNodeCount(), 1u) << "nothing deleted: " << dismiss; });
+    }
+}
+
+// The mouse rests on a button of the tool bar, then goes straight on to
+// the next ones: each shows its own hint.
+void HintsOfTheToolBar(TScreenDriver& D, TMain_Form* Main) {
+    std::vector<TToolButton*> buttons;
+    D.OnGui([&] {
+        for (int i = 0; i < Main->Users_ToolBar->ControlCount(); ++i)
+            if (auto* b = dynamic_cast<TToolButton*>(Main->Users_ToolBar->Controls(i)); b && b->Action())
+                buttons.push_back(b);
+    });
+    ASSERT_GE(buttons.size(), 3u);
+    QPoint from;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QPoint at = D.OnGui<QPoint>([&] { return buttons[i]->Widget()->mapToGlobal(QPoint(6, 6)); });
+        // As a hand moves: in small steps.
+        const int steps = i == 0 ? 1 : 8;
+        for (int k = 1; k <= steps; ++k) {
+            const QPoint p = from + (at - from) * k / steps;
+            ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(p.x()) + " " +
+                                   std::to_string(p.y()) + " sleep 0.03")
+                                      .c_str()),
+                      0);
+        }
+        from = at;
+        const AnsiString wanted = D.OnGui<AnsiString>([&] { return GetShortHint(buttons[i]->Hint()); });
+        std::string seen;
+        D.WaitFor(
+            "the hint of tool button " + std::to_string(i + 1),
+            [&] {
+                THintWindow* hint = Application->HintWindow();
+                seen = !hint ? "none" : !hint->Showing() ? "hidden" : std::string(hint->Caption());
+                return hint && hint->Showing() && hint->Caption() == wanted;
+            },
+            10);
     }
 }
 
@@ -789,6 +841,7 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
         [&](TScreenDriver& D) {
             ChooseNewDatabase(D);
             TMain_Form* main = MainWindow(D, "at start", true);
+            HintsOfTheToolBar(D, main);
             EscapeFromPalette(D, main);
             AddTestee(D, main);
             TakeTest(D, main);
