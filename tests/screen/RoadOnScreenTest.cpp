@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
@@ -385,6 +386,55 @@ void ExpectInsideTheMargins(const std::string& Folder, const std::string& Name) 
     EXPECT_GT(words, 100) << boxes;
 }
 
+// LibreOffice reads every border of every table of the saved report as a
+// line that shows on white paper: a table drawn with borders has them on
+// all four sides of each cell, in a colour other than white.
+void ExpectEveryTableBorderShows(const std::string& Folder, const std::string& Name) {
+    const std::string command = "cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" +
+                                Folder + "profile --headless --convert-to fodt " + Name + " >fodt.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder + "fodt.log");
+    const std::string document = ReadFileBytes(Folder + Name.substr(0, Name.rfind('.')) + ".fodt");
+    // The borders of each cell style.
+    std::map<std::string, std::map<std::string, std::string>> styles;
+    const std::regex style(R"re(<style:style style:name="([^"]+)" style:family="table-cell"[^>]*>\s*)re"
+                           R"re(<style:table-cell-properties([^>]*)>)re");
+    const std::regex border(R"re(fo:border(-left|-right|-top|-bottom)?="([^"]*)")re");
+    for (std::sregex_iterator i(document.begin(), document.end(), style), none; i != none; ++i) {
+        const std::string properties = (*i)[2];
+        auto& sides = styles[(*i)[1]];
+        for (std::sregex_iterator b(properties.begin(), properties.end(), border); b != none; ++b) {
+            if ((*b)[1].length() == 0)
+                for (const char* side : {"-left", "-right", "-top", "-bottom"})
+                    sides[side] = (*b)[2];
+            else
+                sides[(*b)[1]] = (*b)[2];
+        }
+    }
+    const std::regex table(R"re(<table:table [^>]*>([\s\S]*?)</table:table>)re");
+    const std::regex cell(R"re(<table:table-cell table:style-name="([^"]+)")re");
+    int tables = 0, bordered = 0;
+    for (std::sregex_iterator t(document.begin(), document.end(), table), none; t != none; ++t, ++tables) {
+        const std::string body = (*t)[1];
+        std::vector<std::string> cells;
+        for (std::sregex_iterator c(body.begin(), body.end(), cell); c != none; ++c)
+            cells.push_back((*c)[1]);
+        const bool anyBorder = std::any_of(cells.begin(), cells.end(), [&](const std::string& C) {
+            for (const auto& [side, value] : styles[C])
+                if (value != "none") return true;
+            return false;
+        });
+        if (!anyBorder) continue;
+        ++bordered;
+        for (const std::string& c : cells)
+            for (const char* side : {"-left", "-right", "-top", "-bottom"}) {
+                const std::string value = styles[c].count(side) ? styles[c][side] : "none";
+                EXPECT_TRUE(value != "none" && value.find("#ffffff") == std::string::npos)
+                    << "table " << tables + 1 << ", cell style " << c << ": border" << side << " " << value;
+            }
+    }
+    EXPECT_GT(bordered, 0) << "the report has tables with borders";
+}
+
 // Where the report's pieces stand: the editor that shows it and its
 // document, read on the GUI thread.
 struct TReportOnScreen {
@@ -739,7 +789,7 @@ void EnterGroup(TScreenDriver& D, TMain_Form* Main) {
     D.OnGui([&] {
         TStringGrid* grid = entry->Blank_StringGrid;
         EXPECT_EQ(grid->Cells(8, 2), "5") << "the corrected score";
-        EXPECT_EQ(grid->Cells(8, 3), "13") << "the mean of 19 and 5, rounded up";
+        EXPECT_EQ(grid->Cells(8, 3), "12") << "the mean of 19 and 5";
     });
     D.Click(entry->OK_Button);
     MainWindow(D, "after the group entry");
@@ -856,4 +906,5 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
     if (std::system("command -v soffice >/dev/null") != 0)
         GTEST_SKIP() << "soffice is missing: apt-get install libreoffice-writer-nogui";
     ExpectInsideTheMargins(Folder.Path(), "report.rtf");
+    ExpectEveryTableBorderShows(Folder.Path(), "report.rtf");
 }
