@@ -19,12 +19,15 @@
 #include <thread>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTreeView>
 #include <filesystem>
 
 #include "ScreenDriver.h"
@@ -105,6 +108,37 @@ TToolButton* ButtonOf(TToolBar* Bar, TBasicAction* Action) {
     return nullptr;
 }
 
+// A dialog, a message box or a tool window of a fixed size asks the window
+// manager for neither a minimise nor a maximise button or action (the
+// window's Motif hints), and the window manager offers no maximise.
+void ExpectNoMinMax(TScreenDriver& D, unsigned long Window, const std::string& What) {
+    std::vector<std::string> actions;
+    // The window manager sets them once it has taken the window in hand.
+    D.WaitFor("the actions of " + What, [&] {
+        actions = TScreenDriver::AllowedActions(Window);
+        return !actions.empty();
+    });
+    for (const std::string& a : actions)
+        EXPECT_EQ(a.find("MAXIMIZE"), std::string::npos) << What << " offers " << a;
+    std::string hints;
+    if (FILE* pipe =
+            popen(("xprop -id " + std::to_string(Window) + " _MOTIF_WM_HINTS 2>/dev/null").c_str(), "r")) {
+        char buffer[512];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            hints.append(buffer, n);
+        pclose(pipe);
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(hints, m, std::regex(R"(= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+))")))
+        << What << ": " << hints;
+    const unsigned long flags = std::stoul(m[1], nullptr, 16), functions = std::stoul(m[2], nullptr, 16),
+                        decorations = std::stoul(m[3], nullptr, 16);
+    // Motif's bits: functions 1 all, 8 minimise, 16 maximise; decorations 1
+    // all, 32 minimise, 64 maximise.
+    EXPECT_TRUE((flags & 1) && !(functions & (1 | 8 | 16))) << What << " asks for " << hints;
+    EXPECT_TRUE((flags & 2) && !(decorations & (1 | 32 | 64))) << What << " asks for " << hints;
+}
+
 // The steps of the road, one window each. What is typed is Latin: the
 // virtual keyboard has no Russian layout, and a keyboard's own letters are
 // what the window system sends reliably.
@@ -117,6 +151,8 @@ void ChooseNewDatabase(TScreenDriver& D) {
     });
     D.Key("Insert");
     auto* card = D.WaitForWindow<TDBEdit_Form>("the new database's card");
+    ExpectNoMinMax(D, D.OnGui<unsigned long>([&] { return TScreenDriver::WindowId(card); }),
+                   "the new database's card");
     D.OnGui([&] { EXPECT_EQ(D.FocusWidget(), card->DB_Edit->Widget()); });
     D.Type("Otdel kadrov");
     D.WaitFor("the name in the card", [&] { return Shown(card->DB_Edit) == "Otdel kadrov"; });
@@ -177,6 +213,8 @@ void TakeTest(TScreenDriver& D, TMain_Form* Main) {
     });
     D.Key("Return");
     auto* test = D.WaitForWindow<TTest_Form>("the questionnaire");
+    ExpectNoMinMax(D, D.OnGui<unsigned long>([&] { return TScreenDriver::WindowId(test); }),
+                   "the questionnaire");
     const int count = D.OnGui<int>([&] { return test->Questions->Count; });
     ASSERT_EQ(count, 28);
     for (int pair = 1; pair <= count; ++pair) {
@@ -193,6 +231,11 @@ void TakeTest(TScreenDriver& D, TMain_Form* Main) {
             // Closed halfway and the question dismissed: the test goes on.
             D.Key("alt+F4");
             TScreenDriver::TBox box = D.WaitForMessageBox("the question before the test is left");
+            ExpectNoMinMax(D, D.OnGui<unsigned long>([] {
+                return (unsigned long)QApplication::activeModalWidget()->winId();
+            }),
+                           "the question before the test is left");
+            D.Picture("abort-question");
             EXPECT_EQ(box.Title, "Подтверждение окончания тестирования");
             std::vector<QString> buttons;
             for (const QString& b : box.Buttons)
@@ -338,12 +381,39 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Fol
     PrintIntoPdf(D, Folder + "report-2.pdf", pages);
 }
 
+// The file dialog's list shows the size, type and date of each file whole:
+// each column is as wide as the list itself says its texts need.
+void ExpectWholeColumns(TScreenDriver& D) {
+    std::string cut;
+    try {
+        D.WaitFor("the file list's columns whole", [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* tree = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+            if (!tree || tree->model()->rowCount(tree->rootIndex()) == 0) return false;
+            // What the texts need, as the list measures them.
+            const QAbstractItemView* view = tree;
+            QHeaderView* header = tree->header();
+            cut.clear();
+            for (int c = 1; c < header->count(); ++c)
+                if (header->sectionSize(c) < view->sizeHintForColumn(c))
+                    cut += " column " + std::to_string(c) + " " + std::to_string(header->sectionSize(c)) +
+                           " < " + std::to_string(view->sizeHintForColumn(c));
+            return cut.empty();
+        });
+    } catch (const TScreenDriver::TStop&) {
+        ADD_FAILURE() << "cut:" << cut;
+        throw;
+    }
+}
+
 // Ctrl+S over the report saved before: the question is Russian, its default
 // "Нет" keeps the file there, and "Да" replaces it.
 void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
     std::ofstream(RtfFile) << "the report of yesterday";
     for (bool replace : {false, true}) {
         D.Key("ctrl+s");
+        D.WaitForFileDialog("the save dialog");
+        if (!replace) ExpectWholeColumns(D);
         D.ConfirmFileName(QString::fromStdString(RtfFile));
         TScreenDriver::TBox box = D.WaitForMessageBox("the question before replacing the report");
         EXPECT_TRUE(box.Text.contains(QString::fromUtf8("«report.rtf» уже существует")))
@@ -792,7 +862,8 @@ void EnterGroup(TScreenDriver& D, TMain_Form* Main) {
         EXPECT_EQ(grid->Cells(8, 3), "12") << "the mean of 19 and 5";
     });
     D.Click(entry->OK_Button);
-    MainWindow(D, "after the group entry");
+    // The grid takes the keys again, its selection shown as the active one.
+    MainWindow(D, "after the group entry", true);
     D.OnGui([&] { EXPECT_EQ(Main->Teams_Grid->GetRootNodeCount(), 1u); });
 }
 

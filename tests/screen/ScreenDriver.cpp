@@ -575,6 +575,28 @@ void TScreenDriver::PlaceWindow(TCustomForm* Form, QRect Bounds) {
         {"xdotool", "windowmove", "--sync", window, std::to_string(Bounds.x()), std::to_string(Bounds.y())});
 }
 
+std::vector<std::string> TScreenDriver::AllowedActions(unsigned long Window) {
+    std::string text;
+    if (FILE* pipe = popen(
+            ("xprop -id " + std::to_string(Window) + " _NET_WM_ALLOWED_ACTIONS 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    std::vector<std::string> actions;
+    const std::size_t from = text.find('=');
+    for (std::size_t at = from == std::string::npos ? text.size() : from + 1; at < text.size();) {
+        std::size_t end = text.find_first_of(",\n", at);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(at, end - at);
+        name.erase(0, name.find_first_not_of(' '));
+        if (!name.empty()) actions.push_back(name);
+        at = end + 1;
+    }
+    return actions;
+}
+
 QString TScreenDriver::ClipboardText() {
     std::string text;
     // Asked from outside, the program's event loop answers while this waits.

@@ -114,6 +114,9 @@ public:
     // Chooses Item of the menu Menu in the menu bar of Form, with clicks.
     void ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item);
 
+    // The actions the window manager offers on Window's frame
+    // (_NET_WM_ALLOWED_ACTIONS), such as "_NET_WM_ACTION_MAXIMIZE_HORZ".
+    static std::vector<std::string> AllowedActions(unsigned long Window);
     // The form that is active, shown, on the GUI thread.
     static TCustomForm* ActiveForm();
     // The modal form shown, or else the active form, or else, with no

@@ -20,13 +20,13 @@
 
 #include "ScreenDriver.h"
 #include "app/TeamBlank_Frm.h"
+#include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Grids.h"
 #include "platform/gui/Hints.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/canvas/QtCanvasSupport.h"
 
 namespace {
 
@@ -196,12 +196,9 @@ void EnterScoresOverOldOnes(TScreenDriver& D, TBarWindow& W) {
         const char* Typed;
     };
     const TCase cases[] = {
-        {"Tab", 2, 1, "Tab", 3, 1, "9"},
-        {"Shift+Tab", 3, 1, "shift+Tab", 2, 1, "7"},
-        {"Return", 2, 1, "Return", 3, 1, "31"},
-        {"Down", 3, 1, "Down", 3, 2, "1"},
-        {"Up", 3, 2, "Up", 3, 1, "12"},
-        {"a click", 2, 1, "", 3, 2, "2"},
+        {"Tab", 2, 1, "Tab", 3, 1, "9"},        {"Shift+Tab", 3, 1, "shift+Tab", 2, 1, "7"},
+        {"Return", 2, 1, "Return", 3, 1, "31"}, {"Down", 3, 1, "Down", 3, 2, "1"},
+        {"Up", 3, 2, "Up", 3, 1, "12"},         {"a click", 2, 1, "", 3, 2, "2"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.How);
@@ -225,7 +222,8 @@ void EnterScoresOverOldOnes(TScreenDriver& D, TBarWindow& W) {
         auto* edit = qobject_cast<QLineEdit*>(grid->InplaceEditor()->Widget());
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->cursorPosition(), 0) << "the caret at the label's start";
-        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 8) << "the label's first letter in view";
+        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 8)
+            << "the label's first letter in view";
         EXPECT_EQ(edit->selectedText(), QtString(longName));
         entry->Hide();
     });
@@ -274,7 +272,8 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
         EXPECT_GT(hintAt.y(), at.y());
         EXPECT_LT(hintAt.y(), at.y() + 40) << "the hint just below the mouse";
         // Straight on to the next button: its own hint follows.
-        const QPoint next = D.OnGui<QPoint>([&] { return w.ToolButton2->Widget()->mapToGlobal(QPoint(8, 8)); });
+        const QPoint next =
+            D.OnGui<QPoint>([&] { return w.ToolButton2->Widget()->mapToGlobal(QPoint(8, 8)); });
         MouseTo(next, false);
         wanted = "Finds a testee";
         EXPECT_TRUE(Within(D, 5, hintShown))

@@ -165,8 +165,9 @@ TEST(RVTableRtf, ALightSideThatPaperWouldSwallowTakesTheBorderColour) {
             << c.Name << "\n"
             << rtf;
         const bool raised = c.Style == rvtbRaisedColor;
-        EXPECT_EQ(m[1] != m[2], c.Kept) << c.Name << ": the " << (raised ? "left and top" : "right and bottom")
-                                        << (c.Kept ? " keep the light colour" : " take the border's colour");
+        EXPECT_EQ(m[1] != m[2], c.Kept)
+            << c.Name << ": the " << (raised ? "left and top" : "right and bottom")
+            << (c.Kept ? " keep the light colour" : " take the border's colour");
     }
 }
 
