@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -74,6 +75,9 @@ class RoadOnScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+        // The toolkit's own settings (the file dialog's columns and size)
+        // as on a first run, and apart from other runs beside this one.
+        ToolkitSettings.emplace("XDG_CONFIG_HOME", Folder.Path() + "config");
         SetRegistryStoreFileOverride(Folder.Path() + "registry.reg");
         CreateFreshDatabases(Folder.Path() + "DB/");
         SetModuleFileNameOverride(Folder.Path() + "Luvora");
@@ -87,6 +91,7 @@ protected:
         SetRegistryStoreFileOverride("");
     }
     TTempFolder Folder;
+    std::optional<TEnvironmentValue> ToolkitSettings;
 };
 
 QString Shown(TWinControl* Control) {
@@ -390,6 +395,12 @@ void ExpectWholeColumns(TScreenDriver& D) {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             auto* tree = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
             if (!tree || tree->model()->rowCount(tree->rootIndex()) == 0) return false;
+            // The sizes, types and dates come after the names, as the
+            // folder is read.
+            const QAbstractItemModel* model = tree->model();
+            for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r)
+                for (int c = 2; c < model->columnCount(tree->rootIndex()); ++c)
+                    if (model->data(model->index(r, c, tree->rootIndex())).toString().isEmpty()) return false;
             // What the texts need, as the list measures them.
             const QAbstractItemView* view = tree;
             QHeaderView* header = tree->header();
@@ -903,7 +914,8 @@ void HintsOfTheToolBar(TScreenDriver& D, TMain_Form* Main) {
     ASSERT_GE(buttons.size(), 3u);
     QPoint from;
     for (std::size_t i = 0; i < 3; ++i) {
-        const QPoint at = D.OnGui<QPoint>([&] { return buttons[i]->Widget()->mapToGlobal(QPoint(6, 6)); });
+        const QPoint at = D.OnGui<QPoint>(
+            [&] { return buttons[i]->Widget()->mapToGlobal(buttons[i]->Widget()->rect().center()); });
         // As a hand moves: in small steps.
         const int steps = i == 0 ? 1 : 8;
         for (int k = 1; k <= steps; ++k) {

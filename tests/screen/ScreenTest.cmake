@@ -17,12 +17,12 @@ function(luvora_screen_test name target)
     add_test(NAME ${name}.${locale}
              COMMAND ${PROJECT_SOURCE_DIR}/tools/on_screen.sh -o ${CMAKE_CURRENT_BINARY_DIR}/shots-${locale}
                      -l ${locale} -- $<TARGET_FILE:${target}>)
-    # xvfb-run -a picks a free display; two at once may pick the same one.
+    # Each run has a virtual screen of its own (tools/on_screen.sh takes a
+    # free display under a lock), so runs go side by side.
     set_tests_properties(${name}.${locale} PROPERTIES
       LABELS screen
       SKIP_RETURN_CODE 77
-      TIMEOUT ${arg_TIMEOUT}
-      RESOURCE_LOCK virtual_screen)
+      TIMEOUT ${arg_TIMEOUT})
     if(arg_ENVIRONMENT)
       set_tests_properties(${name}.${locale} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
     endif()
