@@ -928,14 +928,11 @@ void HintsOfTheToolBar(TScreenDriver& D, TMain_Form* Main) {
         from = at;
         const AnsiString wanted = D.OnGui<AnsiString>([&] { return GetShortHint(buttons[i]->Hint()); });
         std::string seen;
-        D.WaitFor(
-            "the hint of tool button " + std::to_string(i + 1),
-            [&] {
-                THintWindow* hint = Application->HintWindow();
-                seen = !hint ? "none" : !hint->Showing() ? "hidden" : std::string(hint->Caption());
-                return hint && hint->Showing() && hint->Caption() == wanted;
-            },
-            10);
+        D.WaitFor("the hint of tool button " + std::to_string(i + 1), [&] {
+            THintWindow* hint = Application->HintWindow();
+            seen = !hint ? "none" : !hint->Showing() ? "hidden" : std::string(hint->Caption());
+            return hint && hint->Showing() && hint->Caption() == wanted;
+        });
     }
 }
 

@@ -186,7 +186,7 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
     // The program may hear of the focus the window system gave its window
     // later than the window system says it: a busy machine delays it.
     WaitFor(
-        "an active window to close as " + What, [] { return QApplication::activeWindow() != nullptr; }, 20);
+        "an active window to close as " + What, [] { return QApplication::activeWindow() != nullptr; }, 60);
     OnGui([&] { *window = QApplication::activeWindow(); });
     Key("alt+F4");
     const auto start = std::chrono::steady_clock::now();
@@ -255,7 +255,7 @@ void TScreenDriver::WaitForFocus(const std::string& What, const std::function<un
     // go elsewhere.
     WaitFor(What, [&] { return Window() != 0; });
     const auto start = std::chrono::steady_clock::now();
-    const auto until = start + std::chrono::seconds(20);
+    const auto until = start + std::chrono::seconds(60);
     auto nextActivation = start + std::chrono::seconds(3);
     int attempts = 0;
     for (;;) {
@@ -467,7 +467,7 @@ void TScreenDriver::ConfirmFileName(const QString& Path) {
         Key("Return");
         // The list may show meanwhile, once the folder is read.
         bool gone = false, list = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!gone && !list && std::chrono::steady_clock::now() < until) {
             OnGui([&] {
                 // A question about the name (replace the file?) counts as

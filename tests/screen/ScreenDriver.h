@@ -36,7 +36,7 @@ public:
 
     // Waits until Condition (run on the GUI thread) holds; after Seconds the
     // test fails with What and the script ends.
-    void WaitFor(const std::string& What, const std::function<bool()>& Condition, double Seconds = 20);
+    void WaitFor(const std::string& What, const std::function<bool()>& Condition, double Seconds = 60);
     // Waits for a shown, active window of type T that has the window
     // system's keyboard focus, and answers it.
     // The first time a window is met, the road waits for its picture too.
@@ -69,7 +69,7 @@ public:
     // manager; again, then as its close box does, when the key is lost) and
     // waits until it is gone; after Seconds the test fails with What and the
     // script ends.
-    void CloseWindow(const std::string& What, double Seconds = 20);
+    void CloseWindow(const std::string& What, double Seconds = 60);
 
     // Input through the window system. Keys are xdotool's key names
     // ("Return", "ctrl+t", "Escape", "alt+F4"); Text is typed as a

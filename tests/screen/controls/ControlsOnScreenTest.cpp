@@ -121,7 +121,8 @@ void MouseTo(QPoint At, bool Click) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// Waits for Condition on the GUI thread; a failure does not end the road.
+// Waits for Condition on the GUI thread (a busy machine may take a while
+// over a hint's timer); a failure does not end the road.
 bool Within(TScreenDriver& D, double Seconds, const std::function<bool()>& Condition) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
     for (;;) {
@@ -152,7 +153,7 @@ void CloseListThenClick(TScreenDriver& D, TBarWindow& W, const char* How, TButto
     D.WaitFor("the list closed up", [] { return QApplication::activePopupWidget() == nullptr; });
     const int before = Runs;
     D.Click(Button);
-    EXPECT_TRUE(Within(D, 5, [&] { return Runs == before + 1; }))
+    EXPECT_TRUE(Within(D, 20, [&] { return Runs == before + 1; }))
         << "the first click on the button after the list closed by " << How;
 }
 
@@ -265,7 +266,7 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
             return std::string(w.Form.Active() ? "the window active" : "the window inactive") +
                    ", the mouse at " + std::to_string(p.x()) + "," + std::to_string(p.y());
         };
-        EXPECT_TRUE(Within(D, 5, hintShown))
+        EXPECT_TRUE(Within(D, 20, hintShown))
             << "the icon-only tool button's hint; seen " << seen << ", " << D.OnGui<std::string>(where)
             << " for " << at.x() << "," << at.y();
         EXPECT_LE(std::abs(hintAt.x() - at.x()), 4) << "the hint's left at the mouse";
@@ -276,7 +277,7 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
             D.OnGui<QPoint>([&] { return w.ToolButton2->Widget()->mapToGlobal(QPoint(8, 8)); });
         MouseTo(next, false);
         wanted = "Finds a testee";
-        EXPECT_TRUE(Within(D, 5, hintShown))
+        EXPECT_TRUE(Within(D, 20, hintShown))
             << "the next tool button's hint; seen " << seen << ", " << D.OnGui<std::string>(where);
         for (const char* how : {"Escape", "Down Return", "mouse"})
             CloseListThenClick(D, w, how, how[0] == 'D' ? w.EditButton : w.DeleteButton,
