@@ -104,11 +104,6 @@ cyrillic_keys() {
 }
 cyrillic_keys
 
-# A key held down while a busy machine keeps the typing tool waiting would
-# repeat: the virtual screen's keys never do.
-xset r off
-xset q | grep -q 'auto repeat: *off' || { echo "on_screen.sh: the keys' auto-repeat stays on" >&2; exit 1; }
-
 # Windows managed now, one id a line.
 client_list() {
   xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr -d ' ' | tr ',' '\n' | grep . || true
@@ -143,6 +138,19 @@ wait_for_manager() {
   done
 }
 wait_for_manager
+
+# A key held down while a busy machine keeps the typing tool waiting would
+# repeat: the virtual screen's keys never do. Set once the window manager
+# runs, and read back (a busy server may answer the question late).
+keys_never_repeat() {
+  for _ in $(seq 100); do
+    xset r off 2>/dev/null && xset q 2>/dev/null | grep -q 'auto repeat: *off' && return 0
+    sleep 0.1
+  done
+  echo "on_screen.sh: the keys' auto-repeat stays on" >&2
+  exit 1
+}
+keys_never_repeat
 
 # Window $1 into the picture $2; fails with 1 when the window went
 # meanwhile, with 2 when the picture could not be taken in time.
