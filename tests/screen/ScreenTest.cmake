@@ -23,8 +23,9 @@ function(luvora_screen_test name target)
       LABELS screen
       SKIP_RETURN_CODE 77
       TIMEOUT ${arg_TIMEOUT})
-    if(arg_ENVIRONMENT)
-      set_tests_properties(${name}.${locale} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
-    endif()
+    # Settings of its own (the program's store, the toolkit's), apart from
+    # the user's and from the run beside it.
+    set(environment "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-${locale}" ${arg_ENVIRONMENT})
+    set_tests_properties(${name}.${locale} PROPERTIES ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
