@@ -39,7 +39,9 @@ if [ "${1:-}" != "--inside" ]; then
   for tool in xvfb-run xauth openbox xdotool xmodmap xprop xwininfo xmessage import convert; do
     command -v "$tool" >/dev/null || { echo "on_screen.sh: $tool is missing (test.sh installs it)" >&2; exit 77; }
   done
-  if [ -n "$locale" ] && ! locale -a 2>/dev/null | grep -qix "$(echo "$locale" | sed 's/UTF-8/utf8/I')"; then
+  # grep reads all it is given (no -q): under pipefail a writer cut short
+  # by an early exit would fail the test by chance.
+  if [ -n "$locale" ] && ! locale -a 2>/dev/null | grep -ix "$(echo "$locale" | sed 's/UTF-8/utf8/I')" >/dev/null; then
     echo "on_screen.sh: the locale $locale is not generated (test.sh generates it)" >&2
     exit 77
   fi
@@ -85,7 +87,7 @@ openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 # The window manager announces itself on the root window.
 for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null && break
   sleep 0.05
 done
 
@@ -144,7 +146,7 @@ wait_for_manager
 # runs, and read back (a busy server may answer the question late).
 keys_never_repeat() {
   for _ in $(seq 100); do
-    xset r off 2>/dev/null && xset q 2>/dev/null | grep -q 'auto repeat: *off' && return 0
+    xset r off 2>/dev/null && xset q 2>/dev/null | grep 'auto repeat: *off' >/dev/null && return 0
     sleep 0.1
   done
   echo "on_screen.sh: the keys' auto-repeat stays on" >&2
