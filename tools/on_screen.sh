@@ -145,11 +145,16 @@ wait_for_manager
 # repeat: the virtual screen's keys never do. Set once the window manager
 # runs, and read back (a busy server may answer the question late).
 keys_never_repeat() {
+  local answer=""
   for _ in $(seq 100); do
-    xset r off 2>/dev/null && xset q 2>/dev/null | grep 'auto repeat: *off' >/dev/null && return 0
+    # Judged by what the server says, not by the tool's exit code: xset q
+    # may fail on another part of its report.
+    xset r off 2>/dev/null || true
+    answer=$(xset q 2>&1 || true)
+    grep 'auto repeat: *off' <<<"$answer" >/dev/null && return 0
     sleep 0.1
   done
-  echo "on_screen.sh: the keys' auto-repeat stays on" >&2
+  echo "on_screen.sh: the keys' auto-repeat stays on; xset q says: $(head -c 600 <<<"$answer")" >&2
   exit 1
 }
 keys_never_repeat
