@@ -83,13 +83,38 @@ stop() {
 }
 trap stop EXIT
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-# The window manager announces itself on the root window.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null && break
-  sleep 0.05
+# The virtual screen may answer a moment after xvfb-run starts this script
+# (many starting at once): a window manager started before it gives up.
+for _ in $(seq 300); do
+  xset q >/dev/null 2>&1 && break
+  sleep 0.1
 done
+
+# The window manager announces itself on the root window; one that ended
+# without it (it could not reach the screen) is started again.
+manager_runs() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null
+}
+for _ in 1 2 3 4 5; do
+  openbox --sm-disable >/dev/null 2>&1 &
+  manager=$!
+  pids+=($manager)
+  for _ in $(seq 200); do
+    manager_runs && break
+    kill -0 "$manager" 2>/dev/null || break
+    sleep 0.05
+  done
+  manager_runs && break
+  # Still starting on a busy machine: it is given more time, not a twin.
+  if kill -0 "$manager" 2>/dev/null; then
+    for _ in $(seq 600); do
+      manager_runs && break
+      sleep 0.1
+    done
+    break
+  fi
+done
+manager_runs || { echo "on_screen.sh: the window manager did not start" >&2; exit 1; }
 
 # The Russian letters get keys of their own before the program starts:
 # xdotool types a letter missing from the keymap by remapping a key for it,
