@@ -72,7 +72,7 @@ AnsiString InstructionFileName() {
 
 void TInstr_Form::FormCreate(TObject*) {
     const AnsiString file = InstructionFileName();
-    const AnsiString shown = Utf8ToAnsi(file);
+    const AnsiString& shown = file;
     // Without the file the test can still start, but the psychologist sees
     // why the box holds no instruction before the testee begins.
     if (!FileExists(file) && !DirectoryExists(file)) {
@@ -91,6 +91,15 @@ void TInstr_Form::FormCreate(TObject*) {
         case TRtfCut::rcLength:
             notice = Format("Инструкция показана не полностью: файл %s длиннее, чем может показать окно "
                             "инструкции, и его конец не показан."_cp,
+                            {shown});
+            break;
+        case TRtfCut::rcUnfinished:
+            notice = Format("Инструкция показана не полностью: файл %s оборван, и конца текста в нём нет."_cp,
+                            {shown});
+            break;
+        case TRtfCut::rcClosedEarly:
+            notice = Format("Инструкция показана не полностью: текст в файле %s закрыт раньше конца файла, "
+                            "и то, что после, не прочитано."_cp,
                             {shown});
             break;
         case TRtfCut::rcNone:

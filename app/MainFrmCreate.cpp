@@ -314,8 +314,8 @@ void TMain_Form::CreatePages() {
                                                       TAddPopupItemType& Cmd) {
         VTHeaderPopupMenu1AddHeaderPopupItem(Sender, Column, Cmd);
     };
-    Users_Grid->Header()->PopupMenu = VTHeaderPopupMenu1;
-    Teams_Grid->Header()->PopupMenu = VTHeaderPopupMenu1;
+    Users_Grid->Header()->SetPopupMenu(VTHeaderPopupMenu1);
+    Teams_Grid->Header()->SetPopupMenu(VTHeaderPopupMenu1);
     FUsers.Grid = Users_Grid;
     FTeams.Grid = Teams_Grid;
 }

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/uConsts.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/Drives.h"
 #include "platform/win/MessageBox.h"
@@ -199,7 +200,7 @@ AnsiString ExplainDatabaseFailure(const EIBError& E, const AnsiString& File) {
             Format("Сервер баз данных не может работать со своей папкой блокировок %s и не открывает файл "
                    "%s.\nПроверьте, что эта папка существует и вы можете в нее записывать (или удалите ее, "
                    "чтобы программа создала ее заново), и запустите Luvora снова."_cp,
-                   {AnsiString(folder ? folder : ""), File});
+                   {ShownFileName(folder ? folder : ""), File});
         break;
     }
     case TIBErrorKind::ekNoEngine:
@@ -310,6 +311,9 @@ void TMain_DataModule::DataModuleCreate() {
         MessageBox(Text, "Ошибка"_cp, MB_OK | MB_ICONERROR);
         FStartupFailed = true;
     };
+    if (const AnsiString problem = ModuleFolderProblem(); !problem.empty())
+        return fail("Не могу открыть базу данных!\n\n"_cp + problem +
+                    "\n\nПеренесите программу вместе с папкой DB в такую папку и запустите ее снова."_cp);
     if (!FileExists(mainFile)) return fail(MissingFileText(kMainFile, mainFile));
     if (!FileExists(dataFile)) return fail(MissingFileText(kDataFile, dataFile));
     if (!IsLocalDrive(mainFile)) return fail(NotLocalText(mainFile));

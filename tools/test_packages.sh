@@ -2,13 +2,17 @@
 # Installs what only the tests need when it is missing (Debian 12): a virtual
 # X server, a window manager and X input for the screen tests, the Russian
 # locale they run under, the outside programs that read what the program
-# writes (poppler's tools, LibreOffice Writer, pandoc), and a print scheduler
-# that the printing tests start on their own with a queue into a file.
+# writes (poppler's tools, LibreOffice Writer, pandoc), LibreOffice Draw,
+# which turns the tests' drawings into metafiles, a face with Hebrew and
+# Arabic for the right-to-left tests (DejaVu), a print scheduler that the
+# printing tests start on their own with a queue into a file, and the checks
+# CI runs beside the tests (python for the maps, clang-tidy).
 # Sourced by test.sh; run.sh needs none of it.
 set -euo pipefail
 
-test_packages=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick locales
-               poppler-utils fonts-urw-base35 libreoffice-writer-nogui pandoc cups-daemon cups-client)
+test_packages=(python3 clang-tidy xvfb xauth openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick
+               locales poppler-utils fonts-urw-base35 fonts-dejavu-core libreoffice-writer-nogui
+               libreoffice-draw-nogui pandoc cups-daemon cups-client)
 test_missing=()
 for p in "${test_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || test_missing+=("$p")

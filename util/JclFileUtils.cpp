@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/win/Module.h"
 #include "platform/win/WinBase.h"
 #include "util/JclUnitVersioning.h"
@@ -22,7 +23,7 @@ AnsiString ModuleFilePath(std::uintptr_t ModuleHandle) {
     if (!ModuleHandle) return GetModuleFileName();
     Dl_info info{};
     if (!::dladdr(reinterpret_cast<void*>(ModuleHandle), &info) || !info.dli_fname) return AnsiString();
-    return info.dli_fname;
+    return ShownFileName(info.dli_fname);
 }
 
 bool ReadFixedFileInfo(const AnsiString& FileName, VS_FIXEDFILEINFO& Fixed) {
@@ -48,7 +49,7 @@ TJclFileVersionInfo::TJclFileVersionInfo(const AnsiString& FileName) {
     if (!size) throw EJclFileVersionInfoError(kNoVersionInfo);
     FRawBuffer.assign(size, '\0');
     if (!GetFileVersionInfoA(FileName, handle, size, FRawBuffer.data()))
-        throw EJclError(std::strerror(errno ? errno : EIO));
+        throw EJclError(SysErrorMessage(errno ? errno : EIO));
     Parse();
 }
 

@@ -3,7 +3,9 @@
 #include "util/JclRTTI.h"
 
 #include <cstring>
+#include <vector>
 
+#include "platform/rtl/Threads.h"
 #include "util/JclLogic.h"
 #include "util/JclStrings.h"
 #include "util/JclSysUtils.h"
@@ -538,6 +540,91 @@ void TJclDynArrayTypeInfo::WriteDeclaration(ITypeTextWriter& D) {
     else
         D.Write(e->Name());
     if (named) D.Writeln("; // Unit " + UnitName());
+}
+
+// ---- Type records made at run time ----
+
+namespace {
+
+struct TTypeRecordEntry {
+    std::unique_ptr<TTypeInfo> Record;
+    int Uses = 0;
+};
+
+class TTypeRecordList {
+public:
+    // At shut-down, after the unit's version record has gone.
+    ~TTypeRecordList() { ClearTypeRecords(); }
+    TCriticalSection Lock;
+    std::vector<TTypeRecordEntry> Entries;
+
+    // The last entry of the record; -1 when none.
+    int Find(const TTypeInfo* Record) const {
+        for (int i = int(Entries.size()) - 1; i >= 0; --i)
+            if (Entries[std::size_t(i)].Record.get() == Record) return i;
+        return -1;
+    }
+};
+
+// Made when the library starts, before the unit's version record, so that it
+// goes after that record at shut-down.
+TTypeRecordList gTypeRecords;
+
+TTypeRecordList& TypeRecords() {
+    return gTypeRecords;
+}
+
+} // namespace
+
+const TTypeInfo* AddTypeRecord(std::unique_ptr<TTypeInfo> Record) {
+    if (!Record) return nullptr;
+    TTypeRecordList& list = TypeRecords();
+    TCriticalSectionLock hold(list.Lock);
+    list.Entries.push_back({std::move(Record), 1});
+    return list.Entries.back().Record.get();
+}
+
+const TTypeInfo* AddTypeRecord(const TTypeInfo* Listed) {
+    TTypeRecordList& list = TypeRecords();
+    TCriticalSectionLock hold(list.Lock);
+    const int i = list.Find(Listed);
+    if (i < 0) return nullptr;
+    ++list.Entries[std::size_t(i)].Uses;
+    return Listed;
+}
+
+void RemoveTypeRecord(const TTypeInfo* ATypeInfo) {
+    if (!ATypeInfo) return;
+    TTypeRecordList& list = TypeRecords();
+    TCriticalSectionLock hold(list.Lock);
+    int i = list.Find(ATypeInfo);
+    if (i < 0 || --list.Entries[std::size_t(i)].Uses > 0) return;
+    // The types it stands on first; they may be listed records as well.
+    if (ATypeInfo->Kind == tkSet) RemoveTypeRecord(ATypeInfo->CompType);
+    if (ATypeInfo->Kind == tkEnumeration && ATypeInfo->BaseType && ATypeInfo->BaseType != ATypeInfo)
+        RemoveTypeRecord(ATypeInfo->BaseType);
+    i = list.Find(ATypeInfo);
+    if (i >= 0) list.Entries.erase(list.Entries.begin() + i);
+}
+
+void ClearTypeRecords() {
+    TTypeRecordList& list = TypeRecords();
+    TCriticalSectionLock hold(list.Lock);
+    while (!list.Entries.empty())
+        RemoveTypeRecord(list.Entries.back().Record.get());
+}
+
+int TypeRecordCount() {
+    TTypeRecordList& list = TypeRecords();
+    TCriticalSectionLock hold(list.Lock);
+    return int(list.Entries.size());
+}
+
+int TypeRecordUses(const TTypeInfo* ATypeInfo) {
+    TTypeRecordList& list = TypeRecords();
+    TCriticalSectionLock hold(list.Lock);
+    const int i = list.Find(ATypeInfo);
+    return i < 0 ? 0 : list.Entries[std::size_t(i)].Uses;
 }
 
 LIBRARY_UNIT_VERSION("util/JclRTTI.cpp", "1", "2026-12-10", "JclLib\\source\\common")

@@ -384,3 +384,20 @@ AnsiString SetAsTextList(const TTypeInfo* ATypeInfo, const TSetValue& Value, boo
 AnsiString SetAsText(const TTypeInfo* ATypeInfo, const TSetValue& Value, bool WantBrackets, bool WantRanges);
 // Brackets are removed only where they are present.
 void TextAsSet(const TTypeInfo* ATypeInfo, TSetValue& Value, const AnsiString& Text);
+
+// The type records made at run time, each counted by its users, in one
+// process-wide list under its lock; the program itself makes none. The list
+// is cleared when the program ends.
+// Takes Record into the list, counted once.
+const TTypeInfo* AddTypeRecord(std::unique_ptr<TTypeInfo> Record);
+// Counts a listed record once more; nil when it is not listed.
+const TTypeInfo* AddTypeRecord(const TTypeInfo* Listed);
+// Counts the record down; at no count left it is freed, after the element
+// type of a set and the base type of an enumeration range are counted down
+// in turn. A record not listed is left alone.
+void RemoveTypeRecord(const TTypeInfo* ATypeInfo);
+// Counts down the last record until none is left.
+void ClearTypeRecords();
+// The records listed, and the count of one (0 when it is not listed).
+int TypeRecordCount();
+int TypeRecordUses(const TTypeInfo* ATypeInfo);

@@ -470,6 +470,10 @@ void TJvCustomSpinEdit::WndProc(TMessage& Message) {
         TJvExCustomMaskEdit::WndProc(Message);
         LayoutButton();
         return;
+    case CM_BORDERCHANGED:
+        TJvExCustomMaskEdit::WndProc(Message);
+        LayoutButton();
+        return;
     default:
         break;
     }
@@ -528,17 +532,24 @@ void TJvCustomSpinEdit::LayoutButton() {
         const int B = DefaultSpinButtonWidth();
         FUpDown->SetBounds(FRightToLeft ? 0 : W - B, 0, B, H);
     } else if (FButton) {
-        // The edit's single 3-D frame lies inside its window, Frame pixels
-        // wide: the buttons sit within it, where they sit within the client
-        // edge of a framed edit, and the frame shows around them.
-        constexpr int Frame = 2;
         const int B = DefaultSpinButtonWidth();
-        TRect r = FButtonKind == TSpinButtonKind::bkClassic ? Bounds(W - B - 4, -1, B, H - 3)
-                                                            : Bounds(W - H - 1, -1, H - 3, H - 3);
-        // Right to left the buttons move to the left edge; the classic pair
-        // stays narrow.
-        if (FRightToLeft) OffsetRect(r, -1 - r.Left, 0);
-        OffsetRect(r, Frame, Frame);
+        const bool classic = EffectiveButtonKind() == TSpinButtonKind::bkClassic;
+        // With a border the buttons sit within the edit's single 3-D frame,
+        // where they sit within the client edge of a framed edit; the frame
+        // lies inside the window, Frame pixels wide, and shows around them.
+        // Without one they fill the edit's side.
+        const bool framed = BorderStyle() == TBorderStyle::bsSingle;
+        constexpr int Frame = 2;
+        TRect r = framed ? (classic ? Bounds(W - B - 4, -1, B, H - 3) : Bounds(W - H - 1, -1, H - 3, H - 3))
+                  : classic ? Bounds(W - B, 0, B, H)
+                            : Bounds(W - H, 0, H, H);
+        // Right to left the buttons move to the left edge, as wide as high
+        // whatever their kind.
+        if (FRightToLeft) {
+            r.Left = framed ? -1 : 0;
+            r.Right = framed ? H - 4 : H;
+        }
+        if (framed) OffsetRect(r, Frame, Frame);
         FBtnWindow->SetBoundsRect(r);
         FButton->SetBounds(1, 1, r.Width() - 1, r.Height() - 1);
     }

@@ -176,6 +176,7 @@ void ShowDynamics(const TUser& User) {
         form.reset();
     });
     form->FUser = User;
+    form->rvActionPrint1->Title = ReportTitle(form->Caption(), User.FIO);
     form->CreateSeries();
     form->FillSeries();
     form->ShowModal();

@@ -19,6 +19,11 @@ void SetUpReportForm(TForm& Form, const char* Name, const AnsiString& Caption, i
     Form.Constraints()->SetMinHeight(MinHeight);
 }
 
+AnsiString ReportTitle(const AnsiString& Caption, const AnsiString& Subject) {
+    const AnsiString subject = Trim(Subject);
+    return subject.empty() ? Caption : Caption + " — "_cp + subject;
+}
+
 TAction* MakeReportAction(TForm& Form, TActionList& List, const char* Name, const AnsiString& Caption,
                           const AnsiString& Hint, TShortCut Key, std::function<void(TObject*)> Execute) {
     auto* a = new TAction(&Form);

@@ -25,6 +25,9 @@ constexpr int ReportChartHeight = 504;
 // A sizeable window centred on the screen with its client and least sizes.
 void SetUpReportForm(TForm& Form, const char* Name, const AnsiString& Caption, int ClientWidth,
                      int ClientHeight, int MinWidth, int MinHeight);
+// The title of a window's printed report, which its print jobs carry: the
+// window's caption, and whom the report is about when that is known.
+AnsiString ReportTitle(const AnsiString& Caption, const AnsiString& Subject);
 TAction* MakeReportAction(TForm& Form, TActionList& List, const char* Name, const AnsiString& Caption,
                           const AnsiString& Hint, TShortCut Key, std::function<void(TObject*)> Execute);
 // A flat button of the bar along the top, bound to Action: its glyph, its

@@ -65,7 +65,7 @@ void AddGlyph(TImageList& List, const std::function<void(TCanvas&)>& Draw) {
     TBitmap glyph(GlyphSize, GlyphSize);
     TCanvas& c = *glyph.Canvas();
     c.Brush()->SetColor(Key);
-    c.FillRect(TRect(0, 0, GlyphSize, GlyphSize));
+    c.FillRect(TRect{0, 0, GlyphSize, GlyphSize});
     Draw(c);
     List.AddMasked(&glyph, Key);
 }

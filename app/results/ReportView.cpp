@@ -36,6 +36,14 @@ AnsiString SaveErrorText(const AnsiString& FileName, const TRVSaveError& Error) 
         text = "Не удалось сохранить файл "_cp + file + ": на диске не хватает места.\n"_cp +
                "Освободите место или выберите другой диск."_cp;
         break;
+    case TRVSaveFailure::sfReadOnlyDisk:
+        text = "Не удалось сохранить файл "_cp + file + ": диск доступен только для чтения.\n"_cp +
+               "Выберите папку на другом диске."_cp;
+        break;
+    case TRVSaveFailure::sfTooLarge:
+        text = "Не удалось сохранить файл "_cp + file + ": файл больше, чем позволено записать.\n"_cp +
+               "Прежний файл не изменён; выберите другую папку или диск."_cp;
+        break;
     case TRVSaveFailure::sfDocument:
         text = "Не удалось записать отчёт в формате RTF в файл "_cp + file + "."_cp;
         break;

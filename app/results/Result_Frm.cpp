@@ -343,6 +343,7 @@ bool ShowTestResults(const TUser& User) {
     Result_Form = form.get();
     TScopeGuard close([&] { CloseResults(form); });
     form->FUser = User;
+    form->rvActionPrint1->Title = ReportTitle(form->Caption(), User.FIO);
     form->FillTestList();
     form->ShowSelectedTest();
     form->ShowModal();
@@ -354,6 +355,9 @@ void ShowTeamResults(const TTeam& Team) {
     Result_Form = form.get();
     TScopeGuard close([&] { CloseResults(form); });
     form->FTeam = Team;
+    AnsiString subject = Trim(Team.JOB);
+    if (!Trim(Team.DEPARTMENT).empty()) subject += (subject.empty() ? "" : ", ") + Trim(Team.DEPARTMENT);
+    form->rvActionPrint1->Title = ReportTitle(form->Caption(), subject);
     auto group = std::make_unique<TGroupTestResult>();
     form->FGroupResult = group.get();
     TScopeGuard release([&] { form->FGroupResult = nullptr; });

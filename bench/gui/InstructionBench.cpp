@@ -1,12 +1,15 @@
 // Reading the instruction file: the RTF reader on one long paragraph beside
 // the run building it once did (every character copied the run so far to
 // compare formats, so time grew with the square of the paragraph); files of
-// the largest size the instruction window takes, read into the rich-text
-// box and laid out, beside Qt's own text box given the same text; and the
-// costliest such files within the window's limits. Each pair checks that
-// both give the same text; the counters give both times and their ratio.
-// Runs in several processes and prints each ratio's median and range over
-// them; exits 1 when a pair disagrees.
+// the largest size the instruction window takes, and paragraphs of 10^3 to
+// 10^5 runs, read into the shown rich-text box and laid out whole, beside
+// Qt's own text box reading the same text from a file of its own (plain
+// text, or HTML for rich text), converting it and laying it out, both
+// inside the clock; and the costliest files within the window's limits.
+// Each pair checks that both show the same text (and the same bold text);
+// the counters give both times and their ratio. Runs in several processes
+// and prints each ratio's median and range over them; exits 1 when a pair
+// disagrees.
 //
 //   bench_gui [--processes N] [--benchmark_...]
 #include <benchmark/benchmark.h>
@@ -125,32 +128,40 @@ BENCHMARK(ReadOneParagraph)
     ->ArgNames({"KB", "peer"})
     ->Unit(benchmark::kMillisecond);
 
-// A file in a folder of its own below the current directory.
+// A file in a folder of its own below the current directory, and the same
+// text in the peer's format beside it.
 class TBenchFile {
 public:
-    explicit TBenchFile(const std::string& Bytes) {
+    explicit TBenchFile(const std::string& Bytes, const std::string& PeerBytes = std::string()) {
         char pattern[] = "instruction-bench-XXXXXX";
         if (!::mkdtemp(pattern)) throw std::runtime_error("cannot create a folder");
         FFolder = std::filesystem::absolute(pattern).string();
         std::ofstream(Name(), std::ios::binary) << Bytes;
+        if (!PeerBytes.empty()) std::ofstream(PeerName(), std::ios::binary) << PeerBytes;
     }
     ~TBenchFile() {
         std::error_code ec;
         std::filesystem::remove_all(FFolder, ec);
     }
     std::string Name() const { return FFolder + "/Instr.rtf"; }
+    std::string PeerName() const { return FFolder + "/Instr.html"; }
 
 private:
     std::string FFolder;
 };
 
-// Lines of two characters, Bytes in all.
+// Lines of one character, Bytes in all with the line ends between them.
 std::string ShortLines(std::size_t Bytes) {
     std::string text;
     text.reserve(Bytes);
     while (text.size() + 2 <= Bytes)
-        text += "a\n";
+        text += text.empty() ? "a" : "\na";
     return text;
+}
+
+// Text of code page 1251 as the paragraph of an HTML page.
+std::string HtmlParagraph(const std::string& Text) {
+    return "<html><body><p>" + WideToUtf8(AnsiToWide(Text)) + "</p></body></html>";
 }
 
 // A box made and shown as the instruction window's.
@@ -164,7 +175,7 @@ struct TBox {
         Rich->SetParent(&Form);
         Rich->SetBounds(8, 8, 540, 460);
         Rich->SetReadOnly(true);
-        Rich->HandleNeeded();
+        Form.Show();
         Edit = Rich->Widget();
     }
     void LoadAndLayOut(const std::string& File, const TRichEditLimits& Limits = {}) {
@@ -175,46 +186,93 @@ struct TBox {
 
 constexpr std::size_t kTenMegabytes = (10 << 20) - 200;
 
-// A file read into a shown rich-text box and laid out: 10 MB of one line of
-// plain text (range 0 = 0) or of one RTF paragraph (1), or 1 MB of plain
-// lines of one letter (2); beside a Qt text box given the file's text and
-// laid out the same.
-void LoadIntoTheBox(benchmark::State& State) {
-    const int kind = int(State.range(0));
-    const std::string text = kind == 2 ? ShortLines(1 << 20) : LongLine(kTenMegabytes);
-    const TBenchFile file(kind == 1 ? RtfParagraph(text) : text);
-    // The box shows the paragraphs without the last line end.
-    std::u16string expected = AnsiToWide(text);
-    if (!expected.empty() && expected.back() == u'\n') expected.pop_back();
+// Reads a file into a shown rich-text box and the same text, from the
+// peer's file, into a shown Qt text box, each laid out whole; both read and
+// convert their file inside the clock. Both must show Expected and the same
+// bold text. Gives the ratio of the box's time to Qt's, or 0 when they
+// disagree.
+double LoadBoth(benchmark::State& State, const TBenchFile& File, TQtTextBoxPeer::TFormat PeerFormat,
+                const std::u16string& Expected, bool WithPeer = true) {
     double box = 0, peer = 0;
     for (auto _ : State) {
         TBox rich;
         TQtTextBoxPeer qt;
-        qt.Prepare(expected);
         const auto t0 = TClock::now();
-        rich.LoadAndLayOut(file.Name());
+        rich.LoadAndLayOut(File.Name());
         const auto t1 = TClock::now();
-        qt.Show();
+        if (WithPeer)
+            qt.ShowFile(PeerFormat == TQtTextBoxPeer::TFormat::Html ? File.PeerName() : File.Name(),
+                        PeerFormat);
         const auto t2 = TClock::now();
         box += Milliseconds(t0, t1);
         peer += Milliseconds(t1, t2);
-        if (TextBoxText(rich.Edit) != expected || qt.Text() != expected) {
+        if (TextBoxText(rich.Edit) != Expected ||
+            (WithPeer && (TextBoxText(qt.Box()) != Expected ||
+                          TextBoxBoldText(qt.Box()) != TextBoxBoldText(rich.Edit)))) {
             Disagreed = true;
             State.SkipWithError("the boxes show other texts");
-            return;
+            return 0;
         }
     }
     const double n = double(State.iterations());
     State.counters["box_ms"] = box / n;
+    if (!WithPeer) return 0;
     State.counters["qt_ms"] = peer / n;
     State.counters["ratio"] = peer > 0 ? box / peer : 0;
-    Ratios["file kind " + std::to_string(kind) + ": box/QTextEdit"] = peer > 0 ? box / peer : 0;
+    return peer > 0 ? box / peer : 0;
+}
+
+// A file read into the box: 10 MB of one line of plain text (range 0 = 0)
+// or of one RTF paragraph (1, Qt reading it as HTML), or 1 MB of plain
+// lines of one letter (2).
+void LoadIntoTheBox(benchmark::State& State) {
+    const int kind = int(State.range(0));
+    std::string text = kind == 2 ? ShortLines(1 << 20) : LongLine(kTenMegabytes);
+    // HTML drops a paragraph's closing space.
+    while (kind == 1 && text.back() == ' ')
+        text.pop_back();
+    const TBenchFile file(kind == 1 ? RtfParagraph(text) : text, kind == 1 ? HtmlParagraph(text) : "");
+    const double ratio =
+        LoadBoth(State, file, kind == 1 ? TQtTextBoxPeer::TFormat::Html : TQtTextBoxPeer::TFormat::Plain1251,
+                 AnsiToWide(text));
+    if (ratio > 0) Ratios["file kind " + std::to_string(kind) + ": box/QTextEdit"] = ratio;
 }
 BENCHMARK(LoadIntoTheBox)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
     ->ArgName("kind")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// One paragraph of range(0) runs, alternately plain and bold: words each
+// in a run of its own, as other programs export them (range 1 = 0), or
+// letters with no break between them (1). The box reads it as RTF, Qt's
+// box as HTML. On the letters Qt's own layout grows with the square of the
+// paragraph (a minute at 10^5), so from 10^5 on the box runs alone there.
+void ShowManyRuns(benchmark::State& State) {
+    const int runs = int(State.range(0));
+    const bool letters = State.range(1) == 1;
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0\\fs24 ";
+    std::string html = "<html><body><p>";
+    std::string text;
+    for (int i = 0; i < runs; ++i) {
+        const bool bold = i % 2 == 1;
+        std::string run = letters ? (bold ? "a" : "b") : i + 1 < runs ? "word " : "word";
+        text += run;
+        rtf += bold ? "{\\b " + run + "}" : run;
+        html += bold ? "<b>" + run + "</b>" : run;
+    }
+    const TBenchFile file(rtf + "\\par}", html + "</p></body></html>");
+    const bool withPeer = !letters || runs < 100000;
+    const double ratio = LoadBoth(State, file, TQtTextBoxPeer::TFormat::Html, AnsiToWide(text), withPeer);
+    if (ratio > 0)
+        Ratios[std::to_string(runs) + (letters ? " runs of letters" : " runs of words") + ": box/QTextEdit"] =
+            ratio;
+}
+BENCHMARK(ShowManyRuns)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"runs", "letters"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

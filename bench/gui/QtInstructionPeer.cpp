@@ -5,8 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <stdexcept>
+
+namespace {
+std::u16string WithoutZeroWidthSpaces(QString Text) {
+    Text.remove(QChar(0x200B));
+    return Text.toStdU16String();
+}
+} // namespace
 
 void LayOutTextBox(QWidget* Box) {
     auto* edit = static_cast<QTextEdit*>(Box);
@@ -14,30 +25,43 @@ void LayOutTextBox(QWidget* Box) {
 }
 
 std::u16string TextBoxText(QWidget* Box) {
-    return static_cast<QTextEdit*>(Box)->toPlainText().toStdU16String();
+    return WithoutZeroWidthSpaces(static_cast<QTextEdit*>(Box)->toPlainText());
+}
+
+std::u16string TextBoxBoldText(QWidget* Box) {
+    QString bold;
+    const QTextDocument* doc = static_cast<QTextEdit*>(Box)->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().fontWeight() >= QFont::Bold) bold += it.fragment().text();
+    return WithoutZeroWidthSpaces(bold);
 }
 
 struct TQtTextBoxPeer::TImpl {
     QTextEdit Edit;
-    QString Prepared;
 };
 
 TQtTextBoxPeer::TQtTextBoxPeer() : FImpl(std::make_unique<TImpl>()) {
     FImpl->Edit.resize(540, 460);
     FImpl->Edit.setReadOnly(true);
+    FImpl->Edit.show();
 }
 
 TQtTextBoxPeer::~TQtTextBoxPeer() = default;
 
-void TQtTextBoxPeer::Prepare(const std::u16string& Text) {
-    FImpl->Prepared = QString::fromStdU16String(Text);
-}
-
-void TQtTextBoxPeer::Show() {
-    FImpl->Edit.setPlainText(FImpl->Prepared);
+void TQtTextBoxPeer::ShowFile(const std::string& FileName, TFormat Format) {
+    QFile file(QString::fromStdString(FileName));
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + FileName);
+    const QByteArray bytes = file.readAll();
+    if (Format == TFormat::Html) {
+        FImpl->Edit.setHtml(QString::fromUtf8(bytes));
+    } else {
+        QStringDecoder decode("windows-1251");
+        FImpl->Edit.setPlainText(decode(bytes));
+    }
     LayOutTextBox(&FImpl->Edit);
 }
 
-std::u16string TQtTextBoxPeer::Text() const {
-    return FImpl->Edit.toPlainText().toStdU16String();
+QWidget* TQtTextBoxPeer::Box() const {
+    return &FImpl->Edit;
 }

@@ -8,21 +8,25 @@
 
 class QWidget;
 
-// Lays out the document of a toolkit text box (the rich-text box's widget).
+// Lays out the whole document of a shown toolkit text box (the rich-text
+// box's widget); a box never shown lays out nothing.
 void LayOutTextBox(QWidget* Box);
-// The plain text a toolkit text box shows.
+// The plain text a toolkit text box shows, and the part of it shown bold;
+// zero-width spaces are left out, as the rich-text box adds them to long
+// unbreakable stretches.
 std::u16string TextBoxText(QWidget* Box);
+std::u16string TextBoxBoldText(QWidget* Box);
 
-// A read-only Qt text box of the instruction box's size.
+// A shown, read-only Qt text box of the instruction box's size.
 class TQtTextBoxPeer {
 public:
+    enum class TFormat { Plain1251, Html };
     TQtTextBoxPeer();
     ~TQtTextBoxPeer();
-    // Takes the text in the toolkit's string, outside the timed part.
-    void Prepare(const std::u16string& Text);
-    // Shows the prepared text, laid out.
-    void Show();
-    std::u16string Text() const;
+    // Reads the file, converts it (plain text from code page 1251, or HTML
+    // in UTF-8) and shows it laid out.
+    void ShowFile(const std::string& FileName, TFormat Format);
+    QWidget* Box() const;
 
 private:
     struct TImpl;

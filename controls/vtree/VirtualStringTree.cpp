@@ -27,13 +27,21 @@ void TCustomStringTreeOptions::AssignTo(TPersistent* Dest) {
 // ---- Construction ------------------------------------------------------------------------
 
 TCustomVirtualStringTree::TCustomVirtualStringTree(TComponent* AOwner) : TBaseVirtualTree(AOwner) {
-    SetOptionsObject(std::make_unique<TCustomStringTreeOptions>(this));
+    ApplyClassFactories();
     FInternalDataOffset = AllocateInternalDataArea(sizeof(uint32_t));
     TreeFontChanged();
 }
 
 TVirtualStringTree::TVirtualStringTree(TComponent* AOwner) : TCustomVirtualStringTree(AOwner) {
-    SetOptionsObject(std::make_unique<TStringTreeOptions>(this));
+    ApplyClassFactories();
+}
+
+TTreeOptionsClass TCustomVirtualStringTree::GetOptionsClass() const {
+    return TTreeOptionsClass::Of<TCustomStringTreeOptions>();
+}
+
+TTreeOptionsClass TVirtualStringTree::GetOptionsClass() const {
+    return TTreeOptionsClass::Of<TStringTreeOptions>();
 }
 
 void TCustomVirtualStringTree::SetDefaultText(const WideString& Value) {

@@ -91,6 +91,8 @@ public:
     TVSTShortenStringEvent OnShortenString;
 
 protected:
+    // Options with the string options.
+    TTreeOptionsClass GetOptionsClass() const override;
     // The string tree edits with its own link when the owner gives none.
     std::shared_ptr<IVTEditLink> DoCreateEditor(PVirtualNode Node, TColumnIndex Column) override;
     void AdjustPaintCellRect(TVTPaintInfo& PaintInfo, TColumnIndex& NextNonEmpty) override;
@@ -150,6 +152,9 @@ public:
         return static_cast<TStringTreeOptions*>(TBaseVirtualTree::TreeOptions());
     }
     void SetTreeOptions(TStringTreeOptions* Value) { TBaseVirtualTree::SetTreeOptions(Value); }
+
+protected:
+    TTreeOptionsClass GetOptionsClass() const override;
 };
 
 // Puts an HTML fragment in the envelope of the "HTML Format" clipboard

@@ -113,8 +113,8 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* AOwner)
     SetControlStyle(ControlStyle() | csOpaque);
     SetTabStop(true);
     FSingletonNodeArray.resize(1);
-    FOptions = std::make_unique<TCustomVirtualTreeOptions>(this);
     CreateParts();
+    ApplyClassFactories();
     InitImageChangeLinks();
     InitRootNode(0);
     if (TreeWorkerEnabled()) {
@@ -151,7 +151,44 @@ TBaseVirtualTree::~TBaseVirtualTree() {
     FRoot = nullptr;
 }
 
+TVTHeaderClass TBaseVirtualTree::GetHeaderClass() const {
+    return TVTHeaderClass::Of<TVTHeader>();
+}
+
+TVirtualTreeColumnClass TBaseVirtualTree::GetColumnClass() const {
+    return TVirtualTreeColumnClass::Of<TVirtualTreeColumn>();
+}
+
+TTreeOptionsClass TBaseVirtualTree::GetOptionsClass() const {
+    return TTreeOptionsClass::Of<TCustomVirtualTreeOptions>();
+}
+
+void TBaseVirtualTree::ApplyClassFactories() {
+    const TVTHeaderClass header = GetHeaderClass();
+    if (!FHeader || !header.IsClassOf(*FHeader)) {
+        std::unique_ptr<TVTHeader> made = header.Create(this);
+        if (FHeader) made->Assign(FHeader.get());
+        FHeader = std::move(made);
+    }
+    FHeader->ApplyColumnsClass();
+    const TTreeOptionsClass options = GetOptionsClass();
+    if (!FOptions || !options.IsClassOf(*FOptions)) SetOptionsObject(options.Create(this));
+}
+
+void TBaseVirtualTree::ChangeScale(int M, int D) {
+    if (M != D && FOptions->AutoOptions().Contains(toAutoChangeScale) &&
+        (!IsLoading() || FStates.Contains(tsNeedScale))) {
+        SetDefaultNodeHeight(uint32_t(std::max(0, MulDiv(int(FDefaultNodeHeight), M, D))));
+        FHeader->ChangeScale(M, D);
+    }
+    TCustomControl::ChangeScale(M, D);
+}
+
 void TBaseVirtualTree::SetOptionsObject(std::unique_ptr<TCustomVirtualTreeOptions> Options) {
+    if (!FOptions) {
+        FOptions = std::move(Options);
+        return;
+    }
     Options->FPaintOptions = FOptions->FPaintOptions;
     Options->FAnimationOptions = FOptions->FAnimationOptions;
     Options->FAutoOptions = FOptions->FAutoOptions;
@@ -185,6 +222,24 @@ void TBaseVirtualTree::SetNodeDataSize(int Value) {
         TScopeGuard rebuild([&] { SetRootNodeCount(count); });
         Clear();
     });
+}
+
+void TBaseVirtualTree::SetBackgroundOffsetX(int Value) {
+    if (Value == FBackgroundOffsetX) return;
+    FBackgroundOffsetX = Value;
+    InvalidateView();
+}
+
+void TBaseVirtualTree::SetBackgroundOffsetY(int Value) {
+    if (Value == FBackgroundOffsetY) return;
+    FBackgroundOffsetY = Value;
+    InvalidateView();
+}
+
+void TBaseVirtualTree::SetBottomSpace(uint32_t Value) {
+    if (Value == FBottomSpace) return;
+    FBottomSpace = Value;
+    UpdateVerticalScrollBar(true);
 }
 
 void TBaseVirtualTree::SetAnimationDuration(uint32_t Value) {
@@ -325,6 +380,7 @@ void TBaseVirtualTree::SetRootNodeCount(uint32_t Value) {
 }
 
 void TBaseVirtualTree::Loaded() {
+    ResolveNamedReferences();
     if (FStates.Contains(tsNeedRootCountUpdate) && FRoot->ChildCount != 0) {
         DoStateChange({}, {tsNeedRootCountUpdate});
         WithoutReadOnly([&] {

@@ -122,7 +122,6 @@ void TBaseVirtualTree::SetClipboardFormats(TClipboardFormats* Value) {
 }
 
 void TBaseVirtualTree::CreateParts() {
-    FHeader = std::make_unique<TVTHeader>(this);
     FColors = std::make_unique<TVTColors>(this);
     FScrollBarOptions = std::make_unique<TScrollBarOptions>(this);
     FClipboardFormats = std::make_unique<TClipboardFormats>(this);

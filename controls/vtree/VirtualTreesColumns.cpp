@@ -287,7 +287,10 @@ void TVirtualTreeColumn::SyncColorFromTree() {
 // ---- Collection --------------------------------------------------------------------------
 
 TVirtualTreeColumns::TVirtualTreeColumns(TVTHeader* AOwner)
-    : TCollection([](TCollection* C) -> TCollectionItem* { return new TVirtualTreeColumn(C); }),
+    : TCollection([](TCollection* C) -> TCollectionItem* {
+          // The tree's column class; the collection owns the column.
+          return static_cast<TVirtualTreeColumns*>(C)->Tree()->GetColumnClass().Create(C).release();
+      }),
       FHeader(AOwner) {}
 
 TVirtualTreeColumns::~TVirtualTreeColumns() {

@@ -1,13 +1,15 @@
 // The marks inside a node line: tree lines and the line image, expand
 // buttons, images with overlays and ghosting, check boxes, the cell
 // background with selection and focus rectangle, the rubber band, the drop
-// mark, grid-line primitives and background pictures.
+// mark, grid-line primitives and background pictures; and the image lists
+// and menus the tree refers to, let go when they are freed.
 #include <algorithm>
 
 #include "controls/vtree/VirtualTrees.h"
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Themes.h"
 
 namespace {
@@ -103,20 +105,107 @@ void TBaseVirtualTree::FollowImageList(TChangeLink& Link, TCustomImageList* Old,
         New->RegisterChanges(&Link);
     else if (Link.Sender())
         Link.Sender()->UnRegisterChanges(&Link);
+    FollowComponent(Old, New);
+}
+
+bool TBaseVirtualTree::RefersTo(const TComponent* Component) const {
+    return Component == FImages || Component == FStateImages || Component == FCustomCheckImages ||
+           (FHeader && (Component == FHeader->Images() || Component == FHeader->PopupMenu()));
+}
+
+void TBaseVirtualTree::FollowComponent(TComponent* Old, TComponent* New) {
     if (New) New->FreeNotification(this);
-    if (!Old || Old == New) return;
-    // One list may fill several slots: it is let go when none holds it.
-    if (Old != FImages && Old != FStateImages && Old != FCustomCheckImages && Old != FHeader->Images())
-        Old->RemoveFreeNotification(this);
+    // One component may fill several slots: it is let go when none holds it.
+    if (Old && Old != New && !RefersTo(Old)) Old->RemoveFreeNotification(this);
+}
+
+// Defined here, where a menu is known to be a component.
+void TVTHeader::SetPopupMenu(TPopupMenu* Value) {
+    if (Value == FPopupMenu) return;
+    TPopupMenu* old = FPopupMenu;
+    FPopupMenu = Value;
+    FOwner->FollowComponent(old, Value);
+}
+
+TComponent* TBaseVirtualTree::Referenced(TVTReference Slot) const {
+    switch (Slot) {
+    case vrImages:
+        return FImages;
+    case vrStateImages:
+        return FStateImages;
+    case vrCustomCheckImages:
+        return FCustomCheckImages;
+    case vrPopupMenu:
+        return PopupMenu();
+    case vrHeaderImages:
+        return FHeader->Images();
+    case vrHeaderPopupMenu:
+        return FHeader->PopupMenu();
+    }
+    return nullptr;
+}
+
+void TBaseVirtualTree::ReferToNamed(TVTReference Slot, const AnsiString& Name) {
+    std::erase_if(FNamedReferences, [Slot](const auto& R) { return R.first == Slot; });
+    FNamedReferences.emplace_back(Slot, Name);
+    if (!IsLoading()) ResolveNamedReferences();
+}
+
+void TBaseVirtualTree::ResolveNamedReferences() {
+    auto find = [this](const AnsiString& Name) -> TComponent* {
+        if (Name.empty()) return nullptr;
+        std::vector<TComponent*> places{this, Owner()};
+        for (TWinControl* p = Parent(); p; p = p->Parent()) {
+            places.push_back(p);
+            places.push_back(p->Owner());
+        }
+        for (TComponent* place : places)
+            if (TComponent* found = place ? place->FindComponent(Name) : nullptr) return found;
+        return nullptr;
+    };
+    std::vector<std::pair<TVTReference, AnsiString>> named;
+    named.swap(FNamedReferences);
+    for (const auto& [slot, name] : named) {
+        TComponent* found = find(name);
+        auto* images = dynamic_cast<TCustomImageList*>(found);
+        auto* menu = dynamic_cast<TPopupMenu*>(found);
+        switch (slot) {
+        case vrImages:
+            SetImages(images);
+            break;
+        case vrStateImages:
+            SetStateImages(images);
+            break;
+        case vrCustomCheckImages:
+            SetCustomCheckImages(images);
+            break;
+        case vrPopupMenu:
+            SetPopupMenu(menu);
+            break;
+        case vrHeaderImages:
+            FHeader->SetImages(images);
+            break;
+        case vrHeaderPopupMenu:
+            FHeader->SetPopupMenu(menu);
+            break;
+        }
+    }
 }
 
 void TBaseVirtualTree::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
-    if (Operation != TOperation::opRemove || !AComponent) return;
+    if (Operation != TOperation::opRemove || !AComponent || AComponent == this) return;
     if (AComponent == FImages) SetImages(nullptr);
     if (AComponent == FStateImages) SetStateImages(nullptr);
-    if (AComponent == FCustomCheckImages) SetCustomCheckImages(nullptr);
+    if (AComponent == FCustomCheckImages) {
+        SetCustomCheckImages(nullptr);
+        // The tree goes back to its own check images rather than to none.
+        FCheckImageKind = ckLightCheck;
+        FCheckImages = GetCheckImageListFor(ckLightCheck);
+        if (!(ComponentState() & csDestroying)) InvalidateView();
+    }
     if (FHeader && AComponent == FHeader->Images()) FHeader->SetImages(nullptr);
+    if (FHeader && AComponent == FHeader->PopupMenu()) FHeader->SetPopupMenu(nullptr);
 }
 
 // ---- Buttons and the line pattern --------------------------------------------------------
@@ -676,13 +765,13 @@ void TBaseVirtualTree::DrawStaticBackground(TBitmap* Picture, TCanvas* Canvas, T
     Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
     Canvas->Brush()->SetColor(FColor);
     Canvas->FillRect(R);
-    TRect picture = Bounds(BackgroundOffsetX, BackgroundOffsetY, Picture->Width(), Picture->Height());
+    TRect picture = Bounds(FBackgroundOffsetX, FBackgroundOffsetY, Picture->Width(), Picture->Height());
     TRect area = R;
     OffsetRect(area, Offset.X, Offset.Y);
     TRect inter;
     if (!IntersectRect(inter, picture, area)) return;
     TRect source = inter;
-    OffsetRect(source, -BackgroundOffsetX, -BackgroundOffsetY);
+    OffsetRect(source, -FBackgroundOffsetX, -FBackgroundOffsetY);
     TRect dest = inter;
     OffsetRect(dest, -Offset.X, -Offset.Y);
     Canvas->DrawBitmapPart(dest, Picture, source,
@@ -694,11 +783,11 @@ void TBaseVirtualTree::DrawTiledBackground(TBitmap* Picture, TCanvas* Canvas, TP
     if (w <= 0 || h <= 0) return;
     auto mod = [](int a, int m) { return ((a % m) + m) % m; };
     int y = R.Top;
-    int srcY = mod(R.Top + Offset.Y + BackgroundOffsetY, h);
+    int srcY = mod(R.Top + Offset.Y + FBackgroundOffsetY, h);
     while (y < R.Bottom) {
         const int bandHeight = std::min(h - srcY, R.Bottom - y);
         int x = R.Left;
-        int srcX = mod(R.Left + Offset.X + BackgroundOffsetX, w);
+        int srcX = mod(R.Left + Offset.X + FBackgroundOffsetX, w);
         while (x < R.Right) {
             const int tileWidth = std::min(w - srcX, R.Right - x);
             Canvas->DrawBitmapPart(TRect{x, y, x + tileWidth, y + bandHeight}, Picture,

@@ -193,8 +193,29 @@ void PutWide(TVTBytes& S, const WideString& Text) {
 
 // ---- Construction and properties ---------------------------------------------------------
 
-TVTHeader::TVTHeader(TBaseVirtualTree* AOwner)
-    : FOwner(AOwner), FColumns(std::make_unique<TVirtualTreeColumns>(this)) {}
+TVTHeader::TVTHeader(TBaseVirtualTree* AOwner) : FOwner(AOwner) {
+    ApplyColumnsClass();
+}
+
+TVirtualTreeColumnsClass TVTHeader::ColumnsClass() const {
+    return TVirtualTreeColumnsClass::Of<TVirtualTreeColumns>();
+}
+
+void TVTHeader::ApplyColumnsClass() {
+    const TVirtualTreeColumnsClass columns = ColumnsClass();
+    if (FColumns && columns.IsClassOf(*FColumns)) return;
+    std::unique_ptr<TVirtualTreeColumns> made = columns.Create(this);
+    if (FColumns) made->Assign(FColumns.get());
+    FColumns = std::move(made);
+}
+
+void TVTHeader::ChangeScale(int M, int D) {
+    // The size in points, as the font's size scales.
+    constexpr int PointsPerInch = 72, PixelsPerInch = 96;
+    const int size = MulDiv(-MulDiv(FFont.Height, PointsPerInch, PixelsPerInch), M, D);
+    FFont.Height = -MulDiv(size, PixelsPerInch, PointsPerInch);
+    RepaintHeader();
+}
 
 TVTHeader::~TVTHeader() = default;
 
@@ -331,7 +352,7 @@ void TVTHeader::Assign(TPersistent* Source) {
     SetMainColumn(source->MainColumn());
     SetOptions(source->FOptions);
     SetParentFont(source->FParentFont);
-    PopupMenu = source->PopupMenu;
+    SetPopupMenu(source->FPopupMenu);
     SetSortColumn(source->FSortColumn);
     SetSortDirection(source->FSortDirection);
     SetStyle(source->FStyle);
@@ -601,13 +622,13 @@ bool TVTHeader::HandleMouseUp(TMouseButton Button, TShiftState Shift, TPoint P, 
         ColumnClick(P, Button, true, false);
         FOwner->DoHeaderMouseUp(Button, Shift, h.X, h.Y);
         FColumns->DownIndex = FColumns->TrackIndex = NoColumn;
-        if (PopupMenu) {
+        if (FPopupMenu) {
             view->KillTimer(ScrollTimer);
             view->KillTimer(HeaderTimer);
             FColumns->HoverIndex = NoColumn;
             // The context-menu request that follows the release finds the menu shown.
             FOwner->DoStateChange({tsPopupMenuShown}, {tsScrollPending, tsScrolling});
-            view->Popup(PopupMenu, P);
+            view->Popup(FPopupMenu, P);
             return true;
         }
         return false;

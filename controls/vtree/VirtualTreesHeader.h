@@ -27,6 +27,14 @@ public:
 
     void Assign(TPersistent* Source) override;
     TBaseVirtualTree* Treeview() const { return FOwner; }
+    // Whether the tree writes the columns to form files.
+    virtual bool CanWriteColumns() const { return true; }
+    // Scales the font's size by M/D.
+    virtual void ChangeScale(int M, int D);
+    // The class of the column collection; a header that answers another
+    // class calls ApplyColumnsClass at the end of its constructor.
+    virtual TVirtualTreeColumnsClass ColumnsClass() const;
+    void ApplyColumnsClass();
     TVirtualTreeColumns* Columns() const { return FColumns.get(); }
     void SetColumns(TVirtualTreeColumns* Value);
 
@@ -48,7 +56,9 @@ public:
     void SetParentFont(bool Value);
     // With ParentFont, the header follows the tree's font.
     void ParentFontChanged();
-    TPopupMenu* PopupMenu = nullptr;
+    // The menu a right click on the header shows; let go when it is freed.
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
     TColumnIndex SortColumn() const { return FSortColumn; }
     void SetSortColumn(TColumnIndex Value);
     TSortDirection SortDirection() const { return FSortDirection; }
@@ -115,6 +125,7 @@ private:
     TVTHeaderFont FFont;
     uint32_t FHeight = 17;
     TCustomImageList* FImages = nullptr;
+    TPopupMenu* FPopupMenu = nullptr;
     TColumnIndex FMainColumn = NoColumn;
     TVTHeaderOptions FOptions{hoColumnResize, hoDrag};
     bool FParentFont = false;

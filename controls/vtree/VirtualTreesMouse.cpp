@@ -480,5 +480,8 @@ void TBaseVirtualTree::BeginDrag(bool Immediate, int Threshold) {
     }
     if (FStates.Contains(tsOLEDragPending) || FStates.Contains(tsOLEDragging)) return;
     FDragThreshold = Threshold < 0 ? FView->DragThreshold() : Threshold;
-    if (!Immediate) DoStateChange({tsOLEDragPending});
+    if (Immediate)
+        DoDragging(FLastClickPos);
+    else
+        DoStateChange({tsOLEDragPending});
 }

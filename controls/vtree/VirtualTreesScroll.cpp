@@ -33,7 +33,7 @@ int TBaseVirtualTree::RangeX() const {
 
 int64_t TBaseVirtualTree::RangeY() const {
     int64_t total = std::max<int64_t>(FRoot->TotalHeight, FDefaultNodeHeight);
-    return total + BottomSpace - FRoot->NodeHeight;
+    return total + FBottomSpace - FRoot->NodeHeight;
 }
 
 int TBaseVirtualTree::EffectiveOffsetX() const {

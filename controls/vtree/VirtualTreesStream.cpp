@@ -11,6 +11,7 @@
 
 #include "controls/vtree/VirtualTreesStore_p.h"
 #include "controls/vtree/VirtualTrees_p.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 
 using VTPrivate::CheckNormalForm;
@@ -341,7 +342,7 @@ void TBaseVirtualTree::SkipStreamNode(TStream& Stream) {
 }
 
 void TBaseVirtualTree::LoadFromFile(const AnsiString& FileName) {
-    std::ifstream file(FileName, std::ios::binary);
+    std::ifstream file(SystemFileName(FileName), std::ios::binary);
     if (!file) throw EStreamError("Cannot open file \"" + FileName + "\"");
     TVTBytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) throw EReadError("Stream read error");

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/gui/Controls.h"
@@ -443,6 +444,36 @@ using TVTBytes = std::vector<uint8_t>;
 class TVirtualTreeColumn;
 class TVirtualTreeColumns;
 class TVTHeader;
+class TCustomVirtualTreeOptions;
+class TBaseVirtualTree;
+
+// A class of a part the tree makes, as a class factory answers it: which
+// class it is and how an object of it is made for its owner.
+template <class TBase, class TOwnerArg> class TVTClass {
+public:
+    template <class TDerived> static TVTClass Of() {
+        return TVTClass(typeid(TDerived), [](TOwnerArg Owner) -> std::unique_ptr<TBase> {
+            return std::make_unique<TDerived>(Owner);
+        });
+    }
+    std::unique_ptr<TBase> Create(TOwnerArg Owner) const { return FMake(Owner); }
+    const std::type_info& Type() const { return *FType; }
+    // Whether Object is of exactly this class.
+    bool IsClassOf(const TBase& Object) const { return typeid(Object) == *FType; }
+    friend bool operator==(const TVTClass& A, const TVTClass& B) { return *A.FType == *B.FType; }
+
+private:
+    using TMake = std::unique_ptr<TBase> (*)(TOwnerArg);
+    TVTClass(const std::type_info& Type, TMake Make) : FType(&Type), FMake(Make) {}
+    const std::type_info* FType;
+    TMake FMake;
+};
+using TVTHeaderClass = TVTClass<TVTHeader, TBaseVirtualTree*>;
+// A column adds itself to the collection it is made for, which owns it.
+using TVirtualTreeColumnClass = TVTClass<TVirtualTreeColumn, TCollection*>;
+using TVirtualTreeColumnsClass = TVTClass<TVirtualTreeColumns, TVTHeader*>;
+using TTreeOptionsClass = TVTClass<TCustomVirtualTreeOptions, TBaseVirtualTree*>;
+class TVTHeader;
 class TVTColors;
 class TScrollBarOptions;
 class TClipboardFormats;
@@ -499,6 +530,16 @@ class TVTDragImage;
 class IVTEditLink;
 
 // What a drag may do with the nodes; an empty set allows all three.
+// The components a tree and its header refer to, as a form file names them.
+enum TVTReference {
+    vrImages,
+    vrStateImages,
+    vrCustomCheckImages,
+    vrPopupMenu,
+    vrHeaderImages,
+    vrHeaderPopupMenu
+};
+
 enum TDragOperation { doCopy, doMove, doLink };
 using TDragOperations = TSet<TDragOperation, uint8_t>;
 

@@ -239,6 +239,7 @@ public:
     // The editor follows its cell when columns, nodes or the control change size.
     void UpdateEditBounds() override { FTree->UpdateEditBounds(); }
     int ScrollBarSize() const override { return GetSystemMetrics(SM_CXVSCROLL); }
+    int DragThreshold() const override { return Mouse.DragThreshold(); }
 
     // The bars count in int; a taller tree is shown at a coarser step, and
     // positions read back from a bar are scaled up again.
@@ -521,12 +522,19 @@ void TBaseVirtualTree::PaintWindowBorder(TCanvas* DC) {
     }
 }
 
+void TBaseVirtualTree::SetAccessibleName(const AnsiString& Value) {
+    if (Value == FAccessibleName) return;
+    FAccessibleName = Value;
+    ::SetAccessibleName(this, Value);
+}
+
 void TBaseVirtualTree::WidgetCreated() {
     {
         DoStateChange({tsWindowCreating});
         TScopeGuard created([this] { DoStateChange({}, {tsWindowCreating}); });
         TCustomControl::WidgetCreated();
     }
+    ::SetAccessibleName(this, FAccessibleName);
     if (UseThemes())
         DoStateChange({tsUseThemes});
     else

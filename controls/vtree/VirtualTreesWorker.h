@@ -77,6 +77,8 @@ void DetachWorkerThread(TBaseVirtualTree* Tree);
 void SetWorkerValidationHook(std::function<void(TBaseVirtualTree*)> Hook);
 
 // Whether trees made from now on attach to the worker. Off by default: the
-// tree builds its cache on the GUI thread as queries need it.
+// tree builds its cache on the GUI thread as queries need it. The switch is
+// for tests and benchmarks only: selection and check-state changes are not
+// fenced against the worker, so no program tree may turn it on.
 void SetTreeWorkerEnabled(bool Enabled);
 bool TreeWorkerEnabled();

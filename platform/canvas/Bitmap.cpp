@@ -12,10 +12,13 @@
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/QtCanvas.h"
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/rtl/FileNames.h"
 
 struct TBitmap::TImpl {
     // Declared before the canvas, so the canvas's painter closes first.
     QImage Image;
+    // Whether Image keeps an alpha channel (ARGB32, not premultiplied).
+    bool Alpha = false;
     std::unique_ptr<TQtCanvas> Canvas;
     void EndRun() {
         if (Canvas) Canvas->EndRun();
@@ -34,6 +37,7 @@ void TBitmap::Assign(TPersistent* Source) {
     if (auto* b = dynamic_cast<TBitmap*>(Source)) {
         FImpl->EndRun();
         FImpl->Image = b->FImpl->Image.copy();
+        FImpl->Alpha = b->FImpl->Alpha;
         Transparent = b->Transparent;
         TransparentMode = b->TransparentMode;
         TransparentColorValue = b->TransparentColorValue;
@@ -63,7 +67,7 @@ void TBitmap::SetSize(int Width, int Height) {
     FImpl->EndRun();
     QImage image;
     if (Width > 0 && Height > 0) {
-        image = QImage(Width, Height, QImage::Format_RGB32);
+        image = QImage(Width, Height, FImpl->Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         image.fill(Qt::white);
         if (!FImpl->Image.isNull()) {
             QPainter p(&image);
@@ -97,11 +101,24 @@ TColor TBitmap::TransparentColor() const {
     return Pixel(0, Height() - 1);
 }
 
+bool TBitmap::AlphaChannel() const {
+    return FImpl->Alpha;
+}
+
+void TBitmap::SetAlphaChannel(bool Value) {
+    if (Value == FImpl->Alpha) return;
+    FImpl->EndRun();
+    FImpl->Alpha = Value;
+    if (!FImpl->Image.isNull())
+        FImpl->Image = FImpl->Image.convertToFormat(Value ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    Changed();
+}
+
 void TBitmap::LoadFromFile(const AnsiString& FileName) {
     QImage image;
-    if (!image.load(QtString(FileName))) throw EInvalidGraphic("Cannot load the picture " + FileName);
+    if (!image.load(QtFileName(FileName))) throw EInvalidGraphic("Cannot load the picture " + FileName);
     FImpl->EndRun();
-    FImpl->Image = image.convertToFormat(QImage::Format_RGB32);
+    FImpl->Image = image.convertToFormat(FImpl->Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     Changed();
 }
 
@@ -109,7 +126,8 @@ void TBitmap::SaveToFile(const AnsiString& FileName) const {
     // Written beside the target and renamed over it, so a failed save keeps
     // the old file.
     FImpl->EndRun();
-    QSaveFile file(QtString(FileName));
+    IgnoreFileSizeSignal();
+    QSaveFile file(QtFileName(FileName));
     QByteArray format = QFileInfo(file.fileName()).suffix().toLatin1();
     if (format.isEmpty()) format = "BMP";
     if (!file.open(QIODevice::WriteOnly) || !FImpl->Image.save(&file, format.constData()) || !file.commit())

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <string>
+
+#include "platform/canvas/TextPlacement.h"
 
 namespace {
 // Texts up to this many characters are measured without the heap.
@@ -113,6 +117,65 @@ void TCanvas::RoundRect(int L, int T, int R, int B, int EllipseWidth, int Ellips
     DoRoundRect({L, T, R, B}, std::max(0, EllipseWidth), std::max(0, EllipseHeight));
 }
 
+void TCanvasPath::LineTo(double X, double Y) {
+    FElements.push_back({FElements.empty() ? TKind::Move : TKind::Line, X, Y});
+}
+
+void TCanvasPath::CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) {
+    if (FElements.empty()) FElements.push_back({TKind::Move, X1, Y1});
+    FElements.push_back({TKind::Curve, X1, Y1});
+    FElements.push_back({TKind::Curve, X2, Y2});
+    FElements.push_back({TKind::Curve, X3, Y3});
+}
+
+void TCanvasPath::Close() {
+    if (!FElements.empty() && FElements.back().Kind != TKind::Close)
+        FElements.push_back({TKind::Close, FElements.back().X, FElements.back().Y});
+}
+
+TRect TCanvasPath::Bounds() const {
+    if (FElements.empty()) return {};
+    double l = FElements[0].X, t = FElements[0].Y, r = l, b = t;
+    for (const TElement& e : FElements) {
+        l = std::min(l, e.X), t = std::min(t, e.Y);
+        r = std::max(r, e.X), b = std::max(b, e.Y);
+    }
+    auto whole = [](double V) { return int(std::clamp(V, -1e9, 1e9)); };
+    return {whole(std::floor(l)), whole(std::floor(t)), whole(std::ceil(r)) + 1, whole(std::ceil(b)) + 1};
+}
+
+void TCanvas::DrawPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
+    if (Path.Empty()) return;
+    Fill = Fill && (FBrush->Style() != TBrushStyle::bsClear || FBrush->Bitmap());
+    Stroke = Stroke && FPen->Style() != TPenStyle::psClear;
+    if (Fill || Stroke) DoPath(Path, Fill, Stroke);
+}
+
+void TCanvas::DoPath(const TCanvasPath& Path, bool, bool Stroke) {
+    if (!Stroke) return;
+    auto point = [](const TCanvasPath::TElement& E) {
+        return TPoint{int(std::lround(std::clamp(E.X, -1e9, 1e9))),
+                      int(std::lround(std::clamp(E.Y, -1e9, 1e9)))};
+    };
+    TPoint start, at;
+    for (const TCanvasPath::TElement& e : Path.Elements()) {
+        const TPoint p = point(e);
+        switch (e.Kind) {
+        case TCanvasPath::TKind::Move:
+            start = at = p;
+            break;
+        case TCanvasPath::TKind::Close:
+            if (at != start) DoLine(at, start);
+            at = start;
+            break;
+        default:
+            if (at != p) DoLine(at, p);
+            at = p;
+            break;
+        }
+    }
+}
+
 void TCanvas::SetPixelsPerInch(int Value) {
     if (Value <= 0 || Value == FPixelsPerInch) return;
     FFont->SetHeight(MulDiv(FFont->Height(), Value, FPixelsPerInch));
@@ -122,9 +185,16 @@ void TCanvas::SetPixelsPerInch(int Value) {
 
 int TCanvas::Advances(std::u16string_view Text, int* Out) {
     if (Text.empty()) return 0;
-    DoCharAdvances(Text, Out);
+    // Joined Arabic letters are measured in the forms they are drawn in.
+    std::u16string shaped;
+    const bool joined = TextNeedsPlacement(Text) && ShapeText(Text, shaped);
+    DoCharAdvances(joined ? std::u16string_view(shaped) : Text, Out);
     int sum = 0;
     for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (joined && shaped[i] == EmptyCell && Text[i] != EmptyCell) {
+            Out[i] = 0;
+            continue;
+        }
         // The second unit of a pair belongs to the character before it.
         if (FCharacterExtra != 0 && !IsLowSurrogate(Text[i])) Out[i] += FCharacterExtra;
         sum += Out[i];
@@ -135,8 +205,44 @@ int TCanvas::Advances(std::u16string_view Text, int* Out) {
 int TCanvas::DrawTextAt(int X, int Y, std::u16string_view Text, const TRect* Clip) {
     TScratch<int> advances(Text.size());
     int width = Advances(Text, advances.Data());
-    DoText(X, Y, Text, advances.Data(), Clip);
+    DrawPlaced(X, Y, Text, advances.Data(), Clip);
     return width;
+}
+
+void TCanvas::DrawPlaced(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip) {
+    const bool rightToLeft = FTextAlign & TA_RTLREADING;
+    if (Text.empty() || (!rightToLeft && !TextNeedsPlacement(Text))) {
+        DoText(X, Y, Text, Advances, Clip);
+        return;
+    }
+    std::u16string shaped;
+    ShapeText(Text, shaped);
+    std::vector<int> order;
+    std::vector<uint8_t> levels;
+    DisplayOrder(Text, rightToLeft, order, levels);
+    std::u16string visual;
+    std::vector<int> advances;
+    visual.reserve(Text.size());
+    advances.reserve(Text.size());
+    for (int p : order) {
+        const std::size_t i = std::size_t(p);
+        // A cell a ligature took over draws nothing and takes no room.
+        if (shaped[i] == EmptyCell && Text[i] != EmptyCell) continue;
+        visual += levels[i] & 1 ? MirroredChar(shaped[i]) : shaped[i];
+        advances.push_back(Advances[i]);
+    }
+    DoText(X, Y, visual, advances.data(), Clip);
+}
+
+void TCanvas::CharacterPlacement(std::u16string_view Text, TTextPlacement& Placement) {
+    const std::size_t n = Text.size();
+    Placement.Advances.assign(n, 0);
+    Placement.Width = Advances(Text, Placement.Advances.data());
+    std::vector<uint8_t> levels;
+    DisplayOrder(Text, FTextAlign & TA_RTLREADING, Placement.Order, levels);
+    Placement.RightToLeft.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        Placement.RightToLeft[i] = levels[i] & 1;
 }
 
 void TCanvas::TextOut(int X, int Y, const AnsiString& Text) {
@@ -151,7 +257,7 @@ void TCanvas::TextOut(int X, int Y, const WideString& Text, const int* Advances)
     int width = 0;
     for (std::size_t i = 0; i < Text.size(); ++i)
         width += Advances[i];
-    DoText(X, Y, Text, Advances, nullptr);
+    DrawPlaced(X, Y, Text, Advances, nullptr);
     FPenPos = {X + width, Y};
 }
 
@@ -283,14 +389,17 @@ void TCanvas::DrawFocusRect(const TRect& R) {
 
 void TCanvas::DrawEdge(TRect& R, unsigned Edge, unsigned Flags) {
     // Outer ring first, then the inner one, each side in its light or dark
-    // colour.
+    // colour. Soft edges swap the rings' top-left colours, so that the
+    // brightest (raised) or darkest (sunken) line lies outside; flat and
+    // mono edges draw each ring in one colour all round.
     struct TRing {
         unsigned Raised, Sunken;
-        TColor Light, Dark, SunkLight, SunkDark;
+        TColor Light, Dark, SunkLight, SunkDark, SoftLight, SoftDark, Flat, Mono;
     };
-    const TRing rings[2] = {
-        {BDR_RAISEDOUTER, BDR_SUNKENOUTER, cl3DLight, cl3DDkShadow, clBtnHighlight, clBtnShadow},
-        {BDR_RAISEDINNER, BDR_SUNKENINNER, clBtnHighlight, clBtnShadow, cl3DLight, cl3DDkShadow}};
+    const TRing rings[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, cl3DLight, cl3DDkShadow, clBtnHighlight,
+                             clBtnShadow, clBtnHighlight, cl3DDkShadow, clBtnShadow, clWindowFrame},
+                            {BDR_RAISEDINNER, BDR_SUNKENINNER, clBtnHighlight, clBtnShadow, cl3DLight,
+                             cl3DDkShadow, cl3DLight, clBtnShadow, clBtnFace, clWindow}};
     TRect r = R;
     TColor savedBrush = FBrush->Color();
     TBrushStyle savedStyle = FBrush->Style();
@@ -299,7 +408,8 @@ void TCanvas::DrawEdge(TRect& R, unsigned Edge, unsigned Flags) {
         if (!raised && !sunken) continue;
         TColor topLeft = raised ? ring.Light : ring.SunkDark;
         TColor bottomRight = raised ? ring.Dark : ring.SunkLight;
-        if (sunken && &ring == &rings[1]) topLeft = ring.SunkDark, bottomRight = ring.SunkLight;
+        if (Flags & BF_SOFT) topLeft = raised ? ring.SoftLight : ring.SoftDark;
+        if (Flags & (BF_FLAT | BF_MONO)) topLeft = bottomRight = Flags & BF_MONO ? ring.Mono : ring.Flat;
         FBrush->SetColor(topLeft);
         if (Flags & BF_LEFT) FillRect({r.Left, r.Top, r.Left + 1, r.Bottom});
         if (Flags & BF_TOP) FillRect({r.Left, r.Top, r.Right, r.Top + 1});

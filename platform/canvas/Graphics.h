@@ -297,8 +297,10 @@ constexpr unsigned BF_BOTTOM = 0x8;
 constexpr unsigned BF_RECT = 0xF;
 // Fills what lies inside the edges with clBtnFace.
 constexpr unsigned BF_MIDDLE = 0x800;
-// Kinds of edge the canvas draws as plain 3-D ones.
+// Soft: the brightest or darkest line outside; flat: shadow and face
+// colours all round; mono: the window frame and window colours all round.
 constexpr unsigned BF_SOFT = 0x1000;
+// R becomes what lies inside the edges.
 constexpr unsigned BF_ADJUST = 0x2000;
 constexpr unsigned BF_FLAT = 0x4000;
 constexpr unsigned BF_MONO = 0x8000;
@@ -306,6 +308,25 @@ constexpr unsigned BF_MONO = 0x8000;
 // Text as shown: a single '&' marks the accelerator and is left out, "&&"
 // shows one '&'.
 AnsiString StripHotkey(const AnsiString& Text);
+
+// Text alignment: TA_RTLREADING makes right to left the direction of the
+// text a call draws, so neutral characters between runs and at its ends
+// take the right-to-left side.
+constexpr unsigned TA_LEFT = 0;
+constexpr unsigned TA_RTLREADING = 256;
+
+// Where the characters of a text stand as the canvas draws them:
+// right-to-left runs in display order and Arabic letters joined.
+struct TTextPlacement {
+    // The advance of every character (UTF-16 unit) in logical order, as
+    // drawn: joined forms measured, character extra included.
+    std::vector<int> Advances;
+    // The character in each display cell from the left.
+    std::vector<int> Order;
+    // The characters that run right to left.
+    std::vector<bool> RightToLeft;
+    int Width = 0;
+};
 
 // The metrics of the canvas's font, in device pixels.
 struct TTextMetric {
@@ -319,6 +340,44 @@ struct TTextMetric {
     friend bool operator==(const TTextMetric&, const TTextMetric&) = default;
 };
 
+// How a path's outline ends and turns.
+enum class TPathEnds { peFlat, peRound, peSquare };
+enum class TPathJoin { pjMiter, pjRound, pjBevel };
+
+// A shape of straight and curved pieces in logical coordinates that need
+// not be whole, for what the plain shapes cannot draw: polygons with
+// holes, arcs, pies, and shapes under a rotation.
+class TCanvasPath {
+public:
+    enum class TKind : uint8_t { Move, Line, Curve, Close };
+    // A curve takes three elements: two control points and its end.
+    struct TElement {
+        TKind Kind;
+        double X, Y;
+    };
+    void MoveTo(double X, double Y) { FElements.push_back({TKind::Move, X, Y}); }
+    // From the current point, or a move when the figure has none.
+    void LineTo(double X, double Y);
+    // A cubic Bezier piece from the current point.
+    void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+    // Closes the open figure back to its start.
+    void Close();
+    void Clear() { FElements.clear(); }
+    bool Empty() const { return FElements.empty(); }
+    const std::vector<TElement>& Elements() const { return FElements; }
+    // The box around every point, control points included.
+    TRect Bounds() const;
+
+    // Overlapping figures fill by the winding rule instead of alternately.
+    bool Winding = false;
+    // The outline's ends and corners.
+    TPathEnds Ends = TPathEnds::peFlat;
+    TPathJoin Join = TPathJoin::pjMiter;
+
+private:
+    std::vector<TElement> FElements;
+};
+
 // The surface every control paints on. Coordinates are logical: the origin
 // and the clip set by the layer (painting a child at its offset) apply to
 // every call. Font, Brush and Pen are read by each call, as a device context
@@ -327,7 +386,11 @@ struct TTextMetric {
 // Text is CP1251 (AnsiString) or UTF-16 (WideString). Every character has an
 // integer advance; the width of a text is the sum of its advances, and
 // drawing places each character at exactly the sum of the advances before
-// it, so pieces measured apart line up with the whole drawn at once.
+// it in display order, so pieces measured apart line up with the whole
+// drawn at once. Display order is the logical one for left-to-right text;
+// right-to-left runs are drawn from the right with their Arabic letters
+// joined, measured in their joined forms (CharacterPlacement tells where
+// each character lands).
 class TCanvas : public TPersistent {
 public:
     explicit TCanvas(int PixelsPerInch = ScreenPixelsPerInch);
@@ -350,11 +413,15 @@ public:
     // A rectangle with corners rounded by an ellipse EllipseWidth wide and
     // EllipseHeight high; pen outline, brush fill.
     void RoundRect(int L, int T, int R, int B, int EllipseWidth, int EllipseHeight);
+    // Fills Path with the brush when Fill, then outlines it with the pen
+    // when Stroke; the pen's width is logical, its colour and style as
+    // for lines.
+    void DrawPath(const TCanvasPath& Path, bool Fill, bool Stroke);
     // The text's top-left cell corner at X, Y; the pen moves to its end.
     void TextOut(int X, int Y, const AnsiString& Text);
     void TextOut(int X, int Y, const WideString& Text);
-    // Character i at X plus the first i of Advances (Text.size() values,
-    // taken as they are: no extra spacing is added), in one call.
+    // Advances (Text.size() values, in logical order, taken as they are:
+    // no extra spacing is added) place the characters, in one call.
     void TextOut(int X, int Y, const WideString& Text, const int* Advances);
     void TextRect(const TRect& R, int X, int Y, const AnsiString& Text);
     void TextRect(const TRect& R, int X, int Y, const WideString& Text);
@@ -383,6 +450,12 @@ public:
     // Extra pixels after every character, in measuring and drawing alike.
     int TextCharacterExtra() const { return FCharacterExtra; }
     void SetTextCharacterExtra(int Value) { FCharacterExtra = Value; }
+    // TA_LEFT or TA_RTLREADING.
+    unsigned TextAlign() const { return FTextAlign; }
+    void SetTextAlign(unsigned Value) { FTextAlign = Value; }
+    // Where the characters of Text stand when drawn with the canvas's font
+    // and alignment.
+    void CharacterPlacement(std::u16string_view Text, TTextPlacement& Placement);
     // The device's resolution. The canvas's font takes it; setting it keeps
     // the font's size in points.
     int PixelsPerInch() const { return FPixelsPerInch; }
@@ -428,6 +501,9 @@ protected:
         (void)EllipseHeight;
         DoRectangle(R);
     }
+    // A canvas that cannot draw paths outlines them with straight lines
+    // through their points and fills nothing.
+    virtual void DoPath(const TCanvasPath& Path, bool Fill, bool Stroke);
     // Draws Text with the top of its cell at Y; character i starts at X plus
     // the sum of Advances before it. Clip, when given, is logical.
     virtual void DoText(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip) = 0;
@@ -448,10 +524,14 @@ protected:
     TScale FScale;
 
 private:
-    // Advances into Out (Text.size() values), extra included; answers the sum.
+    // Advances into Out (Text.size() values), extra included, Arabic
+    // letters joined; answers the sum.
     int Advances(std::u16string_view Text, int* Out);
     // Draws Text and answers its width.
     int DrawTextAt(int X, int Y, std::u16string_view Text, const TRect* Clip);
+    // Draws Text with the advances of its characters in logical order, in
+    // display order.
+    void DrawPlaced(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip);
 
     std::unique_ptr<TFont> FFont;
     std::unique_ptr<TBrush> FBrush;
@@ -459,6 +539,7 @@ private:
     TPoint FPenPos;
     int FPixelsPerInch;
     int FCharacterExtra = 0;
+    unsigned FTextAlign = TA_LEFT;
     struct TState {
         TPoint Origin;
         std::optional<TRect> Clip;
@@ -491,6 +572,10 @@ public:
     TColor TransparentColorValue = clNone;
     // tmAuto: the bottom-left pixel.
     TColor TransparentColor() const;
+    // Pixels carry their own opacity in ScanLine's alpha byte, which
+    // drawing blends with; without it every pixel is opaque.
+    bool AlphaChannel() const;
+    void SetAlphaChannel(bool Value);
     // Loads or saves BMP or PNG files; raises EInvalidGraphic on failure.
     void LoadFromFile(const AnsiString& FileName);
     void SaveToFile(const AnsiString& FileName) const;

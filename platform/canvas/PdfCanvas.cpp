@@ -242,7 +242,7 @@ bool TPdfCanvas::UsePen(std::string& Out) {
     return true;
 }
 
-void TPdfCanvas::FillWithBrush(std::string& Out, const std::string& Path, const TRect& Box) {
+void TPdfCanvas::FillWithBrush(std::string& Out, const std::string& Path, const TRect& Box, bool EvenOdd) {
     TImpl& d = *FImpl;
     const TBrushStyle style = Brush()->Style();
     if (style == TBrushStyle::bsClear && !Brush()->Bitmap()) return;
@@ -252,21 +252,27 @@ void TPdfCanvas::FillWithBrush(std::string& Out, const std::string& Path, const 
     }
     if (style == TBrushStyle::bsSolid || Brush()->Bitmap()) {
         Out += Path;
-        Out += "f\n";
+        Out += EvenOdd ? "f*\n" : "f\n";
         return;
     }
     // Hatches: lines a device pixel wide at the pattern's spacing, inside
     // the shape, aligned to the page as the toolkit's patterns are.
     Out += "q ";
     Out += Path;
-    Out += "W n\n";
+    Out += EvenOdd ? "W* n\n" : "W n\n";
     if (d.Stroke != Brush()->Color()) PutColor(Out, Brush()->Color(), "RG");
     Out += "1 w []0 d\n";
     auto line = [&](double X1, double Y1, double X2, double Y2) {
         PdfPut(Out, X1), PdfPut(Out, Y1), Out += "m ";
         PdfPut(Out, X2), PdfPut(Out, Y2), Out += "l\n";
     };
-    const int l = Box.Left - 1, t = Box.Top - 1, r = Box.Right + 1, b = Box.Bottom + 1;
+    // Lines beyond the page or the clip would show nothing: a shape far
+    // larger than the page gets as many lines as the page holds.
+    TRect box = Box;
+    const TRect page{0, 0, int(std::ceil(d.WidthPt * PixelsPerInch() / PointsPerInch)),
+                     int(std::ceil(d.HeightPt * PixelsPerInch() / PointsPerInch))};
+    if (!IntersectRect(box, box, page) || (d.Clip && !IntersectRect(box, box, *d.Clip))) box = TRect{};
+    const int l = box.Left - 1, t = box.Top - 1, r = box.Right + 1, b = box.Bottom + 1;
     auto down = [](int V) { return V - ((V % HatchStep) + HatchStep) % HatchStep; };
     const bool horizontal = style == TBrushStyle::bsHorizontal || style == TBrushStyle::bsCross;
     const bool vertical = style == TBrushStyle::bsVertical || style == TBrushStyle::bsCross;
@@ -368,6 +374,56 @@ void TPdfCanvas::DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight
     PutRoundRect(path, l, t, r, b, EllipseWidth / 2.0 * sx, EllipseHeight / 2.0 * sy);
     FillWithBrush(*out, path, TRect{int(l), int(t), int(r) + 1, int(b) + 1});
     if (UsePen(*out)) *out += path + "S\n";
+}
+
+void TPdfCanvas::DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
+    std::string* out = Content();
+    if (!out) return;
+    double ox, oy, sx, sy;
+    DeviceMap(ox, oy, sx, sy);
+    std::string path;
+    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+    auto pt = [&](const TCanvasPath::TElement& E) {
+        const double x = ox + E.X * sx, y = oy + E.Y * sy;
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+        PdfPut(path, x);
+        PdfPut(path, y);
+    };
+    const auto& elements = Path.Elements();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const TCanvasPath::TElement& e = elements[i];
+        switch (e.Kind) {
+        case TCanvasPath::TKind::Move:
+            pt(e), path += "m ";
+            break;
+        case TCanvasPath::TKind::Line:
+            pt(e), path += "l ";
+            break;
+        case TCanvasPath::TKind::Curve:
+            if (i + 2 < elements.size()) {
+                pt(e), pt(elements[i + 1]), pt(elements[i + 2]), path += "c ";
+                i += 2;
+            }
+            break;
+        case TCanvasPath::TKind::Close:
+            path += "h ";
+            break;
+        }
+    }
+    if (path.empty()) return;
+    if (Fill) {
+        const auto whole = [](double V) { return int(std::clamp(V, -1e9, 1e9)); };
+        FillWithBrush(*out, path, TRect{whole(l), whole(t), whole(r) + 1, whole(b) + 1}, !Path.Winding);
+    }
+    if (Stroke && UsePen(*out)) {
+        const int ends = Path.Ends == TPathEnds::peRound ? 1 : Path.Ends == TPathEnds::peSquare ? 2 : 0;
+        const int join = Path.Join == TPathJoin::pjRound ? 1 : Path.Join == TPathJoin::pjBevel ? 2 : 0;
+        // The page's own ends and joins are flat and mitred: others only
+        // for this outline.
+        if (ends || join) *out += "q " + std::to_string(ends) + " J " + std::to_string(join) + " j ";
+        *out += path + "S\n";
+        if (ends || join) *out += "Q\n";
+    }
 }
 
 void TPdfCanvas::DoFocusRect(const TRect& R) {

@@ -37,6 +37,7 @@ protected:
     void DoRectangle(const TRect& R) override;
     void DoEllipse(const TRect& R) override;
     void DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight) override;
+    void DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) override;
     void DoText(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip) override;
     void DoCharAdvances(std::u16string_view Text, int* Advances) override;
     TTextMetric DoTextMetrics() override;
@@ -57,7 +58,8 @@ private:
     bool UsePen(std::string& Out);
     // Fills the device path Path (without its painting operator) with the
     // brush: solid, hatched or nothing.
-    void FillWithBrush(std::string& Out, const std::string& Path, const TRect& DeviceBox);
+    void FillWithBrush(std::string& Out, const std::string& Path, const TRect& DeviceBox,
+                       bool EvenOdd = false);
     // The font of the canvas's font, made on first use.
     struct TPdfFont& CurrentFont();
     void WriteFonts();

@@ -18,6 +18,7 @@
 #include "platform/canvas/PdfCanvas_p.h"
 #include "platform/canvas/PdfFontFile.h"
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/canvas/TextPlacement.h"
 
 namespace {
 constexpr uint32_t UnlookedGlyph = 0xFFFFFFFF;
@@ -198,7 +199,10 @@ TPdfFont& TPdfCanvas::CurrentFont() {
     f.Raw = QRawFont::fromFont(f.Font);
     f.PixelSize = f.Raw.isValid() ? f.Raw.pixelSize() : font->PixelSize();
     if (f.Font.stretch() > 0 && f.Font.stretch() != QFont::Unstretched) f.Stretch = f.Font.stretch() / 100.0;
-    if (f.Raw.isValid()) {
+    // Beyond the largest size the toolkit makes faces of, it gives a face
+    // of boxes without a name to ask.
+    constexpr int LargestPixelSize = 0xFFFF;
+    if (f.Raw.isValid() && font->PixelSize() < LargestPixelSize) {
         f.Face = FindFace(d.Faces, f.Raw);
         // What the face lacks is made as the screen makes it.
         f.SynthBold = (font->Style() & fsBold) && f.Raw.weight() < QFont::DemiBold;
@@ -386,8 +390,11 @@ void TPdfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
                 layout.beginLayout();
                 layout.createLine();
                 layout.endLayout();
+                // A script no face draws comes as a run of the toolkit's
+                // boxes, a face without tables whose name it cannot give.
                 for (const QGlyphRun& run : layout.glyphRuns())
-                    if (!run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0) {
+                    if (run.rawFont().isValid() && !run.rawFont().fontTable("head").isEmpty() &&
+                        !run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0) {
                         fallback = {FindFace(d.Faces, run.rawFont()), run.glyphIndexes()[0]};
                         break;
                     }
@@ -413,7 +420,8 @@ void TPdfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
         out += '>';
         if (face.Used.size() <= glyph.Glyph) face.Used.resize(std::size_t(glyph.Glyph) + 1);
         face.Used[glyph.Glyph] = true;
-        face.Unicode.emplace(glyph.Glyph, std::u16string(Text.substr(i, units)));
+        // A joined Arabic form copies out as its letter.
+        face.Unicode.emplace(glyph.Glyph, UnshapedText(Text.substr(i, units)));
         // The text moves by the glyph's width; the canvas wants its advance.
         int advance = Advances[i];
         if (units == 2) advance += Advances[i + 1];

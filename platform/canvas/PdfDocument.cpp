@@ -12,6 +12,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/rtl/FileNames.h"
+
 namespace {
 // A length in points, short: no trailing zeros.
 std::string PdfNumber(double V) {
@@ -36,6 +38,7 @@ void TPdfDocument::Check(bool Condition, const char* What) const {
 
 void TPdfDocument::Open(const std::string& FileName) {
     Check(!FFile && !FFinished, "opened twice");
+    IgnoreFileSizeSignal();
     FFile = std::fopen(FileName.c_str(), "wb");
     if (!FFile) throw EPdfWrite("Cannot create " + FileName, errno);
     FFileName = FileName;
@@ -160,6 +163,11 @@ void TPdfDocument::Close() {
 
 void TPdfDocument::Flush() const {
     if (FFile) std::fflush(FFile);
+}
+
+void TPdfDocument::Push() {
+    errno = 0;
+    if (FFile && std::fflush(FFile) != 0) throw EPdfWrite("Cannot write " + FFileName, errno ? errno : EIO);
 }
 
 std::string TPdfDocument::TextString(std::u16string_view Text) {

@@ -68,6 +68,9 @@ public:
     void Close();
     // Hands what is buffered to the file, so that it can be read back.
     void Flush() const;
+    // The same for a printer that reports each page's failure at that page:
+    // raises EPdfWrite when the system refuses the bytes.
+    void Push();
 
     int CompressionLevel() const { return FLevel; }
     const std::string& FileName() const { return FFileName; }

@@ -413,6 +413,50 @@ void TQtCanvas::DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight)
                        EllipseHeight / 2.0);
 }
 
+void TQtCanvas::DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
+    QPainter* painter = Painter();
+    if (!painter) return;
+    QPainterPath path;
+    path.setFillRule(Path.Winding ? Qt::WindingFill : Qt::OddEvenFill);
+    const auto& elements = Path.Elements();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const TCanvasPath::TElement& e = elements[i];
+        switch (e.Kind) {
+        case TCanvasPath::TKind::Move:
+            path.moveTo(e.X, e.Y);
+            break;
+        case TCanvasPath::TKind::Line:
+            path.lineTo(e.X, e.Y);
+            break;
+        case TCanvasPath::TKind::Curve:
+            if (i + 2 < elements.size()) {
+                path.cubicTo(e.X, e.Y, elements[i + 1].X, elements[i + 1].Y, elements[i + 2].X,
+                             elements[i + 2].Y);
+                i += 2;
+            }
+            break;
+        case TCanvasPath::TKind::Close:
+            path.closeSubpath();
+            break;
+        }
+    }
+    TRect logical = Path.Bounds();
+    const TRect box = DeviceBox(logical, Pen()->Width() / 2 + 2);
+    TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, KeptState(), &box);
+    QPen pen = Stroke ? MakePen(Pen()) : QPen(Qt::NoPen);
+    if (Stroke) {
+        pen.setCapStyle(Path.Ends == TPathEnds::peRound    ? Qt::RoundCap
+                        : Path.Ends == TPathEnds::peSquare ? Qt::SquareCap
+                                                           : Qt::FlatCap);
+        pen.setJoinStyle(Path.Join == TPathJoin::pjRound   ? Qt::RoundJoin
+                         : Path.Join == TPathJoin::pjBevel ? Qt::BevelJoin
+                                                           : Qt::MiterJoin);
+    }
+    UsePen(*p, pen);
+    UseBrush(*p, Fill ? MakeBrush(Brush()) : QBrush(Qt::NoBrush));
+    p->drawPath(path);
+}
+
 void TQtCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Transparent) {
     // Taken before the painter opens: the bitmap may be this canvas's own,
     // and asking for its image ends the run. The whole image is shared, not

@@ -40,6 +40,7 @@ protected:
     void DoRectangle(const TRect& R) override;
     void DoEllipse(const TRect& R) override;
     void DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight) override;
+    void DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) override;
     void DoText(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip) override;
     void DoCharAdvances(std::u16string_view Text, int* Advances) override;
     TTextMetric DoTextMetrics() override;

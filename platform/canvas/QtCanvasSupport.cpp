@@ -3,6 +3,7 @@
 #include "platform/canvas/QtCanvasSupport.h"
 
 #include <QColor>
+#include <QFile>
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +13,8 @@
 #include <QString>
 #include <clocale>
 #include <cstdlib>
+
+#include "platform/rtl/FileNames.h"
 
 namespace {
 TQtApplicationFactory gFactory = nullptr;
@@ -52,6 +55,14 @@ QString QtString(const AnsiString& Text) {
 AnsiString FromQtString(const QString& Text) {
     return WideToAnsi(
         std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size())));
+}
+
+QString QtFileName(const AnsiString& Name) {
+    return QFile::decodeName(QByteArray::fromStdString(SystemFileName(Name)));
+}
+
+bool FromQtFileName(const QString& Name, AnsiString& Result) {
+    return TryProgramFileName(QFile::encodeName(Name).toStdString(), Result);
 }
 
 void SetQtApplicationFactory(TQtApplicationFactory Factory) {

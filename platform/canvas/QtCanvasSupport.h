@@ -16,6 +16,12 @@ QFont QtFont(const TFont* Font);
 // CP1251 to and from Qt's Unicode.
 QString QtString(const AnsiString& Text);
 AnsiString FromQtString(const QString& Text);
+// A file name (CP1251) for Qt's file classes, spelled as the system names
+// files (platform/rtl/FileNames.h); and back: a name Qt gave (a file
+// dialog's choice, a dropped file) in CP1251, false when it holds a
+// character CP1251 lacks.
+QString QtFileName(const AnsiString& Name);
+bool FromQtFileName(const QString& Name, AnsiString& Result);
 
 // Creates the Qt application on first use (offscreen without a display): a
 // plain Qt Gui one, or the one the installed factory makes. The widget

@@ -17,6 +17,7 @@
 #include "platform/db/IBIcu.h"
 #include "platform/db/IBLockFolder.h"
 #include "platform/db/IBQuery.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/EndSignals.h"
 
@@ -118,7 +119,11 @@ void IBCheck(const intptr_t* Status) {
     const ISC_STATUS* p = Status;
     while (fb_interpret(buf, sizeof buf, &p) > 0) {
         if (!text.empty()) text += '\n';
-        text += buf;
+        // The engine's words are ASCII and the values it quotes come in the
+        // connection's CP1251, but a file name it quotes is the system's
+        // UTF-8: a line that reads as UTF-8 is taken as one.
+        AnsiString line;
+        text += TryProgramFileName(buf, line) ? line : AnsiString(buf);
     }
     throw EIBError(text, isc_sqlcode(Status), long(Status[1]), ErrorKind(Status));
 }
@@ -223,8 +228,9 @@ unsigned Attach(const AnsiString& DatabaseName, const AnsiString& Dpb) {
     UseLoadedIcuForEngine();
     ISC_STATUS_ARRAY status;
     isc_db_handle handle = 0;
-    isc_attach_database(status, short(DatabaseName.size()), DatabaseName.c_str(), &handle, short(Dpb.size()),
-                        Dpb.data());
+    // The engine hands the file's name to the system as it gets it.
+    const std::string name = SystemFileName(DatabaseName);
+    isc_attach_database(status, short(name.size()), name.c_str(), &handle, short(Dpb.size()), Dpb.data());
     // The engine installs its own handlers when it starts.
     ReclaimEndSignalHandlers();
     IBCheck(status);

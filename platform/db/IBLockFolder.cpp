@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/db/IBDatabase.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/win/WinBase.h"
 
 namespace {
@@ -17,12 +18,8 @@ const char* const kLockVariable = "FIREBIRD_LOCK";
 const char* const kFolderName = "luvora-firebird";
 const char* const kDefaultTemp = "/tmp";
 
-// An absolute folder named by an environment variable; empty when the
-// variable is unset or names no folder.
 AnsiString FolderFromEnvironment(const char* Name) {
-    const char* value = std::getenv(Name);
-    if (!value || value[0] != '/' || !DirectoryExists(value)) return AnsiString();
-    return value;
+    return EnvironmentFolder(Name);
 }
 
 } // namespace
@@ -39,12 +36,12 @@ AnsiString PrivateLockFolder() {
         IncludeTrailingPathDelimiter(temp) + kFolderName + "-" + IntToStr(int64_t(::geteuid()));
     if (MakePrivateFolder(folder)) return folder;
     // The name is taken by another user or by a link: a new folder of our own.
-    AnsiString unique = folder + "-XXXXXX";
+    std::string unique = SystemFileName(folder + "-XXXXXX");
     if (!::mkdtemp(unique.data()))
         throw EIBError("Cannot make a lock folder for the database engine in " + temp + ": " +
-                           std::strerror(errno),
+                           SysErrorMessage(errno),
                        0, 0, TIBErrorKind::ekLockFolder);
-    return unique;
+    return ShownFileName(unique);
 }
 
 AnsiString UsePrivateLockFolder() {
@@ -53,12 +50,13 @@ AnsiString UsePrivateLockFolder() {
     std::call_once(once, [] {
         const char* named = std::getenv(kLockVariable);
         if (named && *named) {
-            folder = named;
+            folder = ShownFileName(named);
             return;
         }
         folder = PrivateLockFolder();
-        if (::setenv(kLockVariable, folder.c_str(), 1) != 0)
-            throw EIBError(AnsiString("Cannot set ") + kLockVariable + ": " + std::strerror(errno), 0, 0,
+        // The engine names the folder to the system as the variable spells it.
+        if (::setenv(kLockVariable, SystemFileName(folder).c_str(), 1) != 0)
+            throw EIBError(AnsiString("Cannot set ") + kLockVariable + ": " + SysErrorMessage(errno), 0, 0,
                            TIBErrorKind::ekLockFolder);
     });
     return folder;

@@ -57,6 +57,10 @@ public:
     }
 };
 
+// The name screen readers give Control's window when its client object
+// gives none; nothing happens before the window exists.
+void SetAccessibleName(TWinControl* Control, const AnsiString& Name);
+
 // Tells screen readers of Event (EVENT_OBJECT_...) of Control's client
 // object or of its child Child. A focus event of the object itself names
 // the child that has the focus.

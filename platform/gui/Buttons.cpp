@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
+#include <utility>
+#include <vector>
 
 #include "platform/canvas/QtCanvas.h"
 #include "platform/gui/ActnList.h"
@@ -30,7 +32,17 @@ QPixmap SpeedGlyphPixmap(TBitmap* Glyph) {
         const TRect all{0, 0, Glyph->Width(), Glyph->Height()};
         canvas.DrawBitmapPart(all, Glyph, all, Glyph->TransparentColor());
     }
-    return QPixmap::fromImage(image);
+    // One pixmap for one picture, whichever button and window shows it: Qt
+    // keeps what it derives from a pixmap (the greyed glyph) under the
+    // pixmap's key for good, so a new pixmap for every window would add its
+    // derived pictures each time a window opens.
+    static std::vector<std::pair<QImage, QPixmap>> shown;
+    for (const auto& [known, pixmap] : shown)
+        if (known == image) return pixmap;
+    constexpr std::size_t kGlyphsKept = 256;
+    if (shown.size() >= kGlyphsKept) shown.erase(shown.begin());
+    shown.emplace_back(image, QPixmap::fromImage(image));
+    return shown.back().second;
 }
 } // namespace
 

@@ -1,20 +1,27 @@
 // The read-only rich-text box on a Qt text edit: a document the RTF reader
-// made, shown paragraph by paragraph, files loaded, and the plain lines.
+// made, shown paragraph by paragraph with breaks added to long unbreakable
+// stretches (and left out of copies), files loaded, and the plain lines.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QMimeData>
+#include <QPointer>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/QtSupport_p.h"
 #include "platform/gui/StdCtrls_p.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 
@@ -22,8 +29,163 @@ namespace {
 constexpr int DefaultRichEditWidth = 185;
 constexpr int DefaultRichEditHeight = 89;
 
-QTextEdit* EditOf(const TCustomRichEdit* Edit) {
-    return static_cast<QTextEdit*>(Edit->Widget());
+// Where the toolkit's layout may break a line it looks ahead to the next
+// break opportunity, and where none falls within the line it looks again
+// breaking anywhere; on a stretch without one (a long run of letters or of
+// "?", or runs changing the format between letters) every line looks to the
+// stretch's end, and showing grows with the square of the stretch. Inside a
+// stretch longer than this, a zero-width space after each character offers
+// the breaks that the layout takes there anyway, so each line looks ahead
+// one character.
+constexpr int MaxUnbrokenStretch = 256;
+constexpr QChar AddedBreak(0x200B);
+
+// The box's text edit: it knows where it added breaks, and copies and drags
+// the text without them.
+class TRichTextBox : public QTextEdit {
+public:
+    // Document positions of the added breaks, ascending.
+    std::vector<int> AddedBreaks;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        const QTextCursor selection = textCursor();
+        const int from = selection.selectionStart(), to = selection.selectionEnd();
+        const auto first = std::lower_bound(AddedBreaks.begin(), AddedBreaks.end(), from);
+        const auto last = std::lower_bound(first, AddedBreaks.end(), to);
+        if (first == last) return QTextEdit::createMimeDataFromSelection();
+        QTextDocument copy;
+        copy.setUndoRedoEnabled(false);
+        QTextCursor into(&copy);
+        into.insertFragment(selection.selection());
+        // From the end, so that the positions before stay where they were.
+        QTextCursor added(&copy);
+        added.beginEditBlock();
+        for (auto it = last; it != first;) {
+            --it;
+            added.setPosition(*it - from);
+            added.setPosition(*it - from + 1, QTextCursor::KeepAnchor);
+            added.removeSelectedText();
+        }
+        added.endEditBlock();
+        const QTextDocumentFragment text(&copy);
+        auto* data = new QMimeData;
+        data->setHtml(text.toHtml());
+        data->setText(text.toPlainText());
+        return data;
+    }
+};
+
+TRichTextBox* EditOf(const TCustomRichEdit* Edit) {
+    return static_cast<TRichTextBox*>(Edit->Widget());
+}
+
+// The offsets in Text before which a break is added: each character
+// boundary inside a stretch of more than MaxUnbrokenStretch units where the
+// layout finds no break opportunity.
+std::vector<int> AddedBreakOffsets(const QString& Text) {
+    std::vector<int> offsets;
+    if (Text.size() <= MaxUnbrokenStretch) return offsets;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, Text);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, Text);
+    for (qsizetype from = 0, to = lines.toNextBoundary(); to >= 0; from = to, to = lines.toNextBoundary()) {
+        if (to - from <= MaxUnbrokenStretch) continue;
+        characters.setPosition(from);
+        for (qsizetype at = characters.toNextBoundary(); at > 0 && at < to; at = characters.toNextBoundary())
+            offsets.push_back(int(at));
+    }
+    return offsets;
+}
+
+QTextCharFormat QtRunFormat(const TRtfRun& Run) {
+    QTextCharFormat format;
+    if (!Run.FontName.empty()) format.setFontFamilies({QtString(Run.FontName)});
+    if (Run.FontSize > 0) format.setFontPointSize(Run.FontSize / 2.0);
+    format.setFontWeight(Run.Bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(Run.Italic);
+    format.setFontUnderline(Run.Underline);
+    return format;
+}
+
+// Writes paragraphs and runs through a cursor, joining runs of one format,
+// and paragraphs of one alignment between them, into one insertion: the
+// toolkit makes the blocks of one insertion far faster than one by one.
+class TTextWriter {
+public:
+    explicit TTextWriter(QTextCursor& Cursor) : FCursor(Cursor) {}
+    // The position of the next character written.
+    int Position() const { return FCursor.position() + int(FText.size()); }
+    void Write(const QString& Text, const QTextCharFormat& Format) {
+        if (FText.isEmpty() || Format != FFormat) {
+            Flush();
+            FFormat = Format;
+        }
+        FText += Text;
+    }
+    // The first paragraph is the document's first block.
+    void NewParagraph(Qt::Alignment Alignment, bool First) {
+        if (!First && Alignment == FAlignment && !FText.isEmpty()) {
+            // A new block of the same format as the one it ends.
+            FText += QChar::ParagraphSeparator;
+            return;
+        }
+        Flush();
+        QTextBlockFormat block;
+        block.setAlignment(Alignment);
+        if (First)
+            FCursor.setBlockFormat(block);
+        else
+            FCursor.insertBlock(block);
+        FAlignment = Alignment;
+    }
+    void Flush() {
+        if (!FText.isEmpty()) FCursor.insertText(FText, FFormat);
+        FText.clear();
+    }
+
+private:
+    QTextCursor& FCursor;
+    QString FText;
+    QTextCharFormat FFormat;
+    Qt::Alignment FAlignment;
+};
+
+// Writes the runs of a paragraph, with the breaks that long unbreakable
+// stretches need; their positions go to AddedBreaks.
+void WriteRuns(TTextWriter& Writer, const TRtfParagraph& Paragraph, std::vector<int>& AddedBreaks) {
+    std::vector<QString> texts;
+    QString whole;
+    for (const TRtfRun& run : Paragraph.Runs) {
+        QString text = QString::fromStdU16String(run.Text);
+        // A line break inside the paragraph.
+        text.replace(QChar('\n'), QChar::LineSeparator);
+        whole += text;
+        texts.push_back(std::move(text));
+    }
+    const std::vector<int> offsets = AddedBreakOffsets(whole);
+    auto next = offsets.begin();
+    int runStart = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QString& text = texts[i];
+        const int runEnd = runStart + int(text.size());
+        if (next == offsets.end() || *next > runEnd) {
+            Writer.Write(text, QtRunFormat(Paragraph.Runs[i]));
+        } else {
+            QString withBreaks;
+            withBreaks.reserve(text.size() * 2);
+            int copied = runStart;
+            const int position = Writer.Position();
+            for (; next != offsets.end() && *next <= runEnd; ++next) {
+                withBreaks += QStringView(text).mid(copied - runStart, *next - copied);
+                copied = *next;
+                AddedBreaks.push_back(position + int(withBreaks.size()));
+                withBreaks += AddedBreak;
+            }
+            withBreaks += QStringView(text).mid(copied - runStart);
+            Writer.Write(withBreaks, QtRunFormat(Paragraph.Runs[i]));
+        }
+        runStart = runEnd;
+    }
 }
 
 Qt::Alignment QtAlignment(TRtfAlignment Alignment) {
@@ -82,8 +244,8 @@ TRtfDocument PlainDocument(std::string_view Bytes, std::size_t MaxParts) {
 // The whole of a regular file. A special file (a pipe, a device) is refused
 // before anything is read from it, as it might never end.
 std::string ReadFileBytes(const AnsiString& FileName, int64_t MaxSize) {
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw EReadError("Cannot open file \"" + FileName + "\": " + std::strerror(errno));
+    const int fd = ::open(SystemFileName(FileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw EReadError("Cannot open file \"" + FileName + "\": " + SysErrorMessage(errno));
     TScopeGuard close([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -95,7 +257,7 @@ std::string ReadFileBytes(const AnsiString& FileName, int64_t MaxSize) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError("Cannot read file \"" + FileName + "\": " + std::strerror(errno));
+        if (n < 0) throw EReadError("Cannot read file \"" + FileName + "\": " + SysErrorMessage(errno));
         if (n == 0) return bytes;
         bytes.append(buffer, std::size_t(n));
         // A file that grew while it was read is held to the same limit.
@@ -116,7 +278,7 @@ TCustomRichEdit::TCustomRichEdit(TComponent* AOwner)
 TCustomRichEdit::~TCustomRichEdit() = default;
 
 QWidget* TCustomRichEdit::CreateWidget() {
-    auto* edit = new QTextEdit();
+    auto* edit = new TRichTextBox();
     edit->setAcceptRichText(false);
     return edit;
 }
@@ -155,40 +317,38 @@ void TCustomRichEdit::SetDocument(TRtfDocument Document) {
 
 void TCustomRichEdit::ShowDocument() {
     if (!HandleAllocated()) return;
-    QTextEdit* edit = EditOf(this);
-    QTextDocument* doc = edit->document();
-    // The document shown is not an edit to undo, and one edit block lays it
-    // out once: block by block, a document of many paragraphs took minutes.
+    TRichTextBox* edit = EditOf(this);
+    edit->AddedBreaks.clear();
+    // The text goes into a document of its own, which the box then shows
+    // from the start: written into the document shown, it was laid out bit
+    // by bit as it went in, and the box's cursor moved back over all of it.
+    // One edit block makes the blocks at once.
+    const QPointer<QTextDocument> old = edit->document();
+    auto* doc = new QTextDocument(edit);
+    doc->setDefaultTextOption(old->defaultTextOption());
     doc->setUndoRedoEnabled(false);
-    doc->clear();
     doc->setDefaultFont(QtFont(Font()));
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
+    TTextWriter writer(cursor);
     bool first = true;
     for (const TRtfParagraph& p : FDocument.Paragraphs) {
-        QTextBlockFormat block;
-        block.setAlignment(QtAlignment(p.Alignment));
-        if (first)
-            cursor.setBlockFormat(block);
-        else
-            cursor.insertBlock(block);
+        writer.NewParagraph(QtAlignment(p.Alignment), first);
         first = false;
-        for (const TRtfRun& run : p.Runs) {
-            QTextCharFormat format;
-            if (!run.FontName.empty()) format.setFontFamilies({QtString(run.FontName)});
-            if (run.FontSize > 0) format.setFontPointSize(run.FontSize / 2.0);
-            format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
-            format.setFontItalic(run.Italic);
-            format.setFontUnderline(run.Underline);
-            QString text = QString::fromStdU16String(run.Text);
-            // A line break inside the paragraph.
-            text.replace(QChar('\n'), QChar::LineSeparator);
-            cursor.insertText(text, format);
-        }
+        WriteRuns(writer, p, edit->AddedBreaks);
     }
+    writer.Flush();
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(true);
-    edit->moveCursor(QTextCursor::Start);
+    // Laid out first without a scroll bar, a document longer than the box
+    // would be laid out again once the bar shows; a short one is laid out
+    // again as the bar goes, which costs little.
+    const bool barAsNeeded = edit->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    if (barAsNeeded) edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setDocument(doc);
+    if (barAsNeeded) edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The first document is the toolkit's to free; the later ones are ours.
+    if (old && old->parent() == edit) delete old.data();
 }
 
 void TCustomRichEdit::LoadFromFile(const AnsiString& FileName, const TRichEditLimits& Limits) {

@@ -84,6 +84,13 @@ int TMouse::WheelScrollLines() const {
     return QApplication::instance() ? QApplication::wheelScrollLines() : DefaultWheelScrollLines;
 }
 
+int TMouse::DragThreshold() const {
+    if (FDragThreshold > 0) return FDragThreshold;
+    // Without a running toolkit, the distance desktops set by default.
+    constexpr int DefaultDragThreshold = 4;
+    return QApplication::instance() ? QApplication::startDragDistance() : DefaultDragThreshold;
+}
+
 void TMouse::Forget(TControl* Control) {
     if (FControl == Control) FControl = nullptr;
     ReleaseMouseCapture(Control);
@@ -523,7 +530,8 @@ void TControl::Invalidate() {
 void TControl::InvalidateRect(const TRect& R) {
     if (auto* w = dynamic_cast<TWinControl*>(this)) {
         // Without a widget nothing is on screen: there is nothing to repaint.
-        if (w->FWidget) w->FWidget->update(QRect(R.Left, R.Top, R.Width(), R.Height()));
+        const TPoint off = w->ClientOffset();
+        if (w->FWidget) w->FWidget->update(QRect(R.Left + off.X, R.Top + off.Y, R.Width(), R.Height()));
         return;
     }
     if (FParent) {
@@ -689,9 +697,10 @@ void TWinControl::DefaultHandler(TMessage& Message) {
         break;
     case WM_NCHITTEST: {
         TPoint p = ScreenToClient({LoWordSigned(Message.LParam), HiWordSigned(Message.LParam)});
+        const bool barSide = ScrollBarOnLeft() ? p.X < 0 : p.X >= ClientRect().Right;
         if (ClientRect().Contains(p))
             Message.Result = HTCLIENT;
-        else if (p.X >= ClientRect().Right && p.Y < ClientRect().Bottom)
+        else if (barSide && p.Y < ClientRect().Bottom)
             Message.Result = HTVSCROLL;
         else if (p.Y >= ClientRect().Bottom && p.X < ClientRect().Right)
             Message.Result = HTHSCROLL;
@@ -795,12 +804,14 @@ void TWinControl::Broadcast(TMessage& Message) {
 }
 
 TPoint TWinControl::ClientOrigin() const {
+    const TPoint off = ClientOffset();
     if (!Parent()) {
-        if (!FWidget || !FWidget->isVisible()) return {Left(), Top()};
-        QPoint p = FWidget->mapToGlobal(QPoint(0, 0));
+        if (!FWidget || !FWidget->isVisible()) return {Left() + off.X, Top() + off.Y};
+        QPoint p = FWidget->mapToGlobal(QPoint(off.X, off.Y));
         return {p.x(), p.y()};
     }
-    return TControl::ClientOrigin();
+    const TPoint p = TControl::ClientOrigin();
+    return {p.X + off.X, p.Y + off.Y};
 }
 
 bool TWinControl::Showing() const {
@@ -881,12 +892,15 @@ void TWinControl::SetTabOrder(int Value) {
 
 std::vector<TWinControl*> TWinControl::TabOrderList() const {
     std::vector<TWinControl*> out;
-    for (TWinControl* w : FTabList) {
-        out.push_back(w);
-        auto inner = w->TabOrderList();
-        out.insert(out.end(), inner.begin(), inner.end());
-    }
+    GetTabOrderList(out);
     return out;
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const {
+    for (TWinControl* w : FTabList) {
+        List.push_back(w);
+        w->GetTabOrderList(List);
+    }
 }
 
 bool TWinControl::CanFocus() const {
@@ -924,6 +938,8 @@ void TWinControl::PaintTo(TCanvas* Canvas, int X, int Y) {
     Canvas->SaveState();
     Canvas->MoveOrigin(X, Y);
     Canvas->IntersectClipRect({0, 0, Width(), Height()});
+    const TPoint off = ClientOffset();
+    Canvas->MoveOrigin(off.X, off.Y);
     Perform(WM_ERASEBKGND, WPARAM(Canvas), 0);
     Perform(WM_PAINT, WPARAM(Canvas), 0);
     Canvas->RestoreState();
@@ -972,7 +988,9 @@ void TWinControl::PaintControls(TCanvas* Canvas) {
 
 void TWinControl::UpdateWidgetGeometry() {
     if (!FWidget) return;
-    FWidget->setGeometry(Left(), Top(), Width(), Height());
+    // A child stands in its parent's client area.
+    const TPoint off = Parent() ? Parent()->ClientOffset() : TPoint{};
+    FWidget->setGeometry(Left() + off.X, Top() + off.Y, Width(), Height());
     UpdateScrollBarWidgets(this);
 }
 

@@ -142,6 +142,8 @@ constexpr unsigned CM_CONTROLLISTCHANGE = CM_BASE + 44;
 constexpr unsigned CM_HINTSHOW = CM_BASE + 48;
 constexpr unsigned CM_CONTROLCHANGE = CM_BASE + 54;
 // The reading direction of the window changed (WParam 1: now right to left).
+// A control's border style changed.
+constexpr unsigned CM_BORDERCHANGED = CM_BASE + 59;
 constexpr unsigned CM_BIDIMODECHANGED = CM_BASE + 60;
 // A window's size limits (WM_GETMINMAXINFO, LParam a TMinMaxInfo*): the form
 // fills in its own before asking, and keeps what the handlers leave.
@@ -582,6 +584,12 @@ public:
         (void)Sender;
         (void)CheckDefaults;
     }
+    // Scales the control by M/D (ControlsScaling.cpp): its size, its place
+    // in its parent and, unless it takes its parent's font, its font; a
+    // windowed control scales the controls inside it first. A form scaled
+    // this way passes the change on to every control it holds.
+    void ScaleBy(int M, int D);
+
     // The pop-up menu of a context-menu request over the control (Menus.cpp);
     // forgotten when the menu goes.
     TPopupMenu* PopupMenu() const;
@@ -640,6 +648,8 @@ public:
     TEndDragEvent OnEndDrag;
 
 protected:
+    // What ScaleBy changes; a control with sizes of its own scales them too.
+    virtual void ChangeScale(int M, int D);
     // OnMouseWheel first; then one down or up call for every whole notch
     // the deltas add up to. True when the wheel was taken.
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
@@ -768,16 +778,28 @@ public:
     // The windowed controls inside, in the order the Tab key visits them:
     // by TabOrder, each followed by those inside it.
     std::vector<TWinControl*> TabOrderList() const;
+    // Appends them to List, which holds the controls met before; a control
+    // may reorder what it appended (a viewer comes back between its
+    // embedded controls).
+    virtual void GetTabOrderList(std::vector<TWinControl*>& List) const;
     virtual bool CanFocus() const;
     virtual void SetFocus();
     bool Focused() const;
 
     void Invalidate() override;
     // Paints at once what waits to be painted.
-    void Update();
+    virtual void Update();
     // The client area leaves out the frame and the visible scroll bars
     // (ScrollBars.h).
     TRect ClientRect() const override;
+    // The vertical scroll bar on the left, as a right-to-left window has
+    // it: the client area then starts right of it, and painting, the mouse
+    // and child controls follow (ScrollBars.cpp).
+    bool ScrollBarOnLeft() const { return FScrollBarOnLeft; }
+    void SetScrollBarOnLeft(bool Value);
+    // Where the client area's origin lies in the window: right of a visible
+    // vertical bar on the left, else at the window's own.
+    TPoint ClientOffset() const;
     // The widths of the frame a control draws itself around its scroll bars
     // and client area: left, top, right and bottom; none by default.
     virtual TRect NonClientFrame() const { return {}; }
@@ -822,6 +844,7 @@ public:
     TNotifyEvent OnExit;
 
 protected:
+    void ChangeScale(int M, int D) override;
     // Makes the widget: the layer's own, painted through paint messages,
     // unless a standard control makes its Qt control.
     virtual QWidget* CreateWidget();
@@ -857,6 +880,7 @@ private:
     QWidget* FWidget = nullptr;
     bool FTabStop = false;
     bool FTabStopSet = false;
+    bool FScrollBarOnLeft = false;
     int FTabOrder = -1;
     bool FRedraw = true;
     int FAligning = 0;
@@ -933,11 +957,17 @@ struct TMouse {
     // back the desktop's.
     int WheelScrollLines() const;
     void SetWheelScrollLines(int Value) { FWheelScrollLines = Value; }
+    // Pixels the mouse moves with a button held before a drag starts, as
+    // the desktop sets it. A test sets its own value; SetDragThreshold(0)
+    // brings back the desktop's.
+    int DragThreshold() const;
+    void SetDragThreshold(int Value) { FDragThreshold = Value; }
 
 private:
     TPoint FCursorPos;
     TControl* FControl = nullptr;
     int FWheelScrollLines = 0;
+    int FDragThreshold = 0;
 };
 extern TMouse Mouse;
 

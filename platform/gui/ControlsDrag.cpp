@@ -9,13 +9,13 @@
 #include "platform/gui/Forms.h"
 
 namespace {
-constexpr int ControlDragThreshold = 5; // pixels the mouse moves before a drag starts
 
 // The one drag of kind dkDrag under way.
 struct TControlDrag {
     TControl* Control = nullptr;
     TPoint Start;
-    int Threshold = ControlDragThreshold;
+    // Pixels the mouse moves before the drag starts.
+    int Threshold = 0;
     bool Started = false;
     std::unique_ptr<TDragObject> Object;
     // The control asked last; forgets it when it is freed.
@@ -90,7 +90,7 @@ void TControl::BeginDrag(bool Immediate, int Threshold) {
     ControlDrag = {};
     ControlDrag.Control = this;
     ControlDrag.Start = Mouse.CursorPos();
-    if (Threshold >= 0) ControlDrag.Threshold = Threshold;
+    ControlDrag.Threshold = Threshold >= 0 ? Threshold : Mouse.DragThreshold();
     ControlDrag.Object = std::move(object);
     ControlDrag.Object->DragPos = ControlDrag.Start;
     SetMouseCapture(true);

@@ -38,7 +38,8 @@ inline bool FAILED(HRESULT Result) {
 }
 
 // Clipboard format numbers: the predefined ones below, and those that
-// RegisterClipboardFormat hands out for names (Clipbrd.h).
+// RegisterClipboardFormat hands out for names (Clipbrd.h). The block of a
+// metafile (CF_METAFILEPICT, CF_ENHMETAFILE) is its file.
 using TClipFormat = uint16_t;
 constexpr TClipFormat CF_TEXT = 1;
 constexpr TClipFormat CF_BITMAP = 2;

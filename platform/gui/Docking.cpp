@@ -8,13 +8,13 @@
 #include "platform/rtl/ScopeGuard.h"
 
 namespace {
-constexpr int DockThreshold = 5; // pixels the mouse moves before a drag starts
 
 // The one dock drag under way.
 struct TDockDrag {
     TControl* Control = nullptr;
     TPoint Start;
-    int Threshold = DockThreshold;
+    // Pixels the mouse moves before the drag starts.
+    int Threshold = 0;
     bool Started = false;
     TDragDockObject Object;
 };
@@ -102,7 +102,7 @@ void TControl::BeginDockDrag(bool Immediate, int Threshold) {
     Drag = {};
     Drag.Control = this;
     Drag.Start = Mouse.CursorPos();
-    if (Threshold >= 0) Drag.Threshold = Threshold;
+    Drag.Threshold = Threshold >= 0 ? Threshold : Mouse.DragThreshold();
     Drag.Object.Control = this;
     Drag.Object.DockRect = ScreenRect(this);
     SetMouseCapture(true);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -215,6 +216,9 @@ TCustomForm::~TCustomForm() {
     for (TCustomForm* f : forms)
         if (f->FWindowOwner == this) f->FWindowOwner = nullptr;
     if (Application->MainForm() == this) Application->SetMainForm(nullptr);
+    // Qt's picture cache keeps what the style drew for this window's
+    // controls under keys of their palettes, which no window asks for again.
+    if (HandleAllocated()) QPixmapCache::clear();
 }
 
 void TCustomForm::Dispatch(TMessage& Message) {

@@ -158,7 +158,7 @@ TColor TakePicture(QImage image, TBitmap* Bitmap) {
 
 TColor LoadPictureFile(const AnsiString& FileName, TBitmap* Bitmap) {
     QImage image;
-    if (!image.load(QtString(FileName))) throw EInvalidGraphic("Cannot load the picture " + FileName);
+    if (!image.load(QtFileName(FileName))) throw EInvalidGraphic("Cannot load the picture " + FileName);
     return TakePicture(std::move(image), Bitmap);
 }
 

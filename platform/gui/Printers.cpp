@@ -10,12 +10,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
@@ -28,6 +27,8 @@
 #include "platform/canvas/PdfDocument.h"
 #include "platform/canvas/QtCanvas.h"
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/gui/PrintersCups_p.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 
 // TPrinter
@@ -105,6 +106,7 @@ void TPrinter::SetPrinterIndex(int Value) {
     CheckPrinting(false);
     if (Value < -1 || Value >= int(Printers().size()))
         throw EPrinter("Принтера с номером "_cp + IntToStr(Value) + " нет в системе."_cp);
+    if (Value != FPrinterIndex) FPaperBin = -1; // a tray of another printer
     FPrinterIndex = Value;
     DeviceChanged();
 }
@@ -165,10 +167,6 @@ constexpr double HundredthsPerMm = 100;
 // three times the time.
 constexpr int PdfCompression = 1;
 
-QByteArray LocalPath(const AnsiString& FileName) {
-    return QFile::encodeName(QtString(FileName));
-}
-
 // What went wrong with a file, as the user can act on it, with the
 // system's own words after it.
 AnsiString FileProblem(int Error) {
@@ -192,17 +190,35 @@ AnsiString FileProblem(int Error) {
     case ENOTDIR:
         what = "папка не найдена"_cp;
         break;
+    case EISDIR:
+        what = "под этим именем уже есть папка"_cp;
+        break;
     default:
         what = "ошибка записи"_cp;
     }
-    return what + " (" + std::strerror(Error) + ")";
+    return what + " (" + SysErrorMessage(Error) + ")";
+}
+
+// What the user can do about it.
+AnsiString FileAdvice(int Error) {
+    switch (Error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "освободите место на диске или выберите другую папку"_cp;
+    case EROFS:
+        return "выберите папку на другом диске"_cp;
+    case EISDIR:
+        return "выберите другое имя"_cp;
+    default:
+        return "выберите другую папку"_cp;
+    }
 }
 
 // Why a finished PDF file cannot be trusted, or empty when it is whole and
 // on the disk: a writer that ran out of room stops short of the trailer
 // without saying so.
-AnsiString IncompletePdf(const AnsiString& FileName) {
-    int fd = ::open(LocalPath(FileName).constData(), O_RDWR | O_CLOEXEC);
+AnsiString IncompletePdf(const std::string& FileName) {
+    int fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return FileProblem(errno);
     TScopeGuard closed([fd] { ::close(fd); });
     struct stat st {};
@@ -212,10 +228,10 @@ AnsiString IncompletePdf(const AnsiString& FileName) {
     const ssize_t n = ::pread(fd, tail, sizeof tail - 1, at);
     if (n <= 0 || !std::strstr(tail, "%%EOF")) {
         struct statvfs fs {};
-        const AnsiString folder =
-            ExtractFilePath(FileName).empty() ? AnsiString(".") : ExtractFilePath(FileName);
-        if (::statvfs(LocalPath(folder).constData(), &fs) == 0 && fs.f_bavail == 0)
-            return FileProblem(ENOSPC);
+        const std::size_t slash = FileName.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : FileName.substr(0, slash + 1);
+        if (::statvfs(folder.c_str(), &fs) == 0 && fs.f_bavail == 0) return FileProblem(ENOSPC);
         return "файл записан не полностью: возможно, на диске не хватает места"_cp;
     }
     if (::fsync(fd) != 0) return FileProblem(errno);
@@ -243,8 +259,17 @@ public:
             names.push_back(FromQtString(name));
         return names;
     }
-    // A printer's own papers; a PDF file takes the common ones. Qt names a
-    // printer's paper sources only on Windows, so it offers none here.
+    // A queue's paper sources come from the print system, which Qt does not
+    // ask here; a PDF file has none.
+    std::vector<TPrinterBin> Bins() const override {
+        std::vector<TPrinterBin> bins;
+        if (ToPdf() || PrinterName().empty()) return bins;
+        const std::vector<TCupsInputSlot> slots = CupsInputSlots(PrinterName());
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            bins.push_back({slots[i].Text, int(i), slots[i].Default});
+        return bins;
+    }
+    // A printer's own papers; a PDF file takes the common ones.
     std::vector<TPrinterPaper> Papers() const override {
         EnsureGuiApplication();
         QList<QPageSize> sizes;
@@ -309,22 +334,14 @@ protected:
                                 ? "В системе нет ни одного принтера."_cp
                                 : "Принтер «"_cp + PrinterName() + "» не найден в системе."_cp) +
                            " Чтобы напечатать документ, выберите в окне печати файл PDF."_cp);
-        if (ToPdf()) {
-            CheckPdfTarget();
-            BeginPdf();
-            return;
-        }
+        if (ToPdf()) return BeginPdf();
         device.setDocName(QtString(Title()));
         device.setCopyCount(Copies());
         device.setCollateCopies(Collate());
-        if (ToPdf()) device.setOutputFileName(QtString(PartFile()));
+        ChooseInputSlot(device);
         FPainter = std::make_unique<QPainter>();
         if (!FPainter->begin(&device)) {
             FPainter.reset();
-            if (ToPdf()) {
-                QFile::remove(QtString(PartFile()));
-                throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»."_cp);
-            }
             throw EPrinter("Не удалось начать печать на принтере «"_cp + PrinterName() +
                            "». Проверьте, что принтер включён и доступен, или напечатайте документ в файл "
                            "PDF."_cp);
@@ -333,69 +350,41 @@ protected:
         FCanvas.SetPainter(FPainter.get(), true);
     }
     void DoNewPage() override {
-        if (FPdf) {
+        if (ToPdf()) {
+            // Each page reaches the disk as it ends: a full disk is told at
+            // the page that met it.
             try {
                 FPdfCanvas.EndPage();
+                FPdf->Push();
             } catch (const EPdfWrite& e) {
-                FailPdf(e);
+                FailPdf(e.Error, e.Message);
             }
             return;
         }
         FCanvas.EndRun(); // what the canvas holds back belongs to this page
         if (!Device().newPage())
-            throw EPrinter("Не удалось начать новую страницу на "_cp +
-                           (ToPdf() ? "файле PDF «"_cp + FileName() : "принтере «"_cp + PrinterName()) +
-                           "»."_cp);
+            throw EPrinter("Не удалось начать новую страницу на принтере «"_cp + PrinterName() + "»."_cp);
     }
     void DoEndDoc() override {
-        bool written = false;
-        if (FPdf) {
-            try {
-                FPdfCanvas.EndDocument();
-                FPdf->Finish(std::u16string_view(AnsiToWide(Title())));
-                if (CheckingBuild) VerifyPdfDocument(*FPdf);
-                written = true;
-            } catch (const EPdfWrite& e) {
-                FPdfCanvas.AbandonDocument();
-                FPdf.reset();
-                FailPdf(e);
-            }
-            FPdf.reset();
-        } else {
-            FCanvas.SetPainter(nullptr);
-            written = FPainter->end();
-            FPainter.reset();
-        }
-        if (!ToPdf()) {
-            if (!written)
-                throw EPrinter("Принтер «"_cp + PrinterName() +
-                               "» не принял документ. Проверьте принтер и напечатайте документ ещё раз."_cp);
-            return;
-        }
-        // Renamed over the target only when whole and on the disk: a failed
-        // document leaves the file that was there.
-        AnsiString problem = written ? IncompletePdf(PartFile()) : "файл не удалось дописать"_cp;
-        if (problem.empty() &&
-            ::rename(LocalPath(PartFile()).constData(), LocalPath(FileName()).constData()) != 0)
-            problem = FileProblem(errno);
-        if (problem.empty()) return;
-        QFile::remove(QtString(PartFile()));
-        throw EPrinter("Не удалось записать файл PDF «"_cp + FileName() + "»: "_cp + problem +
-                       ". Прежнее содержимое файла не изменено; освободите место или выберите другую папку и "
-                       "напечатайте документ ещё раз."_cp);
+        if (ToPdf()) return EndPdf();
+        FCanvas.SetPainter(nullptr);
+        const bool written = FPainter->end();
+        FPainter.reset();
+        if (!written)
+            throw EPrinter("Принтер «"_cp + PrinterName() +
+                           "» не принял документ. Проверьте принтер и напечатайте документ ещё раз."_cp);
     }
+    // A document that failed midway has already dropped its file: nothing
+    // is left to end but the part file, if any.
     void DoAbort() override {
-        if (FPdf) {
-            FPdfCanvas.AbandonDocument();
-            FPdf.reset();
-            QFile::remove(QtString(PartFile()));
+        if (ToPdf()) {
+            DropPdf();
             return;
         }
         FCanvas.SetPainter(nullptr);
         Device().abort();
-        FPainter->end();
+        if (FPainter) FPainter->end();
         FPainter.reset();
-        if (ToPdf()) QFile::remove(QtString(PartFile()));
     }
 
 private:
@@ -405,48 +394,108 @@ private:
         Device();
         return ToPdf() || FOnPaper;
     }
-    AnsiString PartFile() const { return FileName() + ".part"; }
 
-    // A file the user may not write is not replaced, and the folder must
-    // take the new one: said before anything is drawn.
+    // The paper source chosen goes with the job as the print system's
+    // option; Qt's engine for the print system takes such options under
+    // this key of its own.
+    void ChooseInputSlot(QPrinter& Device) const {
+        if (PaperBin() < 0) return;
+        const std::vector<TCupsInputSlot> slots = CupsInputSlots(PrinterName());
+        if (std::size_t(PaperBin()) >= slots.size()) return;
+        constexpr auto PrintSystemOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+        QPrintEngine* engine = Device.printEngine();
+        QStringList options = engine->property(PrintSystemOptions).toStringList();
+        const TCupsInputSlot& slot = slots[std::size_t(PaperBin())];
+        options << QString::fromStdString(slot.Option) << QString::fromStdString(slot.Value);
+        engine->setProperty(PrintSystemOptions, options);
+    }
+
+    // A file the user may not write is not replaced, a disk that takes no
+    // writes is said to be one, and the folder must take the new file: said
+    // before anything is drawn.
     void CheckPdfTarget() const {
-        QFileInfo target(QtString(FileName()));
-        if (target.exists() && (!target.isWritable() || !(target.permissions() & QFile::WriteOwner)))
+        const std::string target = SystemFileName(FileName());
+        struct stat st {};
+        if (::stat(target.c_str(), &st) != 0) return;
+        if (S_ISDIR(st.st_mode)) FailToCreate(EISDIR);
+        if (::access(target.c_str(), W_OK) != 0 && errno == EROFS) FailToCreate(EROFS);
+        // For root access() allows everything: the owner's write bit decides as well.
+        if (!(st.st_mode & S_IWUSR) || ::access(target.c_str(), W_OK) != 0)
             throw EPrinter("Файл «"_cp + FileName() +
                            "» защищён от записи, и печать в него невозможна. Снимите защиту с файла или "
                            "выберите другое имя."_cp);
-        const int fd =
-            ::open(LocalPath(PartFile()).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
-            throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp + FileProblem(errno) +
-                           ". Выберите другую папку."_cp);
-        ::close(fd);
+    }
+    [[noreturn]] void FailToCreate(int Error) const {
+        throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp + FileProblem(Error) +
+                       ". "_cp + FirstUpper(FileAdvice(Error)) + "."_cp);
+    }
+    static AnsiString FirstUpper(AnsiString Text) {
+        if (!Text.empty()) Text[0] = AnsiUpperChar(Text[0]);
+        return Text;
     }
 
-    // Our own writer on the part file, pages of the device's paper.
+    // Our own writer on a part file of a name of its own beside the target
+    // (never one a link could have been put under), pages of the device's
+    // paper.
     void BeginPdf() {
+        IgnoreFileSizeSignal();
+        CheckPdfTarget();
+        std::string part = SystemFileName(FileName()) + ".XXXXXX.part";
+        const int fd = ::mkstemps(part.data(), 5);
+        if (fd < 0) FailToCreate(errno);
+        ::close(fd);
+        FPartFile = part;
         const QRectF paper = Device().paperRect(QPrinter::Point);
         FPdf = std::make_unique<TPdfDocument>(PdfCompression);
         try {
-            FPdf->Open(std::string(LocalPath(PartFile()).constData()));
+            FPdf->Open(FPartFile);
+            FPdf->Push();
         } catch (const EPdfWrite& e) {
-            FPdf.reset();
-            QFile::remove(QtString(PartFile()));
-            throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp + FileProblem(e.Error) +
-                           ". Выберите другую папку."_cp);
+            DropPdf();
+            FailToCreate(e.Error ? e.Error : EIO);
         }
         FPdfCanvas.SetPixelsPerInch(PdfPixelsPerInch);
         FPdfCanvas.BeginDocument(FPdf.get(), paper.width(), paper.height());
     }
-    // A write that failed midway: the part file goes, the target stays.
-    [[noreturn]] void FailPdf(const EPdfWrite& Error) {
-        FPdfCanvas.AbandonDocument();
+    // The last page, the file's end, and the part file renamed over the
+    // target only when whole and on the disk: a failed document leaves the
+    // file that was there.
+    void EndPdf() {
+        try {
+            FPdfCanvas.EndDocument();
+            FPdf->Finish(std::u16string_view(AnsiToWide(Title())));
+            if (CheckingBuild) VerifyPdfDocument(*FPdf);
+        } catch (const EPdfWrite& e) {
+            FailPdf(e.Error, e.Message);
+        }
         FPdf.reset();
-        QFile::remove(QtString(PartFile()));
-        throw EPrinter("Не удалось записать файл PDF «"_cp + FileName() + "»: "_cp +
-                       (Error.Error ? FileProblem(Error.Error) : AnsiString(Error.Message)) +
-                       ". Прежнее содержимое файла не изменено; освободите место или выберите другую папку и "
-                       "напечатайте документ ещё раз."_cp);
+        AnsiString problem = IncompletePdf(FPartFile);
+        if (problem.empty() && ::rename(FPartFile.c_str(), SystemFileName(FileName()).c_str()) != 0)
+            return FailPdf(errno, "");
+        if (!problem.empty()) {
+            DropPdf();
+            throw EPrinter(NotWrittenText(problem + ". "_cp + FirstUpper(FileAdvice(ENOSPC))));
+        }
+        FPartFile.clear();
+    }
+    // The document and its part file go; the target stays as it was.
+    void DropPdf() {
+        if (FPdf) {
+            FPdfCanvas.AbandonDocument();
+            FPdf.reset();
+        }
+        if (!FPartFile.empty()) ::unlink(FPartFile.c_str());
+        FPartFile.clear();
+    }
+    AnsiString NotWrittenText(const AnsiString& Problem) const {
+        return "Не удалось записать файл PDF «"_cp + FileName() + "»: "_cp + Problem +
+               " Прежнее содержимое файла не изменено; напечатайте документ ещё раз."_cp;
+    }
+    // A write that failed midway: the part file goes, the target stays.
+    [[noreturn]] void FailPdf(int Error, const AnsiString& Message) {
+        DropPdf();
+        throw EPrinter(
+            NotWrittenText((Error ? FileProblem(Error) : Message) + ". "_cp + FirstUpper(FileAdvice(Error))));
     }
 
     // The selected device, made on first need.
@@ -482,8 +531,10 @@ private:
     bool FOnPaper = false;
     std::unique_ptr<QPainter> FPainter;
     TQtCanvas FCanvas;
-    // A PDF file's document, open while one is printed into it.
+    // A PDF file's document, open while one is printed into it, and the
+    // part file it goes into (the system's name).
     std::unique_ptr<TPdfDocument> FPdf;
+    std::string FPartFile;
     TPdfCanvas FPdfCanvas;
 };
 

@@ -40,10 +40,12 @@ struct TPrinterPaper {
     int Height = 0;
 };
 
-// A paper source (a tray) of a printer; Id is the device's number for it.
+// A paper source (a tray) of a printer; Id is the device's number for it,
+// and Default marks the one the driver takes when none is chosen.
 struct TPrinterBin {
     AnsiString Name;
     int Id = 0;
+    bool Default = false;
 };
 
 enum TPrinterCapability : unsigned { pcCopies = 1, pcOrientation = 2, pcCollation = 4 };
@@ -96,7 +98,7 @@ public:
     virtual std::vector<TPrinterPaper> Papers() const { return {}; }
     virtual std::vector<TPrinterBin> Bins() const { return {}; }
     // The source the paper is taken from, a bin's Id; -1 leaves it to the
-    // device.
+    // device. Another printer forgets it.
     int PaperBin() const { return FPaperBin; }
     void SetPaperBin(int Id);
     const AnsiString& Title() const { return FTitle; }

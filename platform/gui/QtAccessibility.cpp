@@ -190,6 +190,10 @@ TAccessibleEventListener& Listener() {
 
 } // namespace
 
+void SetAccessibleName(TWinControl* Control, const AnsiString& Name) {
+    if (Control && Control->HandleAllocated()) Control->Widget()->setAccessibleName(QtString(Name));
+}
+
 void SetAccessibleEventListener(TAccessibleEventListener Listener) {
     ::Listener() = std::move(Listener);
 }

@@ -33,6 +33,12 @@ const QString UriListMime = QStringLiteral("text/uri-list");
 // A dragged link: its address, a line end and its title.
 const QString NetscapeUrlMime = QStringLiteral("_NETSCAPE_URL");
 const QString CsvMime = QStringLiteral("text/csv");
+// Metafiles: the types that name them, and those of the office program
+// that offers its drawings in both kinds.
+const QString EmfMimes[] = {QStringLiteral("image/x-emf"), QStringLiteral("image/emf"),
+                            QStringLiteral("application/x-openoffice-emf;windows_formatname=\"Image EMF\"")};
+const QString WmfMimes[] = {QStringLiteral("image/x-wmf"), QStringLiteral("image/wmf"),
+                            QStringLiteral("application/x-openoffice-wmf;windows_formatname=\"Image WMF\"")};
 // A registered format travels under its own name as well, byte for byte.
 const QString NamedFormatMime = QStringLiteral("application/x-luvora-clipboard;format=\"%1\"");
 const QString NamedFormatPrefix = QStringLiteral("application/x-luvora-clipboard;format=\"");
@@ -150,14 +156,15 @@ TBytes DibBlock(const QImage& Image) {
     return block;
 }
 
-// The local files among a list of addresses, as the file system names them.
+// The local files among a list of addresses; one named with a character
+// CP1251 lacks is left out, since the program could not open it.
 std::vector<AnsiString> LocalFiles(const QList<QUrl>& Urls) {
     std::vector<AnsiString> names;
-    for (const QUrl& url : Urls)
-        if (url.isLocalFile()) {
-            QByteArray name = QFile::encodeName(url.toLocalFile());
-            if (!name.isEmpty()) names.emplace_back(name.constData(), std::size_t(name.size()));
-        }
+    for (const QUrl& url : Urls) {
+        AnsiString name;
+        if (url.isLocalFile() && FromQtFileName(url.toLocalFile(), name) && !name.empty())
+            names.push_back(name);
+    }
     return names;
 }
 
@@ -182,6 +189,8 @@ public:
                 if (c == s.Rtf) add(RtfMime);
                 if (c == s.Url) add(UriListMime);
                 if (c == s.Csv) add(CsvMime);
+                if (c == CF_ENHMETAFILE) add(EmfMimes[0]);
+                if (c == CF_METAFILEPICT) add(WmfMimes[0]);
                 AnsiString name = GetClipboardFormatName(c);
                 if (!name.empty()) add(NamedFormatMime.arg(QtString(name)));
             }
@@ -230,6 +239,12 @@ private:
             auto block = bytes(s.Csv);
             return block ? QVariant(QtString(TextFromBlock(*block)).toUtf8()) : QVariant();
         }
+        for (auto [mimes, format] :
+             {std::pair{&EmfMimes, CF_ENHMETAFILE}, std::pair{&WmfMimes, CF_METAFILEPICT}})
+            if (std::find(std::begin(*mimes), std::end(*mimes), Mime) != std::end(*mimes)) {
+                auto block = bytes(format);
+                return block ? QVariant(ToByteArray(*block)) : QVariant();
+            }
         if (Mime.startsWith(NamedFormatPrefix) && Mime.endsWith('"')) {
             QString name = Mime.mid(NamedFormatPrefix.size(), Mime.size() - NamedFormatPrefix.size() - 1);
             auto block = bytes(RegisterClipboardFormat(FromQtString(name)));
@@ -288,6 +303,10 @@ std::shared_ptr<IDataObject> Snapshot(const QMimeData& Mime) {
         QImage image = qvariant_cast<QImage>(Mime.imageData());
         if (!image.isNull()) data->SetBlock(CF_DIB, DibBlock(image));
     }
+    // A metafile's block is its file.
+    for (auto [mimes, format] : {std::pair{&EmfMimes, CF_ENHMETAFILE}, std::pair{&WmfMimes, CF_METAFILEPICT}})
+        for (const QString& m : *mimes)
+            if (Mime.hasFormat(m) && missing(format)) data->SetBlock(format, FromByteArray(Mime.data(m)));
     if (Mime.hasFormat(CsvMime) && missing(s.Csv))
         data->SetBlock(s.Csv, TextBlock(FromQtString(QString::fromUtf8(Mime.data(CsvMime)))));
     return data->Empty() ? nullptr : data;

@@ -21,6 +21,8 @@
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/QtSupport_p.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/win/MessageBox.h"
 
 namespace {
 constexpr int HundredthsPerMm = 100;
@@ -81,6 +83,33 @@ private:
     static constexpr int DateColumn = 3;
 };
 
+// Says that Name (Qt's) cannot be a file name of the program, when it
+// holds a character CP1251 lacks; false then.
+bool NamableOrSaid(const QString& Name, const AnsiString& Caption) {
+    AnsiString name;
+    if (FromQtFileName(Name, name)) return true;
+    MessageBox(UnnamableFileText(FromQtString(Name)), Caption, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+// Qt's file dialog that keeps itself open over a name the program could not
+// write or read under, rather than hand over another name.
+class TFileDialog : public QFileDialog {
+public:
+    explicit TFileDialog(const AnsiString& Caption) : FCaption(Caption) {}
+
+protected:
+    void done(int Result) override {
+        if (Result == QDialog::Accepted)
+            for (const QString& file : selectedFiles())
+                if (!NamableOrSaid(file, FCaption)) return;
+        QFileDialog::done(Result);
+    }
+
+private:
+    AnsiString FCaption;
+};
+
 // The user's documents folder, else the home folder.
 QString DocumentsFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -104,7 +133,7 @@ void ShowWholeColumns(QFileDialog& Dialog) {
 
 bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
     EnsureQtApplication();
-    QFileDialog dialog;
+    TFileDialog dialog(Dialog.ShownTitle());
     // The dialog takes it as its child.
     dialog.setProxyModel(new TRussianColumns);
     dialog.setWindowTitle(Title(Dialog.ShownTitle()));
@@ -121,8 +150,8 @@ bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // Never the program's own folder, where Qt would start.
     AnsiString folder = Dialog.StartFolder();
-    dialog.setDirectory(folder.empty() ? DocumentsFolder() : QtString(folder));
-    if (!Dialog.FileName.empty()) dialog.selectFile(QtString(ExtractFileName(Dialog.FileName)));
+    dialog.setDirectory(folder.empty() ? DocumentsFolder() : QtFileName(folder));
+    if (!Dialog.FileName.empty()) dialog.selectFile(QtFileName(ExtractFileName(Dialog.FileName)));
     QStringList filters = NameFilters(Dialog);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -132,10 +161,17 @@ bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
     ShowWholeColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     QStringList chosen = dialog.selectedFiles();
-    Dialog.FileName = FromQtString(chosen.front());
+    std::vector<AnsiString> names;
+    for (const QString& f : chosen) {
+        AnsiString name;
+        // The dialog stayed open over any other name.
+        if (!FromQtFileName(f, name)) return false;
+        names.push_back(name);
+    }
+    Dialog.FileName = names.front();
     Dialog.Files()->Clear();
-    for (const QString& f : chosen)
-        Dialog.Files()->Add(FromQtString(f));
+    for (const AnsiString& name : names)
+        Dialog.Files()->Add(name);
     if (int index = int(filters.indexOf(dialog.selectedNameFilter())); index >= 0)
         Dialog.FilterIndex = index + 1;
     return true;
@@ -150,7 +186,7 @@ void SetUp(QPrinter& Printer, const TPrintSettings& Settings) {
     if (!Settings.PrinterName.empty()) Printer.setPrinterName(QtString(Settings.PrinterName));
     if (!Settings.FileName.empty()) {
         Printer.setOutputFormat(QPrinter::PdfFormat);
-        Printer.setOutputFileName(QtString(Settings.FileName));
+        Printer.setOutputFileName(QtFileName(Settings.FileName));
     }
     Printer.setCopyCount(Settings.Copies);
     Printer.setCollateCopies(Settings.Collate);
@@ -162,7 +198,7 @@ void SetUp(QPrinter& Printer, const TPrintSettings& Settings) {
 
 void ReadBack(const QPrinter& Printer, TPrintSettings& Settings) {
     Settings.PrinterName = FromQtString(Printer.printerName());
-    Settings.FileName = FromQtString(Printer.outputFileName());
+    if (!FromQtFileName(Printer.outputFileName(), Settings.FileName)) Settings.FileName.clear();
     Settings.Copies = Printer.copyCount();
     Settings.Collate = Printer.collateCopies();
     QPageLayout layout = Printer.pageLayout();
@@ -259,8 +295,11 @@ bool TPrintDialog::ShowOnScreen() {
         break;
     }
     if (dialog.exec() != QDialog::Accepted) return false;
-    // A file chosen without a name is no place to print.
-    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) return false;
+    // A file chosen without a name is no place to print, nor one the
+    // program could not name.
+    if (printer.outputFormat() == QPrinter::PdfFormat &&
+        (printer.outputFileName().isEmpty() || !NamableOrSaid(printer.outputFileName(), "Печать"_cp)))
+        return false;
     ReadBack(printer, Settings);
     switch (dialog.printRange()) {
     case QAbstractPrintDialog::Selection:

@@ -403,15 +403,21 @@ protected:
     void paintEvent(QPaintEvent* Event) override {
         if (!FControl->Redraw()) return;
         QPainter painter(this);
-        // Scroll bars leave a smaller client area, and both a corner.
+        // Scroll bars leave a smaller client area, and both a corner: on
+        // the left of it when the vertical bar stands on the left.
         TRect client = FControl->ClientRect();
-        if (client.Right < width() && client.Bottom < height())
-            painter.fillRect(client.Right, client.Bottom, width() - client.Right, height() - client.Bottom,
+        const TPoint off = FControl->ClientOffset();
+        if (client.Width() < width() && client.Bottom < height()) {
+            const int cornerLeft = off.X > 0 ? 0 : client.Right;
+            painter.fillRect(cornerLeft, client.Bottom, width() - client.Width(), height() - client.Bottom,
                              QtColor(clBtnFace));
+        }
         TQtCanvas canvas(&painter);
+        // Painting is in client coordinates.
+        canvas.MoveOrigin(off.X, off.Y);
         // The control learns what needs painting (a caret's column, a line
         // an edit changed) and may paint only that.
-        const QRect dirty = Event->rect();
+        const QRect dirty = Event->rect().translated(-off.X, -off.Y);
         TRect area{dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1};
         IntersectRect(area, area, client);
         if (area != TRect{0, 0, width(), height()}) canvas.IntersectClipRect(area);
@@ -467,7 +473,8 @@ private:
 };
 
 bool TLayerEvents::Mouse(QMouseEvent* E, QEvent::Type Type) {
-    QPoint local = E->position().toPoint();
+    // Client coordinates: right of a scroll bar on the left.
+    QPoint local = E->position().toPoint() - QPoint(FControl->ClientOffset().X, FControl->ClientOffset().Y);
     QPoint global = E->globalPosition().toPoint();
     ::Mouse.SetCursorPos({global.x(), global.y()});
     SetShiftState(ShiftFromModifiers(E->modifiers()));
@@ -641,7 +648,7 @@ bool TLayerEvents::Char(QKeyEvent* E, char32_t Typed, LPARAM KeyData) {
 }
 
 void TLayerEvents::SetCompositionForm(QPoint Caret, int LineHeight, const QFont& Font) {
-    FCaret = Caret;
+    FCaret = Caret + QPoint(FControl->ClientOffset().X, FControl->ClientOffset().Y);
     FLineHeight = std::max(LineHeight, 0);
     FCompositionFont = Font;
     if (FComposition && FComposition->isVisible()) ShowComposition(FComposition->text().toStdU16String());

@@ -1,5 +1,6 @@
-// The RTF reader: groups and their character state, control words, the font
-// table, destinations skipped whole, text in its code page and \u escapes.
+// The RTF reader: groups and their character state, control words, binary
+// data, the font table, destinations skipped whole, text bytes in their
+// code page and \u escapes.
 #include "platform/gui/RtfReader.h"
 
 #include <algorithm>
@@ -8,41 +9,17 @@
 #include <map>
 #include <set>
 
+#include "platform/win/CodePages.h"
+
 namespace {
 constexpr int DefaultFontSize = 24;
 // Half-points; a larger size is damage, not a font.
 constexpr long MaxFontSize = 3276;
 constexpr unsigned CyrillicCodePage = 1251;
 constexpr unsigned WesternCodePage = 1252;
+constexpr unsigned OemCodePage = 866;
 // A reader of nesting deeper than this stops: no document of ours nests so.
 constexpr std::size_t MaxDepth = 1000;
-
-// Characters 0x80 to 0x9F of code page 1252; 0xA0 on are Latin-1's.
-constexpr char16_t Western80[32] = {0x20AC, u'?',   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, u'?',   0x017D, u'?',
-                                    u'?',   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, u'?',   0x017E, 0x0178};
-
-char16_t DecodeByte(unsigned char Byte, unsigned CodePage) {
-    if (Byte < 0x80) return Byte;
-    if (CodePage == CyrillicCodePage) {
-        WideString w = AnsiToWide(std::string_view(reinterpret_cast<const char*>(&Byte), 1));
-        return w.empty() ? u'?' : w[0];
-    }
-    if (CodePage == WesternCodePage) return Byte < 0xA0 ? Western80[Byte - 0x80] : char16_t(Byte);
-    return u'?';
-}
-
-unsigned CharsetCodePage(int Charset) {
-    switch (Charset) {
-    case 0:
-        return WesternCodePage;
-    case 204:
-        return CyrillicCodePage;
-    default:
-        return 0;
-    }
-}
 
 // Groups whose content is not text: skipped whole.
 const std::set<std::string_view>& SkippedDestinations() {
@@ -102,9 +79,18 @@ private:
     void ControlWord();
     void ControlSymbol(char C);
     void Text(char16_t C);
+    // A byte of text in the current code page; bytes of a code page of
+    // several bytes a character wait for the rest of their character.
+    void TextByte(unsigned char Byte);
+    // Decodes the bytes that wait, each character its run's.
+    void FlushBytes();
     // Ends the paragraph; an empty one only when Always.
     void EndParagraph(bool Always);
     void SkipAfterUnicode();
+    // Passes over Count bytes of binary data.
+    void SkipBinary(long Count);
+    // Where reading stopped: whether text was left unread.
+    void CheckEnd();
     // Counts Count new paragraphs and runs; false, and reading stops, when
     // they would go past the limit.
     bool NewParts(std::size_t Count);
@@ -114,6 +100,8 @@ private:
 
     std::string_view FIn;
     std::size_t FMaxParts;
+    std::string FBytes;
+    unsigned FBytesCodePage = 0;
     std::size_t FParts = 0;
     std::size_t FPos = 0;
     TCharState FState;
@@ -129,6 +117,8 @@ private:
     unsigned FCodePage = WesternCodePage;
     // The group just opened: its first control word may name a destination.
     bool FGroupStart = false;
+    // The document's own group has closed.
+    bool FClosed = false;
 };
 
 TRtfDocument TRtfParser::Run() {
@@ -138,6 +128,10 @@ TRtfDocument TRtfParser::Run() {
     FPos = start;
     while (FPos < FIn.size()) {
         char c = FIn[FPos++];
+        // Bytes of one character may come raw or escaped, split by line ends.
+        if (!FBytes.empty() && c != '\r' && c != '\n' &&
+            (c == '{' || c == '}' || (c == '\\' && (FPos >= FIn.size() || FIn[FPos] != '\''))))
+            FlushBytes();
         switch (c) {
         case '{':
             if (FStack.size() >= MaxDepth) {
@@ -152,12 +146,12 @@ TRtfDocument TRtfParser::Run() {
                 FFontNames[FTableFont] = FTableName;
                 FTableName.clear();
             }
-            if (FStack.empty()) {
-                FPos = FIn.size(); // the document's own group ended
-                break;
+            if (!FStack.empty()) {
+                FState = FStack.back();
+                FStack.pop_back();
             }
-            FState = FStack.back();
-            FStack.pop_back();
+            // The document's own group, the first one opened, has closed.
+            FClosed = FStack.empty();
             break;
         case '\\':
             if (FPos < FIn.size() && std::isalpha(static_cast<unsigned char>(FIn[FPos])))
@@ -169,15 +163,38 @@ TRtfDocument TRtfParser::Run() {
         case '\n':
             continue; // line ends of the file are not text
         default:
-            if (FState.Dest != TCharState::TDest::Skip)
-                Text(DecodeByte(static_cast<unsigned char>(c), CurrentCodePage()));
+            if (FState.Dest != TCharState::TDest::Skip) TextByte(static_cast<unsigned char>(c));
             break;
         }
+        if (FClosed) break;
         FGroupStart = false;
     }
+    FlushBytes();
+    CheckEnd();
     // A paragraph left open at the end counts only when it has text.
     EndParagraph(false);
     return std::move(FDoc);
+}
+
+void TRtfParser::CheckEnd() {
+    if (FDoc.Cut != TRtfCut::rcNone) return;
+    if (!FClosed) {
+        FDoc.Cut = TRtfCut::rcUnfinished;
+        return;
+    }
+    // Line ends, padding and surplus braces after the document are common
+    // and hide nothing; anything else is text the document no longer holds.
+    if (FIn.find_first_not_of(std::string_view(" \t\r\n}\0", 6), FPos) != std::string_view::npos)
+        FDoc.Cut = TRtfCut::rcClosedEarly;
+}
+
+void TRtfParser::SkipBinary(long Count) {
+    if (Count <= 0) return;
+    if (std::size_t(Count) > FIn.size() - FPos) {
+        Stop(TRtfCut::rcUnfinished);
+        return;
+    }
+    FPos += std::size_t(Count);
 }
 
 bool TRtfParser::NewParts(std::size_t Count) {
@@ -198,7 +215,39 @@ unsigned TRtfParser::CurrentCodePage() const {
     auto it = FFontCharsets.find(FState.Font < 0 ? FDefaultFont : FState.Font);
     // Character set 1 is the default set: the document's.
     if (it == FFontCharsets.end() || it->second == 1) return FCodePage;
-    return CharsetCodePage(it->second);
+    // The OEM set is the system's OEM code page, the Russian one here.
+    return it->second == 255 ? OemCodePage : CharsetCodePage(it->second);
+}
+
+void TRtfParser::TextByte(unsigned char Byte) {
+    // A character's later bytes may be ASCII ones.
+    if (!FBytes.empty()) {
+        FBytes += char(Byte);
+        return;
+    }
+    const unsigned codePage = CurrentCodePage();
+    if (Byte < 0x80) {
+        Text(Byte);
+    } else if (codePage == CyrillicCodePage) {
+        const WideString w = AnsiToWide(std::string_view(reinterpret_cast<const char*>(&Byte), 1));
+        Text(w.empty() ? u'?' : w[0]);
+    } else if (const auto* table = SingleByteCodePage(codePage)) {
+        Text((*table)[Byte]);
+    } else if (codePage == 0 || !IsKnownCodePage(codePage)) {
+        Text(u'?');
+    } else {
+        FBytes += char(Byte);
+        FBytesCodePage = codePage;
+    }
+}
+
+void TRtfParser::FlushBytes() {
+    if (FBytes.empty()) return;
+    WideString text;
+    AppendCodePageAsWide(FBytesCodePage, FBytes, text);
+    FBytes.clear();
+    for (char16_t c : text)
+        Text(c);
 }
 
 const AnsiString& TRtfParser::FontName(int Font) const {
@@ -267,16 +316,21 @@ void TRtfParser::SkipAfterUnicode() {
             } else if (FPos + 1 < FIn.size() && !std::isalpha(static_cast<unsigned char>(FIn[FPos + 1]))) {
                 FPos += 2;
             } else {
-                ++FPos;
+                const std::size_t wordStart = ++FPos;
                 while (FPos < FIn.size() && std::isalpha(static_cast<unsigned char>(FIn[FPos])))
                     ++FPos;
+                const bool bin = FIn.substr(wordStart, FPos - wordStart) == "bin";
+                const std::size_t numStart = FPos;
                 if (FPos < FIn.size() &&
                     (FIn[FPos] == '-' || std::isdigit(static_cast<unsigned char>(FIn[FPos])))) {
                     ++FPos;
                     while (FPos < FIn.size() && std::isdigit(static_cast<unsigned char>(FIn[FPos])))
                         ++FPos;
                 }
+                const std::string number(FIn.substr(numStart, FPos - numStart));
                 if (FPos < FIn.size() && FIn[FPos] == ' ') ++FPos;
+                // A stand-in of binary data counts as one character, data and all.
+                if (bin) SkipBinary(std::strtol(number.c_str(), nullptr, 10));
             }
         } else {
             ++FPos;
@@ -302,7 +356,7 @@ void TRtfParser::ControlSymbol(char C) {
         char* end = nullptr;
         long byte = std::strtol(hex, &end, 16);
         if (end != hex + 2 || skipping) return;
-        Text(DecodeByte(static_cast<unsigned char>(byte), CurrentCodePage()));
+        TextByte(static_cast<unsigned char>(byte));
         return;
     }
     case '~':
@@ -343,6 +397,11 @@ void TRtfParser::ControlWord() {
     }
     if (FPos < FIn.size() && FIn[FPos] == ' ') ++FPos;
     bool groupStart = FGroupStart;
+    // Binary data may hold any byte, braces too, whatever the destination.
+    if (word == "bin") {
+        SkipBinary(hasValue ? value : 0);
+        return;
+    }
 
     if (groupStart && (SkippedDestinations().count(word) || FState.Dest == TCharState::TDest::Skip)) {
         FState.Dest = TCharState::TDest::Skip;
@@ -395,8 +454,14 @@ void TRtfParser::ControlWord() {
         FState.FontSize = int(value);
     } else if (word == "deff" && hasValue) {
         FDefaultFont = int(value);
-    } else if (word == "ansicpg" && hasValue) {
+    } else if (word == "ansicpg" && hasValue && value > 0) {
         FCodePage = unsigned(value);
+    } else if (word == "mac") {
+        FCodePage = 10000;
+    } else if (word == "pc") {
+        FCodePage = 437;
+    } else if (word == "pca") {
+        FCodePage = 850;
     } else if (word == "uc" && hasValue && value >= 0) {
         FState.SkipAfterUnicode = int(value);
     } else if (word == "u" && hasValue) {

@@ -30,10 +30,12 @@ struct TRtfParagraph {
     WideString Text() const;
 };
 
-// Where a reader stopped before the end of its input: at groups nested
-// deeper than it follows, or at the number of paragraphs and runs it was
-// asked to keep at most. The text after that point is missing.
-enum class TRtfCut { rcNone, rcNesting, rcLength };
+// Why a document's text is not all there: groups nested deeper than the
+// reader follows, more paragraphs and runs than it was asked to keep, input
+// that ends before the document does (inside a group or inside binary
+// data), or a document that closes before its input ends, with text after
+// it. The text after that point is missing.
+enum class TRtfCut { rcNone, rcNesting, rcLength, rcUnfinished, rcClosedEarly };
 
 struct TRtfDocument {
     std::vector<TRtfParagraph> Paragraphs;
@@ -50,10 +52,10 @@ public:
 };
 
 // Reads RTF bytes. Raises ERtfError when they are not RTF (no "{\\rtf"
-// header); a document that ends early keeps what was read, and one nested
-// too deep, or of more than MaxParts paragraphs and runs, keeps what came
-// before and says where it was cut. Text bytes decode in the font's
-// character set or the document's code page: 1251 (Cyrillic), 1252
-// (Western) or, for any other, "?"; \\u escapes give their characters. Time
-// and memory grow linearly with the bytes.
+// header); a document that is damaged, nested too deep or of more than
+// MaxParts paragraphs and runs keeps what came before and says why it was
+// cut. Binary data (\\binN) is skipped unread. Text bytes decode in the code
+// page of the font's character set or the document's code page (a byte of
+// a set or page without one is "?"); \\u escapes give their characters.
+// Time and memory grow linearly with the bytes.
 TRtfDocument ReadRtf(std::string_view Bytes, std::size_t MaxParts = SIZE_MAX);

@@ -54,6 +54,8 @@ struct TScrollBarAccess {
         if (!ValidBar(Bar) || !Control->FScrollBars) return nullptr;
         return &Control->FScrollBars->Bars[Bar];
     }
+    // A child's widget placed again in its parent's client area.
+    static void Place(TWinControl* Child) { Child->UpdateWidgetGeometry(); }
     static TBarState& Get(TWinControl* Control, int Bar) {
         if (!Control->FScrollBars) Control->FScrollBars.reset(new TWindowScrollBars);
         return Control->FScrollBars->Bars[Bar];
@@ -174,6 +176,17 @@ void Changed(TWinControl* Control, const TRect& ClientBefore) {
 }
 } // namespace
 
+TPoint TWinControl::ClientOffset() const {
+    if (!FScrollBarOnLeft || !ScrollBarVisible(this, SB_VERT)) return {};
+    return {NonClientFrame().Left + ScrollBarSize, 0};
+}
+
+void TWinControl::SetScrollBarOnLeft(bool Value) {
+    if (Value == FScrollBarOnLeft) return;
+    FScrollBarOnLeft = Value;
+    UpdateScrollBarWidgets(this);
+}
+
 TRect TWinControl::ClientRect() const {
     const TRect frame = NonClientFrame();
     TRect r = TControl::ClientRect();
@@ -289,7 +302,8 @@ void ScrollWindowEx(TWinControl* Control, int DX, int DY, const TRect* Clip) {
     if (!Control->HandleAllocated() || (DX == 0 && DY == 0)) return;
     TRect r = Control->ClientRect();
     if (Clip && !IntersectRect(r, r, *Clip)) return;
-    Control->Widget()->scroll(DX, DY, QRect(r.Left, r.Top, r.Width(), r.Height()));
+    const TPoint off = Control->ClientOffset();
+    Control->Widget()->scroll(DX, DY, QRect(r.Left + off.X, r.Top + off.Y, r.Width(), r.Height()));
 }
 
 void UpdateScrollBarWidgets(TWinControl* Control) {
@@ -309,14 +323,21 @@ void UpdateScrollBarWidgets(TWinControl* Control) {
             widget->installEventFilter(new TBarEvents(Control, bar, widget));
             b->Widget = widget;
         }
+        const bool left = Control->ScrollBarOnLeft();
         if (bar == SB_VERT)
-            b->Widget->setGeometry(frame.Left + width - ScrollBarSize, frame.Top, ScrollBarSize,
+            b->Widget->setGeometry(frame.Left + (left ? 0 : width - ScrollBarSize), frame.Top, ScrollBarSize,
                                    height - (horizontal ? ScrollBarSize : 0));
         else
-            b->Widget->setGeometry(frame.Left, frame.Top + height - ScrollBarSize,
-                                   width - (vertical ? ScrollBarSize : 0), ScrollBarSize);
+            b->Widget->setGeometry(frame.Left + (left && vertical ? ScrollBarSize : 0),
+                                   frame.Top + height - ScrollBarSize, width - (vertical ? ScrollBarSize : 0),
+                                   ScrollBarSize);
         ShowValues(b->Widget, *b);
         b->Widget->setVisible(b->Visible);
     }
+    // Child windows stand in the client area, which a bar on the left moves.
+    if (Control->ScrollBarOnLeft() || Control->ClientOffset() != TPoint{})
+        for (int i = 0; i < Control->ControlCount(); ++i)
+            if (auto* child = dynamic_cast<TWinControl*>(Control->Controls(i)))
+                TScrollBarAccess::Place(child);
     host->update();
 }

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <algorithm>
+#include <vector>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/QtSupport_p.h"
@@ -62,8 +63,26 @@ void ApplyControlColors(QWidget* Widget, const TControl* Control, bool Fill) {
         palette.setColor(Widget->backgroundRole(), back);
         if (qobject_cast<QComboBox*>(Widget)) palette.setColor(QPalette::Button, back);
     }
-    Widget->setPalette(palette);
+    // Each palette given to a widget is a new key of the style's pictures in
+    // Qt's cache, kept after the widget goes: a widget already in these
+    // colours keeps the palette it has.
+    if (palette != Widget->palette()) Widget->setPalette(palette);
     Widget->setAutoFillBackground(Fill);
+}
+
+QPalette SharedStylePalette(const QPalette& Palette) {
+    // Few colour sets are in use at once; the bound only stops a program
+    // that keeps making new colours from growing the list.
+    constexpr std::size_t kPalettesKept = 32;
+    static std::vector<QPalette> shared;
+    auto known = std::find(shared.begin(), shared.end(), Palette);
+    if (known == shared.end()) {
+        if (shared.size() >= kPalettesKept) shared.erase(shared.begin());
+        known = shared.insert(shared.end(), Palette);
+    }
+    QPalette palette = *known;
+    palette.setCurrentColorGroup(Palette.currentColorGroup());
+    return palette;
 }
 
 void FollowControlColors(TWinControl* Control, unsigned Msg, bool Fill) {

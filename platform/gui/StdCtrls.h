@@ -111,6 +111,11 @@ public:
     // keeps free (for controls placed inside it), in pixels.
     void SetTextMargins(int Left, int Right);
     int LeftTextMargin() const { return FLeftMargin; }
+    // bsSingle: the edit's own 3-D frame inside its window; bsNone: no
+    // frame, the text and what the edit holds reach its edges. A change is
+    // told to the control as CM_BORDERCHANGED.
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
     int RightTextMargin() const { return FRightMargin; }
     // The whole text is selected when the edit gets the focus.
     bool AutoSelect = true;
@@ -161,6 +166,8 @@ private:
     bool FModified = false;
     TAlignment FAlignment = taLeftJustify;
     int FLeftMargin = 0, FRightMargin = 0;
+    TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
+    void ApplyBorderStyle();
     void ApplyAlignmentAndMargins();
 };
 

@@ -220,6 +220,22 @@ void TCustomEdit::WidgetCreated() {
         memo->setPlainText(WithLf(Text()));
         memo->setReadOnly(FReadOnly);
     }
+    ApplyBorderStyle();
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle Value) {
+    if (Value == FBorderStyle) return;
+    FBorderStyle = Value;
+    if (HandleAllocated()) ApplyBorderStyle();
+    Perform(CM_BORDERCHANGED, 0, 0);
+}
+
+void TCustomEdit::ApplyBorderStyle() {
+    const bool framed = FBorderStyle == TBorderStyle::bsSingle;
+    if (QLineEdit* edit = LineEditOf(this))
+        edit->setFrame(framed);
+    else if (QPlainTextEdit* memo = MemoOf(this))
+        memo->setFrameShape(framed ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 AnsiString TCustomEdit::CasedText(const AnsiString& Value) const {

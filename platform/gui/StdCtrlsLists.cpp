@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <functional>
 
 #include "platform/gui/QtSupport_p.h"
@@ -28,6 +30,25 @@ public:
     void hidePopup() override {
         QComboBox::hidePopup();
         if (OnCloseUp) OnCloseUp();
+    }
+
+protected:
+    // As Qt's own, drawn with the palette that combo boxes of the same
+    // colours share: the style keeps the drawn box in its cache under the
+    // palette's identity, and a box drawn with this combo box's own palette
+    // would stay there under a name no later combo box asks for.
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.palette = SharedStylePalette(option.palette);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+            option.currentText = placeholderText();
+        }
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
 };
 

@@ -5,12 +5,19 @@
 #include "platform/gui/Controls.h"
 
 class QLineEdit;
+class QPalette;
 class QWidget;
 class QString;
 
 // Gives Widget the control's font colour for its text and, when Fill, its
 // Color as the background, which the widget then paints itself.
 void ApplyControlColors(QWidget* Widget, const TControl* Control, bool Fill);
+// The palette a widget of Palette's colours draws its style pictures with:
+// one for every widget of these colours, in Palette's colour group. Qt names
+// its cached pictures by the palette's identity, which each widget's own
+// palette has anew, so pictures drawn with the widget's own palette would
+// stay in the cache under names no later widget asks for.
+QPalette SharedStylePalette(const QPalette& Palette);
 // Keeps Widget's colours with the control's: call from Dispatch with every
 // message; it acts on the font and colour messages.
 void FollowControlColors(TWinControl* Control, unsigned Msg, bool Fill);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -172,9 +173,10 @@ void TCustomIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Iden
 // ---------------------------------------------------------------- TIniFile
 
 TIniFile::TIniFile(const AnsiString& FileName) : FFileName(FileName) {
-    std::ifstream in(FileName, std::ios::binary);
+    const std::string path = SystemFileName(FileName);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (::access(FileName.c_str(), F_OK) == 0) throw EReadError("Cannot read the ini file " + FileName);
+        if (::access(path.c_str(), F_OK) == 0) throw EReadError("Cannot read the ini file " + FileName);
         return;
     }
     std::ostringstream text;
@@ -185,7 +187,8 @@ TIniFile::TIniFile(const AnsiString& FileName) : FFileName(FileName) {
 
 void TIniFile::UpdateFile() {
     const std::string text = WriteIniText(FSections);
-    const AnsiString temp = FFileName + ".tmp" + IntToStr(int(::getpid()));
+    const std::string file = SystemFileName(FFileName);
+    const std::string temp = file + ".tmp" + IntToStr(int(::getpid()));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     bool ok = fd >= 0;
     for (std::size_t done = 0; ok && done < text.size();) {
@@ -196,7 +199,7 @@ void TIniFile::UpdateFile() {
     }
     ok = ok && ::fsync(fd) == 0;
     if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), FFileName.c_str()) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
         throw EWriteError("Cannot write the ini file " + FFileName);

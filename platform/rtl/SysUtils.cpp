@@ -1,6 +1,8 @@
 // Run-time basics: strings, exceptions, number and date conversions, Format.
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/rtl/FileNames.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iconv.h>
 #include <langinfo.h>
 #include <limits>
 #include <locale.h>
@@ -905,16 +908,48 @@ AnsiString IncludeTrailingPathDelimiter(const AnsiString& Path) {
 
 bool FileExists(const AnsiString& FileName) {
     struct stat st;
-    return ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::stat(SystemFileName(FileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const AnsiString& Path) {
     struct stat st;
-    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(SystemFileName(Path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool DeleteFile(const AnsiString& FileName) {
-    return ::unlink(FileName.c_str()) == 0;
+    return ::unlink(SystemFileName(FileName).c_str()) == 0;
+}
+
+AnsiString SysErrorMessage(int ErrorCode) {
+    char buffer[256];
+    // The GNU form: the text may be a constant of its own rather than buffer.
+    const char* text = ::strerror_r(ErrorCode, buffer, sizeof buffer);
+    const std::string_view raw(text ? text : "");
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return AnsiString(raw);
+    // The text is in the code page of the locale's characters.
+    const char* codeset = ::nl_langinfo(CODESET);
+    if (!codeset || !*codeset || SameText(codeset, "UTF-8")) return Utf8ToAnsi(raw);
+    iconv_t cd = ::iconv_open("UTF-8", codeset);
+    if (cd == iconv_t(-1)) return Utf8ToAnsi(raw);
+    std::string utf8;
+    char out[512];
+    char* in = const_cast<char*>(raw.data());
+    std::size_t inLeft = raw.size();
+    while (inLeft > 0) {
+        char* at = out;
+        std::size_t outLeft = sizeof out;
+        const std::size_t done = ::iconv(cd, &in, &inLeft, &at, &outLeft);
+        utf8.append(out, std::size_t(at - out));
+        if (done == std::size_t(-1) && errno != E2BIG) {
+            // A byte of no character: a question mark, and on.
+            utf8 += '?';
+            ++in;
+            --inLeft;
+        }
+    }
+    ::iconv_close(cd);
+    return Utf8ToAnsi(utf8);
 }
 
 // ---------------------------------------------------------------- dates

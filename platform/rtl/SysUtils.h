@@ -135,9 +135,14 @@ AnsiString ExtractFileName(const AnsiString& FileName);
 AnsiString ExtractFileExt(const AnsiString& FileName);
 AnsiString ChangeFileExt(const AnsiString& FileName, const AnsiString& Ext);
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& Path);
+// These take names in CP1251 and ask the system in its own spelling
+// (platform/rtl/FileNames.h).
 bool FileExists(const AnsiString& FileName);
 bool DirectoryExists(const AnsiString& Path);
 bool DeleteFile(const AnsiString& FileName);
+// The system's own words for an error number (errno), in the locale's
+// language and in CP1251: every message that quotes them takes them here.
+AnsiString SysErrorMessage(int ErrorCode);
 
 // Days since 1899-12-30; the fraction is the time of day.
 using TDateTime = double;

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/rtl/FileNames.h"
+
 namespace {
 
 std::function<unsigned(const AnsiString&)> gOverride;
@@ -133,12 +135,13 @@ unsigned GetDriveType(const AnsiString& Path) {
     if (gOverride) return gOverride(Path);
     struct statfs fs {};
     struct stat st {};
-    if (Path.empty() || ::statfs(Path.c_str(), &fs) != 0 || ::stat(Path.c_str(), &st) != 0)
+    const std::string path = SystemFileName(Path);
+    if (Path.empty() || ::statfs(path.c_str(), &fs) != 0 || ::stat(path.c_str(), &st) != 0)
         return DRIVE_NO_ROOT_DIR;
     AnsiString type, source;
     FindMount(st.st_dev, type, source);
     char resolved[PATH_MAX];
-    const AnsiString real = ::realpath(Path.c_str(), resolved) ? AnsiString(resolved) : Path;
+    const AnsiString real = ::realpath(path.c_str(), resolved) ? ShownFileName(resolved) : Path;
     unsigned result = DriveTypeOfFileSystem((unsigned long)(fs.f_type) & 0xFFFFFFFFul, type, real);
     if (result == DRIVE_FIXED && major(st.st_dev) != 0 && IsRemovableDevice(st.st_dev))
         result = DRIVE_REMOVABLE;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/win/WinBase.h"
 
 namespace {
@@ -19,21 +20,18 @@ namespace {
 AnsiString gFolderOverride;
 
 AnsiString SystemError(const AnsiString& What) {
-    return What + ": " + std::strerror(errno);
+    return What + ": " + SysErrorMessage(errno);
 }
 
-// An absolute folder named by an environment variable; empty when it names none.
 AnsiString FolderOf(const char* Variable) {
-    const char* value = std::getenv(Variable);
-    if (!value || value[0] != '/' || !DirectoryExists(value)) return AnsiString();
-    return value;
+    return EnvironmentFolder(Variable);
 }
 
 // True when Path is a folder of the user's that no one else can write in.
 bool IsUsersClosedFolder(const AnsiString& Path) {
     struct stat st {};
-    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::stat(SystemFileName(Path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The user's cache folder ($XDG_CACHE_HOME, else .cache in the home folder),
@@ -48,12 +46,12 @@ AnsiString UserCacheFolder() {
             passwd* user = nullptr;
             std::vector<char> buffer(16384);
             if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &user) == 0 && user &&
-                user->pw_dir && user->pw_dir[0] == '/')
-                home = user->pw_dir;
+                user->pw_dir && user->pw_dir[0] == '/' && !TryProgramFileName(user->pw_dir, home))
+                home.clear();
         }
         if (home.empty() || !IsUsersClosedFolder(home)) return AnsiString();
         cache = IncludeTrailingPathDelimiter(home) + ".cache";
-        if (::mkdir(cache.c_str(), S_IRWXU) != 0 && errno != EEXIST) return AnsiString();
+        if (::mkdir(SystemFileName(cache).c_str(), S_IRWXU) != 0 && errno != EEXIST) return AnsiString();
     }
     return IsUsersClosedFolder(cache) ? IncludeTrailingPathDelimiter(cache) : AnsiString();
 }
@@ -106,7 +104,7 @@ TNamedMutex::TNamedMutex(const AnsiString& Name) {
     }
     const AnsiString path = folder + FileNameOf(Name);
     // Close on exec: a program this one starts must not keep the mutex alive.
-    FFile = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    FFile = ::open(SystemFileName(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (FFile < 0) {
         FError = SystemError("Cannot open " + path);
         return;

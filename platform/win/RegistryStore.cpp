@@ -15,6 +15,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/RegistryStore_p.h"
 
@@ -35,7 +36,7 @@ TRegFileStamp StampOf(const struct stat& St) {
 
 TRegFileStamp StampOf(const AnsiString& FileName) {
     struct stat st;
-    return ::stat(FileName.c_str(), &st) == 0 ? StampOf(st) : TRegFileStamp{};
+    return ::stat(SystemFileName(FileName).c_str(), &st) == 0 ? StampOf(st) : TRegFileStamp{};
 }
 
 enum class TReadResult { Missing, Read, Unreadable, TooLarge };
@@ -45,7 +46,7 @@ enum class TReadResult { Missing, Read, Unreadable, TooLarge };
 TReadResult ReadWhole(const AnsiString& File, std::string& Text, TRegFileStamp& Stamp) {
     Text.clear();
     Stamp = {};
-    int fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(SystemFileName(File).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? TReadResult::Missing : TReadResult::Unreadable;
     TScopeGuard close([fd] { ::close(fd); });
     struct stat st;
@@ -74,7 +75,8 @@ bool MakeFolders(const AnsiString& Folder) {
         std::size_t end = Folder.find('/', pos);
         if (end == AnsiString::npos) end = Folder.size();
         AnsiString part = Folder.substr(0, end);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (!part.empty() && ::mkdir(SystemFileName(part).c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
         pos = end + 1;
     }
     return DirectoryExists(Folder);
@@ -103,13 +105,15 @@ bool IsDigits(const std::string& S) {
 
 AnsiString TRegistryStore::FileName() const {
     if (!Override.empty()) return Override;
+    // A folder named with a character CP1251 lacks counts as no folder: the
+    // store could not be named there.
     AnsiString base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-        base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h)
-        base = AnsiString(h) + "/.config";
-    else
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/' && TryProgramFileName(x, base)) {
+    } else if (const char* h = std::getenv("HOME"); h && *h && TryProgramFileName(h, base)) {
+        base += "/.config";
+    } else {
         base = "/tmp";
+    }
     return IncludeTrailingPathDelimiter(base) + "tarvik/registry.reg";
 }
 
@@ -156,7 +160,7 @@ bool TRegistryStore::TakeFileLock(const AnsiString& File) {
         return false;
     }
     // The lock file stays: removing it would let two writers lock two files.
-    int fd = ::open((File + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(SystemFileName(File + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         Problem = "Cannot open the lock of the settings file " + File;
         return false;
@@ -223,7 +227,7 @@ bool TRegistryStore::MoveAside(const AnsiString& File, AnsiString& Aside) {
     Aside = File + ".damaged-" + stamp;
     for (int n = 1; StampOf(Aside).Exists; ++n)
         Aside = File + ".damaged-" + stamp + "-" + IntToStr(n);
-    return std::rename(File.c_str(), Aside.c_str()) == 0;
+    return std::rename(SystemFileName(File).c_str(), SystemFileName(Aside).c_str()) == 0;
 }
 
 bool TRegistryStore::Save() {
@@ -244,11 +248,11 @@ bool TRegistryStore::Save() {
         Problem = "The settings file " + file + " would grow past " + MaxSizeText() + "; nothing was written";
         return false;
     }
-    const AnsiString temp = TempFileOf(file);
+    const std::string temp = SystemFileName(TempFileOf(file));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     bool ok = fd >= 0 && WriteWhole(fd, text) && ::fsync(fd) == 0;
     if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), SystemFileName(file).c_str()) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
         Problem = "Cannot write the settings file " + file;
@@ -265,8 +269,10 @@ void TRegistryStore::RemoveDeadWritersFiles(const AnsiString& File) {
     // Called with the lock held: a writer keeps it while its temporary file
     // exists, so whatever temporary file is there now belongs to a writer
     // that died, even when its pid has been given to another process since.
-    const AnsiString folder = ExtractFilePath(File);
-    const std::string prefix = ExtractFileName(File) + ".tmp-";
+    // Names as the system spells them: the folder's other entries never
+    // become the program's names.
+    const std::string folder = SystemFileName(ExtractFilePath(File));
+    const std::string prefix = SystemFileName(ExtractFileName(File)) + ".tmp-";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     TScopeGuard close([dir] { ::closedir(dir); });
@@ -276,7 +282,7 @@ void TRegistryStore::RemoveDeadWritersFiles(const AnsiString& File) {
         if (name.rfind(prefix, 0) == 0 && IsDigits(name.substr(prefix.size()))) stale.push_back(name);
     }
     for (const std::string& name : stale) {
-        const AnsiString path = folder + name;
+        const std::string path = folder + name;
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
     }
@@ -343,7 +349,7 @@ bool TakeRegistryStoreDamage(TRegistryStoreDamage& Damage) {
 }
 
 AnsiString RegistryStoreDamageNotice(const TRegistryStoreDamage& Damage) {
-    const AnsiString kept = Utf8ToAnsi(Damage.KeptAs);
+    const AnsiString& kept = Damage.KeptAs;
     const int megabytes = int(RegistryStoreMaxSize >> 20);
     if (Damage.TooLarge && Damage.KeptAs == Damage.FileName)
         return Format("Файл настроек программы %s больше %d МБ, таких программа не ведёт, и он оставлен на "

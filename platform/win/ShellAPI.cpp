@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/rtl/FileNames.h"
+
 extern char** environ;
 
 namespace {
@@ -38,16 +40,19 @@ void SetShellOpenCommandOverride(const AnsiString& Command) {
 bool ShellOpen(const AnsiString& Target, AnsiString* Error) {
     ReapBusy();
     const AnsiString command = gCommand.empty() ? AnsiString("xdg-open") : gCommand;
-    std::vector<char*> argv{const_cast<char*>(command.c_str()), const_cast<char*>(Target.c_str()), nullptr};
+    // The opener takes a file as the system names it; an address is the same
+    // bytes when it is plain ASCII, as addresses are.
+    std::string program = SystemFileName(command), target = SystemFileName(Target);
+    std::vector<char*> argv{program.data(), target.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, command.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (spawned != 0) return Fail(Error, "Cannot start " + command + ": " + std::strerror(spawned));
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (spawned != 0) return Fail(Error, "Cannot start " + command + ": " + SysErrorMessage(spawned));
     const auto until = std::chrono::steady_clock::now() + kWait;
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (done < 0 && errno != EINTR) return Fail(Error, command + ": " + std::strerror(errno));
+        if (done < 0 && errno != EINTR) return Fail(Error, command + ": " + SysErrorMessage(errno));
         if (std::chrono::steady_clock::now() >= until) {
             gBusy.push_back(pid);
             return true;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/rtl/FileNames.h"
+
 namespace {
 
 void Put16(std::string& Out, uint16_t V) {
@@ -96,7 +98,7 @@ std::string BuildVersionResource(const std::vector<std::pair<AnsiString, AnsiStr
 }
 
 bool ReadVersionRecord(const AnsiString& FileName, std::string& Record) {
-    std::ifstream in(FileName, std::ios::binary);
+    std::ifstream in(SystemFileName(FileName), std::ios::binary);
     if (!in) return false;
     unsigned char ident[16];
     if (!in.read(reinterpret_cast<char*>(ident), 16) || std::memcmp(ident,

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/rtl/FileNames.h"
+
 void GetSystemInfo(SYSTEM_INFO& Info) {
     Info = SYSTEM_INFO{};
 #if defined(__x86_64__)
@@ -87,12 +89,12 @@ AnsiString gPrivateTemp;
 void RemovePrivateTemp() {
     if (gPrivateTemp.empty()) return;
     std::error_code ec;
-    std::filesystem::remove_all(gPrivateTemp, ec);
+    std::filesystem::remove_all(SystemFileName(gPrivateTemp), ec);
 }
 
 AnsiString TempBase() {
-    if (const char* t = std::getenv("TMPDIR"); t && *t == '/' && DirectoryExists(t)) return t;
-    return "/tmp";
+    const AnsiString folder = EnvironmentFolder("TMPDIR");
+    return folder.empty() ? AnsiString("/tmp") : folder;
 }
 
 // When the process started, in clock ticks since boot (the 22nd field of
@@ -140,7 +142,9 @@ AnsiString GetTempPath() {
     if (gPrivateTemp.empty() || !DirectoryExists(gPrivateTemp)) {
         AnsiString pattern = IncludeTrailingPathDelimiter(TempBase()) + kTempPrefix + IntToStr(::getpid()) +
                              "-" + std::to_string(ProcessStartTime(::getpid())) + "-XXXXXX";
-        if (!::mkdtemp(pattern.data())) return AnsiString();
+        std::string made = SystemFileName(pattern);
+        if (!::mkdtemp(made.data())) return AnsiString();
+        TryProgramFileName(made, pattern);
         static bool registered = false;
         if (!registered) {
             registered = true;
@@ -151,20 +155,31 @@ AnsiString GetTempPath() {
     return gPrivateTemp;
 }
 
+AnsiString EnvironmentFolder(const char* Name) {
+    const char* value = std::getenv(Name);
+    AnsiString folder;
+    if (!value || value[0] != '/' || !TryProgramFileName(value, folder) || !DirectoryExists(folder))
+        return AnsiString();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 bool MakePrivateFolder(const AnsiString& Path) {
     constexpr mode_t privateMode = S_IRWXU;
-    if (::mkdir(Path.c_str(), privateMode) != 0) {
+    const std::string path = SystemFileName(Path);
+    if (::mkdir(path.c_str(), privateMode) != 0) {
         if (errno != EEXIST) return false;
         struct stat st {};
-        if (::lstat(Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
         if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return true;
     }
     // Also after mkdir: the process's umask may have taken the owner's bits.
-    return ::chmod(Path.c_str(), privateMode) == 0;
+    return ::chmod(path.c_str(), privateMode) == 0;
 }
 
 int RemoveStaleTempFolders() {
-    const std::string base = TempBase();
+    const std::string base = SystemFileName(TempBase());
     DIR* dir = ::opendir(base.c_str());
     if (!dir) return 0;
     std::vector<std::string> stale;

@@ -49,6 +49,11 @@ void SetTempPathOverride(const AnsiString& Path);
 // (killed ones never remove theirs); returns how many went.
 int RemoveStaleTempFolders();
 
+// An absolute folder an environment variable names, in CP1251 with no
+// trailing "/"; empty when the variable is unset, names no folder, or names
+// one with a character CP1251 lacks (a file there could not be named).
+AnsiString EnvironmentFolder(const char* Name);
+
 // Makes Path a folder of the user's alone (mode 0700), or takes it when it
 // already is one of the user's own (not a link to one), closing it to others.
 // False when the name is taken otherwise or the folder cannot be made.

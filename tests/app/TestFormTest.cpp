@@ -5,9 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <QClipboard>
 #include <QFrame>
 #include <QLabel>
+#include <QMimeData>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <filesystem>
 #include <fstream>
 
@@ -280,6 +284,14 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
         {"more lines than an instruction has (a line is a paragraph and a run)",
          [&] { std::ofstream(file) << lines + "\nb\nc\n"; }, "Инструкция показана не полностью: файл ",
          lines},
+        {"a file that ends before its text does", [&] { std::ofstream(file) << "{\\rtf1 before\\par after"; },
+         "Инструкция показана не полностью: файл ", "before\nafter"},
+        {"a picture whose binary data runs past the file's end",
+         [&] { std::ofstream(file) << "{\\rtf1 before{\\pict\\bin4000 \xFF\xD8}}\\par after\\par}"; },
+         "Инструкция показана не полностью: файл ", "before"},
+        {"text after the brace that closes the document",
+         [&] { std::ofstream(file) << "{\\rtf1 before\\par} after\\par}"; },
+         "Инструкция показана не полностью: текст в файле ", "before"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -300,6 +312,83 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
     EXPECT_EQ(static_cast<QTextEdit*>(sound.Instr_RichEdit->Widget())->toPlainText().toStdString(),
               "An instruction of its own.")
         << "no notice for a file read whole";
+}
+
+// A picture stored as binary data may hold any byte; its braces neither end
+// the instruction nor hide the text after it.
+TEST_F(InstrFormTest, APictureInBinaryDataLeavesTheWholeTextShown) {
+    const std::string picture = std::string("\xFF\xD8\xFF\xE0}\0{}}}\\par\xFF\xD9", 16);
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary)
+        << "{\\rtf1\\ansi\\ansicpg1251 " << Utf8ToAnsi("Начало инструкции.")
+        << "{\\*\\shppict{\\pict\\jpegblip\\picw1\\pich1\\bin" << picture.size() << " " << picture
+        << "}}\\par " << Utf8ToAnsi("Конец инструкции.") << "\\par}";
+    TInstr_Form form(nullptr);
+    EXPECT_EQ(static_cast<QTextEdit*>(form.Instr_RichEdit->Widget())->toPlainText().toStdString(),
+              "Начало инструкции.\nКонец инструкции.");
+    EXPECT_EQ(form.Instr_RichEdit->Document().Cut, TRtfCut::rcNone);
+}
+
+// An instruction written on a Mac keeps its letters, in whatever script.
+TEST_F(InstrFormTest, TextInMacCharacterSetsShowsInItsOwnLetters) {
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary)
+        << "{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f0\\fcharset89 Times CY;}{\\f1\\fcharset85 Times GR;}"
+           "{\\f2\\fcharset78 Osaka;}{\\f3\\fcharset77 Times;}}"
+           "\\f0 \\'8f\\'f0\\'e8\\'e2\\'e5\\'f2\\par\\f1 \\'e1\\'e2\\'e7\\par\\f2 \\'82\\'a0\\par\\f3 "
+           "caf\\'8e\\par}";
+    TInstr_Form form(nullptr);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    EXPECT_EQ(static_cast<QTextEdit*>(form.Instr_RichEdit->Widget())->toPlainText().toStdString(),
+              "Привет\nαβγ\nあ\ncafé");
+}
+
+// A paragraph with no break opportunity over thousands of characters (runs
+// changing the format between letters) wraps within the box, and what the
+// psychologist copies of it holds its text and nothing the box added.
+TEST_F(InstrFormTest, ALongStretchWithoutBreaksWrapsAndCopiesAsItsText) {
+    std::string rtf = "{\\rtf1 Start ", text = "Start ";
+    for (int i = 0; i < 3000; ++i) {
+        rtf += "{\\b x}y";
+        text += "xy";
+    }
+    std::ofstream(Folder.Path() + "Instr.rtf") << rtf + " end\\par}";
+    text += " end";
+    TInstr_Form form(nullptr);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    auto* edit = static_cast<QTextEdit*>(form.Instr_RichEdit->Widget());
+    const QTextBlock block = edit->document()->firstBlock();
+    QTextLayout* layout = block.layout();
+    ASSERT_GT(layout->lineCount(), 10);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), edit->viewport()->width()) << "line " << i;
+
+    struct TCase {
+        const char* What;
+        int From, To; // positions in the box's text
+    } cases[] = {
+        {"all of it", 0, int(block.length()) - 1},
+        {"from the middle of the stretch to its middle", 1000, 1500},
+        {"from a word before the stretch into it", 2, 40},
+    };
+    const QString shown = edit->toPlainText();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QTextCursor selection(edit->document());
+        selection.setPosition(c.From);
+        selection.setPosition(c.To, QTextCursor::KeepAnchor);
+        edit->setTextCursor(selection);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+        // The text holds no zero-width space of its own: every one shown was added.
+        const QString expected = shown.mid(c.From, c.To - c.From).remove(QChar(0x200B));
+        EXPECT_GT(expected.size(), 10);
+        EXPECT_TRUE(QString::fromStdString(text).contains(expected));
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->text(), expected);
+        EXPECT_FALSE(copied->html().contains(QChar(0x200B)));
+    }
 }
 
 TEST_F(InstrFormTest, TheButtonEnterAndEscapeGoOnAndTheCloseBoxCancels) {

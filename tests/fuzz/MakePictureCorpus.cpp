@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     Write(jpeg, "restart_markers", Jpeg(24, 16, {3, JCS_RGB, false, 1, false, false}));
     Write(jpeg, "grey", Jpeg(8, 8, {1, JCS_GRAYSCALE, false, 0, false, false}));
     Write(jpeg, "arithmetic", Jpeg(8, 8, {3, JCS_RGB, false, 0, false, true}));
-    Write(jpeg, "cmyk_refused", Jpeg(8, 8, {4, JCS_CMYK, false, 0, false, false}));
+    Write(jpeg, "cmyk", Jpeg(8, 8, {4, JCS_CMYK, false, 0, false, false}));
     const std::string whole = Jpeg(16, 16, {});
     Write(jpeg, "cut_short", whole.substr(0, whole.size() / 2));
     Write(jpeg, "header_only", whole.substr(0, 4));

@@ -52,3 +52,45 @@ def write_corpus(target, corpus):
     for name, data in corpus.items():
         with open(os.path.join(folder, name), 'wb') as f:
             f.write(data)
+
+
+# The current form: short names, typed values, nested properties by path.
+CURRENT = b'TPF0'
+
+
+def short(s):
+    data = s.encode('cp1251')
+    return bytes([len(data)]) + data
+
+
+def c_int(name, value):
+    for code, fmt in ((2, '<b'), (3, '<h'), (4, '<i'), (15, '<q')):
+        try:
+            return short(name) + bytes([code]) + struct.pack(fmt, value)
+        except struct.error:
+            continue
+    raise ValueError(value)
+
+
+def c_string(name, value):
+    return short(name) + b'\x06' + short(value)
+
+
+def c_ident(name, value):
+    return short(name) + b'\x07' + short(value)
+
+
+def c_bool(name, value):
+    return short(name) + (b'\x09' if value else b'\x08')
+
+
+def c_set(name, *members):
+    return short(name) + b'\x0b' + b''.join(short(m) for m in members) + b'\x00'
+
+
+def c_object(name, *props):
+    return short(name) + b'\x10' + b''.join(props) + b'\x00'
+
+
+def c_component(cls, name, props=(), children=()):
+    return short(cls) + short(name) + b''.join(props) + b'\x00' + b''.join(children) + b'\x00'

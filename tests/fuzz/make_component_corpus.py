@@ -4,7 +4,8 @@ sound streams of the page control and its sheets, and a few that the reader
 must refuse."""
 import struct
 
-from component_stream import SIGNATURE, text, integer, string, reference, obj, write_corpus
+from component_stream import (SIGNATURE, CURRENT, text, integer, string, reference, obj, write_corpus,
+                              c_int, c_string, c_ident, c_bool, c_set, c_component)
 
 
 def component(cls, props=(), children=()):
@@ -25,7 +26,24 @@ PAGES = SIGNATURE + component('TAdvPageControl', [
 ], [sheet('First', '&Тестируемые'), sheet('Second', '&Группы', integer('Highlighted', 1)),
     sheet('Third', 'Hidden', integer('TabVisible', 0), integer('TabEnable', 0))])
 
+def c_sheet(name, caption, *more):
+    return c_component('TAdvTabSheet', name, [c_string('Caption', caption)] + list(more))
+
+
+CURRENT_PAGES = CURRENT + c_component('TAdvPageControl', 'Pages', [
+    c_int('Width', 400), c_int('Height', 300), c_ident('ActivePage', 'Second'),
+    c_string('ActiveFont.Name', 'Tahoma'), c_set('ActiveFont.Style', 'fsBold', 'fsUnderline'),
+    c_int('TabMargin.LeftMargin', 4), c_int('TabMargin.RightMargin', 2),
+    c_int('TabPosition', 1), c_bool('MultiLine', True),
+], [c_sheet('First', '&Тестируемые'), c_sheet('Second', '&Группы', c_bool('Highlighted', True)),
+    c_sheet('Third', 'Hidden', c_bool('TabVisible', False), c_bool('TabEnable', False))])
+
 CORPUS = {
+    'current_pages': CURRENT_PAGES,
+    'current_lone_sheet': CURRENT + c_sheet('Sheet', 'Caption', c_bool('ShowClose', True)),
+    'current_unknown_path': CURRENT_PAGES.replace(b'\x0fActiveFont.Name', b'\x0fActiveFont.Nome'),
+    'current_cut': CURRENT_PAGES[:len(CURRENT_PAGES) // 2],
+    'current_wide_integer': CURRENT + c_sheet('Sheet', 'Caption', c_int('Tag', 1 << 40)),
     'pages': PAGES,
     'lone_sheet': SIGNATURE + sheet('Sheet', 'Caption', integer('ShowClose', 1)),
     'plain_component': SIGNATURE + component('TComponent', [string('Name', 'Plain')]),

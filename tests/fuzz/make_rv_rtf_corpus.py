@@ -20,6 +20,35 @@ def dib(width, height):
     return header + bytes((x * 7) & 255 for x in range(row * height))
 
 
+def png_file():
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b''.join(b'\0' + bytes([255, 0, 0, 255, 0, 0, 255, 128]) for _ in range(2))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 2, 2, 8, 6, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+def wmf_body():
+    def record(function, *words):
+        return struct.pack('<IH', 3 + len(words), function) + struct.pack('<%dh' % len(words), *words)
+    body = (record(0x020B, 0, 0) + record(0x020C, 720, 1440) + record(0x02FC, 0, 0xFF, 0, 0)
+            + record(0x012D, 0) + record(0x041B, 720, 720, 0, 0) + record(0x0521, 2, 0x6261, 10, 10)
+            + record(0))
+    return struct.pack('<HHHIHIH', 1, 9, 0x300, 9 + len(body) // 2, 1, 8, 0) + body
+
+
+def emf_file():
+    def record(kind, *values):
+        return struct.pack('<II', kind, 8 + 4 * len(values)) + struct.pack('<%di' % len(values), *values)
+    body = record(39, 1, 0, 0xFF, 0) + record(37, 1) + record(43, 0, 0, 127, 127) + record(14, 0, 16, 20)
+    header = (struct.pack('<II', 1, 88) + struct.pack('<8i', 0, 0, 253, 126, 0, 0, 2540, 1270)
+              + struct.pack('<IIIIHHIIIii', 0x464D4520, 0x10000, 88 + len(body), 5, 2, 0, 0, 0, 0, 1000, 1000)
+              + struct.pack('<ii', 100, 100))
+    return header + body
+
+
 def doc(body):
     return (HEAD + body + '}').encode('latin-1')
 
@@ -69,6 +98,12 @@ SAMPLES = {
     'bad_list.rtf': doc(r'{\*\listtable{\list\listid1{\listlevel{\leveltext\'01\'00;}}}}'
                         r'{\*\listoverridetable{\listoverride\listid2\ls1}}\pard\ls1 a\par\pard\ls1\ilvl5 b'),
     'bad_picture.rtf': doc(r'{\pict\jpegblip 00112233}{\pict{\pict 00}}'),
+    # Pictures of other programs: PNG in a shape, its metafile alternative,
+    # Windows metafiles in two mappings and an enhanced one.
+    'other_pictures.rtf': doc(r'a{\*\shppict{\pict\pngblip\picw2\pich2 ' + png_file().hex()
+                              + r'}}{\nonshppict{\pict\wmetafile8\picw2540\pich1270 ' + wmf_body().hex() + '}}'
+                              + r'{\pict\wmetafile3\picw2540\pich1270 ' + wmf_body().hex() + '}'
+                              + r'{\pict\emfblip\picw2540\pich1270 ' + emf_file().hex() + '} b'),
     'truncated.rtf': (HEAD + r'\trowd\cellx1000\pard\intbl a\cell{\pict\dibitmap0 0a0b').encode('latin-1'),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',

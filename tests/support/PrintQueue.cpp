@@ -40,8 +40,8 @@ bool WaitUntil(const std::function<bool()>& Done, int Seconds) {
 }
 } // namespace
 
-TPrintQueue::TPrintQueue() {
-    if (!Start()) {
+TPrintQueue::TPrintQueue(const std::string& Ppd) {
+    if (!Start(Ppd)) {
         FServer.reset();
         if (FScheduler > 0) {
             ::kill(FScheduler, SIGTERM);
@@ -58,7 +58,7 @@ TPrintQueue::~TPrintQueue() {
     }
 }
 
-bool TPrintQueue::Start() {
+bool TPrintQueue::Start(const std::string& Ppd) {
     if (Shell("command -v cupsd && command -v lpadmin && command -v lpstat") != 0) {
         FProblem =
             "no print scheduler here (cupsd, lpadmin and lpstat come with cups-daemon and cups-client)";
@@ -81,6 +81,8 @@ bool TPrintQueue::Start() {
         << "#!/bin/sh\n"
            "if [ $# -eq 0 ]; then echo 'direct luvorafile \"Unknown\" \"Luvora file\"'; exit 0; fi\n"
            "out=${DEVICE_URI#luvorafile:}\n"
+           "printf '%s' \"$3\" > \"$out.title\"\n"
+           "printf '%s' \"$5\" > \"$out.options\"\n"
            "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out.part\" || exit 1\n"
            "mv \"$out.part\" \"$out\"\n";
     // Run as root only when no one else may write it.
@@ -112,7 +114,12 @@ bool TPrintQueue::Start() {
         return false;
     }
     FServer = std::make_unique<TEnvironmentValue>("CUPS_SERVER", socket);
-    if (Shell(std::string("lpadmin -p ") + Name + " -v luvorafile:" + JobFile() + " -E -m raw") != 0 ||
+    std::string driver = " -m raw";
+    if (!Ppd.empty()) {
+        std::ofstream(root + "queue.ppd") << Ppd;
+        driver = " -P " + root + "queue.ppd";
+    }
+    if (Shell(std::string("lpadmin -p ") + Name + " -v luvorafile:" + JobFile() + " -E" + driver) != 0 ||
         Shell(std::string("lpadmin -d ") + Name) != 0) {
         FProblem = "the print queue could not be added: " + ReadFileBytes(root + "log/error_log");
         return false;
@@ -130,4 +137,12 @@ std::string TPrintQueue::WaitForJob(int Seconds) const {
         },
         Seconds);
     return bytes;
+}
+
+std::string TPrintQueue::JobTitle() const {
+    return ReadFileBytes(JobFile() + ".title");
+}
+
+std::string TPrintQueue::JobOptions() const {
+    return ReadFileBytes(JobFile() + ".options");
 }

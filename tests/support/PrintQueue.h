@@ -16,7 +16,9 @@
 // one, Problem() says why.
 class TPrintQueue {
 public:
-    TPrintQueue();
+    // Ppd, when given, is the queue's driver description (its text); the
+    // queue is then one of that driver, not a raw one.
+    explicit TPrintQueue(const std::string& Ppd = "");
     ~TPrintQueue();
     TPrintQueue(const TPrintQueue&) = delete;
     TPrintQueue& operator=(const TPrintQueue&) = delete;
@@ -29,9 +31,13 @@ public:
     std::string WaitForJob(int Seconds = 30) const;
     // Where the queue writes its jobs.
     std::string JobFile() const { return FFolder.Path() + "out/job.pdf"; }
+    // The title and the options (name=value, blank separated) the scheduler
+    // gave the device for the job written last.
+    std::string JobTitle() const;
+    std::string JobOptions() const;
 
 private:
-    bool Start();
+    bool Start(const std::string& Ppd);
     TTempFolder FFolder;
     std::string FProblem;
     pid_t FScheduler = -1;

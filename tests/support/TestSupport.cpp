@@ -3,9 +3,14 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,4 +120,68 @@ std::string ShellOutput(const std::string& Command, int* Status) {
     const int status = pclose(pipe);
     if (Status) *Status = status == -1 || !WIFEXITED(status) ? -1 : WEXITSTATUS(status);
     return out;
+}
+
+namespace {
+bool WriteWhole(const char* File, const std::string& Text) {
+    std::ofstream out(File);
+    out << Text;
+    return bool(out.flush());
+}
+} // namespace
+
+int RunOnOwnDisk(const std::string& Folder, unsigned long Bytes, const std::function<void()>& Prepare,
+                 bool ReadOnly, const std::function<int()>& Body, std::string& Why) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        Why = "fork failed";
+        return -1;
+    }
+    if (child == 0) {
+        // A child of one thread may take namespaces of its own; 126 and 127
+        // say that the machine gives none.
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(126);
+        if (!WriteWhole("/proc/self/setgroups", "deny") ||
+            !WriteWhole("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !WriteWhole("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            ::_exit(126);
+        const std::string size = "size=" + std::to_string(Bytes);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("luvora-test", Folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            ::_exit(127);
+        Prepare();
+        if (ReadOnly && ::mount(nullptr, Folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, size.c_str()) != 0)
+            ::_exit(127);
+        const int result = Body();
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) {
+        Why = "the child ended by signal " + std::to_string(WTERMSIG(status));
+        return 125;
+    }
+    const int code = WEXITSTATUS(status);
+    if (code == 126 || code == 127) {
+        Why = code == 126 ? "no user namespace of a process's own here"
+                          : "no file system of a namespace's own here";
+        return -1;
+    }
+    return code;
+}
+
+TLocaleScope::TLocaleScope(const char* Name) {
+    if (const char* old = std::setlocale(LC_ALL, nullptr)) FOld = old;
+    FOk = std::setlocale(LC_ALL, Name) != nullptr;
+    // As the program runs once its Qt application is made.
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+TLocaleScope::~TLocaleScope() {
+    std::setlocale(LC_ALL, FOld.c_str());
 }

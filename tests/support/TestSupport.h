@@ -3,6 +3,7 @@
 // ones the build makes from the scripts in db/.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -57,3 +58,28 @@ void CreateEmptyDatabase(const std::string& FileName);
 // a test sees what the script itself does to files already there; fails the
 // test on error.
 void RunCreateDatabasesScript(const std::string& Folder);
+
+// Runs Body in a child process with a disk of its own: a file system of
+// Bytes bytes at Folder (an empty folder), in a user and mount namespace of
+// the child's, so that a test needs no privilege to fill a disk or make one
+// read-only. Prepare runs first on the fresh disk; with ReadOnly the disk is
+// then made read-only. Answers Body's result (0 to 125), or -1 with Why
+// when this machine gives a process no namespace of its own.
+int RunOnOwnDisk(const std::string& Folder, unsigned long Bytes, const std::function<void()>& Prepare,
+                 bool ReadOnly, const std::function<int()>& Body, std::string& Why);
+
+// Sets the locale of the whole process for one scope as the program runs
+// under it (all categories but LC_NUMERIC, which the layer keeps at "C");
+// Ok() is false when the system has no such locale.
+class TLocaleScope {
+public:
+    explicit TLocaleScope(const char* Name);
+    ~TLocaleScope();
+    TLocaleScope(const TLocaleScope&) = delete;
+    TLocaleScope& operator=(const TLocaleScope&) = delete;
+    bool Ok() const { return FOk; }
+
+private:
+    std::string FOld;
+    bool FOk = false;
+};

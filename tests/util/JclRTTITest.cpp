@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "util/JclRTTI.h"
 
@@ -351,3 +354,132 @@ TEST(JclRTTITest, MethodInterfaceAndArrayTypes) {
 }
 
 } // namespace
+
+namespace {
+// A run-time enumeration of its own, or a range of Base.
+std::unique_ptr<TTypeInfo> RuntimeEnum(const TTypeInfo* Base = nullptr) {
+    auto t = std::make_unique<TTypeInfo>();
+    t->Kind = tkEnumeration;
+    t->OrdType = otUByte;
+    t->MaxValue = 1;
+    t->BaseType = Base ? Base : t.get();
+    if (!Base) t->Names = {"x", "y"};
+    return t;
+}
+std::unique_ptr<TTypeInfo> RuntimeSet(const TTypeInfo* Element) {
+    auto t = std::make_unique<TTypeInfo>();
+    t->Kind = tkSet;
+    t->CompType = Element;
+    return t;
+}
+} // namespace
+
+// Records made at run time go when their last user removes them, and a set
+// or an enumeration range counts down the type it stands on as it goes.
+TEST(JclRTTITest, TypeRecordsGoWithTheirLastUser) {
+    struct TRecords {
+        const TTypeInfo* Element = nullptr; // an enumeration
+        const TTypeInfo* Other = nullptr;   // a set or a range over it, or a second use
+    };
+    struct TCase {
+        const char* Name;
+        std::function<TRecords()> Make;
+        std::function<void(const TRecords&)> Remove;
+        int ElementUses, OtherUses, Listed;
+    };
+    const TCase cases[] = {
+        {"one use, one remove",
+         [] {
+             return TRecords{AddTypeRecord(RuntimeEnum()), nullptr};
+         },
+         [](const TRecords& R) { RemoveTypeRecord(R.Element); }, 0, 0, 0},
+        {"two uses outlast one remove",
+         [] {
+             const TTypeInfo* e = AddTypeRecord(RuntimeEnum());
+             AddTypeRecord(e);
+             return TRecords{e, nullptr};
+         },
+         [](const TRecords& R) { RemoveTypeRecord(R.Element); }, 1, 0, 1},
+        {"a set takes its element type's use along",
+         [] {
+             const TTypeInfo* e = AddTypeRecord(RuntimeEnum());
+             const TTypeInfo* s = AddTypeRecord(RuntimeSet(e));
+             AddTypeRecord(e);
+             return TRecords{e, s};
+         },
+         [](const TRecords& R) { RemoveTypeRecord(R.Other); }, 1, 0, 1},
+        {"a range takes its base type's use along",
+         [] {
+             const TTypeInfo* e = AddTypeRecord(RuntimeEnum());
+             const TTypeInfo* r = AddTypeRecord(RuntimeEnum(e));
+             AddTypeRecord(e);
+             return TRecords{e, r};
+         },
+         [](const TRecords& R) { RemoveTypeRecord(R.Other); }, 1, 0, 1},
+        {"the set and its element both removed",
+         [] {
+             const TTypeInfo* e = AddTypeRecord(RuntimeEnum());
+             const TTypeInfo* s = AddTypeRecord(RuntimeSet(e));
+             AddTypeRecord(e);
+             return TRecords{e, s};
+         },
+         [](const TRecords& R) {
+             RemoveTypeRecord(R.Other);
+             RemoveTypeRecord(R.Element);
+         },
+         0, 0, 0},
+        {"a set over a type of the program leaves that type alone",
+         [] {
+             return TRecords{nullptr, AddTypeRecord(RuntimeSet(Letters5()))};
+         },
+         [](const TRecords& R) { RemoveTypeRecord(R.Other); }, 0, 0, 0},
+        {"a record not listed is left alone",
+         [] {
+             return TRecords{AddTypeRecord(RuntimeEnum()), nullptr};
+         },
+         [](const TRecords&) {
+             RemoveTypeRecord(Letters5());
+             RemoveTypeRecord(nullptr);
+         },
+         1, 0, 1},
+        {"clearing removes every use",
+         [] {
+             const TTypeInfo* e = AddTypeRecord(RuntimeEnum());
+             const TTypeInfo* s = AddTypeRecord(RuntimeSet(e));
+             AddTypeRecord(e);
+             AddTypeRecord(s);
+             return TRecords{e, s};
+         },
+         [](const TRecords&) { ClearTypeRecords(); }, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearTypeRecords();
+        const TRecords records = c.Make();
+        c.Remove(records);
+        EXPECT_EQ(c.ElementUses, TypeRecordUses(records.Element));
+        EXPECT_EQ(c.OtherUses, TypeRecordUses(records.Other));
+        EXPECT_EQ(c.Listed, TypeRecordCount());
+    }
+    EXPECT_EQ(nullptr, AddTypeRecord(Letters5())) << "only a listed record is counted again";
+    ClearTypeRecords();
+}
+
+// The list is shared by every thread of the process.
+TEST(JclRTTITest, TypeRecordsAreAddedAndRemovedFromManyThreads) {
+    ClearTypeRecords();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 500; ++i) {
+                const TTypeInfo* e = AddTypeRecord(RuntimeEnum());
+                const TTypeInfo* s = AddTypeRecord(RuntimeSet(e));
+                AddTypeRecord(e);
+                RemoveTypeRecord(s);
+                RemoveTypeRecord(e);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, TypeRecordCount());
+}

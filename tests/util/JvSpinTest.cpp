@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -159,24 +160,38 @@ TEST_F(JvSpinEditTest, TheWheelOverTheTextSpinsAndGoesNoFurther) {
     EXPECT_EQ(parentWheels, 0) << "the spin edit took every notch";
 }
 
-// The buttons sit inside the edit's frame, which shows around them: the
-// classic pair narrow, the diagonal one square.
-TEST_F(JvSpinEditTest, TheButtonsLieInsideTheEditsFrame) {
+// With a border the buttons sit inside the edit's frame, which shows around
+// them: the classic pair narrow, the diagonal one square. Without one the
+// edit draws no frame and the buttons fill its side.
+TEST_F(JvSpinEditTest, TheButtonsLieInsideTheEditsFrameOrFillItsSideWithoutOne) {
     const int W = Age->Width(), H = Age->Height(), B = TJvCustomSpinEdit::DefaultSpinButtonWidth();
     struct TCase {
+        TBorderStyle Border;
         TSpinButtonKind Kind;
         TRect Container;
     };
-    for (TCase c : {TCase{TSpinButtonKind::bkClassic, Bounds(W - B - 2, 1, B, H - 3)},
-                    TCase{TSpinButtonKind::bkDiagonal, Bounds(W - H + 1, 1, H - 3, H - 3)}}) {
-        SCOPED_TRACE(int(c.Kind));
+    for (TCase c :
+         {TCase{TBorderStyle::bsSingle, TSpinButtonKind::bkClassic, Bounds(W - B - 2, 1, B, H - 3)},
+          TCase{TBorderStyle::bsSingle, TSpinButtonKind::bkDiagonal, Bounds(W - H + 1, 1, H - 3, H - 3)},
+          TCase{TBorderStyle::bsNone, TSpinButtonKind::bkClassic, Bounds(W - B, 0, B, H)},
+          TCase{TBorderStyle::bsNone, TSpinButtonKind::bkDiagonal, Bounds(W - H, 0, H, H)}}) {
+        SCOPED_TRACE(std::to_string(int(c.Border)) + " " + std::to_string(int(c.Kind)));
+        // The border last: the edit hears of it and lays its buttons out again.
         Age->SetButtonKind(c.Kind);
+        Age->SetBorderStyle(c.Border);
+        QApplication::processEvents();
+        auto* line = qobject_cast<QLineEdit*>(Age->Widget());
+        ASSERT_NE(nullptr, line);
+        EXPECT_EQ(c.Border == TBorderStyle::bsSingle, line->hasFrame());
         EXPECT_EQ(c.Kind, Age->EffectiveButtonKind());
         ASSERT_NE(nullptr, Age->ButtonContainer());
         EXPECT_EQ(c.Container, Age->ButtonContainer()->BoundsRect());
         EXPECT_EQ(Bounds(1, 1, c.Container.Width() - 1, c.Container.Height() - 1),
                   Age->SpinButton()->BoundsRect());
-        EXPECT_LE(Age->ButtonContainer()->BoundsRect().Right, W - 2) << "the frame's right edge shows";
+        EXPECT_EQ(Age->SpinButtonWidth(), Age->RightTextMargin()) << "the text keeps clear of them";
+        if (c.Border == TBorderStyle::bsSingle) {
+            EXPECT_LE(Age->ButtonContainer()->BoundsRect().Right, W - 2) << "the frame's right edge shows";
+        }
     }
 }
 
@@ -185,14 +200,22 @@ TEST_F(JvSpinEditTest, TheButtonsLieInsideTheEditsFrame) {
 TEST_F(JvSpinEditTest, RightToLeftTheButtonsLieAtTheLeftEdge) {
     const int W = Age->Width(), H = Age->Height(), B = TJvCustomSpinEdit::DefaultSpinButtonWidth();
     struct TCase {
+        TBorderStyle Border;
         TSpinButtonKind Kind;
         TRect RightToLeft, LeftToRight;
     };
+    constexpr TBorderStyle framed = TBorderStyle::bsSingle, frameless = TBorderStyle::bsNone;
+    // Right to left a pair of either kind is as wide as it is high.
     for (TCase c :
-         {TCase{TSpinButtonKind::bkClassic, Bounds(1, 1, B, H - 3), Bounds(W - B - 2, 1, B, H - 3)},
-          TCase{TSpinButtonKind::bkDiagonal, Bounds(1, 1, H - 3, H - 3), Bounds(W - H + 1, 1, H - 3, H - 3)},
-          TCase{TSpinButtonKind::bkStandard, Bounds(0, 0, B, H), Bounds(W - B, 0, B, H)}}) {
-        SCOPED_TRACE(int(c.Kind));
+         {TCase{framed, TSpinButtonKind::bkClassic, Bounds(1, 1, H - 3, H - 3),
+                Bounds(W - B - 2, 1, B, H - 3)},
+          TCase{framed, TSpinButtonKind::bkDiagonal, Bounds(1, 1, H - 3, H - 3),
+                Bounds(W - H + 1, 1, H - 3, H - 3)},
+          TCase{framed, TSpinButtonKind::bkStandard, Bounds(0, 0, B, H), Bounds(W - B, 0, B, H)},
+          TCase{frameless, TSpinButtonKind::bkClassic, Bounds(0, 0, H, H), Bounds(W - B, 0, B, H)},
+          TCase{frameless, TSpinButtonKind::bkDiagonal, Bounds(0, 0, H, H), Bounds(W - H, 0, H, H)}}) {
+        SCOPED_TRACE(std::to_string(int(c.Border)) + " " + std::to_string(int(c.Kind)));
+        Age->SetBorderStyle(c.Border);
         Age->SetButtonKind(c.Kind);
         auto buttons = [&] {
             return c.Kind == TSpinButtonKind::bkStandard ? Age->UpDown()->BoundsRect()

@@ -68,7 +68,8 @@ void TCustomZoroZudoEdit::SetReadOnly(bool Value) {
         EditData()->ActivateJumps(true);
     else
         EditData()->DeactivateJumps();
-    SafeUpdateCaret(false);
+    // The caret shown is the innermost open cell's.
+    GetActiveEditor()->SafeUpdateCaret(false);
     Invalidate();
 }
 
@@ -89,9 +90,10 @@ void TCustomZoroZudoEdit::SetCurTextStyleNo(int Value) {
 void TCustomZoroZudoEdit::SetCurParaStyleNo(int Value) {
     if (TCustomZoroZudoEdit* inner = GetInplaceEditor()) return inner->SetCurParaStyleNo(Value);
     TRVEditRVData& data = *EditData();
+    // The mark stays for the text style, which an update of the caret
+    // announces next.
     bool announce = Value != data.CurrentParaStyle || (data.EditStates & rvesStylesAnnounceAgain);
     data.CurrentParaStyle = Value;
-    data.EditStates &= ~TRVEditStates(rvesStylesAnnounceAgain);
     if (announce && Style() && !Destroying() && OnCurParaStyleChanged) OnCurParaStyleChanged(GetRootEditor());
 }
 
@@ -103,6 +105,11 @@ TCustomZoroZudoEdit* TCustomZoroZudoEdit::GetInplaceEditor() const {
     auto* editor = dynamic_cast<TRVTableInplaceEdit*>(table->InplaceEditor);
     // A closing editor has let its table go.
     return editor && editor->Table == table ? editor : nullptr;
+}
+
+void TCustomZoroZudoEdit::ReleaseActiveSubDocument(TCustomRVData* SubDocument) {
+    if (SubDocument && SubDocument == ActiveSubDocument()) EditData()->EditStates |= rvesStylesAnnounceAgain;
+    TCustomZoroZudo::ReleaseActiveSubDocument(SubDocument);
 }
 
 TCustomZoroZudoEdit* TCustomZoroZudoEdit::GetRootEditor() {

@@ -117,6 +117,10 @@ public:
     TCustomZoroZudoEdit* GetActiveEditor();
     // The editor of the cell open in this document; nil when none is.
     TCustomZoroZudoEdit* GetInplaceEditor() const;
+    // The open cell's document goes: the current styles, the cell's until
+    // now, are this document's again and are announced at the next caret
+    // update.
+    void ReleaseActiveSubDocument(TCustomRVData* SubDocument);
     // Takes over the application's handlers of Source; an editor's change,
     // changing and caret-out events stay this control's own.
     void CopyEventHandlers(TCustomZoroZudo& Source);
@@ -268,6 +272,7 @@ private:
     // The bitmap on the clipboard, named after the clipboard's text when
     // asked.
     bool PasteBitmap(bool TextAsName);
+    bool PasteMetafile(bool TextAsName);
     // The pictures among the files on the clipboard, each keeping its file
     // name, in one undo group; true when any went in.
     bool PasteGraphicFiles(bool FileNamesAsNames);
@@ -291,7 +296,7 @@ public:
     void RefreshAll();
 
 private:
-    void ItemResized(TCustomRVData* RVData, int ItemNo) override;
+    void ItemResized(TCustomRVData* RVData, int ItemNo, int Val1, int Val2) override;
 
     // ---- dragging the selection and dropping data (RVEditDragDrop.cpp)
 public:

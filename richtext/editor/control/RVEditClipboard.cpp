@@ -9,6 +9,7 @@
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVItem.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/text/RVUni.h"
@@ -30,8 +31,8 @@ bool TCustomZoroZudoEdit::CanPaste() {
     RegisterClipboardFormats();
     try {
         TClipboard* clipboard = Clipboard();
-        for (TClipFormat format :
-             {CF_TEXT, CF_UNICODETEXT, CF_BITMAP, CF_HDROP, ClipboardFormatRTF, ClipboardFormatRVF})
+        for (TClipFormat format : {CF_TEXT, CF_UNICODETEXT, CF_BITMAP, CF_METAFILEPICT, CF_HDROP,
+                                   ClipboardFormatRTF, ClipboardFormatRVF})
             if (clipboard->HasFormat(format)) return true;
     } catch (const EClipboardException&) {
     }
@@ -75,8 +76,12 @@ void TCustomZoroZudoEdit::Paste() {
             PasteTextW();
         else if (hasText)
             PasteText();
-        else if (!PasteGraphicFiles(false))
-            PasteBitmap(false);
+        else if (!PasteGraphicFiles(false)) {
+            if (clipboard->HasFormat(CF_BITMAP))
+                PasteBitmap(false);
+            else if (clipboard->HasFormat(CF_METAFILEPICT))
+                PasteMetafile(false);
+        }
     } catch (const std::exception&) {
         EditData()->BeepRefusal();
     }
@@ -172,6 +177,32 @@ bool TCustomZoroZudoEdit::PasteBitmap(bool TextAsName) {
     }
     AnsiString name = TextAsName && clipboard->HasFormat(CF_TEXT) ? clipboard->AsText() : AnsiString();
     return InsertPicture(name, std::move(picture), vaBaseline);
+}
+
+bool TCustomZoroZudoEdit::PasteMetafile(bool TextAsName) {
+    if (!CanChange()) return false;
+    TClipboard* clipboard = Clipboard();
+    HGLOBAL block = clipboard->GetAsHandle(CF_METAFILEPICT);
+    if (!block) return false;
+    auto picture = std::make_unique<TRVMetafileImage>();
+    try {
+        // A metafile without units per inch is read at 1440 of them.
+        picture->LoadFromBytes(block->data(), block->size());
+    } catch (const EInvalidGraphic&) {
+        EditData()->BeepRefusal();
+        return false;
+    }
+    const TRVMetafileImage* pasted = picture.get();
+    const int width = picture->Width(), height = picture->Height();
+    AnsiString name = TextAsName && clipboard->HasFormat(CF_TEXT) ? clipboard->AsText() : AnsiString();
+    if (!InsertPicture(name, std::move(picture), vaBaseline)) return false;
+    // The picture keeps the size it came with.
+    if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(GetCurrentItem());
+        item && item->Image.get() == pasted) {
+        item->SetExtraIntProperty(rvepWidth, width);
+        item->SetExtraIntProperty(rvepHeight, height);
+    }
+    return true;
 }
 
 bool TCustomZoroZudoEdit::PasteGraphicFiles(bool FileNamesAsNames) {

@@ -240,6 +240,12 @@ uint32_t TCustomZoroZudoEdit::DragSelection() {
         // The clipboard's bitmap is the file without its 14-byte header.
         if (file.Size() > 14)
             blocks->SetBlock(CF_BITMAP, TBytes(file.Memory() + 14, file.Memory() + file.Size()));
+    } else if (const auto* metafile = dynamic_cast<const TRVMetafileImage*>(data.GetSelectedImage())) {
+        // A metafile's block is its file, under the format of its kind.
+        TRVMemoryStream file;
+        metafile->SaveToStream(file);
+        blocks->SetBlock(metafile->Enhanced() ? CF_ENHMETAFILE : CF_METAFILEPICT,
+                         TBytes(file.Memory(), file.Memory() + file.Size()));
     }
 
     uint32_t allowed = DROPEFFECT_COPY;
@@ -283,7 +289,8 @@ bool TCustomZoroZudoEdit::OleCanDropAt(int X, int Y) {
     data.BeginDragDropCaret();
     StartScrollTimer(true);
     OleCanDragOverAt(X, Y);
-    data.UpdateCaret(false, true, false);
+    // The drop caret stands for the caret, an open cell's too.
+    GetActiveEditor()->SafeUpdateCaret(false);
     return true;
 }
 
@@ -293,7 +300,7 @@ bool TCustomZoroZudoEdit::OleCanDragOverAt(int X, int Y) {
     auto* info = data.GetDragDropCaretInfo();
     if (!info) return false;
     data.SetDragDropCaretAtPoint(X, Y);
-    return info->ItemNo >= 0 && data.CanInsertAt(info->ItemNo, info->ItemOffs);
+    return info->ItemNo >= 0 && info->RVData && info->RVData->CanInsertAt(info->ItemNo, info->ItemOffs);
 }
 
 TPoint TCustomZoroZudoEdit::RootPoint(int X, int Y) {
@@ -331,7 +338,7 @@ void TCustomZoroZudoEdit::OleDragLeave(bool Accepted) {
         FDropScroll = 0;
         TRVEditRVData& data = *EditData();
         data.EndDragDropCaret();
-        if (!data.GetDragDropCaretInfo()) data.UpdateCaret(false, true, false);
+        if (!data.GetDragDropCaretInfo()) GetActiveEditor()->SafeUpdateCaret(false);
     }
     if (OnOleDragLeave) OnOleDragLeave(GetRootEditor());
 }
@@ -353,10 +360,12 @@ bool TCustomZoroZudoEdit::DropScrollTick() {
 TClipFormat TCustomZoroZudoEdit::ChooseDragFormat() const {
     if (AcceptDragDropFormats & rvddRVF) return ClipboardFormatRVF;
     if (AcceptDragDropFormats & rvddRTF) return ClipboardFormatRTF;
-    // Metafiles are not among this program's pictures.
     if ((AcceptDragDropFormats & rvddBitmap) &&
         dynamic_cast<const TRVBitmapImage*>(EditData()->GetSelectedImage()))
         return CF_BITMAP;
+    if (auto* metafile = dynamic_cast<const TRVMetafileImage*>(EditData()->GetSelectedImage());
+        (AcceptDragDropFormats & rvddMetafile) && metafile && metafile->Enhanced())
+        return CF_ENHMETAFILE;
     if (AcceptDragDropFormats & rvddUnicodeText) return CF_UNICODETEXT;
     if (AcceptDragDropFormats & rvddText) return CF_TEXT;
     return 0;
@@ -387,12 +396,13 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
             GetRootEditor()->SetRedraw(true);
             RefreshAll();
         }
-        data.UpdateCaret(false, true, false);
+        GetActiveEditor()->SafeUpdateCaret(false);
     });
-    if (!info || info->ItemNo < 0) return DROPEFFECT_NONE;
+    if (!info || info->ItemNo < 0 || !info->RVData) return DROPEFFECT_NONE;
     data.HideDragDropCaret();
+    TCustomRVFormattedData& holder = *info->RVData;
     int itemNo = info->ItemNo, offs = info->ItemOffs;
-    if (data.TCustomRVFormattedData::SelectionExists(true, false) &&
+    if (&holder == &data && data.TCustomRVFormattedData::SelectionExists(true, false) &&
         data.IsPositionSelected(itemNo, offs, Move)) {
         // Dropped onto the dragged selection: only the caret moves.
         data.Deselect(false);
@@ -400,7 +410,13 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
         Invalidate();
         return DROPEFFECT_NONE;
     }
-    if (!data.CanInsertAt(itemNo, offs)) return DROPEFFECT_NONE;
+    if (!holder.CanInsertAt(itemNo, offs)) return DROPEFFECT_NONE;
+    if (&holder != &data) {
+        // A closed cell is no document edited here (an open one takes its
+        // drops itself): refused before a move takes anything away.
+        data.BeepRefusal();
+        return DROPEFFECT_NONE;
+    }
     TClipFormat format = 0;
     if (IsDragging()) {
         format = ChooseDragFormat();
@@ -497,7 +513,7 @@ bool TCustomZoroZudoEdit::InsertDroppedData(IDataObject& Data, TClipFormat Forma
         order.insert(order.end(), {CF_UNICODETEXT, CF_TEXT});
     else
         order.insert(order.end(), {CF_TEXT, CF_UNICODETEXT});
-    order.insert(order.end(), {CF_DIB, CF_BITMAP});
+    order.insert(order.end(), {CF_DIB, CF_BITMAP, CF_ENHMETAFILE});
     for (TClipFormat format : order)
         if (InsertDroppedFormat(Data, format)) return true;
     return OleCanAcceptFormat(CF_HDROP) && InsertDroppedFiles(Data);
@@ -518,10 +534,16 @@ bool TCustomZoroZudoEdit::InsertDroppedFormat(IDataObject& Data, TClipFormat For
         block = std::move(rvf);
     }
     std::unique_ptr<TRVGraphic> picture;
-    const bool bitmap = Format == CF_DIB || Format == CF_BITMAP;
-    if (bitmap) {
+    const bool bitmap = Format == CF_DIB || Format == CF_BITMAP, metafile = Format == CF_ENHMETAFILE;
+    if (bitmap || metafile) {
         try {
-            picture = RVReadDib(block->data(), block->size());
+            if (bitmap) {
+                picture = RVReadDib(block->data(), block->size());
+            } else {
+                auto read = std::make_unique<TRVMetafileImage>();
+                read->LoadFromBytes(block->data(), block->size());
+                picture = std::move(read);
+            }
         } catch (const EInvalidGraphic&) {
             return false;
         }
@@ -539,7 +561,7 @@ bool TCustomZoroZudoEdit::InsertDroppedFormat(IDataObject& Data, TClipFormat For
         WideString text = UnicodeTextFromBlock(*block);
         return InsertTextW(AnsiString(reinterpret_cast<const char*>(text.data()), text.size() * 2));
     }
-    if (bitmap) return InsertPicture("", std::move(picture), vaBaseline);
+    if (bitmap || metafile) return InsertPicture("", std::move(picture), vaBaseline);
     return false;
 }
 

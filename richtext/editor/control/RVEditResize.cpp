@@ -1,8 +1,8 @@
-// The editor's side of resizing a picture with the mouse: the event that
+// The editor's side of resizing a picture or a table's border with the mouse: the event that
 // tells the application about the new size.
 #include "richtext/editor/control/RVEdit.h"
 
-void TCustomZoroZudoEdit::ItemResized(TCustomRVData* RVData, int ItemNo) {
+void TCustomZoroZudoEdit::ItemResized(TCustomRVData* RVData, int ItemNo, int Val1, int Val2) {
     TCustomZoroZudoEdit* root = GetRootEditor();
-    if (root->OnItemResize) root->OnItemResize(root, RVData, ItemNo, -1, -1);
+    if (root->OnItemResize) root->OnItemResize(root, RVData, ItemNo, Val1, Val2);
 }

@@ -33,6 +33,7 @@ TRVTableInplaceEdit::TRVTableInplaceEdit(TCustomZoroZudoEdit& Host, TRVTableItem
     Settings().Cursor = Host.Settings().Cursor;
     Settings().Delimiters = Host.Settings().Delimiters;
     CopyEventHandlers(Host);
+    ForwardToHost();
     EditorOptions = Host.EditorOptions | rvoWantTabs;
     CustomCaretInterval = Host.CustomCaretInterval;
     SetUndoLimit(Host.GetUndoLimit() != 0 ? -1 : 0);
@@ -113,6 +114,8 @@ void TRVTableInplaceEdit::DrawCellPicture(TCanvas& Canvas, const TRVBackground& 
 
 void TRVTableInplaceEdit::PlaceEditor(int Left, int Top, int Width, int Height) {
     VScrollAllowed = Height >= 10000;
+    // The host's scrolling moves its children to the tops they keep in Tag.
+    this->Tag = Top;
     SetBounds(Left, Top, Width, Height);
     TRVEditRVData& data = *EditData();
     if (Table && (Table->TableState & rvtsInplacePaddingChanged)) data.Format();
@@ -314,7 +317,7 @@ unsigned ShiftToKeys(TShiftState Shift) {
 
 } // namespace
 
-void TRVTableInplaceEdit::TakePress(int Button, unsigned Shift, int X, int Y, bool Opened) {
+void TRVTableInplaceEdit::TakePress(int Button, unsigned Shift, int X, int Y, bool Opened, bool HostTold) {
     if (FClosed || !Table) return;
     const TRVEditRVData& data = *EditData();
     const int textStyle = data.CurrentTextStyle, paraStyle = data.CurrentParaStyle;
@@ -330,6 +333,8 @@ void TRVTableInplaceEdit::TakePress(int Button, unsigned Shift, int X, int Y, bo
     // The opening press is no second click of a double click.
     const int64_t clickTime = ClickTime;
     ClickTime = -1;
+    FPressTold = HostTold;
+    TScopeGuard told([&] { FPressTold = false; });
     Perform(msg, ShiftToKeys(Shift), MAKELPARAM(X, Y));
     if (FClosed || !Table) return;
     ClickTime = clickTime;
@@ -381,8 +386,11 @@ void TRVTableInplaceEdit::MouseMove(TShiftState Shift, int X, int Y) {
     // A release that went elsewhere.
     if (selecting && !(Shift & ssLeft)) MouseUp(TMouseButton::mbLeft, Shift, X, Y);
     if (FClosed) return;
-    // The table extends a selection over its cells from the host's moves.
-    if (selecting && (Shift & ssLeft) && Table) PassToHost(WM_MOUSEMOVE, Shift, X, Y);
+    // The table extends a selection over its cells from the host's moves;
+    // the host's handler has heard of the move then.
+    FMovePassed = selecting && (Shift & ssLeft) && Table;
+    TScopeGuard passed([&] { FMovePassed = false; });
+    if (FMovePassed) PassToHost(WM_MOUSEMOVE, Shift, X, Y);
     if (FClosed) return;
     TCustomZoroZudoEdit::MouseMove(Shift, X, Y);
 }
@@ -484,6 +492,71 @@ void TRVTableInplaceEdit::PostToRoot(const TRVMessageData& Event) const {
     RootEditor().PostEvent(Event);
 }
 
+TPoint TRVTableInplaceEdit::PointIn(const TControl& Control, int X, int Y) const {
+    return Control.ScreenToClient(ClientToScreen({X, Y}));
+}
+
+void TRVTableInplaceEdit::ForwardToHost() {
+    OnRVMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int, int X, int Y) {
+        // The host told the press that opened the editor already.
+        if (!FPressTold) PostItemMouse(rvmkMouseDown, Button, Shift, X, Y);
+    };
+    OnRVMouseUp = [this](TObject*, TMouseButton Button, TShiftState Shift, int, int X, int Y) {
+        PostItemMouse(rvmkMouseUp, Button, Shift, X, Y);
+    };
+    TControl::OnMouseMove = [this](TObject*, TShiftState Shift, int X, int Y) {
+        if (FMovePassed || !HostEditor.OnMouseMove) return;
+        const TPoint at = PointIn(HostEditor, X, Y);
+        HostEditor.OnMouseMove(&HostEditor, Shift, at.X, at.Y);
+    };
+    TControl::OnDragOver = [this](TObject*, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+        // The cell takes what its host would take.
+        Accept = bool(HostEditor.OnDragOver);
+        if (!Accept) return;
+        const TPoint at = PointIn(HostEditor, X, Y);
+        HostEditor.OnDragOver(&HostEditor, Source, at.X, at.Y, State, Accept);
+    };
+    // Posted: the drop's handler may close this editor.
+    TControl::OnDragDrop = [this](TObject*, TObject* Source, int X, int Y) {
+        TCustomZoroZudoEdit& root = RootEditor();
+        const TPoint at = PointIn(root, X, Y);
+        TRVMessageData event;
+        event.Kind = rvmkDragDrop;
+        event.X = at.X;
+        event.Y = at.Y;
+        event.SourceOrTarget = Source;
+        root.PostEvent(event);
+    };
+}
+
+void TRVTableInplaceEdit::PostItemMouse(TRVMessageKind Kind, TMouseButton Button, TShiftState Shift, int X,
+                                        int Y) {
+    if (FClosed || !Table) return;
+    // The host fires its own event: a nested host passes it on outwards.
+    const TPoint at = PointIn(HostEditor, X, Y);
+    TRVMessageData event;
+    event.Kind = Kind;
+    event.Button = Button;
+    event.Shift = Shift;
+    event.ItemNo = Table->GetRootItemNo();
+    event.X = at.X;
+    event.Y = at.Y;
+    HostEditor.PostEvent(event);
+}
+
+void TRVTableInplaceEdit::DoEndDrag(TObject* Target, int X, int Y) {
+    TCustomZoroZudoEdit& root = RootEditor();
+    // The point is the target's.
+    auto* target = dynamic_cast<TControl*>(Target);
+    const TPoint at = target ? root.ScreenToClient(target->ClientToScreen({X, Y})) : TPoint{X, Y};
+    TRVMessageData event;
+    event.Kind = rvmkEndDrag;
+    event.X = at.X;
+    event.Y = at.Y;
+    event.SourceOrTarget = Target;
+    root.PostEvent(event);
+}
+
 void TRVTableInplaceEdit::Click() {
     TRVMessageData event;
     event.Kind = rvmkClick;
@@ -514,6 +587,11 @@ void TRVTableInplaceRVData::GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreS
         cell->GetParentInfo(ItemNo, Location);
     else
         TRVEditRVData::GetParentInfo(ItemNo, Location);
+}
+
+const TRVSoftPageBreakList* TRVTableInplaceRVData::GetSoftPageBreaks() const {
+    if (Editor && Editor->Table && Editor->Cell) return Editor->Cell->SoftPageBreaks.get();
+    return TRVEditRVData::GetSoftPageBreaks();
 }
 
 void TRVTableInplaceRVData::ShowRectangle(int Left, int Top, int Width, int Height) {

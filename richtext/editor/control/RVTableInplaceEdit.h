@@ -36,6 +36,8 @@ public:
     TCustomRVData* GetOuterParentData() const override;
     TCustomRVData* GetOuterRootData() const override;
     void GetParentInfo(int& ItemNo, std::unique_ptr<TRVStoreSubRVData>& Location) const override;
+    // A printout's breaks are recorded in the cell, whose items these are.
+    const TRVSoftPageBreakList* GetSoftPageBreaks() const override;
     // Links are told by the numbers they have while the cell is closed.
     void DoJump(int Id) override;
     void DoRVMouseMove(int Id) override;
@@ -103,7 +105,7 @@ public:
     void ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd, bool RememberClickTime) override;
     bool ReadAreaResized() override;
     bool CellSelecting() const override { return CellSelectingFlag; }
-    void TakePress(int Button, unsigned Shift, int X, int Y, bool Opened) override;
+    void TakePress(int Button, unsigned Shift, int X, int Y, bool Opened, bool HostTold) override;
     void SetSelectedLook(bool Selected) override;
     bool NeedsVScroll() const override { return VScrollAllowed; }
     void MergeUndoLists(bool Closing) override;
@@ -131,10 +133,23 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Click() override;
+    // The end of a drag from the editor is the root editor's.
+    void DoEndDrag(TObject* Target, int X, int Y) override;
 
 private:
     // The host control gets a mouse message at a point of the editor.
     void PassToHost(unsigned Msg, TShiftState Shift, int X, int Y);
+    // The item mouse events, moves and drags over the cell are the host's
+    // (set after CopyEventHandlers, which leaves them out).
+    void ForwardToHost();
+    // A press or release over an item, posted to the host with the item of
+    // the outermost document that holds the table.
+    void PostItemMouse(TRVMessageKind Kind, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Point (X, Y) of the editor in Control's client coordinates.
+    TPoint PointIn(const TControl& Control, int X, int Y) const;
+    // The host heard of the press the editor takes, or of the move it was given.
+    bool FPressTold = false;
+    bool FMovePassed = false;
     bool FSelectedLook = false;
     TColor FSavedColor = clNone;
     // Frees the editor now, or once the handler running in it returns.

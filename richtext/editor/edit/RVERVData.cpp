@@ -189,6 +189,12 @@ void TRVEditRVData::AfterStylesDeleted(TRVStyleUsageInfo& Usage) {
     TZoroZudoRVData::AfterStylesDeleted(Usage);
 }
 
+void TRVEditRVData::ReleaseActiveSubDocument(TCustomRVData* SubDocument) {
+    bool open = SubDocument && SubDocument == GetActiveSubDocument();
+    TZoroZudoRVData::ReleaseActiveSubDocument(SubDocument);
+    if (open) EditStates |= rvesStylesAnnounceAgain;
+}
+
 void TRVEditRVData::SetCurTextStyle(int StyleNo) {
     if (Editor) {
         Editor->SetCurTextStyleNo(StyleNo);

@@ -77,8 +77,9 @@ public:
                               int& NewStyleNo) = 0;
     // The control's RTF reader, made on first need; nil when it has none.
     virtual TRVRTFInsertion* GetRTFReadProperties() { return nullptr; }
-    // OnItemResize of the root editor, after an item was resized.
-    virtual void ItemResized(TCustomRVData* /*RVData*/, int /*ItemNo*/) {}
+    // OnItemResize of the root editor, after an item was resized; a table
+    // tells what it resized in Val1 and Val2.
+    virtual void ItemResized(TCustomRVData* /*RVData*/, int /*ItemNo*/, int /*Val1*/, int /*Val2*/) {}
     // An editor control over a cell of Table at ItemNo, child of this
     // control; nil when the control makes none.
     virtual TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& /*Table*/, int /*ItemNo*/) {
@@ -175,6 +176,9 @@ public:
     void AfterFormatting() override;
     void MarkUsedStyles(TRVStyleUsageInfo& Usage) override;
     void AfterStylesDeleted(TRVStyleUsageInfo& Usage) override;
+    // An open cell closed: the current styles are the cell's no more, so
+    // the next caret update announces this document's again.
+    void ReleaseActiveSubDocument(TCustomRVData* SubDocument) override;
     bool IsReadOnly() const { return Editor && Editor->IsReadOnly(); }
     // The control's consent to a change (beeps when refused).
     bool EditorCanChange() { return !Editor || Editor->AllowsChange(); }
@@ -247,6 +251,10 @@ public:
     void HideCustomCaret();
     // Forgets the caret without repainting where it stood.
     void FreeCustomCaretBack() { CustomCaretDrawn = false; }
+    // The application may draw its caret now: this document has the
+    // keyboard, and no open cell, selected cells, resize handles or drop
+    // caret stand for the caret.
+    bool CustomCaretAllowed() const;
     // The document, then the custom caret over it while the timer runs.
     void PaintBuffered(TCanvas& Canvas, const TRect& Clip) override;
     bool HasNoDrawItems() const { return DrawItems.Count() == 0; }
@@ -284,8 +292,8 @@ public:
     TRVTableInplaceEditor* CreateTableInplaceEditor(TRVTableItemInfo& Table, int ItemNo) override;
     void TableResized(int ItemNo, bool Full) override;
     void TableCellChanged(bool ClearRedo) override { ChangedEx(ClearRedo); }
-    void TableItemResized(int ItemNo) override {
-        if (Editor) Editor->ItemResized(this, ItemNo);
+    void TableItemResized(int ItemNo, int Val1, int Val2) override {
+        if (Editor) Editor->ItemResized(this, ItemNo, Val1, Val2);
     }
     bool TableReadOnly() const override { return IsReadOnly(); }
 
@@ -356,17 +364,15 @@ public:
                             bool ContinuesParagraph, const TCustomRVItemInfo& Source, const TRVTag& Tag);
     void InsertEmptyTextItem(int ItemNo, const TRVTag& Tag, bool LineBreakBefore, bool ContinuesParagraph,
                              int StyleNo, int ParaNo);
-    // A copy of the list marker that starts From's paragraph inserted at
-    // At; false when that paragraph has no marker.
-    bool InsertListMarkerCopy(int From, int At);
 
     // ---- deleting the selection (RVERVDataDelete.cpp; PlaceCaret
     // RVERVDataInsert.cpp)
     bool CanDeleteSelection();
     bool DeleteSelection();
     // Formats the paragraphs of the drawing items again, or the whole
-    // document when the change asks for it and the width changed.
-    void ReformatAfterEdit(bool FullReformat, int FirstDrawItem, int LastDrawItem, int ItemCountDelta);
+    // document when the change asks for it and the width changed; true
+    // when it formatted the whole document.
+    bool ReformatAfterEdit(bool FullReformat, int FirstDrawItem, int LastDrawItem, int ItemCountDelta);
     // Gives the whole paragraph of the caret one paragraph style, recorded.
     void ApplyParaNoToCaretParagraph(int ParaNo);
     // The caret at an item position: off a list marker, its line built,
@@ -478,6 +484,9 @@ public:
     TRVNumbering CollectNumbering(int First, int Last, bool ForDeletion);
     void RenumberFollowing(const TRVNumbering& Numbering);
     void UpdateNumberingAfter(int First, int Last);
+    // After a deletion the counters of the deleted range count on from the
+    // paragraph of CaretItem.
+    void RenumberAfterDeletion(TRVNumbering& Numbering, int CaretItem);
     // The marker of ItemNo's paragraph copied to InsertAt, recorded or not.
     bool InsertListMarkerCopy(int ItemNo, int InsertAt, bool Undoable, bool& FullReformat);
     // Text in the current styles: a paragraph a line; ANSI, or raw UTF-16.
@@ -546,7 +555,9 @@ public:
         int RefCount = 0;
     };
     std::unique_ptr<TRVDragDropCaretInfo> DragDropCaretInfo;
-    TRVDragDropCaretInfo* GetDragDropCaretInfo() { return DragDropCaretInfo.get(); }
+    // This document's drop caret, else the outer root's (a drop over the
+    // document an open cell stands in).
+    TRVDragDropCaretInfo* GetDragDropCaretInfo() const;
     void BeginDragDropCaret();
     void EndDragDropCaret();
     // Moves the drop caret to the position nearest a client point.
@@ -612,6 +623,9 @@ inline constexpr uint16_t RVEditorControlFlags =
 // The whole file into Stream, positioned at its start; false when it
 // cannot be read.
 bool ReadFileToStream(const AnsiString& FileName, TStream& Stream);
+// The text of a drawing item as it is drawn, with its style applied to the
+// document's canvas for measuring.
+WideString RVDrawItemDisplayText(TCustomRVFormattedData& Data, int DrawItemNo);
 // A new text item with Source's properties, options and tag, and no
 // checkpoint.
 std::unique_ptr<TRVTextItemInfo> CreateTextItemFrom(const TCustomRVItemInfo& Source, TCustomRVData* Data);

@@ -142,6 +142,7 @@ void TRVEditRVData::ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast
     bool wasText = item.StyleNo >= 0;
     AnsiString old = GetItemText(ItemNo);
     int oldWidth = MeasureParaMinWidth(ItemNo);
+    TRVNumbering numbering = CollectNumbering(ItemNo, ItemNo, /*ForDeletion=*/true);
     bool full = false, flags = false;
     UndoableDeleteItem(ItemNo, full);
     flags |= full;
@@ -149,9 +150,11 @@ void TRVEditRVData::ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast
     UndoableInsertItem(ItemNo, text, full, false, std::move(empty));
     flags |= full;
     if (wasText) DoItemTextEdit(old, ItemNo);
-    ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
-                      /*ItemCountDelta=*/0);
+    RecheckLiveSpellingFrom(ItemNo, 0, /*ClearMarks=*/true);
+    bool whole = ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
+                                   /*ItemCountDelta=*/0);
     PlaceCaret(ItemNo, 1, false, true);
+    if (!whole) RenumberAfterDeletion(numbering, ItemNo);
     UpdateControl();
 }
 
@@ -170,13 +173,18 @@ void TRVEditRVData::RemoveItem(int ItemNo, int RangeFirst, int RangeLast) {
     bool lineBreak = item.GetLineBreakBefore();
     bool pageBreak = item.GetPageBreakBefore();
     int oldWidth = MeasureParaMinWidth(r);
+    TRVNumbering numbering = CollectNumbering(r, r, /*ForDeletion=*/true);
     bool full = false, flags = false;
     int delta = -1;
     UndoableDeleteItem(r, full);
     flags |= full;
+    // The words on both sides of the removed item may be one now.
+    int recheck = std::min(r, ItemCount() - 1), recheckFrom = 0;
     if (r < ItemCount() && LiveItem(r).GetContinuesParagraph()) {
         if (continued && r > 0) {
             if (CanMergeItems(r - 1, &LiveItem(r - 1), false, &LiveItem(r))) {
+                recheck = r - 1;
+                recheckFrom = ItemLength(r - 1) + 1;
                 UndoableJoinItems(r - 1);
                 --delta;
             }
@@ -191,9 +199,11 @@ void TRVEditRVData::RemoveItem(int ItemNo, int RangeFirst, int RangeLast) {
         }
     }
     if (caretOffs < 0) caretOffs = ItemStartOffset(std::min(caretItem, ItemCount() - 1));
-    ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
-                      /*ItemCountDelta=*/delta);
+    RecheckLiveSpellingFrom(recheck, recheckFrom, /*ClearMarks=*/true);
+    bool whole = ReformatAfterEdit(/*FullReformat=*/flags || oldWidth >= DocumentWidth, RangeFirst, RangeLast,
+                                   /*ItemCountDelta=*/delta);
     PlaceCaret(caretItem, caretOffs, false, true);
+    if (!whole) RenumberAfterDeletion(numbering, caretItem);
     UpdateControl();
 }
 
@@ -224,6 +234,7 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
         }
         UndoableDeleteItem(i, full);
         flags |= full;
+        RecheckLiveSpellingFrom(i - 1, 0, /*ClearMarks=*/false);
         if (i < ItemCount() && !IsParaStart(i)) {
             // Only the empty first line goes: the next line starts the
             // paragraph in its place.
@@ -257,6 +268,7 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
             UndoableSetContinuesParagraph(i, true, full, -1);
             UndoableJoinItems(i - 1);
             DoItemTextEdit(old, i - 1);
+            RecheckLiveSpellingFrom(i - 1, length + 1, /*ClearMarks=*/true);
             FormatDrawItemRange(RangeFirst, RangeLast, false, false, -1);
             PlaceCaret(i - 1, length + 1, false, true);
         } else {
@@ -377,18 +389,21 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
     }
     int paraNo = LiveItem(i).ParaNo;
     int end = ItemEndOffset(i);
-    bool full = false, flags = false;
+    bool full = false, flags = false, whole = false;
+    TRVNumbering numbering;
     if (!jMarker && CanMergeItems(i, &LiveItem(i), true, &LiveItem(j))) {
         int oldWidth = CalculateMinParaWidth(i);
         AnsiString old = GetItemText(i);
         UndoableSetContinuesParagraph(j, true, full, -1);
         UndoableJoinItems(i);
         DoItemTextEdit(old, i);
+        RecheckLiveSpellingFrom(i, end, /*ClearMarks=*/true);
         ReformatAfterEdit(/*FullReformat=*/oldWidth >= DocumentWidth, RangeFirst, RangeLast,
                           /*ItemCountDelta=*/-1);
     } else {
         int delta = 0;
         if (jMarker) {
+            numbering = CollectNumbering(j, j, /*ForDeletion=*/true);
             UndoableDeleteItem(j, full);
             flags |= full;
             --delta;
@@ -398,13 +413,17 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
             flags |= full;
             if (jMarker && CanMergeItems(i, &LiveItem(i), false, &LiveItem(j))) {
                 UndoableJoinItems(i);
+                RecheckLiveSpellingFrom(i, end, /*ClearMarks=*/true);
                 --delta;
+            } else if (jMarker) {
+                RecheckLiveSpellingFrom(j, 0, /*ClearMarks=*/false);
             }
         }
-        ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
+        whole = ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
     }
     PlaceCaret(i, end, false, true);
     ApplyParaNoToCaretParagraph(paraNo);
+    if (!whole) RenumberAfterDeletion(numbering, i);
     UpdateControl();
 }
 
@@ -437,6 +456,8 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         if (item.GetPageBreakBefore()) UndoableSetPageBreakBefore(x + 1, true);
     }
     int delta = -1;
+    TRVNumbering numbering;
+    if (markerBefore) numbering = CollectNumbering(x - 1, x - 1, /*ForDeletion=*/true);
     UndoableDeleteItem(x, full);
     flags |= full;
     if (markerBefore) {
@@ -450,7 +471,8 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         InsertEmptyTextItem(0, 0, false, false, CurrentTextStyle, CurrentParaStyle);
         ++delta;
     }
-    ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
+    if (x < ItemCount()) RecheckLiveSpellingFrom(x, 0, /*ClearMarks=*/false);
+    bool whole = ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/delta);
     if (Current && x < ItemCount()) {
         PlaceCaret(x, ItemStartOffset(x), false, true);
     } else {
@@ -458,5 +480,6 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         PlaceCaret(before, ItemEndOffset(before), false, true);
         ApplyParaNoToCaretParagraph(CurrentParaStyle);
     }
+    if (!whole) RenumberAfterDeletion(numbering, GetCaretItemNo());
     UpdateControl();
 }

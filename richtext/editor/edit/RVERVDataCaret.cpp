@@ -4,6 +4,7 @@
 // is selected.
 #include <algorithm>
 
+#include "platform/canvas/TextPlacement.h"
 #include "richtext/editor/edit/RVERVData.h"
 #include "richtext/engine/text/RVUni.h"
 
@@ -57,20 +58,24 @@ void TRVEditRVData::BuildCaretLine(int Target) {
 // The text of a drawing item as it is drawn, with its style applied to the
 // canvas (when there is one) for measuring.
 WideString TRVEditRVData::CaretLineText(int DrawItemNo) {
-    const TRVDrawLineInfo& d = *DrawItems[DrawItemNo];
-    const TCustomRVItemInfo& item = LiveItem(d.ItemNo);
-    TRVStyle* style = GetRVStyle();
-    TCanvas* canvas = GetCanvas();
-    int styleNo = GetActualStyle(item);
-    AnsiString raw = DrawItems.GetDrawItemText(DrawItemNo, *ItemList);
-    WideString wide = RVItemTextToWide(raw, item.ItemOptions, GetStyleCodePage(styleNo));
+    return RVDrawItemDisplayText(*this, DrawItemNo);
+}
+
+WideString RVDrawItemDisplayText(TCustomRVFormattedData& Data, int DrawItemNo) {
+    const TRVDrawLineInfo& d = *Data.DrawItems[DrawItemNo];
+    const TCustomRVItemInfo& item = Data.LiveItem(d.ItemNo);
+    TRVStyle* style = Data.GetRVStyle();
+    TCanvas* canvas = Data.GetCanvas();
+    int styleNo = Data.GetActualStyle(item);
+    AnsiString raw = Data.DrawItems.GetDrawItemText(DrawItemNo, *Data.ItemList);
+    WideString wide = RVItemTextToWide(raw, item.ItemOptions, Data.GetStyleCodePage(styleNo));
     bool allCaps = style && (style->TextStyles().GetItem(styleNo)->StyleEx & rvfsAllCaps);
     int lineFirst, lineLast;
-    GetLineDrawItemRange(DrawItemNo, lineFirst, lineLast);
+    Data.GetLineDrawItemRange(DrawItemNo, lineFirst, lineLast);
     if (canvas && style)
-        style->ApplyStyle(*canvas, styleNo, GetParaBiDiMode(item.ParaNo), false, nullptr, false);
+        style->ApplyStyle(*canvas, styleNo, Data.GetParaBiDiMode(item.ParaNo), false, nullptr, false);
     return AdjustTextForDisplay(wide, allCaps, DrawItemNo == lineLast,
-                                GetOptions() & rvoShowSpecialCharacters, false);
+                                Data.GetOptions() & rvoShowSpecialCharacters, false);
 }
 
 // Complex-script placement of a text piece: one position at each character
@@ -134,7 +139,10 @@ void TRVEditRVData::AddCaretLinePositions(int DrawItemNo, int FirstOfLine, int T
     const TCustomRVItemInfo& item = LiveItem(d.ItemNo);
     bool text = item.StyleNo >= 0;
     bool emptyText = text && GetItemText(d.ItemNo).empty();
-    if (text && !emptyText && d.Length > 0 && GetItemBiDiMode(d.ItemNo) != rvbdUnspecified &&
+    // Text the canvas draws in display order (right-to-left characters in
+    // it, or a direction of its own) takes its carets from the placement.
+    if (text && !emptyText && d.Length > 0 &&
+        (GetItemBiDiMode(d.ItemNo) != rvbdUnspecified || TextNeedsPlacement(CaretLineText(DrawItemNo))) &&
         AddComplexCaretPositions(DrawItemNo, DrawItemNo == FirstOfLine, Target))
         return;
     bool rtl = GetParaBiDiMode(item.ParaNo) == rvbdRightToLeft;
@@ -236,9 +244,11 @@ void TRVEditRVData::UpdateCaret(bool ScrollToCaret, bool KeepStyles, bool CheckR
     }
     if (CaretHeight != 0 && focused) Editor->HideSystemCaret();
     bool hidden = IsReadOnly() && (GetEditorOptions() & rvoHideReadOnlyCaret);
-    // The handles of a selected picture stand for the caret.
-    if (Resizer && focused) Editor->HideSystemCaret();
-    if (h != 0 && !hidden && focused && !Resizer) {
+    // The handles of a selected picture, or a drop caret, stand for the caret.
+    bool standIn = Resizer || GetDragDropCaretInfo();
+    if (standIn && focused) Editor->HideSystemCaret();
+    if (CustomCaretDrawn && !CustomCaretAllowed()) HideCustomCaret();
+    if (h != 0 && !hidden && focused && !standIn) {
         int left = x - GetHOffs() - CaretWidth / 2;
         int top = y + d->Height + 1 - GetVOffs() - CaretExtraHeight - h;
         CaretRect = TRect{left, top, left + CaretWidth, top + h + 2 * CaretExtraHeight};
@@ -348,6 +358,8 @@ int TRVEditRVData::GetCaretItemOffset() {
 void TRVEditRVData::Deselect(bool RaiseEvent) {
     bool had = SelectionExists();
     TZoroZudoRVData::Deselect(nullptr, false);
+    // The handles of a selected picture go with its selection.
+    if (Resizer) UpdateResizer();
     if (RaiseEvent && had && Editor && !Editor->IsDestroying()) Editor->DoCaretMove();
 }
 
@@ -448,6 +460,10 @@ void TRVEditRVData::ExtendSelectionToCaret() {
         hiOffs = DrawItemEndOffset(hi);
     }
     SelectionChanged(true);
+    // The application hears of a selection made with the keys as of one
+    // made with the mouse, from the outermost editor also in an open cell.
+    auto* root = dynamic_cast<TZoroZudoRVData*>(GetOuterRootData());
+    (root ? root : this)->TZoroZudoRVData::DoSelect();
 }
 
 bool TRVEditRVData::IsCaretAtParaStart(bool ParaOnly) {

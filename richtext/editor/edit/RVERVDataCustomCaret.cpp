@@ -25,9 +25,14 @@ void TRVEditRVData::HideCustomCaret() {
     Host().InvalidateRect(CustomCaretRect);
 }
 
+bool TRVEditRVData::CustomCaretAllowed() const {
+    return Editor && Editor->HasCustomCaret() && Editor->IsFocused() && !PartialSelectedItem &&
+           !GetActiveSubDocument() && !Resizer && !GetDragDropCaretInfo();
+}
+
 void TRVEditRVData::DrawCustomCaret() {
     HideCustomCaret();
-    if (!Editor || !Editor->HasCustomCaret() || !Editor->IsFocused() || PartialSelectedItem) return;
+    if (!CustomCaretAllowed()) return;
     TRect rect = CaretRect;
     try {
         Editor->MeasureCustomCaret(rect);
@@ -43,7 +48,7 @@ void TRVEditRVData::DrawCustomCaret() {
 
 void TRVEditRVData::PaintBuffered(TCanvas& Canvas, const TRect& Clip) {
     TZoroZudoRVData::PaintBuffered(Canvas, Clip);
-    if (!CustomCaretDrawn || !CustomCaretShown || !Editor) return;
+    if (!CustomCaretDrawn || !CustomCaretShown || !CustomCaretAllowed()) return;
     TRect shown;
     if (!IntersectRect(shown, CustomCaretRect, Clip)) return;
     Canvas.SaveState();

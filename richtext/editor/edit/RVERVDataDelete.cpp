@@ -31,6 +31,7 @@ public:
         }
         OpenGroup();
         MoveBoundsOffEdges();
+        Numbering = D.CollectNumbering(StartNo, EndNo, /*ForDeletion=*/true);
         RescueCheckpoints();
         if (StartNo == EndNo) {
             KeepEmpty = StartNo + 1 >= D.ItemCount() || !D.LiveItem(StartNo + 1).GetContinuesParagraph();
@@ -284,6 +285,7 @@ private:
         // The text style is kept for the next key; the paragraph's is the one
         // the caret stands in.
         D.SetCurParaStyle(D.LiveItem(CaretItem).ParaNo);
+        D.RenumberAfterDeletion(Numbering, CaretItem);
         D.RecheckLiveSpellingFrom(CaretItem, 0, true);
         D.UpdateControl();
         D.Changed();
@@ -301,16 +303,19 @@ private:
     bool KeepEmpty = true;
     int CaretItem = 0, CaretOffs = 0;
     TRVTag TagToKeep = 0;
+    // The lists and sequences of the deleted range.
+    TRVNumbering Numbering;
 };
 
-void TRVEditRVData::ReformatAfterEdit(bool FullReformat, int FirstDrawItem, int LastDrawItem,
+bool TRVEditRVData::ReformatAfterEdit(bool FullReformat, int FirstDrawItem, int LastDrawItem,
                                       int ItemCountDelta) {
     if (FullReformat && CalculateMinDocumentWidth(0, nullptr, nullptr) != DocumentWidth) {
         Format();
         InvalidateControl();
-        return;
+        return true;
     }
     FormatDrawItemRange(FirstDrawItem, LastDrawItem, false, false, ItemCountDelta);
+    return false;
 }
 
 void TRVEditRVData::ApplyParaNoToCaretParagraph(int ParaNo) {

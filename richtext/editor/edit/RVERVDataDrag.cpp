@@ -1,6 +1,15 @@
 // The caret of a drop in progress: where dropped data would go, shared by
 // every drag over the control and drawn over the document.
+#include <algorithm>
+#include <vector>
+
 #include "richtext/editor/edit/RVERVData.h"
+
+TRVEditRVData::TRVDragDropCaretInfo* TRVEditRVData::GetDragDropCaretInfo() const {
+    if (DragDropCaretInfo) return DragDropCaretInfo.get();
+    auto* root = dynamic_cast<const TRVEditRVData*>(GetOuterRootData());
+    return root && root != this ? root->DragDropCaretInfo.get() : nullptr;
+}
 
 void TRVEditRVData::BeginDragDropCaret() {
     if (!DragDropCaretInfo) DragDropCaretInfo = std::make_unique<TRVDragDropCaretInfo>();
@@ -20,31 +29,90 @@ void TRVEditRVData::HideDragDropCaret() {
     DragDropCaretInfo->CaretRect = TRect();
 }
 
+namespace {
+
+// The sub-document under the point X, Y of Data (its document pixels) on
+// drawing item D, with the point moved into the sub-document's pixels; nil
+// when the item has none there.
+TCustomRVFormattedData* SubDocumentAt(TCustomRVFormattedData& Data, int D, int& X, int& Y) {
+    const TRVDrawLineInfo& d = *Data.DrawItems[D];
+    auto* sub = dynamic_cast<TCustomRVFormattedData*>(
+        Data.LiveItem(d.ItemNo).GetSubDocumentAt(X - d.Left, Y - d.Top));
+    if (!sub || sub->DrawItems.Count() == 0) return nullptr;
+    int hostX, hostY, subX, subY;
+    Data.GetOrigin(hostX, hostY);
+    sub->GetOrigin(subX, subY);
+    X += hostX - subX;
+    Y += hostY - subY;
+    return sub;
+}
+
+// The x of the caret at offset Offs of drawing item D of a document that
+// keeps no caret line of its own.
+int CaretXIn(TCustomRVFormattedData& Data, int D, int Offs) {
+    const TRVDrawLineInfo& d = *Data.DrawItems[D];
+    if (Data.GetItemStyle(d.ItemNo) < 0) return Offs > 0 ? d.Left + d.Width : d.Left;
+    WideString text = RVDrawItemDisplayText(Data, D);
+    int count = std::clamp(Offs - 1, 0, int(text.size()));
+    int x = d.Left + d.SpaceBefore;
+    if (TCanvas* canvas = Data.GetCanvas(); canvas && count > 0) {
+        std::vector<int> advances(text.size(), 0);
+        canvas->CharAdvances(text, advances.data());
+        for (int i = 0; i < count; ++i)
+            x += advances[size_t(i)];
+    }
+    return x;
+}
+
+} // namespace
+
 void TRVEditRVData::SetDragDropCaretAtPoint(int X, int Y) {
     TRVDragDropCaretInfo* info = GetDragDropCaretInfo();
     if (!info || DrawItems.Count() == 0) return;
+    int x = X + GetHOffs(), y = Y + GetVOffs();
     int d, offs;
-    FindDrawItemAtPos(X + GetHOffs(), Y + GetVOffs(), false, offs, d);
+    FindDrawItemAtPos(x, y, false, offs, d);
     if (d < 0) return;
-    int itemNo, itemOffs;
-    DrawItemToItem(d, offs, itemNo, itemOffs);
-    if (itemNo < 0) return;
-    // The caret's line gives the x of the position; the caret itself stays.
-    TRVCharPosCollection positions = std::move(CharPositions);
-    int caretDrawItem = CaretDrawItem, caretIndex = CaretPosIndex;
-    CaretDrawItem = d;
-    BuildCaretLine(offs - 2);
-    int x = DrawItems[d]->Left;
-    if (const TRVCharPos* pos = CaretPosIndex >= 0 ? CurrentCharPos() : nullptr) {
-        x = pos->Left + pos->CaretShift - 1;
-        d = pos->DrawItem;
+    // A closed cell under the point holds the position, down to the
+    // innermost one.
+    TCustomRVFormattedData* holder = this;
+    while (TCustomRVFormattedData* sub = SubDocumentAt(*holder, d, x, y)) {
+        int subDraw, subOffs;
+        sub->FindDrawItemAtPos(x, y, false, subOffs, subDraw);
+        if (subDraw < 0) break;
+        holder = sub;
+        d = subDraw;
+        offs = subOffs;
     }
-    CharPositions = std::move(positions);
-    CaretDrawItem = caretDrawItem;
-    CaretPosIndex = caretIndex;
-    const TRVDrawLineInfo& di = *DrawItems[d];
-    TRect r{x - GetHOffs(), di.Top - GetVOffs(), x - GetHOffs() + 2, di.Top + di.Height - GetVOffs()};
-    info->RVData = this;
+    int itemNo, itemOffs;
+    holder->DrawItemToItem(d, offs, itemNo, itemOffs);
+    if (itemNo < 0) return;
+    int caretX;
+    if (holder == this) {
+        // The caret's line gives the x of the position; the caret itself stays.
+        TRVCharPosCollection positions = std::move(CharPositions);
+        int caretDrawItem = CaretDrawItem, caretIndex = CaretPosIndex;
+        CaretDrawItem = d;
+        BuildCaretLine(offs - 2);
+        caretX = DrawItems[d]->Left;
+        if (const TRVCharPos* pos = CaretPosIndex >= 0 ? CurrentCharPos() : nullptr) {
+            caretX = pos->Left + pos->CaretShift - 1;
+            d = pos->DrawItem;
+        }
+        CharPositions = std::move(positions);
+        CaretDrawItem = caretDrawItem;
+        CaretPosIndex = caretIndex;
+    } else {
+        caretX = CaretXIn(*holder, d, offs);
+    }
+    // From the holder's pixels to this document's client pixels.
+    int holderX, holderY, ownX, ownY;
+    holder->GetOrigin(holderX, holderY);
+    GetOrigin(ownX, ownY);
+    int dx = holderX - ownX - GetHOffs(), dy = holderY - ownY - GetVOffs();
+    const TRVDrawLineInfo& di = *holder->DrawItems[d];
+    TRect r{caretX + dx, di.Top + dy, caretX + dx + 2, di.Top + di.Height + dy};
+    info->RVData = holder;
     info->ItemNo = itemNo;
     info->ItemOffs = itemOffs;
     if (r == info->CaretRect) return;

@@ -4,6 +4,7 @@
 // checkpoints and sticking items kept sound.
 #include "platform/rtl/FaultList.h"
 #include "richtext/editor/edit/RVERVData.h"
+#include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 
 namespace {
@@ -66,23 +67,6 @@ void TRVEditRVData::InsertEmptyTextItem(int ItemNo, const TRVTag& Tag, bool Line
     InsertNewTextItem(AnsiString(), ItemNo, full, LineBreakBefore, ContinuesParagraph, StyleNo, ParaNo, Tag);
 }
 
-bool TRVEditRVData::InsertListMarkerCopy(int From, int At) {
-    if (From < 0 || From >= ItemCount()) return false;
-    int first = GetFirstParaItem(From);
-    auto* source = dynamic_cast<TRVMarkerItemInfo*>(GetItem(first));
-    if (!source) return false;
-    auto marker = std::make_unique<TRVMarkerItemInfo>(this);
-    marker->AssignProperties(*source);
-    marker->ItemOptions = 0;
-    marker->Reset = false;
-    marker->Checkpoint.reset();
-    marker->ParaNo = source->ParaNo;
-    AnsiString text;
-    bool full = false;
-    UndoableInsertItem(At, text, full, false, std::move(marker));
-    return true;
-}
-
 // ---------------------------------------------------------------- placing
 
 // One item put at the caret, its steps in the order they run: the
@@ -91,10 +75,11 @@ bool TRVEditRVData::InsertListMarkerCopy(int From, int At) {
 // checkpoints and paragraph style around it kept sound.
 class TRVEditRVData::TItemPlacement {
 public:
-    TItemPlacement(TRVEditRVData& Data, std::unique_ptr<TCustomRVItemInfo>& Item, bool& FullReformat,
-                   int& NewCount, int& ItemNo, bool NotifyTextEdit, bool InheritTag, AnsiString& SplitText)
-        : D(Data), Item(Item), I(*Item), FullReformat(FullReformat), NewCount(NewCount), ItemNo(ItemNo),
-          NotifyTextEdit(NotifyTextEdit), InheritTag(InheritTag), SplitText(SplitText) {
+    TItemPlacement(TRVEditRVData& Data, std::unique_ptr<TCustomRVItemInfo>& Item, int& ListNo,
+                   bool& FullReformat, int& NewCount, int& ItemNo, bool NotifyTextEdit, bool InheritTag,
+                   AnsiString& SplitText)
+        : D(Data), Item(Item), I(*Item), ListNo(ListNo), FullReformat(FullReformat), NewCount(NewCount),
+          ItemNo(ItemNo), NotifyTextEdit(NotifyTextEdit), InheritTag(InheritTag), SplitText(SplitText) {
         TRVStyle* style = D.GetRVStyle();
         FullLine = I.GetBoolValue(iqFullLine);
         Marker = IsMarker(I);
@@ -124,6 +109,7 @@ public:
         FitIntoParagraph();
         Insert(Text);
         KeepParagraphSound();
+        D.RecheckLiveSpellingFrom(ItemNo, 0, /*ClearMarks=*/true);
         return true;
     }
 
@@ -258,6 +244,9 @@ private:
         bool full = false;
         D.UndoableInsertItem(ItemNo, tail, full, false, std::move(tailItem));
         FullReformat |= full;
+        // Neither half is the word that was checked: both are checked again.
+        D.RecheckLiveSpellingFrom(C, P, /*ClearMarks=*/true);
+        D.RecheckLiveSpellingFrom(C + 1, 0, /*ClearMarks=*/true);
         SplitText = old;
         if (NotifyTextEdit) {
             D.DoItemTextEdit(old, C);
@@ -279,6 +268,7 @@ private:
             ItemNo = C + 1;
             return TPlace::Found;
         }
+        if (Marker) ContinuePrecedingList(C);
         const TCustomRVItemInfo& caretItem = D.LiveItem(C);
         if (!caretItem.GetContinuesParagraph())
             TakeLineStartOf(caretItem, !Marker);
@@ -297,6 +287,27 @@ private:
             --NewCount;
         }
         return TPlace::Found;
+    }
+
+    // A numbered marker put into the empty paragraph at C counts on the
+    // list of the paragraph before when that list differs from its own
+    // only by its identity.
+    void ContinuePrecedingList(int C) {
+        auto& marker = static_cast<TRVMarkerItemInfo&>(I);
+        TRVStyle* style = D.GetRVStyle();
+        int lists = style ? style->ListStyles().Count() : 0;
+        if (marker.ListNo < 0 || marker.ListNo >= lists || !style->ListStyles()[marker.ListNo]->HasCounter())
+            return;
+        int paraStart = D.GetFirstParaItem(C);
+        if (paraStart <= 0) return;
+        auto* before = dynamic_cast<const TRVMarkerItemInfo*>(D.GetItem(D.GetFirstParaItem(paraStart - 1)));
+        if (!before || before->ListNo < 0 || before->ListNo >= lists || before->ListNo == marker.ListNo)
+            return;
+        if (!style->ListStyles()[before->ListNo]->SameAs(*style->ListStyles()[marker.ListNo],
+                                                         /*SkipReferences=*/false, /*SkipIds=*/true))
+            return;
+        marker.ListNo = before->ListNo;
+        ListNo = marker.ListNo;
     }
 
     // A text item of the same style as the one at From takes its tag.
@@ -371,6 +382,7 @@ private:
     std::unique_ptr<TCustomRVItemInfo>& Item;
     // The item itself, also once the document holds it.
     TCustomRVItemInfo& I;
+    int& ListNo;
     bool& FullReformat;
     int& NewCount;
     int& ItemNo;
@@ -394,7 +406,8 @@ bool TRVEditRVData::PlaceItemAtCaret(std::unique_ptr<TCustomRVItemInfo>& Item, A
     FullReformat = false;
     NewCount = 1;
     ItemNo = -1;
-    return TItemPlacement(*this, Item, FullReformat, NewCount, ItemNo, NotifyTextEdit, InheritTag, SplitText)
+    return TItemPlacement(*this, Item, ListNo, FullReformat, NewCount, ItemNo, NotifyTextEdit, InheritTag,
+                          SplitText)
         .Run(Text);
 }
 
@@ -425,6 +438,10 @@ bool TRVEditRVData::InsertItemAtCaret(std::unique_ptr<TCustomRVItemInfo> Item, A
                                       CalculateMinDocumentWidth(0, nullptr, nullptr) == DocumentWidth);
     if (partial) {
         FormatParasOfDrawItems(lineFirst, lineLast, false, newCount);
+        // A new counter renumbers those after it, whose width may change.
+        const TCustomRVItemInfo* placed = GetItem(itemNo);
+        if (IsMarker(*placed) || dynamic_cast<const TRVSeqItemInfo*>(placed))
+            UpdateNumberingAfter(itemNo, itemNo);
     } else {
         Format();
         InvalidateControl();

@@ -173,8 +173,11 @@ bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool&
     std::erase_if(entries, [](const TRVItemList::TMovedEntry& E) { return !E.Item; });
     size_t next = 0;
     // The first item that stays goes in as a typed item would.
+    int readList = -1;
     while (next < entries.size() && Before < 0) {
         TRVItemList::TMovedEntry& e = entries[next++];
+        auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(e.Item.get());
+        readList = marker ? marker->ListNo : -1;
         int index = StageAt;
         bool full = false, left = false;
         if (!InsertLoadedItem(index, e.Text, e.Item, true, full, left)) return false;
@@ -182,6 +185,14 @@ bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool&
         if (left) Before = index;
     }
     if (Before < 0) return true;
+    // A first list item that went on with the list before the caret takes
+    // the rest of its list along.
+    if (auto* placed = dynamic_cast<const TRVMarkerItemInfo*>(GetItem(Before));
+        placed && readList >= 0 && placed->ListNo != readList)
+        for (size_t i = next; i < entries.size(); ++i)
+            if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(entries[i].Item.get());
+                marker && marker->ListNo == readList)
+                marker->ListNo = placed->ListNo;
     std::vector<TRVItemList::TMovedEntry> rest;
     rest.reserve(entries.size() - next);
     int paraNo = LiveItem(Before).ParaNo;
@@ -371,6 +382,12 @@ void TRVEditRVData::RenumberFollowing(const TRVNumbering& Numbering) {
     if ((!markers && !seqs) || (Numbering.ListNumbers.empty() && Numbering.SeqNames.empty())) return;
     int b = -1, c = -1;
     bool outside = false;
+    // The item of this document holding Counter after the range; a counter
+    // before it has nothing after it to renumber.
+    auto locate = [&](TCustomRVItemInfo* Counter, int& At) {
+        At = FindItemContaining(Numbering.RangeEnd + 1, Counter);
+        if (At < 0 && FindItemContaining(0, Counter) < 0) outside = true;
+    };
     if (markers && !Numbering.ListNumbers.empty()) {
         // The last marker of the lists, counting from the range on.
         int m = -1;
@@ -380,10 +397,7 @@ void TRVEditRVData::RenumberFollowing(const TRVNumbering& Numbering) {
                 m = i;
                 break;
             }
-        if (m >= 0) {
-            b = FindItemContaining(Numbering.RangeEnd + 1, markers->Items(m));
-            outside = b < 0;
-        }
+        if (m >= 0) locate(markers->Items(m), b);
     }
     if (!outside && seqs && !Numbering.SeqNames.empty()) {
         int s = -1;
@@ -393,10 +407,7 @@ void TRVEditRVData::RenumberFollowing(const TRVNumbering& Numbering) {
                 s = i;
                 break;
             }
-        if (s >= 0) {
-            c = FindItemContaining(Numbering.RangeEnd + 1, seqs->Items(s));
-            outside = c < 0;
-        }
+        if (s >= 0) locate(seqs->Items(s), c);
     }
     if (outside) {
         // A counter in another document of the tree: the whole outer one.
@@ -417,12 +428,21 @@ void TRVEditRVData::RenumberFollowing(const TRVNumbering& Numbering) {
     int lastDraw, lastOffs;
     ItemToDrawItem(last, ItemEndOffset(last), lastDraw, lastOffs);
     if (lastDraw < 0) lastDraw = GetItemLastDrawItem(last);
-    RecordReformatRange(firstDraw, lastDraw, false);
+    // Undo formats the same paragraphs again: its records name items.
+    RecordReformatRange(first, last, false);
     FormatDrawItemRange(firstDraw, lastDraw, false, false, 0);
 }
 
 void TRVEditRVData::UpdateNumberingAfter(int First, int Last) {
     RenumberFollowing(CollectNumbering(First, Last, false));
+}
+
+void TRVEditRVData::RenumberAfterDeletion(TRVNumbering& Numbering, int CaretItem) {
+    if (ItemCount() == 0 || (Numbering.ListNumbers.empty() && Numbering.SeqNames.empty())) return;
+    // The range's own paragraphs are gone or joined: what follows the
+    // caret's paragraph start counts on.
+    Numbering.RangeEnd = GetFirstParaItem(std::clamp(CaretItem, 0, ItemCount() - 1));
+    RenumberFollowing(Numbering);
 }
 
 bool TRVEditRVData::InsertListMarkerCopy(int ItemNo, int InsertAt, bool Undoable, bool& FullReformat) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/rtl/FaultList.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/Streams.h"
 #include "richtext/editor/edit/RVERVData.h"
 #include "richtext/engine/items/RVTextItems.h"
@@ -29,7 +30,7 @@ constexpr unsigned ProgramCodePage = 1251;
 } // namespace
 
 bool ReadFileToStream(const AnsiString& FileName, TStream& Stream) {
-    std::ifstream in(FileName, std::ios::binary);
+    std::ifstream in(SystemFileName(FileName), std::ios::binary);
     if (!in) return false;
     char buffer[65536];
     while (in) {

@@ -174,7 +174,7 @@ void TRVEditRVData::ResizeItem(int ItemNo, int Width, int Height) {
         }
     }
     Changed();
-    if (Editor) Editor->ItemResized(this, ItemNo);
+    if (Editor) Editor->ItemResized(this, ItemNo, -1, -1);
 }
 
 void TRVEditRVData::UndoableResizeControl(int ItemNo, int Width, int Height, bool Reformat) {

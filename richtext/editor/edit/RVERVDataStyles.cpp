@@ -228,7 +228,10 @@ private:
         int hi = ToWholeParagraphs ? EndNo + Delta : SelEnd.ItemNo;
         lo = std::max(lo - 1, 0);
         hi = std::min(hi + 1, D.ItemCount() - 1);
+        // The words of the pieces are checked again, joined or not.
+        D.RecheckLiveSpellingFrom(lo, 0, /*ClearMarks=*/true);
         for (int k = hi; k > lo; --k) {
+            D.LiveItem(k).ClearWordPaintersFrom(0);
             if (!D.CanMergeItems(k - 1, &D.LiveItem(k - 1), false, &D.LiveItem(k))) continue;
             int before = D.ItemLength(k - 1);
             bool firstGoes = D.LiveItem(k - 1).IsUnicode() != D.LiveItem(k).IsUnicode() &&

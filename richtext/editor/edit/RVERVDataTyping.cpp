@@ -254,8 +254,10 @@ private:
         bool full = false;
         if (AtLineEnd) {
             insertAt = I + 1;
-            if (!LineBreak && New->ParaNo == Item->ParaNo && D.InsertListMarkerCopy(I, I + 1)) {
+            if (!LineBreak && New->ParaNo == Item->ParaNo &&
+                D.InsertListMarkerCopy(I, I + 1, /*Undoable=*/true, full)) {
                 New->SetContinuesParagraph(true);
+                MarkerCopy = I + 1;
                 ++insertAt;
                 ++Inserted;
             }
@@ -273,8 +275,10 @@ private:
                     New->SetContinuesParagraph(true);
                     New->ParaNo = D.LiveItem(I - 1).ParaNo;
                 }
-                if (D.InsertListMarkerCopy(I, I)) {
+                if (D.InsertListMarkerCopy(I, I, /*Undoable=*/true, full)) {
                     D.UndoableSetContinuesParagraph(I + 1, true, full, -1);
+                    // The empty item goes before the copy.
+                    MarkerCopy = I + 1;
                     ++CaretItem;
                     ++Inserted;
                 }
@@ -285,6 +289,7 @@ private:
         AnsiString empty;
         D.UndoableInsertItem(insertAt, empty, full, false, std::move(New));
         if (!AtLineEnd && D.LiveItem(CaretItem).Checkpoint) D.UndoableMoveCheckpoint(CaretItem, insertAt);
+        D.RecheckLiveSpellingFrom(insertAt, 0, /*ClearMarks=*/true);
     }
 
     // ---- inside a paragraph: a break before an item, or a text item cut
@@ -320,13 +325,17 @@ private:
             NoteFull();
             D.UndoableSetLineBreakBefore(ItemNo, true, Full);
             NoteFull();
-        } else if (D.InsertListMarkerCopy(ItemNo - 1, ItemNo)) {
+        } else if (D.InsertListMarkerCopy(ItemNo - 1, ItemNo, /*Undoable=*/true, Full)) {
+            NoteFull();
+            MarkerCopy = ItemNo;
             Inserted = 1;
         } else {
             D.UndoableSetContinuesParagraph(ItemNo, false, Full, -1);
             NoteFull();
         }
         CaretItem = ItemNo + Inserted;
+        // The item starts a line of its own: its first word is checked again.
+        D.RecheckLiveSpellingFrom(CaretItem, 0, /*ClearMarks=*/false);
         return true;
     }
 
@@ -343,8 +352,10 @@ private:
         int at = I + 1;
         if (LineBreak) {
             t->SetLineBreakBefore(true);
-        } else if (D.InsertListMarkerCopy(I, I + 1)) {
+        } else if (D.InsertListMarkerCopy(I, I + 1, /*Undoable=*/true, Full)) {
+            NoteFull();
             t->SetContinuesParagraph(true);
+            MarkerCopy = I + 1;
             ++at;
             ++Inserted;
         }
@@ -359,8 +370,11 @@ private:
         return true;
     }
 
+    // The caret on the new line; a new list item renumbers the items
+    // after it, whose markers may change width.
     bool PutCaret() {
         D.PlaceCaret(CaretItem, D.ItemStartOffset(CaretItem), false);
+        D.UpdateNumberingAfter(MarkerCopy, MarkerCopy);
         D.UpdateControl();
         return true;
     }
@@ -381,6 +395,8 @@ private:
     // what was inserted, where the caret goes, and whether a step asked
     // for a full re-format
     int Inserted = 0, CaretItem = 0;
+    // The copy of a list marker that starts the new paragraph, or -1.
+    int MarkerCopy = -1;
     bool Full = false, FullReformat = false;
 };
 

@@ -625,6 +625,11 @@ public:
     bool HasPartialSelection() const override { return TableState & rvtsSelExists; }
     void DeselectPartial() override { DeselectCells(); }
     void ClearSoftPageBreaks() override;
+    // The top of row Index in the screen layout; below the last row, the
+    // table's height.
+    int GetSoftPageBreakOffset(int Index) const override;
+    // The index of the item of the outermost document that holds the table.
+    int GetRootItemNo() const;
     // The main cell whose box (inset by a pixel) holds a point of the
     // table; CellAt tries the last hit first.
     bool CellAt(int X, int Y, int& Row, int& Col);
@@ -650,7 +655,7 @@ public:
     void MarkSelectedCells();
     bool IsInHostSelection() const;
     // The cell at a point of the table, or nil.
-    TCustomRVData* GetSubDocumentAt(int X, int Y);
+    TCustomRVData* GetSubDocumentAt(int X, int Y) override;
     // Opening a clicked cell in the in-place editor; false when none opened
     // and the click selects.
     // X, Y: the press, relative to the table.

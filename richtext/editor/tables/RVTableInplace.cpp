@@ -119,6 +119,8 @@ int TRVTableItemInfo::CellTextHeight(const TRVTableCellData& Cell) const {
 
 bool TRVTableItemInfo::OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Button, TRVShiftState Shift,
                                              int X, int Y) {
+    // The host tells of a press only while none of its cells is open.
+    const bool hostTold = !InplaceEditor;
     // Ctrl held makes the cell's hyperlinks live at once.
     const bool opened = !InplaceEditor || EditRow != Row || EditCol != Col;
     if (opened)
@@ -127,7 +129,7 @@ bool TRVTableItemInfo::OpenCellEditorOnClick(int Row, int Col, TRVMouseButton Bu
     // The press places the caret (or starts a selection) where it fell.
     const TRVTableCellData& cell = *GetCell(Row, Col);
     InplaceEditor->TakePress(int(Button), Shift, X - cell.CellLeft, Y - cell.CellTop - cell.GetVShift(),
-                             opened);
+                             opened, hostTold);
     return true;
 }
 

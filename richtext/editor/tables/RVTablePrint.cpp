@@ -69,6 +69,25 @@ void TRVTableItemInfo::ClearSoftPageBreaks() {
             if (TRVTableCellData* cell = GetCell(r, c)) cell->ClearSoftPageBreaks();
 }
 
+int TRVTableItemInfo::GetSoftPageBreakOffset(int Index) const {
+    const std::vector<int32_t>& tops = FormatInfo.RowTopList;
+    if (Index < 0) return 0;
+    return std::size_t(Index) < tops.size() ? tops[std::size_t(Index)] : FormatInfo.TotalHeight;
+}
+
+int TRVTableItemInfo::GetRootItemNo() const {
+    int index = GetItemNo();
+    for (const TCustomRVData* data = Rows.HostData; data;) {
+        int parentItem = -1;
+        std::unique_ptr<TRVStoreSubRVData> location;
+        data->GetParentInfo(parentItem, location);
+        if (parentItem < 0) break;
+        index = parentItem;
+        data = data->GetOuterParentData();
+    }
+    return index;
+}
+
 void RVTableClearSoftPageBreaks(TCustomRVData& Data) {
     for (int i = 0; i < Data.ItemCount(); ++i)
         if (auto* table = dynamic_cast<TRVTableItemInfo*>(Data.GetItem(i)))
@@ -76,7 +95,8 @@ void RVTableClearSoftPageBreaks(TCustomRVData& Data) {
                 for (int c = 0; c < table->ColCount(); ++c)
                     if (TRVTableCellData* cell = table->GetCell(r, c)) {
                         cell->SoftPageBreaks.reset();
-                        RVTableClearSoftPageBreaks(*cell);
+                        // An open cell's items, nested tables among them, are its editor's.
+                        RVTableClearSoftPageBreaks(*cell->GetRVData());
                     }
 }
 

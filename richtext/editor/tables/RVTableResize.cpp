@@ -107,7 +107,7 @@ void TRVTableItemInfo::ResizeColumn(int Col, int Width, bool Shift) {
     }
     if (OnItemResize) OnItemResize(this, 1, Col);
     if (TRVTableUndoHost* undoHost = UndoHost(); undoHost && GetItemNo() >= 0)
-        undoHost->TableItemResized(GetItemNo());
+        undoHost->TableItemResized(GetItemNo(), 1, Col);
 }
 
 void TRVTableItemInfo::ResizeRow(int Row, int Height) {
@@ -139,5 +139,5 @@ void TRVTableItemInfo::ResizeRow(int Row, int Height) {
     }
     if (OnItemResize) OnItemResize(this, 0, Row);
     if (TRVTableUndoHost* undoHost = UndoHost(); undoHost && GetItemNo() >= 0)
-        undoHost->TableItemResized(GetItemNo());
+        undoHost->TableItemResized(GetItemNo(), 0, Row);
 }

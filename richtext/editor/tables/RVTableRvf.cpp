@@ -185,12 +185,15 @@ const TTypeInfo* TableType() {
         TableInt(b, "CellHSpacing", integer, 2);
         TableInt(b, "VOutermostRule", boolean, 0);
         TableInt(b, "HOutermostRule", boolean, 0);
+        // Read by name from streams of both forms; written as bytes after
+        // the published properties (DefineTableProperties).
         b.Property(
-            "BackgroundImg", TypeInfoAnsiString(),
-            [](TTable& T) { return TPropValue(PictureToBytes(T.GetBackgroundImage())); },
-            [](TTable& T, const TPropValue& V) {
-                T.ExchangeBackgroundImage(PictureFromBytes(std::get<AnsiString>(V)));
-            });
+             "BackgroundImg", TypeInfoAnsiString(),
+             [](TTable& T) { return TPropValue(PictureToBytes(T.GetBackgroundImage())); },
+             [](TTable& T, const TPropValue& V) {
+                 T.ExchangeBackgroundImage(PictureFromBytes(std::get<AnsiString>(V)));
+             })
+            .StoredIf([](TTable&) { return false; });
         return b.Register();
     }();
     return info->TypeInfo();
@@ -234,12 +237,315 @@ const TTypeInfo* CellType() {
     return info->TypeInfo();
 }
 
+// ---------------------------------------------------------------- the stream's context
+
+// The table being written or read, and the cell whose record is written or
+// read now. A cell's own properties find it here; a nested table's stream
+// stacks its own on top.
+struct TStreamContext {
+    explicit TStreamContext(TTable& ATable) : Table(ATable), Outer(Current) { Current = this; }
+    ~TStreamContext() { Current = Outer; }
+    TStreamContext(const TStreamContext&) = delete;
+    TStreamContext& operator=(const TStreamContext&) = delete;
+
+    TTable& Table;
+    // Writing.
+    const TRVTableStreamSaveInfo* Info = nullptr;
+    TCell* Cell = nullptr;
+    bool NoContent = false;
+    // Page by page: the page of the cell's printing copy whose content is
+    // written (0: none, the cell ended on an earlier page), and that copy.
+    int CellPageNo = 1;
+    TCellPtblRVData* CellPageData = nullptr;
+    // Reading.
+    TRVFReader* Reader = nullptr;
+    std::size_t Bytes = 0;
+
+    static inline thread_local TStreamContext* Current = nullptr;
+    TStreamContext* Outer;
+};
+
+TStreamContext* ContextOf(const TCell* Cell) {
+    TStreamContext* c = TStreamContext::Current;
+    return c && c->Cell == Cell ? c : nullptr;
+}
+
+[[noreturn]] void WrongEnd() {
+    throw EReadError("Wrong end of cells list");
+}
+
+// ---------------------------------------------------------------- the cell's blocks
+
+// The cell's document after a 4-byte length: the whole, or page by page
+// the content of its page with the layout block that tells where the page
+// cut its paragraphs.
+std::string CellDataBlock(TCell& Cell, TStreamContext& Context) {
+    TRVMemoryStream stream;
+    int64_t start = BeginRvfBinaryLine(stream);
+    if (TCellPtblRVData* page = Context.CellPageData; page && page->PageCount() > 0) {
+        int pageNo = Context.CellPageNo;
+        if (pageNo >= 1 && pageNo <= page->PageCount()) {
+            TRVLayoutInfo layout;
+            int first, part, last, startNo, startOffs, endNo, endOffs;
+            page->GetPageDrawItems(pageNo, first, part, last);
+            page->DrawItemToItem(first, page->DrawItemStartOffset(first), startNo, startOffs);
+            page->DrawItemToItem(last, page->DrawItemEndOffset(last), endNo, endOffs);
+            layout.StartsInsidePara =
+                startOffs > page->ItemStartOffset(startNo) || !page->IsParaStart(startNo);
+            layout.EndsInsidePara = endOffs < page->ItemEndOffset(endNo) ||
+                                    (endNo + 1 < page->ItemCount() && !page->IsParaStart(endNo + 1));
+            TRVFOptions options = page->GetRVFOptions();
+            page->SetRVFOptions(TRVFOptions(options | rvfoSaveLayout));
+            TScopeGuard restore([&] { page->SetRVFOptions(options); });
+            if (!page->SavePageRVF(stream, pageNo, &layout, clNone))
+                throw EWriteError("A table cell could not be written");
+        }
+    } else if (!Cell.GetRVData()->SaveRvfEx(stream, rvfssDocument, nullptr, clNone)) {
+        throw EWriteError("A table cell could not be written");
+    }
+    EndRvfBinaryLine(stream, start);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+}
+
+void ReadCellDocument(TCell& Cell, TRVFReader& Reader, std::string_view Rvf) {
+    Cell.Clear();
+    // A printed page's cell tells whether its text goes on from the page before.
+    TRVLayoutInfo layout;
+    if (!Reader.ReadSubDocument(Rvf, Cell, &layout)) throw EReadError("A damaged table cell");
+    if (layout.WasRead) Cell.ApplyLayoutContinuation(layout);
+    if (Cell.ItemCount() == 0) Cell.AddTextItem("", 0, 0);
+}
+
+void ReadCellDataBlock(TCell& Cell, TRVFReader& Reader, std::string_view Block) {
+    if (Block.size() < 4) throw EReadError("A damaged table cell");
+    std::size_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= std::size_t(uint8_t(Block[std::size_t(i)])) << (8 * i);
+    if (length != Block.size() - 4) throw EReadError("A damaged table cell");
+    ReadCellDocument(Cell, Reader, Block.substr(4));
+}
+
+void DefineCellProperties(TObject* Instance, TFiler& Filer) {
+    auto* cell = static_cast<TCell*>(Instance);
+    TStreamContext* context = ContextOf(cell);
+    bool content = context && !context->NoContent;
+    Filer.DefineBinaryProperty(
+        "Data",
+        [cell](std::string_view Bytes) {
+            TStreamContext* c = ContextOf(cell);
+            if (!c || !c->Reader) throw EReadError("A table cell outside a table");
+            ReadCellDataBlock(*cell, *c->Reader, Bytes);
+        },
+        [cell, context](std::string& Bytes) { Bytes = CellDataBlock(*cell, *context); },
+        content && cell->HasContent(true));
+    const TRVGraphic* picture = cell->GetBackgroundImage();
+    Filer.DefineBinaryProperty(
+        "BackgroundImg",
+        [cell](std::string_view Bytes) { cell->ExchangeBackgroundImage(PictureFromBytes(Bytes)); },
+        [picture](std::string& Bytes) { Bytes = PictureToBytes(picture); },
+        content && picture && !picture->Empty());
+}
+
+void DefineTableProperties(TObject* Instance, TFiler& Filer) {
+    auto* table = static_cast<TTable*>(Instance);
+    const TRVGraphic* picture = table->GetBackgroundImage();
+    Filer.DefineBinaryProperty(
+        "BackgroundImg",
+        [table](std::string_view Bytes) { table->ExchangeBackgroundImage(PictureFromBytes(Bytes)); },
+        [picture](std::string& Bytes) { Bytes = PictureToBytes(picture); }, picture && !picture->Empty());
+}
+
 // ---------------------------------------------------------------- the wrappers
 
-class TRVTableSW;
+// One cell's record: its properties and blocks under "C".
+class TD : public TComponent {
+public:
+    explicit TD(TComponent* AOwner) : TComponent(AOwner) {}
+    TCell* Cell = nullptr;
+};
 
-// What a table record is read into: the wrapper finds it as its reader's
-// parent, so that a stream met anywhere else reads nothing.
+// The table's record: its properties under "T", then the grid with a
+// record per written cell, then the rows' own values.
+class TRVTableSW : public TComponent {
+public:
+    explicit TRVTableSW(TComponent* AOwner) : TComponent(AOwner), Cell(new TD(this)) {}
+    TTable* Table = nullptr;
+    TD* Cell;
+
+    // ---- writing
+    void Prepare(const TRVTableStreamSaveInfo& Info);
+    void WriteGrid(TWriter& Writer);
+    bool HasRowValues(bool VAlign) const;
+    void WriteRowValues(TWriter& Writer, bool VAlign) const;
+
+    // ---- reading
+    void ReadGrid(TReader& Reader);
+    void ReadRowValues(TReader& Reader, bool VAlign);
+
+private:
+    void BuildGrid(int64_t Rows, int64_t Cols);
+    // Writing: the written rows, table row numbers; the heading ones first.
+    std::vector<int> FRows;
+    int FHeading = 0, FStartCol = 0, FColCount = 0;
+    bool FSelectedOnly = false;
+    const TRVTablePrintPart* FPagePart = nullptr;
+    const TRVTablePrintInfo* FPagePrinted = nullptr;
+};
+
+void TRVTableSW::Prepare(const TRVTableStreamSaveInfo& Info) {
+    TTable& t = *Table;
+    FSelectedOnly = Info.SelectedOnly;
+    FPagePart = Info.PagePart;
+    FPagePrinted = Info.PagePrinted;
+    int rows = t.RowCount(), cols = t.ColCount();
+    int startRow = std::clamp(Info.StartRow, 0, rows);
+    int rowCount = Info.RowCount < 0 ? rows - startRow : std::min(Info.RowCount, rows - startRow);
+    FStartCol = std::clamp(Info.StartCol, 0, cols);
+    FColCount = Info.ColCount < 0 ? cols - FStartCol : std::min(Info.ColCount, cols - FStartCol);
+    FHeading = Info.WithHeadingRows ? std::clamp(t.HeadingRowCount, 0, startRow) : 0;
+    FRows.clear();
+    for (int r = 0; r < FHeading; ++r)
+        FRows.push_back(r);
+    for (int r = startRow; r < startRow + rowCount; ++r)
+        FRows.push_back(r);
+    if (FColCount <= 0) FRows.clear();
+}
+
+void TRVTableSW::WriteGrid(TWriter& Writer) {
+    Writer.WriteInteger(int64_t(FRows.size()));
+    if (FRows.empty()) return;
+    Writer.WriteInteger(FColCount);
+    Writer.WriteListBegin();
+    TStreamContext& context = *TStreamContext::Current;
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        int r = FRows[i];
+        // A section is the heading rows, then the body; a cell that begins
+        // before a section's first row or column is written there, cut.
+        bool heading = int(i) < FHeading;
+        int sectionFirst = heading ? FRows.front() : FRows[std::size_t(FHeading)];
+        int sectionEnd = heading ? FHeading : FRows.back() + 1;
+        for (int c = FStartCol; c < FStartCol + FColCount; ++c) {
+            int mr, mc;
+            TCell* cell = Table->Rows.GetMainCell(r, c, mr, mc);
+            if (!cell) continue;
+            if (!(mr == r || (r == sectionFirst && mr < r)) || !(mc == c || (c == FStartCol && mc < c)))
+                continue;
+            Writer.WriteInteger(std::min(FStartCol + FColCount - c, cell->ColSpan + mc - c));
+            Writer.WriteInteger(std::min(sectionEnd - r, cell->RowSpan + mr - r));
+            context.Cell = cell;
+            context.NoContent = FSelectedOnly && !Table->IsCellSelected(mr, mc);
+            context.CellPageNo = 1;
+            context.CellPageData = nullptr;
+            if (FPagePrinted && !heading) {
+                context.CellPageData = FPagePrinted->CellData(mr, mc);
+                if (r == sectionFirst && FPagePart && std::size_t(mc) < FPagePart->ContinuedPages.size())
+                    context.CellPageNo = FPagePart->ContinuedPages[std::size_t(mc)];
+            }
+            Cell->Cell = cell;
+            Writer.WriteEmbedded(Cell);
+            context.Cell = nullptr;
+        }
+    }
+    Writer.WriteListEnd();
+}
+
+bool TRVTableSW::HasRowValues(bool VAlign) const {
+    for (int r : FRows) {
+        const TRVTableRow& row = *Table->Rows[r];
+        if (VAlign ? row.VAlign != rvcTop : row.PageBreakBefore) return true;
+    }
+    return false;
+}
+
+void TRVTableSW::WriteRowValues(TWriter& Writer, bool VAlign) const {
+    Writer.WriteListBegin();
+    for (int r : FRows) {
+        const TRVTableRow& row = *Table->Rows[r];
+        if (VAlign)
+            Writer.WriteInteger(row.VAlign);
+        else
+            Writer.WriteBoolean(row.PageBreakBefore);
+    }
+    Writer.WriteListEnd();
+}
+
+void TRVTableSW::BuildGrid(int64_t Rows, int64_t Cols) {
+    if (Rows < 0 || Cols < 1) throw EReadError("Invalid table size");
+    int64_t positions = Rows * Cols;
+    // A grid far larger than its stream could describe is damage, not a table.
+    if (Cols > RVTableMaxCols || Rows > RVTableMaxCells || positions > RVTableMaxCells ||
+        positions > std::max<int64_t>(4096, int64_t(TStreamContext::Current->Bytes) * 64))
+        throw EReadError(errRVTableTooLarge);
+    Table->Rows.Reset(int(Rows), int(Cols));
+}
+
+void TRVTableSW::ReadGrid(TReader& Reader) {
+    TStreamContext& context = *TStreamContext::Current;
+    Table->ResetLayout();
+    int64_t rows = Reader.ReadInteger();
+    if (rows == 0) {
+        Table->Rows.Reset(0, 0);
+        return;
+    }
+    BuildGrid(rows, Reader.ReadInteger());
+    int cols = Table->ColCount();
+    Reader.ReadListBegin();
+    for (int64_t at = 0; at < rows * cols; ++at) {
+        int r = int(at / cols), c = int(at % cols);
+        // A position that a cell read before covers has none of its own.
+        if (!Table->GetCell(r, c)) continue;
+        if (Reader.EndOfList()) WrongEnd();
+        int64_t colSpan = Reader.ReadInteger(), rowSpan = Reader.ReadInteger();
+        if (colSpan < 1 || rowSpan < 1 || colSpan > cols - c || rowSpan > rows - r)
+            throw EReadError("A cell reaches out of its table");
+        if (colSpan > 1 || rowSpan > 1) {
+            if (!Table->CanMerge(r, c, int(colSpan), int(rowSpan)))
+                throw EReadError("A cell overlaps another");
+            Table->MergeCells(r, c, int(colSpan), int(rowSpan));
+        }
+        context.Cell = Cell->Cell = Table->GetCell(r, c);
+        Reader.ReadEmbedded(Cell);
+        context.Cell = nullptr;
+    }
+    if (!Reader.EndOfList()) WrongEnd();
+    Reader.ReadListEnd();
+}
+
+void TRVTableSW::ReadRowValues(TReader& Reader, bool VAlign) {
+    Reader.ReadListBegin();
+    for (int r = 0; r < Table->RowCount(); ++r) {
+        if (Reader.EndOfList()) throw EReadError("A row list of another length");
+        TRVTableRow& row = *Table->Rows[r];
+        if (!VAlign) {
+            row.PageBreakBefore = Reader.ReadBoolean();
+            continue;
+        }
+        int64_t v = Reader.ReadInteger();
+        if (v < rvcTop || v > rvcVDefault) throw EReadError("Invalid row value");
+        row.VAlign = TRVCellVAlign(v);
+    }
+    if (!Reader.EndOfList()) throw EReadError("A row list of another length");
+    Reader.ReadListEnd();
+}
+
+void DefineWrapperProperties(TObject* Instance, TFiler& Filer) {
+    auto* w = static_cast<TRVTableSW*>(Instance);
+    Filer.DefineStreamProperty(
+        "C", [w](TReader& Reader) { w->ReadGrid(Reader); }, [w](TWriter& Writer) { w->WriteGrid(Writer); },
+        true);
+    Filer.DefineStreamProperty(
+        "RowVAlign", [w](TReader& Reader) { w->ReadRowValues(Reader, true); },
+        [w](TWriter& Writer) { w->WriteRowValues(Writer, true); }, w->Table && w->HasRowValues(true));
+    Filer.DefineStreamProperty(
+        "RowPageBreakBefore", [w](TReader& Reader) { w->ReadRowValues(Reader, false); },
+        [w](TWriter& Writer) { w->WriteRowValues(Writer, false); }, w->Table && w->HasRowValues(false));
+}
+
+// ---------------------------------------------------------------- streams of earlier builds
+
+// What a table record of an earlier build is read into: the wrapper finds
+// it as its reader's parent, so that a stream met anywhere else reads
+// nothing.
 class TRVTableLoadContext : public TComponent {
 public:
     TRVTableLoadContext(TTable& ATable, TRVFReader& AReader, std::size_t ABytes)
@@ -249,193 +555,42 @@ public:
     std::size_t Bytes;
 };
 
-// One cell: its spans in the written grid, its properties and its document.
-class TD : public TComponent {
+class TRVTableSWEarlier;
+
+// An earlier build's cell: its spans, its properties and its document as
+// plain RVF.
+class TDEarlier : public TComponent {
 public:
-    explicit TD(TComponent* AOwner) : TComponent(AOwner) {}
+    explicit TDEarlier(TComponent* AOwner) : TComponent(AOwner) {}
     int32_t ColSpan = 1, RowSpan = 1;
     TCell* Cell = nullptr;
-    TRVTableSW* Owner = nullptr;
-    // Written without its document (a cell outside a saved selection).
-    bool NoContent = false;
-    // Page by page: the page of the cell's printing copy whose content is
-    // written (0: none, the cell ended on an earlier page), and that copy.
-    int CellPageNo = 1;
-    TCellPtblRVData* CellPageData = nullptr;
+    TRVTableSWEarlier* Owner = nullptr;
     void ReadState(TReader& Reader) override;
-    // Reading: the cell the spans make at the next free position.
+    // The cell the spans make at the next free position.
     TCell* Place();
-    AnsiString SaveData() const;
-    void LoadData(const AnsiString& Bytes);
 };
 
-// The table: its properties ("T"), the size of the written grid, the
-// rows' own values, and one TD child per written cell.
-class TRVTableSW : public TComponent {
+// An earlier build's table: its properties, the size of the grid, the rows'
+// own values as digits, and one cell child per cell.
+class TRVTableSWEarlier : public TComponent {
 public:
-    explicit TRVTableSW(TComponent* AOwner) : TComponent(AOwner) {}
+    explicit TRVTableSWEarlier(TComponent* AOwner) : TComponent(AOwner) {}
     TTable* Table = nullptr;
+    TRVFReader* RvfReader = nullptr;
     int32_t RowCount = 0, ColCount = 0;
     AnsiString RowVAlign, RowPageBreakBefore;
-
-    // ---- writing
-    void Prepare(TTable& ATable, const TRVTableStreamSaveInfo& Info);
-    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
-
-    // ---- reading
     void ReadState(TReader& Reader) override;
     TCell* PlaceNext(int ColSpan, int RowSpan);
-    TRVFReader* RvfReader = nullptr;
 
 private:
     void BuildGrid();
     void FinishGrid();
-    // Writing: the written rows, table row numbers.
-    std::vector<int> FRows;
-    int FHeading = 0, FStartCol = 0;
-    bool FSelectedOnly = false;
-    const TRVTablePrintPart* FPagePart = nullptr;
-    const TRVTablePrintInfo* FPagePrinted = nullptr;
-    // Reading.
     bool FBuilt = false;
     int FNext = 0;
     std::size_t FBytes = 0;
 };
 
-void RegisterWrappers() {
-    static const bool done = [] {
-        TClassInfoBuilder<TRVTableSW>("TRVTableSW", TComponentClassInfo(), "RVTable")
-            .Property(
-                "T", TableType(), [](TRVTableSW& W) { return TPropValue(static_cast<TObject*>(W.Table)); },
-                nullptr)
-            .Property("RowCount", TypeInfoInteger(), &TRVTableSW::RowCount, 0)
-            .Property("ColCount", TypeInfoInteger(), &TRVTableSW::ColCount, 0)
-            .Property("RowVAlign", TypeInfoAnsiString(), &TRVTableSW::RowVAlign)
-            .Property("RowPageBreakBefore", TypeInfoAnsiString(), &TRVTableSW::RowPageBreakBefore)
-            .Register();
-        TClassInfoBuilder<TD>("TD", TComponentClassInfo(), "RVTable")
-            .Property(
-                "ColSpan", TypeInfoInteger(), [](TD& D) { return TPropValue(int64_t(D.ColSpan)); },
-                [](TD& D, const TPropValue& V) {
-                    if (D.Cell) throw EReadError("A cell's span follows its properties");
-                    D.ColSpan = int32_t(std::get<int64_t>(V));
-                },
-                1)
-            .Property(
-                "RowSpan", TypeInfoInteger(), [](TD& D) { return TPropValue(int64_t(D.RowSpan)); },
-                [](TD& D, const TPropValue& V) {
-                    if (D.Cell) throw EReadError("A cell's span follows its properties");
-                    D.RowSpan = int32_t(std::get<int64_t>(V));
-                },
-                1)
-            .Property(
-                "C", CellType(), [](TD& D) { return TPropValue(static_cast<TObject*>(D.Place())); }, nullptr)
-            .Property(
-                "Data", TypeInfoAnsiString(), [](TD& D) { return TPropValue(D.SaveData()); },
-                [](TD& D, const TPropValue& V) { D.LoadData(std::get<AnsiString>(V)); })
-            .Property(
-                "BackgroundImg", TypeInfoAnsiString(),
-                [](TD& D) {
-                    return TPropValue(D.Cell && !D.NoContent ? PictureToBytes(D.Cell->GetBackgroundImage())
-                                                             : AnsiString());
-                },
-                [](TD& D, const TPropValue& V) {
-                    D.Place()->ExchangeBackgroundImage(PictureFromBytes(std::get<AnsiString>(V)));
-                })
-            .Register();
-        return true;
-    }();
-    (void)done;
-}
-
-// ---------------------------------------------------------------- writing
-
-void TRVTableSW::Prepare(TTable& ATable, const TRVTableStreamSaveInfo& Info) {
-    Table = &ATable;
-    FSelectedOnly = Info.SelectedOnly;
-    FPagePart = Info.PagePart;
-    FPagePrinted = Info.PagePrinted;
-    int rows = ATable.RowCount(), cols = ATable.ColCount();
-    int startRow = std::clamp(Info.StartRow, 0, rows);
-    int rowCount = Info.RowCount < 0 ? rows - startRow : std::min(Info.RowCount, rows - startRow);
-    FStartCol = std::clamp(Info.StartCol, 0, cols);
-    int colCount = Info.ColCount < 0 ? cols - FStartCol : std::min(Info.ColCount, cols - FStartCol);
-    FHeading = Info.WithHeadingRows ? std::clamp(ATable.HeadingRowCount, 0, startRow) : 0;
-    FRows.clear();
-    for (int r = 0; r < FHeading; ++r)
-        FRows.push_back(r);
-    for (int r = startRow; r < startRow + rowCount; ++r)
-        FRows.push_back(r);
-    RowCount = colCount > 0 ? int32_t(FRows.size()) : 0;
-    ColCount = RowCount > 0 ? colCount : 0;
-    if (RowCount == 0) FRows.clear();
-    bool valign = false, breaks = false;
-    RowVAlign.clear();
-    RowPageBreakBefore.clear();
-    for (int r : FRows) {
-        const TRVTableRow& row = *ATable.Rows[r];
-        valign |= row.VAlign != rvcTop;
-        breaks |= row.PageBreakBefore;
-        RowVAlign += char('0' + row.VAlign);
-        RowPageBreakBefore += row.PageBreakBefore ? '1' : '0';
-    }
-    if (!valign) RowVAlign.clear();
-    if (!breaks) RowPageBreakBefore.clear();
-}
-
-void TRVTableSW::GetChildren(const TGetChildProc& Proc, TComponent*) {
-    if (!Table || ColCount <= 0) return;
-    for (std::size_t i = 0; i < FRows.size(); ++i) {
-        int r = FRows[i];
-        // A section is the heading rows, then the body; a cell that begins
-        // before a section's first row or column is written there, cut.
-        bool heading = int(i) < FHeading;
-        int sectionFirst = heading ? FRows.front() : FRows[std::size_t(FHeading)];
-        int sectionEnd = heading ? FHeading : FRows.back() + 1;
-        for (int c = FStartCol; c < FStartCol + ColCount; ++c) {
-            int mr, mc;
-            TCell* cell = Table->Rows.GetMainCell(r, c, mr, mc);
-            if (!cell) continue;
-            if (!(mr == r || (r == sectionFirst && mr < r)) || !(mc == c || (c == FStartCol && mc < c)))
-                continue;
-            auto* d = new TD(this);
-            d->Cell = cell;
-            d->Owner = this;
-            d->ColSpan = std::min(FStartCol + ColCount - c, cell->ColSpan + mc - c);
-            d->RowSpan = std::min(sectionEnd - r, cell->RowSpan + mr - r);
-            d->NoContent = FSelectedOnly && !Table->IsCellSelected(mr, mc);
-            if (FPagePrinted && !heading) {
-                d->CellPageData = FPagePrinted->CellData(mr, mc);
-                if (r == sectionFirst && FPagePart && std::size_t(mc) < FPagePart->ContinuedPages.size())
-                    d->CellPageNo = FPagePart->ContinuedPages[std::size_t(mc)];
-            }
-            Proc(d);
-        }
-    }
-}
-
-AnsiString TD::SaveData() const {
-    if (!Cell || NoContent || !Cell->HasContent(true)) return AnsiString();
-    TRVMemoryStream stream;
-    if (CellPageData && CellPageData->PageCount() > 0) {
-        // Only the cell's content printed on the page being saved.
-        if (CellPageNo < 1 || CellPageNo > CellPageData->PageCount()) return AnsiString();
-        if (!CellPageData->SavePageRVF(stream, CellPageNo, nullptr, clNone))
-            throw EWriteError("A table cell could not be written");
-        return AnsiString(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
-    }
-    if (!Cell->GetRVData()->SaveRvfEx(stream, rvfssDocument, nullptr, clNone))
-        throw EWriteError("A table cell could not be written");
-    return AnsiString(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
-}
-
-// ---------------------------------------------------------------- reading
-
-[[noreturn]] void WrongEnd() {
-    throw EReadError("Wrong end of cells list");
-}
-
-void TRVTableSW::ReadState(TReader& Reader) {
+void TRVTableSWEarlier::ReadState(TReader& Reader) {
     auto* context = dynamic_cast<TRVTableLoadContext*>(Reader.Parent());
     if (!context) throw EReadError("A table stream outside a table");
     Table = &context->Table;
@@ -446,23 +601,21 @@ void TRVTableSW::ReadState(TReader& Reader) {
     FinishGrid();
 }
 
-void TRVTableSW::BuildGrid() {
+void TRVTableSWEarlier::BuildGrid() {
     if (FBuilt) return;
     FBuilt = true;
     if (RowCount < 0 || ColCount < 0 || (RowCount > 0 && ColCount == 0))
         throw EReadError("Invalid table size");
     int64_t positions = int64_t(RowCount) * ColCount;
-    // A grid far larger than its stream could describe is damage, not a table.
     if (ColCount > RVTableMaxCols || positions > RVTableMaxCells ||
         positions > std::max<int64_t>(4096, int64_t(FBytes) * 64))
         throw EReadError(errRVTableTooLarge);
     Table->Rows.Reset(RowCount, ColCount);
 }
 
-TCell* TRVTableSW::PlaceNext(int ColSpan, int RowSpan) {
+TCell* TRVTableSWEarlier::PlaceNext(int ColSpan, int RowSpan) {
     BuildGrid();
     int64_t positions = int64_t(RowCount) * ColCount;
-    // The next position that no cell read before covers.
     while (FNext < positions && !Table->GetCell(FNext / ColCount, FNext % ColCount))
         ++FNext;
     if (FNext >= positions) WrongEnd();
@@ -476,7 +629,7 @@ TCell* TRVTableSW::PlaceNext(int ColSpan, int RowSpan) {
     return Table->GetCell(r, c);
 }
 
-void TRVTableSW::FinishGrid() {
+void TRVTableSWEarlier::FinishGrid() {
     BuildGrid();
     int64_t positions = int64_t(RowCount) * ColCount;
     while (FNext < positions && !Table->GetCell(FNext / ColCount, FNext % ColCount))
@@ -495,14 +648,14 @@ void TRVTableSW::FinishGrid() {
     rowValues(RowPageBreakBefore, '1', [](TRVTableRow& Row, int V) { Row.PageBreakBefore = V != 0; });
 }
 
-void TD::ReadState(TReader& Reader) {
-    Owner = dynamic_cast<TRVTableSW*>(Reader.Parent());
+void TDEarlier::ReadState(TReader& Reader) {
+    Owner = dynamic_cast<TRVTableSWEarlier*>(Reader.Parent());
     if (!Owner || !Owner->RvfReader) throw EReadError("A table cell outside a table");
     Reader.ReadData(this);
     Place();
 }
 
-TCell* TD::Place() {
+TCell* TDEarlier::Place() {
     if (!Cell) {
         if (!Owner) throw EReadError("A table cell outside a table");
         Cell = Owner->PlaceNext(ColSpan, RowSpan);
@@ -510,11 +663,62 @@ TCell* TD::Place() {
     return Cell;
 }
 
-void TD::LoadData(const AnsiString& Bytes) {
-    TCell& cell = *Place();
-    cell.Clear();
-    if (!Owner->RvfReader->ReadSubDocument(Bytes, cell)) throw EReadError("A damaged table cell");
-    if (cell.ItemCount() == 0) cell.AddTextItem("", 0, 0);
+void RegisterWrappers() {
+    static const bool done = [] {
+        RegisterDefineProperties(TableType()->ClassType, DefineTableProperties);
+        RegisterDefineProperties(CellType()->ClassType, DefineCellProperties);
+        const TClassInfo* wrapper =
+            TClassInfoBuilder<TRVTableSW>("TRVTableSW", TComponentClassInfo(), "RVTable")
+                .Property(
+                    "T", TableType(),
+                    [](TRVTableSW& W) { return TPropValue(static_cast<TObject*>(W.Table)); }, nullptr)
+                .Register();
+        RegisterDefineProperties(wrapper, DefineWrapperProperties);
+        TClassInfoBuilder<TD>("TD", TComponentClassInfo(), "RVTable")
+            .Property(
+                "C", CellType(), [](TD& D) { return TPropValue(static_cast<TObject*>(D.Cell)); }, nullptr)
+            .Register();
+        // Registered last, so that the class registry makes these by the
+        // names: only streams of earlier builds are made by name.
+        TClassInfoBuilder<TRVTableSWEarlier>("TRVTableSW", TComponentClassInfo(), "RVTable")
+            .Property(
+                "T", TableType(),
+                [](TRVTableSWEarlier& W) { return TPropValue(static_cast<TObject*>(W.Table)); }, nullptr)
+            .Property("RowCount", TypeInfoInteger(), &TRVTableSWEarlier::RowCount, 0)
+            .Property("ColCount", TypeInfoInteger(), &TRVTableSWEarlier::ColCount, 0)
+            .Property("RowVAlign", TypeInfoAnsiString(), &TRVTableSWEarlier::RowVAlign)
+            .Property("RowPageBreakBefore", TypeInfoAnsiString(), &TRVTableSWEarlier::RowPageBreakBefore)
+            .Register();
+        auto spanSetter = [](int32_t TDEarlier::*Span) {
+            return [Span](TDEarlier& D, const TPropValue& V) {
+                if (D.Cell) throw EReadError("A cell's span follows its properties");
+                D.*Span = int32_t(std::get<int64_t>(V));
+            };
+        };
+        TClassInfoBuilder<TDEarlier>("TD", TComponentClassInfo(), "RVTable")
+            .Property(
+                "ColSpan", TypeInfoInteger(), [](TDEarlier& D) { return TPropValue(int64_t(D.ColSpan)); },
+                spanSetter(&TDEarlier::ColSpan), 1)
+            .Property(
+                "RowSpan", TypeInfoInteger(), [](TDEarlier& D) { return TPropValue(int64_t(D.RowSpan)); },
+                spanSetter(&TDEarlier::RowSpan), 1)
+            .Property(
+                "C", CellType(), [](TDEarlier& D) { return TPropValue(static_cast<TObject*>(D.Place())); },
+                nullptr)
+            .Property(
+                "Data", TypeInfoAnsiString(), [](TDEarlier&) { return TPropValue(AnsiString()); },
+                [](TDEarlier& D, const TPropValue& V) {
+                    ReadCellDocument(*D.Place(), *D.Owner->RvfReader, std::get<AnsiString>(V));
+                })
+            .Property(
+                "BackgroundImg", TypeInfoAnsiString(), [](TDEarlier&) { return TPropValue(AnsiString()); },
+                [](TDEarlier& D, const TPropValue& V) {
+                    D.Place()->ExchangeBackgroundImage(PictureFromBytes(std::get<AnsiString>(V)));
+                })
+            .Register();
+        return true;
+    }();
+    (void)done;
 }
 
 // Normalized selection bounds, widened until no merged cell crosses them.
@@ -611,8 +815,11 @@ void TRVTableItemInfo::SaveRVFPart(TStream& Stream, TCustomRVData* RVData, int P
     {
         ++BusyCount;
         TScopeGuard idle([&] { --BusyCount; });
+        TStreamContext context(*this);
+        context.Info = &Info;
         TRVTableSW wrapper(nullptr);
-        wrapper.Prepare(*this, Info);
+        wrapper.Table = this;
+        wrapper.Prepare(Info);
         bytes = WriteComponent(&wrapper);
     }
     WriteRVFHeader(Stream, RVData, ParaNo, ForceContinue, GetRVFExtraPropertyCount() + 3, binary ? 2 : 0);
@@ -647,14 +854,30 @@ bool TRVTableItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, i
         bytes = decoded;
     }
     RegisterWrappers();
-    // No other kind of component is made from a document.
-    constexpr std::string_view root("\x0A\0\0\0TRVTableSW", 14);
-    if (bytes.size() < 4 + root.size() || bytes.substr(4, root.size()) != root) return false;
     try {
         ++BusyCount;
         TScopeGuard idle([&] { --BusyCount; });
-        TRVTableLoadContext context(*this, Reader, bytes.size());
-        ReadComponent(bytes, &context);
+        switch (ComponentStreamForm(bytes)) {
+        case TComponentStreamForm::Current: {
+            TStreamContext context(*this);
+            context.Reader = &Reader;
+            context.Bytes = bytes.size();
+            TRVTableSW wrapper(nullptr);
+            wrapper.Table = this;
+            ReadComponentInto(bytes, &wrapper);
+            break;
+        }
+        case TComponentStreamForm::Earlier: {
+            // No other kind of component is made from a document.
+            constexpr std::string_view root("\x0A\0\0\0TRVTableSW", 14);
+            if (bytes.substr(4, root.size()) != root) return false;
+            TRVTableLoadContext context(*this, Reader, bytes.size());
+            ReadComponent(bytes, &context);
+            break;
+        }
+        case TComponentStreamForm::None:
+            return false;
+        }
     } catch (const Exception&) {
         return false;
     }

@@ -34,7 +34,9 @@ public:
     // the cell's box; Button and Shift have the formatted data's values.
     // The editor takes the mouse until the release when the host held it.
     // Opened: the press opened the editor, which then tells of its styles.
-    virtual void TakePress(int /*Button*/, unsigned /*Shift*/, int /*X*/, int /*Y*/, bool /*Opened*/) {}
+    // HostTold: the host fired its item mouse-down event for the press.
+    virtual void TakePress(int /*Button*/, unsigned /*Shift*/, int /*X*/, int /*Y*/, bool /*Opened*/,
+                           bool /*HostTold*/) {}
     // Shown as a part of the cells selected around it, or as itself.
     virtual void SetSelectedLook(bool /*Selected*/) {}
     // Its text is taller than the cell, so it scrolls.
@@ -173,7 +175,9 @@ public:
     virtual void TableCellChanged(bool /*ClearRedo*/) {}
     // A dragged border resized the table at ItemNo: the editor's item
     // resize event.
-    virtual void TableItemResized(int /*ItemNo*/) {}
+    // Val1 and Val2: 1 and the column after a column's border was dragged,
+    // 0 and the row after a row's.
+    virtual void TableItemResized(int /*ItemNo*/, int /*Val1*/, int /*Val2*/) {}
     // The editor is read-only: its tables show no grid lines.
     virtual bool TableReadOnly() const { return false; }
 };

@@ -347,6 +347,15 @@ int TCustomRVData::GetStyleCodePage(int StyleNo) const {
     return int(style->GetStyleCodePage(StyleNo));
 }
 
+int TCustomRVData::GetStyleLocale(int StyleNo) const {
+    // LOCALE_USER_DEFAULT.
+    constexpr int UserDefaultLocale = 0x0400;
+    TRVStyle* style = GetRVStyle();
+    if (!style || StyleNo < 0) return UserDefaultLocale;
+    const int language = CharsetToLanguage(style->TextStyles().GetItem(StyleNo)->Charset);
+    return language != 0 ? MakeLocaleId(language, 0) : UserDefaultLocale;
+}
+
 int TCustomRVData::GetDefCodePage() const {
     TRVStyle* style = GetRVStyle();
     return style ? int(style->DefCodePage) : 0;

@@ -355,6 +355,10 @@ public:
     TRVBiDiMode GetParaBiDiMode(int ParaNo) const;
     int GetStyleCodePage(int StyleNo) const;
     int GetDefCodePage() const;
+    // The locale of the text style's charset: the user's default locale
+    // without a style sheet, for StyleNo < 0 and for a charset of no
+    // language of its own.
+    int GetStyleLocale(int StyleNo) const;
 
     // ---- adding items at the end (CRVDataAdd.cpp)
     void AddItem(const AnsiString& Text, std::unique_ptr<TCustomRVItemInfo> Item);
@@ -491,9 +495,13 @@ public:
 
     // ---- page setup travelling with the document: the root's (CRVDataLists.cpp)
     virtual TRVDocParameters* GetDocParameters(bool Create);
+    // Nil frees the root's; anything else is copied into it.
+    void SetDocParameters(const TRVDocParameters* Value);
 
-    // ---- what the writers ask (CRVDataLists.cpp)
+    // ---- what the writers ask (CRVDataLists.cpp); RTF options are the
+    // root's, a root without a control keeps its own
     virtual TRVRTFOptions GetRTFOptions() const;
+    virtual void SetRTFOptions(TRVRTFOptions Value);
     // The whole document, or the selection (none here): the first and last
     // item with offsets; PartialItem when the range lies inside one item.
     virtual void GetSaveRange(bool SelectionOnly, int& StartItemNo, int& StartOffs, int& EndItemNo,
@@ -644,6 +652,7 @@ private:
     std::unique_ptr<TRVDocParameters> FDocParameters;
     TRVFOptions FRVFOptions = RVDefaultRVFOptions;
     TRVFWarnings FRVFWarnings = 0;
+    TRVRTFOptions FRTFOptions = RVDefaultRTFOptions;
 };
 
 // The items of T's class and its descendants.

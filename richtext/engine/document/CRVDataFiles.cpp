@@ -1,13 +1,14 @@
 // Naming the picture files that an export writes beside its own file.
 #include <filesystem>
 
+#include "platform/rtl/FileNames.h"
 #include "richtext/engine/document/CRVData.h"
 
 namespace {
 
 bool IsReadOnly(const AnsiString& FileName) {
     std::error_code error;
-    auto perms = std::filesystem::status(FileName, error).permissions();
+    auto perms = std::filesystem::status(SystemFileName(FileName), error).permissions();
     return !error && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
 }
 

@@ -242,11 +242,31 @@ TRVDocParameters* TCustomRVData::GetDocParameters(bool Create) {
     return FDocParameters.get();
 }
 
+void TCustomRVData::SetDocParameters(const TRVDocParameters* Value) {
+    TCustomRVData* root = GetRootData();
+    if (root != this) {
+        root->SetDocParameters(Value);
+        return;
+    }
+    if (!Value)
+        FDocParameters.reset();
+    else if (Value != FDocParameters.get())
+        GetDocParameters(true)->Assign(const_cast<TRVDocParameters*>(Value));
+}
+
 // ---------------------------------------------------------------- what writers ask
 
 TRVRTFOptions TCustomRVData::GetRTFOptions() const {
     TCustomRVData* root = GetRootData();
-    return root != this ? root->GetRTFOptions() : RVDefaultRTFOptions;
+    return root != this ? root->GetRTFOptions() : FRTFOptions;
+}
+
+void TCustomRVData::SetRTFOptions(TRVRTFOptions Value) {
+    TCustomRVData* root = GetRootData();
+    if (root != this)
+        root->SetRTFOptions(Value);
+    else
+        FRTFOptions = Value;
 }
 
 void TCustomRVData::GetSaveRange(bool, int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs,

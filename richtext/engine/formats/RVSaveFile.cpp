@@ -10,43 +10,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/rtl/FileNames.h"
+
 namespace {
 
 constexpr std::size_t BufferSize = 1 << 16;
 
 [[noreturn]] void Fail(const char* What, const AnsiString& FileName, int Code) {
-    throw ERVSaveFileError(What + FileName + ": " + std::strerror(Code), Code);
+    throw ERVSaveFileError(What + FileName + ": " + SysErrorMessage(Code), Code);
 }
 
 } // namespace
 
-TRVSaveFileStream::TRVSaveFileStream(const AnsiString& FileName) : FFileName(FileName) {
+TRVSaveFileStream::TRVSaveFileStream(const AnsiString& FileName)
+    : FFileName(FileName), FSystemName(SystemFileName(FileName)) {
+    IgnoreFileSizeSignal();
     struct stat existing;
-    const bool exists = stat(FileName.c_str(), &existing) == 0;
+    const bool exists = ::stat(FSystemName.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) Fail("Cannot write file ", FileName, EISDIR);
     // Renaming over a protected file would replace it all the same. For root
-    // access() allows everything: the owner's write bit decides as well.
-    if (exists && (!(existing.st_mode & S_IWUSR) || access(FileName.c_str(), W_OK) != 0))
+    // access() allows everything: the owner's write bit decides as well. A
+    // disk mounted read-only is no protection of the file's own.
+    if (exists && ::access(FSystemName.c_str(), W_OK) != 0 && errno == EROFS)
+        Fail("Cannot write file ", FileName, EROFS);
+    if (exists && (!(existing.st_mode & S_IWUSR) || ::access(FSystemName.c_str(), W_OK) != 0))
         throw ERVSaveFileError("File " + FileName + " is read-only", 0, true);
-    std::size_t slash = FileName.rfind('/');
-    AnsiString folder = slash == AnsiString::npos ? AnsiString() : FileName.substr(0, slash + 1);
-    AnsiString name = slash == AnsiString::npos ? FileName : FileName.substr(slash + 1);
-    std::vector<char> pattern(folder.begin(), folder.end());
-    AnsiString rest = "." + name + ".XXXXXX";
-    pattern.insert(pattern.end(), rest.begin(), rest.end());
-    pattern.push_back(0);
-    FHandle = mkstemp(pattern.data());
+    const std::size_t slash = FSystemName.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : FSystemName.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? FSystemName : FSystemName.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    FHandle = ::mkstemp(pattern.data());
     if (FHandle < 0) Fail("Cannot create file ", FileName, errno);
-    FTempName = pattern.data();
+    FTempName = pattern;
     // A replaced file keeps its permissions; a new one gets the usual ones.
-    fchmod(FHandle, exists ? (existing.st_mode & 07777) : 0644);
+    ::fchmod(FHandle, exists ? (existing.st_mode & 07777) : 0644);
     FBuffer.reserve(BufferSize);
 }
 
 TRVSaveFileStream::~TRVSaveFileStream() {
     if (FHandle >= 0) {
-        close(FHandle);
-        unlink(FTempName.c_str());
+        ::close(FHandle);
+        ::unlink(FTempName.c_str());
     }
 }
 
@@ -79,8 +83,11 @@ int64_t TRVSaveFileStream::Write(const void* Buffer, int64_t Count) {
     return Count;
 }
 
-int64_t TRVSaveFileStream::Seek(int64_t, int Origin) {
-    (void)Origin;
+int64_t TRVSaveFileStream::Seek(int64_t Offset, int Origin) {
+    // The file is written straight on: going back would leave what a
+    // writer means to patch unpatched, so it is refused.
+    const int64_t target = Origin == soBeginning ? Offset : FPosition + Offset;
+    if (target != FPosition) throw EWriteError("Cannot seek in file " + FFileName);
     return FPosition;
 }
 
@@ -91,20 +98,20 @@ void TRVSaveFileStream::SetSize(int64_t) {
 void TRVSaveFileStream::Commit() {
     if (FHandle < 0) throw EWriteError("Cannot write file " + FFileName);
     Flush();
-    if (fsync(FHandle) != 0) Fail("Cannot write file ", FFileName, errno);
+    if (::fsync(FHandle) != 0) Fail("Cannot write file ", FFileName, errno);
     int handle = FHandle;
     FHandle = -1;
-    if (close(handle) != 0 || std::rename(FTempName.c_str(), FFileName.c_str()) != 0) {
+    if (::close(handle) != 0 || std::rename(FTempName.c_str(), FSystemName.c_str()) != 0) {
         int error = errno;
-        unlink(FTempName.c_str());
+        ::unlink(FTempName.c_str());
         Fail("Cannot write file ", FFileName, error);
     }
     // The rename itself reaches the disk with the folder.
-    std::size_t slash = FFileName.rfind('/');
-    int folder = open(slash == AnsiString::npos ? "." : FFileName.substr(0, slash + 1).c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::size_t slash = FSystemName.rfind('/');
+    int folder = ::open(slash == std::string::npos ? "." : FSystemName.substr(0, slash + 1).c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
-        fsync(folder);
-        close(folder);
+        ::fsync(folder);
+        ::close(folder);
     }
 }

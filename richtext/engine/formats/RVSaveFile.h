@@ -4,6 +4,7 @@
 // user may not write is not replaced at all.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/rtl/Streams.h"
@@ -28,7 +29,8 @@ public:
 
     int64_t Read(void* Buffer, int64_t Count) override;
     int64_t Write(const void* Buffer, int64_t Count) override;
-    // Only the current position and the end can be asked for.
+    // Only the current position and the end can be asked for; any other
+    // place raises EWriteError.
     int64_t Seek(int64_t Offset, int Origin) override;
     void SetSize(int64_t NewSize) override;
 
@@ -39,7 +41,9 @@ public:
 private:
     void Flush();
     AnsiString FFileName;
-    AnsiString FTempName;
+    // The target and the temporary file as the system names them.
+    std::string FSystemName;
+    std::string FTempName;
     int FHandle = -1;
     int64_t FPosition = 0;
     std::vector<char> FBuffer;

@@ -3,6 +3,8 @@
 // name, and the style sheet's picture for pictures that cannot be shown.
 #include "richtext/engine/items/RVGraphic.h"
 
+#include "platform/canvas/Metafile.h"
+#include "platform/canvas/PngCodec.h"
 #include "richtext/engine/style/RVStyle.h"
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <utility>
+
+#include "platform/rtl/FileNames.h"
 
 namespace {
 
@@ -34,10 +38,14 @@ std::unique_ptr<TRVGraphic> DefaultCreateGraphic(const AnsiString& ClassName) {
     if (ClassName == "TBitmap") return std::make_unique<TRVBitmapImage>();
     if (ClassName == "TJPEGImage") return std::make_unique<TRVJpegImage>();
     if (ClassName == "TIcon") return std::make_unique<TRVIconImage>();
+    if (ClassName == "TPngImage") return std::make_unique<TRVPngImage>();
+    if (ClassName == "TMetafile") return std::make_unique<TRVMetafileImage>();
     return nullptr;
 }
 
 } // namespace
+
+AnsiString RVPngGraphicClassName = "TPngImage";
 
 std::function<std::unique_ptr<TRVGraphic>(const AnsiString&)> RVCreateGraphicHook = DefaultCreateGraphic;
 std::function<void(TRVGraphic&)> RVAfterImportGraphicHook = [](TRVGraphic&) {};
@@ -56,7 +64,7 @@ void TRVGraphic::LoadFromStream(TStream& Stream) {
 }
 
 void TRVGraphic::LoadFromFile(const AnsiString& FileName) {
-    std::ifstream in(FileName, std::ios::binary);
+    std::ifstream in(SystemFileName(FileName), std::ios::binary);
     if (!in) throw EInvalidGraphic("Cannot load the picture " + FileName);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw EInvalidGraphic("Cannot load the picture " + FileName);
@@ -70,12 +78,20 @@ TBitmap* TRVGraphic::CanvasBitmap() const {
     std::lock_guard<std::mutex> lock(FCanvas->Lock);
     if (!FCanvas->Bitmap) {
         try {
-            FCanvas->Bitmap = ToBitmap()->ToCanvasBitmap();
+            FCanvas->Bitmap = MakeCanvasBitmap();
         } catch (const Exception&) {
             return nullptr;
         }
     }
     return FCanvas->Bitmap.get();
+}
+
+std::unique_ptr<TBitmap> TRVGraphic::MakeCanvasBitmap() const {
+    return ToBitmap()->ToCanvasBitmap();
+}
+
+std::unique_ptr<TRVBitmapImage> TRVGraphic::ToBitmapOn(TColor) const {
+    return ToBitmap();
 }
 
 void TRVGraphic::ShareCanvasWith(const TRVGraphic& Source) {
@@ -236,6 +252,19 @@ void TRVBitmapImage::AssignFromCanvasBitmap(const TBitmap& Source) {
     TransparentColorValue = Source.TransparentColorValue;
 }
 
+std::unique_ptr<TRVBitmapImage> TRVBitmapImage::ToBitmapOn(TColor Back) const {
+    std::unique_ptr<TRVBitmapImage> bitmap = ToBitmap();
+    if (!Transparent || Empty()) return bitmap;
+    // Pixels of the transparent colour take the colour the picture stands on.
+    const TColor key = DrawnTransparentColor();
+    const TColor back = ColorToRGB(Back == clNone ? clWhite : Back);
+    for (int y = 0; y < FHeight; ++y)
+        for (int x = 0; x < FWidth; ++x)
+            if (Pixel(x, y) == key) bitmap->SetPixel(x, y, back);
+    bitmap->Transparent = false;
+    return bitmap;
+}
+
 TColor TRVBitmapImage::DrawnTransparentColor() const {
     if (!Transparent || Empty()) return clNone;
     if (TransparentMode == TTransparentMode::tmFixed && TransparentColorValue != clNone)
@@ -323,6 +352,12 @@ std::unique_ptr<TRVGraphic> RVReadGraphic(const uint8_t* Data, std::size_t Size)
         jpeg->LoadFromBytes(Data, Size);
         return jpeg;
     }
+    if (IsPngData(Data, Size)) return RVReadPng(Data, Size);
+    if (IsMetafileData(Data, Size)) {
+        auto metafile = std::make_unique<TRVMetafileImage>();
+        metafile->LoadFromBytes(Data, Size);
+        return metafile;
+    }
     throw EInvalidGraphic("Unknown picture format");
 }
 
@@ -330,19 +365,25 @@ std::unique_ptr<TRVGraphic> RVLoadGraphicFile(const AnsiString& FileName) {
     // Four bytes a pixel and the headers: no picture read here is larger.
     constexpr std::streamoff Largest = 4 * RVMaxPicturePixels + (1 << 20);
     try {
-        std::ifstream in(FileName, std::ios::binary | std::ios::ate);
+        std::ifstream in(SystemFileName(FileName), std::ios::binary | std::ios::ate);
         if (!in) return nullptr;
         std::streamoff size = in.tellg();
         if (size < 3 || size > Largest) return nullptr;
         in.seekg(0);
-        uint8_t start[3];
-        if (!in.read(reinterpret_cast<char*>(start), 3)) return nullptr;
+        // Enough to tell every kind apart: an enhanced metafile's signature
+        // lies at 40.
+        constexpr std::streamoff Start = 48;
+        uint8_t start[Start] = {};
+        const std::streamoff head = std::min(size, Start);
+        if (!in.read(reinterpret_cast<char*>(start), head)) return nullptr;
         bool bmp = start[0] == 'B' && start[1] == 'M';
         bool jpeg = start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
-        if (!bmp && !jpeg) return nullptr;
+        if (!bmp && !jpeg && !IsPngData(start, std::size_t(head)) &&
+            !IsMetafileData(start, std::size_t(head)))
+            return nullptr;
         std::vector<uint8_t> data(static_cast<std::size_t>(size));
-        std::memcpy(data.data(), start, 3);
-        if (!in.read(reinterpret_cast<char*>(data.data()) + 3, size - 3)) return nullptr;
+        std::memcpy(data.data(), start, std::size_t(head));
+        if (size > head && !in.read(reinterpret_cast<char*>(data.data()) + head, size - head)) return nullptr;
         return RVReadGraphic(data.data(), data.size());
     } catch (const std::exception&) {
         // Malformed, or more than the memory holds.

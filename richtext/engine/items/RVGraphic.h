@@ -45,11 +45,14 @@ public:
     // Drawing on a canvas; errors of a picture that cannot be decoded draw
     // nothing.
     void Draw(TCanvas& Canvas, int X, int Y) const { StretchDraw(Canvas, Bounds(X, Y, Width(), Height())); }
-    void StretchDraw(TCanvas& Canvas, const TRect& Dest) const;
+    virtual void StretchDraw(TCanvas& Canvas, const TRect& Dest) const;
     // Copies the Source rectangle of the picture to Dest, opaque.
     void DrawPart(TCanvas& Canvas, const TRect& Dest, const TRect& Source) const;
-    // Bitmaps may draw some pixels transparent; other pictures never do.
+    // Whether some pixels may let what lies under the picture show.
     virtual bool MayBeTransparent() const { return false; }
+    // The picture drawn on Back (clNone: white): what formats without
+    // transparency take.
+    virtual std::unique_ptr<TRVBitmapImage> ToBitmapOn(TColor Back) const;
     // The bitmap the picture is drawn through, made on first use; nil when
     // the picture cannot be decoded. Copies that share the picture's data
     // share it too.
@@ -58,6 +61,8 @@ public:
 protected:
     // The colour drawn transparent, clNone for none.
     virtual TColor DrawnTransparentColor() const { return clNone; }
+    // The bitmap the picture is drawn through; by default its pixels.
+    virtual std::unique_ptr<TBitmap> MakeCanvasBitmap() const;
     // After this picture took Source's data as its own: it is drawn through
     // Source's canvas bitmap, so a picture shown many times is converted
     // once (and a printed file holds it once).
@@ -104,6 +109,7 @@ public:
     TTransparentMode TransparentMode = TTransparentMode::tmAuto;
     TColor TransparentColorValue = clNone;
     bool MayBeTransparent() const override { return Transparent; }
+    std::unique_ptr<TRVBitmapImage> ToBitmapOn(TColor Back) const override;
 
     void Assign(TPersistent* Source) override;
     // A BMP file: 14-byte file header, 40-byte information header, rows.
@@ -160,9 +166,90 @@ private:
     int FHeight = 0;
 };
 
+// A PNG picture, kept as the file it came from (shared by its copies); its
+// pixels are decoded when they are needed, with the opacity of each, which
+// drawing keeps.
+class TRVPngImage : public TRVGraphic {
+public:
+    AnsiString GraphicClassName() const override { return "TPngImage"; }
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    const std::vector<uint8_t>& Data() const;
+
+    void Assign(TPersistent* Source) override;
+    void SaveToStream(TStream& Stream) const override;
+    // Decodes the whole picture once, so data that would not decode is
+    // refused here rather than when it is drawn.
+    void LoadFromBytes(const uint8_t* Data, std::size_t Size) override;
+    std::unique_ptr<TRVGraphic> Clone() const override;
+    // On white, as a picture without transparency shows it.
+    std::unique_ptr<TRVBitmapImage> ToBitmap() const override { return ToBitmapOn(clWhite); }
+    std::unique_ptr<TRVBitmapImage> ToBitmapOn(TColor Back) const override;
+    bool MayBeTransparent() const override { return FTranslucent; }
+    // Replaces the picture by Bitmap's pixels, opaque.
+    void CompressFrom(const TRVBitmapImage& Bitmap);
+
+protected:
+    std::unique_ptr<TBitmap> MakeCanvasBitmap() const override;
+
+private:
+    std::shared_ptr<const std::vector<uint8_t>> FData;
+    int FWidth = 0;
+    int FHeight = 0;
+    bool FTranslucent = false;
+};
+
+class TMetafile;
+
+// A Windows metafile or an enhanced metafile, kept as its file (shared by
+// its copies) and drawn by playing its records into the rectangle it is
+// drawn in, at whatever resolution the canvas has.
+class TRVMetafileImage : public TRVGraphic {
+public:
+    AnsiString GraphicClassName() const override { return "TMetafile"; }
+    // At the screen's resolution, from the size in 0.01 mm.
+    int Width() const override;
+    int Height() const override;
+    bool Enhanced() const;
+    int MMWidth() const;
+    int MMHeight() const;
+    // Nil while empty.
+    const TMetafile* Metafile() const { return FMetafile.get(); }
+
+    void Assign(TPersistent* Source) override;
+    // An enhanced metafile as it is, a Windows metafile with its placeable
+    // header.
+    void SaveToStream(TStream& Stream) const override;
+    void LoadFromBytes(const uint8_t* Data, std::size_t Size) override;
+    // A Windows metafile without its placeable header, its mapping mode
+    // and size (0.01 mm) given beside it.
+    void LoadWindowsMetafile(const uint8_t* Data, std::size_t Size, int MapMode, int MMWidth, int MMHeight);
+    std::unique_ptr<TRVGraphic> Clone() const override;
+    std::unique_ptr<TRVBitmapImage> ToBitmap() const override { return ToBitmapOn(clWhite); }
+    std::unique_ptr<TRVBitmapImage> ToBitmapOn(TColor Back) const override;
+    // What its records leave undrawn shows what lies under it.
+    bool MayBeTransparent() const override { return true; }
+    // Played into Dest, clipped to it; errors draw what came before them.
+    void StretchDraw(TCanvas& Canvas, const TRect& Dest) const override;
+    // A metafile that holds one bitmap and nothing else drawn: that bitmap;
+    // nil otherwise.
+    std::unique_ptr<TRVBitmapImage> OnlyBitmap() const;
+    // The picture as a Windows metafile, for readers that take no other
+    // kind: a copy when it is one, else its records played into one.
+    std::unique_ptr<TRVMetafileImage> ToWindowsMetafile() const;
+    // Any picture drawn into a Windows metafile of its size in pixels.
+    static std::unique_ptr<TRVMetafileImage> Drawing(const TRVGraphic& Picture);
+
+protected:
+    std::unique_ptr<TBitmap> MakeCanvasBitmap() const override;
+
+private:
+    std::shared_ptr<const TMetafile> FMetafile;
+};
+
 // An icon, kept as the file it came from (shared by its copies); the
-// picture of its largest image is decoded when it is loaded. Images stored
-// as PNG are not read.
+// picture of its largest image is decoded when it is loaded, images stored
+// as PNG among them.
 class TRVIconImage : public TRVGraphic {
 public:
     AnsiString GraphicClassName() const override { return "TIcon"; }
@@ -186,14 +273,17 @@ private:
 std::unique_ptr<TRVBitmapImage> RVReadBmp(const uint8_t* Data, std::size_t Size);
 // Decodes into a bitmap; Pixels nil only checks the data and its size.
 void RVReadJpeg(const uint8_t* Data, std::size_t Size, int& Width, int& Height, TRVBitmapImage* Pixels);
+// A PNG picture within the size limits; Data is checked by decoding it.
+std::unique_ptr<TRVPngImage> RVReadPng(const uint8_t* Data, std::size_t Size);
 // The largest image of an icon file (the deepest of equal sizes), its
-// pixels that the mask leaves out white.
+// pixels that the mask or their opacity leaves out white.
 std::unique_ptr<TRVBitmapImage> RVReadIcon(const uint8_t* Data, std::size_t Size);
-// A BMP or JPEG file told apart by its first bytes.
 // The picture shown for one that cannot be shown: Size x Size, a grey
 // frame with a red cross on white.
 std::unique_ptr<TRVBitmapImage> MakeInvalidPicture(int Size);
 
+// The one entry point for outside picture files: BMP, JPEG, PNG, Windows
+// metafiles and enhanced metafiles, told apart by their first bytes.
 std::unique_ptr<TRVGraphic> RVReadGraphic(const uint8_t* Data, std::size_t Size);
 // A device-independent bitmap: a BMP file without its file header, as the
 // clipboard and drops carry it.
@@ -206,11 +296,15 @@ std::unique_ptr<TRVGraphic> RVLoadGraphicFile(const AnsiString& FileName);
 // ---- making pictures by class name
 // A new empty picture of the class, or nil for a class the program does
 // not know. Replaceable by the application; the default knows "TBitmap",
-// "TIcon" and "TJPEGImage".
+// "TIcon", "TJPEGImage", "TMetafile" and "TPngImage".
 extern std::function<std::unique_ptr<TRVGraphic>(const AnsiString& ClassName)> RVCreateGraphicHook;
 // Called after a picture was imported; the default does nothing.
 extern std::function<void(TRVGraphic& Graphic)> RVAfterImportGraphicHook;
 std::unique_ptr<TRVGraphic> RVCreateGraphic(const AnsiString& ClassName);
+// The class name of the registered PNG picture class, empty when none is:
+// the RTF reader makes \pngblip pictures of it and the RTF writer may
+// write bitmaps through it.
+extern AnsiString RVPngGraphicClassName;
 
 // ---- the picture shown for one that cannot be shown
 class TRVStyle;

@@ -1,7 +1,9 @@
 // Icons: the reader that picks an icon file's largest image and decodes it
-// through the bitmap reader, and the icon picture kept as its file.
+// through the bitmap or the PNG reader, and the icon picture kept as its
+// file.
 #include <cstring>
 
+#include "platform/canvas/PngCodec.h"
 #include "richtext/engine/items/RVGraphic.h"
 
 namespace {
@@ -42,8 +44,10 @@ std::unique_ptr<TRVBitmapImage> RVReadIcon(const uint8_t* Data, std::size_t Size
     uint64_t length = IconLE32(best + 8), offset = IconLE32(best + 12);
     if (offset > Size || length > Size - offset) RefuseIcon("image outside the file");
     const uint8_t* image = Data + offset;
-    if (length >= 4 && image[0] == 0x89 && image[1] == 'P' && image[2] == 'N' && image[3] == 'G')
-        RefuseIcon("PNG images are not read");
+    // Large icons keep their image as a PNG file; what it leaves out shows
+    // white, as what the mask of the others leaves out.
+    if (IsPngData(image, std::size_t(length)))
+        return RVReadPng(image, std::size_t(length))->ToBitmapOn(clWhite);
     if (length < InfoSize || IconLE32(image) < InfoSize || IconLE32(image) > length)
         RefuseIcon("no bitmap header");
     // The header counts the colour rows and the mask rows together.

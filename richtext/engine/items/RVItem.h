@@ -272,6 +272,9 @@ public:
     // locates it and is created or moved by the item.
     virtual TCustomRVData* GetSubDocument(std::unique_ptr<TRVStoreSubRVData>& Position,
                                           TRVSubDocumentCode Code);
+    // The sub-document under a point relative to the item's top-left
+    // corner (a table's cell); nil when none is there.
+    virtual TCustomRVData* GetSubDocumentAt(int /*X*/, int /*Y*/) { return nullptr; }
     // The plain-text form, for items other than text.
     virtual AnsiString AsText(int LineWidth, TCustomRVData* RVData, const AnsiString& Text,
                               const AnsiString& Path, bool TextOnly, bool Unicode) const;
@@ -298,6 +301,9 @@ public:
     virtual void TakeAnimatorFrom(TCustomRVItemInfo& /*Source*/) {}
     // Forgets the soft page breaks kept inside the item (a table's cells).
     virtual void ClearSoftPageBreaks() {}
+    // Where inside the item a page that begins inside it begins, from the
+    // item's top; Index is the break's extra data (a table's row).
+    virtual int GetSoftPageBreakOffset(int Index) const { return Index; }
     // The mouse over the item (or captured by it), X and Y relative to the
     // item's top-left corner; true when the item took the event.
     virtual bool MouseMove(TRVShiftState, int /*X*/, int /*Y*/, int /*ItemNo*/, TCustomRVData*) {

@@ -1,6 +1,7 @@
 // JPEG through the system's JPEG library: the reader that checks and
-// decodes outside data, refusing anything the library complains about, and
-// the compression of a bitmap into a JPEG picture.
+// decodes outside data (four-colour pictures made RGB), refusing anything
+// the library complains about, and the compression of a bitmap into a JPEG
+// picture.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +73,12 @@ int ReadJpegRaw(const uint8_t* Data, std::size_t Size, int* Width, int* Height, 
     }
     *Width = int(info.image_width);
     *Height = int(info.image_height);
-    info.out_color_space = JCS_RGB;
+    // Four-colour pictures come as CMYK, YCCK turned into CMYK by the
+    // library, and are made RGB below; the rest the library makes RGB.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // Adobe's programs store the inks inverted, and say so by their marker.
+    const bool inverted = cmyk && info.saw_Adobe_marker;
     jpeg_start_decompress(&info);
     Errors->Row = static_cast<JSAMPROW>(std::malloc(std::size_t(info.output_width) * info.output_components));
     if (!Errors->Row) {
@@ -83,7 +89,18 @@ int ReadJpegRaw(const uint8_t* Data, std::size_t Size, int* Width, int* Height, 
         int y = int(info.output_scanline);
         JSAMPROW row = Errors->Row;
         jpeg_read_scanlines(&info, &row, 1);
-        if (Pixels) {
+        if (Pixels && cmyk) {
+            uint8_t* dest = Pixels->ScanLine(y);
+            for (unsigned x = 0; x < info.output_width; ++x) {
+                unsigned c = row[4 * x], m = row[4 * x + 1], ye = row[4 * x + 2], k = row[4 * x + 3];
+                if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
+                // What each ink leaves of the paper's white, times what
+                // black leaves.
+                dest[3 * x] = uint8_t((ye * k + 127) / 255);
+                dest[3 * x + 1] = uint8_t((m * k + 127) / 255);
+                dest[3 * x + 2] = uint8_t((c * k + 127) / 255);
+            }
+        } else if (Pixels) {
             uint8_t* dest = Pixels->ScanLine(y);
             for (unsigned x = 0; x < info.output_width; ++x) {
                 dest[3 * x] = row[3 * x + 2];

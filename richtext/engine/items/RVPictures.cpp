@@ -6,6 +6,7 @@
 
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVErrors.h"
+#include "richtext/engine/text/RVFuncs.h"
 
 // ---------------------------------------------------------------- picture
 
@@ -62,8 +63,9 @@ bool TRVGraphicItemInfo::GetBoolValue(TRVItemBoolQuery Query) const {
 bool TRVGraphicItemInfo::GetBoolValueEx(TRVItemBoolQueryEx Query, TRVStyle* RVStyle) const {
     switch (Query) {
     case iqxCurrentItemFrame:
+        return true;
     case iqxPrintViaBitmap:
-        return true; // no metafiles here: every picture prints through a bitmap
+        return !dynamic_cast<const TRVMetafileImage*>(Image.get());
     default:
         return TRVRectItemInfo::GetBoolValueEx(Query, RVStyle);
     }
@@ -219,6 +221,20 @@ bool TRVGraphicItemInfo::PrintToBitmap(TBitmap& Bitmap, bool, TRVColorMode, int 
         if (PartIndex >= 0 && PartIndex < info->PartsList.Count()) top = info->Part(PartIndex)->ContentTop;
     picture->StretchDraw(*Bitmap.Canvas(), Bounds(0, -top, GetImageWidth(nullptr), GetImageHeight(nullptr)));
     return true;
+}
+
+void TRVGraphicItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData*, TObject*, TRVColorMode, int,
+                               TRVDrawLineInfo*, const TRVScreenDeviceResolution& Resolution, bool) {
+    const TRVGraphic* picture = ImageCopy ? ImageCopy.get() : Image.get();
+    if (!picture) return;
+    const int w = ScaleXToDevice(GetImageWidth(nullptr), Resolution);
+    const int h = ScaleYToDevice(GetImageHeight(nullptr), Resolution);
+    const TRect box =
+        Bounds(X + ScaleXToDevice(Spacing, Resolution), Y + ScaleYToDevice(Spacing, Resolution), w, h);
+    Canvas.SaveState();
+    Canvas.IntersectClipRect(box);
+    picture->StretchDraw(Canvas, box);
+    Canvas.RestoreState();
 }
 
 bool TRVGraphicItemInfo::CanSplitForPrinting() const {

@@ -62,6 +62,11 @@ public:
     // The picture at its displayed size, from the top of the page part.
     bool PrintToBitmap(TBitmap& Bitmap, bool Preview, TRVColorMode ColorMode, int PartIndex,
                        TRVDrawLineInfo* DrawItem, TObject* Control) override;
+    // Metafiles, which print as they are: stretched into the item's box at
+    // the device's resolution and clipped to it.
+    void Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject* Control, TRVColorMode ColorMode,
+               int PartIndex, TRVDrawLineInfo* DrawItem, const TRVScreenDeviceResolution& Resolution,
+               bool Preview) override;
     void SaveToHTML(TStream& Stream, TCustomRVData* RVData, int ItemNo, const AnsiString& Text,
                     const AnsiString& Path, const AnsiString& ImagesPrefix, int& ImageSaveNo,
                     TColor BackColor, TRVHtmlSaveOptions Options, bool UseCSS, TRVList& Bullets) override;

@@ -503,3 +503,8 @@ void TCustomRVFormattedData::StoreSelectionBounds(int StartNo, int StartOffs, in
     ItemToDrawItem(StartNo, StartOffs, SelStartDrawItem, SelStartDrawOffs);
     ItemToDrawItem(EndNo, EndOffs, SelEndDrawItem, SelEndDrawOffs);
 }
+
+void TCustomRVFormattedData::CallRepaintRectHook(TObject* Sender, int Kind, const TRect* Rect) const {
+    const auto* root = dynamic_cast<const TCustomRVFormattedData*>(GetOuterRootData());
+    if (root && root->RepaintRectHook) root->RepaintRectHook(Sender, Kind, Rect);
+}

@@ -135,6 +135,8 @@ public:
     bool InAreaSizeUpdate = false;
     // Computed by printing; nil when none were.
     std::unique_ptr<TRVSoftPageBreakList> SoftPageBreaks;
+    // The breaks painted over this document: a cell's editor shows its cell's.
+    virtual const TRVSoftPageBreakList* GetSoftPageBreaks() const { return SoftPageBreaks.get(); }
     // Frees them and those the items keep; false when there were none or
     // the items belong to another document now.
     bool ClearSoftPageBreaks();
@@ -220,7 +222,6 @@ public:
         FormatDocument(true, true, false, 0, Canvas, false, true, true);
     }
     // After an edit: the selection kept, the view not scrolled.
-    void FormatAfterEdit() { FormatDocument(true, true, true, 0, nullptr, false, true, false); }
     void FormatOnOwnCanvas(bool ItemFlagB);
     // Forgets the layout; the items stay.
     virtual void ResetFormatting();
@@ -331,6 +332,14 @@ public:
     }
     virtual void UpdateControl() { UpdateView(); }
     void InvalidateRectOnControl(const TRect& R) { InvalidateRect(R); }
+    // Hears every repaint of a control through its document (Kind 0, with
+    // the client rectangle) and the control's own Invalidate (0) and Update
+    // (1), without a rectangle; read on the outer root, so a cell editor's
+    // repaints reach its main control's listener.
+    using TRVRepaintEvent = std::function<void(TObject* Sender, int Kind, const TRect* Rect)>;
+    TRVRepaintEvent RepaintRectHook;
+    // The outer root's listener told, when there is one.
+    void CallRepaintRectHook(TObject* Sender, int Kind, const TRect* Rect) const;
     void InvalidateDrawItem(int DrawItemNo, int Margin);
     void InvalidateJump(int JumpNo);
     void InvalidateHoveredJump();

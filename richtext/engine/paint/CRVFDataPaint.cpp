@@ -4,6 +4,7 @@
 // invalidation of areas.
 #include <algorithm>
 
+#include "platform/canvas/TextPlacement.h"
 #include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/items/RVItem.h"
 #include "richtext/engine/layout/CRVFData.h"
@@ -57,7 +58,8 @@ public:
         TakeItemsToWalk(TightStart);
         PaintParaBacks();
         if (First >= 0 && Style.OnDrawTextBack) PaintTextBacks();
-        if (First >= 0 && D.SoftPageBreaks && (Options & rvoShowPageBreaks)) PaintSoftPageBreaks();
+        if (First >= 0 && (Options & rvoShowPageBreaks))
+            if (const TRVSoftPageBreakList* breaks = D.GetSoftPageBreaks()) PaintSoftPageBreaks(*breaks);
         for (int k = FirstItem; First >= 0 && k <= Last; ++k)
             PaintItem(k);
         PaintWordPainters();
@@ -165,17 +167,23 @@ private:
     }
 
     // Soft page breaks of the items shown.
-    void PaintSoftPageBreaks() {
-        for (int b = 0; b < D.SoftPageBreaks->Count(); ++b) {
-            const TRVSoftPageBreakInfo& pb = *D.SoftPageBreaks->Get(b);
+    void PaintSoftPageBreaks(const TRVSoftPageBreakList& Breaks) {
+        for (int b = 0; b < Breaks.Count(); ++b) {
+            const TRVSoftPageBreakInfo& pb = *Breaks.Get(b);
             int d, o;
             D.ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
             if (d < FirstItem || d > Last) continue;
-            int lf, ll;
-            D.GetLineDrawItemRange(d, lf, ll);
-            int lineTop = D.DrawItems[lf]->Top;
-            for (int k = lf; k <= ll; ++k)
-                lineTop = std::min(lineTop, D.DrawItems[k]->Top);
+            int lineTop;
+            if (pb.ExtraData >= 0) {
+                // A page that begins inside the item (a table's row).
+                lineTop = D.DrawItems[d]->Top + D.LiveItem(pb.ItemNo).GetSoftPageBreakOffset(pb.ExtraData);
+            } else {
+                int lf, ll;
+                D.GetLineDrawItemRange(d, lf, ll);
+                lineTop = D.DrawItems[lf]->Top;
+                for (int k = lf; k <= ll; ++k)
+                    lineTop = std::min(lineTop, D.DrawItems[k]->Top);
+            }
             Style.DrawPageBreak(Canvas, lineTop - 1 + DY, -DX, rvpbSoftPageBreak, D.GetControl(), &D,
                                 pb.ItemNo, D.GetWidth());
             LastStyle = -1;
@@ -279,9 +287,12 @@ private:
             return false;
         bool lines = Lines && D.GetItemBiDiMode(d.ItemNo) == rvbdUnspecified;
         TRVBiDiMode bidi = D.GetParaBiDiMode(item.ParaNo);
-        if (styleNo != LastStyle) {
+        // A paragraph of another direction applies the style again: the
+        // direction goes with it.
+        if (styleNo != LastStyle || bidi != LastBiDi) {
             Style.ApplyStyle(Canvas, styleNo, bidi, D.GetFlags() & rvflCanUseCustomPPI, nullptr, false);
             LastStyle = styleNo;
+            LastBiDi = bidi;
         }
         TFontInfo& textStyle = *Style.TextStyles().GetItem(styleNo);
         bool hover = textStyle.Jump && (D.StateBits & rvstDrawHover) && item.JumpID == D.HoverJumpNo;
@@ -320,6 +331,7 @@ private:
             Style.ApplyStyle(Canvas, styleNo, D.GetParaBiDiMode(item.ParaNo),
                              D.GetFlags() & rvflCanUseCustomPPI, nullptr, false);
             LastStyle = styleNo;
+            LastBiDi = D.GetParaBiDiMode(item.ParaNo);
             for (int p = 0; p < item.WordPainters->Count(); ++p) {
                 TRVWordPainter& painter = *item.WordPainters->Get(p);
                 int from = std::max(painter.WordStart, d.Offs);
@@ -329,6 +341,13 @@ private:
                 int a = std::clamp(from - d.Offs, 0, n), b = std::clamp(to - d.Offs, 0, n);
                 int left = d.Left + d.SpaceBefore + Canvas.TextWidth(text.substr(0, std::size_t(a)));
                 int right = left + Canvas.TextWidth(text.substr(std::size_t(a), std::size_t(b - a)));
+                // Characters in display order: the word's cells where they stand.
+                if ((D.GetItemBiDiMode(d.ItemNo) != rvbdUnspecified || TextNeedsPlacement(text)) && b > a &&
+                    GetBiDiCharRange(Canvas, WideToRawUnicode(text), a + 1, b - a, ioUnicodeText, 0,
+                                     d.Width - d.SpaceBefore, left, right)) {
+                    left += d.Left + d.SpaceBefore;
+                    right += d.Left + d.SpaceBefore;
+                }
                 painter.Paint(Canvas, Rect(left + DX, d.Top + DY, right + DX, d.Top + d.Height + DY), Style,
                               &D);
             }
@@ -362,6 +381,7 @@ private:
     int Top = 0, Bottom = 0, Count = 0, First = -1, Last = -1, FirstItem = -1, AreaRight = 0;
     // what the walk carries from item to item
     int LastStyle = -1;
+    TRVBiDiMode LastBiDi = rvbdUnspecified;
     int BandTop = 0, BandBottom = 0;
     TRVDisplayTextCache Text{};
 };

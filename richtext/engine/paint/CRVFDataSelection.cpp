@@ -3,8 +3,8 @@
 // and paragraphs, and the selected text and picture.
 #include <algorithm>
 #include <cstdlib>
-#include <unicode/uchar.h>
 
+#include "platform/canvas/TextPlacement.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/items/RVItem.h"
 #include "richtext/engine/items/RVPictures.h"
@@ -111,16 +111,6 @@ int TCustomRVFormattedData::GetDrawItemAtPoint(int X, int Y) const {
     return -1;
 }
 
-namespace {
-bool HasRightToLeftText(const WideString& Text) {
-    for (char16_t ch : Text) {
-        const UCharDirection dir = u_charDirection(ch);
-        if (dir == U_RIGHT_TO_LEFT || dir == U_RIGHT_TO_LEFT_ARABIC) return true;
-    }
-    return false;
-}
-} // namespace
-
 void TCustomRVFormattedData::FindDrawItemAtPos(int X, int Y, bool Strict, int& Offs, int& DrawItemNo) {
     Offs = 0;
     DrawItemNo = -1;
@@ -199,9 +189,10 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int X, int Y, bool Strict, int& O
     }
     int best = 0, bestDistance = std::abs(X - d.Left), x = d.Left + d.SpaceBefore;
     std::vector<int> bidiPositions;
-    if (TCanvas* canvas = GetCanvas(); canvas && HasRightToLeftText(text)) {
-        // Right-to-left characters are drawn in display order: the boundary
-        // nearest the click is where the caret for it is drawn.
+    if (TCanvas* canvas = GetCanvas();
+        canvas && (GetItemBiDiMode(d.ItemNo) != rvbdUnspecified || TextNeedsPlacement(text))) {
+        // Characters are drawn in display order: the boundary nearest the
+        // click is where the caret for it is drawn.
         bidiPositions.assign(text.size() + 1, 0);
         if (!GetTextCaretPositions(*canvas, WideToRawUnicode(text), bidiPositions.data(), ioUnicodeText, 0,
                                    d.Width - d.SpaceBefore))

@@ -2,6 +2,7 @@
 // its state: selected, hovered, at the start or end of its item.
 #include <algorithm>
 
+#include "platform/canvas/TextPlacement.h"
 #include "richtext/engine/paint/RVPaintText_p.h"
 #include "richtext/engine/style/RVStyle.h"
 
@@ -37,6 +38,13 @@ void TRVTextPiece::Draw(const WideString& Text, int From, int To, bool Selected,
         if (atEnd) state |= rvtsDrawItemEnd | (Data.IsDrawItemLastOfItem(DrawItemNo) ? rvtsItemEnd : 0);
     }
     Style.ApplyStyleColor(Canvas, StyleNo, state, false, rvcmColor);
+    // Part of a text whose characters stand in display order: drawn where
+    // they stand in the whole.
+    if (!(atStart && atEnd) &&
+        (Data.GetItemBiDiMode(d.ItemNo) != rvbdUnspecified || TextNeedsPlacement(Text)) &&
+        DrawBiDiTextPart(d.Left + DX + d.SpaceBefore, d.Top + DY, d.Width - d.SpaceBefore, d.Height,
+                         WideToRawUnicode(Text), Canvas, From, To - 1, ioUnicodeText, 0))
+        return;
     std::u16string_view all(Text);
     std::u16string_view part = all.substr(std::size_t(From - 1), std::size_t(To - From));
     int left = d.Left + DX, width, spaceBefore = 0;

@@ -10,7 +10,11 @@
 
 int TCustomRVFontInfo::GetSubSuperScriptHeight(TCanvas& Canvas) const {
     if (SubSuperScriptType == rvsssNormal) return 0;
-    // The canvas has no outline metrics: two thirds of the font height.
+    if (std::optional<TRVOutlineMetrics> m = GetOutlineMetrics(Canvas)) {
+        const int size = SubSuperScriptType == rvsssSubscript ? m->SubscriptSize : m->SuperscriptSize;
+        if (size > 0) return size;
+    }
+    // A font that tells no script size: two thirds of its height.
     return int(std::abs(Round(Canvas.Font()->Height() * 2.0 / 3.0)));
 }
 
@@ -45,10 +49,12 @@ void TCustomRVFontInfo::ApplyToCanvas(TCanvas& Canvas, TRVBiDiMode DefBiDiMode, 
 }
 
 void TCustomRVFontInfo::ApplyBiDiMode(TCanvas& Canvas, TRVBiDiMode DefBiDiMode) const {
-    // Text of a set direction takes no extra spacing; reading order itself
-    // is not shaped here.
+    // Text of a set direction takes no extra spacing. Text of no direction
+    // reads left to right too, whatever style was applied before it: what
+    // is drawn must not depend on the order of painting.
     TRVBiDiMode mode = BiDiMode != rvbdUnspecified ? BiDiMode : DefBiDiMode;
     Canvas.SetTextCharacterExtra(mode == rvbdUnspecified ? CharSpacing : 0);
+    Canvas.SetTextAlign(mode == rvbdRightToLeft ? TA_RTLREADING : TA_LEFT);
 }
 
 unsigned TCustomRVFontInfo::GetCodePage(unsigned DefCodePage) const {
@@ -165,20 +171,25 @@ void DrawUnderlineLine(TCanvas& Canvas, TRVUnderlineType UnderlineType, TColor C
 namespace {
 
 // Spaces get a middle dot and no-break spaces a degree sign, each centred
-// on its character.
+// on its character where the text draws it (right-to-left runs in display
+// order).
 void MarkSpecialCharacters(TCanvas& Canvas, std::u16string_view Text, int X, int Y) {
-    std::vector<int> advances(Text.size());
-    if (!Text.empty()) Canvas.CharAdvances(Text, advances.data());
+    TTextPlacement placement;
+    Canvas.CharacterPlacement(Text, placement);
     TBrushStyle brush = Canvas.Brush()->Style();
     Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        char16_t mark = Text[i] == u' ' ? u'\u00B7' : Text[i] == u'\u00A0' ? u'\u00B0' : 0;
+    for (int p : placement.Order) {
+        const char16_t c = Text[std::size_t(p)];
+        const int advance = placement.Advances[std::size_t(p)];
+        char16_t mark = 0;
+        if (c == u' ' && (ShownSpecialCharacters & sscSpace)) mark = u'\u00B7';
+        if (c == u'\u00A0' && (ShownSpecialCharacters & sscNonBreakingSpace)) mark = u'\u00B0';
         if (mark) {
             WideString m(1, mark);
             int w = Canvas.TextWidth(m);
-            Canvas.TextOut(X + int(Round((advances[i] - w) / 2.0)), Y, m);
+            Canvas.TextOut(X + int(Round((advance - w) / 2.0)), Y, m);
         }
-        X += advances[i];
+        X += advance;
     }
     Canvas.Brush()->SetStyle(brush);
 }

@@ -123,14 +123,18 @@ bool PointInBounds(int X, int Y, int Left, int Top, int Width, int Height);
 int SignOf(int Value);
 int TwoThirds(int Value);
 int LineThicknessForHeight(int Height);
-// What underlines, overlines and strike-outs take from the canvas's font:
-// its ascent and its own lines (positions up from the baseline).
+// What underlines, overlines, strike-outs and scripts take from the
+// canvas's font: its ascent, its own lines (positions up from the
+// baseline) and the heights of its sub- and superscripts (0 when the font
+// tells none).
 struct TRVOutlineMetrics {
     int Ascent = 0;
     int UnderscoreSize = 0;
     int UnderscorePosition = 0;
     int StrikeoutSize = 0;
     int StrikeoutPosition = 0;
+    int SubscriptSize = 0;
+    int SuperscriptSize = 0;
 };
 // Nothing when the font gives no lines of its own.
 std::optional<TRVOutlineMetrics> GetOutlineMetrics(TCanvas& Canvas);

@@ -80,6 +80,8 @@ std::optional<TRVOutlineMetrics> GetOutlineMetrics(TCanvas& Canvas) {
     m.UnderscorePosition = lines.UnderlinePosition;
     m.StrikeoutSize = lines.StrikeOutThickness;
     m.StrikeoutPosition = lines.StrikeOutPosition;
+    m.SubscriptSize = lines.SubscriptSize;
+    m.SuperscriptSize = lines.SuperscriptSize;
     return m;
 }
 

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <vector>
 
 #include "platform/canvas/InputLocale.h"
+#include "platform/canvas/TextPlacement.h"
+#include "platform/win/CodePages.h"
 #include "richtext/engine/text/RVCodePages.h"
 #include "richtext/engine/text/RVErrors.h"
 
@@ -179,44 +180,9 @@ AnsiString KeyboardAnsiToRawUnicode(const AnsiString& Ansi) {
 // ---------------------------------------------------------------- code pages
 
 unsigned CharsetToCodePage(int Charset) {
-    switch (Charset) {
-    case 0:
-        return 1252;
-    case 77:
-        return 2;
-    case 128:
-        return 932;
-    case 129:
-        return 949;
-    case 130:
-        return 1361;
-    case 134:
-        return 936;
-    case 136:
-        return 950;
-    case 161:
-        return 1253;
-    case 162:
-        return 1254;
-    case 163:
-        return 1258;
-    case 177:
-        return 1255;
-    case 178:
-        return 1256;
-    case 186:
-        return 1257;
-    case 204:
-        return 1251;
-    case 222:
-        return 874;
-    case 238:
-        return 1250;
-    case 255:
-        return 1;
-    default:
-        return 0;
-    }
+    // The Mac and OEM sets are the system's own Mac and OEM code pages.
+    if (Charset == 77) return 2;
+    return Charset == 255 ? 1 : CharsetCodePage(Charset);
 }
 
 int CharsetToLanguage(int Charset) {
@@ -339,46 +305,45 @@ void GetTextExtentEx(TCanvas& Canvas, const AnsiString& Text, int MaxWidth, int&
     }
 }
 
+namespace {
+
+// The canvas's placement of Text, zero-width characters taking no room;
+// false when its width is not within a pixel of ExpectedWidth (the text
+// was laid out otherwise) or the font has no height.
+bool PlaceText(TCanvas& Canvas, std::u16string_view Text, int ExpectedWidth, TTextPlacement& Placement) {
+    Canvas.CharacterPlacement(Text, Placement);
+    int width = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (IsZeroWidthChar(Text[i])) Placement.Advances[i] = 0;
+        width += Placement.Advances[i];
+    }
+    Placement.Width = width;
+    const int height = Text.empty() ? 0 : Canvas.TextMetrics().tmHeight;
+    return std::abs(width - ExpectedWidth) <= 1 && height >= 1;
+}
+
+} // namespace
+
 bool GetTextCaretPositions(TCanvas& Canvas, const AnsiString& Text, int* Positions, TRVItemOptions Options,
                            unsigned CodePage, int ExpectedWidth) {
     int length = ItemTextLength(Text, Options);
     std::fill(Positions, Positions + length + 1, -1);
     const WideString wide = RVItemTextToWide(Text, Options, CodePage);
-    std::vector<int> right = RightEdges(Canvas, wide);
-    int width = right.empty() ? 0 : right.back();
-    int height = Text.empty() ? 0 : Canvas.TextMetrics().tmHeight;
-    if (std::abs(width - ExpectedWidth) > 1 || height < 1) return false;
-    length = std::min(length, int(right.size()));
-    // The characters in display order, and which of them run right to left.
-    std::vector<int32_t> logicalAt(std::size_t(length), 0);
-    std::vector<bool> rightToLeft(std::size_t(length), false);
-    for (int j = 0; j < length; ++j)
-        logicalAt[std::size_t(j)] = j;
-    UErrorCode error = U_ZERO_ERROR;
-    if (UBiDi* bidi = ubidi_openSized(length, 0, &error)) {
-        ubidi_setPara(bidi, reinterpret_cast<const UChar*>(wide.data()), length, UBIDI_DEFAULT_LTR, nullptr,
-                      &error);
-        if (U_SUCCESS(error)) ubidi_getVisualMap(bidi, logicalAt.data(), &error);
-        if (U_SUCCESS(error))
-            for (int p = 0; p < length; ++p)
-                rightToLeft[std::size_t(p)] = ubidi_getLevelAt(bidi, p) & 1;
-        else
-            for (int j = 0; j < length; ++j)
-                logicalAt[std::size_t(j)] = j;
-        ubidi_close(bidi);
-    }
+    TTextPlacement placement;
+    if (!PlaceText(Canvas, wide, ExpectedWidth, placement)) return false;
+    length = std::min(length, int(wide.size()));
     // A caret stands before a character on its reading side: the right
     // edge of a right-to-left one.
     bool gap = false;
     int x = 0;
     for (int j = 0; j < length; ++j) {
-        const int p = logicalAt[std::size_t(j)];
+        const int p = placement.Order[std::size_t(j)];
         if (p < 0 || p >= length) {
             gap = true;
             continue;
         }
-        const int w = right[std::size_t(p)] - (p > 0 ? right[std::size_t(p - 1)] : 0);
-        if (rightToLeft[std::size_t(p)]) {
+        const int w = placement.Advances[std::size_t(p)];
+        if (placement.RightToLeft[std::size_t(p)]) {
             Positions[p + 1] = x;
             if (p == 0) Positions[0] = x + w;
         } else {
@@ -406,8 +371,39 @@ bool GetBiDiCharRange(TCanvas& Canvas, const AnsiString& Text, int Index, int Co
     return true;
 }
 
-bool DrawBiDiTextPart(int, int, int, int, const AnsiString&, TCanvas&, int, int, TRVItemOptions) {
-    return false;
+bool DrawBiDiTextPart(int X, int Y, int ExpectedWidth, int Height, const AnsiString& Text, TCanvas& Canvas,
+                      int First, int Last, TRVItemOptions Options, unsigned CodePage) {
+    const WideString wide = RVItemTextToWide(Text, Options, CodePage);
+    TTextPlacement placement;
+    if (!PlaceText(Canvas, wide, ExpectedWidth, placement)) return false;
+    const int n = int(wide.size());
+    // The cells of the characters First..Last, joined where they stand side
+    // by side: the whole text is drawn clipped to each stretch.
+    std::vector<TRect> stretches;
+    int x = 0;
+    for (int j = 0; j < n; ++j) {
+        const int p = placement.Order[std::size_t(j)];
+        const int w = placement.Advances[std::size_t(p)];
+        if (p + 1 >= First && p + 1 <= Last && w > 0) {
+            if (!stretches.empty() && stretches.back().Right == X + x)
+                stretches.back().Right += w;
+            else
+                stretches.push_back(Rect(X + x, Y, X + x + w, Y + Height));
+        }
+        x += w;
+    }
+    WideString shown = wide;
+    std::erase_if(shown, IsZeroWidthChar);
+    TBrush& brush = *Canvas.Brush();
+    const TBrushStyle style = brush.Style();
+    for (const TRect& r : stretches) {
+        // Opaque: the stretch takes the brush, then the text over it.
+        if (style != TBrushStyle::bsClear) Canvas.FillRect(r);
+        brush.SetStyle(TBrushStyle::bsClear);
+        Canvas.TextRect(r, X, Y, shown);
+        brush.SetStyle(style);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- display text

@@ -89,16 +89,22 @@ int GetItemTextWidth(const AnsiString& Text, TCanvas& Canvas, TRVItemOptions Opt
 void GetTextExtentEx(TCanvas& Canvas, const AnsiString& Text, int MaxWidth, int& Fit, int* Positions,
                      TRVItemOptions Options, unsigned CodePage);
 // Caret x positions before each character and after the last (Length + 1
-// values); false when the measured width is not within 1 pixel of
-// ExpectedWidth.
+// values), where the canvas draws the characters (its CharacterPlacement:
+// right-to-left runs in display order, Arabic letters joined, with the
+// canvas's alignment); false when the measured width is not within 1 pixel
+// of ExpectedWidth.
 bool GetTextCaretPositions(TCanvas& Canvas, const AnsiString& Text, int* Positions, TRVItemOptions Options,
                            unsigned CodePage, int ExpectedWidth);
+// The caret positions before character Index and before Index + Count,
+// left one first.
 bool GetBiDiCharRange(TCanvas& Canvas, const AnsiString& Text, int Index, int Count, TRVItemOptions Options,
                       unsigned CodePage, int ExpectedWidth, int& Left, int& Right);
-// Draws only characters First..Last at their display positions; text is not
-// shaped for right-to-left here, so it draws nothing and answers false.
+// Draws only characters First..Last (1-based) of the text drawn at X, Y,
+// where they stand in it: the whole text clipped to their cells, each cell
+// filled with the brush first (Height high). False, drawing nothing, when
+// the placement does not match ExpectedWidth.
 bool DrawBiDiTextPart(int X, int Y, int ExpectedWidth, int Height, const AnsiString& Text, TCanvas& Canvas,
-                      int First, int Last, TRVItemOptions Options);
+                      int First, int Last, TRVItemOptions Options, unsigned CodePage);
 
 // ---- display text and line breaking
 // The text drawn for an item (already UTF-16, one unit per character) of a

@@ -391,6 +391,33 @@ void TCustomZoroZudo::GetSelectionBounds(int& StartItemNo, int& StartOffs, int& 
     FRVData->GetSelectionItemBounds(StartItemNo, EndItemNo, StartOffs, EndOffs, false);
 }
 
+const TRVGraphic* TCustomZoroZudo::GetSelectedImage() const {
+    // The selection of a cell being edited is the one the user sees.
+    TCustomRVFormattedData* data = FRVData.get();
+    while (auto* active = dynamic_cast<TCustomRVFormattedData*>(data->GetActiveSubDocument()))
+        data = active;
+    return data->GetSelectedImage();
+}
+
+void TCustomZoroZudo::Invalidate() {
+    TRVScroller::Invalidate();
+    if (FRVData) FRVData->CallRepaintRectHook(this, 0, nullptr);
+}
+
+void TCustomZoroZudo::Update() {
+    TRVScroller::Update();
+    if (FRVData) FRVData->CallRepaintRectHook(this, 1, nullptr);
+}
+
+void TCustomZoroZudo::GetTabOrderList(std::vector<TWinControl*>& List) const {
+    TRVScroller::GetTabOrderList(List);
+    if (FRVData->TabNavigation == rvtnNone) return;
+    auto* self = const_cast<TCustomZoroZudo*>(this);
+    for (std::size_t i = List.size(); i-- > 1;)
+        if (List[i]->Parent() == this) List.insert(List.begin() + std::ptrdiff_t(i), self);
+    if (List.size() > 1) List.push_back(self);
+}
+
 // ---------------------------------------------------------------- painting
 
 void TCustomZoroZudo::Paint() {
@@ -430,12 +457,14 @@ TRVSaveFailure FailureOf(int Code) {
         return TRVSaveFailure::sfNoFolder;
     case EACCES:
     case EPERM:
-    case EROFS:
         return TRVSaveFailure::sfNoPermission;
+    case EROFS:
+        return TRVSaveFailure::sfReadOnlyDisk;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         return TRVSaveFailure::sfNoSpace;
+    case EFBIG:
+        return TRVSaveFailure::sfTooLarge;
     default:
         return TRVSaveFailure::sfOther;
     }
@@ -446,9 +475,12 @@ TRVSaveFailure FailureOf(int Code) {
 bool TCustomZoroZudo::LoadRvf(TStream& Stream) {
     TColor color = FSettings.Color;
     TRVLayoutInfo layout;
-    const bool loaded = FRVData->LoadRvf(Stream, color, &layout);
+    const TBackgroundStyle backStyle = FBackground->Style;
+    const TRVGraphic* backImage = FBackground->Image.get();
+    const bool loaded = FRVData->LoadRvf(Stream, color, &layout, FBackground.get());
     if (layout.WasRead) ApplyLayout(layout);
     FSettings.Color = color;
+    if (FBackground->Style != backStyle || FBackground->Image.get() != backImage) BackgroundChanged();
     return loaded;
 }
 
@@ -480,6 +512,8 @@ void TCustomZoroZudo::ApplyLayout(const TRVLayoutInfo& Layout) {
 void TCustomZoroZudo::SetBiDiMode(TRVBiDiMode Value) {
     if (Value == FSettings.BiDiMode) return;
     FSettings.BiDiMode = Value;
+    // A right-to-left window has its vertical bar on the left.
+    SetScrollBarOnLeft(Value == rvbdRightToLeft);
     Deselect();
     if (!FApplyingLayout) FormatDocument();
 }
@@ -487,7 +521,7 @@ void TCustomZoroZudo::SetBiDiMode(TRVBiDiMode Value) {
 bool TCustomZoroZudo::SaveRvf(TStream& Stream, bool SelectionOnly) {
     std::unique_ptr<TRVLayoutInfo> layout = CreateLayoutInfo();
     try {
-        return FRVData->SaveRvf(Stream, SelectionOnly, layout.get(), FSettings.Color);
+        return FRVData->SaveRvf(Stream, SelectionOnly, layout.get(), FBackground.get(), FSettings.Color);
     } catch (const Exception&) {
         return false;
     }
@@ -496,7 +530,8 @@ bool TCustomZoroZudo::SaveRvf(TStream& Stream, bool SelectionOnly) {
 bool TCustomZoroZudo::SaveRvfFile(const AnsiString& FileName, bool SelectionOnly) {
     std::unique_ptr<TRVLayoutInfo> layout = CreateLayoutInfo();
     try {
-        return FRVData->SaveRvfFile(FileName, SelectionOnly, layout.get(), FSettings.Color);
+        return FRVData->SaveRvfFile(FileName, SelectionOnly, layout.get(), FBackground.get(),
+                                    FSettings.Color);
     } catch (const Exception&) {
         return false;
     }
@@ -518,6 +553,7 @@ void TCustomZoroZudo::CopyEventHandlers(const TCustomZoroZudo& Source) {
     to.OnSelect = from.OnSelect;
     to.OnImportPicture = from.OnImportPicture;
     to.OnRVRightClick = from.OnRVRightClick;
+    to.OnRVFPictureNeeded = from.OnRVFPictureNeeded;
     to.OnRVFImageListNeeded = from.OnRVFImageListNeeded;
     to.OnRVFControlNeeded = from.OnRVFControlNeeded;
     to.OnRVDblClick = from.OnRVDblClick;
@@ -537,6 +573,7 @@ void TCustomZoroZudo::CopyEventHandlers(const TCustomZoroZudo& Source) {
     OnKeyUp = Source.OnKeyUp;
     OnKeyPress = Source.OnKeyPress;
     OnDblClick = Source.OnDblClick;
+    FRVData->RepaintRectHook = Source.FRVData->RepaintRectHook;
 }
 
 bool TCustomZoroZudo::SaveRtf(TStream& Stream, bool SelectionOnly) {
@@ -571,7 +608,7 @@ bool TCustomZoroZudo::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly
     } catch (const ERVSaveFileError& e) {
         Error.Failure = e.ReadOnly ? TRVSaveFailure::sfReadOnlyFile : FailureOf(e.Code);
         Error.Code = e.Code;
-        if (e.Code) Error.SystemText = Utf8ToAnsi(std::strerror(e.Code));
+        if (e.Code) Error.SystemText = SysErrorMessage(e.Code);
     } catch (const Exception&) {
         Error.Failure = TRVSaveFailure::sfOther;
     }

@@ -13,6 +13,7 @@
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
 class TRVBackground;
+class TRVDocParameters;
 // The placement of a background picture (defined with the background).
 enum TBackgroundStyle : uint8_t;
 class TRVViewerHost;
@@ -31,7 +32,9 @@ enum class TRVSaveFailure : uint8_t {
     sfNoFolder,     // the folder is not there
     sfReadOnlyFile, // the file exists and may not be written: it is kept
     sfNoPermission, // the folder may not be written
-    sfNoSpace,      // the disk is full or the file too large for it
+    sfNoSpace,      // the disk is full
+    sfReadOnlyDisk, // the disk takes no writes at all
+    sfTooLarge,     // the file would pass the size the user may write
     sfOther,
 };
 struct TRVSaveError {
@@ -81,8 +84,6 @@ struct TRVMessageData {
     TObject* SourceOrTarget = nullptr;
 };
 
-using TRVDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
-using TRVEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 // The context menu is asked for at MousePos (client); a handler that shows
 // its own sets Handled.
 using TRVContextPopupEvent = std::function<void(TObject* Sender, const TPoint& MousePos, bool& Handled)>;
@@ -105,6 +106,7 @@ public:
     TRVOptions Options() const { return FSettings.Options; }
     void SetOptions(TRVOptions Value) { FSettings.Options = Value; }
     TRVRTFOptions RTFOptions() const { return FSettings.RTFOptions; }
+    void SetRTFOptions(TRVRTFOptions Value) { FSettings.RTFOptions = Value; }
     TRVFOptions RVFOptions() const { return FSettings.RVFOptions; }
     int LeftMargin() const { return FSettings.LeftMargin; }
     void SetLeftMargin(int Value) { FSettings.LeftMargin = Value; }
@@ -152,9 +154,6 @@ public:
     int AutoScrollVDelta() const { return FAutoScrollVDelta; }
     int AutoScrollHDelta() const { return FAutoScrollHDelta; }
     TRVPaintEvent OnPaint;
-    // A drop and the end of a drag that an in-place editor passed on.
-    TRVDragDropEvent OnDragDrop;
-    TRVEndDragEvent OnEndDrag;
     TRVContextPopupEvent OnContextPopup;
 
     // ---- the document
@@ -168,6 +167,13 @@ public:
     bool StartsParagraph(int ItemNo) const { return FRVData->IsFromNewLine(ItemNo); }
     int ItemStartOffset(int ItemNo) const { return FRVData->ItemStartOffset(ItemNo); }
     int ItemEndOffset(int ItemNo) const { return FRVData->ItemEndOffset(ItemNo); }
+    // False when the item has no such property.
+    bool GetItemExtraIntProperty(int ItemNo, int Prop, int& Value) const {
+        return FRVData->GetItemExtraIntProperty(ItemNo, Prop, Value);
+    }
+    bool GetItemExtraStrProperty(int ItemNo, int Prop, AnsiString& Value) const {
+        return FRVData->GetItemExtraStrProperty(ItemNo, Prop, Value);
+    }
     int GetDocumentHeight() const { return FRVData->DocumentHeight; }
     // Forgets the page breaks a print preview computed; repaints when there
     // were any.
@@ -178,6 +184,22 @@ public:
     void SelectAll();
     void SetSelectionBounds(int StartItemNo, int StartOffs, int EndItemNo, int EndOffs);
     void GetSelectionBounds(int& StartItemNo, int& StartOffs, int& EndItemNo, int& EndOffs) const;
+    // The picture of the one non-text item the selection covers (in the
+    // cell being edited, when there is one); nil otherwise.
+    const TRVGraphic* GetSelectedImage() const;
+    // The page setup the document carries, made on first read; setting nil
+    // frees it, anything else is copied into it.
+    TRVDocParameters* DocParameters() { return GetDocParameters(); }
+    void SetDocParameters(const TRVDocParameters* Value) { FRVData->SetDocParameters(Value); }
+    virtual TRVDocParameters* GetDocParameters() { return FRVData->GetDocParameters(true); }
+    bool HasDocParameters() const { return FRVData->GetDocParameters(false) != nullptr; }
+    // Tells the listener of the document's repaints (RepaintRectHook) of
+    // the control's own.
+    void Invalidate() override;
+    void Update() override;
+    // Tab comes back to the viewer before each of its embedded controls
+    // and after the last one, so that it moves the focus between its items.
+    void GetTabOrderList(std::vector<TWinControl*>& List) const override;
 
     // ---- the native format. Loading clears the document, takes the
     // layout the file stores (ApplyLayout) and its colour; it does not
@@ -190,7 +212,7 @@ public:
     virtual void ApplyLayout(const TRVLayoutInfo& Layout);
     TRVBiDiMode BiDiMode() const { return FSettings.BiDiMode; }
     // A change deselects and formats again (not while a stored layout is
-    // applied).
+    // applied); right to left puts the vertical scroll bar on the left.
     void SetBiDiMode(TRVBiDiMode Value);
 
     // ---- pictures written beside an HTML file: the file names' prefix,
@@ -299,8 +321,9 @@ protected:
     void PlaceSmartPopupButton();
     // Data was formatted: a button at one of its items follows it.
     void ControlsPlaced(TCustomRVData& Data);
+    // A drop that an in-place editor passed on fires OnDragDrop, as a drop
+    // on this control does.
     virtual void DragDrop(TObject* Source, int X, int Y);
-    void DoEndDrag(TObject* Target, int X, int Y) override;
     void Paint() override;
     void DoVScrolled() override;
     void DoHScrolled() override;

@@ -312,10 +312,6 @@ void TCustomZoroZudo::DragDrop(TObject* Source, int X, int Y) {
     if (OnDragDrop) OnDragDrop(this, Source, X, Y);
 }
 
-void TCustomZoroZudo::DoEndDrag(TObject* Target, int X, int Y) {
-    if (OnEndDrag) OnEndDrag(this, Target, X, Y);
-}
-
 // ---------------------------------------------------------------- copying
 
 void TRVViewerClipboard::Clear() {

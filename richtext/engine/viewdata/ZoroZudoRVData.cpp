@@ -96,6 +96,7 @@ void TZoroZudoRVData::HScrollTo(int X) {
 void TZoroZudoRVData::InvalidateRect(const TRect& R) {
     // Callers measure from the scrolled client area, as the control does.
     FHost.InvalidateRect(R);
+    CallRepaintRectHook(FHost.Sender(), 0, &R);
 }
 
 void TZoroZudoRVData::ShowRectangle(int Left, int Top, int Width, int Height) {

@@ -32,6 +32,7 @@ public:
     TRVOptions GetOptions() const override { return Settings().Options; }
     void SetOptions(TRVOptions Value) override { FHost.Settings().Options = Value; }
     TRVRTFOptions GetRTFOptions() const override { return Settings().RTFOptions; }
+    void SetRTFOptions(TRVRTFOptions Value) override { FHost.Settings().RTFOptions = Value; }
     TRVFOptions GetRVFOptions() const override { return Settings().RVFOptions; }
     void SetRVFOptions(TRVFOptions Value) override { FHost.Settings().RVFOptions = Value; }
     TRVFWarnings GetRVFWarnings() const override { return Settings().RVFWarnings; }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/rtl/FileNames.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/import/html/rvhtmlimport_p.h"
 
@@ -28,8 +29,9 @@ bool HasUrlScheme(const AnsiString& Path) {
 std::unique_ptr<TRVGraphic> ReadPictureFile(const AnsiString& Path) {
     // Devices and pipes could block or never end.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(Path, error)) return nullptr;
-    std::ifstream file(Path, std::ios::binary | std::ios::ate);
+    const std::string path = SystemFileName(Path);
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return nullptr;
     std::streamoff size = file.tellg();
     if (size <= 0 || size > HtmlMaxPictureFile) return nullptr;

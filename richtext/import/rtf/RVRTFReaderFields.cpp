@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/rtl/FileNames.h"
 #include "richtext/engine/text/RVCodePages.h"
 #include "richtext/engine/text/RVFuncs.h"
 #include "richtext/import/rtf/RVRTFFields.h"
@@ -109,27 +110,6 @@ bool HasUrlScheme(const AnsiString& Name) {
 // ---------------------------------------------------------------- pictures
 
 std::unique_ptr<TRVGraphic> TRVRTFReader::LoadPicture(TRVRTFPicture& Pic) {
-    std::unique_ptr<TRVGraphic> graphic;
-    if (!Pic.Overflow) {
-        switch (Pic.Type) {
-        case 2: {
-            auto jpeg = std::make_unique<TRVJpegImage>();
-            jpeg->LoadFromBytes(Pic.Data.data(), Pic.Data.size());
-            graphic = std::move(jpeg);
-            break;
-        }
-        case 6:
-            graphic = LoadDib(Pic.Data);
-            break;
-        case 7:
-            graphic = LoadDdb(Pic);
-            break;
-        default:
-            // Metafiles are never played, and no PNG reader is registered:
-            // the document shows the invalid-picture sign instead.
-            break;
-        }
-    }
     if (Pic.Type == 5 && Pic.Width > 0 && Pic.Height > 0) {
         Pic.PixelWidth = int32_t(std::lround(Pic.Width / 2540.0 * PixelsPerInch));
         Pic.PixelHeight = int32_t(std::lround(Pic.Height / 2540.0 * PixelsPerInch));
@@ -138,7 +118,46 @@ std::unique_ptr<TRVGraphic> TRVRTFReader::LoadPicture(TRVRTFPicture& Pic) {
         Pic.PixelWidth = int32_t(std::lround(double(Pic.GoalWidth) * PixelsPerInch / 1440));
         Pic.PixelHeight = int32_t(std::lround(double(Pic.GoalHeight) * PixelsPerInch / 1440));
     }
-    return graphic;
+    if (Pic.Overflow) return nullptr;
+    switch (Pic.Type) {
+    case 0: {
+        auto metafile = std::make_unique<TRVMetafileImage>();
+        metafile->LoadFromBytes(Pic.Data.data(), Pic.Data.size());
+        return metafile;
+    }
+    case 1: {
+        // Only when a PNG class is registered.
+        std::unique_ptr<TRVGraphic> png =
+            RVPngGraphicClassName.empty() ? nullptr : RVCreateGraphic(RVPngGraphicClassName);
+        if (png) png->LoadFromBytes(Pic.Data.data(), Pic.Data.size());
+        return png;
+    }
+    case 2: {
+        auto jpeg = std::make_unique<TRVJpegImage>();
+        jpeg->LoadFromBytes(Pic.Data.data(), Pic.Data.size());
+        return jpeg;
+    }
+    case 5: {
+        auto metafile = std::make_unique<TRVMetafileImage>();
+        try {
+            metafile->LoadWindowsMetafile(Pic.Data.data(), Pic.Data.size(), Pic.MetafileMapMode, Pic.Width,
+                                          Pic.Height);
+        } catch (const EInvalidGraphic&) {
+            throw EInvalidGraphic("Invalid metafile");
+        }
+        // A metafile that only carries a bitmap is read as that bitmap.
+        if (ExtractMetafileBitmaps)
+            if (std::unique_ptr<TRVBitmapImage> bitmap = metafile->OnlyBitmap()) return bitmap;
+        return metafile;
+    }
+    case 6:
+        return LoadDib(Pic.Data);
+    case 7:
+        return LoadDdb(Pic);
+    default:
+        // Macintosh and OS/2 pictures are not read.
+        return nullptr;
+    }
 }
 
 TRVRTFErrorCode TRVRTFReader::OfferPicture(TRVRTFPicture* Picture, std::unique_ptr<TRVGraphic>& Graphic,
@@ -163,8 +182,11 @@ TRVRTFErrorCode TRVRTFReader::EndPicture() {
     try {
         graphic = LoadPicture(*picture);
         if (graphic && RVAfterImportGraphicHook) RVAfterImportGraphicHook(*graphic);
-    } catch (...) {
-        return rtf_ec_InvalidPicture;
+    } catch (const std::exception&) {
+        // A picture that cannot be decoded is offered as none: the
+        // alternative of a shape's picture is read next, any other is shown
+        // as the invalid-picture sign, and the text goes on.
+        graphic.reset();
     }
     // The data is not needed any more: a large picture is not held twice.
     picture->Data.clear();
@@ -187,7 +209,7 @@ std::unique_ptr<TRVGraphic> TRVRTFReader::LoadPictureFile(const AnsiString& File
     for (char& c : path)
         if (c == '\\') c = '/';
     try {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::ifstream in(SystemFileName(path), std::ios::binary | std::ios::ate);
         if (!in) return nullptr;
         std::streamoff size = in.tellg();
         if (size <= 0 || size > RVRTFMaxIncludedPictureFile) return nullptr;

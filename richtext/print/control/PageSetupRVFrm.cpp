@@ -411,9 +411,12 @@ bool TfrmRVPageSetup::InitFromSettings(const TRVPrint& Print, const TRVPageSetup
     if (!FPrinter || !FPrinter->CanPrint()) return false;
 
     cmbSource->Items()->Clear();
+    // The source chosen, else the driver's own (the last one when it names
+    // several).
     for (const TPrinterBin& bin : FPrinter->Bins()) {
         int index = cmbSource->Items()->AddObject(bin.Name, reinterpret_cast<TObject*>(intptr_t(bin.Id)));
-        if (bin.Id == FPrinter->PaperBin()) cmbSource->SetItemIndex(index);
+        if (FPrinter->PaperBin() >= 0 ? bin.Id == FPrinter->PaperBin() : bin.Default)
+            cmbSource->SetItemIndex(index);
     }
     cmbSize->Items()->Clear();
     FPapers = FPrinter->Papers();

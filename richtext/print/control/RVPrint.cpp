@@ -168,7 +168,7 @@ void TCustomRVPrint::DrawPreview(int PageNo, TCanvas& Canvas, const TRect& R) {
 
 TRect TCustomRVPrint::GetMinimalMargins(bool InScreenPixels) const {
     const TCustomMainPtblRVData& d = PrintableRV->RVData();
-    TRect r(d.PhysicalOffsetX, d.PhysicalOffsetY, d.UnprintableRight, d.UnprintableBottom);
+    TRect r{d.PhysicalOffsetX, d.PhysicalOffsetY, d.UnprintableRight, d.UnprintableBottom};
     if (InScreenPixels) {
         r.Left = ScaleXToScreen(r.Left, d.Resolution);
         r.Right = ScaleXToScreen(r.Right, d.Resolution);

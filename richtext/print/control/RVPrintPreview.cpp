@@ -113,8 +113,8 @@ void TCustomRVPrintPreview::SetZoom(int Percent) {
     FPageHeight = MulDiv(h, z, 100);
     FFullWidth = MulDiv(w + m.Left + m.Right, z, 100);
     FFullHeight = MulDiv(h + m.Top + m.Bottom, z, 100);
-    FPhysMargins = TRect(MulDiv(m.Left, z, 100), MulDiv(m.Top, z, 100), MulDiv(m.Right, z, 100),
-                         MulDiv(m.Bottom, z, 100));
+    FPhysMargins = TRect{MulDiv(m.Left, z, 100), MulDiv(m.Top, z, 100), MulDiv(m.Right, z, 100),
+                         MulDiv(m.Bottom, z, 100)};
     Invalidate();
     SetScrollRange();
     UpdateCursor();
@@ -241,13 +241,13 @@ TRect TCustomRVPrintPreview::SheetRect() const {
     const int h = std::max(ClientHeight(), DocumentAreaHeight() * std::max(VSmallStep(), 1));
     const int left = (w - FFullWidth) / 2 - HScrollPosition();
     const int top = (h - FFullHeight) / 2 - VScrollPosition() * VSmallStep();
-    return TRect(left, top, left + FFullWidth, top + FFullHeight);
+    return TRect{left, top, left + FFullWidth, top + FFullHeight};
 }
 
 TRect TCustomRVPrintPreview::PageAreaRect() const {
     const TRect sheet = SheetRect();
     const int left = sheet.Left + FPhysMargins.Left, top = sheet.Top + FPhysMargins.Top;
-    return TRect(left, top, left + FPageWidth, top + FPageHeight);
+    return TRect{left, top, left + FPageWidth, top + FPageHeight};
 }
 
 void TCustomRVPrintPreview::DrawMargins(TCanvas& Canvas, const TRect&, int) {
@@ -374,7 +374,7 @@ void TRVPrintPreview::DrawPreviewPage(TCanvas& Canvas, const TRect& R) {
         if (!FRVPrint || size.cx <= 0 || size.cy <= 0) return;
         auto picture = std::make_unique<TBitmap>(size.cx, size.cy);
         ++FPageRenderCount;
-        FRVPrint->DrawPreview(PageNo(), *picture->Canvas(), TRect(0, 0, size.cx, size.cy));
+        FRVPrint->DrawPreview(PageNo(), *picture->Canvas(), TRect{0, 0, size.cx, size.cy});
         FCache = std::move(picture);
         FCachePageNo = PageNo();
         FCacheSize = size;

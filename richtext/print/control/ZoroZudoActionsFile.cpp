@@ -126,7 +126,7 @@ bool TrvActionSave::SaveDoc(TrvaDocumentInfo& Doc, bool AlreadyAsked) {
         try {
             switch (Doc.FileFormat) {
             case ffeRVF:
-                ok = editor->RVData()->SaveRvfFile(Doc.FileName, false, nullptr, editor->DocColor());
+                ok = editor->SaveRvfFile(Doc.FileName, false);
                 break;
             case ffeRTF:
                 ok = editor->SaveRtfFile(Doc.FileName, false);

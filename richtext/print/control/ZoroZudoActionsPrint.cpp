@@ -40,10 +40,10 @@ void DrawHF(TCanvas& Canvas, const THFInfo& Info, bool Header, int PageNo, int P
     Canvas.Font()->SetPixelsPerInch(ppi);
     Canvas.Font()->SetSize(Info.Font->Size());
     int h = Canvas.TextHeight(text);
-    TRect r = Header ? TRect(PrintArea.Left, PrintArea.Top - h - ppi / 20, PrintArea.Right,
-                             PrintArea.Top - ppi / 20)
-                     : TRect(PrintArea.Left, PrintArea.Bottom + ppi / 20, PrintArea.Right,
-                             PrintArea.Bottom + ppi / 20 + h);
+    TRect r = Header ? TRect{PrintArea.Left, PrintArea.Top - h - ppi / 20, PrintArea.Right,
+                             PrintArea.Top - ppi / 20}
+                     : TRect{PrintArea.Left, PrintArea.Bottom + ppi / 20, PrintArea.Right,
+                             PrintArea.Bottom + ppi / 20 + h};
     unsigned align = Info.Alignment == 0 ? DT_LEFT : Info.Alignment == 1 ? DT_RIGHT : DT_CENTER;
     Canvas.DrawText(text, r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | align);
 }

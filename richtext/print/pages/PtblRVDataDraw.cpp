@@ -208,11 +208,14 @@ void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int
                     ? ScaleXToScreen(GetWidth() - ScaleXToDevice(GetRightMargin(), r) - d.Left, r)
                     : item.GetImageWidth(&style);
         if (w <= 0 || h <= 0) return;
-        // A whole opaque picture covers its background: it goes to the device
-        // as it is, without a bitmap of its own.
+        // A whole opaque picture covers its background, and a PNG blends
+        // into it by its own opacity: either goes to the device as it is,
+        // without a bitmap of its own.
         auto* graphic = dynamic_cast<TRVGraphicItemInfo*>(&item);
         const TRVGraphic* picture = graphic ? graphic->GetGraphic() : nullptr;
-        if (picture && !graphic->ImageCopy && !picture->MayBeTransparent() && !SplitItemWithParts(&d)) {
+        const bool blends = dynamic_cast<const TRVPngImage*>(picture) != nullptr;
+        if (picture && !graphic->ImageCopy && (!picture->MayBeTransparent() || blends) &&
+            !SplitItemWithParts(&d)) {
             int x = ScaleXToDevice(item.GetHorzSpacing(), r) + d.Left + X0;
             int y = ScaleYToDevice(item.GetVertSpacing(), r) + CurrentYShift;
             picture->StretchDraw(Canvas, Bounds(x, y, ScaleXToDevice(w, r), ScaleYToDevice(h, r)));

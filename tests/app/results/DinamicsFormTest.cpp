@@ -135,4 +135,15 @@ TEST_F(DinamicsFormTest, ATesteeWithoutTestsGetsEmptyLinesAndStillAReport) {
     EXPECT_TRUE(FileExists(file));
 }
 
+// The dynamics window opened, shown and closed keeps nothing on the heap.
+TEST_F(DinamicsFormTest, OpeningAndClosingTheWindowKeepsNothingOnTheHeap) {
+    if (!MainArenaIsMeasurable()) GTEST_SKIP() << "the C library's heap is not the program's here";
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 1, 10), MixedAnswers());
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 10), AnsiString(28, '5'));
+    const THeapGrowth growth = WindowHeapGrowth([&] { Show(u, ShownAndPainted<TDinamics_Form>()); });
+    EXPECT_LT(growth.PerRun(), MostKeptByAWindow)
+        << growth.FirstFloor << " bytes, then " << growth.LastFloor << " after " << growth.Runs << " windows";
+}
+
 } // namespace

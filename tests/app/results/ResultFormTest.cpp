@@ -20,6 +20,7 @@
 #include "app/DialogDriver.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "support/PrintQueue.h"
 
 namespace {
 
@@ -312,7 +313,8 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
          [](const AnsiString& Folder) { ::chmod((Folder + "report.rtf").c_str(), 0444); }},
         {"read-only folder", "", "нет прав на запись в папку",
          [](const AnsiString& Folder) { ::chmod(Folder.c_str(), 0555); }},
-        {"full disk", "", "не хватает места", [](const AnsiString&) {}, true},
+        {"a file past the size allowed", "", "больше, чем позволено записать", [](const AnsiString&) {},
+         true},
     };
     Show(u, [&](TResult_Form& w) {
         for (const TCase& c : cases) {
@@ -332,13 +334,11 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
             ::getrlimit(RLIMIT_FSIZE, &old);
             rlimit small = old;
             small.rlim_cur = 1000;
-            auto* previous = c.FullDisk ? std::signal(SIGXFSZ, SIG_IGN) : nullptr;
+            // The limit is met with an error the layer reports, not a signal
+            // that ends the program.
             if (c.FullDisk) ::setrlimit(RLIMIT_FSIZE, &small);
             w.Save_Action->Execute();
-            if (c.FullDisk) {
-                ::setrlimit(RLIMIT_FSIZE, &old);
-                std::signal(SIGXFSZ, previous);
-            }
+            if (c.FullDisk) ::setrlimit(RLIMIT_FSIZE, &old);
             ASSERT_FALSE(Boxes.Log.empty());
             const TMessageBoxRecord& told = Boxes.Log.back();
             EXPECT_TRUE(Contains(told.Text, ("«" + target + "»").c_str())) << AnsiToUtf8(told.Text);
@@ -557,3 +557,70 @@ TEST_F(ResultFormTest, GroupModeHidesTheTestCommandsAndShowsTheGroupsReport) {
 }
 
 } // namespace
+
+// A window opened, shown and closed keeps nothing on the heap. Every window
+// used to keep about 2 kB for good: a palette of its own for each control
+// and the style's pictures named after it, a new pixmap for each glyph, and
+// the drop-down list's pictures named after the palette it needs.
+TEST_F(ResultFormTest, OpeningAndClosingTheWindowLeavesItsPicturesNoLonger) {
+    if (!MainArenaIsMeasurable()) GTEST_SKIP() << "the C library's heap is not the program's here";
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    const THeapGrowth growth = WindowHeapGrowth([&] { Show(u, ShownAndPainted<TResult_Form>()); });
+    EXPECT_LT(growth.PerRun(), MostKeptByAWindow)
+        << growth.FirstFloor << " bytes, then " << growth.LastFloor << " after " << growth.Runs << " windows";
+}
+
+// The print job carries the report's title: the window's caption and whom
+// it is about, as the scheduler names the job.
+TEST_F(ResultFormTest, APrintJobCarriesTheReportsTitle) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    // The system's printer, not the recording one.
+    TPrinter* recording = SetPrinter(nullptr);
+    TScopeGuard back([&] { SetPrinter(recording); });
+    Show(u, [&](TResult_Form& w) {
+        EXPECT_EQ(w.rvActionPrint1->Title, "Результаты тестирования — Иванов Петр Сергеевич"_cp);
+        Dialogs.DialogAnswers.push_back([](TCommonDialog*) { return true; });
+        w.rvActionPrint1->Execute();
+    });
+    ASSERT_FALSE(queue.WaitForJob().empty()) << "no job came out";
+    EXPECT_EQ(queue.JobTitle(), "Результаты тестирования — Иванов Петр Сергеевич");
+}
+
+// The report saved into the desktop's Russian documents folder under a
+// Russian name, under both locales: the file is there under its UTF-8 name,
+// and a file named so already is asked about and replaced, not doubled.
+TEST_F(ResultFormTest, TheReportIsSavedInARussianFolderUnderARussianName) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    const std::string folder = Folder.Path() + "Документы/Отчёты/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "Петров.rtf") << "old";
+    Show(u, [&](TResult_Form& w) {
+        for (const char* locale : {"ru_RU.UTF-8", "C.UTF-8"}) {
+            SCOPED_TRACE(locale);
+            TLocaleScope scope(locale);
+            std::filesystem::remove(folder + "Иванов.rtf");
+            Boxes.Log.clear();
+            Boxes.Answers = {IDYES};
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Utf8ToAnsi(folder + "Иванов.rtf")));
+            w.Save_Action->Execute();
+            EXPECT_TRUE(Boxes.Log.empty()) << AnsiToUtf8(Boxes.Log.empty() ? "" : Boxes.Log[0].Text);
+            EXPECT_EQ(ReadFileBytes(folder + "Иванов.rtf").substr(0, 5), "{\\rtf") << "under the UTF-8 name";
+
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Utf8ToAnsi(folder + "Петров.rtf")));
+            w.Save_Action->Execute();
+            ASSERT_EQ(Boxes.Log.size(), 1u);
+            EXPECT_EQ(Boxes.Log[0].Text, "Файл «Петров.rtf» уже существует.\nЗаменить его?"_cp);
+            EXPECT_EQ(ReadFileBytes(folder + "Петров.rtf").substr(0, 5), "{\\rtf");
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"Иванов.rtf", "Петров.rtf"}));
+        }
+    });
+}

@@ -8,6 +8,10 @@
 #include <sstream>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+
 #include "RtfText.h"
 #include "app/AppFixture.h"
 #include "core/Calc_Unit.h"
@@ -15,6 +19,7 @@
 #include "platform/gui/ControlImage.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/print/control/PreviewRVFrm.h"
+#include "support/HeapGrowth.h"
 
 class ResultsFixture : public AppFixture {
 protected:
@@ -112,6 +117,36 @@ protected:
                 EXPECT_FALSE(SamePicture(*looks[i].Picture, *looks[j].Picture))
                     << Buttons[i]->Name() << " and " << Buttons[j]->Name() << " look alike";
     }
+
+    // A look at a window that shows it on the screen, waits until it is
+    // painted, and hides it again.
+    template <class T> static std::function<void(T&)> ShownAndPainted() {
+        return [](T& Window) {
+            Window.Show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.Widget()));
+            QCoreApplication::processEvents();
+            Window.Hide();
+        };
+    }
+    // What each window that Open opens and closes keeps on the heap, once
+    // the first windows have filled the caches of fonts and styles. Between
+    // windows the program's event loop delivers what was posted and deletes
+    // what was left for later.
+    THeapGrowth WindowHeapGrowth(const std::function<void()>& Open) {
+        constexpr int kWarm = 100, kWindows = 400;
+        return MeasureHeapGrowth(
+            [&] {
+                Open();
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                // The log of the windows shown is the test's, not the program's.
+                Dialogs.Log.clear();
+            },
+            kWarm, kWindows);
+    }
+    // A window that kept a single block of the heap, 32 bytes with its
+    // header, would be over it.
+    static constexpr double MostKeptByAWindow = 16;
 
     TRecordingPrinter Printer;
 };

@@ -177,7 +177,7 @@ TEST(VirtualTreeControlDrag, ANodeDraggedLandsWhereTheMouseLeftItWithItsDropMode
         f.RightAccepts = c.Drop != TVCLDrop::RefusedByRight;
         QTest::mousePress(f.Left->W(), Qt::LeftButton, Qt::NoModifier, f.Left->OnLabel(0));
         PumpTreeDrag();
-        f.Move(f.Left, f.Left->OnLabel(0) + QPoint(0, 8));
+        f.Move(f.Left, f.Left->OnLabel(0) + QPoint(0, Mouse.DragThreshold()));
         TVCLDragTree* over = c.Drop == TVCLDrop::OnRightLabel || c.Drop == TVCLDrop::RefusedByRight ||
                                      c.Drop == TVCLDrop::Escape
                                  ? f.Right
@@ -213,7 +213,7 @@ TEST(VirtualTreeControlDrag, TheTargetHearsEnterMoveAndLeaveBeforeTheDrop) {
     TVCLDragFixture f;
     f.Left->SetDragMode(TDragMode::dmAutomatic);
     QTest::mousePress(f.Left->W(), Qt::LeftButton, Qt::NoModifier, f.Left->OnLabel(0));
-    f.Move(f.Left, f.Left->OnLabel(0) + QPoint(0, 8));
+    f.Move(f.Left, f.Left->OnLabel(0) + QPoint(0, Mouse.DragThreshold()));
     f.Log.clear();
     f.Move(f.Right, TVCLDragTree::Beside(1, 3));
     f.Move(f.Right, TVCLDragTree::Beside(1, VCLRowHeight - 3));

@@ -419,3 +419,54 @@ TEST(VirtualTreeDragDrop, WhenTheDragDrawsNoPictureTheTreesShowTheirSourcesOwn) 
     EXPECT_TRUE(shownOverRight);
     EXPECT_FALSE(f.Drag.PictureShown) << "hidden when the drag ends";
 }
+
+// An owner that begins the drag after a press: at once, or once the mouse
+// has moved the threshold it gives, or the desktop's distance for none.
+TEST(VirtualTreeDragDrop, BeginDragStartsAtOnceOrBeyondTheThreshold) {
+    struct TCase {
+        const char* Name;
+        bool Immediate;
+        int Threshold;       // given to BeginDrag
+        int DesktopDistance; // the toolkit's start-drag distance
+        int Starts;          // the move in pixels that starts the drag; 0 at once
+    };
+    const TCase cases[] = {
+        {"at once", true, -1, 10, 0},
+        {"beyond a threshold of its own", false, 7, 10, 7},
+        {"beyond the desktop's distance", false, -1, 12, 12},
+        {"a threshold of 0 with the first move", false, 0, 10, 1},
+    };
+    const int desktop = QApplication::startDragDistance();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QApplication::setStartDragDistance(c.DesktopDistance);
+        TDragFixture f([](TDragTree* Tree) { Tree->TreeOptions()->SetSelectionOptions({toFullRowSelect}); });
+        QWidget* w = f.Left->Widget();
+        const QPoint press(TDragTree::At(0).X, TDragTree::At(0).Y);
+        f.Drag.MoveTo(f.Left, TDragTree::At(2)).ReleaseAt(f.Left, TDragTree::At(2));
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, press);
+        Pump();
+        ASSERT_TRUE(f.Left->Selected(f.Left->Row(0)));
+        f.Left->BeginDrag(c.Immediate, c.Threshold);
+        if (c.Starts > 0) {
+            EXPECT_TRUE(f.Left->TreeStates().Contains(tsOLEDragPending));
+            EXPECT_TRUE(f.Left->Dragging());
+            if (c.Starts > 1) {
+                QTest::mouseMove(w, press + QPoint(c.Starts - 1, 0));
+                Pump();
+                EXPECT_EQ(0, f.Drag.Drags) << "within the threshold";
+            }
+            QTest::mouseMove(w, press + QPoint(0, c.Starts));
+            Pump();
+        }
+        EXPECT_EQ(1, f.Drag.Drags);
+        EXPECT_EQ("1 2 0 3", f.Left->Keys()) << "the pressed node moved below row 2";
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, press);
+        Pump();
+        EXPECT_FALSE(f.Left->TreeStates().Contains(tsOLEDragPending));
+        EXPECT_FALSE(f.Left->TreeStates().Contains(tsOLEDragging));
+        EXPECT_FALSE(f.Left->Dragging());
+        EXPECT_EQ("", CheckTreeInvariants(*f.Left));
+    }
+    QApplication::setStartDragDistance(desktop);
+}

@@ -1,13 +1,18 @@
 // The tree in component streams: what a round trip keeps, the legacy option
 // names of older files, an inherited form's columns, and damaged streams.
+#include <cstring>
 #include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "controls/vtree/VirtualTreesCheck.h"
+#include "controls/vtree/VirtualTreesClipboard.h"
 #include "controls/vtree/VirtualTreesFormStream.h"
 #include "platform/gui/ControlImage.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -240,28 +245,105 @@ TEST(TreeFormStream, DragValuesAreReadOrRefused) {
     }
 }
 
-TEST(TreeFormStream, LegacyOptionsFillTheOptionSets) {
-    // A file of an older tree: the options in one set of old names, an
-    // unknown name among them, a caption as 8-bit text.
-    TFormBytes props;
-    props.Str("Options").Set({voMultiSelect, voShowRoot, voEditable, voAnimatedToggle, voAutoSort, 40});
-    props.Str("Columns").U8(8).U32(1).U32(2).Str("Position").U8(1).I64(0).Str("WideText").U8(3).Str("Name");
-    std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(FormTreeStream(2, props));
-    TStringTreeOptions* o = tree->TreeOptions();
-    EXPECT_EQ(o->SelectionOptions(), TVTSelectionOptions{toMultiSelect});
-    EXPECT_EQ(o->PaintOptions(), TVTPaintOptions{toShowRoot});
-    EXPECT_EQ(o->MiscOptions(), TVTMiscOptions{toEditable});
-    EXPECT_EQ(o->AnimationOptions(), TVTAnimationOptions{toAnimatedToggle});
-    EXPECT_EQ(o->AutoOptions(), TVTAutoOptions{toAutoSort});
-    ASSERT_EQ(tree->Header()->Columns()->Count(), 1);
-    EXPECT_EQ(tree->Header()->Columns()->GetItem(0)->Text(), u"Name");
+// A tree stream of the current layout with the given property records.
+std::string CurrentFormTreeStream(const std::string& Props) {
+    auto text = [](const std::string& S) { return char(S.size()) + S; };
+    return "TPF0" + text("TVirtualStringTree") + text("") + Props + std::string(2, '\0');
+}
 
-    // A value that is not a set leaves the options alone.
+std::string CurrentFormSet(const std::string& Name, std::initializer_list<const char*> Members) {
+    std::string s = char(Name.size()) + Name + '\x0B';
+    for (std::string m : Members)
+        s += char(m.size()) + m;
+    return s + '\0';
+}
+
+std::string FormOptionSets(TVirtualStringTree& T) {
+    TStringTreeOptions* o = T.TreeOptions();
+    std::ostringstream s;
+    s << o->PaintOptions().ToBits() << ' ' << unsigned(o->AnimationOptions().ToBits()) << ' '
+      << o->AutoOptions().ToBits() << ' ' << o->SelectionOptions().ToBits() << ' '
+      << o->MiscOptions().ToBits();
+    return s.str();
+}
+
+TEST(TreeFormStream, LegacyOptionsFillTheOptionSets) {
+    // Older files hold the old names as bits, files of the current layout as
+    // names; either way each old name sets its option and the rest are off.
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        bool Refused;
+        // The options expected on a fresh tree; none where they stay as made.
+        std::function<void(TStringTreeOptions*)> Options;
+    };
+    auto multiSelectRootEditSort = [](TStringTreeOptions* o) {
+        o->SetPaintOptions({toShowRoot});
+        o->SetAnimationOptions({toAnimatedToggle});
+        o->SetAutoOptions({toAutoSort});
+        o->SetSelectionOptions({toMultiSelect});
+        o->SetMiscOptions({toEditable});
+    };
+    auto bits = [](std::initializer_list<int> Members) {
+        TFormBytes props;
+        props.Str("Options").Set(Members);
+        return FormTreeStream(1, props);
+    };
+    auto names = [](std::initializer_list<const char*> Members) {
+        return CurrentFormTreeStream(CurrentFormSet("Options", Members));
+    };
+    auto empty = [](TStringTreeOptions* o) {
+        o->SetPaintOptions({});
+        o->SetAnimationOptions({});
+        o->SetAutoOptions({});
+        o->SetSelectionOptions({});
+        o->SetMiscOptions({});
+    };
     TFormBytes notSet;
     notSet.Str("Options").U8(1).I64(3);
-    std::unique_ptr<TVirtualStringTree> kept = ReadTreeForm(FormTreeStream(1, notSet));
-    TVirtualStringTree fresh(nullptr);
-    EXPECT_EQ(FormDescribe(*kept), FormDescribe(fresh));
+    const Case cases[] = {
+        // Bits beyond the old names are left out, as older builds did.
+        {"older layout's bits",
+         bits({voMultiSelect, voShowRoot, voEditable, voAnimatedToggle, voAutoSort, 40}), false,
+         multiSelectRootEditSort},
+        {"current layout's names",
+         names({"voMultiSelect", "voShowRoot", "voEditable", "voAnimatedToggle", "voAutoSort"}), false,
+         multiSelectRootEditSort},
+        {"names after the published options",
+         CurrentFormTreeStream(CurrentFormSet("TreeOptions.PaintOptions", {"toHotTrack"}) +
+                               CurrentFormSet("Options", {"voFullRowSelect", "voShowButtons"})),
+         false,
+         [](TStringTreeOptions* o) {
+             o->SetPaintOptions({toShowButtons});
+             o->SetAnimationOptions({});
+             o->SetAutoOptions({});
+             o->SetSelectionOptions({toFullRowSelect});
+             o->SetMiscOptions({});
+         }},
+        {"an unknown name", names({"voShowRoot", "voShowRooted"}), true, nullptr},
+        {"a name of the current options", names({"toShowRoot"}), true, nullptr},
+        {"older layout's empty set", bits({}), false, empty},
+        {"current layout's empty set", names({}), false, empty},
+        {"a value that is no set", FormTreeStream(1, notSet), false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Refused) {
+            EXPECT_THROW(ReadTreeForm(c.Bytes), EReadError);
+            continue;
+        }
+        std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(c.Bytes);
+        TVirtualStringTree expected(nullptr);
+        if (c.Options) c.Options(expected.TreeOptions());
+        EXPECT_EQ(FormOptionSets(*tree), FormOptionSets(expected));
+    }
+
+    // An older tree's caption as 8-bit text.
+    TFormBytes props;
+    props.Str("Columns").U8(8).U32(1).U32(2).Str("Position").U8(1).I64(0).Str("WideText").U8(3).Str("Name");
+    std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(FormTreeStream(1, props));
+    ASSERT_EQ(tree->Header()->Columns()->Count(), 1);
+    EXPECT_EQ(tree->Header()->Columns()->GetItem(0)->Text(), u"Name");
 }
 
 TEST(TreeFormStream, InheritedFormWritesColumnsOnlyWhenTheyDiffer) {
@@ -340,3 +422,361 @@ TEST(TreeFormStream, DamagedStreamsAreRefusedOrReadSound) {
 }
 
 } // namespace
+
+namespace {
+
+// What the first description leaves out: the tree's looks and behaviour
+// values, its colours, fonts, scroll bars, clipboard formats, references
+// and top-level nodes.
+std::string FormDescribeMore(TVirtualStringTree& T) {
+    std::ostringstream s;
+    s << T.AccessibleName() << ' ' << T.Alignment() << ' ' << T.AutoExpandDelay << ' ' << T.AutoScrollDelay
+      << ' ' << T.AutoScrollInterval << ' ' << T.BackgroundOffsetX() << ' ' << T.BackgroundOffsetY() << ' '
+      << T.BottomSpace() << ' ' << T.ChangeDelay << ' ' << T.DefaultPasteMode << ' ' << T.DragHeight << ' '
+      << T.DragWidth << ' ' << T.DragImageKind << ' ' << unsigned(T.DragOperations.ToBits()) << ' '
+      << T.EditDelay << ' ' << T.HintAnimation << ' ' << T.HintMode << ' ' << T.HotCursor << ' '
+      << T.IncrementalSearch() << ' ' << T.IncrementalSearchDirection << ' ' << T.IncrementalSearchStart
+      << ' ' << T.IncrementalSearchTimeout << ' ' << T.NodeDataSize() << ' ' << T.WantTabs;
+    s << " look " << int(T.BevelKind()) << ' ' << int(T.BevelInner()) << ' ' << int(T.BevelOuter()) << ' '
+      << T.BevelEdges() << ' ' << T.BevelWidth() << ' ' << T.BiDiMode() << ' ' << int(T.BorderStyle()) << ' '
+      << T.BorderWidth() << ' ' << T.ButtonFillMode() << ' ' << T.ButtonStyle() << ' ' << T.CheckImageKind()
+      << ' ' << T.Color() << ' ' << T.Ctl3D() << ' ' << T.DrawSelectionMode << ' ' << T.LineMode() << ' '
+      << T.LineStyle() << ' ' << T.NodeAlignment() << ' ' << T.ParentColor() << ' '
+      << unsigned(T.SelectionBlendFactor);
+    s << " colours";
+    for (int i = 0; i < TVTColors::Count; ++i)
+        s << ' ' << T.Colors()->GetColor(i);
+    TScrollBarOptions* b = T.ScrollBarOptions();
+    s << " bars " << b->AlwaysVisible() << ' ' << b->ScrollBars() << ' ' << b->ScrollBarStyle() << ' '
+      << b->HorizontalIncrement << ' ' << b->VerticalIncrement;
+    s << " font " << T.ParentFont() << ' ' << T.Font()->Name() << ' ' << T.Font()->Height() << ' '
+      << T.Font()->Color() << ' ' << T.Font()->Style();
+    const TVTHeaderFont& h = T.Header()->Font();
+    s << " header font " << h.Name << ' ' << h.Height << ' ' << h.Color << ' ' << unsigned(h.Style);
+    s << " formats";
+    for (int i = 0; i < T.ClipboardFormats()->Count(); ++i)
+        s << ' ' << T.ClipboardFormats()->Strings(i);
+    s << " nodes " << T.GetRootNodeCount();
+    s << " control " << int(T.Align()) << ' ' << T.Anchors() << ' ' << int(T.DragKind()) << ' ' << T.Enabled()
+      << ' ' << T.HelpContext() << ' ' << T.Hint() << ' ' << T.TabStop() << ' ' << T.Visible();
+    return s.str();
+}
+
+} // namespace
+
+// Every published property of the tree goes through a form file and back.
+TEST(TreeFormStream, LooksBehaviourColoursFontsAndNodesRoundTrip) {
+    struct Case {
+        const char* Name;
+        std::function<void(TVirtualStringTree&)> Change;
+    };
+    const Case cases[] = {
+        {"colours",
+         [](TVirtualStringTree& T) {
+             T.SetColor(clInfoBk);
+             T.Colors()->SetColor(6, clGrayText); // UnfocusedSelectionColor
+             T.Colors()->SetColor(10, clHighlight);
+             T.Colors()->SetColor(14, clRed);
+         }},
+        {"the tree's font",
+         [](TVirtualStringTree& T) {
+             T.Font()->SetName("Courier New");
+             T.Font()->SetHeight(-15);
+             T.Font()->SetColor(clNavy);
+             T.Font()->SetStyle(1 | 4); // bold, underlined
+         }},
+        {"the header's font",
+         [](TVirtualStringTree& T) {
+             T.Header()->SetFont({clMaroon, -13, "Arial", 0, 2});
+         }},
+        {"styles",
+         [](TVirtualStringTree& T) {
+             T.SetButtonStyle(bsTriangle);
+             T.SetButtonFillMode(fmShaded);
+             T.SetLineStyle(lsSolid);
+             T.SetLineMode(lmBands);
+             T.SetCheckImageKind(ckXP);
+             T.DrawSelectionMode = smBlendedRectangle;
+             T.SetNodeAlignment(naFromTop);
+             T.SetAlignment(taCenter);
+         }},
+        {"frame and bevel",
+         [](TVirtualStringTree& T) {
+             T.SetBorderStyle(TBorderStyle::bsNone);
+             T.SetBorderWidth(3);
+             T.SetBevelKind(TBevelKind::bkSoft);
+             T.SetBevelInner(TBevelCut::bvLowered);
+             T.SetBevelOuter(TBevelCut::bvNone);
+             T.SetBevelEdges(beLeft | beBottom);
+             T.SetBevelWidth(2);
+             T.SetCtl3D(false);
+             T.SetBiDiMode(bdRightToLeft);
+         }},
+        {"behaviour values",
+         [](TVirtualStringTree& T) {
+             T.SetAccessibleName("Тестируемые"_cp);
+             T.AutoExpandDelay = 300;
+             T.AutoScrollDelay = 400;
+             T.AutoScrollInterval = 7;
+             T.ChangeDelay = 50;
+             T.DefaultPasteMode = amInsertAfter;
+             T.DragHeight = 100;
+             T.DragWidth = 90;
+             T.DragImageKind = diMainColumnOnly;
+             T.DragOperations = {doLink};
+             T.EditDelay = 500;
+             T.HintAnimation = hatFade;
+             T.HintMode = hmTooltip;
+             T.HotCursor = -21;
+             T.SetIncrementalSearch(isVisibleOnly);
+             T.IncrementalSearchDirection = sdBackward;
+             T.IncrementalSearchStart = ssLastHit;
+             T.IncrementalSearchTimeout = 2500;
+             T.WantTabs = true;
+             T.SelectionBlendFactor = 64;
+             T.SetBackgroundOffsetX(5);
+             T.SetBackgroundOffsetY(-7);
+             T.SetBottomSpace(30);
+         }},
+        {"scroll bars",
+         [](TVirtualStringTree& T) {
+             TScrollBarOptions* b = T.ScrollBarOptions();
+             b->SetAlwaysVisible(true);
+             b->SetScrollBars(ssVertical);
+             b->SetScrollBarStyle(sbmFlat);
+             b->HorizontalIncrement = 7;
+             b->VerticalIncrement = 40;
+         }},
+        {"clipboard formats",
+         [](TVirtualStringTree& T) {
+             T.ClipboardFormats()->Add(CFSTR_VIRTUALTREE);
+             T.ClipboardFormats()->Add(CFSTR_CSV);
+         }},
+        {"the control's own",
+         [](TVirtualStringTree& T) {
+             T.SetAlign(TAlign::alClient);
+             T.SetAnchors(akLeft | akRight | akBottom);
+             T.SetDragKind(TDragKind::dkDock);
+             T.SetEnabled(false);
+             T.SetHelpContext(42);
+             T.SetHint("Список тестируемых"_cp);
+             T.SetTabStop(false);
+             T.SetVisible(false);
+         }},
+        {"top-level nodes with their data size",
+         [](TVirtualStringTree& T) {
+             T.SetNodeDataSize(12);
+             T.SetRootNodeCount(5);
+         }},
+    };
+    TVirtualStringTree fresh(nullptr);
+    const std::string defaults = FormDescribeMore(fresh);
+    const std::string defaultBytes = WriteTreeForm(&fresh);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVirtualStringTree tree(nullptr);
+        c.Change(tree);
+        const std::string expected = FormDescribeMore(tree);
+        ASSERT_NE(expected, defaults);
+        const std::string written = WriteTreeForm(&tree);
+        EXPECT_GT(written.size(), defaultBytes.size());
+        std::unique_ptr<TVirtualStringTree> read = ReadTreeForm(written);
+        EXPECT_EQ(FormDescribeMore(*read), expected);
+        EXPECT_EQ(FormDescribe(*read), FormDescribe(tree));
+        EXPECT_EQ(WriteTreeForm(read.get()), written);
+        EXPECT_EQ(CheckTreeInvariants(*read, true), "");
+    }
+    for (const char* name :
+         {"RootNodeCount", "Colors", "Font", "Images", "PopupMenu", "ClipboardFormats", "ScrollBarOptions",
+          "BorderStyle", "BevelKind", "ButtonStyle", "AccessibleName"}) {
+        // As a property's name is written, alone or at the end of a path
+        // ("Header.Images"), so that a set's element ("hoShowImages") does not count.
+        EXPECT_EQ(defaultBytes.find(char(std::strlen(name)) + std::string(name)), std::string::npos)
+            << "a default tree writes no " << name;
+        EXPECT_EQ(defaultBytes.find('.' + std::string(name)), std::string::npos)
+            << "a default tree writes no " << name;
+    }
+}
+
+// A form file's top-level nodes are made once it is read, also where the
+// same file makes the tree read-only; a count or data size asking more
+// memory than a form may is refused before anything is made.
+TEST(TreeFormStream, RootNodeCountMakesTheTopLevelNodesOrIsRefused) {
+    struct Case {
+        const char* Name;
+        std::function<void(TFormBytes&)> Props;
+        uint32_t Count;
+        int Nodes; // top-level nodes read; -1 refused
+    };
+    auto readOnly = [](TFormBytes& p) {
+        p.Str("TreeOptions").U8(7).U32(1).Str("MiscOptions");
+        p.Set({9}); // toReadOnly
+    };
+    const Case cases[] = {
+        {"five", [](TFormBytes& p) { p.Str("RootNodeCount").U8(1).I64(5); }, 1, 5},
+        {"five in a read-only tree",
+         [&](TFormBytes& p) {
+             p.Str("RootNodeCount").U8(1).I64(5);
+             readOnly(p);
+         },
+         2, 5},
+        {"read-only first",
+         [&](TFormBytes& p) {
+             readOnly(p);
+             p.Str("RootNodeCount").U8(1).I64(5);
+         },
+         2, 5},
+        {"beyond the memory a form may ask",
+         [](TFormBytes& p) { p.Str("RootNodeCount").U8(1).I64(4000000000); }, 1, -1},
+        {"a data size beyond it, after the count",
+         [](TFormBytes& p) {
+             p.Str("RootNodeCount").U8(1).I64(2);
+             p.Str("NodeDataSize").U8(1).I64(1 << 30);
+         },
+         2, -1},
+        {"a data size beyond it, before the count",
+         [](TFormBytes& p) {
+             p.Str("NodeDataSize").U8(1).I64(1 << 30);
+             p.Str("RootNodeCount").U8(1).I64(2);
+         },
+         2, -1},
+        {"a large data size without nodes", [](TFormBytes& p) { p.Str("NodeDataSize").U8(1).I64(1 << 30); },
+         1, 0},
+        {"a negative count", [](TFormBytes& p) { p.Str("RootNodeCount").U8(1).I64(-1); }, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormBytes props;
+        c.Props(props);
+        const std::string bytes = FormTreeStream(c.Count, props);
+        if (c.Nodes < 0) {
+            EXPECT_THROW(ReadTreeForm(bytes), EReadError);
+            continue;
+        }
+        std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(bytes);
+        EXPECT_EQ(uint32_t(c.Nodes), tree->GetRootNodeCount());
+        int counted = 0;
+        for (PVirtualNode n = tree->GetFirstNoInit(); n; n = tree->GetNextSibling(n))
+            ++counted;
+        EXPECT_EQ(c.Nodes, counted);
+        EXPECT_EQ(CheckTreeInvariants(*tree, true), "");
+    }
+}
+
+// Image lists and menus are written by name and found again among the
+// components of the form the tree is read into; a name that the form does
+// not hold, or one of another kind, leaves the slot empty.
+TEST(TreeFormStream, ImagesAndMenusAreReferredToByName) {
+    struct Case {
+        const char* Name;
+        // The names the form read into gives what it holds; Swapped: the
+        // component of the images' name is a menu and the other a list.
+        const char* ImagesName;
+        const char* MenuName;
+        bool Swapped;
+        bool ImagesFound, MenuFound;
+    };
+    const Case cases[] = {
+        {"both found", "Icons", "ColumnsMenu", false, true, true},
+        {"found in any letter case", "ICONS", "columnsmenu", false, true, true},
+        {"the images missing", "Other", "ColumnsMenu", false, false, true},
+        {"names of the other kind", "Icons", "ColumnsMenu", true, false, false},
+    };
+    TForm source(nullptr);
+    auto* icons = new TImageList(&source);
+    icons->SetName("Icons");
+    auto* menu = new TPopupMenu(&source);
+    menu->SetName("ColumnsMenu");
+    auto* unnamed = new TImageList(&source);
+    TVirtualStringTree tree(&source);
+    tree.SetImages(icons);
+    tree.SetStateImages(icons);
+    tree.SetCustomCheckImages(unnamed);
+    tree.Header()->SetImages(icons);
+    tree.Header()->SetPopupMenu(menu);
+    tree.SetPopupMenu(menu);
+    const std::string bytes = WriteTreeForm(&tree);
+    EXPECT_EQ(bytes.find("CustomCheckImages"), std::string::npos) << "a component without a name is left out";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm target(nullptr);
+        // Found by the name, whichever kind the component has.
+        auto make = [&](const char* Name, bool Images) -> TComponent* {
+            TComponent* made = Images ? static_cast<TComponent*>(new TImageList(&target))
+                                      : static_cast<TComponent*>(new TPopupMenu(&target));
+            made->SetName(Name);
+            return made;
+        };
+        TComponent* images = make(c.ImagesName, !c.Swapped);
+        TComponent* popup = make(c.MenuName, c.Swapped);
+        std::unique_ptr<TVirtualStringTree> read = ReadTreeForm(bytes, &target);
+        EXPECT_EQ(read->Images(), c.ImagesFound ? images : nullptr);
+        EXPECT_EQ(read->StateImages(), c.ImagesFound ? images : nullptr);
+        EXPECT_EQ(read->Header()->Images(), c.ImagesFound ? images : nullptr);
+        EXPECT_EQ(read->Referenced(vrPopupMenu), c.MenuFound ? popup : nullptr);
+        EXPECT_EQ(read->Referenced(vrHeaderPopupMenu), c.MenuFound ? popup : nullptr);
+        EXPECT_EQ(read->CustomCheckImages(), nullptr);
+        // The tree lets go of what it found when that goes first.
+        delete images;
+        EXPECT_EQ(read->Images(), nullptr);
+    }
+}
+
+// A font height beyond reason, or a font of the wrong shape, is refused.
+TEST(TreeFormStream, FontsOfTheWrongShapeAreRefused) {
+    struct Case {
+        const char* Name;
+        std::function<void(TFormBytes&)> Font;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"a sound height", [](TFormBytes& p) { p.U32(1).Str("Height").U8(1).I64(-20); }, false},
+        {"a height beyond reason", [](TFormBytes& p) { p.U32(1).Str("Height").U8(1).I64(1 << 30); }, true},
+        {"an unknown part", [](TFormBytes& p) { p.U32(1).Str("Pitch").U8(1).I64(1); }, true},
+        {"a name of the wrong kind", [](TFormBytes& p) { p.U32(1).Str("Name").U8(1).I64(1); }, true},
+        {"a style beyond its names", [](TFormBytes& p) { p.U32(1).Str("Style").Set({5}); }, true},
+    };
+    for (bool header : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (header ? ", the header's" : ", the tree's"));
+            TFormBytes props;
+            if (header) props.Str("Header").U8(7).U32(1);
+            props.Str("Font").U8(7);
+            c.Font(props);
+            const std::string bytes = FormTreeStream(1, props);
+            if (c.Refused) {
+                EXPECT_THROW(ReadTreeForm(bytes), EReadError);
+                continue;
+            }
+            std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(bytes);
+            EXPECT_EQ(header ? tree->Header()->Font().Height : tree->Font()->Height(), -20);
+        }
+    }
+
+    // The current layout names a style's elements.
+    struct StyleCase {
+        const char* Name;
+        std::initializer_list<const char*> Names;
+        bool Refused;
+        unsigned Style;
+    };
+    const StyleCase styles[] = {
+        {"italic and struck out", {"fsItalic", "fsStrikeOut"}, false, fsItalic | fsStrikeOut},
+        {"no style", {}, false, 0},
+        {"a style the font lacks", {"fsBold", "fsHeavy"}, true, 0},
+    };
+    for (bool header : {false, true}) {
+        for (const StyleCase& c : styles) {
+            SCOPED_TRACE(std::string(c.Name) + (header ? ", the header's" : ", the tree's"));
+            const std::string font = header ? "Header.Font" : "Font";
+            const std::string bytes = CurrentFormTreeStream(char(font.size()) + font + '\x10' +
+                                                            CurrentFormSet("Style", c.Names) + '\0');
+            if (c.Refused) {
+                EXPECT_THROW(ReadTreeForm(bytes), EReadError);
+                continue;
+            }
+            std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(bytes);
+            EXPECT_EQ(header ? unsigned(tree->Header()->Font().Style) : tree->Font()->Style(), c.Style);
+        }
+    }
+}

@@ -358,7 +358,6 @@ TEST(TreePaint, TheSelectionCurveRadiusRoundsTheSelectedCellsCorners) {
 // border colour, which is all PaintBorder draws.
 TEST(TreePaint, TheFrameFollowsTheBorderStyleTheBevelAndTheBorderWidth) {
     const AnsiString shadow = IntToHex(clBtnShadow, 6), light = IntToHex(clBtnHighlight, 6);
-    const AnsiString light3D = IntToHex(cl3DLight, 6), dark3D = IntToHex(cl3DDkShadow, 6);
     const AnsiString red = IntToHex(clRed, 6);
     struct TCase {
         const char* Name;
@@ -447,7 +446,8 @@ TEST(TreePaint, TheFrameFollowsTheBorderStyleTheBevelAndTheBorderWidth) {
          1,
          {-2, -2},
          {5, 3, 3, 5},
-         {"Fill 2,2-3,98 brush=" + light3D, "Fill 2,97-198,98 brush=" + dark3D, "Fill 4,2-198,3 brush=" + red,
+         // A flat bevel draws its one cut in the shadow colour all round.
+         {"Fill 2,2-3,98 brush=" + shadow, "Fill 2,97-198,98 brush=" + shadow, "Fill 4,2-198,3 brush=" + red,
           "Fill 4,95-198,96 brush=" + red, "Fill 4,3-5,95 brush=" + red, "Fill 197,3-198,95 brush=" + red}},
         {"a space takes room and draws nothing",
          TBorderStyle::bsNone,

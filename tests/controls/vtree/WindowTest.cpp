@@ -724,7 +724,7 @@ TEST(TreeWindow, TheHeaderPopUpListsTheColumnsAndHidesOne) {
     popup->OnAddHeaderPopupItem = [](TBaseVirtualTree*, TColumnIndex Column, TAddPopupItemType& Cmd) {
         if (Column == 1) Cmd = apDisabled;
     };
-    f.Tree->Header()->PopupMenu = popup;
+    f.Tree->Header()->SetPopupMenu(popup);
     f.Tree->Header()->Columns()->GetItem(2)->SetPosition(0);
     menus.Answers.push_back(TScriptedMenus::Choose("Name"));
     QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, HeaderAt(150));
@@ -743,6 +743,94 @@ TEST(TreeWindow, TheHeaderPopUpListsTheColumnsAndHidesOne) {
     popup->Popup(0, 0);
     EXPECT_TRUE(city->Options().Contains(coVisible));
     EXPECT_FALSE(popup->Items()->Items(0)->Enabled());
+}
+
+// Each component the tree or its header refers to may be freed before the
+// tree: the slot empties, custom check images give way to the tree's own,
+// and painting, right clicks and check boxes go on without it.
+TEST(TreeWindow, AComponentItRefersToThatIsFreedIsLetGo) {
+    struct TCase {
+        const char* Name;
+        std::function<TComponent*(TVirtualStringTree*)> Attach;
+        std::function<bool(TVirtualStringTree*)> Empty;
+    };
+    auto images = [](TVirtualStringTree* Tree) {
+        auto* list = new TImageList(Tree->Owner());
+        TBitmap picture(16, 16);
+        list->Add(&picture);
+        return list;
+    };
+    const TCase cases[] = {
+        {"Images",
+         [&](TVirtualStringTree* T) {
+             auto* l = images(T);
+             T->SetImages(l);
+             return l;
+         },
+         [](TVirtualStringTree* T) { return !T->Images(); }},
+        {"StateImages",
+         [&](TVirtualStringTree* T) {
+             auto* l = images(T);
+             T->SetStateImages(l);
+             return l;
+         },
+         [](TVirtualStringTree* T) { return !T->StateImages(); }},
+        {"CustomCheckImages",
+         [&](TVirtualStringTree* T) {
+             auto* l = images(T);
+             T->SetCustomCheckImages(l);
+             T->SetCheckImageKind(ckCustom);
+             return l;
+         },
+         [](TVirtualStringTree* T) {
+             return !T->CustomCheckImages() && T->CheckImageKind() == ckLightCheck &&
+                    T->CheckImages() == SharedCheckImages(ckLightCheck);
+         }},
+        {"the header's Images",
+         [&](TVirtualStringTree* T) {
+             auto* l = images(T);
+             T->Header()->SetImages(l);
+             return l;
+         },
+         [](TVirtualStringTree* T) { return !T->Header()->Images(); }},
+        {"the header's PopupMenu",
+         [](TVirtualStringTree* T) {
+             auto* m = new TVTHeaderPopupMenu(T->Owner());
+             T->Header()->SetPopupMenu(m);
+             return m;
+         },
+         [](TVirtualStringTree* T) { return !T->Header()->PopupMenu(); }},
+        {"PopupMenu",
+         [](TVirtualStringTree* T) {
+             auto* m = new TPopupMenu(T->Owner());
+             T->SetPopupMenu(m);
+             return m;
+         },
+         [](TVirtualStringTree* T) { return !T->PopupMenu(); }},
+    };
+    for (const TCase& c : cases) {
+        TWindowFixture f;
+        TScriptedMenus menus;
+        f.Tree->TreeOptions()->SetMiscOptions(f.Tree->TreeOptions()->MiscOptions() +
+                                              TVTMiscOptions{toCheckSupport});
+        f.Tree->SetCheckType(f.Node(0), ctCheckBox);
+        f.Tree->Header()->SetOptions(f.Tree->Header()->Options() + TVTHeaderOptions{hoShowImages});
+        f.Tree->Header()->Columns()->GetItem(0)->SetImageIndex(0);
+        f.Tree->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TVTImageKind, TColumnIndex, bool&,
+                                     int& Index) { Index = 0; };
+        delete c.Attach(f.Tree);
+        EXPECT_TRUE(c.Empty(f.Tree)) << c.Name;
+        f.Tree->Invalidate();
+        EXPECT_FALSE(f.W()->grab().isNull()) << c.Name;
+        QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, HeaderAt(50));
+        Pump();
+        QTest::mouseClick(f.W(), Qt::RightButton, Qt::NoModifier, TWindowFixture::Row(1));
+        Pump();
+        EXPECT_TRUE(menus.Log.empty()) << c.Name;
+        // The check box of a row still toggles, drawn from the images in use.
+        f.Click(TWindowFixture::Row(0, 30));
+        EXPECT_EQ(f.Tree->CheckState(f.Node(0)), csCheckedNormal) << c.Name;
+    }
 }
 
 TEST(TreeWindow, OneRightClickOrMenuKeyShowsOneMenuTheRightOne) {
@@ -774,7 +862,7 @@ TEST(TreeWindow, OneRightClickOrMenuKeyShowsOneMenuTheRightOne) {
             return m;
         };
         if (c.TreeMenu) f.Tree->SetPopupMenu(menu("TreeMenu"));
-        if (c.HeaderMenu) f.Tree->Header()->PopupMenu = menu("HeaderMenu");
+        if (c.HeaderMenu) f.Tree->Header()->SetPopupMenu(menu("HeaderMenu"));
         if (c.FormMenu) f.Form.SetPopupMenu(menu("FormMenu"));
         if (c.OwnersMenu) {
             TPopupMenu* owners = menu("OwnersMenu");
@@ -1103,4 +1191,64 @@ TEST(TreeWindow, TheMouseOverAColumnEdgeShowsTheSplitAndResizingHoldsTheCapture)
     QTest::mouseMove(f.W(), TWindowFixture::Row(2));
     Pump();
     EXPECT_EQ(GetCursor(), StandardCursor(crArrow));
+}
+
+// The tree's bevel as the window shows it: tiles in light and dark lines,
+// soft edges with the brightest or darkest line outside, flat edges in the
+// shadow and face colours, and without Ctl3D one-dimensional lines.
+TEST(TreeWindow, BevelsOfEachKindAreDrawnInTheirColours) {
+    // Distinct colours, so that each line tells which one it was drawn in.
+    const std::vector<std::pair<int, TColor>> colours = {
+        {5, RGB(250, 250, 250)},  // window
+        {6, RGB(10, 10, 10)},     // window frame
+        {15, RGB(200, 200, 200)}, // button face
+        {16, RGB(120, 120, 120)}, // button shadow
+        {20, RGB(240, 240, 240)}, // button highlight
+        {21, RGB(40, 40, 40)},    // 3-D dark shadow
+        {22, RGB(220, 220, 220)}, // 3-D light
+    };
+    std::vector<std::pair<int, TColor>> saved;
+    for (const auto& c : colours)
+        saved.emplace_back(c.first, ColorToRGB(TColor(clSystemColor | c.first)));
+    auto apply = [](const std::vector<std::pair<int, TColor>>& List) {
+        for (const auto& c : List)
+            SetSysColors({c});
+    };
+    struct TCase {
+        const char* Name;
+        TBevelKind Kind;
+        bool Ctl3D;
+        // The outer and inner line at the left edge, then at the right edge;
+        // the defaults: a lowered outer and a raised inner bevel.
+        TColor OuterLeft, InnerLeft, OuterRight, InnerRight;
+    };
+    const TCase cases[] = {
+        {"tiled", TBevelKind::bkTile, true, clBtnShadow, clBtnHighlight, clBtnHighlight, clBtnShadow},
+        {"soft", TBevelKind::bkSoft, true, cl3DDkShadow, cl3DLight, clBtnHighlight, clBtnShadow},
+        {"flat", TBevelKind::bkFlat, true, clBtnShadow, clBtnFace, clBtnShadow, clBtnFace},
+        {"tiled without Ctl3D", TBevelKind::bkTile, false, clWindowFrame, clWindow, clWindowFrame, clWindow},
+        {"soft without Ctl3D", TBevelKind::bkSoft, false, clWindowFrame, clWindow, clWindowFrame, clWindow},
+    };
+    apply(colours);
+    Pump();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWindowFixture f;
+        f.Tree->SetBorderStyle(TBorderStyle::bsNone);
+        f.Tree->SetBevelKind(c.Kind);
+        f.Tree->SetCtl3D(c.Ctl3D);
+        f.Tree->Header()->SetOptions(f.Tree->Header()->Options() - TVTHeaderOptions{hoVisible});
+        Pump();
+        const QImage shot = f.W()->grab().toImage();
+        const int y = shot.height() / 2, right = shot.width() - 1;
+        auto at = [&](int X) {
+            const QColor q = shot.pixelColor(X, y);
+            return RGB(q.red(), q.green(), q.blue());
+        };
+        EXPECT_EQ(ColorToRGB(c.OuterLeft), at(0));
+        EXPECT_EQ(ColorToRGB(c.InnerLeft), at(1));
+        EXPECT_EQ(ColorToRGB(c.OuterRight), at(right));
+        EXPECT_EQ(ColorToRGB(c.InnerRight), at(right - 1));
+    }
+    apply(saved);
 }

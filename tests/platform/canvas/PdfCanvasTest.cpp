@@ -131,6 +131,30 @@ const TPrimitiveCase PrimitiveCases[] = {
          C.MoveTo(10, 80);
          C.LineTo(310, 80);
      }},
+    {"path with a hole, curves and round ends",
+     [](TCanvas& C) {
+         TCanvasPath path;
+         path.MoveTo(20, 20);
+         path.LineTo(200, 20);
+         path.CurveTo(260, 20, 260, 140, 200, 140);
+         path.LineTo(20, 140);
+         path.Close();
+         path.MoveTo(60, 50);
+         path.LineTo(160, 50);
+         path.LineTo(160, 110);
+         path.LineTo(60, 110);
+         path.Close();
+         path.Ends = TPathEnds::peRound;
+         path.Join = TPathJoin::pjRound;
+         C.Pen()->SetColor(clRed);
+         C.Pen()->SetWidth(5);
+         C.Brush()->SetColor(clNavy);
+         C.DrawPath(path, true, true);
+         TCanvasPath open;
+         open.MoveTo(280, 20);
+         open.CurveTo(320, 60, 240, 100, 300, 140);
+         C.DrawPath(open, false, true);
+     }},
     {"rectangle with pen and brush",
      [](TCanvas& C) {
          C.Pen()->SetColor(clRed);
@@ -312,6 +336,22 @@ TEST(PdfCanvasTextTest, AFaceWithoutTrueTypeOutlinesIsDrawnAndReadBack) {
     const auto [ink, unmatched] = UnmatchedInk(a, b);
     EXPECT_GT(ink, 0);
     EXPECT_LE(unmatched, ink / 50) << "of " << ink << " pixels of ink";
+}
+
+// A character of a script no installed face draws is left out, and the
+// text around it is written; so is text larger than the toolkit makes
+// faces: for both the toolkit gives a face without a name, which once
+// ended the program.
+TEST(PdfCanvasTextTest, ACharacterNoFaceDrawsIsLeftOut) {
+    if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils read the files";
+    TTempFolder folder;
+    const std::string pdf = folder.Path() + "script.pdf";
+    DrawOwnPdf(pdf, 1, [](TCanvas& C) {
+        PdfTestText(C, "Liberation Sans", 12, 0, u"ab\u0900\u0904cd");
+        C.Font()->SetHeight(-70000);
+        C.TextOut(10, 60, WideString(u"huge"));
+    });
+    EXPECT_NE(ShellOutput("pdftotext '" + pdf + "' -").find("ab"), std::string::npos);
 }
 
 // The same picture on every page is one image object.

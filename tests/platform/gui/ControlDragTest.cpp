@@ -64,7 +64,11 @@ struct ControlDragTest : ::testing::Test {
     TDragPad* A = new TDragPad(&Form, "A", Log, true);
     TDragPad* B = new TDragPad(&Form, "B", Log, true);
     TDragPad* C = new TDragPad(&Form, "C", Log, false);
+    // The desktop's drag distance, which the drags take: below the first
+    // step of 8 pixels.
+    const int DesktopDistance = QApplication::startDragDistance();
     ControlDragTest() {
+        QApplication::setStartDragDistance(6);
         Form.SetBounds(40, 40, 330, 120);
         A->SetBounds(10, 10, 90, 90);
         B->SetBounds(120, 10, 90, 90);
@@ -75,6 +79,7 @@ struct ControlDragTest : ::testing::Test {
         PumpControlDrag();
     }
     ~ControlDragTest() override {
+        QApplication::setStartDragDistance(DesktopDistance);
         ReleaseCapture();
         Screen->SetCursor(crDefault);
         Form.Hide();

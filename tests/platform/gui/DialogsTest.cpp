@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -216,6 +220,60 @@ TEST(FileDialogTest, QtsDialogHasTheStandardTitleSpeaksRussianAndStartsInTheLast
     EXPECT_TRUE(shown) << "no Qt file dialog";
     TOpenDialog open(nullptr);
     LookAtScreenDialog(open, [&](QFileDialog& Dialog) { EXPECT_EQ(Dialog.windowTitle(), "Открыть"); });
+}
+
+// Qt's dialog in a Russian folder, under both locales: a Russian name comes
+// over in CP1251 naming the file the system has, so an existing file is
+// asked about; a name CP1251 cannot hold is refused with the dialog still
+// open, never handed over as another name.
+TEST(FileDialogTest, QtsDialogHandsOverRussianNamesAndRefusesOnesTheProgramCannotWrite) {
+    TScriptedMessageBoxes boxes;
+    TTempFolder folder;
+    const std::string documents = folder.Path() + "Документы/Отчёты/";
+    std::filesystem::create_directories(documents);
+    std::ofstream(documents + "Петров.rtf") << "{\\rtf1}";
+    Application->Initialize();
+    for (const char* locale : {"ru_RU.UTF-8", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        TLocaleScope scope(locale);
+        boxes.Log.clear();
+        boxes.Answers = {IDOK, IDYES}; // the refusal, then replace the file
+        TSaveDialog save(nullptr);
+        save.Filter = ReportFilter;
+        save.DefaultExt = "rtf";
+        save.Options |= ofOverwritePrompt;
+        save.InitialDir = Utf8ToAnsi(documents);
+        // Each name is put into the dialog's name box and confirmed with
+        // Return; the box is read back before.
+        std::vector<QString> names = {QStringLiteral("Ωmega.rtf"), QStringLiteral("Петров.rtf")};
+        bool stayedOpen = false;
+        QTimer poll;
+        std::size_t next = 0;
+        // Each look finds the dialog shown (a new one after a refusal) and
+        // confirms the next name.
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* edit = shown ? shown->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!edit || !shown->isVisible()) return;
+            // Shown again with no name left: a failure, not a wait.
+            if (next >= names.size()) return shown->reject();
+            if (next == 1) stayedOpen = boxes.Log.size() == 1;
+            edit->setText(names[next]);
+            EXPECT_EQ(edit->text(), names[next]);
+            ++next;
+            // The name completer's list would take the Return.
+            if (QCompleter* completer = edit->completer()) completer->popup()->hide();
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        poll.start(100);
+        ASSERT_TRUE(save.Execute());
+        EXPECT_TRUE(stayedOpen) << "the dialog closed over a name it could not hand over";
+        EXPECT_EQ(save.FileName, Utf8ToAnsi(documents + "Петров.rtf"));
+        ASSERT_EQ(boxes.Log.size(), 2u);
+        EXPECT_NE(boxes.Log[0].Text.find("Windows-1251"), AnsiString::npos) << AnsiToUtf8(boxes.Log[0].Text);
+        EXPECT_NE(boxes.Log[0].Text.find("?mega.rtf"), AnsiString::npos) << AnsiToUtf8(boxes.Log[0].Text);
+        EXPECT_EQ(boxes.Log[1].Text, "Файл «Петров.rtf» уже существует.\nЗаменить его?"_cp);
+    }
 }
 
 TEST(FileDialogDeathTest, QtsDialogStartsInTheDocumentsFolderTheFirstTime) {

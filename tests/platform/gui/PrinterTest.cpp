@@ -55,6 +55,26 @@ std::pair<double, double> PageSizePoints(const std::string& Pdf) {
     return {std::stod(size[1]), std::stod(size[2])};
 }
 
+// The names in Folder, sorted: what a print left there.
+std::vector<std::string> FilesIn(const std::string& Folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Fills the printer's page with lines of text, so that a page makes bytes.
+void FillPage(TPrinter& P, int Page) {
+    TCanvas* c = P.Canvas();
+    c->Font()->SetName("Arial");
+    c->Font()->SetSize(10);
+    for (int line = 0; line < 60; ++line)
+        c->TextOut(300, 300 + line * 100,
+                   "Страница "_cp + IntToStr(Page) + ", строка "_cp + IntToStr(line) + ": шкала "_cp +
+                       IntToStr(line * 7919 % 1000));
+}
+
 struct PdfPrinterTest : ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(ShellOutput("command -v pdftotext").empty()) << "poppler-utils reads the PDF back";
@@ -103,7 +123,7 @@ TEST_F(PdfPrinterTest, TwoPagesPrintedThroughTheCanvasReadBackWithTheirSizeAndTe
     const int secondWidth = c->TextWidth("Ведущая шкала"_cp);
     P->EndDoc();
     EXPECT_FALSE(P->Printing());
-    EXPECT_FALSE(std::filesystem::exists(Pdf + ".part"));
+    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"report.pdf"});
 
     std::string info = ShellOutput("pdfinfo '" + Pdf + "'");
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
@@ -141,7 +161,7 @@ TEST_F(PdfPrinterTest, APdfFileOffersTheCommonPapersAndThePaperChosenPrints) {
     ASSERT_NE(a5, papers.end());
     EXPECT_EQ(a5->Width, 14800);
     EXPECT_EQ(a5->Height, 21000);
-    EXPECT_TRUE(P->Bins().empty()) << "Qt names no paper sources here";
+    EXPECT_TRUE(P->Bins().empty()) << "a PDF file has no paper sources";
     P->SetPaperSize(a5->Width, a5->Height);
     auto [width, height] = PrintOnePage("A5");
     EXPECT_NEAR(width, 419.53, 0.5);
@@ -192,7 +212,7 @@ TEST_F(PdfPrinterTest, AnAbortedOrFailedDocumentLeavesTheFileThatWasThere) {
     P->Abort();
     EXPECT_TRUE(P->Aborted());
     EXPECT_FALSE(P->Printing());
-    EXPECT_FALSE(std::filesystem::exists(Pdf + ".part"));
+    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"report.pdf"});
     std::string kept;
     std::getline(std::ifstream(Pdf), kept);
     EXPECT_EQ(kept, "the report printed yesterday");
@@ -215,22 +235,16 @@ TEST_F(PdfPrinterTest, AFailedPrintOverAFileKeepsTheOldFileAndSaysWhy) {
     };
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
-    sighandler_t oldHandler = nullptr;
     const TCase cases[] = {
-        // Writes past the limit fail as on a full disk; the writer stops
-        // short of the PDF's trailer without saying so.
-        {"the disk fills up",
+        // A write past the limit fails, and the layer says so rather than
+        // let the system end the process.
+        {"the file grows past the size allowed",
          [&] {
-             oldHandler = std::signal(SIGXFSZ, SIG_IGN);
              rlimit small = saved;
              small.rlim_cur = 4096;
              setrlimit(RLIMIT_FSIZE, &small);
          },
-         [&] {
-             setrlimit(RLIMIT_FSIZE, &saved);
-             std::signal(SIGXFSZ, oldHandler);
-         },
-         "Прежнее содержимое файла не изменено"_cp, true},
+         [&] { setrlimit(RLIMIT_FSIZE, &saved); }, "файл больше, чем позволено записать"_cp, true},
         {"the file is read-only",
          [&] { std::filesystem::permissions(Pdf, std::filesystem::perms::owner_read); },
          [&] { std::filesystem::permissions(Pdf, std::filesystem::perms::owner_all); },
@@ -249,7 +263,7 @@ TEST_F(PdfPrinterTest, AFailedPrintOverAFileKeepsTheOldFileAndSaysWhy) {
         }
         c.Mend();
         EXPECT_FALSE(P->Printing());
-        EXPECT_FALSE(std::filesystem::exists(Pdf + ".part"));
+        EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"report.pdf"});
         if (!c.Throws) {
             EXPECT_EQ(message, "");
             EXPECT_NE(ShellOutput("pdftotext '" + Pdf + "' -").find("A report that does not fit"),
@@ -260,6 +274,173 @@ TEST_F(PdfPrinterTest, AFailedPrintOverAFileKeepsTheOldFileAndSaysWhy) {
         EXPECT_NE(message.find(c.Reason), AnsiString::npos) << message;
         std::ifstream in(Pdf, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    }
+}
+
+// A three-page print that fails at any point (the first page, a page's
+// end, the document's end, the rename) is refused as the print component
+// meets it: the step raises, the document is aborted, the old file stays
+// whole and nothing of the new one is left. Writes fail by a file-size limit
+// set at the size the file had reached, measured by a print without fault.
+TEST_F(PdfPrinterTest, APrintFailingAtAnyPointIsRefusedAndTheOldFileKept) {
+    auto partSize = [&]() -> long long {
+        for (const std::string& name : FilesIn(Folder.Path()))
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+                return (long long)std::filesystem::file_size(Folder.Path() + name);
+        return -1;
+    };
+    std::vector<long long> sizes;
+    P->BeginDoc();
+    sizes.push_back(partSize());
+    for (int page = 1; page <= 2; ++page) {
+        FillPage(*P, page);
+        P->NewPage();
+        sizes.push_back(partSize());
+    }
+    FillPage(*P, 3);
+    P->EndDoc();
+    ASSERT_EQ(sizes.size(), 3u);
+    ASSERT_TRUE(sizes[0] > 0 && sizes[0] < sizes[1] && sizes[1] < sizes[2]) << "each page reaches the disk";
+
+    enum TStep { BeginDoc, FirstPageEnd, SecondPageEnd, EndDoc, Done };
+    struct TCase {
+        const char* Name;
+        TStep FailsAt;
+        long long Limit; // 0: none
+        bool FolderAppears;
+        AnsiString Reason;
+    };
+    const AnsiString tooLarge = "файл больше, чем позволено записать"_cp;
+    const TCase cases[] = {
+        {"the first page", BeginDoc, 8, false, tooLarge},
+        {"the first page's end", FirstPageEnd, sizes[0] + 1, false, tooLarge},
+        {"the second page's end", SecondPageEnd, sizes[1] + 1, false, tooLarge},
+        {"the document's end", EndDoc, sizes[2] + 1, false, tooLarge},
+        {"the rename", EndDoc, 0, true, "под этим именем уже есть папка"_cp},
+    };
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const std::string old = "the report printed yesterday";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ofstream(Pdf, std::ios::binary) << old;
+        if (c.Limit) {
+            rlimit small = saved;
+            small.rlim_cur = rlim_t(c.Limit);
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        TStep step = BeginDoc;
+        AnsiString message;
+        try {
+            P->BeginDoc();
+            for (step = FirstPageEnd; step <= SecondPageEnd; step = TStep(step + 1)) {
+                FillPage(*P, step);
+                P->NewPage();
+            }
+            FillPage(*P, 3);
+            if (c.FolderAppears) {
+                // Another program puts a folder where the file was.
+                std::filesystem::remove(Pdf);
+                std::filesystem::create_directory(Pdf);
+            }
+            step = EndDoc;
+            P->EndDoc();
+            step = Done;
+        } catch (const EPrinter& e) {
+            message = e.Message;
+        }
+        // What the print component does with a failed step.
+        if (P->Printing()) P->Abort();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(step, c.FailsAt) << message;
+        EXPECT_FALSE(P->Printing());
+        EXPECT_NE(message.find(AnsiString(Pdf)), AnsiString::npos) << message;
+        EXPECT_NE(message.find(c.Reason), AnsiString::npos) << message;
+        EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"report.pdf"}) << "nothing new is left";
+        if (c.FolderAppears) {
+            EXPECT_TRUE(std::filesystem::is_directory(Pdf)) << "what was there stays";
+            std::filesystem::remove(Pdf);
+        } else {
+            EXPECT_EQ(ReadFileBytes(Pdf), old);
+        }
+    }
+    // The printer prints again.
+    PrintOnePage("Printed again");
+    EXPECT_NE(ShellOutput("pdftotext '" + Pdf + "' -").find("Printed again"), std::string::npos);
+}
+
+// A disk of the test's own, full or read-only: the print says which, in
+// Russian, and keeps the old file. The disk lives in a child process.
+TEST_F(PdfPrinterTest, AFullOrReadOnlyDiskIsSaidSoAndTheOldFileKept) {
+    const std::string disk = Folder.Path() + "Диск/";
+    std::filesystem::create_directory(disk);
+    const std::string old = "the report printed yesterday";
+    struct TCase {
+        const char* Name;
+        bool ReadOnly;
+        AnsiString Reason;
+    };
+    const TCase cases[] = {
+        {"a full disk", false, "на диске не хватает места"_cp},
+        {"a read-only disk", true, "диск доступен только для чтения"_cp},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto prepare = [&] {
+            std::ofstream(disk + "отчёт.pdf", std::ios::binary) << old;
+            if (c.ReadOnly) return;
+            std::ofstream filler(disk + "filler", std::ios::binary);
+            const std::string block(512, 'f');
+            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+            }
+        };
+        auto body = [&]() -> int {
+            AnsiString message;
+            try {
+                P->SetFileName(Utf8ToAnsi(disk + "отчёт.pdf"));
+                P->BeginDoc();
+                for (int page = 1; page <= 3; ++page) {
+                    FillPage(*P, page);
+                    if (page < 3) P->NewPage();
+                }
+                P->EndDoc();
+            } catch (const EPrinter& e) {
+                message = e.Message;
+            }
+            if (P->Printing()) P->Abort();
+            std::fprintf(stderr, "%s\n", AnsiToUtf8(message).c_str());
+            if (message.find(c.Reason) == AnsiString::npos) return 1;
+            if (ReadFileBytes(disk + "отчёт.pdf") != old) return 2;
+            for (const std::string& name : FilesIn(disk))
+                if (name != "отчёт.pdf" && name != "filler") return 3;
+            return 0;
+        };
+        std::string why;
+        const int result = RunOnOwnDisk(disk, 64 * 1024, prepare, c.ReadOnly, body, why);
+        if (result < 0) GTEST_SKIP() << why;
+        EXPECT_EQ(result, 0) << "1: the reason is not said, 2: the old file changed, 3: a file is left";
+    }
+}
+
+// A folder and a file named in Russian, under both locales: the file is
+// there under its UTF-8 name, with the Russian title.
+TEST_F(PdfPrinterTest, APrintIntoARussianFolderAndFileLandsUnderItsName) {
+    for (const char* locale : {"ru_RU.UTF-8", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        TLocaleScope scope(locale);
+        const std::string folder = Folder.Path() + "Документы/Отчёты/";
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(folder + "Иванов.pdf");
+        P->SetFileName(Utf8ToAnsi(folder + "Иванов.pdf"));
+        P->SetTitle("Результаты тестирования — Иванов"_cp);
+        P->BeginDoc();
+        P->Canvas()->TextOut(300, 300, "Ведущая шкала"_cp);
+        P->EndDoc();
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Иванов.pdf"});
+        EXPECT_NE(ShellOutput("pdftotext '" + folder + "Иванов.pdf' -").find("Ведущая шкала"),
+                  std::string::npos);
+        EXPECT_NE(ShellOutput("pdfinfo '" + folder + "Иванов.pdf'").find("Результаты тестирования — Иванов"),
+                  std::string::npos);
     }
 }
 

@@ -137,6 +137,31 @@ TEST_F(QtDataTransferTest, AnotherProgramsDataBecomesClipboardFormats) {
     EXPECT_EQ(envelope.substr(from, to - from), std::string("<p>Группа</p>"));
 }
 
+// Metafiles go out under the types that name them and come in from those
+// and from the office program's own, their files byte for byte.
+TEST_F(QtDataTransferTest, MetafilesTravelAsTheirFiles) {
+    const std::string emf = " EMF-file", wmf = "WMF-file";
+    auto data = std::make_shared<TBlockDataObject>();
+    data->SetBlock(CF_ENHMETAFILE, TBytes(emf.begin(), emf.end()));
+    data->SetBlock(CF_METAFILEPICT, TBytes(wmf.begin(), wmf.end()));
+    ASSERT_EQ(OleSetClipboard(data), S_OK);
+    const QMimeData* own = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(own->data("image/x-emf").toStdString(), emf);
+    EXPECT_EQ(own->data("image/x-wmf").toStdString(), wmf);
+
+    for (const char* emfType :
+         {"image/x-emf", "application/x-openoffice-emf;windows_formatname=\"Image EMF\""}) {
+        auto* mime = new QMimeData;
+        mime->setData(emfType, QByteArray::fromStdString(emf));
+        mime->setData("image/wmf", QByteArray::fromStdString(wmf));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        TClipboard* clipboard = Clipboard();
+        ASSERT_TRUE(clipboard->HasFormat(CF_ENHMETAFILE)) << emfType;
+        EXPECT_EQ(AsString(*clipboard->GetAsHandle(CF_ENHMETAFILE)), emf);
+        EXPECT_EQ(AsString(*clipboard->GetAsHandle(CF_METAFILEPICT)), wmf);
+    }
+}
+
 TEST_F(QtDataTransferTest, AnotherProgramsPictureAndFilesBecomeABitmapAndADropOfFiles) {
     QImage image(3, 2, QImage::Format_ARGB32);
     image.fill(QColor(0, 0, 255));
@@ -171,8 +196,8 @@ TEST_F(QtDataTransferTest, AnotherProgramsPictureAndFilesBecomeABitmapAndADropOf
     EXPECT_EQ(at(40 + 6, 3), 0xFFFFFFu) << "transparent bottom right";
     EXPECT_EQ(at(40 + 3, 3), 0x0000FFu) << "blue";
     EXPECT_EQ(FileNamesFromDropBlock(*clipboard->GetAsHandle(CF_HDROP)),
-              (std::vector<AnsiString>{"/tmp/a b.png", "/tmp/Отчёт.bmp"}))
-        << "local files only, named as the file system names them";
+              (std::vector<AnsiString>{"/tmp/a b.png", "/tmp/Отчёт.bmp"_cp}))
+        << "local files only, named in the program's code page";
 
     // Another content replaces the one read before.
     auto* text = new QMimeData;

@@ -22,7 +22,21 @@ TEST(RtfReaderTest, TextOfParagraphs) {
         {R"({\rtf1\ansi\ansicpg1252 caf\'e9\par})", "café\n"},
         {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset0 Arial;}}\f0 \'e9\par})", "é\n"},
         {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset204 Arial;}}\f0 \'e0\par})", "а\n"},
-        {R"({\rtf1\ansi\ansicpg866 \'e0\par})", "?\n"},
+        {R"({\rtf1\ansi\ansicpg866 \'e0\par})", "р\n"},
+        // Every character set names its code page, the Mac ones too.
+        {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset89 Times CY;}}\f0 \'8f\'f0\'e8\'e2\'e5\'f2\par})",
+         "Привет\n"},
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset77 Times;}}\f0 caf\'8e\par})", "café\n"},
+        {R"({\rtf1\mac caf\'8e\par})", "café\n"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset85 Times GR;}}\f0 \'e1\'e2\'e7\par})", "αβγ\n"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset161 Arial;}}\f0 \'e1\par})", "α\n"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset2 Symbol;}}\f0 \'b7\par})", "?\n"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset255 Terminal;}}\f0 \'e0\par})", "р\n"},
+        // A character of several bytes, raw or escaped, split by a line end.
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset78 Osaka;}}"
+         "\\f0 \\'82\\'a0\\'82\r\n\\'a2\\f1 \\'82\xa0"
+         "a\\par}",
+         "あいあa\n"},
         {R"({\rtf1 \uc1\u1072?\u1073?\par})", "аб\n"},
         {R"({\rtf1 \uc0\u1072 b\par})", "аb\n"},
         {R"({\rtf1 \u-3913?\par})", "\xEF\x82\xB7\n"}, // negative: 65536 - 3913
@@ -32,6 +46,11 @@ TEST(RtfReaderTest, TextOfParagraphs) {
         {R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt shown}}\par})", "shown\n"},
         {"{\\rtf1 split\r\nline\\par}", "splitline\n"},
         {R"({\rtf1 last paragraph without par})", "last paragraph without par\n"},
+        // Binary data is skipped unread, whatever its bytes and wherever it stands.
+        {R"({\rtf1 before{\pict\bin5 a}}{b}after\par})", "beforeafter\n"},
+        {R"({\rtf1 x\bin3 }{}y\par})", "xy\n"},
+        {R"({\rtf1 x\bin0 y\bin-4 z\par})", "xyz\n"},
+        {R"({\rtf1 \uc1\u1072\bin2 }}b\par})", "аb\n"},
     };
     for (auto& c : cases)
         EXPECT_EQ(Utf8(ReadRtf(c.Rtf).Text()), c.Text) << c.Rtf;
@@ -66,30 +85,34 @@ TEST(RtfReaderTest, RunsKeepTheirFormattingAndGroupsRestoreIt) {
 TEST(RtfReaderTest, NotRtfIsRefusedAndDamagedRtfKeepsWhatWasRead) {
     for (const char* bytes : {"", "plain text", "{\\rt", "\xEF\xBB\xBF{\\rtf1 x}"})
         EXPECT_THROW(ReadRtf(bytes), ERtfError) << bytes;
-    // Whatever the damage, the text read before it stays.
-    // Only groups nested past the reader's limit leave text unread.
+    // Whatever the damage, the text read before it stays, and a document
+    // that may miss text says why.
     struct {
         std::string Rtf;
         const char* Prefix;
-        bool Cut;
+        TRtfCut Cut;
     } cases[] = {
-        {"{\\rtf1 cut short", "cut short", false},
-        {"{\\rtf1 a}}}} b", "a", false},
-        {"{\\rtf1 bad hex \\'zz\\'", "bad hex ", false},
-        {"{\\rtf1 big \\u99999999999999999999? x\\par}", "big ", false},
-        {"{\\rtf1 \\fs-5 small\\fs999999999999 big\\uc999999999999 x\\par}", "small", false},
-        {std::string("{\\rtf1 nul\0 byte\\par}", 20), "nul", false},
-        {"{\\rtf1 a" + std::string(100000, '{') + "deep" + std::string(100000, '}'), "a", true},
-        {"{\\rtf1 a\\" + std::string(5000, 'x') + " after\\par}", "a", false},
-        {"{\\rtf1 a{\\*" + std::string(3000, '{'), "a", true},
-        {"{\\rtf1 a" + std::string(999, '{') + "deep enough" + std::string(999, '}'), "adeep enough", false},
+        {"{\\rtf1 cut short", "cut short", TRtfCut::rcUnfinished},
+        {"{\\rtf1 a}}}} b", "a", TRtfCut::rcClosedEarly},
+        {"{\\rtf1 a} b", "a", TRtfCut::rcClosedEarly},
+        {std::string("{\\rtf1 whole\\par}}\r\n\0", 21), "whole", TRtfCut::rcNone},
+        {"{\\rtf1 bad hex \\'zz\\'", "bad hex ", TRtfCut::rcUnfinished},
+        {"{\\rtf1 picture{\\pict\\bin999 }}\\par}", "picture", TRtfCut::rcUnfinished},
+        {"{\\rtf1 big \\u99999999999999999999? x\\par}", "big ", TRtfCut::rcNone},
+        {"{\\rtf1 \\fs-5 small\\fs999999999999 big\\uc999999999999 x\\par}", "small", TRtfCut::rcNone},
+        {std::string("{\\rtf1 nul\0 byte\\par}", 21), "nul", TRtfCut::rcNone},
+        {"{\\rtf1 a" + std::string(100000, '{') + "deep" + std::string(100000, '}'), "a", TRtfCut::rcNesting},
+        {"{\\rtf1 a\\" + std::string(5000, 'x') + " after\\par}", "a", TRtfCut::rcNone},
+        {"{\\rtf1 a{\\*" + std::string(3000, '{'), "a", TRtfCut::rcNesting},
+        {"{\\rtf1 a" + std::string(999, '{') + "deep enough" + std::string(1000, '}'), "adeep enough",
+         TRtfCut::rcNone},
     };
     for (auto& c : cases) {
         TRtfDocument doc;
         EXPECT_NO_THROW(doc = ReadRtf(c.Rtf)) << c.Rtf.substr(0, 40);
         EXPECT_TRUE(Utf8(doc.Text()).starts_with(c.Prefix))
             << c.Rtf.substr(0, 40) << " -> " << Utf8(doc.Text());
-        EXPECT_EQ(doc.Cut, c.Cut ? TRtfCut::rcNesting : TRtfCut::rcNone) << c.Rtf.substr(0, 40);
+        EXPECT_EQ(doc.Cut, c.Cut) << c.Rtf.substr(0, 40);
     }
 }
 

@@ -246,22 +246,22 @@ TEST_F(ComponentStreamsTest, StreamsThatNameOrHoldWhatCannotBeAreRefused) {
         std::string Bytes;
         const char* Why;
     } cases[] = {
-        {Replaced(bytes, "\xA7", "T"), "another format"},
+        {Replaced(bytes, "TPF0", "TPF1"), "another format"},
         {Replaced(bytes, "TPart", "TPert", true), "an unknown class, after others were made"},
         {Replaced(bytes, "Ratio", "Ratia"), "an unknown property"},
-        {Replaced(bytes, "Shade" + Bytes({1, 2, 0}), "Shade" + Bytes({1, 7, 0})),
-         "an enumeration out of its range"},
-        {Replaced(bytes, "Shades" + Bytes({5, 1, 5}), "Shades" + Bytes({5, 1, 13})),
-         "a set element past its type"},
-        {Replaced(bytes, "Caption" + Bytes({3}), "Caption" + Bytes({6})), "a value of another kind"},
-        {Replaced(bytes, "Ratio" + Bytes({2}), "Ratio" + Bytes({9})), "a value of no kind"},
+        {Replaced(bytes, "Sizes.Width", "Sizez.Width"), "a path through an unknown property"},
+        {Replaced(bytes, "Sizes.Width", "Count.Width"), "a path through a property that holds no object"},
+        {Replaced(bytes, "Sizes.Width", "Sizes..idth"), "a path with an empty part"},
+        {Replaced(bytes, "Shade\a\x06shDark", "Shade\a\x06shDusk"), "an element its enumeration lacks"},
+        {Replaced(bytes, "\x07shLight\x06shDark", "\x07shLight\x06shDusk"), "a set element its type lacks"},
+        {Replaced(bytes, "Caption\x06", "Caption\x08"), "a value of another type"},
+        {Replaced(bytes, "Ratio\x05", "Ratio\x11"), "a value of no type"},
         {Replaced(bytes, "Inner", "Other"), "a reference to no component"},
-        {Replaced(bytes, "Count" + Bytes({1, 3, 0, 0, 0, 0, 0, 0, 0}),
-                  "Count" + Bytes({1, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})),
-         "a value the property refuses"},
-        {Replaced(bytes, Bytes({6, 0, 0, 0}) + "Second", Bytes({5, 0, 0, 0}) + "Inner", true),
-         "two components of one name"},
-        {Replaced(bytes, Bytes({5, 0, 0, 0}) + "Title", Bytes({0xFF, 0xFF, 0xFF, 0x7F}) + "Title"),
+        {Replaced(bytes, "Count\x02\x03", "Count\x02\xFD"), "a value the property refuses"},
+        {Replaced(bytes, "Count\x02\x03", "Count\x0F" + Bytes({0, 0, 0, 0, 1, 0, 0, 0})),
+         "an integer wider than its property"},
+        {Replaced(bytes, "\x06Second", "\x05Inner", true), "two components of one name"},
+        {Replaced(bytes, "Title\r\t" + Bytes({0, 0, 0}), "Title\r" + Bytes({0xFF, 0xFF, 0xFF, 0x7F})),
          "a length far past the end"},
     };
     for (auto& c : cases) {
@@ -277,4 +277,125 @@ TEST_F(ComponentStreamsTest, StreamsThatNameOrHoldWhatCannotBeAreRefused) {
         end = p;
     }
     EXPECT_THROW(WriteComponent(Root.get()), EWriteError);
+}
+
+namespace {
+
+// A component whose parts travel inside one property of its own: a count,
+// then a list of whole part records; and a property of raw bytes.
+class TBag : public TComponent {
+public:
+    explicit TBag(TComponent* AOwner) : TComponent(AOwner) {}
+    std::vector<std::unique_ptr<TPart>> Parts;
+    std::string Blob;
+};
+
+void RegisterBag() {
+    RegisterPart();
+    static const TClassInfo* info = [] {
+        const TClassInfo* bag = TClassInfoBuilder<TBag>("TBag", TComponentClassInfo(), "uTest").Register();
+        RegisterDefineProperties(bag, [](TObject* Instance, TFiler& Filer) {
+            auto* b = static_cast<TBag*>(Instance);
+            Filer.DefineStreamProperty(
+                "Parts",
+                [b](TReader& Reader) {
+                    int64_t count = Reader.ReadInteger();
+                    Reader.ReadListBegin();
+                    for (int64_t i = 0; i < count; ++i) {
+                        b->Parts.push_back(std::make_unique<TPart>(nullptr));
+                        Reader.ReadEmbedded(b->Parts.back().get());
+                    }
+                    Reader.ReadListEnd();
+                },
+                [b](TWriter& Writer) {
+                    Writer.WriteInteger(int64_t(b->Parts.size()));
+                    Writer.WriteListBegin();
+                    for (auto& p : b->Parts)
+                        Writer.WriteEmbedded(p.get());
+                    Writer.WriteListEnd();
+                },
+                !b->Parts.empty());
+            Filer.DefineBinaryProperty(
+                "Blob", [b](std::string_view Bytes) { b->Blob = Bytes; },
+                [b](std::string& Bytes) { Bytes = b->Blob; }, !b->Blob.empty());
+        });
+        return bag;
+    }();
+    (void)info;
+}
+
+std::string U32(uint32_t V) {
+    return Bytes({int(V & 0xFF), int(V >> 8 & 0xFF), int(V >> 16 & 0xFF), int(V >> 24)});
+}
+
+} // namespace
+
+// The bytes of the current form, value type by value type: integers in the
+// fewest bytes, enumerations and Booleans by name, records of parts inside
+// a property, raw bytes after their length.
+TEST(ComponentStreams, APropertyOfRecordsAndOneOfBytesAreWrittenAsTheyAreLaidOut) {
+    RegisterBag();
+    TBag bag(nullptr);
+    bag.Blob = std::string("\0\xFF", 2);
+    for (int count : {100, 300, 70000}) {
+        bag.Parts.push_back(std::make_unique<TPart>(nullptr));
+        bag.Parts.back()->Count = count;
+    }
+    bag.Parts[0]->Enabled = false;
+    const std::string part = Bytes({5}) + "TPart" + Bytes({0, 5}) + "Count";
+    const std::string shade = Bytes({5}) + "Shade" + Bytes({7, 7}) + "shLight";
+    const std::string shades = Bytes({6}) + "Shades" + Bytes({11, 0});
+    const std::string expected =
+        "TPF0" + Bytes({4}) + "TBag" + Bytes({0, 5}) + "Parts" + Bytes({2, 3, 1}) + part + Bytes({2, 0x64}) +
+        shade + Bytes({7}) + "Enabled" + Bytes({8}) + shades + Bytes({0, 0}) + part + Bytes({3, 0x2C, 0x01}) +
+        shade + shades + Bytes({0, 0}) + part + Bytes({4, 0x70, 0x11, 0x01, 0x00}) + shade + shades +
+        Bytes({0, 0, 0, 4}) + "Blob" + Bytes({10}) + U32(2) + std::string("\0\xFF", 2) + Bytes({0, 0});
+    const std::string bytes = WriteComponent(&bag);
+    EXPECT_EQ(bytes, expected);
+
+    std::unique_ptr<TComponent> read = ReadComponent(bytes);
+    auto* copy = dynamic_cast<TBag*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Blob, bag.Blob);
+    ASSERT_EQ(copy->Parts.size(), 3u);
+    EXPECT_FALSE(copy->Parts[0]->Enabled);
+    EXPECT_EQ(copy->Parts[0]->Count, 100);
+    EXPECT_EQ(copy->Parts[1]->Count, 300);
+    EXPECT_EQ(copy->Parts[2]->Count, 70000);
+    EXPECT_EQ(WriteComponent(copy), bytes);
+
+    // A record of another class where a part belongs, and a list that ends
+    // before its count.
+    for (const std::string& damaged :
+         {Replaced(bytes, "TPart", "TBag\x01"), Replaced(bytes, Bytes({2, 3, 1}), Bytes({2, 4, 1}))}) {
+        EXPECT_THROW(ReadComponent(damaged), EReadError);
+    }
+}
+
+// Streams that earlier builds wrote, with every count and length as four
+// bytes and integers as eight.
+TEST(ComponentStreams, StreamsOfTheEarlierFormAreReadStill) {
+    RegisterPart();
+    auto str = [](const std::string& S) { return U32(uint32_t(S.size())) + S; };
+    auto i64 = [](int V) { return Bytes({V, 0, 0, 0, 0, 0, 0, 0}); };
+    const std::string child = str("TPart") + U32(1) + str("Name") + Bytes({3}) + str("Kid") + U32(0);
+    const std::string earlier = "\xA7"
+                                "CS\x01" +
+                                str("TPart") + U32(4) + str("Name") + Bytes({3}) + str("Old") + str("Count") +
+                                Bytes({1}) + i64(5) + str("Sizes") + Bytes({7}) + U32(1) + str("Width") +
+                                Bytes({1}) + i64(9) + str("Buddy") + Bytes({6}) + str("Kid") + U32(1) + child;
+    EXPECT_EQ(ComponentStreamForm(earlier), TComponentStreamForm::Earlier);
+    std::unique_ptr<TComponent> read = ReadComponent(earlier);
+    auto* root = dynamic_cast<TPart*>(read.get());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Name(), "Old");
+    EXPECT_EQ(root->Count, 5);
+    EXPECT_EQ(root->Sizes.Width, 9);
+    ASSERT_EQ(root->Parts.size(), 1u);
+    EXPECT_EQ(root->Parts[0]->Name(), "Kid");
+    EXPECT_EQ(root->Buddy, root->Parts[0]);
+    // Written again, it takes the current form.
+    EXPECT_EQ(ComponentStreamForm(WriteComponent(root)), TComponentStreamForm::Current);
+    for (std::size_t size = 0; size < earlier.size(); ++size)
+        EXPECT_THROW(ReadComponent(earlier.substr(0, size)), EReadError) << "cut at " << size;
 }

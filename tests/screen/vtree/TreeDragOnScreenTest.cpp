@@ -100,9 +100,12 @@ TEST(TreeDragOnScreen, ANodeDraggedWithTheMouseDropsOnTheOtherTreesNode) {
         D.WaitFor("the window active in the program",
                   [&] { return w.Form.Active() && Application->Active(); });
         QPoint from, to;
+        int distance = 0;
         D.OnGui([&] {
             from = w.OnLabel(w.Left, 0);
             to = w.OnLabel(w.Right, 2);
+            // Beyond the desktop's drag distance, which the drag waits for.
+            distance = Mouse.DragThreshold() + 2;
         });
         XInput("mousemove --sync " + At(from));
         D.WaitFor("the program saw the mouse at the first node", [&] {
@@ -111,7 +114,7 @@ TEST(TreeDragOnScreen, ANodeDraggedWithTheMouseDropsOnTheOtherTreesNode) {
         });
         XInput("mousedown 1");
         D.WaitFor("the press began the drag", [&] { return w.Left->Dragging(); });
-        XInput("mousemove --sync " + At(from + QPoint(0, 10)));
+        XInput("mousemove --sync " + At(from + QPoint(0, distance)));
         D.WaitFor("the drag found its first target",
                   [&] { return w.Left->TreeStates().Contains(tsVCLDragging); });
         XInput("mousemove --sync " + At(to - QPoint(0, 2)));

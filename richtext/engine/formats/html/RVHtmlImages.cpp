@@ -47,19 +47,8 @@ AnsiString TCustomRVData::DefaultSaveImage(TRVSaveFormat SaveFormat, const AnsiS
     if (html && dynamic_cast<const TRVJpegImage*>(&Graphic)) {
         Graphic.SaveToStream(file);
     } else {
-        std::unique_ptr<TRVBitmapImage> bitmap = Graphic.ToBitmap();
         // Transparent pixels take the colour the picture stands on.
-        if (Graphic.MayBeTransparent()) {
-            TRVBitmapImage back(bitmap->Width(), bitmap->Height());
-            back.Fill(BackColor == clNone ? clWhite : BackColor);
-            TColor key = bitmap->TransparentColorValue != clNone ? bitmap->TransparentColorValue
-                                                                 : bitmap->Pixel(0, bitmap->Height() - 1);
-            for (int y = 0; y < bitmap->Height(); ++y)
-                for (int x = 0; x < bitmap->Width(); ++x)
-                    if (bitmap->Pixel(x, y) != key) back.SetPixel(x, y, bitmap->Pixel(x, y));
-            bitmap = std::make_unique<TRVBitmapImage>();
-            bitmap->Assign(&back);
-        }
+        std::unique_ptr<TRVBitmapImage> bitmap = Graphic.ToBitmapOn(BackColor);
         if (html) {
             TRVJpegImage jpeg;
             jpeg.CompressFrom(*bitmap, JpegQuality);

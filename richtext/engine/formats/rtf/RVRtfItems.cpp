@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/canvas/Metafile.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
@@ -157,25 +158,84 @@ void WriteDib(TStream& Stream, const TRVBitmapImage& Bitmap, TRVRTFOptions Optio
 
 } // namespace
 
+namespace {
+
+// The file of a metafile written for other readers: an enhanced one as it
+// is unless asked for Windows metafiles, a Windows one without its
+// placeable header.
+void WriteMetafileRtf(TStream& Stream, const TRVMetafileImage& Metafile, TRVRTFOptions Options) {
+    const bool binary = Options & rvrtfSavePicturesBinary;
+    const TMetafile& file = *Metafile.Metafile();
+    const AnsiString size = "\\picw" + IntToStr(file.MMWidth()) + "\\pich" + IntToStr(file.MMHeight()) + " ";
+    if (file.Enhanced() && !(Options & rvrtfSaveEMFAsWMF)) {
+        WriteText(Stream, "\\emfblip" + size);
+        WriteRtfPictureData(Stream, file.Data().data(), file.Data().size(), binary);
+        return;
+    }
+    std::unique_ptr<TRVMetafileImage> plain = file.Enhanced() ? Metafile.ToWindowsMetafile() : nullptr;
+    const TMetafile& windows = plain ? *plain->Metafile() : file;
+    WriteText(Stream, "\\wmetafile8" + size);
+    WriteRtfPictureData(Stream, windows.Data().data() + windows.BodyOffset(),
+                        windows.Data().size() - windows.BodyOffset(), binary);
+}
+
+void WritePngRtf(TStream& Stream, const TRVPngImage& Png, bool Binary) {
+    WriteText(Stream, "\\pngblip\\picw" + IntToStr(Png.Width()) + "\\pich" + IntToStr(Png.Height()) + " ");
+    WriteRtfPictureData(Stream, Png.Data().data(), Png.Data().size(), Binary);
+}
+
+} // namespace
+
 void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth, TRVRTFOptions Options,
-                     int ShownHeight, double) {
+                     int ShownHeight, double TwipsPerPixel) {
     AnsiString rtf = "{\\pict";
-    if (ShownWidth > 0 && Graphic.Width() > 0)
-        rtf += "\\picscalex" + IntToStr(Round(ShownWidth * 100.0 / Graphic.Width()));
-    if (ShownHeight > 0 && Graphic.Height() > 0)
-        rtf += "\\picscaley" + IntToStr(Round(ShownHeight * 100.0 / Graphic.Height()));
+    auto* metafile = dynamic_cast<const TRVMetafileImage*>(&Graphic);
+    if (metafile && !metafile->Metafile()) metafile = nullptr;
+    // The size the scale is counted from: a metafile's in the writer's
+    // pixels.
+    int naturalWidth = Graphic.Width(), naturalHeight = Graphic.Height();
+    if (metafile && TwipsPerPixel > 0 && metafile->MMWidth() > 0 && metafile->MMHeight() > 0 &&
+        (!metafile->Enhanced() || (Options & rvrtfSaveEMFAsWMF))) {
+        naturalWidth = Round(metafile->MMWidth() * 72.0 / (TwipsPerPixel * 127));
+        naturalHeight = Round(metafile->MMHeight() * 72.0 / (TwipsPerPixel * 127));
+    }
+    if (ShownWidth > 0 && naturalWidth > 0)
+        rtf += "\\picscalex" + IntToStr(Round(ShownWidth * 100.0 / naturalWidth));
+    if (ShownHeight > 0 && naturalHeight > 0)
+        rtf += "\\picscaley" + IntToStr(Round(ShownHeight * 100.0 / naturalHeight));
     WriteText(Stream, rtf);
     bool binary = Options & rvrtfSavePicturesBinary;
+    const bool pngClass = !RVPngGraphicClassName.empty();
     if (auto* bitmap = dynamic_cast<const TRVBitmapImage*>(&Graphic)) {
-        WriteDib(Stream, *bitmap, Options);
+        TRVPngImage png;
+        if ((Options & rvrtfPNGInsteadOfBitmap) && pngClass && !bitmap->Empty()) {
+            png.CompressFrom(*bitmap);
+            WritePngRtf(Stream, png, binary);
+        } else {
+            WriteDib(Stream, *bitmap, Options);
+        }
+    } else if (metafile) {
+        WriteMetafileRtf(Stream, *metafile, Options);
     } else if (auto* jpeg = dynamic_cast<const TRVJpegImage*>(&Graphic);
                jpeg && (Options & rvrtfSaveJpegAsJpeg)) {
         WriteText(Stream,
                   "\\jpegblip\\picw" + IntToStr(jpeg->Width()) + "\\pich" + IntToStr(jpeg->Height()) + " ");
         WriteRtfPictureData(Stream, jpeg->Data().data(), jpeg->Data().size(), binary);
-    } else {
-        // No metafiles here: any other picture goes as its pixels.
+    } else if (auto* png = dynamic_cast<const TRVPngImage*>(&Graphic); png && pngClass) {
+        WritePngRtf(Stream, *png, binary);
+    } else if (Options & (rvrtfSaveBitmapDefault | rvrtfSaveEMFDefault)) {
+        // As its pixels; an enhanced metafile of it is not made here.
         WriteDib(Stream, *Graphic.ToBitmap(), Options);
+    } else {
+        // Any other picture as a drawing of it, its size in pixels and,
+        // so that readers size it alike, in twips.
+        std::unique_ptr<TRVMetafileImage> drawing = TRVMetafileImage::Drawing(Graphic);
+        const TMetafile& file = *drawing->Metafile();
+        WriteText(Stream, "\\wmetafile1\\picw" + IntToStr(Graphic.Width()) + "\\pich" +
+                              IntToStr(Graphic.Height()) + "\\picwgoal" + IntToStr(Graphic.Width() * 15) +
+                              "\\pichgoal" + IntToStr(Graphic.Height() * 15) + " ");
+        WriteRtfPictureData(Stream, file.Data().data() + file.BodyOffset(),
+                            file.Data().size() - file.BodyOffset(), binary);
     }
     WriteText(Stream, "}");
 }

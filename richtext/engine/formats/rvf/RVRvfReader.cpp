@@ -99,11 +99,13 @@ void TRVFReader::AddWarning(TRVFWarnings Warning) {
     Root().FWarnings |= Warning;
 }
 
-bool TRVFReader::ReadSubDocument(std::string_view Bytes, TCustomRVData& Doc) {
+bool TRVFReader::ReadSubDocument(std::string_view Bytes, TCustomRVData& Doc, TRVLayoutInfo* Layout) {
     if (FDepth + 1 >= RVFMaxDepth) return false;
     TRVFReader nested(Doc, false, FDepth + 1, this);
     nested.StartIndex = Doc.ItemCount();
+    nested.FReadsLayout = Layout != nullptr;
     if (!nested.Read(Bytes)) return false;
+    if (Layout && nested.FLayout) Layout->CopyFrom(*nested.FLayout);
     int index = Doc.ItemCount();
     TColor color = clNone;
     nested.Commit(index, nullptr, color);
@@ -492,7 +494,8 @@ bool TRVFReader::ReadDocBlockLine(const AnsiString& Line) {
             return true;
         }
         if (h.Subtype == 3) {
-            if (!FWholeDocument || !(FOptions & rvfoLoadLayout)) return true;
+            // A sub-document is read with the options of the document read.
+            if (!(FWholeDocument || FReadsLayout) || !(Root().FOptions & rvfoLoadLayout)) return true;
             AnsiString bytes;
             if (!payload(bytes)) return false;
             // The binary form carries the total size first.

@@ -45,8 +45,9 @@ public:
     TRVFOptions Options() const { return FOptions; }
     void AddWarning(TRVFWarnings Warning);
     // Reads a complete RVF stream into Doc, an item's own empty document,
-    // one level deeper; false when it is damaged or too deep.
-    bool ReadSubDocument(std::string_view Bytes, TCustomRVData& Doc);
+    // one level deeper; false when it is damaged or too deep. With Layout
+    // and rvfoLoadLayout, a layout block of the stream goes there.
+    bool ReadSubDocument(std::string_view Bytes, TCustomRVData& Doc, TRVLayoutInfo* Layout = nullptr);
 
     // Reads the records; false for a damaged stream (nothing entered Data).
     bool Read(std::string_view Bytes);
@@ -85,6 +86,8 @@ private:
 
     TCustomRVData& FData;
     bool FWholeDocument;
+    // A sub-document whose layout block its item wants.
+    bool FReadsLayout = false;
     int FDepth;
     TRVFReader* FParent;
     TRVFOptions FOptions;

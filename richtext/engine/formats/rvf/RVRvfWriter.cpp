@@ -346,9 +346,12 @@ bool TCustomRVData::SaveRvf(TStream& Stream, bool SelectionOnly, TRVLayoutInfo* 
 bool TCustomRVData::SaveRvfFile(const AnsiString& FileName, bool SelectionOnly, TRVLayoutInfo* Layout,
                                 TRVBackground* Background, TColor Color) {
     try {
-        TRVSaveFileStream stream(FileName);
-        if (!SaveRvf(stream, SelectionOnly, Layout, Background, Color)) return false;
-        stream.Commit();
+        // Made in memory: binary lines get their lengths once written.
+        TRVMemoryStream rvf;
+        if (!SaveRvf(rvf, SelectionOnly, Layout, Background, Color)) return false;
+        TRVSaveFileStream file(FileName);
+        file.WriteBuffer(rvf.Memory(), rvf.Size());
+        file.Commit();
         return true;
     } catch (const Exception&) {
         return false;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "RVTableFormFixture.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DropFiles.h"
 #include "platform/gui/ExtCtrls.h"
@@ -24,6 +25,8 @@
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+
+#include "support/PictureSamples.h"
 
 namespace {
 
@@ -323,6 +326,55 @@ TEST(EditorDragDrop, ABitmapFromOutsideBecomesAPicture) {
     }
 }
 
+// A metafile dropped from outside comes in as one, whichever kind it is;
+// a selected enhanced metafile travels as one, in and out of the editor.
+TEST(EditorDragDrop, AMetafileFromOutsideBecomesAMetafilePictureAndTravelsAsOne) {
+    for (const std::string& file : {picture_samples::HalfRedEmf(), picture_samples::HalfRedWmf()}) {
+        TDragWindow w({"Hello world"});
+        EXPECT_EQ(DropFromOutside(w, TextData(CF_ENHMETAFILE, TBytes(file.begin(), file.end())), w.LineEnd(0),
+                                  DROPEFFECT_COPY),
+                  DROPEFFECT_COPY);
+        ASSERT_EQ(w.Data().ItemCount(), 2);
+        auto& item = dynamic_cast<TRVGraphicItemInfo&>(w.Data().LiveItem(1));
+        EXPECT_EQ(item.Image->GraphicClassName(), "TMetafile");
+        EXPECT_EQ(item.GetImageWidth(nullptr), 96);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+    TDragWindow w({"Hello world"});
+    const std::string emf = picture_samples::HalfRedEmf();
+    auto picture = std::make_unique<TRVGraphicItemInfo>(&w.Data());
+    picture->Image = RVReadGraphic(reinterpret_cast<const uint8_t*>(emf.data()), emf.size());
+    w.Data().AddItemAsIs("", std::move(picture));
+    w.Editor->FormatDocument();
+    Pump();
+    w.Editor->SetSelectionBounds(1, 0, 1, 1);
+    struct TMetafileTarget : TTakingTarget {
+        using TTakingTarget::TTakingTarget;
+        HRESULT Drop(const std::shared_ptr<IDataObject>& Data, unsigned Keys, const TPoint& Pt,
+                     uint32_t& Effect) override {
+            Metafile = GetDataBytes(*Data, CF_ENHMETAFILE).value_or(TBytes());
+            return TTakingTarget::Drop(Data, Keys, Pt, Effect);
+        }
+        TBytes Metafile;
+    };
+    auto target = std::make_shared<TMetafileTarget>(DROPEFFECT_COPY);
+    ASSERT_EQ(RegisterDragDrop(w.Outside, target), S_OK);
+    TScriptedDrag drag;
+    drag.MoveTo(w.Outside, {10, 10}).ReleaseAt(w.Outside, {10, 10});
+    EXPECT_EQ(w.Editor->DragSelection(), DROPEFFECT_COPY);
+    EXPECT_EQ(std::string(target->Metafile.begin(), target->Metafile.end()), emf);
+    RevokeDragDrop(w.Outside);
+    w.Editor->AcceptDragDropFormats = rvddMetafile;
+    w.Editor->SetSelectionBounds(1, 0, 1, 1);
+    TScriptedDrag inside;
+    TPoint start{1, w.InsideChar(0).Y};
+    inside.MoveTo(w.Editor, start, MK_LBUTTON).ReleaseAt(w.Editor, start, 0);
+    EXPECT_EQ(w.Editor->DragSelection(), DROPEFFECT_MOVE);
+    EXPECT_EQ(w.Data().GetItemStyle(0), rvsPicture);
+    EXPECT_EQ(dynamic_cast<TRVGraphicItemInfo&>(w.Data().LiveItem(0)).Image->GraphicClassName(), "TMetafile");
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
 TEST(EditorDragDrop, HoveringNearTheBottomEdgeScrollsTheDocumentDown) {
     TManualTimers timers;
     TDragWindow w(std::vector<std::string>(60, "A line of the report"));
@@ -509,6 +561,150 @@ TEST(EditorDragDrop, ASelectedPictureTravelsAsABitmap) {
     EXPECT_EQ(w.Text(), "Hello world\n");
     EXPECT_EQ(w.Data().GetItemStyle(0), rvsPicture);
     EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+// A drag source that looks at the window at each step of the drag.
+class TWatchingSource : public TDropSourceDouble {
+public:
+    explicit TWatchingSource(std::function<void(int Step)> Watch) : FWatch(std::move(Watch)) {}
+    HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
+        FWatch(FStep++);
+        return TDropSourceDouble::QueryContinueDrag(EscapePressed, KeyState);
+    }
+
+private:
+    std::function<void(int)> FWatch;
+    int FStep = 0;
+};
+
+// "before", a 2 x 2 table of "c00" .. "c11", "after".
+struct TTableDropWindow : TTableForm<TZoroZudoEdit> {
+    TTableDropWindow() : TTableForm<TZoroZudoEdit>(MakePlainStyle()) {
+        RegisterClipboardFormats();
+        Style->UseSound = true;
+        Data().AddTextItem("before", 0, 0);
+        AddTable(80, [](TRVTableCellData& Cell, int Row, int Col) {
+            Cell.AddTextItem("c" + std::to_string(Row) + std::to_string(Col), 0, 0);
+        });
+        Data().AddTextItem("after", 0, 0);
+        Show();
+    }
+    TRVEditRVData& Data() const { return *Control->EditData(); }
+    // Inside the text of cell (Row, Col), in the editor's client pixels.
+    TPoint InCell(int Row, int Col) const {
+        int left = 0, top = 0;
+        Data().GetItemCoords(1, left, top);
+        const TRVTableCellData& cell = *Table->GetCell(Row, Col);
+        return {left + cell.CellLeft + 8 - Data().GetHOffs(),
+                top + cell.CellTop + cell.CellHeight / 2 - Data().GetVOffs()};
+    }
+    std::string Cells() const {
+        std::string out;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                int er, ec;
+                bool open = Table->GetEditedCell(er, ec) && er == r && ec == c;
+                out +=
+                    (out.empty() ? "" : "|") +
+                    JoinedItemTexts(open ? static_cast<const TCustomRVData&>(Table->InplaceEditor->Document())
+                                         : *Table->GetCell(r, c));
+            }
+        return out;
+    }
+};
+
+TEST(EditorDragDrop, TextDroppedOnAClosedCellIsRefusedAndAnOpenCellTakesIt) {
+    struct TCase {
+        const char* Name;
+        bool OpenCell;
+        uint32_t Effect;
+        const char* Host;
+        const char* Cells;
+        int Beeps;
+        bool Move = false;
+    } cases[] = {
+        {"a closed cell", false, DROPEFFECT_NONE, "before||after", "c00|c01|c10|c11", 1},
+        {"the open cell", true, DROPEFFECT_COPY, "before||after", "c00|c01|c10|DROPc11", 0},
+        // Refused before the move takes the word away.
+        {"a word of the editor moved onto a closed cell", false, DROPEFFECT_NONE, "before||after",
+         "c00|c01|c10|c11", 1, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTableDropWindow w;
+        TControl* over = w.Control;
+        TPoint at = w.InCell(1, 1);
+        if (c.OpenCell) {
+            w.Table->EditCell(1, 1);
+            PumpTableForm();
+            ASSERT_TRUE(w.Table->InplaceEditor);
+            over = dynamic_cast<TControl*>(w.Table->InplaceEditor);
+            ASSERT_TRUE(over);
+            at = over->ScreenToClient(w.Control->ClientToScreen(at));
+            at.X = 1;
+        }
+        bool caretInCell = false;
+        auto source = std::make_shared<TWatchingSource>([&](int Step) {
+            if (Step != 1 || c.OpenCell) return;
+            // Over the cell the drop caret stands in the cell's text, drawn.
+            const auto* info = w.Data().GetDragDropCaretInfo();
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->RVData, w.Table->GetCell(1, 1));
+            const TRect r = info->CaretRect;
+            QImage shown = w.Control->Widget()->grab().toImage();
+            caretInCell = r.Left >= at.X - 8 && r.Right <= at.X + 40 && r.Top <= at.Y && r.Bottom > at.Y &&
+                          shown.pixelColor(r.Left, at.Y) == QColor(Qt::black);
+        });
+        int beeps = w.Control->BeepCount;
+        TScriptedDrag drag;
+        drag.MoveTo(over, at).MoveTo(over, at).ReleaseAt(over, at);
+        uint32_t effect = DROPEFFECT_NONE;
+        if (c.Move) {
+            w.Control->SetSelectionBounds(0, 1, 0, 7);
+            effect = w.Control->DragSelection();
+        } else {
+            DoDragDrop(TextData(CF_TEXT, TextBlock("DROP")), source, DROPEFFECT_COPY, effect);
+        }
+        PumpTableForm();
+        EXPECT_EQ(effect, c.Effect);
+        EXPECT_EQ(JoinedItemTexts(w.Data()), c.Host);
+        EXPECT_EQ(w.Cells(), c.Cells);
+        EXPECT_EQ(w.Control->BeepCount - beeps, c.Beeps);
+        if (!c.OpenCell) {
+            if (!c.Move) EXPECT_TRUE(caretInCell) << "the drop caret in the cell";
+            EXPECT_FALSE(w.Data().CanUndo());
+            EXPECT_FALSE(w.Data().GetDragDropCaretInfo());
+        }
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+}
+
+TEST(EditorDragDrop, AnOpenCellsCaretStepsAsideWhileADragIsOverItsHost) {
+    TTableDropWindow w;
+    w.Table->EditCell(0, 0);
+    PumpTableForm();
+    auto* cell = dynamic_cast<TCustomZoroZudoEdit*>(w.Table->InplaceEditor);
+    ASSERT_TRUE(cell);
+    cell->SetFocus();
+    PumpTableForm();
+    cell->EditData()->SetCaretAt(0, 2);
+    ASSERT_FALSE(cell->ShownCaret().IsEmpty());
+    bool hidden = false;
+    auto source = std::make_shared<TWatchingSource>([&](int Step) {
+        if (Step == 1) hidden = cell->ShownCaret().IsEmpty() && w.Data().GetDragDropCaretInfo();
+    });
+    // Over the host's last paragraph, then Escape.
+    int d;
+    ASSERT_TRUE(w.Data().GetItemFirstDrawItem(2, d));
+    TPoint after{w.Data().DrawItems[d]->Left + 4, w.Data().DrawItems[d]->Top + 4 - w.Data().GetVOffs()};
+    TScriptedDrag drag;
+    drag.MoveTo(w.Control, after).MoveTo(w.Control, after).PressEscape();
+    uint32_t effect = DROPEFFECT_NONE;
+    DoDragDrop(TextData(CF_TEXT, TextBlock("DROP")), source, DROPEFFECT_COPY, effect);
+    PumpTableForm();
+    EXPECT_TRUE(hidden) << "the drop caret alone";
+    EXPECT_FALSE(cell->ShownCaret().IsEmpty()) << "the cell's caret back";
+    EXPECT_EQ(w.Cells(), "c00|c01|c10|c11");
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "richtext/engine/text/RVUni.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "support/PictureSamples.h"
 
 namespace {
 
@@ -345,6 +346,38 @@ TEST(EditorPaste, PicturesAndPictureFilesGoInAtTheCaretAsOneUndoStep) {
          {},
          "abXcd",
          {}},
+        {"another program's Windows metafile",
+         [&] {
+             auto* m = new QMimeData;
+             const std::string wmf = picture_samples::HalfRedWmf();
+             m->setData("image/x-wmf", QByteArray(wmf.data(), qsizetype(wmf.size())));
+             return m;
+         },
+         {},
+         "ab[]cd",
+         {"96x48 "}},
+        {"the office program's drawing in both kinds of metafile: the Windows one",
+         [&] {
+             auto* m = new QMimeData;
+             const std::string wmf = picture_samples::HalfRedWmf(), emf = picture_samples::HalfRedEmf();
+             m->setData("application/x-openoffice-emf;windows_formatname=\"Image EMF\"",
+                        QByteArray(emf.data(), qsizetype(emf.size())));
+             m->setData("application/x-openoffice-wmf;windows_formatname=\"Image WMF\"",
+                        QByteArray(wmf.data(), qsizetype(wmf.size())));
+             return m;
+         },
+         {},
+         "ab[]cd",
+         {"96x48 "}},
+        {"a metafile block",
+         nullptr,
+         {{CF_METAFILEPICT,
+           [] {
+               const std::string wmf = picture_samples::HalfRedWmf();
+               return TBytes(wmf.begin(), wmf.end());
+           }()}},
+         "ab[]cd",
+         {"96x48 "}},
         {"a bitmap block", nullptr, {{CF_BITMAP, Dib(3, 2)}}, "ab[]cd", {"3x2 "}},
         {"a bitmap block without header", nullptr, {{CF_DIB, Dib(1, 1)}}, "ab[]cd", {"1x1 "}},
     };
@@ -369,6 +402,10 @@ TEST(EditorPaste, PicturesAndPictureFilesGoInAtTheCaretAsOneUndoStep) {
         w.Editor->Paste();
         EXPECT_EQ(w.Text(), c.Text);
         EXPECT_EQ(Pictures(w.Data()), c.Pictures);
+        for (int i = 0; i < w.Data().ItemCount(); ++i)
+            if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(w.Data().GetItem(i));
+                item && dynamic_cast<TRVMetafileImage*>(item->GetGraphic()))
+                EXPECT_EQ(item->ImageWidth, 96) << "a pasted metafile keeps the size it came with";
         EXPECT_EQ(CheckEditInvariants(w.Data()), "");
         EXPECT_EQ(w.Data().UndoList->Count(), 1);
         w.Editor->Undo();

@@ -3,19 +3,26 @@
 // its hyperlinks, and the caret it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
 #include <QPaintEvent>
 #include <QTest>
 
+#include "RVTableFormFixture.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
 #include "platform/testing/MemoryClipboard.h"
+#include "platform/testing/ScriptedDrag.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/import/RVRTFEditInsertion.h"
 
 namespace {
 
@@ -490,4 +497,348 @@ TEST(Editor, LiveSpellingFollowsTheEdits) {
         EXPECT_EQ(EditorItems(f.Data()), s.Text);
         EXPECT_EQ(MarkedWords(f.Data()), s.Marked);
     }
+}
+
+TEST(Editor, AWordCutByAnItemOrAStyleLeavesTwoWordsCheckedAgain) {
+    // A picture saved as the native format, for the insertion of a document.
+    AnsiString rvf;
+    {
+        TEditorFixture source;
+        source.Data().Clear();
+        auto picture = std::make_unique<TRVGraphicItemInfo>(&source.Data());
+        picture->Image = std::make_unique<TRVBitmapImage>(12, 8);
+        source.Data().AddItemAsIs("", std::move(picture));
+        source.Editor->FormatDocument();
+        TRVMemoryStream stream;
+        ASSERT_TRUE(source.Data().SaveRvf(stream, false, nullptr, clNone));
+        rvf.assign(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    }
+    RegisterRTFInsertion();
+    struct TPlacedCase {
+        const char* Name;
+        std::function<bool(TCustomZoroZudoEdit&)> Insert;
+        const char* Items;
+    } cases[] = {
+        {"a tab", [](TCustomZoroZudoEdit& e) { return e.InsertTab(); }, "a hello||world here"},
+        {"a picture",
+         [](TCustomZoroZudoEdit& e) {
+             return e.InsertPicture("", std::make_unique<TRVBitmapImage>(12, 8), vaBaseline);
+         },
+         "a hello||world here"},
+        {"a picture of a document",
+         [&](TCustomZoroZudoEdit& e) {
+             TRVMemoryStream stream;
+             stream.WriteBuffer(rvf.data(), int64_t(rvf.size()));
+             stream.SetPosition(0);
+             return e.InsertRVFFromStream(stream);
+         },
+         "a hello||world here"},
+        {"a tab read from RTF",
+         [](TCustomZoroZudoEdit& e) {
+             const std::string rtf = "{\\rtf1\\ansi\\tab}";
+             TRVMemoryStream stream;
+             stream.WriteBuffer(rtf.data(), int64_t(rtf.size()));
+             stream.SetPosition(0);
+             return e.InsertRTFFromStream(stream);
+         },
+         "a hello||world here"},
+        {"a style given to the word's end",
+         [](TCustomZoroZudoEdit& e) {
+             e.SetSelectionBounds(0, 8, 0, 13);
+             e.ApplyTextStyle(1);
+             return true;
+         },
+         "a hello|world| here"},
+    };
+    for (const TPlacedCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        f.Data().Clear();
+        f.Data().AddTextItem("a helloworld here", 0, 0);
+        f.Editor->FormatDocument();
+        f.Editor->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+            Misspelled = Word == "helloworld";
+        };
+        f.Editor->SetFocus();
+        Pump();
+        f.Editor->StartLiveSpelling();
+        SettleSpelling(*f.Editor);
+        ASSERT_EQ(MarkedWords(f.Data()), "helloworld");
+        f.Data().SetCaretAt(0, 8);
+        EXPECT_TRUE(c.Insert(*f.Editor));
+        SettleSpelling(*f.Editor);
+        EXPECT_EQ(EditorItems(f.Data()), c.Items);
+        EXPECT_EQ(MarkedWords(f.Data()), "");
+        EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+    }
+}
+
+namespace {
+
+// A drag source that takes a look at the window once the mouse is over it.
+class TCaretLookingSource : public IDropSource {
+public:
+    explicit TCaretLookingSource(std::function<void()> Look) : FLook(std::move(Look)) {}
+    HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
+        if (++FSteps == 2) FLook();
+        if (EscapePressed) return DRAGDROP_S_CANCEL;
+        return (KeyState & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    std::function<void()> FLook;
+    int FSteps = 0;
+};
+
+} // namespace
+
+TEST(Editor, NoCaretShowsWhileResizeHandlesOrADropCaretStandForIt) {
+    struct TCase {
+        const char* Name;
+        bool Custom; // the application's caret, else the system's
+        bool Drop;   // a drag over the editor, else a picture's handles
+    } cases[] = {
+        {"the system caret and a picture's handles", false, false},
+        {"the system caret and a drop", false, true},
+        {"the custom caret and a picture's handles", true, false},
+        {"the custom caret and a drop", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        TRVEditRVData& data = f.Data();
+        auto picture = std::make_unique<TRVGraphicItemInfo>(&data);
+        picture->Image = std::make_unique<TRVBitmapImage>(40, 20);
+        data.AddItemAsIs("", std::move(picture));
+        data.AddTextItem("", 0, 0);
+        int drawn = 0;
+        if (c.Custom) {
+            f.Editor->CustomCaretInterval = 20;
+            f.Editor->OnDrawCustomCaret = [&](TObject*, TCanvas* Canvas, const TRect& R) {
+                ++drawn;
+                Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+                Canvas->Brush()->SetColor(clRed);
+                Canvas->FillRect(R);
+            };
+        }
+        f.Editor->FormatDocument();
+        f.Editor->SetFocus();
+        Pump();
+        // The caret alone on the empty last line.
+        data.SetCaretAt(4, 1);
+        if (c.Custom) ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 2000));
+        const TRect caret = c.Custom ? data.CaretRect : f.Editor->ShownCaret();
+        ASSERT_FALSE(caret.IsEmpty());
+        const QColor caretColour = c.Custom ? QColor(Qt::red) : QColor(Qt::black);
+        const int midY = (caret.Top + caret.Bottom) / 2;
+        auto caretShown = [&] {
+            return f.Editor->Widget()->grab().toImage().pixelColor(caret.Left, midY) == caretColour;
+        };
+        ASSERT_TRUE(caretShown()) << "the caret before";
+        auto noCaret = [&](const char* While) {
+            SCOPED_TRACE(While);
+            drawn = 0;
+            QTest::qWait(120);
+            EXPECT_EQ(drawn, 0);
+            EXPECT_TRUE(f.Editor->ShownCaret().IsEmpty());
+            EXPECT_FALSE(caretShown());
+        };
+        if (c.Drop) {
+            auto block = std::make_shared<TBlockDataObject>();
+            block->SetBlock(CF_TEXT, TextBlock("x"));
+            TScriptedDrag drag;
+            drag.MoveTo(f.Editor, {8, 8}).MoveTo(f.Editor, {8, 8}).PressEscape();
+            uint32_t effect = DROPEFFECT_NONE;
+            bool looked = false;
+            DoDragDrop(block, std::make_shared<TCaretLookingSource>([&] {
+                           looked = true;
+                           EXPECT_TRUE(data.GetDragDropCaretInfo());
+                           noCaret("during the drag");
+                       }),
+                       DROPEFFECT_COPY, effect);
+            EXPECT_TRUE(looked);
+        } else {
+            f.Editor->SetSelectionBounds(3, 0, 3, 1);
+            ASSERT_TRUE(data.Resizer);
+            noCaret("with the handles shown");
+            QTest::keyClick(f.Editor->Widget(), Qt::Key_Down);
+            EXPECT_FALSE(data.Resizer);
+        }
+        // The caret comes back.
+        EXPECT_TRUE(QTest::qWaitFor(caretShown, 2000)) << "the caret after";
+        EXPECT_EQ(CheckEditInvariants(data), "");
+    }
+}
+
+TEST(Editor, SelectionsMadeWithTheKeysAreHeard) {
+    struct TCase {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Heard;
+        const char* Selected;
+    } cases[] = {
+        {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, 1, "Rep"},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, 1, "Report of the test details"},
+        {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, 1, nullptr},
+        // Dropping the selection moves the caret only: no selection event.
+        {"a caret key without Shift", Qt::Key_Right, Qt::NoModifier, 0, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        int heard = 0;
+        f.Editor->OnSelect = [&](TObject* Sender) {
+            EXPECT_EQ(Sender, f.Editor);
+            ++heard;
+        };
+        f.Editor->SetFocus();
+        Pump();
+        f.Editor->SetSelectionBounds(0, 1, 0, 3);
+        heard = 0;
+        QTest::keyClick(f.Editor->Widget(), c.Key, c.Modifiers);
+        Pump();
+        EXPECT_EQ(heard, c.Heard);
+        int start, end;
+        f.Editor->GetSelectionPositions(start, end);
+        if (c.Selected) EXPECT_EQ(f.Editor->GetTextRange(start, end), c.Selected);
+        EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+    }
+}
+
+TEST(Editor, TurningTheHostReadOnlyHidesTheCaretOfItsOpenCell) {
+    struct TCase {
+        const char* Name;
+        TRVEditorOptions Options;
+        bool Hidden;
+    } cases[] = {
+        {"with the caret hidden when read-only", RVDefaultEditorOptions | rvoHideReadOnlyCaret, true},
+        {"with the caret kept", RVDefaultEditorOptions, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTableForm<TZoroZudoEdit> f(MakePlainStyle());
+        f.Control->EditorOptions = c.Options;
+        f.AddTable(120, [](TRVTableCellData& Cell, int, int) { Cell.AddTextItem("ab    ", 0, 0); });
+        f.Show();
+        f.Table->EditCell(0, 0);
+        PumpTableForm();
+        auto* cell = dynamic_cast<TCustomZoroZudoEdit*>(f.Table->InplaceEditor);
+        ASSERT_TRUE(cell);
+        cell->SetFocus();
+        PumpTableForm();
+        cell->EditData()->SetCaretAt(0, 7);
+        const TRect caret = cell->ShownCaret();
+        ASSERT_FALSE(caret.IsEmpty());
+        auto caretShown = [&] {
+            return !cell->ShownCaret().IsEmpty() &&
+                   cell->Widget()->grab().toImage().pixelColor(caret.Left, (caret.Top + caret.Bottom) / 2) ==
+                       QColor(Qt::black);
+        };
+        ASSERT_TRUE(caretShown());
+        f.Control->SetReadOnly(true);
+        PumpTableForm();
+        EXPECT_EQ(caretShown(), !c.Hidden);
+        f.Control->SetReadOnly(false);
+        PumpTableForm();
+        EXPECT_TRUE(caretShown());
+        EXPECT_EQ(CheckEditInvariants(*cell->EditData()), "");
+    }
+}
+
+TEST(Editor, TheStylesAreAnnouncedAgainWhenAnOpenCellCloses) {
+    // The host's text in text and paragraph style 1, the cells' in 0.
+    auto style = MakePlainStyle();
+    style->TextStyles().Add()->Style = TFontStyles(fsBold);
+    style->ParaStyles().Add()->FirstIndent = 8;
+    TTableForm<TZoroZudoEdit> f(std::move(style));
+    f.Control->EditData()->AddTextItem("before", 1, 1);
+    f.AddTable(120, [](TRVTableCellData& Cell, int, int) { Cell.AddTextItem("cell", 0, 0); });
+    f.Show();
+    std::vector<std::string> heard;
+    f.Control->OnCurTextStyleChanged = [&](TObject*) {
+        heard.push_back("text " + std::to_string(f.Control->CurTextStyleNo()));
+    };
+    f.Control->OnCurParaStyleChanged = [&](TObject*) {
+        heard.push_back("para " + std::to_string(f.Control->CurParaStyleNo()));
+    };
+    f.Control->SetFocus();
+    PumpTableForm();
+    f.Control->EditData()->SetCaretAt(0, 3);
+    heard.clear();
+    f.Table->EditCell(0, 0);
+    PumpTableForm();
+    ASSERT_TRUE(f.Table->InplaceEditor);
+    heard.clear();
+    f.Table->DestroyInplaceEditor(true);
+    PumpTableForm();
+    f.Control->EditData()->SetCaretAt(0, 3);
+    // The host's numbers never changed while the cell's were current.
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"para 1", "text 1"})) << "the host's styles again";
+    heard.clear();
+    f.Control->EditData()->SetCaretAt(0, 4);
+    EXPECT_EQ(heard, std::vector<std::string>{}) << "once";
+}
+
+TEST(Editor, WordsJoinedByBackspaceOrDeleteAreCheckedForSpelling) {
+    struct TJoinCase {
+        const char* Name;
+        bool Picture; // "hello", a picture, "world" in one paragraph; else two
+        int CaretItem, CaretOffs;
+        Qt::Key Key;
+    } cases[] = {
+        {"Backspace at a paragraph's start", false, 1, 1, Qt::Key_Backspace},
+        {"Delete at a paragraph's end", false, 0, 6, Qt::Key_Delete},
+        {"Backspace after a picture between them", true, 1, 1, Qt::Key_Backspace},
+    };
+    for (const TJoinCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        TRVEditRVData& data = f.Data();
+        data.Clear();
+        data.AddTextItem("hello", 0, 0);
+        if (c.Picture) {
+            auto picture = std::make_unique<TRVGraphicItemInfo>(&data);
+            picture->Image = std::make_unique<TRVBitmapImage>(12, 8);
+            picture->SetContinuesParagraph(true);
+            data.AddItemAsIs("", std::move(picture));
+        }
+        data.AddTextItem("world", 0, c.Picture ? -1 : 0);
+        f.Editor->FormatDocument();
+        f.Editor->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+            Misspelled = Word == "helloworld";
+        };
+        f.Editor->SetFocus();
+        Pump();
+        f.Editor->StartLiveSpelling();
+        SettleSpelling(*f.Editor);
+        data.SetCaretAt(c.CaretItem, c.CaretOffs);
+        QTest::keyClick(f.Editor->Widget(), c.Key);
+        SettleSpelling(*f.Editor);
+        EXPECT_EQ(EditorItems(data), "helloworld");
+        EXPECT_EQ(MarkedWords(data), "helloworld");
+        EXPECT_EQ(CheckEditInvariants(data), "");
+    }
+}
+
+TEST(Editor, ASelectionMadeWithTheKeysInAnOpenCellIsHeardFromTheHost) {
+    TTableForm<TZoroZudoEdit> f(MakePlainStyle());
+    f.AddTable(120, [](TRVTableCellData& Cell, int, int) { Cell.AddTextItem("abc", 0, 0); });
+    f.Show();
+    std::vector<TObject*> heard;
+    f.Control->OnSelect = [&](TObject* Sender) { heard.push_back(Sender); };
+    f.Table->EditCell(0, 0);
+    PumpTableForm();
+    auto* cell = dynamic_cast<TCustomZoroZudoEdit*>(f.Table->InplaceEditor);
+    ASSERT_TRUE(cell);
+    cell->SetFocus();
+    PumpTableForm();
+    cell->EditData()->SetCaretAt(0, 1);
+    heard.clear();
+    QTest::keyClick(cell->Widget(), Qt::Key_Right, Qt::ShiftModifier);
+    PumpTableForm();
+    EXPECT_EQ(heard, std::vector<TObject*>{f.Control});
+    EXPECT_TRUE(cell->EditData()->SelectionExists());
 }

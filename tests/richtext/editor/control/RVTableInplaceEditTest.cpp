@@ -247,7 +247,8 @@ TEST(RVTableInplaceEdit, AHostWithoutUndoGivesTheCellNone) {
 }
 
 // While a cell editor is open the host names it, counts its focus as its
-// own, hands it Ctrl+C's copy and leaves presses on the table to it.
+// own, hands it Ctrl+C's copy and leaves presses on the table to it, which
+// tells them to the host.
 TEST(RVTableInplaceEdit, TheHostKnowsItsOpenCellEditor) {
     TInplaceFixture f;
     EXPECT_EQ(f.Control->GetInplaceEditor(), nullptr);
@@ -270,7 +271,7 @@ TEST(RVTableInplaceEdit, TheHostKnowsItsOpenCellEditor) {
     f.Data().TCustomRVFormattedData::MouseDown(rvmbLeft, rvshift::Left, other.x(), other.y());
     f.Data().TCustomRVFormattedData::MouseUp(rvmbLeft, 0, other.x(), other.y());
     PumpTableForm();
-    EXPECT_EQ(downs, 1) << "the press was the cell editor's";
+    EXPECT_EQ(downs, 2) << "the cell editor that took the press told it once";
 
     TMemoryClipboard clipboard;
     ASSERT_TRUE(f.Editor());

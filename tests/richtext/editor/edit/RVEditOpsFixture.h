@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "RVEditTestData.h"
+#include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVTextItems.h"
+#include "richtext/engine/text/RVClasses.h"
 
 class RVEditOpsTest : public ::testing::Test {
 protected:
@@ -34,7 +36,12 @@ protected:
 
     void Check() {
         EXPECT_EQ(CheckEditInvariants(*Data), "");
-        // The partial re-formats left what a whole format makes.
+        ExpectLaidOutAsWhole();
+    }
+
+    // The partial re-formats left what a whole format makes, markers
+    // included; the caret, selection and current styles stay.
+    void ExpectLaidOutAsWhole() {
         std::vector<std::string> partial = DrawStates(*Data);
         int item = Data->GetCaretItemNo(), offs = Data->GetCaretItemOffset();
         bool selected = Data->SelectionExists();
@@ -140,6 +147,24 @@ protected:
         return out;
     }
 
+    // The native format of a document of Items (the descriptions above)
+    // in the same style sheet.
+    AnsiString Rvf(const std::vector<std::string>& Items) {
+        std::unique_ptr<TTestEditData> target = std::move(Data);
+        Data = std::make_unique<TTestEditData>(Style.get(), &Canvas, &Editor);
+        Editor.Data = Data.get();
+        Build(Items);
+        // Pictures need an image to be written.
+        for (int i = 0; i < Data->ItemCount(); ++i)
+            if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(Data->GetItem(i)))
+                picture->Image = std::make_unique<TRVBitmapImage>(20, 10);
+        TRVMemoryStream stream;
+        EXPECT_TRUE(Data->SaveRvf(stream, false, nullptr, clNone));
+        Data = std::move(target);
+        Editor.Data = Data.get();
+        return AnsiString(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    }
+
     std::string Caret() {
         return std::to_string(Data->GetCaretItemNo()) + ":" + std::to_string(Data->GetCaretItemOffset());
     }
@@ -153,12 +178,14 @@ protected:
             Data->Undo();
             ++steps;
             EXPECT_EQ(CheckEditInvariants(*Data), "");
+            ExpectLaidOutAsWhole();
         }
         EXPECT_EQ(Doc(), Start);
         EXPECT_EQ(ItemStates(*Data), StartStates);
         while (Data->CanRedo()) {
             Data->Redo();
             EXPECT_EQ(CheckEditInvariants(*Data), "");
+            ExpectLaidOutAsWhole();
         }
         EXPECT_EQ(ItemStates(*Data), end);
         EXPECT_EQ(Doc(), endDoc);

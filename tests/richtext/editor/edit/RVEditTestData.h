@@ -11,6 +11,7 @@
 #include "platform/testing/TestCanvases.h"
 #include "richtext/editor/edit/RVERVData.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/viewdata/RVControlHost.h"
 
@@ -54,7 +55,6 @@ public:
             Data->CurrentParaStyle = Value;
             ++ParaStyleEvents;
         }
-        Data->EditStates &= ~TRVEditStates(rvesStylesAnnounceAgain);
     }
     void ShowSystemCaret(const TRect& Rect) override {
         CaretShown = true;
@@ -183,6 +183,9 @@ inline std::vector<std::string> DrawStates(const TCustomRVFormattedData& Data) {
         std::ostringstream s;
         s << d.ItemNo << ':' << d.Offs << '+' << d.Length << ' ' << d.Left << ',' << d.Top << ' ' << d.Width
           << 'x' << d.Height << (d.FromNewLine ? " N" : "");
+        // A marker's number, which its width follows.
+        if (const auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&Data.LiveItem(d.ItemNo)))
+            s << " '" << marker->DisplayString << "'";
         out.push_back(s.str());
     }
     return out;

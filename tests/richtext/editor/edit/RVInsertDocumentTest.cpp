@@ -200,26 +200,7 @@ TEST_F(RVInsertTextTest, StreamsReplaceZerosAndConvertConsoleText) {
 
 // ---------------------------------------------------------------- RVF
 
-class RVInsertRvfFixture : public RVEditOpsTest {
-protected:
-    // The native format of a document of Items (the fixture's descriptions)
-    // in the same style sheet.
-    AnsiString Rvf(const std::vector<std::string>& Items) {
-        std::unique_ptr<TTestEditData> target = std::move(Data);
-        Data = std::make_unique<TTestEditData>(Style.get(), &Canvas, &Editor);
-        Editor.Data = Data.get();
-        Build(Items);
-        // Pictures need an image to be written.
-        for (int i = 0; i < Data->ItemCount(); ++i)
-            if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(Data->GetItem(i)))
-                picture->Image = std::make_unique<TRVBitmapImage>(20, 10);
-        TRVMemoryStream stream;
-        EXPECT_TRUE(Data->SaveRvf(stream, false, nullptr, clNone));
-        Data = std::move(target);
-        Editor.Data = Data.get();
-        return AnsiString(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
-    }
-};
+using RVInsertRvfFixture = RVEditOpsTest;
 
 struct TRvfCase {
     const char* Name;

@@ -75,3 +75,39 @@ TEST(RVTableHost, ANoteInACellFollowsItsTableIntoAnotherDocument) {
         EXPECT_EQ(note->Document->GetRootData(), &to.Host);
     }
 }
+
+// A table answers the item of the outermost document that holds it, however
+// deep in cells it lies.
+TEST(RVTableHost, ATableAnswersTheItemOfTheOutermostDocumentThatHoldsIt) {
+    TTableFixture f;
+    f.Host.AddTextItem("a", 0, 0);
+    f.Host.AddTextItem("b", 0, 0);
+    TRVTableItemInfo& outer = f.AddTable(2, 2);
+    TRVTableItemInfo& second = f.AddTable(1, 1);
+    auto nestIn = [](TRVTableCellData& Cell, bool After) -> TRVTableItemInfo& {
+        Cell.Clear();
+        if (After) Cell.AddTextItem("x", 0, 0);
+        auto owned = std::make_unique<TRVTableItemInfo>(1, 1, &Cell);
+        TRVTableItemInfo& table = *owned;
+        Cell.AddItem("", std::move(owned));
+        return table;
+    };
+    TRVTableItemInfo& inner = nestIn(*outer.GetCell(1, 0), true);
+    TRVTableItemInfo& deeper = nestIn(*inner.GetCell(0, 0), false);
+    TRVTableItemInfo& inSecond = nestIn(*second.GetCell(0, 0), false);
+    TRVTableItemInfo loose(1, 1, nullptr);
+    struct TCase {
+        const char* Name;
+        const TRVTableItemInfo& Table;
+        int Root;
+    };
+    const TCase cases[] = {
+        {"a table of the document", outer, 2}, {"a table in its cell", inner, 2},
+        {"two cells down", deeper, 2},         {"in the next table's cell", inSecond, 3},
+        {"a table in no document", loose, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Table.GetRootItemNo(), c.Root);
+    }
+}

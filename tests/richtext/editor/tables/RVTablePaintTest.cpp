@@ -489,3 +489,52 @@ TEST(RVTablePaint, PrintedThreeDimensionalBordersWithHalftones) {
         EXPECT_EQ(top, c.TopLines);
     }
 }
+
+// A printout's page that begins between two rows of a table is marked at
+// the top of its first row, not at the table's top; one that begins at an
+// item is marked at its line.
+TEST(RVTablePaint, APageBreakBetweenRowsIsDrawnAtItsRow) {
+    TTableFixture f;
+    f.Host.Width = 300;
+    f.Host.Options |= rvoShowPageBreaks;
+    f.Host.AddTextItem("before", 0, 0);
+    TRVTableItemInfo& table = f.AddTable(4, 1);
+    for (int r = 0; r < 4; ++r)
+        SetCellText(table, r, 0, "row" + std::to_string(r));
+    f.Host.Format();
+    int tableDrawItem = -1;
+    for (int d = 0; d < f.Host.DrawItems.Count(); ++d)
+        if (f.Host.DrawItems[d]->ItemNo == 1) tableDrawItem = d;
+    ASSERT_GE(tableDrawItem, 0);
+    const int tableTop = f.Host.DrawItems[tableDrawItem]->Top;
+    ASSERT_EQ(table.FormatInfo.RowTopList.size(), 4u);
+    struct TCase {
+        const char* Name;
+        int ItemNo, ExtraData, Y;
+    };
+    const TCase cases[] = {
+        {"between rows 1 and 2", 1, 2, tableTop + table.FormatInfo.RowTopList[2] - 1},
+        {"at the first row", 1, 0, tableTop + table.FormatInfo.RowTopList[0] - 1},
+        {"at the text before", 0, -1, f.Host.DrawItems[0]->Top - 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto brk = std::make_unique<TRVSoftPageBreakInfo>();
+        brk->ItemNo = c.ItemNo;
+        brk->Offs = f.Host.ItemStartOffset(c.ItemNo);
+        brk->ExtraData = c.ExtraData;
+        f.Host.SoftPageBreaks = std::make_unique<TRVSoftPageBreakList>();
+        f.Host.SoftPageBreaks->Add(brk.release());
+        std::vector<int> drawn;
+        f.Style->OnDrawPageBreak = [&](TRVStyle*, TCanvas&, int Y, int, TRVPageBreakType Type, TObject*,
+                                       bool& DoDefault) {
+            if (Type == rvpbSoftPageBreak) drawn.push_back(Y);
+            DoDefault = false;
+        };
+        TRecordingCanvas canvas;
+        f.Host.PaintDocument(canvas, TRect(0, 0, 300, 1000), false, true, false, false);
+        EXPECT_EQ(drawn, std::vector<int>{c.Y});
+    }
+    // Below the last row, a break lies at the table's bottom.
+    EXPECT_EQ(table.GetSoftPageBreakOffset(4), table.FormatInfo.TotalHeight);
+}

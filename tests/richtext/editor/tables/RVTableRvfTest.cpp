@@ -10,6 +10,7 @@
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -341,28 +342,26 @@ std::string Join(const TRecord& R) {
     return R.Before + length + R.Stream + R.After;
 }
 
-// Sets the integer value of the property record Name (the Nth one).
-void SetInt(std::string& Stream, const std::string& Name, int64_t Value, int Nth = 0) {
-    std::size_t at = 0;
-    for (int i = 0; i <= Nth; ++i) {
-        at = Stream.find(Name, at ? at + 1 : 0);
-        ASSERT_NE(at, std::string::npos) << Name;
-    }
-    at += Name.size();
-    ASSERT_EQ(Stream[at], 1); // an integer
-    for (int i = 0; i < 8; ++i)
-        Stream[at + 1 + std::size_t(i)] = char(uint64_t(Value) >> (8 * i));
+// The grid property: the row count, the column count, the list of cells.
+constexpr std::size_t GridRows = 3, GridCols = 5, FirstColSpan = 8, FirstRowSpan = 10;
+std::size_t GridAt(const std::string& Stream) {
+    std::size_t at = Stream.find(std::string("\x01"
+                                             "C\x02",
+                                             3));
+    EXPECT_NE(at, std::string::npos);
+    return at;
 }
-
-const std::string RowList("\x02\x00\x00\x00"
-                          "12",
-                          6);
+void SetGridByte(std::string& Stream, std::size_t Offset, int Value) {
+    Stream[GridAt(Stream) + Offset] = char(Value);
+}
 
 void Replace(std::string& S, const std::string& From, const std::string& To) {
     std::size_t at = S.find(From);
     ASSERT_NE(at, std::string::npos) << From;
     S.replace(at, From.size(), To);
 }
+
+const std::string RowVAlignList("RowVAlign\x01\x02\x01\x02\x02\x00", 15);
 
 } // namespace
 
@@ -374,29 +373,34 @@ TEST(RVTableRvf, ADamagedRecordLeavesTheDocumentAsItWas) {
     const TCase cases[] = {
         {"not a component stream", [](TRecord& R) { R.Stream[0] = 'X'; }},
         {"stream cut short", [](TRecord& R) { R.Stream.resize(R.Stream.size() - 3); }},
-        {"more rows than cells", [](TRecord& R) { SetInt(R.Stream, "RowCount", 3); }},
-        {"fewer rows than cells", [](TRecord& R) { SetInt(R.Stream, "RowCount", 1); }},
-        {"span out of the grid", [](TRecord& R) { SetInt(R.Stream, "ColSpan", 4); }},
-        {"span over a merged cell", [](TRecord& R) { SetInt(R.Stream, "ColSpan", 3); }},
-        {"zero span", [](TRecord& R) { SetInt(R.Stream, "RowSpan", 0); }},
-        {"a grid too large", [](TRecord& R) { SetInt(R.Stream, "ColCount", 100000); }},
+        {"more rows than cells", [](TRecord& R) { SetGridByte(R.Stream, GridRows, 3); }},
+        {"fewer rows than cells", [](TRecord& R) { SetGridByte(R.Stream, GridRows, 1); }},
+        {"no rows with cells after", [](TRecord& R) { SetGridByte(R.Stream, GridRows, 0); }},
+        {"span out of the grid", [](TRecord& R) { SetGridByte(R.Stream, FirstColSpan, 4); }},
+        {"span over a merged cell", [](TRecord& R) { SetGridByte(R.Stream, FirstColSpan, 3); }},
+        {"zero span", [](TRecord& R) { SetGridByte(R.Stream, FirstRowSpan, 0); }},
+        {"a span of another type", [](TRecord& R) { SetGridByte(R.Stream, FirstRowSpan - 1, 8); }},
+        {"a grid too large",
+         [](TRecord& R) {
+             std::size_t at = GridAt(R.Stream) + GridCols - 1;
+             R.Stream.replace(at, 2, std::string("\x04\xA0\x86\x01\x00", 5));
+         }},
+        {"a cell record of another class", [](TRecord& R) { Replace(R.Stream, "\x02TD", "\x02TE"); }},
         {"an unknown property", [](TRecord& R) { Replace(R.Stream, "BorderWidth", "BorderWidtX"); }},
-        {"an enumeration out of range", [](TRecord& R) { SetInt(R.Stream, "BorderStyle", 9); }},
+        {"an unknown enumeration element", [](TRecord& R) { Replace(R.Stream, "rvtbColor", "rvtbColoX"); }},
         {"a row value out of range",
          [](TRecord& R) {
-             Replace(R.Stream, RowList,
-                     std::string("\x02\x00\x00\x00"
-                                 "19",
-                                 6));
+             Replace(R.Stream, RowVAlignList, std::string("RowVAlign\x01\x02\x01\x02\x09\x00", 15));
          }},
         {"a row list of another length",
-         [](TRecord& R) {
-             Replace(R.Stream, RowList,
-                     std::string("\x01\x00\x00\x00"
-                                 "1",
-                                 5));
-         }},
+         [](TRecord& R) { Replace(R.Stream, RowVAlignList, std::string("RowVAlign\x01\x02\x01\x00", 13)); }},
         {"a damaged cell document", [](TRecord& R) { Replace(R.Stream, "cell", "ce\r\n"); }},
+        {"a cell block whose length disagrees",
+         [](TRecord& R) {
+             std::size_t at = R.Stream.find("C.Data\x0A");
+             ASSERT_NE(at, std::string::npos);
+             --R.Stream[at + 11];
+         }},
         {"a background picture's frame too long",
          [](TRecord& R) {
              Replace(R.Stream, std::string("\x07\0\0\0TBitmap", 11), std::string("\x70\0\0\0TBitmap", 11));
@@ -482,5 +486,157 @@ TEST(RVTableRvf, ABackgroundPictureThatCannotBeShownIsLeftOut) {
         auto& read = dynamic_cast<TRVTableItemInfo&>(*copy.Host.GetItem(0));
         EXPECT_EQ(read.GetCell(0, 0)->GetBackgroundImage(), nullptr);
         EXPECT_EQ(CellText(*read.GetCell(0, 0)), "kept");
+    }
+}
+
+namespace {
+std::string Bytes(std::initializer_list<int> Values) {
+    std::string s;
+    for (int v : Values)
+        s += char(v);
+    return s;
+}
+std::string Short(const std::string& S) {
+    return char(S.size()) + S;
+}
+} // namespace
+
+// A new 1 x 1 table: two separators, a grid of one cell with no document
+// of its own, and nothing else; read and written again byte for byte.
+TEST(RVTableRvf, ANewTableIsTheStreamOfEightyTwoBytes) {
+    const std::string separator = Bytes({6, 2, 13, 10});
+    const std::string expected = "TPF0" + Short("TRVTableSW") + Bytes({0}) + Short("T.TextRowSeparator") +
+                                 separator + Short("T.TextColSeparator") + separator + Short("C") +
+                                 Bytes({2, 1, 2, 1, 1, 2, 1, 2, 1}) + Short("TD") + Bytes({0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(expected.size(), 82u);
+    TRvfTableFixture f;
+    f.AddTable(1, 1);
+    const std::string text = Save(f.Host, false);
+    TRecord record = SplitRecord(text, false);
+    EXPECT_EQ(record.Stream, expected);
+    EXPECT_NE(record.Before.find("-60 3 0 0 0 0 \r\n\r\n1\r\n"), std::string::npos) << record.Before;
+    EXPECT_EQ(record.After, "\r\n");
+
+    // The stream as the reader meets it in a document of another build.
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        TRecord given = SplitRecord(Save(f.Host, binary), binary);
+        given.Stream = expected;
+        const std::string doc = Join(given);
+        TRvfTableFixture copy;
+        ASSERT_TRUE(Read(copy.Host, doc));
+        EXPECT_EQ(DumpDoc(copy.Host, 0), DumpDoc(f.Host, 0));
+        EXPECT_EQ(Save(copy.Host, binary), doc);
+    }
+}
+
+// What a table's properties and grid come to in the stream.
+TEST(RVTableRvf, PropertiesAndGridsTakeTheirShortestRecords) {
+    const std::string cell = Short("TD") + Bytes({0});
+    struct TCase {
+        const char* Name;
+        std::function<void(TRVTableItemInfo&)> Build;
+        std::vector<std::string> Present, Absent;
+    };
+    const TCase cases[] = {
+        {"top row merged",
+         [](TRVTableItemInfo& T) { ASSERT_TRUE(T.MergeCells(0, 0, 2, 1)); },
+         {Short("C") + Bytes({2, 2, 2, 2, 1, 2, 2, 2, 1}) + cell + Bytes({0, 0, 2, 1, 2, 1}) + cell +
+          Bytes({0, 0, 2, 1, 2, 1}) + cell + Bytes({0, 0, 0})},
+         {}},
+        {"selection of the bottom-right cell beside a merged one",
+         [](TRVTableItemInfo& T) {
+             ASSERT_TRUE(T.MergeCells(0, 0, 1, 2));
+             T.SelAnchorRow = T.SelAnchorCol = 1;
+             T.TableState |= rvtsSelExists;
+         },
+         {Short("C") + Bytes({2, 1, 2, 1, 1, 2, 1, 2, 1}) + cell + Bytes({0, 0, 0})},
+         {}},
+        {"an empty text of another style is content",
+         [](TRVTableItemInfo& T) {
+             T.GetCell(0, 0)->Clear();
+             T.GetCell(0, 0)->AddTextItem("", 1, 0);
+         },
+         {"C.Data" + Bytes({10})},
+         {}},
+        {"equal paddings of 3",
+         [](TRVTableItemInfo& T) { T.CellHPadding = T.CellVPadding = 3; },
+         {Short("T.CellPadding") + Bytes({2, 3})},
+         {"CellHPadding", "CellVPadding"}},
+        {"padding 1 and 3",
+         [](TRVTableItemInfo& T) {
+             T.CellHPadding = 1;
+             T.CellVPadding = 3;
+         },
+         {Short("T.CellVPadding") + Bytes({2, 3})},
+         {"CellHPadding", "T.CellPadding"}},
+        {"named and unnamed colours, hidden sides, sets, rows",
+         [](TRVTableItemInfo& T) {
+             T.Color = clNone;
+             T.BorderColor = TColor(0x00123456);
+             T.VisibleBorders.Left = T.VisibleBorders.Right = false;
+             T.Options = rvtoEditing | rvtoHideGridLines;
+             T.Rows[1]->VAlign = rvcBottom;
+             T.Rows[0]->PageBreakBefore = true;
+             T.BorderWidth = 300;
+         },
+         {Short("T.Color") + Bytes({7}) + Short("clNone"),
+          Short("T.BorderColor") + Bytes({4, 0x56, 0x34, 0x12, 0}),
+          Short("T.VisibleBorders.Left") + Bytes({8}) + Short("T.VisibleBorders.Right") + Bytes({8}),
+          Short("T.Options") + Bytes({11}) + Short("rvtoEditing") + Short("rvtoHideGridLines") + Bytes({0}),
+          Short("T.BorderWidth") + Bytes({3, 0x2C, 0x01}),
+          Short("RowVAlign") + Bytes({1, 2, 0, 2, 2, 0}) + Short("RowPageBreakBefore") + Bytes({1, 9, 8, 0})},
+         {"VisibleBorders.Top", "VisibleBorders.Bottom"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRvfTableFixture f;
+        TRVTableItemInfo& t = f.AddTable(2, 2);
+        c.Build(t);
+        if (::testing::Test::HasFatalFailure()) return;
+        TRVMemoryStream stream;
+        f.Host.SetRVFOptions(RVDefaultRVFOptions | rvfoSaveBinary);
+        WriteRvfLine(stream, "-8 1 3");
+        if (t.TableState & rvtsSelExists)
+            t.SaveRVFSelection(stream, &f.Host, 0, 0, "");
+        else
+            t.SaveRVF(stream, &f.Host, 0, 0, "", false);
+        std::string doc(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+        const std::string bytes = SplitRecord(doc, true).Stream;
+        for (const std::string& p : c.Present)
+            EXPECT_NE(bytes.find(p), std::string::npos) << p;
+        for (const std::string& a : c.Absent)
+            EXPECT_EQ(bytes.find(a), std::string::npos) << a;
+        TRvfTableFixture copy;
+        ASSERT_TRUE(Read(copy.Host, doc));
+        ExpectSoundTables(copy.Host);
+    }
+}
+
+// Documents that an earlier build saved, whose tables are streams of the
+// earlier form, read as they were and are saved in the current form.
+TEST(RVTableRvf, TablesSavedByEarlierBuildsAreReadStill) {
+    const std::string folder = SourceDir() + "/tests/richtext/editor/tables/earlier/";
+    const std::string dump = ReadFileBytes(folder + "table.dump");
+    ASSERT_FALSE(dump.empty());
+    for (const char* name : {"table_text.rvf", "table_binary.rvf"}) {
+        SCOPED_TRACE(name);
+        const std::string doc = ReadFileBytes(folder + name);
+        ASSERT_FALSE(doc.empty());
+        TRvfTableFixture copy;
+        ASSERT_TRUE(Read(copy.Host, doc));
+        EXPECT_EQ(DumpDoc(copy.Host, 0), dump);
+        ExpectSoundTables(copy.Host);
+        const bool binary = std::string(name) == "table_binary.rvf";
+        TRecord record = SplitRecord(Save(copy.Host, binary), binary);
+        EXPECT_EQ(record.Stream.substr(0, 4), "TPF0");
+        // And cut anywhere in its stream, it is refused.
+        TRecord earlier = SplitRecord(doc, binary);
+        for (std::size_t size = 0; size < earlier.Stream.size(); size += 7) {
+            TRecord cut = earlier;
+            cut.Stream.resize(size);
+            TRvfTableFixture target;
+            EXPECT_FALSE(Read(target.Host, Join(cut))) << "cut at " << size;
+        }
     }
 }

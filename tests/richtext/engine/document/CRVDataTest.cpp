@@ -231,6 +231,24 @@ TEST_F(RVDataTextTest, StyleQuestions) {
     TTestRVData bare;
     EXPECT_EQ(bare.GetStyleCodePage(0), 0);
     EXPECT_EQ(bare.GetDefCodePage(), 0);
+
+    // Locales of the styles' charsets; the user's default where there is
+    // no language to take.
+    Style.TextStyles().GetItem(1)->Charset = 204;
+    Style.TextStyles().GetItem(3)->Charset = 177;
+    Style.TextStyles().GetItem(4)->Charset = 1;
+    EXPECT_EQ(Data.GetStyleLocale(1), 0x0419);
+    EXPECT_EQ(Data.GetStyleLocale(2), 0x0408) << "Greek";
+    EXPECT_EQ(Data.GetStyleLocale(3), 0x040D) << "Hebrew";
+    EXPECT_EQ(Data.GetStyleLocale(4), 0x0400) << "the default charset";
+    EXPECT_EQ(Data.GetStyleLocale(-1), 0x0400);
+    EXPECT_EQ(bare.GetStyleLocale(1), 0x0400);
+
+    // A root without a control keeps its own RTF options; a nested
+    // document's are its root's.
+    EXPECT_EQ(bare.GetRTFOptions(), RVDefaultRTFOptions);
+    bare.SetRTFOptions(rvrtfSaveDocParameters);
+    EXPECT_EQ(bare.GetRTFOptions(), rvrtfSaveDocParameters);
 }
 
 TEST_F(RVDataTextTest, Delimiters) {

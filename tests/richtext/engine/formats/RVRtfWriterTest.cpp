@@ -11,6 +11,7 @@
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/import/rtf/RVRTFImport.h"
+#include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -501,6 +502,72 @@ TEST_F(RVRtfWriterTest, PicturesWriteTheirWordsScalingAndData) {
     }
 }
 
+// PNG pictures and metafiles go out in the words other word processors
+// read, and come back as the same files; an enhanced metafile goes as a
+// Windows one unless asked otherwise, and draws the same.
+TEST_F(RVRtfWriterTest, PngPicturesAndMetafilesAreWrittenAsTheyAre) {
+    using namespace picture_samples;
+    const std::string png = HalfClearPng(), wmf = HalfRedWmf(), emf = HalfRedEmf();
+    auto upper = [](std::string Hex) {
+        for (char& c : Hex)
+            if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+        return Hex;
+    };
+    for (const std::string& file : {png, wmf, emf})
+        Data.AddItem("", std::make_unique<TRVGraphicItemInfo>(
+                             &Data, RVReadGraphic(reinterpret_cast<const uint8_t*>(file.data()), file.size()),
+                             vaBaseline));
+    auto readBack = [](const std::string& Rtf) {
+        TRVRTFReadResult read = ReadRtfDocument(Rtf);
+        EXPECT_EQ(read.Code, rtf_ec_OK);
+        std::vector<std::unique_ptr<TRVGraphic>> pictures;
+        for (int i = 0; i < read.Document->ItemCount(); ++i)
+            pictures.push_back(read.Document->CheckItemClass<TRVGraphicItemInfo>(i).Image->Clone());
+        return pictures;
+    };
+    auto bytes = [](const TRVGraphic& Picture) {
+        TRVMemoryStream saved;
+        Picture.SaveToStream(saved);
+        return std::string(reinterpret_cast<const char*>(saved.Memory()), std::size_t(saved.Size()));
+    };
+
+    std::string rtf = SaveRtfString(Data);
+    EXPECT_NE(rtf.find("{\\pict\\pngblip\\picw4\\pich2 " + upper(HexOf(png)) + "}"), std::string::npos);
+    // Without its placeable header, its size in hundredths of a millimetre.
+    EXPECT_NE(rtf.find("{\\pict\\wmetafile8\\picw2540\\pich1270 " + upper(HexOf(wmf.substr(22))) + "}"),
+              std::string::npos);
+    EXPECT_EQ(rtf.find("emfblip"), std::string::npos);
+    std::vector<std::unique_ptr<TRVGraphic>> read = readBack(rtf);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(bytes(*read[0]), png);
+    EXPECT_EQ(bytes(*read[1]), wmf);
+    auto& converted = dynamic_cast<TRVMetafileImage&>(*read[2]);
+    EXPECT_FALSE(converted.Enhanced());
+    EXPECT_NEAR(converted.MMWidth(), 2540, 2);
+    std::unique_ptr<TRVBitmapImage> drawn = converted.ToBitmap();
+    EXPECT_EQ(drawn->Pixel(20, 20), clRed);
+    EXPECT_EQ(drawn->Pixel(70, 20), clWhite);
+
+    Data.RTFOptions = RVDefaultRTFOptions & ~rvrtfSaveEMFAsWMF;
+    rtf = SaveRtfString(Data);
+    EXPECT_NE(rtf.find("{\\pict\\emfblip\\picw2540\\pich1270 " + upper(HexOf(emf)) + "}"), std::string::npos);
+    read = readBack(rtf);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(bytes(*read[2]), emf);
+
+    // A bitmap goes as PNG when asked and a PNG class is registered.
+    TWriterTestData data(Style.get());
+    auto bitmap = std::make_unique<TRVBitmapImage>(3, 2);
+    bitmap->SetPixel(0, 0, clRed);
+    data.AddItem("", std::make_unique<TRVGraphicItemInfo>(&data, std::move(bitmap), vaBaseline));
+    data.RTFOptions = RVDefaultRTFOptions | rvrtfPNGInsteadOfBitmap;
+    const std::string saved = SaveRtfString(data);
+    EXPECT_NE(saved.find("{\\pict\\pngblip\\picw3\\pich2 89504E47"), std::string::npos);
+    read = readBack(saved);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->ToBitmap()->Pixel(0, 0), clRed);
+}
+
 TEST_F(RVRtfWriterTest, JpegPicturesAreWrittenAsTheyAre) {
     TRVBitmapImage pixels(8, 8);
     auto jpeg = std::make_unique<TRVJpegImage>();
@@ -510,7 +577,17 @@ TEST_F(RVRtfWriterTest, JpegPicturesAreWrittenAsTheyAre) {
         hex += IntToHex(b, 2);
     Data.AddItem("", std::make_unique<TRVGraphicItemInfo>(&Data, std::move(jpeg), vaBaseline));
     EXPECT_NE(SaveRtfString(Data).find("{\\pict\\jpegblip\\picw8\\pich8 " + hex + "}"), std::string::npos);
+    // Without the option a picture that is no bitmap goes as a drawing of
+    // it: a Windows metafile of its size.
     Data.RTFOptions = rvrtfSavePicturesBinary;
+    EXPECT_NE(SaveRtfString(Data).find("{\\pict\\wmetafile1\\picw8\\pich8\\picwgoal120\\pichgoal120 {\\bin"),
+              std::string::npos);
+    TRVRTFReadResult read = ReadRtfDocument(SaveRtfString(Data));
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    auto& drawing = read.Document->CheckItemClass<TRVGraphicItemInfo>(0);
+    EXPECT_EQ(drawing.Image->GraphicClassName(), "TMetafile");
+    EXPECT_EQ(drawing.GetImageWidth(nullptr), 8);
+    Data.RTFOptions = rvrtfSavePicturesBinary | rvrtfSaveBitmapDefault;
     EXPECT_NE(SaveRtfString(Data).find(
                   "{\\pict\\dibitmap0\\wbmwidthbytes24\\picw8\\pich8\\picwgoal120\\pichgoal120 "
                   "{\\bin" +

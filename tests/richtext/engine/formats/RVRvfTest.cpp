@@ -13,10 +13,13 @@
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "richtext/engine/formats/RVSaveFile.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
 #include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/style/RVStyleTemplates.h"
+#include "support/PictureSamples.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -209,6 +212,31 @@ TEST_F(RVRvfTest, EveryItemKindComesBackInBothForms) {
     Data.AddCheckpoint("last", false, 0);
     ASSERT_EQ(CheckRVDataInvariants(Data), "");
     ExpectRoundTrip(Data);
+}
+
+// A file holds the same bytes as a stream, binary picture lines with their
+// lengths included; the file's stream refuses to go back, which would
+// leave a length unpatched.
+TEST_F(RVRvfTest, AFileHoldsWhatAStreamHoldsPicturesIncluded) {
+    Data.AddTextItem("before", 0, 0);
+    auto picture =
+        std::make_unique<TRVGraphicItemInfo>(&Data, std::make_unique<TRVBitmapImage>(7, 5), vaMiddle);
+    picture->ParaNo = -1;
+    Data.AddItem("pic", std::move(picture));
+    Data.SetRVFOptions(Data.GetRVFOptions() | rvfoSaveBinary);
+    TTempFolder temp;
+    const AnsiString name = temp.Path() + "doc.rvf";
+    ASSERT_TRUE(Data.SaveRvfFile(name, false, nullptr, clNone));
+    const std::string bytes = ReadFileBytes(name);
+    EXPECT_EQ(bytes, SaveRvfString(Data));
+    TWriterTestData copy(Style.get());
+    ASSERT_TRUE(Load(bytes, copy));
+    EXPECT_EQ(DumpRVData(copy), DumpRVData(Data));
+
+    TRVSaveFileStream file(temp.Path() + "other.rvf");
+    file.WriteBuffer("abcd", 4);
+    EXPECT_EQ(file.Position(), 4);
+    EXPECT_THROW(file.SetPosition(0), EWriteError);
 }
 
 TEST_F(RVRvfTest, TheReportComesBackWithItsStylesLayoutAndProperties) {
@@ -519,6 +547,36 @@ TEST_F(RVRvfTest, APictureThatCannotBeReadOrWrittenBecomesTheInvalidPicture) {
     ASSERT_EQ(copy.ItemCount(), 1);
     EXPECT_EQ(dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(0)).Image->Width(), 5);
     EXPECT_EQ(copy.GetRVFWarnings() & rvfwDamagedPicture, rvfwDamagedPicture);
+}
+
+// Pictures of other programs' formats are stored by their class name and
+// come back as the same file.
+TEST_F(RVRvfTest, PngPicturesAndMetafilesComeBackAsTheyWere) {
+    using namespace picture_samples;
+    const std::string files[] = {HalfClearPng(), HalfRedWmf(), HalfRedEmf()};
+    for (const std::string& file : files) {
+        auto graphic = RVReadGraphic(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        auto picture = std::make_unique<TRVGraphicItemInfo>(&Data, std::move(graphic), vaMiddle);
+        picture->ParaNo = Data.ItemCount() == 0 ? 0 : -1;
+        Data.AddItem("pic", std::move(picture));
+    }
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        Data.SetRVFOptions(RVDefaultRVFOptions | (binary ? rvfoSaveBinary : 0));
+        const std::string bytes = SaveRvfString(Data);
+        EXPECT_NE(bytes.find("TPngImage"), std::string::npos);
+        EXPECT_NE(bytes.find("TMetafile"), std::string::npos);
+        TWriterTestData copy(Style.get());
+        ASSERT_TRUE(Load(bytes, copy)) << bytes;
+        ASSERT_EQ(copy.ItemCount(), 3);
+        EXPECT_EQ(copy.GetRVFWarnings(), 0u);
+        for (int i = 0; i < 3; ++i) {
+            auto& read = dynamic_cast<TRVGraphicItemInfo&>(copy.LiveItem(i));
+            TRVMemoryStream saved;
+            read.Image->SaveToStream(saved);
+            EXPECT_EQ(Bytes(saved), files[i]) << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- reading

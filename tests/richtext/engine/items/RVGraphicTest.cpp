@@ -313,10 +313,13 @@ TEST(RVGraphicSharingTest, EachCopyDrawsWithItsOwnTransparency) {
 }
 
 TEST(RVGraphicFactoryTest, MakesPicturesByClassName) {
-    EXPECT_EQ(RVCreateGraphic("TBitmap")->GraphicClassName(), "TBitmap");
-    EXPECT_EQ(RVCreateGraphic("TJPEGImage")->GraphicClassName(), "TJPEGImage");
-    EXPECT_EQ(RVCreateGraphic("TIcon")->GraphicClassName(), "TIcon");
-    EXPECT_EQ(RVCreateGraphic("TMetafile"), nullptr);
+    for (const char* name : {"TBitmap", "TJPEGImage", "TIcon", "TMetafile", "TPngImage"}) {
+        std::unique_ptr<TRVGraphic> made = RVCreateGraphic(name);
+        ASSERT_TRUE(made) << name;
+        EXPECT_EQ(made->GraphicClassName(), name);
+    }
+    EXPECT_EQ(RVCreateGraphic("TGIFImage"), nullptr);
+    EXPECT_EQ(RVPngGraphicClassName, "TPngImage") << "the PNG class is registered";
 }
 
 // ---------------------------------------------------------------- icons

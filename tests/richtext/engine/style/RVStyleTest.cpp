@@ -686,6 +686,41 @@ TEST_F(RVStyleTest, CharScaleScalesTheFontsWidth) {
     EXPECT_EQ(canvas.TextWidth(text), plain);
 }
 
+// Sub- and superscripts take the height the face's design gives them; a
+// canvas whose font tells none (fixed metrics) takes two thirds.
+TEST_F(RVStyleTest, ScriptsTakeTheirHeightFromTheFace) {
+    struct TCase {
+        const char* Font;
+        int Size;
+        TRVSubSuperScriptType Type;
+        bool Fixed;
+        int Height;
+    };
+    // Liberation Sans asks 1331 and DejaVu Sans 1433 of 2048 units.
+    const TCase cases[] = {
+        {"Arial", 10, rvsssSubscript, false, 8},        {"Arial", 10, rvsssSuperScript, false, 8},
+        {"DejaVu Sans", 30, rvsssSubscript, false, 28}, {"Arial", 10, rvsssNormal, false, 0},
+        {"Arial", 10, rvsssSubscript, true, 9},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Font) + " " + std::to_string(c.Size) + (c.Fixed ? " fixed" : ""));
+        TFontInfo& style = *Texts().GetItem(0);
+        style.FontName = c.Font;
+        style.Size = c.Size;
+        style.SubSuperScriptType = rvsssNormal;
+        TBitmap picture(10, 10);
+        TFixedMetricsCanvas fixed;
+        TCanvas& canvas = c.Fixed ? static_cast<TCanvas&>(fixed) : *picture.Canvas();
+        FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
+        style.SubSuperScriptType = c.Type;
+        EXPECT_EQ(style.GetSubSuperScriptHeight(canvas), c.Height);
+        FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
+        if (c.Type != rvsssNormal) EXPECT_EQ(canvas.Font()->Height(), -c.Height);
+        FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, true);
+        EXPECT_EQ(canvas.Font()->Height(), -MulDiv(c.Size, 96, 72)) << "scripts left alone";
+    }
+}
+
 TEST_F(RVStyleTest, CharacterSpacingOnlyForTextOfNoSetDirection) {
     Texts().GetItem(0)->CharSpacing = 3;
     struct Case {
@@ -697,8 +732,11 @@ TEST_F(RVStyleTest, CharacterSpacingOnlyForTextOfNoSetDirection) {
     for (const Case& c : cases) {
         Texts().GetItem(0)->BiDiMode = c.Style;
         TFixedMetricsCanvas canvas;
+        canvas.SetTextAlign(TA_RTLREADING);
         FStyle->ApplyStyle(canvas, 0, c.Default, false, nullptr, false);
         EXPECT_EQ(canvas.TextCharacterExtra(), c.Extra) << int(c.Style) << " " << int(c.Default);
+        EXPECT_EQ(canvas.TextAlign(), c.Default == rvbdRightToLeft ? TA_RTLREADING : TA_LEFT)
+            << "the reading order goes with the direction, and no earlier style's stays";
         // Spacing counts in measuring: each of three characters one wider.
         EXPECT_EQ(canvas.TextWidth(WideString(u"abc")),
                   3 * (TFixedMetricsCanvas::DefaultCharWidth + c.Extra));
@@ -747,6 +785,49 @@ TEST_F(RVStyleTest, PrintedTextPlacesItsCharacters) {
                               c.Correction, rvcmColor, rvbdUnspecified);
         EXPECT_EQ(canvas.Calls, c.Calls);
         EXPECT_EQ(canvas.TextCharacterExtra(), c.Extra) << "the spacing comes back";
+    }
+}
+
+// Shown spaces and no-break spaces are marked where the text draws them:
+// in a right-to-left line from the right.
+TEST_F(RVStyleTest, SpecialCharactersAreMarkedWhereTheyAreDrawn) {
+    struct TMarkCanvas : public TFixedMetricsCanvas {
+        std::vector<std::string> Marks;
+
+    protected:
+        void DoText(int X, int, std::u16string_view Text, const int*, const TRect*) override {
+            if (Text.size() == 1 && (Text[0] == u'\u00B7' || Text[0] == u'\u00B0'))
+                Marks.push_back(std::string(Text[0] == u'\u00B7' ? "dot " : "degree ") + std::to_string(X));
+        }
+    };
+    struct TCase {
+        const char* Name;
+        std::u16string Text;
+        TRVBiDiMode Direction;
+        std::vector<std::string> Marks;
+    };
+    // Every character is 8 wide and so are the marks: each at its cell.
+    const TCase cases[] = {
+        {"left to right", u"a b\u00A0c", rvbdUnspecified, {"dot 8", "degree 24"}},
+        {"Hebrew from the right", u"\u05D0 \u05D1\u00A0\u05D2", rvbdRightToLeft, {"degree 8", "dot 24"}},
+        {"a Hebrew word in a left-to-right line",
+         u"ab \u05D0\u00A0\u05D1",
+         rvbdUnspecified,
+         {"dot 16", "degree 32"}},
+    };
+    Texts().GetItem(0)->Unicode = true;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMarkCanvas canvas;
+        FStyle->ApplyStyle(canvas, 0, c.Direction, false, nullptr, false);
+        FStyle->DrawStyleText(WideToRawUnicode(c.Text), ioUnicodeText, canvas, 0, 1, 0, nullptr, 0, 0, 0,
+                              int(c.Text.size()) * 8, 14, rvtsSpecialCharacters, false, false, rvcmColor,
+                              c.Direction);
+        EXPECT_EQ(canvas.Marks, c.Marks);
+        FStyle->DrawStyleText(WideToRawUnicode(c.Text), ioUnicodeText, canvas, 0, 1, 0, nullptr, 0, 0, 0,
+                              int(c.Text.size()) * 8, 14, rvtsSpecialCharacters, true, false, rvcmColor,
+                              c.Direction);
+        EXPECT_EQ(canvas.Marks, c.Marks) << "never on paper";
     }
 }
 

@@ -96,8 +96,9 @@ TEST(RVUniTest, CharsetTables) {
         int Charset;
         unsigned CodePage;
         int Language;
-    } cases[] = {{0, 1252, 1033}, {204, 1251, 1049}, {238, 1250, 0},   {1, 0, 0},
-                 {77, 2, 1024},   {255, 1, 1024},    {128, 932, 1041}, {99, 0, 1024}};
+    } cases[] = {{0, 1252, 1033}, {204, 1251, 1049}, {238, 1250, 0},    {1, 0, 0},
+                 {77, 2, 1024},   {78, 10001, 1024}, {85, 10006, 1024}, {89, 10007, 1024},
+                 {255, 1, 1024},  {254, 437, 1024},  {128, 932, 1041},  {99, 0, 1024}};
     for (const Case& c : cases) {
         EXPECT_EQ(CharsetToCodePage(c.Charset), c.CodePage) << c.Charset;
         EXPECT_EQ(CharsetToLanguage(c.Charset), c.Language) << c.Charset;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 #include <csignal>
@@ -30,6 +31,8 @@
 #include "platform/testing/ScriptedDrag.h"
 #include "platform/testing/ScriptedMenus.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/document/RVBack.h"
+#include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVPictures.h"
@@ -193,7 +196,8 @@ TEST(Viewer, AFailedSaveKeepsTheOldFileAndTellsWhy) {
              ::chmod(Folder.c_str(), 0555);
              return Folder + "a.rtf";
          }},
-        {"full disk", TRVSaveFailure::sfNoSpace, [](const AnsiString& Folder) { return Folder + "a.rtf"; }},
+        {"a file past the size allowed", TRVSaveFailure::sfTooLarge,
+         [](const AnsiString& Folder) { return Folder + "a.rtf"; }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -211,15 +215,12 @@ TEST(Viewer, AFailedSaveKeepsTheOldFileAndTellsWhy) {
             ::getrlimit(RLIMIT_FSIZE, &old);
             rlimit small = old;
             small.rlim_cur = 1000;
-            const bool full = c.Failure == TRVSaveFailure::sfNoSpace;
-            auto* previous = full ? std::signal(SIGXFSZ, SIG_IGN) : nullptr;
-            if (full) ::setrlimit(RLIMIT_FSIZE, &small);
+            // The saver keeps the limit's signal from ending the process.
+            const bool limited = c.Failure == TRVSaveFailure::sfTooLarge;
+            if (limited) ::setrlimit(RLIMIT_FSIZE, &small);
             const bool saved =
                 Error ? f.Viewer->SaveRtfFile(target, false, *Error) : f.Viewer->SaveRtfFile(target, false);
-            if (full) {
-                ::setrlimit(RLIMIT_FSIZE, &old);
-                std::signal(SIGXFSZ, previous);
-            }
+            if (limited) ::setrlimit(RLIMIT_FSIZE, &old);
             return saved;
         };
         EXPECT_FALSE(save(nullptr)) << "the plain call fails alike";
@@ -234,6 +235,54 @@ TEST(Viewer, AFailedSaveKeepsTheOldFileAndTellsWhy) {
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"a.rtf"}) << "a part of the new file is left";
     }
+}
+
+// A disk of the test's own in a child process: full, or read-only under a
+// file that is there; the save fails with the disk's own reason, keeps the
+// old file and leaves nothing beside it. The folder and file are named in
+// Russian.
+TEST(Viewer, AFullOrReadOnlyDiskFailsTheSaveWithItsOwnReason) {
+    TViewerFixture f;
+    f.AddParagraphs(400);
+    f.Viewer->FormatDocument();
+    TTempFolder temp;
+    const std::string disk = temp.Path() + "Диск/";
+    std::filesystem::create_directory(disk);
+    struct TCase {
+        const char* Name;
+        bool ReadOnly;
+        TRVSaveFailure Failure;
+    };
+    for (const TCase& c : {TCase{"a full disk", false, TRVSaveFailure::sfNoSpace},
+                           TCase{"a read-only disk", true, TRVSaveFailure::sfReadOnlyDisk}}) {
+        SCOPED_TRACE(c.Name);
+        auto prepare = [&] {
+            std::ofstream(disk + "Отчёт.rtf") << "old";
+            if (c.ReadOnly) return;
+            std::ofstream filler(disk + "filler", std::ios::binary);
+            const std::string block(512, 'f');
+            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+            }
+        };
+        auto body = [&]() -> int {
+            TRVSaveError error;
+            if (f.Viewer->SaveRtfFile(Utf8ToAnsi(disk + "Отчёт.rtf"), false, error)) return 1;
+            if (error.Failure != c.Failure || error.SystemText.empty()) return 2;
+            if (ReadFileBytes(disk + "Отчёт.rtf") != "old") return 3;
+            for (const auto& entry : std::filesystem::directory_iterator(disk))
+                if (entry.path().filename() != "Отчёт.rtf" && entry.path().filename() != "filler") return 4;
+            return 0;
+        };
+        std::string why;
+        const int result = RunOnOwnDisk(disk, 32 * 1024, prepare, c.ReadOnly, body, why);
+        if (result < 0) GTEST_SKIP() << why;
+        EXPECT_EQ(result, 0) << "1: saved, 2: another reason, 3: the old file changed, 4: a file is left";
+    }
+    // On a disk of its own, a Russian folder and name are the system's.
+    const AnsiString file = Utf8ToAnsi(disk + "Иванов.rtf");
+    TRVSaveError error;
+    ASSERT_TRUE(f.Viewer->SaveRtfFile(file, false, error));
+    EXPECT_EQ(ReadFileBytes(disk + "Иванов.rtf").substr(0, 5), "{\\rtf");
 }
 
 TEST(Viewer, ASavedFileReplacesTheOldOneWithItsPermissions) {
@@ -333,6 +382,60 @@ TEST(Viewer, ScrollsByWheelKeysAndBars) {
         EXPECT_EQ(f.Viewer->VScrollPosition(), c.Expected) << c.Name;
     }
     Mouse.SetWheelScrollLines(0);
+}
+
+// A right-to-left viewer has its vertical bar on the left: the client area
+// starts right of it, and painting, the mouse and scrolling follow; a
+// change of direction at run time moves it.
+TEST(Viewer, ARightToLeftViewerHasItsScrollBarOnTheLeft) {
+    TViewerFixture f;
+    f.AddParagraphs(200);
+    f.Viewer->SetDocColor(clYellow);
+    f.Viewer->FormatDocument();
+    QWidget* widget = f.Viewer->Widget();
+    const int width = widget->width();
+    TPoint down{-1, -1};
+    f.Viewer->OnRVMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int X, int Y) { down = {X, Y}; };
+    auto bar = [&]() -> QScrollBar* {
+        for (QScrollBar* b : widget->findChildren<QScrollBar*>())
+            if (b->orientation() == Qt::Vertical && b->isVisible()) return b;
+        return nullptr;
+    };
+    for (TRVBiDiMode mode : {rvbdRightToLeft, rvbdLeftToRight, rvbdRightToLeft}) {
+        const bool left = mode == rvbdRightToLeft;
+        SCOPED_TRACE(left ? "right to left" : "left to right");
+        f.Viewer->SetBiDiMode(mode);
+        f.Viewer->ScrollTo(0);
+        PumpViewerEvents();
+        const int bars = GetSystemMetrics(SM_CXVSCROLL);
+        ASSERT_NE(bar(), nullptr);
+        EXPECT_EQ(bar()->geometry().left(), left ? 0 : width - bars);
+        EXPECT_EQ(f.Viewer->ClientWidth(), width - bars);
+        const int off = left ? bars : 0;
+        EXPECT_EQ(f.Viewer->ClientOffset().X, off);
+        const QPoint origin = widget->mapToGlobal(QPoint(off, 0));
+        EXPECT_EQ(f.Viewer->ClientToScreen({0, 0}), (TPoint{origin.x(), origin.y()}));
+
+        // The document is painted from the bar's edge on.
+        QImage shown = widget->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(off + 2, 20), QColor(Qt::yellow));
+        EXPECT_NE(shown.pixelColor(left ? bars / 2 : width - bars / 2, 20), QColor(Qt::yellow)) << "the bar";
+
+        // A click arrives in client coordinates.
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(off + 30, 20));
+        PumpViewerEvents();
+        EXPECT_EQ(down, (TPoint{30, 20}));
+
+        // Scrolling moves the client area's pixels and the bar follows.
+        const int top = f.TopItem();
+        f.Viewer->ScrollTo(40);
+        PumpViewerEvents();
+        EXPECT_GT(f.TopItem(), top);
+        EXPECT_EQ(bar()->value(), 40);
+        shown = widget->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(off + 2, 20), QColor(Qt::yellow));
+        EXPECT_NE(shown.pixelColor(left ? bars / 2 : width - bars / 2, 20), QColor(Qt::yellow));
+    }
 }
 
 TEST(Viewer, AutoScrollsWhileADragLeavesTheClientArea) {
@@ -786,6 +889,130 @@ TEST(Viewer, CopiesASelectedPictureAfterTellingOfTheCopy) {
     EXPECT_FALSE(f.Data().CopyToClipboard(clNone, nullptr));
 }
 
+// The picture of a selection that is exactly one picture, as the data
+// counts it, and an item's extra properties, asked of the control.
+TEST(Viewer, AnswersForItsItemsAndItsSelectedPicture) {
+    TViewerFixture f;
+    f.Data().AddTextItem("ab", 0, 0);
+    auto picture =
+        std::make_unique<TRVGraphicItemInfo>(&f.Data(), std::make_unique<TRVBitmapImage>(5, 4), vaBaseline);
+    picture->ParaNo = -1;
+    f.Data().AddItem("", std::move(picture));
+    f.Data().AddTextItem("cd", 0, -1);
+    f.Viewer->FormatDocument();
+    struct TCase {
+        const char* Name;
+        int StartItem, StartOffs, EndItem, EndOffs;
+        bool Picture;
+    };
+    const TCase cases[] = {
+        {"the picture alone", 1, 0, 1, 1, true},
+        {"from the end of the text before", 0, 3, 1, 1, true},
+        {"to the start of the text after", 1, 0, 2, 1, true},
+        {"between both texts", 0, 3, 2, 1, true},
+        {"with a letter before", 0, 2, 1, 1, false},
+        {"nothing selected", 1, 0, 1, 0, false},
+        {"text only", 0, 1, 0, 3, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f.Viewer->SetSelectionBounds(c.StartItem, c.StartOffs, c.EndItem, c.EndOffs);
+        const TRVGraphic* image = f.Viewer->GetSelectedImage();
+        EXPECT_EQ(image != nullptr, c.Picture);
+        if (image) EXPECT_EQ(image->Width(), 5);
+    }
+
+    ASSERT_TRUE(f.Data().SetItemExtraIntProperty(1, rvepWidth, 12));
+    int width = 0;
+    EXPECT_TRUE(f.Viewer->GetItemExtraIntProperty(1, rvepWidth, width));
+    EXPECT_EQ(width, 12);
+    EXPECT_FALSE(f.Viewer->GetItemExtraIntProperty(0, rvepWidth, width)) << "text has no width of its own";
+    ASSERT_TRUE(f.Data().SetItemExtraStrProperty(1, rvespHint, "a hint"));
+    AnsiString hint;
+    EXPECT_TRUE(f.Viewer->GetItemExtraStrProperty(1, rvespHint, hint));
+    EXPECT_EQ(hint, "a hint");
+    EXPECT_FALSE(f.Viewer->GetItemExtraStrProperty(0, rvespFileName, hint));
+}
+
+// The page setup is made on first read and copied in when set; nil frees
+// it. The RTF options set on the document reach the control that keeps
+// them.
+TEST(Viewer, KeepsItsPageSetupAndRtfOptions) {
+    TViewerFixture f;
+    EXPECT_FALSE(f.Viewer->HasDocParameters());
+    EXPECT_EQ(f.Viewer->DocParameters()->ZoomPercent, 100);
+    EXPECT_TRUE(f.Viewer->HasDocParameters());
+    TRVDocParameters wide;
+    wide.Orientation = poLandscape;
+    wide.LeftMargin = 2;
+    f.Viewer->SetDocParameters(&wide);
+    EXPECT_EQ(f.Viewer->DocParameters()->Orientation, poLandscape);
+    EXPECT_EQ(f.Viewer->DocParameters()->LeftMargin, 2);
+    EXPECT_NE(f.Viewer->DocParameters(), &wide) << "a copy is kept";
+    EXPECT_EQ(f.Data().GetDocParameters(false), f.Viewer->DocParameters());
+    f.Viewer->SetDocParameters(nullptr);
+    EXPECT_FALSE(f.Viewer->HasDocParameters());
+
+    f.Data().SetRTFOptions(rvrtfSaveDocParameters);
+    EXPECT_EQ(f.Viewer->RTFOptions(), rvrtfSaveDocParameters);
+    f.Viewer->SetRTFOptions(RVDefaultRTFOptions);
+    EXPECT_EQ(f.Data().GetRTFOptions(), RVDefaultRTFOptions);
+}
+
+// Whoever listens to the document's repaints hears the rectangles the
+// document invalidates and the control's own Invalidate and Update.
+TEST(Viewer, TellsItsRepaintListener) {
+    TViewerFixture f;
+    f.AddParagraphs(2);
+    f.Viewer->FormatDocument();
+    std::vector<std::string> log;
+    f.Data().RepaintRectHook = [&](TObject* Sender, int Kind, const TRect* R) {
+        std::string line = (Sender == f.Viewer ? "viewer " : "other ") + std::to_string(Kind);
+        if (R) line += " " + std::to_string(R->Left) + "," + std::to_string(R->Top);
+        log.push_back(line);
+    };
+    f.Viewer->Invalidate();
+    f.Viewer->Update();
+    const TRVDrawLineInfo& second = *f.Data().DrawItems[1];
+    f.Data().InvalidateDrawItem(1, 0);
+    EXPECT_EQ(log, std::vector<std::string>(
+                       {"viewer 0", "viewer 1",
+                        "viewer 0 " + std::to_string(second.Left) + "," + std::to_string(second.Top)}));
+    f.Data().RepaintRectHook = nullptr;
+    f.Viewer->Invalidate();
+    EXPECT_EQ(log.size(), 3u);
+}
+
+// Tab comes back to the viewer before each of its embedded controls and
+// after the last; without Tab navigation the toolkit's order stands.
+TEST(Viewer, ComesBackInTheTabOrderBetweenItsControls) {
+    TViewerFixture f;
+    f.Viewer->SetAlign(TAlign::alNone);
+    f.Viewer->SetBounds(0, 0, 300, 300);
+    auto* before = new TEdit(&f.Form);
+    before->SetParent(&f.Form);
+    before->SetTabOrder(0);
+    auto* first = new TEdit(&f.Form);
+    first->SetParent(f.Viewer);
+    auto* second = new TEdit(&f.Form);
+    second->SetParent(f.Viewer);
+    auto* after = new TEdit(&f.Form);
+    after->SetParent(&f.Form);
+    auto names = [&] {
+        std::string out;
+        for (TWinControl* c : f.Form.TabOrderList())
+            out += c == f.Viewer ? "V" : c == before ? "b" : c == first ? "1" : c == second ? "2" : "a";
+        return out;
+    };
+    EXPECT_EQ(names(), "bVV1V2Va");
+    f.Viewer->SetTabNavigation(rvtnNone);
+    EXPECT_EQ(names(), "bV12a");
+    f.Viewer->SetTabNavigation(rvtnTab);
+    std::vector<TWinControl*> own = f.Viewer->TabOrderList();
+    EXPECT_EQ(own, std::vector<TWinControl*>({first, f.Viewer, second, f.Viewer}))
+        << "asked of the viewer alone, its children";
+}
+
 // Selections set from outside follow the document data's rules: offsets
 // are kept within their items, and the change is reported.
 TEST(Viewer, SelectionsSetFromOutsideFollowTheDocumentsRules) {
@@ -861,6 +1088,58 @@ TEST(Viewer, KeepsItsLayoutInTheNativeFormat) {
     EXPECT_FALSE(from.Viewer->SaveRvfFile(temp.Path() + "missing/a.rvf", false));
 }
 
+// The background picture, its placement and the document's colour travel
+// with the document in a stream and in a file, and come back only when the
+// reading control asks for them.
+TEST(Viewer, KeepsItsBackgroundInTheNativeFormat) {
+    struct TCase {
+        const char* Name;
+        bool ToFile;
+        bool LoadBack;
+    };
+    const TCase cases[] = {{"stream", false, true}, {"file", true, true}, {"not asked for", false, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TViewerFixture from;
+        from.AddParagraphs(2);
+        from.Viewer->Settings().RVFOptions |= rvfoSaveBack;
+        TRVBitmapImage picture(6, 4);
+        picture.SetPixel(1, 1, clRed);
+        from.Viewer->SetBackgroundBitmap(&picture);
+        from.Viewer->SetBackgroundStyle(bsTiled);
+        from.Viewer->SetDocColor(clYellow);
+        TRVMemoryStream stream;
+        if (c.ToFile) {
+            TTempFolder temp;
+            ASSERT_TRUE(from.Viewer->SaveRvfFile(temp.Path() + "back.rvf", false));
+            const std::string bytes = ReadFileBytes(temp.Path() + "back.rvf");
+            stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        } else {
+            ASSERT_TRUE(from.Viewer->SaveRvf(stream, false));
+        }
+
+        TViewerFixture to;
+        if (c.LoadBack) to.Viewer->Settings().RVFOptions |= rvfoLoadBack;
+        to.Viewer->SetDocColor(clAqua);
+        stream.SetPosition(0);
+        ASSERT_TRUE(to.Viewer->LoadRvf(stream));
+        EXPECT_EQ(to.Viewer->GetItemCount(), 2);
+        if (!c.LoadBack) {
+            EXPECT_EQ(to.Viewer->BackgroundStyle(), bsNoBitmap);
+            EXPECT_EQ(to.Viewer->DocColor(), clAqua);
+            continue;
+        }
+        EXPECT_EQ(to.Viewer->BackgroundStyle(), bsTiled);
+        EXPECT_EQ(to.Viewer->DocColor(), clYellow);
+        const auto* back = dynamic_cast<const TRVBitmapImage*>(to.Viewer->BackgroundBitmap());
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->Width(), 6);
+        EXPECT_EQ(back->Height(), 4);
+        EXPECT_EQ(back->Pixel(1, 1), clRed);
+        EXPECT_TRUE(to.Viewer->RedrawOnScroll) << "the tiles stay while the text scrolls";
+    }
+}
+
 TEST(Viewer, WritesPicturesForHtmlAsItsSettingsSay) {
     TViewerFixture f;
     TTempFolder temp;
@@ -906,6 +1185,14 @@ TEST(Viewer, WritesPicturesForHtmlAsItsSettingsSay) {
 TEST(Viewer, TakesAnotherViewersHandlers) {
     TViewerFixture main, other;
     std::vector<std::string> log;
+    main.Viewer->OnRVFPictureNeeded = [&](TObject* Sender, const AnsiString& Name, const TRVTag&,
+                                          std::unique_ptr<TRVGraphic>& Graphic) {
+        log.push_back((Sender == other.Viewer ? "other picture " : "main picture ") + Name);
+        Graphic = std::make_unique<TRVBitmapImage>(2, 2);
+    };
+    main.Data().RepaintRectHook = [&](TObject*, int Kind, const TRect*) {
+        if (Kind == 1) log.push_back("repaint 1");
+    };
     main.Viewer->OnJump = [&](TObject* Sender, int Id) {
         log.push_back((Sender == other.Viewer ? "other jump " : "main jump ") + std::to_string(Id));
     };
@@ -918,7 +1205,10 @@ TEST(Viewer, TakesAnotherViewersHandlers) {
     other.Viewer->PostEvent(click);
     PumpViewerEvents();
     other.Data().DoCheckpointVisible(nullptr);
-    EXPECT_EQ(log, std::vector<std::string>({"other jump 3", "click"})) << "the checkpoint event stays";
+    EXPECT_NE(other.Data().DoRVFPictureNeeded("logo", TRVTag()), nullptr);
+    other.Viewer->Update();
+    EXPECT_EQ(log, std::vector<std::string>({"other jump 3", "click", "other picture logo", "repaint 1"}))
+        << "the checkpoint event stays";
 }
 
 // A hyperlink lit under the mouse goes dark when the mouse leaves the

@@ -2,6 +2,7 @@
 // lists, pictures, links, fonts, the style sheet of "style" elements, and
 // what the importer refuses.
 #include "HtmlTestSupport.h"
+#include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
 using Items = std::vector<std::string>;
@@ -195,6 +196,30 @@ TEST(HtmlImporter, LoadsPicturesFromLocalFiles) {
     shown.Result.Document->GetItemExtraStrProperty(0, rvespFileName, file);
     EXPECT_EQ(alt, "chart");
     EXPECT_EQ(file, folder.Path() + "p.bmp");
+}
+
+// Pictures other programs write: a PNG and metafiles of both kinds come in
+// as themselves.
+TEST(HtmlImporter, LoadsPngPicturesAndMetafiles) {
+    using namespace picture_samples;
+    TTempFolder folder;
+    const std::pair<const char*, std::string> files[] = {
+        {"p.png", HalfClearPng()}, {"w.wmf", HalfRedWmf()}, {"e.emf", HalfRedEmf()}};
+    for (const auto& [name, bytes] : files)
+        std::ofstream(folder.Path() + name, std::ios::binary) << bytes;
+    TRvHtmlImporter importer(nullptr);
+    importer.BasePath = folder.Path();
+    TImported a = ImportUtf8("<img src=\"p.png\"><img src=\"w.wmf\"><img src=\"e.emf\" width=48>", &importer);
+    EXPECT_TRUE(a.Result.Warnings.empty());
+    ASSERT_EQ(a.Result.Document->ItemCount(), 3);
+    const std::tuple<const char*, int, int> expected[] = {
+        {"TPngImage", 4, 0}, {"TMetafile", 96, 0}, {"TMetafile", 96, 48}};
+    for (int i = 0; i < 3; ++i) {
+        auto& item = static_cast<TRVGraphicItemInfo&>(*a.Result.Document->GetItem(i));
+        EXPECT_EQ(item.Image->GraphicClassName(), std::get<0>(expected[i])) << i;
+        EXPECT_EQ(item.Image->Width(), std::get<1>(expected[i])) << i;
+        EXPECT_EQ(item.ImageWidth, std::get<2>(expected[i])) << i;
+    }
 }
 
 TEST(HtmlImporter, DecodesEachPictureFileOnceForAllItsItems) {

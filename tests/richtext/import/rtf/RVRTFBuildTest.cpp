@@ -6,6 +6,7 @@
 
 #include "RVRTFTestSupport.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -177,16 +178,135 @@ TEST(RVRTFBuildTest, PictureScaleGivesTheShownSize) {
     EXPECT_EQ(picture.ImageHeight, 8);
 }
 
-TEST(RVRTFBuildTest, BrokenPictureDataEndsTheRead) {
-    // A device-dependent bitmap whose data is shorter than its size.
-    TRVRTFReadResult r =
-        ReadRtfDocument("{\\rtf1 a\\par{\\pict\\wbitmap0\\picw100\\pich100\\wbmwidthbytes300 "
-                        "000000}b}");
-    EXPECT_EQ(r.Code, rtf_ec_InvalidPicture);
-    EXPECT_EQ(Summary(*r.Document), "a") << "what was read before stays";
-    r = ReadRtfDocument("{\\rtf1{\\pict\\jpegblip 00112233}}");
-    EXPECT_EQ(r.Code, rtf_ec_InvalidPicture);
+// Another word processor drops a picture it cannot decode and keeps the
+// text; so does the reader, showing the invalid-picture sign in its place.
+TEST(RVRTFBuildTest, APictureThatCannotBeDecodedIsShownAsInvalidAndTheTextGoesOn) {
+    const char* pictures[] = {
+        // a device-dependent bitmap whose data is shorter than its size
+        "{\\pict\\wbitmap0\\picw100\\pich100\\wbmwidthbytes300 000000}",
+        "{\\pict\\jpegblip 00112233}",
+        "{\\pict\\pngblip 89504e470d0a1a0a0000000d49484452}",
+        "{\\pict\\emfblip 0100000058000000}",
+        "{\\pict\\wmetafile8\\picw100\\pich100 0100090000}",
+    };
+    for (const char* picture : pictures) {
+        TRVRTFReadResult r = ReadRtfDocument(std::string("{\\rtf1 a\\par ") + picture + "b}");
+        EXPECT_EQ(r.Code, rtf_ec_OK) << picture;
+        EXPECT_EQ(Summary(*r.Document), "a|[picture 20x20]+b") << picture;
+    }
 }
+
+// Pictures as word processors write them: the class each becomes, its
+// size on screen, and what it draws.
+struct TRtfPictureCase {
+    const char* Name;
+    std::string Body;
+    const char* ClassName;
+    int Width, Height;
+    // Where the picture, drawn at its size, is red or green.
+    TPoint Coloured;
+    TColor Color;
+    bool ExtractBitmaps = true;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TRtfPictureCase& C) {
+    return Out << C.Name;
+}
+
+using namespace picture_samples;
+
+const TRtfPictureCase RtfPictureCases[] = {
+    {"PngAlone",
+     "{\\pict\\pngblip\\picw4\\pich2 " + HexOf(HalfClearPng()) + "}",
+     "TPngImage",
+     4,
+     2,
+     {0, 0},
+     clRed},
+    {"ShapePngBeforeItsMetafileAlternative",
+     "{\\*\\shppict{\\pict\\pngblip " + HexOf(HalfClearPng()) +
+         "}}{\\nonshppict{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(HalfRedWmfBody()) + "}}",
+     "TPngImage",
+     4,
+     2,
+     {0, 0},
+     clRed},
+    {"MetafileAlternativeOfAShapePictureNotRead",
+     "{\\*\\shppict{\\pict\\macpict 0000}}{\\nonshppict{\\pict\\wmetafile8\\picw2540\\pich1270 " +
+         HexOf(HalfRedWmfBody()) + "}}",
+     "TMetafile",
+     96,
+     48,
+     {30, 20},
+     clRed},
+    {"WindowsMetafileAnisotropic",
+     "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(HalfRedWmfBody()) + "}",
+     "TMetafile",
+     96,
+     48,
+     {30, 20},
+     clRed},
+    // In hundredths of millimetres upwards: the rectangle from 0 to 720
+    // fills the lower part of the picture's 2540 x 1270.
+    {"WindowsMetafileInHundredthsOfMillimetres",
+     "{\\pict\\wmetafile3\\picw2540\\pich1270 " +
+         HexOf(WmfBody(WmfRecord(0x02FC, {0, 0x00FF, 0, 0}) + WmfRecord(0x02FA, {5, 0, 0, 0, 0}) +
+                       WmfRecord(0x012D, {0}) + WmfRecord(0x012D, {1}) +
+                       WmfRecord(0x041B, {uint16_t(-1270), 2540, uint16_t(-600), 0}))) +
+         "}",
+     "TMetafile",
+     96,
+     48,
+     {40, 40},
+     clRed},
+    {"EnhancedMetafile",
+     "{\\pict\\emfblip\\picw2540\\pich1270 " + HexOf(HalfRedEmf()) + "}",
+     "TMetafile",
+     96,
+     48,
+     {30, 20},
+     clRed},
+    {"MetafileOfOneBitmapIsThatBitmap",
+     "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(OneBitmapWmfBody()) + "}",
+     "TBitmap",
+     2,
+     2,
+     {1, 1},
+     clLime},
+    {"MetafileOfOneBitmapKeptWhenAsked",
+     "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(OneBitmapWmfBody()) + "}",
+     "TMetafile",
+     96,
+     48,
+     {50, 20},
+     clLime,
+     false},
+};
+
+class RVRTFPictureCaseTest : public ::testing::TestWithParam<TRtfPictureCase> {};
+
+TEST_P(RVRTFPictureCaseTest, ReadsThePictureAndGoesOn) {
+    const TRtfPictureCase& c = GetParam();
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.ExtractMetafileBitmaps = c.ExtractBitmaps;
+    TRVRTFReadResult r = ReadChecked("{\\rtf1 a\\par " + c.Body + " b}", options);
+    ASSERT_EQ(r.Code, rtf_ec_OK);
+    ASSERT_EQ(r.Document->ItemCount(), 3) << Summary(*r.Document);
+    auto& picture = r.Document->CheckItemClass<TRVGraphicItemInfo>(1);
+    ASSERT_TRUE(picture.Image);
+    EXPECT_EQ(picture.Image->GraphicClassName(), c.ClassName);
+    EXPECT_EQ(picture.Image->Width(), c.Width);
+    EXPECT_EQ(picture.Image->Height(), c.Height);
+    TBitmap drawn(c.Width, c.Height);
+    picture.Image->Draw(*drawn.Canvas(), 0, 0);
+    EXPECT_EQ(drawn.Pixel(c.Coloured.X, c.Coloured.Y), c.Color);
+    const std::string summary = Summary(*r.Document);
+    EXPECT_EQ(summary.substr(summary.size() - 4), "]+ b") << "the text after the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RVRTFPictureCaseTest, ::testing::ValuesIn(RtfPictureCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(RVRTFBuildTest, IncludedPicturesComeOnlyFromLocalFilesWhenAllowed) {
     TTempFolder folder;

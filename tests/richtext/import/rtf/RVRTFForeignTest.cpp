@@ -61,6 +61,14 @@ const TForeignCase ForeignCases[] = {
     {"MacAlone", "{\\rtf1\\mac{\\fonttbl{\\f0 Times;}}\\f0 \\'80\\'8e\\par}", "Äé"},
     {"MacCharset", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset77 Times;}}\\f0 \\'80\\'8e\\par}", "Äé"},
     {"MacJapanese", "{\\rtf1\\mac\\ansicpg10001{\\fonttbl{\\f0 Osaka;}}\\f0 \\'82\\'a0\\par}", "あ"},
+    {"MacRomanInACyrillicDocument",
+     "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset77 Times;}}\\f0 caf\\'8e \\'84\\par}", "café Ñ"},
+    {"MacCharsetsOfOtherScripts",
+     "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset89 Times CY;}{\\f1\\fcharset85 Times GR;}"
+     "{\\f2\\fcharset78 Osaka;}{\\f3\\fcharset86 Times TR;}}"
+     "\\f0 \\'8f\\'f0\\'e8\\'e2\\'e5\\'f2\\par\\f1 \\'e1\\'e2\\'e7\\par\\f2 \\'82\\'a0\\par\\f3 "
+     "\\'db\\'dd\\'df\\par}",
+     "Привет|αβγ|あ|ğış"},
     {"IndentedFontTable", "{\\rtf1\\ansi{\\fonttbl  {\\f0 Times;}}x\\par}", "x"},
     {"NonBreakingHyphen", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 non\\_breaking\\par}", "non‑breaking"},
     {"OverrideStartsTheListOnce",

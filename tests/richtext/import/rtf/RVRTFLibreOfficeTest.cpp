@@ -2,10 +2,12 @@
 // same text, Cyrillic included, the same list numbers and the same table
 // grid. Runs when LibreOffice is installed (Debian package
 // libreoffice-writer-nogui or libreoffice-writer); skipped otherwise.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "RVRTFTestSupport.h"
+#include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -87,6 +89,49 @@ TEST(RVRTFLibreOfficeTest, ReadsWhatLibreOfficeWrites) {
     EXPECT_GT(TextStyleOf(d, 0).Size, TextStyleOf(d, 1).Size);
     ASSERT_GE(d.Style->ListStyles().Count(), 2);
     EXPECT_EQ(d.Style->ListStyles()[1]->Levels()[0]->ListType, rvlstUnicodeBullet);
+}
+
+} // namespace
+
+namespace {
+
+// Metafiles written into RTF open in another word processor as drawings:
+// a Windows metafile with Cyrillic text, and an enhanced one written as a
+// Windows metafile, as the writer does by default.
+TEST(RVRTFLibreOfficeTest, MetafilesWrittenOpenInAnotherWordProcessor) {
+    if (!HasProgram("soffice") || !HasProgram("pdftotext") || !HasProgram("pdftoppm"))
+        GTEST_SKIP() << "soffice or poppler-utils are missing: tools/test_packages.sh installs them";
+    using namespace picture_samples;
+    const std::string labelled = LabelledWmf();
+    TRVRTFReadResult read = ReadChecked(
+        "{\\rtf1\\ansi\\ansicpg1251 {\\pict\\wmetafile8\\picw5080\\pich2540 " + HexOf(labelled.substr(22)) +
+        "}\\par {\\pict\\emfblip\\picw2540\\pich1270 " + HexOf(HalfRedEmf()) + "}\\par}");
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    TRVMemoryStream stream;
+    ASSERT_TRUE(read.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+    const std::string rtf(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    EXPECT_EQ(rtf.find("emfblip"), std::string::npos);
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "pictures.rtf", std::ios::binary) << rtf;
+    const char* binary = std::getenv("LUVORA_BINARY_DIR");
+    const std::string profile =
+        binary ? std::string(binary) + "/soffice-profile-rtf-metafiles" : folder.Path() + "profile";
+    const std::string command = "cd '" + folder.Path() +
+                                "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
+                                " --headless --convert-to pdf pictures.rtf >convert.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(folder.Path() + "convert.log");
+    const std::string pdf = folder.Path() + "pictures.pdf";
+    EXPECT_NE(ShellOutput("pdftotext '" + pdf + "' -").find("Метафайл"), std::string::npos);
+    // Both red squares: 50 x 50 pixels of the first and 36 x 36 of the
+    // second at this size.
+    ShellOutput("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + folder.Path() + "page'");
+    const std::string ppm = ReadFileBytes(folder.Path() + "page.ppm");
+    int width = 0, height = 0, max = 0, used = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &used), 3);
+    int red = 0;
+    for (std::size_t i = std::size_t(used) + 1; i + 2 < ppm.size(); i += 3)
+        red += uint8_t(ppm[i]) > 200 && uint8_t(ppm[i + 1]) < 60 && uint8_t(ppm[i + 2]) < 60;
+    EXPECT_GT(red, 3300) << "red pixels on the page";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "richtext/print/control/PageSetupRVFrm.h"
+#include "support/PrintQueue.h"
 
 namespace {
 TRVADialogSettings Russian() {
@@ -321,4 +322,98 @@ TEST_F(PageSetupRVFrmTest, WithoutAPrintComponentTheMarginsComeAndGoInTheRecord)
     EXPECT_EQ(values.TopMarginMM, 31);
     EXPECT_TRUE(values.MirrorMargins);
     EXPECT_EQ(Print.TopMarginMM(), 20) << "the test's own print component is not touched";
+}
+
+namespace {
+// A driver description of the test's own: two papers and three paper
+// sources, of which the lower tray is the driver's default.
+const char* const kTraysPpd = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: Russian
+*LanguageEncoding: UTF-8
+*PCFileName: "LUVTRAYS.PPD"
+*Manufacturer: "Luvora"
+*Product: "(Luvora Trays)"
+*ModelName: "Luvora Trays"
+*ShortNickName: "Luvora Trays"
+*NickName: "Luvora Trays"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 -"
+*OpenUI *PageSize/Размер: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Область: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*ImageableArea Letter/Letter: "0 0 612 792"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*PaperDimension Letter/Letter: "612 792"
+*OpenUI *InputSlot/Источник бумаги: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Lower
+*InputSlot Upper/Верхний лоток: ""
+*InputSlot Lower/Нижний лоток: ""
+*InputSlot Manual/Ручная подача: ""
+*CloseUI: *InputSlot
+)PPD";
+} // namespace
+
+// A queue of the tests' own print scheduler: the page set-up lists its
+// paper sources in the driver's order with the driver's default chosen,
+// and the source chosen on OK goes with the job, read back from what the
+// scheduler gave the device; a PDF file has none, and OK then leaves the
+// source as it was.
+TEST(PageSetupQueueTest, TheQueuesPaperSourcesAreListedAndTheChosenOneGoesWithTheJob) {
+    TPrintQueue queue(kTraysPpd);
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TScriptedDialogs dialogs;
+    TRVPrint print(nullptr);
+    TRVPageSetupValues values;
+    TPrinter* printer = Printer();
+    ASSERT_EQ(printer->PrinterName(), TPrintQueue::Name);
+    dialogs.Answers.push_back(Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) {
+        std::vector<AnsiString> shown;
+        for (int i = 0; i < w.cmbSource->Items()->Count(); ++i)
+            shown.push_back(w.cmbSource->Items()->Strings(i));
+        EXPECT_EQ(shown,
+                  (std::vector<AnsiString>{"Верхний лоток"_cp, "Нижний лоток"_cp, "Ручная подача"_cp}));
+        EXPECT_EQ(w.cmbSource->Text(), "Нижний лоток"_cp) << "the driver's default";
+        w.cmbSource->SetItemIndex(2);
+    }));
+    ASSERT_TRUE(ExecutePageSetup(print, values, false, Russian()));
+    EXPECT_EQ(printer->PaperBin(), 2);
+    printer->SetTitle("Отчёт о ручной подаче"_cp);
+    printer->BeginDoc();
+    printer->Canvas()->TextOut(300, 300, "Manual feed");
+    printer->EndDoc();
+    ASSERT_FALSE(queue.WaitForJob().empty()) << "no job came out";
+    EXPECT_NE((" " + queue.JobOptions() + " ").find(" InputSlot=Manual "), std::string::npos)
+        << queue.JobOptions();
+    EXPECT_EQ(queue.JobTitle(), "Отчёт о ручной подаче");
+
+    TTempFolder folder;
+    printer->SetFileName(folder.Path() + "report.pdf");
+    dialogs.Answers.push_back(
+        Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) { EXPECT_EQ(w.cmbSource->Items()->Count(), 0); }));
+    EXPECT_TRUE(ExecutePageSetup(print, values, false, Russian()));
+    EXPECT_EQ(printer->PaperBin(), 2) << "no source was chosen, none changed";
+    printer->SetFileName("");
 }

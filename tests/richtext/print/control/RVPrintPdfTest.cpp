@@ -2,6 +2,7 @@
 // document's text in order and the page count the component reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 
@@ -9,6 +10,7 @@
 #include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/print/PdfReadBack.h"
 #include "richtext/print/control/RVPrint.h"
+#include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -42,6 +44,56 @@ TEST(RVPrintPdfTest, APdfHoldsTheTextInOrderAndTheReportedPageCount) {
         at = next;
     }
     EXPECT_EQ(PdfPageCount(pdf), pages);
+}
+
+// A metafile prints as it is, its text as text, at the printer's
+// resolution; a PNG keeps its clear pixels on paper, the page showing
+// through them.
+TEST(RVPrintPdfTest, MetafilesPrintAsDrawingsAndPngPicturesKeepTheirOpacity) {
+    if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    using namespace picture_samples;
+    TPdfPrinter printer;
+    TFixedMetricsCanvas screen;
+    std::unique_ptr<TRVStyle> style = MakeLayoutStyle();
+    TTestFormattedData source(style.get(), &screen);
+    source.AddTextItem("pictures", 0, 0);
+    for (const std::string& file : {LabelledWmf(), HalfClearPng()}) {
+        auto picture = std::make_unique<TRVGraphicItemInfo>(
+            &source, RVReadGraphic(reinterpret_cast<const uint8_t*>(file.data()), file.size()), vaBaseline);
+        picture->ParaNo = 0;
+        // Large enough to look at: the PNG 40 times its size.
+        if (picture->Image->Width() == 4) picture->ImageWidth = 160, picture->ImageHeight = 80;
+        EXPECT_EQ(picture->GetBoolValueEx(iqxPrintViaBitmap, style.get()), picture->Image->Width() == 4);
+        source.AddItem("", std::move(picture));
+    }
+    TRVPrint print(nullptr);
+    print.AssignSource(source);
+    ASSERT_EQ(print.FormatPages(), 1);
+    print.Print("Pictures", 1, false);
+
+    std::optional<std::string> text = PdfToolOutput("pdftotext '" + printer.Pdf + "' -");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("Метафайл"), std::string::npos) << *text;
+    // One picture in the file, the PNG at its own size with its opacity
+    // as a soft mask: the metafile is drawn, not pasted.
+    std::optional<std::string> images = PdfToolOutput("pdfimages -list '" + printer.Pdf + "'");
+    ASSERT_TRUE(images);
+    EXPECT_TRUE(std::regex_search(*images, std::regex(R"(\n +1 +0 +image +4 +2 .*\n +1 +1 +smask +4 +2 )")))
+        << *images;
+    EXPECT_EQ(std::count(images->begin(), images->end(), '\n'), 4) << "two lines of header, two of the PNG";
+    std::optional<TRenderedPdfPage> page = RenderFirstPdfPage(printer.Pdf, 72);
+    ASSERT_TRUE(page);
+    // The PNG's clear half shows blue over white; its red half is red.
+    int red = 0, paleBlue = 0;
+    for (int y = 0; y < page->Height; ++y)
+        for (int x = 0; x < page->Width; ++x) {
+            const TColor c = page->At(x, y);
+            red += c == clRed;
+            paleBlue +=
+                std::abs(GetRValue(c) - 127) < 8 && std::abs(GetGValue(c) - 127) < 8 && GetBValue(c) > 245;
+        }
+    EXPECT_GT(red, 500) << "the metafile's rectangle and the PNG's red half";
+    EXPECT_GT(paleBlue, 100) << "the PNG's half-clear blue over the paper";
 }
 
 TEST(RVPrintPdfTest, FootnoteNumbersInAPdfRestartOnEveryPage) {

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "ActionTesting.h"
+#include "richtext/engine/document/RVBack.h"
+#include "richtext/engine/view/ZoroZudo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -151,6 +153,36 @@ TEST_F(FileActions, AFailedWriteKeepsTheOldFileAndAsksForANameNextTime) {
     EXPECT_FALSE(ReadFile(other).empty());
     EXPECT_FALSE(w.Editor->Modified);
     EXPECT_TRUE(save->FindDoc(w.Editor)->Defined);
+}
+
+// Saving in the native format keeps the editor's layout and background,
+// as the editor's own save does.
+TEST_F(FileActions, SavingNativelyKeepsTheEditorsLayoutAndBackground) {
+    TActionWindow w;
+    auto* save = w.Add<TrvActionSave>();
+    w.Add<TrvActionSaveAs>();
+    w.Editor->Settings().RVFOptions |= rvfoSaveLayout | rvfoSaveBack;
+    w.Editor->SetLeftMargin(31);
+    w.Editor->SetDocColor(clYellow);
+    TRVBitmapImage picture(3, 2);
+    w.Editor->SetBackgroundBitmap(&picture);
+    w.Editor->SetBackgroundStyle(bsCentered);
+    const std::string path = Folder.Path() + "kept.rvf";
+    save->SetDocInfo(w.Editor, path, false, false, true, true, 0, ffeRVF);
+
+    TZoroZudo view(nullptr);
+    view.SetStyle(w.Editor->Style());
+    view.Settings().RVFOptions |= rvfoLoadLayout | rvfoLoadBack;
+    TRVMemoryStream stream;
+    const std::string bytes = ReadFile(path);
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    ASSERT_TRUE(view.LoadRvf(stream));
+    EXPECT_EQ(view.LeftMargin(), 31);
+    EXPECT_EQ(view.DocColor(), clYellow);
+    EXPECT_EQ(view.BackgroundStyle(), bsCentered);
+    ASSERT_NE(view.BackgroundBitmap(), nullptr);
+    EXPECT_EQ(view.BackgroundBitmap()->Width(), 3);
 }
 
 TEST_F(FileActions, TheRecordGoesWithItsEditorAndMissingPartnersAreReported) {

@@ -119,3 +119,67 @@ TEST_F(TablePageRvfTest, ATableOnOnePageIsSavedWhole) {
     ASSERT_EQ(Print.FormatPages(), 1);
     EXPECT_EQ(SavedPageTable(1), (std::vector<std::string>{"r0c0|r0c1", "r1c0|r1c1"}));
 }
+
+// A cell cut over pages writes, with each page's part, whether that part
+// begins or ends inside a paragraph; a document read with its layout takes
+// that into the cell, one read without it does not.
+TEST_F(TablePageRvfTest, ACutCellWritesWhereItsPageCutItsParagraphs) {
+    struct TCase {
+        const char* Name;
+        bool OneParagraph;
+        int Page; // 0: the last
+        bool Starts, Ends;
+    };
+    const TCase cases[] = {
+        {"lines, first page", false, 1, false, false},
+        {"lines, middle page", false, 2, false, false},
+        {"one paragraph, first page", true, 1, false, true},
+        {"one paragraph, middle page", true, 2, true, true},
+        {"one paragraph, last page", true, 0, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestFormattedData source(Style.get(), &Screen);
+        source.Width = 600;
+        auto owned = std::make_unique<TRVTableItemInfo>(3, 2, &source);
+        TRVTableItemInfo& table = *owned;
+        source.AddItem("", std::move(owned));
+        table.HeadingRowCount = 1;
+        TRVTableCellData& tall = *table.GetCell(1, 0);
+        tall.Clear();
+        if (c.OneParagraph) {
+            std::string words;
+            for (int i = 0; i < 1200; ++i)
+                words += "word" + std::to_string(i) + " ";
+            tall.AddTextItem(words, 0, 0);
+        } else {
+            for (int i = 0; i < 150; ++i)
+                tall.AddTextItem("line" + IntToStr(i), 0, 0);
+        }
+        TRVPrint print(nullptr);
+        print.AssignSource(source);
+        const int pages = print.FormatPages();
+        ASSERT_GE(pages, 3);
+        TRVMemoryStream stream;
+        ASSERT_TRUE(
+            print.PrintableRV->RVData().SavePageRVF(stream, c.Page ? c.Page : pages, nullptr, clNone));
+        const std::string bytes(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+        EXPECT_NE(bytes.find("-9 2 0 0 2 0 3\r\n"), std::string::npos) << "the cell's layout block";
+        for (bool withLayout : {true, false}) {
+            SCOPED_TRACE(withLayout ? "read with the layout" : "read without it");
+            stream.SetPosition(0);
+            TTestFormattedData read(Style.get(), &Screen);
+            if (withLayout) read.SetRVFOptions(read.GetRVFOptions() | rvfoLoadLayout);
+            TColor color = clNone;
+            ASSERT_TRUE(read.LoadRvf(stream, color, nullptr));
+            TRVTableItemInfo* saved =
+                read.ItemCount() > 0 ? dynamic_cast<TRVTableItemInfo*>(read.GetItem(0)) : nullptr;
+            ASSERT_TRUE(saved);
+            ASSERT_GE(saved->RowCount(), 2);
+            const TRVTableCellData& cell = *saved->GetCell(1, 0);
+            EXPECT_EQ(bool(cell.StateBits & rvdsContinuesPrevPara), withLayout && c.Starts);
+            EXPECT_EQ(bool(cell.StateBits & rvdsParaContinuesNext), withLayout && c.Ends);
+            EXPECT_EQ(CheckTableInvariants(*saved), "");
+        }
+    }
+}

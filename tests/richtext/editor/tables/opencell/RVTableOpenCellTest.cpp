@@ -3,6 +3,9 @@
 // first and open it again after a deletion, and undoing them in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -26,6 +29,7 @@
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/control/RVPrint.h"
+#include "richtext/print/pages/PrintableRV.h"
 
 namespace {
 
@@ -568,15 +572,16 @@ TEST(RVTableOpenCell, TheEditorsStateReachesTheTable) {
     f.Host->SetReadOnly(true);
     EXPECT_FALSE(f.Table->IsEditable());
     f.Host->SetReadOnly(false);
-    // A dragged border tells the editor's handler which item it resized.
-    std::vector<int> resized;
-    f.Host->OnItemResize = [&](TCustomZoroZudoEdit*, TCustomRVData* RVData, int ItemNo, int, int) {
+    // A dragged border tells the editor's handler which item it resized,
+    // and which column (1) or row (0).
+    std::vector<std::array<int, 3>> resized;
+    f.Host->OnItemResize = [&](TCustomZoroZudoEdit*, TCustomRVData* RVData, int ItemNo, int Val1, int Val2) {
         EXPECT_EQ(RVData, &f.Data());
-        resized.push_back(ItemNo);
+        resized.push_back({ItemNo, Val1, Val2});
     };
-    f.Table->ResizeColumn(0, 150, false);
+    f.Table->ResizeColumn(1, 150, false);
     f.Table->ResizeRow(0, 40);
-    EXPECT_EQ(resized, (std::vector<int>{1, 1}));
+    EXPECT_EQ(resized, (std::vector<std::array<int, 3>>{{1, 1, 1}, {1, 0, 0}}));
     f.ExpectSound("after the resizing");
 }
 
@@ -1287,4 +1292,276 @@ TEST(RVTableOpenCell, AWordTypedIntoAnOpenCellIsSpellChecked) {
         EXPECT_EQ(marked(1), "none");
         f.ExpectSound("after the undo");
     }
+}
+
+// A printout that cuts a cell over four pages leaves three breaks in it:
+// the window shows them with the cell closed, open, and open in a view
+// scrolled since, where the editor stays over its cell.
+TEST(RVTableOpenCell, AnOpenCellShowsThePageBreaksInsideIt) {
+    TOpenCellFixture f(1, 1);
+    f.Form.SetBounds(40, 40, 600, 700);
+    f.Host->SetOptions(f.Host->Options() | rvoShowPageBreaks);
+    TRVTableCellData& cell = *f.Table->GetCell(0, 0);
+    cell.Clear();
+    for (int i = 0; i < 30; ++i)
+        cell.AddTextItem("line " + IntToStr(i), 0, 0);
+    for (int i = 0; i < 30; ++i)
+        f.Data().AddTextItem("after " + IntToStr(i), 0, 0);
+    f.Host->FormatDocument();
+    PumpEvents();
+    TRecordingPrinter printer;
+    TRVPrint print(nullptr);
+    print.SetMarginsMM(20, 20, 130, 130);
+    print.AssignSource(f.Data());
+    print.FormatPages();
+    auto breaks = std::make_unique<TRVSoftPageBreakList>();
+    for (const TRVPageStartPlace& place : print.SoftPageBreaks()) {
+        auto* info = new TRVSoftPageBreakInfo;
+        info->ItemNo = place.ItemNo;
+        info->Offs = place.Offset;
+        info->ExtraData = place.ExtraData;
+        breaks->Add(info);
+    }
+    f.Data().SoftPageBreaks = std::move(breaks);
+    RecordItemSoftPageBreaks(print.PrintableRV->RVData(), f.Data());
+    ASSERT_TRUE(cell.SoftPageBreaks);
+    ASSERT_EQ(cell.SoftPageBreaks->Count(), 3);
+    std::vector<int> cellBreaks;
+    for (int b = 0; b < cell.SoftPageBreaks->Count(); ++b)
+        cellBreaks.push_back(cell.SoftPageBreaks->Get(b)->ItemNo);
+
+    // The items of the cell's document that the window marks with a break.
+    auto paint = [&] {
+        std::vector<int> drawn;
+        f.Style->OnDrawPageBreak = [&](TRVStyle* Style, TCanvas&, int, int, TRVPageBreakType Type, TObject*,
+                                       bool&) {
+            TRVTableInplaceEdit* editor = f.Editor();
+            if (Type == rvpbSoftPageBreak &&
+                (Style->RVData == &cell || (editor && Style->RVData == editor->EditData())))
+                drawn.push_back(Style->ItemNo);
+        };
+        f.Host->Widget()->grab();
+        f.Style->OnDrawPageBreak = nullptr;
+        return drawn;
+    };
+    struct TCase {
+        const char* Name;
+        bool Open;
+        int Scroll;
+    };
+    const TCase cases[] = {{"closed", false, 0}, {"open", true, 0}, {"open after scrolling", true, 5}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Open) {
+            f.Table->EditCell(0, 0);
+            ASSERT_TRUE(f.Editor());
+        }
+        f.Host->ScrollTo(c.Scroll);
+        PumpEvents();
+        ASSERT_EQ(f.Host->VScrollPosition(), c.Scroll);
+        EXPECT_EQ(paint(), cellBreaks);
+        if (c.Open) {
+            int left = 0, top = 0;
+            f.Data().GetItemClientCoords(1, left, top);
+            EXPECT_EQ(f.Editor()->Top(), top + cell.CellTop + cell.GetVShift());
+        }
+        f.ExpectSound(c.Name);
+        f.Table->DestroyInplaceEditor(true);
+    }
+}
+
+namespace {
+
+// A pad above the editor that the mouse drags things from.
+class TDragSourcePad : public TCustomControl {
+public:
+    explicit TDragSourcePad(TForm* Form) : TCustomControl(Form) {
+        SetParent(Form);
+        SetAlign(TAlign::alTop);
+        SetHeight(30);
+        SetDragMode(TDragMode::dmAutomatic);
+        OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& Accept) { Accept = true; };
+    }
+};
+
+// What the host's handlers hear, in the host's client coordinates.
+struct THostEventLog {
+    std::vector<std::string> Lines;
+    void Listen(TZoroZudoEdit& Host, TObject* Pad) {
+        auto at = [](int X, int Y) { return " " + std::to_string(X) + "," + std::to_string(Y); };
+        Host.OnRVMouseDown = [this, &Host, at](TObject* Sender, TMouseButton, TShiftState, int ItemNo, int X,
+                                               int Y) {
+            Lines.push_back(std::string(Sender == &Host ? "" : "other ") + "down item " +
+                            std::to_string(ItemNo) + at(X, Y));
+        };
+        Host.OnRVMouseUp = [this, &Host, at](TObject* Sender, TMouseButton, TShiftState, int ItemNo, int X,
+                                             int Y) {
+            Lines.push_back(std::string(Sender == &Host ? "" : "other ") + "up item " +
+                            std::to_string(ItemNo) + at(X, Y));
+        };
+        Host.OnMouseMove = [this, &Host, at](TObject* Sender, TShiftState, int X, int Y) {
+            Lines.push_back(std::string(Sender == &Host ? "" : "other ") + "move" + at(X, Y));
+        };
+        Host.OnDragOver = [this, at, Pad](TObject*, TObject* Source, int X, int Y, TDragState State,
+                                          bool& Accept) {
+            const char* states[] = {"enter", "leave", "move"};
+            Lines.push_back(std::string("over ") + states[int(State)] + (Source == Pad ? " from pad" : "") +
+                            at(X, Y));
+            Accept = true;
+        };
+        Host.OnDragDrop = [this, at, Pad](TObject*, TObject* Source, int X, int Y) {
+            Lines.push_back(std::string("drop") + (Source == Pad ? " from pad" : "") + at(X, Y));
+        };
+        Host.OnEndDrag = [this, at, Pad](TObject*, TObject* Target, int X, int Y) {
+            Lines.push_back(std::string("end") + (Target == Pad ? " on pad" : "") + at(X, Y));
+        };
+    }
+};
+
+} // namespace
+
+// The mouse in an open cell: the host hears a press and a release over
+// its table's item, a move, and a drag over the cell and its drop, each at
+// the host's point, once; a press in a cell of a nested table reaches the
+// outermost host with the outer table's item.
+TEST(RVTableOpenCell, TheHostHearsTheMouseAndDragsInAnOpenCell) {
+    struct TCase {
+        const char* Name;
+        bool Nested;
+        // Acts in the open cell's editor at P (its client point); Pad is the
+        // other control of a drag.
+        std::function<void(TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad& Pad)> Act;
+        // The lines the host hears; "@" stands for P in the host's client
+        // coordinates ("@-2" and "@+10" for points beside it, "@pad" for
+        // the pad's point of the drag).
+        std::vector<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {"a click",
+         false,
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor.Widget(), Qt::LeftButton, {}, P);
+             QTest::mouseRelease(Editor.Widget(), Qt::LeftButton, {}, P);
+         },
+         {"down item 1 @", "up item 1 @"}},
+        {"a right click",
+         false,
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor.Widget(), Qt::RightButton, {}, P);
+             QTest::mouseRelease(Editor.Widget(), Qt::RightButton, {}, P);
+         },
+         {"down item 1 @", "up item 1 @"}},
+        {"a move",
+         false,
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) { QTest::mouseMove(Editor.Widget(), P); },
+         {"move @"}},
+        {"a drag inside the cell, whose moves the host takes itself",
+         false,
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor.Widget(), Qt::LeftButton, {}, P);
+             PumpEvents();
+             QTest::mouseMove(Editor.Widget(), P + QPoint(10, 0));
+             QTest::mouseRelease(Editor.Widget(), Qt::LeftButton, {}, P + QPoint(10, 0));
+         },
+         {"down item 1 @", "move @+10", "up item 1 @+10"}},
+        {"a drop from another control",
+         false,
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad& Pad) {
+             QTest::mousePress(Pad.Widget(), Qt::LeftButton, {}, QPoint(10, 10));
+             QTest::mouseMove(Pad.Widget(), QPoint(20, 20));
+             PumpEvents();
+             QTest::mouseMove(Editor.Widget(), P - QPoint(2, 0));
+             PumpEvents();
+             QTest::mouseMove(Editor.Widget(), P);
+             PumpEvents();
+             QTest::mouseRelease(Editor.Widget(), Qt::LeftButton, {}, P);
+         },
+         {"over enter from pad @-2", "over move from pad @", "over leave from pad @", "drop from pad @"}},
+        {"a drag from the cell dropped on another control",
+         false,
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad& Pad) {
+             QTest::mousePress(Editor.Widget(), Qt::LeftButton, {}, P);
+             PumpEvents();
+             Editor.BeginDrag(true);
+             QTest::mouseMove(Pad.Widget(), QPoint(20, 10));
+             PumpEvents();
+             QTest::mouseRelease(Pad.Widget(), Qt::LeftButton, {}, QPoint(20, 10));
+         },
+         {"down item 1 @", "over enter @", "over leave @pad", "end on pad @pad"}},
+        {"a click in a nested table's cell",
+         true,
+         [](TRVTableInplaceEdit& Editor, QPoint P, TDragSourcePad&) {
+             QTest::mousePress(Editor.Widget(), Qt::LeftButton, {}, P);
+             QTest::mouseRelease(Editor.Widget(), Qt::LeftButton, {}, P);
+         },
+         {"down item 1 @", "up item 1 @"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenCellFixture f;
+        auto* pad = new TDragSourcePad(&f.Form);
+        TRVTableInplaceEdit* editor = nullptr;
+        if (c.Nested) {
+            TRVTableCellData& outerCell = *f.Table->GetCell(0, 1);
+            auto nested = std::make_unique<TRVTableItemInfo>(1, 2, &outerCell);
+            TRVTableItemInfo* inner = nested.get();
+            for (int col = 0; col < 2; ++col) {
+                inner->GetCell(0, col)->Clear();
+                inner->GetCell(0, col)->AddTextItem("inner", 0, 0);
+            }
+            outerCell.AddItem("", std::move(nested));
+            f.Host->FormatDocument();
+            inner->EditCell(0, 1);
+            editor = dynamic_cast<TRVTableInplaceEdit*>(inner->InplaceEditor);
+        } else {
+            f.Host->FormatDocument();
+            f.Table->EditCell(1, 1);
+            editor = f.Editor();
+        }
+        ASSERT_TRUE(editor);
+        PumpEvents();
+        THostEventLog log;
+        log.Listen(*f.Host, pad);
+        QWidget* widget = editor->Widget();
+        const QPoint p(6, widget->height() / 2);
+        auto fromPad = [&](QPoint At) {
+            const QPoint h = f.Host->Widget()->mapFromGlobal(pad->Widget()->mapToGlobal(At));
+            return std::to_string(h.x()) + "," + std::to_string(h.y());
+        };
+        auto host = [&](QPoint At) {
+            const QPoint h = f.Host->Widget()->mapFromGlobal(widget->mapToGlobal(At));
+            return std::to_string(h.x()) + "," + std::to_string(h.y());
+        };
+        c.Act(*editor, p, *pad);
+        PumpEvents();
+        std::vector<std::string> expected;
+        for (std::string line : c.Expected) {
+            if (std::size_t at = line.find("@pad"); at != std::string::npos)
+                line.replace(at, 4, fromPad(QPoint(20, 10)));
+            else if (std::size_t at = line.find("@-2"); at != std::string::npos)
+                line.replace(at, 3, host(p - QPoint(2, 0)));
+            else if (std::size_t at = line.find("@+10"); at != std::string::npos)
+                line.replace(at, 4, host(p + QPoint(10, 0)));
+            else if (std::size_t at = line.find('@'); at != std::string::npos)
+                line.replace(at, 1, host(p));
+            expected.push_back(line);
+        }
+        EXPECT_EQ(log.Lines, expected);
+        f.ExpectSound(c.Name);
+    }
+}
+
+// The click that opens a cell is told once: the host tells the press, the
+// cell's editor, which takes it, the release.
+TEST(RVTableOpenCell, TheClickThatOpensACellIsToldOnce) {
+    TOpenCellFixture f;
+    THostEventLog log;
+    log.Listen(*f.Host, nullptr);
+    const QPoint at = OpenCellPoint(f, 1, 1, 6);
+    QTest::mouseClick(f.Host->Widget(), Qt::LeftButton, {}, at);
+    PumpEvents();
+    ASSERT_EQ(f.Edited(), "1,1");
+    const std::string point = " " + std::to_string(at.x()) + "," + std::to_string(at.y());
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"down item 1" + point, "up item 1" + point}));
+    f.ExpectSound("after the click");
 }

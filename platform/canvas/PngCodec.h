@@ -1,0 +1,30 @@
+// PNG pictures through the toolkit's codec: the reader of outside PNG data,
+// which checks the header's size before anything is decoded, and the
+// writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/canvas/Graphics.h"
+
+// Pixels 0xAARRGGBB, not premultiplied, rows from the top.
+struct TPngPixels {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Pixels;
+    // Some pixel is not fully opaque.
+    bool Translucent = false;
+};
+
+// Whether Data starts with the PNG signature.
+bool IsPngData(const uint8_t* Data, std::size_t Size);
+// Decodes a PNG file; a file that is not PNG, is damaged, or whose sides
+// or pixel count pass the limits raises EInvalidGraphic without decoding.
+TPngPixels ReadPng(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels);
+// The size the header gives, checked as ReadPng checks it.
+TSize ReadPngSize(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels);
+// A PNG file of the pixels; raises EInvalidGraphic when they cannot be
+// written.
+std::vector<uint8_t> WritePng(const TPngPixels& Picture);

@@ -1,0 +1,39 @@
+// File names at the system's edge: the program names files in CP1251, the
+// file system here in UTF-8; every name that crosses goes through these.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/SysUtils.h"
+
+// The system takes UTF-8 names whatever the locale: the toolkit's file
+// dialog and the desktop's other programs name files so under ru_RU.UTF-8,
+// C.UTF-8, the plain C locale and a locale of an 8-bit code page alike, and
+// a file the user picked must be the file the program opens.
+
+// Name (CP1251) as the system spells it. Every CP1251 byte has its own
+// character, so this never loses anything.
+std::string SystemFileName(const AnsiString& Name);
+// A name the system gave (a folder of the environment, a directory entry,
+// the executable's path, a name chosen in a file dialog) in CP1251; false
+// when it holds a character CP1251 lacks or bytes that are no UTF-8: the
+// program could not name that file again, and must not take another for it.
+bool TryProgramFileName(std::string_view SystemName, AnsiString& Name);
+// For messages: a character CP1251 lacks shows as "?".
+AnsiString ShownFileName(std::string_view SystemName);
+
+// A write past the process's file-size limit fails with EFBIG, which a
+// writer reports, instead of the system ending the process (SIGXFSZ is
+// ignored from then on). Every writer of files calls it before it writes.
+void IgnoreFileSizeSignal();
+
+// A name that cannot cross: Message says so in Russian, with the name as
+// ShownFileName gives it.
+class EFileNameError : public Exception {
+public:
+    explicit EFileNameError(std::string_view SystemName);
+};
+// The text of that refusal for a name shown with "?" in place of what CP1251
+// lacks.
+AnsiString UnnamableFileText(const AnsiString& Shown);

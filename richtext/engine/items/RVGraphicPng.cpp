@@ -1,0 +1,122 @@
+// PNG pictures: the reader within the size limits, the picture kept as its
+// file, its pixels on a background or with their opacity for drawing, and
+// a bitmap written as PNG.
+#include "platform/canvas/PngCodec.h"
+#include "richtext/engine/items/RVGraphic.h"
+
+namespace {
+
+const std::vector<uint8_t>& NoPngBytes() {
+    static const std::vector<uint8_t> none;
+    return none;
+}
+
+TPngPixels DecodePng(const std::vector<uint8_t>& Data) {
+    return ReadPng(Data.data(), Data.size(), RVMaxPictureSide, RVMaxPicturePixels);
+}
+
+// One channel of Pixel over Back's, by the pixel's opacity.
+uint8_t Blend(uint32_t Pixel, int Shift, int Back) {
+    const uint32_t alpha = Pixel >> 24, value = (Pixel >> Shift) & 0xFF;
+    return uint8_t((value * alpha + uint32_t(Back) * (255 - alpha) + 127) / 255);
+}
+
+} // namespace
+
+std::unique_ptr<TRVPngImage> RVReadPng(const uint8_t* Data, std::size_t Size) {
+    auto png = std::make_unique<TRVPngImage>();
+    png->LoadFromBytes(Data, Size);
+    return png;
+}
+
+const std::vector<uint8_t>& TRVPngImage::Data() const {
+    return FData ? *FData : NoPngBytes();
+}
+
+void TRVPngImage::Assign(TPersistent* Source) {
+    if (auto* src = dynamic_cast<TRVPngImage*>(Source)) {
+        if (src == this) return;
+        FData = src->FData;
+        FWidth = src->FWidth;
+        FHeight = src->FHeight;
+        FTranslucent = src->FTranslucent;
+        ShareCanvasWith(*src);
+        return;
+    }
+    if (auto* graphic = dynamic_cast<TRVGraphic*>(Source)) {
+        CompressFrom(*graphic->ToBitmap());
+        return;
+    }
+    TRVGraphic::Assign(Source);
+}
+
+void TRVPngImage::SaveToStream(TStream& Stream) const {
+    Stream.WriteBuffer(Data().data(), int64_t(Data().size()));
+}
+
+void TRVPngImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
+    TPngPixels pixels = ReadPng(Data, Size, RVMaxPictureSide, RVMaxPicturePixels);
+    FData = std::make_shared<const std::vector<uint8_t>>(Data, Data + Size);
+    FWidth = pixels.Width;
+    FHeight = pixels.Height;
+    FTranslucent = pixels.Translucent;
+    PictureChanged();
+}
+
+std::unique_ptr<TRVGraphic> TRVPngImage::Clone() const {
+    auto copy = std::make_unique<TRVPngImage>();
+    copy->Assign(const_cast<TRVPngImage*>(this));
+    return copy;
+}
+
+std::unique_ptr<TRVBitmapImage> TRVPngImage::ToBitmapOn(TColor Back) const {
+    auto bitmap = std::make_unique<TRVBitmapImage>();
+    if (Data().empty()) return bitmap;
+    const TPngPixels pixels = DecodePng(Data());
+    bitmap->SetSize(pixels.Width, pixels.Height);
+    const TColor back = ColorToRGB(Back == clNone ? clWhite : Back);
+    for (int y = 0; y < pixels.Height; ++y) {
+        const uint32_t* p = pixels.Pixels.data() + std::size_t(y) * std::size_t(pixels.Width);
+        uint8_t* dest = bitmap->ScanLine(y);
+        for (int x = 0; x < pixels.Width; ++x, dest += 3) {
+            dest[0] = Blend(p[x], 0, GetBValue(back));
+            dest[1] = Blend(p[x], 8, GetGValue(back));
+            dest[2] = Blend(p[x], 16, GetRValue(back));
+        }
+    }
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> TRVPngImage::MakeCanvasBitmap() const {
+    const TPngPixels pixels = DecodePng(Data());
+    auto bitmap = std::make_unique<TBitmap>();
+    // Opaque pictures draw as any bitmap, and print without a mask.
+    bitmap->SetAlphaChannel(pixels.Translucent);
+    bitmap->SetSize(pixels.Width, pixels.Height);
+    for (int y = 0; y < pixels.Height; ++y) {
+        const uint32_t* p = pixels.Pixels.data() + std::size_t(y) * std::size_t(pixels.Width);
+        uint32_t* out = bitmap->ScanLine(y);
+        for (int x = 0; x < pixels.Width; ++x)
+            out[x] = pixels.Translucent ? p[x] : (p[x] | 0xFF000000u);
+    }
+    return bitmap;
+}
+
+void TRVPngImage::CompressFrom(const TRVBitmapImage& Bitmap) {
+    if (Bitmap.Empty()) throw EInvalidGraphic("Cannot compress an empty picture");
+    TPngPixels pixels;
+    pixels.Width = Bitmap.Width();
+    pixels.Height = Bitmap.Height();
+    pixels.Pixels.resize(std::size_t(pixels.Width) * std::size_t(pixels.Height));
+    for (int y = 0; y < pixels.Height; ++y) {
+        const uint8_t* p = Bitmap.ScanLine(y);
+        uint32_t* out = pixels.Pixels.data() + std::size_t(y) * std::size_t(pixels.Width);
+        for (int x = 0; x < pixels.Width; ++x, p += 3)
+            out[x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+    }
+    FData = std::make_shared<const std::vector<uint8_t>>(WritePng(pixels));
+    FWidth = pixels.Width;
+    FHeight = pixels.Height;
+    FTranslucent = false;
+    PictureChanged();
+}

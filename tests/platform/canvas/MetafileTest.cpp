@@ -1,0 +1,566 @@
+// Metafiles: a drawing of our own turned into a Windows and an enhanced
+// metafile by an office program, played on a bitmap and into our PDF writer
+// and compared with that program's own picture of the drawing, its text
+// read back from the PDF; hand-made records of the mappings, transforms,
+// clips and shapes documents use; damaged files refused or drawn up to the
+// fault; and the bitmap a metafile of one bitmap carries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/canvas/Metafile.h"
+#include "platform/canvas/PdfCanvas.h"
+#include "platform/canvas/PdfDocument.h"
+#include "platform/canvas/PngCodec.h"
+#include "platform/canvas/WmfCanvas.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// ---------------------------------------------------------------- building files
+
+std::string Base64(const std::vector<uint8_t>& Data) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < Data.size(); i += 3) {
+        const uint32_t n = uint32_t(Data[i]) << 16 | (i + 1 < Data.size() ? uint32_t(Data[i + 1]) << 8 : 0) |
+                           (i + 2 < Data.size() ? Data[i + 2] : 0);
+        out += digits[n >> 18 & 63];
+        out += digits[n >> 12 & 63];
+        out += i + 1 < Data.size() ? digits[n >> 6 & 63] : '=';
+        out += i + 2 < Data.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+// The drawing: shapes, Cyrillic and Latin text and a bitmap of four
+// squares, in an 800 x 600 view on an 8 x 6 cm page.
+std::string Drawing() {
+    TPngPixels squares;
+    squares.Width = squares.Height = 8;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            squares.Pixels.push_back((x < 4) == (y < 4) ? 0xFFFF0000u : 0xFF0080FFu);
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="8cm" height="6cm" viewBox="0 0 800 600">
+<rect x="40" y="40" width="300" height="160" fill="#3060c0" stroke="#000000" stroke-width="6"/>
+<ellipse cx="560" cy="130" rx="180" ry="90" fill="#e03020" stroke="#004000" stroke-width="6"/>
+<polygon points="60,560 200,280 340,560" fill="#20a040"/>
+<line x1="400" y1="250" x2="760" y2="250" stroke="#800080" stroke-width="14"/>
+<text x="400" y="330" font-family="Liberation Sans" font-size="48" fill="#000000">Привет, мир</text>
+<text x="400" y="400" font-family="Liberation Serif" font-size="48" fill="#000080">Hello Latin</text>
+<image x="420" y="430" width="320" height="140" preserveAspectRatio="none" xlink:href="data:image/png;base64,)" +
+           Base64(WritePng(squares)) + R"("/>
+</svg>
+)";
+}
+
+// Places inside the drawing (its view's units) and the colour there.
+struct TSample {
+    const char* What;
+    int X, Y;
+    TColor Color;
+};
+const TSample Samples[] = {
+    {"rectangle", 190, 120, RGB(0x30, 0x60, 0xC0)},
+    {"ellipse", 560, 130, RGB(0xE0, 0x30, 0x20)},
+    {"triangle", 200, 470, RGB(0x20, 0xA0, 0x40)},
+    {"line", 580, 250, RGB(0x80, 0, 0x80)},
+    {"bitmap, red square", 480, 460, clRed},
+    {"bitmap, blue square", 690, 460, RGB(0, 0x80, 0xFF)},
+    {"bitmap, lower red", 690, 545, clRed},
+    {"paper", 380, 560, clWhite},
+    {"paper", 760, 40, clWhite},
+};
+
+// An image's pixels as colours, rows from the top.
+struct TPixels {
+    int Width = 0, Height = 0;
+    std::vector<TColor> Colors;
+    TColor At(int X, int Y) const { return Colors[std::size_t(Y) * std::size_t(Width) + std::size_t(X)]; }
+};
+
+TPixels FromBitmap(TBitmap& Bitmap) {
+    TPixels out{Bitmap.Width(), Bitmap.Height(), {}};
+    for (int y = 0; y < out.Height; ++y)
+        for (int x = 0; x < out.Width; ++x)
+            out.Colors.push_back(Bitmap.Pixel(x, y));
+    return out;
+}
+
+TPixels FromPng(const std::string& File) {
+    const std::string bytes = ReadFileBytes(File);
+    const TPngPixels png =
+        ReadPng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 10000, 1 << 26);
+    TPixels out{png.Width, png.Height, {}};
+    for (uint32_t p : png.Pixels) {
+        // On white, as the page shows it.
+        const uint32_t a = p >> 24;
+        auto channel = [&](int Shift) { return int(((p >> Shift & 0xFF) * a + 255 * (255 - a)) / 255); };
+        out.Colors.push_back(RGB(channel(16), channel(8), channel(0)));
+    }
+    return out;
+}
+
+// The first page of a PDF file at 96 pixels an inch.
+TPixels FromPdf(const std::string& Pdf) {
+    ShellOutput("pdftoppm -r 96 -png -singlefile '" + Pdf + "' '" + Pdf + "'");
+    return FromPng(Pdf + ".png");
+}
+
+bool Near(TColor A, TColor B, int Tolerance) {
+    return std::abs(GetRValue(A) - GetRValue(B)) <= Tolerance &&
+           std::abs(GetGValue(A) - GetGValue(B)) <= Tolerance &&
+           std::abs(GetBValue(A) - GetBValue(B)) <= Tolerance;
+}
+
+int Grey(TColor C) {
+    return (GetRValue(C) * 30 + GetGValue(C) * 59 + GetBValue(C) * 11) / 100;
+}
+
+// The mean difference of grey levels over blocks of 6 x 6 pixels: edges
+// smoothed one way and not the other differ little, a shape out of place
+// or missing a lot.
+double BlockDifference(const TPixels& A, const TPixels& B) {
+    constexpr int Block = 6;
+    double sum = 0;
+    int blocks = 0;
+    for (int by = 0; by + Block <= std::min(A.Height, B.Height); by += Block)
+        for (int bx = 0; bx + Block <= std::min(A.Width, B.Width); bx += Block) {
+            int a = 0, b = 0;
+            for (int y = by; y < by + Block; ++y)
+                for (int x = bx; x < bx + Block; ++x)
+                    a += Grey(A.At(x, y)), b += Grey(B.At(x, y));
+            sum += std::abs(a - b) / double(Block * Block);
+            ++blocks;
+        }
+    return blocks ? sum / blocks : 255;
+}
+
+// Dark pixels inside a box of the drawing's units: text drawn there.
+int Ink(const TPixels& P, int L, int T, int R, int B) {
+    int ink = 0;
+    for (int y = T * P.Height / 600; y < B * P.Height / 600; ++y)
+        for (int x = L * P.Width / 800; x < R * P.Width / 800; ++x)
+            ink += Grey(P.At(x, y)) < 100;
+    return ink;
+}
+
+// The drawing converted by the office program into a metafile of the kind
+// the test is given and into its own picture of the page; each kind has a
+// profile of its own, so that the two run side by side.
+class MetafileOfficeTest : public ::testing::TestWithParam<const char*> {
+protected:
+    static bool HasOffice() { return !ShellOutput("command -v soffice && command -v pdftotext").empty(); }
+    void Convert() {
+        std::ofstream(Folder.Path() + "drawing.svg") << Drawing();
+        const char* binary = std::getenv("LUVORA_BINARY_DIR");
+        const std::string profile = binary ? std::string(binary) + "/soffice-profile-metafiles-" + GetParam()
+                                           : Folder.Path() + "profile";
+        for (const char* kind : {GetParam(), "png"})
+            ShellOutput("cd '" + Folder.Path() + "' && timeout 300 soffice -env:UserInstallation=file://" +
+                        profile + " --headless --convert-to " + kind + " drawing.svg >>convert.log 2>&1");
+    }
+    TTempFolder Folder;
+};
+
+// The office program's metafile is the drawing's bounds, centred on its
+// page: where it lies on the page's picture.
+TRect PlaceOnPage(const TMetafile& Metafile, int Width, int Height, int PixelsPerInch) {
+    const double w = Metafile.MMWidth() * PixelsPerInch / 2540.0,
+                 h = Metafile.MMHeight() * PixelsPerInch / 2540.0;
+    const int l = int(std::lround((Width - w) / 2)), t = int(std::lround((Height - h) / 2));
+    return Rect(l, t, l + int(std::lround(w)), t + int(std::lround(h)));
+}
+
+void ExpectLikeTheOffice(const TPixels& Ours, const TPixels& Office, const std::string& Where) {
+    ASSERT_EQ(Ours.Width, Office.Width) << Where;
+    ASSERT_EQ(Ours.Height, Office.Height) << Where;
+    for (const TSample& s : Samples) {
+        const int x = s.X * Ours.Width / 800, y = s.Y * Ours.Height / 600;
+        EXPECT_TRUE(Near(Office.At(x, y), s.Color, 24)) << Where << ": the office program's " << s.What;
+        EXPECT_TRUE(Near(Ours.At(x, y), s.Color, 24))
+            << Where << ": our " << s.What << " is " << std::hex << Ours.At(x, y);
+    }
+    // Edges smoothed by one program and not the other stay well under
+    // this; a shape missing or out of place passes it.
+    EXPECT_LT(BlockDifference(Ours, Office), 10.0) << Where;
+    // Both lines of text are drawn where the office program draws them.
+    for (int top : {280, 350}) {
+        const int ours = Ink(Ours, 400, top, 760, top + 60), office = Ink(Office, 400, top, 760, top + 60);
+        EXPECT_GT(ours, office / 2) << Where << ": text at " << top;
+        EXPECT_LT(ours, office * 2) << Where << ": text at " << top;
+    }
+}
+
+TEST_P(MetafileOfficeTest, DrawsAsTheOfficeProgramOnABitmapAndInThePdfWriter) {
+    if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
+    Convert();
+    const std::string bytes = ReadFileBytes(Folder.Path() + "drawing." + GetParam());
+    ASSERT_FALSE(bytes.empty()) << ReadFileBytes(Folder.Path() + "convert.log");
+    std::shared_ptr<const TMetafile> metafile =
+        TMetafile::Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_EQ(CheckMetafileInvariants(*metafile), "");
+    EXPECT_EQ(metafile->Enhanced(), std::string(GetParam()) == "emf");
+    // The drawing's bounds: most of the 8 x 6 cm page.
+    EXPECT_GT(metafile->MMWidth(), 7000);
+    EXPECT_LE(metafile->MMWidth(), 8000);
+    EXPECT_GT(metafile->MMHeight(), 5000);
+    EXPECT_LE(metafile->MMHeight(), 6000);
+    const TPixels office = FromPng(Folder.Path() + "drawing.png");
+    ASSERT_GT(office.Width, 0);
+
+    TBitmap bitmap(office.Width, office.Height);
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
+    metafile->Play(*bitmap.Canvas(), PlaceOnPage(*metafile, office.Width, office.Height, 96));
+    ExpectLikeTheOffice(FromBitmap(bitmap), office, std::string("bitmap of ") + GetParam());
+
+    // The same into our PDF writer, at the printer's resolution.
+    const std::string pdf = Folder.Path() + "ours-" + GetParam() + ".pdf";
+    {
+        TPdfDocument document(6);
+        document.Open(pdf);
+        TPdfCanvas canvas(600);
+        canvas.BeginDocument(&document, office.Width * 0.75, office.Height * 0.75);
+        metafile->Play(canvas,
+                       PlaceOnPage(*metafile, office.Width * 600 / 96, office.Height * 600 / 96, 600));
+        canvas.EndDocument();
+        document.Finish(u"");
+        VerifyPdfDocument(document);
+    }
+    ExpectLikeTheOffice(FromPdf(pdf), office, std::string("PDF of ") + GetParam());
+
+    // Recorded into a Windows metafile of our own, for readers that take no
+    // other kind, it still draws the same.
+    const int twipsWide = metafile->MMWidth() * 1440 / 2540, twipsHigh = metafile->MMHeight() * 1440 / 2540;
+    TWmfCanvas recorder(twipsWide, twipsHigh, 1440);
+    metafile->Play(recorder, Rect(0, 0, twipsWide, twipsHigh));
+    const std::vector<uint8_t> recorded = recorder.Finish();
+    std::shared_ptr<const TMetafile> windows = TMetafile::Read(recorded.data(), recorded.size());
+    EXPECT_EQ(CheckMetafileInvariants(*windows), "");
+    EXPECT_NEAR(windows->MMWidth(), metafile->MMWidth(), 2);
+    TBitmap again(office.Width, office.Height);
+    again.Canvas()->Brush()->SetColor(clWhite);
+    again.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
+    windows->Play(*again.Canvas(), PlaceOnPage(*windows, office.Width, office.Height, 96));
+    ExpectLikeTheOffice(FromBitmap(again), office, std::string("our Windows metafile of ") + GetParam());
+    const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("Привет, мир"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hello Latin"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MetafileOfficeTest, ::testing::Values("wmf", "emf"));
+
+// ---------------------------------------------------------------- hand-made records
+
+void Put16(std::string& S, int V) {
+    S += char(V & 0xFF);
+    S += char((V >> 8) & 0xFF);
+}
+void Put32(std::string& S, int64_t V) {
+    Put16(S, int(V & 0xFFFF));
+    Put16(S, int((V >> 16) & 0xFFFF));
+}
+
+// A Windows metafile record of 16-bit words.
+std::string Wmf(int Function, std::initializer_list<int> Words) {
+    std::string r;
+    Put32(r, 3 + int64_t(Words.size()));
+    Put16(r, Function);
+    for (int w : Words)
+        Put16(r, w);
+    return r;
+}
+
+// A placeable Windows metafile of Records with the box Left, Top, Right,
+// Bottom at 1440 units an inch.
+std::string WmfFile(const std::string& Records, int L, int T, int R, int B) {
+    const std::string body = Records + Wmf(0, {});
+    std::string header;
+    Put16(header, 1), Put16(header, 9), Put16(header, 0x300);
+    Put32(header, int64_t(18 + body.size()) / 2);
+    Put16(header, 4), Put32(header, 50), Put16(header, 0);
+    std::string placeable;
+    Put32(placeable, 0x9AC6CDD7);
+    Put16(placeable, 0), Put16(placeable, L), Put16(placeable, T), Put16(placeable, R), Put16(placeable, B);
+    Put16(placeable, 1440), Put32(placeable, 0);
+    int sum = 0;
+    for (std::size_t i = 0; i < placeable.size(); i += 2)
+        sum ^= uint8_t(placeable[i]) | uint8_t(placeable[i + 1]) << 8;
+    Put16(placeable, sum);
+    return placeable + header + body;
+}
+
+std::string Emf(int Type, std::initializer_list<int64_t> Values) {
+    std::string r;
+    Put32(r, Type);
+    Put32(r, 8 + 4 * int64_t(Values.size()));
+    for (int64_t v : Values)
+        Put32(r, v);
+    return r;
+}
+
+// A record of a transform's six numbers.
+std::string EmfTransform(int Type, std::initializer_list<float> Values) {
+    std::string r;
+    Put32(r, Type);
+    Put32(r, 8 + 4 * int64_t(Values.size()));
+    for (float v : Values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        Put32(r, bits);
+    }
+    return r;
+}
+
+// An enhanced metafile whose frame is 100 x 100 mm on a reference device
+// of 1000 x 1000 pixels.
+std::string EmfFile(const std::string& Records) {
+    const std::string body = Records + Emf(14, {0, 16, 20});
+    std::string h;
+    Put32(h, 1), Put32(h, 88);
+    for (int v : {0, 0, 999, 999, 0, 0, 10000, 10000})
+        Put32(h, v);
+    Put32(h, 0x464D4520), Put32(h, 0x10000), Put32(h, int64_t(88 + body.size())), Put32(h, 3);
+    Put16(h, 4), Put16(h, 0), Put32(h, 0), Put32(h, 0), Put32(h, 0);
+    for (int v : {1000, 1000, 100, 100})
+        Put32(h, v);
+    return h + body;
+}
+
+// Brushes and pens of Windows metafiles: a red brush and a null pen made
+// and selected.
+std::string WmfRedNoPen() {
+    return Wmf(0x02FC, {0, 0x00FF, 0, 0}) + Wmf(0x02FA, {5, 0, 0, 0, 0}) + Wmf(0x012D, {0}) +
+           Wmf(0x012D, {1});
+}
+std::string EmfRedNoPen() {
+    return Emf(39, {1, 0, 0x0000FF, 0}) + Emf(37, {1}) + Emf(37, {0x80000008});
+}
+
+struct TRecordCase {
+    const char* Name;
+    std::string File;
+    // Red at each of these, of a 100 x 100 destination, white at the others.
+    std::vector<TPoint> Red, White;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TRecordCase& C) {
+    return Out << C.Name;
+}
+
+const TRecordCase RecordCases[] = {
+    {"a window upwards turns the picture over",
+     WmfFile(WmfRedNoPen() + Wmf(0x020B, {100, 0}) + Wmf(0x020C, {-100, 100}) +
+                 Wmf(0x041B, {50, 100, 100, 0}),
+             0, 0, 100, 100),
+     {{50, 10}, {50, 40}},
+     {{50, 60}, {50, 90}}},
+    {"the records' window replaces the box",
+     WmfFile(WmfRedNoPen() + Wmf(0x020C, {1000, 1000}) + Wmf(0x041B, {1000, 500, 0, 0}), 0, 0, 100, 100),
+     {{10, 50}, {40, 90}},
+     {{60, 50}, {90, 10}}},
+    {"an isotropic window keeps its shape",
+     WmfFile(WmfRedNoPen() + Wmf(0x0103, {7}) + Wmf(0x020C, {100, 200}) + Wmf(0x041B, {100, 200, 0, 0}), 0, 0,
+             100, 100),
+     {{10, 10}, {90, 40}},
+     {{50, 60}, {50, 90}}},
+    {"clip rectangles intersect and exclude",
+     WmfFile(WmfRedNoPen() + Wmf(0x0416, {80, 80, 20, 20}) + Wmf(0x0415, {60, 60, 40, 40}) +
+                 Wmf(0x041B, {100, 100, 0, 0}),
+             0, 0, 100, 100),
+     {{30, 30}, {70, 70}, {30, 70}},
+     {{10, 10}, {50, 50}, {90, 90}}},
+    {"a saved state takes its clip back",
+     WmfFile(WmfRedNoPen() + Wmf(0x001E, {}) + Wmf(0x0416, {10, 10, 0, 0}) + Wmf(0x0127, {-1}) +
+                 Wmf(0x041B, {100, 100, 0, 0}),
+             0, 0, 100, 100),
+     {{50, 50}, {90, 90}},
+     {}},
+    {"a pie is the quarter between its radials",
+     WmfFile(WmfRedNoPen() + Wmf(0x081A, {0, 50, 50, 100, 100, 100, 0, 0}), 0, 0, 100, 100),
+     {{70, 30}},
+     {{30, 30}, {30, 70}, {70, 70}}},
+    {"a polygon with a hole fills alternately",
+     WmfFile(WmfRedNoPen() +
+                 Wmf(0x0538, {2, 4, 4, 0, 0, 100, 0, 100, 100, 0, 100, 30, 30, 70, 30, 70, 70, 30, 70}),
+             0, 0, 100, 100),
+     {{10, 10}, {90, 50}},
+     {{50, 50}}},
+    {"an enhanced metafile in hundredths of millimetres, upwards",
+     EmfFile(EmfRedNoPen() + Emf(17, {3}) + Emf(43, {0, -5000, 10000, -10000})),
+     {{50, 60}, {50, 90}},
+     {{50, 40}}},
+    {"a world transform halves the picture",
+     EmfFile(EmfRedNoPen() + EmfTransform(35, {0.5f, 0, 0, 0.5f, 0, 0}) + Emf(43, {0, 0, 1000, 1000})),
+     {{25, 25}, {45, 45}},
+     {{75, 75}, {25, 75}}},
+    {"a filled path of lines",
+     EmfFile(EmfRedNoPen() + Emf(59, {}) + Emf(27, {0, 0}) + Emf(54, {1000, 0}) + Emf(54, {1000, 1000}) +
+             Emf(61, {}) + Emf(60, {}) + Emf(62, {0, 0, 1000, 1000})),
+     {{90, 50}, {60, 20}},
+     {{10, 50}, {40, 80}}},
+    {"a region selected as the clip in device units",
+     EmfFile(EmfRedNoPen() + Emf(75, {48, 5, 32, 1, 1, 16, 0, 0, 500, 1000, 0, 0, 500, 1000}) +
+             Emf(43, {0, 0, 1000, 1000})),
+     {{20, 50}},
+     {{80, 50}}},
+};
+
+class MetafileRecordTest : public ::testing::TestWithParam<TRecordCase> {};
+
+TEST_P(MetafileRecordTest, DrawsWhereTheRecordsSay) {
+    const TRecordCase& c = GetParam();
+    std::shared_ptr<const TMetafile> metafile =
+        TMetafile::Read(reinterpret_cast<const uint8_t*>(c.File.data()), c.File.size());
+    EXPECT_EQ(CheckMetafileInvariants(*metafile), "");
+    TBitmap bitmap(100, 100);
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(Rect(0, 0, 100, 100));
+    metafile->Play(*bitmap.Canvas(), Rect(0, 0, 100, 100));
+    for (const TPoint& p : c.Red)
+        EXPECT_EQ(bitmap.Pixel(p.X, p.Y), clRed) << p.X << "," << p.Y;
+    for (const TPoint& p : c.White)
+        EXPECT_EQ(bitmap.Pixel(p.X, p.Y), clWhite) << p.X << "," << p.Y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MetafileRecordTest, ::testing::ValuesIn(RecordCases));
+
+// ---------------------------------------------------------------- damaged files
+
+std::shared_ptr<const TMetafile> ReadString(const std::string& S) {
+    return TMetafile::Read(reinterpret_cast<const uint8_t*>(S.data()), S.size());
+}
+
+TEST(MetafileDamageTest, AFileCutShortIsDrawnUpToTheFault) {
+    const std::string red = WmfRedNoPen() + Wmf(0x041B, {50, 100, 0, 0});
+    const std::string whole = WmfFile(red + Wmf(0x041B, {100, 100, 50, 0}), 0, 0, 100, 100);
+    struct {
+        const char* Name;
+        std::string File;
+    } cases[] = {
+        {"cut inside the second rectangle", whole.substr(0, whole.size() - 10)},
+        {"a record longer than the file",
+         whole.substr(0, whole.size() - 20) + std::string("\xFF\xFF\xFF\x7F\x1B\x04", 6)},
+        {"a record of no length", whole.substr(0, whole.size() - 20) + std::string(6, '\0')},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<const TMetafile> metafile = ReadString(c.File);
+        EXPECT_EQ(CheckMetafileInvariants(*metafile), "") << c.Name;
+        TBitmap bitmap(100, 100);
+        bitmap.Canvas()->Brush()->SetColor(clWhite);
+        bitmap.Canvas()->FillRect(Rect(0, 0, 100, 100));
+        metafile->Play(*bitmap.Canvas(), Rect(0, 0, 100, 100));
+        EXPECT_EQ(bitmap.Pixel(50, 20), clRed) << c.Name << ": the records before the fault";
+        EXPECT_EQ(bitmap.Pixel(50, 80), clWhite) << c.Name << ": nothing after it";
+    }
+}
+
+TEST(MetafileDamageTest, WhatIsNoMetafileOrHasNoSizeIsRefused) {
+    const std::string emf = EmfFile(EmfRedNoPen());
+    std::string badSignature = emf;
+    badSignature[40] = 'X';
+    std::string shortHeader = emf;
+    shortHeader[4] = 40;
+    const std::string cases[] = {
+        "",
+        "BM not a metafile at all",
+        badSignature,
+        shortHeader,
+        emf.substr(0, 60),
+        WmfFile(WmfRedNoPen(), 0, 0, 0, 100),
+        WmfFile(WmfRedNoPen(), 0, 0, 100, 100).substr(0, 30),
+    };
+    for (const std::string& c : cases)
+        EXPECT_THROW(ReadString(c), EInvalidGraphic) << c.size();
+    std::string huge(MetafileMaxBytes + 1, '\0');
+    huge.replace(0, emf.size(), emf);
+    EXPECT_THROW(ReadString(huge), EInvalidGraphic) << "past the size limit";
+}
+
+TEST(MetafileDamageTest, ATinyBoxAtManyUnitsAnInchStillHasASize) {
+    std::string file = WmfFile(WmfRedNoPen(), 0, 0, 1, 1);
+    // Units per inch in the placeable header, its checksum made again.
+    file[14] = char(0xFF), file[15] = char(0xFF);
+    int sum = 0;
+    for (std::size_t i = 0; i < 20; i += 2)
+        sum ^= uint8_t(file[i]) | uint8_t(file[i + 1]) << 8;
+    file[20] = char(sum & 0xFF), file[21] = char(sum >> 8);
+    std::shared_ptr<const TMetafile> metafile = ReadString(file);
+    EXPECT_EQ(CheckMetafileInvariants(*metafile), "");
+    EXPECT_GE(metafile->MMWidth(), 1);
+    EXPECT_GE(metafile->Width(), 1);
+}
+
+TEST(MetafileDamageTest, TheCanvasIsLeftAsItWas) {
+    const std::string file =
+        EmfFile(EmfRedNoPen() + Emf(33, {}) + Emf(30, {0, 0, 10, 10}) +
+                Emf(82, {3, -40, 0, 900, 0, 700, 0x00CC0000}) + Emf(37, {3}) + Emf(43, {0, 0, 1000, 1000}));
+    TBitmap bitmap(100, 100);
+    TCanvas& canvas = *bitmap.Canvas();
+    canvas.IntersectClipRect(Rect(5, 5, 95, 95));
+    canvas.Font()->SetName("Tahoma");
+    canvas.Brush()->SetColor(clBlue);
+    ReadString(file)->Play(canvas, Rect(0, 0, 100, 100));
+    EXPECT_EQ(canvas.ClipRect(), std::optional<TRect>(Rect(5, 5, 95, 95)));
+    EXPECT_EQ(canvas.Font()->Name(), "Tahoma");
+    EXPECT_EQ(canvas.Brush()->Color(), clBlue);
+    EXPECT_EQ(bitmap.Pixel(2, 2), clWhite) << "nothing outside the clip the canvas had";
+}
+
+// ---------------------------------------------------------------- one bitmap
+
+std::string Dib2x2() {
+    std::string dib;
+    for (int v : {40, 2, 2})
+        Put32(dib, v);
+    Put16(dib, 1), Put16(dib, 24);
+    for (int i = 0; i < 6; ++i)
+        Put32(dib, 0);
+    for (int row = 0; row < 2; ++row)
+        dib += std::string("\x00\xFF\x00\x00\xFF\x00", 6) + std::string(2, '\0');
+    return dib;
+}
+
+TEST(MetafileBitmapTest, AMetafileOfOneBitmapGivesThatBitmap) {
+    auto stretchDib = [] {
+        std::string r = Wmf(0x0f43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 2, 2, 0, 0});
+        r += Dib2x2();
+        r[0] = char(r.size() / 2);
+        return r;
+    };
+    const std::string setup = Wmf(0x020B, {0, 0}) + Wmf(0x020C, {2, 2}) + Wmf(0x001E, {});
+    struct {
+        const char* Name;
+        std::string File;
+        bool OneBitmap;
+    } cases[] = {
+        {"mapping, state and one bitmap", WmfFile(setup + stretchDib() + Wmf(0x0127, {-1}), 0, 0, 2, 2),
+         true},
+        {"two bitmaps", WmfFile(setup + stretchDib() + stretchDib(), 0, 0, 2, 2), false},
+        {"a rectangle beside it", WmfFile(setup + stretchDib() + Wmf(0x041B, {1, 1, 0, 0}), 0, 0, 2, 2),
+         false},
+        {"no bitmap", WmfFile(setup, 0, 0, 2, 2), false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> dib = ReadString(c.File)->OnlyBitmap();
+        EXPECT_EQ(!dib.empty(), c.OneBitmap) << c.Name;
+        if (c.OneBitmap) {
+            EXPECT_EQ(std::string(dib.begin(), dib.end()), Dib2x2()) << c.Name;
+        }
+    }
+    // Played, the bitmap fills the picture.
+    TBitmap bitmap(10, 10);
+    ReadString(cases[0].File)->Play(*bitmap.Canvas(), Rect(0, 0, 10, 10));
+    EXPECT_EQ(bitmap.Pixel(5, 5), clLime);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// Small pictures of other programs' formats that several test programs
+// read, write and draw: a PNG with clear pixels, Windows and enhanced
+// metafiles of one red rectangle, and a metafile of one bitmap.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "platform/canvas/PngCodec.h"
+
+namespace picture_samples {
+
+inline void Put(std::string& S, uint32_t V, int Bytes) {
+    for (int i = 0; i < Bytes; ++i)
+        S += char(V >> (8 * i));
+}
+
+inline std::string HexOf(const std::string& Bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : Bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+// 4 x 2: the left half opaque red, the right half blue at half opacity.
+inline std::string HalfClearPng() {
+    TPngPixels pixels;
+    pixels.Width = 4, pixels.Height = 2;
+    for (int i = 0; i < 8; ++i)
+        pixels.Pixels.push_back(i % 4 < 2 ? 0xFFFF0000u : 0x800000FFu);
+    pixels.Translucent = true;
+    const std::vector<uint8_t> file = WritePng(pixels);
+    return std::string(file.begin(), file.end());
+}
+
+inline std::string WmfRecord(uint16_t Function, std::initializer_list<uint16_t> Words) {
+    std::string r;
+    Put(r, uint32_t(3 + Words.size()), 4);
+    Put(r, Function, 2);
+    for (uint16_t w : Words)
+        Put(r, w, 2);
+    return r;
+}
+
+// A 2 x 2 bitmap of green pixels without its file header.
+inline std::string GreenDib() {
+    std::string dib;
+    for (uint32_t v : {40u, 2u, 2u})
+        Put(dib, v, 4);
+    Put(dib, 1, 2), Put(dib, 24, 2);
+    dib += std::string(24, '\0');
+    for (int row = 0; row < 2; ++row)
+        dib += std::string("\x00\xFF\x00\x00\xFF\x00\x00\x00", 8);
+    return dib;
+}
+
+// A Windows metafile's header and Records (the end record added), as
+// documents embed it.
+inline std::string WmfBody(const std::string& Records) {
+    const std::string body = Records + WmfRecord(0, {});
+    std::string header;
+    Put(header, 1, 2), Put(header, 9, 2), Put(header, 0x300, 2);
+    Put(header, uint32_t(9 + body.size() / 2), 4);
+    Put(header, 2, 2), Put(header, 32, 4), Put(header, 0, 2);
+    return header + body;
+}
+
+// Its window 1440 x 720, the left half red, without a pen.
+inline std::string HalfRedWmfBody() {
+    return WmfBody(WmfRecord(0x020B, {0, 0}) + WmfRecord(0x020C, {720, 1440}) +
+                   WmfRecord(0x02FC, {0, 0x00FF, 0, 0}) + WmfRecord(0x02FA, {5, 0, 0, 0, 0}) +
+                   WmfRecord(0x012D, {0}) + WmfRecord(0x012D, {1}) + WmfRecord(0x041B, {720, 720, 0, 0}));
+}
+
+inline std::string Placeable(const std::string& Body, uint16_t Width, uint16_t Height);
+
+// The same behind its placeable header: one inch by half an inch.
+inline std::string HalfRedWmf() {
+    return Placeable(HalfRedWmfBody(), 1440, 720);
+}
+
+// Placeable: Body behind the header of a Box of 1440 units an inch.
+inline std::string Placeable(const std::string& Body, uint16_t Width, uint16_t Height) {
+    std::string file;
+    Put(file, 0x9AC6CDD7, 4);
+    Put(file, 0, 2);
+    for (uint16_t v : {uint16_t(0), uint16_t(0), Width, Height, uint16_t(1440)})
+        Put(file, v, 2);
+    Put(file, 0, 4);
+    uint16_t sum = 0;
+    for (std::size_t i = 0; i < file.size(); i += 2)
+        sum ^= uint16_t(uint8_t(file[i]) | uint8_t(file[i + 1]) << 8);
+    Put(file, sum, 2);
+    return file + Body;
+}
+
+// Two inches by one: a red rectangle on the left and the Cyrillic word
+// "Метафайл" in Arial (its bytes in code page 1251) on the right.
+inline std::string LabelledWmf() {
+    std::string font = WmfRecord(0x02FB, {uint16_t(-200), 0, 0, 0, 400});
+    font += std::string("\x00\x00\x00\xCC\x00\x00\x00\x00", 8) + std::string("Arial\0\0\0", 8);
+    font[0] = char(font.size() / 2);
+    std::string text = WmfRecord(0x0521, {8});
+    text += "\xCC\xE5\xF2\xE0\xF4\xE0\xE9\xEB";
+    Put(text, 300, 2), Put(text, 1500, 2);
+    text[0] = char(text.size() / 2);
+    return Placeable(WmfBody(WmfRecord(0x020B, {0, 0}) + WmfRecord(0x020C, {1440, 2880}) +
+                             WmfRecord(0x02FC, {0, 0x00FF, 0, 0}) + WmfRecord(0x02FA, {5, 0, 0, 0, 0}) +
+                             font + WmfRecord(0x012D, {0}) + WmfRecord(0x012D, {1}) + WmfRecord(0x012D, {2}) +
+                             WmfRecord(0x0102, {1}) + WmfRecord(0x041B, {1200, 1200, 200, 200}) + text),
+                     2880, 1440);
+}
+
+// A bitmap stretched over the picture and records that draw nothing.
+inline std::string OneBitmapWmfBody() {
+    std::string stretch = WmfRecord(0x0f43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 720, 1440, 0, 0}) + GreenDib();
+    stretch[0] = char(stretch.size() / 2);
+    return WmfBody(WmfRecord(0x020B, {0, 0}) + WmfRecord(0x020C, {720, 1440}) + WmfRecord(0x001E, {}) +
+                   stretch + WmfRecord(0x0127, {0xFFFF}));
+}
+
+inline std::string EmfRecord(uint32_t Type, std::initializer_list<uint32_t> Values) {
+    std::string r;
+    Put(r, Type, 4);
+    Put(r, uint32_t(8 + 4 * Values.size()), 4);
+    for (uint32_t v : Values)
+        Put(r, v, 4);
+    return r;
+}
+
+// An enhanced metafile of one inch by half an inch (a reference device
+// of 10 pixels a millimetre) whose left half is red.
+inline std::string HalfRedEmf() {
+    const std::string body = EmfRecord(39, {1, 0, 0x0000FF, 0}) + EmfRecord(37, {1}) +
+                             EmfRecord(37, {0x80000008}) + EmfRecord(43, {0, 0, 127, 127}) +
+                             EmfRecord(14, {0, 16, 20});
+    std::string h;
+    Put(h, 1, 4), Put(h, 88, 4);
+    for (uint32_t v : {0u, 0u, 253u, 126u, 0u, 0u, 2540u, 1270u})
+        Put(h, v, 4);
+    Put(h, 0x464D4520, 4), Put(h, 0x10000, 4), Put(h, uint32_t(88 + body.size()), 4), Put(h, 6, 4);
+    Put(h, 2, 2), Put(h, 0, 2), Put(h, 0, 4), Put(h, 0, 4), Put(h, 0, 4);
+    for (uint32_t v : {1000u, 1000u, 100u, 100u})
+        Put(h, v, 4);
+    return h + body;
+}
+
+} // namespace picture_samples
