@@ -45,6 +45,7 @@
 #include "app/Test_Frm.h"
 #include "app/results/Dinamics_Frm.h"
 #include "app/results/Result_Frm.h"
+#include "app/results/RtfText.h"
 #include "app/uOnlyOne.h"
 #include "controls/pages/AdvPageControl.h"
 #include "core/DataMod.h"
@@ -70,14 +71,19 @@
 namespace {
 
 // The program beside fresh database files, with a settings store and a
-// mutex folder of its own.
+// mutex folder of its own, for a user whose home is a Russian desktop's:
+// the documents folder is ~/Документы, and the reports go to its Отчёты.
 class RoadOnScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
         // The toolkit's own settings (the file dialog's columns and size)
         // as on a first run, and apart from other runs beside this one.
+        std::filesystem::create_directories(Folder.Path() + "config");
         ToolkitSettings.emplace("XDG_CONFIG_HOME", Folder.Path() + "config");
+        std::filesystem::create_directories(Reports());
+        std::ofstream(Folder.Path() + "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n";
+        HomeFolder.emplace("HOME", Home().substr(0, Home().size() - 1));
         SetRegistryStoreFileOverride(Folder.Path() + "registry.reg");
         CreateFreshDatabases(Folder.Path() + "DB/");
         SetModuleFileNameOverride(Folder.Path() + "Luvora");
@@ -90,8 +96,13 @@ protected:
         SetModuleFileNameOverride("");
         SetRegistryStoreFileOverride("");
     }
+    // The folders, in UTF-8 as the file system names them, with a
+    // trailing '/'.
+    std::string Home() const { return Folder.Path() + "home/"; }
+    std::string Documents() const { return Home() + "Документы/"; }
+    std::string Reports() const { return Documents() + "Отчёты/"; }
     TTempFolder Folder;
-    std::optional<TEnvironmentValue> ToolkitSettings;
+    std::optional<TEnvironmentValue> ToolkitSettings, HomeFolder;
 };
 
 QString Shown(TWinControl* Control) {
@@ -307,9 +318,9 @@ void EnterAnswerSheet(TScreenDriver& D, TMain_Form* Main) {
     });
 }
 
-// The text of a PDF file as poppler's pdftotext reads it (UTF-8); empty
-// when it cannot be read.
-std::string PdfText(const AnsiString& File) {
+// The text of a PDF file (named in UTF-8) as poppler's pdftotext reads it
+// (UTF-8); empty when it cannot be read.
+std::string PdfText(const std::string& File) {
     std::string text;
     if (FILE* pipe = popen(("pdftotext -layout '" + File + "' - 2>/dev/null").c_str(), "r")) {
         char buffer[4096];
@@ -322,7 +333,7 @@ std::string PdfText(const AnsiString& File) {
 
 // The page count of a PDF file as poppler's pdfinfo reads it; -1 when it
 // cannot be read.
-int PdfPages(const AnsiString& File) {
+int PdfPages(const std::string& File) {
     std::string info;
     if (FILE* pipe = popen(("pdfinfo '" + File + "' 2>/dev/null").c_str(), "r")) {
         char buffer[4096];
@@ -334,12 +345,17 @@ int PdfPages(const AnsiString& File) {
     return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
 }
 
-// The machine has no printer, so printing asks for the PDF file: typed
-// into the file dialog as a user types it, and the report read back.
-void PrintIntoPdf(TScreenDriver& D, const AnsiString& PdfFile, int Pages) {
+// The machine has no printer, so the print dialog asks for the PDF file
+// (named in UTF-8): typed into its file dialog as a user types it, and the
+// report read back.
+void PrintIntoPdf(TScreenDriver& D, const std::string& PdfFile, int Pages) {
+    D.WaitForFileDialog("the print dialog");
+    D.OnGui([] {
+        EXPECT_EQ(QApplication::activeModalWidget()->windowTitle(), QString::fromUtf8("Печать в файл PDF"));
+    });
     D.ConfirmFileName(QString::fromStdString(PdfFile));
     D.WaitFor(
-        "the report printed into the PDF file", [&] { return FileExists(PdfFile); }, 60);
+        "the report printed into the PDF file", [&] { return std::filesystem::exists(PdfFile); }, 60);
     D.WaitForWindow<TResult_Form>("the results after printing");
     const std::string text = PdfText(PdfFile);
     for (const char* expected : {"Smirnova Anna", "ЗАКЛЮЧЕНИЕ", "трудовой мотивации"})
@@ -350,7 +366,7 @@ void PrintIntoPdf(TScreenDriver& D, const AnsiString& PdfFile, int Pages) {
 // "Печать..." in the results: the preview, maximized, paged with a key,
 // its page set-up with a wider top margin, then its print button; then
 // Ctrl+P in the results, which prints without the preview.
-void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Folder) {
+void PrintResults(TScreenDriver& D, TResult_Form* Results, const std::string& Folder) {
     D.Click(Results->SpeedButton2);
     auto* preview = D.WaitForWindow<TfrmRVPreview>("the preview");
     TCustomRVPrint* print = D.OnGui<TCustomRVPrint*>([&] { return preview->rvpp->RVPrint(); });
@@ -380,10 +396,10 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Fol
         pages = print->GetPagesCount();
     });
     D.Click(preview->SpeedButton5);
-    PrintIntoPdf(D, Folder + "report.pdf", pages);
+    PrintIntoPdf(D, Folder + "Отчёт Иванова.pdf", pages);
 
     D.Key("ctrl+p");
-    PrintIntoPdf(D, Folder + "report-2.pdf", pages);
+    PrintIntoPdf(D, Folder + "Отчёт Иванова 2.pdf", pages);
 }
 
 // The file dialog's list shows the size, type and date of each file whole:
@@ -419,7 +435,7 @@ void ExpectWholeColumns(TScreenDriver& D) {
 
 // Ctrl+S over the report saved before: the question is Russian, its default
 // "Нет" keeps the file there, and "Да" replaces it.
-void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
+void ReplaceSavedReport(TScreenDriver& D, const std::string& RtfFile) {
     std::ofstream(RtfFile) << "the report of yesterday";
     for (bool replace : {false, true}) {
         D.Key("ctrl+s");
@@ -427,7 +443,7 @@ void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
         if (!replace) ExpectWholeColumns(D);
         D.ConfirmFileName(QString::fromStdString(RtfFile));
         TScreenDriver::TBox box = D.WaitForMessageBox("the question before replacing the report");
-        EXPECT_TRUE(box.Text.contains(QString::fromUtf8("«report.rtf» уже существует")))
+        EXPECT_TRUE(box.Text.contains(QString::fromUtf8("«Отчёт Иванова.rtf» уже существует")))
             << box.Text.toStdString();
         EXPECT_EQ(box.Title, QString::fromUtf8("Сохранить как"));
         if (replace) {
@@ -447,15 +463,31 @@ void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
     D.WaitForWindow<TResult_Form>("the results after replacing the report");
 }
 
+// LibreOffice opens File (named in UTF-8) and writes it as Format into
+// Work/converted/, with a profile of its own in Work; answers the file
+// written, empty when it failed.
+std::string ConvertedByLibreOffice(const std::string& Work, const std::string& File,
+                                   const std::string& Format) {
+    const std::string out = Work + "converted/";
+    const std::string command = "cd '" + Work + "' && timeout 300 soffice -env:UserInstallation=file://" +
+                                Work + "profile --headless --convert-to " + Format + " --outdir '" + out +
+                                "' '" + File + "' >convert.log 2>&1";
+    const std::string converted = out + std::filesystem::path(File).stem().string() + "." + Format;
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(converted)) {
+        ADD_FAILURE() << "LibreOffice did not open " << File << ": " << ReadFileBytes(Work + "convert.log");
+        return "";
+    }
+    return converted;
+}
+
 // LibreOffice lays the saved report out on its page with every word
 // between the margins: the report's tables no longer run off the paper.
-void ExpectInsideTheMargins(const std::string& Folder, const std::string& Name) {
-    const std::string command =
-        "cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" + Folder +
-        "profile --headless --convert-to pdf " + Name +
-        " >convert.log 2>&1 && pdftotext -bbox report.pdf report.html >>convert.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder + "convert.log");
-    const std::string boxes = ReadFileBytes(Folder + "report.html");
+void ExpectInsideTheMargins(const std::string& Work, const std::string& File) {
+    const std::string pdf = ConvertedByLibreOffice(Work, File, "pdf");
+    ASSERT_FALSE(pdf.empty());
+    const std::string command = "pdftotext -bbox '" + pdf + "' '" + Work + "boxes.html' >>convert.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Work + "convert.log");
+    const std::string boxes = ReadFileBytes(Work + "boxes.html");
     const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
     // A4 with the report's 20 mm margins.
     const double left = 56.7, right = 595.3 - 56.7, tolerance = 1;
@@ -470,11 +502,10 @@ void ExpectInsideTheMargins(const std::string& Folder, const std::string& Name) 
 // LibreOffice reads every border of every table of the saved report as a
 // line that shows on white paper: a table drawn with borders has them on
 // all four sides of each cell, in a colour other than white.
-void ExpectEveryTableBorderShows(const std::string& Folder, const std::string& Name) {
-    const std::string command = "cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" +
-                                Folder + "profile --headless --convert-to fodt " + Name + " >fodt.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder + "fodt.log");
-    const std::string document = ReadFileBytes(Folder + Name.substr(0, Name.rfind('.')) + ".fodt");
+void ExpectEveryTableBorderShows(const std::string& Work, const std::string& File) {
+    const std::string fodt = ConvertedByLibreOffice(Work, File, "fodt");
+    ASSERT_FALSE(fodt.empty());
+    const std::string document = ReadFileBytes(fodt);
     // The borders of each cell style.
     std::map<std::string, std::map<std::string, std::string>> styles;
     const std::regex style(R"re(<style:style style:name="([^"]+)" style:family="table-cell"[^>]*>\s*)re"
@@ -770,9 +801,12 @@ void ResultsReopenWhereLeft(TScreenDriver& D, TResult_Form* Results) {
 }
 
 // The testee's results: both tests listed, the chart and the report shown,
-// the report saved as RTF through the save dialog on screen, then printed.
-void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
-    const AnsiString RtfFile = Folder + "report.rtf";
+// the report saved as RTF through the save dialog on screen into Reports
+// (in the documents folder Documents, where the dialog opens), then
+// printed.
+void OpenResults(TScreenDriver& D, TMain_Form* Main, const std::string& Documents,
+                 const std::string& Reports) {
+    const std::string RtfFile = Reports + "Отчёт Иванова.rtf";
     D.Key("ctrl+r");
     auto* results = D.WaitForWindow<TResult_Form>("the results");
     D.OnGui([&] {
@@ -790,10 +824,19 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
     D.WaitForPicture(results);
     ReportUnderTheHands(D, results);
     D.Key("ctrl+s");
-    D.ConfirmFileName(QString::fromStdString(RtfFile));
-    D.WaitFor("the report saved", [&] { return FileExists(RtfFile); });
+    D.WaitForFileDialog("the save dialog");
+    D.OnGui([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->directory().absolutePath() + '/', QString::fromStdString(Documents))
+            << "the save dialog opens in the documents folder";
+    });
+    // Into the folder beneath, as a user names it from there.
+    D.ConfirmFileName(
+        QString::fromStdString(std::filesystem::path(RtfFile).lexically_relative(Documents).string()));
+    D.WaitFor("the report saved", [&] { return std::filesystem::exists(RtfFile); });
     D.WaitForWindow<TResult_Form>("the results after saving");
-    PrintResults(D, results, Folder);
+    PrintResults(D, results, Reports);
     ReplaceSavedReport(D, RtfFile);
     ResultsReopenWhereLeft(D, results);
     D.Key("Escape");
@@ -976,15 +1019,30 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
             AddTestee(D, main);
             TakeTest(D, main);
             EnterAnswerSheet(D, main);
-            OpenResults(D, main, Folder.Path());
+            OpenResults(D, main, Documents(), Reports());
             EnterGroup(D, main);
             OpenGroupResults(D, main);
             DismissDeletion(D, main);
             D.Key("alt+F4");
         });
     EXPECT_EQ(result, 0);
+    // The files under their names in UTF-8, as every other program reads
+    // them, and nothing beside them (a temporary file left, a name in
+    // another code page).
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Reports()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"Отчёт Иванова.rtf", "Отчёт Иванова.pdf", "Отчёт Иванова 2.pdf"}));
+    // Opened again: the program's own reader reads the report it saved.
+    const std::string rtf = Reports() + "Отчёт Иванова.rtf";
+    const AnsiString read = RtfFileText(rtf);
+    for (const char* expected : {"Smirnova Anna", "ЗАКЛЮЧЕНИЕ", "Возраст, лет"})
+        EXPECT_NE(read.find(Utf8ToAnsi(expected)), AnsiString::npos)
+            << expected << " in the report read again";
     if (std::system("command -v soffice >/dev/null") != 0)
         GTEST_SKIP() << "soffice is missing: apt-get install libreoffice-writer-nogui";
-    ExpectInsideTheMargins(Folder.Path(), "report.rtf");
-    ExpectEveryTableBorderShows(Folder.Path(), "report.rtf");
+    // And another program opens it from its folder in Russian.
+    ExpectInsideTheMargins(Folder.Path(), rtf);
+    ExpectEveryTableBorderShows(Folder.Path(), rtf);
 }
