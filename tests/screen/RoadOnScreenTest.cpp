@@ -604,11 +604,13 @@ struct TReportOnScreen {
 AnsiString CopiedFromTheReport(TScreenDriver& D, const AnsiString& Before) {
     D.Key("ctrl+c");
     // Read from this thread: the program's event loop must be free to answer.
+    // A busy machine may answer late: a minute by the clock, as every wait.
     AnsiString copied;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
         copied = FromQtString(TScreenDriver::ClipboardText());
         std::erase_if(copied, [](char C) { return C == '\r' || C == '\n'; });
-        if (!copied.empty() && copied != Before) break;
+        if ((!copied.empty() && copied != Before) || std::chrono::steady_clock::now() > until) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return copied;

@@ -193,7 +193,9 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
     const auto until = start + std::chrono::duration<double>(Seconds);
     // A busy window manager may lose the key: it is sent again, and then
     // the window is asked as its close box asks it, so that only a window
-    // that refuses to close fails.
+    // that refuses to close fails. Late, and only while the window is
+    // still the active one: a key sent again to a window that was closing
+    // meanwhile would close the one beneath.
     int asked = 1;
     for (;;) {
         bool gone = true;
@@ -204,12 +206,14 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
             }))
             return;
         if (gone) return;
-        if (asked < 3 && std::chrono::steady_clock::now() > start + std::chrono::seconds(4 * asked)) {
-            if (++asked == 2)
-                Key("alt+F4");
-            else if (!TryOnGui([&] {
-                         if (*window) (*window)->close();
-                     }))
+        if (asked < 3 && std::chrono::steady_clock::now() > start + std::chrono::seconds(15 * asked)) {
+            bool active = false;
+            if (!TryOnGui([&] { active = *window && *window == QApplication::activeWindow(); })) return;
+            if (++asked == 2) {
+                if (active) Key("alt+F4");
+            } else if (!TryOnGui([&] {
+                           if (*window) (*window)->close();
+                       }))
                 return;
         }
         if (std::chrono::steady_clock::now() > until) {

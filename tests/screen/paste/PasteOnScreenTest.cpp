@@ -88,9 +88,11 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         D.Key("ctrl+Home ctrl+shift+End ctrl+c");
         // Read here, not on the GUI thread: the editor must answer xclip.
         const QString expected = QString::fromUtf8("abПривет\nмир");
-        QString read;
-        for (int i = 0; i < 50 && read != expected; ++i) {
-            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // A busy machine may answer late: a minute by the clock.
+        QString read = ReadWithXclip();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (read != expected && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             read = ReadWithXclip();
         }
         EXPECT_EQ(read.toStdString(), expected.toStdString()) << "the editor's text read by the program";
