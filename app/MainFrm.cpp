@@ -4,6 +4,8 @@
 
 #include "app/MainFrm_p.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/win/Registry.h"
+#include "platform/win/WinReg.h"
 #include "util/JvGradient.h"
 
 TTarvikApplication* TarvikApplication = nullptr;
@@ -91,12 +93,34 @@ void TMain_Form::UpdatePageActions() {
     UpdateTesteeResultActions();
 }
 
+bool TMain_Form::CloseQuery() {
+    // The window's place (stored as the close is asked) and both grids'
+    // layouts (stored as it closes) go to the settings file in one write:
+    // each write locks, syncs and renames the file, which a busy machine
+    // feels on every exit.
+    RegBeginBatch();
+    FClosingBatch = true;
+    const bool canClose = TForm::CloseQuery();
+    if (!canClose) {
+        FClosingBatch = false;
+        RegEndBatch();
+    }
+    return canClose;
+}
+
 void TMain_Form::FormClose(TObject*, TCloseAction&) {
     // Closing is never refused: a layout that cannot be stored is reported,
     // after the other grid's has been tried too.
     TFirstError errors;
     errors.Run([&] { SaveTreeLayout(Users_Grid); });
     errors.Run([&] { SaveTreeLayout(Teams_Grid); });
+    if (FClosingBatch) {
+        FClosingBatch = false;
+        errors.Run([&] {
+            if (RegEndBatch() != ERROR_SUCCESS)
+                throw ERegistryException("Cannot store the window's settings in the settings file");
+        });
+    }
     try {
         errors.RaiseIfAny();
     } catch (...) {

@@ -98,6 +98,8 @@ public:
     void Main_PageControlChange(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormDestroy(TObject* Sender);
+    // Opens the settings file's one write of the close (see FormClose).
+    bool CloseQuery() override;
     void NewDBExecute(TObject* Sender);
     void OpenDBExecute(TObject* Sender);
     void Exit_ActionExecute(TObject* Sender);
@@ -139,6 +141,9 @@ public:
     void Teams_GridChange(TBaseVirtualTree* Sender, PVirtualNode Node);
 
 private:
+    // The close's writes of the settings file are one (CloseQuery to
+    // FormClose).
+    bool FClosingBatch = false;
     // What the window keeps for one grid.
     struct TGridState {
         TVirtualStringTree* Grid = nullptr;

@@ -153,6 +153,9 @@ void TMain_Form::Dynamics_ActionExecute(TObject*) {
 }
 
 void TMain_Form::TeamBlank_ActionExecute(TObject*) {
+    // Back from the entry, the grid takes the keys and shows its selection
+    // as the active one, however the entry ended.
+    TScopeGuard focus([this] { FocusGrid(); });
     TTeam team;
     if (TesteePageActive()) {
         if (Users_Grid->SelectedCount() <= 1) return;
@@ -176,6 +179,7 @@ void TMain_Form::TeamBlank_ActionExecute(TObject*) {
 
 void TMain_Form::TeamEditBl_ActionExecute(TObject*) {
     if (Teams_Grid->GetRootNodeCount() == 0) return;
+    TScopeGuard focus([this] { FocusGrid(); });
     TTeam team;
     if (!ReadFocusedTeam(team) || !EditTeamBlank(team)) return;
     // The list shows what the store holds now, whether the write went

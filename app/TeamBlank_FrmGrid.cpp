@@ -1,5 +1,6 @@
 // The group entry's grid: its shape for the respondent count, the column
 // summaries, which cells take input and what they take, and drawing.
+#include <algorithm>
 #include <cstdint>
 
 #include "app/TeamBlank_Frm.h"
@@ -88,7 +89,8 @@ void TTeamBlnk_Form::NumberofTested_EditChange(TObject*) {
             "Последняя строка содержит данные. Уменьшение количества респондентов приведет к потере уже "
             "введенных данных последнего респондента. Вы действительно желаете уменьшить количество "
             "респондентов?"_cp,
-            "Подтверждение изменения количества респондентов"_cp, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            "Подтверждение изменения количества респондентов"_cp,
+            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
         NumberofTested_Edit->SetValue(rows - 3);
         return;
     }
@@ -200,8 +202,12 @@ void TTeamBlnk_Form::Blank_StringGridKeyPress(TObject*, char& Key) {
     // Backspace and the editing keys (Ctrl+V, Ctrl+X, Ctrl+Z) reach the
     // editor, whose text is checked as it changes.
     if (!character) return;
-    const bool full = Blank_StringGrid->Cells(Blank_StringGrid->Col(), Blank_StringGrid->Row()).size() >=
-                      std::size_t(kMaxScoreDigits);
+    // What is selected in the cell goes with the key: a score typed over a
+    // full cell replaces it.
+    const std::size_t held = Blank_StringGrid->Cells(Blank_StringGrid->Col(), Blank_StringGrid->Row()).size();
+    TInplaceEdit* editor = Blank_StringGrid->InplaceEditor();
+    const std::size_t selected = editor && editor->Visible() ? std::size_t(editor->SelLength()) : 0;
+    const bool full = held - std::min(selected, held) >= std::size_t(kMaxScoreDigits);
     if (full || Key < '0' || Key > '9') Key = 0;
 }
 

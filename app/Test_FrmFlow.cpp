@@ -107,7 +107,8 @@ void TTest_Form::FormClose(TObject*, TCloseAction& Action) {
     }
     if (MessageBox("Тестирование еще не завершено. Прервать тестирование и не сохранять результаты "
                    "тестирования?"_cp,
-                   "Подтверждение окончания тестирования"_cp, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                   "Подтверждение окончания тестирования"_cp,
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         Action = TCloseAction::caNone;
 }
 

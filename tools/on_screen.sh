@@ -9,6 +9,8 @@
 #   -l LOCALE  run the command under LOCALE (LANG and LC_ALL), e.g. ru_RU.UTF-8
 #   -s WxH     the screen's size (default 1280x1024)
 #   SHOT_DELAY (seconds, default 0.8) lets a window paint before it is taken
+# The keys of the virtual screen never repeat. Each window judged adds a
+# line "<window id> <picture>" to DIR/taken.txt, for a test to wait on.
 #
 # Examples: tools/on_screen.sh -o /tmp/shots -l ru_RU.UTF-8
 #           tools/on_screen.sh -o /tmp/shots -- build/tests/app/test_app --gtest_filter='Blank*'
@@ -37,14 +39,16 @@ if [ "${1:-}" != "--inside" ]; then
   for tool in xvfb-run xauth openbox xdotool xmodmap xprop xwininfo xmessage import convert; do
     command -v "$tool" >/dev/null || { echo "on_screen.sh: $tool is missing (test.sh installs it)" >&2; exit 77; }
   done
-  if [ -n "$locale" ] && ! locale -a 2>/dev/null | grep -qix "$(echo "$locale" | sed 's/UTF-8/utf8/I')"; then
+  # grep reads all it is given (no -q): under pipefail a writer cut short
+  # by an early exit would fail the test by chance.
+  if [ -n "$locale" ] && ! locale -a 2>/dev/null | grep -ix "$(echo "$locale" | sed 's/UTF-8/utf8/I')" >/dev/null; then
     echo "on_screen.sh: the locale $locale is not generated (test.sh generates it)" >&2
     exit 77
   fi
   if [ -n "$shots" ]; then
     mkdir -p "$shots"
     shots=$(cd "$shots" && pwd)
-    rm -f "$shots"/*.png "$shots/one-colour.txt" "$shots/.stop"
+    rm -f "$shots"/*.png "$shots/one-colour.txt" "$shots/taken.txt" "$shots/.stop"
   fi
   # A display of its own, so that screen runs may go side by side: xvfb-run's
   # own choice of a free one (from 99 up) lets two runs starting together
@@ -79,13 +83,38 @@ stop() {
 }
 trap stop EXIT
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-# The window manager announces itself on the root window.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
+# The virtual screen may answer a moment after xvfb-run starts this script
+# (many starting at once): a window manager started before it gives up.
+for _ in $(seq 300); do
+  xset q >/dev/null 2>&1 && break
+  sleep 0.1
 done
+
+# The window manager announces itself on the root window; one that ended
+# without it (it could not reach the screen) is started again.
+manager_runs() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null
+}
+for _ in 1 2 3 4 5; do
+  openbox --sm-disable >/dev/null 2>&1 &
+  manager=$!
+  pids+=($manager)
+  for _ in $(seq 200); do
+    manager_runs && break
+    kill -0 "$manager" 2>/dev/null || break
+    sleep 0.05
+  done
+  manager_runs && break
+  # Still starting on a busy machine: it is given more time, not a twin.
+  if kill -0 "$manager" 2>/dev/null; then
+    for _ in $(seq 600); do
+      manager_runs && break
+      sleep 0.1
+    done
+    break
+  fi
+done
+manager_runs || { echo "on_screen.sh: the window manager did not start" >&2; exit 1; }
 
 # The Russian letters get keys of their own before the program starts:
 # xdotool types a letter missing from the keymap by remapping a key for it,
@@ -137,6 +166,24 @@ wait_for_manager() {
 }
 wait_for_manager
 
+# A key held down while a busy machine keeps the typing tool waiting would
+# repeat: the virtual screen's keys never do. Set once the window manager
+# runs, and read back (a busy server may answer the question late).
+keys_never_repeat() {
+  local answer=""
+  for _ in $(seq 100); do
+    # Judged by what the server says, not by the tool's exit code: xset q
+    # may fail on another part of its report.
+    xset r off 2>/dev/null || true
+    answer=$(xset q 2>&1 || true)
+    grep 'auto repeat: *off' <<<"$answer" >/dev/null && return 0
+    sleep 0.1
+  done
+  echo "on_screen.sh: the keys' auto-repeat stays on; xset q says: $(head -c 600 <<<"$answer")" >&2
+  exit 1
+}
+keys_never_repeat
+
 # Window $1 into the picture $2; fails with 1 when the window went
 # meanwhile, with 2 when the picture could not be taken in time.
 take() {
@@ -166,6 +213,12 @@ one_colour() {
   [ "$(timeout 10 convert "$1" -format '%k' info: 2>/dev/null)" = 1 ]
 }
 
+# Window $1 is judged, its picture $2 ("-" when none could be taken): a
+# screen test waits for this line before it leaves the window.
+judged() {
+  printf '%d %s\n' "$1" "$2" >>"$shots/taken.txt"
+}
+
 watch_windows() {
   local seen="" count=0 id name file
   # Windows whose first picture could not be taken (not shown yet, or the
@@ -186,7 +239,11 @@ watch_windows() {
         # A window managed before it is shown, or a picture a busy machine
         # took too long for, is tried again on the next rounds.
         tries[$id]=$((${tries[$id]:-10} - 1))
-        [ "${tries[$id]}" -le 0 ] || later+=" $id"
+        if [ "${tries[$id]}" -gt 0 ]; then
+          later+=" $id"
+        else
+          judged "$id" -
+        fi
         count=$((count - 1))
         continue
       fi
@@ -212,6 +269,7 @@ watch_windows() {
         printf 'the window "%s" (%s) is all one colour\n' "$(xdotool getwindowname "$id" 2>/dev/null || echo "$name")" \
           "$(basename "$file")" >>"$shots/one-colour.txt"
       fi
+      judged "$id" "$(basename "$file")"
     done
     # A window that goes away and shows again is taken again.
     seen=""

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/html/rvhtmlimport.h"
@@ -126,6 +127,7 @@ public:
             throw;
         }
         ApplyPage(FImporter->Page);
+        SeparateCellsByTabs(*RVData());
         FormatDocument();
     }
     void HandPicture(const AnsiString& FileName, std::unique_ptr<TRVGraphic> Picture) override {
@@ -184,6 +186,19 @@ private:
         }
     }
 
+    // The report's text, copied or saved, has a row of a table on a line,
+    // its cells apart by tabs: pasted elsewhere it reads as the table.
+    static void SeparateCellsByTabs(TCustomRVData& Data) {
+        for (int i = 0; i < Data.ItemCount(); ++i) {
+            auto* table = dynamic_cast<TRVTableItemInfo*>(Data.GetItem(i));
+            if (!table) continue;
+            table->TextColSeparator = "\t";
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->GetCell(r, c))
+                        SeparateCellsByTabs(*cell->GetRVData());
+        }
+    }
     std::unique_ptr<TRvHtmlImporter> FImporter;
     std::unique_ptr<TRVPrint> FPrint;
     std::map<AnsiString, std::unique_ptr<TRVGraphic>> FHandedPictures;

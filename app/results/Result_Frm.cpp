@@ -22,6 +22,7 @@ constexpr int kMargin = 8;
 constexpr int kBarHeight = 25;
 constexpr int kButtonWidth = 110;
 constexpr int kCommentLength = 12;
+constexpr int kListWidth = 330;
 
 // The process-wide reference to the window while it exists.
 TResult_Form* Result_Form = nullptr;
@@ -82,9 +83,11 @@ TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
     TestList_ComboBox->SetName("TestList_ComboBox");
     TestList_ComboBox->SetParent(this);
     TestList_ComboBox->SetStyle(TComboBoxStyle::csDropDownList);
-    TestList_ComboBox->SetBounds(kMargin + 90, kMargin, 190, kBarHeight);
+    // Wide enough for a test of a day shared down to the millisecond, with
+    // its shortened note.
+    TestList_ComboBox->SetBounds(kMargin + 90, kMargin, kListWidth, kBarHeight);
     TestList_ComboBox->OnChange = [this](TObject* S) { TestList_ComboBoxChange(S); };
-    int left = kMargin + 290;
+    int left = kMargin + 90 + kListWidth + 10;
     SpeedButton1 = MakeButton(this, "SpeedButton1", Save_Action, left, kButtonWidth);
     SpeedButton2 = MakeButton(this, "SpeedButton2", Print_Action, left += kButtonWidth + 4, kButtonWidth);
     SpeedButton3 = MakeButton(this, "SpeedButton3", EditTest_Action, left += kButtonWidth + 4, kBarHeight);

@@ -238,21 +238,32 @@ void TStringGrid::UpdateEditor() {
             FEditor->SetVisible(false);
             if (hadFocus && CanFocus()) SetFocus();
         }
+        FEditorCol = FEditorRow = -1;
         return;
     }
     if (!FEditor) {
         FEditor = new TInplaceEdit(this);
         FEditor->SetParent(this);
     }
-    {
+    // A cell entered anew has its text selected, so that what is typed
+    // replaces it (a corrected score is never appended to the old one), with
+    // the caret at its start, so that a long text shows its beginning.
+    // Moving or resizing keeps what the user selected in the cell.
+    const bool entered = FEditorCol != FCol || FEditorRow != FRow || !FEditor->Visible();
+    if (entered || FEditor->Text() != Cells(FCol, FRow)) {
         FEditorSyncing = true;
         TScopeGuard done([this] { FEditorSyncing = false; });
-        FEditor->SetText(Cells(FCol, FRow));
+        const AnsiString text = Cells(FCol, FRow);
+        FEditor->SetText(text);
+        FEditor->SetSelStart(int(text.size()));
+        FEditor->SetSelLength(-int(text.size()));
     }
     TRect r = CellRect(FCol, FRow);
     FEditor->SetBounds(r.Left, r.Top, r.Width(), r.Height());
     bool focus = Focused();
     FEditor->SetVisible(!r.IsEmpty());
+    FEditorCol = FEditor->Visible() ? FCol : -1;
+    FEditorRow = FEditor->Visible() ? FRow : -1;
     if (focus && FEditor->Visible() && FEditor->CanFocus()) FEditor->SetFocus();
 }
 

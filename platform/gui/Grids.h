@@ -142,6 +142,8 @@ private:
     int FCol = 1, FRow = 1, FTopRow = 1;
     bool FEditorMode = false;
     TInplaceEdit* FEditor = nullptr;
+    // The cell the editor was last shown over; -1 while it is hidden.
+    int FEditorCol = -1, FEditorRow = -1;
     bool FEditorSyncing = false;
     friend class TInplaceEdit;
 };

@@ -1,10 +1,13 @@
 // The common dialogs on screen: Qt's file, colour, font, print and page
 // set-up dialogs, filled from the dialog objects and read back into them.
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QPageLayout>
@@ -14,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QTreeView>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/QtSupport_p.h"
@@ -112,6 +116,21 @@ QString DocumentsFolder() {
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
 }
 
+// The list of files shows its size, type and date whole ("13.12.2026
+// 11:34", not "13.12.2…6"): those columns take what their texts need, the
+// name the rest of a dialog wide enough for them.
+void ShowWholeColumns(QFileDialog& Dialog) {
+    constexpr int kWidth = 820, kHeight = 480;
+    Dialog.resize(std::max(Dialog.width(), kWidth), std::max(Dialog.height(), kHeight));
+    auto* details = Dialog.findChild<QTreeView*>("treeView");
+    if (!details) return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
     EnsureQtApplication();
     TFileDialog dialog(Dialog.ShownTitle());
@@ -139,6 +158,7 @@ bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
         if (Dialog.FilterIndex >= 1 && Dialog.FilterIndex <= filters.size())
             dialog.selectNameFilter(filters[Dialog.FilterIndex - 1]);
     }
+    ShowWholeColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     QStringList chosen = dialog.selectedFiles();
     std::vector<AnsiString> names;

@@ -234,8 +234,9 @@ TEST_F(MainGridsTest, ASettingsStoreThatCannotBeWrittenIsReportedAndTheWindowSti
 }
 
 // Every write of the settings file rewrites and syncs it whole: closing the
-// window writes each grid's layout at once, not one value at a time.
-TEST_F(MainGridsTest, ClosingTheWindowWritesTheSettingsFileOnceAGrid) {
+// window writes its place and both grids' layouts at once, not one value or
+// one part at a time.
+TEST_F(MainGridsTest, ClosingTheWindowWritesTheSettingsFileOnce) {
     AddTestee("Андреев");
     TMain_Form* f = Open();
     f->Show();
@@ -254,7 +255,6 @@ TEST_F(MainGridsTest, ClosingTheWindowWritesTheSettingsFileOnceAGrid) {
              p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
             writes += (reinterpret_cast<inotify_event*>(p)->mask & IN_MOVED_TO) != 0;
     ::close(watch);
-    EXPECT_GE(writes, 2);
-    EXPECT_LE(writes, 3) << "the window's place and the two grids' layouts";
+    EXPECT_EQ(writes, 1) << "the window's place and the two grids' layouts";
     EXPECT_TRUE(Boxes.Log.empty());
 }

@@ -414,6 +414,7 @@ TEST_F(TeamBlankFormTest, TheRespondentCountReshapesTheGridAndAsksBeforeDropping
     ASSERT_EQ(Boxes.Log.size(), 1u) << "going back asks no second time";
     EXPECT_EQ(Boxes.Log[0].Caption, "Подтверждение изменения количества респондентов"_cp);
     EXPECT_EQ(Boxes.Log[0].Buttons(), unsigned(MB_YESNO));
+    EXPECT_EQ(Boxes.Log[0].Flags & MB_DEFMASK, unsigned(MB_DEFBUTTON2)) << "a stray Return keeps the row";
     EXPECT_EQ(form->NumberofTested_Edit->GetValueAsInteger(), 3);
     EXPECT_EQ(grid->RowCount(), 6);
     EXPECT_EQ(grid->Cells(1, 3), "Р3"_cp);

@@ -173,6 +173,7 @@ TEST_F(TestFormTest, ClosingBeforeTheEndAsksAndStoresNothing) {
         EXPECT_EQ(box.Caption, "Подтверждение окончания тестирования"_cp);
         EXPECT_EQ(box.Buttons(), unsigned(MB_YESNO));
         EXPECT_EQ(box.Icon(), unsigned(MB_ICONQUESTION));
+        EXPECT_EQ(box.Flags & MB_DEFMASK, unsigned(MB_DEFBUTTON2)) << "a stray Return keeps the answers";
     }
     TUser user;
     user.USER_ID = test.USER_ID;

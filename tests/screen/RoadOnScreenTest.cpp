@@ -13,17 +13,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTreeView>
 #include <filesystem>
 
 #include "ScreenDriver.h"
@@ -40,12 +45,14 @@
 #include "app/Test_Frm.h"
 #include "app/results/Dinamics_Frm.h"
 #include "app/results/Result_Frm.h"
+#include "app/results/RtfText.h"
 #include "app/uOnlyOne.h"
 #include "controls/pages/AdvPageControl.h"
 #include "core/DataMod.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Grids.h"
+#include "platform/gui/Hints.h"
 #include "platform/gui/Printers.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/Module.h"
@@ -64,11 +71,19 @@
 namespace {
 
 // The program beside fresh database files, with a settings store and a
-// mutex folder of its own.
+// mutex folder of its own, for a user whose home is a Russian desktop's:
+// the documents folder is ~/Документы, and the reports go to its Отчёты.
 class RoadOnScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+        // The toolkit's own settings (the file dialog's columns and size)
+        // as on a first run, and apart from other runs beside this one.
+        std::filesystem::create_directories(Folder.Path() + "config");
+        ToolkitSettings.emplace("XDG_CONFIG_HOME", Folder.Path() + "config");
+        std::filesystem::create_directories(Reports());
+        std::ofstream(Folder.Path() + "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n";
+        HomeFolder.emplace("HOME", Home().substr(0, Home().size() - 1));
         SetRegistryStoreFileOverride(Folder.Path() + "registry.reg");
         CreateFreshDatabases(Folder.Path() + "DB/");
         SetModuleFileNameOverride(Folder.Path() + "Luvora");
@@ -81,7 +96,13 @@ protected:
         SetModuleFileNameOverride("");
         SetRegistryStoreFileOverride("");
     }
+    // The folders, in UTF-8 as the file system names them, with a
+    // trailing '/'.
+    std::string Home() const { return Folder.Path() + "home/"; }
+    std::string Documents() const { return Home() + "Документы/"; }
+    std::string Reports() const { return Documents() + "Отчёты/"; }
     TTempFolder Folder;
+    std::optional<TEnvironmentValue> ToolkitSettings, HomeFolder;
 };
 
 QString Shown(TWinControl* Control) {
@@ -103,6 +124,37 @@ TToolButton* ButtonOf(TToolBar* Bar, TBasicAction* Action) {
     return nullptr;
 }
 
+// A dialog, a message box or a tool window of a fixed size asks the window
+// manager for neither a minimise nor a maximise button or action (the
+// window's Motif hints), and the window manager offers no maximise.
+void ExpectNoMinMax(TScreenDriver& D, unsigned long Window, const std::string& What) {
+    std::vector<std::string> actions;
+    // The window manager sets them once it has taken the window in hand.
+    D.WaitFor("the actions of " + What, [&] {
+        actions = TScreenDriver::AllowedActions(Window);
+        return !actions.empty();
+    });
+    for (const std::string& a : actions)
+        EXPECT_EQ(a.find("MAXIMIZE"), std::string::npos) << What << " offers " << a;
+    std::string hints;
+    if (FILE* pipe =
+            popen(("xprop -id " + std::to_string(Window) + " _MOTIF_WM_HINTS 2>/dev/null").c_str(), "r")) {
+        char buffer[512];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            hints.append(buffer, n);
+        pclose(pipe);
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(hints, m, std::regex(R"(= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+))")))
+        << What << ": " << hints;
+    const unsigned long flags = std::stoul(m[1], nullptr, 16), functions = std::stoul(m[2], nullptr, 16),
+                        decorations = std::stoul(m[3], nullptr, 16);
+    // Motif's bits: functions 1 all, 8 minimise, 16 maximise; decorations 1
+    // all, 32 minimise, 64 maximise.
+    EXPECT_TRUE((flags & 1) && !(functions & (1 | 8 | 16))) << What << " asks for " << hints;
+    EXPECT_TRUE((flags & 2) && !(decorations & (1 | 32 | 64))) << What << " asks for " << hints;
+}
+
 // The steps of the road, one window each. What is typed is Latin: the
 // virtual keyboard has no Russian layout, and a keyboard's own letters are
 // what the window system sends reliably.
@@ -115,6 +167,8 @@ void ChooseNewDatabase(TScreenDriver& D) {
     });
     D.Key("Insert");
     auto* card = D.WaitForWindow<TDBEdit_Form>("the new database's card");
+    ExpectNoMinMax(D, D.OnGui<unsigned long>([&] { return TScreenDriver::WindowId(card); }),
+                   "the new database's card");
     D.OnGui([&] { EXPECT_EQ(D.FocusWidget(), card->DB_Edit->Widget()); });
     D.Type("Otdel kadrov");
     D.WaitFor("the name in the card", [&] { return Shown(card->DB_Edit) == "Otdel kadrov"; });
@@ -175,6 +229,8 @@ void TakeTest(TScreenDriver& D, TMain_Form* Main) {
     });
     D.Key("Return");
     auto* test = D.WaitForWindow<TTest_Form>("the questionnaire");
+    ExpectNoMinMax(D, D.OnGui<unsigned long>([&] { return TScreenDriver::WindowId(test); }),
+                   "the questionnaire");
     const int count = D.OnGui<int>([&] { return test->Questions->Count; });
     ASSERT_EQ(count, 28);
     for (int pair = 1; pair <= count; ++pair) {
@@ -191,6 +247,11 @@ void TakeTest(TScreenDriver& D, TMain_Form* Main) {
             // Closed halfway and the question dismissed: the test goes on.
             D.Key("alt+F4");
             TScreenDriver::TBox box = D.WaitForMessageBox("the question before the test is left");
+            ExpectNoMinMax(D, D.OnGui<unsigned long>([] {
+                return (unsigned long)QApplication::activeModalWidget()->winId();
+            }),
+                           "the question before the test is left");
+            D.Picture("abort-question");
             EXPECT_EQ(box.Title, "Подтверждение окончания тестирования");
             std::vector<QString> buttons;
             for (const QString& b : box.Buttons)
@@ -200,6 +261,13 @@ void TakeTest(TScreenDriver& D, TMain_Form* Main) {
             D.WaitForNoMessageBox("the question dismissed");
             D.WaitForWindow<TTest_Form>("the questionnaire after Escape");
             D.OnGui([&] { EXPECT_EQ(test->Questions->Number, 3) << "the test goes on where it was"; });
+            // A Return meant for another window answers "Нет".
+            D.Key("alt+F4");
+            D.WaitForMessageBox("the question asked again");
+            D.Key("Return");
+            D.WaitForNoMessageBox("the question answered with Return");
+            D.WaitForWindow<TTest_Form>("the questionnaire after Return");
+            D.OnGui([&] { EXPECT_EQ(test->Questions->Number, 3) << "Return kept the answers"; });
         }
         D.Key(std::to_string((pair * 7 + 3) % 6));
         D.WaitFor("the choice on pair " + std::to_string(pair),
@@ -250,15 +318,9 @@ void EnterAnswerSheet(TScreenDriver& D, TMain_Form* Main) {
     });
 }
 
-// Leaves a window up long enough for tools/on_screen.sh to take its
-// picture (it waits SHOT_DELAY, 0.8 s by default, for the paint).
-void Linger() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-}
-
-// The text of a PDF file as poppler's pdftotext reads it (UTF-8); empty
-// when it cannot be read.
-std::string PdfText(const AnsiString& File) {
+// The text of a PDF file (named in UTF-8) as poppler's pdftotext reads it
+// (UTF-8); empty when it cannot be read.
+std::string PdfText(const std::string& File) {
     std::string text;
     if (FILE* pipe = popen(("pdftotext -layout '" + File + "' - 2>/dev/null").c_str(), "r")) {
         char buffer[4096];
@@ -271,7 +333,7 @@ std::string PdfText(const AnsiString& File) {
 
 // The page count of a PDF file as poppler's pdfinfo reads it; -1 when it
 // cannot be read.
-int PdfPages(const AnsiString& File) {
+int PdfPages(const std::string& File) {
     std::string info;
     if (FILE* pipe = popen(("pdfinfo '" + File + "' 2>/dev/null").c_str(), "r")) {
         char buffer[4096];
@@ -283,25 +345,17 @@ int PdfPages(const AnsiString& File) {
     return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
 }
 
-// Waits until the file dialog is up with the window system's focus, so
-// that the keys that follow reach it.
-void WaitForFileDialog(TScreenDriver& D, const std::string& What) {
-    D.WaitForFocus(What, []() -> unsigned long {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        return dialog ? (unsigned long)dialog->winId() : 0;
+// The machine has no printer, so the print dialog asks for the PDF file
+// (named in UTF-8): typed into its file dialog as a user types it, and the
+// report read back.
+void PrintIntoPdf(TScreenDriver& D, const std::string& PdfFile, int Pages) {
+    D.WaitForFileDialog("the print dialog");
+    D.OnGui([] {
+        EXPECT_EQ(QApplication::activeModalWidget()->windowTitle(), QString::fromUtf8("Печать в файл PDF"));
     });
-}
-
-// The machine has no printer, so printing asks for the PDF file: typed
-// into the file dialog as a user types it, and the report read back.
-void PrintIntoPdf(TScreenDriver& D, const AnsiString& PdfFile, int Pages) {
-    WaitForFileDialog(D, "the PDF file asked for");
-    Linger();
-    D.Key("ctrl+a");
-    D.Type(QString::fromStdString(PdfFile));
-    D.Key("Return");
+    D.ConfirmFileName(QString::fromStdString(PdfFile));
     D.WaitFor(
-        "the report printed into the PDF file", [&] { return FileExists(PdfFile); }, 60);
+        "the report printed into the PDF file", [&] { return std::filesystem::exists(PdfFile); }, 60);
     D.WaitForWindow<TResult_Form>("the results after printing");
     const std::string text = PdfText(PdfFile);
     for (const char* expected : {"Smirnova Anna", "ЗАКЛЮЧЕНИЕ", "трудовой мотивации"})
@@ -312,7 +366,7 @@ void PrintIntoPdf(TScreenDriver& D, const AnsiString& PdfFile, int Pages) {
 // "Печать..." in the results: the preview, maximized, paged with a key,
 // its page set-up with a wider top margin, then its print button; then
 // Ctrl+P in the results, which prints without the preview.
-void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Folder) {
+void PrintResults(TScreenDriver& D, TResult_Form* Results, const std::string& Folder) {
     D.Click(Results->SpeedButton2);
     auto* preview = D.WaitForWindow<TfrmRVPreview>("the preview");
     TCustomRVPrint* print = D.OnGui<TCustomRVPrint*>([&] { return preview->rvpp->RVPrint(); });
@@ -321,7 +375,7 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Fol
         EXPECT_GE(print->GetPagesCount(), 2);
         EXPECT_EQ(preview->rvpp->PageNo(), 1);
     });
-    Linger();
+    D.WaitForPicture(preview);
     D.Click(preview->rvpp, 5, 5);
     D.Key("Next");
     D.WaitFor("Page Down to show page 2", [&] { return preview->rvpp->PageNo() == 2; });
@@ -329,9 +383,7 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Fol
     D.Click(preview->SpeedButton6);
     auto* setup = D.WaitForWindow<TfrmRVPageSetup>("the page set-up from the preview");
     D.OnGui([&] { EXPECT_EQ(setup->seTop->Value(), 20); });
-    // Twice: the picture of the large preview is still being taken.
-    Linger();
-    Linger();
+    D.WaitForPicture(setup);
     D.Click(setup->seTop);
     D.Key("ctrl+a");
     D.Type("30");
@@ -344,24 +396,54 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const AnsiString& Fol
         pages = print->GetPagesCount();
     });
     D.Click(preview->SpeedButton5);
-    PrintIntoPdf(D, Folder + "report.pdf", pages);
+    PrintIntoPdf(D, Folder + "Отчёт Иванова.pdf", pages);
 
     D.Key("ctrl+p");
-    PrintIntoPdf(D, Folder + "report-2.pdf", pages);
+    PrintIntoPdf(D, Folder + "Отчёт Иванова 2.pdf", pages);
+}
+
+// The file dialog's list shows the size, type and date of each file whole:
+// each column is as wide as the list itself says its texts need.
+void ExpectWholeColumns(TScreenDriver& D) {
+    std::string cut;
+    try {
+        D.WaitFor("the file list's columns whole", [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* tree = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+            if (!tree || tree->model()->rowCount(tree->rootIndex()) == 0) return false;
+            // The sizes, types and dates come after the names, as the
+            // folder is read.
+            const QAbstractItemModel* model = tree->model();
+            for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r)
+                for (int c = 2; c < model->columnCount(tree->rootIndex()); ++c)
+                    if (model->data(model->index(r, c, tree->rootIndex())).toString().isEmpty()) return false;
+            // What the texts need, as the list measures them.
+            const QAbstractItemView* view = tree;
+            QHeaderView* header = tree->header();
+            cut.clear();
+            for (int c = 1; c < header->count(); ++c)
+                if (header->sectionSize(c) < view->sizeHintForColumn(c))
+                    cut += " column " + std::to_string(c) + " " + std::to_string(header->sectionSize(c)) +
+                           " < " + std::to_string(view->sizeHintForColumn(c));
+            return cut.empty();
+        });
+    } catch (const TScreenDriver::TStop&) {
+        ADD_FAILURE() << "cut:" << cut;
+        throw;
+    }
 }
 
 // Ctrl+S over the report saved before: the question is Russian, its default
 // "Нет" keeps the file there, and "Да" replaces it.
-void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
+void ReplaceSavedReport(TScreenDriver& D, const std::string& RtfFile) {
     std::ofstream(RtfFile) << "the report of yesterday";
     for (bool replace : {false, true}) {
         D.Key("ctrl+s");
-        WaitForFileDialog(D, "the save dialog");
-        D.Key("ctrl+a");
-        D.Type(QString::fromStdString(RtfFile));
-        D.Key("Return");
+        D.WaitForFileDialog("the save dialog");
+        if (!replace) ExpectWholeColumns(D);
+        D.ConfirmFileName(QString::fromStdString(RtfFile));
         TScreenDriver::TBox box = D.WaitForMessageBox("the question before replacing the report");
-        EXPECT_TRUE(box.Text.contains(QString::fromUtf8("«report.rtf» уже существует")))
+        EXPECT_TRUE(box.Text.contains(QString::fromUtf8("«Отчёт Иванова.rtf» уже существует")))
             << box.Text.toStdString();
         EXPECT_EQ(box.Title, QString::fromUtf8("Сохранить как"));
         if (replace) {
@@ -372,7 +454,7 @@ void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
         }
         D.WaitForNoMessageBox("the question answered");
         if (replace) break;
-        WaitForFileDialog(D, "the save dialog again");
+        D.WaitForFileDialog("the save dialog again");
         D.Key("Escape");
         D.WaitForWindow<TResult_Form>("the results after keeping the report");
         EXPECT_EQ(ReadFileBytes(RtfFile), "the report of yesterday") << "Return kept the file";
@@ -381,15 +463,31 @@ void ReplaceSavedReport(TScreenDriver& D, const AnsiString& RtfFile) {
     D.WaitForWindow<TResult_Form>("the results after replacing the report");
 }
 
+// LibreOffice opens File (named in UTF-8) and writes it as Format into
+// Work/converted/, with a profile of its own in Work; answers the file
+// written, empty when it failed.
+std::string ConvertedByLibreOffice(const std::string& Work, const std::string& File,
+                                   const std::string& Format) {
+    const std::string out = Work + "converted/";
+    const std::string command = "cd '" + Work + "' && timeout 300 soffice -env:UserInstallation=file://" +
+                                Work + "profile --headless --convert-to " + Format + " --outdir '" + out +
+                                "' '" + File + "' >convert.log 2>&1";
+    const std::string converted = out + std::filesystem::path(File).stem().string() + "." + Format;
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(converted)) {
+        ADD_FAILURE() << "LibreOffice did not open " << File << ": " << ReadFileBytes(Work + "convert.log");
+        return "";
+    }
+    return converted;
+}
+
 // LibreOffice lays the saved report out on its page with every word
 // between the margins: the report's tables no longer run off the paper.
-void ExpectInsideTheMargins(const std::string& Folder, const std::string& Name) {
-    const std::string command =
-        "cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" + Folder +
-        "profile --headless --convert-to pdf " + Name +
-        " >convert.log 2>&1 && pdftotext -bbox report.pdf report.html >>convert.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder + "convert.log");
-    const std::string boxes = ReadFileBytes(Folder + "report.html");
+void ExpectInsideTheMargins(const std::string& Work, const std::string& File) {
+    const std::string pdf = ConvertedByLibreOffice(Work, File, "pdf");
+    ASSERT_FALSE(pdf.empty());
+    const std::string command = "pdftotext -bbox '" + pdf + "' '" + Work + "boxes.html' >>convert.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Work + "convert.log");
+    const std::string boxes = ReadFileBytes(Work + "boxes.html");
     const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
     // A4 with the report's 20 mm margins.
     const double left = 56.7, right = 595.3 - 56.7, tolerance = 1;
@@ -399,6 +497,54 @@ void ExpectInsideTheMargins(const std::string& Folder, const std::string& Name) 
         EXPECT_LE(std::stod((*i)[2]), right + tolerance) << (*i)[3];
     }
     EXPECT_GT(words, 100) << boxes;
+}
+
+// LibreOffice reads every border of every table of the saved report as a
+// line that shows on white paper: a table drawn with borders has them on
+// all four sides of each cell, in a colour other than white.
+void ExpectEveryTableBorderShows(const std::string& Work, const std::string& File) {
+    const std::string fodt = ConvertedByLibreOffice(Work, File, "fodt");
+    ASSERT_FALSE(fodt.empty());
+    const std::string document = ReadFileBytes(fodt);
+    // The borders of each cell style.
+    std::map<std::string, std::map<std::string, std::string>> styles;
+    const std::regex style(R"re(<style:style style:name="([^"]+)" style:family="table-cell"[^>]*>\s*)re"
+                           R"re(<style:table-cell-properties([^>]*)>)re");
+    const std::regex border(R"re(fo:border(-left|-right|-top|-bottom)?="([^"]*)")re");
+    for (std::sregex_iterator i(document.begin(), document.end(), style), none; i != none; ++i) {
+        const std::string properties = (*i)[2];
+        auto& sides = styles[(*i)[1]];
+        for (std::sregex_iterator b(properties.begin(), properties.end(), border); b != none; ++b) {
+            if ((*b)[1].length() == 0)
+                for (const char* side : {"-left", "-right", "-top", "-bottom"})
+                    sides[side] = (*b)[2];
+            else
+                sides[(*b)[1]] = (*b)[2];
+        }
+    }
+    const std::regex table(R"re(<table:table [^>]*>([\s\S]*?)</table:table>)re");
+    const std::regex cell(R"re(<table:table-cell table:style-name="([^"]+)")re");
+    int tables = 0, bordered = 0;
+    for (std::sregex_iterator t(document.begin(), document.end(), table), none; t != none; ++t, ++tables) {
+        const std::string body = (*t)[1];
+        std::vector<std::string> cells;
+        for (std::sregex_iterator c(body.begin(), body.end(), cell); c != none; ++c)
+            cells.push_back((*c)[1]);
+        const bool anyBorder = std::any_of(cells.begin(), cells.end(), [&](const std::string& C) {
+            for (const auto& [side, value] : styles[C])
+                if (value != "none") return true;
+            return false;
+        });
+        if (!anyBorder) continue;
+        ++bordered;
+        for (const std::string& c : cells)
+            for (const char* side : {"-left", "-right", "-top", "-bottom"}) {
+                const std::string value = styles[c].count(side) ? styles[c][side] : "none";
+                EXPECT_TRUE(value != "none" && value.find("#ffffff") == std::string::npos)
+                    << "table " << tables + 1 << ", cell style " << c << ": border" << side << " " << value;
+            }
+    }
+    EXPECT_GT(bordered, 0) << "the report has tables with borders";
 }
 
 // Where the report's pieces stand: the editor that shows it and its
@@ -458,11 +604,13 @@ struct TReportOnScreen {
 AnsiString CopiedFromTheReport(TScreenDriver& D, const AnsiString& Before) {
     D.Key("ctrl+c");
     // Read from this thread: the program's event loop must be free to answer.
+    // A busy machine may answer late: a minute by the clock, as every wait.
     AnsiString copied;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
         copied = FromQtString(TScreenDriver::ClipboardText());
         std::erase_if(copied, [](char C) { return C == '\r' || C == '\n'; });
-        if (!copied.empty() && copied != Before) break;
+        if ((!copied.empty() && copied != Before) || std::chrono::steady_clock::now() > until) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return copied;
@@ -495,7 +643,6 @@ void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
     D.OnGui([&] { r.Editor->GetSelectionBounds(bounds[0], bounds[1], bounds[2], bounds[3]); });
     D.Drag(editor, from, word);
     D.DoubleClick(editor, word.x(), word.y());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     D.OnGui([&] {
         r.Editor->GetSelectionBounds(boundsAfter[0], boundsAfter[1], boundsAfter[2], boundsAfter[3]);
         EXPECT_TRUE(std::equal(bounds, bounds + 4, boundsAfter))
@@ -527,8 +674,10 @@ void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
                      c.CellWidth, c.CellHeight);
     });
     // The cell's pixels as the screen shows them.
+    // Input is handled and painted when the driver's step returns; the
+    // scroll above has no input, so the program is waited for here.
+    D.Settle();
     auto shot = [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return D.OnGui<QImage>([&] {
             const QPoint origin = r.Editor->Widget()->mapToGlobal(cell.topLeft());
             return QGuiApplication::primaryScreen()
@@ -563,23 +712,61 @@ void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
     EXPECT_NEAR(inkAfter.left(), inkBefore.left(), 1);
     D.Picture("cell-opened");
 
-    // From the top to the end with Page Down, through the window system.
-    D.Click(editor, 4, 4);
-    D.WaitFor("the cell closed", [&] { return table->InplaceEditor == nullptr; });
+    // Page Down and Page Up in the open cell page the report, as outside it.
+    const int atCell = D.OnGui<int>([&] { return r.Data().GetVOffs(); });
+    D.Key("Next");
+    D.OnGui([&] {
+        EXPECT_EQ(table->InplaceEditor, nullptr) << "Page Down left the cell";
+        EXPECT_GT(r.Data().GetVOffs(), atCell) << "Page Down in a cell pages the report";
+    });
+    const int paged = D.OnGui<int>([&] { return r.Data().GetVOffs(); });
+    D.Key("Prior");
+    D.OnGui([&] { EXPECT_LT(r.Data().GetVOffs(), paged) << "Page Up pages the report back"; });
+
+    // Ctrl+A in an open cell selects the whole report, and Ctrl+C copies
+    // it, a row of a table on a line with tabs between its cells.
     D.Key("ctrl+Home");
-    D.WaitFor("the top of the report", [&] { return r.Data().GetVOffs() == 0; });
+    D.OnGui([&] {
+        int left = 0, top = 0;
+        r.Data().GetItemCoords(r.Data().GetItemNo(table), left, top);
+        r.Editor->ScrollTo(std::max(0, top - 10) / std::max(1, r.Editor->VSmallStep()));
+    });
+    D.Settle();
+    D.Click(editor, cell.left() + 3, cell.center().y());
+    D.WaitFor("the cell opened again", [&] { return table->InplaceEditor != nullptr; });
+    D.Key("ctrl+a");
+    D.OnGui([&] {
+        EXPECT_EQ(table->InplaceEditor, nullptr) << "Ctrl+A closed the cell";
+        int from = 0, fromOffs = 0, to = 0, toOffs = 0;
+        r.Editor->GetSelectionBounds(from, fromOffs, to, toOffs);
+        const int last = r.Data().ItemCount() - 1;
+        EXPECT_EQ(std::minmax(from, to), std::minmax(0, last))
+            << "Ctrl+A selects from the first item to the last";
+        EXPECT_EQ(std::minmax(fromOffs, toOffs),
+                  std::minmax(r.Data().ItemStartOffset(0), r.Data().ItemEndOffset(last)));
+    });
+    AnsiString whole = CopiedFromTheReport(D, lines);
+    // The text of the report's lines (another program's copy draws them).
+    ASSERT_GE(report.size(), 40u);
+    EXPECT_EQ(whole.substr(0, 40), report.substr(0, 40)) << "Ctrl+A, Ctrl+C copies the report from its start";
+    EXPECT_TRUE(whole.size() >= 40 && whole.substr(whole.size() - 40) == report.substr(report.size() - 40))
+        << "to its end: " << whole;
+    EXPECT_NE(whole.find(FromQtString(QString::fromUtf8("Возраст, лет\t"))), AnsiString::npos)
+        << "a tab between the cells of a row: " << whole;
+
+    // From the top to the end with Page Down, through the window system:
+    // each press is handled before the next, so a press that moves nothing
+    // has met the end.
+    D.Click(editor, 4, 4);
+    D.Key("ctrl+Home");
+    D.OnGui([&] { EXPECT_EQ(r.Data().GetVOffs(), 0) << "Ctrl+Home shows the top of the report"; });
     std::set<int> shown;
     D.OnGui([&] { r.CollectShown(shown); });
-    for (int press = 0, still = 0; press < 200 && still < 2; ++press) {
+    for (int press = 0; press < 200; ++press) {
         const int before = D.OnGui<int>([&] { return r.Data().GetVOffs(); });
         D.Key("Next");
-        bool moved = false;
-        for (int wait = 0; wait < 20 && !moved; ++wait) {
-            moved = D.OnGui<bool>([&] { return r.Data().GetVOffs() != before; });
-            if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
         D.OnGui([&] { r.CollectShown(shown); });
-        still = moved ? 0 : still + 1;
+        if (D.OnGui<int>([&] { return r.Data().GetVOffs(); }) == before) break;
     }
     D.OnGui([&] {
         EXPECT_GT(r.Editor->GetDocumentHeight(), 2 * r.Editor->ClientHeight())
@@ -616,9 +803,12 @@ void ResultsReopenWhereLeft(TScreenDriver& D, TResult_Form* Results) {
 }
 
 // The testee's results: both tests listed, the chart and the report shown,
-// the report saved as RTF through the save dialog on screen, then printed.
-void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
-    const AnsiString RtfFile = Folder + "report.rtf";
+// the report saved as RTF through the save dialog on screen into Reports
+// (in the documents folder Documents, where the dialog opens), then
+// printed.
+void OpenResults(TScreenDriver& D, TMain_Form* Main, const std::string& Documents,
+                 const std::string& Reports) {
+    const std::string RtfFile = Reports + "Отчёт Иванова.rtf";
     D.Key("ctrl+r");
     auto* results = D.WaitForWindow<TResult_Form>("the results");
     D.OnGui([&] {
@@ -633,15 +823,22 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
         EXPECT_TRUE(first.contains(':') && second.contains(':'))
             << first.toStdString() << ", " << second.toStdString();
     });
-    Linger();
+    D.WaitForPicture(results);
     ReportUnderTheHands(D, results);
     D.Key("ctrl+s");
-    WaitForFileDialog(D, "the save dialog");
-    D.Type(QString::fromStdString(RtfFile));
-    D.Key("Return");
-    D.WaitFor("the report saved", [&] { return FileExists(RtfFile); });
+    D.WaitForFileDialog("the save dialog");
+    D.OnGui([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->directory().absolutePath() + '/', QString::fromStdString(Documents))
+            << "the save dialog opens in the documents folder";
+    });
+    // Into the folder beneath, as a user names it from there.
+    D.ConfirmFileName(
+        QString::fromStdString(std::filesystem::path(RtfFile).lexically_relative(Documents).string()));
+    D.WaitFor("the report saved", [&] { return std::filesystem::exists(RtfFile); });
     D.WaitForWindow<TResult_Form>("the results after saving");
-    PrintResults(D, results, Folder);
+    PrintResults(D, results, Reports);
     ReplaceSavedReport(D, RtfFile);
     ResultsReopenWhereLeft(D, results);
     D.Key("Escape");
@@ -654,7 +851,7 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const AnsiString& Folder) {
             EXPECT_NE(s->Label(0), s->Label(1)) << "two tests of one day told apart";
         }
     });
-    Linger();
+    D.WaitForPicture(dynamics);
     D.Click(dynamics->SpeedButton2);
     auto* preview = D.WaitForWindow<TfrmRVPreview>("the dynamics' preview");
     D.OnGui([&] { EXPECT_GE(preview->rvpp->RVPrint()->GetPagesCount(), 1); });
@@ -672,7 +869,7 @@ void OpenGroupResults(TScreenDriver& D, TMain_Form*) {
         EXPECT_EQ(results->Scale_BarChart->Count(), 8);
         EXPECT_NE(results->Anketa_Report->Text().find("Zavod"), AnsiString::npos);
     });
-    Linger();
+    D.WaitForPicture(results);
     D.Key("Escape");
     MainWindow(D, "after the group's results");
 }
@@ -712,8 +909,17 @@ void EnterGroup(TScreenDriver& D, TMain_Form* Main) {
         }
     }
     D.WaitFor("the last score", [&] { return entry->Blank_StringGrid->Cells(9, 2) == "21"; });
+    // Back one cell to correct a score: the new one replaces the old one.
+    D.Key("shift+Tab");
+    D.Type("5");
+    D.OnGui([&] {
+        TStringGrid* grid = entry->Blank_StringGrid;
+        EXPECT_EQ(grid->Cells(8, 2), "5") << "the corrected score";
+        EXPECT_EQ(grid->Cells(8, 3), "12") << "the mean of 19 and 5";
+    });
     D.Click(entry->OK_Button);
-    MainWindow(D, "after the group entry");
+    // The grid takes the keys again, its selection shown as the active one.
+    MainWindow(D, "after the group entry", true);
     D.OnGui([&] { EXPECT_EQ(Main->Teams_Grid->GetRootNodeCount(), 1u); });
 }
 
@@ -738,6 +944,40 @@ void DismissDeletion(TScreenDriver& D, TMain_Form* Main) {
         MainWindow(D, "after the dismissed question");
         D.OnGui(
             [&] { EXPECT_EQ(Main->Users_Grid->GetRootNodeCount(), 1u) << "nothing deleted: " << dismiss; });
+    }
+}
+
+// The mouse rests on a button of the tool bar, then goes straight on to
+// the next ones: each shows its own hint.
+void HintsOfTheToolBar(TScreenDriver& D, TMain_Form* Main) {
+    std::vector<TToolButton*> buttons;
+    D.OnGui([&] {
+        for (int i = 0; i < Main->Users_ToolBar->ControlCount(); ++i)
+            if (auto* b = dynamic_cast<TToolButton*>(Main->Users_ToolBar->Controls(i)); b && b->Action())
+                buttons.push_back(b);
+    });
+    ASSERT_GE(buttons.size(), 3u);
+    QPoint from;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QPoint at = D.OnGui<QPoint>(
+            [&] { return buttons[i]->Widget()->mapToGlobal(buttons[i]->Widget()->rect().center()); });
+        // As a hand moves: in small steps.
+        const int steps = i == 0 ? 1 : 8;
+        for (int k = 1; k <= steps; ++k) {
+            const QPoint p = from + (at - from) * k / steps;
+            ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(p.x()) + " " +
+                                   std::to_string(p.y()) + " sleep 0.03")
+                                      .c_str()),
+                      0);
+        }
+        from = at;
+        const AnsiString wanted = D.OnGui<AnsiString>([&] { return GetShortHint(buttons[i]->Hint()); });
+        std::string seen;
+        D.WaitFor("the hint of tool button " + std::to_string(i + 1), [&] {
+            THintWindow* hint = Application->HintWindow();
+            seen = !hint ? "none" : !hint->Showing() ? "hidden" : std::string(hint->Caption());
+            return hint && hint->Showing() && hint->Caption() == wanted;
+        });
     }
 }
 
@@ -776,18 +1016,35 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
         [&](TScreenDriver& D) {
             ChooseNewDatabase(D);
             TMain_Form* main = MainWindow(D, "at start", true);
+            HintsOfTheToolBar(D, main);
             EscapeFromPalette(D, main);
             AddTestee(D, main);
             TakeTest(D, main);
             EnterAnswerSheet(D, main);
-            OpenResults(D, main, Folder.Path());
+            OpenResults(D, main, Documents(), Reports());
             EnterGroup(D, main);
             OpenGroupResults(D, main);
             DismissDeletion(D, main);
             D.Key("alt+F4");
         });
     EXPECT_EQ(result, 0);
+    // The files under their names in UTF-8, as every other program reads
+    // them, and nothing beside them (a temporary file left, a name in
+    // another code page).
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Reports()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"Отчёт Иванова.rtf", "Отчёт Иванова.pdf", "Отчёт Иванова 2.pdf"}));
+    // Opened again: the program's own reader reads the report it saved.
+    const std::string rtf = Reports() + "Отчёт Иванова.rtf";
+    const AnsiString read = RtfFileText(rtf);
+    for (const char* expected : {"Smirnova Anna", "ЗАКЛЮЧЕНИЕ", "Возраст, лет"})
+        EXPECT_NE(read.find(Utf8ToAnsi(expected)), AnsiString::npos)
+            << expected << " in the report read again";
     if (std::system("command -v soffice >/dev/null") != 0)
         GTEST_SKIP() << "soffice is missing: apt-get install libreoffice-writer-nogui";
-    ExpectInsideTheMargins(Folder.Path(), "report.rtf");
+    // And another program opens it from its folder in Russian.
+    ExpectInsideTheMargins(Folder.Path(), rtf);
+    ExpectEveryTableBorderShows(Folder.Path(), rtf);
 }

@@ -8,7 +8,13 @@
 #include <sys/wait.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,13 +22,18 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
+
+#include <xcb/xcb.h>
 
 #include "platform/canvas/QtCanvasSupport.h"
 
@@ -30,6 +41,78 @@ extern char** environ;
 
 namespace {
 std::atomic<bool> gProgramEnded{false};
+
+// The marks the driver sets on a window of its own, as the program hears
+// them. The window system tells a program of events in the order they
+// happened, so a mark heard means every input sent before it was heard too;
+// the program then handles that input and paints over a few turns of its
+// loop, which the mark waits out before it counts.
+class TMarks : public QAbstractNativeEventFilter {
+public:
+    static constexpr const char* Property = "_LUVORA_SCREEN_MARK";
+    static constexpr int Turns = 3;
+    QWidget* Window = nullptr;
+    std::atomic<unsigned long> WindowId{0};
+    std::atomic<long> Sent{0}, Heard{0};
+
+    void Open() {
+        Window = new QWidget;
+        WindowId = Window->winId();
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        FConnection = x11 ? x11->connection() : nullptr;
+        if (FConnection) {
+            const std::string name = Property;
+            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+                FConnection, xcb_intern_atom(FConnection, 0, uint16_t(name.size()), name.c_str()), nullptr);
+            if (atom) FAtom = atom->atom;
+            std::free(atom);
+        }
+        // Without the window system's connection no mark can be heard.
+        if (!FConnection || FAtom == XCB_NONE) WindowId = 0;
+        qApp->installNativeEventFilter(this);
+    }
+    void Close() {
+        qApp->removeNativeEventFilter(this);
+        delete Window;
+        Window = nullptr;
+        WindowId = 0;
+    }
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override {
+        if (Type != "xcb_generic_event_t" || !FConnection) return false;
+        auto* event = static_cast<xcb_generic_event_t*>(Message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (notify->window != WindowId || notify->atom != FAtom) return false;
+        // The mark's value, not the count of notices: the toolkit may fold
+        // notices together.
+        long mark = 0;
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                FConnection, xcb_get_property(FConnection, 0, notify->window, FAtom, XCB_ATOM_CARDINAL, 0, 1),
+                nullptr)) {
+            if (xcb_get_property_value_length(reply) >= 4)
+                mark = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            std::free(reply);
+        }
+        After(Turns, mark);
+        return false;
+    }
+
+private:
+    void After(int Left, long Mark) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, Left, Mark] {
+                if (Left > 1)
+                    After(Left - 1, Mark);
+                else if (Heard < Mark)
+                    Heard = Mark;
+            },
+            Qt::QueuedConnection);
+    }
+    xcb_connection_t* FConnection = nullptr;
+    xcb_atom_t FAtom = XCB_NONE;
+};
+TMarks gMarks;
 
 QMessageBox* ShownMessageBox() {
     return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -41,6 +124,7 @@ int TScreenDriver::Run(const std::function<int()>& Program,
     // The application exists before the script asks anything of it.
     EnsureGuiApplication();
     gProgramEnded = false;
+    gMarks.Open();
     std::thread script([&] {
         try {
             Script(*this);
@@ -63,6 +147,7 @@ int TScreenDriver::Run(const std::function<int()>& Program,
     }
     gProgramEnded = true;
     script.join();
+    gMarks.Close();
     return result;
 }
 
@@ -101,14 +186,16 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
     // The program may hear of the focus the window system gave its window
     // later than the window system says it: a busy machine delays it.
     WaitFor(
-        "an active window to close as " + What, [] { return QApplication::activeWindow() != nullptr; }, 20);
+        "an active window to close as " + What, [] { return QApplication::activeWindow() != nullptr; }, 60);
     OnGui([&] { *window = QApplication::activeWindow(); });
     Key("alt+F4");
     const auto start = std::chrono::steady_clock::now();
     const auto until = start + std::chrono::duration<double>(Seconds);
     // A busy window manager may lose the key: it is sent again, and then
     // the window is asked as its close box asks it, so that only a window
-    // that refuses to close fails.
+    // that refuses to close fails. Late, and only while the window is
+    // still the active one: a key sent again to a window that was closing
+    // meanwhile would close the one beneath.
     int asked = 1;
     for (;;) {
         bool gone = true;
@@ -119,12 +206,14 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
             }))
             return;
         if (gone) return;
-        if (asked < 3 && std::chrono::steady_clock::now() > start + std::chrono::seconds(4 * asked)) {
-            if (++asked == 2)
-                Key("alt+F4");
-            else if (!TryOnGui([&] {
-                         if (*window) (*window)->close();
-                     }))
+        if (asked < 3 && std::chrono::steady_clock::now() > start + std::chrono::seconds(15 * asked)) {
+            bool active = false;
+            if (!TryOnGui([&] { active = *window && *window == QApplication::activeWindow(); })) return;
+            if (++asked == 2) {
+                if (active) Key("alt+F4");
+            } else if (!TryOnGui([&] {
+                           if (*window) (*window)->close();
+                       }))
                 return;
         }
         if (std::chrono::steady_clock::now() > until) {
@@ -170,7 +259,7 @@ void TScreenDriver::WaitForFocus(const std::string& What, const std::function<un
     // go elsewhere.
     WaitFor(What, [&] { return Window() != 0; });
     const auto start = std::chrono::steady_clock::now();
-    const auto until = start + std::chrono::seconds(20);
+    const auto until = start + std::chrono::seconds(60);
     auto nextActivation = start + std::chrono::seconds(3);
     int attempts = 0;
     for (;;) {
@@ -208,6 +297,11 @@ TScreenDriver::TBox TScreenDriver::WaitForMessageBox(const std::string& What) {
             box.Buttons.push_back(b->text());
         return (unsigned long)shown->winId();
     });
+    FirstMet(OnGui<unsigned long>([] {
+                 QMessageBox* shown = ShownMessageBox();
+                 return shown ? (unsigned long)shown->winId() : 0ul;
+             }),
+             What);
     return box;
 }
 
@@ -304,10 +398,147 @@ void TScreenDriver::Key(const std::string& Keys) {
         from = to + 1;
     }
     RunTool(arguments);
+    Settle();
 }
 
 void TScreenDriver::Type(const QString& Text) {
     RunTool({"xdotool", "type", "--delay", "100", "--", Text.toStdString()});
+    Settle();
+}
+
+void TScreenDriver::TypeInto(const std::string& What, const std::function<QString()>& Field,
+                             const QString& Text) {
+    Type(Text);
+    QString held;
+    try {
+        WaitFor(
+            What + " holding what was typed",
+            [&] {
+                held = Field();
+                return held == Text;
+            },
+            10);
+    } catch (const TStop&) {
+        ADD_FAILURE() << What << " holds \"" << held.toStdString() << "\" after \"" << Text.toStdString()
+                      << "\" was typed";
+        throw;
+    }
+}
+
+namespace {
+QFileDialog* ShownFileDialog() {
+    return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+}
+
+QLineEdit* NameField(QFileDialog* Dialog) {
+    return Dialog ? Dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+}
+
+// The name field's completer shows its list of names.
+bool CompleterListShown(QFileDialog* Dialog) {
+    QLineEdit* edit = NameField(Dialog);
+    QCompleter* completer = edit ? edit->completer() : nullptr;
+    return completer && completer->popup() && completer->popup()->isVisible();
+}
+} // namespace
+
+void TScreenDriver::WaitForFileDialog(const std::string& What) {
+    unsigned long window = 0;
+    WaitForFocus(What, [&]() -> unsigned long {
+        QFileDialog* dialog = ShownFileDialog();
+        return window = dialog ? (unsigned long)dialog->winId() : 0;
+    });
+    WaitForPicture(window, "the picture of " + What);
+}
+
+void TScreenDriver::ConfirmFileName(const QString& Path) {
+    WaitForFileDialog("the file dialog");
+    QPointer<QFileDialog> dialog = OnGui<QFileDialog*>([] { return ShownFileDialog(); });
+    auto field = [&]() -> QString {
+        QLineEdit* edit = NameField(dialog);
+        return edit ? edit->text() : QString("<no name field>");
+    };
+    Key("ctrl+a");
+    TypeInto("the file dialog's name field", field, Path);
+    for (int attempt = 0;; ++attempt) {
+        // The completer's list takes Return for itself; Escape closes the
+        // list alone, and a list never closes by itself.
+        if (OnGui<bool>([&] { return CompleterListShown(dialog); })) {
+            Key("Escape");
+            WaitFor("the completer's list closed", [&] { return !CompleterListShown(dialog); });
+        }
+        OnGui([&] { EXPECT_EQ(field(), Path) << "the name field before Return"; });
+        Key("Return");
+        // The list may show meanwhile, once the folder is read.
+        bool gone = false, list = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!gone && !list && std::chrono::steady_clock::now() < until) {
+            OnGui([&] {
+                // A question about the name (replace the file?) counts as
+                // taken: it comes over the dialog.
+                gone = !dialog || !dialog->isVisible() ||
+                       (QApplication::activeModalWidget() && QApplication::activeModalWidget() != dialog);
+                list = !gone && CompleterListShown(dialog);
+            });
+            if (!gone && !list) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (gone) return;
+        if (!list || attempt == 3) {
+            std::string shown;
+            OnGui([&] { shown = OnScreen(); });
+            ADD_FAILURE() << "the file dialog stayed after Return on " << Path.toStdString()
+                          << "; on the screen: " << shown;
+            throw TStop{};
+        }
+    }
+}
+
+void TScreenDriver::Settle() {
+    // Off the window system there is nothing to wait for.
+    if (gProgramEnded || gMarks.WindowId == 0 || !std::getenv("DISPLAY")) return;
+    const long mark = ++gMarks.Sent;
+    RunTool({"xprop", "-id", std::to_string(gMarks.WindowId.load()), "-f", TMarks::Property, "32c", "-set",
+             TMarks::Property, std::to_string(mark)});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (gMarks.Heard < mark) {
+        if (gProgramEnded) return;
+        if (std::chrono::steady_clock::now() > until) {
+            ADD_FAILURE() << "the program did not handle the input sent within 60 s";
+            throw TStop{};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void TScreenDriver::FirstMet(unsigned long Window, const std::string& What) {
+    if (std::find(FMet.begin(), FMet.end(), Window) != FMet.end()) return;
+    FMet.push_back(Window);
+    WaitForPicture(Window, "the picture of " + What);
+}
+
+void TScreenDriver::WaitForPicture(TCustomForm* Form) {
+    WaitForPicture(OnGui<unsigned long>([&] { return WindowId(Form); }),
+                   "the picture of " + OnGui<std::string>([&] { return std::string(Form->Name()); }));
+}
+
+void TScreenDriver::WaitForPicture(unsigned long Window, const std::string& What) {
+    const char* folder = std::getenv("SCREEN_SHOTS");
+    if (!folder || !*folder || Window == 0) return;
+    const std::string index = std::string(folder) + "/taken.txt";
+    const std::string prefix = std::to_string(Window) + " ";
+    // A busy machine's watcher takes one window after another, each after a
+    // pause for its paint.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        std::ifstream in(index);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0) return;
+        if (std::chrono::steady_clock::now() > until) {
+            ADD_FAILURE() << "waited in vain for " << What << " (window " << Window << ")";
+            throw TStop{};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 void TScreenDriver::Click(TControl* Control, int X, int Y) {
@@ -324,17 +555,20 @@ void TScreenDriver::Drag(TControl* Control, QPoint From, QPoint To) {
              std::to_string((from.y() + to.y()) / 2)});
     RunTool(
         {"xdotool", "mousemove", "--sync", std::to_string(to.x()), std::to_string(to.y()), "mouseup", "1"});
+    Settle();
 }
 
 void TScreenDriver::DoubleClick(TControl* Control, int X, int Y) {
     const QPoint at = ScreenPoint(Control, X, Y);
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click",
              "--repeat", "2", "--delay", "80", "1"});
+    Settle();
 }
 
 void TScreenDriver::RightClick(TControl* Control, int X, int Y) {
     const QPoint at = ScreenPoint(Control, X, Y);
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "3"});
+    Settle();
 }
 
 void TScreenDriver::PlaceWindow(TCustomForm* Form, QRect Bounds) {
@@ -343,6 +577,28 @@ void TScreenDriver::PlaceWindow(TCustomForm* Form, QRect Bounds) {
              std::to_string(Bounds.height())});
     RunTool(
         {"xdotool", "windowmove", "--sync", window, std::to_string(Bounds.x()), std::to_string(Bounds.y())});
+}
+
+std::vector<std::string> TScreenDriver::AllowedActions(unsigned long Window) {
+    std::string text;
+    if (FILE* pipe = popen(
+            ("xprop -id " + std::to_string(Window) + " _NET_WM_ALLOWED_ACTIONS 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    std::vector<std::string> actions;
+    const std::size_t from = text.find('=');
+    for (std::size_t at = from == std::string::npos ? text.size() : from + 1; at < text.size();) {
+        std::size_t end = text.find_first_of(",\n", at);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(at, end - at);
+        name.erase(0, name.find_first_not_of(' '));
+        if (!name.empty()) actions.push_back(name);
+        at = end + 1;
+    }
+    return actions;
 }
 
 QString TScreenDriver::ClipboardText() {
@@ -361,6 +617,7 @@ void TScreenDriver::Wheel(TControl* Control, bool Down) {
     const QPoint at = ScreenPoint(Control, -1, -1);
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click",
              Down ? "5" : "4"});
+    Settle();
 }
 
 QPoint TScreenDriver::ScreenPoint(TControl* Control, int X, int Y) {
@@ -380,6 +637,7 @@ QPoint TScreenDriver::ScreenPoint(TControl* Control, int X, int Y) {
 
 void TScreenDriver::ClickAt(QPoint At) {
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(At.x()), std::to_string(At.y()), "click", "1"});
+    Settle();
 }
 
 void TScreenDriver::ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item) {

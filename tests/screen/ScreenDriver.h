@@ -36,15 +36,18 @@ public:
 
     // Waits until Condition (run on the GUI thread) holds; after Seconds the
     // test fails with What and the script ends.
-    void WaitFor(const std::string& What, const std::function<bool()>& Condition, double Seconds = 20);
+    void WaitFor(const std::string& What, const std::function<bool()>& Condition, double Seconds = 60);
     // Waits for a shown, active window of type T that has the window
     // system's keyboard focus, and answers it.
+    // The first time a window is met, the road waits for its picture too.
     template <class T> T* WaitForWindow(const std::string& What) {
         T* found = nullptr;
+        unsigned long window = 0;
         WaitForFocus(What, [&] {
             found = dynamic_cast<T*>(ShownForm());
-            return found ? WindowId(found) : 0;
+            return window = found ? WindowId(found) : 0;
         });
+        FirstMet(window, What);
         return found;
     }
     // Waits until Window (run on the GUI thread; 0 for none yet) names the
@@ -66,13 +69,31 @@ public:
     // manager; again, then as its close box does, when the key is lost) and
     // waits until it is gone; after Seconds the test fails with What and the
     // script ends.
-    void CloseWindow(const std::string& What, double Seconds = 20);
+    void CloseWindow(const std::string& What, double Seconds = 60);
 
     // Input through the window system. Keys are xdotool's key names
     // ("Return", "ctrl+t", "Escape", "alt+F4"); Text is typed as a
-    // keyboard sends it.
+    // keyboard sends it. Each input step returns once the program has
+    // handled it and painted what it changed (see Settle).
     void Key(const std::string& Keys);
     void Type(const QString& Text);
+    // Types Text and waits until Field (run on the GUI thread) holds
+    // exactly it, so that a key repeated or taken fails here, before the
+    // text is confirmed.
+    void TypeInto(const std::string& What, const std::function<QString()>& Field, const QString& Text);
+    // Waits for a file dialog with the window system's focus, and for its
+    // picture.
+    void WaitForFileDialog(const std::string& What);
+    // Types Path into the file dialog shown and confirms it with Return once
+    // its name field holds the path; a completer's list that took the
+    // Return is closed and the path confirmed again. Returns when the
+    // dialog has gone or asks a question about the name.
+    void ConfirmFileName(const QString& Path);
+    // Waits until the program has handled every input sent so far and
+    // painted what it changed: a mark is set on a window of the driver's,
+    // and the window system tells the program of it after all earlier
+    // input.
+    void Settle();
     // A left click in the middle of Control (or at X, Y of its client area).
     void Click(TControl* Control, int X = -1, int Y = -1);
     // A left-button drag in Control's client area, From to To.
@@ -93,6 +114,9 @@ public:
     // Chooses Item of the menu Menu in the menu bar of Form, with clicks.
     void ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item);
 
+    // The actions the window manager offers on Window's frame
+    // (_NET_WM_ALLOWED_ACTIONS), such as "_NET_WM_ACTION_MAXIMIZE_HORZ".
+    static std::vector<std::string> AllowedActions(unsigned long Window);
     // The form that is active, shown, on the GUI thread.
     static TCustomForm* ActiveForm();
     // The modal form shown, or else the active form, or else, with no
@@ -105,6 +129,11 @@ public:
     static QWidget* FocusWidget();
     // What the screen shows, for a failure's message, on the GUI thread.
     static std::string OnScreen();
+    // Waits until tools/on_screen.sh has taken its picture of Form's
+    // window (at once when it takes none), so that the road never leaves a
+    // window before it is seen painted.
+    void WaitForPicture(TCustomForm* Form);
+    void WaitForPicture(unsigned long Window, const std::string& What);
     // Saves a picture of the whole screen as Name.png beside the pictures
     // tools/on_screen.sh takes of each window (nothing when it takes none);
     // a picture of one colour fails the test.
@@ -116,6 +145,9 @@ public:
     struct TStop {};
 
 private:
+    // Waits for the picture of Window the first time it is met.
+    void FirstMet(unsigned long Window, const std::string& What);
+    std::vector<unsigned long> FMet;
     // Fn on the GUI thread; false, with no failure, when the program ended.
     bool TryOnGui(const std::function<void()>& Fn);
     void RunTool(const std::vector<std::string>& Arguments);

@@ -2,8 +2,8 @@
 # A program driven on a real X server, run once a locale, each on a virtual
 # screen of its own with a window manager (tools/on_screen.sh, through
 # xvfb-run), under the label "screen"; the pictures of every window it met
-# are left in shots-<locale>/ beside it. A missing tool or locale skips the
-# run.
+# are left in shots-<test name>.<locale>/ beside it. A missing tool or
+# locale skips the run.
 function(luvora_screen_test name target)
   cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT arg_TIMEOUT)
@@ -12,19 +12,22 @@ function(luvora_screen_test name target)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_executable(${target} ${arg_SOURCES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ScreenDriver.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
-  target_link_libraries(${target} PRIVATE ${arg_DEPS} testing testsupport GTest::gtest_main Qt6::Widgets)
+  target_link_libraries(${target} PRIVATE ${arg_DEPS} testing testsupport GTest::gtest_main Qt6::Widgets xcb)
   foreach(locale ru_RU.UTF-8 C.UTF-8)
     add_test(NAME ${name}.${locale}
-             COMMAND ${PROJECT_SOURCE_DIR}/tools/on_screen.sh -o ${CMAKE_CURRENT_BINARY_DIR}/shots-${locale}
+             COMMAND ${PROJECT_SOURCE_DIR}/tools/on_screen.sh -o ${CMAKE_CURRENT_BINARY_DIR}/shots-${name}.${locale}
                      -l ${locale} -- $<TARGET_FILE:${target}>)
-    # xvfb-run -a picks a free display; two at once may pick the same one.
+    # Each run has a virtual screen of its own (tools/on_screen.sh takes a
+    # free display under a lock) and folders of its own, so runs go side by
+    # side: two tests of one folder share neither their pictures (a run
+    # starting clears them) nor their settings.
     set_tests_properties(${name}.${locale} PROPERTIES
       LABELS screen
       SKIP_RETURN_CODE 77
-      TIMEOUT ${arg_TIMEOUT}
-      RESOURCE_LOCK virtual_screen)
-    if(arg_ENVIRONMENT)
-      set_tests_properties(${name}.${locale} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
-    endif()
+      TIMEOUT ${arg_TIMEOUT})
+    # Settings of its own (the program's store, the toolkit's), apart from
+    # the user's and from the run beside it.
+    set(environment "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-${name}.${locale}" ${arg_ENVIRONMENT})
+    set_tests_properties(${name}.${locale} PROPERTIES ENVIRONMENT "${environment}")
   endforeach()
 endfunction()

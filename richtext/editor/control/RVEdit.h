@@ -39,6 +39,8 @@ inline constexpr unsigned EM_CANREDO = 0x0400 + 85;
 // Undo and redo posted by the editor to itself: the cell editor goes first.
 inline constexpr unsigned WM_RVDELAYEDUNDO = 0x0400 + 13;
 inline constexpr unsigned WM_RVDELAYEDREDO = 0x0400 + 14;
+// Ctrl+A posted to the root editor: its cells close, then all is selected.
+inline constexpr unsigned WM_RVDELAYEDSELECTALL = 0x0400 + 17;
 
 using TRVChangingEvent = std::function<void(TObject* Sender, bool& CanEdit)>;
 using TRVMeasureCustomCaretEvent = std::function<void(TObject* Sender, TRect& Rect)>;

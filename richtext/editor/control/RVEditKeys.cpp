@@ -1,5 +1,5 @@
 // The editor's keyboard: editing and caret keys, the undo, redo, cut and
-// paste shortcuts, typed characters with those outside the code page, the
+// paste shortcuts, Ctrl+A, typed characters with those outside the code page, the
 // input method and input language, and what the control asks of its dialog.
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -174,6 +174,14 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
         return;
     }
     const bool ctrl = Shift & ssCtrl, alt = Shift & ssAlt, shift = Shift & ssShift;
+    if (ctrl && !alt && !shift && Key == 'A') {
+        // The whole document, from an open cell too: the root closes its
+        // cells first (once this handler is over), so that a copy holds
+        // them.
+        PostMessage(GetRootEditor(), WM_RVDELAYEDSELECTALL, 0, 0);
+        Key = 0;
+        return;
+    }
     if (ctrl && (Key == VK_UP || Key == VK_DOWN)) {
         // An open cell scrolls the document it stands in.
         TCustomZoroZudoEdit* root = GetRootEditor();
@@ -364,6 +372,11 @@ void TCustomZoroZudoEdit::WndProc(TMessage& Message) {
         return;
     case EM_CANPASTE:
         Message.Result = CanPasteFormat(TClipFormat(Message.WParam));
+        return;
+    case WM_RVDELAYEDSELECTALL:
+        CloseCellEditor();
+        SelectAll();
+        if (CanFocus() && !Focused()) SetFocus();
         return;
     case WM_RVDELAYEDUNDO:
     case WM_RVDELAYEDREDO:

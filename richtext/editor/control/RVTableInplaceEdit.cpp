@@ -279,6 +279,13 @@ void TRVTableInplaceEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
+    if ((Key == VK_PRIOR || Key == VK_NEXT) && !(Shift & (ssShift | ssCtrl | ssAlt))) {
+        // A cell is no page: the keys page the document the table stands
+        // in, as they do outside the table.
+        PostMessage(this, WM_RVPAGEHOST, Key, 0);
+        Key = 0;
+        return;
+    }
     TCustomZoroZudoEdit::KeyDown(Key, Shift);
 }
 
@@ -436,6 +443,19 @@ void TRVTableInplaceEdit::WndProc(TMessage& Message) {
         return;
     case WM_RVRELEASECELL:
         if (TRVTableItemInfo* table = FClosed ? nullptr : Table) table->DestroyInplaceEditor(true);
+        return;
+    case WM_RVPAGEHOST:
+        if (TRVTableItemInfo* table = FClosed ? nullptr : Table) {
+            // The host pages from the table: down from after it, up from
+            // before it.
+            TCustomZoroZudoEdit& host = HostEditor;
+            TRVEditRVData& hostData = HostData;
+            const int itemNo = table->GetItemNo(), offset = Message.WParam == VK_NEXT ? 1 : 0;
+            table->DestroyInplaceEditor(true);
+            hostData.SetSelectionBounds(itemNo, offset, itemNo, offset);
+            if (host.CanFocus()) host.SetFocus();
+            host.Perform(WM_KEYDOWN, Message.WParam, 0);
+        }
         return;
     case WM_UNDO:
     case EM_UNDO:

@@ -15,6 +15,9 @@ inline constexpr unsigned WM_RVUNDOAFTERREADONLY = 0x0400 + 11;
 inline constexpr unsigned WM_RVREDOAFTERREADONLY = 0x0400 + 12;
 // The mouse selected several cells from inside the editor: it closes.
 inline constexpr unsigned WM_RVRELEASECELL = 0x0400 + 16;
+// Page Up or Page Down (WParam) in the cell: the cell closes and the host
+// takes the key.
+inline constexpr unsigned WM_RVPAGEHOST = 0x0400 + 18;
 
 class TRVTableInplaceEdit;
 

@@ -27,6 +27,17 @@ void AddBorderColors(TRVColorList& Colors, TRVTableBorderStyle Style, TColor Col
     }
 }
 
+// The light side of a 3-D border, as it looks on paper: a light colour
+// that white paper would swallow (the screen's white highlight) is written
+// in the border's own colour, so that another word processor shows every
+// side of the table.
+TColor PaperLightColor(TColor Light, TColor Color) {
+    const TColor rgb = ColorToRGB(Light);
+    const int r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+    constexpr int kPaperLight = 0xD0;
+    return std::min({r, g, b}) >= kPaperLight ? Color : Light;
+}
+
 // What the screen's boundaries are stretched by on the page: a table of a
 // per cent of the width fills that per cent of the page's text (of its
 // stretched cell when nested), an automatic one shrinks to fit, a fixed one
@@ -77,8 +88,8 @@ void TRVTableItemInfo::WriteRTFBorder(TStream& Stream, TRVTableBorderStyle Style
         }
     };
     TColor topLeft = Color, bottomRight = Color;
-    if (Style == rvtbRaisedColor) topLeft = LightColor;
-    if (Style == rvtbLoweredColor) bottomRight = LightColor;
+    if (Style == rvtbRaisedColor) topLeft = PaperLightColor(LightColor, Color);
+    if (Style == rvtbLoweredColor) bottomRight = PaperLightColor(LightColor, Color);
     AnsiString prefix = Prefix, out;
     if (!Visible || Visible->Left) out += "\\" + prefix + "brdrl" + side(topLeft);
     if (!Visible || Visible->Top) out += "\\" + prefix + "brdrt" + side(topLeft);

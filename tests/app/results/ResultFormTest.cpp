@@ -12,8 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
 #include "ResultsFixture.h"
 #include "app/DialogDriver.h"
+#include "platform/canvas/QtCanvasSupport.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVPictures.h"
@@ -70,6 +75,26 @@ TEST_F(ResultFormTest, TheCommandButtonsShowTheActionsGlyphsAndHints) {
         EXPECT_EQ(w.SpeedButton3->Caption(), "");
         EXPECT_EQ(w.SpeedButton3->Hint(), "Редактировать ответы..."_cp);
         EXPECT_EQ(w.SpeedButton4->Hint(), "Удалить результаты тестирования"_cp);
+    });
+}
+
+// The closed list shows its longest item whole: two tests of one second
+// with a note.
+TEST_F(ResultFormTest, TheListShowsItsLongestItemWhole) {
+    const TUser u = Testee();
+    const TDateTime at = EncodeDate(2026, 12, 13) + EncodeTime(11, 34, 5, 0);
+    StoreTest(u.USER_ID, at + EncodeTime(0, 0, 0, 123), MixedAnswers(), "Исправлено после беседы"_cp);
+    StoreTest(u.USER_ID, at + EncodeTime(0, 0, 0, 456), MixedAnswers(), "Исправлено после беседы"_cp);
+    Show(u, [&](TResult_Form& w) {
+        auto* box = qobject_cast<QComboBox*>(w.TestList_ComboBox->Widget());
+        ASSERT_NE(box, nullptr);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (const AnsiString& item : ListTexts(w))
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(QtString(item)), field.width())
+                << FromQtString(QtString(item));
     });
 }
 

@@ -1,12 +1,14 @@
 // Standard controls on a real X server, through real input: a click on a
-// button right after a combo box's list closed, the hint of an icon-only
-// tool button, and Tab in the group entry's grid.
+// button right after a combo box's list closed, the hints of icon-only tool
+// buttons, also when the mouse goes straight from one to the next, and
+// scores typed over old ones in the group entry's grid.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -18,6 +20,7 @@
 
 #include "ScreenDriver.h"
 #include "app/TeamBlank_Frm.h"
+#include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Grids.h"
@@ -41,6 +44,8 @@ struct TBarWindow {
     TImageList* Images = new TImageList(&Form);
     TToolBar* Bar = new TToolBar(&Form);
     TToolButton* ToolButton = new TToolButton(&Form);
+    TAction* Tool2 = new TAction(&Form);
+    TToolButton* ToolButton2 = new TToolButton(&Form);
     std::atomic<int> Edits{0}, Deletes{0};
 
     TBarWindow() {
@@ -63,6 +68,14 @@ struct TBarWindow {
         ToolButton->SetParent(Bar);
         ToolButton->SetAction(Tool);
         ToolButton->SetShowCaption(false);
+        Tool2->SetActionList(Actions);
+        Tool2->SetCaption("Tool 2");
+        Tool2->SetHint("Finds a testee");
+        Tool2->SetImageIndex(0);
+        Tool2->OnExecute = [](TObject*) {};
+        ToolButton2->SetParent(Bar);
+        ToolButton2->SetAction(Tool2);
+        ToolButton2->SetShowCaption(false);
 
         List->SetParent(&Form);
         List->SetStyle(TComboBoxStyle::csDropDownList);
@@ -108,7 +121,8 @@ void MouseTo(QPoint At, bool Click) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// Waits for Condition on the GUI thread; a failure does not end the road.
+// Waits for Condition on the GUI thread (a busy machine may take a while
+// over a hint's timer); a failure does not end the road.
 bool Within(TScreenDriver& D, double Seconds, const std::function<bool()>& Condition) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
     for (;;) {
@@ -139,8 +153,81 @@ void CloseListThenClick(TScreenDriver& D, TBarWindow& W, const char* How, TButto
     D.WaitFor("the list closed up", [] { return QApplication::activePopupWidget() == nullptr; });
     const int before = Runs;
     D.Click(Button);
-    EXPECT_TRUE(Within(D, 5, [&] { return Runs == before + 1; }))
+    EXPECT_TRUE(Within(D, 20, [&] { return Runs == before + 1; }))
         << "the first click on the button after the list closed by " << How;
+}
+
+// The group entry: a cell entered by any way has its text selected, so
+// that a corrected score replaces the old one instead of joining it, and a
+// long label shows its beginning.
+void EnterScoresOverOldOnes(TScreenDriver& D, TBarWindow& W) {
+    TTeamBlnk_Form* entry = nullptr;
+    D.OnGui([&] {
+        entry = new TTeamBlnk_Form(&W.Form);
+        entry->FillForm();
+        entry->Show();
+    });
+    D.WaitForWindow<TTeamBlnk_Form>("the group entry");
+    TStringGrid* grid = entry->Blank_StringGrid;
+    const AnsiString longName = "Ivanova Mariya Petrovna-Sidorova";
+    // Typed as a user types it: the label, then the scores with Tab.
+    D.Type(QString::fromStdString(longName));
+    D.Key("Tab");
+    D.Type("14");
+    D.Key("Tab");
+    D.Type("20");
+    D.Key("Down");
+    D.Type("3");
+    D.OnGui([&] {
+        EXPECT_EQ(grid->Cells(1, 1), longName);
+        EXPECT_EQ(grid->Cells(2, 1), "14");
+        EXPECT_EQ(grid->Cells(3, 1), "20");
+        EXPECT_EQ(grid->Cells(3, 2), "3");
+        EXPECT_EQ(entry->Job_Edit->Text(), "") << "nothing went to the place of work";
+    });
+    auto clickCell = [&](int Col, int Row) {
+        const TRect r = D.OnGui<TRect>([&] { return grid->CellRect(Col, Row); });
+        D.Click(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    struct TCase {
+        const char* How;
+        int FromCol, FromRow;
+        const char* Keys; // empty: the cell itself is clicked
+        int Col, Row;
+        const char* Typed;
+    };
+    const TCase cases[] = {
+        {"Tab", 2, 1, "Tab", 3, 1, "9"},        {"Shift+Tab", 3, 1, "shift+Tab", 2, 1, "7"},
+        {"Return", 2, 1, "Return", 3, 1, "31"}, {"Down", 3, 1, "Down", 3, 2, "1"},
+        {"Up", 3, 2, "Up", 3, 1, "12"},         {"a click", 2, 1, "", 3, 2, "2"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.How);
+        clickCell(c.FromCol, c.FromRow);
+        if (*c.Keys)
+            D.Key(c.Keys);
+        else
+            clickCell(c.Col, c.Row);
+        const AnsiString before = D.OnGui<AnsiString>([&] { return grid->Cells(c.Col, c.Row); });
+        ASSERT_FALSE(before.empty()) << "the cell entered holds a score";
+        D.OnGui([&] {
+            EXPECT_EQ(grid->Col(), c.Col);
+            EXPECT_EQ(grid->Row(), c.Row);
+        });
+        D.Type(c.Typed);
+        D.OnGui([&] { EXPECT_EQ(grid->Cells(c.Col, c.Row), c.Typed) << "typed over " << before; });
+    }
+    // The long label entered with a click: its editor shows its start.
+    clickCell(1, 1);
+    D.OnGui([&] {
+        auto* edit = qobject_cast<QLineEdit*>(grid->InplaceEditor()->Widget());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->cursorPosition(), 0) << "the caret at the label's start";
+        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 8)
+            << "the label's first letter in view";
+        EXPECT_EQ(edit->selectedText(), QtString(longName));
+        entry->Hide();
+    });
 }
 
 // One program runs per test program: every check of the window is one road.
@@ -166,10 +253,11 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
         MouseTo(at, false);
         QPoint hintAt;
         std::string seen;
+        std::string wanted = "Adds a testee";
         const auto hintShown = [&] {
             THintWindow* hint = Application->HintWindow();
             seen = !hint ? "no hint window" : !hint->Showing() ? "a hidden hint window" : hint->Caption();
-            if (seen != "Adds a testee") return false;
+            if (seen != wanted) return false;
             hintAt = hint->Widget()->geometry().topLeft();
             return true;
         };
@@ -178,42 +266,23 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
             return std::string(w.Form.Active() ? "the window active" : "the window inactive") +
                    ", the mouse at " + std::to_string(p.x()) + "," + std::to_string(p.y());
         };
-        EXPECT_TRUE(Within(D, 5, hintShown))
+        EXPECT_TRUE(Within(D, 20, hintShown))
             << "the icon-only tool button's hint; seen " << seen << ", " << D.OnGui<std::string>(where)
             << " for " << at.x() << "," << at.y();
         EXPECT_LE(std::abs(hintAt.x() - at.x()), 4) << "the hint's left at the mouse";
         EXPECT_GT(hintAt.y(), at.y());
         EXPECT_LT(hintAt.y(), at.y() + 40) << "the hint just below the mouse";
+        // Straight on to the next button: its own hint follows.
+        const QPoint next =
+            D.OnGui<QPoint>([&] { return w.ToolButton2->Widget()->mapToGlobal(QPoint(8, 8)); });
+        MouseTo(next, false);
+        wanted = "Finds a testee";
+        EXPECT_TRUE(Within(D, 20, hintShown))
+            << "the next tool button's hint; seen " << seen << ", " << D.OnGui<std::string>(where);
         for (const char* how : {"Escape", "Down Return", "mouse"})
             CloseListThenClick(D, w, how, how[0] == 'D' ? w.EditButton : w.DeleteButton,
                                how[0] == 'D' ? w.Edits : w.Deletes);
-        // The group entry: a label and scores typed with Tab between them
-        // stay in the grid's cells.
-        TTeamBlnk_Form* entry = nullptr;
-        D.OnGui([&] {
-            entry = new TTeamBlnk_Form(&w.Form);
-            entry->FillForm();
-            entry->Show();
-        });
-        D.WaitForWindow<TTeamBlnk_Form>("the group entry");
-        D.Type("Ivanov");
-        D.Key("Tab");
-        D.Type("12");
-        D.Key("Tab");
-        D.Type("13");
-        D.Key("shift+Tab");
-        D.Type("4");
-        EXPECT_TRUE(Within(D, 5, [&] {
-            TStringGrid* grid = entry->Blank_StringGrid;
-            return grid->Cells(1, 1) == "Ivanov" && grid->Cells(2, 1) == "12" && grid->Cells(3, 1) == "13";
-        })) << "typed with Tab into the cells";
-        D.OnGui([&] {
-            TStringGrid* grid = entry->Blank_StringGrid;
-            EXPECT_EQ(grid->Cells(2, 1), "12") << "Shift+Tab went back to a full cell";
-            EXPECT_EQ(grid->Col(), 2);
-            EXPECT_EQ(entry->Job_Edit->Text(), "") << "nothing went to the place of work";
-            entry->Hide();
-        });
+        EnterScoresOverOldOnes(D, w);
         D.Key("alt+F4");
     });
     EXPECT_EQ(result, 0);

@@ -51,7 +51,7 @@ protected:
 TEST_F(DriverOnScreen, AScriptThatEndsWithTheWindowOpenEndsTheProgram) {
     TScreenDriver driver;
     const double seconds = RunTimed(driver, [](TScreenDriver& D) { D.WaitForWindow<TForm>("the window"); });
-    EXPECT_LT(seconds, 30);
+    EXPECT_LT(seconds, 90);
 }
 
 TEST_F(DriverOnScreen, AWindowThatStaysAfterItsCloseRequestFailsWithTheReason) {
@@ -66,7 +66,7 @@ TEST_F(DriverOnScreen, AWindowThatStaysAfterItsCloseRequestFailsWithTheReason) {
             });
         },
         "the stubborn window did not close within 3 s");
-    EXPECT_LT(seconds, 30);
+    EXPECT_LT(seconds, 90);
 }
 
 TEST_F(DriverOnScreen, AFailedStepEndsTheProgram) {
@@ -81,7 +81,7 @@ TEST_F(DriverOnScreen, AFailedStepEndsTheProgram) {
             });
         },
         "waited in vain for what never comes");
-    EXPECT_LT(seconds, 30);
+    EXPECT_LT(seconds, 90);
 }
 
 TEST(PictureCheck, OneColourIsSeenAndAnythingDrawnIsNot) {

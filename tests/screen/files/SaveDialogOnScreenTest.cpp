@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <chrono>
 #include <filesystem>
 
@@ -42,17 +41,10 @@ int RunSaveDialog() {
     return 0;
 }
 
-QFileDialog* ShownFileDialog() {
+// The file dialog shown, on the GUI thread.
+QFileDialog* SaveDialogShown() {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     return dialog && dialog->isVisible() ? dialog : nullptr;
-}
-
-// Types Name into the dialog's name box, reads it back and confirms it.
-void Confirm(TScreenDriver& D, QLineEdit* Edit, const QString& Name) {
-    D.Key("ctrl+a");
-    D.Type(Name);
-    D.WaitFor("the name typed", [&] { return Edit->text() == Name; });
-    D.Key("Return");
 }
 
 TEST(SaveDialogOnScreen, ARussianFolderAndNameAreTakenAndANameTheProgramCannotWriteIsRefused) {
@@ -62,26 +54,18 @@ TEST(SaveDialogOnScreen, ARussianFolderAndNameAreTakenAndANameTheProgramCannotWr
     std::filesystem::create_directories(gFolder);
     TScreenDriver driver;
     const int result = driver.Run(RunSaveDialog, [](TScreenDriver& D) {
-        D.WaitForFocus("the save dialog", [] {
-            QFileDialog* dialog = ShownFileDialog();
-            return dialog ? (unsigned long)dialog->winId() : 0ul;
-        });
-        QLineEdit* edit =
-            D.OnGui<QLineEdit*>([] { return ShownFileDialog()->findChild<QLineEdit*>("fileNameEdit"); });
-        ASSERT_NE(edit, nullptr);
+        D.WaitForFileDialog("the save dialog");
         D.OnGui([&] {
-            EXPECT_EQ(ShownFileDialog()->directory().absolutePath() + '/', QString::fromStdString(gFolder));
+            EXPECT_EQ(SaveDialogShown()->directory().absolutePath() + '/', QString::fromStdString(gFolder));
         });
-        Confirm(D, edit, QStringLiteral("Ωmega.rtf"));
+        // The name is read back before Return, and Return counts once the
+        // refusal shows over the dialog.
+        D.ConfirmFileName(QStringLiteral("Ωmega.rtf"));
         const TScreenDriver::TBox box = D.WaitForMessageBox("the refusal");
         EXPECT_TRUE(box.Text.contains("Windows-1251")) << box.Text.toStdString();
         D.Key("Return");
         D.WaitForNoMessageBox("the refusal to close");
-        D.WaitForFocus("the save dialog again", [] {
-            QFileDialog* dialog = ShownFileDialog();
-            return dialog ? (unsigned long)dialog->winId() : 0ul;
-        });
-        Confirm(D, edit, QStringLiteral("Иванов.rtf"));
+        D.ConfirmFileName(QStringLiteral("Иванов.rtf"));
         D.WaitFor("the dialog to close", [] { return gResult >= 0; });
         D.OnGui([] { gLooked = true; });
     });

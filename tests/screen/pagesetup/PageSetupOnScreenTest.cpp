@@ -79,9 +79,9 @@ TEST(PageSetupOnScreen, MarginsAndPaperGoIntoThePrintComponent) {
             EXPECT_EQ(second->pc->ActivePage(), second->tsHF);
             EXPECT_EQ(second->seLeft->Text(), FloatToStrF(35 * 5 / 127.0, TFloatFormat::ffFixed, 18, 3));
         });
-        // Time for tools/on_screen.sh to take the window's picture; the
-        // program ends when the window closes.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // The window's picture is taken before it closes, which ends the
+        // program.
+        D.WaitForPicture(second);
         D.Key("Escape");
     });
     EXPECT_EQ(result, 0);

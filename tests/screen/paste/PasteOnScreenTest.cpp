@@ -18,6 +18,7 @@
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -60,13 +61,15 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     if (std::system("command -v xclip >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xclip is not installed (tools/setup.sh installs it)";
-    const std::string file = ::testing::TempDir() + "paste_on_screen.txt";
+    // Files of this run's own: the other locale's run may go beside it.
+    TTempFolder folder;
+    const std::string file = folder.Path() + "paste_on_screen.txt";
     std::ofstream(file, std::ios::binary) << "Привет\nмир";
-    const std::string picture = ::testing::TempDir() + "paste_on_screen.png";
+    const std::string picture = folder.Path() + "paste_on_screen.png";
     QImage image(48, 32, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     ASSERT_TRUE(image.save(QString::fromStdString(picture), "PNG"));
-    const std::string bitmap = ::testing::TempDir() + "paste_on_screen.bmp";
+    const std::string bitmap = folder.Path() + "paste_on_screen.bmp";
     ASSERT_TRUE(image.save(QString::fromStdString(bitmap), "BMP"));
     TScreenDriver driver;
     const int result = driver.Run(RunPasteWindow, [&](TScreenDriver& D) {
@@ -85,9 +88,11 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         D.Key("ctrl+Home ctrl+shift+End ctrl+c");
         // Read here, not on the GUI thread: the editor must answer xclip.
         const QString expected = QString::fromUtf8("abПривет\nмир");
-        QString read;
-        for (int i = 0; i < 50 && read != expected; ++i) {
-            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // A busy machine may answer late: a minute by the clock.
+        QString read = ReadWithXclip();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (read != expected && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             read = ReadWithXclip();
         }
         EXPECT_EQ(read.toStdString(), expected.toStdString()) << "the editor's text read by the program";
@@ -129,9 +134,6 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         });
         D.CloseWindow("the editor's window");
     });
-    std::remove(file.c_str());
-    std::remove(picture.c_str());
-    std::remove(bitmap.c_str());
     EXPECT_EQ(result, 0);
 }
 

@@ -51,9 +51,14 @@ std::string MakeRtf(const TTempFolder& Folder) {
     if (ShellOutput("command -v soffice").empty()) return {};
     std::ofstream(Folder.Path() + "drawing.svg") << Drawing;
     std::ofstream(Folder.Path() + "page.html") << Page;
+    // A profile kept between runs starts faster; one a locale, since the
+    // runs of both go side by side and an office program started on a
+    // profile in use hands its work to the one running there.
     const char* binary = std::getenv("LUVORA_BINARY_DIR");
+    const char* locale = std::getenv("LC_ALL");
     const std::string profile =
-        binary ? std::string(binary) + "/soffice-profile-pictures" : Folder.Path() + "profile";
+        binary ? std::string(binary) + "/soffice-profile-pictures-" + (locale ? locale : "")
+               : Folder.Path() + "profile";
     const std::string office = "cd '" + Folder.Path() +
                                "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
                                " --headless ";

@@ -1,7 +1,8 @@
 // Editing a table cell in place in an offscreen editor: typing into the
 // cell with the cell growing, moving between cells with Tab and the caret
 // keys (out of the table at its edges), closing normally and quietly, and
-// one undo of the host restoring what was typed or pasted in a cell; the
+// one undo of the host restoring what was typed or pasted in a cell, Ctrl+A
+// and the page keys acting on the host from an open cell; the
 // editor control's real mouse events opening a cell where they fell,
 // selecting cells (Delete and Backspace clearing them) and dragging borders.
 #include <gtest/gtest.h>
@@ -692,6 +693,71 @@ TEST(RVTableInplaceEdit, CtrlDownInACellScrollsItsHost) {
     f.Key(Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(f.Control->VScrollPosition(), before + 1);
     EXPECT_EQ(f.Where(), "1,0");
+}
+
+// Ctrl+A selects the whole document, with a cell open or not, and Page
+// Down and Page Up in an open cell page the document the table stands in,
+// as they do outside the table: 40 lines, the table, 80 lines.
+TEST(RVTableInplaceEdit, CtrlAAndThePageKeysActOnTheHostFromAnOpenCell) {
+    struct TPagingForm : TTableForm<TZoroZudoEdit> {
+        TPagingForm() : TTableForm(MakePlainStyle()) {
+            for (int i = 0; i < 40; ++i)
+                Control->RVData()->AddTextItem("above " + IntToStr(i), 0, 0);
+            AddTable(100, [](TRVTableCellData& Cell, int Row, int Col) {
+                Cell.AddTextItem(AnsiString(1, char('a' + Row * 2 + Col)), 0, 0);
+            });
+            for (int i = 0; i < 80; ++i)
+                Control->RVData()->AddTextItem("below " + IntToStr(i), 0, 0);
+            Show();
+        }
+        TRVEditRVData& Data() const { return *Control->EditData(); }
+    };
+    struct TCase {
+        const char* Name;
+        bool Open;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+    } cases[] = {
+        {"Ctrl+A in the host", false, Qt::Key_A, Qt::ControlModifier},
+        {"Ctrl+A in an open cell", true, Qt::Key_A, Qt::ControlModifier},
+        {"Page Down in an open cell", true, Qt::Key_PageDown, Qt::NoModifier},
+        {"Page Up in an open cell", true, Qt::Key_PageUp, Qt::NoModifier},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPagingForm f;
+        const int tableNo = f.Data().GetItemNo(f.Table);
+        int left = 0, top = 0;
+        f.Data().GetItemCoords(tableNo, left, top);
+        f.Control->ScrollTo(top / std::max(1, f.Control->VSmallStep()));
+        PumpTableForm();
+        if (c.Open) {
+            f.Table->EditCell(0, 0);
+            ASSERT_NE(f.Table->InplaceEditor, nullptr);
+        }
+        const int before = f.Data().GetVOffs();
+        QWidget* target = c.Open ? dynamic_cast<TRVTableInplaceEdit*>(f.Table->InplaceEditor)->Widget()
+                                 : f.Control->Widget();
+        QTest::keyClick(target, c.Key, c.Modifiers);
+        PumpTableForm();
+        EXPECT_EQ(f.Table->InplaceEditor, nullptr) << "no cell stays open";
+        if (c.Key == Qt::Key_A) {
+            int from = 0, fromOffs = 0, to = 0, toOffs = 0;
+            f.Control->GetSelectionBounds(from, fromOffs, to, toOffs);
+            const int last = f.Data().ItemCount() - 1;
+            EXPECT_EQ(std::minmax(from, to), std::minmax(0, last));
+            EXPECT_EQ(std::minmax(fromOffs, toOffs),
+                      std::minmax(f.Data().ItemStartOffset(0), f.Data().ItemEndOffset(last)));
+        } else if (c.Key == Qt::Key_PageDown) {
+            EXPECT_GT(f.Data().GetVOffs(), before) << "the host paged down";
+            EXPECT_GT(f.Data().GetCaretItemNo(), tableNo) << "the caret below the table";
+        } else {
+            EXPECT_LT(f.Data().GetVOffs(), before) << "the host paged up";
+            EXPECT_LT(f.Data().GetCaretItemNo(), tableNo) << "the caret above the table";
+        }
+        EXPECT_EQ(CheckTableInvariants(*f.Table), "");
+        EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+    }
 }
 
 TEST(RVTableInplaceEdit, RandomStepsWithACellOpenStaySoundAndUndoToTheStart) {

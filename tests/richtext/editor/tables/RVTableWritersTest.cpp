@@ -132,6 +132,45 @@ TEST(RVTableRtf, ColourBordersUseTheColourTable) {
     EXPECT_EQ(colours[std::size_t(std::stoi(m[2])) - 1], "\\red1\\green2\\blue3");
 }
 
+// A 3-D border's light side that white paper would swallow is written in
+// the border's colour; one that shows on paper stays.
+TEST(RVTableRtf, ALightSideThatPaperWouldSwallowTakesTheBorderColour) {
+    struct TCase {
+        const char* Name;
+        TRVTableBorderStyle Style;
+        TColor Light;
+        bool Kept;
+    } cases[] = {
+        {"raised, the screen's highlight", rvtbRaisedColor, clBtnHighlight, false},
+        {"lowered, white", rvtbLoweredColor, RGB(255, 255, 255), false},
+        {"lowered, near white", rvtbLoweredColor, RGB(240, 240, 232), false},
+        {"lowered, grey", rvtbLoweredColor, RGB(160, 160, 160), true},
+        {"raised, yellow", rvtbRaisedColor, RGB(255, 255, 0), true},
+    };
+    for (const TCase& c : cases) {
+        TTableFixture f;
+        TRVTableItemInfo& table = f.AddTable(1, 1);
+        table.CellBorderWidth = 1;
+        table.CellBorderStyle = c.Style;
+        table.CellBorderColor = RGB(128, 128, 128);
+        table.CellBorderLightColor = c.Light;
+        f.Host.Format();
+        const std::string rtf = SaveRtf(f.Host);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(rtf, m,
+                                      std::regex("\\\\clbrdrl\\\\brdrs\\\\brdrw15\\\\brdrcf([0-9]+)"
+                                                 "\\\\clbrdrt\\\\brdrs\\\\brdrw15\\\\brdrcf\\1"
+                                                 "\\\\clbrdrr\\\\brdrs\\\\brdrw15\\\\brdrcf([0-9]+)"
+                                                 "\\\\clbrdrb\\\\brdrs\\\\brdrw15\\\\brdrcf\\2")))
+            << c.Name << "\n"
+            << rtf;
+        const bool raised = c.Style == rvtbRaisedColor;
+        EXPECT_EQ(m[1] != m[2], c.Kept)
+            << c.Name << ": the " << (raised ? "left and top" : "right and bottom")
+            << (c.Kept ? " keep the light colour" : " take the border's colour");
+    }
+}
+
 TEST(RVTableRtf, MergedCells) {
     TTableFixture f;
     TRVTableItemInfo& table = f.AddTable(2, 3);
