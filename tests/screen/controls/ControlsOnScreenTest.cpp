@@ -20,6 +20,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ScreenDriver.h"
 #include "app/DialogParts.h"
@@ -35,7 +36,8 @@
 namespace {
 
 // A window like the results window's bar: the list of tests, buttons of
-// actions with hints, and a tool bar of one button with its image alone.
+// actions with hints, and a tool bar of two buttons with their images alone
+// and a separator between them.
 struct TBarWindow {
     TForm Form{nullptr};
     TComboBox* List = new TComboBox(&Form);
@@ -49,6 +51,7 @@ struct TBarWindow {
     TToolBar* Bar = new TToolBar(&Form);
     TToolButton* ToolButton = new TToolButton(&Form);
     TAction* Tool2 = new TAction(&Form);
+    TToolButton* Separator = new TToolButton(&Form);
     TToolButton* ToolButton2 = new TToolButton(&Form);
     std::atomic<int> Edits{0}, Deletes{0};
 
@@ -72,6 +75,8 @@ struct TBarWindow {
         ToolButton->SetParent(Bar);
         ToolButton->SetAction(Tool);
         ToolButton->SetShowCaption(false);
+        Separator->SetStyle(TToolButtonStyle::tbsSeparator);
+        Separator->SetParent(Bar);
         Tool2->SetActionList(Actions);
         Tool2->SetCaption("Tool 2");
         Tool2->SetHint("Finds a testee");
@@ -339,13 +344,34 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
         EXPECT_LE(std::abs(hintAt.x() - at.x()), 4) << "the hint's left at the mouse";
         EXPECT_GT(hintAt.y(), at.y());
         EXPECT_LT(hintAt.y(), at.y() + 40) << "the hint just below the mouse";
-        // Straight on to the next button: its own hint follows.
-        const QPoint next =
-            D.OnGui<QPoint>([&] { return w.ToolButton2->Widget()->mapToGlobal(QPoint(8, 8)); });
-        MouseTo(next, false);
-        wanted = "Finds a testee";
-        EXPECT_TRUE(Within(D, 20, hintShown))
-            << "the next tool button's hint; seen " << seen << ", " << D.OnGui<std::string>(where);
+        // Straight on to the next button, also over the separator between
+        // them as a hand moves: the next button's own hint follows, and
+        // back on the first its hint comes again.
+        const auto onButton = [&](TToolButton* Button) {
+            return D.OnGui<QPoint>([&] { return Button->Widget()->mapToGlobal(QPoint(8, 8)); });
+        };
+        const QPoint separator = D.OnGui<QPoint>([&] {
+            QWidget* s = w.Separator->Widget();
+            return s->mapToGlobal(QPoint(s->width() / 2, 8));
+        });
+        struct TMove {
+            const char* How;
+            std::vector<QPoint> Path;
+            const char* Hint;
+        };
+        const TMove moves[] = {
+            {"straight on", {onButton(w.ToolButton2)}, "Finds a testee"},
+            {"back", {at}, "Adds a testee"},
+            {"over the separator", {separator, onButton(w.ToolButton2)}, "Finds a testee"},
+            {"back over the separator", {separator, at}, "Adds a testee"},
+        };
+        for (const TMove& move : moves) {
+            for (const QPoint& p : move.Path)
+                MouseTo(p, false);
+            wanted = move.Hint;
+            EXPECT_TRUE(Within(D, 20, hintShown)) << move.How << ": the hint of the button reached; seen "
+                                                  << seen << ", " << D.OnGui<std::string>(where);
+        }
         for (const char* how : {"Escape", "Down Return", "mouse"})
             CloseListThenClick(D, w, how, how[0] == 'D' ? w.EditButton : w.DeleteButton,
                                how[0] == 'D' ? w.Edits : w.Deletes);
