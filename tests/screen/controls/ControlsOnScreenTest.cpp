@@ -1,7 +1,8 @@
 // Standard controls on a real X server, through real input: a click on a
 // button right after a combo box's list closed, the hints of icon-only tool
-// buttons, also when the mouse goes straight from one to the next, and
-// scores typed over old ones in the group entry's grid.
+// buttons, also when the mouse goes straight from one to the next, scores
+// typed over old ones in the group entry's grid, and a dialog of a fixed
+// size that tells the window manager it neither grows nor shrinks.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -13,12 +14,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ScreenDriver.h"
+#include "app/DialogParts.h"
 #include "app/TeamBlank_Frm.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/ActnList.h"
@@ -31,7 +36,8 @@
 namespace {
 
 // A window like the results window's bar: the list of tests, buttons of
-// actions with hints, and a tool bar of one button with its image alone.
+// actions with hints, and a tool bar of two buttons with their images alone
+// and a separator between them.
 struct TBarWindow {
     TForm Form{nullptr};
     TComboBox* List = new TComboBox(&Form);
@@ -45,6 +51,7 @@ struct TBarWindow {
     TToolBar* Bar = new TToolBar(&Form);
     TToolButton* ToolButton = new TToolButton(&Form);
     TAction* Tool2 = new TAction(&Form);
+    TToolButton* Separator = new TToolButton(&Form);
     TToolButton* ToolButton2 = new TToolButton(&Form);
     std::atomic<int> Edits{0}, Deletes{0};
 
@@ -68,6 +75,8 @@ struct TBarWindow {
         ToolButton->SetParent(Bar);
         ToolButton->SetAction(Tool);
         ToolButton->SetShowCaption(false);
+        Separator->SetStyle(TToolButtonStyle::tbsSeparator);
+        Separator->SetParent(Bar);
         Tool2->SetActionList(Actions);
         Tool2->SetCaption("Tool 2");
         Tool2->SetHint("Finds a testee");
@@ -230,6 +239,69 @@ void EnterScoresOverOldOnes(TScreenDriver& D, TBarWindow& W) {
     });
 }
 
+// What xprop says of Properties of Window.
+std::string WindowProperties(unsigned long Window, const std::string& Properties) {
+    std::string text;
+    if (FILE* pipe =
+            popen(("xprop -id " + std::to_string(Window) + " " + Properties + " 2>/dev/null").c_str(), "r")) {
+        char buffer[1024];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// A dialog of a fixed size (the questionnaire's kind) gives the window
+// manager equal smallest and largest sizes and asks for no minimise or
+// maximise, so no maximise is offered that would do nothing; also once it
+// has been moved, which lets its limits go for a moment.
+void FixedDialogOffersNoMaximise(TScreenDriver& D, TBarWindow& W) {
+    TForm* dialog = nullptr;
+    D.OnGui([&] {
+        dialog = new TForm(&W.Form);
+        SetUpDialog(dialog, "Fixed_Form", "Fixed", 300, 120, false);
+        dialog->Show();
+    });
+    const unsigned long id = D.OnGui<unsigned long>([&] { return TScreenDriver::WindowId(dialog); });
+    for (const char* when : {"shown", "moved"}) {
+        SCOPED_TRACE(when);
+        if (*when == 'm')
+            D.OnGui([&] { dialog->SetBounds(dialog->Left() + 30, dialog->Top() + 20, 300, 150); });
+        const auto [width, height] = D.OnGui<std::pair<int, int>>([&] {
+            return std::pair{dialog->Widget()->width(), dialog->Widget()->height()};
+        });
+        std::string hints, actions;
+        // The window manager lists its actions once it has the window in
+        // hand, and again once it has heard the limits (they go loose for
+        // a moment while the window moves).
+        const std::string size = std::to_string(width) + " by " + std::to_string(height);
+        EXPECT_TRUE(Within(D, 20,
+                           [&] {
+                               hints = WindowProperties(id, "WM_NORMAL_HINTS _MOTIF_WM_HINTS");
+                               actions = WindowProperties(id, "_NET_WM_ALLOWED_ACTIONS");
+                               return actions.find("_NET_WM_ACTION_MOVE") != std::string::npos &&
+                                      hints.find("minimum size: " + size) != std::string::npos &&
+                                      hints.find("maximum size: " + size) != std::string::npos &&
+                                      actions.find("MAXIMIZE") == std::string::npos &&
+                                      actions.find("_NET_WM_ACTION_RESIZE") == std::string::npos;
+                           }))
+            << "the smallest and largest sizes " << size << " and no maximise or resize offered; " << hints
+            << actions;
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_search(hints, m, std::regex(R"(= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+))")))
+            << hints;
+        // Motif's bits: functions 1 all, 8 minimise, 16 maximise;
+        // decorations 1 all, 32 minimise, 64 maximise.
+        const unsigned long flags = std::stoul(m[1], nullptr, 16), functions = std::stoul(m[2], nullptr, 16),
+                            decorations = std::stoul(m[3], nullptr, 16);
+        EXPECT_TRUE((flags & 1) && !(functions & (1 | 8 | 16))) << hints;
+        EXPECT_TRUE((flags & 2) && !(decorations & (1 | 32 | 64))) << hints;
+    }
+    D.OnGui([&] { delete dialog; });
+}
+
 // One program runs per test program: every check of the window is one road.
 TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
@@ -272,17 +344,39 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
         EXPECT_LE(std::abs(hintAt.x() - at.x()), 4) << "the hint's left at the mouse";
         EXPECT_GT(hintAt.y(), at.y());
         EXPECT_LT(hintAt.y(), at.y() + 40) << "the hint just below the mouse";
-        // Straight on to the next button: its own hint follows.
-        const QPoint next =
-            D.OnGui<QPoint>([&] { return w.ToolButton2->Widget()->mapToGlobal(QPoint(8, 8)); });
-        MouseTo(next, false);
-        wanted = "Finds a testee";
-        EXPECT_TRUE(Within(D, 20, hintShown))
-            << "the next tool button's hint; seen " << seen << ", " << D.OnGui<std::string>(where);
+        // Straight on to the next button, also over the separator between
+        // them as a hand moves: the next button's own hint follows, and
+        // back on the first its hint comes again.
+        const auto onButton = [&](TToolButton* Button) {
+            return D.OnGui<QPoint>([&] { return Button->Widget()->mapToGlobal(QPoint(8, 8)); });
+        };
+        const QPoint separator = D.OnGui<QPoint>([&] {
+            QWidget* s = w.Separator->Widget();
+            return s->mapToGlobal(QPoint(s->width() / 2, 8));
+        });
+        struct TMove {
+            const char* How;
+            std::vector<QPoint> Path;
+            const char* Hint;
+        };
+        const TMove moves[] = {
+            {"straight on", {onButton(w.ToolButton2)}, "Finds a testee"},
+            {"back", {at}, "Adds a testee"},
+            {"over the separator", {separator, onButton(w.ToolButton2)}, "Finds a testee"},
+            {"back over the separator", {separator, at}, "Adds a testee"},
+        };
+        for (const TMove& move : moves) {
+            for (const QPoint& p : move.Path)
+                MouseTo(p, false);
+            wanted = move.Hint;
+            EXPECT_TRUE(Within(D, 20, hintShown)) << move.How << ": the hint of the button reached; seen "
+                                                  << seen << ", " << D.OnGui<std::string>(where);
+        }
         for (const char* how : {"Escape", "Down Return", "mouse"})
             CloseListThenClick(D, w, how, how[0] == 'D' ? w.EditButton : w.DeleteButton,
                                how[0] == 'D' ? w.Edits : w.Deletes);
         EnterScoresOverOldOnes(D, w);
+        FixedDialogOffersNoMaximise(D, w);
         D.Key("alt+F4");
     });
     EXPECT_EQ(result, 0);
