@@ -53,6 +53,9 @@ TRVTableInplaceEdit::~TRVTableInplaceEdit() {
         Table = nullptr;
         if (table->InplaceEditor == this) table->InplaceEditorClosed(true);
     }
+    // What the base editor's teardown asks of its document must not reach
+    // this part of it, which is gone by then.
+    if (EditData()) InplaceData().Editor = nullptr;
 }
 
 std::unique_ptr<TZoroZudoRVData> TRVTableInplaceEdit::CreateData() {
