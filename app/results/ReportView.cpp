@@ -110,10 +110,12 @@ public:
         };
         FPrint->SetPreviewCorrection(true);
         FPrint->SetClipMargins(true);
-        FPrint->SetLeftMarginMM(kPrintMargin);
-        FPrint->SetRightMarginMM(kPrintMargin);
-        FPrint->SetTopMarginMM(kPrintMargin);
-        FPrint->SetBottomMarginMM(kPrintMargin);
+        // Setting the margins checks them against the printer's paper, which
+        // asks the print system: not before the window shows, when they are
+        // the print component's own already.
+        if (FPrint->LeftMarginMM() != kPrintMargin || FPrint->RightMarginMM() != kPrintMargin ||
+            FPrint->TopMarginMM() != kPrintMargin || FPrint->BottomMarginMM() != kPrintMargin)
+            FPrint->SetMarginsMM(kPrintMargin, kPrintMargin, kPrintMargin, kPrintMargin);
     }
     ~TEditorReportView() override {
         FWaiting.clear();
