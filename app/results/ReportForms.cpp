@@ -188,6 +188,16 @@ void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileNa
     Report.HandPicture(Folder + FileName, std::move(picture));
 }
 
+void SaveChartBitmapLater(TChart& Chart, const AnsiString& Folder, const char* FileName,
+                          TReportView& Report) {
+    const AnsiString file = Folder + FileName;
+    Report.HandPictureLater(file, ReportChartWidth, ReportChartHeight, [&Chart, file] {
+        std::unique_ptr<TBitmap> bitmap = Chart.CreateBitmap(ReportChartWidth, ReportChartHeight);
+        bitmap->SaveToFile(file);
+        return bitmap;
+    });
+}
+
 void SaveReportAs(TSaveDialog& Dialog, TReportView& Report, const std::function<void()>& Prepare) {
     Dialog.FileName.clear();
     if (!Dialog.Execute()) return;

@@ -75,6 +75,10 @@ void DeleteTempChartFile(const char* FileName);
 // and hands the picture to Report under that name, so that the report
 // shows it without reading the file back.
 void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileName, TReportView& Report);
+// The same once the report needs the picture: the window shows first, and
+// the chart is rendered and its file written right after (Chart keeps what
+// it shows now until then).
+void SaveChartBitmapLater(TChart& Chart, const AnsiString& Folder, const char* FileName, TReportView& Report);
 // The save command: the dialog with an empty name, Prepare when a file was
 // chosen, the report written as RTF, and a message saying which file and
 // why when that failed.

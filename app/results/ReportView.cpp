@@ -3,13 +3,16 @@
 // and the print component keeps its pages for the print actions.
 #include "app/results/ReportView.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/html/rvhtmlimport.h"
 #include "richtext/print/control/RVPrint.h"
@@ -61,6 +64,9 @@ AnsiString SaveErrorText(const AnsiString& FileName, const TRVSaveError& Error) 
 // The printed page's margins, millimetres.
 constexpr int kPrintMargin = 20;
 
+// Posted by the first paint that leaves a waiting picture out of view.
+constexpr unsigned CM_FINISHPICTURES = CM_BASE + 0x400;
+
 constexpr TRVOptions kReportOptions = rvoScrollToEnd | rvoShowPageBreaks | rvoAutoCopyText | rvoAutoCopyRVF |
                                       rvoAutoCopyImage | rvoAutoCopyRTF | rvoFormatInvalidate |
                                       rvoDblClickSelectsWord | rvoRClickDeselects | rvoFastFormatting;
@@ -93,16 +99,26 @@ public:
                 Picture = handed->second->Clone();
                 return;
             }
+            if (auto later = FLaterPictures.find(path); later != FLaterPictures.end()) {
+                // White until drawn; the item keeps this very picture.
+                auto blank = std::make_unique<TRVBitmapImage>(later->second.Width, later->second.Height);
+                FWaiting.push_back({later->second.Draw, blank.get()});
+                Picture = std::move(blank);
+                return;
+            }
             if (OnImportPicture) OnImportPicture(this, path, Width, Height, Picture);
         };
         FPrint->SetPreviewCorrection(true);
         FPrint->SetClipMargins(true);
-        FPrint->SetLeftMarginMM(kPrintMargin);
-        FPrint->SetRightMarginMM(kPrintMargin);
-        FPrint->SetTopMarginMM(kPrintMargin);
-        FPrint->SetBottomMarginMM(kPrintMargin);
+        // Setting the margins checks them against the printer's paper, which
+        // asks the print system: not before the window shows, when they are
+        // the print component's own already.
+        if (FPrint->LeftMarginMM() != kPrintMargin || FPrint->RightMarginMM() != kPrintMargin ||
+            FPrint->TopMarginMM() != kPrintMargin || FPrint->BottomMarginMM() != kPrintMargin)
+            FPrint->SetMarginsMM(kPrintMargin, kPrintMargin, kPrintMargin, kPrintMargin);
     }
     ~TEditorReportView() override {
+        FWaiting.clear();
         // The pages share the document's items: they go before the items.
         FPrint.reset();
         ClearDocument();
@@ -114,7 +130,10 @@ public:
 
     void ShowHtml(const AnsiString& Html) override {
         // The pictures handed for this report serve it alone.
-        TScopeGuard forget([this] { FHandedPictures.clear(); });
+        TScopeGuard forget([this] {
+            FHandedPictures.clear();
+            FLaterPictures.clear();
+        });
         Clear();
         // A report brings its own page picture or none.
         SetBackgroundBitmap(nullptr);
@@ -133,7 +152,26 @@ public:
     void HandPicture(const AnsiString& FileName, std::unique_ptr<TRVGraphic> Picture) override {
         FHandedPictures[FileName] = std::move(Picture);
     }
+    void HandPictureLater(const AnsiString& FileName, int Width, int Height,
+                          std::function<std::unique_ptr<TBitmap>()> Draw) override {
+        FLaterPictures[FileName] = {
+            Width, Height, std::make_shared<std::function<std::unique_ptr<TBitmap>()>>(std::move(Draw))};
+    }
+    void FinishPictures() override {
+        if (FWaiting.empty()) return;
+        // Each drawing once, however many places show it.
+        std::vector<TWaitingPicture> waiting = std::move(FWaiting);
+        FWaiting.clear();
+        std::map<const void*, std::unique_ptr<TBitmap>> drawn;
+        for (TWaitingPicture& w : waiting) {
+            std::unique_ptr<TBitmap>& bitmap = drawn[w.Draw.get()];
+            if (!bitmap) bitmap = (*w.Draw)();
+            if (bitmap) w.Target->AssignFromCanvasBitmap(*bitmap);
+        }
+        if (!FPainting) Invalidate();
+    }
     void Clear() override {
+        FWaiting.clear();
         FPrint->Clear();
         ClearDocument();
         FormatDocument();
@@ -149,6 +187,7 @@ public:
         return AnsiString(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
     }
     bool SaveRtf(const AnsiString& FileName, AnsiString& Error) override {
+        FinishPictures();
         // Another word processor lays the report out on the page it prints
         // on, not on the screen's width.
         TPrinter* printer = Printer();
@@ -170,7 +209,65 @@ public:
         return false;
     }
 
+protected:
+    void Paint() override {
+        if (!FWaiting.empty()) {
+            if (WaitingPictureInView()) {
+                TScopeGuard painted([this] { FPainting = false; });
+                FPainting = true;
+                FinishPictures();
+            } else if (!FFinishPosted) {
+                FFinishPosted = true;
+                ::PostMessage(this, CM_FINISHPICTURES, 0, 0);
+            }
+        }
+        TZoroZudoEdit::Paint();
+    }
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == CM_FINISHPICTURES) {
+            FFinishPosted = false;
+            FinishPictures();
+            return;
+        }
+        // What the user does may copy or show the pictures.
+        const bool input = (Message.Msg >= WM_KEYFIRST && Message.Msg <= WM_KEYLAST) ||
+                           (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST) ||
+                           Message.Msg == WM_CONTEXTMENU || Message.Msg == WM_COPY;
+        if (input) FinishPictures();
+        TZoroZudoEdit::WndProc(Message);
+    }
+
 private:
+    // Shared by the places of one picture, so it is drawn once.
+    using TDraw = std::shared_ptr<std::function<std::unique_ptr<TBitmap>()>>;
+    struct TLaterPicture {
+        int Width = 0, Height = 0;
+        TDraw Draw;
+    };
+    struct TWaitingPicture {
+        TDraw Draw;
+        TRVBitmapImage* Target;
+    };
+
+    // Whether a waiting picture lies in the client area; one inside a
+    // table counts as shown.
+    bool WaitingPictureInView() {
+        std::size_t found = 0;
+        TZoroZudoRVData* data = RVData();
+        for (int i = 0; i < data->ItemCount() && found < FWaiting.size(); ++i) {
+            auto* item = dynamic_cast<TRVGraphicItemInfo*>(data->GetItem(i));
+            if (!item) continue;
+            if (std::none_of(FWaiting.begin(), FWaiting.end(),
+                             [&](const TWaitingPicture& w) { return w.Target == item->GetGraphic(); }))
+                continue;
+            ++found;
+            int left = 0, top = 0;
+            if (!data->GetItemClientCoords(i, left, top)) return true;
+            if (top < ClientHeight() && top + item->GetHeight(Style()) > 0) return true;
+        }
+        return found < FWaiting.size();
+    }
+
     // What the HTML says of the page: colour, picture, margins.
     void ApplyPage(const TRVHtmlPageSettings& Page) {
         if (Page.Color != clNone) SetDocColor(Page.Color);
@@ -202,6 +299,11 @@ private:
     std::unique_ptr<TRvHtmlImporter> FImporter;
     std::unique_ptr<TRVPrint> FPrint;
     std::map<AnsiString, std::unique_ptr<TRVGraphic>> FHandedPictures;
+    std::map<AnsiString, TLaterPicture> FLaterPictures;
+    // Pictures of the shown report not drawn yet; their items own them.
+    std::vector<TWaitingPicture> FWaiting;
+    bool FFinishPosted = false;
+    bool FPainting = false;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // The windows know nothing else of how that is done.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/gui/Controls.h"
@@ -26,6 +27,15 @@ public:
     // A picture the next ShowHtml takes from memory where its HTML names
     // FileName, instead of reading that file back.
     virtual void HandPicture(const AnsiString& FileName, std::unique_ptr<TRVGraphic> Picture) = 0;
+    // A picture of Width x Height that the next ShowHtml lays out where its
+    // HTML names FileName, and that Draw fills once it is needed: right
+    // after the first paint that leaves it out of view, before a paint that
+    // shows it, and before the report is saved, printed or handled by the
+    // user. The window shows without waiting for the drawing.
+    virtual void HandPictureLater(const AnsiString& FileName, int Width, int Height,
+                                  std::function<std::unique_ptr<TBitmap>()> Draw) = 0;
+    // Draws now the pictures still waiting.
+    virtual void FinishPictures() = 0;
     // An empty report.
     virtual void Clear() = 0;
     virtual bool Empty() const = 0;

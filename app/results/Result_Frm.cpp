@@ -132,6 +132,8 @@ TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
 
     Anketa_Report = PlaceReportView(*this, *TabSheet7);
     BindReportPrintActions(print, *Anketa_Report);
+    // Every command prints, saves or changes the report with its chart drawn.
+    ActionList2->OnExecute = [this](TBasicAction*, bool&) { Anketa_Report->FinishPictures(); };
     PageControl1->SetActivePage(TabSheet7);
 
     Report_SaveDialog = MakeReportSaveDialog(*this);
@@ -202,7 +204,7 @@ void TResult_Form::ShowSelectedTest() {
     DrawProfileChart(*result);
     const AnsiString folder = GetTempFolder();
     DeleteChartFile(folder);
-    SaveChartBitmap(folder);
+    ::SaveChartBitmapLater(*Scale_Chart, folder, ResultChartFileName, *Anketa_Report);
     AnsiString html;
     result->BuildReport(FUser, test, folder, html);
     ShowReport(html);
@@ -222,7 +224,7 @@ void TResult_Form::ShowTeamReport() {
     DrawProfileChart(*FGroupResult);
     const AnsiString folder = GetTempFolder();
     DeleteChartFile(folder);
-    SaveChartBitmap(folder);
+    ::SaveChartBitmapLater(*Scale_Chart, folder, ResultChartFileName, *Anketa_Report);
     AnsiString html;
     FGroupResult->BuildGroupReport(folder, html);
     ShowReport(html);

@@ -81,7 +81,7 @@ public:
 private:
     // The TEST_ID of the chosen test; -1 when the list is empty.
     int32_t SelectedTestId() const;
-    // The report of the chart bitmap just saved.
+    // The report, its chart drawn once the report needs it.
     void ShowReport(const AnsiString& Html);
 };
 

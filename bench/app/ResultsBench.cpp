@@ -1,6 +1,8 @@
-// The results window of a stored test: opened (scoring, chart, bitmap,
-// report HTML read into the document, layout, the window shown and
-// painted) and switched between two tests; beside it, as a reference only,
+// The results window of a stored test: opened (scoring, report HTML read
+// into the document, layout, the window shown and painted; the chart,
+// which lies out of view, is drawn into the report right after that first
+// paint, and the time until then is printed too) and switched between two
+// tests (the chart drawn inside each switch); beside it, as a reference only,
 // the same report HTML shown by Qt's own text document in a read-only text
 // box (no window, chart or bitmap on that side). The first open
 // in the process (the window's first) is printed apart from the warm
@@ -89,6 +91,8 @@ TStoredTests& Stored() {
 // plain text it showed first.
 struct TShowings {
     std::vector<double> Ms;
+    // Until the chart drawn after the first paint was in the report too.
+    std::vector<double> WithChartMs;
     std::string Text;
     void Add(double Value) { Ms.push_back(Value); }
     double First() const { return Ms.empty() ? 0 : Ms[0]; }
@@ -117,9 +121,12 @@ void BM_OpenResults(benchmark::State& State) {
         form->FillTestList();
         form->ShowSelectedTest();
         form->Show();
-        if (!WaitUntilExposed(form.get())) State.SkipWithError("the window did not show");
-        form->Anketa_Report->Control()->Update();
-        const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        const TClock::time_point painted = WaitUntilPainted(form.get());
+        if (painted == TClock::time_point{}) State.SkipWithError("the window did not show");
+        const double seconds = std::chrono::duration<double>(painted - start).count();
+        // What the event loop does right after the paint, if it has not yet.
+        form->Anketa_Report->FinishPictures();
+        OursShown.WithChartMs.push_back(std::chrono::duration<double>(TClock::now() - start).count() * 1000);
         State.SetIterationTime(seconds);
         OursShown.Add(seconds * 1000);
         if (OursShown.Text.empty()) OursShown.Text = AnsiToUtf8(form->Anketa_Report->Text());
@@ -142,6 +149,7 @@ void BM_SwitchTests(benchmark::State& State) {
         form->TestList_ComboBox->SetItemIndex(index);
         form->TestList_ComboBoxChange(form->TestList_ComboBox);
         form->Anketa_Report->Control()->Update();
+        form->Anketa_Report->FinishPictures();
     }
 }
 
@@ -191,6 +199,10 @@ bool PrintFirstAndWarm() {
     std::printf("\n%-34s %10s %10s %8s\n", "showing the report", "first ms", "warm ms", "warm n");
     line("results window (open)", OursShown);
     line("QTextEdit (setHtml, paint)", QtShown);
+    if (!OursShown.WithChartMs.empty()) {
+        std::printf("%-34s %10.2f\n", "results window, chart drawn too", OursShown.WithChartMs[0]);
+        Figure("results window (open): first, chart drawn too, ms", OursShown.WithChartMs[0]);
+    }
     if (!OursShown.Ms.empty()) {
         Goal("results window's first open, ms", OursShown.First(), 100, true);
         std::printf("goal: the window's first open under 100 ms: %.1f ms, %s\n", OursShown.First(),

@@ -283,6 +283,72 @@ TEST_F(ReportViewTest, AHandedPictureStandsForItsFileInTheNextReportOnly) {
     EXPECT_EQ(shown->ToBitmap()->Pixel(100, 100), clWhite) << "read from the file again";
 }
 
+// A picture handed for later is laid out at its size at once and drawn
+// once: before a paint that shows it, right after one that leaves it out of
+// view, or for a save before any paint.
+TEST_F(ReportViewTest, APictureHandedForLaterIsDrawnOnceWhenFirstNeeded) {
+    const AnsiString file = Folder.Path() + ResultChartFileName;
+    const AnsiString picture = "<p><img src=\"" + file + "\"></p>";
+    AnsiString lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "<p>Строка отчёта</p>"_cp;
+    int draws = 0;
+    auto handRed = [&] {
+        View->HandPictureLater(file, 40, 30, [&] {
+            ++draws;
+            auto red = std::make_unique<TBitmap>(40, 30);
+            red->Canvas()->Brush()->SetColor(clRed);
+            red->Canvas()->FillRect(Bounds(0, 0, 40, 30));
+            return red;
+        });
+    };
+    auto pictureIn = [&]() -> const TRVGraphic* {
+        for (int i = 0; i < Editor().GetItemCount(); ++i)
+            if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(Editor().GetItem(i)))
+                return item->GetGraphic();
+        return nullptr;
+    };
+    Form.Show();
+    Pump();
+    const struct {
+        const char* Name;
+        AnsiString Html;
+        bool InView;
+    } cases[] = {{"at the top", "<html><body>" + picture + lines + "</body></html>", true},
+                 {"far below", "<html><body>" + lines + picture + "</body></html>", false}};
+    for (const auto& c : cases) {
+        draws = 0;
+        handRed();
+        View->ShowHtml(c.Html);
+        ASSERT_NE(pictureIn(), nullptr) << c.Name;
+        EXPECT_EQ(pictureIn()->Width(), 40) << c.Name;
+        EXPECT_EQ(draws, 0) << c.Name;
+        std::unique_ptr<TBitmap> shown = GetControlImage(View->Control());
+        EXPECT_EQ(draws, c.InView ? 1 : 0) << c.Name << ": the paint that shows it has it";
+        Pump();
+        EXPECT_EQ(draws, 1) << c.Name << ": drawn right after the first paint";
+        EXPECT_EQ(pictureIn()->ToBitmap()->Pixel(20, 15), clRed) << c.Name;
+        GetControlImage(View->Control());
+        Pump();
+        EXPECT_EQ(draws, 1) << c.Name;
+    }
+    // Saved before any paint: drawn for the save.
+    draws = 0;
+    handRed();
+    View->ShowHtml(cases[1].Html);
+    AnsiString error;
+    ASSERT_TRUE(View->SaveRtf(Folder.Path() + "later.rtf", error)) << AnsiToUtf8(error);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(pictureIn()->ToBitmap()->Pixel(20, 15), clRed);
+    // A report replaced before its picture was needed never draws it.
+    draws = 0;
+    handRed();
+    View->ShowHtml(cases[1].Html);
+    View->ShowHtml("<html><body><p>Text</p></body></html>");
+    Pump();
+    EXPECT_EQ(draws, 0);
+}
+
 TEST_F(ReportViewTest, PrintingLeavesTheScreensLayoutAsItWas) {
     const TUser u = Testee();
     Form.Show();

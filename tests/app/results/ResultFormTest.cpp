@@ -238,6 +238,10 @@ TEST_F(ResultFormTest, TheReportShowsTheTestsReportWithTheChartPicture) {
     StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
     AnsiString shownText;
     Show(u, [&](TResult_Form& w) {
+        // The window shows first; its first paint leaves the chart out of
+        // view, and the chart is drawn right after it.
+        EXPECT_FALSE(FileExists(ChartFile())) << "drawn before the window showed";
+        ShownAndPainted<TResult_Form>()(w);
         // The bitmap is there while the window is open: 24 bits, 630 x 504.
         const std::string bmp = FileBytes(ChartFile());
         ASSERT_GT(bmp.size(), 54u);
@@ -283,6 +287,9 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
         EXPECT_EQ(FileBytes(file).find("\\dibitmap"), std::string::npos);
         EXPECT_EQ(RtfFilePictureSizes(file),
                   (std::vector<std::pair<int, int>>{{ReportChartWidth, ReportChartHeight}}));
+        // Saved before the window painted: the chart is drawn for the save.
+        ASSERT_EQ(RtfFilePictureColours(file).size(), 1u);
+        EXPECT_GT(RtfFilePictureColours(file)[0], 10u);
         const AnsiString text = RtfFileText(file);
         for (const char* s : {"ЗАКЛЮЧЕНИЕ", "Иванов Петр Сергеевич", "3. Структура трудовой мотивации"})
             EXPECT_TRUE(Contains(text, s)) << s;

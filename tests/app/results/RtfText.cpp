@@ -2,6 +2,7 @@
 #include "RtfText.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "richtext/engine/items/RVPictures.h"
@@ -26,6 +27,23 @@ std::vector<std::pair<int, int>> RtfFilePictureSizes(const AnsiString& FileName)
         if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(&data.LiveItem(i)); item && item->GetGraphic())
             sizes.emplace_back(item->GetGraphic()->Width(), item->GetGraphic()->Height());
     return sizes;
+}
+
+std::vector<std::size_t> RtfFilePictureColours(const AnsiString& FileName) {
+    std::vector<std::size_t> counts;
+    TRVRTFReadResult read = ReadRtfFile(FileName);
+    if (read.Code != rtf_ec_OK || !read.Document) return counts;
+    TCustomRVData& data = *read.Document;
+    for (int i = 0; i < data.ItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(&data.LiveItem(i)); item && item->GetGraphic()) {
+            std::unique_ptr<TRVBitmapImage> bitmap = item->GetGraphic()->ToBitmap();
+            std::set<TColor> colours;
+            for (int y = 0; bitmap && y < bitmap->Height(); ++y)
+                for (int x = 0; x < bitmap->Width(); ++x)
+                    colours.insert(bitmap->Pixel(x, y));
+            counts.push_back(colours.size());
+        }
+    return counts;
 }
 
 AnsiString RtfFileText(const AnsiString& FileName) {

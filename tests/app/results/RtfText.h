@@ -12,3 +12,5 @@
 AnsiString RtfFileText(const AnsiString& FileName);
 // The sizes of the pictures the reader finds in the file, in order.
 std::vector<std::pair<int, int>> RtfFilePictureSizes(const AnsiString& FileName);
+// How many colours each of those pictures has: 1 for a blank one.
+std::vector<std::size_t> RtfFilePictureColours(const AnsiString& FileName);
