@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "controls/vtree/VirtualStringTree.h"
@@ -33,6 +34,12 @@ public:
     bool ReadSelectedDatabase(TDatabase& Database);
     // True when Password is empty or the user typed it.
     bool CheckDatabasePassword(const AnsiString& Password);
+    // Runs Work once the window has painted, so that it does not delay the
+    // window's first look; at the latest when ShowModal returns.
+    void RunAfterFirstPaint(std::function<void()> Work);
+    // Runs the work still waiting for the first paint now.
+    void RunPendingWork();
+    void WndProc(TMessage& Message) override;
 
     // The database open in the main window (DB_ID 0: none); edits made to it
     // here are kept in it.
@@ -78,14 +85,18 @@ private:
 
     int32_t FLocateId = -1;
     PVirtualNode FLocated = nullptr;
+    std::function<void()> FAfterFirstPaint;
+    bool FPainted = false;
 };
 
 // Fills Database with the chosen logical database (plain password) and
 // answers true; false when nothing was chosen, with Database unchanged but
 // for the edits the chooser made to it (its name and password).
 bool ChooseDatabase(TDatabase& Database);
-// The same on a chooser made ahead by NewDatabaseChooser.
-bool ChooseDatabase(TDatabase& Database, std::unique_ptr<TDB_Form> Chooser);
+// The same on a chooser made ahead by NewDatabaseChooser; WhenShown runs
+// once the chooser has painted (see RunAfterFirstPaint).
+bool ChooseDatabase(TDatabase& Database, std::unique_ptr<TDB_Form> Chooser,
+                    std::function<void()> WhenShown = {});
 // A chooser with its window made, ready to show: start-up makes it while
 // the database engine starts. It needs no data module until it is used.
 std::unique_ptr<TDB_Form> NewDatabaseChooser();
