@@ -299,7 +299,8 @@ void TMain_DataModule::PrepareConnections() {
     const AnsiString dataFile = DataDatabaseFile();
     // Where a check of DataModuleCreate fails, no connection is tried.
     if (!FileExists(mainFile) || !FileExists(dataFile) || !IsLocalDriveType(GetDriveType(mainFile))) return;
-    ::PrepareConnections({{mainFile, ConnectionParams()}, {dataFile, ConnectionParams()}});
+    // The chooser's list is the first thing read.
+    ::PrepareConnections({{mainFile, ConnectionParams(), {kDatabasesSql}}, {dataFile, ConnectionParams()}});
 }
 
 void TMain_DataModule::DataModuleCreate() {
