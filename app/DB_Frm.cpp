@@ -162,8 +162,11 @@ void TDB_Form::CreateGrid() {
     Databases_Grid->OnDblClick = [this](TObject* Sender) { Databases_GridDblClick(Sender); };
 }
 
-void TDB_Form::RefreshList(int32_t LocateDbId) {
-    List->Refresh(LocateDbId);
+void TDB_Form::RefreshList(int32_t LocateDbId, bool Reread) {
+    if (Reread)
+        List->Refresh(LocateDbId);
+    else
+        List->Dataset->FetchAll();
     Databases_Grid->BeginUpdate();
     TScopeGuard done([this] {
         FLocated = nullptr;
@@ -338,7 +341,9 @@ bool ChooseDatabase(TDatabase& Database, std::unique_ptr<TDB_Form> Chooser, std:
     TListDatabases list;
     chooser->List = &list;
     TScopeGuard forget([&] { chooser->List = nullptr; });
-    chooser->RefreshList(Database.DB_ID);
+    // A list opened just now is not read again: each read starts a
+    // transaction, which the engine writes to the disk at once.
+    chooser->RefreshList(Database.DB_ID, !list.OpenedHere());
     chooser->RunAfterFirstPaint(std::move(WhenShown));
     const bool chosen = chooser->ShowModal() == mrOk;
     chooser->RunPendingWork();

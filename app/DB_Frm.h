@@ -28,7 +28,9 @@ public:
     explicit TDB_Form(TComponent* AOwner);
     ~TDB_Form() override;
 
-    void RefreshList(int32_t LocateDbId);
+    // Shows the list, read again unless Reread is false, with the row of
+    // LocateDbId focused.
+    void RefreshList(int32_t LocateDbId, bool Reread = true);
     // The selected database with its plain password; false, with Database
     // untouched, when none is selected.
     bool ReadSelectedDatabase(TDatabase& Database);
