@@ -20,6 +20,8 @@ constexpr int kMarkColumnWidth = 25;
 constexpr int kNameColumnWidth = 350;
 constexpr int kNameColumnMinWidth = 330;
 constexpr int kToolBarHeight = 26;
+// Posted to the chooser once its list has painted.
+constexpr unsigned kPaintedMessage = 0xB400;
 } // namespace
 
 TDB_Form::TDB_Form(TComponent* AOwner) : TForm(AOwner) {
@@ -160,8 +162,11 @@ void TDB_Form::CreateGrid() {
     Databases_Grid->OnDblClick = [this](TObject* Sender) { Databases_GridDblClick(Sender); };
 }
 
-void TDB_Form::RefreshList(int32_t LocateDbId) {
-    List->Refresh(LocateDbId);
+void TDB_Form::RefreshList(int32_t LocateDbId, bool Reread) {
+    if (Reread)
+        List->Refresh(LocateDbId);
+    else
+        List->Dataset->FetchAll();
     Databases_Grid->BeginUpdate();
     TScopeGuard done([this] {
         FLocated = nullptr;
@@ -287,6 +292,39 @@ void TDB_Form::DelDBClick(TObject*) {
     if (List->DeleteDatabase(selected.DB_ID) != -1) RefreshList(-1);
 }
 
+void TDB_Form::RunAfterFirstPaint(std::function<void()> Work) {
+    FAfterFirstPaint = std::move(Work);
+    if (!FAfterFirstPaint || FPainted) return;
+    // The list paints last of the window's parts, in the same pass.
+    TWndMethod list = Databases_Grid->WindowProc();
+    Databases_Grid->SetWindowProc([this, list](TMessage& Message) {
+        if (list)
+            list(Message);
+        else
+            Databases_Grid->WndProc(Message);
+        if (Message.Msg == WM_PAINT && !FPainted) {
+            FPainted = true;
+            // The work waits until the pass has been put on the screen.
+            PostMessage(this, kPaintedMessage, 0, 0);
+        }
+    });
+}
+
+void TDB_Form::RunPendingWork() {
+    if (!FAfterFirstPaint) return;
+    std::function<void()> work = std::move(FAfterFirstPaint);
+    FAfterFirstPaint = nullptr;
+    work();
+}
+
+void TDB_Form::WndProc(TMessage& Message) {
+    if (Message.Msg == kPaintedMessage) {
+        RunPendingWork();
+        return;
+    }
+    TForm::WndProc(Message);
+}
+
 std::unique_ptr<TDB_Form> NewDatabaseChooser() {
     auto chooser = std::make_unique<TDB_Form>(nullptr);
     chooser->HandleNeeded();
@@ -297,14 +335,19 @@ bool ChooseDatabase(TDatabase& Database) {
     return ChooseDatabase(Database, std::make_unique<TDB_Form>(nullptr));
 }
 
-bool ChooseDatabase(TDatabase& Database, std::unique_ptr<TDB_Form> Chooser) {
+bool ChooseDatabase(TDatabase& Database, std::unique_ptr<TDB_Form> Chooser, std::function<void()> WhenShown) {
     auto chooser = std::move(Chooser);
     chooser->Database = Database;
     TListDatabases list;
     chooser->List = &list;
     TScopeGuard forget([&] { chooser->List = nullptr; });
-    chooser->RefreshList(Database.DB_ID);
-    if (chooser->ShowModal() == mrOk && chooser->ReadSelectedDatabase(Database)) return true;
+    // A list opened just now is not read again: each read starts a
+    // transaction, which the engine writes to the disk at once.
+    chooser->RefreshList(Database.DB_ID, !list.OpenedHere());
+    chooser->RunAfterFirstPaint(std::move(WhenShown));
+    const bool chosen = chooser->ShowModal() == mrOk;
+    chooser->RunPendingWork();
+    if (chosen && chooser->ReadSelectedDatabase(Database)) return true;
     // The open database keeps the name and password it was given here.
     if (chooser->OpenDatabaseEdited) Database = chooser->Database;
     return false;

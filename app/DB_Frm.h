@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "controls/vtree/VirtualStringTree.h"
@@ -27,12 +28,20 @@ public:
     explicit TDB_Form(TComponent* AOwner);
     ~TDB_Form() override;
 
-    void RefreshList(int32_t LocateDbId);
+    // Shows the list, read again unless Reread is false, with the row of
+    // LocateDbId focused.
+    void RefreshList(int32_t LocateDbId, bool Reread = true);
     // The selected database with its plain password; false, with Database
     // untouched, when none is selected.
     bool ReadSelectedDatabase(TDatabase& Database);
     // True when Password is empty or the user typed it.
     bool CheckDatabasePassword(const AnsiString& Password);
+    // Runs Work once the window has painted, so that it does not delay the
+    // window's first look; at the latest when ShowModal returns.
+    void RunAfterFirstPaint(std::function<void()> Work);
+    // Runs the work still waiting for the first paint now.
+    void RunPendingWork();
+    void WndProc(TMessage& Message) override;
 
     // The database open in the main window (DB_ID 0: none); edits made to it
     // here are kept in it.
@@ -78,14 +87,18 @@ private:
 
     int32_t FLocateId = -1;
     PVirtualNode FLocated = nullptr;
+    std::function<void()> FAfterFirstPaint;
+    bool FPainted = false;
 };
 
 // Fills Database with the chosen logical database (plain password) and
 // answers true; false when nothing was chosen, with Database unchanged but
 // for the edits the chooser made to it (its name and password).
 bool ChooseDatabase(TDatabase& Database);
-// The same on a chooser made ahead by NewDatabaseChooser.
-bool ChooseDatabase(TDatabase& Database, std::unique_ptr<TDB_Form> Chooser);
+// The same on a chooser made ahead by NewDatabaseChooser; WhenShown runs
+// once the chooser has painted (see RunAfterFirstPaint).
+bool ChooseDatabase(TDatabase& Database, std::unique_ptr<TDB_Form> Chooser,
+                    std::function<void()> WhenShown = {});
 // A chooser with its window made, ready to show: start-up makes it while
 // the database engine starts. It needs no data module until it is used.
 std::unique_ptr<TDB_Form> NewDatabaseChooser();

@@ -93,10 +93,14 @@ int RunLuvora() {
             freeAll();
             return 1;
         }
-        tarvik->LoadSettings();
-        CheckStatementPairCount();
+        // Neither the settings nor the data file's check is the chooser's:
+        // the check tells its finding over the chooser once it has painted,
+        // and the settings are read once a database is chosen.
         TDatabase database;
-        if (ChooseDatabase(database, std::move(chooser))) RunMainForm(tarvik.get(), database);
+        if (ChooseDatabase(database, std::move(chooser), CheckStatementPairCount)) {
+            tarvik->LoadSettings();
+            RunMainForm(tarvik.get(), database);
+        }
         freeAll();
         return 0;
     } catch (...) {

@@ -261,6 +261,7 @@ TMain_DataModule::TMain_DataModule(TComponent* AOwner) : TComponent(AOwner) {
     Users_IBTransaction = transaction("Users_IBTransaction", Main_IBDatabase, kReadWrite);
     Teams_IBTransaction = transaction("Teams_IBTransaction", Main_IBDatabase, kReadWrite);
     AdminPasswords_IBTransaction = transaction("AdminPasswords_IBTransaction", Main_IBDatabase, kReadOnly);
+    Databases_IBTransaction = transaction("Databases_IBTransaction", Main_IBDatabase, kReadOnly);
     Data_IBTransaction = transaction("Data_IBTransaction", Data_IBDatabase, kReadWrite);
     Statements_IBTransaction = transaction("Statements_IBTransaction", Data_IBDatabase, kReadOnly);
     Stens_IBTransaction = transaction("Stens_IBTransaction", Data_IBDatabase, kReadOnly);
@@ -268,7 +269,7 @@ TMain_DataModule::TMain_DataModule(TComponent* AOwner) : TComponent(AOwner) {
     Main_IBDatabase->DefaultTransaction = Main_IBTransaction;
     Data_IBDatabase->DefaultTransaction = Data_IBTransaction;
 
-    DB_IBQuery = query("DB_IBQuery", Main_IBDatabase, Main_IBTransaction, kDatabasesSql);
+    DB_IBQuery = query("DB_IBQuery", Main_IBDatabase, Databases_IBTransaction, kDatabasesSql);
     Update_IBQuery = query("Update_IBQuery", Main_IBDatabase, Update_IBTransaction, nullptr);
     Users_IBQuery = query("Users_IBQuery", Main_IBDatabase, Users_IBTransaction, nullptr);
     TestedUsers_IBQuery = query("TestedUsers_IBQuery", Main_IBDatabase, Users_IBTransaction, nullptr);
@@ -299,7 +300,8 @@ void TMain_DataModule::PrepareConnections() {
     const AnsiString dataFile = DataDatabaseFile();
     // Where a check of DataModuleCreate fails, no connection is tried.
     if (!FileExists(mainFile) || !FileExists(dataFile) || !IsLocalDriveType(GetDriveType(mainFile))) return;
-    ::PrepareConnections({{mainFile, ConnectionParams()}, {dataFile, ConnectionParams()}});
+    // The chooser's list is the first thing read.
+    ::PrepareConnections({{mainFile, ConnectionParams(), {kDatabasesSql}}, {dataFile, ConnectionParams()}});
 }
 
 void TMain_DataModule::DataModuleCreate() {

@@ -167,6 +167,9 @@ public:
     TIBTransaction* Users_IBTransaction;
     TIBTransaction* Teams_IBTransaction;
     TIBTransaction* AdminPasswords_IBTransaction;
+    // The database list's own: a read-only transaction costs the engine no
+    // write to the disk, which the chooser would wait for at start.
+    TIBTransaction* Databases_IBTransaction;
     TIBTransaction* Data_IBTransaction;
     TIBTransaction* Statements_IBTransaction;
     TIBTransaction* Stens_IBTransaction;

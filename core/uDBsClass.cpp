@@ -4,7 +4,9 @@
 
 TListDatabases::TListDatabases()
     : Dataset(Main_DataModule->DB_IBQuery), Cipher(std::make_unique<TJvCaesarCipher>(nullptr)) {
-    if (!Dataset->Active()) Dataset->Open();
+    if (Dataset->Active()) return;
+    Dataset->Open();
+    FOpenedHere = true;
 }
 
 TListDatabases::~TListDatabases() {

@@ -25,10 +25,13 @@ public:
     int32_t DeleteDatabase(int32_t DbId);
     // Reopens the list and moves to DbId; false for -1 or a missing row.
     bool Refresh(int32_t DbId);
+    // The constructor opened the list: it is as new as a Refresh makes it.
+    bool OpenedHere() const { return FOpenedHere; }
 
     TIBQuery* Dataset;
     std::unique_ptr<TJvCaesarCipher> Cipher;
 
 private:
     AnsiString Encode(const AnsiString& Plain);
+    bool FOpenedHere = false;
 };

@@ -347,6 +347,10 @@ int main(int argc, char** argv) {
                     other.empty() ? "" : cell(b).c_str(), cell(p).c_str(), ratio(a, p).c_str(),
                     ratio(a, b).c_str());
     }
+    std::printf("launch -> chooser, program / peer round by round:");
+    for (double r : pairs)
+        std::printf(" %.2f", r);
+    std::printf("\n");
     const TFigure pair = FigureOf(pairs);
     const bool met = pair.Count && pair.Max <= kChooserGoal;
     std::printf(

@@ -171,13 +171,41 @@ void LoadImageListFromStrip(TCustomImageList* List, TBitmap* Strip, bool MapColo
     List->AddMasked(&mapped, mapped.Pixel(0, 0));
 }
 
+// Each list is drawn when first asked for: a tree shows one kind of check
+// images, most none, and drawing all nine cost every start some
+// milliseconds before its first window.
 struct TSharedImages {
+    std::mutex Lock;
     std::array<std::unique_ptr<TImageList>, 9> Check; // by TCheckImageKind, ckCustom unused
     std::unique_ptr<TImageList> Utility;
 
-    TSharedImages() { Load(); }
-    void Load() {
-        const TCheckLook looks[9] = {
+    TImageList* CheckList(int Kind) {
+        std::lock_guard guard(Lock);
+        if (!Check[size_t(Kind)]) {
+            Check[size_t(Kind)] = std::make_unique<TImageList>(nullptr);
+            LoadCheck(Kind);
+        }
+        return Check[size_t(Kind)].get();
+    }
+    TImageList* UtilityList() {
+        std::lock_guard guard(Lock);
+        if (!Utility) {
+            Utility = std::make_unique<TImageList>(nullptr);
+            LoadUtility();
+        }
+        return Utility.get();
+    }
+    // Draws again the lists drawn so far, in the colours of now.
+    void Reload() {
+        std::lock_guard guard(Lock);
+        for (int k = 0; k < 9; ++k)
+            if (Check[size_t(k)]) LoadCheck(k);
+        if (Utility) LoadUtility();
+    }
+
+private:
+    void LoadCheck(int Kind) {
+        static const TCheckLook looks[9] = {
             {Grey, White, Black, false, false},                                   // light check
             {Black, White, Black, false, false},                                  // dark check
             {Grey, White, RGB(0, 128, 0), true, false},                           // light tick
@@ -188,20 +216,17 @@ struct TSharedImages {
             {Grey, White, Black, false, false},                                   // system
             {Black, White, Black, false, true},                                   // system flat
         };
-        for (int k = 0; k < 9; ++k) {
-            if (k == ckCustom) continue;
-            if (!Check[size_t(k)]) Check[size_t(k)] = std::make_unique<TImageList>(nullptr);
-            std::unique_ptr<TBitmap> strip = DrawCheckStrip(looks[k]);
-            LoadImageListFromStrip(Check[size_t(k)].get(), strip.get(), k != ckXP);
-        }
-        if (!Utility) Utility = std::make_unique<TImageList>(nullptr);
+        std::unique_ptr<TBitmap> strip = DrawCheckStrip(looks[Kind]);
+        LoadImageListFromStrip(Check[size_t(Kind)].get(), strip.get(), Kind != ckXP);
+    }
+    void LoadUtility() {
         std::unique_ptr<TBitmap> strip = DrawUtilityStrip();
         LoadImageListFromStrip(Utility.get(), strip.get(), true);
     }
 };
 
 TSharedImages& Shared() {
-    // Made by the first tree that needs them, kept until the program ends.
+    // Kept until the program ends.
     static TSharedImages images;
     return images;
 }
@@ -209,16 +234,16 @@ TSharedImages& Shared() {
 } // namespace
 
 TCustomImageList* UtilityImages() {
-    return Shared().Utility.get();
+    return Shared().UtilityList();
 }
 
 TCustomImageList* SharedCheckImages(TCheckImageKind Kind) {
     if (Kind == ckCustom) return nullptr;
-    return Shared().Check[size_t(Kind)].get();
+    return Shared().CheckList(int(Kind));
 }
 
 void RefreshSharedImages() {
-    Shared().Load();
+    Shared().Reload();
 }
 
 TCustomImageList* TBaseVirtualTree::GetCheckImageListFor(TCheckImageKind Kind) {

@@ -209,6 +209,7 @@ namespace {
 struct TPrepared {
     AnsiString DatabaseName;
     AnsiString Dpb;
+    std::vector<AnsiString> WarmUp;
     unsigned Handle = 0;
     std::exception_ptr Error;
 };
@@ -236,6 +237,26 @@ unsigned Attach(const AnsiString& DatabaseName, const AnsiString& Dpb) {
     ReclaimEndSignalHandlers();
     IBCheck(status);
     return handle;
+}
+
+// Prepares each statement in a read-only transaction of its own and drops
+// it; a statement that fails is the program's to meet later, not this one's.
+void WarmUp(unsigned Handle, const std::vector<AnsiString>& Statements) {
+    if (Statements.empty()) return;
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = Handle;
+    isc_tr_handle transaction = 0;
+    char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version};
+    isc_start_transaction(status, &transaction, 1, &db, unsigned(sizeof tpb), tpb);
+    if (status[0] == 1 && status[1]) return;
+    for (const AnsiString& sql : Statements) {
+        isc_stmt_handle statement = 0;
+        isc_dsql_allocate_statement(status, &db, &statement);
+        if (status[0] == 1 && status[1]) break;
+        isc_dsql_prepare(status, &transaction, &statement, 0, sql.c_str(), 3, nullptr);
+        isc_dsql_free_statement(status, &statement, DSQL_drop);
+    }
+    isc_rollback_transaction(status, &transaction);
 }
 
 void Detach(unsigned Handle) {
@@ -275,18 +296,18 @@ void PrepareConnections(const std::vector<TPreparedConnection>& Connections) {
     DiscardPreparedConnections();
     std::vector<TPrepared> items;
     for (const TPreparedConnection& c : Connections)
-        items.push_back({c.DatabaseName, ConnectionBlock(c.Params), 0, nullptr});
+        items.push_back({c.DatabaseName, ConnectionBlock(c.Params), c.WarmUp, 0, nullptr});
     // The engine reads its lock folder once, when it first loads.
     UsePrivateLockFolder();
     TPreparedSet& set = Prepared();
     std::lock_guard guard(set.Lock);
     set.Items = std::move(items);
     set.Done = std::async(std::launch::async, [&set] {
-                   std::vector<std::pair<AnsiString, AnsiString>> keys;
+                   std::vector<TPrepared> keys;
                    {
                        std::lock_guard guard(set.Lock);
                        for (const TPrepared& p : set.Items)
-                           keys.emplace_back(p.DatabaseName, p.Dpb);
+                           keys.push_back({p.DatabaseName, p.Dpb, p.WarmUp, 0, nullptr});
                    }
                    // Each file on a thread of its own: the engine opens
                    // them side by side, and start-up waits for the slower.
@@ -294,7 +315,8 @@ void PrepareConnections(const std::vector<TPreparedConnection>& Connections) {
                        unsigned handle = 0;
                        std::exception_ptr error;
                        try {
-                           handle = Attach(keys[I].first, keys[I].second);
+                           handle = Attach(keys[I].DatabaseName, keys[I].Dpb);
+                           WarmUp(handle, keys[I].WarmUp);
                        } catch (...) {
                            error = std::current_exception();
                        }

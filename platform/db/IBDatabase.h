@@ -81,6 +81,9 @@ private:
 struct TPreparedConnection {
     AnsiString DatabaseName;
     std::vector<AnsiString> Params;
+    // Statements prepared and dropped once attached, so that the engine has
+    // read the tables they name before the program's first query needs them.
+    std::vector<AnsiString> WarmUp = {};
 };
 
 // Starts attaching Connections, in order, on a thread of its own, so that

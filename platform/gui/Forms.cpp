@@ -493,6 +493,9 @@ TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
     EnsureQtApplication();
+    // A run starts with no end asked for, also in a process that ran the
+    // program before (the screen tests run it several times).
+    FTerminated = false;
     QApplication::setQuitOnLastWindowClosed(false);
     static TQtMessageBoxes boxes;
     // A service a test installed stays in place.

@@ -2,7 +2,9 @@
 // and pictures loaded from files or from the bytes of a file.
 #include "platform/gui/ImgList.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <cstring>
 #include <set>
 
@@ -173,8 +175,20 @@ TColor LoadPictureFile(const AnsiString& FileName, TBitmap* Bitmap) {
 
 TColor LoadPictureData(const void* Data, std::size_t Size, TBitmap* Bitmap) {
     QImage image;
-    if (!image.loadFromData(static_cast<const uchar*>(Data), int(Size), PictureFormat(Data, Size)))
-        throw EInvalidGraphic("Cannot read the picture data");
+    if (const char* format = PictureFormat(Data, Size)) {
+        // The toolkit's own reader of the format, without loading every
+        // picture plugin to ask it first: the chooser's icons are the first
+        // pictures read at start.
+        QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(Data), qsizetype(Size));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read();
+    } else {
+        image.loadFromData(static_cast<const uchar*>(Data), int(Size));
+    }
+    if (image.isNull()) throw EInvalidGraphic("Cannot read the picture data");
     return TakePicture(std::move(image), Bitmap);
 }
 

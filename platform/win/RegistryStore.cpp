@@ -118,6 +118,25 @@ AnsiString TRegistryStore::FileName() const {
 }
 
 void TRegistryStore::Load(const AnsiString& File) {
+    if (FLoaded && File != FLoadedFile) FUnsavedKeys.clear(); // they were another file's
+    ReadFile(File);
+    KeepUnsavedKeys();
+}
+
+void TRegistryStore::KeepUnsavedKeys() {
+    for (const auto& [root, path] : FUnsavedKeys) {
+        TRegStoreKey* k = &Tree.Roots[root];
+        for (const AnsiString& p : path)
+            k = &k->FindOrAddSubKey(p);
+    }
+}
+
+void TRegistryStore::AddUnsavedKey(HKEY Root, const std::vector<AnsiString>& Path) {
+    FUnsavedKeys.emplace_back(Root, Path);
+    KeepUnsavedKeys();
+}
+
+void TRegistryStore::ReadFile(const AnsiString& File) {
     std::string text;
     TRegFileStamp stamp;
     TReadResult read = ReadWhole(File, text, stamp);
@@ -262,6 +281,7 @@ bool TRegistryStore::Save() {
     FLoadedFile = file;
     FLoadedStamp = StampOf(file);
     FLoadedText = std::move(text);
+    FUnsavedKeys.clear(); // the tree written holds them
     return true;
 }
 

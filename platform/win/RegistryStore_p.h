@@ -48,6 +48,13 @@ public:
     void BeginBatch() { ++FBatchDepth; }
     LONG EndBatch();
 
+    // A key made where none was is kept in memory, not written: it holds
+    // nothing to keep yet. The next write of the file takes it along, and
+    // reading the file again keeps it. Inside a change it is written with
+    // the change.
+    bool InChange() const { return FLockFd >= 0; }
+    void AddUnsavedKey(HKEY Root, const std::vector<AnsiString>& Path);
+
     // The program's start-up: see OpenRegistryStore.
     void Open();
     bool TakeDamage(TRegistryStoreDamage& Damage);
@@ -69,6 +76,8 @@ public:
 
 private:
     void Load(const AnsiString& File);
+    void ReadFile(const AnsiString& File);
+    void KeepUnsavedKeys();
     bool TakeFileLock(const AnsiString& File);
     void ReleaseFileLock();
     bool MoveAside(const AnsiString& File, AnsiString& Aside);
@@ -90,6 +99,7 @@ private:
     bool FHasDamage = false;
     TRegistryStoreDamage FDamage;
     HKEY FNextHandle = 0x1000;
+    std::vector<std::pair<HKEY, std::vector<AnsiString>>> FUnsavedKeys;
 };
 
 TRegistryStore& RegistryStore();

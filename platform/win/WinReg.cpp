@@ -146,7 +146,9 @@ LONG RegCreateKeyExA(HKEY Key, const char* SubKey, DWORD, const char*, DWORD, RE
     s.ResolveBelow(Key, SubKey, root, path);
     if (path.size() > RegistryMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     bool existed = s.Find(root, path) != nullptr;
-    if (!existed) {
+    if (!existed && !s.InChange()) {
+        s.AddUnsavedKey(root, path);
+    } else if (!existed) {
         rc = Changing(s, [&] {
             LONG parent;
             if (!s.KeyOf(Key, parent)) return parent; // gone meanwhile

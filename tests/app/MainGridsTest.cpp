@@ -236,25 +236,51 @@ TEST_F(MainGridsTest, ASettingsStoreThatCannotBeWrittenIsReportedAndTheWindowSti
 // Every write of the settings file rewrites and syncs it whole: closing the
 // window writes its place and both grids' layouts at once, not one value or
 // one part at a time.
+// Counts the writes of the settings file from its making on: a write
+// renames a temporary file over the store's, and with both ends of each
+// rename watched no two events in a row are alike, and none merge.
+class TSettingsWrites {
+public:
+    TSettingsWrites() : FWatch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        const AnsiString folder = ExtractFilePath(RegistryStoreFileName());
+        EXPECT_GE(::inotify_add_watch(FWatch, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+    }
+    ~TSettingsWrites() { ::close(FWatch); }
+    int Count() {
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(FWatch, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                FWrites += (reinterpret_cast<inotify_event*>(p)->mask & IN_MOVED_TO) != 0;
+        return FWrites;
+    }
+
+private:
+    int FWatch;
+    int FWrites = 0;
+};
+
 TEST_F(MainGridsTest, ClosingTheWindowWritesTheSettingsFileOnce) {
     AddTestee("Андреев");
     TMain_Form* f = Open();
     f->Show();
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    // A write renames a temporary file over the store's: with both ends of
-    // each rename watched, no two events in a row are alike, and none merge.
-    ASSERT_GE(::inotify_add_watch(watch, ExtractFilePath(RegistryStoreFileName()).c_str(),
-                                  IN_MOVED_FROM | IN_MOVED_TO),
-              0);
+    TSettingsWrites writes;
     f->Close();
-    int writes = 0;
-    alignas(inotify_event) char buf[4096];
-    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
-        for (char* p = buf; p < buf + n;
-             p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-            writes += (reinterpret_cast<inotify_event*>(p)->mask & IN_MOVED_TO) != 0;
-    ::close(watch);
-    EXPECT_EQ(writes, 1) << "the window's place and the two grids' layouts";
+    EXPECT_EQ(writes.Count(), 1) << "the window's place and the two grids' layouts";
     EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// Opening the window reads both grids' layouts, making their keys on a
+// first start: none of that is worth a write, each of which locks, syncs
+// and renames the file; the layouts are written once, on closing.
+TEST_F(MainGridsTest, OpeningTheWindowOnAFirstStartWritesNoSettingsFile) {
+    ASSERT_FALSE(FileExists(RegistryStoreFileName()));
+    TSettingsWrites writes;
+    TMain_Form* f = Open();
+    f->Show();
+    EXPECT_EQ(writes.Count(), 0);
+    f->Close();
+    EXPECT_EQ(writes.Count(), 1);
+    TRegistry reg;
+    EXPECT_TRUE(reg.OpenKeyReadOnly("\\" + TApplicationOptions::RegistryKey() + "\\Users_Grid\\Col1"));
 }

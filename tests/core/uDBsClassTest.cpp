@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "CoreFixture.h"
+#include "platform/rtl/FileNames.h"
 
 class ListDatabasesTest : public CoreFixture {};
 
@@ -71,4 +74,21 @@ TEST_F(ListDatabasesTest, UpdateDeleteAndMissingRows) {
 TEST_F(ListDatabasesTest, FreeingTheListClosesIt) {
     { TListDatabases list; }
     EXPECT_FALSE(DM->DB_IBQuery->Active());
+}
+
+// The chooser reads the list at every start: a transaction that may write
+// makes the engine write the file's header and wait for the disk first.
+TEST_F(ListDatabasesTest, ReadingTheListWritesNothingToTheFile) {
+    auto header = [] {
+        std::ifstream in(SystemFileName(MainDatabaseFile()), std::ios::binary);
+        std::string page(8192, '\0');
+        in.read(page.data(), std::streamsize(page.size()));
+        return page;
+    };
+    const std::string before = header();
+    {
+        TListDatabases list;
+        EXPECT_FALSE(list.Refresh(-1));
+    }
+    EXPECT_TRUE(header() == before) << "the main file's header was written";
 }

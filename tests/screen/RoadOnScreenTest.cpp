@@ -50,6 +50,7 @@
 #include "controls/pages/AdvPageControl.h"
 #include "core/DataMod.h"
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/db/IBQuery.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Grids.h"
 #include "platform/gui/Hints.h"
@@ -1047,4 +1048,40 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
     // And another program opens it from its folder in Russian.
     ExpectInsideTheMargins(Folder.Path(), rtf);
     ExpectEveryTableBorderShows(Folder.Path(), rtf);
+}
+
+// The data file's check at start-up waits until the chooser has painted,
+// and then tells its finding over it; the chooser goes on as before.
+TEST_F(RoadOnScreenTest, ADataFileOfOtherPairsIsToldOverTheShownChooser) {
+    {
+        TMain_DataModule dm(nullptr);
+        TIBQuery cut(nullptr);
+        cut.SetDatabase(dm.Data_IBDatabase);
+        cut.SetSQL("delete from STATEMENTS where NUM_STATEMENT > 27");
+        cut.ExecQuery();
+        dm.Data_IBTransaction->Commit();
+    }
+    TScreenDriver driver;
+    const int result =
+        driver.Run([] { return RunLuvora(); },
+                   [&](TScreenDriver& D) {
+                       TDB_Form* chooser = nullptr;
+                       D.WaitFor("the chooser shown", [&] {
+                           for (int i = 0; i < Screen->FormCount(); ++i)
+                               if (auto* f = dynamic_cast<TDB_Form*>(Screen->Forms(i));
+                                   f && f->HandleAllocated() && f->Widget()->isVisible())
+                                   chooser = f;
+                           return chooser != nullptr;
+                       });
+                       const TScreenDriver::TBox box = D.WaitForMessageBox("the pairs' finding");
+                       EXPECT_TRUE(box.Text.contains(
+                           QString::fromUtf8("27 пар утверждений, а бланк ответов рассчитан на 28")))
+                           << box.Text.toStdString();
+                       D.OnGui([&] { EXPECT_TRUE(chooser->Widget()->isVisible()); });
+                       D.Key("Return");
+                       D.WaitForNoMessageBox("the finding read");
+                       D.WaitForWindow<TDB_Form>("the chooser after the finding");
+                       D.Key("Escape");
+                   });
+    EXPECT_EQ(result, 0);
 }

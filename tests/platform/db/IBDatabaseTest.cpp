@@ -134,6 +134,24 @@ TEST(IBDatabase, APreparedConnectionIsTakenNotMadeAgain) {
     EXPECT_EQ(Ask(db, "select 1 from RDB$DATABASE"), "1") << "the taken connection stays";
 }
 
+// Statements prepared ahead on the engine's thread, one of them wrong: the
+// connection comes as attached, with no transaction of theirs left open to
+// stop its detach.
+TEST(IBDatabase, AWarmedUpConnectionIsTakenAsAttached) {
+    TTempFolder folder;
+    const std::string file = folder.Path() + "t.fdb";
+    ASSERT_NO_FATAL_FAILURE(CreateEmptyDatabase(file));
+    PrepareConnections(
+        {{file, kParams, {"select RDB$RELATION_ID from RDB$DATABASE", "select X from NOWHERE"}}});
+    TIBDatabase db(nullptr);
+    db.DatabaseName = file;
+    db.Params = kParams;
+    db.Open();
+    EXPECT_EQ(Ask(db, "select 6 * 7 from RDB$DATABASE"), "42");
+    EXPECT_NO_THROW(db.Close());
+    EXPECT_FALSE(db.Connected());
+}
+
 TEST(IBDatabase, AConnectionNobodyTookIsLetGo) {
     TTempFolder folder;
     const std::string file = folder.Path() + "t.fdb";

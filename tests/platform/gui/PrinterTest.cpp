@@ -13,12 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
+#include "platform/gui/PrintersCups_p.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "support/PrintQueue.h"
@@ -524,6 +526,28 @@ TEST(PrinterTest, WithoutAPrinterTheSystemsPrinterMeasuresItsPaper) {
         EXPECT_NE(e.Message.find("нет ни одного принтера"_cp), AnsiString::npos) << e.Message;
     }
     EXPECT_FALSE(p->Printing());
+}
+
+// The print system's client library costs every start some milliseconds
+// and a dozen libraries more: it is loaded when a queue's paper sources are
+// first asked for, and a queue nobody serves has none.
+TEST(PrinterDeathTest, ThePrintSystemsLibraryIsLoadedWhenFirstAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto loaded = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::stringstream text;
+        text << maps.rdbuf();
+        return text.str().find("/libcups.so") != std::string::npos;
+    };
+    EXPECT_EXIT(
+        {
+            const bool atStart = loaded();
+            TEnvironmentValue server("CUPS_SERVER", "/nonexistent/luvora-cups.sock");
+            const bool none = CupsInputSlots("LuvoraNoSuchQueue").empty();
+            std::fprintf(stderr, "at start %d, asked %d, none %d\n", atStart, loaded(), none);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "at start 0, asked 1, none 1");
 }
 
 // A machine without any print system: Qt finds no print support of its

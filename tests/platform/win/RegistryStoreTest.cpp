@@ -246,17 +246,44 @@ TEST_F(RegistryStoreTest, FailedWriteKeepsThePreviousStore) {
     EXPECT_NE(TakeRegistryStoreProblem().find("Cannot write"), std::string::npos);
     DWORD type;
     EXPECT_EQ(Query(key, "v", type), std::string("\x01\0\0\0", 4)); // memory keeps the old value too
-    HKEY fresh = 0;
-    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\New", &fresh), ERROR_WRITE_FAULT);
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, KEY_READ, &fresh), ERROR_FILE_NOT_FOUND);
+    // A new key has nothing to keep until its first value, which fails alike.
+    HKEY fresh = Create("Software\\New");
+    EXPECT_EQ(RegSetValueExA(fresh, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4), ERROR_WRITE_FAULT);
+    EXPECT_EQ(Query(fresh, "v", type), "<missing>");
     EXPECT_EQ(ReadAll(File), before);
+    RegCloseKey(fresh);
     RegCloseKey(key);
 
     // No folder can be made below a plain file.
     WriteAll(Folder.Path() + "blocker", "x");
     SetRegistryStoreFileOverride(Folder.Path() + "blocker/registry.reg");
-    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\New", &fresh), ERROR_WRITE_FAULT);
+    fresh = Create("Software\\New");
+    EXPECT_EQ(RegSetValueExA(fresh, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_WRITE_FAULT);
     EXPECT_NE(TakeRegistryStoreProblem().find("Cannot create"), std::string::npos);
+}
+
+// The program's first start makes its key before it has anything to keep:
+// the file is written with the first value, and a write of another process
+// in between neither loses the key nor is lost.
+TEST_F(RegistryStoreTest, AKeyMadeIsWrittenWithItsFirstValue) {
+    HKEY key = Create("Software\\Tarvik\\Luvora");
+    EXPECT_FALSE(std::filesystem::exists(File)) << "an empty key was written";
+    HKEY same = 0;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tarvik\\Luvora", 0, KEY_READ, &same),
+              ERROR_SUCCESS);
+    RegCloseKey(same);
+    WriteAll(File, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+                   "\"w\"=dword:00000002\r\n");
+    DWORD one = 1, type = 0;
+    EXPECT_EQ(Query(key, "v", type), "<missing>") << "the key went with the file read again";
+    EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    Reload();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Tarvik\\Luvora"));
+    EXPECT_EQ(reg.ReadInteger("v"), 1);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Other"));
+    EXPECT_EQ(reg.ReadInteger("w"), 2);
 }
 
 TEST_F(RegistryStoreTest, TheStoreLivesUnderXdgConfigHome) {
@@ -264,6 +291,8 @@ TEST_F(RegistryStoreTest, TheStoreLivesUnderXdgConfigHome) {
     TEnvironmentValue config("XDG_CONFIG_HOME", Folder.Path() + "config");
     EXPECT_EQ(RegistryStoreFileName(), Folder.Path() + "config/tarvik/registry.reg");
     HKEY key = Create("Software\\Tarvik");
+    DWORD one = 1;
+    EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_TRUE(std::filesystem::exists(Folder.Path() + "config/tarvik/registry.reg"));
 }
