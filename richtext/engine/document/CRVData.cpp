@@ -105,11 +105,12 @@ int TRVItemList::AddObject(AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item
     return index;
 }
 
-void TRVItemList::InsertObject(int Index, const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item) {
+void TRVItemList::InsertObject(int Index, AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item) {
     if (Index != Count()) CheckIndex(Index);
     if (Item) Item->ItemNoHint = Index;
-    // S may be an entry's own text, which opening the gap moves.
-    TEntry entry{S, std::move(Item)};
+    // S is a copy when the caller named an entry's own text, which opening
+    // the gap moves.
+    TEntry entry{std::move(S), std::move(Item)};
     OpenGap(Index, 1);
     FItems[std::size_t(FGapStart++)] = std::move(entry);
     Changed();

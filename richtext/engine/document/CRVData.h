@@ -153,7 +153,7 @@ public:
     // Takes the entry's item out, leaving nil in its place.
     std::unique_ptr<TCustomRVItemInfo> ReleaseObject(int Index);
     int AddObject(AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item);
-    void InsertObject(int Index, const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item);
+    void InsertObject(int Index, AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item);
     // Entries moved out of, and into, the list in one go: a run of many
     // items costs one shift of the entries after it, not one per item.
     struct TMovedEntry {
