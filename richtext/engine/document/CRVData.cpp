@@ -18,8 +18,8 @@
 
 // ---------------------------------------------------------------- item list
 
-void TRVItemList::CheckIndex(int Index) const {
-    if (Index < 0 || Index >= Count()) throw EZoroZudoError(Format("List index out of bounds (%d)", {Index}));
+void TRVItemList::IndexOutOfBounds(int Index) {
+    throw EZoroZudoError(Format("List index out of bounds (%d)", {Index}));
 }
 
 void TRVItemList::OpenGap(int Index, int Room) {
@@ -68,11 +68,6 @@ void TRVItemList::OpenGap(int Index, int Room) {
     FGapEnd = Index + gap;
 }
 
-const AnsiString& TRVItemList::Strings(int Index) const {
-    CheckIndex(Index);
-    return At(Index).Text;
-}
-
 void TRVItemList::SetString(int Index, const AnsiString& S) {
     CheckIndex(Index);
     At(Index).Text = S;
@@ -83,11 +78,6 @@ void TRVItemList::AppendString(int Index, std::string_view S) {
     CheckIndex(Index);
     At(Index).Text.append(S);
     Changed();
-}
-
-TCustomRVItemInfo* TRVItemList::Objects(int Index) const {
-    CheckIndex(Index);
-    return At(Index).Item.get();
 }
 
 std::unique_ptr<TCustomRVItemInfo> TRVItemList::ReleaseObject(int Index) {
@@ -261,10 +251,8 @@ TCustomRVItemInfo* TCustomRVData::GetItem(int Index) const {
     return ItemList->Objects(Index);
 }
 
-TCustomRVItemInfo& TCustomRVData::LiveItem(int Index) const {
-    TCustomRVItemInfo* item = ItemList->Objects(Index);
-    if (!item) throw EZoroZudoError(errRVItemIndex);
-    return *item;
+void TCustomRVData::NoLiveItem() {
+    throw EZoroZudoError(errRVItemIndex);
 }
 
 AnsiString TCustomRVData::GetItemTextAnsi(int Index) const {
