@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -52,11 +53,22 @@ public:
         const auto* bytes = static_cast<const uint8_t*>(Buffer);
         int64_t i = 0;
         if (FHasOddByte) {
+            if (FUsed + 6 > sizeof FBlock) Flush();
             FHasOddByte = false;
             Unit(char16_t(FOddByte | bytes[i++] << 8));
         }
-        for (; i + 1 < Count; i += 2)
-            Unit(char16_t(bytes[i] | bytes[i + 1] << 8));
+        while (i + 1 < Count) {
+            // A slice whose units fit the block at three bytes each (a pair
+            // takes four for two), so that no unit checks for room.
+            const int64_t room = int64_t(sizeof FBlock - FUsed) / 3 - 2;
+            if (room <= 0) {
+                Flush();
+                continue;
+            }
+            const int64_t end = i + 2 * std::min(room, (Count - i) / 2);
+            for (; i < end; i += 2)
+                Unit(char16_t(bytes[i] | bytes[i + 1] << 8));
+        }
         if (i < Count) {
             FOddByte = bytes[i];
             FHasOddByte = true;
@@ -69,6 +81,7 @@ public:
     int64_t Size() override { return FWritten; }
     // Sends what is left; false when the output failed.
     bool Finish() {
+        if (FUsed + 3 > sizeof FBlock) Flush();
         if (FHighSurrogate) Put(0xFFFD);
         FHighSurrogate = 0;
         Flush();
@@ -77,6 +90,10 @@ public:
 
 private:
     void Unit(char16_t U) {
+        if (U < 0x80 && !FHighSurrogate) {
+            FBlock[FUsed++] = char(U);
+            return;
+        }
         if (FHighSurrogate) {
             if (U >= 0xDC00 && U <= 0xDFFF) {
                 Put(0x10000 + ((char32_t(FHighSurrogate) - 0xD800) << 10) + (U - 0xDC00));
@@ -92,7 +109,6 @@ private:
             Put(U >= 0xDC00 && U <= 0xDFFF ? 0xFFFD : char32_t(U));
     }
     void Put(char32_t C) {
-        if (FUsed + 4 > sizeof FBlock) Flush();
         char* out = FBlock + FUsed;
         if (C < 0x80) {
             out[0] = char(C);
