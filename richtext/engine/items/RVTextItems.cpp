@@ -38,7 +38,7 @@ void* TRVTextItemInfo::operator new(std::size_t Size) {
 void TRVTextItemInfo::operator delete(void* Block, std::size_t Size) noexcept {
     if (!Block) return;
     if (!PoolTextItems || Size != sizeof(TRVTextItemInfo))
-        ::operator delete(Block, Size);
+        ::operator delete(Block);
     else
         TextItemPool.Free(Block);
 }
