@@ -26,7 +26,7 @@ constexpr bool PoolTextItems = true;
 constexpr bool PoolTextItems = true;
 #endif
 
-thread_local TRVBlockPool TextItemPool(sizeof(TRVTextItemInfo));
+thread_local TRVBlockPool TextItemPool(sizeof(TRVTextItemInfo), alignof(TRVTextItemInfo));
 
 } // namespace
 

@@ -12,9 +12,9 @@
 // and destroyed, so that a thread_local one costs no guard.
 class TRVBlockPool {
 public:
-    constexpr explicit TRVBlockPool(std::size_t BlockSize)
-        : FBlockSize((BlockSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                     alignof(std::max_align_t)) {}
+    // Alignment: of the objects the blocks hold, a power of two.
+    constexpr TRVBlockPool(std::size_t BlockSize, std::size_t Alignment)
+        : FBlockSize((BlockSize + Alignment - 1) / Alignment * Alignment) {}
     // Raises std::bad_alloc when there is no memory.
     void* Allocate() {
         if (FFree) {
