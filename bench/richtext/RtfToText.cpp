@@ -66,8 +66,25 @@ public:
                 continue;
             }
             const int64_t end = i + 2 * std::min(room, (Count - i) / 2);
-            for (; i < end; i += 2)
-                Unit(char16_t(bytes[i] | bytes[i + 1] << 8));
+            // Letters of one or two bytes, nearly all there is, go through a
+            // local pointer: stores through the block's chars would make
+            // the compiler read the member count back at every one.
+            char* out = FBlock + FUsed;
+            for (; i < end; i += 2) {
+                const auto u = char16_t(bytes[i] | bytes[i + 1] << 8);
+                if (u < 0x80 && !FHighSurrogate) {
+                    *out++ = char(u);
+                } else if (u < 0x800 && !FHighSurrogate) {
+                    out[0] = char(0xC0 | (u >> 6));
+                    out[1] = char(0x80 | (u & 0x3F));
+                    out += 2;
+                } else {
+                    FUsed = std::size_t(out - FBlock);
+                    Unit(u);
+                    out = FBlock + FUsed;
+                }
+            }
+            FUsed = std::size_t(out - FBlock);
         }
         if (i < Count) {
             FOddByte = bytes[i];
