@@ -245,8 +245,10 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
         if (result == rtf_ec_OK) result = rtf_ec_Exception;
     }
     // A table that could not be ended is dropped now, before the count
-    // below: its cells' numbered items leave the lists as it goes.
-    FSubStack.clear();
+    // below: its cells' numbered items leave the lists as it goes. The
+    // innermost goes first, as its cells ask the cell that holds them.
+    while (!FSubStack.empty())
+        FSubStack.pop_back();
     // Cells moved out of tables or dropped with them were counted while
     // they were read; what the document holds now is counted once more.
     RecountNumbering(*Root);
