@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -28,15 +30,136 @@ std::string_view MapFile(const char* Name) {
     return {static_cast<const char*>(bytes), std::size_t(st.st_size)};
 }
 
-bool WriteAll(const std::string& Bytes) {
-    std::size_t done = 0;
-    while (done < Bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, Bytes.data() + done, Bytes.size() - done);
+bool WriteAll(const char* Bytes, std::size_t Count) {
+    while (Count > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, Bytes, Count);
         if (n < 0) return false;
-        done += std::size_t(n);
+        Bytes += n;
+        Count -= std::size_t(n);
     }
     return true;
 }
+
+// The document's UTF-16 text turned into UTF-8 as it is written and sent
+// out in blocks: the whole text is never held twice over, nor grown in
+// memory first. A surrogate pair split between two writes, or a unit
+// between two, waits for its other half; unpaired surrogates become
+// U+FFFD, as WideToUtf8 makes them.
+class TUtf8Output : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        if (Count <= 0) return 0;
+        const auto* bytes = static_cast<const uint8_t*>(Buffer);
+        int64_t i = 0;
+        if (FHasOddByte) {
+            if (FUsed + 6 > sizeof FBlock) Flush();
+            FHasOddByte = false;
+            Unit(char16_t(FOddByte | bytes[i++] << 8));
+        }
+        while (i + 1 < Count) {
+            // A slice whose units fit the block at three bytes each (a pair
+            // takes four for two), so that no unit checks for room.
+            const int64_t room = int64_t(sizeof FBlock - FUsed) / 3 - 2;
+            if (room <= 0) {
+                Flush();
+                continue;
+            }
+            const int64_t end = i + 2 * std::min(room, (Count - i) / 2);
+            // Letters of one or two bytes, nearly all there is, go through a
+            // local pointer: stores through the block's chars would make
+            // the compiler read the member count back at every one.
+            char* out = FBlock + FUsed;
+            for (; i < end; i += 2) {
+                const auto u = char16_t(bytes[i] | bytes[i + 1] << 8);
+                if (u < 0x80 && !FHighSurrogate) {
+                    *out++ = char(u);
+                } else if (u < 0x800 && !FHighSurrogate) {
+                    out[0] = char(0xC0 | (u >> 6));
+                    out[1] = char(0x80 | (u & 0x3F));
+                    out += 2;
+                } else {
+                    FUsed = std::size_t(out - FBlock);
+                    Unit(u);
+                    out = FBlock + FUsed;
+                }
+            }
+            FUsed = std::size_t(out - FBlock);
+        }
+        if (i < Count) {
+            FOddByte = bytes[i];
+            FHasOddByte = true;
+        }
+        FWritten += Count;
+        return Count;
+    }
+    int64_t Seek(int64_t, int) override { return FWritten; }
+    void SetSize(int64_t) override {}
+    int64_t Size() override { return FWritten; }
+    // Sends what is left; false when the output failed.
+    bool Finish() {
+        if (FUsed + 3 > sizeof FBlock) Flush();
+        if (FHighSurrogate) Put(0xFFFD);
+        FHighSurrogate = 0;
+        Flush();
+        return FOk;
+    }
+
+private:
+    void Unit(char16_t U) {
+        if (U < 0x80 && !FHighSurrogate) {
+            FBlock[FUsed++] = char(U);
+            return;
+        }
+        if (FHighSurrogate) {
+            if (U >= 0xDC00 && U <= 0xDFFF) {
+                Put(0x10000 + ((char32_t(FHighSurrogate) - 0xD800) << 10) + (U - 0xDC00));
+                FHighSurrogate = 0;
+                return;
+            }
+            Put(0xFFFD);
+            FHighSurrogate = 0;
+        }
+        if (U >= 0xD800 && U <= 0xDBFF)
+            FHighSurrogate = U;
+        else
+            Put(U >= 0xDC00 && U <= 0xDFFF ? 0xFFFD : char32_t(U));
+    }
+    void Put(char32_t C) {
+        char* out = FBlock + FUsed;
+        if (C < 0x80) {
+            out[0] = char(C);
+            FUsed += 1;
+        } else if (C < 0x800) {
+            out[0] = char(0xC0 | (C >> 6));
+            out[1] = char(0x80 | (C & 0x3F));
+            FUsed += 2;
+        } else if (C < 0x10000) {
+            out[0] = char(0xE0 | (C >> 12));
+            out[1] = char(0x80 | ((C >> 6) & 0x3F));
+            out[2] = char(0x80 | (C & 0x3F));
+            FUsed += 3;
+        } else {
+            out[0] = char(0xF0 | (C >> 18));
+            out[1] = char(0x80 | ((C >> 12) & 0x3F));
+            out[2] = char(0x80 | ((C >> 6) & 0x3F));
+            out[3] = char(0x80 | (C & 0x3F));
+            FUsed += 4;
+        }
+    }
+    void Flush() {
+        if (FOk && FUsed > 0) FOk = WriteAll(FBlock, FUsed);
+        FUsed = 0;
+    }
+
+    char FBlock[1 << 16];
+    std::size_t FUsed = 0;
+    int64_t FWritten = 0;
+    char16_t FHighSurrogate = 0;
+    uint8_t FOddByte = 0;
+    bool FHasOddByte = false;
+    bool FOk = true;
+};
 
 } // namespace
 
@@ -50,12 +173,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 2;
     }
-    // The document and its text live until the process ends: freeing a
-    // million items one by one only to exit costs a tenth of the command.
+    // The document lives until the process ends: freeing a million items
+    // one by one only to exit costs a tenth of the command.
     auto* read = new TRVRTFReadResult(ReadRtfDocument(bytes));
-    auto* text = new TRVMemoryStream;
-    if (!read->Document->SaveTextStream("", *text, 80, false, false, true, false)) ::_exit(1);
-    const auto* units = reinterpret_cast<const char16_t*>(text->Memory());
-    if (!WriteAll(WideToUtf8(std::u16string_view(units, std::size_t(text->Size() / 2))))) ::_exit(1);
+    auto* out = new TUtf8Output;
+    if (!read->Document->SaveTextStream("", *out, 80, false, false, true, false) || !out->Finish())
+        ::_exit(1);
     ::_exit(read->Code == rtf_ec_OK ? 0 : 1);
 }

@@ -105,6 +105,10 @@ SAMPLES = {
                               + r'{\pict\wmetafile3\picw2540\pich1270 ' + wmf_body().hex() + '}'
                               + r'{\pict\emfblip\picw2540\pich1270 ' + emf_file().hex() + '} b'),
     'truncated.rtf': (HEAD + r'\trowd\cellx1000\pard\intbl a\cell{\pict\dibitmap0 0a0b').encode('latin-1'),
+    # A table in a note in a table, neither ended when the input stops: the
+    # inner one is dropped before the cell that holds it.
+    'tables_left_open.rtf': (r'{\rtf1\intbl a{\footnote\pard\intbl b{\field{\*\fldinst SEQ figure}}'
+                             r'\clvmrg\cellx1000{\trowd\row}\row}').encode('latin-1'),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',

@@ -18,8 +18,8 @@
 
 // ---------------------------------------------------------------- item list
 
-void TRVItemList::CheckIndex(int Index) const {
-    if (Index < 0 || Index >= Count()) throw EZoroZudoError(Format("List index out of bounds (%d)", {Index}));
+void TRVItemList::IndexOutOfBounds(int Index) {
+    throw EZoroZudoError(Format("List index out of bounds (%d)", {Index}));
 }
 
 void TRVItemList::OpenGap(int Index, int Room) {
@@ -68,11 +68,6 @@ void TRVItemList::OpenGap(int Index, int Room) {
     FGapEnd = Index + gap;
 }
 
-const AnsiString& TRVItemList::Strings(int Index) const {
-    CheckIndex(Index);
-    return At(Index).Text;
-}
-
 void TRVItemList::SetString(int Index, const AnsiString& S) {
     CheckIndex(Index);
     At(Index).Text = S;
@@ -83,11 +78,6 @@ void TRVItemList::AppendString(int Index, std::string_view S) {
     CheckIndex(Index);
     At(Index).Text.append(S);
     Changed();
-}
-
-TCustomRVItemInfo* TRVItemList::Objects(int Index) const {
-    CheckIndex(Index);
-    return At(Index).Item.get();
 }
 
 std::unique_ptr<TCustomRVItemInfo> TRVItemList::ReleaseObject(int Index) {
@@ -105,11 +95,12 @@ int TRVItemList::AddObject(AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item
     return index;
 }
 
-void TRVItemList::InsertObject(int Index, const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item) {
+void TRVItemList::InsertObject(int Index, AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item) {
     if (Index != Count()) CheckIndex(Index);
     if (Item) Item->ItemNoHint = Index;
-    // S may be an entry's own text, which opening the gap moves.
-    TEntry entry{S, std::move(Item)};
+    // S is a copy when the caller named an entry's own text, which opening
+    // the gap moves.
+    TEntry entry{std::move(S), std::move(Item)};
     OpenGap(Index, 1);
     FItems[std::size_t(FGapStart++)] = std::move(entry);
     Changed();
@@ -260,10 +251,8 @@ TCustomRVItemInfo* TCustomRVData::GetItem(int Index) const {
     return ItemList->Objects(Index);
 }
 
-TCustomRVItemInfo& TCustomRVData::LiveItem(int Index) const {
-    TCustomRVItemInfo* item = ItemList->Objects(Index);
-    if (!item) throw EZoroZudoError(errRVItemIndex);
-    return *item;
+void TCustomRVData::NoLiveItem() {
+    throw EZoroZudoError(errRVItemIndex);
 }
 
 AnsiString TCustomRVData::GetItemTextAnsi(int Index) const {

@@ -143,17 +143,23 @@ enum TRVDataState : uint32_t {
 class TRVItemList {
 public:
     int Count() const { return int(FItems.size()) - (FGapEnd - FGapStart); }
-    const AnsiString& Strings(int Index) const;
+    const AnsiString& Strings(int Index) const {
+        CheckIndex(Index);
+        return At(Index).Text;
+    }
     void SetString(int Index, const AnsiString& S);
     // Adds to an entry's text in place: joining runs read one by one stays
     // linear in their length.
     void AppendString(int Index, std::string_view S);
     // Nil only while a caller frees an entry's item before removing it.
-    TCustomRVItemInfo* Objects(int Index) const;
+    TCustomRVItemInfo* Objects(int Index) const {
+        CheckIndex(Index);
+        return At(Index).Item.get();
+    }
     // Takes the entry's item out, leaving nil in its place.
     std::unique_ptr<TCustomRVItemInfo> ReleaseObject(int Index);
     int AddObject(AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item);
-    void InsertObject(int Index, const AnsiString& S, std::unique_ptr<TCustomRVItemInfo> Item);
+    void InsertObject(int Index, AnsiString S, std::unique_ptr<TCustomRVItemInfo> Item);
     // Entries moved out of, and into, the list in one go: a run of many
     // items costs one shift of the entries after it, not one per item.
     struct TMovedEntry {
@@ -198,7 +204,12 @@ private:
         AnsiString Text;
         std::unique_ptr<TCustomRVItemInfo> Item;
     };
-    void CheckIndex(int Index) const;
+    // Inline: every access checks, and an index is almost always good.
+    void CheckIndex(int Index) const {
+        if (Index < 0 || Index >= Count()) [[unlikely]]
+            IndexOutOfBounds(Index);
+    }
+    [[noreturn]] static void IndexOutOfBounds(int Index);
     // The entry of an index, past the gap when it lies after it.
     TEntry& At(int Index) {
         return FItems[std::size_t(Index < FGapStart ? Index : Index + FGapEnd - FGapStart)];
@@ -322,7 +333,12 @@ public:
     // Nil only for an entry whose item is being freed.
     TCustomRVItemInfo* GetItem(int Index) const;
     // The same, raising for such an entry.
-    TCustomRVItemInfo& LiveItem(int Index) const;
+    TCustomRVItemInfo& LiveItem(int Index) const {
+        TCustomRVItemInfo* item = ItemList->Objects(Index);
+        if (!item) [[unlikely]]
+            NoLiveItem();
+        return *item;
+    }
     int GetItemNo(const TCustomRVItemInfo* Item) const { return ItemList->IndexOfObject(Item); }
     const AnsiString& GetItemText(int Index) const { return ItemList->Strings(Index); }
     // Unicode text items converted to the code page of their text style.
@@ -640,6 +656,8 @@ private:
     bool IsUnicodeStyle(int StyleNo) const;
     // Links the checkpoints of the items in item order again.
     void RelinkCheckpoints();
+    // What LiveItem raises, out of line.
+    [[noreturn]] static void NoLiveItem();
     std::unique_ptr<TRVItemList> FOwnItems;
     int FItemsLoading = 0;
     // The empty text that ApplyListMarker put after a marker it appended,

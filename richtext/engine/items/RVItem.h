@@ -188,20 +188,22 @@ public:
     explicit TCustomRVItemInfo(TCustomRVData* RVData);
     ~TCustomRVItemInfo() override;
 
+    // The small fields first, packed: a long document holds items by the
+    // hundred thousand.
     int32_t StyleNo = 0;
     int32_t ParaNo = 0;
     TRVItemOptions ItemOptions = 0;
     uint8_t ItemState = 0;
-    // Created on first use, freed as soon as it is empty.
-    std::unique_ptr<TRVWordPainterList> WordPainters;
-    std::unique_ptr<TRVCPInfo> Checkpoint;
     int32_t JumpID = 0;
-    TRVTag Tag;
     int32_t DrawItemNo = -1;
-    AnsiString Hint;
     // Where the item last stood in its document's item list: the document
     // looks for it there first and then around it.
     mutable int32_t ItemNoHint = -1;
+    // Created on first use, freed as soon as it is empty.
+    std::unique_ptr<TRVWordPainterList> WordPainters;
+    std::unique_ptr<TRVCPInfo> Checkpoint;
+    TRVTag Tag;
+    AnsiString Hint;
 
     // Every class answers its own; copies and the registry rely on it.
     virtual TRVItemClass ClassType() const = 0;

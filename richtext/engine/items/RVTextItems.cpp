@@ -6,8 +6,42 @@
 
 #include "richtext/engine/items/RVStyleUsage.h"
 #include "richtext/engine/style/RVStyle.h"
+#include "richtext/engine/text/RVBlockPool.h"
 
 // ---------------------------------------------------------------- text
+
+namespace {
+
+// Under the address checker every item is a heap block of its own, so that
+// a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PoolTextItems = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PoolTextItems = false;
+#else
+constexpr bool PoolTextItems = true;
+#endif
+#else
+constexpr bool PoolTextItems = true;
+#endif
+
+thread_local TRVBlockPool TextItemPool(sizeof(TRVTextItemInfo), alignof(TRVTextItemInfo));
+
+} // namespace
+
+void* TRVTextItemInfo::operator new(std::size_t Size) {
+    if (!PoolTextItems || Size != sizeof(TRVTextItemInfo)) return ::operator new(Size);
+    return TextItemPool.Allocate();
+}
+
+void TRVTextItemInfo::operator delete(void* Block, std::size_t Size) noexcept {
+    if (!Block) return;
+    if (!PoolTextItems || Size != sizeof(TRVTextItemInfo))
+        ::operator delete(Block);
+    else
+        TextItemPool.Free(Block);
+}
 
 bool TRVTextItemInfo::GetBoolValueEx(TRVItemBoolQueryEx Query, TRVStyle* RVStyle) const {
     switch (Query) {

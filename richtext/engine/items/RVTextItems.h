@@ -9,6 +9,10 @@
 class TRVTextItemInfo : public TCustomRVItemInfo {
 public:
     using TCustomRVItemInfo::TCustomRVItemInfo;
+    // A long file makes text items by the hundred thousand: they come from a
+    // pool of their own (RVBlockPool.h); a larger descendant from the heap.
+    static void* operator new(std::size_t Size);
+    static void operator delete(void* Block, std::size_t Size) noexcept;
     TRVItemClass ClassType() const override { return TRVItemClass::Of<TRVTextItemInfo>(); }
     bool GetBoolValueEx(TRVItemBoolQueryEx Query, TRVStyle* RVStyle) const override;
     void MarkUsedStyles(TRVStyleUsageInfo& Usage) const override;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -28,19 +30,22 @@ unsigned RtfCharsetCodePage(int Charset) {
 
 // 8-bit text as two bytes a character; text of the program's code page, the
 // usual case, goes straight from its bytes without a UTF-16 string between.
-AnsiString ToRawUnicode(unsigned CodePage, const AnsiString& Text) {
-    if (RVResolveCodePage(CodePage) != RVProgramCodePage) return AnsiToRawUnicode(CodePage, Text);
-    static const std::array<char16_t, 256> units = [] {
-        std::array<char16_t, 256> table{};
-        for (unsigned b = 0; b < 256; ++b)
-            table[b] = Cp1251ToUnicode(static_cast<unsigned char>(b));
+AnsiString ToRawUnicode(unsigned CodePage, std::string_view Text) {
+    if (RVResolveCodePage(CodePage) != RVProgramCodePage) return AnsiToRawUnicode(CodePage, AnsiString(Text));
+    // Both bytes of each character at once, low byte first.
+    static const std::array<std::array<char, 2>, 256> units = [] {
+        std::array<std::array<char, 2>, 256> table{};
+        for (unsigned b = 0; b < 256; ++b) {
+            const char16_t unit = Cp1251ToUnicode(static_cast<unsigned char>(b));
+            table[b] = {char(unit & 0xFF), char(unit >> 8)};
+        }
         return table;
     }();
     AnsiString raw(Text.size() * 2, '\0');
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        const char16_t unit = units[static_cast<unsigned char>(Text[i])];
-        raw[2 * i] = char(unit & 0xFF);
-        raw[2 * i + 1] = char(unit >> 8);
+    char* out = raw.data();
+    for (char c : Text) {
+        std::memcpy(out, units[static_cast<unsigned char>(c)].data(), 2);
+        out += 2;
     }
     return raw;
 }
@@ -57,7 +62,7 @@ bool DefaultInsertLoadedItem(TCustomRVData& Data, int& Index, AnsiString& Text,
     Left = true;
     Item->Inserting(&Data, Text, false);
     TCustomRVItemInfo* item = Item.get();
-    Data.ItemList->InsertObject(Index, Text, std::move(Item));
+    Data.ItemList->InsertObject(Index, std::move(Text), std::move(Item));
     item->Inserted(&Data, Index);
     if (item->StyleNo < 0) {
         Data.AddSeqInList(Index);
@@ -240,8 +245,10 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
         if (result == rtf_ec_OK) result = rtf_ec_Exception;
     }
     // A table that could not be ended is dropped now, before the count
-    // below: its cells' numbered items leave the lists as it goes.
-    FSubStack.clear();
+    // below: its cells' numbered items leave the lists as it goes. The
+    // innermost goes first, as its cells ask the cell that holds them.
+    while (!FSubStack.empty())
+        FSubStack.pop_back();
     // Cells moved out of tables or dropped with them were counted while
     // they were read; what the document holds now is counted once more.
     RecountNumbering(*Root);
@@ -303,7 +310,7 @@ void TRVRTFImportRun::NewUnicodeText(const WideString& Text, TRVRTFPosition Posi
     AddText(WideToRawUnicode(Text), true, Position);
 }
 
-void TRVRTFImportRun::AddText(AnsiString Text, bool Unicode, TRVRTFPosition Position) {
+void TRVRTFImportRun::AddText(const AnsiString& Read, bool Unicode, TRVRTFPosition Position) {
     bool wantUnicode = Unicode || Props.UnicodeMode == rvruOnlyUnicode;
     int styleNo = TextStyleFor(wantUnicode, Hypertext(), 0);
     bool styleUnicode =
@@ -315,28 +322,34 @@ void TRVRTFImportRun::AddText(AnsiString Text, bool Unicode, TRVRTFPosition Posi
                             : font->Charset == 1 ? Reader->CodePage()
                                                  : RtfCharsetCodePage(font->Charset);
     if (!font) fontCodePage = Reader->CodePage();
+    // The item's text is made once, converted or copied from what was read.
+    AnsiString text;
     if (Unicode && !styleUnicode) {
-        Text = RawUnicodeToAnsi(unsigned(FCurrent->GetStyleCodePage(styleNo)), Text);
+        text = RawUnicodeToAnsi(unsigned(FCurrent->GetStyleCodePage(styleNo)), Read);
     } else if (!Unicode && styleUnicode) {
-        Text = ToRawUnicode(fontCodePage, Text);
+        text = ToRawUnicode(fontCodePage, Read);
     } else if (!Unicode) {
         unsigned styleCodePage = unsigned(FCurrent->GetStyleCodePage(styleNo));
         if (RVResolveCodePage(fontCodePage) != RVResolveCodePage(styleCodePage))
-            Text = RVWideToCodePage(styleCodePage, RVCodePageToWide(fontCodePage, Text));
+            text = RVWideToCodePage(styleCodePage, RVCodePageToWide(fontCodePage, Read));
+        else
+            text = Read;
+    } else {
+        text = Read;
     }
-    if (Text.find('\t') != AnsiString::npos) Text = FCurrent->ReplaceTabs(Text, styleNo, styleUnicode);
+    if (text.find('\t') != AnsiString::npos) text = FCurrent->ReplaceTabs(text, styleNo, styleUnicode);
     std::unique_ptr<TCustomRVItemInfo> item = RVTextItemClass.Create(FCurrent);
     if (styleUnicode) item->ItemOptions |= ioUnicodeText;
     TRVRTFHyperlink link;
     if (CurrentHyperlink(link)) {
         int linkStyle = styleNo;
-        ApplyHyperlink(link, Text, item->Tag, linkStyle);
+        ApplyHyperlink(link, text, item->Tag, linkStyle);
         if (linkStyle >= 0 && FStyle && linkStyle < FStyle->TextStyles().Count()) styleNo = linkStyle;
         item->Hint = link.ScreenTip;
     }
     item->StyleNo = styleNo;
     item->ParaNo = ParaStyleAt(Position);
-    Place(std::move(item), std::move(Text), Position);
+    Place(std::move(item), std::move(text), Position);
 }
 
 // ---------------------------------------------------------------- pictures
@@ -605,7 +618,7 @@ void TRVRTFImportRun::Place(std::unique_ptr<TCustomRVItemInfo> Item, AnsiString 
     }
     if (!FInsertMode && AppendToPreviousText(*Item, Text)) return;
     if (FCurrent != Root) {
-        PlaceInSubDocument(std::move(Item), Text);
+        PlaceInSubDocument(std::move(Item), std::move(Text));
         return;
     }
     PlaceInRoot(Item, Text);
@@ -632,7 +645,7 @@ bool TRVRTFImportRun::AppendToPreviousText(const TCustomRVItemInfo& Item, const 
     return true;
 }
 
-void TRVRTFImportRun::PlaceInSubDocument(std::unique_ptr<TCustomRVItemInfo> Item, const AnsiString& Text) {
+void TRVRTFImportRun::PlaceInSubDocument(std::unique_ptr<TCustomRVItemInfo> Item, AnsiString Text) {
     TCustomRVData& data = *FCurrent;
     const bool special = Item->StyleNo < 0;
     int count = data.ItemCount();
@@ -647,12 +660,11 @@ void TRVRTFImportRun::PlaceInSubDocument(std::unique_ptr<TCustomRVItemInfo> Item
     }
     // An item that does not start a paragraph keeps its paragraph's style.
     if (!Item->StartsParagraph() && count > 0) Item->ParaNo = data.LiveItem(count - 1).ParaNo;
-    AnsiString text = Text;
-    Item->Inserting(&data, text, false);
+    Item->Inserting(&data, Text, false);
     bool isMarker = Item->StyleNo == rvsListMarker;
     bool isNoteRef = special && dynamic_cast<TRVNoteReferenceItemInfo*>(Item.get()) != nullptr;
     TCustomRVItemInfo* item = Item.get();
-    data.ItemList->AddObject(text, std::move(Item));
+    data.ItemList->AddObject(std::move(Text), std::move(Item));
     int index = data.ItemCount() - 1;
     LinkCheckpoint(data, index);
     item->Inserted(&data, index);
@@ -713,7 +725,7 @@ bool TRVRTFImportRun::PlaceInRoot(std::unique_ptr<TCustomRVItemInfo>& Item, Ansi
     if (!Item->StartsParagraph() && FIndex > 0) Item->ParaNo = Root->LiveItem(FIndex - 1).ParaNo;
     Item->Inserting(Root, Text, false);
     TCustomRVItemInfo* item = Item.get();
-    Root->ItemList->InsertObject(FIndex, Text, std::move(Item));
+    Root->ItemList->InsertObject(FIndex, std::move(Text), std::move(Item));
     if (!FInsertMode) LinkCheckpoint(*Root, FIndex);
     item->Inserted(Root, FIndex);
     if (special) {

@@ -105,8 +105,8 @@ public:
     int EmptyCellTextStyle() const;
 
 private:
-    // Text (ANSI or raw UTF-16 of the unicode flag) made an item.
-    void AddText(AnsiString Text, bool Unicode, TRVRTFPosition Position);
+    // Text read (ANSI or raw UTF-16 of the unicode flag) made an item.
+    void AddText(const AnsiString& Read, bool Unicode, TRVRTFPosition Position);
     // Hyperlink of the field in effect; false when there is none.
     bool CurrentHyperlink(TRVRTFHyperlink& Link);
     bool Hypertext() const;
@@ -115,7 +115,7 @@ private:
     // Loading (not inserting): text that continues a run of the same look
     // joins the item before it.
     bool AppendToPreviousText(const TCustomRVItemInfo& Item, const AnsiString& Text);
-    void PlaceInSubDocument(std::unique_ptr<TCustomRVItemInfo> Item, const AnsiString& Text);
+    void PlaceInSubDocument(std::unique_ptr<TCustomRVItemInfo> Item, AnsiString Text);
     void TakePendingCheckpoint(TCustomRVItemInfo& Item);
     void PlaceNoteReference(TRVRTFPosition Position);
     // Whether the next item is the first of a note's body.

@@ -37,7 +37,7 @@ TRVRTFReader::~TRVRTFReader() = default;
 
 // ---------------------------------------------------------------- reading bytes
 
-bool TRVRTFReader::ReadByte(uint8_t& Byte) {
+bool TRVRTFReader::ReadByteAfterBuffer(uint8_t& Byte) {
     if (FPushedBack) {
         FPushedBack = false;
         Byte = FLastChar;
@@ -194,6 +194,29 @@ TRVRTFErrorCode TRVRTFReader::MainLoop() {
     return FinishParse();
 }
 
+void TRVRTFReader::JoinHexRun(uint8_t First) {
+    // A word of such characters joins the pending text in one go.
+    char run[64];
+    std::size_t length = 0;
+    run[length++] = char(First);
+    while (FBufferIndex + 3 < FBufferLength && FBuffer[std::size_t(FBufferIndex)] == '\\' &&
+           FBuffer[std::size_t(FBufferIndex + 1)] == '\'') {
+        const int high = HexDigit(FBuffer[std::size_t(FBufferIndex + 2)]);
+        const int low = HexDigit(FBuffer[std::size_t(FBufferIndex + 3)]);
+        if (high < 0 || low < 0) break;
+        const auto value = uint8_t(high << 4 | low);
+        if (!JoinsPendingText(value)) break;
+        if (length == sizeof run) {
+            FPendingText.append(run, length);
+            length = 0;
+        }
+        run[length++] = char(value);
+        FBufferIndex += 4;
+        FLastChar = FBuffer[std::size_t(FBufferIndex - 1)];
+    }
+    FPendingText.append(run, length);
+}
+
 bool TRVRTFReader::JoinsPendingText(uint8_t Ch) const {
     return FState.Destination == rtfd_Normal && FPendingUnicode.empty() &&
            FTableLevel == std::min(FState.Para().EffectiveTableLevel(), RVRTFMaxTableLevel) && Ch >= 32 &&
@@ -239,7 +262,7 @@ TRVRTFErrorCode TRVRTFReader::ParseKeyword() {
                 }
                 const auto value = uint8_t(high << 4 | low);
                 if (JoinsPendingText(value)) {
-                    FPendingText += char(value);
+                    JoinHexRun(value);
                     return rtf_ec_OK;
                 }
                 return ParseChar(value);

@@ -117,7 +117,15 @@ public:
 
 private:
     // ---- reading bytes
-    bool ReadByte(uint8_t& Byte);
+    bool ReadByte(uint8_t& Byte) {
+        if (!FPushedBack && FBufferIndex < FBufferLength) [[likely]] {
+            Byte = FLastChar = FBuffer[std::size_t(FBufferIndex++)];
+            return true;
+        }
+        return ReadByteAfterBuffer(Byte);
+    }
+    // The byte pushed back, or the first of the next buffer.
+    bool ReadByteAfterBuffer(uint8_t& Byte);
     void PushBack() { FPushedBack = true; }
 
     // ---- the parse
@@ -132,6 +140,9 @@ private:
     // Whether Ch of the document's text may join the pending text as it is:
     // nothing to emit, no table to open or close, not a break or tab item.
     bool JoinsPendingText(uint8_t Ch) const;
+    // First, a character of \'hh that joins the pending text, joins it with
+    // the \'hh characters right after it in the buffer that join it too.
+    void JoinHexRun(uint8_t First);
     TRVRTFErrorCode CollectText(uint8_t Ch, bool SyncTables, bool AllowClosing);
     // Emits at the next-text position; Q becomes the next one (when HasQ).
     TRVRTFErrorCode Emit(TRVRTFPosition Q, bool HasQ);

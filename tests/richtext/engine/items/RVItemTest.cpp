@@ -1,9 +1,14 @@
 // Items: the class registry, paragraph flags, queries, extra properties, copies and spelling marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/testing/TestCanvases.h"
 #include "richtext/engine/RVTestData.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/items/RVTextItems.h"
 
 namespace {
 
@@ -317,6 +322,46 @@ TEST(RVItemTest, BreakAndTabAsPlainText) {
     }
     EXPECT_EQ(TRVTabItemInfo(nullptr).AsText(80, nullptr, "", "", true, false), "\t");
     EXPECT_EQ(TRVTextItemInfo(nullptr).AsText(80, nullptr, "abc", "", false, false), "");
+}
+
+// Text items come from a pool: with more alive than one chunk holds, half
+// of them freed and made again, and larger descendants among them, no two
+// items share memory.
+TEST(RVItemTest, PooledTextItemsKeepBlocksOfTheirOwn) {
+    class TWideText : public TRVTextItemInfo {
+    public:
+        using TRVTextItemInfo::TRVTextItemInfo;
+        TRVItemClass ClassType() const override { return TRVItemClass::Of<TWideText>(); }
+        char Extra[200] = {};
+    };
+    auto make = [](int I) -> std::unique_ptr<TCustomRVItemInfo> {
+        std::unique_ptr<TCustomRVItemInfo> item;
+        if (I % 97 == 0) {
+            auto wide = std::make_unique<TWideText>(nullptr);
+            std::fill(std::begin(wide->Extra), std::end(wide->Extra), char(I));
+            item = std::move(wide);
+        } else {
+            item = RVTextItemClass.Create(nullptr);
+        }
+        item->StyleNo = I;
+        item->Hint = "item " + std::to_string(I);
+        return item;
+    };
+    std::vector<std::unique_ptr<TCustomRVItemInfo>> items;
+    for (int i = 0; i < 40000; ++i)
+        items.push_back(make(i));
+    for (int i = 1; i < 40000; i += 2)
+        items[std::size_t(i)].reset();
+    for (int i = 1; i < 40000; i += 2)
+        items[std::size_t(i)] = make(i);
+    for (int i = 0; i < 40000; ++i) {
+        const TCustomRVItemInfo& item = *items[std::size_t(i)];
+        ASSERT_EQ(item.StyleNo, i);
+        ASSERT_EQ(item.Hint, "item " + std::to_string(i));
+        const auto* wide = dynamic_cast<const TWideText*>(&item);
+        const auto own = [&](char c) { return c == char(i); };
+        ASSERT_TRUE(!wide || std::all_of(std::begin(wide->Extra), std::end(wide->Extra), own)) << i;
+    }
 }
 
 TEST(RVItemTest, MinimumWidthScalesToTheDevice) {
