@@ -471,9 +471,11 @@ void TRVTableSW::WriteRowValues(TWriter& Writer, bool VAlign) const {
 
 void TRVTableSW::BuildGrid(int64_t Rows, int64_t Cols) {
     if (Rows < 0 || Cols < 1) throw EReadError("Invalid table size");
-    int64_t positions = Rows * Cols;
-    // A grid far larger than its stream could describe is damage, not a table.
-    if (Cols > RVTableMaxCols || Rows > RVTableMaxCells || positions > RVTableMaxCells ||
+    // A grid far larger than its stream could describe is damage, not a table;
+    // each side is bounded before their product, which could overflow.
+    if (Cols > RVTableMaxCols || Rows > RVTableMaxCells) throw EReadError(errRVTableTooLarge);
+    const int64_t positions = Rows * Cols;
+    if (positions > RVTableMaxCells ||
         positions > std::max<int64_t>(4096, int64_t(TStreamContext::Current->Bytes) * 64))
         throw EReadError(errRVTableTooLarge);
     Table->Rows.Reset(int(Rows), int(Cols));

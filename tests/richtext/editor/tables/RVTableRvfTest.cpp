@@ -385,6 +385,12 @@ TEST(RVTableRvf, ADamagedRecordLeavesTheDocumentAsItWas) {
              std::size_t at = GridAt(R.Stream) + GridCols - 1;
              R.Stream.replace(at, 2, std::string("\x04\xA0\x86\x01\x00", 5));
          }},
+        {"a row count whose product with the columns overflows",
+         [](TRecord& R) {
+             // The row count as a 64-bit integer (type 15) of 2^62.
+             std::size_t at = GridAt(R.Stream) + GridRows - 1;
+             R.Stream.replace(at, 2, std::string("\x0F\0\0\0\0\0\0\0\x40", 9));
+         }},
         {"a cell record of another class", [](TRecord& R) { Replace(R.Stream, "\x02TD", "\x02TE"); }},
         {"an unknown property", [](TRecord& R) { Replace(R.Stream, "BorderWidth", "BorderWidtX"); }},
         {"an unknown enumeration element", [](TRecord& R) { Replace(R.Stream, "rvtbColor", "rvtbColoX"); }},
