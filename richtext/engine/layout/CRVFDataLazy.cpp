@@ -27,18 +27,21 @@ int TCustomRVFormattedData::ParaEndItem(int ItemNo) const {
     return ItemNo;
 }
 
-bool TCustomRVFormattedData::LazyFormattingFits() const {
+bool TCustomRVFormattedData::LazyFormattingFits(int* PlainText) const {
     TRVStyle* style = GetRVStyle();
     if (!style || !CanFormatLazily() || SharesItems() || ItemCount() < MinLazyItems ||
         (GetFlags() & (rvflPrinting | rvflShareContents)))
         return false;
+    if (PlainText && *PlainText >= 0) return *PlainText != 0;
     // Plain text only: other items format documents or controls of their
     // own, and hyperlinks number their areas in order.
-    for (int i = 0; i < ItemCount(); ++i) {
+    bool plain = true;
+    for (int i = 0; i < ItemCount() && plain; ++i) {
         const TCustomRVItemInfo& item = LiveItem(i);
-        if (item.StyleNo < 0 || item.GetBoolValueEx(iqxHyperlink, style)) return false;
+        plain = item.StyleNo >= 0 && !item.GetBoolValueEx(iqxHyperlink, style);
     }
-    return true;
+    if (PlainText) *PlainText = plain;
+    return plain;
 }
 
 int TCustomRVFormattedData::FormatFirstScreens(TRVLineFormatState& State) {
