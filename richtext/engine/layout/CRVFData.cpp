@@ -208,7 +208,7 @@ public:
         if (Rewraps(lazy)) {
             D.FFormattingEstimated = true;
             TScopeGuard restore([&] { D.FFormattingEstimated = false; });
-            D.RewrapAround(AnchorItemNo);
+            D.RewrapAround(AnchorItemNo, OldTextWidth);
         } else if (!skip) {
             MakeLines(lazy);
         }

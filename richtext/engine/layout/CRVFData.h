@@ -239,7 +239,7 @@ public:
     virtual TRVFontInfoCache* GetFontInfoCache(TCanvas& Canvas, TCustomRVFormattedData* Owner);
 
     // ---- lazy formatting: a long plain-text document shows its first
-    // screens, or the screens around its top line after a change of width,
+    // screens, or the screen shown after a change of width,
     // at once; its other paragraphs keep estimated drawing items (the lines
     // of the width before, or one line of an estimated height per item)
     // that show every character once, so everything that maps positions
@@ -570,9 +570,9 @@ private:
     // Formats the first screens for real from item 0 and gives the rest
     // estimated drawing items; answers the height below the last line.
     int FormatFirstScreens(TRVLineFormatState& State);
-    // Keeps the present lines as estimates and formats the screens from
-    // item AnchorItemNo's paragraph.
-    void RewrapAround(int AnchorItemNo);
+    // Keeps the present lines (made at OldTextWidth) as estimates and
+    // formats the screen shown from item AnchorItemNo's paragraph.
+    void RewrapAround(int AnchorItemNo, int OldTextWidth);
     // Formats items First..Last (whole estimated paragraphs) for real,
     // keeping the selection and what the view shows.
     void FormatEstimatedItems(int First, int Last);
