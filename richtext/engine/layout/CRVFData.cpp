@@ -203,11 +203,12 @@ public:
         KeepPlace();
         TakeWidths();
         bool skip = !Force && Preserve && D.DocumentWidth == OldDocumentWidth && D.TextWidth == OldTextWidth;
-        bool lazy = !skip && !OnlyTail && D.LazyFormattingFits();
+        bool lazy = !skip && !OnlyTail &&
+                    D.LazyFormattingFits(D.FWidthFree.Known ? &D.FWidthFree.PlainText : nullptr);
         if (Rewraps(lazy)) {
             D.FFormattingEstimated = true;
             TScopeGuard restore([&] { D.FFormattingEstimated = false; });
-            D.RewrapAround(AnchorItemNo);
+            D.RewrapAround(AnchorItemNo, OldTextWidth);
         } else if (!skip) {
             MakeLines(lazy);
         }
@@ -259,8 +260,7 @@ private:
         FirstToFormat = OnlyTail ? D.LastFormattedItem + 1 : 0;
         OldDocumentWidth = D.DocumentWidth;
         OldTextWidth = D.TextWidth;
-        D.DocumentWidth = std::max(D.GetWidth() - State.LeftMargin - rightMargin,
-                                   D.CalculateMinDocumentWidth(FirstToFormat, &State.Resolution, &Canvas));
+        D.DocumentWidth = std::max(D.GetWidth() - State.LeftMargin - rightMargin, MinDocumentWidth());
         D.DocumentWidth = std::max(D.DocumentWidth, minTextWidth);
         if (D.GetOptions() & rvoClientTextWidth) {
             D.TextWidth = std::max(D.GetWidth() - State.LeftMargin - rightMargin, minTextWidth);
@@ -268,6 +268,25 @@ private:
             int maxTextWidth = ScaleX(D.GetMaxTextWidth(), State.Resolution);
             D.TextWidth = maxTextWidth > 0 && maxTextWidth < D.DocumentWidth ? maxTextWidth : D.DocumentWidth;
         }
+    }
+
+    // A run for a new width alone (not forced) takes the minimum from the
+    // run before while the items, the canvas and its resolution are the same.
+    int MinDocumentWidth() {
+        TWidthFreeFacts& facts = D.FWidthFree;
+        const uint64_t version = D.ItemList->Version();
+        if (!Force && !OnlyTail && facts.Holds(version, &Canvas, State.Resolution))
+            return facts.MinDocumentWidth;
+        const int width = D.CalculateMinDocumentWidth(FirstToFormat, &State.Resolution, &Canvas);
+        facts = {};
+        if (FirstToFormat == 0) {
+            facts.Known = true;
+            facts.ItemsVersion = version;
+            facts.Canvas = &Canvas;
+            facts.Resolution = State.Resolution;
+            facts.MinDocumentWidth = width;
+        }
+        return width;
     }
 
     // After a change of width the lines there are stay as estimates around

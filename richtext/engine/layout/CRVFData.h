@@ -239,7 +239,7 @@ public:
     virtual TRVFontInfoCache* GetFontInfoCache(TCanvas& Canvas, TCustomRVFormattedData* Owner);
 
     // ---- lazy formatting: a long plain-text document shows its first
-    // screens, or the screens around its top line after a change of width,
+    // screens, or the screen shown after a change of width,
     // at once; its other paragraphs keep estimated drawing items (the lines
     // of the width before, or one line of an estimated height per item)
     // that show every character once, so everything that maps positions
@@ -542,15 +542,37 @@ private:
     // The view's place the last run asked for, and the place it got.
     int FWantedVOffs = -1;
     int FShownVOffs = -1;
+    // What the last whole run found that does not depend on the width: a
+    // run for a new width alone takes it from there instead of walking
+    // every paragraph again, which cost a long text's resize more than
+    // painting it. An edit (a partial run, a changed item list) or another
+    // canvas or resolution makes it unknown.
+    struct TWidthFreeFacts {
+        bool Known = false;
+        uint64_t ItemsVersion = 0;
+        const TCanvas* Canvas = nullptr;
+        TRVScreenDeviceResolution Resolution;
+        int MinDocumentWidth = 0;
+        // -1 not yet looked at, else whether every item is plain text.
+        int PlainText = -1;
+        bool Holds(uint64_t Version, const TCanvas* OnCanvas, const TRVScreenDeviceResolution& At) const {
+            return Known && ItemsVersion == Version && Canvas == OnCanvas &&
+                   Resolution.ScreenPpiX == At.ScreenPpiX && Resolution.ScreenPpiY == At.ScreenPpiY &&
+                   Resolution.DevicePpiX == At.DevicePpiX && Resolution.DevicePpiY == At.DevicePpiY;
+        }
+    };
+    TWidthFreeFacts FWidthFree;
     // ---- lazy formatting's steps (CRVFDataLazy.cpp), the whole run
     // (FormatRun, CRVFData.cpp) and minimum widths (CRVFDataPartial.cpp)
-    bool LazyFormattingFits() const;
+    // PlainText, when given, keeps whether every item is plain text
+    // (-1: not yet looked at).
+    bool LazyFormattingFits(int* PlainText = nullptr) const;
     // Formats the first screens for real from item 0 and gives the rest
     // estimated drawing items; answers the height below the last line.
     int FormatFirstScreens(TRVLineFormatState& State);
-    // Keeps the present lines as estimates and formats the screens from
-    // item AnchorItemNo's paragraph.
-    void RewrapAround(int AnchorItemNo);
+    // Keeps the present lines (made at OldTextWidth) as estimates and
+    // formats the screen shown from item AnchorItemNo's paragraph.
+    void RewrapAround(int AnchorItemNo, int OldTextWidth);
     // Formats items First..Last (whole estimated paragraphs) for real,
     // keeping the selection and what the view shows.
     void FormatEstimatedItems(int First, int Last);

@@ -248,6 +248,7 @@ void TCustomRVFormattedData::ChangeDrawItemWidth(int DrawItemNo, int NewWidth) {
     TRVDrawLineInfo& item = *DrawItems[DrawItemNo];
     int d = NewWidth - item.Width;
     if (d == 0) return;
+    FWidthFree = {};
     int first, last;
     GetLineDrawItemRange(DrawItemNo, first, last);
     TRVStyle* style = GetRVStyle();

@@ -1,5 +1,5 @@
-// Lazy formatting: the first screens (or the screens around the top line
-// after a change of width) formatted at once, the other paragraphs kept as
+// Lazy formatting: the first screens (or the screen shown after a change
+// of width) formatted at once, the other paragraphs kept as
 // estimated drawing items until painting, idle slices or a caller that
 // needs true positions formats them by partial runs.
 #include <algorithm>
@@ -27,18 +27,21 @@ int TCustomRVFormattedData::ParaEndItem(int ItemNo) const {
     return ItemNo;
 }
 
-bool TCustomRVFormattedData::LazyFormattingFits() const {
+bool TCustomRVFormattedData::LazyFormattingFits(int* PlainText) const {
     TRVStyle* style = GetRVStyle();
     if (!style || !CanFormatLazily() || SharesItems() || ItemCount() < MinLazyItems ||
         (GetFlags() & (rvflPrinting | rvflShareContents)))
         return false;
+    if (PlainText && *PlainText >= 0) return *PlainText != 0;
     // Plain text only: other items format documents or controls of their
     // own, and hyperlinks number their areas in order.
-    for (int i = 0; i < ItemCount(); ++i) {
+    bool plain = true;
+    for (int i = 0; i < ItemCount() && plain; ++i) {
         const TCustomRVItemInfo& item = LiveItem(i);
-        if (item.StyleNo < 0 || item.GetBoolValueEx(iqxHyperlink, style)) return false;
+        plain = item.StyleNo >= 0 && !item.GetBoolValueEx(iqxHyperlink, style);
     }
-    return true;
+    if (PlainText) *PlainText = plain;
+    return plain;
 }
 
 int TCustomRVFormattedData::FormatFirstScreens(TRVLineFormatState& State) {
@@ -98,7 +101,7 @@ int TCustomRVFormattedData::FormatFirstScreens(TRVLineFormatState& State) {
     return y;
 }
 
-void TCustomRVFormattedData::RewrapAround(int AnchorItemNo) {
+void TCustomRVFormattedData::RewrapAround(int AnchorItemNo, int OldTextWidth) {
     const int n = ItemCount();
     FEstimated.assign(1, TItemRange{0, n - 1});
     const int first = GetFirstParaItem(std::clamp(AnchorItemNo, 0, n - 1));
@@ -107,8 +110,13 @@ void TCustomRVFormattedData::RewrapAround(int AnchorItemNo) {
         CompleteFormatting();
         return;
     }
-    // The old lines tell about how far the screens reach.
-    int d = FindDrawItemByY(DrawItems[firstDraw]->Top + ScreensAtOnce * std::max(GetHeight(), 100));
+    // Only the screen shown is wrapped again before it is painted; idle
+    // slices do the rest. Its text reaches as far in the old lines as the
+    // new width is to the old one, and a little further.
+    const int64_t screen = std::max(GetHeight(), 100);
+    const int64_t reach = screen * std::max(TextWidth, 1) / std::max(OldTextWidth, 1) + screen / 4;
+    const int from = std::max(DrawItems[firstDraw]->Top, GetVOffs());
+    int d = FindDrawItemByY(SaturatedInt(int64_t(from) + reach));
     int lineFirst, lineLast;
     GetLineDrawItemRange(std::max(d, firstDraw), lineFirst, lineLast);
     FormatEstimatedItems(first, ParaEndItem(DrawItems[lineLast]->ItemNo));

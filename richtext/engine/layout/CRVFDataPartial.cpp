@@ -80,6 +80,8 @@ public:
           OldCount(Data.DrawItems.Count()) {}
 
     void Run(bool UpdateView, bool ItemFlagA) {
+        // An edit may change what the width does not decide.
+        if (!D.FFormattingEstimated) D.FWidthFree = {};
         TakeItems();
         TakeTops();
         TakeJumps();

@@ -401,7 +401,9 @@ const TRVGraphic* TCustomZoroZudo::GetSelectedImage() const {
 }
 
 void TCustomZoroZudo::Invalidate() {
-    TRVScroller::Invalidate();
+    // The client area is all the viewer paints; the scroll bars repaint
+    // themselves when they change, so a repaint of the text skips them.
+    InvalidateRect(ClientRect());
     if (FRVData) FRVData->CallRepaintRectHook(this, 0, nullptr);
 }
 

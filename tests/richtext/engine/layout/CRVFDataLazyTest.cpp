@@ -78,6 +78,23 @@ protected:
         EXPECT_EQ(Data.DocumentHeight, FullHeight);
         EXPECT_EQ(CheckFormattedInvariants(Data), "");
     }
+    // The lines from the first item in view to the last line in view are
+    // what a full format at the data's width makes of them.
+    void ExpectTrueLinesInView() {
+        TLazyData copy(Style.get(), &Canvas);
+        copy.Lazy = false;
+        copy.Width = Data.Width;
+        AddText(copy, 300);
+        copy.Format();
+        const int firstItem = Data.DrawItems[Data.FindDrawItemByY(Data.VOffs)]->ItemNo;
+        int firstLine, lastLine, d0, copyFirst;
+        Data.GetLineDrawItemRange(Data.FindDrawItemByY(Data.VOffs + Data.Height), firstLine, lastLine);
+        ASSERT_TRUE(copy.GetItemFirstDrawItem(firstItem, copyFirst));
+        ASSERT_TRUE(Data.GetItemFirstDrawItem(firstItem, d0));
+        for (int d = d0; d <= lastLine; ++d)
+            ASSERT_EQ(Shape(*Data.DrawItems[d]), Shape(*copy.DrawItems[copyFirst + d - d0])) << d;
+        EXPECT_EQ(CheckFormattedInvariants(Data), "");
+    }
 };
 
 TEST_F(RVLazyFormatTest, OpeningFormatsTheFirstScreensAndTheRestEndsAsAFullFormat) {
@@ -124,26 +141,29 @@ TEST_F(RVLazyFormatTest, OpeningFormatsTheFirstScreensAndTheRestEndsAsAFullForma
 
 TEST_F(RVLazyFormatTest, TheViewShowsTrueLinesWhereverItIs) {
     Data.Format();
-    TLazyData copy(Style.get(), &Canvas);
-    copy.Lazy = false;
-    copy.Width = Data.Width;
-    AddText(copy, 300);
-    copy.Format();
     for (int voffs : {Data.DocumentHeight / 2, Data.DocumentHeight / 3, Data.DocumentHeight}) {
         Data.VScrollTo(voffs, false);
         Data.FormatEstimatedInView();
-        // From the first item in view to the last line in view.
-        const int firstItem = Data.DrawItems[Data.FindDrawItemByY(Data.VOffs)]->ItemNo;
-        int firstLine, lastLine, d0, copyFirst;
-        Data.GetLineDrawItemRange(Data.FindDrawItemByY(Data.VOffs + Data.Height), firstLine, lastLine);
-        ASSERT_TRUE(copy.GetItemFirstDrawItem(firstItem, copyFirst));
-        ASSERT_TRUE(Data.GetItemFirstDrawItem(firstItem, d0));
-        for (int d = d0; d <= lastLine; ++d)
-            ASSERT_EQ(Shape(*Data.DrawItems[d]), Shape(*copy.DrawItems[copyFirst + d - d0])) << d;
-        EXPECT_EQ(CheckFormattedInvariants(Data), "");
+        ExpectTrueLinesInView();
     }
     Data.CompleteFormatting();
     ExpectFull(Data.Width);
+}
+
+// A resized view's first paint finds the lines it shows wrapped already,
+// however much the width changed either way.
+TEST_F(RVLazyFormatTest, ANewWidthWrapsTheScreenShownAtOnce) {
+    for (int width : {120, 80, 200, 320}) {
+        SCOPED_TRACE(width);
+        Data.Width = 160;
+        Data.Format();
+        Data.CompleteFormatting();
+        Data.VScrollTo(Data.DocumentHeight / 3, false);
+        Data.Width = width;
+        Data.Reformat();
+        EXPECT_FALSE(Data.IsFormattingComplete());
+        ExpectTrueLinesInView();
+    }
 }
 
 TEST_F(RVLazyFormatTest, ANewWidthKeepsTheTopLineWhileTheRestIsFormatted) {

@@ -1,5 +1,7 @@
 // Partial re-formatting after edits, minimum widths, hyperlink areas, the
 // font cache of a formatting run and documents laid out by their items.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "richtext/engine/RVLayoutTestData.h"
@@ -311,6 +313,47 @@ TEST(RVMinWidthTest, WhatParagraphsAndDocumentsNeed) {
     EXPECT_EQ(data.CalculateMinDocumentWidth(0, &same, &canvas), 92);
     EXPECT_EQ(data.CalculateMinRangeWidth(3, 2), 0);
     EXPECT_EQ(data.CalculateMinRangeWidth(0, 1), 60);
+}
+
+// A resize takes the minimum width from the run before, which must not
+// outlive a change that widens it.
+TEST(RVMinWidthTest, AResizeSeesTheMinimumOfTheTextAsItIsNow) {
+    struct Case {
+        const char* Change;
+        std::function<void(TTestFormattedData&)> Make;
+    } cases[] = {
+        {"nothing", [](TTestFormattedData&) {}},
+        {"a paragraph made unwrapped in place, then re-formatted",
+         [](TTestFormattedData& D) {
+             D.GetItem(1)->ParaNo = 1;
+             D.FormatParasOfDrawItems(1, 1, false, 0);
+         }},
+        {"an unwrapped paragraph added",
+         [](TTestFormattedData& D) { D.AddTextItem("iiii jjjj kkkk", 0, 1); }},
+    };
+    for (const Case& c : cases) {
+        auto style = MakeLayoutStyle();
+        style->ParaStyles().Add()->Options = rvpaoNoWrap;
+        TFixedMetricsCanvas canvas;
+        auto fill = [](TTestFormattedData& D) {
+            for (const char* text : {"aaaa bbbb cccc", "dddd eeee ffff", "gggg"})
+                D.AddTextItem(text, 0, 0);
+        };
+        TTestFormattedData data(style.get(), &canvas);
+        fill(data);
+        data.Format();
+        c.Make(data);
+        data.Width = 40;
+        data.FormatDocument(/*Preserve=*/true, /*Force=*/false, /*NoScroll=*/false, /*Depth=*/0, nullptr,
+                            /*OnlyTail=*/false, /*ItemFlagB=*/false, /*ItemFlagA=*/false);
+        TTestFormattedData fresh(style.get(), &canvas);
+        fill(fresh);
+        c.Make(fresh);
+        fresh.Width = 40;
+        fresh.Format();
+        EXPECT_EQ(data.DocumentWidth, fresh.DocumentWidth) << c.Change;
+        EXPECT_EQ(DrawItemTexts(data), DrawItemTexts(fresh)) << c.Change;
+    }
 }
 
 // ---------------------------------------------------------------- the font cache

@@ -384,6 +384,50 @@ TEST(Viewer, ScrollsByWheelKeysAndBars) {
     Mouse.SetWheelScrollLines(0);
 }
 
+// Counts the paint events of a widget.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (E->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// Repainting the text (a scroll, a selection, a new width) paints the whole
+// client area, wherever the bar stands, and leaves the bar alone until its
+// own place changes.
+TEST(Viewer, RepaintsItsTextWithoutItsScrollBar) {
+    for (TRVBiDiMode mode : {rvbdLeftToRight, rvbdRightToLeft}) {
+        SCOPED_TRACE(mode == rvbdRightToLeft ? "bar on the left" : "bar on the right");
+        TViewerFixture f;
+        f.AddParagraphs(200);
+        f.Viewer->SetBiDiMode(mode);
+        f.Viewer->FormatDocument();
+        PumpViewerEvents();
+        QScrollBar* bar = nullptr;
+        for (QScrollBar* b : f.Viewer->Widget()->findChildren<QScrollBar*>())
+            if (b->orientation() == Qt::Vertical && b->isVisible()) bar = b;
+        ASSERT_NE(bar, nullptr);
+        TPaintCounter barPaints;
+        bar->installEventFilter(&barPaints);
+        std::vector<TRect> painted;
+        f.Viewer->OnPaint = [&](TObject*, TCanvas* Canvas, bool) {
+            painted.push_back(Canvas->ClipRect().value_or(f.Viewer->ClientRect()));
+        };
+        f.Viewer->Invalidate();
+        f.Viewer->Update();
+        ASSERT_EQ(painted.size(), 1u);
+        EXPECT_EQ(painted[0], f.Viewer->ClientRect());
+        EXPECT_EQ(barPaints.Paints, 0);
+        f.Viewer->ScrollTo(40);
+        PumpViewerEvents();
+        EXPECT_EQ(bar->value(), 40);
+        EXPECT_GT(barPaints.Paints, 0);
+        bar->removeEventFilter(&barPaints);
+    }
+}
+
 // A right-to-left viewer has its vertical bar on the left: the client area
 // starts right of it, and painting, the mouse and scrolling follow; a
 // change of direction at run time moves it.
