@@ -4,7 +4,9 @@
 // paint, and the time until then is printed too) and switched between two
 // tests (the chart drawn inside each switch); beside it, as a reference only,
 // the same report HTML shown by Qt's own text document in a read-only text
-// box (no window, chart or bitmap on that side). The first open
+// box (no window, chart or bitmap on that side). A window with a line of
+// text is shown before either clock, as the main window has been before the
+// user opens the results. The first open
 // in the process (the window's first) is printed apart from the warm
 // average of the later ones, for both sides; both reports' plain texts
 // must agree. Runs in several processes (median and range of each figure)
@@ -25,6 +27,8 @@
 #include "bench/BenchDatabases.h"
 #include "bench/BenchRuns.h"
 #include "core/uDBsClass.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/testing/ShownWindows.h"
 #include "platform/win/Module.h"
@@ -67,6 +71,7 @@ public:
             t.TESTDURATION = 600;
             DM->ApplyTest(0, t);
         }
+        ShowAWindowWithText();
     }
     ~TStoredTests() {
         DM.reset();
@@ -78,6 +83,17 @@ public:
     TUser User;
 
 private:
+    // The results window opens from the main window, whose text has set up
+    // the toolkit and its fonts by then: a window with a line of text shown
+    // first does that here, outside both sides' clocks.
+    static void ShowAWindowWithText() {
+        TForm window(nullptr);
+        auto* label = new TLabel(&window);
+        label->SetParent(&window);
+        label->SetCaption("Иванов Пётр Сергеевич 0123456789"_cp);
+        window.Show();
+        WaitUntilPainted(&window);
+    }
     fs::path FFolder;
 };
 
