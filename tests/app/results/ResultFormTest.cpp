@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include <QComboBox>
 #include <QStyle>
@@ -602,6 +604,32 @@ TEST_F(ResultFormTest, OpeningAndClosingTheWindowLeavesItsPicturesNoLonger) {
 
 // The print job carries the report's title: the window's caption and whom
 // it is about, as the scheduler names the job.
+// The most distinct colours any picture of a PDF file holds (0 when it
+// holds none or cannot be read), through poppler's picture extractor.
+namespace {
+std::size_t MostColoursOfAPicture(const std::string& Pdf) {
+    TTempFolder out;
+    int status = -1;
+    ShellOutput("pdfimages '" + Pdf + "' '" + out.Path() + "picture'", &status);
+    if (status != 0) return 0;
+    std::size_t most = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out.Path())) {
+        const std::string ppm = ReadFileBytes(entry.path().string());
+        int width = 0, height = 0, max = 0, used = 0;
+        if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &used) != 3 || max != 255)
+            continue;
+        const std::size_t start = std::size_t(used) + 1, bytes = std::size_t(width) * std::size_t(height) * 3;
+        if (ppm.size() < start + bytes) continue;
+        std::set<uint32_t> colours;
+        for (std::size_t i = start; i < start + bytes; i += 3)
+            colours.insert(uint32_t(uint8_t(ppm[i])) << 16 | uint32_t(uint8_t(ppm[i + 1])) << 8 |
+                           uint8_t(ppm[i + 2]));
+        most = std::max(most, colours.size());
+    }
+    return most;
+}
+} // namespace
+
 TEST_F(ResultFormTest, APrintJobCarriesTheReportsTitle) {
     TPrintQueue queue;
     if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
@@ -617,6 +645,9 @@ TEST_F(ResultFormTest, APrintJobCarriesTheReportsTitle) {
     });
     ASSERT_FALSE(queue.WaitForJob().empty()) << "no job came out";
     EXPECT_EQ(queue.JobTitle(), "Результаты тестирования — Иванов Петр Сергеевич");
+    // Printed before the window ever painted: the chart, drawn after the
+    // first paint otherwise, is on the paper all the same, not a white box.
+    EXPECT_GE(MostColoursOfAPicture(queue.JobFile()), 3u) << "the chart printed blank";
 }
 
 // The report saved into the desktop's Russian documents folder under a
