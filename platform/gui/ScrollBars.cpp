@@ -5,12 +5,18 @@
 #include "platform/gui/ScrollBars.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 
 #include "platform/gui/QtEvents_p.h"
 
@@ -67,6 +73,84 @@ void TWinControl::TScrollBarsDeleter::operator()(TWindowScrollBars* Bars) const 
 }
 
 namespace {
+// A bar shows the picture it drew last while its look is the same: a
+// window's resize or a long text's formatting changes the bar's range many
+// times without moving its thumb by a pixel. The picture is drawn in bands
+// of a few dozen rows: the toolkit hands a fill of more rows to its thread
+// pool and waits for it, which on a busy machine costs a time slice per
+// fill. Under the mouse the bar draws itself as it is, hovered or pressed.
+class TBarWidget : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override {
+        if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+            FPicture = QImage();
+            QScrollBar::paintEvent(Event);
+            return;
+        }
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        const TLook look = LookOf(option);
+        if (FPicture.isNull() || look != FLook) {
+            Draw(option);
+            FLook = look;
+        }
+        QPainter painter(this);
+        painter.drawImage(0, 0, FPicture);
+    }
+
+private:
+    // What the style's picture of the bar depends on.
+    using TLook = std::tuple<QSize, qreal, QRect, int, bool, bool, qint64, const QStyle*, int, int>;
+
+    TLook LookOf(const QStyleOptionSlider& Option) const {
+        const QRect thumb =
+            style()->subControlRect(QStyle::CC_ScrollBar, &Option, QStyle::SC_ScrollBarSlider, this);
+        return {size(),
+                devicePixelRatioF(),
+                thumb,
+                int(Option.state),
+                value() == minimum(),
+                value() == maximum(),
+                palette().cacheKey(),
+                style(),
+                int(Option.direction),
+                int(orientation())};
+    }
+
+    void Draw(const QStyleOptionSlider& Option) {
+        const qreal ratio = devicePixelRatioF();
+        FPicture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        FPicture.setDevicePixelRatio(ratio);
+        FPicture.fill(Qt::transparent);
+        // A band is a picture of its own: the style sets clips of its own,
+        // so the bar cannot be drawn into one picture band by band.
+        constexpr int BandRows = 64;
+        const int scale = int(ratio);
+        const bool bands = scale == ratio && height() * scale > BandRows;
+        const int band = bands ? std::max(1, BandRows / scale) : height();
+        QImage part(QSize(width(), band) * ratio, QImage::Format_ARGB32_Premultiplied);
+        part.setDevicePixelRatio(ratio);
+        QPainter picture(&FPicture);
+        picture.setCompositionMode(QPainter::CompositionMode_Source);
+        for (int top = 0; top < height(); top += band) {
+            part.fill(Qt::transparent);
+            QPainter painter(&part);
+            painter.translate(0, -top);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &Option, &painter, this);
+            painter.end();
+            picture.drawImage(0, top, part);
+        }
+    }
+
+    QImage FPicture;
+    TLook FLook;
+};
+
 void SendScroll(TWinControl* Control, int Bar, int Code, int Pos) {
     CallAtEventBoundary(Control, [&] {
         Control->Perform(Bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(Code, Pos), 0);
@@ -318,7 +402,7 @@ void UpdateScrollBarWidgets(TWinControl* Control) {
         TBarState* b = TScrollBarAccess::Find(Control, bar);
         if (!b || (!b->Visible && !b->Widget)) continue;
         if (!b->Widget) {
-            auto* widget = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, host);
+            auto* widget = new TBarWidget(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, host);
             widget->setFocusPolicy(Qt::NoFocus);
             widget->installEventFilter(new TBarEvents(Control, bar, widget));
             b->Widget = widget;

@@ -3,8 +3,11 @@
 // window's pixels moving with its content.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QImage>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -312,4 +315,62 @@ TEST_F(ScrollBarWindowTest, ScrollingMovesThePixelsAndPaintsOnlyWhatWasUncovered
     EXPECT_EQ(clipped.pixelColor(20, 5), QColor(Qt::green));
     EXPECT_EQ(clipped.pixelColor(20, 30), QColor(Qt::red));
     EXPECT_EQ(clipped.pixelColor(20, 150), QColor(Qt::blue));
+}
+
+// Counts the style's drawings of scroll bars.
+class TCountingStyle : public QProxyStyle {
+public:
+    int Draws = 0;
+    void drawComplexControl(ComplexControl Control, const QStyleOptionComplex* Option, QPainter* Painter,
+                            const QWidget* Widget) const override {
+        if (Control == CC_ScrollBar) ++const_cast<TCountingStyle*>(this)->Draws;
+        QProxyStyle::drawComplexControl(Control, Option, Painter, Widget);
+    }
+};
+
+// A bar repainted with its look unchanged shows the picture it drew last,
+// the style's own picture, and asks the style again when the look changed.
+TEST_F(ScrollBarWindowTest, ABarIsDrawnAgainOnlyWhenItsLookChanged) {
+    QScrollBar* bar = VerticalBar(Control);
+    ASSERT_NE(bar, nullptr);
+    TCountingStyle counting;
+    struct {
+        const char* Change;
+        std::function<void()> Make;
+        bool Drawn;
+    } cases[] = {
+        {"the range, the thumb staying",
+         [&] { SetScrollInfo(Control, SB_VERT, Range(0, 120000, 10, 0), true); }, false},
+        {"the window moved", [&] { Form.SetBounds(40, 40, 240, 200); }, false},
+        {"the position", [&] { SetScrollPos(Control, SB_VERT, 60000, true); }, true},
+        {"disabled", [&] { EnableScrollBar(Control, SB_VERT, ESB_DISABLE_BOTH); }, true},
+        {"the height", [&] { Control->SetBounds(10, 10, 200, 120); }, true},
+        {"the palette", [&] { bar->setPalette(QPalette(Qt::darkGreen)); }, true},
+    };
+    // The bar as the style draws it, at the top and with its thumb moved.
+    for (int pos : {0, 37000}) {
+        SetScrollInfo(Control, SB_VERT, Range(0, 100000, 10, pos), true);
+        Pump();
+        QScrollBar plain(Qt::Vertical, Form.Widget());
+        plain.setGeometry(0, 0, bar->width(), bar->height());
+        plain.setRange(bar->minimum(), bar->maximum());
+        plain.setPageStep(bar->pageStep());
+        plain.setValue(bar->value());
+        plain.show();
+        Pump();
+        EXPECT_EQ(bar->grab().toImage(), plain.grab().toImage()) << "at " << pos;
+    }
+    SetScrollPos(Control, SB_VERT, 0, true);
+    bar->setStyle(&counting);
+    bar->repaint();
+    ASSERT_GT(counting.Draws, 0);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Change);
+        const int before = counting.Draws;
+        c.Make();
+        Pump();
+        bar->repaint();
+        EXPECT_EQ(counting.Draws > before, c.Drawn);
+    }
+    bar->setStyle(nullptr);
 }
