@@ -1,11 +1,17 @@
 // The viewer on a real X server, driven through the window system under
-// the locale of the run: a report page in a window, scrolled by keys and
-// the wheel, a selection dragged with the mouse and copied with Ctrl+C to
-// the system clipboard.
+// the locale of the run: a report page in a window, scrolled by keys, the
+// wheel and a click in its scroll bar, a selection dragged with the mouse
+// and copied with Ctrl+C to the system clipboard.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include "ScreenDriver.h"
 #include "platform/gui/Forms.h"
@@ -28,6 +34,40 @@ void FillReport(TZoroZudo& Viewer) {
         text += u"(" + std::u16string(1, char16_t(u'0' + i % 10)) + u")";
         data.AddWideTextTag(text, 0, 0, 0);
     }
+}
+
+QScrollBar* VerticalBar(TZoroZudo& Viewer) {
+    for (QScrollBar* bar : Viewer.Widget()->findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Vertical && bar->isVisible()) return bar;
+    return nullptr;
+}
+
+// The rows of the bar's middle column where the screen differs from the
+// style's own drawing of the bar's values, not hovered; on the GUI thread.
+int RowsUnlikeTheStyle(QScrollBar* Bar) {
+    QStyleOptionSlider option;
+    option.initFrom(Bar);
+    option.state &= ~QStyle::State_MouseOver;
+    option.orientation = Bar->orientation();
+    option.minimum = Bar->minimum();
+    option.maximum = Bar->maximum();
+    option.sliderPosition = Bar->sliderPosition();
+    option.sliderValue = Bar->value();
+    option.singleStep = Bar->singleStep();
+    option.pageStep = Bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    QImage drawn(Bar->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Bar->palette().color(QPalette::Window));
+    QPainter painter(&drawn);
+    Bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, Bar);
+    painter.end();
+    const QPoint at = Bar->mapToGlobal(QPoint(0, 0));
+    const QImage shown = Bar->screen()->grabWindow(0, at.x(), at.y(), Bar->width(), Bar->height()).toImage();
+    const int x = Bar->width() / 2;
+    int unlike = 0;
+    for (int y = 0; y < Bar->height(); ++y)
+        if (shown.pixel(x, y) != drawn.pixel(x, y)) ++unlike;
+    return unlike;
 }
 
 int RunViewerWindow() {
@@ -73,6 +113,26 @@ TEST(ViewerOnScreen, ScrollsSelectsAndCopies) {
         D.Key("Home");
         D.WaitFor("Home again", [&] { return viewer->VScrollPosition() == 0; });
         EXPECT_EQ(position(), 0);
+        // The bar shows its thumb where the text is: after keys, with the
+        // pointer over the text, and after a click in its track below the
+        // thumb once the pointer has left the bar; as the style draws it.
+        QScrollBar* bar = D.OnGui<QScrollBar*>([&] { return VerticalBar(*viewer); });
+        ASSERT_NE(bar, nullptr);
+        D.Key("Next");
+        D.Key("Next");
+        D.WaitFor("two pages down", [&] { return viewer->VScrollPosition() == 2 * page; });
+        D.WaitFor("the bar to show the thumb two pages down", [&] { return RowsUnlikeTheStyle(bar) == 0; });
+        const QRect track = D.OnGui<QRect>([&] { return bar->geometry(); });
+        D.Click(viewer, track.center().x(), track.bottom() - 40);
+        D.WaitFor("a click in the bar to scroll down", [&] {
+            return viewer->VScrollPosition() > 2 * page && bar->value() == viewer->VScrollPosition();
+        });
+        D.Click(viewer, 300, 200);
+        D.WaitFor("the bar to show the thumb where the click put it",
+                  [&] { return RowsUnlikeTheStyle(bar) == 0; });
+        D.Key("Home");
+        D.WaitFor("Home after the bar", [&] { return viewer->VScrollPosition() == 0; });
+        D.WaitFor("the bar to show the thumb at the top", [&] { return RowsUnlikeTheStyle(bar) == 0; });
         // From the start of the heading to the end of the first paragraph's
         // first line.
         const QPoint from = D.OnGui<QPoint>([&] {
