@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -24,6 +23,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "richtext/print/PdfReadBack.h"
 #include "support/OfficeConvert.h"
 #include "support/PrintQueue.h"
 
@@ -602,34 +602,29 @@ TEST_F(ResultFormTest, OpeningAndClosingTheWindowLeavesItsPicturesNoLonger) {
         << growth.FirstFloor << " bytes, then " << growth.LastFloor << " after " << growth.Runs << " windows";
 }
 
-// The print job carries the report's title: the window's caption and whom
-// it is about, as the scheduler names the job.
+namespace {
 // The most distinct colours any picture of a PDF file holds (0 when it
 // holds none or cannot be read), through poppler's picture extractor.
-namespace {
 std::size_t MostColoursOfAPicture(const std::string& Pdf) {
     TTempFolder out;
-    int status = -1;
-    ShellOutput("pdfimages '" + Pdf + "' '" + out.Path() + "picture'", &status);
-    if (status != 0) return 0;
+    if (!PdfToolOutput("pdfimages '" + Pdf + "' '" + out.Path() + "picture'")) return 0;
     std::size_t most = 0;
     for (const auto& entry : std::filesystem::directory_iterator(out.Path())) {
-        const std::string ppm = ReadFileBytes(entry.path().string());
-        int width = 0, height = 0, max = 0, used = 0;
-        if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &used) != 3 || max != 255)
-            continue;
-        const std::size_t start = std::size_t(used) + 1, bytes = std::size_t(width) * std::size_t(height) * 3;
-        if (ppm.size() < start + bytes) continue;
+        const std::optional<TRenderedPdfPage> picture = ReadPpm(ReadFileBytes(entry.path().string()));
+        if (!picture) continue;
         std::set<uint32_t> colours;
-        for (std::size_t i = start; i < start + bytes; i += 3)
-            colours.insert(uint32_t(uint8_t(ppm[i])) << 16 | uint32_t(uint8_t(ppm[i + 1])) << 8 |
-                           uint8_t(ppm[i + 2]));
+        for (std::size_t i = 0; i + 2 < std::size_t(picture->Width) * std::size_t(picture->Height) * 3;
+             i += 3)
+            colours.insert(uint32_t(uint8_t(picture->Rgb[i])) << 16 |
+                           uint32_t(uint8_t(picture->Rgb[i + 1])) << 8 | uint8_t(picture->Rgb[i + 2]));
         most = std::max(most, colours.size());
     }
     return most;
 }
 } // namespace
 
+// The print job carries the report's title: the window's caption and whom
+// it is about, as the scheduler names the job.
 TEST_F(ResultFormTest, APrintJobCarriesTheReportsTitle) {
     TPrintQueue queue;
     if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();

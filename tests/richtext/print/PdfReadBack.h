@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <regex>
 #include <string>
@@ -27,7 +28,7 @@ inline int PdfPageCount(const std::string& Pdf) {
     return std::stoi(m[1]);
 }
 
-// The first page of a PDF rendered at some resolution: its size and RGB bytes.
+// A picture of poppler's tools in binary PPM: its size and RGB bytes.
 struct TRenderedPdfPage {
     int Width = 0, Height = 0;
     std::string Rgb;
@@ -37,17 +38,23 @@ struct TRenderedPdfPage {
     }
 };
 
+// Nothing when Ppm is not a whole binary PPM of 8-bit samples.
+inline std::optional<TRenderedPdfPage> ReadPpm(const std::string& Ppm) {
+    TRenderedPdfPage page;
+    int max = 0, used = 0;
+    if (std::sscanf(Ppm.c_str(), "P6 %d %d %d%n", &page.Width, &page.Height, &max, &used) != 3 || max != 255)
+        return std::nullopt;
+    if (std::size_t(used) >= Ppm.size()) return std::nullopt;
+    page.Rgb = Ppm.substr(std::size_t(used) + 1);
+    if (page.Rgb.size() < std::size_t(page.Width) * std::size_t(page.Height) * 3) return std::nullopt;
+    return page;
+}
+
+// The first page of a PDF rendered at some resolution.
 inline std::optional<TRenderedPdfPage> RenderFirstPdfPage(const std::string& Pdf, int Dpi) {
     std::optional<std::string> ppm =
         PdfToolOutput("pdftoppm -f 1 -l 1 -r " + std::to_string(Dpi) + " '" + Pdf + "'");
-    if (!ppm) return std::nullopt;
-    TRenderedPdfPage page;
-    int max = 0, used = 0;
-    if (std::sscanf(ppm->c_str(), "P6 %d %d %d%n", &page.Width, &page.Height, &max, &used) != 3 || max != 255)
-        return std::nullopt;
-    page.Rgb = ppm->substr(std::size_t(used) + 1);
-    if (page.Rgb.size() < std::size_t(page.Width) * std::size_t(page.Height) * 3) return std::nullopt;
-    return page;
+    return ppm ? ReadPpm(*ppm) : std::nullopt;
 }
 
 // The layer's printer writes into a PDF file in a folder of its own while
