@@ -84,6 +84,7 @@ public:
 
     static std::shared_ptr<TMetafile> ReadEmf(const uint8_t* Data, std::size_t Size) {
         auto m = std::make_shared<TMetafile>();
+        m->FBitmaps = std::make_shared<TMetafileBitmaps>();
         const uint32_t headerSize = MfLE32(Data + 4);
         if (Size < EmfHeaderMin || headerSize < EmfHeaderMin || headerSize > Size) Refuse("damaged header");
         m->FEnhanced = true;
@@ -120,6 +121,7 @@ public:
     static std::shared_ptr<TMetafile> MakeWmf(const uint8_t* Data, std::size_t Size, const TRect& Box,
                                               int Inch) {
         auto m = std::make_shared<TMetafile>();
+        m->FBitmaps = std::make_shared<TMetafileBitmaps>();
         m->FBox = Box;
         m->FInch = Inch > 0 ? Inch : 1440;
         m->FData.resize(PlaceableSize + Size);
@@ -228,6 +230,11 @@ int TMetafile::Width() const {
 
 int TMetafile::Height() const {
     return std::max(1, int(std::lround(std::min(double(FMMHeight) * ScreenPixelsPerInch / 2540, 1e6))));
+}
+
+TMetafileWork& MetafileWork() {
+    thread_local TMetafileWork work;
+    return work;
 }
 
 std::vector<uint8_t> TMetafile::OnlyBitmap() const {

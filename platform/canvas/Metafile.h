@@ -36,6 +36,19 @@ struct TMetafileRecord {
     uint32_t Type;
 };
 
+// Work the players did on this thread, counted so that tests and benchmarks
+// can hold a file's cost to what it holds.
+struct TMetafileWork {
+    // Slots of the object table looked at for a free one.
+    uint64_t SlotsSearched = 0;
+    // Bitmaps of records decoded, and their pixels.
+    uint64_t BitmapsDecoded = 0;
+    uint64_t PixelsDecoded = 0;
+};
+TMetafileWork& MetafileWork();
+
+struct TMetafileBitmaps;
+
 // Whether Data starts as a metafile of either kind does.
 bool IsMetafileData(const uint8_t* Data, std::size_t Size);
 
@@ -93,6 +106,8 @@ private:
     TRect FBox;
     // An enhanced metafile's frame in its reference device's pixels.
     double FFrameLeft = 0, FFrameTop = 0, FFrameRight = 0, FFrameBottom = 0;
+    // The records' bitmaps, decoded on first use.
+    std::shared_ptr<TMetafileBitmaps> FBitmaps;
 
 public:
     // For the player.
@@ -100,6 +115,7 @@ public:
     void Frame(double& Left, double& Top, double& Right, double& Bottom) const {
         Left = FFrameLeft, Top = FFrameTop, Right = FFrameRight, Bottom = FFrameBottom;
     }
+    TMetafileBitmaps* Bitmaps() const { return FBitmaps.get(); }
 };
 
 // The faults of a read metafile, empty when sound: every record inside the

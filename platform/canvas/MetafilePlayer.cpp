@@ -24,6 +24,14 @@ constexpr std::size_t MaxRegionRects = 256;
 // The sides and pixels of a bitmap drawn from a metafile.
 constexpr int MaxBitmapSide = 32767;
 constexpr int64_t MaxBitmapPixels = int64_t(1) << 26;
+// A bitmap whose record holds far less than its header says is damage:
+// the rows missing would be made of nothing but the work of padding them.
+// Uncompressed rows may be short by at most this ratio and slack ...
+constexpr uint64_t MaxShortRatio = 16;
+constexpr uint64_t ShortSlack = 4096;
+// ... and compressed data may give at most this many pixels a byte.
+constexpr int64_t MaxPixelsPerByte = 1024;
+constexpr int64_t PixelsSlack = 65536;
 
 double Finite(double V) {
     return std::isfinite(V) ? std::clamp(V, -Far, Far) : 0;
@@ -287,14 +295,27 @@ void TMetafilePlayer::RestoreDC(int Which) {
 // ---------------------------------------------------------------- objects
 
 int TMetafilePlayer::AddObject(TMfObject Object) {
-    for (std::size_t i = 0; i < Objects.size(); ++i)
+    // Searching from the start each time would make a file of many objects
+    // cost the square of their count.
+    for (std::size_t i = FFreeFrom; i < Objects.size(); ++i) {
+        ++MetafileWork().SlotsSearched;
         if (Objects[i].Kind == TMfObject::TKind::None) {
             Objects[i] = std::move(Object);
+            FFreeFrom = i + 1;
             return int(i);
         }
+    }
+    FFreeFrom = Objects.size();
     if (Objects.size() >= 65535) return -1;
     Objects.push_back(std::move(Object));
+    FFreeFrom = Objects.size();
     return int(Objects.size()) - 1;
+}
+
+void TMetafilePlayer::DeleteObject(std::size_t Index) {
+    if (Index >= Objects.size()) return;
+    Objects[Index] = TMfObject{};
+    FFreeFrom = std::min(FFreeFrom, Index);
 }
 
 void TMetafilePlayer::SelectObject(const TMfObject& Object) {
@@ -976,6 +997,14 @@ std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_
     if (width <= 0 || rows <= 0 || width > MaxBitmapSide || rows > MaxBitmapSide ||
         width * rows > MaxBitmapPixels)
         return nullptr;
+    const bool plain = compression == 0 || compression == 3 || compression == 6;
+    const uint64_t rowBytes = (uint64_t(width) * bitCount + 31) / 32 * 4;
+    if (plain ? rowBytes * uint64_t(rows) > MaxShortRatio * BitsSize + ShortSlack
+              : width * rows >
+                    MaxPixelsPerByte * int64_t(std::min<std::size_t>(BitsSize, INT32_MAX)) + PixelsSlack)
+        return nullptr;
+    ++MetafileWork().BitmapsDecoded;
+    MetafileWork().PixelsDecoded += uint64_t(width * rows);
     QImage image;
     if (compression == 4 || compression == 5) {
         // A JPEG or PNG file as the pixels.
@@ -1000,10 +1029,7 @@ std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_
         // record lacks are read as zeros: the reader leaves them as whatever
         // the memory held, which would then be printed.
         uint64_t bitsSize = BitsSize;
-        if (compression == 0 || compression == 3 || compression == 6) {
-            const uint64_t rowBytes = (uint64_t(width) * bitCount + 31) / 32 * 4;
-            bitsSize = std::max(bitsSize, rowBytes * uint64_t(rows));
-        }
+        if (plain) bitsSize = std::max(bitsSize, rowBytes * uint64_t(rows));
         QByteArray file(14, '\0');
         file[0] = 'B', file[1] = 'M';
         const uint64_t total = 14 + uint64_t(BmiSize) + bitsSize;
@@ -1027,6 +1053,22 @@ std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_
     return bitmap;
 }
 
+std::shared_ptr<TBitmap> TMetafilePlayer::RecordDib(const uint8_t* Bmi, std::size_t BmiSize,
+                                                    const uint8_t* Bits, std::size_t BitsSize, bool Alpha) {
+    TMetafileBitmaps* cache = M.Bitmaps();
+    if (!cache || !Bmi) return ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
+    std::lock_guard<std::mutex> lock(cache->Lock);
+    if (auto at = cache->Decoded.find(Bmi); at != cache->Decoded.end()) return at->second;
+    std::shared_ptr<TBitmap> bitmap = ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
+    // Past the budget a bitmap is decoded on each play rather than kept.
+    const int64_t pixels = bitmap ? int64_t(bitmap->Width()) * bitmap->Height() : 0;
+    if (cache->Pixels + pixels <= MaxBitmapPixels) {
+        cache->Pixels += pixels;
+        cache->Decoded.emplace(Bmi, bitmap);
+    }
+    return bitmap;
+}
+
 void TMetafilePlayer::Bitmap(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,
                              std::size_t BitsSize, double XD, double YD, double WD, double HD, double XS,
                              double YS, double WS, double HS, uint32_t Rop, bool Alpha) {
@@ -1045,18 +1087,23 @@ void TMetafilePlayer::Bitmap(const uint8_t* Bmi, std::size_t BmiSize, const uint
         FillLogicalRect(XD, YD, XD + WD, YD + HD, brush);
         return;
     }
-    std::shared_ptr<TBitmap> bitmap = ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
+    std::shared_ptr<TBitmap> bitmap = RecordDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
     if (!bitmap) return;
-    QImage& image = *static_cast<QImage*>(bitmap->Image());
+    const QImage& image = *static_cast<const QImage*>(bitmap->Image());
     TRect source = Normalised(XS, YS, XS + WS, YS + HS);
     if (WS == 0 || HS == 0) source = {0, 0, image.width(), image.height()};
     TRect whole{0, 0, image.width(), image.height()};
     if (!IntersectRect(source, source, whole)) return;
-    // Drawn mirrored where the destination runs backwards.
+    // Drawn mirrored where the destination runs backwards, from a copy: the
+    // decoded bitmap serves the next play too.
     const bool flipX = (b.X < a.X) != (WS < 0), flipY = (b.Y < a.Y) != (HS < 0);
     if (flipX || flipY) {
-        image = image.copy(source.Left, source.Top, source.Width(), source.Height()).mirrored(flipX, flipY);
-        source = {0, 0, image.width(), image.height()};
+        auto mirrored = std::make_shared<TBitmap>();
+        mirrored->SetAlphaChannel(bitmap->AlphaChannel());
+        *static_cast<QImage*>(mirrored->Image()) =
+            image.copy(source.Left, source.Top, source.Width(), source.Height()).mirrored(flipX, flipY);
+        bitmap = std::move(mirrored);
+        source = {0, 0, bitmap->Width(), bitmap->Height()};
     }
     // A mask drawn with "and" leaves white alone; an image drawn with "or"
     // leaves black alone.

@@ -283,7 +283,7 @@ bool TMetafilePlayer::WmfObject(uint32_t Function, const TMfRecord& R) {
     }
     case 0x01F0: { // DeleteObject
         const std::size_t index = R.U16(6);
-        if (index < Objects.size()) Objects[index] = TMfObject{};
+        DeleteObject(index);
         break;
     }
     case 0x02FA: { // CreatePenIndirect
@@ -307,7 +307,7 @@ bool TMetafilePlayer::WmfObject(uint32_t Function, const TMfRecord& R) {
         if (R.Size() > 10) {
             const uint8_t* dib = R.Data() + 10;
             const std::size_t size = R.Size() - 10, header = DibHeaderBytes(dib, size);
-            if (header > 0) brush.Brush.Pattern = ReadDib(dib, header, dib + header, size - header, false);
+            if (header > 0) brush.Brush.Pattern = RecordDib(dib, header, dib + header, size - header, false);
         }
         AddObject(std::move(brush));
         break;

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +55,15 @@ public:
 private:
     const uint8_t* FData;
     std::size_t FSize;
+};
+
+// The bitmaps of a metafile's records by where their header lies in the
+// data, decoded once and shared by every play while they fit the budget;
+// nil for one that cannot be read.
+struct TMetafileBitmaps {
+    std::mutex Lock;
+    std::map<const uint8_t*, std::shared_ptr<TBitmap>> Decoded;
+    int64_t Pixels = 0;
 };
 
 // A device coordinate pair of the player.
@@ -192,6 +203,7 @@ public:
     // The object table: Windows metafiles fill the first free slot.
     std::vector<TMfObject> Objects;
     int AddObject(TMfObject Object);
+    void DeleteObject(std::size_t Index);
     void SelectObject(const TMfObject& Object);
     void SelectStock(uint32_t Index);
 
@@ -201,6 +213,9 @@ public:
     // be read.
     static std::shared_ptr<TBitmap> ReadDib(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,
                                             std::size_t BitsSize, bool Alpha);
+    // ReadDib of a record's bitmap, decoded on its first play.
+    std::shared_ptr<TBitmap> RecordDib(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,
+                                       std::size_t BitsSize, bool Alpha);
 
 private:
     // Records of one kind each, false for a record of another kind.
@@ -236,6 +251,8 @@ private:
     bool FPathOpen = false;
     TCanvasPath FPath;
     std::vector<TMfState> FSaved;
+    // No slot of Objects before this one is free.
+    std::size_t FFreeFrom = 0;
     // Where logical device units of the file land: x * Kx + Ox.
     double FKx = 1, FKy = 1, FOx = 0, FOy = 0;
 };

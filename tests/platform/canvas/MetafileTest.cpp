@@ -603,3 +603,114 @@ TEST(MetafileBitmapTest, ABitmapShortOfItsRowsDrawsTheMissingRowsBlack) {
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- costs
+
+// An enhanced metafile's StretchDIBits record of a bitmap Width x Height
+// whose header gives Compression and whose data is Bits, drawn over the
+// whole picture.
+std::string EmfStretchDib(int Width, int Height, int BitCount, int Compression, const std::string& Bits) {
+    std::string r = Emf(81, {0, 0, 999, 999, 0, 0, 0, 0, Width, Height, 80, 40, 120, int64_t(Bits.size()), 0,
+                             0x00CC0020, 1000, 1000});
+    for (int v : {40, Width, Height})
+        Put32(r, v);
+    Put16(r, 1), Put16(r, BitCount), Put32(r, Compression);
+    for (int i = 0; i < 5; ++i)
+        Put32(r, 0);
+    r += Bits + std::string((4 - Bits.size() % 4) % 4, '\0');
+    std::string size;
+    Put32(size, int64_t(r.size()));
+    r.replace(4, 4, size);
+    return r;
+}
+
+std::string Repeated(const std::string& S, int Times) {
+    std::string out;
+    for (int i = 0; i < Times; ++i)
+        out += S;
+    return out;
+}
+
+// A bitmap record that declares 4000 x 4000 pixels and holds next to none
+// is drawn as nothing, and nothing is decoded for it: the pixels missing
+// would cost seconds a record on every play.
+TEST(MetafileCostTest, ABitmapFarShortOfItsSizeDrawsNothingAndDecodesNothing) {
+    const struct {
+        const char* Name;
+        std::string Record;
+    } kinds[] = {
+        {"pixels missing", EmfStretchDib(4000, 4000, 24, 0, "")},
+        {"run lengths that end at once", EmfStretchDib(4000, 4000, 8, 1, std::string("\0\1", 2))},
+    };
+    for (const auto& kind : kinds)
+        for (int records : {1, 4, 16}) {
+            SCOPED_TRACE(std::string(kind.Name) + ", " + std::to_string(records) + " records");
+            std::shared_ptr<const TMetafile> metafile = ReadString(EmfFile(Repeated(kind.Record, records)));
+            const TMetafileWork before = MetafileWork();
+            TBitmap bitmap(20, 20);
+            bitmap.Canvas()->Brush()->SetColor(clWhite);
+            bitmap.Canvas()->FillRect(Rect(0, 0, 20, 20));
+            for (int play = 0; play < 2; ++play)
+                metafile->Play(*bitmap.Canvas(), Rect(0, 0, 20, 20));
+            EXPECT_EQ(bitmap.Pixel(10, 10), clWhite);
+            EXPECT_EQ(MetafileWork().PixelsDecoded - before.PixelsDecoded, 0u);
+        }
+}
+
+// A record's bitmap is decoded on the first play alone, also when it is
+// drawn mirrored, and the next plays draw it the same.
+TEST(MetafileCostTest, ARecordsBitmapIsDecodedOnce) {
+    std::string lime;
+    for (int row = 0; row < 2; ++row)
+        lime += std::string("\x00\xFF\x00\x00\xFF\x00", 6) + std::string(2, '\0');
+    std::string mirrored = EmfStretchDib(2, 2, 24, 0, lime);
+    // The destination's width, negative.
+    mirrored.replace(72, 4, std::string("\x18\xFC\xFF\xFF", 4));
+    mirrored.replace(24, 4, std::string("\xE8\x03\x00\x00", 4));
+    for (const std::string& record : {EmfStretchDib(2, 2, 24, 0, lime), mirrored})
+        for (int records : {1, 4, 16}) {
+            std::shared_ptr<const TMetafile> metafile = ReadString(EmfFile(Repeated(record, records)));
+            const TMetafileWork before = MetafileWork();
+            for (int play = 0; play < 3; ++play) {
+                TBitmap bitmap(20, 20);
+                metafile->Play(*bitmap.Canvas(), Rect(0, 0, 20, 20));
+                EXPECT_EQ(bitmap.Pixel(10, 10), clLime) << records << " records, play " << play;
+            }
+            EXPECT_EQ(MetafileWork().BitmapsDecoded - before.BitmapsDecoded, uint64_t(records));
+        }
+}
+
+// A Windows metafile fills the first free slot of its object table without
+// searching it from the start for each object: the work follows the
+// objects' count, not its square.
+TEST(MetafileCostTest, ObjectsTakeTheFirstFreeSlotInTimeOfTheirCount) {
+    // A null pen, three brushes; the second and first deleted and their
+    // slots filled again in that order, then one more after the rest.
+    auto brush = [](int Lo, int Hi) { return Wmf(0x02FC, {0, Lo, Hi, 0}); };
+    const std::string slots = Wmf(0x02FA, {5, 0, 0, 0, 0}) + Wmf(0x012D, {0}) + brush(0x00FF, 0) +
+                              brush(0, 0x00FF) + brush(0xFF00, 0) + Wmf(0x01F0, {2}) + brush(0xFFFF, 0) +
+                              Wmf(0x01F0, {1}) + brush(0xFF00, 0x00FF) + brush(0x00FF, 0x00FF);
+    const std::string draw =
+        Wmf(0x012D, {2}) + Wmf(0x041B, {100, 50, 0, 0}) + Wmf(0x012D, {4}) + Wmf(0x041B, {100, 100, 0, 50});
+    TBitmap bitmap(100, 100);
+    ReadString(WmfFile(slots + draw, 0, 0, 100, 100))->Play(*bitmap.Canvas(), Rect(0, 0, 100, 100));
+    EXPECT_EQ(bitmap.Pixel(25, 50), clYellow) << "the slot deleted first is filled first";
+    EXPECT_EQ(bitmap.Pixel(75, 50), clFuchsia) << "past the slots in use";
+
+    for (bool deleted : {false, true})
+        for (int objects : {1024, 4096, 16384}) {
+            std::string records;
+            for (int i = 0; i < objects; ++i)
+                records += Wmf(0x02FA, {0, 1, 0, i & 0xFF, 0}) + (deleted ? Wmf(0x01F0, {0}) : "");
+            std::shared_ptr<const TMetafile> metafile = ReadString(WmfFile(records, 0, 0, 100, 100));
+            const TMetafileWork before = MetafileWork();
+            TBitmap small(10, 10);
+            metafile->Play(*small.Canvas(), Rect(0, 0, 10, 10));
+            EXPECT_LE(MetafileWork().SlotsSearched - before.SlotsSearched, uint64_t(objects))
+                << objects << (deleted ? " objects each deleted" : " objects kept");
+        }
+}
+
+} // namespace
