@@ -121,9 +121,12 @@ void TReader::ReadProperty(TObject* Instance, const AnsiString& Path) {
 }
 
 void TReader::ReadPublished(TObject* Instance, const TPropInfo* Prop) {
-    TValueImage v = ReadValueImage(0);
-    if (v.Kind == vkObject || v.Kind == vkCollection || v.Kind == vkList)
+    // Refused before it is built: an image of a list takes hundreds of bytes
+    // for each byte of the stream.
+    const uint8_t type = NextType();
+    if (type == vaObject || type == vaCollection || type == vaList)
         throw EReadError("Invalid value of property " + Prop->Name);
+    TValueImage v = ReadValueImage(0);
     ReadValue(Instance, Prop, v);
 }
 

@@ -471,12 +471,15 @@ void TRVTableSW::WriteRowValues(TWriter& Writer, bool VAlign) const {
 
 void TRVTableSW::BuildGrid(int64_t Rows, int64_t Cols) {
     if (Rows < 0 || Cols < 1) throw EReadError("Invalid table size");
-    // A grid far larger than its stream could describe is damage, not a table;
-    // each side is bounded before their product, which could overflow.
+    // A grid far larger than its stream could describe is damage, not a table:
+    // every position is a cell made before any record is read, so there are
+    // no more than the stream has bytes (a cell's record takes ten, and a
+    // merged cell covers others without records). Each side is bounded
+    // before their product, which could overflow.
     if (Cols > RVTableMaxCols || Rows > RVTableMaxCells) throw EReadError(errRVTableTooLarge);
     const int64_t positions = Rows * Cols;
     if (positions > RVTableMaxCells ||
-        positions > std::max<int64_t>(4096, int64_t(TStreamContext::Current->Bytes) * 64))
+        positions > std::max<int64_t>(4096, int64_t(TStreamContext::Current->Bytes)))
         throw EReadError(errRVTableTooLarge);
     Table->Rows.Reset(int(Rows), int(Cols));
 }
@@ -610,7 +613,7 @@ void TRVTableSWEarlier::BuildGrid() {
         throw EReadError("Invalid table size");
     int64_t positions = int64_t(RowCount) * ColCount;
     if (ColCount > RVTableMaxCols || positions > RVTableMaxCells ||
-        positions > std::max<int64_t>(4096, int64_t(FBytes) * 64))
+        positions > std::max<int64_t>(4096, int64_t(FBytes)))
         throw EReadError(errRVTableTooLarge);
     Table->Rows.Reset(RowCount, ColCount);
 }

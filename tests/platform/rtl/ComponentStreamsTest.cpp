@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/rtl/ComponentStreams.h"
+#include "support/HeldBytes.h"
 
 namespace {
 
@@ -231,6 +233,38 @@ TEST_F(ComponentStreamsTest, AComponentOfAnUnregisteredClassIsNotWritten) {
     };
     Root->Add(new TLocal(Root.get()));
     EXPECT_THROW(WriteComponent(Root.get()), EWriteError);
+}
+
+// A value no published property takes is refused before it is built, so a
+// stream costs a small multiple of its bytes whatever it holds.
+TEST_F(ComponentStreamsTest, AValueAPropertyCannotTakeCostsLittleMemory) {
+    const std::string head = "TPF0" + Bytes({5}) + "TPart" + Bytes({0, 5}) + "Count";
+    struct TCase {
+        const char* Name;
+        std::function<std::string(std::size_t)> Value;
+    } cases[] = {
+        {"a list of Booleans",
+         [](std::size_t N) { return Bytes({1}) + std::string(N, '\x08') + Bytes({0}); }},
+        {"an object of lists",
+         [](std::size_t N) {
+             return Bytes({16, 1, 'A', 1}) + std::string(N, '\x08') + Bytes({0, 0});
+         }},
+        {"a collection of empty items",
+         [](std::size_t N) {
+             std::string items;
+             for (std::size_t i = 0; i < N / 2; ++i)
+                 items += Bytes({1, 0});
+             return Bytes({14}) + items + Bytes({0});
+         }},
+    };
+    for (const TCase& c : cases)
+        for (std::size_t size : {std::size_t(1) << 16, std::size_t(1) << 18, std::size_t(1) << 20}) {
+            const std::string bytes = head + c.Value(size) + Bytes({0, 0});
+            TPeakHeld peak;
+            EXPECT_THROW(ReadComponent(bytes), EReadError) << c.Name;
+            EXPECT_LT(peak.Bytes(), int64_t(bytes.size()) + 65536)
+                << c.Name << ", " << bytes.size() << " bytes";
+        }
 }
 
 TEST_F(ComponentStreamsTest, EveryCutOfAStreamIsRefusedAndLeavesNothing) {

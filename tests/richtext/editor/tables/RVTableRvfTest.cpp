@@ -10,6 +10,7 @@
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
+#include "support/HeldBytes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -645,4 +646,45 @@ TEST(RVTableRvf, TablesSavedByEarlierBuildsAreReadStill) {
             EXPECT_FALSE(Read(target.Host, Join(cut))) << "cut at " << size;
         }
     }
+}
+
+// A table record costs a small multiple of its bytes, whatever it claims: a
+// list where a property's value belongs, or a grid of far more positions
+// than its cells' records could fill, is refused before it is built.
+TEST(RVTableRvf, ATableRecordCostsASmallMultipleOfItsBytes) {
+    const std::string cell = Bytes({2, 1, 2, 1}) + Short("TD") + Bytes({0, 0, 0});
+    struct TCase {
+        const char* Name;
+        std::function<std::string(std::size_t)> Grid;
+    } cases[] = {
+        {"a list for the border width",
+         [](std::size_t N) {
+             return Short("T.BorderWidth") + Bytes({1}) + std::string(N, '\x08') + Bytes({0}) + Short("C") +
+                    Bytes({2, 1, 2, 1, 1, 2, 1, 2, 1}) + Short("TD") + Bytes({0, 0, 0, 0});
+         }},
+        {"a grid of two rows a byte",
+         [&cell](std::size_t N) {
+             std::string grid = Short("C") + Bytes({4});
+             for (int i = 0; i < 4; ++i)
+                 grid += char((N * 2) >> (8 * i));
+             grid += Bytes({2, 1, 1});
+             for (std::size_t i = 0; i < N / cell.size(); ++i)
+                 grid += cell;
+             return grid + Bytes({0});
+         }},
+    };
+    TRvfTableFixture sample;
+    sample.AddTable(1, 1);
+    const TRecord record = SplitRecord(Save(sample.Host, true), true);
+    for (const TCase& c : cases)
+        for (std::size_t size : {std::size_t(1) << 14, std::size_t(1) << 16, std::size_t(1) << 18}) {
+            TRecord damaged = record;
+            damaged.Stream = "TPF0" + Short("TRVTableSW") + Bytes({0}) + c.Grid(size) + Bytes({0, 0});
+            const std::string doc = Join(damaged);
+            TRvfTableFixture f;
+            TPeakHeld peak;
+            EXPECT_FALSE(Read(f.Host, doc)) << c.Name;
+            EXPECT_LT(peak.Bytes(), 4 * int64_t(doc.size()) + (int64_t(1) << 20))
+                << c.Name << ", " << doc.size() << " bytes";
+        }
 }
