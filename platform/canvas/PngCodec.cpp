@@ -20,6 +20,11 @@ uint32_t BE32(const uint8_t* P) {
 
 } // namespace
 
+TPngWork& PngWork() {
+    thread_local TPngWork work;
+    return work;
+}
+
 bool IsPngData(const uint8_t* Data, std::size_t Size) {
     return Data && Size >= sizeof Signature && std::memcmp(Data, Signature, sizeof Signature) == 0;
 }
@@ -38,6 +43,8 @@ TSize ReadPngSize(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t Ma
 
 TPngPixels ReadPng(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels) {
     const TSize size = ReadPngSize(Data, Size, MaxSide, MaxPixels);
+    ++PngWork().PicturesDecoded;
+    PngWork().PixelsDecoded += uint64_t(size.cx) * uint64_t(size.cy);
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), qsizetype(Size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -18,6 +18,14 @@ struct TPngPixels {
     bool Translucent = false;
 };
 
+// Pictures ReadPng decoded on this thread, and their pixels: counted so
+// that tests can hold a picture to one decoding.
+struct TPngWork {
+    uint64_t PicturesDecoded = 0;
+    uint64_t PixelsDecoded = 0;
+};
+TPngWork& PngWork();
+
 // Whether Data starts with the PNG signature.
 bool IsPngData(const uint8_t* Data, std::size_t Size);
 // Decodes a PNG file; a file that is not PNG, is damaged, or whose sides

@@ -94,6 +94,11 @@ std::unique_ptr<TRVBitmapImage> TRVGraphic::ToBitmapOn(TColor) const {
     return ToBitmap();
 }
 
+void TRVGraphic::KeepCanvasBitmap(std::unique_ptr<TBitmap> Bitmap) {
+    FCanvas = std::make_shared<TCanvasPicture>();
+    FCanvas->Bitmap = std::move(Bitmap);
+}
+
 void TRVGraphic::ShareCanvasWith(const TRVGraphic& Source) {
     if (!Source.FCanvas) Source.FCanvas = std::make_shared<TCanvasPicture>();
     FCanvas = Source.FCanvas;

@@ -68,6 +68,9 @@ protected:
     // once (and a printed file holds it once).
     void ShareCanvasWith(const TRVGraphic& Source);
     void PictureChanged() { FCanvas.reset(); }
+    // After PictureChanged: the bitmap to draw through, made from pixels
+    // decoded anyway, so that the picture is not decoded again to be drawn.
+    void KeepCanvasBitmap(std::unique_ptr<TBitmap> Bitmap);
 
 private:
     struct TCanvasPicture {

@@ -15,6 +15,20 @@ TPngPixels DecodePng(const std::vector<uint8_t>& Data) {
     return ReadPng(Data.data(), Data.size(), RVMaxPictureSide, RVMaxPicturePixels);
 }
 
+std::unique_ptr<TBitmap> CanvasBitmapOf(const TPngPixels& Pixels) {
+    auto bitmap = std::make_unique<TBitmap>();
+    // Opaque pictures draw as any bitmap, and print without a mask.
+    bitmap->SetAlphaChannel(Pixels.Translucent);
+    bitmap->SetSize(Pixels.Width, Pixels.Height);
+    for (int y = 0; y < Pixels.Height; ++y) {
+        const uint32_t* p = Pixels.Pixels.data() + std::size_t(y) * std::size_t(Pixels.Width);
+        uint32_t* out = bitmap->ScanLine(y);
+        for (int x = 0; x < Pixels.Width; ++x)
+            out[x] = Pixels.Translucent ? p[x] : (p[x] | 0xFF000000u);
+    }
+    return bitmap;
+}
+
 // One channel of Pixel over Back's, by the pixel's opacity.
 uint8_t Blend(uint32_t Pixel, int Shift, int Back) {
     const uint32_t alpha = Pixel >> 24, value = (Pixel >> Shift) & 0xFF;
@@ -56,11 +70,15 @@ void TRVPngImage::SaveToStream(TStream& Stream) const {
 
 void TRVPngImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
     TPngPixels pixels = ReadPng(Data, Size, RVMaxPictureSide, RVMaxPicturePixels);
+    // The pixels decoded here are drawn: a picture read and shown is
+    // decoded once.
+    std::unique_ptr<TBitmap> canvas = CanvasBitmapOf(pixels);
     FData = std::make_shared<const std::vector<uint8_t>>(Data, Data + Size);
     FWidth = pixels.Width;
     FHeight = pixels.Height;
     FTranslucent = pixels.Translucent;
     PictureChanged();
+    KeepCanvasBitmap(std::move(canvas));
 }
 
 std::unique_ptr<TRVGraphic> TRVPngImage::Clone() const {
@@ -72,13 +90,16 @@ std::unique_ptr<TRVGraphic> TRVPngImage::Clone() const {
 std::unique_ptr<TRVBitmapImage> TRVPngImage::ToBitmapOn(TColor Back) const {
     auto bitmap = std::make_unique<TRVBitmapImage>();
     if (Data().empty()) return bitmap;
-    const TPngPixels pixels = DecodePng(Data());
-    bitmap->SetSize(pixels.Width, pixels.Height);
+    // The bitmap it is drawn through holds its pixels, opacity and all:
+    // taken from there, the picture is not decoded again.
+    TBitmap* pixels = CanvasBitmap();
+    if (!pixels) throw EInvalidGraphic("Invalid PNG: the picture cannot be decoded");
+    bitmap->SetSize(pixels->Width(), pixels->Height());
     const TColor back = ColorToRGB(Back == clNone ? clWhite : Back);
-    for (int y = 0; y < pixels.Height; ++y) {
-        const uint32_t* p = pixels.Pixels.data() + std::size_t(y) * std::size_t(pixels.Width);
+    for (int y = 0; y < pixels->Height(); ++y) {
+        const uint32_t* p = pixels->ScanLine(y);
         uint8_t* dest = bitmap->ScanLine(y);
-        for (int x = 0; x < pixels.Width; ++x, dest += 3) {
+        for (int x = 0; x < pixels->Width(); ++x, dest += 3) {
             dest[0] = Blend(p[x], 0, GetBValue(back));
             dest[1] = Blend(p[x], 8, GetGValue(back));
             dest[2] = Blend(p[x], 16, GetRValue(back));
@@ -88,18 +109,7 @@ std::unique_ptr<TRVBitmapImage> TRVPngImage::ToBitmapOn(TColor Back) const {
 }
 
 std::unique_ptr<TBitmap> TRVPngImage::MakeCanvasBitmap() const {
-    const TPngPixels pixels = DecodePng(Data());
-    auto bitmap = std::make_unique<TBitmap>();
-    // Opaque pictures draw as any bitmap, and print without a mask.
-    bitmap->SetAlphaChannel(pixels.Translucent);
-    bitmap->SetSize(pixels.Width, pixels.Height);
-    for (int y = 0; y < pixels.Height; ++y) {
-        const uint32_t* p = pixels.Pixels.data() + std::size_t(y) * std::size_t(pixels.Width);
-        uint32_t* out = bitmap->ScanLine(y);
-        for (int x = 0; x < pixels.Width; ++x)
-            out[x] = pixels.Translucent ? p[x] : (p[x] | 0xFF000000u);
-    }
-    return bitmap;
+    return CanvasBitmapOf(DecodePng(Data()));
 }
 
 void TRVPngImage::CompressFrom(const TRVBitmapImage& Bitmap) {

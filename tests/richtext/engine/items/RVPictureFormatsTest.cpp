@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include <jpeglib.h>
 
@@ -74,6 +75,54 @@ TEST(RVPngImageTest, KeepsItsFileAndDrawsWithItsOpacity) {
     const std::string saved = PictureBytes(opaque);
     std::unique_ptr<TRVGraphic> again = RVReadGraphic(Raw(saved), saved.size());
     EXPECT_EQ(again->ToBitmap()->Pixel(2, 1), clNavy) << "written without loss";
+}
+
+// A picture read, drawn again and again, copied, turned into a bitmap or
+// read as an icon's image is decoded once, whatever its size.
+TEST(RVPngImageTest, APictureIsDecodedOnce) {
+    for (int side : {64, 128, 256}) {
+        TPngPixels pixels;
+        pixels.Width = pixels.Height = side;
+        pixels.Pixels.assign(std::size_t(side) * std::size_t(side), 0xFF00FF00u);
+        pixels.Pixels[0] = 0x80FF0000u;
+        pixels.Translucent = true;
+        const std::vector<uint8_t> png = WritePng(pixels);
+        std::string icon;
+        Put(icon, 0, 2), Put(icon, 1, 2), Put(icon, 1, 2);
+        // Width and height of 256 are written as 0.
+        icon += char(side & 0xFF), icon += char(side & 0xFF), icon += std::string(2, '\0');
+        Put(icon, 1, 2), Put(icon, 32, 2);
+        Put(icon, uint32_t(png.size()), 4), Put(icon, 22, 4);
+        icon += std::string(png.begin(), png.end());
+        const struct {
+            const char* Name;
+            std::function<void()> Use;
+        } uses[] = {
+            {"read and drawn, copied and drawn, as a bitmap",
+             [&] {
+                 std::unique_ptr<TRVGraphic> read = RVReadGraphic(png.data(), png.size());
+                 std::unique_ptr<TBitmap> paper = Paper(side, side, clWhite);
+                 for (int i = 0; i < 3; ++i)
+                     read->StretchDraw(*paper->Canvas(), Rect(0, 0, side / 2, side / 2));
+                 read->Clone()->Draw(*paper->Canvas(), 0, 0);
+                 EXPECT_EQ(paper->Pixel(side - 1, side - 1), clLime);
+                 EXPECT_EQ(read->ToBitmapOn(clBlue)->Pixel(side - 1, 1), clLime);
+             }},
+            {"an icon's image",
+             [&] {
+                 std::unique_ptr<TRVGraphic> read = RVCreateGraphic("TIcon");
+                 read->LoadFromBytes(Raw(icon), icon.size());
+                 EXPECT_EQ(read->ToBitmap()->Pixel(side - 1, 1), clLime);
+             }},
+        };
+        for (const auto& use : uses) {
+            SCOPED_TRACE(std::string(use.Name) + ", side " + std::to_string(side));
+            const TPngWork before = PngWork();
+            use.Use();
+            EXPECT_EQ(PngWork().PicturesDecoded - before.PicturesDecoded, 1u);
+            EXPECT_EQ(PngWork().PixelsDecoded - before.PixelsDecoded, uint64_t(side) * uint64_t(side));
+        }
+    }
 }
 
 TEST(RVPngImageTest, DamagedFilesAreRefusedAndLeaveThePictureAsItWas) {
