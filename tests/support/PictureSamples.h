@@ -133,20 +133,40 @@ inline std::string EmfRecord(uint32_t Type, std::initializer_list<uint32_t> Valu
 }
 
 // An enhanced metafile of one inch by half an inch (a reference device
-// of 10 pixels a millimetre) whose left half is red.
-inline std::string HalfRedEmf() {
-    const std::string body = EmfRecord(39, {1, 0, 0x0000FF, 0}) + EmfRecord(37, {1}) +
-                             EmfRecord(37, {0x80000008}) + EmfRecord(43, {0, 0, 127, 127}) +
-                             EmfRecord(14, {0, 16, 20});
+// of 10 pixels a millimetre) of Count Records.
+inline std::string EmfOf(const std::string& Records, uint32_t Count) {
+    const std::string body = Records + EmfRecord(14, {0, 16, 20});
     std::string h;
     Put(h, 1, 4), Put(h, 88, 4);
     for (uint32_t v : {0u, 0u, 253u, 126u, 0u, 0u, 2540u, 1270u})
         Put(h, v, 4);
-    Put(h, 0x464D4520, 4), Put(h, 0x10000, 4), Put(h, uint32_t(88 + body.size()), 4), Put(h, 6, 4);
+    Put(h, 0x464D4520, 4), Put(h, 0x10000, 4), Put(h, uint32_t(88 + body.size()), 4), Put(h, Count + 2, 4);
     Put(h, 2, 2), Put(h, 0, 2), Put(h, 0, 4), Put(h, 0, 4), Put(h, 0, 4);
     for (uint32_t v : {1000u, 1000u, 100u, 100u})
         Put(h, v, 4);
     return h + body;
+}
+
+// Its left half red.
+inline std::string HalfRedEmf() {
+    return EmfOf(EmfRecord(39, {1, 0, 0x0000FF, 0}) + EmfRecord(37, {1}) + EmfRecord(37, {0x80000008}) +
+                     EmfRecord(43, {0, 0, 127, 127}),
+                 4);
+}
+
+// A record of 120 bytes that stretches a 24-bit bitmap of Width x Height
+// pixels over the whole of EmfOf's picture and holds none of its pixels.
+inline std::string EmptyBitmapRecord(uint32_t Width, uint32_t Height) {
+    std::string r =
+        EmfRecord(81, {0, 0, 253, 126, 0, 0, 0, 0, Width, Height, 80, 40, 120, 0, 0, 0x00CC0020, 254, 127});
+    for (uint32_t v : {40u, Width, Height})
+        Put(r, v, 4);
+    Put(r, 1, 2), Put(r, 24, 2);
+    for (int i = 0; i < 6; ++i)
+        Put(r, 0, 4);
+    std::string size;
+    Put(size, uint32_t(r.size()), 4);
+    return r.replace(4, 4, size);
 }
 
 } // namespace picture_samples

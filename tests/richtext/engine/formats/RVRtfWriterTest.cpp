@@ -568,6 +568,26 @@ TEST_F(RVRtfWriterTest, PngPicturesAndMetafilesAreWrittenAsTheyAre) {
     EXPECT_EQ(read[0]->ToBitmap()->Pixel(0, 0), clRed);
 }
 
+// An enhanced metafile whose bitmaps declare 4000 x 4000 pixels and hold
+// none goes as a Windows metafile of a few bytes, not as the pixels its
+// records lack.
+TEST_F(RVRtfWriterTest, MetafileBitmapsThatHoldNoPixelsAreNotWrittenAsPixels) {
+    using namespace picture_samples;
+    for (uint32_t records : {1u, 4u, 16u}) {
+        std::string bitmaps;
+        for (uint32_t i = 0; i < records; ++i)
+            bitmaps += EmptyBitmapRecord(4000, 4000);
+        const std::string emf = EmfOf(bitmaps, records);
+        TWriterTestData data(Style.get());
+        data.AddItem("", std::make_unique<TRVGraphicItemInfo>(
+                             &data, RVReadGraphic(reinterpret_cast<const uint8_t*>(emf.data()), emf.size()),
+                             vaBaseline));
+        const std::string rtf = SaveRtfString(data);
+        EXPECT_NE(rtf.find("{\\pict\\wmetafile8"), std::string::npos);
+        EXPECT_LT(rtf.size(), 4096u) << records << " records of " << emf.size() << " bytes";
+    }
+}
+
 TEST_F(RVRtfWriterTest, JpegPicturesAreWrittenAsTheyAre) {
     TRVBitmapImage pixels(8, 8);
     auto jpeg = std::make_unique<TRVJpegImage>();
