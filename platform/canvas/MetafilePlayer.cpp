@@ -32,6 +32,9 @@ constexpr uint64_t ShortSlack = 4096;
 // ... and compressed data may give at most this many pixels a byte.
 constexpr int64_t MaxPixelsPerByte = 1024;
 constexpr int64_t PixelsSlack = 65536;
+// The pixels a metafile keeps decoded, a scanned page's worth; bitmaps past
+// them are decoded on each play.
+constexpr int64_t MaxKeptPixels = int64_t(1) << 24;
 
 double Finite(double V) {
     return std::isfinite(V) ? std::clamp(V, -Far, Far) : 0;
@@ -1060,9 +1063,8 @@ std::shared_ptr<TBitmap> TMetafilePlayer::RecordDib(const uint8_t* Bmi, std::siz
     std::lock_guard<std::mutex> lock(cache->Lock);
     if (auto at = cache->Decoded.find(Bmi); at != cache->Decoded.end()) return at->second;
     std::shared_ptr<TBitmap> bitmap = ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
-    // Past the budget a bitmap is decoded on each play rather than kept.
     const int64_t pixels = bitmap ? int64_t(bitmap->Width()) * bitmap->Height() : 0;
-    if (cache->Pixels + pixels <= MaxBitmapPixels) {
+    if (cache->Pixels + pixels <= MaxKeptPixels) {
         cache->Pixels += pixels;
         cache->Decoded.emplace(Bmi, bitmap);
     }

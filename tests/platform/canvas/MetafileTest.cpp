@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/PdfCanvas.h"
 #include "platform/canvas/PdfDocument.h"
@@ -626,6 +628,33 @@ std::string EmfStretchDib(int Width, int Height, int BitCount, int Compression, 
     return r;
 }
 
+// A white PNG of Side x Side pixels of one bit each: a few kilobytes.
+std::string BlankPng(int Side) {
+    auto be32 = [](std::string& S, uint32_t V) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            S += char(V >> shift);
+    };
+    auto chunk = [&be32](const std::string& Type, const std::string& Data) {
+        std::string c;
+        be32(c, uint32_t(Data.size()));
+        const std::string body = Type + Data;
+        be32(c, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+        return c.insert(4, body);
+    };
+    std::string rows;
+    for (int y = 0; y < Side; ++y)
+        rows += '\0' + std::string(std::size_t(Side / 8), '\xFF');
+    uLongf size = compressBound(uLong(rows.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+              uLong(rows.size()), 9);
+    packed.resize(size);
+    std::string header;
+    be32(header, uint32_t(Side)), be32(header, uint32_t(Side));
+    header += std::string("\1\0\0\0\0", 5);
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
 std::string Repeated(const std::string& S, int Times) {
     std::string out;
     for (int i = 0; i < Times; ++i)
@@ -643,6 +672,8 @@ TEST(MetafileCostTest, ABitmapFarShortOfItsSizeDrawsNothingAndDecodesNothing) {
     } kinds[] = {
         {"pixels missing", EmfStretchDib(4000, 4000, 24, 0, "")},
         {"run lengths that end at once", EmfStretchDib(4000, 4000, 8, 1, std::string("\0\1", 2))},
+        {"a PNG picture of 4096 x 4096 pixels in a few kilobytes",
+         EmfStretchDib(4096, 4096, 0, 5, BlankPng(4096))},
     };
     for (const auto& kind : kinds)
         for (int records : {1, 4, 16}) {
