@@ -251,7 +251,7 @@ bool TRegistryStore::TakeFileLock(const std::string& File) {
     auto pause = std::chrono::microseconds(200);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-            Problem = Format("файл настроек %s занят другой копией программы"_cp, {ShownFileName(File)});
+            Problem = Format("файл настроек %s занят другой программой"_cp, {ShownFileName(File)});
             return false;
         }
         std::this_thread::sleep_for(pause);
