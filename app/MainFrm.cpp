@@ -118,7 +118,7 @@ void TMain_Form::FormClose(TObject*, TCloseAction&) {
         FClosingBatch = false;
         errors.Run([&] {
             if (RegEndBatch() != ERROR_SUCCESS)
-                throw ERegistryException("Cannot store the window's settings in the settings file");
+                throw ERegistryException(RegistryStoreRefusalText("настройки окна"_cp));
         });
     }
     try {

@@ -34,7 +34,8 @@ std::optional<int> ReadInteger(TRegistry& Reg, const char* Name) {
 
 // Opens Key for writing, creating it when missing; raises when it cannot.
 void OpenForWriting(TRegistry& Reg, const AnsiString& Key) {
-    if (!Reg.OpenKey(Key, true)) throw ERegistryException("Cannot open the settings key " + Key);
+    if (!Reg.OpenKey(Key, true))
+        throw ERegistryException(RegistryStoreRefusalText(Format("раздел настроек «%s»"_cp, {Key})));
 }
 
 // Opens Key for reading, creating it when missing as the layout's keys are;
@@ -69,7 +70,8 @@ bool SaveTreeLayout(TBaseVirtualTree* Tree) {
     reg.CloseKey();
     end.Dismiss();
     if (RegEndBatch() != ERROR_SUCCESS)
-        throw ERegistryException("Cannot store the layout of " + Tree->Name() + " in the settings file");
+        throw ERegistryException(
+            RegistryStoreRefusalText(Format("расположение столбцов таблицы %s"_cp, {Tree->Name()})));
     return true;
 }
 

@@ -209,6 +209,11 @@ AnsiString ExplainDatabaseFailure(const EIBError& E, const AnsiString& File) {
                       "firebird3.0-server-core) и запустите Luvora снова."_cp,
                       {File});
         break;
+    case TIBErrorKind::ekNoSpace:
+        text = Format("На диске не хватает места для файла базы данных %s.\nОсвободите место на диске и "
+                      "запустите Luvora снова."_cp,
+                      {File});
+        break;
     case TIBErrorKind::ekOther:
         text = Format("Не удалось открыть или прочитать файл базы данных %s.\nВозможно, файл поврежден или "
                       "создан не этой программой. Восстановите его из резервной копии и запустите Luvora "
@@ -224,6 +229,35 @@ namespace {
 AnsiString ErrorText(const std::exception& E) {
     if (auto* e = dynamic_cast<const Exception*>(&E)) return e->Message;
     return E.what();
+}
+
+// A write the file refused, in the user's words: what happened, what was
+// kept and what to do; empty for other failures (a rule of the data, a lost
+// connection), which keep the engine's own text.
+AnsiString ExplainWriteFailure(const EIBError& E, const AnsiString& File) {
+    AnsiString what, advice;
+    switch (E.Kind) {
+    case TIBErrorKind::ekNoSpace:
+        what =
+            "на диске не хватает места, или файл достиг наибольшего размера, который разрешено записать"_cp;
+        advice = "Освободите место на диске и повторите действие."_cp;
+        break;
+    case TIBErrorKind::ekNoAccess:
+        what = "файл или его папка доступны только для чтения"_cp;
+        advice = "Разрешите запись в этот файл и его папку и повторите действие."_cp;
+        break;
+    case TIBErrorKind::ekNoFile:
+    case TIBErrorKind::ekFileDamaged:
+        what = "файл недоступен или поврежден"_cp;
+        advice = "Проверьте диск и файл и повторите действие."_cp;
+        break;
+    default:
+        return "";
+    }
+    return Format("Не удалось записать изменения в файл базы данных %s: %s.\nЭто изменение не сохранено; "
+                  "все, что было сохранено раньше, осталось в базе данных.\n%s"_cp,
+                  {File, what, advice}) +
+           "\n\nСообщение сервера базы данных:\n"_cp + E.Message;
 }
 
 } // namespace
@@ -361,6 +395,14 @@ int32_t InWriteTransaction(TIBTransaction* Transaction, TIBQuery* Query,
         Transaction->Commit();
         undo.Dismiss();
         return result;
+    } catch (const EIBError& e) {
+        const AnsiString explained =
+            ExplainWriteFailure(e, Query->Database() ? Query->Database()->DatabaseName : AnsiString());
+        if (explained.empty())
+            MessageBox(e.Message, "Error", MB_OK);
+        else
+            MessageBox(explained, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+        return -1;
     } catch (const std::exception& e) {
         MessageBox(ErrorText(e), "Error", MB_OK);
         return -1;

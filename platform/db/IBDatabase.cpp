@@ -50,6 +50,10 @@ TIBErrorKind SystemErrorKind(ISC_STATUS Errno, bool Reading) {
     case ENOTDIR:
     case EISDIR:
         return TIBErrorKind::ekNoFile;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return TIBErrorKind::ekNoSpace;
     default:
         // A file that ends before its expected size, or a failing disk.
         return Reading ? TIBErrorKind::ekFileDamaged : TIBErrorKind::ekOther;
@@ -106,7 +110,8 @@ TIBErrorKind ErrorKind(const ISC_STATUS* Status) {
     }
     if (io && kind == TIBErrorKind::ekOther) {
         const bool reading = std::strcmp(operation, "read") == 0;
-        if (reading || std::strcmp(operation, "open") == 0) kind = SystemErrorKind(systemError, reading);
+        if (reading || std::strcmp(operation, "open") == 0 || std::strcmp(operation, "write") == 0)
+            kind = SystemErrorKind(systemError, reading);
     }
     return kind;
 }

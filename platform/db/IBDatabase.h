@@ -28,6 +28,9 @@ enum class TIBErrorKind {
     // No engine took the file and no server answered: the embedded engine
     // is not installed.
     ekNoEngine,
+    // A write to the file failed: the disk is full, or the file reached the
+    // size it may grow to.
+    ekNoSpace,
 };
 
 // An error of the database layer. Message holds the server's own text.

@@ -440,9 +440,15 @@ private:
     void BeginPdf() {
         IgnoreFileSizeSignal();
         CheckPdfTarget();
+        struct stat old {};
+        FReplacing = ::stat(SystemFileName(FileName()).c_str(), &old) == 0;
         std::string part = SystemFileName(FileName()) + ".XXXXXX.part";
         const int fd = ::mkstemps(part.data(), 5);
         if (fd < 0) FailToCreate(errno);
+        // mkstemps makes the file its owner's alone: a replaced file keeps
+        // its permissions and a new one gets the usual ones, as saved
+        // documents do.
+        ::fchmod(fd, FReplacing ? (old.st_mode & 07777) : 0644);
         ::close(fd);
         FPartFile = part;
         const QRectF paper = Device().paperRect(QPrinter::Point);
@@ -488,8 +494,9 @@ private:
         FPartFile.clear();
     }
     AnsiString NotWrittenText(const AnsiString& Problem) const {
-        return "Не удалось записать файл PDF «"_cp + FileName() + "»: "_cp + Problem +
-               " Прежнее содержимое файла не изменено; напечатайте документ ещё раз."_cp;
+        return "Не удалось записать файл PDF «"_cp + FileName() + "»: "_cp + Problem + ". "_cp +
+               (FReplacing ? "Прежнее содержимое файла не изменено; напечатайте документ ещё раз."_cp
+                           : "Файл не создан; напечатайте документ ещё раз."_cp);
     }
     // A write that failed midway: the part file goes, the target stays.
     [[noreturn]] void FailPdf(int Error, const AnsiString& Message) {
@@ -535,6 +542,7 @@ private:
     // part file it goes into (the system's name).
     std::unique_ptr<TPdfDocument> FPdf;
     std::string FPartFile;
+    bool FReplacing = false; // the print goes over a file that was there
     TPdfCanvas FPdfCanvas;
 };
 

@@ -234,7 +234,7 @@ std::string TRegistry::ReadBinaryData(const AnsiString& Name) {
 void TRegistry::PutData(const AnsiString& Name, DWORD Type, const void* Buffer, DWORD Size) {
     if (!FCurrentKey || RegSetValueExA(FCurrentKey, Name.c_str(), 0, Type, static_cast<const BYTE*>(Buffer),
                                        Size) != ERROR_SUCCESS)
-        throw ERegistryException(Format("Failed to set data for '%s'", {Name}));
+        throw ERegistryException(RegistryStoreRefusalText(Format("значение «%s»"_cp, {Name})));
 }
 
 void TRegistry::WriteInteger(const AnsiString& Name, int Value) {

@@ -3,6 +3,7 @@
 // aside, and the start-up that cleans up after killed writers.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,19 +35,19 @@ TRegFileStamp StampOf(const struct stat& St) {
     return s;
 }
 
-TRegFileStamp StampOf(const AnsiString& FileName) {
+TRegFileStamp StampOf(const std::string& File) {
     struct stat st;
-    return ::stat(SystemFileName(FileName).c_str(), &st) == 0 ? StampOf(st) : TRegFileStamp{};
+    return ::stat(File.c_str(), &st) == 0 ? StampOf(st) : TRegFileStamp{};
 }
 
 enum class TReadResult { Missing, Read, Unreadable, TooLarge };
 
 // Reads the file and its stamp from one open file, so both belong together.
 // A file past the store's limit is not read at all.
-TReadResult ReadWhole(const AnsiString& File, std::string& Text, TRegFileStamp& Stamp) {
+TReadResult ReadWhole(const std::string& File, std::string& Text, TRegFileStamp& Stamp) {
     Text.clear();
     Stamp = {};
-    int fd = ::open(SystemFileName(File).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? TReadResult::Missing : TReadResult::Unreadable;
     TScopeGuard close([fd] { ::close(fd); });
     struct stat st;
@@ -66,20 +67,29 @@ TReadResult ReadWhole(const AnsiString& File, std::string& Text, TRegFileStamp& 
 }
 
 AnsiString MaxSizeText() {
-    return IntToStr(RegistryStoreMaxSize >> 20) + " MB";
+    return IntToStr(RegistryStoreMaxSize >> 20) + " МБ"_cp;
 }
 
-bool MakeFolders(const AnsiString& Folder) {
+bool IsFolder(const std::string& Path) {
+    struct stat st;
+    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeFolders(const std::string& Folder) {
     std::size_t pos = 1;
     while (pos <= Folder.size()) {
         std::size_t end = Folder.find('/', pos);
-        if (end == AnsiString::npos) end = Folder.size();
-        AnsiString part = Folder.substr(0, end);
-        if (!part.empty() && ::mkdir(SystemFileName(part).c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+        if (end == std::string::npos) end = Folder.size();
+        const std::string part = Folder.substr(0, end);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         pos = end + 1;
     }
-    return DirectoryExists(Folder);
+    return IsFolder(Folder);
+}
+
+// The folder of a file, with its '/'.
+std::string FolderOf(const std::string& File) {
+    return File.substr(0, File.rfind('/') + 1);
 }
 
 bool WriteWhole(int Fd, const std::string& Text) {
@@ -93,8 +103,35 @@ bool WriteWhole(int Fd, const std::string& Text) {
 }
 
 // Names the temporary file of the writing process: File.tmp-<pid>.
-AnsiString TempFileOf(const AnsiString& File) {
-    return File + ".tmp-" + IntToStr(::getpid());
+std::string TempFileOf(const std::string& File) {
+    return File + ".tmp-" + std::to_string(::getpid());
+}
+
+constexpr char kStoreInFolder[] = "tarvik/registry.reg";
+
+// The user's configuration folder as the system names it: the folder of
+// XDG_CONFIG_HOME, else .config in the home, else in the home the user
+// database gives; empty when there is none.
+std::string ConfigFolder() {
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return x;
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/')
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
+            home = pw->pw_dir;
+    if (home && *home == '/') return std::string(home) + "/.config";
+    return {};
+}
+
+// The store earlier builds kept when the configuration folder or the home
+// held a character CP1251 lacks: in the home's .config, or one file in the
+// shared temporary folder.
+std::string EarlierStoreFile() {
+    AnsiString folder;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/' && TryProgramFileName(x, folder))
+        return {};
+    if (const char* h = std::getenv("HOME"); h && *h && TryProgramFileName(h, folder))
+        return SystemFileName(folder) + "/.config/" + kStoreInFolder;
+    return std::string("/tmp/") + kStoreInFolder;
 }
 
 bool IsDigits(const std::string& S) {
@@ -103,21 +140,32 @@ bool IsDigits(const std::string& S) {
 
 } // namespace
 
-AnsiString TRegistryStore::FileName() const {
-    if (!Override.empty()) return Override;
-    // A folder named with a character CP1251 lacks counts as no folder: the
-    // store could not be named there.
-    AnsiString base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/' && TryProgramFileName(x, base)) {
-    } else if (const char* h = std::getenv("HOME"); h && *h && TryProgramFileName(h, base)) {
-        base += "/.config";
-    } else {
-        base = "/tmp";
+std::string TRegistryStore::FileName() const {
+    if (!Override.empty()) return SystemFileName(Override);
+    // The folder keeps the name the system gave it, whatever letters it
+    // holds: settings stay in a folder only the user writes.
+    std::string folder = ConfigFolder();
+    if (folder.empty()) {
+        // No home at all: the program's own folder.
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        folder = n > 0 ? FolderOf(std::string(exe, std::size_t(n))) : std::string(".");
     }
-    return IncludeTrailingPathDelimiter(base) + "tarvik/registry.reg";
+    if (folder.back() != '/') folder += '/';
+    return folder + kStoreInFolder;
 }
 
-void TRegistryStore::Load(const AnsiString& File) {
+std::string TRegistryStore::EarlierFile(const std::string& File) const {
+    if (!Override.empty()) return {};
+    const std::string earlier = EarlierStoreFile();
+    if (earlier == File) return {};
+    // Only the user's own file: the shared folder's may be anyone's.
+    struct stat st;
+    if (::lstat(earlier.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return {};
+    return earlier;
+}
+
+void TRegistryStore::Load(const std::string& File) {
     if (FLoaded && File != FLoadedFile) FUnsavedKeys.clear(); // they were another file's
     ReadFile(File);
     KeepUnsavedKeys();
@@ -136,10 +184,20 @@ void TRegistryStore::AddUnsavedKey(HKEY Root, const std::vector<AnsiString>& Pat
     KeepUnsavedKeys();
 }
 
-void TRegistryStore::ReadFile(const AnsiString& File) {
+void TRegistryStore::ReadFile(const std::string& File) {
     std::string text;
     TRegFileStamp stamp;
     TReadResult read = ReadWhole(File, text, stamp);
+    // Settings an earlier build kept elsewhere are read until the first
+    // write puts them here.
+    if (read == TReadResult::Missing)
+        if (const std::string earlier = EarlierFile(File); !earlier.empty()) {
+            TRegFileStamp earlierStamp;
+            if (ReadWhole(earlier, text, earlierStamp) != TReadResult::Read)
+                text.clear();
+            else if (ParseRegistryStoreFile(text).Ok())
+                read = TReadResult::Read;
+        }
     const bool sameBytes = FLoaded && File == FLoadedFile && stamp.Exists == FLoadedStamp.Exists &&
                            read == TReadResult::Read && text == FLoadedText;
     FLoaded = true;
@@ -152,36 +210,40 @@ void TRegistryStore::ReadFile(const AnsiString& File) {
     Tree = TRegStoreTree();
     if (read == TReadResult::Missing) return;
     FTooLarge = read == TReadResult::TooLarge;
-    AnsiString error = FTooLarge ? "larger than " + MaxSizeText() : AnsiString("it cannot be read");
     if (read == TReadResult::Read) {
         TRegStoreParse parse = ParseRegistryStoreFile(FLoadedText);
         if (parse.Ok()) {
             Tree = std::move(parse.Tree);
             return;
         }
-        error = parse.Error;
     }
     FDamaged = true;
-    Problem = "The settings file " + File + " is damaged (" + error + "); defaults are used";
+    Problem = FTooLarge ? Format("файл настроек %s больше %s; используются настройки по умолчанию"_cp,
+                                 {ShownFileName(File), MaxSizeText()})
+                        : Format("файл настроек %s повреждён или не читается; используются настройки по "
+                                 "умолчанию"_cp,
+                                 {ShownFileName(File)});
 }
 
 void TRegistryStore::Refresh() {
     if (FLockFd >= 0) return;
-    AnsiString file = FileName();
+    const std::string file = FileName();
     if (FLoaded && file == FLoadedFile && StampOf(file) == FLoadedStamp) return;
     Load(file);
 }
 
-bool TRegistryStore::TakeFileLock(const AnsiString& File) {
-    const AnsiString folder = ExtractFilePath(File);
+bool TRegistryStore::TakeFileLock(const std::string& File) {
+    const std::string folder = FolderOf(File);
     if (!MakeFolders(folder)) {
-        Problem = "Cannot create the settings folder " + folder;
+        Problem = Format("не удалось создать папку настроек %s (%s)"_cp,
+                         {ShownFileName(folder), SysErrorMessage(errno)});
         return false;
     }
     // The lock file stays: removing it would let two writers lock two files.
-    int fd = ::open(SystemFileName(File + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open((File + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        Problem = "Cannot open the lock of the settings file " + File;
+        Problem = Format("не удалось открыть блокировку файла настроек %s (%s)"_cp,
+                         {ShownFileName(File), SysErrorMessage(errno)});
         return false;
     }
     TScopeGuard close([fd] { ::close(fd); });
@@ -189,7 +251,7 @@ bool TRegistryStore::TakeFileLock(const AnsiString& File) {
     auto pause = std::chrono::microseconds(200);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-            Problem = "The settings file " + File + " stays locked by another program";
+            Problem = Format("файл настроек %s занят другой программой"_cp, {ShownFileName(File)});
             return false;
         }
         std::this_thread::sleep_for(pause);
@@ -209,7 +271,7 @@ void TRegistryStore::ReleaseFileLock() {
 
 LONG TRegistryStore::BeginChange() {
     if (FLockFd >= 0) return ERROR_SUCCESS; // the batch's change goes on
-    const AnsiString file = FileName();
+    const std::string file = FileName();
     if (!TakeFileLock(file)) return ERROR_WRITE_FAULT;
     Load(file);
     FBefore = Tree;
@@ -239,42 +301,52 @@ LONG TRegistryStore::Commit() {
     return rc;
 }
 
-bool TRegistryStore::MoveAside(const AnsiString& File, AnsiString& Aside) {
+bool TRegistryStore::MoveAside(const std::string& File, std::string& Aside) {
     char stamp[32];
     std::time_t t = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
     Aside = File + ".damaged-" + stamp;
     for (int n = 1; StampOf(Aside).Exists; ++n)
-        Aside = File + ".damaged-" + stamp + "-" + IntToStr(n);
-    return std::rename(SystemFileName(File).c_str(), SystemFileName(Aside).c_str()) == 0;
+        Aside = File + ".damaged-" + stamp + "-" + std::to_string(n);
+    return std::rename(File.c_str(), Aside.c_str()) == 0;
 }
 
 bool TRegistryStore::Save() {
-    const AnsiString& file = FLockedFile;
+    const std::string& file = FLockedFile;
     if (FDamaged && StampOf(file).Exists) {
-        AnsiString aside;
+        std::string aside;
         if (!MoveAside(file, aside)) {
-            Problem = "Cannot put the damaged settings file " + file + " aside; nothing was written";
+            Problem = Format("не удалось отложить повреждённый файл настроек %s (%s); ничего не записано"_cp,
+                             {ShownFileName(file), SysErrorMessage(errno)});
             return false;
         }
-        Problem = "The damaged settings file was kept as " + aside;
+        Problem = Format("повреждённый файл настроек сохранён как %s"_cp, {ShownFileName(aside)});
     }
     FDamaged = false;
     std::string text = WriteRegistryStoreFile(Tree);
     // Every write rewrites the whole file: a store past the limit would make
     // each one slow, and none of the program's settings come near it.
     if (text.size() > std::size_t(RegistryStoreMaxSize)) {
-        Problem = "The settings file " + file + " would grow past " + MaxSizeText() + "; nothing was written";
+        Problem = Format("файл настроек %s стал бы больше %s; ничего не записано"_cp,
+                         {ShownFileName(file), MaxSizeText()});
         return false;
     }
-    const std::string temp = SystemFileName(TempFileOf(file));
+    const std::string temp = TempFileOf(file);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     bool ok = fd >= 0 && WriteWhole(fd, text) && ::fsync(fd) == 0;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), SystemFileName(file).c_str()) != 0) ok = false;
+    int error = ok ? 0 : errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
-        Problem = "Cannot write the settings file " + file;
+        Problem = Format("не удалось записать файл настроек %s (%s)"_cp,
+                         {ShownFileName(file), SysErrorMessage(error ? error : EIO)});
         return false;
     }
     FLoaded = true;
@@ -285,14 +357,14 @@ bool TRegistryStore::Save() {
     return true;
 }
 
-void TRegistryStore::RemoveDeadWritersFiles(const AnsiString& File) {
+void TRegistryStore::RemoveDeadWritersFiles(const std::string& File) {
     // Called with the lock held: a writer keeps it while its temporary file
     // exists, so whatever temporary file is there now belongs to a writer
     // that died, even when its pid has been given to another process since.
     // Names as the system spells them: the folder's other entries never
     // become the program's names.
-    const std::string folder = SystemFileName(ExtractFilePath(File));
-    const std::string prefix = SystemFileName(ExtractFileName(File)) + ".tmp-";
+    const std::string folder = FolderOf(File);
+    const std::string prefix = File.substr(folder.size()) + ".tmp-";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     TScopeGuard close([dir] { ::closedir(dir); });
@@ -309,8 +381,8 @@ void TRegistryStore::RemoveDeadWritersFiles(const AnsiString& File) {
 }
 
 void TRegistryStore::Open() {
-    const AnsiString file = FileName();
-    if (!DirectoryExists(ExtractFilePath(file))) return; // a first start: nothing there yet
+    const std::string file = FileName();
+    if (!IsFolder(FolderOf(file))) return; // a first start: nothing there yet
     if (!TakeFileLock(file)) {
         Refresh();
         return;
@@ -320,15 +392,16 @@ void TRegistryStore::Open() {
     Load(file);
     if (!FDamaged) return;
     FHasDamage = true;
-    FDamage.FileName = file;
+    FDamage.FileName = ShownFileName(file);
     FDamage.TooLarge = FTooLarge;
-    if (MoveAside(file, FDamage.KeptAs)) {
+    if (std::string aside; MoveAside(file, aside)) {
         FDamaged = false;
         FLoadedStamp = {};
         FLoadedText.clear();
-        Problem = "The damaged settings file was kept as " + FDamage.KeptAs;
+        FDamage.KeptAs = ShownFileName(aside);
+        Problem = Format("повреждённый файл настроек сохранён как %s"_cp, {FDamage.KeptAs});
     } else {
-        FDamage.KeptAs = file;
+        FDamage.KeptAs = FDamage.FileName;
     }
 }
 

@@ -28,7 +28,8 @@ public:
     AnsiString Override;
     AnsiString Problem;
 
-    AnsiString FileName() const;
+    // The store file as the system names it.
+    std::string FileName() const;
 
     // Brings the tree in line with the file when the file changed since it
     // was read. While this process holds the file's lock the tree is ahead
@@ -75,24 +76,27 @@ public:
     HKEY NewHandle(HKEY Root, std::vector<AnsiString> Path);
 
 private:
-    void Load(const AnsiString& File);
-    void ReadFile(const AnsiString& File);
+    void Load(const std::string& File);
+    void ReadFile(const std::string& File);
+    // The user's own store of an earlier build, read while File is missing;
+    // empty when there is none.
+    std::string EarlierFile(const std::string& File) const;
     void KeepUnsavedKeys();
-    bool TakeFileLock(const AnsiString& File);
+    bool TakeFileLock(const std::string& File);
     void ReleaseFileLock();
-    bool MoveAside(const AnsiString& File, AnsiString& Aside);
+    bool MoveAside(const std::string& File, std::string& Aside);
     bool Save();
     LONG Commit();
-    void RemoveDeadWritersFiles(const AnsiString& File);
+    void RemoveDeadWritersFiles(const std::string& File);
 
     bool FLoaded = false;
-    AnsiString FLoadedFile;
+    std::string FLoadedFile;
     TRegFileStamp FLoadedStamp;
     std::string FLoadedText; // the bytes the tree was read from or written as
     bool FDamaged = false;   // the file on disk is no store; put it aside before writing
     bool FTooLarge = false;  // ... because it is past the store's limit
     int FLockFd = -1;
-    AnsiString FLockedFile;
+    std::string FLockedFile;
     TRegStoreTree FBefore; // the tree when the lock was taken, for undoing
     bool FDirty = false;
     int FBatchDepth = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/win/RegistryStore_p.h"
 
 bool TRegistryStore::Resolve(HKEY Key, HKEY& Root, std::vector<AnsiString>& Path) const {
@@ -313,7 +314,7 @@ LONG RegQueryInfoKeyA(HKEY Key, char*, DWORD*, DWORD*, DWORD* SubKeys, DWORD* Ma
 AnsiString RegistryStoreFileName() {
     TRegistryStore& s = RegistryStore();
     std::lock_guard guard(s.Lock);
-    return s.FileName();
+    return ShownFileName(s.FileName());
 }
 
 void SetRegistryStoreFileOverride(const AnsiString& FileName) {
@@ -328,4 +329,10 @@ AnsiString TakeRegistryStoreProblem() {
     AnsiString p = s.Problem;
     s.Problem.clear();
     return p;
+}
+
+AnsiString RegistryStoreRefusalText(const AnsiString& What) {
+    AnsiString why = TakeRegistryStoreProblem();
+    if (why.empty()) why = "файл настроек недоступен"_cp;
+    return "Не удалось сохранить "_cp + What + ": "_cp + why + ".";
 }

@@ -105,6 +105,9 @@ void SetRegistryStoreFileOverride(const AnsiString& FileName);
 // The text of the last problem with the store file (a damaged file put
 // aside, a failed write), empty when there was none; cleared by reading.
 AnsiString TakeRegistryStoreProblem();
+// What the user is told of a change the store refused (CP1251): What could
+// not be saved, and why as the store's last problem says, which is taken.
+AnsiString RegistryStoreRefusalText(const AnsiString& What);
 
 // Groups the changes made until the matching RegEndBatch into one write of
 // the store file; batches nest and the outermost end writes. From its first

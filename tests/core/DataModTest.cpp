@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <type_traits>
 
 #include "CoreFixture.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/win/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Module.h"
@@ -430,6 +432,45 @@ TEST_F(DataModTest, FailedTesteeWritesStoreNothing) {
 
     EXPECT_EQ(DM->ApplyUser(7, u), -1);
     ExpectOneErrorBox();
+}
+
+// A write the disk has no room for (here a file that may grow no further)
+// is refused in Russian, saying what was kept; the rows written before stay
+// and the file stays sound.
+TEST_F(DataModTest, AWriteTheDiskHasNoRoomForIsToldInRussianAndTheEarlierRowsStay) {
+    IgnoreFileSizeSignal();
+    const AnsiString file = MainDatabaseFile();
+    const std::string main = SystemFileName(file);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(std::filesystem::file_size(main));
+    setrlimit(RLIMIT_FSIZE, &small);
+    int stored = 0;
+    for (; stored < 20000; ++stored) {
+        TUser u = SampleUser();
+        u.FIO = "Испытуемый "_cp + IntToStr(stored) + AnsiString(150, 'x');
+        if (DM->ApplyUser(akInsert, u) < 0) break;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_LT(stored, 20000) << "the file never reached its limit";
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    const auto& box = Boxes.Log[0];
+    EXPECT_EQ(box.Caption, "Ошибка"_cp);
+    EXPECT_EQ(box.Icon(), MB_ICONERROR);
+    const std::string text = AnsiToUtf8(box.Text);
+    for (const std::string& part :
+         {"Не удалось записать изменения в файл базы данных " + AnsiToUtf8(file) +
+              ": на диске не хватает места",
+          std::string("Это изменение не сохранено; все, что было сохранено раньше, осталось в базе данных."),
+          std::string("Освободите место на диске")})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_LT(text.find("Освободите"), text.find("I/O error")) << "the engine's words come last";
+    EXPECT_FALSE(DM->Update_IBTransaction->InTransaction());
+    EXPECT_EQ(CountRows("select count(*) from USERS"), stored);
+    DM.reset();
+    const std::string check = ShellOutput("gfix -v -full -user SYSDBA '" + main + "' 2>&1; echo status $?");
+    EXPECT_EQ(check, "status 0\n") << "the file is sound";
 }
 
 TEST_F(DataModTest, WriteWithoutAConnectionShowsTheErrorBox) {

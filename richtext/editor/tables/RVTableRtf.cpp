@@ -133,10 +133,12 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
         if (a == rvaRight) align = "\\trqr";
         if (a == rvaCenter) align = "\\trqc";
     }
-    for (int r = 0; r < m; ++r) {
-        AnsiString out = Level > 0 ? "{\\*\\nesttableprops" : "{";
-        out += "\\trowd" + align + "\\trgaph" + H((CellHPadding + CellBorderWidth) * 2 + CellHSpacing) +
-               "\\trleft0\\itap" + itap;
+    // A nested row is defined after its cells, in the group that ends it:
+    // cells written inside that group are lost by readers once tables nest
+    // three deep.
+    auto writeRowDefinition = [&](int r) {
+        AnsiString out = "\\trowd" + align + "\\trgaph" +
+                         H((CellHPadding + CellBorderWidth) * 2 + CellHSpacing) + "\\trleft0\\itap" + itap;
         if (r < HeadingRowCount) out += "\\trhdr";
         int rowHeight = 0;
         for (int c = 0; c < n; ++c)
@@ -199,6 +201,11 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
             out += extra + "\\cellx" + boundary(mc + main->ColSpan - 1);
             WriteText(Stream, out);
         }
+    };
+    for (int r = 0; r < m; ++r) {
+        // The row's group keeps its paragraph words from what follows it.
+        WriteText(Stream, "{");
+        if (Level == 0) writeRowDefinition(r);
         WriteText(Stream, "\\pard\\intbl\\itap" + itap + "{");
         for (int c = 0; c < n; ++c) {
             int mr, mc;
@@ -208,7 +215,13 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
             if (mr == r) main->GetRVData()->SaveRtf(Stream, Path, false, Level + 1, clNone, &Tables, false);
             WriteText(Stream, "\\" + nest + "cell}");
         }
-        WriteText(Stream, "}\\pard\\intbl\\itap" + itap + "\\" + nest + "row}");
+        if (Level == 0) {
+            WriteText(Stream, "}\\pard\\intbl\\itap" + itap + "\\row}");
+        } else {
+            WriteText(Stream, "}\\pard\\intbl\\itap" + itap + "{\\*\\nesttableprops");
+            writeRowDefinition(r);
+            WriteText(Stream, "\\nestrow}}");
+        }
     }
     Tables.ParagraphClosed = true;
 }

@@ -60,6 +60,9 @@ AnsiString HintAttribute(int Kind, const AnsiString& Hint);
 // ---- RTF text
 void RtfEscapeControlChars(AnsiString& Text, bool SpecialSymbols);
 AnsiString RtfEscapeAnsi(const AnsiString& Text, bool IsRtfCode, bool SpecialSymbols);
+// Text of a code page of several bytes a character keeps every such
+// character in hex escapes; single-byte code pages escape as RtfEscapeAnsi.
+AnsiString RtfEscapeCodePageText(const AnsiString& Text, unsigned CodePage, bool SpecialSymbols);
 AnsiString RtfEscapeFieldInstruction(const AnsiString& Text);
 AnsiString RtfSafeName(const AnsiString& Text);
 AnsiString RtfBookmarkName(const AnsiString& Text);

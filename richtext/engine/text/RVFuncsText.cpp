@@ -432,6 +432,31 @@ AnsiString RtfEscapeAnsi(const AnsiString& Text, bool IsRtfCode, bool SpecialSym
     return out;
 }
 
+AnsiString RtfEscapeCodePageText(const AnsiString& Text, unsigned CodePage, bool SpecialSymbols) {
+    WideString units;
+    RVCodePageToWidePerByte(CodePage, Text, units);
+    if (units.size() != Text.size()) return RtfEscapeAnsi(Text, false, SpecialSymbols);
+    AnsiString out;
+    out.reserve(Text.size() * 2);
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const bool multiByte = i + 1 < Text.size() && units[i + 1] == 0x200B;
+        if (!multiByte) {
+            out += RtfEscapeAnsi(Text.substr(i, 1), false, SpecialSymbols);
+            continue;
+        }
+        // Every byte of a character of several goes as hex: a trail byte
+        // that is a backslash or a brace would read as RTF syntax.
+        for (; i < Text.size(); ++i) {
+            const auto c = uint8_t(Text[i]);
+            out += "\\'";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            if (i + 1 >= Text.size() || units[i + 1] != 0x200B) break;
+        }
+    }
+    return out;
+}
+
 AnsiString RtfEscapeFieldInstruction(const AnsiString& Text) {
     AnsiString doubled;
     doubled.reserve(Text.size() + 4);
@@ -525,7 +550,8 @@ void WriteRtfUnicodeText(TStream& Stream, const AnsiString& Raw, unsigned CodePa
         out += "\\u" + IntToStr(int16_t(c)) + " ";
         if (DuplicateAnsi) {
             // Bytes of a multi-byte character are never symbols of their own.
-            out += RtfEscapeAnsi(ansi, false, ansi.size() == 1);
+            out += ansi.size() == 1 ? RtfEscapeAnsi(ansi, false, true)
+                                    : RtfEscapeCodePageText(ansi, CodePage, false);
             if (ansi.size() != 1) out += "\\uc1 ";
         }
     }

@@ -233,6 +233,11 @@ void TRVRTFImportRun::CompleteMarker() {
         if (listNo < 0) return;
         marker->ListNo = listNo;
         marker->Level = 0;
+        // Legacy writers number a list across the paragraphs between its
+        // items (notes, continuations, empty lines).
+        int& last = FLastOldStyleLists[std::size_t(std::clamp(para.Marker->Level, 1, 11) - 1)];
+        if (marker->Reset && last == listNo) marker->Reset = false;
+        last = listNo;
         data.RenumberMarkersFrom(index, true);
         return;
     }

@@ -181,6 +181,10 @@ public:
     // Lists: the list style chosen per old-style level 1..11 (-1 not yet),
     // empty while no old-style paragraph is going on; one per RTF list.
     std::vector<int> FLevelMap;
+    // The list style each old-style level 1..11 numbered with last, kept
+    // across paragraphs without numbering: the same numbering after them
+    // goes on counting.
+    std::vector<int> FLastOldStyleLists = std::vector<int>(11, -1);
     std::vector<int> FListMap;
     bool FListsBuilt = false;
     // The list overrides and levels whose start value was used: a start

@@ -279,6 +279,76 @@ TEST_F(PdfPrinterTest, AFailedPrintOverAFileKeepsTheOldFileAndSaysWhy) {
     }
 }
 
+// The refusal of a print that could not be written ends each sentence with
+// a full stop and tells what is left: the old file where there was one,
+// nothing where there was none.
+TEST_F(PdfPrinterTest, AFailedPrintSaysWhatIsLeftInSentences) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct TCase {
+        const char* Name;
+        bool OldFile;
+        AnsiString Left;
+    } cases[] = {
+        {"over a file", true, "Прежнее содержимое файла не изменено; напечатайте документ ещё раз."_cp},
+        {"into a new file", false, "Файл не создан; напечатайте документ ещё раз."_cp},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(Pdf);
+        if (c.OldFile) std::ofstream(Pdf) << "the report printed yesterday";
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        AnsiString message;
+        try {
+            P->BeginDoc();
+            for (int page = 1; page <= 3; ++page) {
+                if (page > 1) P->NewPage();
+                FillPage(*P, page);
+            }
+            P->EndDoc();
+        } catch (const EPrinter& e) {
+            message = e.Message;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        if (P->Printing()) P->Abort();
+        ASSERT_FALSE(message.empty());
+        EXPECT_NE(message.find("другую папку. "_cp + c.Left), AnsiString::npos) << message;
+        EXPECT_EQ(message.substr(message.size() - c.Left.size()), c.Left) << message;
+        EXPECT_EQ(message.find("Прежнее"_cp) != AnsiString::npos, c.OldFile) << message;
+        EXPECT_EQ(std::filesystem::exists(Pdf), c.OldFile);
+    }
+}
+
+// A printed file may be read by whoever may read the file it replaces, or
+// by everyone when it is new, as saved documents may: a colleague opens a
+// report printed into a shared folder.
+TEST_F(PdfPrinterTest, APrintedFileKeepsTheModeOfTheFileItReplaces) {
+    using std::filesystem::perms;
+    struct TCase {
+        const char* Name;
+        bool OldFile;
+        perms OldMode;
+        perms Mode;
+    } cases[] = {
+        {"a new file", false, perms::none, perms(0644)},
+        {"over a file all may read", true, perms(0644), perms(0644)},
+        {"over a file the group may write", true, perms(0664), perms(0664)},
+        {"over a file of its owner alone", true, perms(0600), perms(0600)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(Pdf);
+        if (c.OldFile) {
+            std::ofstream(Pdf) << "the report printed yesterday";
+            std::filesystem::permissions(Pdf, c.OldMode);
+        }
+        PrintOnePage("A report for the whole team");
+        EXPECT_EQ(std::filesystem::status(Pdf).permissions() & perms::all, c.Mode);
+    }
+}
+
 // A three-page print that fails at any point (the first page, a page's
 // end, the document's end, the rename) is refused as the print component
 // meets it: the step raises, the document is aborted, the old file stays

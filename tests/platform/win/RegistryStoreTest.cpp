@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -192,7 +193,7 @@ TEST_F(RegistryStoreTest, DamagedFileGivesDefaultsAndIsKeptAside) {
         }
     }
     EXPECT_EQ(aside, 1);
-    EXPECT_NE(TakeRegistryStoreProblem().find("kept as"), std::string::npos);
+    EXPECT_NE(TakeRegistryStoreProblem().find("сохранён как"_cp), std::string::npos);
     Reload();
     DWORD type;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tarvik", 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -243,7 +244,7 @@ TEST_F(RegistryStoreTest, FailedWriteKeepsThePreviousStore) {
     // A folder where the temporary file should go: the write cannot happen.
     std::filesystem::create_directory(File + ".tmp-" + std::to_string(::getpid()));
     EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4), ERROR_WRITE_FAULT);
-    EXPECT_NE(TakeRegistryStoreProblem().find("Cannot write"), std::string::npos);
+    EXPECT_NE(TakeRegistryStoreProblem().find("не удалось записать файл настроек"_cp), std::string::npos);
     DWORD type;
     EXPECT_EQ(Query(key, "v", type), std::string("\x01\0\0\0", 4)); // memory keeps the old value too
     // A new key has nothing to keep until its first value, which fails alike.
@@ -259,7 +260,58 @@ TEST_F(RegistryStoreTest, FailedWriteKeepsThePreviousStore) {
     SetRegistryStoreFileOverride(Folder.Path() + "blocker/registry.reg");
     fresh = Create("Software\\New");
     EXPECT_EQ(RegSetValueExA(fresh, "v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_WRITE_FAULT);
-    EXPECT_NE(TakeRegistryStoreProblem().find("Cannot create"), std::string::npos);
+    EXPECT_NE(TakeRegistryStoreProblem().find("не удалось создать папку настроек"_cp), std::string::npos);
+}
+
+// A change the store refuses reaches the caller of TRegistry in Russian,
+// with what could not be saved and why.
+TEST_F(RegistryStoreTest, ARefusedChangeIsToldInRussianWithItsCause) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Break;
+        std::function<void(TRegistry&)> Write;
+        AnsiString Why;
+    } cases[] = {
+        {"the file cannot be written",
+         [&] { std::filesystem::create_directory(File + ".tmp-" + std::to_string(::getpid())); },
+         [](TRegistry& Reg) { Reg.WriteInteger("v", 2); }, "не удалось записать файл настроек "_cp},
+        {"the folder cannot be made",
+         [&] {
+             WriteAll(Folder.Path() + "blocker", "x");
+             SetRegistryStoreFileOverride(Folder.Path() + "blocker/registry.reg");
+         },
+         [](TRegistry&) {
+             TRegistry other;
+             ASSERT_TRUE(other.OpenKey("Software\\New", true));
+             other.WriteString("v", "x");
+         },
+         "не удалось создать папку настроек "_cp},
+        {"the store would grow past its limit", [] {},
+         [](TRegistry& Reg) {
+             const std::string bytes(RegistryStoreMaxSize / 3, '\x5a');
+             Reg.WriteBinaryData("v", bytes.data(), int(bytes.size()));
+         },
+         "стал бы больше 4 МБ; ничего не записано"_cp},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetRegistryStoreFileOverride(File);
+        std::filesystem::remove_all(File + ".tmp-" + std::to_string(::getpid()));
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Tarvik", true));
+        reg.WriteInteger("v", 1);
+        c.Break();
+        AnsiString message;
+        try {
+            c.Write(reg);
+        } catch (const ERegistryException& e) {
+            message = e.Message;
+        }
+        EXPECT_EQ(message.rfind("Не удалось сохранить значение «v»: "_cp, 0), 0u) << AnsiToUtf8(message);
+        EXPECT_NE(message.find(c.Why), AnsiString::npos) << AnsiToUtf8(message);
+        EXPECT_EQ(message.back(), '.');
+    }
+    std::filesystem::remove_all(File + ".tmp-" + std::to_string(::getpid()));
 }
 
 // The program's first start makes its key before it has anything to keep:
@@ -501,7 +553,7 @@ TEST_F(RegistryStoreTest, ABatchWritesOnceAtItsOutermostEnd) {
     EXPECT_EQ(RegSetValueExA(key, "new", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyA(key, "Sub"), ERROR_SUCCESS);
     EXPECT_EQ(RegEndBatch(), ERROR_WRITE_FAULT);
-    EXPECT_NE(TakeRegistryStoreProblem().find("Cannot write"), std::string::npos);
+    EXPECT_NE(TakeRegistryStoreProblem().find("не удалось записать файл настроек"_cp), std::string::npos);
     EXPECT_EQ(Query(key, "a", type), std::string("\x01\0\0\0", 4));
     EXPECT_EQ(Query(key, "new", type), "<missing>");
     EXPECT_TRUE(TRegistry().KeyExists("Software\\Tarvik\\Sub"));
@@ -598,7 +650,7 @@ TEST_F(RegistryStoreTest, AStorePastItsLimitIsPutAsideAndNeverWritten) {
     EXPECT_EQ(RegSetValueExA(key, "large", 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.data()),
                              DWORD(bytes.size())),
               ERROR_WRITE_FAULT);
-    EXPECT_NE(TakeRegistryStoreProblem().find("grow past 4 MB"), std::string::npos);
+    EXPECT_NE(TakeRegistryStoreProblem().find("стал бы больше 4 МБ"_cp), std::string::npos);
     EXPECT_EQ(ReadAll(File), before);
     DWORD type;
     EXPECT_EQ(Query(key, "large", type), "<missing>");

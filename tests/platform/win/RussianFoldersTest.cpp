@@ -10,10 +10,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/rtl/FileNames.h"
 #include "platform/win/Module.h"
 #include "platform/win/Mutex.h"
+#include "platform/win/Registry.h"
 #include "platform/win/ShellAPI.h"
 #include "platform/win/WinBase.h"
 #include "platform/win/WinReg.h"
@@ -100,6 +102,63 @@ TEST(RussianFoldersTest, TheServicesKeepTheirFilesInARussianFolder) {
 }
 
 // The temporary folder is made once a process, so a process of its own.
+// The settings store stays in the user's configuration folder under the
+// name the system gave it, whatever letters the folder or the home holds,
+// with a folder and a file only the user may open; settings an earlier build
+// kept in the home's .config are read there and written here from then on.
+TEST(RussianFoldersTest, SettingsStayInTheUsersOwnFolderWhateverItsName) {
+    TTempFolder temp;
+    const std::string unnamable = "\xFF\xFE";
+    struct TCase {
+        const char* Name;
+        std::string Home;                  // below the test's folder
+        std::optional<std::string> Config; // XDG_CONFIG_HOME below the test's folder
+        std::string Store;                 // the folder the store goes to, below the test's folder
+        bool Earlier = false;              // an earlier build's store lies in the home's .config
+    } cases[] = {
+        {"a Russian configuration folder", "Дом", "Настройки", "Настройки"},
+        {"a Greek configuration folder", "Дом", "Ρυθμίσεις", "Ρυθμίσεις"},
+        {"an unnamable configuration folder", "Дом", unnamable, unnamable},
+        {"a Russian home", "Пользователь", std::nullopt, "Пользователь/.config"},
+        {"a Greek home", "Χρήστης", std::nullopt, "Χρήστης/.config"},
+        {"an unnamable home", unnamable + "home", std::nullopt, unnamable + "home/.config"},
+        {"a Greek configuration folder after an earlier build", "Дом2", "Ρυθμίσεις2", "Ρυθμίσεις2", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string home = temp.Path() + c.Home;
+        fs::create_directories(home);
+        TEnvironmentValue homeValue("HOME", home);
+        TEnvironmentValue config(
+            "XDG_CONFIG_HOME", c.Config ? std::optional<std::string>(temp.Path() + *c.Config) : std::nullopt);
+        const AnsiString key = "Software\\Tarvik\\Проверка"_cp;
+        if (c.Earlier) {
+            fs::create_directories(home + "/.config/tarvik");
+            std::ofstream(home + "/.config/tarvik/registry.reg")
+                << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Tarvik\\Earlier]\n"
+                   "\"Kept\"=dword:00000007\n";
+            TRegistry earlier;
+            ASSERT_TRUE(earlier.OpenKeyReadOnly("Software\\Tarvik\\Earlier"));
+            EXPECT_EQ(earlier.ReadInteger("Kept"), 7);
+        }
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteString("Папка", "Отчёты"_cp);
+        const std::string folder = temp.Path() + c.Store + "/tarvik";
+        const std::string file = folder + "/registry.reg";
+        const std::string text = ReadFileBytes(file);
+        EXPECT_NE(text.find("Проверка"), std::string::npos) << file;
+        EXPECT_EQ(text.find("Earlier") != std::string::npos, c.Earlier) << text;
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(ReadFileBytes("/tmp/tarvik/registry.reg").find("Проверка"), std::string::npos)
+            << "nothing goes to the shared temporary folder";
+    }
+}
+
 TEST(RussianFoldersTest, TheTemporaryFolderLiesInARussianTmpdirAndNeverUnderAnotherName) {
     TTempFolder temp;
     fs::create_directory(temp.Path() + "Временные");

@@ -40,7 +40,7 @@ constexpr uint8_t SymbolCharset = 2;
 AnsiString AnsiTextToRtf(const AnsiString& Text, unsigned CodePage) {
     WideString wide = RVCodePageToWide(CodePage, Text);
     // A multi-byte code page keeps the plain escapes.
-    if (wide.size() != Text.size()) return RtfEscapeAnsi(Text, false, true);
+    if (wide.size() != Text.size()) return RtfEscapeCodePageText(Text, CodePage, true);
     AnsiString out;
     out.reserve(Text.size() * 2);
     for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -119,6 +119,16 @@ public:
     void WriteSelectionListParagraph(int StartItemNo);
     void WriteItem(int ItemNo, int StartItemNo, int StartOffs, int EndItemNo, int EndOffs);
     void WriteBookmark(const TRVCPInfo& Checkpoint);
+    // Superscript ends with its own word before \plain, here or in a group
+    // that follows: readers that take \plain for its end drop the text
+    // after it up to the next \pard. The text after it writes its style
+    // again.
+    void EndSuperscript() {
+        if (!FSuperscript) return;
+        Write("\\nosupersub");
+        FSuperscript = false;
+        FLastTextStyle = -1;
+    }
 
 private:
     void Write(std::string_view Text) { WriteText(Stream, Text); }
@@ -148,6 +158,7 @@ private:
     bool FListParagraph = false;
     int FCheckpoints = 0;
     bool FFirstParagraph = true;
+    bool FSuperscript = false;
 };
 
 void TRtfDocWriter::BuildFontTable() {
@@ -448,6 +459,8 @@ void TRtfDocWriter::StartParagraph(int ItemNo, TCustomRVItemInfo& Item) {
     Tables.ParagraphClosed = false;
     if (!FFirstParagraph && !closed) {
         Write("\\par ");
+        // After the paragraph's end, which keeps the superscript mark.
+        EndSuperscript();
         if (FListParagraph) {
             Write("\\plain");
             FLastTextStyle = -1;
@@ -481,6 +494,7 @@ bool TRtfDocWriter::StartHyperlink(int ItemNo, TCustomRVItemInfo& Item) {
         target = RtfEscapeFieldInstruction(target);
     }
     if (target.empty() && extras.empty()) return false;
+    EndSuperscript();
     std::size_t zero = extras.find('\0');
     AnsiString before = zero == AnsiString::npos ? AnsiString() : extras.substr(0, zero);
     AnsiString after = zero == AnsiString::npos ? extras : extras.substr(zero + 1);
@@ -514,12 +528,15 @@ void TRtfDocWriter::WriteItem(int ItemNo, int StartItemNo, int StartOffs, int En
     }
     if (textStyle >= 0) {
         if (textStyle != FLastTextStyle) {
+            EndSuperscript();
             Write("\\plain ");
             if (SaveStyleSheet() && Style && textStyle < Style->TextStyles().Count() &&
                 Style->TextStyles()[textStyle]->Standard)
                 Write("\\cs" + IntToStr(textStyle + Style->ParaStyles().Count()));
             WriteTextProps(textStyle, false);
             FLastTextStyle = textStyle;
+            FSuperscript = Style && textStyle < Style->TextStyles().Count() &&
+                           Style->TextStyles()[textStyle]->SubSuperScriptType == rvsssSuperScript;
         }
         AnsiString part = text;
         if (isText) {
@@ -542,7 +559,7 @@ void TRtfDocWriter::WriteItem(int ItemNo, int StartItemNo, int StartOffs, int En
             else if (!raw && !symbol && (Options & rvrtfDuplicateUnicode))
                 Write(AnsiTextToRtf(part, codePage));
             else
-                Write(RtfEscapeAnsi(part, raw, true));
+                Write(raw ? RtfEscapeAnsi(part, true, true) : RtfEscapeCodePageText(part, codePage, true));
         }
     } else {
         bool rtl = Data.GetParaBiDiMode(item.ParaNo) == rvbdRightToLeft;
@@ -556,6 +573,7 @@ void TRtfDocWriter::WriteItem(int ItemNo, int StartItemNo, int StartOffs, int En
         FLastTextStyle = -1;
     }
     if (link) {
+        EndSuperscript();
         Write("}}");
         FLastTextStyle = -1;
     }

@@ -156,3 +156,39 @@ TEST(RVTableLibreOffice, ReadsTheGridOfTexts) {
     EXPECT_TRUE(std::regex_search(html, std::regex("rowspan=\"?2", std::regex::icase))) << html;
     EXPECT_NE(html.find("after"), std::string::npos);
 }
+
+// Tables nested three deep: LibreOffice keeps the text of every level.
+TEST(RVTableLibreOffice, TablesNestedThreeDeepKeepTheirText) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TTempFolder folder;
+    TTableFixture f;
+    TRVTableItemInfo& outer = f.AddTable(1, 2);
+    SetCellText(outer, 0, 0, "first");
+    TRVTableCellData* cell = outer.GetCell(0, 1);
+    for (const char* text : {"second", "third", "fourth"}) {
+        cell->Clear();
+        cell->AddTextItem(text, 0, 0);
+        auto nested = std::make_unique<TRVTableItemInfo>(1, 2, cell);
+        TRVTableItemInfo& table = *nested;
+        cell->AddItem("", std::move(nested));
+        SetCellText(table, 0, 0, AnsiString(text) + "-left");
+        cell = table.GetCell(0, 1);
+    }
+    cell->Clear();
+    cell->AddTextItem("deepest", 0, 0);
+    f.Host.AddTextItem("after", 0, 0);
+    f.Host.Format();
+    ASSERT_TRUE(f.Host.SaveRtfFile(folder.Path() + "nested.rtf", false, clWindow));
+    ASSERT_EQ(
+        ConvertByOffice(folder.Path(), "nested.rtf", "txt:Text (encoded):UTF8", "soffice-profile-tables"),
+        "");
+    std::string text = ReadFileBytes(folder.Path() + "nested.txt");
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    for (const char* word : {"first", "second", "second-left", "third", "third-left", "fourth", "fourth-left",
+                             "deepest", "after"})
+        EXPECT_TRUE(std::regex_search(text, std::regex(std::string("(^|\\s)") + word + "(\\s|$)")))
+            << word << " is missing:\n"
+            << text;
+}

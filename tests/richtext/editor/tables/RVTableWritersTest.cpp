@@ -204,13 +204,17 @@ TEST(RVTableRtf, NestedTable) {
     cell.AddItem("", std::make_unique<TRVTableItemInfo>(1, 1, &cell));
     f.Host.Format();
     std::string rtf = SaveRtf(f.Host);
+    // The nested row's cells come first, its definition ends it.
+    std::size_t cells = rtf.find("\\pard\\intbl\\itap2{{");
     std::size_t inner = rtf.find("{\\*\\nesttableprops\\trowd\\trgaph30\\trleft0\\itap2");
+    ASSERT_NE(cells, std::string::npos);
     ASSERT_NE(inner, std::string::npos);
+    EXPECT_LT(cells, inner);
+    EXPECT_NE(rtf.find("\\nestcell}}\\pard\\intbl\\itap2{\\*\\nesttableprops", cells), std::string::npos);
     std::string nested = rtf.substr(inner, rtf.find("\\nestrow}", inner) - inner);
     EXPECT_EQ(nested.find("\\lastrow"), std::string::npos);
-    EXPECT_NE(nested.find("\\pard\\intbl\\itap2{{"), std::string::npos);
-    EXPECT_NE(nested.find("\\nestcell}}"), std::string::npos);
-    EXPECT_NE(rtf.find("\\nestrow}\\cell}}"), std::string::npos);
+    EXPECT_EQ(nested.find("\\nestcell"), std::string::npos) << "no cell inside the definition";
+    EXPECT_NE(rtf.find("\\nestrow}}\\cell}}"), std::string::npos);
 }
 
 TEST(RVTableRtf, ATableNeverShownIsLaidOutForSixHundredPixels) {

@@ -124,6 +124,9 @@ TEST_F(RVRtfWriterTest, UnicodeTextWithAndWithoutItsAnsiDuplicate) {
         {"alone", 0, 0, u"\u0430", "\\uc0", "\\u1072 "},
         {"two-byte rendering", rvrtfDuplicateUnicode, 1, u"\u3042", "\\uc1",
          "\\uc2\\u12354 \\'82\\'a0\\uc1 "},
+        // A trail byte that is a backslash goes in hex like its lead byte.
+        {"two-byte rendering ending in a backslash", rvrtfDuplicateUnicode, 1, u"\u30BD", "\\uc1",
+         "\\uc2\\u12477 \\'83\\'5c\\uc1 "},
     };
     for (const Case& c : cases) {
         TWriterTestData data(Style.get());

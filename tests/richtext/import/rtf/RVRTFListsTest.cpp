@@ -95,6 +95,36 @@ TEST(RVRTFListsTest, OldStyleNumbering) {
     EXPECT_EQ(lists[1]->Levels()[0]->FormatString, "%s.");
 }
 
+// A legacy list counts on over the paragraphs between its items; another
+// numbering after them starts its own count.
+TEST(RVRTFListsTest, OldStyleNumberingCountsOnOverParagraphsBetweenItems) {
+    auto item = [](const std::string& Text, const std::string& Type = "\\pnucrm") {
+        return "{\\pntext\\f0 I.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1" + Type +
+               "{\\pntxta .}}\\fi-360\\li720 " + Text + "\\par\\pard ";
+    };
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        const char* Summary;
+    } cases[] = {
+        {"one after another", "\\pard " + item("a") + item("b") + item("c"),
+         "[marker 0.0 I.]+a|[marker 0.0 II.]+b|[marker 0.0 III.]+c"},
+        {"empty lines between", "\\pard " + item("a") + "\\par " + item("b") + "\\par " + item("c"),
+         "[marker 0.0 I.]+a||[marker 0.0 II.]+b||[marker 0.0 III.]+c"},
+        {"a continuation between",
+         "\\pard " + item("a") + "{\\*\\pn\\pnlvlcont}\\li720 more\\par\\pard " + item("b"),
+         "[marker 0.0 I.]+a|more|[marker 0.0 II.]+b"},
+        {"another numbering after text", "\\pard " + item("a") + "text\\par\\pard " + item("b", "\\pndec"),
+         "[marker 0.0 I.]+a|text|[marker 1.0 1.]+b"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReadResult r = ReadChecked("{\\rtf1" + Fonts + c.Body + "}");
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        EXPECT_EQ(Summary(*r.Document), c.Summary);
+    }
+}
+
 TEST(RVRTFListsTest, OnlyAddedStylesGetMarkers) {
     TRVRTFReaderProperties options;
     SetRtfDocumentReadOptions(options);

@@ -317,11 +317,10 @@ TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
     EXPECT_EQ(ItemCellText(*read.Document), "{[a:67,b:67,c:67]}");
 }
 
-TEST(RVRTFTableItemTest, WhatIsReadWritesAndReadsAgainAlike) {
-    TRVRTFReadResult read = ReadItemTables(
-        ItemRow("\\clvmgf\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000",
-                "\\pard\\intbl a\\cell b\\cell c\\cell") +
-        ItemRow("\\clvmrg\\cellx1000\\cellx2000\\cellx3000", "\\pard\\intbl \\cell d\\cell e\\cell"));
+// Reads Rtf, writes it and reads that again: the same tables.
+void ExpectReadsAgainAlike(const std::string& Rtf) {
+    TRVRTFReadResult read = ReadItemTables(Rtf);
+    ASSERT_TRUE(FirstTable(*read.Document));
     TRVMemoryStream stream;
     ASSERT_TRUE(read.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
     std::string bytes(std::size_t(stream.Size()), '\0');
@@ -339,6 +338,26 @@ TEST(RVRTFTableItemTest, WhatIsReadWritesAndReadsAgainAlike) {
     EXPECT_EQ(ItemTableText(*second), ItemTableText(*first));
     EXPECT_EQ(second->CellHPadding, first->CellHPadding);
     EXPECT_EQ(second->CellBorderStyle, first->CellBorderStyle);
+}
+
+TEST(RVRTFTableItemTest, WhatIsReadWritesAndReadsAgainAlike) {
+    struct TCase {
+        const char* Name;
+        std::string Rtf;
+    } cases[] = {
+        {"merged cells",
+         ItemRow("\\clvmgf\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000",
+                 "\\pard\\intbl a\\cell b\\cell c\\cell") +
+             ItemRow("\\clvmrg\\cellx1000\\cellx2000\\cellx3000", "\\pard\\intbl \\cell d\\cell e\\cell")},
+        {"tables nested three deep",
+         "\\trowd\\cellx6000\\pard\\intbl a\\par\\itap2 b\\par\\itap3 c\\nestcell d\\nestcell"
+         "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}\\itap2\\nestcell e\\nestcell"
+         "{\\*\\nesttableprops\\trowd\\cellx3000\\cellx4000\\nestrow}\\itap1\\cell\\row"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExpectReadsAgainAlike(c.Rtf);
+    }
 }
 
 } // namespace
