@@ -550,6 +550,20 @@ void DefineTreeProperties(TObject* Instance, TFiler& Filer) {
         [tree](TValueImage& V) { V = FontValue(FormFontOf(*tree->Font())); }, !tree->ParentFont());
 }
 
+// The picture behind the nodes, as its class name and bytes.
+void DefineTreePictures(TObject* Instance, TFiler& Filer) {
+    auto* tree = static_cast<TBaseVirtualTree*>(Instance);
+    const TBitmap* picture = tree->Background();
+    Filer.DefineBinaryProperty(
+        "Background",
+        [tree](std::string_view Bytes) {
+            std::unique_ptr<TBitmap> read = BitmapFromStreamBytes(Bytes);
+            tree->SetBackground(read.get());
+        },
+        [picture](std::string& Bytes) { Bytes = BitmapToStreamBytes(picture); },
+        picture && !picture->Empty());
+}
+
 void DefineHeaderProperties(TObject* Instance, TFiler& Filer) {
     auto* header = static_cast<TVTHeader*>(Instance);
     TBaseVirtualTree* tree = header->Treeview();
@@ -813,6 +827,7 @@ const TClassInfo* StringTreeClassInfo() {
         ColumnClassInfo();
         RegisterDefineProperties(registered, DefineTreeProperties);
         RegisterDefineProperties(registered, DefineStringTreeProperties);
+        RegisterDefineProperties(registered, DefineTreePictures);
         RegisterDefineProperties(HeaderClassInfo(), DefineHeaderProperties);
         RegisterDefineProperties(ColumnClassInfo(), DefineColumnProperties);
         return registered;

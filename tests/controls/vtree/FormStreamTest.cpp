@@ -780,3 +780,27 @@ TEST(TreeFormStream, FontsOfTheWrongShapeAreRefused) {
         }
     }
 }
+
+// The picture behind the nodes goes through a form file and back; a
+// picture of a class this program does not know leaves the tree without one.
+TEST(TreeFormStream, TheBackgroundPictureRoundTrips) {
+    TVirtualStringTree tree(nullptr);
+    TBitmap picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.SetPixel(x, y, x == y ? clRed : clAqua);
+    tree.SetBackground(&picture);
+    const std::string bytes = WriteTreeForm(&tree);
+    std::unique_ptr<TVirtualStringTree> read = ReadTreeForm(bytes);
+    ASSERT_NE(read->Background(), nullptr);
+    ASSERT_EQ(read->Background()->Width(), 5);
+    ASSERT_EQ(read->Background()->Height(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(read->Background()->Pixel(x, y), picture.Pixel(x, y)) << x << "," << y;
+
+    std::string unknown = bytes;
+    unknown.replace(unknown.find("TBitmap"), 7, "TJunkPc");
+    EXPECT_EQ(ReadTreeForm(unknown)->Background(), nullptr);
+    EXPECT_EQ(ReadTreeForm(WriteTreeForm(read.get()))->Background()->Width(), 5);
+}
