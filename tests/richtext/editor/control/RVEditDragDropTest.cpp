@@ -759,3 +759,39 @@ TEST(EditorDragDrop, AControlInDroppedNativeDataComesWithIt) {
         EXPECT_EQ(w.Text(), "Hello world");
     }
 }
+
+// A button dragged with the text around it inside the editor moves there,
+// live in its new place, and Ctrl copies it as a second button.
+TEST(EditorDragDrop, AControlDraggedInsideTheEditorMovesOrCopies) {
+    RegisterControlClasses();
+    for (unsigned keys : {0u, unsigned(MK_CONTROL)}) {
+        SCOPED_TRACE(keys ? "copied" : "moved");
+        TDragWindow w({"Hello"});
+        auto item = std::make_unique<TRVControlItemInfo>(&w.Data());
+        auto button = std::make_unique<TButton>(nullptr);
+        button->SetCaption("Press");
+        button->SetBounds(0, 0, 80, 24);
+        item->Control = std::move(button);
+        item->ItemOptions = ioContinuesParagraph;
+        w.Data().AddItem("button", std::move(item));
+        w.Data().AddTextItem("Second", 0, 0);
+        w.Editor->FormatDocument();
+        Pump();
+        w.Editor->SetSelectionBounds(0, 1, 1, 1);
+        TScriptedDrag drag;
+        const TPoint to = w.LineEnd(2);
+        drag.MoveTo(w.Editor, to, MK_LBUTTON | keys).ReleaseAt(w.Editor, to, keys);
+        w.Editor->DragSelection();
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        std::vector<TButton*> buttons;
+        for (int i = 0; i < w.Data().ItemCount(); ++i)
+            if (auto* control = dynamic_cast<TRVControlItemInfo*>(w.Data().GetItem(i)))
+                if (auto* b = dynamic_cast<TButton*>(control->Control.get())) buttons.push_back(b);
+        ASSERT_EQ(buttons.size(), keys ? 2u : 1u);
+        for (TButton* b : buttons) {
+            EXPECT_EQ(b->Caption(), "Press");
+            EXPECT_EQ(b->Parent(), w.Editor);
+        }
+        EXPECT_EQ(w.Data().GetItemTextAnsi(w.Data().ItemCount() - 1), "button");
+    }
+}
