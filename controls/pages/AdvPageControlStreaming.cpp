@@ -15,8 +15,31 @@ template <class T> TPropValue Object(T* Value) {
     return static_cast<TObject*>(Value);
 }
 
+// The tab pictures, each as its class name and bytes.
+void DefinePageControlPictures(TObject* Instance, TFiler& Filer) {
+    auto* control = static_cast<TAdvPageControl*>(Instance);
+    auto picture = [&](const char* Name, TBitmap* (TAdvPageControl::*Get)() const,
+                       void (TAdvPageControl::*Set)(TBitmap*)) {
+        const TBitmap* bitmap = (control->*Get)();
+        Filer.DefineBinaryProperty(
+            Name,
+            [control, Set](std::string_view Bytes) {
+                std::unique_ptr<TBitmap> read = BitmapFromStreamBytes(Bytes);
+                (control->*Set)(read.get());
+            },
+            [bitmap](std::string& Bytes) { Bytes = BitmapToStreamBytes(bitmap); },
+            bitmap && !bitmap->Empty());
+    };
+    picture("TabBackGround", &TAdvPageControl::TabBackGround, &TAdvPageControl::SetTabBackGround);
+    picture("TabBackGroundActive", &TAdvPageControl::TabBackGroundActive,
+            &TAdvPageControl::SetTabBackGroundActive);
+    picture("CloseGlyph", &TAdvPageControl::CloseGlyph, &TAdvPageControl::SetCloseGlyph);
+}
+
 // Streams name the page classes, so the registry knows them from the start.
-[[maybe_unused]] const bool gRegistered = (TAdvPageControl::ClassInfo(), TAdvTabSheet::ClassInfo(), true);
+[[maybe_unused]] const bool gRegistered =
+    (TAdvPageControl::ClassInfo(), TAdvTabSheet::ClassInfo(),
+     RegisterDefineProperties(TAdvPageControl::ClassInfo(), DefinePageControlPictures), true);
 } // namespace
 
 const TClassInfo* TTabMargin::ClassInfo() {

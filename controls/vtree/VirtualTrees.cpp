@@ -412,6 +412,7 @@ void TBaseVirtualTree::SetAlignment(TAlignment Value) {
 }
 
 void TBaseVirtualTree::SetBiDiMode(TBiDiMode Value) {
+    FParentBiDiMode = false;
     if (Value == FBiDiMode) return;
     FBiDiMode = Value;
     TVirtualTreeColumns* columns = FHeader->Columns();
@@ -444,9 +445,23 @@ void TBaseVirtualTree::SetBorderWidth(int Value) {
 }
 
 void TBaseVirtualTree::SetCtl3D(bool Value) {
+    FParentCtl3D = false;
     if (Value == FCtl3D) return;
     FCtl3D = Value;
     if (FBorderStyle == TBorderStyle::bsSingle) FView->RecreateWindow();
+}
+
+void TBaseVirtualTree::SetParentBiDiMode(bool Value) {
+    FParentBiDiMode = Value;
+}
+
+void TBaseVirtualTree::SetParentCtl3D(bool Value) {
+    if (!Value) {
+        FParentCtl3D = false;
+        return;
+    }
+    SetCtl3D(true);
+    FParentCtl3D = true;
 }
 
 void TBaseVirtualTree::SetBevelKind(TBevelKind Value) {

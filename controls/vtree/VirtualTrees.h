@@ -324,6 +324,14 @@ public:
     // With bsSingle, a sunken client edge; without, a one-pixel line.
     bool Ctl3D() const { return FCtl3D; }
     void SetCtl3D(bool Value);
+    // Whether the reading direction and the 3-D look are the parent's; a
+    // value of the tree's own clears its flag. The direction follows the
+    // parent window's from its next change on; no window of this layer is
+    // flat, so a parent gives the 3-D look.
+    bool ParentBiDiMode() const { return FParentBiDiMode; }
+    void SetParentBiDiMode(bool Value);
+    bool ParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool Value);
     TBevelKind BevelKind() const { return FBevelKind; }
     void SetBevelKind(TBevelKind Value);
     TBevelEdges BevelEdges() const { return FBevelEdges; }
@@ -370,6 +378,8 @@ protected:
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
     int FBorderWidth = 0;
     bool FCtl3D = true;
+    bool FParentBiDiMode = true;
+    bool FParentCtl3D = true;
     TBevelKind FBevelKind = TBevelKind::bkNone;
     TBevelEdges FBevelEdges = beLeft | beTop | beRight | beBottom;
     TBevelCut FBevelInner = TBevelCut::bvRaised;

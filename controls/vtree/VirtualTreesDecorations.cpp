@@ -8,6 +8,7 @@
 #include "controls/vtree/VirtualTrees.h"
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/canvas/Graphics.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Themes.h"
@@ -141,6 +142,8 @@ TComponent* TBaseVirtualTree::Referenced(TVTReference Slot) const {
         return FHeader->Images();
     case vrHeaderPopupMenu:
         return FHeader->PopupMenu();
+    case vrAction:
+        return Action();
     }
     return nullptr;
 }
@@ -187,6 +190,9 @@ void TBaseVirtualTree::ResolveNamedReferences() {
             break;
         case vrHeaderPopupMenu:
             FHeader->SetPopupMenu(menu);
+            break;
+        case vrAction:
+            SetAction(dynamic_cast<TBasicAction*>(found));
             break;
         }
     }

@@ -522,6 +522,7 @@ void DefineClipboardFormats(TBaseVirtualTree* Tree, TFiler& Filer) {
 
 void DefineTreeProperties(TObject* Instance, TFiler& Filer) {
     auto* tree = static_cast<TBaseVirtualTree*>(Instance);
+    DefineReference(tree, Filer, "Action", vrAction);
     Filer.DefineProperty(
         "Options", [tree](const TValueImage& V) { ReadOldOptions(tree, V); }, nullptr, false);
     auto* ancestor = dynamic_cast<TBaseVirtualTree*>(Filer.Ancestor());
@@ -548,6 +549,20 @@ void DefineTreeProperties(TObject* Instance, TFiler& Filer) {
             font->SetStyle(f.Style);
         },
         [tree](TValueImage& V) { V = FontValue(FormFontOf(*tree->Font())); }, !tree->ParentFont());
+}
+
+// The picture behind the nodes, as its class name and bytes.
+void DefineTreePictures(TObject* Instance, TFiler& Filer) {
+    auto* tree = static_cast<TBaseVirtualTree*>(Instance);
+    const TBitmap* picture = tree->Background();
+    Filer.DefineBinaryProperty(
+        "Background",
+        [tree](std::string_view Bytes) {
+            std::unique_ptr<TBitmap> read = BitmapFromStreamBytes(Bytes);
+            tree->SetBackground(read.get());
+        },
+        [picture](std::string& Bytes) { Bytes = BitmapToStreamBytes(picture); },
+        picture && !picture->Empty());
 }
 
 void DefineHeaderProperties(TObject* Instance, TFiler& Filer) {
@@ -741,6 +756,7 @@ void AddLookProperties(TTreeInfo& B) {
         .Property("BevelWidth", MakeRangeTypeInfo("TBevelWidth", TypeInfoInteger(), 1, 1000),
                   &TTree::BevelWidth, &TTree::SetBevelWidth, 1)
         .Property("BiDiMode", BiDiModeType(), &TTree::BiDiMode, &TTree::SetBiDiMode, 0)
+        .StoredIf([](TTree& T) { return !T.ParentBiDiMode(); })
         .Property("BorderStyle", borderStyle, &TTree::BorderStyle, &TTree::SetBorderStyle,
                   int32_t(TBorderStyle::bsSingle))
         .Property("BorderWidth", MakeRangeTypeInfo("TBorderWidth", TypeInfoInteger(), 0, 1000),
@@ -753,6 +769,7 @@ void AddLookProperties(TTreeInfo& B) {
         .Property(
             "Colors", ColorsClassInfo()->TypeInfo(), [](TTree& T) { return Object(T.Colors()); }, nullptr)
         .Property("Ctl3D", TypeInfoBoolean(), &TTree::Ctl3D, &TTree::SetCtl3D, 1)
+        .StoredIf([](TTree& T) { return !T.ParentCtl3D(); })
         .Property("DefaultNodeHeight", TypeInfoCardinal(), &TTree::DefaultNodeHeight,
                   &TTree::SetDefaultNodeHeight, int32_t(StandardNodeHeight))
         .Property(
@@ -784,6 +801,32 @@ void AddLookProperties(TTreeInfo& B) {
             [](TTree& T) { return Object(T.TreeOptions()); }, nullptr);
 }
 
+// The control's values a form stores beside those: its size limits,
+// cursor, tab order, and whether it takes its hints, reading direction and
+// 3-D look from its parent.
+void AddControlValues(TTreeInfo& B) {
+    B.Property(
+         "Constraints", TSizeConstraints::ClassInfo()->TypeInfo(),
+         [](TTree& T) { return Object(T.Constraints()); }, nullptr)
+        .Property(
+            "Cursor", TypeInfoInteger(), [](TTree& T) { return Ord(T.Cursor()); },
+            [](TTree& T, const TPropValue& V) { T.SetCursor(OrdOf<TCursor>(V)); }, int32_t(crDefault))
+        .Property(
+            "ParentBiDiMode", TypeInfoBoolean(), [](TTree& T) { return Ord(T.ParentBiDiMode()); },
+            [](TTree& T, const TPropValue& V) { T.SetParentBiDiMode(OrdOf<int64_t>(V) != 0); }, 1)
+        .Property(
+            "ParentCtl3D", TypeInfoBoolean(), [](TTree& T) { return Ord(T.ParentCtl3D()); },
+            [](TTree& T, const TPropValue& V) { T.SetParentCtl3D(OrdOf<int64_t>(V) != 0); }, 1)
+        .Property(
+            "ParentShowHint", TypeInfoBoolean(), [](TTree& T) { return Ord(T.ParentShowHint()); },
+            [](TTree& T, const TPropValue& V) { T.SetParentShowHint(OrdOf<int64_t>(V) != 0); }, 1)
+        .Property(
+            "ShowHint", TypeInfoBoolean(), [](TTree& T) { return Ord(T.ShowHint()); },
+            [](TTree& T, const TPropValue& V) { T.SetShowHint(OrdOf<int64_t>(V) != 0); })
+        .StoredIf([](TTree& T) { return !T.ParentShowHint(); })
+        .Property("TabOrder", TypeInfoInteger(), &TTree::TabOrder, &TTree::SetTabOrder, -1);
+}
+
 // What every control has: its place in its parent, whether it shows and
 // takes input, its hint and help.
 void AddControlProperties(TTreeInfo& B) {
@@ -801,6 +844,7 @@ void AddControlProperties(TTreeInfo& B) {
         .Property("Hint", TypeInfoAnsiString(), &TTree::Hint, &TTree::SetHint)
         .Property("TabStop", TypeInfoBoolean(), &TTree::TabStop, &TTree::SetTabStop, 1)
         .Property("Visible", TypeInfoBoolean(), &TTree::Visible, &TTree::SetVisible, 1);
+    AddControlValues(B);
 }
 
 const TClassInfo* StringTreeClassInfo() {
@@ -813,6 +857,7 @@ const TClassInfo* StringTreeClassInfo() {
         ColumnClassInfo();
         RegisterDefineProperties(registered, DefineTreeProperties);
         RegisterDefineProperties(registered, DefineStringTreeProperties);
+        RegisterDefineProperties(registered, DefineTreePictures);
         RegisterDefineProperties(HeaderClassInfo(), DefineHeaderProperties);
         RegisterDefineProperties(ColumnClassInfo(), DefineColumnProperties);
         return registered;

@@ -537,7 +537,8 @@ enum TVTReference {
     vrCustomCheckImages,
     vrPopupMenu,
     vrHeaderImages,
-    vrHeaderPopupMenu
+    vrHeaderPopupMenu,
+    vrAction
 };
 
 enum TDragOperation { doCopy, doMove, doLink };

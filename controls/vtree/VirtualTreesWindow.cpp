@@ -774,14 +774,17 @@ public:
         T.WMThemeChanged();
     }
 
-    // The toolkit's direction is the parent's unless the tree sets one.
+    // The toolkit's direction is the parent's; the tree takes it while its
+    // direction is its parent's.
     static void BiDiModeChanged(TBaseVirtualTree& T, TMessage& Message) {
         T.TCustomControl::Dispatch(Message);
         const bool rightToLeft = Message.WParam != 0;
-        if (rightToLeft != T.UseRightToLeftAlignment())
+        if (T.FParentBiDiMode && rightToLeft != T.UseRightToLeftAlignment()) {
             T.SetBiDiMode(rightToLeft ? bdRightToLeft : bdLeftToRight);
-        else
+            T.FParentBiDiMode = true;
+        } else {
             T.CMBiDiModeChanged();
+        }
     }
 
     static void Enable(TBaseVirtualTree& T, TMessage& Message) {

@@ -1,6 +1,7 @@
 // Bitmaps: a 32-bit Qt image with a Qt canvas on it, loaded from and saved
 // to BMP or PNG files. Whatever touches the image other than through the
 // canvas first ends the canvas's run of primitives.
+#include <QBuffer>
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include "platform/canvas/QtCanvas.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/rtl/FileNames.h"
+#include "platform/rtl/Streams.h"
 
 struct TBitmap::TImpl {
     // Declared before the canvas, so the canvas's painter closes first.
@@ -132,6 +134,73 @@ void TBitmap::SaveToFile(const AnsiString& FileName) const {
     if (format.isEmpty()) format = "BMP";
     if (!file.open(QIODevice::WriteOnly) || !FImpl->Image.save(&file, format.constData()) || !file.commit())
         throw EInvalidGraphic("Cannot save the picture " + FileName);
+}
+
+std::string TBitmap::SaveToBytes() const {
+    FImpl->EndRun();
+    if (Empty()) return std::string();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!FImpl->Image.save(&buffer, "PNG")) throw EInvalidGraphic("Cannot write the picture");
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+void TBitmap::LoadFromBytes(std::string_view Bytes) {
+    // Only the two formats the program writes: other decoders never see
+    // bytes that came from a file.
+    const char* format = Bytes.substr(0, 2) == "BM"        ? "BMP"
+                         : Bytes.substr(0, 4) == "\x89PNG" ? "PNG"
+                                                           : nullptr;
+    QImage image;
+    if (!format || Bytes.size() > std::size_t(INT32_MAX) ||
+        !image.loadFromData(reinterpret_cast<const uchar*>(Bytes.data()), int(Bytes.size()), format))
+        throw EInvalidGraphic("Cannot read the picture");
+    FImpl->EndRun();
+    FImpl->Alpha = image.hasAlphaChannel();
+    FImpl->Image = image.convertToFormat(FImpl->Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    Changed();
+}
+
+std::string BitmapToStreamBytes(const TBitmap* Picture) {
+    if (!Picture || Picture->Empty()) return std::string();
+    const std::string name = "TBitmap", data = Picture->SaveToBytes();
+    std::string out;
+    auto length = [&](std::size_t N) {
+        for (int i = 0; i < 4; ++i)
+            out += char(uint8_t(N >> (8 * i)));
+    };
+    length(name.size());
+    out += name;
+    length(data.size());
+    out += data;
+    return out;
+}
+
+std::unique_ptr<TBitmap> BitmapFromStreamBytes(std::string_view Bytes) {
+    if (Bytes.empty()) return nullptr;
+    auto length = [&](std::size_t& N) {
+        if (Bytes.size() < 4) throw EReadError("A damaged picture");
+        N = 0;
+        for (int i = 0; i < 4; ++i)
+            N |= std::size_t(uint8_t(Bytes[std::size_t(i)])) << (8 * i);
+        Bytes.remove_prefix(4);
+        if (N > Bytes.size()) throw EReadError("A damaged picture");
+    };
+    std::size_t n;
+    length(n);
+    const std::string_view name = Bytes.substr(0, n);
+    Bytes.remove_prefix(n);
+    length(n);
+    if (n != Bytes.size()) throw EReadError("A damaged picture");
+    if (name != "TBitmap") return nullptr;
+    auto picture = std::make_unique<TBitmap>();
+    try {
+        picture->LoadFromBytes(Bytes);
+    } catch (const EInvalidGraphic&) {
+        return nullptr;
+    }
+    return picture->Empty() ? nullptr : std::move(picture);
 }
 
 void* TBitmap::Image() const {

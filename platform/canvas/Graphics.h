@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -579,6 +580,11 @@ public:
     // Loads or saves BMP or PNG files; raises EInvalidGraphic on failure.
     void LoadFromFile(const AnsiString& FileName);
     void SaveToFile(const AnsiString& FileName) const;
+    // The picture as PNG bytes (its alpha channel kept); empty when empty.
+    std::string SaveToBytes() const;
+    // PNG or BMP bytes; raises EInvalidGraphic for anything else. The alpha
+    // channel is kept when the picture has one.
+    void LoadFromBytes(std::string_view Bytes);
 
     // The layer's own image (a QImage); for the Qt side only. Ends the
     // canvas's run of primitives, so the caller may paint on it.
@@ -597,3 +603,11 @@ class EInvalidGraphic : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A bitmap property in a component stream: the class name and the picture's
+// bytes, each after a 4-byte length; empty for no picture.
+std::string BitmapToStreamBytes(const TBitmap* Picture);
+// The picture BitmapToStreamBytes wrote. Damage in its frame raises
+// EReadError; a class other than a bitmap, or bytes that are no picture,
+// give none.
+std::unique_ptr<TBitmap> BitmapFromStreamBytes(std::string_view Bytes);

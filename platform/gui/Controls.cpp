@@ -360,6 +360,7 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (FConstraints) FConstraints->Apply(AWidth, AHeight);
     AWidth = std::max(0, AWidth);
     AHeight = std::max(0, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
@@ -521,6 +522,63 @@ void TControl::SetShowHint(bool Value) {
         for (TControl* c : w->FControls)
             c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
     }
+}
+
+void TControl::SetParentShowHint(bool Value) {
+    if (Value == FParentShowHint) return;
+    FParentShowHint = Value;
+    Perform(CM_SHOWHINTCHANGED, 0, 0);
+    if (auto* w = dynamic_cast<TWinControl*>(this)) {
+        for (TControl* c : w->FControls)
+            c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+    }
+}
+
+TSizeConstraints* TControl::Constraints() const {
+    if (!FConstraints) FConstraints = std::make_unique<TSizeConstraints>(const_cast<TControl*>(this));
+    return FConstraints.get();
+}
+
+void TSizeConstraints::SetMinWidth(int Value) {
+    FMinWidth = std::max(0, Value);
+    Changed();
+}
+
+void TSizeConstraints::SetMinHeight(int Value) {
+    FMinHeight = std::max(0, Value);
+    Changed();
+}
+
+void TSizeConstraints::SetMaxWidth(int Value) {
+    FMaxWidth = std::max(0, Value);
+    Changed();
+}
+
+void TSizeConstraints::SetMaxHeight(int Value) {
+    FMaxHeight = std::max(0, Value);
+    Changed();
+}
+
+void TSizeConstraints::Apply(int& Width, int& Height) const {
+    if (FMaxWidth > 0) Width = std::min(Width, FMaxWidth);
+    if (FMaxHeight > 0) Height = std::min(Height, FMaxHeight);
+    Width = std::max(Width, FMinWidth);
+    Height = std::max(Height, FMinHeight);
+}
+
+void TSizeConstraints::Assign(TPersistent* Source) {
+    auto* other = dynamic_cast<TSizeConstraints*>(Source);
+    if (!other) return TPersistent::Assign(Source);
+    FMinWidth = other->FMinWidth;
+    FMinHeight = other->FMinHeight;
+    FMaxWidth = other->FMaxWidth;
+    FMaxHeight = other->FMaxHeight;
+    Changed();
+}
+
+void TSizeConstraints::Changed() {
+    // The control takes the new limits at once.
+    FControl->SetBounds(FControl->Left(), FControl->Top(), FControl->Width(), FControl->Height());
 }
 
 void TControl::Invalidate() {

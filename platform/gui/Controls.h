@@ -472,6 +472,29 @@ using TGetSiteInfoEvent = std::function<void(TObject* Sender, TControl* DockClie
 // A control's message method.
 using TWndMethod = std::function<void(TMessage& Message)>;
 
+// The smallest and largest size of a control; 0 is no limit.
+class TSizeConstraints : public TPersistent {
+public:
+    explicit TSizeConstraints(TControl* Control) : FControl(Control) {}
+    static const TClassInfo* ClassInfo();
+    int MinWidth() const { return FMinWidth; }
+    int MinHeight() const { return FMinHeight; }
+    int MaxWidth() const { return FMaxWidth; }
+    int MaxHeight() const { return FMaxHeight; }
+    void SetMinWidth(int Value);
+    void SetMinHeight(int Value);
+    void SetMaxWidth(int Value);
+    void SetMaxHeight(int Value);
+    // Width and height within the limits.
+    void Apply(int& Width, int& Height) const;
+    void Assign(TPersistent* Source) override;
+
+private:
+    void Changed();
+    TControl* FControl;
+    int FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
+};
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
@@ -556,6 +579,10 @@ public:
     // Until set, a control shows hints as its parent does.
     bool ShowHint() const;
     void SetShowHint(bool Value);
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool Value);
+    // The limits SetBounds keeps the control's size in; made on first use.
+    TSizeConstraints* Constraints() const;
     TControlStyle ControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
     unsigned ControlState() const { return FControlState; }
@@ -728,6 +755,7 @@ private:
     AnsiString FHint;
     bool FShowHint = false;
     bool FParentShowHint = true;
+    mutable std::unique_ptr<TSizeConstraints> FConstraints;
     bool FSettingParentFont = false;
     int FWheelAccumulator = 0;
 

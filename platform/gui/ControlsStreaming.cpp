@@ -16,6 +16,18 @@ const TClassInfo* TControl::ClassInfo() {
     return info;
 }
 
+const TClassInfo* TSizeConstraints::ClassInfo() {
+    using T = TSizeConstraints;
+    static const TClassInfo* info =
+        TClassInfoBuilder<T>("TSizeConstraints", TPersistentClassInfo(), "Controls")
+            .Property("MaxHeight", TypeInfoInteger(), &T::MaxHeight, &T::SetMaxHeight, 0)
+            .Property("MaxWidth", TypeInfoInteger(), &T::MaxWidth, &T::SetMaxWidth, 0)
+            .Property("MinHeight", TypeInfoInteger(), &T::MinHeight, &T::SetMinHeight, 0)
+            .Property("MinWidth", TypeInfoInteger(), &T::MinWidth, &T::SetMinWidth, 0)
+            .Register();
+    return info;
+}
+
 void TControl::ReadState(TReader& Reader) {
     if (auto* parent = dynamic_cast<TWinControl*>(Reader.Parent())) SetParent(parent);
     TComponent::ReadState(Reader);

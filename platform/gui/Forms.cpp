@@ -198,8 +198,7 @@ IDialogService* DialogService() {
 
 // TCustomForm
 
-TCustomForm::TCustomForm(TComponent* AOwner)
-    : TWinControl(AOwner), FConstraints(std::make_unique<TSizeConstraints>(this)) {
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     FVisible = false;
     FParentColor = false;
     FParentFont = false;

@@ -41,26 +41,6 @@ enum class TPosition {
 
 class TCustomForm;
 
-// The smallest and largest size of a window; 0 is no limit.
-class TSizeConstraints {
-public:
-    explicit TSizeConstraints(TCustomForm* Form) : FForm(Form) {}
-    int MinWidth() const { return FMinWidth; }
-    int MinHeight() const { return FMinHeight; }
-    int MaxWidth() const { return FMaxWidth; }
-    int MaxHeight() const { return FMaxHeight; }
-    void SetMinWidth(int Value);
-    void SetMinHeight(int Value);
-    void SetMaxWidth(int Value);
-    void SetMaxHeight(int Value);
-    // Width and height within the limits.
-    void Apply(int& Width, int& Height) const;
-
-private:
-    void Changed();
-    TCustomForm* FForm;
-    int FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
-};
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
@@ -178,7 +158,6 @@ public:
     void SetBorderIcons(TBorderIcons Value);
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition Value) { FPosition = Value; }
-    TSizeConstraints* Constraints() const { return FConstraints.get(); }
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // Normal, minimised or maximised (FormsPlacement.cpp). A hidden window
@@ -222,7 +201,6 @@ private:
     void ApplyPosition();
     // The widget's smallest and largest size: fixed unless sizeable.
     void ApplySizeLimits();
-    friend class TSizeConstraints;
     // WM_ACTIVATE: the activation comes or goes, with the keyboard focus.
     void Activated(bool On, TCustomForm* Other);
 
@@ -238,7 +216,6 @@ private:
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = TPosition::poDesigned;
     bool FPositioned = false;
-    std::unique_ptr<TSizeConstraints> FConstraints;
     bool FActive = false;
     bool FNoActivatePending = false;
     // The placement (FormsPlacement.cpp).

@@ -1,5 +1,5 @@
-// The form's frame and place: border style and icons as window flags, size
-// constraints, and the position a window takes when it first shows.
+// The form's frame and place: border style and icons as window flags, its
+// size constraints as the window's limits, and the position a window takes when it first shows.
 #include <QWidget>
 #include <algorithm>
 
@@ -11,44 +11,10 @@ bool Sizeable(TFormBorderStyle Style) {
 }
 } // namespace
 
-// TSizeConstraints
-
-void TSizeConstraints::SetMinWidth(int Value) {
-    FMinWidth = std::max(0, Value);
-    Changed();
-}
-
-void TSizeConstraints::SetMinHeight(int Value) {
-    FMinHeight = std::max(0, Value);
-    Changed();
-}
-
-void TSizeConstraints::SetMaxWidth(int Value) {
-    FMaxWidth = std::max(0, Value);
-    Changed();
-}
-
-void TSizeConstraints::SetMaxHeight(int Value) {
-    FMaxHeight = std::max(0, Value);
-    Changed();
-}
-
-void TSizeConstraints::Apply(int& Width, int& Height) const {
-    if (FMaxWidth > 0) Width = std::min(Width, FMaxWidth);
-    if (FMaxHeight > 0) Height = std::min(Height, FMaxHeight);
-    Width = std::max(Width, FMinWidth);
-    Height = std::max(Height, FMinHeight);
-}
-
-void TSizeConstraints::Changed() {
-    // The form takes the new limits at once.
-    FForm->SetBounds(FForm->Left(), FForm->Top(), FForm->Width(), FForm->Height());
-}
-
 // TCustomForm
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    FConstraints->Apply(AWidth, AHeight);
+    Constraints()->Apply(AWidth, AHeight);
     if (FWindowState == TWindowState::wsNormal) FNormalBounds = Bounds(ALeft, ATop, AWidth, AHeight);
     if (HandleAllocated()) {
         // Loose while the size changes, so Qt takes the new one.
@@ -64,9 +30,10 @@ TMinMaxInfo TCustomForm::MinMaxInfo() {
     TRect work = Screen->WorkAreaRect();
     info.ptMaxSize = {work.Width(), work.Height()};
     info.ptMaxPosition = {work.Left, work.Top};
-    info.ptMinTrackSize = {FConstraints->MinWidth(), FConstraints->MinHeight()};
-    info.ptMaxTrackSize = {FConstraints->MaxWidth() ? FConstraints->MaxWidth() : QWIDGETSIZE_MAX,
-                           FConstraints->MaxHeight() ? FConstraints->MaxHeight() : QWIDGETSIZE_MAX};
+    const TSizeConstraints& limits = *Constraints();
+    info.ptMinTrackSize = {limits.MinWidth(), limits.MinHeight()};
+    info.ptMaxTrackSize = {limits.MaxWidth() ? limits.MaxWidth() : QWIDGETSIZE_MAX,
+                           limits.MaxHeight() ? limits.MaxHeight() : QWIDGETSIZE_MAX};
     Perform(WM_GETMINMAXINFO, 0, LPARAM(&info));
     return info;
 }

@@ -88,6 +88,10 @@ def c_set(name, *members):
     return short(name) + b'\x0b' + b''.join(short(m) for m in members) + b'\x00'
 
 
+def c_binary(name, data):
+    return short(name) + b'\x0a' + struct.pack('<I', len(data)) + data
+
+
 def c_object(name, *props):
     return short(name) + b'\x10' + b''.join(props) + b'\x00'
 

@@ -5,7 +5,7 @@ must refuse."""
 import struct
 
 from component_stream import (SIGNATURE, CURRENT, text, integer, string, reference, obj, write_corpus,
-                              c_int, c_string, c_ident, c_bool, c_set, c_component)
+                              c_int, c_string, c_ident, c_bool, c_set, c_component, c_binary)
 
 
 def component(cls, props=(), children=()):
@@ -38,7 +38,28 @@ CURRENT_PAGES = CURRENT + c_component('TAdvPageControl', 'Pages', [
 ], [c_sheet('First', '&Тестируемые'), c_sheet('Second', '&Группы', c_bool('Highlighted', True)),
     c_sheet('Third', 'Hidden', c_bool('TabVisible', False), c_bool('TabEnable', False))])
 
+def bmp_2x2():
+    # 24 bits a pixel, rows padded to 4 bytes.
+    pixels = (b'\x00\x00\xff\xff\xff\xff' + b'\x00\x00') * 2
+    info = struct.pack('<IiiHHIIiiII', 40, 2, 2, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    return b'BM' + struct.pack('<IHHI', 14 + 40 + len(pixels), 0, 0, 14 + 40) + info + pixels
+
+
+# A picture property: its class name and bytes, each after a 4-byte length.
+def picture(cls, data):
+    return struct.pack('<I', len(cls)) + cls.encode() + struct.pack('<I', len(data)) + data
+
+
+CURRENT_PICTURES = CURRENT + c_component('TAdvPageControl', 'Pages', [
+    c_binary('TabBackGround', picture('TBitmap', bmp_2x2())),
+    c_binary('CloseGlyph', picture('TBitmap', bmp_2x2())),
+], [c_sheet('First', 'One')])
+
 CORPUS = {
+    'current_pictures': CURRENT_PICTURES,
+    'current_picture_unknown_class': CURRENT_PICTURES.replace(b'TBitmap', b'TMetaPi'),
+    'current_picture_frame_cut': CURRENT + c_component('TAdvPageControl', 'Pages', [
+        c_binary('TabBackGround', picture('TBitmap', bmp_2x2())[:9])]),
     'current_pages': CURRENT_PAGES,
     'current_lone_sheet': CURRENT + c_sheet('Sheet', 'Caption', c_bool('ShowClose', True)),
     'current_unknown_path': CURRENT_PAGES.replace(b'\x0fActiveFont.Name', b'\x0fActiveFont.Nome'),

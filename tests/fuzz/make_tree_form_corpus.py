@@ -8,7 +8,8 @@ damaged streams."""
 import struct
 
 from component_stream import SIGNATURE, CURRENT, text, integer, string, wide, bits, reference, obj, collection, \
-    write_corpus, c_int, c_bool, c_ident, c_string, c_set, c_object, c_component
+    write_corpus, c_int, c_bool, c_ident, c_string, c_set, c_object, c_component, c_binary
+from make_component_corpus import bmp_2x2, picture
 
 
 def tree(*props):
@@ -62,6 +63,8 @@ CURRENT_LOOKS = CURRENT + c_component('TVirtualStringTree', '', [
     c_object('Header.Font', c_set('Style', 'fsItalic')), c_ident('Images', 'Icons'), c_ident('PopupMenu', 'Menu')])
 
 CORPUS = {
+    'current_background': CURRENT + c_component('TVirtualStringTree', '', [
+        c_binary('Background', picture('TBitmap', bmp_2x2()))]),
     'written': WRITTEN,
     'legacy': LEGACY,
     'current_legacy': CURRENT_LEGACY,

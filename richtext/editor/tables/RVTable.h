@@ -139,7 +139,8 @@ public:
     void DoItemAction(TRVItemAction Action, TCustomRVItemInfo* Item, AnsiString& Text,
                       TCustomRVData* RVData) override;
     // The cell's hyperlinks are the host's: its handlers, and numbers after
-    // the host's own links and those of the cells before this one.
+    // the host's links before the table and those of the cells before this
+    // one.
     bool IsAssigned(TRVDataEvent Event) const override;
     void DoJump(int Id) override;
     void DoRVMouseMove(int Id) override;
@@ -606,6 +607,8 @@ public:
     // The number of the cell's first hyperlink among the host's, before
     // the host's first jump number.
     int CellJumpBase(const TRVTableCellData& Cell) const;
+    // The cells' links take the host's numbers here, in document order.
+    void CollectJumps(int& JumpNo) const override;
     // The link pressed in a viewer (row, column, number; -1 none), and the
     // cell showing its link hovered.
     int32_t DownJumpRow = -1, DownJumpCol = -1, DownJumpId = -1;

@@ -157,46 +157,31 @@ bool TRVTableItemInfo::CellJumpAt(int X, int Y, int& Row, int& Col, int& JumpId)
 
 namespace {
 
-int LinksOfCells(const TRVTableItemInfo& T, const TRVTableCellData* Stop);
-
-// The links of a document and of the tables in it, however deep: those of
-// an open cell are its editor's.
-int LinksWithin(const TCustomRVData& Data) {
-    auto* formatted = dynamic_cast<const TCustomRVFormattedData*>(&Data);
-    int n = formatted ? formatted->JumpCount : 0;
-    for (int i = 0; i < Data.ItemCount(); ++i)
-        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i)))
-            n += LinksOfCells(*table, nullptr);
-    return n;
-}
-
-// The links of T's cells before Stop (all without it).
+// The links of T's cells before Stop (all without it). A cell's layout
+// numbers the tables nested in it too; those of an open cell are its
+// editor's.
 int LinksOfCells(const TRVTableItemInfo& T, const TRVTableCellData* Stop) {
     int n = 0;
     for (int r = 0; r < T.RowCount(); ++r)
         for (int c = 0; c < T.ColCount(); ++c)
             if (const TRVTableCellData* cell = T.GetCell(r, c)) {
                 if (cell == Stop) return n;
-                n += LinksWithin(*cell->GetRVData());
+                if (auto* data = dynamic_cast<const TCustomRVFormattedData*>(cell->GetRVData()))
+                    n += data->JumpCount;
             }
     return n;
 }
 
 } // namespace
 
+void TRVTableItemInfo::CollectJumps(int& JumpNo) const {
+    JumpNo += LinksOfCells(*this, nullptr);
+}
+
 int TRVTableItemInfo::CellJumpBase(const TRVTableCellData& Cell) const {
     auto* host = dynamic_cast<TCustomRVFormattedData*>(Rows.HostData);
     if (!host) return 0;
-    // Numbered after the host's own links, the cells of the tables before
-    // this one and the cells before this cell, with the tables nested in
-    // them: a nested table's links would otherwise take the numbers of the
-    // cells after its own.
-    int base = host->JumpCount;
-    int itemNo = GetItemNo();
-    for (int i = 0; i < itemNo; ++i)
-        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(host->GetItem(i)))
-            base += LinksOfCells(*table, nullptr);
-    return base + LinksOfCells(*this, &Cell);
+    return host->JumpsBefore(GetItemNo()) + LinksOfCells(*this, &Cell);
 }
 
 TCustomRVData* TRVTableItemInfo::GetSubDocumentAt(int X, int Y) {

@@ -298,6 +298,10 @@ public:
     virtual void UpdateAnimator(TCustomRVData*) {}
     // The cursor over the item when it is a hyperlink: the style sheet's.
     virtual TCursor GetJumpCursor(TRVStyle* RVStyle) const;
+    // Advances the document's hyperlink numbering past the links of the
+    // item's own documents (a table's cells), which keep their areas: the
+    // links after the item number on from them.
+    virtual void CollectJumps(int& /*JumpNo*/) const {}
     // Takes over Source's animator when this item has none (a picture
     // replacing another keeps its animation running).
     virtual void TakeAnimatorFrom(TCustomRVItemInfo& /*Source*/) {}

@@ -408,6 +408,17 @@ void TCustomRVFormattedData::ClearJumps() {
     Jumps.clear();
 }
 
+int TCustomRVFormattedData::JumpsBefore(int ItemNo) const {
+    TRVStyle* style = GetRVStyle();
+    int owned = 0;
+    for (int i = ItemNo - 1; i >= 0; --i) {
+        const TCustomRVItemInfo& item = LiveItem(i);
+        if (item.JumpID >= 0 && item.GetBoolValueEx(iqxHyperlink, style)) return item.JumpID + 1 + owned;
+        item.CollectJumps(owned);
+    }
+    return owned;
+}
+
 void TCustomRVFormattedData::AdjustJumpsCoords() {
     int x, y;
     GetOrigin(x, y);

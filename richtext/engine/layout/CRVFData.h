@@ -122,6 +122,9 @@ public:
     // Hyperlink areas in drawing-item order.
     std::vector<std::unique_ptr<TRVJumpInfo>> Jumps;
     int32_t JumpCount = 0;
+    // The number the first hyperlink from ItemNo on takes: one past the
+    // last numbered link before it and the links of the items between.
+    int JumpsBefore(int ItemNo) const;
     // The last item that has drawing items; -1: none.
     int32_t LastFormattedItem = -1;
     // The width lines were laid out for, and the width of wrapping lines;

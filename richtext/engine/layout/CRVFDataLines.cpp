@@ -182,6 +182,7 @@ void TCustomRVFormattedData::FormatFullLineItem(TRVLineFormatState& State, int I
     State.LineStart = State.DrawItemIndex;
     SetItemDrawItemNo(ItemNo, State.DrawItemIndex);
     DrawItems.Insert(State.DrawItemIndex++, std::move(drawItem));
+    item.CollectJumps(State.JumpCount);
     State.CharsOnLine = 0;
     State.X = 0;
 }

@@ -163,23 +163,20 @@ private:
         AfterJumps = std::lower_bound(FirstJump, D.Jumps.end(), Last + 1,
                                       [](const auto& J, int N) { return J->DrawItemNo < N; });
         OldNextJumpNo = D.JumpCount;
-        if (UseJumps) {
-            JumpBase = FirstJump != D.Jumps.begin() ? (*(FirstJump - 1))->JumpNo + 1 : 0;
-            if (AfterJumps != D.Jumps.end()) OldNextJumpNo = (*AfterJumps)->JumpNo;
-        } else if (D.JumpCount > 0) {
-            // Only numbered hyperlinks are looked for: without any, the walks
-            // over every item on both sides would cost each keystroke for nothing.
-            for (int i = FirstItem - 1; i >= 0; --i)
-                if (IsNumberedHyperlink(i)) {
-                    JumpBase = D.LiveItem(i).JumpID + 1;
-                    break;
-                }
-            for (int i = LastItem + 1; i < D.ItemCount(); ++i)
-                if (IsNumberedHyperlink(i)) {
-                    OldNextJumpNo = D.LiveItem(i).JumpID;
-                    break;
-                }
+        // Only numbered hyperlinks are looked for: without any, the walks
+        // over every item on both sides would cost each keystroke for nothing.
+        if (D.JumpCount == 0) return;
+        // Tables between them and the range hold numbers of their own.
+        JumpBase = D.JumpsBefore(FirstItem);
+        int owned = 0;
+        for (int i = LastItem + 1; i < D.ItemCount(); ++i) {
+            if (IsNumberedHyperlink(i)) {
+                OldNextJumpNo = D.LiveItem(i).JumpID - owned;
+                return;
+            }
+            D.LiveItem(i).CollectJumps(owned);
         }
+        OldNextJumpNo = D.JumpCount - owned;
     }
 
     bool IsNumberedHyperlink(int ItemNo) const {

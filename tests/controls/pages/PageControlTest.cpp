@@ -557,3 +557,62 @@ TEST_F(PageControlTest, ReorderedPagesWrittenAndReadBackKeepTheirOrderCaptionsAn
     copy->SetChildOrder(Sheets[0], 0);
     EXPECT_EQ(Sheets[0]->PageIndex(), 1) << "another control's page is left alone";
 }
+
+namespace {
+
+// A picture of W x H in one colour, with a marked corner.
+std::unique_ptr<TBitmap> Picture(int W, int H, TColor Color) {
+    auto b = std::make_unique<TBitmap>(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            b->SetPixel(x, y, Color);
+    b->SetPixel(0, 0, clBlack);
+    return b;
+}
+
+// Bytes with every From of Bytes made To, which keeps their length.
+std::string Replaced(std::string Bytes, const std::string& From, const std::string& To) {
+    for (std::size_t at = Bytes.find(From); at != std::string::npos; at = Bytes.find(From, at + To.size()))
+        Bytes.replace(at, From.size(), To);
+    return Bytes;
+}
+
+} // namespace
+
+TEST_F(PageControlTest, TabPicturesGoThroughAStreamAndBack) {
+    Pages->SetName("Pages");
+    Pages->SetTabBackGround(Picture(6, 4, clRed).get());
+    Pages->SetTabBackGroundActive(Picture(5, 3, clLime).get());
+    std::unique_ptr<TBitmap> glyph = Picture(7, 7, clBlue);
+    glyph->SetAlphaChannel(true);
+    Pages->SetCloseGlyph(glyph.get());
+    const std::string bytes = WriteComponent(Pages);
+
+    std::unique_ptr<TComponent> read = ReadComponent(bytes, Form.get());
+    auto* copy = dynamic_cast<TAdvPageControl*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    struct TPicture {
+        TBitmap *Read, *Written;
+    } pictures[] = {{copy->TabBackGround(), Pages->TabBackGround()},
+                    {copy->TabBackGroundActive(), Pages->TabBackGroundActive()},
+                    {copy->CloseGlyph(), Pages->CloseGlyph()}};
+    for (const TPicture& p : pictures) {
+        ASSERT_EQ(p.Read->Width(), p.Written->Width());
+        ASSERT_EQ(p.Read->Height(), p.Written->Height());
+        EXPECT_EQ(p.Read->Pixel(0, 0), clBlack);
+        EXPECT_EQ(p.Read->Pixel(2, 2), p.Written->Pixel(2, 2));
+        EXPECT_EQ(p.Read->AlphaChannel(), p.Written->AlphaChannel());
+    }
+
+    // A picture of a class this program does not know, or bytes that are
+    // no picture, leave the control without it; a damaged frame refuses the
+    // stream.
+    std::unique_ptr<TComponent> unknown = ReadComponent(Replaced(bytes, "TBitmap", "TMetaPi"), Form.get());
+    EXPECT_TRUE(static_cast<TAdvPageControl*>(unknown.get())->CloseGlyph()->Empty());
+    std::unique_ptr<TComponent> noPicture = ReadComponent(Replaced(bytes, "\x89PNG", "\x89PNX"), Form.get());
+    EXPECT_TRUE(static_cast<TAdvPageControl*>(noPicture.get())->TabBackGround()->Empty());
+    EXPECT_THROW(ReadComponent(Replaced(bytes, std::string("\x07\0\0\0TBitmap", 11),
+                                        std::string("\x70\0\0\0TBitmap", 11)),
+                               Form.get()),
+                 EReadError);
+}

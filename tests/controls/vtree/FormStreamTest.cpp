@@ -9,6 +9,7 @@
 #include "controls/vtree/VirtualTreesCheck.h"
 #include "controls/vtree/VirtualTreesClipboard.h"
 #include "controls/vtree/VirtualTreesFormStream.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/ControlImage.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
@@ -459,6 +460,10 @@ std::string FormDescribeMore(TVirtualStringTree& T) {
     s << " nodes " << T.GetRootNodeCount();
     s << " control " << int(T.Align()) << ' ' << T.Anchors() << ' ' << int(T.DragKind()) << ' ' << T.Enabled()
       << ' ' << T.HelpContext() << ' ' << T.Hint() << ' ' << T.TabStop() << ' ' << T.Visible();
+    const TSizeConstraints& c = *T.Constraints();
+    s << " form values " << c.MinWidth() << ' ' << c.MinHeight() << ' ' << c.MaxWidth() << ' '
+      << c.MaxHeight() << ' ' << T.Cursor() << ' ' << T.ParentShowHint() << ' ' << T.ShowHint() << ' '
+      << T.ParentBiDiMode() << ' ' << T.ParentCtl3D();
     return s.str();
 }
 
@@ -563,6 +568,16 @@ TEST(TreeFormStream, LooksBehaviourColoursFontsAndNodesRoundTrip) {
              T.SetTabStop(false);
              T.SetVisible(false);
          }},
+        {"the control's values a form stores",
+         [](TVirtualStringTree& T) {
+             T.Constraints()->SetMinWidth(120);
+             T.Constraints()->SetMaxHeight(400);
+             T.SetCursor(crHandPoint);
+             T.SetShowHint(true);
+             T.SetParentBiDiMode(false);
+             T.SetParentCtl3D(false);
+         }},
+        {"hints not the parent's, shown or not", [](TVirtualStringTree& T) { T.SetParentShowHint(false); }},
         {"top-level nodes with their data size",
          [](TVirtualStringTree& T) {
              T.SetNodeDataSize(12);
@@ -586,9 +601,27 @@ TEST(TreeFormStream, LooksBehaviourColoursFontsAndNodesRoundTrip) {
         EXPECT_EQ(WriteTreeForm(read.get()), written);
         EXPECT_EQ(CheckTreeInvariants(*read, true), "");
     }
-    for (const char* name :
-         {"RootNodeCount", "Colors", "Font", "Images", "PopupMenu", "ClipboardFormats", "ScrollBarOptions",
-          "BorderStyle", "BevelKind", "ButtonStyle", "AccessibleName"}) {
+    for (const char* name : {"RootNodeCount",
+                             "Colors",
+                             "Font",
+                             "Images",
+                             "PopupMenu",
+                             "ClipboardFormats",
+                             "ScrollBarOptions",
+                             "BorderStyle",
+                             "BevelKind",
+                             "ButtonStyle",
+                             "AccessibleName",
+                             "Constraints",
+                             "Cursor",
+                             "ShowHint",
+                             "ParentShowHint",
+                             "ParentBiDiMode",
+                             "ParentCtl3D",
+                             "BiDiMode",
+                             "Ctl3D",
+                             "TabOrder",
+                             "Action"}) {
         // As a property's name is written, alone or at the end of a path
         // ("Header.Images"), so that a set's element ("hoShowImages") does not count.
         EXPECT_EQ(defaultBytes.find(char(std::strlen(name)) + std::string(name)), std::string::npos)
@@ -778,5 +811,71 @@ TEST(TreeFormStream, FontsOfTheWrongShapeAreRefused) {
             std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(bytes);
             EXPECT_EQ(header ? unsigned(tree->Header()->Font().Style) : tree->Font()->Style(), c.Style);
         }
+    }
+}
+
+// The picture behind the nodes goes through a form file and back; a
+// picture of a class this program does not know leaves the tree without one.
+TEST(TreeFormStream, TheBackgroundPictureRoundTrips) {
+    TVirtualStringTree tree(nullptr);
+    TBitmap picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.SetPixel(x, y, x == y ? clRed : clAqua);
+    tree.SetBackground(&picture);
+    const std::string bytes = WriteTreeForm(&tree);
+    std::unique_ptr<TVirtualStringTree> read = ReadTreeForm(bytes);
+    ASSERT_NE(read->Background(), nullptr);
+    ASSERT_EQ(read->Background()->Width(), 5);
+    ASSERT_EQ(read->Background()->Height(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(read->Background()->Pixel(x, y), picture.Pixel(x, y)) << x << "," << y;
+
+    std::string unknown = bytes;
+    unknown.replace(unknown.find("TBitmap"), 7, "TJunkPc");
+    EXPECT_EQ(ReadTreeForm(unknown)->Background(), nullptr);
+    EXPECT_EQ(ReadTreeForm(WriteTreeForm(read.get()))->Background()->Width(), 5);
+}
+
+// On a form, the tree's action is named like its menus and found among the
+// form's components; its place in the tab order comes back with it, and
+// the size limits hold the size the form file gives.
+TEST(TreeFormStream, ActionTabOrderAndSizeLimitsOnAForm) {
+    TForm source(nullptr);
+    auto* action = new TAction(&source);
+    action->SetName("RefreshAction");
+    auto* first = new TButton(&source);
+    first->SetParent(&source);
+    auto* tree = new TVirtualStringTree(&source);
+    tree->SetParent(&source);
+    auto* last = new TButton(&source);
+    last->SetParent(&source);
+    tree->SetTabOrder(0);
+    tree->SetAction(action);
+    tree->Constraints()->SetMaxWidth(150);
+    tree->SetBounds(0, 0, 300, 200);
+    EXPECT_EQ(tree->Width(), 150) << "held by its limit";
+    const std::string bytes = WriteTreeForm(tree);
+
+    for (bool found : {true, false}) {
+        SCOPED_TRACE(found ? "the action found" : "no such action");
+        TForm target(nullptr);
+        TAction* named = nullptr;
+        if (found) {
+            named = new TAction(&target);
+            named->SetName("RefreshAction");
+        }
+        auto* before = new TButton(&target);
+        before->SetParent(&target);
+        auto* after = new TButton(&target);
+        after->SetParent(&target);
+        std::unique_ptr<TVirtualStringTree> read = ReadTreeForm(bytes, &target);
+        EXPECT_EQ(read->Action(), named);
+        EXPECT_EQ(read->TabOrder(), 0);
+        EXPECT_EQ(read->Constraints()->MaxWidth(), 150);
+        EXPECT_EQ(read->Width(), 150);
+        read->SetBounds(0, 0, 500, 200);
+        EXPECT_EQ(read->Width(), 150);
     }
 }

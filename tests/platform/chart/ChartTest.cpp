@@ -428,6 +428,45 @@ TEST(ChartTest, TheBottomAxisOffsetsKeepRoomBesideThePoints) {
     }
 }
 
+// Without a set width for its texts, the value axis stands at the wall's
+// edge also when the bottom axis keeps room before the first place, not
+// beside the first point; its texts lie left of it.
+TEST(ChartTest, TheValueAxisStandsAtTheWallsEdgeBesideTheBottomOffsets) {
+    for (int before : {0, 40}) {
+        SCOPED_TRACE(before);
+        TChart chart(nullptr);
+        chart.Legend().Visible = false;
+        chart.BackWall().Color = clAqua;
+        chart.BottomAxis().MinimumOffset = before;
+        auto* line = new TLineSeries(&chart);
+        line->SetParentChart(&chart);
+        line->SetSeriesColor(clRed);
+        for (int k = 0; k < 3; ++k)
+            line->AddXY(k, 5 + k);
+        auto picture = chart.CreateBitmap(400, 300);
+        const TRect wall = Extent(*picture, clAqua);
+        ASSERT_FALSE(wall.IsEmpty());
+        // A vertical line: a column not of the wall's colour through most of
+        // the wall's height.
+        auto vertical = [&](int X) {
+            int drawn = 0;
+            for (int y = wall.Top + 2; y < wall.Bottom - 2; ++y)
+                drawn += !Near(picture->Pixel(X, y), clAqua, 30);
+            return drawn > (wall.Height() - 4) * 9 / 10;
+        };
+        bool atEdge = false;
+        for (int x = wall.Left - 3; x <= wall.Left; ++x)
+            atEdge = atEdge || vertical(x);
+        EXPECT_TRUE(atEdge) << "the axis at the wall's edge";
+        for (int x = wall.Left + 2; x <= wall.Left + before + 2; ++x)
+            EXPECT_FALSE(vertical(x)) << "a line inside the wall at " << x - wall.Left;
+        // The texts, dark, left of the wall.
+        EXPECT_GT(
+            CountNear(*picture, {wall.Left - 40, wall.Top - 8, wall.Left - 2, wall.Bottom + 8}, clBlack, 90),
+            10);
+    }
+}
+
 TEST(ChartTest, ThePictureSavesAsA24BitBmp) {
     TTempFolder folder;
     TProfile p;

@@ -12,14 +12,17 @@
 
 #include "RVTableFormFixture.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/ControlImage.h"
 #include "platform/gui/DropFiles.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/ScriptedDrag.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
@@ -708,3 +711,87 @@ TEST(EditorDragDrop, AnOpenCellsCaretStepsAsideWhileADragIsOverItsHost) {
 }
 
 } // namespace
+
+// A document with a button, dropped from another editor as the native
+// format: the button comes with it, made again through the class registry.
+// A control of a class no one registered refuses the drop whole.
+TEST(EditorDragDrop, AControlInDroppedNativeDataComesWithIt) {
+    RegisterClipboardFormats();
+    RegisterControlClasses();
+    TDragWindow source({"Before"});
+    auto item = std::make_unique<TRVControlItemInfo>(&source.Data());
+    auto button = std::make_unique<TButton>(nullptr);
+    button->SetCaption("Press");
+    button->SetBounds(0, 0, 80, 24);
+    item->Control = std::move(button);
+    source.Data().AddItem("button", std::move(item));
+    source.Data().SetRVFOptions(rvfoSaveControlsBody | rvfoSaveTextStyles);
+    TRVMemoryStream rvf;
+    ASSERT_TRUE(source.Data().SaveRvf(rvf, false, nullptr, clNone));
+    const std::string known(reinterpret_cast<const char*>(rvf.Memory()), std::size_t(rvf.Size()));
+    std::string unknown = known;
+    // The class line only: the stream inside is hexadecimal.
+    unknown.replace(unknown.find("\r\nTButton\r\n"), 11, "\r\nTBotton\r\n");
+
+    for (bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "a known class" : "an unknown class");
+        const std::string& bytes = registered ? known : unknown;
+        TDragWindow w({"Hello world"});
+        EXPECT_EQ(DropFromOutside(w, TextData(ClipboardFormatRVF, MakeSizedBlock(bytes.data(), bytes.size())),
+                                  w.LineEnd(0), DROPEFFECT_COPY),
+                  registered ? DROPEFFECT_COPY : DROPEFFECT_NONE);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        TRVControlItemInfo* dropped = nullptr;
+        for (int i = 0; i < w.Data().ItemCount(); ++i)
+            if (auto* control = dynamic_cast<TRVControlItemInfo*>(w.Data().GetItem(i))) dropped = control;
+        if (!registered) {
+            EXPECT_EQ(dropped, nullptr);
+            EXPECT_EQ(w.Text(), "Hello world");
+            continue;
+        }
+        ASSERT_NE(dropped, nullptr);
+        auto* made = dynamic_cast<TButton*>(dropped->Control.get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->Caption(), "Press");
+        EXPECT_EQ(made->Parent(), w.Editor);
+        ASSERT_EQ(w.Data().UndoList->Count(), 1);
+        w.Editor->Undo();
+        EXPECT_EQ(w.Text(), "Hello world");
+    }
+}
+
+// A button dragged with the text around it inside the editor moves there,
+// live in its new place, and Ctrl copies it as a second button.
+TEST(EditorDragDrop, AControlDraggedInsideTheEditorMovesOrCopies) {
+    RegisterControlClasses();
+    for (unsigned keys : {0u, unsigned(MK_CONTROL)}) {
+        SCOPED_TRACE(keys ? "copied" : "moved");
+        TDragWindow w({"Hello"});
+        auto item = std::make_unique<TRVControlItemInfo>(&w.Data());
+        auto button = std::make_unique<TButton>(nullptr);
+        button->SetCaption("Press");
+        button->SetBounds(0, 0, 80, 24);
+        item->Control = std::move(button);
+        item->ItemOptions = ioContinuesParagraph;
+        w.Data().AddItem("button", std::move(item));
+        w.Data().AddTextItem("Second", 0, 0);
+        w.Editor->FormatDocument();
+        Pump();
+        w.Editor->SetSelectionBounds(0, 1, 1, 1);
+        TScriptedDrag drag;
+        const TPoint to = w.LineEnd(2);
+        drag.MoveTo(w.Editor, to, MK_LBUTTON | keys).ReleaseAt(w.Editor, to, keys);
+        w.Editor->DragSelection();
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        std::vector<TButton*> buttons;
+        for (int i = 0; i < w.Data().ItemCount(); ++i)
+            if (auto* control = dynamic_cast<TRVControlItemInfo*>(w.Data().GetItem(i)))
+                if (auto* b = dynamic_cast<TButton*>(control->Control.get())) buttons.push_back(b);
+        ASSERT_EQ(buttons.size(), keys ? 2u : 1u);
+        for (TButton* b : buttons) {
+            EXPECT_EQ(b->Caption(), "Press");
+            EXPECT_EQ(b->Parent(), w.Editor);
+        }
+        EXPECT_EQ(w.Data().GetItemTextAnsi(w.Data().ItemCount() - 1), "button");
+    }
+}

@@ -401,12 +401,13 @@ TEST(RVTableFocus, TheCellEditorsEventsFireOnTheRootEditorLater) {
     f.Table->EditCell(0, 1);
     auto* editor = dynamic_cast<TRVTableInplaceEdit*>(f.Table->InplaceEditor);
     ASSERT_TRUE(editor);
-    // The cell's link "c01", numbered as when the cell is closed: after "L1" and "L2".
+    // The cell's link "c01", numbered as when the cell is closed: after "L1",
+    // before "L2".
     editor->InplaceData().DoJump(editor->EditData()->FirstJumpNo);
     editor->InplaceData().DoRVDblClick("c01", 1);
     EXPECT_TRUE(events.empty()) << "posted, not fired inside the editor's handler";
     // The editor may be gone before the root replays them.
     f.Table->DestroyInplaceEditor(true);
     PumpTableForm();
-    EXPECT_EQ(events, std::vector<std::string>({"jump 2", "dblclick c01 1"}));
+    EXPECT_EQ(events, std::vector<std::string>({"jump 1", "dblclick c01 1"}));
 }

@@ -660,9 +660,10 @@ TEST(RVTableOpenCell, HyperlinksInCellsOfAViewerJump) {
 }
 
 // Links of the viewer, of a table's cells and of a table nested in a cell,
-// clicked with the mouse: each has a number of its own. A cell's links come
-// after the links of the document holding its table, and after those of the
-// cells before it, the tables nested in those cells included.
+// clicked with the mouse: each has a number of its own, in document order.
+// A cell's links come after the links before its table and those of the
+// cells before it, the tables nested in those cells included; the links
+// after a table come after its cells' links.
 TEST(RVTableOpenCell, LinksOfNestedTablesHaveNumbersOfTheirOwn) {
     std::unique_ptr<TRVStyle> style = MakePlainStyle();
     TFontInfo* link = style->TextStyles().Add();
@@ -728,12 +729,12 @@ TEST(RVTableOpenCell, LinksOfNestedTablesHaveNumbersOfTheirOwn) {
         int Jump;
     } links[] = {
         {"the viewer's link before the table", &data, viewerOrigin, 0, 0},
-        {"the viewer's link after the table", &data, viewerOrigin, 2, 1},
-        {"the cell's link before the nested table", &holder, holderOrigin, 0, 2},
-        {"the cell's link after the nested table", &holder, holderOrigin, 2, 3},
-        {"the nested cell's first link", &nested, nestedOrigin, 0, 4},
-        {"the nested cell's second link", &nested, nestedOrigin, 2, 5},
-        {"the next cell's link", &next, nextOrigin, 0, 6},
+        {"the cell's link before the nested table", &holder, holderOrigin, 0, 1},
+        {"the nested cell's first link", &nested, nestedOrigin, 0, 2},
+        {"the nested cell's second link", &nested, nestedOrigin, 2, 3},
+        {"the cell's link after the nested table", &holder, holderOrigin, 2, 4},
+        {"the next cell's link", &next, nextOrigin, 0, 5},
+        {"the viewer's link after the table", &data, viewerOrigin, 2, 6},
     };
     for (const TLink& l : links) {
         SCOPED_TRACE(l.Name);
