@@ -1726,6 +1726,8 @@ TEST(RVTableOpenCell, AnOpenCellTakesItsHostsSettings) {
     const TCase cases[] = {
         {"direction", [](TCustomZoroZudoEdit& E) { E.SetBiDiMode(rvbdRightToLeft); },
          [](const TCustomZoroZudoEdit& E) { return std::to_string(int(E.BiDiMode())); }},
+        {"the side of the bar", [](TCustomZoroZudoEdit& E) { E.SetBiDiMode(rvbdRightToLeft); },
+         [](const TCustomZoroZudoEdit& E) { return std::string(E.ScrollBarOnLeft() ? "left" : "right"); }},
         {"cursor", [](TCustomZoroZudoEdit& E) { E.Settings().Cursor = crHandPoint; },
          [](const TCustomZoroZudoEdit& E) { return std::to_string(E.Settings().Cursor); }},
         {"delimiters", [](TCustomZoroZudoEdit& E) { E.Settings().Delimiters = " .;"; },
