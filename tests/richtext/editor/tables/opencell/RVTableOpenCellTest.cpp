@@ -1794,3 +1794,53 @@ TEST(RVTableOpenCell, AnOpenCellOfARightToLeftEditorDrawsItsLineWhereTheClosedCe
     f.Table->DestroyInplaceEditor(true);
     f.ExpectSound("after closing");
 }
+
+// RVF inserted into an open cell treats the styles it carries as the host
+// asks: merged, its red text shows red; ignored, the host's own style of
+// that number draws it.
+TEST(RVTableOpenCell, RvfInsertedIntoAnOpenCellReadsItsStylesAsTheHostAsks) {
+    struct TCase {
+        TRVFReaderStyleMode Mode;
+        int Styles;
+        bool Red;
+    } cases[] = {{rvf_sIgnore, 2, false}, {rvf_sInsertMerge, 3, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mode == rvf_sIgnore ? "ignored" : "merged");
+        TOpenCellFixture f;
+        f.Style->TextStyles().Add()->Assign(f.Style->TextStyles()[0]);
+        f.Host->Settings().RVFTextStylesReadMode = c.Mode;
+        // "RED" in a bold red style of its own document.
+        TRVMemoryStream rvf;
+        {
+            TRVStyle own(nullptr);
+            own.TextStyles().Clear();
+            own.TextStyles().Add()->Assign(f.Style->TextStyles()[0]);
+            own.TextStyles().Add()->Assign(f.Style->TextStyles()[0]);
+            TFontInfo& red = *own.TextStyles()[1];
+            red.Color = clRed;
+            red.Size = 16;
+            red.Style = fsBold;
+            TZoroZudo source(nullptr);
+            source.SetStyle(&own);
+            source.RVData()->AddTextItem("RED", 1, 0);
+            source.Settings().RVFOptions = RVDefaultRVFOptions | rvfoSaveTextStyles;
+            ASSERT_TRUE(source.SaveRvf(rvf, false));
+        }
+        f.Table->EditCell(0, 1);
+        ASSERT_TRUE(f.Editor());
+        rvf.SetPosition(0);
+        f.Editor()->InsertRVFFromStream(rvf);
+        PumpEvents();
+        EXPECT_EQ(f.Style->TextStyles().Count(), c.Styles);
+        const QImage shown = f.Host->Widget()->grab().toImage();
+        QWidget* editor = f.Editor()->Widget();
+        const QRect cell(f.Host->Widget()->mapFromGlobal(editor->mapToGlobal(QPoint(0, 0))), editor->size());
+        int red = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                red += shown.pixelColor(x, y) == QColor(Qt::red);
+        EXPECT_EQ(red > 20, c.Red) << red << " red pixels in the open cell";
+        f.Table->DestroyInplaceEditor(true);
+        f.ExpectSound("after the insertion");
+    }
+}
