@@ -79,6 +79,8 @@ public:
         // Owned as a component, the style sheet outlives the editor's own
         // clean-up, which still sees it.
         SetStyle(new TRVStyle(this));
+        // Typing into the read-only report is refused quietly.
+        Style()->UseSound = false;
         SetReadOnly(true);
         AcceptDragDropFormats = 0;
         SetOptions(kReportOptions);

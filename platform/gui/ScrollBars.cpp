@@ -253,6 +253,12 @@ private:
     QScrollBar* FWidget;
 };
 
+// Child windows stand in the client area, which a bar on the left moves.
+void PlaceChildWindows(TWinControl* Control) {
+    for (int i = 0; i < Control->ControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(Control->Controls(i))) TScrollBarAccess::Place(child);
+}
+
 void Changed(TWinControl* Control, const TRect& ClientBefore) {
     UpdateScrollBarWidgets(Control);
     if (Control->ClientRect() != ClientBefore)
@@ -269,6 +275,9 @@ void TWinControl::SetScrollBarOnLeft(bool Value) {
     if (Value == FScrollBarOnLeft) return;
     FScrollBarOnLeft = Value;
     UpdateScrollBarWidgets(this);
+    // Back on the right the bar no longer moves the client area, so the
+    // update above leaves the children where the bar had put them.
+    if (!Value) PlaceChildWindows(this);
 }
 
 TRect TWinControl::ClientRect() const {
@@ -418,10 +427,6 @@ void UpdateScrollBarWidgets(TWinControl* Control) {
         ShowValues(b->Widget, *b);
         b->Widget->setVisible(b->Visible);
     }
-    // Child windows stand in the client area, which a bar on the left moves.
-    if (Control->ScrollBarOnLeft() || Control->ClientOffset() != TPoint{})
-        for (int i = 0; i < Control->ControlCount(); ++i)
-            if (auto* child = dynamic_cast<TWinControl*>(Control->Controls(i)))
-                TScrollBarAccess::Place(child);
+    if (Control->ScrollBarOnLeft() || Control->ClientOffset() != TPoint{}) PlaceChildWindows(Control);
     host->update();
 }

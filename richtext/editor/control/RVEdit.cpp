@@ -126,26 +126,9 @@ TCustomZoroZudoEdit* TCustomZoroZudoEdit::GetActiveEditor() {
     return editor;
 }
 
-void TCustomZoroZudoEdit::CopyEventHandlers(TCustomZoroZudo& Source) {
-    // The item mouse events stay out: a cell posts them to its root editor.
-    const TRVControlEvents& from = Source;
-    OnSaveComponentToFile = from.OnSaveComponentToFile;
-    OnSaveItemToFile = from.OnSaveItemToFile;
-    OnURLNeeded = from.OnURLNeeded;
-    OnSelect = from.OnSelect;
-    OnImportPicture = from.OnImportPicture;
-    OnRVRightClick = from.OnRVRightClick;
-    OnRVFImageListNeeded = from.OnRVFImageListNeeded;
-    OnRVFControlNeeded = from.OnRVFControlNeeded;
-    OnRVDblClick = from.OnRVDblClick;
-    OnJump = from.OnJump;
-    OnRVMouseMove = from.OnRVMouseMove;
-    OnCopy = from.OnCopy;
-    OnControlAction = from.OnControlAction;
-    OnItemAction = from.OnItemAction;
-    OnItemHint = from.OnItemHint;
-    OnReadHyperlink = from.OnReadHyperlink;
-    auto* editor = dynamic_cast<TCustomZoroZudoEdit*>(&Source);
+void TCustomZoroZudoEdit::CopyEventHandlers(const TCustomZoroZudo& Source) {
+    TCustomZoroZudo::CopyEventHandlers(Source);
+    auto* editor = dynamic_cast<const TCustomZoroZudoEdit*>(&Source);
     if (!editor) return;
     OnStyleConversion = editor->OnStyleConversion;
     OnParaStyleConversion = editor->OnParaStyleConversion;

@@ -121,9 +121,10 @@ public:
     // now, are this document's again and are announced at the next caret
     // update.
     void ReleaseActiveSubDocument(TCustomRVData* SubDocument);
-    // Takes over the application's handlers of Source; an editor's change,
-    // changing and caret-out events stay this control's own.
-    void CopyEventHandlers(TCustomZoroZudo& Source);
+    // Takes over the application's handlers of Source, the viewer's and,
+    // from an editor, the editing ones; an editor's change, changing and
+    // caret-out events stay this control's own.
+    void CopyEventHandlers(const TCustomZoroZudo& Source);
     // The caret rectangle shown now (client pixels); empty when hidden.
     TRect ShownCaret() const { return FCaretShown ? FCaret : TRect(); }
 

@@ -32,6 +32,12 @@ TRVTableInplaceEdit::TRVTableInplaceEdit(TCustomZoroZudoEdit& Host, TRVTableItem
     Settings().RVFOptions = Host.Settings().RVFOptions;
     Settings().Cursor = Host.Settings().Cursor;
     Settings().Delimiters = Host.Settings().Delimiters;
+    // A cell's paragraphs read in the host's direction, open or closed, and
+    // RVF pasted into it treats its styles as the host asks.
+    Settings().BiDiMode = Host.BiDiMode();
+    SetScrollBarOnLeft(Host.BiDiMode() == rvbdRightToLeft);
+    Settings().RVFTextStylesReadMode = Host.Settings().RVFTextStylesReadMode;
+    Settings().RVFParaStylesReadMode = Host.Settings().RVFParaStylesReadMode;
     CopyEventHandlers(Host);
     ForwardToHost();
     EditorOptions = Host.EditorOptions | rvoWantTabs;

@@ -364,7 +364,9 @@ void TRVEditRVData::Deselect(bool RaiseEvent) {
 }
 
 void TRVEditRVData::DoSelect() {
-    if (SelEndDrawItem >= 0) SelectionChanged(true);
+    // A picture's selection removed takes its handles with it and gives the
+    // caret back.
+    if (SelEndDrawItem >= 0 || Resizer) SelectionChanged(true);
     TZoroZudoRVData::DoSelect();
 }
 

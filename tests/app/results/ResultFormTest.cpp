@@ -20,6 +20,7 @@
 #include "ResultsFixture.h"
 #include "app/DialogDriver.h"
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/gui/Mask.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVPictures.h"
@@ -477,6 +478,43 @@ TEST_F(ResultFormTest, CtrlPPrintsAtOnceAndCtrlSSaves) {
         EXPECT_EQ(w.rvActionSaveAs1->Control(), nullptr);
         EXPECT_EQ(w.Font()->Name(), "MS Sans Serif");
     });
+}
+
+// The report is read-only: a letter typed into it is refused without a
+// sound, in the results and in the dynamics window alike.
+TEST_F(ResultFormTest, ALetterTypedIntoAReportMakesNoSound) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    auto typeInto = [](TForm& Window, TReportView& Report) {
+        Window.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.Widget()));
+        TCustomZoroZudoEdit& editor = Report.Editor();
+        editor.SetFocus();
+        QCoreApplication::processEvents();
+        const AnsiString text = Report.Text();
+        const int beeps = BeepCount();
+        for (Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Backspace})
+            QTest::keyClick(editor.Widget(), key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(BeepCount(), beeps);
+        EXPECT_EQ(Report.Text(), text) << "the report took the keys";
+        Window.Hide();
+    };
+    {
+        SCOPED_TRACE("the results window");
+        Show(u, [&](TResult_Form& w) { typeInto(w, *w.Anketa_Report); });
+    }
+    {
+        SCOPED_TRACE("the dynamics window");
+        Dialogs.Answers.push_back(Expect<TDinamics_Form>(
+            [&](TDinamics_Form& w) {
+                w.PageControl1->SetActivePage(w.TabSheet2);
+                w.ShowReport();
+                typeInto(w, *w.Anketa_Report);
+            },
+            mrCancel));
+        ShowDynamics(u);
+    }
 }
 
 TEST_F(ResultFormTest, AnEditConfirmedOnTheAnswerSheetRebuildsTheSameTestsReport) {

@@ -1,6 +1,7 @@
 // A picture resized in the editor's window with real mouse events: the
 // handles follow a click, a handle drag resizes the picture and fires
-// OnItemResize, Escape during a drag keeps the size, and undo goes back.
+// OnItemResize, Escape during a drag keeps the size, undo goes back, and
+// Deselect takes the handles away and gives the caret back.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -35,7 +36,9 @@ struct TPictureWindow {
         Editor->SetStyle(Style.get());
         Data().AddTextItem("Before", 0, 0);
         auto picture = std::make_unique<TRVGraphicItemInfo>(&Data());
-        picture->Image = std::make_unique<TRVBitmapImage>(100, 50);
+        auto image = std::make_unique<TRVBitmapImage>(100, 50);
+        image->Fill(clLime);
+        picture->Image = std::move(image);
         picture->Spacing = 0;
         Data().AddItemAsIs("", std::move(picture));
         Form.Show();
@@ -52,6 +55,23 @@ struct TPictureWindow {
     }
     QPoint Client(int DocX, int DocY) const {
         return QPoint(DocX - Data().GetHOffs(), DocY - Data().GetVOffs());
+    }
+    // Pixels of the window over the picture's box, where its handles stand,
+    // that are not the picture's green or the page; the caret's own
+    // rectangle aside.
+    int MarksAroundPicture(const TRect& Caret = TRect()) const {
+        const QImage shown = Editor->Widget()->grab().toImage();
+        const TRVDrawLineInfo& p = Picture();
+        const QPoint from = Client(p.Left, p.Top), to = Client(p.Left + p.Width, p.Top + p.Height);
+        int marks = 0;
+        for (int y = from.y(); y < to.y(); ++y)
+            for (int x = from.x(); x < to.x(); ++x) {
+                if (x >= Caret.Left - 1 && x <= Caret.Right && y >= Caret.Top - 1 && y <= Caret.Bottom)
+                    continue;
+                const QColor c = shown.pixelColor(x, y);
+                if (c != QColor(Qt::green) && c != QColor(Qt::white)) ++marks;
+            }
+        return marks;
     }
 };
 
@@ -142,6 +162,46 @@ TEST(EditorResize, AResizableControlTakesTheSizeOfTheDraggedFrameUndoably) {
     EXPECT_EQ(CheckEditInvariants(w.Data()), "");
     // Any other item is refused.
     EXPECT_THROW(w.Data().SetControlSize(1, 10, true, 10), EZoroZudoError);
+}
+
+TEST(EditorResize, DeselectTakesTheHandlesAwayAndShowsTheCaret) {
+    for (bool custom : {false, true}) {
+        SCOPED_TRACE(custom ? "the application's caret" : "the system caret");
+        TPictureWindow w;
+        int drawn = 0;
+        if (custom) {
+            w.Editor->CustomCaretInterval = 20;
+            w.Editor->OnDrawCustomCaret = [&](TObject*, TCanvas* Canvas, const TRect& R) {
+                ++drawn;
+                Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+                Canvas->Brush()->SetColor(clRed);
+                Canvas->FillRect(R);
+            };
+            w.Editor->FormatDocument();
+            w.Editor->SetFocus();
+            Pump();
+        }
+        w.Editor->SetSelectionBounds(1, 0, 1, 1);
+        Pump();
+        ASSERT_TRUE(w.Data().Resizer);
+        EXPECT_GT(w.MarksAroundPicture(), 0) << "the handles while selected";
+        EXPECT_TRUE(w.Editor->ShownCaret().IsEmpty());
+
+        drawn = 0;
+        w.Editor->Deselect();
+        Pump();
+        EXPECT_FALSE(w.Editor->SelectionExists());
+        EXPECT_EQ(w.Data().Resizer, nullptr);
+        // The caret stands after the picture.
+        const TRect caret = custom ? w.Data().CaretRect : w.Editor->ShownCaret();
+        ASSERT_FALSE(caret.IsEmpty());
+        if (custom) ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 2000));
+        EXPECT_EQ(w.MarksAroundPicture(caret), 0) << "handles left in the window";
+        const QColor colour = custom ? QColor(Qt::red) : QColor(Qt::black);
+        EXPECT_EQ(w.Editor->Widget()->grab().toImage().pixelColor(caret.Left, (caret.Top + caret.Bottom) / 2),
+                  colour);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
 }
 
 } // namespace

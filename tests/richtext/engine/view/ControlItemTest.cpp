@@ -11,6 +11,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/ScrollBars.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Streams.h"
 #include "platform/testing/TestCanvases.h"
@@ -79,6 +80,33 @@ TEST(ControlItem, JoinsTheViewerAndMovesWithItsLine) {
     const TRVDrawLineInfo& moved = f.DrawItemOf(f.Data().GetItemNo(&item));
     EXPECT_EQ(button.Top(), moved.Top + item.Spacing);
     EXPECT_LT(button.Top(), top);
+}
+
+// A viewer turned right to left and back: its control stands at its Left
+// in the window again, with both bars shown, as the bar leaves the left.
+TEST(ControlItem, StandsAtItsLeftWhenTheViewerTurnsBackToLeftToRight) {
+    TControlFixture f;
+    f.AddParagraphs(40);
+    TRVControlItemInfo& item = f.AddButton();
+    // Wider than the window: the horizontal bar shows too.
+    f.AddButton("Wide");
+    f.Button(*static_cast<TRVControlItemInfo*>(f.Data().GetItem(f.Data().ItemCount() - 1))).SetWidth(900);
+    f.Viewer->FormatDocument();
+    PumpViewerEvents();
+    TButton& button = f.Button(item);
+    QWidget* window = f.Viewer->Widget();
+    auto shownAt = [&] { return button.Widget()->mapTo(window, QPoint(0, 0)); };
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    for (TRVBiDiMode mode : {rvbdRightToLeft, rvbdLeftToRight}) {
+        const bool left = mode == rvbdRightToLeft;
+        SCOPED_TRACE(left ? "right to left" : "back to left to right");
+        f.Viewer->SetBiDiMode(mode);
+        PumpViewerEvents();
+        ASSERT_TRUE(ScrollBarVisible(f.Viewer, SB_VERT));
+        ASSERT_TRUE(ScrollBarVisible(f.Viewer, SB_HORZ));
+        EXPECT_EQ(f.Viewer->ClientOffset().X, left ? bar : 0);
+        EXPECT_EQ(shownAt(), QPoint(button.Left() + (left ? bar : 0), button.Top()));
+    }
 }
 
 TEST(ControlItem, FollowsTheDocumentWidthInPercent) {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -27,6 +28,7 @@
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVLabelItem.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/control/RVPrint.h"
 #include "richtext/print/pages/PrintableRV.h"
@@ -1565,4 +1567,281 @@ TEST(RVTableOpenCell, TheClickThatOpensACellIsToldOnce) {
     const std::string point = " " + std::to_string(at.x()) + "," + std::to_string(at.y());
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"down item 1" + point, "up item 1" + point}));
     f.ExpectSound("after the click");
+}
+
+namespace {
+
+// A handler that says whose it is.
+struct THandlerMark {
+    int Id;
+    template <class... TArgs> void operator()(TArgs&&...) const {}
+};
+
+struct THandlerCase {
+    const char* Name;
+    std::function<void(TCustomZoroZudoEdit&, int Id)> Set;
+    // The mark's Id, -1 for any other handler or none.
+    std::function<int(TCustomZoroZudoEdit&)> Owner;
+};
+
+template <class TGet> THandlerCase HandlerCase(const char* Name, TGet Get) {
+    return {Name, [Get](TCustomZoroZudoEdit& E, int Id) { Get(E) = THandlerMark{Id}; },
+            [Get](TCustomZoroZudoEdit& E) {
+                const THandlerMark* mark = Get(E).template target<THandlerMark>();
+                return mark ? mark->Id : -1;
+            }};
+}
+
+#define HANDLER(Member)                                                                                      \
+    HandlerCase(                                                                                             \
+        #Member, [](TCustomZoroZudoEdit & E) -> auto& { return E.Member; })
+
+} // namespace
+
+// An open cell answers its host's events as the host does: it takes every
+// application handler the host has, the viewer's and the editor's, and
+// keeps only its change, changing and caret-out events and the item mouse
+// events it passes on to the host.
+TEST(RVTableOpenCell, AnOpenCellTakesItsHostsHandlers) {
+    const THandlerCase taken[] = {
+        HANDLER(OnSaveComponentToFile),
+        HANDLER(OnSaveItemToFile),
+        HANDLER(OnParagraphHtmlCode),
+        HANDLER(OnURLNeeded),
+        HANDLER(OnSelect),
+        HANDLER(OnImportPicture),
+        HANDLER(OnRVRightClick),
+        HANDLER(OnRVFPictureNeeded),
+        HANDLER(OnRVFImageListNeeded),
+        HANDLER(OnRVFControlNeeded),
+        HANDLER(OnRVDblClick),
+        HANDLER(OnJump),
+        HANDLER(OnRVMouseMove),
+        HANDLER(OnCopy),
+        HANDLER(OnControlAction),
+        HANDLER(OnItemAction),
+        HANDLER(OnClick),
+        HANDLER(OnKeyDown),
+        HANDLER(OnKeyUp),
+        HANDLER(OnKeyPress),
+        HANDLER(OnHTMLSaveImage),
+        HANDLER(OnSaveImage2),
+        HANDLER(OnDblClick),
+        HANDLER(OnItemHint),
+        HANDLER(OnReadHyperlink),
+        HANDLER(OnStyleConversion),
+        HANDLER(OnParaStyleConversion),
+        HANDLER(OnPaste),
+        HANDLER(OnItemTextEdit),
+        HANDLER(OnCurParaStyleChanged),
+        HANDLER(OnCurTextStyleChanged),
+        HANDLER(OnCaretMove),
+        HANDLER(OnDropFiles),
+        HANDLER(OnOleDrop),
+        HANDLER(OnOleDragEnter),
+        HANDLER(OnOleDragOver),
+        HANDLER(OnOleDragLeave),
+        HANDLER(OnDrawCustomCaret),
+        HANDLER(OnMeasureCustomCaret),
+        HANDLER(OnItemResize),
+    };
+    const THandlerCase kept[] = {HANDLER(OnChange), HANDLER(OnChanging), HANDLER(OnCaretGetOut),
+                                 HANDLER(OnRVMouseDown), HANDLER(OnRVMouseUp)};
+    TOpenCellFixture f;
+    int id = 0;
+    for (const THandlerCase& c : taken)
+        c.Set(*f.Host, ++id);
+    for (const THandlerCase& c : kept)
+        c.Set(*f.Host, ++id);
+    f.Table->EditCell(0, 1);
+    ASSERT_TRUE(f.Editor());
+    id = 0;
+    for (const THandlerCase& c : taken)
+        EXPECT_EQ(c.Owner(*f.Editor()), ++id) << c.Name << " is not the host's";
+    for (const THandlerCase& c : kept)
+        EXPECT_NE(c.Owner(*f.Editor()), ++id) << c.Name << " is the host's";
+    f.Table->DestroyInplaceEditor(true);
+}
+
+// The host's handlers work in an open cell: a picture stored by name in
+// RVF inserted there comes from the host's handler and shows in the
+// window; keys typed there reach the host's key events.
+TEST(RVTableOpenCell, AnOpenCellAsksItsHostForPicturesAndTellsItsKeys) {
+    TOpenCellFixture f;
+    // The RVF of a red picture stored by its name alone.
+    TRVMemoryStream rvf;
+    {
+        TZoroZudo source(nullptr);
+        source.SetStyle(f.Style.get());
+        auto picture = std::make_unique<TRVGraphicItemInfo>(source.RVData());
+        picture->Image = std::make_unique<TRVBitmapImage>(30, 12);
+        source.RVData()->AddItemAsIs("logo", std::move(picture));
+        source.Settings().RVFOptions = RVDefaultRVFOptions & ~TRVFOptions(rvfoSavePicturesBody);
+        ASSERT_TRUE(source.SaveRvf(rvf, false));
+    }
+    std::vector<std::string> asked;
+    f.Host->OnRVFPictureNeeded = [&](TObject*, const AnsiString& Name, const TRVTag&,
+                                     std::unique_ptr<TRVGraphic>& Graphic) {
+        asked.push_back(Name);
+        auto red = std::make_unique<TRVBitmapImage>(30, 12);
+        red->Fill(clRed);
+        Graphic = std::move(red);
+    };
+    std::string keys;
+    f.Host->OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState) {
+        keys += "down " + std::to_string(Key) + " ";
+    };
+    f.Host->OnKeyPress = [&](TObject*, char& Key) { keys += std::string("press ") + Key + " "; };
+
+    f.Table->EditCell(0, 1);
+    ASSERT_TRUE(f.Editor());
+    f.Editor()->SetFocus();
+    rvf.SetPosition(0);
+    f.Editor()->InsertRVFFromStream(rvf);
+    PumpEvents();
+    EXPECT_EQ(asked, std::vector<std::string>{"logo"});
+    const QImage shown = f.Host->Widget()->grab().toImage();
+    QWidget* editor = f.Editor()->Widget();
+    const QRect cell(f.Host->Widget()->mapFromGlobal(editor->mapToGlobal(QPoint(0, 0))), editor->size());
+    int red = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            red += shown.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_EQ(red, 30 * 12) << "the picture in the open cell's window";
+
+    QTest::keyClick(editor, Qt::Key_X);
+    PumpEvents();
+    EXPECT_EQ(keys, "down 88 press x ");
+    f.Table->DestroyInplaceEditor(true);
+    EXPECT_EQ(f.Grid(), "a logo|xb c d");
+    f.ExpectSound("after the insertion");
+}
+
+// What an open cell's editor takes from its host's settings.
+TEST(RVTableOpenCell, AnOpenCellTakesItsHostsSettings) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TCustomZoroZudoEdit&)> Set;
+        std::function<std::string(const TCustomZoroZudoEdit&)> Get;
+    };
+    const TCase cases[] = {
+        {"direction", [](TCustomZoroZudoEdit& E) { E.SetBiDiMode(rvbdRightToLeft); },
+         [](const TCustomZoroZudoEdit& E) { return std::to_string(int(E.BiDiMode())); }},
+        {"the side of the bar", [](TCustomZoroZudoEdit& E) { E.SetBiDiMode(rvbdRightToLeft); },
+         [](const TCustomZoroZudoEdit& E) { return std::string(E.ScrollBarOnLeft() ? "left" : "right"); }},
+        {"cursor", [](TCustomZoroZudoEdit& E) { E.Settings().Cursor = crHandPoint; },
+         [](const TCustomZoroZudoEdit& E) { return std::to_string(E.Settings().Cursor); }},
+        {"delimiters", [](TCustomZoroZudoEdit& E) { E.Settings().Delimiters = " .;"; },
+         [](const TCustomZoroZudoEdit& E) { return std::string(E.Settings().Delimiters); }},
+        {"text styles read", [](TCustomZoroZudoEdit& E) { E.Settings().RVFTextStylesReadMode = rvf_sIgnore; },
+         [](const TCustomZoroZudoEdit& E) {
+             return std::to_string(int(E.Settings().RVFTextStylesReadMode));
+         }},
+        {"paragraph styles read",
+         [](TCustomZoroZudoEdit& E) { E.Settings().RVFParaStylesReadMode = rvf_sInsertMap; },
+         [](const TCustomZoroZudoEdit& E) {
+             return std::to_string(int(E.Settings().RVFParaStylesReadMode));
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenCellFixture f;
+        c.Set(*f.Host);
+        f.Host->FormatDocument();
+        f.Table->EditCell(0, 0);
+        ASSERT_TRUE(f.Editor());
+        EXPECT_EQ(c.Get(*f.Editor()), c.Get(*f.Host));
+        f.Table->DestroyInplaceEditor(true);
+    }
+}
+
+// A cell of a right-to-left editor reads right to left open as closed: its
+// mixed line is drawn where the closed cell drew it.
+TEST(RVTableOpenCell, AnOpenCellOfARightToLeftEditorDrawsItsLineWhereTheClosedCellDid) {
+    TOpenCellFixture f;
+    TFontInfo& text = *f.Style->TextStyles().Add();
+    text.FontName = "Arial";
+    text.Size = 14;
+    text.Unicode = true;
+    TRVTableCellData& cell = *f.Table->GetCell(0, 0);
+    cell.Clear();
+    // abc שלום 12
+    cell.AddWideTextTag(u"abc \u05E9\u05DC\u05D5\u05DD 12", 1, 0, 0);
+    cell.BestWidth = 200;
+    f.Host->SetBiDiMode(rvbdRightToLeft);
+    f.Host->FormatDocument();
+    PumpEvents();
+    const QImage closed = f.Host->Widget()->grab().toImage();
+    f.Table->EditCell(0, 0);
+    ASSERT_TRUE(f.Editor());
+    PumpEvents();
+    const QImage open = f.Host->Widget()->grab().toImage();
+    QWidget* editor = f.Editor()->Widget();
+    // The editor's edges lie over the cell's grid lines, which only the
+    // closed cell draws.
+    const QRect box =
+        QRect(f.Host->Widget()->mapFromGlobal(editor->mapToGlobal(QPoint(0, 0))), editor->size())
+            .adjusted(2, 2, -2, -2);
+    // Columns that differ, the caret's aside.
+    const TRect caret = f.Editor()->ShownCaret();
+    std::set<int> changed;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (open.pixel(x, y) != closed.pixel(x, y) &&
+                !(x - box.left() + 2 >= caret.Left - 1 && x - box.left() + 2 <= caret.Right))
+                changed.insert(x);
+    EXPECT_TRUE(changed.empty()) << changed.size() << " columns moved, the first at "
+                                 << (changed.empty() ? 0 : *changed.begin() - box.left() + 2);
+    f.Table->DestroyInplaceEditor(true);
+    f.ExpectSound("after closing");
+}
+
+// RVF inserted into an open cell treats the styles it carries as the host
+// asks: merged, its red text shows red; ignored, the host's own style of
+// that number draws it.
+TEST(RVTableOpenCell, RvfInsertedIntoAnOpenCellReadsItsStylesAsTheHostAsks) {
+    struct TCase {
+        TRVFReaderStyleMode Mode;
+        int Styles;
+        bool Red;
+    } cases[] = {{rvf_sIgnore, 2, false}, {rvf_sInsertMerge, 3, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mode == rvf_sIgnore ? "ignored" : "merged");
+        TOpenCellFixture f;
+        f.Style->TextStyles().Add()->Assign(f.Style->TextStyles()[0]);
+        f.Host->Settings().RVFTextStylesReadMode = c.Mode;
+        // "RED" in a bold red style of its own document.
+        TRVMemoryStream rvf;
+        {
+            TRVStyle own(nullptr);
+            own.TextStyles().Clear();
+            own.TextStyles().Add()->Assign(f.Style->TextStyles()[0]);
+            own.TextStyles().Add()->Assign(f.Style->TextStyles()[0]);
+            TFontInfo& red = *own.TextStyles()[1];
+            red.Color = clRed;
+            red.Size = 16;
+            red.Style = fsBold;
+            TZoroZudo source(nullptr);
+            source.SetStyle(&own);
+            source.RVData()->AddTextItem("RED", 1, 0);
+            source.Settings().RVFOptions = RVDefaultRVFOptions | rvfoSaveTextStyles;
+            ASSERT_TRUE(source.SaveRvf(rvf, false));
+        }
+        f.Table->EditCell(0, 1);
+        ASSERT_TRUE(f.Editor());
+        rvf.SetPosition(0);
+        f.Editor()->InsertRVFFromStream(rvf);
+        PumpEvents();
+        EXPECT_EQ(f.Style->TextStyles().Count(), c.Styles);
+        const QImage shown = f.Host->Widget()->grab().toImage();
+        QWidget* editor = f.Editor()->Widget();
+        const QRect cell(f.Host->Widget()->mapFromGlobal(editor->mapToGlobal(QPoint(0, 0))), editor->size());
+        int red = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                red += shown.pixelColor(x, y) == QColor(Qt::red);
+        EXPECT_EQ(red > 20, c.Red) << red << " red pixels in the open cell";
+        f.Table->DestroyInplaceEditor(true);
+        f.ExpectSound("after the insertion");
+    }
 }
