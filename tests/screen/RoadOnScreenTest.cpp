@@ -949,7 +949,9 @@ void DismissDeletion(TScreenDriver& D, TMain_Form* Main) {
 }
 
 // The mouse rests on a button of the tool bar, then goes straight on to
-// the next ones: each shows its own hint.
+// the next ones: each shows its own hint. A busy machine may show a hint
+// and take it away after its pause before the road looks, so the road
+// waits for the hint's paint.
 void HintsOfTheToolBar(TScreenDriver& D, TMain_Form* Main) {
     std::vector<TToolButton*> buttons;
     D.OnGui([&] {
@@ -973,12 +975,7 @@ void HintsOfTheToolBar(TScreenDriver& D, TMain_Form* Main) {
         }
         from = at;
         const AnsiString wanted = D.OnGui<AnsiString>([&] { return GetShortHint(buttons[i]->Hint()); });
-        std::string seen;
-        D.WaitFor("the hint of tool button " + std::to_string(i + 1), [&] {
-            THintWindow* hint = Application->HintWindow();
-            seen = !hint ? "none" : !hint->Showing() ? "hidden" : std::string(hint->Caption());
-            return hint && hint->Showing() && hint->Caption() == wanted;
-        });
+        D.WaitForHint("the hint of tool button " + std::to_string(i + 1), wanted);
     }
 }
 
@@ -1028,6 +1025,8 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
             DismissDeletion(D, main);
             D.Key("alt+F4");
         });
+    // The step that stopped the road has said what went wrong.
+    if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
     // The files under their names in UTF-8, as every other program reads
     // them, and nothing beside them (a temporary file left, a name in

@@ -69,6 +69,7 @@ TEST(SaveDialogOnScreen, ARussianFolderAndNameAreTakenAndANameTheProgramCannotWr
         D.WaitFor("the dialog to close", [] { return gResult >= 0; });
         D.OnGui([] { gLooked = true; });
     });
+    if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(gResult, 1);
     EXPECT_EQ(gChosen, Utf8ToAnsi(gFolder + "Иванов.rtf"));
