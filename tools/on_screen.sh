@@ -9,6 +9,8 @@
 #   -l LOCALE  run the command under LOCALE (LANG and LC_ALL), e.g. ru_RU.UTF-8
 #   -s WxH     the screen's size (default 1280x1024)
 #   SHOT_DELAY (seconds, default 0.8) lets a window paint before it is taken
+#   SCREEN_PATIENCE (a whole number, default 1) multiplies the bounds of the
+#              waits on the program, here and in the screen driver
 # The keys of the virtual screen never repeat. Each window judged adds a
 # line "<window id> <picture>" to DIR/taken.txt, for a test to wait on.
 #
@@ -119,7 +121,8 @@ manager_runs || { echo "on_screen.sh: the window manager did not start" >&2; exi
 # The Russian letters get keys of their own before the program starts:
 # xdotool types a letter missing from the keymap by remapping a key for it,
 # and a program that reads the key after the map changed back sees another
-# letter or none. Keys 220-254 hold media keys no test presses.
+# letter or none (the screen driver fails a step that changes the map).
+# Keys 210-254 hold media keys no test presses.
 cyrillic_keys() {
   local codes=($(seq 220 230) $(seq 232 254)) i=0 name expressions=()
   for name in a be ve ghe de ie io zhe ze i shorti ka el em en o pe er es te u ef ha tse che sha \
@@ -127,6 +130,9 @@ cyrillic_keys() {
     expressions+=(-e "keycode ${codes[$i]} = Cyrillic_$name Cyrillic_${name^^}")
     i=$((i + 1))
   done
+  # So do the other letters tests type (a name the program's code page
+  # lacks), on keys 210-216.
+  expressions+=(-e "keycode 210 = Greek_omega Greek_OMEGA")
   xmodmap "${expressions[@]}"
 }
 cyrillic_keys
@@ -248,9 +254,9 @@ watch_windows() {
         continue
       fi
       # A busy machine may paint late: a picture of one colour is taken
-      # again for four seconds before it counts (by the clock: on a loaded
-      # machine each picture itself takes a while).
-      local until=$((SECONDS + 4)) gone=0
+      # again for four seconds (times SCREEN_PATIENCE) before it counts (by
+      # the clock: on a loaded machine each picture itself takes a while).
+      local until=$((SECONDS + 4 * ${SCREEN_PATIENCE:-1})) gone=0
       while one_colour "$file" && [ $SECONDS -lt $until ]; do
         sleep 0.5
         # A picture that a busy machine took too long for is taken again.

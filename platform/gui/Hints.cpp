@@ -103,6 +103,11 @@ bool THintWindow::Showing() const {
     return HandleAllocated() && Widget()->isVisible();
 }
 
+void THintWindow::Dispatch(TMessage& Message) {
+    TCustomControl::Dispatch(Message);
+    if (Message.Msg == WM_PAINT && Showing()) HintPainted(this);
+}
+
 void THintWindow::Paint() {
     TCanvas* canvas = Canvas();
     TRect r = ClientRect();
@@ -143,6 +148,9 @@ struct THintState {
     const THintWindowClass* WindowClass = nullptr;
     TTimer* Timer = nullptr; // owned by the application
     bool ShowNext = true;    // the timer shows, else it hides
+    // The hide pause of the hint shown, counted from its first paint: a
+    // busy desktop may paint it well after it was asked to show.
+    int HidePause = 0;
 };
 
 THintState& State() {
@@ -187,12 +195,14 @@ void StartTimer(int Pause, bool Show) {
         };
     }
     s.ShowNext = Show;
+    s.HidePause = 0;
     s.Timer->SetEnabled(false);
     s.Timer->SetInterval(unsigned(std::max(1, Pause)));
     s.Timer->SetEnabled(true);
 }
 
 void StopTimer() {
+    State().HidePause = 0;
     if (State().Timer) State().Timer->SetEnabled(false);
 }
 
@@ -255,8 +265,16 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
     TRect r = s.Window->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
     OffsetRect(r, info.HintPos.X, info.HintPos.Y);
     s.Window->SetColor(info.HintColor);
+    s.HidePause = std::max(0, info.HideTimeout);
     s.Window->ActivateHintData(r, info.HintStr, info.HintData);
-    if (info.HideTimeout > 0) StartTimer(info.HideTimeout, false);
+}
+
+void HintPainted(THintWindow* Window) {
+    THintState& s = State();
+    // Only the paint of the hint just asked for starts its pause; a late
+    // paint of the last one leaves the next one's pause running.
+    if (Window != s.Window || s.HidePause <= 0) return;
+    StartTimer(s.HidePause, false);
 }
 
 void HintMouseMove(TControl* Under) {

@@ -30,6 +30,8 @@ public:
     bool Showing() const override;
 
 protected:
+    // A paint on the screen starts the hint's hide pause.
+    void Dispatch(TMessage& Message) override;
     QWidget* CreateWidget() override;
     // The hint colour with a frame, the text in clInfoText.
     void Paint() override;

@@ -55,9 +55,10 @@ void WatchApplicationState();
 void WatchSystemColors();
 
 // Hints (Hints.cpp): the mouse moved onto or over a control; a message
-// that may hide a shown hint came in.
+// that may hide a shown hint came in; the hint window painted on the screen.
 void HintMouseMove(TControl* Under);
 void HintInputMessage(unsigned Msg);
+void HintPainted(THintWindow* Window);
 
 // A control that goes away loses the capture, without being told.
 void ReleaseMouseCapture(TControl* Control);

@@ -607,7 +607,8 @@ AnsiString CopiedFromTheReport(TScreenDriver& D, const AnsiString& Before) {
     // Read from this thread: the program's event loop must be free to answer.
     // A busy machine may answer late: a minute by the clock, as every wait.
     AnsiString copied;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(60 * TScreenDriver::Patience());
     for (;;) {
         copied = FromQtString(TScreenDriver::ClipboardText());
         std::erase_if(copied, [](char C) { return C == '\r' || C == '\n'; });
@@ -949,7 +950,9 @@ void DismissDeletion(TScreenDriver& D, TMain_Form* Main) {
 }
 
 // The mouse rests on a button of the tool bar, then goes straight on to
-// the next ones: each shows its own hint.
+// the next ones: each shows its own hint. A busy machine may show a hint
+// and take it away after its pause before the road looks, so the road
+// waits for the hint's paint.
 void HintsOfTheToolBar(TScreenDriver& D, TMain_Form* Main) {
     std::vector<TToolButton*> buttons;
     D.OnGui([&] {
@@ -973,12 +976,7 @@ void HintsOfTheToolBar(TScreenDriver& D, TMain_Form* Main) {
         }
         from = at;
         const AnsiString wanted = D.OnGui<AnsiString>([&] { return GetShortHint(buttons[i]->Hint()); });
-        std::string seen;
-        D.WaitFor("the hint of tool button " + std::to_string(i + 1), [&] {
-            THintWindow* hint = Application->HintWindow();
-            seen = !hint ? "none" : !hint->Showing() ? "hidden" : std::string(hint->Caption());
-            return hint && hint->Showing() && hint->Caption() == wanted;
-        });
+        D.WaitForHint("the hint of tool button " + std::to_string(i + 1), wanted);
     }
 }
 
@@ -1028,6 +1026,8 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
             DismissDeletion(D, main);
             D.Key("alt+F4");
         });
+    // The step that stopped the road has said what went wrong.
+    if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
     // The files under their names in UTF-8, as every other program reads
     // them, and nothing beside them (a temporary file left, a name in

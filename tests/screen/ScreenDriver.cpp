@@ -36,6 +36,8 @@
 #include <xcb/xcb.h>
 
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/gui/Hints.h"
+#include "platform/rtl/SysUtils.h"
 
 extern char** environ;
 
@@ -54,6 +56,8 @@ public:
     QWidget* Window = nullptr;
     std::atomic<unsigned long> WindowId{0};
     std::atomic<long> Sent{0}, Heard{0};
+    // Changes of the keyboard's map that the program heard of.
+    std::atomic<long> MapChanges{0};
 
     void Open() {
         Window = new QWidget;
@@ -66,6 +70,13 @@ public:
                 FConnection, xcb_intern_atom(FConnection, 0, uint16_t(name.size()), name.c_str()), nullptr);
             if (atom) FAtom = atom->atom;
             std::free(atom);
+            const std::string xkb = "XKEYBOARD";
+            if (xcb_query_extension_reply_t* extension = xcb_query_extension_reply(
+                    FConnection, xcb_query_extension(FConnection, uint16_t(xkb.size()), xkb.c_str()),
+                    nullptr)) {
+                if (extension->present) FXkbEvent = extension->first_event;
+                std::free(extension);
+            }
         }
         // Without the window system's connection no mark can be heard.
         if (!FConnection || FAtom == XCB_NONE) WindowId = 0;
@@ -80,7 +91,16 @@ public:
     bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override {
         if (Type != "xcb_generic_event_t" || !FConnection) return false;
         auto* event = static_cast<xcb_generic_event_t*>(Message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const uint8_t type = event->response_type & 0x7f;
+        // The toolkit hears of a new keyboard map through the keyboard
+        // extension's map notice (its second byte), other clients through
+        // the core one.
+        constexpr uint8_t XkbMapNotify = 1;
+        if ((type == XCB_MAPPING_NOTIFY &&
+             reinterpret_cast<xcb_mapping_notify_event_t*>(event)->request == XCB_MAPPING_KEYBOARD) ||
+            (FXkbEvent != 0 && type == FXkbEvent && event->pad0 == XkbMapNotify))
+            ++MapChanges;
+        if (type != XCB_PROPERTY_NOTIFY) return false;
         auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
         if (notify->window != WindowId || notify->atom != FAtom) return false;
         // The mark's value, not the count of notices: the toolkit may fold
@@ -111,8 +131,23 @@ private:
     }
     xcb_connection_t* FConnection = nullptr;
     xcb_atom_t FAtom = XCB_NONE;
+    uint8_t FXkbEvent = 0;
 };
 TMarks gMarks;
+
+// The captions the hint window painted, in order, on the GUI thread.
+class THintPaints : public QObject {
+public:
+    std::vector<std::string> Painted;
+    std::size_t Read = 0;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() != QEvent::Paint) return false;
+        THintWindow* hint = Application->HintWindow();
+        if (hint && hint->HandleAllocated() && Watched == hint->Widget()) Painted.push_back(hint->Caption());
+        return false;
+    }
+};
+THintPaints gHintPaints;
 
 QMessageBox* ShownMessageBox() {
     return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -124,17 +159,22 @@ int TScreenDriver::Run(const std::function<int()>& Program,
     // The application exists before the script asks anything of it.
     EnsureGuiApplication();
     gProgramEnded = false;
+    FStopped = false;
     gMarks.Open();
+    gHintPaints.Painted.clear();
+    gHintPaints.Read = 0;
+    qApp->installEventFilter(&gHintPaints);
     std::thread script([&] {
         try {
             Script(*this);
         } catch (const TStop&) {
+            FStopped = true;
         } catch (...) {
             ADD_FAILURE() << "the script raised an exception";
         }
         // A last close may still be on its way; then the driver ends what
         // is left, so that no run hangs on a window that stayed.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(3 * Patience());
         while (!gProgramEnded && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         CloseEverything();
@@ -147,6 +187,7 @@ int TScreenDriver::Run(const std::function<int()>& Program,
     }
     gProgramEnded = true;
     script.join();
+    qApp->removeEventFilter(&gHintPaints);
     gMarks.Close();
     return result;
 }
@@ -156,6 +197,17 @@ void TScreenDriver::OnGui(const std::function<void()>& Fn) {
         ADD_FAILURE() << "the program ended while the road went on";
         throw TStop{};
     }
+    // A check of the script that could not go on (an ASSERT in a step)
+    // ends the road here, before its later steps fail for it.
+    if (::testing::Test::HasFatalFailure()) throw TStop{};
+}
+
+double TScreenDriver::Patience() {
+    static const double factor = [] {
+        const char* value = std::getenv("SCREEN_PATIENCE");
+        return double(std::max(1, value ? std::atoi(value) : 1));
+    }();
+    return factor;
 }
 
 bool TScreenDriver::TryOnGui(const std::function<void()>& Fn) {
@@ -185,12 +237,11 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
     auto window = std::make_shared<QPointer<QWidget>>();
     // The program may hear of the focus the window system gave its window
     // later than the window system says it: a busy machine delays it.
-    WaitFor(
-        "an active window to close as " + What, [] { return QApplication::activeWindow() != nullptr; }, 60);
+    WaitFor("an active window to close as " + What, [] { return QApplication::activeWindow() != nullptr; });
     OnGui([&] { *window = QApplication::activeWindow(); });
     Key("alt+F4");
     const auto start = std::chrono::steady_clock::now();
-    const auto until = start + std::chrono::duration<double>(Seconds);
+    const auto until = start + std::chrono::duration<double>(Seconds * Patience());
     // A busy window manager may lose the key: it is sent again, and then
     // the window is asked as its close box asks it, so that only a window
     // that refuses to close fails. Late, and only while the window is
@@ -206,7 +257,8 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
             }))
             return;
         if (gone) return;
-        if (asked < 3 && std::chrono::steady_clock::now() > start + std::chrono::seconds(15 * asked)) {
+        if (asked < 3 && std::chrono::steady_clock::now() >
+                             start + std::chrono::duration<double>(15 * asked * Patience())) {
             bool active = false;
             if (!TryOnGui([&] { active = *window && *window == QApplication::activeWindow(); })) return;
             if (++asked == 2) {
@@ -226,14 +278,19 @@ void TScreenDriver::CloseWindow(const std::string& What, double Seconds) {
 }
 
 void TScreenDriver::WaitFor(const std::string& What, const std::function<bool()>& Condition, double Seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    WaitFor(What, Condition, {}, Seconds);
+}
+
+void TScreenDriver::WaitFor(const std::string& What, const std::function<bool()>& Condition,
+                            const std::function<std::string()>& Seen, double Seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds * Patience());
     for (;;) {
         bool holds = false;
         OnGui([&] { holds = Condition(); });
         if (holds) return;
         if (std::chrono::steady_clock::now() > until) {
             std::string shown;
-            OnGui([&] { shown = OnScreen(); });
+            OnGui([&] { shown = (Seen ? Seen() + "; " : std::string()) + OnScreen(); });
             ADD_FAILURE() << "waited in vain for " << What << "; on the screen: " << shown;
             throw TStop{};
         }
@@ -259,7 +316,7 @@ void TScreenDriver::WaitForFocus(const std::string& What, const std::function<un
     // go elsewhere.
     WaitFor(What, [&] { return Window() != 0; });
     const auto start = std::chrono::steady_clock::now();
-    const auto until = start + std::chrono::seconds(60);
+    const auto until = start + std::chrono::duration<double>(60 * Patience());
     auto nextActivation = start + std::chrono::seconds(3);
     int attempts = 0;
     for (;;) {
@@ -283,6 +340,24 @@ void TScreenDriver::WaitForFocus(const std::string& What, const std::function<un
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+void TScreenDriver::WaitForHint(const std::string& What, const std::string& Caption) {
+    std::string seen;
+    WaitFor(
+        What,
+        [&] {
+            auto& p = gHintPaints;
+            const auto from = p.Painted.begin() + std::ptrdiff_t(p.Read);
+            const auto found = std::find(from, p.Painted.end(), Caption);
+            seen.clear();
+            for (auto i = from; i != p.Painted.end(); ++i)
+                seen += (seen.empty() ? "\"" : ", \"") + AnsiToUtf8(*i) + "\"";
+            if (found == p.Painted.end()) return false;
+            p.Read = std::size_t(found - p.Painted.begin()) + 1;
+            return true;
+        },
+        [&] { return "the hints painted: " + (seen.empty() ? std::string("none") : seen); });
 }
 
 TScreenDriver::TBox TScreenDriver::WaitForMessageBox(const std::string& What) {
@@ -389,6 +464,7 @@ QWidget* TScreenDriver::FocusWidget() {
 }
 
 void TScreenDriver::Key(const std::string& Keys) {
+    const long before = gMarks.MapChanges;
     std::vector<std::string> arguments{"xdotool", "key", "--delay", "40"};
     std::size_t from = 0;
     while (from < Keys.size()) {
@@ -399,30 +475,36 @@ void TScreenDriver::Key(const std::string& Keys) {
     }
     RunTool(arguments);
     Settle();
+    KeyMapKept(Keys, before);
 }
 
 void TScreenDriver::Type(const QString& Text) {
+    const long before = gMarks.MapChanges;
     RunTool({"xdotool", "type", "--delay", "100", "--", Text.toStdString()});
     Settle();
+    KeyMapKept(Text.toStdString(), before);
+}
+
+void TScreenDriver::KeyMapKept(const std::string& Sent, long Before) {
+    if (gMarks.MapChanges == Before) return;
+    ADD_FAILURE() << "the keyboard's map changed while \"" << Sent
+                  << "\" was sent: a key of it has no key code on the screen's map, and one the program read "
+                     "before the new map would be lost (tools/on_screen.sh gives the letters tests type keys "
+                     "before the program starts)";
+    throw TStop{};
 }
 
 void TScreenDriver::TypeInto(const std::string& What, const std::function<QString()>& Field,
                              const QString& Text) {
     Type(Text);
     QString held;
-    try {
-        WaitFor(
-            What + " holding what was typed",
-            [&] {
-                held = Field();
-                return held == Text;
-            },
-            10);
-    } catch (const TStop&) {
-        ADD_FAILURE() << What << " holds \"" << held.toStdString() << "\" after \"" << Text.toStdString()
-                      << "\" was typed";
-        throw;
-    }
+    WaitFor(
+        What + " holding \"" + Text.toStdString() + "\" as typed",
+        [&] {
+            held = Field();
+            return held == Text;
+        },
+        [&] { return What + " holds \"" + held.toStdString() + "\""; }, 10);
 }
 
 namespace {
@@ -471,7 +553,7 @@ void TScreenDriver::ConfirmFileName(const QString& Path) {
         Key("Return");
         // The list may show meanwhile, once the folder is read.
         bool gone = false, list = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(60 * Patience());
         while (!gone && !list && std::chrono::steady_clock::now() < until) {
             OnGui([&] {
                 // A question about the name (replace the file?) counts as
@@ -499,11 +581,11 @@ void TScreenDriver::Settle() {
     const long mark = ++gMarks.Sent;
     RunTool({"xprop", "-id", std::to_string(gMarks.WindowId.load()), "-f", TMarks::Property, "32c", "-set",
              TMarks::Property, std::to_string(mark)});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(60 * Patience());
     while (gMarks.Heard < mark) {
         if (gProgramEnded) return;
         if (std::chrono::steady_clock::now() > until) {
-            ADD_FAILURE() << "the program did not handle the input sent within 60 s";
+            ADD_FAILURE() << "the program did not handle the input sent within " << 60 * Patience() << " s";
             throw TStop{};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -528,7 +610,7 @@ void TScreenDriver::WaitForPicture(unsigned long Window, const std::string& What
     const std::string prefix = std::to_string(Window) + " ";
     // A busy machine's watcher takes one window after another, each after a
     // pause for its paint.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(120 * Patience());
     for (;;) {
         std::ifstream in(index);
         for (std::string line; std::getline(in, line);)
@@ -685,7 +767,7 @@ void TScreenDriver::RunTool(const std::vector<std::string>& Arguments) {
 void TScreenDriver::CloseEverything() {
     // The program is asked to end; boxes are answered as a user who wants
     // out does. One that will not end is ended here.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(15 * Patience());
     while (!gProgramEnded && std::chrono::steady_clock::now() < until) {
         QMetaObject::invokeMethod(
             qApp,

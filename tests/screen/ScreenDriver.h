@@ -34,9 +34,19 @@ public:
         return result;
     }
 
-    // Waits until Condition (run on the GUI thread) holds; after Seconds the
-    // test fails with What and the script ends.
+    // Waits until Condition (run on the GUI thread) holds; after Seconds
+    // (times Patience) the test fails with What, what Seen (on the GUI
+    // thread) last said of the screen, and the script ends.
     void WaitFor(const std::string& What, const std::function<bool()>& Condition, double Seconds = 60);
+    void WaitFor(const std::string& What, const std::function<bool()>& Condition,
+                 const std::function<std::string()>& Seen, double Seconds = 60);
+    // Every wait on the program ends on the event it waits for; its bound
+    // is a safety net, multiplied by this factor (SCREEN_PATIENCE, a whole
+    // number, 1 by default) that a slow machine raises.
+    static double Patience();
+    // A step of the script failed and ended it: what the test checks after
+    // the run would only repeat that failure.
+    bool Stopped() const { return FStopped; }
     // Waits for a shown, active window of type T that has the window
     // system's keyboard focus, and answers it.
     // The first time a window is met, the road waits for its picture too.
@@ -55,6 +65,10 @@ public:
     // without it on a busy screen is activated, as a user clicks on it.
     void WaitForFocus(const std::string& What, const std::function<unsigned long()>& Window);
     static unsigned long WindowId(TCustomForm* Form);
+    // Waits until the hint window has painted Caption since the hint last
+    // waited for: a busy machine may show a hint and take it away again
+    // before a look at the screen would find it.
+    void WaitForHint(const std::string& What, const std::string& Caption);
     // Waits for a message box; answers its text and its buttons' texts.
     struct TBox {
         QString Text;
@@ -74,7 +88,12 @@ public:
     // Input through the window system. Keys are xdotool's key names
     // ("Return", "ctrl+t", "Escape", "alt+F4"); Text is typed as a
     // keyboard sends it. Each input step returns once the program has
-    // handled it and painted what it changed (see Settle).
+    // handled it and painted what it changed (see Settle). Every key must
+    // have a key code of the screen's map from before the program started
+    // (tools/on_screen.sh gives the letters tests type keys of their own):
+    // a key the typing tool maps while the program runs is lost when the
+    // program reads it before the new map, so a step that changes the map
+    // fails.
     void Key(const std::string& Keys);
     void Type(const QString& Text);
     // Types Text and waits until Field (run on the GUI thread) holds
@@ -145,6 +164,10 @@ public:
     struct TStop {};
 
 private:
+    bool FStopped = false;
+    // Fails the step that sent Sent when the keyboard's map changed since
+    // Before (a count of the changes the program heard).
+    void KeyMapKept(const std::string& Sent, long Before);
     // Waits for the picture of Window the first time it is met.
     void FirstMet(unsigned long Window, const std::string& What);
     std::vector<unsigned long> FMet;

@@ -4,6 +4,9 @@
 # xvfb-run), under the label "screen"; the pictures of every window it met
 # are left in shots-<test name>.<locale>/ beside it. A missing tool or
 # locale skips the run.
+# LUVORA_SCREEN_PATIENCE multiplies the bounds of the waits on the program
+# and the tests' time limits, for a machine slower than the usual.
+set(LUVORA_SCREEN_PATIENCE 1 CACHE STRING "A factor, a whole number, for the screen tests' bounds of waits")
 function(luvora_screen_test name target)
   cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT arg_TIMEOUT)
@@ -21,13 +24,17 @@ function(luvora_screen_test name target)
     # free display under a lock) and folders of its own, so runs go side by
     # side: two tests of one folder share neither their pictures (a run
     # starting clears them) nor their settings.
+    math(EXPR timeout "${arg_TIMEOUT} * ${LUVORA_SCREEN_PATIENCE}")
     set_tests_properties(${name}.${locale} PROPERTIES
       LABELS screen
       SKIP_RETURN_CODE 77
-      TIMEOUT ${arg_TIMEOUT})
+      TIMEOUT ${timeout})
     # Settings of its own (the program's store, the toolkit's), apart from
     # the user's and from the run beside it.
-    set(environment "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-${name}.${locale}" ${arg_ENVIRONMENT})
+    # A failed road leaves the program's state to no later test of the same
+    # program: they are skipped, not failed for it.
+    set(environment "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-${name}.${locale}"
+        "SCREEN_PATIENCE=${LUVORA_SCREEN_PATIENCE}" "GTEST_FAIL_FAST=1" ${arg_ENVIRONMENT})
     set_tests_properties(${name}.${locale} PROPERTIES ENVIRONMENT "${environment}")
   endforeach()
 endfunction()

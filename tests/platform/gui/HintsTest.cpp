@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include "platform/gui/ActnList.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Hints.h"
 #include "platform/testing/ManualTimers.h"
@@ -119,6 +121,91 @@ TEST_F(HintTest, AHintShowsAfterThePauseBelowTheCursorAndGoesAfterAWhile) {
     EXPECT_EQ(Shown(), nullptr);
     Clock.Advance(Application->HintPause());
     EXPECT_EQ(Shown(), nullptr) << "not again before the mouse leaves";
+}
+
+// The mouse goes from one tool button to the next, which report no moves of
+// their own, in the orders a loaded window system delivers its moves and
+// the program's timers fire between them: the second button's hint shows
+// each time, and stays its whole pause from its paint on (a busy desktop
+// paints it well after it was asked to show).
+TEST_F(HintTest, TheNextToolButtonsHintShowsWhateverTheOrderOfMovesAndTimers) {
+    auto* bar = new TToolBar(&Form);
+    bar->SetParent(&Form);
+    bar->SetShowHint(true);
+    bar->SetTop(160);
+    auto* actions = new TActionList(&Form);
+    std::vector<TToolButton*> buttons;
+    for (const char* caption : {"First", "Second"}) {
+        auto* action = new TAction(&Form);
+        action->SetActionList(actions);
+        action->SetCaption(caption);
+        action->SetHint(AnsiString(caption) + " hint|Long");
+        action->OnExecute = [](TObject*) {};
+        auto* button = new TToolButton(&Form);
+        button->SetParent(bar);
+        button->SetAction(action);
+        buttons.push_back(button);
+    }
+    Pump();
+    auto centre = [](TToolButton* B) { return B->Widget()->rect().center(); };
+    auto caption = [&] { return Shown() ? std::string(Shown()->Caption()) : std::string("none"); };
+    const int pause = Application->HintPause(), shortPause = Application->HintShortPause(),
+              hidePause = Application->HintHidePause();
+    struct TCase {
+        const char* Order;
+        std::function<void()> Replay; // from the first hint painted to the second one's
+    };
+    const TCase cases[] = {
+        {"moves compressed into one",
+         [&] {
+             MoveTo(buttons[1]->Widget(), centre(buttons[1]));
+             Clock.Advance(shortPause);
+         }},
+        {"the hide pause ending between moves",
+         [&] {
+             MoveTo(buttons[0]->Widget(), centre(buttons[0]) + QPoint(3, 0));
+             Clock.Advance(hidePause);
+             EXPECT_EQ(caption(), "none");
+             MoveTo(buttons[1]->Widget(), QPoint(1, 8));
+             MoveTo(buttons[1]->Widget(), centre(buttons[1]));
+             Clock.Advance(pause);
+         }},
+        {"the show pause ending before the last move",
+         [&] {
+             MoveTo(buttons[1]->Widget(), QPoint(1, 8));
+             Clock.Advance(shortPause);
+             MoveTo(buttons[1]->Widget(), centre(buttons[1]));
+         }},
+        {"the first hint painted again while the second one's pause runs",
+         [&] {
+             MoveTo(buttons[1]->Widget(), centre(buttons[1]));
+             Shown()->Invalidate();
+             Pump();
+             Clock.Advance(shortPause);
+         }},
+        {"the second hint painted late",
+         [&] {
+             QTest::mouseMove(buttons[1]->Widget(), centre(buttons[1]));
+             Clock.Advance(shortPause);
+             Clock.Advance(hidePause);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Order);
+        Application->CancelHint();
+        MoveTo(Form.Widget(), QPoint(250, 20));
+        MoveTo(buttons[0]->Widget(), centre(buttons[0]));
+        Clock.Advance(pause);
+        ASSERT_EQ(caption(), "First hint");
+        Pump();
+        c.Replay();
+        EXPECT_EQ(caption(), "Second hint");
+        Pump();
+        Clock.Advance(hidePause - 1);
+        EXPECT_EQ(caption(), "Second hint");
+        Clock.Advance(1);
+        EXPECT_EQ(caption(), "none");
+    }
 }
 
 TEST_F(HintTest, KeysAndClicksHideTheHint) {

@@ -1,11 +1,13 @@
 // The screen driver on a real X server: every run ends, however its script
 // ends, a window that stays after its close request fails at once with the
-// reason, and a picture of one colour fails.
+// reason, a failed step ends the script, the letters tests type arrive
+// through keys of their own, and a picture of one colour fails.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
+#include <QLineEdit>
 #include <atomic>
 #include <chrono>
 
@@ -16,6 +18,7 @@
 namespace {
 
 std::atomic<bool> gRefuseClose{false};
+TEdit* gEdit = nullptr;
 
 int RunWindow() {
     TForm form(nullptr);
@@ -27,6 +30,11 @@ int RunWindow() {
     button->SetParent(&form);
     button->SetCaption("OK");
     button->SetBounds(20, 20, 100, 30);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(20, 70, 200, 24);
+    form.SetActiveControl(edit);
+    gEdit = edit;
     Application->SetMainForm(&form);
     form.Show();
     Application->Run();
@@ -82,6 +90,48 @@ TEST_F(DriverOnScreen, AFailedStepEndsTheProgram) {
         },
         "waited in vain for what never comes");
     EXPECT_LT(seconds, 90);
+}
+
+// Its ctest entry runs it alone and expects its one failure, and no word of
+// a later step.
+TEST(DriverOnScreenFailing, DISABLED_AFailedCheckInAStepEndsTheScript) {
+    TScreenDriver driver;
+    driver.Run(RunWindow, [](TScreenDriver& D) {
+        D.WaitForWindow<TForm>("the window");
+        D.OnGui([] { ASSERT_TRUE(false) << "the check that cannot go on"; });
+        D.OnGui([] { ADD_FAILURE() << "a later step ran"; });
+    });
+    EXPECT_TRUE(driver.Stopped()) << "a later step ran";
+}
+
+QString EditText() {
+    return static_cast<QLineEdit*>(gEdit->Widget())->text();
+}
+
+// A letter the keyboard's map lacks is typed by a key the typing tool maps
+// while the program runs: the program may read the key before the new map
+// and lose it. The letters tests type have keys from before the start.
+TEST_F(DriverOnScreen, LettersTestsTypeHaveKeysOfTheirOwn) {
+    TScreenDriver driver;
+    driver.Run(RunWindow, [](TScreenDriver& D) {
+        D.WaitForWindow<TForm>("the window");
+        D.TypeInto("the edit", EditText, QString::fromUtf8("Ωmega Ёлкин Щ"));
+    });
+}
+
+TEST_F(DriverOnScreen, ALetterWithoutAKeyFailsItsStep) {
+    static bool stopped = false;
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+        {
+            TScreenDriver driver;
+            driver.Run(RunWindow, [](TScreenDriver& D) {
+                D.WaitForWindow<TForm>("the window");
+                D.Type(QString::fromUtf8("ψ"));
+            });
+            stopped = driver.Stopped();
+        },
+        "the keyboard's map changed while \"ψ\" was sent");
+    EXPECT_TRUE(stopped);
 }
 
 TEST(PictureCheck, OneColourIsSeenAndAnythingDrawnIsNot) {

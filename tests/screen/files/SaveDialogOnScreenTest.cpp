@@ -35,7 +35,8 @@ int RunSaveDialog() {
     gResult = result;
     // The program goes on, as one does after its dialog, until the script
     // has looked.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(20 * TScreenDriver::Patience());
     while (!gLooked && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return 0;
@@ -69,6 +70,7 @@ TEST(SaveDialogOnScreen, ARussianFolderAndNameAreTakenAndANameTheProgramCannotWr
         D.WaitFor("the dialog to close", [] { return gResult >= 0; });
         D.OnGui([] { gLooked = true; });
     });
+    if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(gResult, 1);
     EXPECT_EQ(gChosen, Utf8ToAnsi(gFolder + "Иванов.rtf"));
