@@ -381,21 +381,29 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const std::string& Fo
     D.Key("Next");
     D.WaitFor("Page Down to show page 2", [&] { return preview->rvpp->PageNo() == 2; });
 
+    const int pagesBefore = D.OnGui<int>([&] { return print->GetPagesCount(); });
     D.Click(preview->SpeedButton6);
     auto* setup = D.WaitForWindow<TfrmRVPageSetup>("the page set-up from the preview");
     D.OnGui([&] { EXPECT_EQ(setup->seTop->Value(), 20); });
     D.WaitForPicture(setup);
     D.Click(setup->seTop);
     D.Key("ctrl+a");
-    D.Type("30");
+    D.Type("60");
     D.Key("Tab");
     D.Click(setup->btnOk);
     D.WaitForWindow<TfrmRVPreview>("the preview after the page set-up");
     int pages = 0;
     D.OnGui([&] {
-        EXPECT_EQ(static_cast<TRVPrint*>(print)->TopMarginMM(), 30);
+        EXPECT_EQ(static_cast<TRVPrint*>(print)->TopMarginMM(), 60);
         pages = print->GetPagesCount();
+        EXPECT_GT(pages, pagesBefore) << "a wider margin makes more pages";
+        // The count beside the page number is the new one.
+        EXPECT_EQ(Shown(preview->Label2), QString("из %1").arg(pages));
+        EXPECT_EQ(Shown(preview->txtPageNo), "2");
     });
+    D.Key("ctrl+End");
+    D.WaitFor("Ctrl+End to show the last page", [&] { return preview->rvpp->PageNo() == pages; });
+    D.OnGui([&] { EXPECT_EQ(Shown(preview->txtPageNo), QString::number(pages)); });
     D.Click(preview->SpeedButton5);
     PrintIntoPdf(D, Folder + "Отчёт Иванова.pdf", pages);
 
@@ -834,6 +842,15 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const std::string& Document
         EXPECT_EQ(dialog->directory().absolutePath() + '/', QString::fromStdString(Documents))
             << "the save dialog opens in the documents folder";
     });
+    // A folder typed wrong is told, and the dialog comes back for the name.
+    D.ConfirmFileName(QString::fromUtf8("Отчётт/Отчёт.rtf"));
+    TScreenDriver::TBox noFolder = D.WaitForMessageBox("the missing folder told");
+    EXPECT_TRUE(noFolder.Text.contains(QString::fromUtf8("Отчётт» не найдена")))
+        << noFolder.Text.toStdString();
+    D.Key("Return");
+    D.WaitForNoMessageBox("the missing folder's message closed");
+    D.WaitForFileDialog("the save dialog again after the missing folder");
+    EXPECT_FALSE(std::filesystem::exists(Documents + "Отчётт")) << "no folder made";
     // Into the folder beneath, as a user names it from there.
     D.ConfirmFileName(
         QString::fromStdString(std::filesystem::path(RtfFile).lexically_relative(Documents).string()));

@@ -149,8 +149,35 @@ TEST(FileDialogTest, WithoutATitleTheStandardOneAndTheStartFolderFollowsTheLastC
     // A folder of its own comes first: the name's, then InitialDir.
     save.InitialDir = first.Path();
     EXPECT_EQ(save.StartFolder(), first.Path());
-    save.FileName = "/data/c.rtf";
-    EXPECT_EQ(save.StartFolder(), "/data/");
+    save.FileName = second.Path() + "c.rtf";
+    EXPECT_EQ(save.StartFolder(), second.Path());
+    // A name whose folder is not there starts where it would without one.
+    save.FileName = second.Path() + "missing/c.rtf";
+    EXPECT_EQ(save.StartFolder(), first.Path());
+}
+
+TEST(FileDialogTest, AFolderThatIsNotThereIsToldAndTheDialogComesBack) {
+    TScriptedDialogs dialogs;
+    TScriptedMessageBoxes boxes;
+    TTempFolder folder;
+    TSaveDialog save(nullptr);
+    save.Options |= ofPathMustExist;
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(folder.Path() + "missing/a.rtf"));
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(folder.Path() + "a.rtf"));
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName, folder.Path() + "a.rtf");
+    ASSERT_EQ(boxes.Log.size(), 1u);
+    EXPECT_EQ(boxes.Log[0].Text,
+              "Папка «"_cp + folder.Path() + "missing» не найдена.\nВыберите существующую папку."_cp);
+    EXPECT_EQ(boxes.Log[0].Caption, "Сохранить как"_cp);
+    EXPECT_EQ(dialogs.DialogLog.size(), 2u);
+    EXPECT_EQ(save.StartFolder(), folder.Path()) << "the refused folder is not the next start";
+
+    // Without the option the name is the caller's to try.
+    save.Options &= ~ofPathMustExist;
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(folder.Path() + "missing/b.rtf"));
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(boxes.Log.size(), 1u);
 }
 
 namespace {
