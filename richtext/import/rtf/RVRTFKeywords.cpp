@@ -61,6 +61,7 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Sp("'", ispecHex),
     Sp("*", ispecSkipDest),
     // destinations
+    Ds("shp", idestShape),
     Ds("shppict", idestShpPict),
     Ds("nonshppict", idestNonShpPict),
     Ds("pict", idestPict),

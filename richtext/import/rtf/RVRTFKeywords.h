@@ -236,13 +236,14 @@ enum TRVRTFDestinationWord : int32_t {
     idestObjectResult = 34,
     idestUnicodePair = 35,
     idestUnicodeText = 36,
+    idestShape = 37,
 };
 
 // Handler indices of specials (kind 4).
 enum TRVRTFSpecial : int32_t { ispecBin = 0, ispecHex = 1, ispecSkipDest = 2 };
 
 // The number of records (one word is listed twice, as it always was).
-inline constexpr int RVRTFKeywordCount = 379;
+inline constexpr int RVRTFKeywordCount = 380;
 
 // The record of index 0..RVRTFKeywordCount-1 of the sorted table.
 const TRVRTFsymbol& RtfKeywordRecord(int Index);

@@ -99,6 +99,8 @@ void TRVRTFReader::Clear() {
     FRowHeading = false;
     if (PixelsPerInch == 0) PixelsPerInch = GetScreenPixelsPerInchY();
     FPictureInserted = FObjectInserted = false;
+    FShapes.clear();
+    FUnshownShapes = 0;
     FRowAlignment = 0;
     FRowAlignmentSet = false;
     FSectionNumberingLevel = 0;
@@ -436,6 +438,10 @@ TRVRTFErrorCode TRVRTFReader::PopState() {
         // closes them when it is outside them.
         FTableLevel = outerTableLevel;
         if (OnNote) OnNote(this, rtf_ne_End, FNextPosition);
+    }
+    if (!FShapes.empty() && FShapes.back().Depth == FDepth) {
+        if (!FShapes.back().Shown) ++FUnshownShapes;
+        FShapes.pop_back();
     }
     --FDepth;
     return rtf_ec_OK;

@@ -49,6 +49,10 @@ public:
     explicit TRVRTFReader(TComponent* AOwner);
     ~TRVRTFReader() override;
 
+    // Drawing shapes of the last read for which no picture was placed:
+    // they are read only through a picture given with them.
+    int UnshownShapes() const { return FUnshownShapes; }
+
     // ---- published
     // The code page assumed until \ansicpg.
     uint32_t DefCodePage = 0;
@@ -261,6 +265,14 @@ private:
 
     bool FPictureInserted = false;
     bool FObjectInserted = false;
+    // The drawing shapes open (the depth of each one's group, and whether a
+    // picture was placed for it) and those that ended with none.
+    struct TOpenShape {
+        int Depth;
+        bool Shown;
+    };
+    std::vector<TOpenShape> FShapes;
+    int FUnshownShapes = 0;
     uint8_t FRowAlignment = 0;
     bool FRowAlignmentSet = false;
     int FSectionNumberingLevel = 0;

@@ -118,6 +118,11 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::TextDestination(int Index, int) {
 std::optional<TRVRTFErrorCode> TRVRTFReader::PictureDestination(int Index, int) {
     TRVRTFReaderState& st = FState;
     switch (Index) {
+    case idestShape:
+        // Its text and picture, if any, are read where they stand; the
+        // shape's own drawing is not.
+        FShapes.push_back({FDepth, false});
+        break;
     case idestShpPict:
         st.Destination = rtfd_ShpPict;
         break;
