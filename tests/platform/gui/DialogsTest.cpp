@@ -16,12 +16,15 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include "platform/gui/Dialogs.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "support/TestSupport.h"
@@ -247,6 +250,47 @@ TEST(FileDialogTest, QtsDialogHasTheStandardTitleSpeaksRussianAndStartsInTheLast
     EXPECT_TRUE(shown) << "no Qt file dialog";
     TOpenDialog open(nullptr);
     LookAtScreenDialog(open, [&](QFileDialog& Dialog) { EXPECT_EQ(Dialog.windowTitle(), "Открыть"); });
+}
+
+// A file's date in the dialog reads as the program writes dates in the
+// windows beside it, whatever language Qt would write it in.
+TEST(FileDialogTest, QtsDialogWritesDatesAsTheProgramDoes) {
+    TTempFolder folder;
+    const std::string file = folder.Path() + "report.rtf";
+    std::ofstream(file) << "{\\rtf1}";
+    struct tm when {};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 14;
+    when.tm_hour = 10;
+    when.tm_min = 15;
+    when.tm_isdst = -1;
+    const struct timeval times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(::utimes(file.c_str(), times), 0);
+    const TFormatSettings saved = FormatSettings;
+    TScopeGuard restore([&] { FormatSettings = saved; });
+    struct TCase {
+        const char* Format;
+        char Separator;
+        const char* Shown;
+    } cases[] = {{"dd.mm.yyyy", '.', "14.12.2026 10:15"}, {"mm/dd/yy", '/', "12/14/26 10:15"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Format);
+        FormatSettings.ShortDateFormat = c.Format;
+        FormatSettings.DateSeparator = c.Separator;
+        TOpenDialog open(nullptr);
+        open.InitialDir = folder.Path();
+        QString shown;
+        LookAtScreenDialog(open, [&](QFileDialog& Dialog) {
+            auto* tree = Dialog.findChild<QTreeView*>("treeView");
+            ASSERT_NE(tree, nullptr);
+            QAbstractItemModel* model = tree->model();
+            for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r)
+                if (model->index(r, 0, tree->rootIndex()).data().toString() == "report.rtf")
+                    shown = model->index(r, 3, tree->rootIndex()).data().toString();
+        });
+        EXPECT_EQ(shown.toStdString(), c.Shown);
+    }
 }
 
 // Qt's dialog in a Russian folder, under both locales: a Russian name comes
