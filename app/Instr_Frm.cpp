@@ -101,11 +101,11 @@ void TInstr_Form::FormCreate(TObject*) {
         int unshownShapes = 0;
         switch (ReadInstruction(bytes, unshownShapes)) {
         case rtf_ec_OK:
-            // A drawing made of shapes comes with no picture of itself from
-            // some word processors; the psychologist learns how to show it.
+            // Some word processors write a drawing's shapes with no picture
+            // of them; those the reader cannot draw are told, with a way out.
             if (unshownShapes > 0)
-                notice = Format("Инструкция показана не полностью: фигуры, нарисованные в файле %s (%d), "
-                                "окно инструкции не показывает. Вставьте их в документ как рисунки."_cp,
+                notice = Format("Инструкция показана не полностью: фигуры в файле %s (%d) окно инструкции "
+                                "нарисовать не может. Вставьте их в документ как рисунки."_cp,
                                 {shown, unshownShapes});
             break;
         case rtf_ec_StackOverflow:

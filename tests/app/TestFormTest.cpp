@@ -301,12 +301,12 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
         {"a picture whose binary data runs past the file's end",
          [&] { std::ofstream(file) << "{\\rtf1 before{\\pict\\bin4000 \xFF\xD8}}\\par after\\par}"; },
          "Инструкция показана не полностью: ", "before"},
-        {"a drawing of shapes with no picture of it",
+        {"a shape of a kind the box cannot draw, with no picture of it",
          [&] {
              std::ofstream(file) << "{\\rtf1 before\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000"
-                                    "\\shpbottom500{\\sp{\\sn shapeType}{\\sv 1}}}}\\par after\\par}";
+                                    "\\shpbottom500{\\sp{\\sn shapeType}{\\sv 4}}}}\\par after\\par}";
          },
-         "Инструкция показана не полностью: фигуры, нарисованные в файле ", "before\n\nafter"},
+         "Инструкция показана не полностью: фигуры в файле ", "before\n\nafter"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -321,7 +321,8 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
         EXPECT_TRUE(InstrItemStyle(form, 0).Style & fsBold);
         EXPECT_EQ(CheckRTFDocumentInvariants(*form.Instr_RichEdit->RVData()), "");
     }
-    // Pictures and a shape that brings its own picture are shown, not told.
+    // Pictures, shapes the reader draws and a shape that brings its own
+    // picture are shown, not told.
     struct TWhole {
         const char* What;
         std::string Rtf;
@@ -333,6 +334,10 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
     const TWhole whole[] = {
         {"plain text", "{\\rtf1 An instruction of its own.\\par}", "An instruction of its own.", 0},
         {"a PNG picture", "{\\rtf1 Before{\\pict\\pngblip\\picw1\\pich1 " + png + "}after.\\par}",
+         "Beforeafter.", 1},
+        {"a rectangle drawn from its instructions",
+         "{\\rtf1 Before{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720"
+         "{\\sp{\\sn shapeType}{\\sv 1}}}}after.\\par}",
          "Beforeafter.", 1},
         {"a shape with its picture",
          "{\\rtf1 Before{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright20\\shpbottom20}"

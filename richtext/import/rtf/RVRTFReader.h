@@ -193,6 +193,15 @@ private:
     // destination not of its kind.
     std::optional<TRVRTFErrorCode> TextDestination(int Index, int Param);
     std::optional<TRVRTFErrorCode> PictureDestination(int Index, int Param);
+    // Drawing shapes (RVRTFReaderShapes.cpp): their groups, their
+    // instructions' names, values and text, and the picture drawn of a
+    // shape that brings none.
+    std::optional<TRVRTFErrorCode> ShapeDestination(int Index, int Param);
+    TRVRTFErrorCode ShapeChar(uint8_t Ch);
+    void ShapeUnicode(char16_t Unit);
+    void ShapeProperty(int Index, int Param);
+    void EndShapeValue();
+    TRVRTFErrorCode EndShape();
     std::optional<TRVRTFErrorCode> ListDestination(int Index, int Param);
     std::optional<TRVRTFErrorCode> DocumentTableDestination(int Index, int Param);
     TRVRTFErrorCode DestinationChar(uint8_t Ch);
@@ -265,13 +274,19 @@ private:
 
     bool FPictureInserted = false;
     bool FObjectInserted = false;
-    // The drawing shapes open (the depth of each one's group, and whether a
-    // picture was placed for it) and those that ended with none.
+    // The drawing shapes open, innermost last: the depth of each one's
+    // group, whether a picture was placed for it, its box (twips) and its
+    // instructions; and the shapes that ended with nothing shown.
     struct TOpenShape {
-        int Depth;
-        bool Shown;
+        int Depth = 0;
+        bool Shown = false;
+        int Left = 0, Top = 0, Right = 0, Bottom = 0;
+        std::vector<std::pair<AnsiString, WideString>> Properties;
+        WideString Text;
     };
     std::vector<TOpenShape> FShapes;
+    AnsiString FShapeName;
+    WideString FShapeValue;
     int FUnshownShapes = 0;
     uint8_t FRowAlignment = 0;
     bool FRowAlignmentSet = false;

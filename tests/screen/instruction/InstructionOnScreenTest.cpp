@@ -1,9 +1,9 @@
 // The instruction window on a real X server with an instruction a word
 // processor wrote: a document of its own format with a PNG picture, a JPEG
-// picture and a drawing of shapes (a rectangle with text and a line), saved
-// by the word processor as the program's Instr.rtf. The pictures are looked
-// for in the box's pixels on the screen, and the shapes, which the file
-// holds without a picture, are told in the box.
+// picture and a drawing of shapes (a green rectangle with text and a line),
+// saved by the word processor as the program's Instr.rtf, which holds the
+// shapes with no picture of them. The pictures and the drawing are looked
+// for in the box's pixels on the screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include "app/Instr_Frm.h"
 #include "platform/win/Module.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "support/TestSupport.h"
 
@@ -30,6 +31,8 @@ struct TColourCase {
     const char* Mime;
     QColor Colour;
 };
+
+const QColor kRectangle(0, 160, 0);
 
 const TColourCase kPictures[] = {
     {"PNG", "PNG", "image/png", QColor(220, 0, 0)},
@@ -63,13 +66,14 @@ std::string OfficeDocument() {
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
 <office:automatic-styles>
-<style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#00a000"/></style:style>
+<style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#00a000" draw:stroke="solid" svg:stroke-color="#000000"/></style:style>
+<style:style style:name="gr2" style:family="graphic"><style:graphic-properties draw:stroke="solid" svg:stroke-color="#000000"/></style:style>
 </office:automatic-styles>
 <office:body><office:text>
 <text:p>Первый абзац инструкции.</text:p>
 )" + pictures +
            R"(<text:p><draw:rect draw:style-name="gr1" text:anchor-type="as-char" svg:width="4cm" svg:height="1.5cm"><text:p>Текст в рамке</text:p></draw:rect></text:p>
-<text:p><draw:line text:anchor-type="as-char" svg:x1="0cm" svg:y1="0cm" svg:x2="5cm" svg:y2="0cm"/></text:p>
+<text:p><draw:line draw:style-name="gr2" text:anchor-type="as-char" svg:x1="0cm" svg:y1="0cm" svg:x2="5cm" svg:y2="0cm"/></text:p>
 <text:p>Последний абзац.</text:p>
 </office:text></office:body></office:document>
 )";
@@ -110,6 +114,20 @@ int PixelsNear(const QImage& Image, QColor Colour) {
     return n;
 }
 
+// Rows of Image with a run of at least Length dark pixels.
+int LongDarkRows(const QImage& Image, int Length) {
+    int rows = 0;
+    for (int y = 0; y < Image.height(); ++y) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < Image.width(); ++x) {
+            run = qGray(Image.pixel(x, y)) < 100 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        rows += longest >= Length;
+    }
+    return rows;
+}
+
 int gResult = -1;
 bool gLooked = false;
 
@@ -136,12 +154,16 @@ TEST(InstructionOnScreen, AWordProcessorsPicturesShowAndItsShapesAreTold) {
             const std::string text = D.OnGui<std::string>([&] { return BoxText(form); });
             for (const char* words : {"Первый абзац инструкции.", "Последний абзац."})
                 EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
-            // The pictures came whole: no notice of them. The shapes the
-            // file draws with no picture are told first.
-            EXPECT_EQ(text.find("рисунок"), std::string::npos) << text;
-            EXPECT_EQ(text.rfind("Инструкция показана не полностью: фигуры, нарисованные в файле ", 0), 0u)
-                << text;
-            EXPECT_NE(text.find("(2)"), std::string::npos) << "the rectangle and the line:\n" << text;
+            // Everything was shown: no notice.
+            EXPECT_EQ(text.find("Инструкция"), std::string::npos) << text;
+            const int pictures = D.OnGui<int>([&] {
+                TCustomRVData& data = *form->Instr_RichEdit->RVData();
+                int n = 0;
+                for (int i = 0; i < data.ItemCount(); ++i)
+                    n += dynamic_cast<TRVGraphicItemInfo*>(&data.LiveItem(i)) != nullptr;
+                return n;
+            });
+            EXPECT_EQ(pictures, 4) << "two pictures, the rectangle and the line";
             QImage box;
             D.OnGui([&] {
                 QWidget* w = form->Instr_RichEdit->Widget();
@@ -156,6 +178,11 @@ TEST(InstructionOnScreen, AWordProcessorsPicturesShowAndItsShapesAreTold) {
                 // 3 x 1.5 cm at the screen's resolution, less an edge.
                 EXPECT_GT(PixelsNear(box, c.Colour), 2500) << "the picture on the screen";
             }
+            // The rectangle's fill, 4 x 1.5 cm less its text, and the rows
+            // drawn across most of its width: its top and bottom edges and
+            // the line of 5 cm.
+            EXPECT_GT(PixelsNear(box, kRectangle), 3000) << "the rectangle on the screen";
+            EXPECT_GE(LongDarkRows(box, 140), 3) << "the rectangle's edges and the line";
             D.Key("Return");
             D.WaitFor("the instruction closed", [] { return gResult >= 0; });
             D.OnGui([] { gLooked = true; });
