@@ -103,6 +103,7 @@ void TRVRTFReader::Clear() {
     FShapeName.clear();
     FShapeValue.clear();
     FUnshownShapes = 0;
+    FShapePixels = 0;
     FRowAlignment = 0;
     FRowAlignmentSet = false;
     FSectionNumberingLevel = 0;

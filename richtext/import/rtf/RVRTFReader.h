@@ -288,6 +288,8 @@ private:
     AnsiString FShapeName;
     WideString FShapeValue;
     int FUnshownShapes = 0;
+    // The pixels of the shapes drawn so far.
+    int64_t FShapePixels = 0;
     uint8_t FRowAlignment = 0;
     bool FRowAlignmentSet = false;
     int FSectionNumberingLevel = 0;

@@ -22,7 +22,11 @@ constexpr int EmuPerPixelAt96 = 9525;
 // Beyond these a file asks more than a drawing holds.
 constexpr std::size_t MaxShapeProperties = 256;
 constexpr std::size_t MaxShapeText = 4096;
-constexpr int MaxShapeSide = 4000;
+// A page's width or height at a screen's resolution, and the pixels of a
+// few pages for all shapes of a document: a hundred bytes of instructions
+// never ask megabytes each.
+constexpr int MaxShapeSide = 2000;
+constexpr int64_t MaxShapePixels = int64_t(1) << 24;
 
 const WideString* Find(const std::vector<std::pair<AnsiString, WideString>>& Properties, const char* Name) {
     for (auto it = Properties.rbegin(); it != Properties.rend(); ++it)
@@ -197,10 +201,11 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
     }
     const bool known = type == ShapeRectangle || type == ShapeRoundRectangle || type == ShapeEllipse ||
                        line || type == ShapeTextBox;
-    if (!known || width < 1 || height < 1) {
+    if (!known || width < 1 || height < 1 || FShapePixels + int64_t(width) * height > MaxShapePixels) {
         ++FUnshownShapes;
         return rtf_ec_OK;
     }
+    FShapePixels += int64_t(width) * height;
     TBitmap bitmap(width, height);
     TCanvas& canvas = *bitmap.Canvas();
     canvas.Brush()->SetColor(clWhite);

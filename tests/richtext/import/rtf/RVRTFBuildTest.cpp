@@ -370,6 +370,14 @@ TEST(RVRTFBuildTest, ShapesThatCannotBeDrawnAreCounted) {
          "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 150}}}}"
          "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom0{\\sp{\\sn shapeType}{\\sv 20}}}}",
          2, 1},
+        {"more than a few pages' pixels of shapes",
+         [] {
+             std::string many;
+             for (int i = 0; i < 6; ++i)
+                 many += "{\\shp{\\*\\shpinst\\shpright30000\\shpbottom30000{\\sp{\\sn shapeType}{\\sv 1}}}}";
+             return many;
+         }(),
+         4, 2},
         {"instructions outside a shape",
          "{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 1}}}", 0, 0},
     };
