@@ -32,14 +32,18 @@ TJvSpinEdit* NewSpinEdit(TForm* Form, TWinControl* Parent, const char* Name, int
     return spin;
 }
 
+// The seniority boxes stand clear of the longer of their labels, whose
+// double blank before "в" the window keeps.
+constexpr int kSeniorityLeft = 216;
+
 TJvSpinEdit* NewSeniorityEdit(TForm* Form, TWinControl* Parent, const char* Name, int Top) {
-    TJvSpinEdit* spin = NewSpinEdit(Form, Parent, Name, 200, Top);
+    TJvSpinEdit* spin = NewSpinEdit(Form, Parent, Name, kSeniorityLeft, Top);
     spin->SetValueType(TValueType::vtFloat);
     spin->SetDecimal(1);
     spin->SetThousands(true);
     spin->SetMaxValue(100);
     spin->SetValue(0);
-    NewLabel(Form, Parent, "лет"_cp, 286, Top + 4);
+    NewLabel(Form, Parent, "лет"_cp, kSeniorityLeft + 86, Top + 4);
     return spin;
 }
 

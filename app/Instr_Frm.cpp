@@ -1,11 +1,15 @@
-// The instruction window: its controls, the instruction file and the
-// button that closes it.
+// The instruction window: its controls, the instruction file read by the
+// rich-text family into a read-only editor, and the button that closes it.
 #include "app/Instr_Frm.h"
 
 #include <memory>
 
+#include "platform/gui/ComCtrls.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/Module.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/import/rtf/RVRTFImport.h"
 
 namespace {
 constexpr int kClientWidth = 556;
@@ -13,10 +17,9 @@ constexpr int kClientHeight = 514;
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 169;
 constexpr int kButtonHeight = 27;
-// An instruction is a few pages, some hundred paragraphs and runs; a file
-// beyond these is not one, and would keep the window from opening for long.
+// An instruction is a few pages with a few pictures; a file beyond this is
+// not one, and would keep the window from opening for long.
 constexpr int64_t kMaxInstructionSize = int64_t(10) << 20;
-constexpr std::size_t kMaxInstructionParts = 50000;
 } // namespace
 
 TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
@@ -31,16 +34,21 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     Constraints()->SetMinWidth(kClientWidth);
     Constraints()->SetMinHeight(kClientHeight);
 
-    Instr_RichEdit = new TRichEdit(this);
+    Instr_RVStyle = new TRVStyle(this);
+    Instr_RVStyle->SetName("Instr_RVStyle");
+    Instr_RVStyle->TextStyles().GetItem(0)->Unicode = true;
+    Instr_RichEdit = new TZoroZudoEdit(this);
     Instr_RichEdit->SetName("Instr_RichEdit");
     Instr_RichEdit->SetParent(this);
     Instr_RichEdit->SetBounds(kMargin, kMargin, kClientWidth - 2 * kMargin,
                               kClientHeight - 3 * kMargin - kButtonHeight);
     Instr_RichEdit->SetAnchors(akLeft | akTop | akRight | akBottom);
-    Instr_RichEdit->SetReadOnly(true);
-    Instr_RichEdit->SetScrollBars(TScrollStyle::ssVertical);
+    Instr_RichEdit->SetStyle(Instr_RVStyle);
+    Instr_RichEdit->SetVScrollVisible(true);
+    Instr_RichEdit->SetHScrollVisible(false);
+    Instr_RichEdit->AcceptDragDropFormats = 0;
     // Enter and Escape are the button's, also while the text has the focus.
-    Instr_RichEdit->WantReturns = false;
+    Instr_RichEdit->EditorOptions |= rvoDoNotWantReturns;
 
     // The button keeps its place in the middle as the window's width changes.
     BeginTesting_But = new TButton(this);
@@ -73,58 +81,98 @@ AnsiString InstructionFileName() {
 void TInstr_Form::FormCreate(TObject*) {
     const AnsiString file = InstructionFileName();
     const AnsiString& shown = file;
+    AnsiString notice;
+    std::string bytes;
     // Without the file the test can still start, but the psychologist sees
     // why the box holds no instruction before the testee begins.
     if (!FileExists(file) && !DirectoryExists(file)) {
-        ShowNotice(Format("Инструкция не показана: файл %s не найден."_cp, {shown}));
-        return;
+        notice = Format("Инструкция не показана: файл %s не найден."_cp, {shown});
+    } else {
+        try {
+            bytes = ReadRegularFile(file, kMaxInstructionSize);
+        } catch (const EFileTooLarge&) {
+            notice = Format("Инструкция не показана: файл %s больше %d МБ."_cp,
+                            {shown, int(kMaxInstructionSize >> 20)});
+        } catch (const EReadError&) {
+            notice = Format("Инструкция не показана: файл %s не удалось прочитать."_cp, {shown});
+        }
     }
-    AnsiString notice;
-    try {
-        Instr_RichEdit->LoadFromFile(file, {kMaxInstructionSize, kMaxInstructionParts});
-        switch (Instr_RichEdit->Document().Cut) {
-        case TRtfCut::rcNesting:
+    if (notice.empty()) {
+        int unshownShapes = 0;
+        switch (ReadInstruction(bytes, unshownShapes)) {
+        case rtf_ec_OK:
+            // Some word processors write a drawing's shapes with no picture
+            // of them; those the reader cannot draw are told, with a way out.
+            if (unshownShapes > 0)
+                notice = Format("Инструкция показана не полностью: фигуры в файле %s (%d) окно инструкции "
+                                "нарисовать не может. Вставьте их в документ как рисунки."_cp,
+                                {shown, unshownShapes});
+            break;
+        case rtf_ec_StackOverflow:
             notice = Format("Инструкция показана не полностью: в файле %s слишком много вложенных групп, "
                             "и текст после них не прочитан."_cp,
                             {shown});
             break;
-        case TRtfCut::rcLength:
-            notice = Format("Инструкция показана не полностью: файл %s длиннее, чем может показать окно "
-                            "инструкции, и его конец не показан."_cp,
-                            {shown});
-            break;
-        case TRtfCut::rcUnfinished:
+        case rtf_ec_UnmatchedBrace:
+        case rtf_ec_EndOfFile:
             notice = Format("Инструкция показана не полностью: файл %s оборван, и конца текста в нём нет."_cp,
                             {shown});
             break;
-        case TRtfCut::rcClosedEarly:
+        case rtf_ec_StackUnderflow:
             notice = Format("Инструкция показана не полностью: текст в файле %s закрыт раньше конца файла, "
                             "и то, что после, не прочитано."_cp,
                             {shown});
             break;
-        case TRtfCut::rcNone:
+        case rtf_ec_InvalidPicture:
+            notice = Format("Инструкция показана не полностью: рисунок в файле %s не удалось прочитать, "
+                            "и то, что после него, не показано."_cp,
+                            {shown});
+            break;
+        default:
+            notice = Format("Инструкция показана не полностью: файл %s прочитан с ошибкой, "
+                            "и то, что после неё, не показано."_cp,
+                            {shown});
             break;
         }
-    } catch (const EFileTooLarge&) {
-        notice = Format("Инструкция не показана: файл %s больше %d МБ."_cp,
-                        {shown, int(kMaxInstructionSize >> 20)});
-    } catch (const EReadError&) {
-        notice = Format("Инструкция не показана: файл %s не удалось прочитать."_cp, {shown});
+        if (!notice.empty()) {
+            // The notice goes first: the file is read again after it.
+            Instr_RichEdit->ClearDocument();
+            AddNotice(notice);
+            ReadInstruction(bytes, unshownShapes);
+        }
+    } else {
+        AddNotice(notice);
     }
-    if (!notice.empty()) ShowNotice(notice);
+    Instr_RichEdit->FormatDocument();
+    Instr_RichEdit->SetReadOnly(true);
 }
 
-void TInstr_Form::ShowNotice(const AnsiString& Notice) {
-    // The notice comes first, in bold, above whatever of the text was read.
-    TRtfDocument doc = Instr_RichEdit->Document();
-    TRtfParagraph line;
-    TRtfRun run;
-    run.Text = AnsiToWide(Notice);
-    run.FontSize = 0; // the box's own
-    run.Bold = true;
-    line.Runs.push_back(std::move(run));
-    doc.Paragraphs.insert(doc.Paragraphs.begin(), std::move(line));
-    Instr_RichEdit->SetDocument(std::move(doc));
+int TInstr_Form::ReadInstruction(const std::string& Bytes, int& UnshownShapes) {
+    TRVRTFReaderProperties reader;
+    SetRtfDocumentReadOptions(reader);
+    // The box's width is the window's, not the page's of the file.
+    reader.ReadDocParameters = false;
+    reader.BasePath = ExtractFilePath(InstructionFileName());
+    TRVMemoryStream stream;
+    stream.Write(Bytes.data(), int64_t(Bytes.size()));
+    stream.Seek(0, soBeginning);
+    UnshownShapes = 0;
+    try {
+        const TRVRTFErrorCode code = reader.LoadRTFFromStream(stream, Instr_RichEdit->RVData());
+        UnshownShapes = reader.UnshownShapes;
+        return code;
+    } catch (const Exception&) {
+        return rtf_ec_Exception;
+    }
+}
+
+void TInstr_Form::AddNotice(const AnsiString& Notice) {
+    TFontInfo* bold = Instr_RVStyle->TextStyles().Add();
+    bold->Assign(Instr_RVStyle->TextStyles().GetItem(0));
+    bold->Style = fsBold;
+    bold->Unicode = true;
+    const int styleNo = Instr_RVStyle->TextStyles().Count() - 1;
+    Instr_RichEdit->RVData()->AddWideTextTag(AnsiToWide(Notice), styleNo, 0, 0);
 }
 
 void TInstr_Form::BeginTesting_ButClick(TObject*) {

@@ -1,29 +1,39 @@
-// The instruction window: the instruction text from the rich-text file
-// beside the program, and one button that goes on to the questionnaire.
+// The instruction window: the instruction from the rich-text file beside
+// the program, its pictures too, and one button that goes on to the
+// questionnaire.
 #pragma once
 
-#include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "util/JvAppRegistryStorage.h"
 #include "util/JvFormPlacement.h"
 
+class TZoroZudoEdit;
+class TRVStyle;
+
 class TInstr_Form : public TForm {
 public:
     explicit TInstr_Form(TComponent* AOwner);
 
-    TRichEdit* Instr_RichEdit;
+    // Read only; the rich-text family reads the file, pictures and all.
+    TZoroZudoEdit* Instr_RichEdit;
+    TRVStyle* Instr_RVStyle;
     TButton* BeginTesting_But;
     TJvAppRegistryStorage* Instr_AppStorage;
     TJvFormStorage* Instr_FormStorage;
 
     // Loads the instruction file; a missing file, one too large, one that
-    // cannot be read or one read only in part is told in the box.
+    // cannot be read or one read only in part is told in the box, above
+    // what of it was read.
     void FormCreate(TObject* Sender);
     void BeginTesting_ButClick(TObject* Sender);
 
 private:
-    void ShowNotice(const AnsiString& Notice);
+    // Reads Bytes into the box after what it holds; the reader's result,
+    // and the drawing shapes it could not show.
+    int ReadInstruction(const std::string& Bytes, int& UnshownShapes);
+    // Notice in bold as the box's first paragraph.
+    void AddNotice(const AnsiString& Notice);
 };
 
 // The instruction file beside the program.

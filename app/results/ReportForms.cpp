@@ -151,7 +151,8 @@ TSaveDialog* MakeReportSaveDialog(TForm& Form) {
     dialog->SetName("Report_SaveDialog");
     dialog->Filter = "RTF файлы (*.rtf)|*.rtf|Все файлы (*.*)|*.*"_cp;
     dialog->DefaultExt = "rtf";
-    dialog->Options = ofOverwritePrompt | ofHideReadOnly | ofEnableSizing;
+    // A folder that is not there is told in the dialog, which stays.
+    dialog->Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
     return dialog;
 }
 
@@ -200,8 +201,15 @@ void SaveChartBitmapLater(TChart& Chart, const AnsiString& Folder, const char* F
 
 void SaveReportAs(TSaveDialog& Dialog, TReportView& Report, const std::function<void()>& Prepare) {
     Dialog.FileName.clear();
-    if (!Dialog.Execute()) return;
-    if (Prepare) Prepare();
-    AnsiString error;
-    if (!Report.SaveRtf(Dialog.FileName, error)) MessageBox(error, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+    bool prepared = false;
+    // Each failure's message asks for another name or folder: the dialog
+    // comes back with the name chosen, until the report is saved or the
+    // user cancels.
+    while (Dialog.Execute()) {
+        if (Prepare && !prepared) Prepare();
+        prepared = true;
+        AnsiString error;
+        if (Report.SaveRtf(Dialog.FileName, error)) return;
+        MessageBox(error, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+    }
 }

@@ -81,5 +81,5 @@ void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileNa
 void SaveChartBitmapLater(TChart& Chart, const AnsiString& Folder, const char* FileName, TReportView& Report);
 // The save command: the dialog with an empty name, Prepare when a file was
 // chosen, the report written as RTF, and a message saying which file and
-// why when that failed.
+// why when that failed, after which the dialog comes back.
 void SaveReportAs(TSaveDialog& Dialog, TReportView& Report, const std::function<void()>& Prepare = {});

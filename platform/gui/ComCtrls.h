@@ -429,6 +429,11 @@ public:
     using EReadError::EReadError;
 };
 
+// The whole of a regular file, at most MaxSize bytes (negative: any size).
+// A special file (a pipe, a device) is refused before anything is read from
+// it, as it might never end; EFileTooLarge past the size, EReadError else.
+std::string ReadRegularFile(const AnsiString& FileName, int64_t MaxSize);
+
 // What a rich-text box loads at most. Showing costs time with every
 // paragraph and run, so a file of a few megabytes can hold more of them
 // than a box can take in a second.

@@ -241,9 +241,9 @@ TRtfDocument PlainDocument(std::string_view Bytes, std::size_t MaxParts) {
     return doc;
 }
 
-// The whole of a regular file. A special file (a pipe, a device) is refused
-// before anything is read from it, as it might never end.
-std::string ReadFileBytes(const AnsiString& FileName, int64_t MaxSize) {
+} // namespace
+
+std::string ReadRegularFile(const AnsiString& FileName, int64_t MaxSize) {
     const int fd = ::open(SystemFileName(FileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw EReadError("Cannot open file \"" + FileName + "\": " + SysErrorMessage(errno));
     TScopeGuard close([fd] { ::close(fd); });
@@ -265,7 +265,6 @@ std::string ReadFileBytes(const AnsiString& FileName, int64_t MaxSize) {
             throw EFileTooLarge("File \"" + FileName + "\" is too large");
     }
 }
-} // namespace
 
 TCustomRichEdit::TCustomRichEdit(TComponent* AOwner)
     : TWinControl(AOwner),
@@ -352,7 +351,7 @@ void TCustomRichEdit::ShowDocument() {
 }
 
 void TCustomRichEdit::LoadFromFile(const AnsiString& FileName, const TRichEditLimits& Limits) {
-    const std::string bytes = ReadFileBytes(FileName, Limits.MaxSize);
+    const std::string bytes = ReadRegularFile(FileName, Limits.MaxSize);
     if (!PlainText) {
         try {
             SetDocument(ReadRtf(bytes, Limits.MaxParts));

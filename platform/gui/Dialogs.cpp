@@ -1,5 +1,5 @@
 // The common dialogs' model: running through the dialog seam, filters and
-// default extensions, the overwrite prompt, size and page range limits, and
+// default extensions, the folder check, the overwrite prompt, size and page range limits, and
 // the printer the print dialogs configure.
 #include "platform/gui/Dialogs.h"
 
@@ -81,6 +81,16 @@ bool TOpenDialog::AcceptChoice() {
         FFiles.Clear();
         FFiles.Add(FileName);
     }
+    if (Options & ofPathMustExist) {
+        // A folder typed wrong brings the dialog back, where it can be put right.
+        AnsiString folder = ExtractFilePath(FileName);
+        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (!folder.empty() && !DirectoryExists(folder)) {
+            MessageBox("Папка «"_cp + folder + "» не найдена.\nВыберите существующую папку."_cp, ShownTitle(),
+                       MB_OK | MB_ICONWARNING);
+            return false;
+        }
+    }
     if (Kind() == TDialogKind::dkSave && (Options & ofOverwritePrompt) && FileExists(FileName)) {
         // Replacing loses the old file: a hasty Enter keeps it.
         if (MessageBox("Файл «"_cp + ExtractFileName(FileName) + "» уже существует.\nЗаменить его?"_cp,
@@ -97,10 +107,10 @@ AnsiString TOpenDialog::ShownTitle() const {
 }
 
 AnsiString TOpenDialog::StartFolder() const {
-    AnsiString folder = ExtractFilePath(FileName);
-    if (folder.empty()) folder = InitialDir;
-    if (folder.empty()) folder = gLastFolder;
-    return folder;
+    // A folder typed wrong and refused is not one to start in.
+    for (const AnsiString& folder : {ExtractFilePath(FileName), InitialDir, gLastFolder})
+        if (!folder.empty() && DirectoryExists(folder)) return folder;
+    return {};
 }
 
 // TFontDialog

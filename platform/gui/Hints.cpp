@@ -233,6 +233,12 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
     StopTimer();
     TControl* control = HintControl();
     if (!control || !FShowHint) return;
+    // A click that closed the control's window before the pause ran out
+    // leaves no hint to show, nor a place to show it.
+    if (!control->Showing()) {
+        CancelHint();
+        return;
+    }
     THintInfo info;
     info.HintControl = control;
     info.HintWindowClass = HintWindowClass;

@@ -54,9 +54,10 @@ QStringList NameFilters(const TOpenDialog& Dialog) {
     return filters;
 }
 
-// Sizes, types and dates in Russian whatever the locale: Qt writes them in
-// the system locale's language, English under C.UTF-8, and names a file's
-// type from a catalogue of the same language.
+// Sizes and types in Russian whatever the locale, and dates as the program
+// writes them: Qt writes them in the system locale's language, English
+// under C.UTF-8, and names a file's type from a catalogue of the same
+// language.
 class TRussianColumns : public QIdentityProxyModel {
 public:
     QVariant data(const QModelIndex& Index, int Role) const override {
@@ -73,7 +74,14 @@ public:
             return info.size() < 1024
                        ? QString::number(info.size()) + QStringLiteral(" байт")
                        : russian.formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat);
-        if (column == DateColumn) return russian.toString(info.lastModified(), QLocale::ShortFormat);
+        if (column == DateColumn) {
+            // In the program's own date and time format, as its windows
+            // beside the dialog write them.
+            const QDateTime m = info.lastModified();
+            const TDateTime when = EncodeDate(m.date().year(), m.date().month(), m.date().day()) +
+                                   EncodeTime(m.time().hour(), m.time().minute(), 0, 0);
+            return QtString(DateToStr(when) + " " + FormatDateTime(FormatSettings.ShortTimeFormat, when));
+        }
         const QString suffix = info.suffix().toUpper();
         return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix;
     }

@@ -1,6 +1,7 @@
 // Every window of the program as it shows: each label as wide as its text
-// in the window's font, never covered by a control beside it, so that no
-// caption is cut, whatever font the desktop gives for the designed one.
+// in the window's font, never covered by a control beside it nor running
+// into one, so that no caption is cut, whatever font the desktop gives for
+// the designed one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,7 +20,11 @@ namespace {
 
 using DialogLayoutTest = AppFixture;
 
-// The labels of Form whose text is cut or covered, with why.
+// The least room between a label's text and the control after it.
+constexpr int kLabelGap = 4;
+
+// The labels of Form whose text is cut, covered or touches the control
+// beside it, with why.
 std::vector<std::string> CutLabels(TCustomForm* Form) {
     std::vector<std::string> cut;
     for (int i = 0; i < Form->ComponentCount(); ++i) {
@@ -37,8 +42,13 @@ std::vector<std::string> CutLabels(TCustomForm* Form) {
             TControl* other = parent->Controls(c);
             if (other == label || !other->Visible()) continue;
             const TRect o = other->BoundsRect();
-            if (o.Left < r.Right && r.Left < o.Right && o.Top < r.Bottom && r.Top < o.Bottom)
+            if (!(o.Top < r.Bottom && r.Top < o.Bottom)) continue;
+            if (o.Left < r.Right && r.Left < o.Right)
                 cut.push_back(name + ": covered by " + AnsiToUtf8(other->Name()));
+            // A text that runs into the box beside it reads as part of it.
+            else if (o.Left >= r.Right && o.Left - (r.Left + needed) < kLabelGap)
+                cut.push_back(name + ": touches " + AnsiToUtf8(other->Name()) + ", " +
+                              std::to_string(o.Left - (r.Left + needed)) + " px apart");
         }
     }
     return cut;

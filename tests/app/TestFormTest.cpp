@@ -16,6 +16,10 @@
 #include <fstream>
 
 #include "platform/canvas/QtCanvasSupport.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "richtext/import/rtf/RVRTFImport.h"
 
 #include "AppFixture.h"
 #include "DialogDriver.h"
@@ -231,29 +235,46 @@ TEST(TestDurationTest, WholeSecondsEitherWayRound) {
 
 using InstrFormTest = AppFixture;
 
+// The instruction box's text as it is copied, paragraphs ended by '\n'.
+std::string InstrBoxText(TInstr_Form& Form) {
+    TRVMemoryStream stream;
+    Form.Instr_RichEdit->SaveTextStreamW("", stream, 80, false, false);
+    QString text = QString::fromStdU16String(
+        std::u16string(reinterpret_cast<const char16_t*>(stream.Memory()), std::size_t(stream.Size()) / 2));
+    text.replace("\r\n", "\n");
+    while (text.endsWith('\n'))
+        text.chop(1);
+    return text.toStdString();
+}
+
+// The text style of the box's item Index.
+const TFontInfo& InstrItemStyle(TInstr_Form& Form, int Index) {
+    return *Form.Instr_RVStyle->TextStyles().GetItem(Form.Instr_RichEdit->RVData()->GetItemStyle(Index));
+}
+
 TEST_F(InstrFormTest, TheShippedInstructionIsReadAndAMissingOneIsToldInTheBox) {
     {
         // Said where the text would be, so the psychologist sees it before
         // the testee starts.
         TInstr_Form missing(nullptr);
-        const QString shown = static_cast<QTextEdit*>(missing.Instr_RichEdit->Widget())->toPlainText();
-        EXPECT_EQ(shown.toStdString(),
+        EXPECT_EQ(InstrBoxText(missing),
                   "Инструкция не показана: файл " + Folder.Path() + "Instr.rtf не найден.");
-        EXPECT_TRUE(missing.Instr_RichEdit->Document().Paragraphs.at(0).Runs.at(0).Bold);
+        EXPECT_TRUE(InstrItemStyle(missing, 0).Style & fsBold);
     }
     std::filesystem::copy_file(SourceDir() + "/app/Instr.rtf", Folder.Path() + "Instr.rtf");
     TInstr_Form form(nullptr);
-    const TRtfDocument& doc = form.Instr_RichEdit->Document();
-    ASSERT_GT(doc.Paragraphs.size(), 5u);
-    const TRtfRun& title = doc.Paragraphs[0].Runs.at(0);
-    EXPECT_EQ(WideToAnsi(title.Text), "Инструкция"_cp);
-    EXPECT_TRUE(title.Bold);
-    EXPECT_EQ(doc.Paragraphs[0].Alignment, TRtfAlignment::raCenter);
+    const std::string text = InstrBoxText(form);
+    EXPECT_EQ(text.rfind("Инструкция\n", 0), 0u) << text;
+    const TFontInfo& title = InstrItemStyle(form, 0);
+    EXPECT_TRUE(title.Style & fsBold);
     EXPECT_EQ(title.FontName, "Arial");
-    const AnsiString text = WideToAnsi(doc.Text());
+    EXPECT_EQ(
+        form.Instr_RVStyle->ParaStyles().GetItem(form.Instr_RichEdit->RVData()->GetItemPara(0))->Alignment,
+        rvaCenter);
     for (const char* words : {"28 пар утверждений", "«Далее»", "5–0, 4–1", "«Esc»", "«F1»"})
-        EXPECT_NE(text.find(Utf8ToAnsi(words)), AnsiString::npos) << words;
-    EXPECT_TRUE(form.Instr_RichEdit->ReadOnly());
+        EXPECT_NE(text.find(words), std::string::npos) << words;
+    EXPECT_TRUE(form.Instr_RichEdit->GetReadOnly());
+    EXPECT_EQ(CheckRTFDocumentInvariants(*form.Instr_RichEdit->RVData()), "");
 }
 
 TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
@@ -264,9 +285,6 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
         const char* Notice; // UTF-8, the box's first line
         std::string Text;   // what of the file follows it
     };
-    std::string lines;
-    for (int i = 0; i < 25000; ++i)
-        lines += i ? "\na" : "a";
     const TCase cases[] = {
         {"a folder in its place", [&] { std::filesystem::create_directory(file); },
          "Инструкция не показана: файл ", ""},
@@ -278,40 +296,68 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
              std::filesystem::resize_file(file, (10 << 20) + 1);
          },
          "Инструкция не показана: файл ", ""},
-        {"groups nested past the reader's limit",
-         [&] { std::ofstream(file) << "{\\rtf1 before" + std::string(1500, '{') + "after"; },
-         "Инструкция показана не полностью: в файле ", "before"},
-        {"more lines than an instruction has (a line is a paragraph and a run)",
-         [&] { std::ofstream(file) << lines + "\nb\nc\n"; }, "Инструкция показана не полностью: файл ",
-         lines},
         {"a file that ends before its text does", [&] { std::ofstream(file) << "{\\rtf1 before\\par after"; },
          "Инструкция показана не полностью: файл ", "before\nafter"},
         {"a picture whose binary data runs past the file's end",
          [&] { std::ofstream(file) << "{\\rtf1 before{\\pict\\bin4000 \xFF\xD8}}\\par after\\par}"; },
-         "Инструкция показана не полностью: файл ", "before"},
-        {"text after the brace that closes the document",
-         [&] { std::ofstream(file) << "{\\rtf1 before\\par} after\\par}"; },
-         "Инструкция показана не полностью: текст в файле ", "before"},
+         "Инструкция показана не полностью: ", "before"},
+        {"a shape of a kind the box cannot draw, with no picture of it",
+         [&] {
+             std::ofstream(file) << "{\\rtf1 before\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000"
+                                    "\\shpbottom500{\\sp{\\sn shapeType}{\\sv 4}}}}\\par after\\par}";
+         },
+         "Инструкция показана не полностью: фигуры в файле ", "before\n\nafter"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         std::filesystem::remove_all(file);
         c.Make();
         TInstr_Form form(nullptr);
-        const QString shown = static_cast<QTextEdit*>(form.Instr_RichEdit->Widget())->toPlainText();
-        const QStringList lines = shown.split(QChar('\n'));
+        const QStringList lines = QString::fromStdString(InstrBoxText(form)).split(QChar('\n'));
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.Notice))) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QString::fromStdString(file))) << "the notice names the file";
         EXPECT_EQ(lines.mid(1).join('\n').toStdString(), c.Text);
-        EXPECT_TRUE(form.Instr_RichEdit->Document().Paragraphs.at(0).Runs.at(0).Bold);
+        EXPECT_TRUE(InstrItemStyle(form, 0).Style & fsBold);
+        EXPECT_EQ(CheckRTFDocumentInvariants(*form.Instr_RichEdit->RVData()), "");
     }
-    std::filesystem::remove_all(file);
-    std::ofstream(file) << "{\\rtf1 An instruction of its own.\\par}";
-    TInstr_Form sound(nullptr);
-    EXPECT_EQ(static_cast<QTextEdit*>(sound.Instr_RichEdit->Widget())->toPlainText().toStdString(),
-              "An instruction of its own.")
-        << "no notice for a file read whole";
+    // Pictures, shapes the reader draws and a shape that brings its own
+    // picture are shown, not told.
+    struct TWhole {
+        const char* What;
+        std::string Rtf;
+        const char* Text;
+        int Pictures;
+    };
+    const std::string png = "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944"
+                            "4154789c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082";
+    const TWhole whole[] = {
+        {"plain text", "{\\rtf1 An instruction of its own.\\par}", "An instruction of its own.", 0},
+        {"a PNG picture", "{\\rtf1 Before{\\pict\\pngblip\\picw1\\pich1 " + png + "}after.\\par}",
+         "Beforeafter.", 1},
+        {"a rectangle drawn from its instructions",
+         "{\\rtf1 Before{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720"
+         "{\\sp{\\sn shapeType}{\\sv 1}}}}after.\\par}",
+         "Beforeafter.", 1},
+        {"a shape with its picture",
+         "{\\rtf1 Before{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright20\\shpbottom20}"
+         "{\\shprslt{\\pict\\pngblip\\picw1\\pich1 " +
+             png + "}}}after.\\par}",
+         "Beforeafter.", 1},
+    };
+    for (const TWhole& c : whole) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove_all(file);
+        std::ofstream(file) << c.Rtf;
+        TInstr_Form form(nullptr);
+        EXPECT_EQ(InstrBoxText(form), c.Text) << "no notice for a file read whole";
+        int pictures = 0;
+        TCustomRVData& data = *form.Instr_RichEdit->RVData();
+        for (int i = 0; i < data.ItemCount(); ++i)
+            if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(&data.LiveItem(i)); item && item->Image)
+                ++pictures;
+        EXPECT_EQ(pictures, c.Pictures);
+    }
 }
 
 // A picture stored as binary data may hold any byte; its braces neither end
@@ -323,9 +369,7 @@ TEST_F(InstrFormTest, APictureInBinaryDataLeavesTheWholeTextShown) {
         << "{\\*\\shppict{\\pict\\jpegblip\\picw1\\pich1\\bin" << picture.size() << " " << picture
         << "}}\\par " << Utf8ToAnsi("Конец инструкции.") << "\\par}";
     TInstr_Form form(nullptr);
-    EXPECT_EQ(static_cast<QTextEdit*>(form.Instr_RichEdit->Widget())->toPlainText().toStdString(),
-              "Начало инструкции.\nКонец инструкции.");
-    EXPECT_EQ(form.Instr_RichEdit->Document().Cut, TRtfCut::rcNone);
+    EXPECT_EQ(InstrBoxText(form), "Начало инструкции.\nКонец инструкции.");
 }
 
 // An instruction written on a Mac keeps its letters, in whatever script.
@@ -336,59 +380,7 @@ TEST_F(InstrFormTest, TextInMacCharacterSetsShowsInItsOwnLetters) {
            "\\f0 \\'8f\\'f0\\'e8\\'e2\\'e5\\'f2\\par\\f1 \\'e1\\'e2\\'e7\\par\\f2 \\'82\\'a0\\par\\f3 "
            "caf\\'8e\\par}";
     TInstr_Form form(nullptr);
-    form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
-    EXPECT_EQ(static_cast<QTextEdit*>(form.Instr_RichEdit->Widget())->toPlainText().toStdString(),
-              "Привет\nαβγ\nあ\ncafé");
-}
-
-// A paragraph with no break opportunity over thousands of characters (runs
-// changing the format between letters) wraps within the box, and what the
-// psychologist copies of it holds its text and nothing the box added.
-TEST_F(InstrFormTest, ALongStretchWithoutBreaksWrapsAndCopiesAsItsText) {
-    std::string rtf = "{\\rtf1 Start ", text = "Start ";
-    for (int i = 0; i < 3000; ++i) {
-        rtf += "{\\b x}y";
-        text += "xy";
-    }
-    std::ofstream(Folder.Path() + "Instr.rtf") << rtf + " end\\par}";
-    text += " end";
-    TInstr_Form form(nullptr);
-    form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
-    auto* edit = static_cast<QTextEdit*>(form.Instr_RichEdit->Widget());
-    const QTextBlock block = edit->document()->firstBlock();
-    QTextLayout* layout = block.layout();
-    ASSERT_GT(layout->lineCount(), 10);
-    for (int i = 0; i < layout->lineCount(); ++i)
-        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), edit->viewport()->width()) << "line " << i;
-
-    struct TCase {
-        const char* What;
-        int From, To; // positions in the box's text
-    } cases[] = {
-        {"all of it", 0, int(block.length()) - 1},
-        {"from the middle of the stretch to its middle", 1000, 1500},
-        {"from a word before the stretch into it", 2, 40},
-    };
-    const QString shown = edit->toPlainText();
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.What);
-        QTextCursor selection(edit->document());
-        selection.setPosition(c.From);
-        selection.setPosition(c.To, QTextCursor::KeepAnchor);
-        edit->setTextCursor(selection);
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
-        // The text holds no zero-width space of its own: every one shown was added.
-        const QString expected = shown.mid(c.From, c.To - c.From).remove(QChar(0x200B));
-        EXPECT_GT(expected.size(), 10);
-        EXPECT_TRUE(QString::fromStdString(text).contains(expected));
-        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
-        ASSERT_NE(copied, nullptr);
-        EXPECT_EQ(copied->text(), expected);
-        EXPECT_FALSE(copied->html().contains(QChar(0x200B)));
-    }
+    EXPECT_EQ(InstrBoxText(form), "Привет\nαβγ\nあ\ncafé");
 }
 
 TEST_F(InstrFormTest, TheButtonEnterAndEscapeGoOnAndTheCloseBoxCancels) {

@@ -53,7 +53,7 @@ void ExpectInstruction(TScriptedDialogs& Dialogs, TMain_Form& Main, const AnsiSt
     Dialogs.Answers.push_back(Play<TInstr_Form>([&Main, ButtonCaption](TInstr_Form& w) {
         EXPECT_FALSE(Main.Visible()) << "the main window hides for the test";
         EXPECT_EQ(w.BeginTesting_But->Caption(), ButtonCaption);
-        EXPECT_EQ(w.Instr_RichEdit->Lines()->Strings(0), "Инструкция"_cp);
+        EXPECT_EQ(w.Instr_RichEdit->RVData()->GetItemTextAnsi(0), "Инструкция"_cp);
         PressInWindow(&w, Qt::Key_Return);
     }));
 }

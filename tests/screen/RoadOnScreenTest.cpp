@@ -202,6 +202,8 @@ void AddTestee(TScreenDriver& D, TMain_Form* Main) {
     D.Click(card->AddTester_PageControl, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
     D.WaitFor("the work page",
               [&] { return card->AddTester_PageControl->ActivePage() == card->Work_TabSheet; });
+    D.Settle();
+    D.Picture("card-work-page");
     // The locale's own way of writing seven and a half years.
     const char decimal = D.OnGui<char>([] { return FormatSettings.DecimalSeparator; });
     const QString typed = decimal == ',' ? "7,5" : "7.5";
@@ -351,6 +353,15 @@ int PdfPages(const std::string& File) {
 // report read back.
 void PrintIntoPdf(TScreenDriver& D, const std::string& PdfFile, int Pages) {
     D.WaitForFileDialog("the print dialog");
+    // The print button was clicked as soon as the pointer came: its hint,
+    // due after the pause, never shows once the preview has closed.
+    const int pause = D.OnGui<int>([] { return Application->HintPause(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause + 500));
+    D.OnGui([] {
+        THintWindow* hint = Application->HintWindow();
+        EXPECT_FALSE(hint && hint->Showing())
+            << "a hint over the print dialog: " << AnsiToUtf8(hint->Caption());
+    });
     D.OnGui([] {
         EXPECT_EQ(QApplication::activeModalWidget()->windowTitle(), QString::fromUtf8("Печать в файл PDF"));
     });
@@ -365,7 +376,7 @@ void PrintIntoPdf(TScreenDriver& D, const std::string& PdfFile, int Pages) {
 }
 
 // "Печать..." in the results: the preview, maximized, paged with a key,
-// its page set-up with a wider top margin, then its print button; then
+// its page set-up with wider margins and more pages, then its print button; then
 // Ctrl+P in the results, which prints without the preview.
 void PrintResults(TScreenDriver& D, TResult_Form* Results, const std::string& Folder) {
     D.Click(Results->SpeedButton2);
@@ -381,21 +392,33 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const std::string& Fo
     D.Key("Next");
     D.WaitFor("Page Down to show page 2", [&] { return preview->rvpp->PageNo() == 2; });
 
+    const int pagesBefore = D.OnGui<int>([&] { return print->GetPagesCount(); });
     D.Click(preview->SpeedButton6);
     auto* setup = D.WaitForWindow<TfrmRVPageSetup>("the page set-up from the preview");
     D.OnGui([&] { EXPECT_EQ(setup->seTop->Value(), 20); });
     D.WaitForPicture(setup);
-    D.Click(setup->seTop);
-    D.Key("ctrl+a");
-    D.Type("30");
-    D.Key("Tab");
+    // Wide margins above and below, so that the report needs more pages.
+    for (TRVSpinEdit* margin : {setup->seTop, setup->seBottom}) {
+        D.Click(margin);
+        D.Key("ctrl+a");
+        D.Type("90");
+        D.Key("Tab");
+    }
     D.Click(setup->btnOk);
     D.WaitForWindow<TfrmRVPreview>("the preview after the page set-up");
     int pages = 0;
     D.OnGui([&] {
-        EXPECT_EQ(static_cast<TRVPrint*>(print)->TopMarginMM(), 30);
+        EXPECT_EQ(static_cast<TRVPrint*>(print)->TopMarginMM(), 90);
+        EXPECT_EQ(static_cast<TRVPrint*>(print)->BottomMarginMM(), 90);
         pages = print->GetPagesCount();
+        EXPECT_GT(pages, pagesBefore) << "a wider margin makes more pages";
+        // The count beside the page number is the new one.
+        EXPECT_EQ(Shown(preview->Label2), QString("из %1").arg(pages));
+        EXPECT_EQ(Shown(preview->txtPageNo), "2");
     });
+    D.Key("ctrl+End");
+    D.WaitFor("Ctrl+End to show the last page", [&] { return preview->rvpp->PageNo() == pages; });
+    D.OnGui([&] { EXPECT_EQ(Shown(preview->txtPageNo), QString::number(pages)); });
     D.Click(preview->SpeedButton5);
     PrintIntoPdf(D, Folder + "Отчёт Иванова.pdf", pages);
 
@@ -748,6 +771,27 @@ void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
                   std::minmax(r.Data().ItemStartOffset(0), r.Data().ItemEndOffset(last)));
     });
     AnsiString whole = CopiedFromTheReport(D, lines);
+    // The keys that go to the report's end show its last line whole, as
+    // Page Down to the end does.
+    for (const char* key : {"ctrl+End", "ctrl+a"}) {
+        SCOPED_TRACE(key);
+        D.Key("ctrl+Home");
+        D.WaitFor("the report's start", [&] { return r.Data().GetVOffs() <= 0; });
+        D.Key(key);
+        D.OnGui([&] {
+            TCustomRVFormattedData& data = r.Data();
+            int bottom = 0;
+            for (int d = data.DrawItems.Count() - 1; d >= 0; --d) {
+                const TRVDrawLineInfo& di = *data.DrawItems[d];
+                bottom = std::max(bottom, di.Top + di.Height);
+                if (di.FromNewLine) break;
+            }
+            EXPECT_GT(data.GetVOffs(), 0) << "the report scrolled";
+            EXPECT_LE(bottom - data.GetVOffs(), r.Editor->ClientHeight())
+                << "the last line's bottom in view; the view shows " << r.Editor->ClientHeight() << " px";
+        });
+    }
+    D.Picture("report-end");
     // The text of the report's lines (another program's copy draws them).
     ASSERT_GE(report.size(), 40u);
     EXPECT_EQ(whole.substr(0, 40), report.substr(0, 40)) << "Ctrl+A, Ctrl+C copies the report from its start";
@@ -835,6 +879,15 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const std::string& Document
         EXPECT_EQ(dialog->directory().absolutePath() + '/', QString::fromStdString(Documents))
             << "the save dialog opens in the documents folder";
     });
+    // A folder typed wrong is told, and the dialog comes back for the name.
+    D.ConfirmFileName(QString::fromUtf8("Отчётт/Отчёт.rtf"));
+    TScreenDriver::TBox noFolder = D.WaitForMessageBox("the missing folder told");
+    EXPECT_TRUE(noFolder.Text.contains(QString::fromUtf8("Отчётт» не найдена")))
+        << noFolder.Text.toStdString();
+    D.Key("Return");
+    D.WaitForNoMessageBox("the missing folder's message closed");
+    D.WaitForFileDialog("the save dialog again after the missing folder");
+    EXPECT_FALSE(std::filesystem::exists(Documents + "Отчётт")) << "no folder made";
     // Into the folder beneath, as a user names it from there.
     D.ConfirmFileName(
         QString::fromStdString(std::filesystem::path(RtfFile).lexically_relative(Documents).string()));

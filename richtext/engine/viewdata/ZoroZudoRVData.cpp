@@ -102,10 +102,15 @@ void TZoroZudoRVData::InvalidateRect(const TRect& R) {
 void TZoroZudoRVData::ShowRectangle(int Left, int Top, int Width, int Height) {
     const int voffs = GetVOffs() + GetVAlignShift();
     const int client = FHost.ClientHeight();
-    if (Top < voffs)
+    if (Top < voffs) {
         VScrollTo(Top, true);
-    else if (Top + Height > voffs + client)
-        VScrollTo(std::min(Top, Top + Height - client), true);
+    } else if (Top + Height > voffs + client) {
+        // The bar moves in whole steps: rounded down, a step would leave the
+        // rectangle's bottom below the view.
+        const int step = std::max(FHost.VSmallStep(), 1);
+        const int down = (Top + Height - client + step - 1) / step * step;
+        VScrollTo(std::min(Top, down), true);
+    }
     const int hoffs = GetHOffs();
     const int width = FHost.ClientWidth();
     if (Left < hoffs)

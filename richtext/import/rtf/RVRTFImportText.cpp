@@ -155,6 +155,7 @@ TRVRTFErrorCode TRVRTFReaderProperties::Read(TStream& Stream, TCustomRVData* RVD
     InsertedItemCount = 0;
     FullReformat = false;
     TRVRTFImportRun run(*this, RVData, Index, InsertMode);
+    UnshownShapes = 0;
     ErrorCode = run.Run(Stream);
     Index = run.FirstItemPlaced;
     return ErrorCode;
@@ -253,6 +254,7 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     // they were read; what the document holds now is counted once more.
     RecountNumbering(*Root);
     if (Root->ItemList) Root->ItemList->ReleaseUnusedRoom();
+    Props.UnshownShapes = Reader->UnshownShapes();
     Reader.reset();
     return result;
 }

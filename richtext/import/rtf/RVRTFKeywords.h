@@ -199,6 +199,10 @@ enum TRVRTFProperty : int32_t {
     ipropEngineCellWidth = 177,
     ipropEngineCellHeight = 178,
     ipropEngineRowWidth = 179,
+    ipropShapeLeft = 180,
+    ipropShapeTop = 181,
+    ipropShapeRight = 182,
+    ipropShapeBottom = 183,
 };
 
 // Handler indices of destination words (kind 2).
@@ -236,13 +240,18 @@ enum TRVRTFDestinationWord : int32_t {
     idestObjectResult = 34,
     idestUnicodePair = 35,
     idestUnicodeText = 36,
+    idestShape = 37,
+    idestShapeInstance = 38,
+    idestShapeName = 39,
+    idestShapeValue = 40,
+    idestShapeText = 41,
 };
 
 // Handler indices of specials (kind 4).
 enum TRVRTFSpecial : int32_t { ispecBin = 0, ispecHex = 1, ispecSkipDest = 2 };
 
 // The number of records (one word is listed twice, as it always was).
-inline constexpr int RVRTFKeywordCount = 379;
+inline constexpr int RVRTFKeywordCount = 388;
 
 // The record of index 0..RVRTFKeywordCount-1 of the sorted table.
 const TRVRTFsymbol& RtfKeywordRecord(int Index);

@@ -99,6 +99,11 @@ void TRVRTFReader::Clear() {
     FRowHeading = false;
     if (PixelsPerInch == 0) PixelsPerInch = GetScreenPixelsPerInchY();
     FPictureInserted = FObjectInserted = false;
+    FShapes.clear();
+    FShapeName.clear();
+    FShapeValue.clear();
+    FUnshownShapes = 0;
+    FShapePixels = 0;
     FRowAlignment = 0;
     FRowAlignmentSet = false;
     FSectionNumberingLevel = 0;
@@ -437,6 +442,8 @@ TRVRTFErrorCode TRVRTFReader::PopState() {
         FTableLevel = outerTableLevel;
         if (OnNote) OnNote(this, rtf_ne_End, FNextPosition);
     }
+    if (!FShapes.empty() && FShapes.back().Depth == FDepth)
+        if (TRVRTFErrorCode r = EndShape(); r) return r;
     --FDepth;
     return rtf_ec_OK;
 }
@@ -562,6 +569,11 @@ TRVRTFErrorCode TRVRTFReader::UnicodeChar(int Param) {
             }
         }
         break;
+    case rtfd_ShapeValue:
+    case rtfd_ShapeText:
+        FPendingSkip = FState.UnicodeSkip;
+        ShapeUnicode(unit);
+        return rtf_ec_OK;
     case rtfd_LevelText:
         FPendingSkip = FState.UnicodeSkip;
         if (!FListTable.empty() && !FListTable.back().Levels.empty()) {

@@ -49,6 +49,10 @@ public:
     explicit TRVRTFReader(TComponent* AOwner);
     ~TRVRTFReader() override;
 
+    // Drawing shapes of the last read for which no picture was placed:
+    // they are read only through a picture given with them.
+    int UnshownShapes() const { return FUnshownShapes; }
+
     // ---- published
     // The code page assumed until \ansicpg.
     uint32_t DefCodePage = 0;
@@ -189,6 +193,15 @@ private:
     // destination not of its kind.
     std::optional<TRVRTFErrorCode> TextDestination(int Index, int Param);
     std::optional<TRVRTFErrorCode> PictureDestination(int Index, int Param);
+    // Drawing shapes (RVRTFReaderShapes.cpp): their groups, their
+    // instructions' names, values and text, and the picture drawn of a
+    // shape that brings none.
+    std::optional<TRVRTFErrorCode> ShapeDestination(int Index, int Param);
+    TRVRTFErrorCode ShapeChar(uint8_t Ch);
+    void ShapeUnicode(char16_t Unit);
+    void ShapeProperty(int Index, int Param);
+    void EndShapeValue();
+    TRVRTFErrorCode EndShape();
     std::optional<TRVRTFErrorCode> ListDestination(int Index, int Param);
     std::optional<TRVRTFErrorCode> DocumentTableDestination(int Index, int Param);
     TRVRTFErrorCode DestinationChar(uint8_t Ch);
@@ -261,6 +274,22 @@ private:
 
     bool FPictureInserted = false;
     bool FObjectInserted = false;
+    // The drawing shapes open, innermost last: the depth of each one's
+    // group, whether a picture was placed for it, its box (twips) and its
+    // instructions; and the shapes that ended with nothing shown.
+    struct TOpenShape {
+        int Depth = 0;
+        bool Shown = false;
+        int Left = 0, Top = 0, Right = 0, Bottom = 0;
+        std::vector<std::pair<AnsiString, WideString>> Properties;
+        WideString Text;
+    };
+    std::vector<TOpenShape> FShapes;
+    AnsiString FShapeName;
+    WideString FShapeValue;
+    int FUnshownShapes = 0;
+    // The pixels of the shapes drawn so far.
+    int64_t FShapePixels = 0;
     uint8_t FRowAlignment = 0;
     bool FRowAlignmentSet = false;
     int FSectionNumberingLevel = 0;

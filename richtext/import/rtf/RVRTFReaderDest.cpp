@@ -30,8 +30,8 @@ void TRVRTFReader::NewStyleSheetEntry() {
 TRVRTFErrorCode TRVRTFReader::ChangeDestination(int Index, int Param) {
     if (FState.Destination == rtfd_Skip) return rtf_ec_OK;
     using R = TRVRTFReader;
-    for (auto group :
-         {&R::TextDestination, &R::PictureDestination, &R::ListDestination, &R::DocumentTableDestination})
+    for (auto group : {&R::TextDestination, &R::PictureDestination, &R::ShapeDestination, &R::ListDestination,
+                       &R::DocumentTableDestination})
         if (std::optional<TRVRTFErrorCode> result = (this->*group)(Index, Param)) return *result;
     // A destination of no known kind is skipped whole.
     FState.Destination = rtfd_Skip;
@@ -125,6 +125,12 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::PictureDestination(int Index, int) 
         st.Destination = FPictureInserted ? rtfd_Skip : rtfd_Normal;
         break;
     case idestPict:
+        // A shape's own picture among its instructions: its result, read
+        // after them, holds it too.
+        if (st.Destination >= rtfd_ShapeInstance && st.Destination <= rtfd_ShapeText) {
+            st.Destination = rtfd_Skip;
+            break;
+        }
         if (FPicture) return rtf_ec_InvalidPicture;
         if (OnNewPicture) {
             FPicture = std::make_unique<TRVRTFPicture>();
@@ -262,6 +268,11 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::DocumentTableDestination(int Index,
 
 TRVRTFErrorCode TRVRTFReader::DestinationChar(uint8_t Ch) {
     switch (FState.Destination) {
+    case rtfd_ShapeInstance:
+    case rtfd_ShapeName:
+    case rtfd_ShapeValue:
+    case rtfd_ShapeText:
+        return ShapeChar(Ch);
     case rtfd_FontTable:
         // Text before any \f names no font: a bad font table. Blanks there
         // are only indentation.
@@ -385,6 +396,9 @@ TRVRTFErrorCode TRVRTFReader::ReadHexPictureData(uint8_t First) {
 
 TRVRTFErrorCode TRVRTFReader::EndDestination(TRVRTFDestination Ending) {
     switch (Ending) {
+    case rtfd_ShapeValue:
+        EndShapeValue();
+        break;
     case rtfd_FontTable:
         FFontList.RemoveCharsetSuffixes();
         break;

@@ -170,6 +170,9 @@ TRVRTFErrorCode TRVRTFReader::OfferPicture(TRVRTFPicture* Picture, std::unique_p
     } catch (...) {
         return rtf_ec_Aborted;
     }
+    if (Inserted)
+        for (TOpenShape& shape : FShapes)
+            shape.Shown = true;
     return rtf_ec_OK;
 }
 

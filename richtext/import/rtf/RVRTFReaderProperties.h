@@ -102,6 +102,8 @@ public:
     // one, and whether the document asked for a full re-format.
     int InsertedItemCount = 0;
     bool FullReformat = false;
+    // Drawing shapes read without a picture to show them.
+    int UnshownShapes = 0;
 
     // Inserts the RTF of Stream (from its position) into RVData at Index;
     // Index becomes the index of the first item placed (-1 when none).

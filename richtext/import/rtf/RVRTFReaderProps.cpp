@@ -111,6 +111,10 @@ TRVRTFErrorCode TRVRTFReader::ChangeProperty(int Index, int Param, bool fParam) 
 }
 
 TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
+    if (Index >= ipropShapeLeft && Index <= ipropShapeBottom) {
+        ShapeProperty(Index, Param);
+        return rtf_ec_OK;
+    }
     if (Index >= ipropRowEnd && Index <= ipropEngineRowWidth && Index != ipropRowBorderSide &&
         Index != ipropCellBorderSide && Index != ipropNoTableClosing)
         return TableProperty(Index, Param);

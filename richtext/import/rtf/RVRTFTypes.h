@@ -60,6 +60,11 @@ enum TRVRTFDestination : uint8_t {
     rtfd_ListOverrideLevel,
     // The 8-bit text of \upr, which its \ud replaces.
     rtfd_UnicodePairAnsi,
+    // A drawing shape's instructions, and the name, value and text of them.
+    rtfd_ShapeInstance,
+    rtfd_ShapeName,
+    rtfd_ShapeValue,
+    rtfd_ShapeText,
 };
 
 // The result of a parse: 0 is success, anything else ended it at once.

@@ -19,7 +19,7 @@ public:
     // (which does nothing until one is given) and clears its caption.
     void SetPageSetupAction(TBasicAction* Action);
     // The pages were set up again: formats the print component's pages
-    // again and fits the zoom.
+    // again, fits the zoom and tells the new count.
     void rvActionPageSetup1Change(TObject* Sender);
     // The page controls show the page in view again.
     void UpdatePageInfo();

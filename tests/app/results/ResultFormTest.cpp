@@ -298,16 +298,19 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
             EXPECT_TRUE(Contains(text, s)) << s;
         EXPECT_TRUE(Boxes.Log.empty());
 
-        // A folder that is not there: told, and nothing else changes.
+        // A folder that is not there: told over the dialog, which comes
+        // back for another name; nothing else changes.
         Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Folder.Path() + "missing/report.rtf"));
+        Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Folder.Path() + "again.rtf"));
         w.Save_Action->Execute();
         ASSERT_EQ(Boxes.Log.size(), 1u);
-        EXPECT_TRUE(Contains(Boxes.Log[0].Text, "не найдена")) << AnsiToUtf8(Boxes.Log[0].Text);
-        EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
-        EXPECT_EQ(Boxes.Log[0].Icon(), MB_ICONERROR);
+        EXPECT_EQ(Boxes.Log[0].Text,
+                  "Папка «"_cp + Folder.Path() + "missing» не найдена.\nВыберите существующую папку."_cp);
+        EXPECT_EQ(Boxes.Log[0].Caption, "Сохранить как"_cp);
         EXPECT_FALSE(w.Anketa_Report->Empty());
-        ASSERT_EQ(Dialogs.DialogLog.size(), 3u);
-        EXPECT_EQ(Dialogs.DialogLog[0].Kind, TDialogKind::dkSave);
+        ASSERT_EQ(Dialogs.DialogLog.size(), 4u);
+        EXPECT_EQ(Dialogs.DialogLog[3].Kind, TDialogKind::dkSave);
+        EXPECT_EQ(FileBytes(Folder.Path() + "again.rtf").substr(0, 5), "{\\rtf");
     });
 
     // LibreOffice, where installed, reads the file too.
@@ -327,7 +330,8 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
 }
 
 // Each place a save can fail in, over an old report that must stay as it
-// was with nothing of the new one left beside it.
+// was with nothing of the new one left beside it; the dialog then comes
+// back for another name.
 TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
     const TUser u = Testee();
     StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
@@ -340,7 +344,6 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
         bool FullDisk = false;
     };
     const TCase cases[] = {
-        {"missing folder", "missing/", "не найдена", [](const AnsiString&) {}},
         {"read-only file", "", "защищён от записи",
          [](const AnsiString& Folder) { ::chmod((Folder + "report.rtf").c_str(), 0444); }},
         {"read-only folder", "", "нет прав на запись в папку",
@@ -376,6 +379,10 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
             EXPECT_TRUE(Contains(told.Text, ("«" + target + "»").c_str())) << AnsiToUtf8(told.Text);
             EXPECT_TRUE(Contains(told.Text, c.Reason)) << AnsiToUtf8(told.Text);
             EXPECT_EQ(told.Icon(), MB_ICONERROR);
+            ASSERT_GE(Dialogs.DialogLog.size(), 2u);
+            EXPECT_FALSE(Dialogs.DialogLog.back().Result) << "the dialog came back and was cancelled";
+            EXPECT_TRUE(Dialogs.DialogLog[Dialogs.DialogLog.size() - 2].Result);
+            Dialogs.DialogLog.clear();
             EXPECT_EQ(FileBytes(folder + "report.rtf"), "old");
             std::vector<std::string> left;
             for (const auto& entry : std::filesystem::directory_iterator(folder.c_str()))

@@ -16,12 +16,15 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include "platform/gui/Dialogs.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "support/TestSupport.h"
@@ -149,8 +152,35 @@ TEST(FileDialogTest, WithoutATitleTheStandardOneAndTheStartFolderFollowsTheLastC
     // A folder of its own comes first: the name's, then InitialDir.
     save.InitialDir = first.Path();
     EXPECT_EQ(save.StartFolder(), first.Path());
-    save.FileName = "/data/c.rtf";
-    EXPECT_EQ(save.StartFolder(), "/data/");
+    save.FileName = second.Path() + "c.rtf";
+    EXPECT_EQ(save.StartFolder(), second.Path());
+    // A name whose folder is not there starts where it would without one.
+    save.FileName = second.Path() + "missing/c.rtf";
+    EXPECT_EQ(save.StartFolder(), first.Path());
+}
+
+TEST(FileDialogTest, AFolderThatIsNotThereIsToldAndTheDialogComesBack) {
+    TScriptedDialogs dialogs;
+    TScriptedMessageBoxes boxes;
+    TTempFolder folder;
+    TSaveDialog save(nullptr);
+    save.Options |= ofPathMustExist;
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(folder.Path() + "missing/a.rtf"));
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(folder.Path() + "a.rtf"));
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName, folder.Path() + "a.rtf");
+    ASSERT_EQ(boxes.Log.size(), 1u);
+    EXPECT_EQ(boxes.Log[0].Text,
+              "Папка «"_cp + folder.Path() + "missing» не найдена.\nВыберите существующую папку."_cp);
+    EXPECT_EQ(boxes.Log[0].Caption, "Сохранить как"_cp);
+    EXPECT_EQ(dialogs.DialogLog.size(), 2u);
+    EXPECT_EQ(save.StartFolder(), folder.Path()) << "the refused folder is not the next start";
+
+    // Without the option the name is the caller's to try.
+    save.Options &= ~ofPathMustExist;
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(folder.Path() + "missing/b.rtf"));
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(boxes.Log.size(), 1u);
 }
 
 namespace {
@@ -220,6 +250,47 @@ TEST(FileDialogTest, QtsDialogHasTheStandardTitleSpeaksRussianAndStartsInTheLast
     EXPECT_TRUE(shown) << "no Qt file dialog";
     TOpenDialog open(nullptr);
     LookAtScreenDialog(open, [&](QFileDialog& Dialog) { EXPECT_EQ(Dialog.windowTitle(), "Открыть"); });
+}
+
+// A file's date in the dialog reads as the program writes dates in the
+// windows beside it, whatever language Qt would write it in.
+TEST(FileDialogTest, QtsDialogWritesDatesAsTheProgramDoes) {
+    TTempFolder folder;
+    const std::string file = folder.Path() + "report.rtf";
+    std::ofstream(file) << "{\\rtf1}";
+    struct tm when {};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 14;
+    when.tm_hour = 10;
+    when.tm_min = 15;
+    when.tm_isdst = -1;
+    const struct timeval times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(::utimes(file.c_str(), times), 0);
+    const TFormatSettings saved = FormatSettings;
+    TScopeGuard restore([&] { FormatSettings = saved; });
+    struct TCase {
+        const char* Format;
+        char Separator;
+        const char* Shown;
+    } cases[] = {{"dd.mm.yyyy", '.', "14.12.2026 10:15"}, {"mm/dd/yy", '/', "12/14/26 10:15"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Format);
+        FormatSettings.ShortDateFormat = c.Format;
+        FormatSettings.DateSeparator = c.Separator;
+        TOpenDialog open(nullptr);
+        open.InitialDir = folder.Path();
+        QString shown;
+        LookAtScreenDialog(open, [&](QFileDialog& Dialog) {
+            auto* tree = Dialog.findChild<QTreeView*>("treeView");
+            ASSERT_NE(tree, nullptr);
+            QAbstractItemModel* model = tree->model();
+            for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r)
+                if (model->index(r, 0, tree->rootIndex()).data().toString() == "report.rtf")
+                    shown = model->index(r, 3, tree->rootIndex()).data().toString();
+        });
+        EXPECT_EQ(shown.toStdString(), c.Shown);
+    }
 }
 
 // Qt's dialog in a Russian folder, under both locales: a Russian name comes

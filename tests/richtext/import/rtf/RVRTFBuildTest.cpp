@@ -273,6 +273,52 @@ const TRtfPictureCase RtfPictureCases[] = {
      2,
      {1, 1},
      clLime},
+    // Drawing shapes written without a picture of themselves are drawn
+    // from their instructions, an inch being 96 pixels here.
+    {"RectangleDrawnFromItsInstructions",
+     "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 1}}"
+     "{\\sp{\\sn fillColor}{\\sv 255}}}}",
+     "TBitmap",
+     96,
+     48,
+     {48, 24},
+     clRed},
+    {"OvalDrawnInsideItsBox",
+     "{\\shp{\\*\\shpinst\\shpleft100\\shptop100\\shpright1540\\shpbottom820{\\sp{\\sn shapeType}{\\sv 3}}"
+     "{\\sp{\\sn fillColor}{\\sv 255}}}}",
+     "TBitmap",
+     96,
+     48,
+     {1, 1},
+     clWhite},
+    {"LineAlongItsBoxThatHasNoHeight",
+     "{\\shp{\\*\\shpinst\\shpleft0\\shptop-1\\shpright1440\\shpbottom-1{\\sp{\\sn shapeType}{\\sv 20}}"
+     "{\\sp{\\sn lineColor}{\\sv 65280}}}}",
+     "TBitmap",
+     96,
+     1,
+     {95, 0},
+     clLime},
+    {"TextBoxWithItsText",
+     "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2880\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}"
+     "{\\sp{\\sn fillColor}{\\sv 65535}}{\\shptxt \\u1058?\\u1077?\\u1082?\\u1089?\\u1090?\\par}}}",
+     "TBitmap",
+     192,
+     48,
+     {4, 4},
+     clYellow},
+    // The picture a shape carries among its instructions is the one of its
+    // result too: read once, from there.
+    {"ShapeWithItsOwnPictureShowsItOnce",
+     "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright60\\shpbottom30{\\sp{\\sn shapeType}{\\sv 75}}"
+     "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " +
+         HexOf(HalfClearPng()) + "}}}}{\\shprslt{\\pict\\pngblip\\picw4\\pich2 " + HexOf(HalfClearPng()) +
+         "}}}",
+     "TPngImage",
+     4,
+     2,
+     {0, 0},
+     clRed},
     {"MetafileOfOneBitmapKeptWhenAsked",
      "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(OneBitmapWmfBody()) + "}",
      "TMetafile",
@@ -307,6 +353,49 @@ TEST_P(RVRTFPictureCaseTest, ReadsThePictureAndGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RVRTFPictureCaseTest, ::testing::ValuesIn(RtfPictureCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A shape of a kind not drawn here, or of no size, leaves its place empty
+// and is counted, so that a reader's caller can say so.
+TEST(RVRTFBuildTest, ShapesThatCannotBeDrawnAreCounted) {
+    struct TCase {
+        const char* Name;
+        std::string Shapes;
+        int Pictures, Unshown;
+    } cases[] = {
+        {"a kind not drawn",
+         "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 4}}}}", 0, 1},
+        {"no size", "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}", 0, 1},
+        {"two drawn and one not",
+         "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 1}}}}"
+         "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 150}}}}"
+         "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom0{\\sp{\\sn shapeType}{\\sv 20}}}}",
+         2, 1},
+        {"more than a few pages' pixels of shapes",
+         [] {
+             std::string many;
+             for (int i = 0; i < 6; ++i)
+                 many += "{\\shp{\\*\\shpinst\\shpright30000\\shpbottom30000{\\sp{\\sn shapeType}{\\sv 1}}}}";
+             return many;
+         }(),
+         4, 2},
+        {"instructions outside a shape",
+         "{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 1}}}", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        TRVRTFReadResult r = ReadChecked("{\\rtf1 a" + c.Shapes + "b\\par}", options);
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        int pictures = 0;
+        for (int i = 0; i < r.Document->ItemCount(); ++i)
+            pictures += dynamic_cast<TRVGraphicItemInfo*>(r.Document->GetItem(i)) != nullptr;
+        EXPECT_EQ(pictures, c.Pictures) << Summary(*r.Document);
+        EXPECT_EQ(options.UnshownShapes, c.Unshown);
+        const std::string summary = Summary(*r.Document);
+        EXPECT_EQ(summary.substr(summary.size() - 1), "b") << "the text after the shapes";
+    }
+}
 
 TEST(RVRTFBuildTest, IncludedPicturesComeOnlyFromLocalFilesWhenAllowed) {
     TTempFolder folder;

@@ -1,0 +1,269 @@
+// Drawing shapes: their groups and instructions, and the picture drawn of a
+// rectangle, an oval, a line or a text box that comes without one, as some
+// word processors write their drawings.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/canvas/Graphics.h"
+#include "richtext/engine/text/RVCodePages.h"
+#include "richtext/import/rtf/RVRTFKeywords.h"
+#include "richtext/import/rtf/RVRTFReader.h"
+
+namespace {
+
+// Shape types of the drawing format that are drawn here.
+constexpr int ShapeRectangle = 1;
+constexpr int ShapeRoundRectangle = 2;
+constexpr int ShapeEllipse = 3;
+constexpr int ShapeLine = 20;
+constexpr int ShapeTextBox = 202;
+
+constexpr int EmuPerPixelAt96 = 9525;
+// Beyond these a file asks more than a drawing holds.
+constexpr std::size_t MaxShapeProperties = 256;
+constexpr std::size_t MaxShapeText = 4096;
+// A page's width or height at a screen's resolution, and the pixels of a
+// few pages for all shapes of a document: a hundred bytes of instructions
+// never ask megabytes each.
+constexpr int MaxShapeSide = 2000;
+constexpr int64_t MaxShapePixels = int64_t(1) << 24;
+
+const WideString* Find(const std::vector<std::pair<AnsiString, WideString>>& Properties, const char* Name) {
+    for (auto it = Properties.rbegin(); it != Properties.rend(); ++it)
+        if (it->first == Name) return &it->second;
+    return nullptr;
+}
+
+int Number(const std::vector<std::pair<AnsiString, WideString>>& Properties, const char* Name, int Default) {
+    const WideString* value = Find(Properties, Name);
+    if (!value || value->empty()) return Default;
+    std::string digits;
+    for (char16_t c : *value) {
+        if (c > 127 || digits.size() > 12) return Default;
+        digits += char(c);
+    }
+    char* end = nullptr;
+    const long long n = std::strtoll(digits.c_str(), &end, 10);
+    if (end == digits.c_str() || *end) return Default;
+    return int(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
+}
+
+// The drawing format's colours are COLORREF values; other forms (scheme
+// and system colours) take the default.
+TColor Colour(const std::vector<std::pair<AnsiString, WideString>>& Properties, const char* Name,
+              TColor Default) {
+    const int value = Number(Properties, Name, -1);
+    return value < 0 || value > 0xFFFFFF ? Default : TColor(value);
+}
+
+// Lines of Text, broken at its line ends and where a word would pass Width.
+std::vector<WideString> WrappedLines(TCanvas& Canvas, const WideString& Text, int Width) {
+    std::vector<WideString> lines;
+    WideString line, word;
+    auto flushWord = [&] {
+        WideString joined = line.empty() ? word : line + u" " + word;
+        if (!line.empty() && Canvas.TextExtent(joined).cx > Width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = joined;
+        }
+        word.clear();
+    };
+    for (char16_t c : Text) {
+        if (c == u'\n' || c == u'\r') {
+            if (!word.empty()) flushWord();
+            lines.push_back(line);
+            line.clear();
+        } else if (c == u' ' || c == u'\t') {
+            if (!word.empty()) flushWord();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) flushWord();
+    if (!line.empty()) lines.push_back(line);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+} // namespace
+
+std::optional<TRVRTFErrorCode> TRVRTFReader::ShapeDestination(int Index, int) {
+    TRVRTFReaderState& st = FState;
+    switch (Index) {
+    case idestShape:
+        // Its result, if any, is read where it stands: the shape is drawn
+        // at its end only when no picture came for it.
+        FShapes.push_back({});
+        FShapes.back().Depth = FDepth;
+        break;
+    case idestShapeInstance:
+        // Only right inside a shape's own group.
+        st.Destination =
+            FShapes.empty() || FShapes.back().Depth != FDepth - 1 ? rtfd_Skip : rtfd_ShapeInstance;
+        break;
+    case idestShapeName:
+        st.Destination = st.Destination == rtfd_ShapeInstance ? rtfd_ShapeName : rtfd_Skip;
+        FShapeName.clear();
+        break;
+    case idestShapeValue:
+        st.Destination = st.Destination == rtfd_ShapeInstance ? rtfd_ShapeValue : rtfd_Skip;
+        FShapeValue.clear();
+        break;
+    case idestShapeText:
+        st.Destination = st.Destination == rtfd_ShapeInstance ? rtfd_ShapeText : rtfd_Skip;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return rtf_ec_OK;
+}
+
+TRVRTFErrorCode TRVRTFReader::ShapeChar(uint8_t Ch) {
+    if (FShapes.empty()) return rtf_ec_OK;
+    switch (FState.Destination) {
+    case rtfd_ShapeName:
+        AppendLimited(FShapeName, char(Ch));
+        break;
+    case rtfd_ShapeValue:
+        if (Ch >= 32) ShapeUnicode(RVCodePageToWide(FCodePage, AnsiString(1, char(Ch))).front());
+        break;
+    case rtfd_ShapeText:
+        if (Ch == 10 || Ch == 13)
+            ShapeUnicode(u'\n');
+        else if (Ch >= 32 || Ch == 9)
+            ShapeUnicode(RVCodePageToWide(FCodePage, AnsiString(1, char(Ch))).front());
+        break;
+    default:
+        break;
+    }
+    return rtf_ec_OK;
+}
+
+void TRVRTFReader::ShapeUnicode(char16_t Unit) {
+    if (FShapes.empty()) return;
+    WideString& text = FState.Destination == rtfd_ShapeText ? FShapes.back().Text : FShapeValue;
+    if (text.size() < MaxShapeText) text += Unit;
+}
+
+void TRVRTFReader::ShapeProperty(int Index, int Param) {
+    if (FShapes.empty() || FState.Destination != rtfd_ShapeInstance) return;
+    TOpenShape& shape = FShapes.back();
+    switch (Index) {
+    case ipropShapeLeft:
+        shape.Left = Param;
+        break;
+    case ipropShapeTop:
+        shape.Top = Param;
+        break;
+    case ipropShapeRight:
+        shape.Right = Param;
+        break;
+    case ipropShapeBottom:
+        shape.Bottom = Param;
+        break;
+    default:
+        break;
+    }
+}
+
+void TRVRTFReader::EndShapeValue() {
+    if (FShapes.empty() || FShapeName.empty()) return;
+    std::vector<std::pair<AnsiString, WideString>>& properties = FShapes.back().Properties;
+    if (properties.size() < MaxShapeProperties) properties.emplace_back(FShapeName, FShapeValue);
+    FShapeName.clear();
+    FShapeValue.clear();
+}
+
+TRVRTFErrorCode TRVRTFReader::EndShape() {
+    TOpenShape shape = std::move(FShapes.back());
+    FShapes.pop_back();
+    if (shape.Shown) return rtf_ec_OK;
+    const auto& p = shape.Properties;
+    const int type = Number(p, "shapeType", -1);
+    const int dpi = PixelsPerInch > 0 ? PixelsPerInch : 96;
+    auto pixels = [dpi](int64_t Twips) {
+        return int(std::clamp<int64_t>(Twips * dpi / 1440, 0, MaxShapeSide));
+    };
+    const int lineWidth =
+        Number(p, "fLine", 1)
+            ? std::clamp(Number(p, "lineWidth", EmuPerPixelAt96) * dpi / 96 / EmuPerPixelAt96, 1, 50)
+            : 0;
+    int width = pixels(std::abs(int64_t(shape.Right) - shape.Left));
+    int height = pixels(std::abs(int64_t(shape.Bottom) - shape.Top));
+    const bool line = type == ShapeLine;
+    // A line along an edge has no extent across it but its own width.
+    if (line) {
+        width = std::max(width, lineWidth);
+        height = std::max(height, lineWidth);
+    }
+    const bool known = type == ShapeRectangle || type == ShapeRoundRectangle || type == ShapeEllipse ||
+                       line || type == ShapeTextBox;
+    if (!known || width < 1 || height < 1 || FShapePixels + int64_t(width) * height > MaxShapePixels) {
+        ++FUnshownShapes;
+        return rtf_ec_OK;
+    }
+    FShapePixels += int64_t(width) * height;
+    TBitmap bitmap(width, height);
+    TCanvas& canvas = *bitmap.Canvas();
+    canvas.Brush()->SetColor(clWhite);
+    canvas.FillRect({0, 0, width, height});
+    const TColor lineColour = Colour(p, "lineColor", clBlack);
+    canvas.Pen()->SetColor(lineColour);
+    canvas.Pen()->SetWidth(std::max(lineWidth, 1));
+    canvas.Pen()->SetStyle(lineWidth > 0 ? TPenStyle::psSolid : TPenStyle::psClear);
+    if (line) {
+        const bool flipH = Number(p, "fFlipH", 0) != 0, flipV = Number(p, "fFlipV", 0) != 0;
+        const int half = lineWidth / 2;
+        int x0 = flipH ? width - 1 - half : half, x1 = flipH ? half : width - 1 - half;
+        int y0 = flipV ? height - 1 - half : half, y1 = flipV ? half : height - 1 - half;
+        canvas.MoveTo(x0, y0);
+        // One past the end, which a line leaves out.
+        auto sign = [](int D) { return D > 0 ? 1 : D < 0 ? -1 : 0; };
+        canvas.LineTo(x1 + sign(x1 - x0), y1 + sign(y1 - y0));
+    } else {
+        const bool filled = Number(p, "fFilled", 1) != 0 && Number(p, "fillType", 0) == 0;
+        canvas.Brush()->SetColor(Colour(p, "fillColor", clWhite));
+        canvas.Brush()->SetStyle(filled ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+        const int half = lineWidth / 2;
+        const int l = half, t = half, r = width - (lineWidth + 1) / 2 + 1,
+                  b = height - (lineWidth + 1) / 2 + 1;
+        if (type == ShapeEllipse)
+            canvas.Ellipse(l, t, r, b);
+        else if (type == ShapeRoundRectangle)
+            canvas.RoundRect(l, t, r, b, std::min(width, height) / 3, std::min(width, height) / 3);
+        else
+            canvas.Rectangle(l, t, r, b);
+        // The shape's text: a text box's own, or the words set on it.
+        WideString text = shape.Text;
+        if (text.empty())
+            if (const WideString* words = Find(p, "gtextUNICODE")) text = *words;
+        if (!text.empty()) {
+            canvas.Brush()->SetStyle(TBrushStyle::bsClear);
+            canvas.Font()->SetName("Arial");
+            canvas.Font()->SetColor(clBlack);
+            canvas.Font()->SetHeight(-std::max(8, std::min(height / 3, 16 * dpi / 96)));
+            const int margin = lineWidth + 4;
+            const std::vector<WideString> lines = WrappedLines(canvas, text, std::max(width - 2 * margin, 1));
+            const int lineHeight = canvas.TextHeight(WideString(u"Ag"));
+            int y = (height - lineHeight * int(lines.size())) / 2;
+            for (const WideString& l : lines) {
+                canvas.TextOut((width - canvas.TextExtent(l).cx) / 2, y, l);
+                y += lineHeight;
+            }
+        }
+    }
+    auto picture = std::make_unique<TRVBitmapImage>();
+    picture->AssignFromCanvasBitmap(bitmap);
+    std::unique_ptr<TRVGraphic> graphic = std::move(picture);
+    if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
+    bool inserted = false;
+    if (TRVRTFErrorCode r = OfferPicture(nullptr, graphic, AnsiString(), inserted); r) return r;
+    if (inserted)
+        FNextPosition = rtf_ts_ContinuePara;
+    else
+        ++FUnshownShapes;
+    return rtf_ec_OK;
+}

@@ -1,0 +1,195 @@
+// The instruction window on a real X server with an instruction a word
+// processor wrote: a document of its own format with a PNG picture, a JPEG
+// picture and a drawing of shapes (a green rectangle with text and a line),
+// saved by the word processor as the program's Instr.rtf, which holds the
+// shapes with no picture of them. The pictures and the drawing are looked
+// for in the box's pixels on the screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "ScreenDriver.h"
+#include "app/Instr_Frm.h"
+#include "platform/win/Module.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/text/RVClasses.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct TColourCase {
+    const char* Name;
+    const char* Format; // as Qt writes it
+    const char* Mime;
+    QColor Colour;
+};
+
+const QColor kRectangle(0, 160, 0);
+
+const TColourCase kPictures[] = {
+    {"PNG", "PNG", "image/png", QColor(220, 0, 0)},
+    {"JPEG", "JPEG", "image/jpeg", QColor(0, 40, 220)},
+};
+
+QByteArray PictureBytes(const TColourCase& Case) {
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(Case.Colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, Case.Format, 100);
+    return bytes;
+}
+
+// A flat document of the word processor's own format.
+std::string OfficeDocument() {
+    std::string pictures;
+    for (const TColourCase& c : kPictures)
+        pictures += std::string("<text:p>") + c.Name +
+                    ":<draw:frame text:anchor-type=\"as-char\" svg:width=\"3cm\" svg:height=\"1.5cm\">"
+                    "<draw:image draw:mime-type=\"" +
+                    c.Mime + "\"><office:binary-data>" + PictureBytes(c).toBase64().toStdString() +
+                    "</office:binary-data></draw:image></draw:frame></text:p>\n";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#00a000" draw:stroke="solid" svg:stroke-color="#000000"/></style:style>
+<style:style style:name="gr2" style:family="graphic"><style:graphic-properties draw:stroke="solid" svg:stroke-color="#000000"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:p>Первый абзац инструкции.</text:p>
+)" + pictures +
+           R"(<text:p><draw:rect draw:style-name="gr1" text:anchor-type="as-char" svg:width="4cm" svg:height="1.5cm"><text:p>Текст в рамке</text:p></draw:rect></text:p>
+<text:p><draw:line draw:style-name="gr2" text:anchor-type="as-char" svg:x1="0cm" svg:y1="0cm" svg:x2="5cm" svg:y2="0cm"/></text:p>
+<text:p>Последний абзац.</text:p>
+</office:text></office:body></office:document>
+)";
+}
+
+// The word processor's Instr.rtf in Folder; false without one.
+bool MakeInstruction(const std::string& Folder) {
+    if (ShellOutput("command -v soffice").empty()) return false;
+    std::ofstream(Folder + "Instr.fodt") << OfficeDocument();
+    const char* binary = std::getenv("LUVORA_BINARY_DIR");
+    const char* locale = std::getenv("LC_ALL");
+    const std::string profile =
+        binary ? std::string(binary) + "/soffice-profile-instruction-" + (locale ? locale : "")
+               : Folder + "profile";
+    ShellOutput("cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
+                " --headless --convert-to rtf Instr.fodt >convert.log 2>&1");
+    return std::filesystem::exists(Folder + "Instr.rtf");
+}
+
+std::string BoxText(TInstr_Form* Form) {
+    TRVMemoryStream stream;
+    Form->Instr_RichEdit->SaveTextStreamW("", stream, 80, false, false);
+    const std::u16string text(reinterpret_cast<const char16_t*>(stream.Memory()),
+                              std::size_t(stream.Size()) / 2);
+    return QString::fromStdU16String(text).toStdString();
+}
+
+// The pixels of Image near Colour.
+int PixelsNear(const QImage& Image, QColor Colour) {
+    int n = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x) {
+            const QColor c = Image.pixelColor(x, y);
+            if (std::abs(c.red() - Colour.red()) < 40 && std::abs(c.green() - Colour.green()) < 40 &&
+                std::abs(c.blue() - Colour.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+// Rows of Image with a run of at least Length dark pixels.
+int LongDarkRows(const QImage& Image, int Length) {
+    int rows = 0;
+    for (int y = 0; y < Image.height(); ++y) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < Image.width(); ++x) {
+            run = qGray(Image.pixel(x, y)) < 100 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        rows += longest >= Length;
+    }
+    return rows;
+}
+
+int gResult = -1;
+bool gLooked = false;
+
+TEST(InstructionOnScreen, AWordProcessorsPicturesShowAndItsShapesAreTold) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder folder;
+    if (!MakeInstruction(folder.Path())) GTEST_SKIP() << "no word processor to write the instruction";
+    SetModuleFileNameOverride(folder.Path() + "Luvora");
+    TScreenDriver driver;
+    const int result = driver.Run(
+        [] {
+            Application->Initialize();
+            gResult = ShowInstruction("Начать тестирование"_cp);
+            // The program goes on, as it does after the window, until the
+            // script has looked.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!gLooked && std::chrono::steady_clock::now() < until)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return 0;
+        },
+        [&](TScreenDriver& D) {
+            auto* form = D.WaitForWindow<TInstr_Form>("the instruction");
+            D.Settle();
+            const std::string text = D.OnGui<std::string>([&] { return BoxText(form); });
+            for (const char* words : {"Первый абзац инструкции.", "Последний абзац."})
+                EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
+            // Everything was shown: no notice.
+            EXPECT_EQ(text.find("Инструкция"), std::string::npos) << text;
+            const int pictures = D.OnGui<int>([&] {
+                TCustomRVData& data = *form->Instr_RichEdit->RVData();
+                int n = 0;
+                for (int i = 0; i < data.ItemCount(); ++i)
+                    n += dynamic_cast<TRVGraphicItemInfo*>(&data.LiveItem(i)) != nullptr;
+                return n;
+            });
+            EXPECT_EQ(pictures, 4) << "two pictures, the rectangle and the line";
+            QImage box;
+            D.OnGui([&] {
+                QWidget* w = form->Instr_RichEdit->Widget();
+                const QPoint at = w->mapToGlobal(QPoint(0, 0));
+                box = QApplication::primaryScreen()
+                          ->grabWindow(0, at.x(), at.y(), w->width(), w->height())
+                          .toImage();
+            });
+            D.Picture("instruction");
+            for (const TColourCase& c : kPictures) {
+                SCOPED_TRACE(c.Name);
+                // 3 x 1.5 cm at the screen's resolution, less an edge.
+                EXPECT_GT(PixelsNear(box, c.Colour), 2500) << "the picture on the screen";
+            }
+            // The rectangle's fill, 4 x 1.5 cm less its text, and the rows
+            // drawn across most of its width: its top and bottom edges and
+            // the line of 5 cm.
+            EXPECT_GT(PixelsNear(box, kRectangle), 3000) << "the rectangle on the screen";
+            EXPECT_GE(LongDarkRows(box, 140), 3) << "the rectangle's edges and the line";
+            D.Key("Return");
+            D.WaitFor("the instruction closed", [] { return gResult >= 0; });
+            D.OnGui([] { gLooked = true; });
+        });
+    SetModuleFileNameOverride("");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gResult, mrOk);
+}
+
+} // namespace
