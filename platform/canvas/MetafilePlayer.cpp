@@ -150,6 +150,113 @@ void TMfRegion::Limit() {
     Rects = {bounds};
 }
 
+TMfRegion TMfRegion::FromPath(const TCanvasPath& Path, bool Winding) {
+    // The figures as straight edges, each closed, curves in even steps.
+    struct TEdge {
+        double X0, Y0, X1, Y1;
+    };
+    std::vector<TEdge> edges;
+    constexpr std::size_t MaxEdges = std::size_t(1) << 16;
+    const auto& e = Path.Elements();
+    TMfPoint start, at;
+    bool open = false;
+    auto add = [&](double X, double Y) {
+        if (edges.size() < MaxEdges && Y != at.Y) edges.push_back({at.X, at.Y, X, Y});
+        at = {X, Y};
+    };
+    auto close = [&] {
+        if (open) add(start.X, start.Y);
+        open = false;
+    };
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        switch (e[i].Kind) {
+        case TCanvasPath::TKind::Move:
+            close();
+            start = at = {e[i].X, e[i].Y};
+            open = true;
+            break;
+        case TCanvasPath::TKind::Line:
+            add(e[i].X, e[i].Y);
+            break;
+        case TCanvasPath::TKind::Curve: {
+            if (i + 2 >= e.size()) break;
+            const TMfPoint p0 = at;
+            constexpr int Steps = 16;
+            for (int k = 1; k <= Steps; ++k) {
+                const double t = double(k) / Steps, u = 1 - t;
+                add(u * u * u * p0.X + 3 * u * u * t * e[i].X + 3 * u * t * t * e[i + 1].X +
+                        t * t * t * e[i + 2].X,
+                    u * u * u * p0.Y + 3 * u * u * t * e[i].Y + 3 * u * t * t * e[i + 1].Y +
+                        t * t * t * e[i + 2].Y);
+            }
+            i += 2;
+            break;
+        }
+        case TCanvasPath::TKind::Close:
+            close();
+            at = start;
+            open = true;
+            break;
+        }
+    }
+    close();
+    const TRect box = Path.Bounds();
+    if (edges.empty() || box.IsEmpty()) return {};
+    // A figure too rich for a region of few pieces clips to its box.
+    if (edges.size() >= MaxEdges) return TMfRegion{{box}};
+    // Rows in bands, each cut where the figures cross its middle; when the
+    // pieces are too many, wider bands.
+    const int rows = box.Height();
+    for (int bands = std::min(rows, 128); bands >= 1; bands /= 2) {
+        TMfRegion out;
+        std::vector<TRect> above;
+        std::vector<std::pair<double, int>> crossings;
+        bool tooMany = false;
+        for (int b = 0; b < bands && !tooMany; ++b) {
+            const int top = box.Top + int(int64_t(rows) * b / bands),
+                      bottom = box.Top + int(int64_t(rows) * (b + 1) / bands);
+            const double y = (top + bottom) / 2.0;
+            crossings.clear();
+            for (const TEdge& edge : edges) {
+                const bool down = edge.Y1 > edge.Y0;
+                const double y0 = down ? edge.Y0 : edge.Y1, y1 = down ? edge.Y1 : edge.Y0;
+                if (y < y0 || y >= y1) continue;
+                const double x = edge.X0 + (y - edge.Y0) * (edge.X1 - edge.X0) / (edge.Y1 - edge.Y0);
+                crossings.push_back({x, down ? 1 : -1});
+            }
+            std::sort(crossings.begin(), crossings.end());
+            std::vector<TRect> row;
+            int winding = 0;
+            for (std::size_t c = 0; c + 1 < crossings.size(); ++c) {
+                winding += Winding ? crossings[c].second : 1;
+                const bool inside = Winding ? winding != 0 : (winding & 1) != 0;
+                const int l = Whole(crossings[c].first), r = Whole(crossings[c + 1].first);
+                if (!inside || r <= l) continue;
+                if (!row.empty() && row.back().Right == l)
+                    row.back().Right = r;
+                else
+                    row.push_back({l, top, r, bottom});
+            }
+            // A band cut as the one above it lengthens that one's pieces.
+            const bool same =
+                row.size() == above.size() &&
+                std::equal(row.begin(), row.end(), above.begin(), [](const TRect& A, const TRect& B) {
+                    return A.Left == B.Left && A.Right == B.Right;
+                });
+            if (same && !row.empty()) {
+                for (std::size_t k = out.Rects.size() - row.size(); k < out.Rects.size(); ++k)
+                    out.Rects[k].Bottom = bottom;
+            } else {
+                out.Rects.insert(out.Rects.end(), row.begin(), row.end());
+            }
+            above = std::move(row);
+            tooMany = out.Rects.size() > MaxRegionRects;
+        }
+        if (!tooMany) return out;
+    }
+    return TMfRegion{{box}};
+}
+
 // ---------------------------------------------------------------- mapping
 
 TMetafilePlayer::TMetafilePlayer(const TMetafile& Metafile, TCanvas& Canvas, const TRect& Dest)
@@ -775,8 +882,8 @@ void TMetafilePlayer::DrawOpenPath(bool Fill, bool Stroke) {
 
 void TMetafilePlayer::ClipToPath(int Mode) {
     FPathOpen = false;
-    // A clip of a path's shape is kept as its box.
-    if (!FPath.Empty()) CombineClip(TMfRegion{{FPath.Bounds()}}, Mode);
+    // The shape as pieces of rows, as regions are kept.
+    if (!FPath.Empty()) CombineClip(TMfRegion::FromPath(FPath, S.PolyFill == 2), Mode);
     FPath.Clear();
 }
 

@@ -76,6 +76,8 @@ struct TMfRegion {
     static TMfRegion Intersect(const TMfRegion& A, const TMfRegion& B);
     static TMfRegion Subtract(const TMfRegion& A, const TMfRegion& B);
     static TMfRegion Unite(const TMfRegion& A, const TMfRegion& B);
+    // The area Path fills, in bands of rows as few as the pieces allow.
+    static TMfRegion FromPath(const TCanvasPath& Path, bool Winding);
     // When the pieces grow too many, their bounds instead.
     void Limit();
 };

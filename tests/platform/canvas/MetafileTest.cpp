@@ -325,11 +325,14 @@ std::string EmfTransform(int Type, std::initializer_list<float> Values) {
 // of 1000 x 1000 pixels.
 std::string EmfFile(const std::string& Records) {
     const std::string body = Records + Emf(14, {0, 16, 20});
+    int records = 1;
+    for (std::size_t at = 0; at + 8 <= body.size(); ++records)
+        at += uint8_t(body[at + 4]) | uint8_t(body[at + 5]) << 8 | uint8_t(body[at + 6]) << 16;
     std::string h;
     Put32(h, 1), Put32(h, 88);
     for (int v : {0, 0, 999, 999, 0, 0, 10000, 10000})
         Put32(h, v);
-    Put32(h, 0x464D4520), Put32(h, 0x10000), Put32(h, int64_t(88 + body.size())), Put32(h, 3);
+    Put32(h, 0x464D4520), Put32(h, 0x10000), Put32(h, int64_t(88 + body.size())), Put32(h, records);
     Put16(h, 4), Put16(h, 0), Put32(h, 0), Put32(h, 0), Put32(h, 0);
     for (int v : {1000, 1000, 100, 100})
         Put32(h, v);
@@ -344,6 +347,13 @@ std::string WmfRedNoPen() {
 }
 std::string EmfRedNoPen() {
     return Emf(39, {1, 0, 0x0000FF, 0}) + Emf(37, {1}) + Emf(37, {0x80000008});
+}
+
+// A triangle standing on the picture's bottom edge made the clip in Mode
+// (5 replaces the clip, 4 takes the shape out of it).
+std::string TriangleClipPath(int Mode) {
+    return Emf(59, {}) + Emf(27, {500, 0}) + Emf(54, {1000, 1000}) + Emf(54, {0, 1000}) + Emf(61, {}) +
+           Emf(60, {}) + Emf(67, {Mode});
 }
 
 struct TRecordCase {
@@ -408,6 +418,19 @@ const TRecordCase RecordCases[] = {
              Emf(61, {}) + Emf(60, {}) + Emf(62, {0, 0, 1000, 1000})),
      {{90, 50}, {60, 20}},
      {{10, 50}, {40, 80}}},
+    {"a path selected as the clip clips to its shape",
+     EmfFile(EmfRedNoPen() + TriangleClipPath(5) + Emf(43, {0, 0, 1000, 1000})),
+     {{50, 50}, {50, 90}, {20, 90}},
+     {{10, 10}, {90, 10}, {20, 40}}},
+    {"a clip path of curves keeps to the curves",
+     EmfFile(EmfRedNoPen() + Emf(59, {}) + Emf(42, {0, 0, 1000, 1000}) + Emf(60, {}) + Emf(67, {5}) +
+             Emf(43, {0, 0, 1000, 1000})),
+     {{50, 50}, {50, 5}, {5, 50}},
+     {{5, 5}, {95, 95}, {10, 90}}},
+    {"a path taken out of the clip leaves its shape",
+     EmfFile(EmfRedNoPen() + TriangleClipPath(4) + Emf(43, {0, 0, 1000, 1000})),
+     {{10, 10}, {90, 10}, {20, 40}},
+     {{50, 50}, {50, 90}, {20, 90}}},
     {"a region selected as the clip in device units",
      EmfFile(EmfRedNoPen() + Emf(75, {48, 5, 32, 1, 1, 16, 0, 0, 500, 1000, 0, 0, 500, 1000}) +
              Emf(43, {0, 0, 1000, 1000})),
@@ -433,6 +456,54 @@ TEST_P(MetafileRecordTest, DrawsWhereTheRecordsSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MetafileRecordTest, ::testing::ValuesIn(RecordCases));
+
+// Hand-made enhanced metafiles of what the drawing above cannot carry,
+// drawn by the office program on its page and by us on a bitmap of the same
+// size: the pixels that differ much are few.
+struct TOfficeRecordCase {
+    const char* Name;
+    std::string File;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TOfficeRecordCase& C) {
+    return Out << C.Name;
+}
+
+const TOfficeRecordCase OfficeRecordCases[] = {
+    {"a path selected as the clip",
+     EmfFile(EmfRedNoPen() + TriangleClipPath(5) + Emf(43, {0, 0, 1000, 1000}))},
+};
+
+class MetafileOfficeRecordTest : public ::testing::TestWithParam<TOfficeRecordCase> {};
+
+TEST_P(MetafileOfficeRecordTest, DrawsAsTheOfficeProgram) {
+    if (!HasProgram("soffice")) GTEST_SKIP() << "soffice is missing: tools/test_packages.sh installs it";
+    const TOfficeRecordCase& c = GetParam();
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "picture.emf", std::ios::binary) << c.File;
+    ASSERT_EQ(ConvertByOffice(folder.Path(), "picture.emf", "png", "soffice-profile-metafile-records"), "");
+    const TPixels office = FromPng(folder.Path() + "picture.png");
+    ASSERT_GT(office.Width, 0);
+    std::shared_ptr<const TMetafile> metafile =
+        TMetafile::Read(reinterpret_cast<const uint8_t*>(c.File.data()), c.File.size());
+    TBitmap bitmap(office.Width, office.Height);
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
+    const TRect place = PlaceOnPage(*metafile, office.Width, office.Height, 96);
+    metafile->Play(*bitmap.Canvas(), place);
+    const TPixels ours = FromBitmap(bitmap);
+    int differ = 0, inkOurs = 0, inkOffice = 0;
+    for (int y = place.Top; y < place.Bottom; ++y)
+        for (int x = place.Left; x < place.Right; ++x) {
+            differ += std::abs(Grey(ours.At(x, y)) - Grey(office.At(x, y))) > 60;
+            inkOurs += Grey(ours.At(x, y)) < 200, inkOffice += Grey(office.At(x, y)) < 200;
+        }
+    EXPECT_GT(inkOffice, place.Width() * place.Height() / 50) << "the office program drew little";
+    // Edges smoothed by one program and not the other stay under this.
+    EXPECT_LT(differ, inkOffice / 10) << "ink: ours " << inkOurs << ", the office program's " << inkOffice;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MetafileOfficeRecordTest, ::testing::ValuesIn(OfficeRecordCases));
 
 // ---------------------------------------------------------------- damaged files
 
