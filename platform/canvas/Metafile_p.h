@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ inline void MfPutLE32(uint8_t* P, uint32_t V) {
     MfPutLE16(P, uint16_t(V));
     MfPutLE16(P + 2, uint16_t(V >> 16));
 }
+
+// Text options: the text is a face's glyph numbers.
+inline constexpr int EtoGlyphIndex = 0x10;
 
 // One record's bytes, read only inside them: a read past the end gives 0.
 class TMfRecord {
@@ -174,6 +178,9 @@ public:
     void Bitmap(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits, std::size_t BitsSize, double XD,
                 double YD, double WD, double HD, double XS, double YS, double WS, double HS, uint32_t Rop,
                 bool Alpha = false);
+    // The characters the glyphs of the selected face draw (MetafileGlyphs.cpp),
+    // Advances cut to them; empty when the face is not installed.
+    std::u16string GlyphText(const std::vector<uint32_t>& Glyphs, std::vector<double>& Advances);
     // The colours of ANSI text in the font's character set.
     std::u16string DecodeAnsi(const uint8_t* Text, std::size_t Size) const;
 
@@ -238,6 +245,8 @@ private:
     bool FPathOpen = false;
     TCanvasPath FPath;
     std::vector<TMfState> FSaved;
+    // Each face's characters by glyph, looked up once a play.
+    std::map<std::u16string, std::vector<char16_t>> FGlyphCharacters;
     // Where logical device units of the file land: x * Kx + Ox.
     double FKx = 1, FKy = 1, FOx = 0, FOy = 0;
 };

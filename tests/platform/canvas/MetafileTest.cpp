@@ -505,6 +505,93 @@ TEST_P(MetafileOfficeRecordTest, DrawsAsTheOfficeProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MetafileOfficeRecordTest, ::testing::ValuesIn(OfficeRecordCases));
 
+std::shared_ptr<const TMetafile> ReadString(const std::string& S);
+
+// ---------------------------------------------------------------- glyph numbers
+
+// A font record of Name, Height logical units high, made and selected.
+std::string EmfFont(const std::u16string& Name, int Height) {
+    std::string r;
+    Put32(r, 82), Put32(r, 8 + 4 + 92), Put32(r, 1);
+    for (int v : {Height, 0, 0, 0, 400})
+        Put32(r, v);
+    r += std::string("\0\0\0\xCC\0\0\0\0", 8);
+    for (std::size_t i = 0; i < 32; ++i)
+        Put16(r, i < Name.size() ? Name[i] : 0);
+    return r + Emf(37, {1});
+}
+
+// A wide text record at X, Y of Units (characters, or glyph numbers with
+// Options 0x10) with their advances.
+std::string EmfText(int X, int Y, const std::vector<int>& Units, const std::vector<int>& Advances,
+                    int Options) {
+    std::string units;
+    for (int u : Units)
+        Put16(units, u);
+    if (units.size() % 4) units += std::string(2, '\0');
+    std::string r;
+    Put32(r, 84), Put32(r, 8 + 68 + int64_t(units.size() + 4 * Advances.size()));
+    for (int v : {0, 0, 0, 0, 1, 0, 0, X, Y, int(Units.size()), 76, Options, 0, 0, 0, 0})
+        Put32(r, v);
+    Put32(r, 76 + int64_t(units.size()));
+    r += units;
+    for (int a : Advances)
+        Put32(r, a);
+    return r;
+}
+
+// "Hello Жук" in the glyph numbers of the installed Liberation Sans and in
+// characters, each with its advances.
+const std::vector<int> HelloGlyphs = {43, 72, 79, 79, 82, 3, 967, 1012, 1003};
+const std::vector<int> HelloCharacters = {'H', 'e', 'l', 'l', 'o', ' ', 0x416, 0x443, 0x43A};
+const std::vector<int> HelloAdvances = {144, 111, 44, 44, 111, 56, 180, 100, 110};
+
+std::string HelloFile(const std::u16string& Face, const std::vector<int>& Units, int Options) {
+    return EmfFile(EmfFont(Face, -200) + Emf(22, {0}) + EmfText(50, 300, Units, HelloAdvances, Options));
+}
+
+TPixels Played(const std::string& File) {
+    std::shared_ptr<const TMetafile> metafile = ReadString(File);
+    TBitmap bitmap(400, 400);
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(Rect(0, 0, 400, 400));
+    metafile->Play(*bitmap.Canvas(), Rect(0, 0, 400, 400));
+    return FromBitmap(bitmap);
+}
+
+int Ink(const TPixels& P) {
+    return Ink(P, 0, 0, 800, 600);
+}
+
+TEST(MetafileGlyphTest, GlyphNumbersOfAnInstalledFaceDrawItsCharacters) {
+    const TPixels characters = Played(HelloFile(u"Liberation Sans", HelloCharacters, 0));
+    const TPixels glyphs = Played(HelloFile(u"Liberation Sans", HelloGlyphs, 0x10));
+    ASSERT_GT(Ink(characters), 500);
+    EXPECT_EQ(glyphs.Colors, characters.Colors);
+
+    // Into the PDF writer as text that reads back.
+    TTempFolder folder;
+    const std::string pdf = folder.Path() + "glyphs.pdf";
+    {
+        const std::string file = HelloFile(u"Liberation Sans", HelloGlyphs, 0x10);
+        TPdfDocument document(6);
+        document.Open(pdf);
+        TPdfCanvas canvas(600);
+        canvas.BeginDocument(&document, 300, 300);
+        ReadString(file)->Play(canvas, Rect(0, 0, 2400, 2400));
+        canvas.EndDocument();
+        document.Finish(u"");
+        VerifyPdfDocument(document);
+    }
+    const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("Hello Жук"), std::string::npos) << text;
+}
+
+TEST(MetafileGlyphTest, GlyphNumbersOfAFaceNotInstalledDrawNothing) {
+    // Another face's glyphs under the same numbers would be other letters.
+    EXPECT_EQ(Ink(Played(HelloFile(u"No Such Face Here", HelloGlyphs, 0x10))), 0);
+}
+
 // ---------------------------------------------------------------- damaged files
 
 std::shared_ptr<const TMetafile> ReadString(const std::string& S) {
