@@ -609,6 +609,9 @@ void TPdfCanvas::WriteFonts() {
     }
     for (const auto& [key, object] : d.Images)
         images += "/Im" + std::to_string(object) + " " + doc.Ref(object);
-    doc.WriteObject(doc.Resources(),
-                    "<</ProcSet[/PDF/Text/ImageB/ImageC]/Font<<" + fonts + ">>/XObject<<" + images + ">>>>");
+    std::string patterns;
+    for (const auto& [key, object] : d.Patterns)
+        if (object) patterns += "/P" + std::to_string(object) + " " + doc.Ref(object);
+    doc.WriteObject(doc.Resources(), "<</ProcSet[/PDF/Text/ImageB/ImageC]/Font<<" + fonts + ">>/XObject<<" +
+                                         images + ">>/Pattern<<" + patterns + ">>>>");
 }

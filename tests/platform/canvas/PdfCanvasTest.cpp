@@ -227,6 +227,22 @@ const TPrimitiveCase PrimitiveCases[] = {
      [](TCanvas& C) { PdfTestText(C, "Liberation Sans", 14, 0, u"Мотивация труда испытуемого"); }},
     {"underlined and struck-out text",
      [](TCanvas& C) { PdfTestText(C, "Liberation Sans", 16, fsUnderline | fsStrikeOut, u"Шкала 7 scale"); }},
+    {"bitmap-pattern brush, shifted and scaled",
+     [](TCanvas& C) {
+         // Black and white squares of four pixels: the tiles must line up
+         // with the toolkit's, not come out as the brush's plain colour.
+         TBitmap squares(8, 8);
+         for (int y = 0; y < 8; ++y)
+             for (int x = 0; x < 8; ++x)
+                 squares.Canvas()->SetPixel(x, y, (x < 4) == (y < 4) ? clBlack : clWhite);
+         C.Brush()->SetBitmap(&squares);
+         C.Pen()->SetStyle(TPenStyle::psClear);
+         C.FillRect(Rect(10, 10, 150, 90));
+         C.Ellipse(170, 10, 300, 140);
+         C.MoveOrigin(3, 5);
+         C.SetScale(TSize{1, 1}, TSize{2, 2});
+         C.FillRect(Rect(10, 60, 70, 100));
+     }},
     {"bold italic text",
      [](TCanvas& C) { PdfTestText(C, "Liberation Serif", 16, fsBold | fsItalic, u"Ведущая шкала"); }},
     {"text on a brush",
