@@ -335,23 +335,39 @@ TEST(PdfCanvasTextTest, ReadsBackWordForWordLeftToRightFromEmbeddedSubsets) {
     }
 }
 
-// A face without TrueType outlines is drawn as outlines, with its text
-// still there to find.
-TEST(PdfCanvasTextTest, AFaceWithoutTrueTypeOutlinesIsDrawnAndReadBack) {
+// Faces without TrueType outlines are embedded as PDF takes them, drawn as
+// the toolkit's writer draws them and their text read back.
+TEST(PdfCanvasTextTest, FacesWithoutTrueTypeOutlinesAreEmbeddedAndReadBack) {
     if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils read the files";
-    if (ShellOutput("fc-list 'Nimbus Sans Narrow' fontformat").find("CFF") == std::string::npos)
-        GTEST_SKIP() << "no face without TrueType outlines is installed";
-    TTempFolder folder;
-    const std::string own = folder.Path() + "own.pdf", theirs = folder.Path() + "qt.pdf";
-    auto draw = [](TCanvas& C) { PdfTestText(C, "Nimbus Sans Narrow", 16, 0, u"Narrow scales"); };
-    DrawOwnPdf(own, 1, draw);
-    DrawQtPdf(theirs, PdfTestWidthPt, PdfTestHeightPt, PdfTestPpi, draw);
-    EXPECT_NE(ShellOutput("pdftotext '" + own + "' -").find("Narrow scales"), std::string::npos);
-    const TGreyPage a = Rasterise(own), b = Rasterise(theirs);
-    ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
-    const auto [ink, unmatched] = UnmatchedInk(a, b);
-    EXPECT_GT(ink, 0);
-    EXPECT_LE(unmatched, ink / 50) << "of " << ink << " pixels of ink";
+    struct {
+        const char* Face;
+        const char* Format; // as the installed files give it
+        const char* Type;   // as pdffonts names the face embedded
+    } cases[] = {
+        {"C059", "CFF", "CID Type 0C"},
+        {"Nimbus Sans Narrow", "Type 1", "Type 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Face);
+        if (ShellOutput(std::string("fc-list '") + c.Face + "' fontformat").find(c.Format) ==
+            std::string::npos)
+            GTEST_SKIP() << c.Face << " is not installed: tools/test_packages.sh installs fonts-urw-base35";
+        TTempFolder folder;
+        const std::string own = folder.Path() + "own.pdf", theirs = folder.Path() + "qt.pdf";
+        auto draw = [&c](TCanvas& C) { PdfTestText(C, c.Face, 16, 0, u"Scales шкалы"); };
+        DrawOwnPdf(own, 1, draw);
+        DrawQtPdf(theirs, PdfTestWidthPt, PdfTestHeightPt, PdfTestPpi, draw);
+        EXPECT_NE(ShellOutput("pdftotext '" + own + "' -").find("Scales шкалы"), std::string::npos);
+        const std::string fonts = ShellOutput("pdffonts '" + own + "'");
+        const std::regex line(std::string("\\n\\S*") + std::regex_replace(c.Face, std::regex(" "), "") +
+                              "\\S*\\s+" + c.Type + "\\s+\\S+\\s+yes ");
+        EXPECT_TRUE(std::regex_search(fonts, line)) << fonts;
+        const TGreyPage a = Rasterise(own), b = Rasterise(theirs);
+        ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
+        const auto [ink, unmatched] = UnmatchedInk(a, b);
+        EXPECT_GT(ink, 0);
+        EXPECT_LE(unmatched, ink / 50) << "of " << ink << " pixels of ink";
+    }
 }
 
 // A character of a script no installed face draws is left out, and the
