@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas/EmfCanvas.h"
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/PdfCanvas.h"
 #include "platform/canvas/PdfDocument.h"
@@ -200,6 +201,8 @@ void ExpectLikeTheOffice(const TPixels& Ours, const TPixels& Office, const std::
     }
 }
 
+void ExpectTheOfficeDrawsItAsWe(const std::string& File);
+
 TEST_P(MetafileOfficeTest, DrawsAsTheOfficeProgramOnABitmapAndInThePdfWriter) {
     if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
     Convert();
@@ -252,6 +255,22 @@ TEST_P(MetafileOfficeTest, DrawsAsTheOfficeProgramOnABitmapAndInThePdfWriter) {
     again.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
     windows->Play(*again.Canvas(), PlaceOnPage(*windows, office.Width, office.Height, 96));
     ExpectLikeTheOffice(FromBitmap(again), office, std::string("our Windows metafile of ") + GetParam());
+
+    // Recorded into an enhanced metafile of our own, it draws the same, by
+    // us and by the office program.
+    TEmfCanvas enhancedRecorder(twipsWide, twipsHigh, 1440);
+    metafile->Play(enhancedRecorder, Rect(0, 0, twipsWide, twipsHigh));
+    const std::vector<uint8_t> ours = enhancedRecorder.Finish();
+    std::shared_ptr<const TMetafile> enhanced = TMetafile::Read(ours.data(), ours.size());
+    EXPECT_EQ(CheckMetafileInvariants(*enhanced), "");
+    EXPECT_TRUE(enhanced->Enhanced());
+    EXPECT_NEAR(enhanced->MMWidth(), metafile->MMWidth(), 2);
+    TBitmap third(office.Width, office.Height);
+    third.Canvas()->Brush()->SetColor(clWhite);
+    third.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
+    enhanced->Play(*third.Canvas(), PlaceOnPage(*enhanced, office.Width, office.Height, 96));
+    ExpectLikeTheOffice(FromBitmap(third), office, std::string("our enhanced metafile of ") + GetParam());
+    ExpectTheOfficeDrawsItAsWe(std::string(ours.begin(), ours.end()));
     const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find("Привет, мир"), std::string::npos) << text;
     EXPECT_NE(text.find("Hello Latin"), std::string::npos) << text;
@@ -476,16 +495,16 @@ const TOfficeRecordCase OfficeRecordCases[] = {
 
 class MetafileOfficeRecordTest : public ::testing::TestWithParam<TOfficeRecordCase> {};
 
-TEST_P(MetafileOfficeRecordTest, DrawsAsTheOfficeProgram) {
-    if (!HasProgram("soffice")) GTEST_SKIP() << "soffice is missing: tools/test_packages.sh installs it";
-    const TOfficeRecordCase& c = GetParam();
+// File converted by the office program onto its page and played by us on a
+// bitmap of the same size: the pixels that differ much are few.
+void ExpectTheOfficeDrawsItAsWe(const std::string& File) {
     TTempFolder folder;
-    std::ofstream(folder.Path() + "picture.emf", std::ios::binary) << c.File;
+    std::ofstream(folder.Path() + "picture.emf", std::ios::binary) << File;
     ASSERT_EQ(ConvertByOffice(folder.Path(), "picture.emf", "png", "soffice-profile-metafile-records"), "");
     const TPixels office = FromPng(folder.Path() + "picture.png");
     ASSERT_GT(office.Width, 0);
     std::shared_ptr<const TMetafile> metafile =
-        TMetafile::Read(reinterpret_cast<const uint8_t*>(c.File.data()), c.File.size());
+        TMetafile::Read(reinterpret_cast<const uint8_t*>(File.data()), File.size());
     TBitmap bitmap(office.Width, office.Height);
     bitmap.Canvas()->Brush()->SetColor(clWhite);
     bitmap.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
@@ -501,6 +520,11 @@ TEST_P(MetafileOfficeRecordTest, DrawsAsTheOfficeProgram) {
     EXPECT_GT(inkOffice, place.Width() * place.Height() / 50) << "the office program drew little";
     // Edges smoothed by one program and not the other stay under this.
     EXPECT_LT(differ, inkOffice / 10) << "ink: ours " << inkOurs << ", the office program's " << inkOffice;
+}
+
+TEST_P(MetafileOfficeRecordTest, DrawsAsTheOfficeProgram) {
+    if (!HasProgram("soffice")) GTEST_SKIP() << "soffice is missing: tools/test_packages.sh installs it";
+    ExpectTheOfficeDrawsItAsWe(GetParam().File);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MetafileOfficeRecordTest, ::testing::ValuesIn(OfficeRecordCases));
