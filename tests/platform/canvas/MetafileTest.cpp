@@ -574,6 +574,40 @@ std::string HelloFile(const std::u16string& Face, const std::vector<int>& Units,
     return EmfFile(EmfFont(Face, -200) + Emf(22, {0}) + EmfText(50, 300, Units, HelloAdvances, Options));
 }
 
+// The same in a Windows metafile: a Cyrillic font, the characters in its
+// code page, glyph numbers a word each.
+std::string HelloWindowsFile(const std::u16string& Face, const std::vector<int>& Units, int Options) {
+    std::string bytes = std::string(8, '\0') + std::string(32, '\0');
+    bytes[3] = char(204);
+    for (std::size_t i = 0; i < Face.size() && i < 31; ++i)
+        bytes[8 + i] = char(Face[i]);
+    std::vector<int> font = {-200, 0, 0, 0, 400};
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        font.push_back(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    std::vector<int> text = {300, 50, int(Units.size()), Options};
+    if (Options & 0x10) {
+        text.insert(text.end(), Units.begin(), Units.end());
+    } else {
+        std::string ansi;
+        for (int u : Units)
+            ansi += char(u < 0x80 ? u : u == 0x416 ? 0xC6 : u == 0x443 ? 0xF3 : 0xEA);
+        if (ansi.size() % 2) ansi += '\0';
+        for (std::size_t i = 0; i < ansi.size(); i += 2)
+            text.push_back(uint8_t(ansi[i]) | uint8_t(ansi[i + 1]) << 8);
+    }
+    text.insert(text.end(), HelloAdvances.begin(), HelloAdvances.end());
+    auto record = [](int Function, const std::vector<int>& Words) {
+        std::string r;
+        Put32(r, 3 + int64_t(Words.size()));
+        Put16(r, Function);
+        for (int w : Words)
+            Put16(r, w);
+        return r;
+    };
+    return WmfFile(record(0x02FB, font) + Wmf(0x012D, {0}) + Wmf(0x0102, {1}) + record(0x0A32, text), 0, 0, 1000,
+                   1000);
+}
+
 TPixels Played(const std::string& File) {
     std::shared_ptr<const TMetafile> metafile = ReadString(File);
     TBitmap bitmap(400, 400);
@@ -587,33 +621,34 @@ int Ink(const TPixels& P) {
     return Ink(P, 0, 0, 800, 600);
 }
 
+// Both kinds of metafile, the glyph numbers drawn as the characters are, and
+// into the PDF writer as text that reads back.
 TEST(MetafileGlyphTest, GlyphNumbersOfAnInstalledFaceDrawItsCharacters) {
-    const TPixels characters = Played(HelloFile(u"Liberation Sans", HelloCharacters, 0));
-    const TPixels glyphs = Played(HelloFile(u"Liberation Sans", HelloGlyphs, 0x10));
-    ASSERT_GT(Ink(characters), 500);
-    EXPECT_EQ(glyphs.Colors, characters.Colors);
+    for (auto* file : {&HelloFile, &HelloWindowsFile}) {
+        SCOPED_TRACE(file == &HelloFile ? "enhanced" : "Windows");
+        const TPixels characters = Played((*file)(u"Liberation Sans", HelloCharacters, 0));
+        const TPixels glyphs = Played((*file)(u"Liberation Sans", HelloGlyphs, 0x10));
+        ASSERT_GT(Ink(characters), 500);
+        EXPECT_EQ(glyphs.Colors, characters.Colors);
 
-    // Into the PDF writer as text that reads back.
-    TTempFolder folder;
-    const std::string pdf = folder.Path() + "glyphs.pdf";
-    {
-        const std::string file = HelloFile(u"Liberation Sans", HelloGlyphs, 0x10);
-        TPdfDocument document(6);
-        document.Open(pdf);
-        TPdfCanvas canvas(600);
-        canvas.BeginDocument(&document, 300, 300);
-        ReadString(file)->Play(canvas, Rect(0, 0, 2400, 2400));
-        canvas.EndDocument();
-        document.Finish(u"");
-        VerifyPdfDocument(document);
+        TTempFolder folder;
+        const std::string pdf = folder.Path() + "glyphs.pdf";
+        {
+            TPdfDocument document(6);
+            document.Open(pdf);
+            TPdfCanvas canvas(600);
+            canvas.BeginDocument(&document, 300, 300);
+            ReadString((*file)(u"Liberation Sans", HelloGlyphs, 0x10))->Play(canvas, Rect(0, 0, 2400, 2400));
+            canvas.EndDocument();
+            document.Finish(u"");
+            VerifyPdfDocument(document);
+        }
+        const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
+        EXPECT_NE(text.find("Hello Жук"), std::string::npos) << text;
+        // Another face's glyphs under the same numbers would be other
+        // letters: a face not installed draws nothing.
+        EXPECT_EQ(Ink(Played((*file)(u"No Such Face Here", HelloGlyphs, 0x10))), 0);
     }
-    const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
-    EXPECT_NE(text.find("Hello Жук"), std::string::npos) << text;
-}
-
-TEST(MetafileGlyphTest, GlyphNumbersOfAFaceNotInstalledDrawNothing) {
-    // Another face's glyphs under the same numbers would be other letters.
-    EXPECT_EQ(Ink(Played(HelloFile(u"No Such Face Here", HelloGlyphs, 0x10))), 0);
 }
 
 // ---------------------------------------------------------------- damaged files
