@@ -464,6 +464,7 @@ bool TMetafilePlayer::EmfText(uint32_t Type, const TMfRecord& R) {
         if (!R.Has(offString, count * (wide ? 2 : 1))) break;
         std::u16string text;
         std::vector<uint32_t> glyphs;
+        TMfGlyphOutlines outlines;
         if (options & EtoGlyphIndex) {
             for (std::size_t i = 0; i < count; ++i)
                 glyphs.push_back(R.U16(offString + 2 * i));
@@ -480,11 +481,11 @@ bool TMetafilePlayer::EmfText(uint32_t Type, const TMfRecord& R) {
             for (std::size_t i = 0; i < count; ++i)
                 advances.push_back(R.I32(offDx + step * i));
         if (options & EtoGlyphIndex) {
-            text = GlyphText(glyphs, advances);
-            if (text.empty()) break;
+            text = GlyphText(glyphs, advances, outlines);
+            if (text.empty() && outlines.Glyphs.empty()) break;
         }
         const double rect[4] = {i32(56), i32(60), i32(64), i32(68)};
-        Text(i32(36), i32(40), text, advances, options, (options & 6) ? rect : nullptr);
+        Text(i32(36), i32(40), text, advances, options, (options & 6) ? rect : nullptr, &outlines);
         break;
     }
     default:

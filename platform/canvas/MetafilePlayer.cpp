@@ -968,7 +968,8 @@ std::u16string TMetafilePlayer::DecodeAnsi(const uint8_t* Text, std::size_t Size
 }
 
 void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
-                           const std::vector<double>& Advances, int Options, const double* OptionRect) {
+                           const std::vector<double>& Advances, int Options, const double* OptionRect,
+                           const TMfGlyphOutlines* Outlines) {
     constexpr int EtoOpaque = 2, EtoClipped = 4;
     TFont& font = *FCanvas.Font();
     const AnsiString name = !S.Font.WideName.empty() ? WideToAnsi(S.Font.WideName) : S.Font.Name;
@@ -1010,6 +1011,9 @@ void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
     } else if (!Text.empty()) {
         width = FCanvas.TextWidth(WideString(Text));
     }
+    // Glyphs drawn as outlines before the first character move it on.
+    const int lead = Outlines ? Whole(Outlines->Lead * scaleX) : 0;
+    width += lead;
     const TTextMetric metric = FCanvas.TextMetrics();
     double ox = 0, oy = 0;
     if ((S.TextAlign & 6) == 6)
@@ -1023,6 +1027,7 @@ void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
     const double theta = angle / 10.0 * std::numbers::pi / 180;
     const double x = at.X + ox * std::cos(theta) + oy * std::sin(theta);
     const double y = at.Y - ox * std::sin(theta) + oy * std::cos(theta);
+    const double tx = x + lead * std::cos(theta), ty = y - lead * std::sin(theta);
     if (S.TextAlign & 1) {
         const double logicalWidth = scaleX > 0 ? width / scaleX : 0;
         S.Position.X += logicalWidth;
@@ -1055,9 +1060,24 @@ void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
         }
         if (!Text.empty()) {
             if (!advances.empty())
-                FCanvas.TextOut(Whole(x), Whole(y), WideString(Text), advances.data());
+                FCanvas.TextOut(Whole(tx), Whole(ty), WideString(Text), advances.data());
             else
-                FCanvas.TextOut(Whole(x), Whole(y), WideString(Text));
+                FCanvas.TextOut(Whole(tx), Whole(ty), WideString(Text));
+        }
+        if (Outlines && !Outlines->Glyphs.empty()) {
+            // On the baseline, an em of the font's height high.
+            const double em = font.Height() < 0 ? -font.Height() : metric.tmHeight - metric.tmInternalLeading;
+            const double bx = x + metric.tmAscent * std::sin(theta),
+                         by = y + metric.tmAscent * std::cos(theta);
+            brush.SetColor(S.TextColor);
+            brush.SetStyle(TBrushStyle::bsSolid);
+            FCanvas.Pen()->SetStyle(TPenStyle::psClear);
+            for (const auto& [offset, glyph] : Outlines->Glyphs) {
+                const double along = offset * scaleX;
+                const TCanvasPath path = GlyphOutline(glyph, em, bx + along * std::cos(theta),
+                                                      by - along * std::sin(theta), theta);
+                if (!path.Empty()) FCanvas.DrawPath(path, true, false);
+            }
         }
         if (clipped) FCanvas.RestoreState();
     });

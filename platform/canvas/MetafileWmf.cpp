@@ -257,6 +257,7 @@ bool TMetafilePlayer::WmfText(uint32_t Function, const TMfRecord& R) {
         const std::size_t stringBytes = glyphIndex ? 2 * length : length;
         if (!R.Has(at, stringBytes)) break;
         std::vector<uint32_t> glyphs;
+        TMfGlyphOutlines outlines;
         std::u16string text;
         if (glyphIndex) {
             for (std::size_t i = 0; i < length; ++i)
@@ -275,10 +276,10 @@ bool TMetafilePlayer::WmfText(uint32_t Function, const TMfRecord& R) {
             if (text.size() == length) advances = std::move(bytes);
         }
         if (glyphIndex) {
-            text = GlyphText(glyphs, advances);
-            if (text.empty()) break;
+            text = GlyphText(glyphs, advances, outlines);
+            if (text.empty() && outlines.Glyphs.empty()) break;
         }
-        Text(w(1), w(0), text, advances, options, hasRect ? rect : nullptr);
+        Text(w(1), w(0), text, advances, options, hasRect ? rect : nullptr, &outlines);
         break;
     }
     default:

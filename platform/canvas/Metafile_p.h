@@ -86,6 +86,14 @@ struct TMfRegion {
     void Limit();
 };
 
+// Glyphs of a glyph-number text that no character draws, drawn as their
+// outlines: where each starts after the text's start (logical units), and
+// the room of those before the first character.
+struct TMfGlyphOutlines {
+    double Lead = 0;
+    std::vector<std::pair<double, uint32_t>> Glyphs;
+};
+
 // The objects a metafile creates and selects.
 struct TMfPen {
     int Style = 0;    // PS_ value with the geometric bits
@@ -172,15 +180,21 @@ public:
     // Text at a logical point: its units, their advances (logical, may be
     // empty), options and the option rectangle (logical).
     void Text(double X, double Y, const std::u16string& Text, const std::vector<double>& Advances,
-              int Options, const double* OptionRect);
+              int Options, const double* OptionRect, const TMfGlyphOutlines* Outlines = nullptr);
     // A bitmap's part drawn into a logical rectangle; Rop is the raster
     // operation.
     void Bitmap(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits, std::size_t BitsSize, double XD,
                 double YD, double WD, double HD, double XS, double YS, double WS, double HS, uint32_t Rop,
                 bool Alpha = false);
     // The characters the glyphs of the selected face draw (MetafileGlyphs.cpp),
-    // Advances cut to them; empty when the face is not installed.
-    std::u16string GlyphText(const std::vector<uint32_t>& Glyphs, std::vector<double>& Advances);
+    // Advances cut to them, and the glyphs no character draws into
+    // Outlines; nothing when the face is not installed.
+    std::u16string GlyphText(const std::vector<uint32_t>& Glyphs, std::vector<double>& Advances,
+                             TMfGlyphOutlines& Outlines);
+    // The outline of Glyph of the selected face, Em canvas units high, its
+    // baseline's start at X, Y and turned by Angle (radians, counter-
+    // clockwise); empty when the face is not installed.
+    TCanvasPath GlyphOutline(uint32_t Glyph, double Em, double X, double Y, double Angle) const;
     // The colours of ANSI text in the font's character set.
     std::u16string DecodeAnsi(const uint8_t* Text, std::size_t Size) const;
 

@@ -604,8 +604,8 @@ std::string HelloWindowsFile(const std::u16string& Face, const std::vector<int>&
             Put16(r, w);
         return r;
     };
-    return WmfFile(record(0x02FB, font) + Wmf(0x012D, {0}) + Wmf(0x0102, {1}) + record(0x0A32, text), 0, 0, 1000,
-                   1000);
+    return WmfFile(record(0x02FB, font) + Wmf(0x012D, {0}) + Wmf(0x0102, {1}) + record(0x0A32, text), 0, 0,
+                   1000, 1000);
 }
 
 TPixels Played(const std::string& File) {
@@ -649,6 +649,51 @@ TEST(MetafileGlyphTest, GlyphNumbersOfAnInstalledFaceDrawItsCharacters) {
         // letters: a face not installed draws nothing.
         EXPECT_EQ(Ink(Played((*file)(u"No Such Face Here", HelloGlyphs, 0x10))), 0);
     }
+}
+
+// Dark pixels in the columns From to To of a played picture.
+int InkInColumns(const TPixels& P, int From, int To) {
+    int ink = 0;
+    for (int y = 0; y < P.Height; ++y)
+        for (int x = From; x < To; ++x)
+            ink += Grey(P.At(x, y)) < 100;
+    return ink;
+}
+
+// A glyph no character draws (2400 of Liberation Sans, 54 units of 100
+// wide) is drawn as its outline where the advances put it, and the
+// characters after it move on by its advance.
+TEST(MetafileGlyphTest, GlyphsNoCharacterDrawsAreDrawnAsOutlines) {
+    auto file = [](const std::vector<int>& Units, const std::vector<int>& Advances, int X, int Options) {
+        return EmfFile(EmfFont(u"Liberation Sans", -200) + Emf(22, {0}) +
+                       EmfText(X, 300, Units, Advances, Options));
+    };
+    // After an H: ink beyond the H's advance, at 0.4 pixels a unit.
+    const TPixels alone = Played(file({43}, {144}, 50, 0x10));
+    const TPixels after = Played(file({43, 2400}, {144, 111}, 50, 0x10));
+    EXPECT_EQ(InkInColumns(alone, 80, 130), 0);
+    EXPECT_GT(InkInColumns(after, 80, 130), 100);
+    EXPECT_EQ(InkInColumns(after, 0, 78), InkInColumns(alone, 0, 78));
+    // On the H's baseline and as tall: both stand on it, cap-high.
+    auto rows = [](const TPixels& P, int From, int To) {
+        int top = P.Height, bottom = -1;
+        for (int y = 0; y < P.Height; ++y)
+            for (int x = From; x < To; ++x)
+                if (Grey(P.At(x, y)) < 100) top = std::min(top, y), bottom = std::max(bottom, y);
+        return std::pair{top, bottom};
+    };
+    const auto [hTop, hBottom] = rows(after, 0, 78);
+    const auto [gTop, gBottom] = rows(after, 80, 130);
+    EXPECT_NEAR(gBottom, hBottom, 2);
+    EXPECT_NEAR(gTop, hTop, 3);
+    // First: the characters stand where they would with the glyph's room
+    // before them.
+    const TPixels first = Played(file({2400, 43, 72, 79, 79, 82}, {111, 144, 111, 44, 44, 111}, 50, 0x10));
+    const TPixels moved = Played(file({'H', 'e', 'l', 'l', 'o'}, {144, 111, 44, 44, 111}, 161, 0));
+    EXPECT_GT(InkInColumns(first, 10, 62), 100);
+    for (int y = 0; y < first.Height; ++y)
+        for (int x = 62; x < first.Width; ++x)
+            ASSERT_EQ(first.At(x, y), moved.At(x, y)) << x << "," << y;
 }
 
 // ---------------------------------------------------------------- damaged files
