@@ -205,32 +205,43 @@ TMfRegion TMfRegion::FromPath(const TCanvasPath& Path, bool Winding) {
     // A figure too rich for a region of few pieces clips to its box.
     if (edges.size() >= MaxEdges) return TMfRegion{{box}};
     // Rows in bands, each cut where the figures cross its middle; when the
-    // pieces are too many, wider bands.
+    // pieces are too many, wider bands. Each edge is met only in the bands
+    // it spans, and a figure crossing them too often clips to its box.
+    constexpr std::size_t MaxCrossings = std::size_t(1) << 20;
     const int rows = box.Height();
     for (int bands = std::min(rows, 128); bands >= 1; bands /= 2) {
+        std::vector<double> middles(static_cast<std::size_t>(bands));
+        for (int b = 0; b < bands; ++b)
+            middles[std::size_t(b)] =
+                box.Top + (int64_t(rows) * b / bands + int64_t(rows) * (b + 1) / bands) / 2.0;
+        std::vector<std::vector<std::pair<double, int>>> crossings(static_cast<std::size_t>(bands));
+        std::size_t total = 0;
+        for (const TEdge& edge : edges) {
+            const bool down = edge.Y1 > edge.Y0;
+            const double y0 = down ? edge.Y0 : edge.Y1, y1 = down ? edge.Y1 : edge.Y0;
+            const auto first = std::lower_bound(middles.begin(), middles.end(), y0);
+            const auto last = std::lower_bound(first, middles.end(), y1);
+            total += std::size_t(last - first);
+            if (total > MaxCrossings) return TMfRegion{{box}};
+            for (auto m = first; m != last; ++m) {
+                const double x = edge.X0 + (*m - edge.Y0) * (edge.X1 - edge.X0) / (edge.Y1 - edge.Y0);
+                crossings[std::size_t(m - middles.begin())].push_back({x, down ? 1 : -1});
+            }
+        }
         TMfRegion out;
         std::vector<TRect> above;
-        std::vector<std::pair<double, int>> crossings;
         bool tooMany = false;
         for (int b = 0; b < bands && !tooMany; ++b) {
             const int top = box.Top + int(int64_t(rows) * b / bands),
                       bottom = box.Top + int(int64_t(rows) * (b + 1) / bands);
-            const double y = (top + bottom) / 2.0;
-            crossings.clear();
-            for (const TEdge& edge : edges) {
-                const bool down = edge.Y1 > edge.Y0;
-                const double y0 = down ? edge.Y0 : edge.Y1, y1 = down ? edge.Y1 : edge.Y0;
-                if (y < y0 || y >= y1) continue;
-                const double x = edge.X0 + (y - edge.Y0) * (edge.X1 - edge.X0) / (edge.Y1 - edge.Y0);
-                crossings.push_back({x, down ? 1 : -1});
-            }
-            std::sort(crossings.begin(), crossings.end());
+            auto& cuts = crossings[std::size_t(b)];
+            std::sort(cuts.begin(), cuts.end());
             std::vector<TRect> row;
             int winding = 0;
-            for (std::size_t c = 0; c + 1 < crossings.size(); ++c) {
-                winding += Winding ? crossings[c].second : 1;
+            for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+                winding += Winding ? cuts[c].second : 1;
                 const bool inside = Winding ? winding != 0 : (winding & 1) != 0;
-                const int l = Whole(crossings[c].first), r = Whole(crossings[c + 1].first);
+                const int l = Whole(cuts[c].first), r = Whole(cuts[c + 1].first);
                 if (!inside || r <= l) continue;
                 if (!row.empty() && row.back().Right == l)
                     row.back().Right = r;
