@@ -56,7 +56,14 @@ std::u16string TMetafilePlayer::GlyphText(const std::vector<uint32_t>& Glyphs, s
                                char16_t(S.Font.Weight >= 600) + char16_t(S.Font.Italic) +
                                (S.Font.WideName.empty() ? AnsiToWide(S.Font.Name) : u"");
     auto found = FGlyphCharacters.find(key);
-    if (found == FGlyphCharacters.end()) found = FGlyphCharacters.emplace(key, GlyphCharacters(S.Font)).first;
+    // Each face is looked up once; a file naming more faces than any
+    // document uses gets no more lookups.
+    constexpr std::size_t MaxFaces = 64;
+    if (found == FGlyphCharacters.end())
+        found = FGlyphCharacters
+                    .emplace(key, FGlyphCharacters.size() < MaxFaces ? GlyphCharacters(S.Font)
+                                                                     : std::vector<char16_t>())
+                    .first;
     const std::vector<char16_t>& characters = found->second;
     std::u16string text;
     std::vector<double> advances;
