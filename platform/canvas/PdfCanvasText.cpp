@@ -679,14 +679,25 @@ std::string NameToken(const std::string& Name) {
 // each naming its glyphs; answers the fonts' resource entries.
 std::string WriteType1Face(TPdfFace& Face, TPdfDocument& Doc) {
     const TType1Font& t1 = *Face.Type1;
+    // The glyphs drawn alone when the face can be cut down to them.
+    std::vector<bool> used;
+    for (const TPdfFace::TSlot& slot : Face.Slots)
+        for (uint32_t g : slot.Glyphs) {
+            if (used.size() <= g) used.resize(std::size_t(g) + 1);
+            used[g] = true;
+        }
+    const std::string subset = SubsetType1(t1, used);
+    const std::string& encrypted = subset.empty() ? t1.Encrypted : subset;
+    const std::string name =
+        subset.empty() ? Face.BaseName : SubsetTag(Face.BaseName, used) + "+" + Face.BaseName;
     const int file = Doc.Reserve();
     Doc.WritePackedStream(file,
                           "/Length1 " + std::to_string(t1.Clear.size()) + "/Length2 " +
-                              std::to_string(t1.Encrypted.size()) + "/Length3 " +
+                              std::to_string(encrypted.size()) + "/Length3 " +
                               std::to_string(t1.Trailer.size()),
-                          Doc.Packed(t1.Clear + t1.Encrypted + t1.Trailer));
+                          Doc.Packed(t1.Clear + encrypted + t1.Trailer));
     const double size = Face.Raw.pixelSize() > 0 ? Face.Raw.pixelSize() : 1;
-    std::string descriptor = "<</Type/FontDescriptor/FontName/" + Face.BaseName + "/Flags " +
+    std::string descriptor = "<</Type/FontDescriptor/FontName/" + name + "/Flags " +
                              std::to_string(4 | (Face.Italic ? 64 : 0)) + "/FontBBox[";
     for (int v : t1.BBox)
         PdfPut(descriptor, v);
@@ -714,7 +725,7 @@ std::string WriteType1Face(TPdfFace& Face, TPdfDocument& Doc) {
         }
         const int toUnicode = Doc.Reserve();
         Doc.WriteStream(toUnicode, "", ToUnicodeMap(unicode, 2));
-        Doc.WriteObject(slot.Object, "<</Type/Font/Subtype/Type1/BaseFont/" + Face.BaseName +
+        Doc.WriteObject(slot.Object, "<</Type/Font/Subtype/Type1/BaseFont/" + name +
                                          "/FirstChar 0/LastChar " + std::to_string(slot.Glyphs.size() - 1) +
                                          "/Widths[" + widths + "]/Encoding<</Type/Encoding/Differences[0" +
                                          names + "]>>/FontDescriptor " + Doc.Ref(descriptorObject) +

@@ -88,8 +88,10 @@ bool SplitPlain(std::string_view File, TType1Font& Font) {
     return !Font.Encrypted.empty();
 }
 
-std::string Decrypt(std::string_view Data) {
-    uint16_t r = 55665;
+constexpr uint16_t EexecKey = 55665, CharStringKey = 4330;
+
+std::string Decrypt(std::string_view Data, uint16_t Key) {
+    uint16_t r = Key;
     std::string out;
     out.reserve(Data.size());
     for (char c : Data) {
@@ -97,16 +99,167 @@ std::string Decrypt(std::string_view Data) {
         out += char(cipher ^ (r >> 8));
         r = uint16_t((uint32_t(cipher) + r) * 52845u + 22719u);
     }
-    return out.size() > 4 ? out.substr(4) : std::string();
+    return out;
 }
 
-// The names of the glyphs in the order of the CharStrings dictionary.
-bool ReadGlyphNames(std::string_view Private, std::vector<std::string>& Names) {
+std::string Encrypt(std::string_view Plain, uint16_t Key) {
+    uint16_t r = Key;
+    std::string out;
+    out.reserve(Plain.size());
+    for (char c : Plain) {
+        const uint8_t cipher = uint8_t(uint8_t(c) ^ (r >> 8));
+        out += char(cipher);
+        r = uint16_t((uint32_t(cipher) + r) * 52845u + 22719u);
+    }
+    return out;
+}
+
+// The standard encoding's names of the codes accented glyphs are made of.
+const char* StandardName(int Code) {
+    static const char* const ascii[] = {"space",       "exclam",
+                                        "quotedbl",    "numbersign",
+                                        "dollar",      "percent",
+                                        "ampersand",   "quoteright",
+                                        "parenleft",   "parenright",
+                                        "asterisk",    "plus",
+                                        "comma",       "hyphen",
+                                        "period",      "slash",
+                                        "zero",        "one",
+                                        "two",         "three",
+                                        "four",        "five",
+                                        "six",         "seven",
+                                        "eight",       "nine",
+                                        "colon",       "semicolon",
+                                        "less",        "equal",
+                                        "greater",     "question",
+                                        "at",          "A",
+                                        "B",           "C",
+                                        "D",           "E",
+                                        "F",           "G",
+                                        "H",           "I",
+                                        "J",           "K",
+                                        "L",           "M",
+                                        "N",           "O",
+                                        "P",           "Q",
+                                        "R",           "S",
+                                        "T",           "U",
+                                        "V",           "W",
+                                        "X",           "Y",
+                                        "Z",           "bracketleft",
+                                        "backslash",   "bracketright",
+                                        "asciicircum", "underscore",
+                                        "quoteleft",   "a",
+                                        "b",           "c",
+                                        "d",           "e",
+                                        "f",           "g",
+                                        "h",           "i",
+                                        "j",           "k",
+                                        "l",           "m",
+                                        "n",           "o",
+                                        "p",           "q",
+                                        "r",           "s",
+                                        "t",           "u",
+                                        "v",           "w",
+                                        "x",           "y",
+                                        "z",           "braceleft",
+                                        "bar",         "braceright",
+                                        "asciitilde"};
+    if (Code >= 32 && Code <= 126) return ascii[Code - 32];
+    switch (Code) {
+    case 193:
+        return "grave";
+    case 194:
+        return "acute";
+    case 195:
+        return "circumflex";
+    case 196:
+        return "tilde";
+    case 197:
+        return "macron";
+    case 198:
+        return "breve";
+    case 199:
+        return "dotaccent";
+    case 200:
+        return "dieresis";
+    case 202:
+        return "ring";
+    case 203:
+        return "cedilla";
+    case 205:
+        return "hungarumlaut";
+    case 206:
+        return "ogonek";
+    case 207:
+        return "caron";
+    case 225:
+        return "AE";
+    case 232:
+        return "Lslash";
+    case 233:
+        return "Oslash";
+    case 234:
+        return "OE";
+    case 241:
+        return "ae";
+    case 245:
+        return "dotlessi";
+    case 248:
+        return "lslash";
+    case 249:
+        return "oslash";
+    case 250:
+        return "oe";
+    case 251:
+        return "germandbls";
+    default:
+        return nullptr;
+    }
+}
+
+// The base and accent codes of a glyph program made of two others (seac),
+// or none.
+bool AccentParts(std::string_view Program, int& Base, int& Accent) {
+    std::vector<int64_t> stack;
+    for (std::size_t i = 0; i < Program.size(); ++i) {
+        const int v = uint8_t(Program[i]);
+        if (v >= 32 && v <= 246) {
+            stack.push_back(v - 139);
+        } else if (v >= 247 && v <= 254) {
+            if (++i >= Program.size()) return false;
+            const int w = uint8_t(Program[i]);
+            stack.push_back(v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108);
+        } else if (v == 255) {
+            if (i + 4 >= Program.size()) return false;
+            stack.push_back(int32_t(uint32_t(uint8_t(Program[i + 1])) << 24 |
+                                    uint32_t(uint8_t(Program[i + 2])) << 16 |
+                                    uint32_t(uint8_t(Program[i + 3])) << 8 | uint8_t(Program[i + 4])));
+            i += 4;
+        } else if (v == 12) {
+            if (++i >= Program.size()) return false;
+            if (uint8_t(Program[i]) == 6 && stack.size() >= 2) {
+                Base = int(stack[stack.size() - 2]);
+                Accent = int(stack.back());
+                return true;
+            }
+            stack.clear();
+        } else {
+            stack.clear();
+        }
+    }
+    return false;
+}
+
+// The names of the glyphs in the order of the CharStrings dictionary, and
+// where each entry lies.
+bool ReadGlyphNames(std::string_view Private, TType1Font& Font) {
+    std::vector<std::string>& Names = Font.GlyphNames;
     std::size_t at = Private.find("/CharStrings");
     if (at == std::string_view::npos) return false;
     at = Private.find("begin", at);
     if (at == std::string_view::npos) return false;
     at += 5;
+    Font.EntriesBegin = at;
     auto skipSpace = [&] {
         while (at < Private.size() && IsSpace(Private[at]))
             ++at;
@@ -119,8 +272,13 @@ bool ReadGlyphNames(std::string_view Private, std::vector<std::string>& Names) {
         return Private.substr(from, at - from);
     };
     while (Names.size() < MaxGlyphs) {
+        skipSpace();
+        const std::size_t start = at;
         const std::string_view name = token();
-        if (name.empty() || name == "end") break;
+        if (name.empty() || name == "end") {
+            Font.EntriesEnd = start;
+            break;
+        }
         if (name[0] != '/') return false;
         const std::string_view length = token();
         if (length.empty() ||
@@ -131,11 +289,13 @@ bool ReadGlyphNames(std::string_view Private, std::vector<std::string>& Names) {
         token(); // RD or -|
         ++at;    // the one space before the bytes
         if (n > Private.size() || at > Private.size() - n) return false;
+        const std::size_t data = at;
         at += n;
         token(); // ND or |-
         Names.emplace_back(name.substr(1));
+        Font.Entries.push_back({start, at, data, n});
     }
-    return !Names.empty();
+    return !Names.empty() && Font.EntriesEnd > Font.EntriesBegin;
 }
 
 // The numbers after Key in the clear text, up to Count of them.
@@ -165,11 +325,15 @@ TType1Font ReadType1Font(std::string_view File) {
     if (segmented ? !SplitSegments(File, font) : !SplitPlain(File, font)) return {};
     if (font.Clear.find("%!") == std::string::npos || font.Clear.find("eexec") == std::string::npos)
         return {};
-    if (!ReadGlyphNames(Decrypt(font.Encrypted), font.GlyphNames)) return {};
+    font.Private = Decrypt(font.Encrypted, EexecKey);
+    if (font.Private.size() < 4 || !ReadGlyphNames(font.Private, font)) return {};
     // The font engine numbers .notdef 0, trading places with the first.
     const auto notdef = std::find(font.GlyphNames.begin(), font.GlyphNames.end(), ".notdef");
     if (notdef == font.GlyphNames.end()) return {};
+    std::iter_swap(font.Entries.begin(), font.Entries.begin() + (notdef - font.GlyphNames.begin()));
     std::iter_swap(font.GlyphNames.begin(), notdef);
+    const std::vector<double> lenIV = NumbersAfter(font.Private, "/lenIV", 1);
+    if (!lenIV.empty()) font.LenIV = int(std::clamp(lenIV[0], -1.0, 64.0));
     const std::vector<double> box = NumbersAfter(font.Clear, "/FontBBox", 4);
     if (box.size() == 4)
         for (std::size_t i = 0; i < 4; ++i)
@@ -178,4 +342,39 @@ TType1Font ReadType1Font(std::string_view File) {
     if (!angle.empty()) font.ItalicAngle = std::clamp(angle[0], -90.0, 90.0);
     font.Valid = true;
     return font;
+}
+
+std::string SubsetType1(const TType1Font& Font, std::vector<bool> Keep) {
+    if (!Font.Valid) return {};
+    Keep.resize(Font.GlyphNames.size());
+    Keep[0] = true;
+    // Accented glyphs made of two others keep both.
+    for (std::size_t g = 0; g < Keep.size(); ++g) {
+        if (!Keep[g]) continue;
+        const TType1Font::TEntry& e = Font.Entries[g];
+        std::string program = Decrypt(std::string_view(Font.Private).substr(e.Data, e.Size), CharStringKey);
+        if (Font.LenIV > 0) program.erase(0, std::min(program.size(), std::size_t(Font.LenIV)));
+        int base = 0, accent = 0;
+        if (!AccentParts(program, base, accent)) continue;
+        for (int code : {base, accent}) {
+            const char* name = StandardName(code);
+            if (!name) return {};
+            const auto part = std::find(Font.GlyphNames.begin(), Font.GlyphNames.end(), name);
+            if (part == Font.GlyphNames.end()) return {};
+            Keep[std::size_t(part - Font.GlyphNames.begin())] = true;
+        }
+    }
+    // The entries kept, in the file's order.
+    std::vector<const TType1Font::TEntry*> kept;
+    for (std::size_t g = 0; g < Keep.size(); ++g)
+        if (Keep[g]) kept.push_back(&Font.Entries[g]);
+    std::sort(kept.begin(), kept.end(), [](auto* A, auto* B) { return A->Start < B->Start; });
+    std::string plain = Font.Private.substr(0, Font.EntriesBegin);
+    for (const TType1Font::TEntry* e : kept) {
+        plain += '\n';
+        plain.append(Font.Private, e->Start, e->End - e->Start);
+    }
+    plain += '\n';
+    plain.append(Font.Private, Font.EntriesEnd, std::string::npos);
+    return Encrypt(plain, EexecKey);
 }

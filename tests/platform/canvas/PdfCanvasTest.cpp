@@ -343,9 +343,10 @@ TEST(PdfCanvasTextTest, FacesWithoutTrueTypeOutlinesAreEmbeddedAndReadBack) {
         const char* Face;
         const char* Format; // as the installed files give it
         const char* Type;   // as pdffonts names the face embedded
+        const char* Subset; // whether it is cut down to the glyphs drawn
     } cases[] = {
-        {"C059", "CFF", "CID Type 0C"},
-        {"Nimbus Sans Narrow", "Type 1", "Type 1"},
+        {"C059", "CFF", "CID Type 0C", "no"},
+        {"Nimbus Sans Narrow", "Type 1", "Type 1", "yes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Face);
@@ -354,14 +355,19 @@ TEST(PdfCanvasTextTest, FacesWithoutTrueTypeOutlinesAreEmbeddedAndReadBack) {
             GTEST_SKIP() << c.Face << " is not installed: tools/test_packages.sh installs fonts-urw-base35";
         TTempFolder folder;
         const std::string own = folder.Path() + "own.pdf", theirs = folder.Path() + "qt.pdf";
-        auto draw = [&c](TCanvas& C) { PdfTestText(C, c.Face, 16, 0, u"Scales шкалы"); };
+        // Accented letters a face may make of a letter and an accent.
+        auto draw = [&c](TCanvas& C) { PdfTestText(C, c.Face, 16, 0, u"Scales шкалы éÅ"); };
         DrawOwnPdf(own, 1, draw);
         DrawQtPdf(theirs, PdfTestWidthPt, PdfTestHeightPt, PdfTestPpi, draw);
-        EXPECT_NE(ShellOutput("pdftotext '" + own + "' -").find("Scales шкалы"), std::string::npos);
+        EXPECT_NE(ShellOutput("pdftotext '" + own + "' -").find("Scales шкалы éÅ"), std::string::npos);
         const std::string fonts = ShellOutput("pdffonts '" + own + "'");
         const std::regex line(std::string("\\n\\S*") + std::regex_replace(c.Face, std::regex(" "), "") +
-                              "\\S*\\s+" + c.Type + "\\s+\\S+\\s+yes ");
+                              "\\S*\\s+" + c.Type + "\\s+\\S+\\s+yes\\s+" + c.Subset + "\\s");
         EXPECT_TRUE(std::regex_search(fonts, line)) << fonts;
+        // A subset of a few glyphs: far smaller than the face's 100 KB.
+        if (std::string(c.Subset) == "yes") {
+            EXPECT_LT(ReadWholeFile(own).size(), 20000u);
+        }
         const TGreyPage a = Rasterise(own), b = Rasterise(theirs);
         ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
         const auto [ink, unmatched] = UnmatchedInk(a, b);
