@@ -7,7 +7,7 @@ packages=(g++ cmake ninja-build ccache qt6-base-dev qt6-charts-dev libqt6opengl6
           firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
           libjpeg62-turbo-dev libicu-dev fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev
           qt6-translations-l10n clang-format clang lld libclang-rt-dev xdg-utils libxcb1-dev poppler-utils xclip
-          libcups2-dev)
+          libcups2-dev libfontconfig-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

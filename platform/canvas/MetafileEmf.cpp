@@ -460,12 +460,16 @@ bool TMetafilePlayer::EmfText(uint32_t Type, const TMfRecord& R) {
         const std::size_t count = std::min<std::size_t>(R.U32(44), R.Size());
         const std::size_t offString = R.U32(48), offDx = R.U32(72);
         const int options = int(R.U32(52));
-        // Glyph numbers of a face are no characters to draw.
-        if (options & 0x10) break;
-        const bool wide = Type == 84;
+        const bool wide = Type == 84 || (options & EtoGlyphIndex);
         if (!R.Has(offString, count * (wide ? 2 : 1))) break;
         std::u16string text;
-        if (wide) {
+        std::vector<uint32_t> glyphs;
+        TMfGlyphOutlines outlines;
+        if (options & EtoGlyphIndex) {
+            for (std::size_t i = 0; i < count; ++i)
+                glyphs.push_back(R.U16(offString + 2 * i));
+            text.resize(count);
+        } else if (wide) {
             for (std::size_t i = 0; i < count; ++i)
                 text += char16_t(R.U16(offString + 2 * i));
         } else {
@@ -476,8 +480,12 @@ bool TMetafilePlayer::EmfText(uint32_t Type, const TMfRecord& R) {
         if (offDx != 0 && R.Has(offDx, count * step) && text.size() == count)
             for (std::size_t i = 0; i < count; ++i)
                 advances.push_back(R.I32(offDx + step * i));
+        if (options & EtoGlyphIndex) {
+            text = GlyphText(glyphs, advances, outlines);
+            if (text.empty() && outlines.Glyphs.empty()) break;
+        }
         const double rect[4] = {i32(56), i32(60), i32(64), i32(68)};
-        Text(i32(36), i32(40), text, advances, options, (options & 6) ? rect : nullptr);
+        Text(i32(36), i32(40), text, advances, options, (options & 6) ? rect : nullptr, &outlines);
         break;
     }
     default:

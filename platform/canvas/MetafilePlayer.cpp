@@ -161,6 +161,124 @@ void TMfRegion::Limit() {
     Rects = {bounds};
 }
 
+TMfRegion TMfRegion::FromPath(const TCanvasPath& Path, bool Winding) {
+    // The figures as straight edges, each closed, curves in even steps.
+    struct TEdge {
+        double X0, Y0, X1, Y1;
+    };
+    std::vector<TEdge> edges;
+    constexpr std::size_t MaxEdges = std::size_t(1) << 16;
+    const auto& e = Path.Elements();
+    TMfPoint start, at;
+    bool open = false;
+    auto add = [&](double X, double Y) {
+        if (edges.size() < MaxEdges && Y != at.Y) edges.push_back({at.X, at.Y, X, Y});
+        at = {X, Y};
+    };
+    auto close = [&] {
+        if (open) add(start.X, start.Y);
+        open = false;
+    };
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        switch (e[i].Kind) {
+        case TCanvasPath::TKind::Move:
+            close();
+            start = at = {e[i].X, e[i].Y};
+            open = true;
+            break;
+        case TCanvasPath::TKind::Line:
+            add(e[i].X, e[i].Y);
+            break;
+        case TCanvasPath::TKind::Curve: {
+            if (i + 2 >= e.size()) break;
+            const TMfPoint p0 = at;
+            constexpr int Steps = 16;
+            for (int k = 1; k <= Steps; ++k) {
+                const double t = double(k) / Steps, u = 1 - t;
+                add(u * u * u * p0.X + 3 * u * u * t * e[i].X + 3 * u * t * t * e[i + 1].X +
+                        t * t * t * e[i + 2].X,
+                    u * u * u * p0.Y + 3 * u * u * t * e[i].Y + 3 * u * t * t * e[i + 1].Y +
+                        t * t * t * e[i + 2].Y);
+            }
+            i += 2;
+            break;
+        }
+        case TCanvasPath::TKind::Close:
+            close();
+            at = start;
+            open = true;
+            break;
+        }
+    }
+    close();
+    const TRect box = Path.Bounds();
+    if (edges.empty() || box.IsEmpty()) return {};
+    // A figure too rich for a region of few pieces clips to its box.
+    if (edges.size() >= MaxEdges) return TMfRegion{{box}};
+    // Rows in bands, each cut where the figures cross its middle; when the
+    // pieces are too many, wider bands. Each edge is met only in the bands
+    // it spans, and a figure crossing them too often clips to its box.
+    constexpr std::size_t MaxCrossings = std::size_t(1) << 20;
+    const int rows = box.Height();
+    for (int bands = std::min(rows, 128); bands >= 1; bands /= 2) {
+        std::vector<double> middles(static_cast<std::size_t>(bands));
+        for (int b = 0; b < bands; ++b)
+            middles[std::size_t(b)] =
+                box.Top + (int64_t(rows) * b / bands + int64_t(rows) * (b + 1) / bands) / 2.0;
+        std::vector<std::vector<std::pair<double, int>>> crossings(static_cast<std::size_t>(bands));
+        std::size_t total = 0;
+        for (const TEdge& edge : edges) {
+            const bool down = edge.Y1 > edge.Y0;
+            const double y0 = down ? edge.Y0 : edge.Y1, y1 = down ? edge.Y1 : edge.Y0;
+            const auto first = std::lower_bound(middles.begin(), middles.end(), y0);
+            const auto last = std::lower_bound(first, middles.end(), y1);
+            total += std::size_t(last - first);
+            if (total > MaxCrossings) return TMfRegion{{box}};
+            for (auto m = first; m != last; ++m) {
+                const double x = edge.X0 + (*m - edge.Y0) * (edge.X1 - edge.X0) / (edge.Y1 - edge.Y0);
+                crossings[std::size_t(m - middles.begin())].push_back({x, down ? 1 : -1});
+            }
+        }
+        TMfRegion out;
+        std::vector<TRect> above;
+        bool tooMany = false;
+        for (int b = 0; b < bands && !tooMany; ++b) {
+            const int top = box.Top + int(int64_t(rows) * b / bands),
+                      bottom = box.Top + int(int64_t(rows) * (b + 1) / bands);
+            auto& cuts = crossings[std::size_t(b)];
+            std::sort(cuts.begin(), cuts.end());
+            std::vector<TRect> row;
+            int winding = 0;
+            for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+                winding += Winding ? cuts[c].second : 1;
+                const bool inside = Winding ? winding != 0 : (winding & 1) != 0;
+                const int l = Whole(cuts[c].first), r = Whole(cuts[c + 1].first);
+                if (!inside || r <= l) continue;
+                if (!row.empty() && row.back().Right == l)
+                    row.back().Right = r;
+                else
+                    row.push_back({l, top, r, bottom});
+            }
+            // A band cut as the one above it lengthens that one's pieces.
+            const bool same =
+                row.size() == above.size() &&
+                std::equal(row.begin(), row.end(), above.begin(), [](const TRect& A, const TRect& B) {
+                    return A.Left == B.Left && A.Right == B.Right;
+                });
+            if (same && !row.empty()) {
+                for (std::size_t k = out.Rects.size() - row.size(); k < out.Rects.size(); ++k)
+                    out.Rects[k].Bottom = bottom;
+            } else {
+                out.Rects.insert(out.Rects.end(), row.begin(), row.end());
+            }
+            above = std::move(row);
+            tooMany = out.Rects.size() > MaxRegionRects;
+        }
+        if (!tooMany) return out;
+    }
+    return TMfRegion{{box}};
+}
+
 // ---------------------------------------------------------------- mapping
 
 TMetafilePlayer::TMetafilePlayer(const TMetafile& Metafile, TCanvas& Canvas, const TRect& Dest)
@@ -799,8 +917,8 @@ void TMetafilePlayer::DrawOpenPath(bool Fill, bool Stroke) {
 
 void TMetafilePlayer::ClipToPath(int Mode) {
     FPathOpen = false;
-    // A clip of a path's shape is kept as its box.
-    if (!FPath.Empty()) CombineClip(TMfRegion{{FPath.Bounds()}}, Mode);
+    // The shape as pieces of rows, as regions are kept.
+    if (!FPath.Empty()) CombineClip(TMfRegion::FromPath(FPath, S.PolyFill == 2), Mode);
     FPath.Clear();
 }
 
@@ -885,7 +1003,8 @@ std::u16string TMetafilePlayer::DecodeAnsi(const uint8_t* Text, std::size_t Size
 }
 
 void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
-                           const std::vector<double>& Advances, int Options, const double* OptionRect) {
+                           const std::vector<double>& Advances, int Options, const double* OptionRect,
+                           const TMfGlyphOutlines* Outlines) {
     constexpr int EtoOpaque = 2, EtoClipped = 4;
     TFont& font = *FCanvas.Font();
     const AnsiString name = !S.Font.WideName.empty() ? WideToAnsi(S.Font.WideName) : S.Font.Name;
@@ -927,6 +1046,9 @@ void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
     } else if (!Text.empty()) {
         width = FCanvas.TextWidth(WideString(Text));
     }
+    // Glyphs drawn as outlines before the first character move it on.
+    const int lead = Outlines ? Whole(Outlines->Lead * scaleX) : 0;
+    width += lead;
     const TTextMetric metric = FCanvas.TextMetrics();
     double ox = 0, oy = 0;
     if ((S.TextAlign & 6) == 6)
@@ -940,6 +1062,7 @@ void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
     const double theta = angle / 10.0 * std::numbers::pi / 180;
     const double x = at.X + ox * std::cos(theta) + oy * std::sin(theta);
     const double y = at.Y - ox * std::sin(theta) + oy * std::cos(theta);
+    const double tx = x + lead * std::cos(theta), ty = y - lead * std::sin(theta);
     if (S.TextAlign & 1) {
         const double logicalWidth = scaleX > 0 ? width / scaleX : 0;
         S.Position.X += logicalWidth;
@@ -972,9 +1095,24 @@ void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
         }
         if (!Text.empty()) {
             if (!advances.empty())
-                FCanvas.TextOut(Whole(x), Whole(y), WideString(Text), advances.data());
+                FCanvas.TextOut(Whole(tx), Whole(ty), WideString(Text), advances.data());
             else
-                FCanvas.TextOut(Whole(x), Whole(y), WideString(Text));
+                FCanvas.TextOut(Whole(tx), Whole(ty), WideString(Text));
+        }
+        if (Outlines && !Outlines->Glyphs.empty()) {
+            // On the baseline, an em of the font's height high.
+            const double em = font.Height() < 0 ? -font.Height() : metric.tmHeight - metric.tmInternalLeading;
+            const double bx = x + metric.tmAscent * std::sin(theta),
+                         by = y + metric.tmAscent * std::cos(theta);
+            brush.SetColor(S.TextColor);
+            brush.SetStyle(TBrushStyle::bsSolid);
+            FCanvas.Pen()->SetStyle(TPenStyle::psClear);
+            for (const auto& [offset, glyph] : Outlines->Glyphs) {
+                const double along = offset * scaleX;
+                const TCanvasPath path = GlyphOutline(glyph, em, bx + along * std::cos(theta),
+                                                      by - along * std::sin(theta), theta);
+                if (!path.Empty()) FCanvas.DrawPath(path, true, false);
+            }
         }
         if (clipped) FCanvas.RestoreState();
     });

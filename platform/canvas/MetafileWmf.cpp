@@ -252,9 +252,21 @@ bool TMetafilePlayer::WmfText(uint32_t Function, const TMfRecord& R) {
                 rect[i] = R.I16(at + 2 * std::size_t(i));
             at += 8;
         }
-        if (!R.Has(at, length)) break;
-        std::u16string text = DecodeAnsi(R.Data() + at, length);
-        at += (length + 1) & ~std::size_t(1);
+        // Glyph numbers are words, one a glyph.
+        const bool glyphIndex = options & EtoGlyphIndex;
+        const std::size_t stringBytes = glyphIndex ? 2 * length : length;
+        if (!R.Has(at, stringBytes)) break;
+        std::vector<uint32_t> glyphs;
+        TMfGlyphOutlines outlines;
+        std::u16string text;
+        if (glyphIndex) {
+            for (std::size_t i = 0; i < length; ++i)
+                glyphs.push_back(R.U16(at + 2 * i));
+            text.resize(length);
+        } else {
+            text = DecodeAnsi(R.Data() + at, length);
+        }
+        at += (stringBytes + 1) & ~std::size_t(1);
         std::vector<double> advances;
         // One advance a byte; a character of two bytes takes the sum.
         if (R.Has(at, 2 * length) && text.size() <= length) {
@@ -263,7 +275,11 @@ bool TMetafilePlayer::WmfText(uint32_t Function, const TMfRecord& R) {
                 bytes.push_back(R.I16(at + 2 * i));
             if (text.size() == length) advances = std::move(bytes);
         }
-        Text(w(1), w(0), text, advances, options, hasRect ? rect : nullptr);
+        if (glyphIndex) {
+            text = GlyphText(glyphs, advances, outlines);
+            if (text.empty() && outlines.Glyphs.empty()) break;
+        }
+        Text(w(1), w(0), text, advances, options, hasRect ? rect : nullptr, &outlines);
         break;
     }
     default:

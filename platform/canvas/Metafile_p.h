@@ -36,6 +36,9 @@ inline void MfPutLE32(uint8_t* P, uint32_t V) {
     MfPutLE16(P + 2, uint16_t(V >> 16));
 }
 
+// Text options: the text is a face's glyph numbers.
+inline constexpr int EtoGlyphIndex = 0x10;
+
 // One record's bytes, read only inside them: a read past the end gives 0.
 class TMfRecord {
 public:
@@ -87,8 +90,18 @@ struct TMfRegion {
     static TMfRegion Intersect(const TMfRegion& A, const TMfRegion& B);
     static TMfRegion Subtract(const TMfRegion& A, const TMfRegion& B);
     static TMfRegion Unite(const TMfRegion& A, const TMfRegion& B);
+    // The area Path fills, in bands of rows as few as the pieces allow.
+    static TMfRegion FromPath(const TCanvasPath& Path, bool Winding);
     // When the pieces grow too many, their bounds instead.
     void Limit();
+};
+
+// Glyphs of a glyph-number text that no character draws, drawn as their
+// outlines: where each starts after the text's start (logical units), and
+// the room of those before the first character.
+struct TMfGlyphOutlines {
+    double Lead = 0;
+    std::vector<std::pair<double, uint32_t>> Glyphs;
 };
 
 // The objects a metafile creates and selects.
@@ -177,12 +190,21 @@ public:
     // Text at a logical point: its units, their advances (logical, may be
     // empty), options and the option rectangle (logical).
     void Text(double X, double Y, const std::u16string& Text, const std::vector<double>& Advances,
-              int Options, const double* OptionRect);
+              int Options, const double* OptionRect, const TMfGlyphOutlines* Outlines = nullptr);
     // A bitmap's part drawn into a logical rectangle; Rop is the raster
     // operation.
     void Bitmap(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits, std::size_t BitsSize, double XD,
                 double YD, double WD, double HD, double XS, double YS, double WS, double HS, uint32_t Rop,
                 bool Alpha = false);
+    // The characters the glyphs of the selected face draw (MetafileGlyphs.cpp),
+    // Advances cut to them, and the glyphs no character draws into
+    // Outlines; nothing when the face is not installed.
+    std::u16string GlyphText(const std::vector<uint32_t>& Glyphs, std::vector<double>& Advances,
+                             TMfGlyphOutlines& Outlines);
+    // The outline of Glyph of the selected face, Em canvas units high, its
+    // baseline's start at X, Y and turned by Angle (radians, counter-
+    // clockwise); empty when the face is not installed.
+    TCanvasPath GlyphOutline(uint32_t Glyph, double Em, double X, double Y, double Angle) const;
     // The colours of ANSI text in the font's character set.
     std::u16string DecodeAnsi(const uint8_t* Text, std::size_t Size) const;
 
@@ -253,6 +275,8 @@ private:
     std::vector<TMfState> FSaved;
     // No slot of Objects before this one is free.
     std::size_t FFreeFrom = 0;
+    // Each face's characters by glyph, looked up once a play.
+    std::map<std::u16string, std::vector<char16_t>> FGlyphCharacters;
     // Where logical device units of the file land: x * Kx + Ox.
     double FKx = 1, FKy = 1, FOx = 0, FOy = 0;
 };

@@ -119,6 +119,7 @@ void TPdfCanvas::BeginDocument(TPdfDocument* Document, double WidthPt, double He
     d.Page.clear();
     d.PageStarted = false;
     d.Images.clear();
+    d.Patterns.clear();
     d.PendingStreams.clear();
     d.NextResource = 0;
     d.ForgetDocumentFonts();
@@ -247,6 +248,17 @@ void TPdfCanvas::FillWithBrush(std::string& Out, const std::string& Path, const 
     TImpl& d = *FImpl;
     const TBrushStyle style = Brush()->Style();
     if (style == TBrushStyle::bsClear && !Brush()->Bitmap()) return;
+    if (Brush()->Bitmap()) {
+        double ox, oy, sx, sy;
+        DeviceMap(ox, oy, sx, sy);
+        if (const int pattern = PdfPatternObject(d, Brush()->Bitmap(), ox, oy, sx, sy, PixelsPerInch())) {
+            Out += "/Pattern cs /P" + std::to_string(pattern) + " scn ";
+            Out += Path;
+            Out += EvenOdd ? "f*\n" : "f\n";
+            d.Fill = clNone;
+            return;
+        }
+    }
     if (d.Fill != Brush()->Color()) {
         PutColor(Out, Brush()->Color(), "rg");
         d.Fill = Brush()->Color();
@@ -533,16 +545,17 @@ const TImpl::TPackedPicture& PackedPicture(TImpl& d, const QImage& Rgb, const TI
 }
 } // namespace
 
-void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Transparent) {
-    TImpl& d = *FImpl;
-    if (!d.Document || !Bitmap || Dest.IsEmpty()) return;
+namespace {
+// The image object of Bitmap's part Source, written with the page that
+// first draws it; 0 when the part is empty.
+int ImageObject(TImpl& d, TBitmap* Bitmap, const TRect& Source, TColor Transparent) {
     const QImage& image = *static_cast<QImage*>(Bitmap->Image());
     TRect part = Source;
     part.Left = std::max(0, part.Left);
     part.Top = std::max(0, part.Top);
     part.Right = std::min(image.width(), part.Right);
     part.Bottom = std::min(image.height(), part.Bottom);
-    if (part.IsEmpty()) return;
+    if (part.IsEmpty()) return 0;
     const auto key = std::make_tuple(int64_t(image.cacheKey()), part.Left, part.Top, part.Right, part.Bottom,
                                      Transparent == clNone ? clNone : ColorToRGB(Transparent));
     int& object = d.Images[key];
@@ -578,6 +591,40 @@ void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& S
         object = d.Document->Reserve();
         d.PendingStreams.push_back({object, std::move(dict), packed.Pixels});
     }
+    return object;
+}
+} // namespace
+
+int PdfPatternObject(TImpl& d, TBitmap* Bitmap, double Ox, double Oy, double Sx, double Sy,
+                     int PixelsPerInch) {
+    const QImage& image = *static_cast<QImage*>(Bitmap->Image());
+    if (image.isNull()) return 0;
+    const auto key = std::make_tuple(int64_t(image.cacheKey()), Ox, Oy, Sx, Sy);
+    int& object = d.Patterns[key];
+    if (object != 0) return object;
+    const int picture = ImageObject(d, Bitmap, TRect{0, 0, image.width(), image.height()}, clNone);
+    if (picture == 0) return 0;
+    // A bitmap pixel a logical unit, tiled from the logical origin, as the
+    // Qt canvas tiles it; the pattern's space is the page's own.
+    const double scale = double(PointsPerInch) / PixelsPerInch;
+    const std::string w = std::to_string(image.width()), h = std::to_string(image.height());
+    std::string dict = "/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 " + w + " " + h +
+                       "]/XStep " + w + "/YStep " + h + "/Matrix[";
+    PdfPut(dict, scale * Sx), dict += "0 0 ", PdfPut(dict, -scale * Sy);
+    PdfPut(dict, scale * Ox), PdfPut(dict, d.HeightPt - scale * Oy);
+    dict += "]/Resources<</XObject<</Im" + std::to_string(picture) + " " + d.Document->Ref(picture) + ">>>>";
+    const std::string content =
+        "q " + w + " 0 0 -" + h + " 0 " + h + " cm /Im" + std::to_string(picture) + " Do Q";
+    object = d.Document->Reserve();
+    d.PendingStreams.push_back({object, std::move(dict), std::string(d.Document->Packed(content))});
+    return object;
+}
+
+void TPdfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Transparent) {
+    TImpl& d = *FImpl;
+    if (!d.Document || !Bitmap || Dest.IsEmpty()) return;
+    const int object = ImageObject(d, Bitmap, Source, Transparent);
+    if (object == 0) return;
     std::string* out = Content();
     double ox, oy, sx, sy;
     DeviceMap(ox, oy, sx, sy);

@@ -12,11 +12,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fontconfig/fontconfig.h>
 #include <functional>
 #include <numbers>
 
 #include "platform/canvas/PdfCanvas_p.h"
 #include "platform/canvas/PdfFontFile.h"
+#include "platform/canvas/PdfType1Font.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/canvas/TextPlacement.h"
 
@@ -29,6 +32,9 @@ constexpr double SynthBoldShare = 1.0 / 24;
 constexpr double PdfOrientationUnits = 10.0;
 // Entries per block of a character map.
 constexpr std::size_t MapBlock = 100;
+// Codes of a font of one-byte codes, and the largest Type 1 file read.
+constexpr std::size_t SlotCodes = 256;
+constexpr std::size_t MaxType1File = std::size_t(16) << 20;
 
 bool IsHighSurrogateChar(char16_t C) {
     return C >= 0xD800 && C <= 0xDBFF;
@@ -51,10 +57,13 @@ std::string PdfName(const QString& Family, const QString& Style) {
     return name.size() > 1 ? name : "Font";
 }
 
-void PutHex4(std::string& Out, unsigned V) {
+void PutHex(std::string& Out, unsigned V, int Digits) {
     static const char digits[] = "0123456789ABCDEF";
-    for (int shift : {12, 8, 4, 0})
+    for (int shift = 4 * (Digits - 1); shift >= 0; shift -= 4)
         Out += digits[(V >> shift) & 0xF];
+}
+void PutHex4(std::string& Out, unsigned V) {
+    PutHex(Out, V, 4);
 }
 
 // Six capitals naming a subset, from what it holds.
@@ -73,18 +82,21 @@ std::string SubsetTag(const std::string& Name, const std::vector<bool>& Used) {
     return tag;
 }
 
-std::string ToUnicodeMap(const std::map<uint32_t, std::u16string>& Unicode) {
+// Codes of Digits hexadecimal digits: 4 for glyph numbers, 2 for bytes.
+std::string ToUnicodeMap(const std::map<uint32_t, std::u16string>& Unicode, int Digits = 4) {
     std::string map =
         "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo<</Registry(Adobe)"
         "/Ordering(UCS)/Supplement 0>>def\n/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
+        "1 begincodespacerange\n";
+    map += Digits == 2 ? "<00><FF>" : "<0000><FFFF>";
+    map += "\nendcodespacerange\n";
     auto it = Unicode.begin();
     while (it != Unicode.end()) {
         const std::size_t n = std::min<std::size_t>(MapBlock, std::size_t(std::distance(it, Unicode.end())));
         map += std::to_string(n) + " beginbfchar\n";
         for (std::size_t i = 0; i < n; ++i, ++it) {
             map += '<';
-            PutHex4(map, it->first);
+            PutHex(map, it->first, Digits);
             map += "><";
             for (char16_t c : it->second)
                 PutHex4(map, c);
@@ -104,9 +116,21 @@ struct TPdfFace {
     QRawFont Raw;
     TTrueTypeTables Tables;
     TTrueTypeInfo Info;
-    // TrueType outlines that can be embedded; a face without them is drawn
-    // as outlines, with invisible text for copying.
+    // How the face goes into the file: TrueType outlines as a subset,
+    // compact (CFF) outlines whole, and a face of neither is drawn as
+    // outlines, with invisible text for copying.
+    enum class TKind { Outlines, TrueType, Compact, Type1 } Kind = TKind::Outlines;
     bool Embeddable = false;
+    std::string Compact;
+    // A Type 1 face is drawn through fonts of byte codes, each naming up to
+    // 256 of its glyphs, made as the document draws them.
+    std::shared_ptr<const TType1Font> Type1;
+    struct TSlot {
+        int Object = 0, Resource = 0;
+        std::vector<uint32_t> Glyphs;
+    };
+    std::vector<TSlot> Slots;
+    std::map<uint32_t, std::pair<std::size_t, unsigned>> Codes;
     std::string BaseName;
     bool Italic = false;
     // In the document being drawn.
@@ -157,10 +181,60 @@ void TPdfCanvas::TImpl::ForgetDocumentFonts() {
         face->Object = 0;
         face->Used.clear();
         face->Unicode.clear();
+        face->Slots.clear();
+        face->Codes.clear();
     }
 }
 
 namespace {
+std::string ReadFontFile(const char* Name) {
+    std::string out;
+    if (FILE* f = std::fopen(Name, "rb")) {
+        char buffer[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && out.size() < MaxType1File)
+            out.append(buffer, n);
+        std::fclose(f);
+    }
+    return out.size() < MaxType1File ? out : std::string();
+}
+
+// The installed Type 1 file Raw was made from: one of its family's, of its
+// style, whose glyphs the font engine numbers as Raw's. The toolkit names
+// no file, so the font configuration's list is asked.
+std::shared_ptr<const TType1Font> Type1FaceOf(const QRawFont& Raw) {
+    std::shared_ptr<const TType1Font> found;
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray family = Raw.familyName().toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("Type 1"));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    const QString sample = QStringLiteral("Aa0");
+    const char* names[] = {"A", "a", "zero"};
+    quint32 glyphs[3] = {};
+    int count = 3;
+    const bool sampled = Raw.glyphIndexesForChars(sample.constData(), 3, glyphs, &count) && count == 3;
+    for (int i = 0; sampled && fonts && i < fonts->nfont && !found; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        const std::string bytes = ReadFontFile(reinterpret_cast<const char*>(file));
+        const QRawFont loaded(QByteArray(bytes.data(), qsizetype(bytes.size())), Raw.pixelSize());
+        if (!loaded.isValid() || loaded.styleName() != Raw.styleName() || loaded.weight() != Raw.weight() ||
+            loaded.style() != Raw.style())
+            continue;
+        auto face = std::make_shared<TType1Font>(ReadType1Font(bytes));
+        bool same = face->Valid;
+        for (int k = 0; k < 3 && same; ++k)
+            same = glyphs[k] < face->GlyphNames.size() && face->GlyphNames[glyphs[k]] == names[k];
+        if (same) found = std::move(face);
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
 TPdfFace* FindFace(std::map<std::string, std::unique_ptr<TPdfFace>>& Faces, const QRawFont& Raw) {
     const std::string key = Raw.familyName().toStdString() + '|' + Raw.styleName().toStdString() + '|' +
                             std::to_string(Raw.weight()) + '|' + std::to_string(int(Raw.style()));
@@ -178,8 +252,16 @@ TPdfFace* FindFace(std::map<std::string, std::unique_ptr<TPdfFace>>& Faces, cons
     t.Glyf = TableOf(Raw, "glyf");
     if (!t.Glyf.empty()) t.Loca = TableOf(Raw, "loca");
     face->Info = ReadTrueTypeInfo(t);
-    face->Embeddable =
-        face->Info.Valid && !t.Glyf.empty() && t.Loca.size() >= std::size_t(face->Info.GlyphCount + 1) * 2;
+    if (face->Info.Valid && !t.Glyf.empty() && t.Loca.size() >= std::size_t(face->Info.GlyphCount + 1) * 2) {
+        face->Kind = TPdfFace::TKind::TrueType;
+    } else if (face->Info.Valid && t.Glyf.empty()) {
+        face->Compact = TableOf(Raw, "CFF ");
+        if (!face->Compact.empty()) face->Kind = TPdfFace::TKind::Compact;
+    } else if (t.Head.empty()) {
+        face->Type1 = Type1FaceOf(Raw);
+        if (face->Type1) face->Kind = TPdfFace::TKind::Type1;
+    }
+    face->Embeddable = face->Kind != TPdfFace::TKind::Outlines;
     face->BaseName = PdfName(Raw.familyName(), Raw.styleName());
     face->Italic = Raw.style() != QFont::StyleNormal;
     return face.get();
@@ -385,13 +467,17 @@ private:
 
     void PutGlyph(const TPdfGlyph& Glyph, double Size, std::size_t I, std::size_t Units) {
         TPdfFace& face = *Glyph.Face;
-        if (RunFace != &face || RunSize != Size) {
+        std::size_t slot = 0;
+        unsigned code = Glyph.Glyph;
+        const bool bytes = face.Kind == TPdfFace::TKind::Type1;
+        if (bytes) std::tie(slot, code) = SlotCode(face, Glyph.Glyph);
+        if (RunFace != &face || RunSize != Size || RunSlot != slot) {
             EndRun();
-            StartRun(face, Size);
+            StartRun(face, Size, slot);
         }
         if (std::fabs(Pending) >= 0.01) PdfPut(Out, -Pending);
         Out += '<';
-        PutHex4(Out, Glyph.Glyph);
+        PutHex(Out, code, bytes ? 2 : 4);
         Out += '>';
         if (face.Used.size() <= Glyph.Glyph) face.Used.resize(std::size_t(Glyph.Glyph) + 1);
         face.Used[Glyph.Glyph] = true;
@@ -404,15 +490,28 @@ private:
         if (!face.Embeddable) AddOutline(face, Glyph.Glyph);
     }
 
-    void StartRun(TPdfFace& Face, double Size) {
-        if (!InText) OpenText(Size);
-        if (Face.Object == 0) {
-            Face.Object = D.Document->Reserve();
-            Face.Resource = ++D.NextResource;
+    // The font of byte codes and the code that draw a Type 1 glyph.
+    static std::pair<std::size_t, unsigned> SlotCode(TPdfFace& Face, uint32_t Glyph) {
+        auto [it, added] = Face.Codes.emplace(Glyph, std::pair<std::size_t, unsigned>{});
+        if (added) {
+            if (Face.Slots.empty() || Face.Slots.back().Glyphs.size() >= SlotCodes) Face.Slots.emplace_back();
+            it->second = {Face.Slots.size() - 1, unsigned(Face.Slots.back().Glyphs.size())};
+            Face.Slots.back().Glyphs.push_back(Glyph);
         }
-        if (Face.Resource != LastResource) {
-            Out += "/F" + std::to_string(Face.Resource) + " 1 Tf ";
-            LastResource = Face.Resource;
+        return it->second;
+    }
+
+    void StartRun(TPdfFace& Face, double Size, std::size_t Slot) {
+        if (!InText) OpenText(Size);
+        int& object = Face.Kind == TPdfFace::TKind::Type1 ? Face.Slots[Slot].Object : Face.Object;
+        int& resource = Face.Kind == TPdfFace::TKind::Type1 ? Face.Slots[Slot].Resource : Face.Resource;
+        if (object == 0) {
+            object = D.Document->Reserve();
+            resource = ++D.NextResource;
+        }
+        if (resource != LastResource) {
+            Out += "/F" + std::to_string(resource) + " 1 Tf ";
+            LastResource = resource;
         }
         // An outline face draws its glyphs as paths: its text is there to
         // be found and copied, not seen.
@@ -426,6 +525,7 @@ private:
         Out += "Tm [";
         RunFace = &Face;
         RunSize = Size;
+        RunSlot = Slot;
         Pending = 0;
     }
 
@@ -502,6 +602,7 @@ private:
     // The run of glyphs open: its face and size.
     TPdfFace* RunFace = nullptr;
     double RunSize = 0;
+    std::size_t RunSlot = 0;
     bool InText = false;
     int LastResource = -1;
     // Thousandths of the size the next glyph still has to move.
@@ -540,13 +641,15 @@ namespace {
 // False when the face's tables make no subset.
 bool PackSubset(TPdfFace& Face, TPdfDocument& Document) {
     auto& kept = Face.Subset;
-    if (kept.Level == Document.CompressionLevel() && kept.Asked == Face.Used) {
-        Face.Used = kept.Held;
+    // Compact outlines go whole: any glyphs drawn are in them.
+    const bool whole = Face.Kind == TPdfFace::TKind::Compact;
+    if (kept.Level == Document.CompressionLevel() && (whole || kept.Asked == Face.Used)) {
+        if (!whole) Face.Used = kept.Held;
         return true;
     }
     kept.Level = -1;
     kept.Asked = Face.Used;
-    const std::string file = SubsetTrueType(Face.Tables, Face.Used);
+    const std::string file = whole ? Face.Compact : SubsetTrueType(Face.Tables, Face.Used);
     if (file.empty()) return false;
     kept.Held = Face.Used;
     kept.Packed = std::string(Document.Packed(file));
@@ -556,18 +659,100 @@ bool PackSubset(TPdfFace& Face, TPdfDocument& Document) {
 }
 } // namespace
 
+namespace {
+// A glyph name as a PDF name: characters other than plain ones as #xx.
+std::string NameToken(const std::string& Name) {
+    std::string out;
+    for (char c : Name) {
+        const uint8_t u = uint8_t(c);
+        if (u > 0x20 && u < 0x7F && !std::strchr("#/()<>[]{}%", c)) {
+            out += c;
+        } else {
+            out += '#';
+            PutHex(out, u, 2);
+        }
+    }
+    return out.empty() ? ".notdef" : out;
+}
+
+// The face file once, and a font of byte codes for every 256 glyphs drawn,
+// each naming its glyphs; answers the fonts' resource entries.
+std::string WriteType1Face(TPdfFace& Face, TPdfDocument& Doc) {
+    const TType1Font& t1 = *Face.Type1;
+    // The glyphs drawn alone when the face can be cut down to them.
+    std::vector<bool> used;
+    for (const TPdfFace::TSlot& slot : Face.Slots)
+        for (uint32_t g : slot.Glyphs) {
+            if (used.size() <= g) used.resize(std::size_t(g) + 1);
+            used[g] = true;
+        }
+    const std::string subset = SubsetType1(t1, used);
+    const std::string& encrypted = subset.empty() ? t1.Encrypted : subset;
+    const std::string name =
+        subset.empty() ? Face.BaseName : SubsetTag(Face.BaseName, used) + "+" + Face.BaseName;
+    const int file = Doc.Reserve();
+    Doc.WritePackedStream(file,
+                          "/Length1 " + std::to_string(t1.Clear.size()) + "/Length2 " +
+                              std::to_string(encrypted.size()) + "/Length3 " +
+                              std::to_string(t1.Trailer.size()),
+                          Doc.Packed(t1.Clear + encrypted + t1.Trailer));
+    const double size = Face.Raw.pixelSize() > 0 ? Face.Raw.pixelSize() : 1;
+    std::string descriptor = "<</Type/FontDescriptor/FontName/" + name + "/Flags " +
+                             std::to_string(4 | (Face.Italic ? 64 : 0)) + "/FontBBox[";
+    for (int v : t1.BBox)
+        PdfPut(descriptor, v);
+    descriptor += "]/ItalicAngle ";
+    PdfPut(descriptor, t1.ItalicAngle);
+    descriptor += "/Ascent ";
+    PdfPut(descriptor, std::round(Face.Raw.ascent() * 1000 / size));
+    descriptor += "/Descent ";
+    PdfPut(descriptor, -std::round(Face.Raw.descent() * 1000 / size));
+    descriptor += "/CapHeight ";
+    PdfPut(descriptor, std::round(Face.Raw.capHeight() * 1000 / size));
+    descriptor += "/StemV 80/FontFile " + Doc.Ref(file) + ">>";
+    const int descriptorObject = Doc.Reserve();
+    Doc.WriteObject(descriptorObject, descriptor);
+    std::string fonts;
+    for (const TPdfFace::TSlot& slot : Face.Slots) {
+        std::string widths, names;
+        std::map<uint32_t, std::u16string> unicode;
+        for (std::size_t code = 0; code < slot.Glyphs.size(); ++code) {
+            const uint32_t g = slot.Glyphs[code];
+            widths += std::to_string(Width1000(Face, g)) + " ";
+            names += "/" + NameToken(g < t1.GlyphNames.size() ? t1.GlyphNames[g] : std::string(".notdef"));
+            if (auto it = Face.Unicode.find(g); it != Face.Unicode.end())
+                unicode[uint32_t(code)] = it->second;
+        }
+        const int toUnicode = Doc.Reserve();
+        Doc.WriteStream(toUnicode, "", ToUnicodeMap(unicode, 2));
+        Doc.WriteObject(slot.Object, "<</Type/Font/Subtype/Type1/BaseFont/" + name +
+                                         "/FirstChar 0/LastChar " + std::to_string(slot.Glyphs.size() - 1) +
+                                         "/Widths[" + widths + "]/Encoding<</Type/Encoding/Differences[0" +
+                                         names + "]>>/FontDescriptor " + Doc.Ref(descriptorObject) +
+                                         "/ToUnicode " + Doc.Ref(toUnicode) + ">>");
+        fonts += "/F" + std::to_string(slot.Resource) + " " + Doc.Ref(slot.Object);
+    }
+    return fonts;
+}
+} // namespace
+
 void TPdfCanvas::WriteFonts() {
     TImpl& d = *FImpl;
     TPdfDocument& doc = *d.Document;
     std::string fonts, images;
     for (auto& [key, facePtr] : d.Faces) {
         TPdfFace& face = *facePtr;
+        if (face.Kind == TPdfFace::TKind::Type1 && !face.Slots.empty()) {
+            fonts += WriteType1Face(face, doc);
+            continue;
+        }
         if (face.Object == 0) continue;
         const TTrueTypeInfo& info = face.Info;
         const double unit = info.Valid ? 1000.0 / info.UnitsPerEm : 1;
         const bool embedded = face.Embeddable && PackSubset(face, doc);
+        const bool compact = face.Kind == TPdfFace::TKind::Compact;
         const std::string name =
-            embedded ? SubsetTag(face.BaseName, face.Used) + "+" + face.BaseName : face.BaseName;
+            embedded && !compact ? SubsetTag(face.BaseName, face.Used) + "+" + face.BaseName : face.BaseName;
         std::string descriptor = "<</Type/FontDescriptor/FontName/" + name + "/Flags " +
                                  std::to_string(4 | (face.Italic ? 64 : 0) | (info.FixedPitch ? 1 : 0)) +
                                  "/FontBBox[";
@@ -585,8 +770,14 @@ void TPdfCanvas::WriteFonts() {
         descriptor += "/StemV " + std::to_string(info.Weight >= 600 ? 120 : 80);
         if (embedded) {
             const int file = doc.Reserve();
-            doc.WritePackedStream(file, "/Length1 " + std::to_string(face.Subset.Size), face.Subset.Packed);
-            descriptor += "/FontFile2 " + doc.Ref(file);
+            if (compact) {
+                doc.WritePackedStream(file, "/Subtype/CIDFontType0C", face.Subset.Packed);
+                descriptor += "/FontFile3 " + doc.Ref(file);
+            } else {
+                doc.WritePackedStream(file, "/Length1 " + std::to_string(face.Subset.Size),
+                                      face.Subset.Packed);
+                descriptor += "/FontFile2 " + doc.Ref(file);
+            }
         }
         descriptor += ">>";
         const int descriptorObject = doc.Reserve();
@@ -596,10 +787,13 @@ void TPdfCanvas::WriteFonts() {
             if (face.Used[g])
                 widths += std::to_string(g) + "[" + std::to_string(Width1000(face, uint32_t(g))) + "]";
         const int cid = doc.Reserve();
-        doc.WriteObject(cid, "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
+        // Compact outlines not keyed by CIDs take the CIDs as glyph numbers.
+        doc.WriteObject(cid, std::string("<</Type/Font/Subtype/") +
+                                 (compact ? "CIDFontType0" : "CIDFontType2") + "/BaseFont/" + name +
                                  "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
                                  "/FontDescriptor " +
-                                 doc.Ref(descriptorObject) + "/W[" + widths + "]/CIDToGIDMap/Identity>>");
+                                 doc.Ref(descriptorObject) + "/W[" + widths + "]" +
+                                 (compact ? "" : "/CIDToGIDMap/Identity") + ">>");
         const int toUnicode = doc.Reserve();
         doc.WriteStream(toUnicode, "", ToUnicodeMap(face.Unicode));
         doc.WriteObject(face.Object, "<</Type/Font/Subtype/Type0/BaseFont/" + name +
@@ -609,6 +803,9 @@ void TPdfCanvas::WriteFonts() {
     }
     for (const auto& [key, object] : d.Images)
         images += "/Im" + std::to_string(object) + " " + doc.Ref(object);
-    doc.WriteObject(doc.Resources(),
-                    "<</ProcSet[/PDF/Text/ImageB/ImageC]/Font<<" + fonts + ">>/XObject<<" + images + ">>>>");
+    std::string patterns;
+    for (const auto& [key, object] : d.Patterns)
+        if (object) patterns += "/P" + std::to_string(object) + " " + doc.Ref(object);
+    doc.WriteObject(doc.Resources(), "<</ProcSet[/PDF/Text/ImageB/ImageC]/Font<<" + fonts + ">>/XObject<<" +
+                                         images + ">>/Pattern<<" + patterns + ">>>>");
 }

@@ -47,6 +47,9 @@ struct TPdfCanvas::TImpl {
     // the object drawn.
     using TImageKey = std::tuple<int64_t, int, int, int, int, TColor>;
     std::map<TImageKey, int> Images;
+    // Bitmap brushes written as tiling patterns: the image's key and the
+    // logical-to-device map they were drawn under.
+    std::map<std::tuple<int64_t, double, double, double, double>, int> Patterns;
     // Their streams, packed, written with the page that first draws them:
     // the file is written only when a page or the document ends.
     struct TPendingStream {
@@ -78,6 +81,11 @@ struct TPdfCanvas::TImpl {
         Dash = "[]0";
     }
 };
+
+// The tiling pattern of a bitmap brush drawn under the device map Ox, Oy,
+// Sx, Sy; 0 when the bitmap is empty.
+int PdfPatternObject(TPdfCanvas::TImpl& d, TBitmap* Bitmap, double Ox, double Oy, double Sx, double Sy,
+                     int PixelsPerInch);
 
 // Numbers in content streams: short, no exponent.
 void PdfPut(std::string& Out, double V);

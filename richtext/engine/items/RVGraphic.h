@@ -240,8 +240,9 @@ public:
     // The picture as a Windows metafile, for readers that take no other
     // kind: a copy when it is one, else its records played into one.
     std::unique_ptr<TRVMetafileImage> ToWindowsMetafile() const;
-    // Any picture drawn into a Windows metafile of its size in pixels.
-    static std::unique_ptr<TRVMetafileImage> Drawing(const TRVGraphic& Picture);
+    // Any picture drawn into a Windows metafile of its size in pixels, or
+    // into an enhanced one when Enhanced.
+    static std::unique_ptr<TRVMetafileImage> Drawing(const TRVGraphic& Picture, bool Enhanced = false);
 
 protected:
     std::unique_ptr<TBitmap> MakeCanvasBitmap() const override;

@@ -1,6 +1,7 @@
 // Metafile pictures: the picture kept as its file, its size, its drawing
 // played into the rectangle it is given, its pixels on a background, and
 // the bitmap of a metafile that holds nothing else.
+#include "platform/canvas/EmfCanvas.h"
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/WmfCanvas.h"
 #include "richtext/engine/items/RVGraphic.h"
@@ -138,11 +139,18 @@ std::unique_ptr<TRVMetafileImage> TRVMetafileImage::ToWindowsMetafile() const {
     return out;
 }
 
-std::unique_ptr<TRVMetafileImage> TRVMetafileImage::Drawing(const TRVGraphic& Picture) {
+std::unique_ptr<TRVMetafileImage> TRVMetafileImage::Drawing(const TRVGraphic& Picture, bool Enhanced) {
     const int w = std::clamp(Picture.Width(), 1, 32767), h = std::clamp(Picture.Height(), 1, 32767);
-    TWmfCanvas canvas(w, h, ScreenPixelsPerInch);
-    Picture.StretchDraw(canvas, Rect(0, 0, w, h));
-    const std::vector<uint8_t> file = canvas.Finish();
+    std::vector<uint8_t> file;
+    if (Enhanced) {
+        TEmfCanvas canvas(w, h, ScreenPixelsPerInch);
+        Picture.StretchDraw(canvas, Rect(0, 0, w, h));
+        file = canvas.Finish();
+    } else {
+        TWmfCanvas canvas(w, h, ScreenPixelsPerInch);
+        Picture.StretchDraw(canvas, Rect(0, 0, w, h));
+        file = canvas.Finish();
+    }
     auto out = std::make_unique<TRVMetafileImage>();
     out->LoadFromBytes(file.data(), file.size());
     return out;

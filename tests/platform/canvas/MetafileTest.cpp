@@ -19,6 +19,7 @@
 
 #include <zlib.h>
 
+#include "platform/canvas/EmfCanvas.h"
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/PdfCanvas.h"
 #include "platform/canvas/PdfDocument.h"
@@ -202,6 +203,8 @@ void ExpectLikeTheOffice(const TPixels& Ours, const TPixels& Office, const std::
     }
 }
 
+void ExpectTheOfficeDrawsItAsWe(const std::string& File);
+
 TEST_P(MetafileOfficeTest, DrawsAsTheOfficeProgramOnABitmapAndInThePdfWriter) {
     if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
     Convert();
@@ -254,6 +257,22 @@ TEST_P(MetafileOfficeTest, DrawsAsTheOfficeProgramOnABitmapAndInThePdfWriter) {
     again.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
     windows->Play(*again.Canvas(), PlaceOnPage(*windows, office.Width, office.Height, 96));
     ExpectLikeTheOffice(FromBitmap(again), office, std::string("our Windows metafile of ") + GetParam());
+
+    // Recorded into an enhanced metafile of our own, it draws the same, by
+    // us and by the office program.
+    TEmfCanvas enhancedRecorder(twipsWide, twipsHigh, 1440);
+    metafile->Play(enhancedRecorder, Rect(0, 0, twipsWide, twipsHigh));
+    const std::vector<uint8_t> ours = enhancedRecorder.Finish();
+    std::shared_ptr<const TMetafile> enhanced = TMetafile::Read(ours.data(), ours.size());
+    EXPECT_EQ(CheckMetafileInvariants(*enhanced), "");
+    EXPECT_TRUE(enhanced->Enhanced());
+    EXPECT_NEAR(enhanced->MMWidth(), metafile->MMWidth(), 2);
+    TBitmap third(office.Width, office.Height);
+    third.Canvas()->Brush()->SetColor(clWhite);
+    third.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
+    enhanced->Play(*third.Canvas(), PlaceOnPage(*enhanced, office.Width, office.Height, 96));
+    ExpectLikeTheOffice(FromBitmap(third), office, std::string("our enhanced metafile of ") + GetParam());
+    ExpectTheOfficeDrawsItAsWe(std::string(ours.begin(), ours.end()));
     const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find("Привет, мир"), std::string::npos) << text;
     EXPECT_NE(text.find("Hello Latin"), std::string::npos) << text;
@@ -327,11 +346,14 @@ std::string EmfTransform(int Type, std::initializer_list<float> Values) {
 // of 1000 x 1000 pixels.
 std::string EmfFile(const std::string& Records) {
     const std::string body = Records + Emf(14, {0, 16, 20});
+    int records = 1;
+    for (std::size_t at = 0; at + 8 <= body.size(); ++records)
+        at += uint8_t(body[at + 4]) | uint8_t(body[at + 5]) << 8 | uint8_t(body[at + 6]) << 16;
     std::string h;
     Put32(h, 1), Put32(h, 88);
     for (int v : {0, 0, 999, 999, 0, 0, 10000, 10000})
         Put32(h, v);
-    Put32(h, 0x464D4520), Put32(h, 0x10000), Put32(h, int64_t(88 + body.size())), Put32(h, 3);
+    Put32(h, 0x464D4520), Put32(h, 0x10000), Put32(h, int64_t(88 + body.size())), Put32(h, records);
     Put16(h, 4), Put16(h, 0), Put32(h, 0), Put32(h, 0), Put32(h, 0);
     for (int v : {1000, 1000, 100, 100})
         Put32(h, v);
@@ -346,6 +368,13 @@ std::string WmfRedNoPen() {
 }
 std::string EmfRedNoPen() {
     return Emf(39, {1, 0, 0x0000FF, 0}) + Emf(37, {1}) + Emf(37, {0x80000008});
+}
+
+// A triangle standing on the picture's bottom edge made the clip in Mode
+// (5 replaces the clip, 4 takes the shape out of it).
+std::string TriangleClipPath(int Mode) {
+    return Emf(59, {}) + Emf(27, {500, 0}) + Emf(54, {1000, 1000}) + Emf(54, {0, 1000}) + Emf(61, {}) +
+           Emf(60, {}) + Emf(67, {Mode});
 }
 
 struct TRecordCase {
@@ -410,6 +439,19 @@ const TRecordCase RecordCases[] = {
              Emf(61, {}) + Emf(60, {}) + Emf(62, {0, 0, 1000, 1000})),
      {{90, 50}, {60, 20}},
      {{10, 50}, {40, 80}}},
+    {"a path selected as the clip clips to its shape",
+     EmfFile(EmfRedNoPen() + TriangleClipPath(5) + Emf(43, {0, 0, 1000, 1000})),
+     {{50, 50}, {50, 90}, {20, 90}},
+     {{10, 10}, {90, 10}, {20, 40}}},
+    {"a clip path of curves keeps to the curves",
+     EmfFile(EmfRedNoPen() + Emf(59, {}) + Emf(42, {0, 0, 1000, 1000}) + Emf(60, {}) + Emf(67, {5}) +
+             Emf(43, {0, 0, 1000, 1000})),
+     {{50, 50}, {50, 5}, {5, 50}},
+     {{5, 5}, {95, 95}, {10, 90}}},
+    {"a path taken out of the clip leaves its shape",
+     EmfFile(EmfRedNoPen() + TriangleClipPath(4) + Emf(43, {0, 0, 1000, 1000})),
+     {{10, 10}, {90, 10}, {20, 40}},
+     {{50, 50}, {50, 90}, {20, 90}}},
     {"a region selected as the clip in device units",
      EmfFile(EmfRedNoPen() + Emf(75, {48, 5, 32, 1, 1, 16, 0, 0, 500, 1000, 0, 0, 500, 1000}) +
              Emf(43, {0, 0, 1000, 1000})),
@@ -435,6 +477,226 @@ TEST_P(MetafileRecordTest, DrawsWhereTheRecordsSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MetafileRecordTest, ::testing::ValuesIn(RecordCases));
+
+// Hand-made enhanced metafiles of what the drawing above cannot carry,
+// drawn by the office program on its page and by us on a bitmap of the same
+// size: the pixels that differ much are few.
+struct TOfficeRecordCase {
+    const char* Name;
+    std::string File;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TOfficeRecordCase& C) {
+    return Out << C.Name;
+}
+
+const TOfficeRecordCase OfficeRecordCases[] = {
+    {"a path selected as the clip",
+     EmfFile(EmfRedNoPen() + TriangleClipPath(5) + Emf(43, {0, 0, 1000, 1000}))},
+};
+
+class MetafileOfficeRecordTest : public ::testing::TestWithParam<TOfficeRecordCase> {};
+
+// File converted by the office program onto its page and played by us on a
+// bitmap of the same size: the pixels that differ much are few.
+void ExpectTheOfficeDrawsItAsWe(const std::string& File) {
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "picture.emf", std::ios::binary) << File;
+    ASSERT_EQ(ConvertByOffice(folder.Path(), "picture.emf", "png", "soffice-profile-metafile-records"), "");
+    const TPixels office = FromPng(folder.Path() + "picture.png");
+    ASSERT_GT(office.Width, 0);
+    std::shared_ptr<const TMetafile> metafile =
+        TMetafile::Read(reinterpret_cast<const uint8_t*>(File.data()), File.size());
+    TBitmap bitmap(office.Width, office.Height);
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(Rect(0, 0, office.Width, office.Height));
+    const TRect place = PlaceOnPage(*metafile, office.Width, office.Height, 96);
+    metafile->Play(*bitmap.Canvas(), place);
+    const TPixels ours = FromBitmap(bitmap);
+    int differ = 0, inkOurs = 0, inkOffice = 0;
+    for (int y = place.Top; y < place.Bottom; ++y)
+        for (int x = place.Left; x < place.Right; ++x) {
+            differ += std::abs(Grey(ours.At(x, y)) - Grey(office.At(x, y))) > 60;
+            inkOurs += Grey(ours.At(x, y)) < 200, inkOffice += Grey(office.At(x, y)) < 200;
+        }
+    EXPECT_GT(inkOffice, place.Width() * place.Height() / 50) << "the office program drew little";
+    // Edges smoothed by one program and not the other stay under this.
+    EXPECT_LT(differ, inkOffice / 10) << "ink: ours " << inkOurs << ", the office program's " << inkOffice;
+}
+
+TEST_P(MetafileOfficeRecordTest, DrawsAsTheOfficeProgram) {
+    if (!HasProgram("soffice")) GTEST_SKIP() << "soffice is missing: tools/test_packages.sh installs it";
+    ExpectTheOfficeDrawsItAsWe(GetParam().File);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MetafileOfficeRecordTest, ::testing::ValuesIn(OfficeRecordCases));
+
+std::shared_ptr<const TMetafile> ReadString(const std::string& S);
+
+// ---------------------------------------------------------------- glyph numbers
+
+// A font record of Name, Height logical units high, made and selected.
+std::string EmfFont(const std::u16string& Name, int Height) {
+    std::string r;
+    Put32(r, 82), Put32(r, 8 + 4 + 92), Put32(r, 1);
+    for (int v : {Height, 0, 0, 0, 400})
+        Put32(r, v);
+    r += std::string("\0\0\0\xCC\0\0\0\0", 8);
+    for (std::size_t i = 0; i < 32; ++i)
+        Put16(r, i < Name.size() ? Name[i] : 0);
+    return r + Emf(37, {1});
+}
+
+// A wide text record at X, Y of Units (characters, or glyph numbers with
+// Options 0x10) with their advances.
+std::string EmfText(int X, int Y, const std::vector<int>& Units, const std::vector<int>& Advances,
+                    int Options) {
+    std::string units;
+    for (int u : Units)
+        Put16(units, u);
+    if (units.size() % 4) units += std::string(2, '\0');
+    std::string r;
+    Put32(r, 84), Put32(r, 8 + 68 + int64_t(units.size() + 4 * Advances.size()));
+    for (int v : {0, 0, 0, 0, 1, 0, 0, X, Y, int(Units.size()), 76, Options, 0, 0, 0, 0})
+        Put32(r, v);
+    Put32(r, 76 + int64_t(units.size()));
+    r += units;
+    for (int a : Advances)
+        Put32(r, a);
+    return r;
+}
+
+// "Hello Жук" in the glyph numbers of the installed Liberation Sans and in
+// characters, each with its advances.
+const std::vector<int> HelloGlyphs = {43, 72, 79, 79, 82, 3, 967, 1012, 1003};
+const std::vector<int> HelloCharacters = {'H', 'e', 'l', 'l', 'o', ' ', 0x416, 0x443, 0x43A};
+const std::vector<int> HelloAdvances = {144, 111, 44, 44, 111, 56, 180, 100, 110};
+
+std::string HelloFile(const std::u16string& Face, const std::vector<int>& Units, int Options) {
+    return EmfFile(EmfFont(Face, -200) + Emf(22, {0}) + EmfText(50, 300, Units, HelloAdvances, Options));
+}
+
+// The same in a Windows metafile: a Cyrillic font, the characters in its
+// code page, glyph numbers a word each.
+std::string HelloWindowsFile(const std::u16string& Face, const std::vector<int>& Units, int Options) {
+    std::string bytes = std::string(8, '\0') + std::string(32, '\0');
+    bytes[3] = char(204);
+    for (std::size_t i = 0; i < Face.size() && i < 31; ++i)
+        bytes[8 + i] = char(Face[i]);
+    std::vector<int> font = {-200, 0, 0, 0, 400};
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        font.push_back(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    std::vector<int> text = {300, 50, int(Units.size()), Options};
+    if (Options & 0x10) {
+        text.insert(text.end(), Units.begin(), Units.end());
+    } else {
+        std::string ansi;
+        for (int u : Units)
+            ansi += char(u < 0x80 ? u : u == 0x416 ? 0xC6 : u == 0x443 ? 0xF3 : 0xEA);
+        if (ansi.size() % 2) ansi += '\0';
+        for (std::size_t i = 0; i < ansi.size(); i += 2)
+            text.push_back(uint8_t(ansi[i]) | uint8_t(ansi[i + 1]) << 8);
+    }
+    text.insert(text.end(), HelloAdvances.begin(), HelloAdvances.end());
+    auto record = [](int Function, const std::vector<int>& Words) {
+        std::string r;
+        Put32(r, 3 + int64_t(Words.size()));
+        Put16(r, Function);
+        for (int w : Words)
+            Put16(r, w);
+        return r;
+    };
+    return WmfFile(record(0x02FB, font) + Wmf(0x012D, {0}) + Wmf(0x0102, {1}) + record(0x0A32, text), 0, 0,
+                   1000, 1000);
+}
+
+TPixels Played(const std::string& File) {
+    std::shared_ptr<const TMetafile> metafile = ReadString(File);
+    TBitmap bitmap(400, 400);
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(Rect(0, 0, 400, 400));
+    metafile->Play(*bitmap.Canvas(), Rect(0, 0, 400, 400));
+    return FromBitmap(bitmap);
+}
+
+int Ink(const TPixels& P) {
+    return Ink(P, 0, 0, 800, 600);
+}
+
+// Both kinds of metafile, the glyph numbers drawn as the characters are, and
+// into the PDF writer as text that reads back.
+TEST(MetafileGlyphTest, GlyphNumbersOfAnInstalledFaceDrawItsCharacters) {
+    for (auto* file : {&HelloFile, &HelloWindowsFile}) {
+        SCOPED_TRACE(file == &HelloFile ? "enhanced" : "Windows");
+        const TPixels characters = Played((*file)(u"Liberation Sans", HelloCharacters, 0));
+        const TPixels glyphs = Played((*file)(u"Liberation Sans", HelloGlyphs, 0x10));
+        ASSERT_GT(Ink(characters), 500);
+        EXPECT_EQ(glyphs.Colors, characters.Colors);
+
+        TTempFolder folder;
+        const std::string pdf = folder.Path() + "glyphs.pdf";
+        {
+            TPdfDocument document(6);
+            document.Open(pdf);
+            TPdfCanvas canvas(600);
+            canvas.BeginDocument(&document, 300, 300);
+            ReadString((*file)(u"Liberation Sans", HelloGlyphs, 0x10))->Play(canvas, Rect(0, 0, 2400, 2400));
+            canvas.EndDocument();
+            document.Finish(u"");
+            VerifyPdfDocument(document);
+        }
+        const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
+        EXPECT_NE(text.find("Hello Жук"), std::string::npos) << text;
+        // Another face's glyphs under the same numbers would be other
+        // letters: a face not installed draws nothing.
+        EXPECT_EQ(Ink(Played((*file)(u"No Such Face Here", HelloGlyphs, 0x10))), 0);
+    }
+}
+
+// Dark pixels in the columns From to To of a played picture.
+int InkInColumns(const TPixels& P, int From, int To) {
+    int ink = 0;
+    for (int y = 0; y < P.Height; ++y)
+        for (int x = From; x < To; ++x)
+            ink += Grey(P.At(x, y)) < 100;
+    return ink;
+}
+
+// A glyph no character draws (2400 of Liberation Sans, 54 units of 100
+// wide) is drawn as its outline where the advances put it, and the
+// characters after it move on by its advance.
+TEST(MetafileGlyphTest, GlyphsNoCharacterDrawsAreDrawnAsOutlines) {
+    auto file = [](const std::vector<int>& Units, const std::vector<int>& Advances, int X, int Options) {
+        return EmfFile(EmfFont(u"Liberation Sans", -200) + Emf(22, {0}) +
+                       EmfText(X, 300, Units, Advances, Options));
+    };
+    // After an H: ink beyond the H's advance, at 0.4 pixels a unit.
+    const TPixels alone = Played(file({43}, {144}, 50, 0x10));
+    const TPixels after = Played(file({43, 2400}, {144, 111}, 50, 0x10));
+    EXPECT_EQ(InkInColumns(alone, 80, 130), 0);
+    EXPECT_GT(InkInColumns(after, 80, 130), 100);
+    EXPECT_EQ(InkInColumns(after, 0, 78), InkInColumns(alone, 0, 78));
+    // On the H's baseline and as tall: both stand on it, cap-high.
+    auto rows = [](const TPixels& P, int From, int To) {
+        int top = P.Height, bottom = -1;
+        for (int y = 0; y < P.Height; ++y)
+            for (int x = From; x < To; ++x)
+                if (Grey(P.At(x, y)) < 100) top = std::min(top, y), bottom = std::max(bottom, y);
+        return std::pair{top, bottom};
+    };
+    const auto [hTop, hBottom] = rows(after, 0, 78);
+    const auto [gTop, gBottom] = rows(after, 80, 130);
+    EXPECT_NEAR(gBottom, hBottom, 2);
+    EXPECT_NEAR(gTop, hTop, 3);
+    // First: the characters stand where they would with the glyph's room
+    // before them.
+    const TPixels first = Played(file({2400, 43, 72, 79, 79, 82}, {111, 144, 111, 44, 44, 111}, 50, 0x10));
+    const TPixels moved = Played(file({'H', 'e', 'l', 'l', 'o'}, {144, 111, 44, 44, 111}, 161, 0));
+    EXPECT_GT(InkInColumns(first, 10, 62), 100);
+    for (int y = 0; y < first.Height; ++y)
+        for (int x = 62; x < first.Width; ++x)
+            ASSERT_EQ(first.At(x, y), moved.At(x, y)) << x << "," << y;
+}
 
 // ---------------------------------------------------------------- damaged files
 

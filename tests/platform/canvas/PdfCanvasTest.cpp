@@ -227,6 +227,22 @@ const TPrimitiveCase PrimitiveCases[] = {
      [](TCanvas& C) { PdfTestText(C, "Liberation Sans", 14, 0, u"Мотивация труда испытуемого"); }},
     {"underlined and struck-out text",
      [](TCanvas& C) { PdfTestText(C, "Liberation Sans", 16, fsUnderline | fsStrikeOut, u"Шкала 7 scale"); }},
+    {"bitmap-pattern brush, shifted and scaled",
+     [](TCanvas& C) {
+         // Black and white squares of four pixels: the tiles must line up
+         // with the toolkit's, not come out as the brush's plain colour.
+         TBitmap squares(8, 8);
+         for (int y = 0; y < 8; ++y)
+             for (int x = 0; x < 8; ++x)
+                 squares.Canvas()->SetPixel(x, y, (x < 4) == (y < 4) ? clBlack : clWhite);
+         C.Brush()->SetBitmap(&squares);
+         C.Pen()->SetStyle(TPenStyle::psClear);
+         C.FillRect(Rect(10, 10, 150, 90));
+         C.Ellipse(170, 10, 300, 140);
+         C.MoveOrigin(3, 5);
+         C.SetScale(TSize{1, 1}, TSize{2, 2});
+         C.FillRect(Rect(10, 60, 70, 100));
+     }},
     {"bold italic text",
      [](TCanvas& C) { PdfTestText(C, "Liberation Serif", 16, fsBold | fsItalic, u"Ведущая шкала"); }},
     {"text on a brush",
@@ -319,23 +335,45 @@ TEST(PdfCanvasTextTest, ReadsBackWordForWordLeftToRightFromEmbeddedSubsets) {
     }
 }
 
-// A face without TrueType outlines is drawn as outlines, with its text
-// still there to find.
-TEST(PdfCanvasTextTest, AFaceWithoutTrueTypeOutlinesIsDrawnAndReadBack) {
+// Faces without TrueType outlines are embedded as PDF takes them, drawn as
+// the toolkit's writer draws them and their text read back.
+TEST(PdfCanvasTextTest, FacesWithoutTrueTypeOutlinesAreEmbeddedAndReadBack) {
     if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils read the files";
-    if (ShellOutput("fc-list 'Nimbus Sans Narrow' fontformat").find("CFF") == std::string::npos)
-        GTEST_SKIP() << "no face without TrueType outlines is installed";
-    TTempFolder folder;
-    const std::string own = folder.Path() + "own.pdf", theirs = folder.Path() + "qt.pdf";
-    auto draw = [](TCanvas& C) { PdfTestText(C, "Nimbus Sans Narrow", 16, 0, u"Narrow scales"); };
-    DrawOwnPdf(own, 1, draw);
-    DrawQtPdf(theirs, PdfTestWidthPt, PdfTestHeightPt, PdfTestPpi, draw);
-    EXPECT_NE(ShellOutput("pdftotext '" + own + "' -").find("Narrow scales"), std::string::npos);
-    const TGreyPage a = Rasterise(own), b = Rasterise(theirs);
-    ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
-    const auto [ink, unmatched] = UnmatchedInk(a, b);
-    EXPECT_GT(ink, 0);
-    EXPECT_LE(unmatched, ink / 50) << "of " << ink << " pixels of ink";
+    struct {
+        const char* Face;
+        const char* Format; // as the installed files give it
+        const char* Type;   // as pdffonts names the face embedded
+        const char* Subset; // whether it is cut down to the glyphs drawn
+    } cases[] = {
+        {"C059", "CFF", "CID Type 0C", "no"},
+        {"Nimbus Sans Narrow", "Type 1", "Type 1", "yes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Face);
+        if (ShellOutput(std::string("fc-list '") + c.Face + "' fontformat").find(c.Format) ==
+            std::string::npos)
+            GTEST_SKIP() << c.Face << " is not installed: tools/test_packages.sh installs fonts-urw-base35";
+        TTempFolder folder;
+        const std::string own = folder.Path() + "own.pdf", theirs = folder.Path() + "qt.pdf";
+        // Accented letters a face may make of a letter and an accent.
+        auto draw = [&c](TCanvas& C) { PdfTestText(C, c.Face, 16, 0, u"Scales шкалы éÅ"); };
+        DrawOwnPdf(own, 1, draw);
+        DrawQtPdf(theirs, PdfTestWidthPt, PdfTestHeightPt, PdfTestPpi, draw);
+        EXPECT_NE(ShellOutput("pdftotext '" + own + "' -").find("Scales шкалы éÅ"), std::string::npos);
+        const std::string fonts = ShellOutput("pdffonts '" + own + "'");
+        const std::regex line(std::string("\\n\\S*") + std::regex_replace(c.Face, std::regex(" "), "") +
+                              "\\S*\\s+" + c.Type + "\\s+\\S+\\s+yes\\s+" + c.Subset + "\\s");
+        EXPECT_TRUE(std::regex_search(fonts, line)) << fonts;
+        // A subset of a few glyphs: far smaller than the face's 100 KB.
+        if (std::string(c.Subset) == "yes") {
+            EXPECT_LT(ReadWholeFile(own).size(), 20000u);
+        }
+        const TGreyPage a = Rasterise(own), b = Rasterise(theirs);
+        ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
+        const auto [ink, unmatched] = UnmatchedInk(a, b);
+        EXPECT_GT(ink, 0);
+        EXPECT_LE(unmatched, ink / 50) << "of " << ink << " pixels of ink";
+    }
 }
 
 // A character of a script no installed face draws is left out, and the

@@ -223,9 +223,16 @@ void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth,
         WriteRtfPictureData(Stream, jpeg->Data().data(), jpeg->Data().size(), binary);
     } else if (auto* png = dynamic_cast<const TRVPngImage*>(&Graphic); png && pngClass) {
         WritePngRtf(Stream, *png, binary);
-    } else if (Options & (rvrtfSaveBitmapDefault | rvrtfSaveEMFDefault)) {
-        // As its pixels; an enhanced metafile of it is not made here.
+    } else if (Options & rvrtfSaveBitmapDefault) {
         WriteDib(Stream, *Graphic.ToBitmap(), Options);
+    } else if (Options & rvrtfSaveEMFDefault) {
+        // A drawing of it as an enhanced metafile, sized in 0.01 mm as
+        // enhanced metafiles are.
+        std::unique_ptr<TRVMetafileImage> drawing = TRVMetafileImage::Drawing(Graphic, true);
+        const TMetafile& file = *drawing->Metafile();
+        WriteText(Stream,
+                  "\\emfblip\\picw" + IntToStr(file.MMWidth()) + "\\pich" + IntToStr(file.MMHeight()) + " ");
+        WriteRtfPictureData(Stream, file.Data().data(), file.Data().size(), binary);
     } else {
         // Any other picture as a drawing of it, its size in pixels and,
         // so that readers size it alike, in twips.

@@ -610,12 +610,32 @@ TEST_F(RVRtfWriterTest, JpegPicturesAreWrittenAsTheyAre) {
     auto& drawing = read.Document->CheckItemClass<TRVGraphicItemInfo>(0);
     EXPECT_EQ(drawing.Image->GraphicClassName(), "TMetafile");
     EXPECT_EQ(drawing.GetImageWidth(nullptr), 8);
-    Data.RTFOptions = rvrtfSavePicturesBinary | rvrtfSaveBitmapDefault;
-    EXPECT_NE(SaveRtfString(Data).find(
-                  "{\\pict\\dibitmap0\\wbmwidthbytes24\\picw8\\pich8\\picwgoal120\\pichgoal120 "
-                  "{\\bin" +
-                  std::to_string(40 + 24 * 8) + " "),
-              std::string::npos);
+    // Asked for bitmaps, its pixels, whatever else is asked.
+    for (TRVRTFOptions also : {TRVRTFOptions(0), TRVRTFOptions(rvrtfSaveEMFDefault)}) {
+        Data.RTFOptions = rvrtfSavePicturesBinary | rvrtfSaveBitmapDefault | also;
+        EXPECT_NE(SaveRtfString(Data).find(
+                      "{\\pict\\dibitmap0\\wbmwidthbytes24\\picw8\\pich8\\picwgoal120\\pichgoal120 "
+                      "{\\bin" +
+                      std::to_string(40 + 24 * 8) + " "),
+                  std::string::npos);
+    }
+    // Asked for enhanced metafiles, a drawing of it as one, sized in 0.01 mm,
+    // that reads back and draws the picture.
+    Data.RTFOptions = rvrtfSavePicturesBinary | rvrtfSaveEMFDefault;
+    const std::string enhanced = SaveRtfString(Data);
+    EXPECT_NE(enhanced.find("{\\pict\\emfblip\\picw212\\pich212 {\\bin"), std::string::npos)
+        << enhanced.substr(0, 400);
+    TRVRTFReadResult again = ReadRtfDocument(enhanced);
+    ASSERT_EQ(again.Code, rtf_ec_OK);
+    auto& metafile =
+        dynamic_cast<TRVMetafileImage&>(*again.Document->CheckItemClass<TRVGraphicItemInfo>(0).Image);
+    EXPECT_TRUE(metafile.Enhanced());
+    EXPECT_NEAR(metafile.MMWidth(), 212, 1);
+    const std::unique_ptr<TRVBitmapImage> shown = metafile.ToBitmap(),
+                                          original =
+                                              Data.CheckItemClass<TRVGraphicItemInfo>(0).Image->ToBitmap();
+    ASSERT_EQ(shown->Width(), 8);
+    EXPECT_EQ(shown->Pixel(4, 4), original->Pixel(4, 4));
 }
 
 TEST_F(RVRtfWriterTest, DocumentParametersAreThePageWords) {
