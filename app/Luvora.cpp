@@ -93,14 +93,13 @@ int RunLuvora() {
             freeAll();
             return 1;
         }
-        // Neither the settings nor the data file's check is the chooser's:
-        // the check tells its finding over the chooser once it has painted,
-        // and the settings are read once a database is chosen.
+        // The settings take well under a millisecond. The data file's pairs
+        // are read once the chooser has painted (some 3 ms of the engine's
+        // under load) and anything wrong with them is told over it.
+        tarvik->LoadSettings();
         TDatabase database;
-        if (ChooseDatabase(database, std::move(chooser), CheckStatementPairCount)) {
-            tarvik->LoadSettings();
+        if (ChooseDatabase(database, std::move(chooser), CheckStatementPairCount))
             RunMainForm(tarvik.get(), database);
-        }
         freeAll();
         return 0;
     } catch (...) {

@@ -20,8 +20,10 @@
 // is a new process on files already in the page cache, or, with --cold, on
 // a page cache emptied before each start (as after a reboot; needs root).
 // Medians, minima and maxima are printed with the ratios of the medians, and
-// the ratio program / peer to the chooser round by round; the goal (at most
-// 1.5) is judged on the run's medians; exits 3 when it is missed.
+// the ratios program / peer to the chooser and from the chooser to the main
+// window round by round; the goals (to the chooser at most 1.5, to the main
+// window at most 2 of the peer's) are judged in every round; exits 3 when a
+// round misses one.
 //
 //   build/bench/app/bench_startup [--runs N] [--testees N] [--vs PATH] [--cold]
 //
@@ -67,8 +69,11 @@ constexpr auto kStepPatience = std::chrono::seconds(60);
 // window has painted and the program is idle.
 constexpr auto kSettle = std::chrono::milliseconds(500);
 const char* const kChooser = "launch -> chooser";
-// Start-up to the chooser, at most this many times the bare program's.
+const char* const kMain = "chooser -> main";
+// Start-up to the chooser, and from the chooser to the main window, at most
+// this many times the bare program's, in every round.
 constexpr double kChooserGoal = 1.5;
+constexpr double kMainGoal = 2.0;
 
 double Ms(TClock::duration D) {
     return std::chrono::duration<double, std::milli>(D).count();
@@ -150,7 +155,7 @@ TRun RunOnce(const TStage& Stage, const std::string& Program, bool BySignal) {
     Stage.X.PressKey(chooser->Window, kReturn);
     auto main = Stage.X.WaitForWindow(kMainTitle, pressed, TClock::now() + kStepPatience);
     if (!main) return {"no main window", {}};
-    run.Ms["chooser -> main"] = Ms(main->At - pressed);
+    run.Ms[kMain] = Ms(main->At - pressed);
     std::this_thread::sleep_for(kSettle);
     const auto asked = TClock::now();
     if (BySignal)
@@ -295,7 +300,7 @@ int main(int argc, char** argv) {
                 runs, cold ? "emptied before each start" : "warm");
     using TSamples = std::map<std::string, std::vector<double>>;
     TSamples mine, theirs, peers;
-    std::vector<double> pairs;
+    std::map<std::string, std::vector<double>> pairs;
     bool agree = true;
     auto keep = [&](TSamples& Into, const TRun& Run, const char* Who) {
         if (!Run.Failure.empty()) {
@@ -321,8 +326,9 @@ int main(int argc, char** argv) {
         TRun p = run(LUVORA_PEER, false);
         if (count) keep(peers, p, "peer");
         // Round by round, so that one slow round shows rather than drowns in the medians.
-        if (count && a.Failure.empty() && p.Failure.empty() && p.Ms.count(kChooser) && a.Ms.count(kChooser))
-            pairs.push_back(a.Ms[kChooser] / p.Ms.at(kChooser));
+        for (const char* step : {kChooser, kMain})
+            if (count && a.Failure.empty() && p.Failure.empty() && p.Ms.count(step) && a.Ms.count(step))
+                pairs[step].push_back(a.Ms[step] / p.Ms.at(step));
         TRun s = run(stage.Program, true);
         if (count) keep(mine, s, "program by SIGTERM");
     }
@@ -347,20 +353,22 @@ int main(int argc, char** argv) {
                     other.empty() ? "" : cell(b).c_str(), cell(p).c_str(), ratio(a, p).c_str(),
                     ratio(a, b).c_str());
     }
-    std::printf("launch -> chooser, program / peer round by round:");
-    for (double r : pairs)
-        std::printf(" %.2f", r);
-    std::printf("\n");
-    // Judged on the run's medians: a round is one start of each side, and on
-    // a busy machine one start of either can be twice as long as the next.
-    const TFigure pair = FigureOf(pairs);
-    const TFigure ours = FigureOf(mine[kChooser]), peer = FigureOf(peers[kChooser]);
-    const double medians = ours.Count && peer.Count && peer.Median > 0 ? ours.Median / peer.Median : 0;
-    const bool met = pair.Count && medians > 0 && medians <= kChooserGoal;
-    std::printf(
-        "goal: launch -> chooser at most %.1f of the peer's, medians of the run: %.2f (round by round "
-        "median %.2f, range %.2f-%.2f), %s\n",
-        kChooserGoal, medians, pair.Median, pair.Min, pair.Max, met ? "met" : "NOT met");
+    // Judged in every round: a user meets one start, not a median of them.
+    bool met = true;
+    for (auto [step, goal] : {std::pair{kChooser, kChooserGoal}, std::pair{kMain, kMainGoal}}) {
+        std::printf("%s, program / peer round by round:", step);
+        for (double r : pairs[step])
+            std::printf(" %.2f", r);
+        std::printf("\n");
+        const TFigure pair = FigureOf(pairs[step]);
+        const TFigure ours = FigureOf(mine[step]), peer = FigureOf(peers[step]);
+        const double medians = ours.Count && peer.Count && peer.Median > 0 ? ours.Median / peer.Median : 0;
+        const bool stepMet = pair.Count == std::size_t(runs) && pair.Max <= goal;
+        met = met && stepMet;
+        std::printf("goal: %s at most %.1f of the peer's in every round: rounds %.2f-%.2f (median %.2f; "
+                    "medians of the run %.2f), %s\n",
+                    step, goal, pair.Min, pair.Max, pair.Median, medians, stepMet ? "met" : "NOT met");
+    }
     std::printf("every run reached the chooser and the main window and ended with 0: %s\n",
                 agree ? "yes" : "NO");
     return !agree ? 1 : met ? 0 : 3;

@@ -5,9 +5,15 @@
 // the HTML importer as the results window reads it (Qt gets the same HTML
 // through setHtml), and report units (a heading, body text, a bulleted
 // list, a table of five rows and a picture each). Building the documents is
-// not timed. Prints per case the pages of both PDF files, the medians per
-// document and per page with their ratios engine / Qt, and the width of both
-// files' text columns (by pdftotext -bbox).
+// not timed. Every round of the testee report, the uncounted first one too,
+// has a chart drawn anew in a file of its own, so that no round prints a
+// picture an earlier print already wrote. Prints per case the pages of both
+// PDF files, the medians per document and per page with their ratios
+// engine / Qt, and the width of both files' text columns (by pdftotext
+// -bbox). The first print of one report in a fresh process is timed too
+// (--first engine|qt FILE), five pairs per benchmark process, each with a
+// chart of its own; Qt's clock there includes the making of its printer,
+// which its first print needs, and the time without it is printed beside.
 //
 // Exits 1 when the two sides are not alike: text columns more than 5 %
 // apart, or words that differ (pdftotext, white space normalised); 3 when
@@ -26,7 +32,8 @@
 // (--save-rtf png|dib FILE), its pictures as PNG and, for reference, as the
 // bitmaps saved before: the file's size and the growth of the resident set
 // while saving, which must stay within the file; the file must read back
-// with every picture.
+// with every picture; and the save as PNG must take at most the bitmaps'
+// time, in every process.
 //
 //   bench_richtext_print [--copies 1,10,100] [--runs N] [--processes N] [--only engine|qt]
 #include <algorithm>
@@ -39,6 +46,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -70,6 +78,8 @@ constexpr int kMarginMm = 20;
 constexpr double kColumnTolerance = 0.05;
 constexpr double kTarget = 0.5;
 constexpr double kPeakTarget = 1.5;
+// First prints in fresh processes, per side and benchmark process.
+constexpr int kFirstPrintPairs = 5;
 
 // The source document of a printout, as a viewer's would be.
 class TSourceData : public TCustomRVFormattedData {
@@ -264,6 +274,9 @@ struct TCase {
     std::function<void(std::unique_ptr<TRVStyle>& Style, std::unique_ptr<TSourceData>& Source)> Build;
     std::function<double(const std::string& Pdf, int& Pages)> Qt;
     std::vector<std::string> Repeated;
+    // Before each round: the document's pictures made anew (a chart drawn
+    // again), so that no round prints what an earlier one already wrote.
+    std::function<void(int Round)> NewPictures;
 };
 
 // The engine's side: the milliseconds of pagination and printing; of
@@ -309,6 +322,7 @@ TResult Measure(const TCase& Case, int Runs, const std::string& Folder) {
     // A first run of each side warms both and is not counted; then they
     // alternate, so that neither side always runs on a warm cache.
     for (int run = -1; run < Runs; ++run) {
+        if (Case.NewPictures) Case.NewPictures(run);
         double e = EnginePrint(Case, enginePdf, r.EnginePages, markers);
         double q = Case.Qt(qtPdf, r.QtPages);
         if (run < 0) continue;
@@ -356,6 +370,40 @@ void WriteBmp(const std::string& Path, int W, int H) {
     image.SaveToStream(stream);
     std::ofstream(Path, std::ios::binary)
         .write(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
+}
+
+// A chart of bars on white whose heights follow Round: each round's chart
+// differs from every other's.
+void WriteChartBmp(const std::string& Path, int W, int H, int Round) {
+    TRVBitmapImage image(W, H);
+    image.Fill(clWhite);
+    const TColor colours[] = {clNavy, clMaroon, clGreen, clTeal};
+    for (int bar = 0; bar < W / 40; ++bar) {
+        const int height =
+            40 + int((unsigned(bar + 7) * 2654435761u + unsigned(Round + 2) * 40503u) % unsigned(H - 60));
+        for (int y = H - height; y < H - 10; ++y)
+            for (int x = bar * 40 + 8; x < bar * 40 + 32; ++x)
+                image.SetPixel(x, y, colours[(bar + Round + 4) % 4]);
+    }
+    TRVMemoryStream stream;
+    image.SaveToStream(stream);
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
+}
+
+// The report's chart file name, which each round replaces by a new one.
+const char* const kChartName = "TmpLuvChart.bmp";
+
+// Html with its chart drawn for Round in a file of that round's own.
+AnsiString WithChartOfRound(const AnsiString& Html, const std::string& Folder, int Round) {
+    const std::string name = "TmpLuvChart" + std::to_string(Round + 1) + ".bmp";
+    WriteChartBmp(Folder + name, 630, 504, Round);
+    AnsiString out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = Html.find(kChartName, from)) != AnsiString::npos;
+         from = at + std::strlen(kChartName))
+        out += Html.substr(from, at - from) + AnsiString(name.c_str());
+    return out + Html.substr(from);
 }
 
 // The report of one testee with one test, as the results window builds it
@@ -478,6 +526,51 @@ int SaveRtfOfReport(const std::string& Form, const std::string& HtmlFile, int& A
     return saved && alike ? 0 : 1;
 }
 
+// In a fresh process: one side's first print of the report in HtmlFile
+// (its chart drawn anew for this process), printing "first <ms> printer
+// <ms> pages <n>": the engine's clock runs from taking the printer to the
+// file written; Qt's from its document's pagination to the file written,
+// the making of its printer printed apart.
+int FirstPrint(const std::string& Side, const std::string& HtmlFile, int& Argc, char** Argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    StartQtPeer(Argc, Argv);
+    std::ifstream in(HtmlFile, std::ios::binary);
+    const AnsiString html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string pdf = HtmlFile + "." + Side + ".first.pdf";
+    int pages = 0;
+    double ms = 0, printerMs = 0;
+    if (Side == "engine") {
+        TRVStyle style(nullptr);
+        TSourceData source(&style);
+        {
+            TRvHtmlImporter importer(nullptr);
+            importer.Document = &source;
+            importer.ImportHtml(html);
+        }
+        const double t0 = NowMs();
+        TPrinter& printer = *Printer();
+        printer.SetFileName(pdf);
+        TRVPrint print(nullptr);
+        print.SetPreviewCorrection(true);
+        print.SetClipMargins(true);
+        print.SetMarginsMM(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+        print.AssignSource(source);
+        pages = print.FormatPages();
+        print.Print("Report", 1, false);
+        ms = NowMs() - t0;
+        printer.SetFileName("");
+    } else {
+        const THtmlFonts fonts{AnsiToUtf8(TRvHtmlImporter(nullptr).DefaultFontName),
+                               TRvHtmlImporter(nullptr).DefaultFontSize};
+        ms = QtPrintHtmlToPdf(AnsiToUtf8(html), fonts, pdf, pages, &printerMs);
+    }
+    std::error_code ec;
+    const bool written = std::filesystem::file_size(pdf, ec) > 0 && !ec;
+    std::filesystem::remove(pdf, ec);
+    std::printf("first %.2f printer %.2f pages %d\n", ms, printerMs, pages);
+    return written && pages > 0 ? 0 : 1;
+}
+
 // The peak of one side's road in a process of its own; -1 when it failed.
 double PeakInProcess(const std::string& Side, const std::string& HtmlFile) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -493,6 +586,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && !std::strcmp(argv[1], "--peak")) return PeakOfRoad(argv[2], argv[3], argc, argv);
     if (argc == 4 && !std::strcmp(argv[1], "--save-rtf"))
         return SaveRtfOfReport(argv[2], argv[3], argc, argv);
+    if (argc == 4 && !std::strcmp(argv[1], "--first")) return FirstPrint(argv[2], argv[3], argc, argv);
     TBenchProcesses processes(argc, argv);
     std::vector<int> sizes{1, 10, 100};
     int runs = 5;
@@ -539,6 +633,7 @@ int main(int argc, char** argv) {
         for (int c = 0; c < n; ++c)
             *html += report;
         auto utf8 = std::make_shared<std::string>(AnsiToUtf8(*html));
+        const AnsiString copies = *html;
         cases.push_back({"report x" + std::to_string(n),
                          [html](std::unique_ptr<TRVStyle>& Style, std::unique_ptr<TSourceData>& Source) {
                              Style = std::make_unique<TRVStyle>(nullptr);
@@ -550,7 +645,13 @@ int main(int argc, char** argv) {
                          [utf8, fonts](const std::string& Pdf, int& Pages) {
                              return QtPrintHtmlToPdf(*utf8, fonts, Pdf, Pages);
                          },
-                         {}});
+                         {},
+                         [html, utf8, copies, chartFolder = folder.string() + "/"](int) {
+                             // A chart no earlier round of any case has drawn.
+                             static int charts = 0;
+                             *html = WithChartOfRound(copies, chartFolder, charts++);
+                             *utf8 = AnsiToUtf8(*html);
+                         }});
     }
     for (int n : sizes) {
         auto units = std::make_shared<std::vector<TPrintUnit>>(MakePrintUnits(n));
@@ -631,6 +732,52 @@ int main(int argc, char** argv) {
             Goal(r.Name + ": engine/Qt per page", r.PerPage(), kTarget);
         }
     }
+    // The first print of one report in fresh processes, each with a chart
+    // of its own, the two sides in turn.
+    {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::vector<double> ratios, engineMs, qtMs, qtWithPrinter;
+        for (int pair = 0; pair < kFirstPrintPairs; ++pair) {
+            std::map<std::string, double> first, printer;
+            for (const char* side : {"engine", "qt"}) {
+                const std::string file = folder.string() + "/first-" + side + ".html";
+                const AnsiString html = WithChartOfRound(report, folder.string() + "/", 100000 + pair);
+                std::ofstream(file, std::ios::binary).write(html.data(), std::streamsize(html.size()));
+                std::optional<std::string> out = Run("'" + self + "' --first " + side + " '" + file + "'");
+                std::smatch m;
+                if (out && std::regex_search(*out, m, std::regex(R"(first ([0-9.]+) printer ([0-9.]+))"))) {
+                    first[side] = std::stod(m[1]);
+                    printer[side] = std::stod(m[2]);
+                }
+            }
+            if (first.size() < 2 || first["qt"] <= 0) {
+                std::printf("first print of the report: FAILED\n");
+                met = false;
+                break;
+            }
+            engineMs.push_back(first["engine"]);
+            qtMs.push_back(first["qt"]);
+            qtWithPrinter.push_back(first["qt"] + printer["qt"]);
+            ratios.push_back(first["engine"] / (first["qt"] + printer["qt"]));
+        }
+        if (!ratios.empty()) {
+            const TSpread r = SpreadOf(ratios), e = SpreadOf(engineMs), q = SpreadOf(qtMs),
+                          qp = SpreadOf(qtWithPrinter);
+            std::printf(
+                "first print of the report x1 in a fresh process, %zu pairs: engine %.1f (%.1f-%.1f) ms, "
+                "Qt %.1f (%.1f-%.1f) ms with its printer made, %.1f (%.1f-%.1f) without; "
+                "engine/Qt pair by pair %.2f (%.2f-%.2f), goal at most %.1f in every pair: %s\n",
+                ratios.size(), e.Median, e.Min, e.Max, qp.Median, qp.Min, qp.Max, q.Median, q.Min, q.Max,
+                r.Median, r.Min, r.Max, kTarget, r.Max <= kTarget ? "met" : "NOT met");
+            Figure("report x1 first print: engine ms", e.Median);
+            Figure("report x1 first print: Qt ms with its printer", qp.Median);
+            Figure("report x1 first print: Qt ms without its printer", q.Median);
+            Figure("report x1 first print: engine/Qt median pair", r.Median);
+            Figure("report x1 first print: engine/Qt over Qt without its printer", e.Median / q.Median);
+            met = met && r.Max <= kTarget;
+            Goal("report x1 first print: engine/Qt worst pair", r.Max, kTarget);
+        }
+    }
     // The peaks at the largest number of copies.
     const int most = *std::max_element(sizes.begin(), sizes.end());
     AnsiString largest;
@@ -653,7 +800,8 @@ int main(int argc, char** argv) {
         Goal("report x" + std::to_string(most) + ": engine/Qt peak", enginePeak / qtPeak, kPeakTarget);
     }
     // The same report saved as RTF: its pictures as PNG, and as the bitmaps
-    // it was saved with before, for reference.
+    // it was saved with before, which the PNG save must not be slower than.
+    std::map<std::string, double> saveMs;
     for (const char* form : {"png", "dib"}) {
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         std::optional<std::string> out = Run("'" + self + "' --save-rtf " + form + " '" + htmlFile + "'");
@@ -667,6 +815,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const double peak = std::stod(m[1]), file = std::stod(m[2]);
+        saveMs[form] = std::stod(m[3]);
         std::printf("the report x%d saved as RTF, pictures as %s: file %.1f MB, %s ms, memory while saving "
                     "%.1f MB, all %s pictures read back%s\n",
                     most, form, file, m[3].str().c_str(), peak, m[4].str().c_str(),
@@ -679,6 +828,16 @@ int main(int argc, char** argv) {
             met = met && peak <= file;
             Goal("report x" + std::to_string(most) + ": RTF png save peak / file", peak / file, 1);
         }
+    }
+    if (saveMs.count("png") && saveMs.count("dib") && saveMs["dib"] > 0) {
+        const double ratio = saveMs["png"] / saveMs["dib"];
+        std::printf("the report x%d saved as RTF: pictures as PNG %.0f ms, as bitmaps %.0f ms, ratio %.2f "
+                    "(goal: at most 1, %s)\n",
+                    most, saveMs["png"], saveMs["dib"], ratio, ratio <= 1 ? "met" : "NOT met");
+        Figure("report x" + std::to_string(most) + ": RTF png save ms", saveMs["png"]);
+        Figure("report x" + std::to_string(most) + ": RTF dib save ms", saveMs["dib"]);
+        met = met && ratio <= 1;
+        Goal("report x" + std::to_string(most) + ": RTF png save / dib save", ratio, 1);
     }
     std::printf("both sides alike (text columns within %.0f %%, same words): %s\n", kColumnTolerance * 100,
                 alike ? "yes" : "NO");

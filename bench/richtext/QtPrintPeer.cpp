@@ -27,7 +27,8 @@ constexpr qreal kEnginePixelsPerInch = 96;
 // it. Without a page size Qt's print lays out on the printer's page inside
 // a root frame margin of its own (2 cm more on each side); with one it
 // prints the pages as laid out, scaled to the printer's text column.
-double PeerPrintTimed(QTextDocument& Doc, const std::string& Pdf, int& Pages) {
+double PeerPrintTimed(QTextDocument& Doc, const std::string& Pdf, int& Pages, double* PrinterMs) {
+    const double made = NowMs();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setResolution(600);
@@ -41,6 +42,7 @@ double PeerPrintTimed(QTextDocument& Doc, const std::string& Pdf, int& Pages) {
     const QSizeF column = printer.pageLayout().paintRect(QPageLayout::Inch).size() * dpi;
     Doc.setDocumentMargin(0);
     const double start = NowMs();
+    if (PrinterMs) *PrinterMs = start - made;
     Doc.setPageSize(column);
     Pages = Doc.pageCount();
     Doc.print(&printer);
@@ -142,11 +144,11 @@ double QtPrintToPdf(const std::vector<TPrintUnit>& Units, const std::string& Pdf
         image.setHeight(PeerPx(unit.PictureHeight));
         cursor.insertImage(image);
     }
-    return PeerPrintTimed(doc, Pdf, Pages);
+    return PeerPrintTimed(doc, Pdf, Pages, nullptr);
 }
 
 double QtPrintHtmlToPdf(const std::string& Utf8Html, const THtmlFonts& Fonts, const std::string& Pdf,
-                        int& Pages) {
+                        int& Pages, double* PrinterMs) {
     QTextDocument doc;
     doc.setUndoRedoEnabled(false);
     // The importer's lists: each level 24 pixels further in.
@@ -178,7 +180,7 @@ double QtPrintHtmlToPdf(const std::string& Utf8Html, const THtmlFonts& Fonts, co
             cursor.setPosition(piece.position() + piece.length(), QTextCursor::KeepAnchor);
             cursor.setCharFormat(format);
         }
-    return PeerPrintTimed(doc, Pdf, Pages);
+    return PeerPrintTimed(doc, Pdf, Pages, PrinterMs);
 }
 
 void StartQtPeer(int& Argc, char** Argv) {

@@ -35,6 +35,8 @@ struct THtmlFonts {
     int Points = 12;
 };
 // Utf8Html read by setHtml with the importer's fonts, heading sizes and
-// spacing (no margins around paragraphs: the importer has none).
+// spacing (no margins around paragraphs: the importer has none). The
+// printer is made outside the clock; PrinterMs, when given, gets the time
+// its making took.
 double QtPrintHtmlToPdf(const std::string& Utf8Html, const THtmlFonts& Fonts, const std::string& Pdf,
-                        int& Pages);
+                        int& Pages, double* PrinterMs = nullptr);

@@ -362,11 +362,15 @@ public:
     TToolButton* Buttons(int Index) const { return ListItem(FButtons, Index); }
     // Lays the buttons out again.
     void Rearrange();
+    // Button icons made from the bars' image lists in this process: how a
+    // bar is seen to make each button's icon once as it is filled.
+    static uint64_t IconsMade();
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    void RelookButtons();
     TCustomImageList* FImages = nullptr;
     bool FShowCaptions = false;
     bool FList = false;

@@ -8,6 +8,7 @@
 #include <QStyleOption>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 
 #include "platform/canvas/QtCanvas.h"
 #include "platform/gui/ActnList.h"
@@ -46,8 +47,11 @@ protected:
     }
 };
 
+std::atomic<uint64_t> IconCount{0};
+
 // Image Index of the list, its transparent pixels transparent.
 QPixmap ImagePixmap(TCustomImageList* Images, int Index) {
+    IconCount.fetch_add(1, std::memory_order_relaxed);
     QImage image(Images->Width(), Images->Height(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -193,30 +197,30 @@ void TToolBar::SetImages(TCustomImageList* Value) {
     if (FImages) FImages->RemoveFreeNotification(this);
     FImages = Value;
     if (FImages) FImages->FreeNotification(this);
-    Rearrange();
+    RelookButtons();
 }
 
 void TToolBar::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
     if (Operation == TOperation::opRemove && AComponent == FImages) {
         FImages = nullptr;
-        Rearrange();
+        RelookButtons();
     }
 }
 
 void TToolBar::SetShowCaptions(bool Value) {
     FShowCaptions = Value;
-    Rearrange();
+    RelookButtons();
 }
 
 void TToolBar::SetList(bool Value) {
     FList = Value;
-    Rearrange();
+    RelookButtons();
 }
 
 void TToolBar::SetFlat(bool Value) {
     FFlat = Value;
-    Rearrange();
+    RelookButtons();
 }
 
 void TToolBar::SetButtonWidth(int Value) {
@@ -229,6 +233,17 @@ void TToolBar::SetButtonHeight(int Value) {
     Rearrange();
 }
 
+uint64_t TToolBar::IconsMade() {
+    return IconCount.load(std::memory_order_relaxed);
+}
+
+// What the bar gives every button's look changed: each shows it again.
+void TToolBar::RelookButtons() {
+    for (TToolButton* b : FButtons)
+        b->UpdateLook();
+    Rearrange();
+}
+
 void TToolBar::Rearrange() {
     TBitmap scratch(1, 1);
     TCanvas* canvas = scratch.Canvas();
@@ -237,7 +252,6 @@ void TToolBar::Rearrange() {
     int textHeight = canvas->TextHeight("0");
     int x = 0;
     for (TToolButton* b : FButtons) {
-        b->UpdateLook();
         if (!b->Visible()) continue;
         int width = FButtonWidth, height = FButtonHeight;
         if (IsSeparator(b->Style())) {
@@ -259,5 +273,5 @@ void TToolBar::Rearrange() {
 
 void TToolBar::Dispatch(TMessage& Message) {
     TWinControl::Dispatch(Message);
-    if (Message.Msg == CM_FONTCHANGED) Rearrange();
+    if (Message.Msg == CM_FONTCHANGED) RelookButtons();
 }

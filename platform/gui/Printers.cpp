@@ -298,8 +298,11 @@ protected:
     }
     // A PDF file is drawn by our own writer; a printer by Qt's.
     TCanvas* DoCanvas() override {
+        if (ToPdf()) {
+            FPdfCanvas.SetPixelsPerInch(PdfPixelsPerInch);
+            return &FPdfCanvas;
+        }
         Device();
-        if (ToPdf()) return &FPdfCanvas;
         return &FCanvas;
     }
     TSize DefaultPaper() const override {
@@ -314,27 +317,36 @@ protected:
         return TPrinter::DefaultPaper();
     }
     TSize PhysicalSize() override {
+        if (ToPdf()) {
+            const QRect paper = PdfLayout().fullRectPixels(PdfPixelsPerInch);
+            return {paper.width(), paper.height()};
+        }
         QRect paper = Device().paperRect(QPrinter::DevicePixel).toAlignedRect();
         return {paper.width(), paper.height()};
     }
     TRect PageRect() override {
+        if (ToPdf()) {
+            const QRect paper = PdfLayout().fullRectPixels(PdfPixelsPerInch);
+            return Bounds(0, 0, paper.width(), paper.height());
+        }
         QRect page = Device().pageRect(QPrinter::DevicePixel).toAlignedRect();
         return Bounds(page.left(), page.top(), page.width(), page.height());
     }
     TSize Resolution() override {
+        if (ToPdf()) return {PdfPixelsPerInch, PdfPixelsPerInch};
         int dpi = Device().resolution();
         return {dpi, dpi};
     }
     void DeviceChanged() override { FDevice.reset(); }
 
     void DoBeginDoc() override {
+        if (ToPdf()) return BeginPdf();
         QPrinter& device = Device();
-        if (!ToPdf() && FOnPaper)
+        if (FOnPaper)
             throw EPrinter((PrinterName().empty()
                                 ? "В системе нет ни одного принтера."_cp
                                 : "Принтер «"_cp + PrinterName() + "» не найден в системе."_cp) +
                            " Чтобы напечатать документ, выберите в окне печати файл PDF."_cp);
-        if (ToPdf()) return BeginPdf();
         device.setDocName(QtString(Title()));
         device.setCopyCount(Copies());
         device.setCollateCopies(Collate());
@@ -391,8 +403,24 @@ private:
     bool ToPdf() const { return !FileName().empty(); }
     // Pages measured as a PDF file's: into a file, or with no printer there.
     bool OnPaper() {
+        if (ToPdf()) return true;
         Device();
-        return ToPdf() || FOnPaper;
+        return FOnPaper;
+    }
+    // A PDF file's page: the paper without margins. Our own writer draws
+    // it, so no Qt printer (and no print system) is needed for it.
+    QPageLayout PdfLayout() const {
+        EnsureGuiApplication();
+        return QPageLayout(PaperSize(),
+                           Orientation() == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                             : QPageLayout::Portrait,
+                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
+    // A size that matches a named paper becomes that paper.
+    QPageSize PaperSize() const {
+        return QPageSize(
+            QSizeF(double(PaperWidth()) / HundredthsPerMm, double(PaperHeight()) / HundredthsPerMm),
+            QPageSize::Millimeter);
     }
 
     // The paper source chosen goes with the job as the print system's
@@ -451,7 +479,7 @@ private:
         ::fchmod(fd, FReplacing ? (old.st_mode & 07777) : 0644);
         ::close(fd);
         FPartFile = part;
-        const QRectF paper = Device().paperRect(QPrinter::Point);
+        const QRectF paper = PdfLayout().fullRectPoints();
         FPdf = std::make_unique<TPdfDocument>(PdfCompression);
         try {
             FPdf->Open(FPartFile);
@@ -519,10 +547,7 @@ private:
         } else {
             FDevice = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         }
-        // A size that matches a named paper becomes that paper.
-        FDevice->setPageSize(
-            QPageSize(QSizeF(double(PaperWidth()) / HundredthsPerMm, double(PaperHeight()) / HundredthsPerMm),
-                      QPageSize::Millimeter));
+        FDevice->setPageSize(PaperSize());
         FDevice->setPageOrientation(Orientation() == TPrinterOrientation::poLandscape
                                         ? QPageLayout::Landscape
                                         : QPageLayout::Portrait);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ProgramFixture.h"
+#include "SettingsWrites.h"
 #include "app/DB_Frm.h"
 #include "app/Password_Frm.h"
 #include "core/DataMod.h"
@@ -143,6 +144,27 @@ TEST_F(StartupTest, TheMainWindowRunsOnTheChosenDatabaseAndEverythingIsFreedInOr
     EXPECT_TRUE(LayoutStored()) << "the window stored its grids' layouts when it closed";
     EXPECT_TRUE(Boxes.Log.empty());
     EXPECT_TRUE(Dialogs.Answers.empty());
+}
+
+// Each write of the settings file locks, syncs and renames it: the way
+// from the start through the chooser to the main window makes none, on a
+// first start and on one with the settings the first kept; closing the
+// window makes one.
+TEST_F(StartupTest, TheWayToTheMainWindowWritesNoSettingsFile) {
+    for (const char* start : {"first start", "settings kept"}) {
+        SCOPED_TRACE(start);
+        if (FileExists(RegistryStoreFileName()))
+            Dialogs.Answers.push_back(
+                AsUser<TDB_Form>([](TDB_Form& w) { Press(w.Databases_Grid, Qt::Key_Return); }));
+        else
+            ChooseNewDatabaseAtStart("Основная база данных");
+        TSettingsWrites writes;
+        int shown = -1;
+        EXPECT_EQ(RunOnMainWindow([&](TMain_Form&) { shown = writes.Count(); }), 0);
+        EXPECT_EQ(shown, 0) << "from the start to the shown main window";
+        EXPECT_EQ(writes.Count(), 1) << "the window's closing";
+        EXPECT_TRUE(Dialogs.Answers.empty());
+    }
 }
 
 TEST_F(StartupTest, AProtectedDatabaseOpensAtStartOnceItsPasswordIsTyped) {

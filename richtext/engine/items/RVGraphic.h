@@ -191,6 +191,9 @@ public:
     bool MayBeTransparent() const override { return FTranslucent; }
     // Replaces the picture by Bitmap's pixels, opaque.
     void CompressFrom(const TRVBitmapImage& Bitmap);
+    // Bitmaps compressed by CompressFrom in this process: how a picture
+    // written many times is seen compressed once.
+    static uint64_t Compressions();
 
 protected:
     std::unique_ptr<TBitmap> MakeCanvasBitmap() const override;

@@ -1,10 +1,14 @@
 // PNG pictures: the reader within the size limits, the picture kept as its
 // file, its pixels on a background or with their opacity for drawing, and
 // a bitmap written as PNG.
+#include <atomic>
+
 #include "platform/canvas/PngCodec.h"
 #include "richtext/engine/items/RVGraphic.h"
 
 namespace {
+
+std::atomic<uint64_t> CompressionCount{0};
 
 const std::vector<uint8_t>& NoPngBytes() {
     static const std::vector<uint8_t> none;
@@ -112,8 +116,13 @@ std::unique_ptr<TBitmap> TRVPngImage::MakeCanvasBitmap() const {
     return CanvasBitmapOf(DecodePng(Data()));
 }
 
+uint64_t TRVPngImage::Compressions() {
+    return CompressionCount.load(std::memory_order_relaxed);
+}
+
 void TRVPngImage::CompressFrom(const TRVBitmapImage& Bitmap) {
     if (Bitmap.Empty()) throw EInvalidGraphic("Cannot compress an empty picture");
+    CompressionCount.fetch_add(1, std::memory_order_relaxed);
     TPngPixels pixels;
     pixels.Width = Bitmap.Width();
     pixels.Height = Bitmap.Height();

@@ -139,6 +139,39 @@ TEST(ToolBarTest, ButtonsFollowTheirActionAndRunIt) {
     EXPECT_TRUE(check->Down());
 }
 
+// Each button added to a bar makes its own icon; the buttons already there
+// keep theirs, so filling a bar costs as many icons per button however
+// long it grows.
+TEST(ToolBarTest, FillingABarMakesTheSameIconsPerButtonAtAnyLength) {
+    std::vector<double> perButton;
+    for (int count : {4, 16}) {
+        TForm form(nullptr);
+        form.HandleNeeded();
+        auto* images = new TImageList(&form);
+        TBitmap image(16, 16);
+        images->Add(&image);
+        auto* list = new TActionList(&form);
+        auto* bar = Put<TToolBar>(&form);
+        bar->SetImages(images);
+        const uint64_t before = TToolBar::IconsMade();
+        for (int i = 0; i < count; ++i) {
+            auto* action = new TAction(&form);
+            action->SetActionList(list);
+            action->SetCaption("Действие"_cp);
+            action->SetImageIndex(0);
+            Put<TToolButton>(bar)->SetAction(action);
+        }
+        EXPECT_TRUE(bar->Buttons(count - 1)->HandleAllocated());
+        perButton.push_back(double(TToolBar::IconsMade() - before) / count);
+        // What the bar gives every button changes every button's icon once.
+        const uint64_t relooked = TToolBar::IconsMade();
+        bar->SetFlat(false);
+        EXPECT_EQ(TToolBar::IconsMade() - relooked, uint64_t(count));
+    }
+    EXPECT_GT(perButton[0], 0);
+    EXPECT_EQ(perButton[0], perButton[1]);
+}
+
 // The mouse resting on a tool button shows its action's hint below the
 // mouse, on a button with its image alone as on one with a caption, and on
 // a disabled one.

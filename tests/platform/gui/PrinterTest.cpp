@@ -620,6 +620,35 @@ TEST(PrinterDeathTest, ThePrintSystemsLibraryIsLoadedWhenFirstAsked) {
         ::testing::ExitedWithCode(0), "at start 0, asked 1, none 1");
 }
 
+// A PDF file is our own writer's: measuring and printing one loads no
+// print support, which a user's first print would wait for; asking for
+// the printers does.
+TEST(PrinterDeathTest, APrintIntoAPdfLoadsNoPrintSupport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TTempFolder folder;
+    auto loaded = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::stringstream text;
+        text << maps.rdbuf();
+        return text.str().find("printsupport/") != std::string::npos;
+    };
+    EXPECT_EXIT(
+        {
+            TPrinter* p = Printer();
+            p->SetFileName(folder.Path() + "report.pdf");
+            const bool measured = std::abs(p->PageWidth() - 4961) <= 4 && p->Canvas();
+            p->BeginDoc();
+            p->Canvas()->TextOut(300, 300, "A report");
+            p->EndDoc();
+            const bool printed = loaded();
+            p->SetFileName("");
+            p->Printers();
+            std::fprintf(stderr, "measured %d, printed %d, asked %d\n", measured, printed, loaded());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "measured 1, printed 0, asked 1");
+}
+
 // A machine without any print system: Qt finds no print support of its
 // own, and the system's printer still measures its paper and prints into
 // a PDF file.

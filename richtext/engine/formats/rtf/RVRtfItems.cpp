@@ -184,20 +184,30 @@ void WritePngRtf(TStream& Stream, const TRVPngImage& Png, bool Binary) {
     WriteRtfPictureData(Stream, Png.Data().data(), Png.Data().size(), Binary);
 }
 
+// The PNG of Bitmap's pixels, compressed on their first picture in this save.
+const TRVPngImage& PngOfBitmap(const TRVBitmapImage& Bitmap, TRVRTFTables& Tables) {
+    auto [entry, added] = Tables.PngOfPixels.try_emplace(&Bitmap.Bits());
+    if (added) {
+        entry->second.Pixels = Bitmap.Clone();
+        entry->second.Png.CompressFrom(Bitmap);
+    }
+    return entry->second.Png;
+}
+
 } // namespace
 
 void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth, TRVRTFOptions Options,
-                     int ShownHeight, double TwipsPerPixel) {
+                     int ShownHeight, TRVRTFTables& Tables) {
     AnsiString rtf = "{\\pict";
     auto* metafile = dynamic_cast<const TRVMetafileImage*>(&Graphic);
     if (metafile && !metafile->Metafile()) metafile = nullptr;
     // The size the scale is counted from: a metafile's in the writer's
     // pixels.
     int naturalWidth = Graphic.Width(), naturalHeight = Graphic.Height();
-    if (metafile && TwipsPerPixel > 0 && metafile->MMWidth() > 0 && metafile->MMHeight() > 0 &&
+    if (metafile && Tables.TwipsPerPixel > 0 && metafile->MMWidth() > 0 && metafile->MMHeight() > 0 &&
         (!metafile->Enhanced() || (Options & rvrtfSaveEMFAsWMF))) {
-        naturalWidth = Round(metafile->MMWidth() * 72.0 / (TwipsPerPixel * 127));
-        naturalHeight = Round(metafile->MMHeight() * 72.0 / (TwipsPerPixel * 127));
+        naturalWidth = Round(metafile->MMWidth() * 72.0 / (Tables.TwipsPerPixel * 127));
+        naturalHeight = Round(metafile->MMHeight() * 72.0 / (Tables.TwipsPerPixel * 127));
     }
     if (ShownWidth > 0 && naturalWidth > 0)
         rtf += "\\picscalex" + IntToStr(Round(ShownWidth * 100.0 / naturalWidth));
@@ -207,10 +217,8 @@ void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth,
     bool binary = Options & rvrtfSavePicturesBinary;
     const bool pngClass = !RVPngGraphicClassName.empty();
     if (auto* bitmap = dynamic_cast<const TRVBitmapImage*>(&Graphic)) {
-        TRVPngImage png;
         if ((Options & rvrtfPNGInsteadOfBitmap) && pngClass && !bitmap->Empty()) {
-            png.CompressFrom(*bitmap);
-            WritePngRtf(Stream, png, binary);
+            WritePngRtf(Stream, PngOfBitmap(*bitmap, Tables), binary);
         } else {
             WriteDib(Stream, *bitmap, Options);
         }
@@ -280,11 +288,11 @@ void TRVGraphicItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVDa
             TRVBitmapImage frame(w, h);
             for (int y = 0; y < h; ++y)
                 std::memcpy(frame.ScanLine(y), strip->ScanLine(y), std::size_t(w) * 3);
-            WritePictureRtf(Stream, frame, 0, options, 0, Tables.TwipsPerPixel);
+            WritePictureRtf(Stream, frame, 0, options, 0, Tables);
             return;
         }
     }
-    WritePictureRtf(Stream, *Image, ImageWidth, options, ImageHeight, Tables.TwipsPerPixel);
+    WritePictureRtf(Stream, *Image, ImageWidth, options, ImageHeight, Tables);
 }
 
 // ---------------------------------------------------------------- list markers
@@ -403,7 +411,7 @@ void TRVMarkerItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVDat
         if (level->HasPicture()) {
             TRVBitmapImage picture;
             picture.AssignFromCanvasBitmap(level->Picture());
-            WritePictureRtf(Stream, picture, 0, options, 0, Tables.TwipsPerPixel);
+            WritePictureRtf(Stream, picture, 0, options, 0, Tables);
         }
         return;
     case rvlstImageList:

@@ -3,6 +3,8 @@
 // fonts and the picture data.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "richtext/engine/document/CRVData.h"
@@ -42,6 +44,15 @@ struct TRVRTFTables {
     double TwipsPerPixel = 15;
     // Template and list identifiers drawn in this save, never drawn twice.
     std::vector<int32_t> DrawnIds;
+    // Bitmaps written as PNG in this save, by the pixels they share: a
+    // picture shown many times (a report's chart in each copy) is
+    // compressed once. Each entry keeps a copy of its bitmap, so that the
+    // pixels it is found by live as long as the save.
+    struct TPngOfPixels {
+        std::unique_ptr<TRVGraphic> Pixels;
+        TRVPngImage Png;
+    };
+    std::map<const void*, TPngOfPixels> PngOfPixels;
     // Set by an item that closed the current paragraph itself (a table's
     // last row): the next paragraph starts without "\par ".
     bool ParagraphClosed = false;
@@ -60,7 +71,7 @@ struct TRVRTFTables {
 // One "{\pict ...}" group: scaling when a shown size is set, the picture's
 // words and its data (upper-case hexadecimal, or binary when asked).
 void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth, TRVRTFOptions Options,
-                     int ShownHeight, double TwipsPerPixel);
+                     int ShownHeight, TRVRTFTables& Tables);
 // Bytes as RTF picture data.
 void WriteRtfPictureData(TStream& Stream, const uint8_t* Data, std::size_t Size, bool Binary);
 // One picture group of image Index of an image list, always as

@@ -591,6 +591,31 @@ TEST_F(RVRtfWriterTest, MetafileBitmapsThatHoldNoPixelsAreNotWrittenAsPixels) {
     }
 }
 
+// Copies of a report share their chart's pixels: a save compresses them
+// once, and a bitmap of its own pixels (one copy changed) on its own.
+TEST_F(RVRtfWriterTest, PixelsSharedByPicturesAreCompressedToPngOncePerSave) {
+    TRVBitmapImage chart(5, 4);
+    chart.SetPixel(1, 1, clBlue);
+    auto changed = std::make_unique<TRVBitmapImage>();
+    changed->Assign(&chart);
+    changed->SetPixel(1, 1, clRed);
+    for (int i = 0; i < 3; ++i)
+        Data.AddItem("", std::make_unique<TRVGraphicItemInfo>(&Data, chart.Clone(), vaBaseline));
+    Data.AddItem("", std::make_unique<TRVGraphicItemInfo>(&Data, std::move(changed), vaBaseline));
+    Data.RTFOptions = RVDefaultRTFOptions | rvrtfPNGInsteadOfBitmap;
+    for (int save = 0; save < 2; ++save) {
+        const uint64_t before = TRVPngImage::Compressions();
+        TRVRTFReadResult read = ReadRtfDocument(SaveRtfString(Data));
+        EXPECT_EQ(TRVPngImage::Compressions() - before, 2u) << "save " << save;
+        ASSERT_EQ(read.Code, rtf_ec_OK);
+        ASSERT_EQ(read.Document->ItemCount(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(read.Document->CheckItemClass<TRVGraphicItemInfo>(i).Image->ToBitmap()->Pixel(1, 1),
+                      i < 3 ? clBlue : clRed)
+                << i;
+    }
+}
+
 TEST_F(RVRtfWriterTest, JpegPicturesAreWrittenAsTheyAre) {
     TRVBitmapImage pixels(8, 8);
     auto jpeg = std::make_unique<TRVJpegImage>();
