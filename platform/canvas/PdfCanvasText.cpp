@@ -122,6 +122,8 @@ struct TPdfFace {
     enum class TKind { Outlines, TrueType, Compact, Type1 } Kind = TKind::Outlines;
     bool Embeddable = false;
     std::string Compact;
+    // The compact outlines of the last subset went whole.
+    bool CompactWhole = false;
     // A Type 1 face is drawn through fonts of byte codes, each naming up to
     // 256 of its glyphs, made as the document draws them.
     std::shared_ptr<const TType1Font> Type1;
@@ -255,8 +257,11 @@ TPdfFace* FindFace(std::map<std::string, std::unique_ptr<TPdfFace>>& Faces, cons
     if (face->Info.Valid && !t.Glyf.empty() && t.Loca.size() >= std::size_t(face->Info.GlyphCount + 1) * 2) {
         face->Kind = TPdfFace::TKind::TrueType;
     } else if (face->Info.Valid && t.Glyf.empty()) {
+        // Glyph numbers are drawn as CIDs: outlines keyed by CIDs of their
+        // own would show other glyphs.
         face->Compact = TableOf(Raw, "CFF ");
-        if (!face->Compact.empty()) face->Kind = TPdfFace::TKind::Compact;
+        if (!face->Compact.empty() && !CompactKeyedByCids(face->Compact))
+            face->Kind = TPdfFace::TKind::Compact;
     } else if (t.Head.empty()) {
         face->Type1 = Type1FaceOf(Raw);
         if (face->Type1) face->Kind = TPdfFace::TKind::Type1;
@@ -641,15 +646,21 @@ namespace {
 // False when the face's tables make no subset.
 bool PackSubset(TPdfFace& Face, TPdfDocument& Document) {
     auto& kept = Face.Subset;
-    // Compact outlines go whole: any glyphs drawn are in them.
-    const bool whole = Face.Kind == TPdfFace::TKind::Compact;
-    if (kept.Level == Document.CompressionLevel() && (whole || kept.Asked == Face.Used)) {
-        if (!whole) Face.Used = kept.Held;
+    if (kept.Level == Document.CompressionLevel() && kept.Asked == Face.Used) {
+        Face.Used = kept.Held;
         return true;
     }
     kept.Level = -1;
     kept.Asked = Face.Used;
-    const std::string file = whole ? Face.Compact : SubsetTrueType(Face.Tables, Face.Used);
+    // Compact outlines that cannot be cut go whole.
+    std::string file;
+    if (Face.Kind == TPdfFace::TKind::Compact) {
+        file = SubsetCompact(Face.Compact, Face.Used);
+        Face.CompactWhole = file.empty();
+        if (file.empty()) file = Face.Compact;
+    } else {
+        file = SubsetTrueType(Face.Tables, Face.Used);
+    }
     if (file.empty()) return false;
     kept.Held = Face.Used;
     kept.Packed = std::string(Document.Packed(file));
@@ -751,8 +762,9 @@ void TPdfCanvas::WriteFonts() {
         const double unit = info.Valid ? 1000.0 / info.UnitsPerEm : 1;
         const bool embedded = face.Embeddable && PackSubset(face, doc);
         const bool compact = face.Kind == TPdfFace::TKind::Compact;
-        const std::string name =
-            embedded && !compact ? SubsetTag(face.BaseName, face.Used) + "+" + face.BaseName : face.BaseName;
+        const std::string name = embedded && !(compact && face.CompactWhole)
+                                     ? SubsetTag(face.BaseName, face.Used) + "+" + face.BaseName
+                                     : face.BaseName;
         std::string descriptor = "<</Type/FontDescriptor/FontName/" + name + "/Flags " +
                                  std::to_string(4 | (face.Italic ? 64 : 0) | (info.FixedPitch ? 1 : 0)) +
                                  "/FontBBox[";

@@ -34,3 +34,12 @@ int TrueTypeAdvance(const TTrueTypeTables& Tables, uint32_t Glyph);
 // id), with the glyphs their composites take added to Used; empty when the
 // tables cannot make one (no TrueType outlines).
 std::string SubsetTrueType(const TTrueTypeTables& Tables, std::vector<bool>& Used);
+
+// The compact (CFF) outlines of a name-keyed face with the programs of the
+// glyphs Used does not mark (index: glyph number) emptied, so that the
+// glyph numbers stay; empty when the table cannot be cut (damaged, or keyed
+// by CIDs), so that it goes whole.
+std::string SubsetCompact(std::string_view Cff, const std::vector<bool>& Used);
+// Whether compact outlines are keyed by CIDs rather than glyph numbers, or
+// cannot be read far enough to tell.
+bool CompactKeyedByCids(std::string_view Cff);

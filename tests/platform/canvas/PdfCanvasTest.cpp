@@ -344,9 +344,10 @@ TEST(PdfCanvasTextTest, FacesWithoutTrueTypeOutlinesAreEmbeddedAndReadBack) {
         const char* Format; // as the installed files give it
         const char* Type;   // as pdffonts names the face embedded
         const char* Subset; // whether it is cut down to the glyphs drawn
+        std::size_t Bytes;  // the file is smaller: the whole face makes 58 and 100 KB
     } cases[] = {
-        {"C059", "CFF", "CID Type 0C", "no"},
-        {"Nimbus Sans Narrow", "Type 1", "Type 1", "yes"},
+        {"C059", "CFF", "CID Type 0C", "yes", 30000},
+        {"Nimbus Sans Narrow", "Type 1", "Type 1", "yes", 20000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Face);
@@ -364,10 +365,7 @@ TEST(PdfCanvasTextTest, FacesWithoutTrueTypeOutlinesAreEmbeddedAndReadBack) {
         const std::regex line(std::string("\\n\\S*") + std::regex_replace(c.Face, std::regex(" "), "") +
                               "\\S*\\s+" + c.Type + "\\s+\\S+\\s+yes\\s+" + c.Subset + "\\s");
         EXPECT_TRUE(std::regex_search(fonts, line)) << fonts;
-        // A subset of a few glyphs: far smaller than the face's 100 KB.
-        if (std::string(c.Subset) == "yes") {
-            EXPECT_LT(ReadWholeFile(own).size(), 20000u);
-        }
+        EXPECT_LT(ReadWholeFile(own).size(), c.Bytes);
         const TGreyPage a = Rasterise(own), b = Rasterise(theirs);
         ASSERT_EQ(a.Pixels.size(), b.Pixels.size());
         const auto [ink, unmatched] = UnmatchedInk(a, b);
