@@ -195,7 +195,9 @@ TEST(EditorResize, DeselectTakesTheHandlesAwayAndShowsTheCaret) {
         // The caret stands after the picture.
         const TRect caret = custom ? w.Data().CaretRect : w.Editor->ShownCaret();
         ASSERT_FALSE(caret.IsEmpty());
-        if (custom) ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 2000));
+        if (custom) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 2000));
+        }
         EXPECT_EQ(w.MarksAroundPicture(caret), 0) << "handles left in the window";
         const QColor colour = custom ? QColor(Qt::red) : QColor(Qt::black);
         EXPECT_EQ(w.Editor->Widget()->grab().toImage().pixelColor(caret.Left, (caret.Top + caret.Bottom) / 2),
