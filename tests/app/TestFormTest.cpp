@@ -5,13 +5,8 @@
 
 #include <sys/stat.h>
 
-#include <QClipboard>
 #include <QFrame>
 #include <QLabel>
-#include <QMimeData>
-#include <QTextBlock>
-#include <QTextEdit>
-#include <QTextLayout>
 #include <filesystem>
 #include <fstream>
 

@@ -416,6 +416,7 @@ void PrintResults(TScreenDriver& D, TResult_Form* Results, const std::string& Fo
         EXPECT_EQ(Shown(preview->Label2), QString("из %1").arg(pages));
         EXPECT_EQ(Shown(preview->txtPageNo), "2");
     });
+    D.Picture("preview-after-page-setup");
     D.Key("ctrl+End");
     D.WaitFor("Ctrl+End to show the last page", [&] { return preview->rvpp->PageNo() == pages; });
     D.OnGui([&] { EXPECT_EQ(Shown(preview->txtPageNo), QString::number(pages)); });

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -279,4 +284,60 @@ TEST(RichEditTest, ShowsAnRtfFileOrItsPlainText) {
     rich->LoadFromFile(plain.Name.c_str(), {-1, 3});
     EXPECT_EQ(rich->Lines()->Count(), 1);
     EXPECT_EQ(rich->Document().Cut, TRtfCut::rcLength);
+}
+
+// A paragraph with no break opportunity over thousands of characters (runs
+// changing the format between letters) wraps within the box, and what is
+// copied of it holds its text and nothing the box added.
+TEST(RichEditTest, ALongStretchWithoutBreaksWrapsAndCopiesAsItsText) {
+    std::string rtf = "{\\rtf1 Start ", text = "Start ";
+    for (int i = 0; i < 3000; ++i) {
+        rtf += "{\\b x}y";
+        text += "xy";
+    }
+    TTempFile file(rtf + " end\\par}");
+    text += " end";
+    TForm form(nullptr);
+    form.SetClientWidth(556);
+    form.SetClientHeight(514);
+    auto* rich = Put<TRichEdit>(&form);
+    rich->SetReadOnly(true);
+    rich->SetBounds(8, 8, 540, 471);
+    rich->SetScrollBars(TScrollStyle::ssVertical);
+    rich->LoadFromFile(file.Name.c_str());
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    auto* edit = static_cast<QTextEdit*>(rich->Widget());
+    const QTextBlock block = edit->document()->firstBlock();
+    QTextLayout* layout = block.layout();
+    ASSERT_GT(layout->lineCount(), 10);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), edit->viewport()->width()) << "line " << i;
+
+    struct TCase {
+        const char* What;
+        int From, To; // positions in the box's text
+    } cases[] = {
+        {"all of it", 0, int(block.length()) - 1},
+        {"from the middle of the stretch to its middle", 1000, 1500},
+        {"from a word before the stretch into it", 2, 40},
+    };
+    const QString shown = edit->toPlainText();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QTextCursor selection(edit->document());
+        selection.setPosition(c.From);
+        selection.setPosition(c.To, QTextCursor::KeepAnchor);
+        edit->setTextCursor(selection);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+        // The text holds no zero-width space of its own: every one shown was added.
+        const QString expected = shown.mid(c.From, c.To - c.From).remove(QChar(0x200B));
+        EXPECT_GT(expected.size(), 10);
+        EXPECT_TRUE(QString::fromStdString(text).contains(expected));
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->text(), expected);
+        EXPECT_FALSE(copied->html().contains(QChar(0x200B)));
+    }
 }
