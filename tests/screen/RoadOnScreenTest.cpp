@@ -607,7 +607,8 @@ AnsiString CopiedFromTheReport(TScreenDriver& D, const AnsiString& Before) {
     // Read from this thread: the program's event loop must be free to answer.
     // A busy machine may answer late: a minute by the clock, as every wait.
     AnsiString copied;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(60 * TScreenDriver::Patience());
     for (;;) {
         copied = FromQtString(TScreenDriver::ClipboardText());
         std::erase_if(copied, [](char C) { return C == '\r' || C == '\n'; });

@@ -133,7 +133,8 @@ void MouseTo(QPoint At, bool Click) {
 // Waits for Condition on the GUI thread (a busy machine may take a while
 // over a hint's timer); a failure does not end the road.
 bool Within(TScreenDriver& D, double Seconds, const std::function<bool()>& Condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds * TScreenDriver::Patience());
     for (;;) {
         if (D.OnGui<bool>(Condition)) return true;
         if (std::chrono::steady_clock::now() > until) return false;

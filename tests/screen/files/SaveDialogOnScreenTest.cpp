@@ -35,7 +35,8 @@ int RunSaveDialog() {
     gResult = result;
     // The program goes on, as one does after its dialog, until the script
     // has looked.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(20 * TScreenDriver::Patience());
     while (!gLooked && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return 0;

@@ -90,7 +90,8 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         const QString expected = QString::fromUtf8("abПривет\nмир");
         // A busy machine may answer late: a minute by the clock.
         QString read = ReadWithXclip();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(60 * TScreenDriver::Patience());
         while (read != expected && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             read = ReadWithXclip();
