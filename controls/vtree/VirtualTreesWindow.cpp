@@ -673,6 +673,16 @@ public:
 
     static void EraseBackground(TBaseVirtualTree&, TMessage& Message) { Message.Result = 1; }
 
+    // The client area as it shows, scrolled as it is, without column
+    // colours.
+    static void PrintClient(TBaseVirtualTree& T, TMessage& Message) {
+        auto* canvas = reinterpret_cast<TCanvas*>(Message.WParam);
+        if (!canvas || ((Message.LParam & PRF_CHECKVISIBLE) && !T.Showing())) return;
+        TRect window = T.ClientRect();
+        OffsetRect(window, T.EffectiveOffsetX(), int(-T.FOffsetY));
+        T.PaintTree(canvas, window, {0, 0}, PrintPaintOptions);
+    }
+
     static void Size(TBaseVirtualTree& T, TMessage& Message) {
         T.TCustomControl::Dispatch(Message);
         T.WMSize();
@@ -870,6 +880,7 @@ void TBaseVirtualTree::Dispatch(TMessage& Message) {
         {CM_DRAG, &M::Drag},
         {WM_PAINT, &M::Paint},
         {WM_ERASEBKGND, &M::EraseBackground},
+        {WM_PRINTCLIENT, &M::PrintClient},
         {WM_SIZE, &M::Size},
         {WM_SETFOCUS, &M::SetFocus},
         {WM_KILLFOCUS, &M::KillFocus},

@@ -104,6 +104,12 @@ constexpr unsigned WM_PASTE = 0x0302;
 constexpr unsigned WM_CLEAR = 0x0303;
 constexpr unsigned WM_UNDO = 0x0304;
 constexpr unsigned WM_CHANGEUISTATE = 0x0127;
+// A copy of the client area asked into the TCanvas in WParam, at its top-left
+// corner; LParam holds PRF_ flags (PRF_CHECKVISIBLE: nothing for a hidden
+// window).
+constexpr unsigned WM_PRINTCLIENT = 0x0318;
+constexpr LPARAM PRF_CHECKVISIBLE = 0x0001;
+constexpr LPARAM PRF_CLIENT = 0x0004;
 constexpr unsigned EM_UNDO = 0x00C7;
 // An edit's selection: the start in the result's low word, the end in its
 // high word (both the caret's place when nothing is selected).

@@ -131,6 +131,53 @@ TEST(TreeWindow, ClicksSelectWithControlAndShift) {
         << "unselected rows are white";
 }
 
+// A copy of the client area asked into a bitmap shows it as scrolled, rows
+// and columns, without the columns' own colours; a hidden tree asked with
+// the visibility check leaves the bitmap alone.
+TEST(TreeWindow, APrintedClientAreaIsTheScrolledTreeWithoutColumnColours) {
+    TWindowFixture f(40);
+    TVirtualTreeColumn* first = f.Tree->Header()->Columns()->GetItem(0);
+    first->SetWidth(300);
+    first->SetOptions(first->Options() - TVTColumnOptions{coParentColor});
+    first->SetColor(clRed);
+    // Each row its own colour; the second column's cells lime. Pixels are
+    // read at the top of a row, above its text.
+    auto rowColour = [](uint32_t Index) { return TColor(0x00C00000 | (Index << 8) | 0x20); };
+    f.Tree->OnBeforeItemErase = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode Node, TRect, TColor& Colour,
+                                    TItemEraseAction& Action) {
+        Colour = rowColour(Node->Index);
+        Action = eaColor;
+    };
+    f.Tree->OnBeforeCellPaint = [](TBaseVirtualTree*, TCanvas* Canvas, PVirtualNode, TColumnIndex Column,
+                                   TRect Cell) {
+        if (Column != 1) return;
+        Canvas->Brush()->SetColor(clLime);
+        Canvas->FillRect(Cell);
+    };
+    f.Tree->SetOffsetY(-10 * RowHeight);
+    f.Tree->SetOffsetX(-150);
+    Pump();
+    ASSERT_EQ(f.Tree->EffectiveOffsetX(), 150);
+    auto print = [&](LPARAM Flags) {
+        auto bitmap = std::make_unique<TBitmap>(f.Tree->ClientWidth(), f.Tree->ClientHeight());
+        bitmap->Canvas()->Brush()->SetColor(clWhite);
+        bitmap->Canvas()->FillRect(TRect{0, 0, bitmap->Width(), bitmap->Height()});
+        f.Tree->Perform(WM_PRINTCLIENT, WPARAM(bitmap->Canvas()), Flags);
+        return bitmap;
+    };
+    auto shown = print(PRF_CLIENT | PRF_CHECKVISIBLE);
+    for (int row : {0, 1, 5})
+        EXPECT_EQ(shown->Pixel(20, row * RowHeight + 2), ColorToRGB(rowColour(10 + row)))
+            << "row " << row << " of the client area, in the first column, printed without its red";
+    EXPECT_EQ(shown->Pixel(240, 2), ColorToRGB(clLime)) << "the second column, 150 pixels to the left";
+    f.Tree->SetVisible(false);
+    auto hidden = print(PRF_CLIENT | PRF_CHECKVISIBLE);
+    EXPECT_EQ(hidden->Pixel(20, 2), ColorToRGB(clWhite));
+    EXPECT_EQ(hidden->Pixel(240, 2), ColorToRGB(clWhite));
+    auto unchecked = print(PRF_CLIENT);
+    EXPECT_EQ(unchecked->Pixel(20, 2), ColorToRGB(rowColour(10))) << "asked without the check";
+}
+
 TEST(TreeWindow, TheAreaUnderTheHeaderIsPaintedDownToTheBottomEdge) {
     TWindowFixture f;
     const QImage shot = f.W()->grab().toImage();
