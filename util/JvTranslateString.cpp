@@ -2,6 +2,7 @@
 #include "util/JvTranslateString.h"
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/ScrollBars.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Module.h"
 #include "util/JclFileUtils.h"
@@ -103,9 +104,10 @@ bool TJvTranslateString::ResolveMacro(const AnsiString& Command, AnsiString& Val
         if (TCustomForm* f = OwningForm(this)) Value = f->Name();
     } else if (cmd == "FORMCAPTION") {
         if (TCustomForm* f = OwningForm(this)) Value = f->Caption();
-    } else if (cmd == "SCREENSIZE" || cmd == "DESKTOPSIZE") {
-        // The layer knows the primary screen only; it stands for the desktop too.
-        Value = Format("%dx%d", {Screen->Width(), Screen->Height()});
+    } else if (cmd == "SCREENSIZE") {
+        Value = Format("%dx%d", {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    } else if (cmd == "DESKTOPSIZE") {
+        Value = Format("%dx%d", {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)});
     } else {
         changed = false;
     }

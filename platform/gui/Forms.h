@@ -381,6 +381,8 @@ public:
     TRect MonitorBounds(int Index) const;
     TRect MonitorWorkArea(int Index) const;
     TRect WorkAreaRect() const { return MonitorWorkArea(0); }
+    // The virtual desktop that spans every screen.
+    TRect DesktopRect() const;
     // The form that has or last had the activation, or nullptr. Setting it
     // sends WM_ACTIVATE to the form that loses the activation and to the
     // one that takes it (Activation.cpp).

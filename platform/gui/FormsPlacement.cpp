@@ -129,3 +129,9 @@ TRect TScreen::MonitorWorkArea(int Index) const {
     if (MonitorCount() == 0 && Index == 0) return {0, 0, Width(), Height()};
     return ToRect(ScreenRect(Index, true));
 }
+
+TRect TScreen::DesktopRect() const {
+    EnsureQtApplication();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? ToRect(primary->virtualGeometry()) : TRect{0, 0, Width(), Height()};
+}

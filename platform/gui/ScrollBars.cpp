@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "platform/gui/Forms.h"
 #include "platform/gui/QtEvents_p.h"
 
 namespace {
@@ -377,6 +378,18 @@ int GetSystemMetrics(int Index) {
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
         return ScrollBarSize;
+    case SM_CXSCREEN:
+        return Screen->Width();
+    case SM_CYSCREEN:
+        return Screen->Height();
+    case SM_XVIRTUALSCREEN:
+        return Screen->DesktopRect().Left;
+    case SM_YVIRTUALSCREEN:
+        return Screen->DesktopRect().Top;
+    case SM_CXVIRTUALSCREEN:
+        return Screen->DesktopRect().Width();
+    case SM_CYVIRTUALSCREEN:
+        return Screen->DesktopRect().Height();
     default:
         return 0;
     }

@@ -75,9 +75,16 @@ void FrameChanged(TWinControl* Control);
 bool ScrollBarEnabled(const TWinControl* Control, int Bar);
 
 // The width of a vertical bar and the height of a horizontal one, the
-// same on every desktop.
+// same on every desktop; the primary screen's size; the virtual desktop's
+// place and size, spanning every screen.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;
 constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_XVIRTUALSCREEN = 76;
+constexpr int SM_YVIRTUALSCREEN = 77;
+constexpr int SM_CXVIRTUALSCREEN = 78;
+constexpr int SM_CYVIRTUALSCREEN = 79;
 int GetSystemMetrics(int Index);
 
 // Moves the pixels of the client area inside Clip (the whole client area

@@ -59,6 +59,15 @@ TEST_F(JvTranslateStringTest, EveryMacro) {
     EXPECT_TRUE(std::regex_match(Expand("%DESKTOPSIZE%"), std::regex("[0-9]+x[0-9]+")));
 }
 
+// Its own ctest entry runs it on two screens side by side, 1280x1024 and
+// 1920x1200 to its right: the screen is the primary one, the desktop spans
+// both.
+TEST_F(JvTranslateStringTest, DISABLED_TheScreenIsThePrimaryAndTheDesktopSpansBoth) {
+    ASSERT_EQ(Screen->MonitorCount(), 2) << "its ctest entry gives it two screens";
+    EXPECT_EQ(Expand("%SCREENSIZE%"), "1280x1024");
+    EXPECT_EQ(Expand("%DESKTOPSIZE%"), "3200x1200");
+}
+
 TEST_F(JvTranslateStringTest, TextThatIsNoMacroStaysAsItIs) {
     const AnsiString unchanged[] = {"plain text", "%NONE%", "%FOO%bar", "%DA TE%", "100%", "a%b", "%%"};
     for (const AnsiString& text : unchanged) {
