@@ -75,6 +75,11 @@ size_t TBaseVirtualTree::NodeStride() {
         FNodeDataSize = std::max(size, 0);
     }
     size_t data = (ComponentState() & csDesigning) ? 0 : size_t(std::max(FNodeDataSize, 0));
+    // Without an owner's area nothing after the tree's own needs more than a
+    // pointer's alignment: a slot of a string tree is 72 bytes, not 80.
+    constexpr size_t pointer = alignof(PVirtualNode);
+    if (data == 0)
+        return (sizeof(TVirtualNode) + size_t(FTotalInternalDataSize) + pointer - 1) & ~(pointer - 1);
     // Slots lie end to end. A type whose alignment exceeds 8 has a size that is
     // a multiple of 16, and such a size keeps every slot 16-aligned; any
     // other size needs only 8, and no slot pays for more.
