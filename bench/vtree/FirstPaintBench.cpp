@@ -235,6 +235,8 @@ int main(int argc, char** argv) {
     std::vector<pid_t> loads;
     for (int i = 0; i < load; ++i)
         loads.push_back(StartMemoryLoad());
+    // The rounds see the load going on, not its first fill of memory.
+    if (load > 0) sleep(2);
     std::printf("%d rows, create and first paint, each side in a fresh process per round, %d memory-load "
                 "processes beside; %s\n",
                 rows, load, LoadAverage().c_str());
