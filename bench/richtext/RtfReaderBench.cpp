@@ -23,6 +23,8 @@
 #include <set>
 #include <sstream>
 
+#include <sys/resource.h>
+
 #include "RtfBenchFiles.h"
 #include "bench/BenchRuns.h"
 #include "richtext/import/rtf/RVRTFImport.h"
@@ -136,20 +138,35 @@ bool HasProgram(const std::string& Name) {
     return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A whole command: its wall time per run and what it wrote last.
+// The processor time, user and system, of the children this process has
+// waited for, in milliseconds.
+double ChildrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval& T) { return double(T.tv_sec) * 1000 + double(T.tv_usec) / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// A whole command: its wall and processor time per run and what it wrote last.
 struct TCommandRun {
     bool Ran = false;
-    std::vector<double> Milliseconds;
+    std::vector<double> Milliseconds, CpuMilliseconds;
     std::string Output;
     double Median() const { return ::Median(Milliseconds); }
+    void Clear() {
+        Milliseconds.clear();
+        CpuMilliseconds.clear();
+    }
 };
 
 bool RunOnce(const std::string& Command, const std::string& Output, TCommandRun& Run) {
+    const double cpu = ChildrenCpuMs();
     auto t0 = TClock::now();
     int status = std::system((Command + " >'" + Output + "' 2>/dev/null").c_str());
     double ms = std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
     if (status != 0) return Run.Ran = false;
     Run.Milliseconds.push_back(ms);
+    Run.CpuMilliseconds.push_back(ChildrenCpuMs() - cpu);
     return Run.Ran = true;
 }
 
@@ -199,8 +216,10 @@ struct TReadRow {
     double ReadMs = 0, CommandMs = 0;
     bool WordsRight = false;
     std::map<std::string, double> PeerMs;
-    // The reader over unrtf, run for run.
+    // The reader over unrtf, run for run: wall time, and processor time,
+    // which leaves out the waits a busy machine adds to either.
     double PairRatio = 0, WorstPairRatio = 0;
+    double CpuPairRatio = 0, WorstCpuPairRatio = 0;
     int Pairs = 0;
 };
 std::vector<TReadRow> ReadRows;
@@ -242,7 +261,7 @@ void BM_ReadRtfReport(benchmark::State& State) {
     const std::string unrtfCommand = "unrtf --text '" + path + "'";
     const std::string unrtfOutput = folder.Folder() + "/unrtf.txt";
     TCommandRun ours, unrtf;
-    std::vector<double> pairRatios;
+    std::vector<double> pairRatios, cpuPairRatios;
     for (int round = -1; round < rounds; ++round) {
         const bool oursFirst = round % 2 == 0;
         if (oursFirst) RunOnce(oursCommand, oursOutput, ours);
@@ -250,10 +269,11 @@ void BM_ReadRtfReport(benchmark::State& State) {
         if (!oursFirst) RunOnce(oursCommand, oursOutput, ours);
         if (!ours.Ran) break;
         if (round < 0) {
-            ours.Milliseconds.clear();
-            unrtf.Milliseconds.clear();
+            ours.Clear();
+            unrtf.Clear();
         } else if (unrtf.Ran) {
             pairRatios.push_back(ours.Milliseconds.back() / unrtf.Milliseconds.back());
+            cpuPairRatios.push_back(ours.CpuMilliseconds.back() / unrtf.CpuMilliseconds.back());
         }
     }
     if (!ours.Ran) {
@@ -317,7 +337,12 @@ void BM_ReadRtfReport(benchmark::State& State) {
     if (!pairRatios.empty()) {
         row.PairRatio = Median(pairRatios);
         row.WorstPairRatio = *std::max_element(pairRatios.begin(), pairRatios.end());
+        row.CpuPairRatio = Median(cpuPairRatios);
+        row.WorstCpuPairRatio = *std::max_element(cpuPairRatios.begin(), cpuPairRatios.end());
         row.Pairs = int(pairRatios.size());
+        for (std::size_t i = 0; i < pairRatios.size(); ++i)
+            std::printf("%d KB pair %zu: rtf_to_text/unrtf %.3f wall, %.3f processor time\n", kilobytes, i,
+                        pairRatios[i], cpuPairRatios[i]);
     }
     ReadRows.push_back(row);
 }
@@ -344,9 +369,11 @@ void PrintReadTable() {
                         r.CommandMs, ratio, worst, r.ReadMs);
             Figure(file + ": " + peer + " command ms", ms);
             Figure(file + ": rtf_to_text/" + peer + ", whole commands", ratio);
-            if (paired)
+            if (paired) {
                 Figure(file + ": rtf_to_text/unrtf, worst of " + std::to_string(r.Pairs) + " pairs",
                        r.WorstPairRatio);
+                Figure(file + ": rtf_to_text/unrtf, processor time, median of the pairs", r.CpuPairRatio);
+            }
         }
         if (r.PeerMs.empty())
             std::printf("%8d %8s %10s %10.1f %12s %12s %12.1f\n", r.KiloBytes, "-", "-", r.CommandMs, "-",
@@ -354,12 +381,16 @@ void PrintReadTable() {
     }
     for (const TReadRow& r : ReadRows)
         if (r.KiloBytes == 10240 && r.Pairs > 0) {
-            // Judged on the process's median of its interleaved pairs, so
-            // that one pair a busy machine slowed does not decide it.
-            Goal("10240 KB: rtf_to_text/unrtf, median of the pairs", r.PairRatio, 0.4);
-            std::printf("goal: rtf_to_text at most 0.4 of unrtf on 10 MB, median of %d interleaved pairs: "
-                        "%.3f (worst pair %.3f), %s\n",
-                        r.Pairs, r.PairRatio, r.WorstPairRatio, r.PairRatio <= 0.4 ? "met" : "NOT met");
+            // Every pair is judged, on processor time: on a busy machine a
+            // pair's wall time says more of what else ran than of either
+            // command. The worst pair's wall time is printed beside.
+            Goal("10240 KB: rtf_to_text/unrtf, processor time, worst pair", r.WorstCpuPairRatio, 0.4);
+            std::printf(
+                "goal: rtf_to_text at most 0.4 of unrtf on 10 MB in every one of %d interleaved "
+                "pairs, processor time: worst pair %.3f (median %.3f; wall: worst %.3f, median %.3f), "
+                "%s\n",
+                r.Pairs, r.WorstCpuPairRatio, r.CpuPairRatio, r.WorstPairRatio, r.PairRatio,
+                r.WorstCpuPairRatio <= 0.4 ? "met" : "NOT met");
         }
     std::printf("ours/peer: whole command against whole command (start, read, text out), medians of the "
                 "runs; in-process read: the reader alone, for reference; %s\n",

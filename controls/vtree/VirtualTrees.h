@@ -450,6 +450,11 @@ protected:
     // Up to Count new, unlinked nodes lying Stride bytes apart (at least
     // one); Taken tells how many.
     PVirtualNode AllocateNodes(size_t Count, size_t& Taken, size_t& Stride);
+    // Up to Count new nodes (at least one) linked after Parent's last child,
+    // indexed from FirstIndex; Taken tells how many. Counts are the caller's.
+    PVirtualNode AppendChildRun(PVirtualNode Parent, size_t Count, uint32_t FirstIndex, size_t& Taken);
+    size_t NodeStride();
+    TVirtualNode NewNodeImage() const;
     virtual int AllocateInternalDataArea(int Size);
     void InitRootNode(int OldSize);
     size_t UserDataOffset() const {

@@ -66,7 +66,8 @@ TNodeStore::~TNodeStore() {
 
 TNodeStore::TBlock* TNodeStore::Format(void* Memory, size_t Bytes, size_t Stride) {
     size_t capacity = std::max<size_t>(Bytes / Stride, 1);
-    auto* block = new (Memory) TBlock{Bytes, uint32_t(Stride), uint32_t(capacity), 0, 0, nullptr, true};
+    auto* block =
+        new (Memory) TBlock{Bytes, uint32_t(Stride), uint32_t(capacity), 0, 0, nullptr, true, false};
     VT_POISON(block->Slot(0), Bytes);
     return block;
 }
@@ -102,13 +103,14 @@ TNodeStore::TBlock* TNodeStore::NewBlock(size_t Stride) {
         void* memory = bytes > LargePageBytes / 2 ? AllocateLargePages(bytes) : std::malloc(bytes);
         if (!memory) throw std::bad_alloc();
         block = Format(memory, capacity * Stride, Stride);
+        block->Fresh = true;
     }
     FBlocks.insert(std::upper_bound(FBlocks.begin(), FBlocks.end(), block, std::less<>()), block);
     FHasRoom.push_back(block);
     return block;
 }
 
-PVirtualNode TNodeStore::AllocateRun(size_t Stride, size_t Count, size_t& Taken) {
+PVirtualNode TNodeStore::AllocateRun(size_t Stride, size_t Count, size_t& Taken, bool* Fresh) {
     TBlock* block = nullptr;
     while (!FHasRoom.empty()) {
         TBlock* candidate = FHasRoom.back();
@@ -121,6 +123,7 @@ PVirtualNode TNodeStore::AllocateRun(size_t Stride, size_t Count, size_t& Taken)
     }
     if (!block) block = NewBlock(Stride);
     char* slot;
+    if (Fresh) *Fresh = block->Fresh && !block->Free;
     if (block->Free) {
         slot = reinterpret_cast<char*>(block->Free);
         block->Free = NextFree(block->Free);

@@ -22,8 +22,10 @@ public:
     // Up to Count slots of Stride bytes (a multiple of 8) lying end to end,
     // at least one; Taken tells how many. A freed slot of that size is taken
     // before new memory, alone. The slots are not cleared: the caller clears
-    // each as it fills it in, while it is in the cache.
-    PVirtualNode AllocateRun(size_t Stride, size_t Count, size_t& Taken);
+    // each as it fills it in, while it is in the cache. Fresh tells whether
+    // the slots are memory the store never used, just mapped in (and so in
+    // the cache), rather than memory kept or given back.
+    PVirtualNode AllocateRun(size_t Stride, size_t Count, size_t& Taken, bool* Fresh = nullptr);
     // Takes a slot back; a block left without nodes goes back to the allocator.
     void Release(PVirtualNode Node);
     // Hands every block to the returned store and leaves this one empty, so
@@ -65,6 +67,7 @@ private:
         uint32_t Live;
         PVirtualNode Free;
         bool HasRoomListed;
+        bool Fresh; // new from the allocator, as yet unused beyond Used
         char* Slot(uint32_t I) const {
             return const_cast<char*>(reinterpret_cast<const char*>(this)) + HeaderBytes + size_t(I) * Stride;
         }

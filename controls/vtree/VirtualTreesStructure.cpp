@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
 #include "controls/vtree/VirtualTreesStore_p.h"
 #include "controls/vtree/VirtualTrees_p.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -21,6 +25,39 @@ namespace {
 constexpr uint8_t DefaultNodeAlign = 50;
 // The internal data area grows in steps of this many bytes.
 constexpr int InternalDataGranule = 4;
+// Runs of at least this many new nodes are written past the cache.
+constexpr size_t StreamedRunNodes = 1024;
+
+// Writes a node record and zero-fills the rest of its slot. A long run is
+// written past the cache: each of its slots is written whole, once, so its
+// memory is never read in first, and a million new nodes do not push out of
+// the cache what the program works on. Streamed stores need a fence before
+// another thread reads the nodes.
+void WriteSlot(char* Slot, const TVirtualNode& Image, size_t Stride, bool Streamed) {
+    static_assert(sizeof(TVirtualNode) % 8 == 0);
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(__SANITIZE_ADDRESS__)
+    if (Streamed) {
+        uint64_t words[sizeof(TVirtualNode) / 8];
+        std::memcpy(words, &Image, sizeof words);
+        auto* out = reinterpret_cast<long long*>(Slot);
+        for (uint64_t w : words)
+            _mm_stream_si64(out++, static_cast<long long>(w));
+        for (size_t at = sizeof(TVirtualNode); at < Stride; at += 8)
+            _mm_stream_si64(out++, 0);
+        return;
+    }
+#else
+    (void)Streamed;
+#endif
+    std::memcpy(Slot, &Image, sizeof(TVirtualNode));
+    std::memset(Slot + sizeof(TVirtualNode), 0, Stride - sizeof(TVirtualNode));
+}
+
+void FenceStreamedSlots() {
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(__SANITIZE_ADDRESS__)
+    _mm_sfence();
+#endif
+}
 
 } // namespace
 
@@ -31,34 +68,74 @@ PVirtualNode TBaseVirtualTree::AllocateNode() {
     return AllocateNodes(1, taken, stride);
 }
 
-PVirtualNode TBaseVirtualTree::AllocateNodes(size_t Count, size_t& Taken, size_t& Stride) {
+size_t TBaseVirtualTree::NodeStride() {
     if (FNodeDataSize == UnsettledNodeDataSize) {
         int size = 0;
         DoGetNodeDataSize(size);
         FNodeDataSize = std::max(size, 0);
     }
     size_t data = (ComponentState() & csDesigning) ? 0 : size_t(std::max(FNodeDataSize, 0));
+    // Without an owner's area nothing after the tree's own needs more than a
+    // pointer's alignment: a slot of a string tree is 72 bytes, not 80.
+    constexpr size_t pointer = alignof(PVirtualNode);
+    if (data == 0)
+        return (sizeof(TVirtualNode) + size_t(FTotalInternalDataSize) + pointer - 1) & ~(pointer - 1);
     // Slots lie end to end. A type whose alignment exceeds 8 has a size that is
     // a multiple of 16, and such a size keeps every slot 16-aligned; any
     // other size needs only 8, and no slot pays for more.
     constexpr size_t wide = alignof(std::max_align_t), narrow = alignof(PVirtualNode);
     static_assert((wide & (wide - 1)) == 0 && (narrow & (narrow - 1)) == 0);
     size_t grain = data % wide == 0 ? wide : narrow;
-    Stride = (UserDataOffset() + data + grain - 1) & ~(grain - 1);
+    return (UserDataOffset() + data + grain - 1) & ~(grain - 1);
+}
+
+TVirtualNode TBaseVirtualTree::NewNodeImage() const {
+    // A node starts zero-filled but for these.
+    TVirtualNode image{};
+    image.TotalCount = 1;
+    image.TotalHeight = FDefaultNodeHeight;
+    image.NodeHeight = uint16_t(FDefaultNodeHeight);
+    image.States = {vsVisible};
+    image.Align = DefaultNodeAlign;
+    return image;
+}
+
+PVirtualNode TBaseVirtualTree::AllocateNodes(size_t Count, size_t& Taken, size_t& Stride) {
+    Stride = NodeStride();
     PVirtualNode first = FNodeStore->AllocateRun(Stride, Count, Taken);
+    const TVirtualNode image = NewNodeImage();
     char* slot = reinterpret_cast<char*>(first);
-    for (size_t k = 0; k < Taken; ++k, slot += Stride) {
-        // A node starts zero-filled; cleared here, its slot is still in the
-        // cache for the fields (a run cleared at once would have left it).
-        std::memset(slot, 0, Stride);
-        auto node = reinterpret_cast<PVirtualNode>(slot);
-        node->TotalCount = 1;
-        node->TotalHeight = FDefaultNodeHeight;
-        node->NodeHeight = uint16_t(FDefaultNodeHeight);
-        node->States = {vsVisible};
-        node->Align = DefaultNodeAlign;
-    }
+    for (size_t k = 0; k < Taken; ++k, slot += Stride)
+        WriteSlot(slot, image, Stride, false);
     return first;
+}
+
+PVirtualNode TBaseVirtualTree::AppendChildRun(PVirtualNode Parent, size_t Count, uint32_t FirstIndex,
+                                              size_t& Taken) {
+    const size_t stride = NodeStride();
+    bool fresh = false;
+    char* const first = reinterpret_cast<char*>(FNodeStore->AllocateRun(stride, Count, Taken, &fresh));
+    // Memory just mapped in was zero-filled by the system and is in the
+    // cache; kept memory is not, and is written past it.
+    const bool streamed = !fresh && Taken >= StreamedRunNodes;
+    // Each node is written once, whole and linked to its neighbours in the run.
+    TVirtualNode image = NewNodeImage();
+    image.Parent = Parent;
+    image.PrevSibling = Parent->LastChild;
+    char* slot = first;
+    for (size_t k = 0; k < Taken; ++k, slot += stride) {
+        image.Index = FirstIndex + uint32_t(k);
+        image.NextSibling = k + 1 < Taken ? reinterpret_cast<PVirtualNode>(slot + stride) : nullptr;
+        WriteSlot(slot, image, stride, streamed);
+        image.PrevSibling = reinterpret_cast<PVirtualNode>(slot);
+    }
+    if (streamed) FenceStreamedSlots();
+    if (Parent->LastChild)
+        Parent->LastChild->NextSibling = reinterpret_cast<PVirtualNode>(first);
+    else
+        Parent->FirstChild = reinterpret_cast<PVirtualNode>(first);
+    Parent->LastChild = image.PrevSibling;
+    return reinterpret_cast<PVirtualNode>(first);
 }
 
 void TBaseVirtualTree::FreeNode(PVirtualNode Node) {
@@ -242,20 +319,11 @@ void TBaseVirtualTree::SetChildCount(PVirtualNode Node, uint32_t NewCount) {
             });
             const uint32_t missing = NewCount - Node->ChildCount;
             while (added < missing) {
-                size_t taken, stride;
-                char* slot = reinterpret_cast<char*>(AllocateNodes(missing - added, taken, stride));
-                for (size_t k = 0; k < taken; ++k, ++added, slot += stride) {
-                    auto child = reinterpret_cast<PVirtualNode>(slot);
-                    child->Index = index++;
-                    child->Parent = Node;
-                    child->PrevSibling = Node->LastChild;
-                    if (Node->LastChild)
-                        Node->LastChild->NextSibling = child;
-                    else
-                        Node->FirstChild = child;
-                    Node->LastChild = child;
-                    heights += child->NodeHeight;
-                }
+                size_t taken;
+                AppendChildRun(Node, missing - added, index, taken);
+                index += uint32_t(taken);
+                added += uint32_t(taken);
+                heights += int64_t(taken) * uint16_t(FDefaultNodeHeight);
             }
         }
         if (FUpdateCount == 0 && FOptions->AutoOptions().Contains(toAutoSort) && GetSortColumn() >= NoColumn)

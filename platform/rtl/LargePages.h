@@ -1,6 +1,7 @@
-// Memory for large arenas in whole huge pages where the system gives them,
-// so that filling a fresh block costs a few page faults instead of one per
-// small page.
+// Memory for large arenas in whole huge pages where the system has them
+// free, so that filling a fresh block costs a few page faults instead of one
+// per small page; otherwise in small pages mapped in at once, never waiting
+// for the system to compact memory into a huge page.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // the owner's area is laid out without waste and suitably aligned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -180,6 +181,42 @@ TEST(VirtualTreeStorage, SlotsCarryNoHeaderAndAlignTheOwnersArea) {
         if (c.DataSize > 0) {
             EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(tree.GetNodeData(second)) % c.Alignment);
         }
+    }
+}
+
+// A tree filled again in the memory a clear kept writes each new node whole:
+// linked in order across the runs it is made in, counted, and with its data
+// area zero-filled where the nodes before had left their bytes.
+TEST(VirtualTreeStorage, NodesMadeAgainInKeptMemoryStartClean) {
+    struct TCase {
+        const char* Name;
+        uint32_t Before, Again, Grown;
+    };
+    const TCase cases[] = {{"a short run", 5000, 10, 20},
+                           {"long runs", 5000, 3000, 9000},
+                           {"more than was kept", 2000, 6000, 6001}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestTree tree;
+        tree.SetNodeDataSize(24);
+        tree.SetRootNodeCount(c.Before);
+        for (PVirtualNode n = tree.GetFirstNoInit(); n; n = n->NextSibling)
+            std::memset(tree.GetNodeData(n), 0xAB, 24);
+        tree.SetRootNodeCount(0);
+        tree.SetRootNodeCount(c.Again);
+        tree.SetChildCount(nullptr, c.Grown);
+        EXPECT_EQ("", CheckInvariants(tree));
+        uint32_t index = 0, dirty = 0;
+        PVirtualNode previous = nullptr;
+        for (PVirtualNode n = tree.GetFirstNoInit(); n; previous = n, n = n->NextSibling, ++index) {
+            ASSERT_EQ(index, n->Index);
+            ASSERT_EQ(previous, n->PrevSibling);
+            const auto* data = static_cast<const uint8_t*>(tree.GetNodeData(n));
+            dirty += std::any_of(data, data + 24, [](uint8_t b) { return b != 0; });
+        }
+        EXPECT_EQ(c.Grown, index);
+        EXPECT_EQ(previous, tree.RootNode()->LastChild);
+        EXPECT_EQ(0u, dirty);
     }
 }
 
