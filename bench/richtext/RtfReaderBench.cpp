@@ -354,12 +354,13 @@ void PrintReadTable() {
     }
     for (const TReadRow& r : ReadRows)
         if (r.KiloBytes == 10240 && r.Pairs > 0) {
-            // Judged on the process's median of its interleaved pairs, so
-            // that one pair a busy machine slowed does not decide it.
-            Goal("10240 KB: rtf_to_text/unrtf, median of the pairs", r.PairRatio, 0.4);
-            std::printf("goal: rtf_to_text at most 0.4 of unrtf on 10 MB, median of %d interleaved pairs: "
-                        "%.3f (worst pair %.3f), %s\n",
-                        r.Pairs, r.PairRatio, r.WorstPairRatio, r.PairRatio <= 0.4 ? "met" : "NOT met");
+            // Judged on every pair: a user waits for each command, not
+            // for a median of them.
+            Goal("10240 KB: rtf_to_text/unrtf, worst of the pairs", r.WorstPairRatio, 0.4);
+            std::printf(
+                "goal: rtf_to_text at most 0.4 of unrtf on 10 MB in every one of %d interleaved pairs: "
+                "worst pair %.3f (median %.3f), %s\n",
+                r.Pairs, r.WorstPairRatio, r.PairRatio, r.WorstPairRatio <= 0.4 ? "met" : "NOT met");
         }
     std::printf("ours/peer: whole command against whole command (start, read, text out), medians of the "
                 "runs; in-process read: the reader alone, for reference; %s\n",
