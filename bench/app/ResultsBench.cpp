@@ -219,10 +219,12 @@ bool PrintFirstAndWarm() {
         std::printf("%-34s %10.2f\n", "results window, chart drawn too", OursShown.WithChartMs[0]);
         Figure("results window (open): first, chart drawn too, ms", OursShown.WithChartMs[0]);
     }
-    if (!OursShown.Ms.empty()) {
-        Goal("results window's first open, ms", OursShown.First(), 100, true);
-        std::printf("goal: the window's first open under 100 ms: %.1f ms, %s\n", OursShown.First(),
-                    OursShown.First() < 100 ? "met" : "NOT met");
+    // What the user waits for is the report with its chart, in every process.
+    if (!OursShown.WithChartMs.empty()) {
+        const double first = OursShown.WithChartMs[0];
+        Goal("results window's first open, chart drawn too, ms", first, 100, true);
+        std::printf("goal: the window's first open with its chart drawn under 100 ms: %.1f ms, %s\n", first,
+                    first < 100 ? "met" : "NOT met");
     }
     if (OursShown.Ms.empty() || QtShown.Ms.empty()) return true;
     // Qt's side only shows the HTML: no window, scoring, chart or bitmap.
