@@ -10,11 +10,15 @@
 #include <cmath>
 
 #include "platform/canvas/Metafile_p.h"
+#include "platform/canvas/QtCanvasSupport.h"
 
 namespace {
 
 // The face a record's font names, at PixelSize.
 QRawFont RecordedFace(const TMfFont& Font, double PixelSize, QString& Name) {
+    // The font database needs the application, which a metafile played
+    // before any canvas has drawn text may not have made yet.
+    EnsureGuiApplication();
     Name = !Font.WideName.empty() ? QString::fromStdU16String(Font.WideName)
                                   : QString::fromUtf8(AnsiToUtf8(Font.Name).c_str());
     QFont font(Name);
