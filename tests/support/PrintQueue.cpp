@@ -31,8 +31,9 @@ int Shell(const std::string& Command) {
     return status == -1 ? -1 : WEXITSTATUS(status);
 }
 
+// Waits for Done; Seconds is the bound on a quiet machine.
 bool WaitUntil(const std::function<bool()>& Done, int Seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    const auto end = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(Seconds));
     while (!Done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -27,7 +27,7 @@ public:
     // Empty when the queue takes jobs.
     const std::string& Problem() const { return FProblem; }
     // The document of the job sent last, once the queue has written it;
-    // empty when none came within Seconds.
+    // empty when none came within Seconds (times TestPatience()).
     std::string WaitForJob(int Seconds = 30) const;
     // Where the queue writes its jobs.
     std::string JobFile() const { return FFolder.Path() + "out/job.pdf"; }
