@@ -14,6 +14,10 @@ function(luvora_library name)
   endif()
 endfunction()
 
+# A busy CI machine raises the bounds of the tests' waits on events by this
+# factor (TEST_PATIENCE in their environment).
+set(LUVORA_TEST_PATIENCE 1 CACHE STRING "A factor, a whole number, for the tests' bounds of waits")
+
 # One test program per tests/ folder; every test case is its own CTest test so
 # that ctest -j runs them in parallel, labelled with its program's name so
 # that ctest -L picks a program's cases whatever their names.
@@ -29,7 +33,7 @@ function(luvora_test name)
   # The environment and the label come from a script that ctest reads after
   # the discovered tests: gtest_discover_tests splits a list handed to its
   # PROPERTIES, so an ENVIRONMENT list there keeps only its first variable.
-  set(environment "QT_QPA_PLATFORM=offscreen;LUVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUVORA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  set(environment "QT_QPA_PLATFORM=offscreen;LUVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUVORA_BINARY_DIR=${PROJECT_BINARY_DIR};TEST_PATIENCE=${LUVORA_TEST_PATIENCE}")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${script}
     "if(${name}_TESTS)\n"

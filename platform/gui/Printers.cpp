@@ -341,6 +341,10 @@ protected:
 
     void DoBeginDoc() override {
         if (ToPdf()) return BeginPdf();
+        // The system's default printer may have changed since the device was
+        // made for it: a queue added or made the default while the program
+        // runs takes the job.
+        if (FDevice && PrinterName() != FDeviceFor) DeviceChanged();
         QPrinter& device = Device();
         if (FOnPaper)
             throw EPrinter((PrinterName().empty()
@@ -538,7 +542,8 @@ private:
         if (FDevice) return *FDevice;
         EnsureGuiApplication();
         QPrinterInfo info;
-        if (!ToPdf() && !PrinterName().empty()) info = QPrinterInfo::printerInfo(QtString(PrinterName()));
+        FDeviceFor = ToPdf() ? AnsiString() : PrinterName();
+        if (!FDeviceFor.empty()) info = QPrinterInfo::printerInfo(QtString(FDeviceFor));
         FOnPaper = !ToPdf() && info.isNull();
         if (ToPdf() || FOnPaper) {
             FDevice = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -558,6 +563,8 @@ private:
     }
 
     std::unique_ptr<QPrinter> FDevice;
+    // The printer the device was made for; empty for a PDF file.
+    AnsiString FDeviceFor;
     // No printer is there: the device measures as a PDF file and prints
     // nowhere.
     bool FOnPaper = false;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr auto kServerPatience = std::chrono::seconds(15);
 // How long the watcher sleeps between looks for its stop.
 constexpr int kWatchPollMs = 100;
 
@@ -37,7 +36,7 @@ int ReadDisplayNumber(int Fd, std::chrono::steady_clock::time_point Deadline) {
 
 } // namespace
 
-TXSession::TXSession() {
+TXSession::TXSession(std::chrono::seconds Patience) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         FError = "no pipe for Xvfb";
@@ -51,7 +50,7 @@ TXSession::TXSession() {
                                  "-nolisten", "tcp", "-noreset"},
         std::map<std::string, std::optional<std::string>>{}, "/dev/null");
     ::close(fds[1]);
-    const int number = FServer->Started() ? ReadDisplayNumber(fds[0], TClock::now() + kServerPatience) : -1;
+    const int number = FServer->Started() ? ReadDisplayNumber(fds[0], TClock::now() + Patience) : -1;
     ::close(fds[0]);
     if (number < 0) {
         FError = FServer->Started() ? "Xvfb did not come up" : "Xvfb cannot be started (is it installed?)";

@@ -22,8 +22,8 @@ public:
     using TWindow = uint32_t;
 
     // Starts Xvfb and watches its screen; Available() is false, and Error()
-    // says why, when there is no Xvfb or it did not come up.
-    TXSession();
+    // says why, when there is no Xvfb or it did not come up within Patience.
+    explicit TXSession(std::chrono::seconds Patience = std::chrono::seconds(15));
     ~TXSession();
     TXSession(const TXSession&) = delete;
     TXSession& operator=(const TXSession&) = delete;

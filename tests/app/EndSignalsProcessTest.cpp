@@ -13,6 +13,7 @@
 #include "core/uDBsClass.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/XSession.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using TClock = std::chrono::steady_clock;
 constexpr uint32_t kReturn = 0xff0d;
 constexpr uint32_t kInsert = 0xff63;
 // A loaded machine is slow; a step that takes longer has failed.
-constexpr auto kPatience = std::chrono::seconds(60);
+const auto kPatience = PatientBound(std::chrono::seconds(60));
 
 class EndSignalsProcessTest : public ProgramFixture {
 protected:
@@ -63,7 +64,7 @@ protected:
     // What the program wrote into its settings file.
     std::string Settings() { return ReadFileBytes(Folder.Path() + "config/tarvik/registry.reg"); }
 
-    TXSession X;
+    TXSession X{std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
 };
 
 TEST_F(EndSignalsProcessTest, TheProgramEndsAsWhenItsMainWindowIsClosed) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "DialogDriver.h"
@@ -57,13 +58,13 @@ protected:
     int RunOnMainWindow(std::function<void(TMain_Form&)> Look) {
         TTimer timer(nullptr);
         timer.SetInterval(10);
-        int ticks = 0;
+        const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(60));
         timer.OnTimer = [&](TObject*) {
             // The timer also ticks while the chooser is up: wait for the
             // window, and give up rather than hang when it never comes.
             auto* form = dynamic_cast<TMain_Form*>(Application->MainForm());
             if (!form || !form->Visible()) {
-                if (++ticks < 1000) return;
+                if (std::chrono::steady_clock::now() < until) return;
                 timer.SetEnabled(false);
                 ADD_FAILURE() << "the main window never showed";
                 Application->Terminate();

@@ -55,7 +55,7 @@ int RunProgram(const std::string& Folder, std::string& Output) {
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) return -3;
     int status = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(30));
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > until) {
             ::kill(pid, SIGKILL);

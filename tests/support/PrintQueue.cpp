@@ -3,6 +3,7 @@
 // waiting for a job to be written.
 #include "support/PrintQueue.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -26,23 +27,35 @@ namespace fs = std::filesystem;
 
 // Runs a command through the shell; its exit status, or -1.
 int Shell(const std::string& Command) {
-    const int status = std::system((Command + " >/dev/null 2>&1").c_str());
+    const int status = std::system(("{ " + Command + "; } >/dev/null 2>&1").c_str());
     return status == -1 ? -1 : WEXITSTATUS(status);
 }
 
+// Waits for Done; Seconds is the bound on a quiet machine.
 bool WaitUntil(const std::function<bool()>& Done, int Seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    const auto end = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(Seconds));
     while (!Done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
 }
+// The client library keeps the scheduler it talked to first (for each
+// thread); an earlier test of this process may have asked the system's.
+// Told to forget it, it reads CUPS_SERVER again at the next request. The
+// library is not loaded here when no one loaded it yet.
+void ForgetTheSchedulerAskedBefore() {
+    void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return;
+    if (auto set = reinterpret_cast<void (*)(const char*)>(::dlsym(library, "cupsSetServer"))) set(nullptr);
+    ::dlclose(library);
+}
 } // namespace
 
 TPrintQueue::TPrintQueue(const std::string& Ppd) {
     if (!Start(Ppd)) {
         FServer.reset();
+        ForgetTheSchedulerAskedBefore();
         if (FScheduler > 0) {
             ::kill(FScheduler, SIGTERM);
             ::waitpid(FScheduler, nullptr, 0);
@@ -52,6 +65,8 @@ TPrintQueue::TPrintQueue(const std::string& Ppd) {
 }
 
 TPrintQueue::~TPrintQueue() {
+    FServer.reset();
+    ForgetTheSchedulerAskedBefore();
     if (FScheduler > 0) {
         ::kill(FScheduler, SIGTERM);
         ::waitpid(FScheduler, nullptr, 0);
@@ -114,6 +129,7 @@ bool TPrintQueue::Start(const std::string& Ppd) {
         return false;
     }
     FServer = std::make_unique<TEnvironmentValue>("CUPS_SERVER", socket);
+    ForgetTheSchedulerAskedBefore();
     std::string driver = " -m raw";
     if (!Ppd.empty()) {
         std::ofstream(root + "queue.ppd") << Ppd;

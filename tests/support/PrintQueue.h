@@ -10,10 +10,10 @@
 #include "support/TestSupport.h"
 
 // Starts the scheduler on a socket in a temporary folder and points this
-// process's print clients at it (CUPS_SERVER) while it lives. The client
-// library keeps the first scheduler it talks to, so a process starts one
-// before it asks anything of the print system. When the machine cannot run
-// one, Problem() says why.
+// process's print clients at it (CUPS_SERVER) while it lives, also when an
+// earlier test of the process asked the system's: the client library is told
+// to forget the scheduler it talked to. When the machine cannot run one,
+// Problem() says why.
 class TPrintQueue {
 public:
     // Ppd, when given, is the queue's driver description (its text); the
@@ -27,7 +27,7 @@ public:
     // Empty when the queue takes jobs.
     const std::string& Problem() const { return FProblem; }
     // The document of the job sent last, once the queue has written it;
-    // empty when none came within Seconds.
+    // empty when none came within Seconds (times TestPatience()).
     std::string WaitForJob(int Seconds = 30) const;
     // Where the queue writes its jobs.
     std::string JobFile() const { return FFolder.Path() + "out/job.pdf"; }

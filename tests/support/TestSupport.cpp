@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -83,6 +84,18 @@ TEnvironmentValue::~TEnvironmentValue() {
 std::string ReadFileBytes(const std::string& Name) {
     std::ifstream in(Name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int TestPatience() {
+    static const int factor = [] {
+        const char* value = std::getenv("TEST_PATIENCE");
+        return std::max(1, value ? std::atoi(value) : 1);
+    }();
+    return factor;
+}
+
+std::chrono::milliseconds PatientBound(std::chrono::milliseconds Quiet) {
+    return Quiet * TestPatience();
 }
 
 std::string SourceDir() {

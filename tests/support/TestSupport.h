@@ -3,6 +3,7 @@
 // ones the build makes from the scripts in db/.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,6 +38,14 @@ private:
 
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& Name);
+
+// How much longer than on a quiet machine a test waits for an event before
+// it fails: TEST_PATIENCE, a whole number (1 when unset), which a busy CI
+// machine raises (-DLUVORA_TEST_PATIENCE=N). The waits end on the event;
+// only their bounds grow.
+int TestPatience();
+// Quiet times the patience.
+std::chrono::milliseconds PatientBound(std::chrono::milliseconds Quiet);
 
 // Root of the source tree.
 std::string SourceDir();

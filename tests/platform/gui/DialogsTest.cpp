@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -209,15 +211,25 @@ std::vector<QString> ReadableTexts(QFileDialog& Dialog) {
     return texts;
 }
 
-// Opens Dialog on screen; Look sees Qt's dialog once it shows, which is then
-// cancelled.
-void LookAtScreenDialog(TOpenDialog& Dialog, const std::function<void(QFileDialog&)>& Look) {
+// The rows the dialog's list shows of the folder it is in.
+int FolderRows(QFileDialog& Dialog) {
+    int rows = 0;
+    for (auto* view : Dialog.findChildren<QTreeView*>())
+        if (view->isVisible() && view->model())
+            rows = std::max(rows, view->model()->rowCount(view->rootIndex()));
+    return rows;
+}
+
+// Opens Dialog on screen; Look sees Qt's dialog once it shows with Rows rows
+// of its folder, which come from a thread, and the dialog is then cancelled.
+void LookAtScreenDialog(TOpenDialog& Dialog, int Rows, const std::function<void(QFileDialog&)>& Look) {
     Application->Initialize();
     QTimer::singleShot(0, [&] {
         auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!shown) return;
-        // The folder's rows come from a thread.
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FolderRows(*shown) >= Rows; },
+                                    int(PatientBound(std::chrono::seconds(10)).count())))
+            << "the folder's rows: " << FolderRows(*shown) << " of " << Rows;
         Look(*shown);
         shown->reject();
     });
@@ -236,7 +248,7 @@ TEST(FileDialogTest, QtsDialogHasTheStandardTitleSpeaksRussianAndStartsInTheLast
     ASSERT_TRUE(save.Execute());
     save.FileName.clear();
     bool shown = false;
-    LookAtScreenDialog(save, [&](QFileDialog& Dialog) {
+    LookAtScreenDialog(save, 2, [&](QFileDialog& Dialog) {
         shown = true;
         EXPECT_EQ(Dialog.windowTitle(), "Сохранить как");
         EXPECT_EQ(Dialog.directory().absolutePath() + '/', QString::fromStdString(folder.Path()));
@@ -249,7 +261,7 @@ TEST(FileDialogTest, QtsDialogHasTheStandardTitleSpeaksRussianAndStartsInTheLast
     });
     EXPECT_TRUE(shown) << "no Qt file dialog";
     TOpenDialog open(nullptr);
-    LookAtScreenDialog(open, [&](QFileDialog& Dialog) { EXPECT_EQ(Dialog.windowTitle(), "Открыть"); });
+    LookAtScreenDialog(open, 0, [&](QFileDialog& Dialog) { EXPECT_EQ(Dialog.windowTitle(), "Открыть"); });
 }
 
 // A file's date in the dialog reads as the program writes dates in the
@@ -358,7 +370,8 @@ TEST(FileDialogDeathTest, QtsDialogStartsInTheDocumentsFolderTheFirstTime) {
         {
             TSaveDialog save(nullptr);
             QString seen;
-            LookAtScreenDialog(save, [&](QFileDialog& Dialog) { seen = Dialog.directory().absolutePath(); });
+            LookAtScreenDialog(save, 0,
+                               [&](QFileDialog& Dialog) { seen = Dialog.directory().absolutePath(); });
             std::fprintf(stderr, "started in %s\n", seen.toUtf8().constData());
             std::exit(seen == QString::fromStdString(home.Path() + "Documents") ? 0 : 1);
         },

@@ -705,6 +705,23 @@ TEST(PrinterQueueTest, ADocumentPrintedOnAPrinterComesOutWhole) {
               std::string::npos);
 }
 
+// The printer measured its paper while the system had no printer; a queue
+// that comes and becomes the default then takes the job, not an error that
+// the printer is not there.
+TEST(PrinterQueueTest, AQueueThatBecomesTheDefaultLaterTakesTheJob) {
+    TPrinter* p = Printer();
+    ASSERT_GT(p->PageWidth(), 0);
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    ASSERT_EQ(p->PrinterName(), TPrintQueue::Name);
+    p->BeginDoc();
+    p->Canvas()->TextOut(300, 300, "Printed on the new default printer");
+    p->EndDoc();
+    ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
+    EXPECT_NE(ShellOutput("pdftotext '" + queue.JobFile() + "' -").find("on the new default printer"),
+              std::string::npos);
+}
+
 TEST(PrinterTest, TheRecordingPrinterStandsInForThePrinterAndKeepsItsPages) {
     TPrinter* system = Printer();
     {

@@ -182,6 +182,8 @@ TEST(RealWindowTest, RunEndsWhenTheMainFormCloses) {
 }
 
 TEST(RealWindowTest, AModalFormOnScreenEndsWithItsButton) {
+    // A run of the program an earlier test ended would cancel the form.
+    Application->Initialize();
     TForm dialog(nullptr);
     auto* ok = new TButton(&dialog);
     ok->SetParent(&dialog);

@@ -9,12 +9,14 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
+#include <chrono>
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ControlImage.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "support/TestSupport.h"
 
 namespace {
 template <class T> T* Put(TWinControl* Parent) {
@@ -222,9 +224,16 @@ TEST(ComboBoxTest, TheFirstClickAfterTheListClosedReachesTheButton) {
             QTest::keyClick(view, Qt::Key_Return);
             break;
         case TClose::Mouse:
-            // The list takes no click until a double click's time has passed.
+            // The list takes no click until a timer of a double click's time
+            // has ticked, which a busy machine delivers late: clicked again
+            // until it takes one.
             QTest::qWait(QApplication::doubleClickInterval() + 50);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+                    return !view->isVisible();
+                },
+                int(PatientBound(std::chrono::seconds(10)).count())));
             break;
         }
         QApplication::processEvents();

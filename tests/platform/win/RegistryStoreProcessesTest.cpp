@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -135,7 +136,8 @@ TEST_F(RegistryStoreProcessesTest, AKilledWriterLeavesTheOldOrTheNewFile) {
             std::error_code ec;
             return std::filesystem::file_size(File, ec) > std::uintmax_t(kBlock) && !ec;
         };
-        for (int waited = 0; !firstWritten() && waited < 10000; ++waited)
+        const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(10));
+        while (!firstWritten() && std::chrono::steady_clock::now() < until)
             ::usleep(1000);
         ::usleep(useconds_t(delayMs) * 1000);
         ::kill(pid, SIGKILL);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <QApplication>
@@ -23,12 +24,18 @@
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 void Pump() {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
+}
+
+// The bound of a wait on the caret's timer, in milliseconds.
+int CaretPatience() {
+    return int(PatientBound(std::chrono::seconds(10)).count());
 }
 
 // A form of 600 x 400 with an editor filling it: a paragraph of text, a
@@ -259,8 +266,7 @@ TEST(Editor, ACustomCaretIsPaintedOverTheDocumentAndFollowsTheKeys) {
     Pump();
     TRVEditRVData& data = f.Data();
     data.SetCaretAt(2, 4);
-    QTest::qWait(120);
-    ASSERT_GT(drawn, 0) << "the timer draws it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, CaretPatience())) << "the timer draws it";
     EXPECT_EQ(f.Editor->ShownCaret().Width(), 0) << "instead of the system caret";
     EXPECT_EQ(last.Width(), 3);
     EXPECT_EQ(last.Left, data.CaretRect.Left);
@@ -627,7 +633,7 @@ TEST(Editor, NoCaretShowsWhileResizeHandlesOrADropCaretStandForIt) {
         Pump();
         // The caret alone on the empty last line.
         data.SetCaretAt(4, 1);
-        if (c.Custom) ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 2000));
+        if (c.Custom) ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, CaretPatience()));
         const TRect caret = c.Custom ? data.CaretRect : f.Editor->ShownCaret();
         ASSERT_FALSE(caret.IsEmpty());
         const QColor caretColour = c.Custom ? QColor(Qt::red) : QColor(Qt::black);
@@ -666,7 +672,7 @@ TEST(Editor, NoCaretShowsWhileResizeHandlesOrADropCaretStandForIt) {
             EXPECT_FALSE(data.Resizer);
         }
         // The caret comes back.
-        EXPECT_TRUE(QTest::qWaitFor(caretShown, 2000)) << "the caret after";
+        EXPECT_TRUE(QTest::qWaitFor(caretShown, CaretPatience())) << "the caret after";
         EXPECT_EQ(CheckEditInvariants(data), "");
     }
 }
