@@ -4,9 +4,9 @@
 # xvfb-run), under the label "screen"; the pictures of every window it met
 # are left in shots-<test name>.<locale>/ beside it. A missing tool or
 # locale skips the run.
-# LUVORA_SCREEN_PATIENCE multiplies the bounds of the waits on the program
-# and the tests' time limits, for a machine slower than the usual.
-set(LUVORA_SCREEN_PATIENCE 1 CACHE STRING "A factor, a whole number, for the screen tests' bounds of waits")
+# LUVORA_TEST_PATIENCE, the one factor of every test's bounds, multiplies
+# the bounds of the waits on the program and the tests' time limits here too.
+set(LUVORA_SCREEN_PATIENCE ${LUVORA_TEST_PATIENCE})
 function(luvora_screen_test name target)
   cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT arg_TIMEOUT)
