@@ -293,7 +293,7 @@ TEST(FileDialogTest, QtsDialogWritesDatesAsTheProgramDoes) {
         TOpenDialog open(nullptr);
         open.InitialDir = folder.Path();
         QString shown;
-        LookAtScreenDialog(open, [&](QFileDialog& Dialog) {
+        LookAtScreenDialog(open, 1, [&](QFileDialog& Dialog) {
             auto* tree = Dialog.findChild<QTreeView*>("treeView");
             ASSERT_NE(tree, nullptr);
             QAbstractItemModel* model = tree->model();
