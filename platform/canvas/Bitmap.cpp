@@ -163,6 +163,11 @@ void TBitmap::LoadFromBytes(std::string_view Bytes) {
     FImpl->EndRun();
     FImpl->Alpha = image.hasAlphaChannel();
     FImpl->Image = image.convertToFormat(FImpl->Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Pictures are drawn by their pixels; a resolution taken from the bytes
+    // (a BMP may give any, negative too) would not write back the same.
+    const QImage plain(1, 1, FImpl->Image.format());
+    FImpl->Image.setDotsPerMeterX(plain.dotsPerMeterX());
+    FImpl->Image.setDotsPerMeterY(plain.dotsPerMeterY());
     Changed();
 }
 
