@@ -156,9 +156,18 @@ void TBitmap::LoadFromBytes(std::string_view Bytes) {
     if (!format || Bytes.size() > std::size_t(INT32_MAX) ||
         !image.loadFromData(reinterpret_cast<const uchar*>(Bytes.data()), int(Bytes.size()), format))
         throw EInvalidGraphic("Cannot read the picture");
+    // Pictures are written back as PNG, which takes no side over a million
+    // pixels; a taller BMP read here could never be saved again.
+    constexpr int MaxSide = 1000000;
+    if (image.width() > MaxSide || image.height() > MaxSide) throw EInvalidGraphic("Cannot read the picture");
     FImpl->EndRun();
     FImpl->Alpha = image.hasAlphaChannel();
     FImpl->Image = image.convertToFormat(FImpl->Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Pictures are drawn by their pixels; a resolution taken from the bytes
+    // (a BMP may give any, negative too) would not write back the same.
+    const QImage plain(1, 1, FImpl->Image.format());
+    FImpl->Image.setDotsPerMeterX(plain.dotsPerMeterX());
+    FImpl->Image.setDotsPerMeterY(plain.dotsPerMeterY());
     Changed();
 }
 

@@ -188,10 +188,15 @@ std::string SubsetCompact(std::string_view Cff, const std::vector<bool>& Used) {
                 if (at < int64_t(programs->End) && end > int64_t(programsAt)) return std::nullopt;
                 const auto own = ReadDict(Cff.substr(std::size_t(at), std::size_t(e.Values[0])));
                 if (!own) return std::nullopt;
+                // Before the programs, inside them, or after them: a private
+                // dictionary after them whose subroutines are counted back
+                // into or before them would point elsewhere once they shrink.
+                auto side = [&](int64_t V) {
+                    return V < int64_t(programsAt) ? 0 : V < int64_t(programs->End) ? 1 : 2;
+                };
                 for (const TDictEntry& p : *own)
                     if (p.Op == OpSubrs &&
-                        (p.Values.size() != 1 ||
-                         (at < int64_t(programsAt)) != (at + p.Values[0] < int64_t(programsAt))))
+                        (p.Values.size() != 1 || p.Values[0] < 0 || side(at + p.Values[0]) != side(at)))
                         return std::nullopt;
                 PutLong(out, e.Values[0]);
                 PutLong(out, moved(e.Values[1]));

@@ -19,6 +19,9 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     static TForm* form = new TForm(nullptr); // one form for the run
+    // Nothing else here names the page classes, and the linker would leave
+    // out their registration with them.
+    [[maybe_unused]] static const TClassInfo* registered = TAdvPageControl::ClassInfo();
     const std::string_view bytes(reinterpret_cast<const char*>(Data), Size);
     std::unique_ptr<TComponent> read;
     try {

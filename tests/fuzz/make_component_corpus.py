@@ -38,11 +38,16 @@ CURRENT_PAGES = CURRENT + c_component('TAdvPageControl', 'Pages', [
 ], [c_sheet('First', '&Тестируемые'), c_sheet('Second', '&Группы', c_bool('Highlighted', True)),
     c_sheet('Third', 'Hidden', c_bool('TabVisible', False), c_bool('TabEnable', False))])
 
-def bmp_2x2():
-    # 24 bits a pixel, rows padded to 4 bytes.
+def bmp_2x2(height=2):
+    # 24 bits a pixel, rows padded to 4 bytes; a taller height keeps the two
+    # rows' pixels, which the reader takes as a picture cut short.
     pixels = (b'\x00\x00\xff\xff\xff\xff' + b'\x00\x00') * 2
-    info = struct.pack('<IiiHHIIiiII', 40, 2, 2, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    info = struct.pack('<IiiHHIIiiII', 40, 2, height, 1, 24, 0, len(pixels), 0, 0, 0, 0)
     return b'BM' + struct.pack('<IHHI', 14 + 40 + len(pixels), 0, 0, 14 + 40) + info + pixels
+
+
+# Taller than a PNG may be, so it could never be written back.
+TOO_TALL = 1000001
 
 
 # A picture property: its class name and bytes, each after a 4-byte length.
@@ -58,6 +63,8 @@ CURRENT_PICTURES = CURRENT + c_component('TAdvPageControl', 'Pages', [
 CORPUS = {
     'current_pictures': CURRENT_PICTURES,
     'current_picture_unknown_class': CURRENT_PICTURES.replace(b'TBitmap', b'TMetaPi'),
+    'current_picture_too_tall': CURRENT + c_component('TAdvPageControl', 'Pages', [
+        c_binary('TabBackGround', picture('TBitmap', bmp_2x2(TOO_TALL)))]),
     'current_picture_frame_cut': CURRENT + c_component('TAdvPageControl', 'Pages', [
         c_binary('TabBackGround', picture('TBitmap', bmp_2x2())[:9])]),
     'current_pages': CURRENT_PAGES,

@@ -9,7 +9,7 @@ import struct
 
 from component_stream import SIGNATURE, CURRENT, text, integer, string, wide, bits, reference, obj, collection, \
     write_corpus, c_int, c_bool, c_ident, c_string, c_set, c_object, c_component, c_binary
-from make_component_corpus import bmp_2x2, picture
+from make_component_corpus import TOO_TALL, bmp_2x2, picture
 
 
 def tree(*props):
@@ -65,6 +65,8 @@ CURRENT_LOOKS = CURRENT + c_component('TVirtualStringTree', '', [
 CORPUS = {
     'current_background': CURRENT + c_component('TVirtualStringTree', '', [
         c_binary('Background', picture('TBitmap', bmp_2x2()))]),
+    'current_background_too_tall': CURRENT + c_component('TVirtualStringTree', '', [
+        c_binary('Background', picture('TBitmap', bmp_2x2(TOO_TALL)))]),
     'written': WRITTEN,
     'legacy': LEGACY,
     'current_legacy': CURRENT_LEGACY,

@@ -415,3 +415,57 @@ TEST_F(CanvasTest, SavingAPictureReplacesTheFileWholeOrNotAtAll) {
     EXPECT_EQ(std::filesystem::file_size(path), size);
     std::filesystem::remove_all(dir);
 }
+
+// A component stream's picture is kept only if it can be written again, and
+// writes the same bytes again: the bytes go back as PNG, which holds no side
+// over a million pixels, while a BMP claiming such a height with its rows
+// cut short still reads; and a BMP may give any resolution, negative too.
+TEST(BitmapTest, AStreamPictureIsKeptOnlyIfItWritesAgain) {
+    EnsureGuiApplication();
+    auto bmp = [](int32_t Width, int32_t Height, int32_t Resolution) {
+        std::string out = "BM";
+        auto put = [&](uint32_t V, int Bytes) {
+            for (int i = 0; i < Bytes; ++i)
+                out += char(V >> (8 * i));
+        };
+        const std::string pixels =
+            std::string("\0\0\xff\xff\xff\xff\0\0", 8) + std::string("\0\0\xff\xff\xff\xff\0\0", 8);
+        put(14 + 40 + uint32_t(pixels.size()), 4), put(0, 4), put(14 + 40, 4);
+        put(40, 4), put(uint32_t(Width), 4), put(uint32_t(Height), 4), put(1, 2), put(24, 2);
+        put(0, 4), put(uint32_t(pixels.size()), 4), put(uint32_t(Resolution), 4),
+            put(uint32_t(Resolution), 4);
+        put(0, 8);
+        return out + pixels;
+    };
+    auto stream = [](const std::string& Bytes) {
+        std::string out;
+        for (const std::string& part : {std::string("TBitmap"), Bytes}) {
+            for (int i = 0; i < 4; ++i)
+                out += char(part.size() >> (8 * i));
+            out += part;
+        }
+        return out;
+    };
+    const struct {
+        const char* Name;
+        int32_t Width, Height, Resolution;
+        bool Kept;
+    } cases[] = {
+        {"two by two", 2, 2, 0, true},
+        {"a million rows", 2, 1000000, 0, true},
+        {"a row more than PNG holds", 2, 1000001, 0, false},
+        {"a negative resolution", 2, 2, -900000000, true},
+        {"a huge resolution", 2, 2, int32_t(0x7FFFFFFF), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TBitmap> read = BitmapFromStreamBytes(stream(bmp(c.Width, c.Height, c.Resolution)));
+        ASSERT_EQ(read != nullptr, c.Kept);
+        if (!read) continue;
+        EXPECT_EQ(read->Height(), c.Height);
+        std::unique_ptr<TBitmap> again = BitmapFromStreamBytes(BitmapToStreamBytes(read.get()));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->Height(), c.Height);
+        EXPECT_EQ(BitmapToStreamBytes(again.get()), BitmapToStreamBytes(read.get()));
+    }
+}
