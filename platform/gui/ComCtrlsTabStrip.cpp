@@ -21,7 +21,8 @@ void TCustomTabControl::Layout() {
     // Images lie along the tab: for tabs at the sides their height counts.
     int imageAcross = FImages ? (vertical ? FImages->Width() : FImages->Height()) : 0;
     int imageAlong = FImages ? (vertical ? FImages->Height() : FImages->Width()) : 0;
-    int across = FTabHeight > 0 ? FTabHeight : std::max(textHeight, imageAcross) + TextPadding;
+    int across =
+        std::min(FTabHeight > 0 ? FTabHeight : std::max(textHeight, imageAcross) + TextPadding, MaxTabExtent);
     int room = (vertical ? Height() : Width()) - 2 * StripMargin;
 
     std::vector<int> lengths, offsets, rowOf;
@@ -32,6 +33,7 @@ void TCustomTabControl::Layout() {
             length = TabTextWidth(canvas, i) + 2 * TextPadding;
             if (FImages && GetImageIndex(i) >= 0) length += imageAlong + ImageGap;
         }
+        length = std::clamp(length, 0, MaxTabExtent);
         if (wraps && offset > 0 && offset + length > room) {
             ++row;
             offset = 0;
@@ -39,7 +41,7 @@ void TCustomTabControl::Layout() {
         lengths.push_back(length);
         offsets.push_back(offset);
         rowOf.push_back(row);
-        offset += length;
+        offset = std::min(offset + length, MaxStripLength);
     }
     int rows = TabCount() ? row + 1 : 0;
 
@@ -75,8 +77,9 @@ void TCustomTabControl::Layout() {
     for (const TRowSlot& slot : slots)
         if (slot.Opposite) ++opposite;
     int own = rows - opposite;
-    FStripExtent = StripMargin + own * across;
-    FOppositeExtent = opposite ? StripMargin + opposite * across : 0;
+    FStripExtent = StripMargin + int(std::min<long long>(1LL * own * across, MaxStripLength));
+    FOppositeExtent =
+        opposite ? StripMargin + int(std::min<long long>(1LL * opposite * across, MaxStripLength)) : 0;
     int scrolled = FScrolling ? offsets[std::size_t(FFirstTab)] : 0;
     for (int i = 0; i < TabCount(); ++i) {
         const TRowSlot& slot = slots[std::size_t(rowOf[std::size_t(i)])];
@@ -84,7 +87,8 @@ void TCustomTabControl::Layout() {
         int length = lengths[std::size_t(i)];
         // Across the strip: the outermost row of a side lies at the edge.
         int sideRows = slot.Opposite ? opposite : own;
-        int fromEdge = StripMargin + (sideRows - 1 - slot.Distance) * across;
+        int fromEdge = StripMargin + int(std::min<long long>(1LL * (sideRows - 1 - slot.Distance) * across,
+                                                             MaxStripLength));
         bool nearEdge =
             (FTabPosition == TTabPosition::tpTop || FTabPosition == TTabPosition::tpLeft) != slot.Opposite;
         int extent = vertical ? Width() : Height();

@@ -166,3 +166,27 @@ TEST_F(TabStripTest, TabsAtASideWrapAsTheNativeStripDoes) {
     for (int i = 0; i < Tabs->TabCount(); ++i)
         EXPECT_LE(Tabs->TabRect(i).Bottom, Tabs->Height()) << i;
 }
+
+// Widths and heights a stream may give, far past any screen: the tabs still
+// follow each other in their order, each within the strip's bounds.
+TEST_F(TabStripTest, TabsOfWidthsPastAnyScreenStillFollowEachOther) {
+    struct {
+        int Width, Height;
+        bool MultiLine;
+    } cases[] = {{0x7e000002, 0, false}, {0x7e000002, 0x7e000002, true}, {1, 0x7e000002, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height << (c.MultiLine ? " in rows" : ""));
+        Tabs->SetMultiLine(c.MultiLine);
+        Tabs->SetTabWidth(c.Width);
+        Tabs->SetTabHeight(c.Height);
+        if (Tabs->TabCount() == 0) AddTabs(5);
+        for (int i = 0; i < 5; ++i) {
+            const TRect r = Tabs->TabRect(i);
+            EXPECT_GE(r.Width(), 0) << i;
+            EXPECT_GE(r.Height(), 0) << i;
+            if (i > 0 && !c.MultiLine) {
+                EXPECT_GT(r.Left, Tabs->TabRect(i - 1).Left) << i;
+            }
+        }
+    }
+}
