@@ -4,21 +4,18 @@
 // bitmaps as device-independent ones.
 #include "platform/canvas/EmfCanvas.h"
 
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "platform/canvas/Metafile_p.h"
+#include "platform/canvas/MetafileRecorder_p.h"
 #include "platform/canvas/QtCanvas.h"
 
 namespace {
 
 // Object handles: 0 is the metafile's own.
 constexpr uint32_t PenHandle = 1, BrushHandle = 2, FontHandle = 3, Handles = 4;
-constexpr int CurveSteps = 12;
 constexpr int EmfFrameOneHundredthsPerInch = 2540;
 
 enum : uint32_t {
@@ -162,43 +159,15 @@ void TEmfCanvas::Prepare(bool Stroke, bool Fill) {
         d.Clip = FClip;
     }
     const TPen& pen = *Pen();
-    const bool stroke = Stroke && pen.Style() != TPenStyle::psClear;
-    const int style = !stroke                                  ? 5
-                      : pen.Style() == TPenStyle::psDash       ? 1
-                      : pen.Style() == TPenStyle::psDot        ? 2
-                      : pen.Style() == TPenStyle::psDashDot    ? 3
-                      : pen.Style() == TPenStyle::psDashDotDot ? 4
-                                                               : 0;
+    const int style = MfPenStyle(pen, Stroke);
     const double scale =
         std::sqrt(double(FScale.Viewport.cx) / FScale.Window.cx * FScale.Viewport.cy / FScale.Window.cy);
     const int width = pen.Width() <= 1 ? 0 : int(std::lround(pen.Width() * scale));
     d.Use(d.Pen, d.PenSelected, PenHandle, EmrCreatePen,
           Longs({style, width, 0, int32_t(Colour(pen.Color()))}));
     const TBrush& brush = *Brush();
-    const bool fill = Fill && (brush.Style() != TBrushStyle::bsClear || brush.Bitmap());
-    int brushStyle = fill ? 0 : 1, hatch = 0;
-    if (fill) switch (brush.Style()) {
-        case TBrushStyle::bsHorizontal:
-            brushStyle = 2, hatch = 0;
-            break;
-        case TBrushStyle::bsVertical:
-            brushStyle = 2, hatch = 1;
-            break;
-        case TBrushStyle::bsFDiagonal:
-            brushStyle = 2, hatch = 2;
-            break;
-        case TBrushStyle::bsBDiagonal:
-            brushStyle = 2, hatch = 3;
-            break;
-        case TBrushStyle::bsCross:
-            brushStyle = 2, hatch = 4;
-            break;
-        case TBrushStyle::bsDiagCross:
-            brushStyle = 2, hatch = 5;
-            break;
-        default:
-            break;
-        }
+    int brushStyle = 0, hatch = 0;
+    MfBrushStyle(brush, Fill, brushStyle, hatch);
     d.Use(d.Brush, d.BrushSelected, BrushHandle, EmrCreateBrushIndirect,
           Longs({brushStyle, int32_t(Colour(brush.Color())), hatch}));
 }
@@ -238,47 +207,11 @@ void TEmfCanvas::DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight
 
 void TEmfCanvas::DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
     TImpl& d = *FImpl;
-    const double ox = FOrigin.X, oy = FOrigin.Y;
     const double sx = double(FScale.Viewport.cx) / FScale.Window.cx,
                  sy = double(FScale.Viewport.cy) / FScale.Window.cy;
-    // The figures as straight pieces in device units.
-    std::vector<std::vector<TMfPoint>> figures;
-    std::vector<bool> closed;
-    const auto& e = Path.Elements();
-    TMfPoint at;
-    for (std::size_t i = 0; i < e.size(); ++i) {
-        const TMfPoint p{ox + e[i].X * sx, oy + e[i].Y * sy};
-        switch (e[i].Kind) {
-        case TCanvasPath::TKind::Move:
-            figures.push_back({p});
-            closed.push_back(false);
-            break;
-        case TCanvasPath::TKind::Line:
-            if (figures.empty()) figures.push_back({}), closed.push_back(false);
-            figures.back().push_back(p);
-            break;
-        case TCanvasPath::TKind::Curve:
-            if (i + 2 < e.size() && !figures.empty()) {
-                const TMfPoint c1 = p, c2{ox + e[i + 1].X * sx, oy + e[i + 1].Y * sy},
-                               end{ox + e[i + 2].X * sx, oy + e[i + 2].Y * sy};
-                for (int k = 1; k <= CurveSteps; ++k) {
-                    const double t = double(k) / CurveSteps, u = 1 - t;
-                    figures.back().push_back(
-                        {u * u * u * at.X + 3 * u * u * t * c1.X + 3 * u * t * t * c2.X + t * t * t * end.X,
-                         u * u * u * at.Y + 3 * u * u * t * c1.Y + 3 * u * t * t * c2.Y + t * t * t * end.Y});
-                }
-                at = end;
-                i += 2;
-                continue;
-            }
-            break;
-        case TCanvasPath::TKind::Close:
-            if (!closed.empty()) closed.back() = true;
-            if (!figures.empty() && !figures.back().empty()) at = figures.back().front();
-            continue;
-        }
-        at = p;
-    }
+    const TMfFigures flat = MfFlattenPath(Path, FOrigin.X, FOrigin.Y, sx, sy);
+    const auto& figures = flat.Points;
+    const auto& closed = flat.Closed;
     // Figures of points, each as many as their count says.
     auto record = [&](uint32_t Type, const std::vector<std::vector<TMfPoint>>& Figures) {
         std::vector<TMfPoint> all;
@@ -351,14 +284,8 @@ void TEmfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
                box.Top, box.Right, box.Bottom, int32_t(StringAt + units.size())});
     record += units;
     // Each character's advance, rounded where its sum falls.
-    double sum = 0;
-    int placed = 0;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        sum += Advances[i] * sx;
-        const int next = int(std::lround(sum));
-        Put(record, uint32_t(next - placed));
-        placed = next;
-    }
+    for (int step : MfAdvanceSteps(Advances, Text.size(), sx))
+        Put(record, uint32_t(step));
     d.Record(EmrExtTextOutW, record);
 }
 
@@ -374,32 +301,12 @@ TTextMetric TEmfCanvas::DoTextMetrics() {
 
 void TEmfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor) {
     Prepare(false, false);
-    const QImage& image = *static_cast<QImage*>(Bitmap->Image());
-    TRect part = Source;
-    if (!IntersectRect(part, part, TRect{0, 0, image.width(), image.height()})) return;
     // What is clear shows white, as in the Windows metafiles we write.
-    QImage pixels(part.Width(), part.Height(), QImage::Format_RGB32);
-    pixels.fill(Qt::white);
-    {
-        QPainter painter(&pixels);
-        painter.drawImage(0, 0, image, part.Left, part.Top, part.Width(), part.Height());
-    }
-    const int w = pixels.width(), h = pixels.height(), row = (w * 3 + 3) & ~3;
-    std::string bmi;
-    Put(bmi, 40), Put(bmi, uint32_t(w)), Put(bmi, uint32_t(h)), Put(bmi, 1, 2), Put(bmi, 24, 2);
-    Put(bmi, 0), Put(bmi, uint32_t(row * h));
-    bmi += std::string(16, '\0');
-    std::string bits;
-    bits.reserve(std::size_t(row) * std::size_t(h));
-    for (int y = h - 1; y >= 0; --y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            bits += char(qBlue(line[x]));
-            bits += char(qGreen(line[x]));
-            bits += char(qRed(line[x]));
-        }
-        bits += std::string(std::size_t(row - w * 3), '\0');
-    }
+    TMfDib dib;
+    if (!MfDib(*Bitmap, Source, dib)) return;
+    const int w = dib.Width, h = dib.Height;
+    const std::string& bmi = dib.Header;
+    const std::string& bits = dib.Bits;
     const TPoint a = ToDevice(Dest.Left, Dest.Top), b = ToDevice(Dest.Right, Dest.Bottom);
     constexpr int32_t BmiAt = 80;
     const std::string record = Longs({a.X, a.Y, b.X - 1, b.Y - 1, a.X, a.Y, 0, 0, w, h, BmiAt,

@@ -4,22 +4,18 @@
 // device-independent ones.
 #include "platform/canvas/WmfCanvas.h"
 
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "platform/canvas/Metafile_p.h"
+#include "platform/canvas/MetafileRecorder_p.h"
 #include "platform/canvas/QtCanvas.h"
 
 namespace {
 
 // Objects keep these slots: each is deleted and made again in its own.
 constexpr uint16_t PenSlot = 0, BrushSlot = 1, FontSlot = 2;
-// Straight pieces a curve becomes.
-constexpr int CurveSteps = 12;
 
 int16_t Short(double V) {
     return int16_t(std::clamp(std::lround(std::isfinite(V) ? V : 0), -32768L, 32767L));
@@ -162,40 +158,12 @@ struct TWmfTools {
             D.Clip = Clip;
         }
         (void)Canvas;
-        const bool pen = Stroke && Pen.Style() != TPenStyle::psClear;
-        const int style = !pen                                     ? 5
-                          : Pen.Style() == TPenStyle::psDash       ? 1
-                          : Pen.Style() == TPenStyle::psDot        ? 2
-                          : Pen.Style() == TPenStyle::psDashDot    ? 3
-                          : Pen.Style() == TPenStyle::psDashDotDot ? 4
-                                                                   : 0;
+        const int style = MfPenStyle(Pen, Stroke);
         const int width = Pen.Width() <= 1 ? 0 : int(std::lround(Pen.Width() * PenScale));
         D.Use(D.Pen, D.PenSelected, PenSlot, 0x02FA,
               TWmfCanvas::TImpl::Words({style, width, 0}) + TWmfCanvas::TImpl::Colour(Pen.Color()));
-        const bool brush = Fill && (Brush.Style() != TBrushStyle::bsClear || Brush.Bitmap());
-        int brushStyle = brush ? 0 : 1, hatch = 0;
-        switch (brush ? Brush.Style() : TBrushStyle::bsSolid) {
-        case TBrushStyle::bsHorizontal:
-            brushStyle = 2, hatch = 0;
-            break;
-        case TBrushStyle::bsVertical:
-            brushStyle = 2, hatch = 1;
-            break;
-        case TBrushStyle::bsFDiagonal:
-            brushStyle = 2, hatch = 2;
-            break;
-        case TBrushStyle::bsBDiagonal:
-            brushStyle = 2, hatch = 3;
-            break;
-        case TBrushStyle::bsCross:
-            brushStyle = 2, hatch = 4;
-            break;
-        case TBrushStyle::bsDiagCross:
-            brushStyle = 2, hatch = 5;
-            break;
-        default:
-            break;
-        }
+        int brushStyle = 0, hatch = 0;
+        MfBrushStyle(Brush, Fill, brushStyle, hatch);
         D.Use(D.Brush, D.BrushSelected, BrushSlot, 0x02FC,
               TWmfCanvas::TImpl::Words({brushStyle}) + TWmfCanvas::TImpl::Colour(Brush.Color()) +
                   TWmfCanvas::TImpl::Words({hatch}));
@@ -248,47 +216,11 @@ void TWmfCanvas::DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight
 
 void TWmfCanvas::DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
     TImpl& d = *FImpl;
-    const double ox = FOrigin.X, oy = FOrigin.Y;
     const double sx = double(FScale.Viewport.cx) / FScale.Window.cx,
                  sy = double(FScale.Viewport.cy) / FScale.Window.cy;
-    // The figures as straight pieces in device units.
-    std::vector<std::vector<TMfPoint>> figures;
-    std::vector<bool> closed;
-    const auto& e = Path.Elements();
-    TMfPoint at;
-    for (std::size_t i = 0; i < e.size(); ++i) {
-        const TMfPoint p{ox + e[i].X * sx, oy + e[i].Y * sy};
-        switch (e[i].Kind) {
-        case TCanvasPath::TKind::Move:
-            figures.push_back({p});
-            closed.push_back(false);
-            break;
-        case TCanvasPath::TKind::Line:
-            if (figures.empty()) figures.push_back({}), closed.push_back(false);
-            figures.back().push_back(p);
-            break;
-        case TCanvasPath::TKind::Curve:
-            if (i + 2 < e.size() && !figures.empty()) {
-                const TMfPoint c1 = p, c2{ox + e[i + 1].X * sx, oy + e[i + 1].Y * sy},
-                               end{ox + e[i + 2].X * sx, oy + e[i + 2].Y * sy};
-                for (int k = 1; k <= CurveSteps; ++k) {
-                    const double t = double(k) / CurveSteps, u = 1 - t;
-                    figures.back().push_back(
-                        {u * u * u * at.X + 3 * u * u * t * c1.X + 3 * u * t * t * c2.X + t * t * t * end.X,
-                         u * u * u * at.Y + 3 * u * u * t * c1.Y + 3 * u * t * t * c2.Y + t * t * t * end.Y});
-                }
-                at = end;
-                i += 2;
-                continue;
-            }
-            break;
-        case TCanvasPath::TKind::Close:
-            if (!closed.empty()) closed.back() = true;
-            if (!figures.empty() && !figures.back().empty()) at = figures.back().front();
-            continue;
-        }
-        at = p;
-    }
+    const TMfFigures flat = MfFlattenPath(Path, FOrigin.X, FOrigin.Y, sx, sy);
+    const auto& figures = flat.Points;
+    const auto& closed = flat.Closed;
     const double penScale = std::sqrt(sx * sy);
     if (Fill) {
         TWmfTools::Prepare(*this, d, FClip, *Pen(), *Brush(), false, true, penScale);
@@ -352,14 +284,8 @@ void TWmfCanvas::DoText(int X, int Y, std::u16string_view Text, const int* Advan
     record += bytes;
     if (bytes.size() % 2) record += '\0';
     // Each character's advance, summed where a character took two units.
-    double sum = 0;
-    int placed = 0;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        sum += Advances[i] * sx;
-        const int next = int(std::lround(sum));
-        record += TImpl::Words({next - placed});
-        placed = next;
-    }
+    for (int step : MfAdvanceSteps(Advances, Text.size(), sx))
+        record += TImpl::Words({step});
     d.Record(0x0a32, record);
 }
 
@@ -376,31 +302,11 @@ TTextMetric TWmfCanvas::DoTextMetrics() {
 void TWmfCanvas::DoDrawBitmap(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor) {
     TImpl& d = *FImpl;
     TWmfTools::Prepare(*this, d, FClip, *Pen(), *Brush(), false, false, 1);
-    const QImage& image = *static_cast<QImage*>(Bitmap->Image());
-    TRect part = Source;
-    if (!IntersectRect(part, part, TRect{0, 0, image.width(), image.height()})) return;
     // What is clear shows white: the format has no opacity.
-    QImage pixels(part.Width(), part.Height(), QImage::Format_RGB32);
-    pixels.fill(Qt::white);
-    {
-        QPainter painter(&pixels);
-        painter.drawImage(0, 0, image, part.Left, part.Top, part.Width(), part.Height());
-    }
-    const int w = pixels.width(), h = pixels.height(), row = (w * 3 + 3) & ~3;
-    std::string dib;
-    TImpl::MfPut(dib, 40, 4), TImpl::MfPut(dib, uint32_t(w), 4), TImpl::MfPut(dib, uint32_t(h), 4);
-    TImpl::MfPut(dib, 1, 2), TImpl::MfPut(dib, 24, 2);
-    TImpl::MfPut(dib, 0, 4), TImpl::MfPut(dib, uint32_t(row * h), 4);
-    dib += std::string(16, '\0');
-    for (int y = h - 1; y >= 0; --y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            dib += char(qBlue(line[x]));
-            dib += char(qGreen(line[x]));
-            dib += char(qRed(line[x]));
-        }
-        dib += std::string(std::size_t(row - w * 3), '\0');
-    }
+    TMfDib bitmap;
+    if (!MfDib(*Bitmap, Source, bitmap)) return;
+    const int w = bitmap.Width, h = bitmap.Height;
+    const std::string dib = bitmap.Header + bitmap.Bits;
     const TPoint a = ToDevice(Dest.Left, Dest.Top), b = ToDevice(Dest.Right, Dest.Bottom);
     std::string params;
     TImpl::MfPut(params, 0x00CC0020, 4);
