@@ -67,20 +67,9 @@ uint32_t Colour(TColor C) {
 
 } // namespace
 
-struct TEmfCanvas::TImpl {
-    TImpl(int W, int H, int Ppi)
-        : Measure(static_cast<QPainter*>(nullptr), Ppi), Width(W), Height(H), Inch(Ppi) {}
-    TQtCanvas Measure;
-    int Width, Height, Inch;
-    std::string Records;
+struct TEmfCanvas::TImpl : TMfRecording {
+    using TMfRecording::TMfRecording;
     uint32_t Count = 0;
-    // What the records have selected; reset when a restored state brings
-    // back the one selected at the save.
-    std::string Pen, Brush, Font;
-    bool PenSelected = false, BrushSelected = false, FontSelected = false;
-    std::optional<TRect> Clip;
-    bool ClipSaved = false;
-    int FillMode = 0;
 
     void Record(uint32_t Type, const std::string& Params) {
         std::string body = Params;
@@ -94,15 +83,10 @@ struct TEmfCanvas::TImpl {
     // unless it is that one already.
     void Use(std::string& Current, bool& Selected, uint32_t Handle, uint32_t Type,
              const std::string& Params) {
-        const std::string key = std::to_string(Type) + Params;
-        if (Selected && Current == key) return;
-        if (Current != key) {
-            if (!Current.empty()) Record(EmrDeleteObject, Longs({int32_t(Handle)}));
-            Record(Type, Longs({int32_t(Handle)}) + Params);
-            Current = key;
-        }
-        Record(EmrSelectObject, Longs({int32_t(Handle)}));
-        Selected = true;
+        const TMfObjectSteps steps = MfSelectObject(Current, Selected, std::to_string(Type) + Params);
+        if (steps.Delete) Record(EmrDeleteObject, Longs({int32_t(Handle)}));
+        if (steps.Make) Record(Type, Longs({int32_t(Handle)}) + Params);
+        if (steps.Select) Record(EmrSelectObject, Longs({int32_t(Handle)}));
     }
     static std::string Bounds(const std::vector<TMfPoint>& Points) {
         double l = 1e300, t = 1e300, r = -1e300, b = -1e300;

@@ -1,5 +1,5 @@
-// The recorders' shared pieces: path flattening, style numbers, advance
-// steps and bitmaps as device-independent rows.
+// The recorders' shared pieces: their state, path flattening, style
+// numbers, advance steps and bitmaps as device-independent rows.
 #include "platform/canvas/MetafileRecorder_p.h"
 
 #include <QImage>
@@ -17,6 +17,22 @@ void PutBytes(std::string& S, uint32_t V, int Bytes) {
 }
 
 } // namespace
+
+TMfRecording::TMfRecording(int W, int H, int Ppi)
+    : Measure(static_cast<QPainter*>(nullptr), Ppi), Width(W), Height(H), Inch(Ppi) {}
+
+TMfObjectSteps MfSelectObject(std::string& Current, bool& Selected, const std::string& Key) {
+    TMfObjectSteps steps;
+    if (Selected && Current == Key) return steps;
+    if (Current != Key) {
+        steps.Delete = !Current.empty();
+        steps.Make = true;
+        Current = Key;
+    }
+    steps.Select = true;
+    Selected = true;
+    return steps;
+}
 
 TMfFigures MfFlattenPath(const TCanvasPath& Path, double OriginX, double OriginY, double ScaleX,
                          double ScaleY) {

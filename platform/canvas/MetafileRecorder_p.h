@@ -1,14 +1,43 @@
 // What the two metafile recorders share: a path flattened into figures of
-// device units, the style numbers of pens and brushes, text advances and a
-// bitmap as a device-independent one; each writes its own records.
+// device units, the state the records have set, the style numbers of pens
+// and brushes, text advances and a bitmap as a device-independent one; each
+// writes its own records.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/Metafile_p.h"
+#include "platform/canvas/QtCanvas.h"
+
+// What a recorder keeps besides the records' own counts: the canvas that
+// measures text, the frame, and what the records have set, so that a pen,
+// brush, font, clip or fill mode is written only when it changes.
+struct TMfRecording {
+    TMfRecording(int W, int H, int Ppi);
+    TQtCanvas Measure;
+    int Width, Height, Inch;
+    std::string Records;
+    // What the records have selected; reset when a restored state brings
+    // back the one selected at the save.
+    std::string Pen, Brush, Font;
+    bool PenSelected = false, BrushSelected = false, FontSelected = false;
+    std::optional<TRect> Clip;
+    bool ClipSaved = false;
+    int FillMode = 0;
+};
+
+// What selecting the object of Key in a slot that holds Current writes:
+// nothing where it is selected already, else the old object's deletion
+// where the slot held another, the object where it differs, and the
+// selection. Current and Selected become the slot's state after them.
+struct TMfObjectSteps {
+    bool Delete = false, Make = false, Select = false;
+};
+TMfObjectSteps MfSelectObject(std::string& Current, bool& Selected, const std::string& Key);
 
 // A path's figures as straight pieces; Closed[f] when figure f is closed.
 struct TMfFigures {

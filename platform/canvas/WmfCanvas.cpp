@@ -43,20 +43,9 @@ int AnsiText(std::u16string_view Text, std::string& Bytes) {
 
 } // namespace
 
-struct TWmfCanvas::TImpl {
-    TImpl(int W, int H, int Ppi)
-        : Measure(static_cast<QPainter*>(nullptr), Ppi), Width(W), Height(H), Inch(Ppi) {}
-    TQtCanvas Measure;
-    int Width, Height, Inch;
-    std::string Records;
+struct TWmfCanvas::TImpl : TMfRecording {
+    using TMfRecording::TMfRecording;
     uint32_t Largest = 0;
-    // What the records have selected; reset when a restored state brings
-    // back the one selected at the save.
-    std::string Pen, Brush, Font;
-    bool PenSelected = false, BrushSelected = false, FontSelected = false;
-    std::optional<TRect> Clip;
-    bool ClipSaved = false;
-    int FillMode = 0;
 
     void Record(uint16_t Function, const std::string& Params) {
         std::string r;
@@ -87,15 +76,10 @@ struct TWmfCanvas::TImpl {
     // unless it is that one already.
     void Use(std::string& Current, bool& Selected, uint16_t Slot, uint16_t Function,
              const std::string& Params) {
-        const std::string key = std::to_string(Function) + Params;
-        if (Selected && Current == key) return;
-        if (Current != key) {
-            if (!Current.empty()) Record(0x01F0, Words({Slot}));
-            Record(Function, Params);
-            Current = key;
-        }
-        Record(0x012D, Words({Slot}));
-        Selected = true;
+        const TMfObjectSteps steps = MfSelectObject(Current, Selected, std::to_string(Function) + Params);
+        if (steps.Delete) Record(0x01F0, Words({Slot}));
+        if (steps.Make) Record(Function, Params);
+        if (steps.Select) Record(0x012D, Words({Slot}));
     }
 };
 
