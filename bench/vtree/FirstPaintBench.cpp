@@ -29,12 +29,12 @@
 #include <unistd.h>
 
 #include "bench/BenchRuns.h"
+#include "bench/vtree/PaintTestees.h"
 #include "controls/vtree/VirtualStringTree.h"
 #include "platform/canvas/Graphics.h"
 
 namespace {
 
-constexpr int ViewWidth = 600, ViewHeight = 400, Columns = 3;
 // Rows made before the clock, so that fonts and the painting path are set up
 // on both sides and the clock sees the rows alone.
 constexpr int WarmUpRows = 20;
@@ -42,28 +42,11 @@ constexpr int WarmRounds = 3;
 // What one memory-load process fills and gives back, over and over.
 constexpr size_t LoadBytes = size_t(256) << 20;
 
-class TBenchView : public IVTView {
-public:
-    bool HandleAllocated() const override { return true; }
-    int ClientWidth() const override { return ViewWidth; }
-    int ClientHeight() const override { return ViewHeight; }
-    bool Focused() const override { return true; }
-};
-
 struct TTreeSide {
     TBenchView View;
     TVirtualStringTree Tree{nullptr};
     TBitmap Target{ViewWidth, ViewHeight};
-    TTreeSide() {
-        Tree.SetView(&View);
-        for (int i = 0; i < Columns; ++i)
-            Tree.Header()->Columns()->Add()->SetWidth(ViewWidth / Columns);
-        Tree.TreeOptions()->SetPaintOptions(Tree.TreeOptions()->PaintOptions() - TVTPaintOptions{toShowRoot});
-        Tree.OnGetText = [](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex Column, TVSTTextType,
-                            WideString& Text) {
-            Text = u"Cell " + AnsiToWide(std::to_string(Node->Index)) + u"," + char16_t(u'0' + Column);
-        };
-    }
+    TTreeSide() { SetUpPaintTree(Tree, View); }
     void SetRows(int Rows) { Tree.SetRootNodeCount(uint32_t(Rows)); }
     void Paint() {
         const int top = int(-Tree.OffsetY());
@@ -78,44 +61,11 @@ struct TTreeSide {
     uint32_t RowCount() { return Tree.GetRootNodeCount(); }
 };
 
-class TMinimalModel : public QAbstractItemModel {
-public:
-    int Rows = 0;
-    void SetRows(int Value) {
-        beginResetModel();
-        Rows = Value;
-        endResetModel();
-    }
-    QModelIndex index(int Row, int Column, const QModelIndex& Parent) const override {
-        return Parent.isValid() ? QModelIndex() : createIndex(Row, Column);
-    }
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
-    int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : Rows; }
-    int columnCount(const QModelIndex&) const override { return Columns; }
-    QVariant data(const QModelIndex& Index, int Role) const override {
-        if (Role != Qt::DisplayRole) return {};
-        return QStringLiteral("Cell %1,%2").arg(Index.row()).arg(Index.column());
-    }
-};
-
 struct TQtSide {
     TMinimalModel Model;
     QTreeView View;
     QImage Target{ViewWidth, ViewHeight, QImage::Format_RGB32};
-    TQtSide() {
-        View.setModel(&Model);
-        View.setUniformRowHeights(true);
-        View.setRootIsDecorated(false);
-        View.header()->hide();
-        View.setFrameShape(QFrame::NoFrame);
-        View.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        View.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        View.resize(ViewWidth, ViewHeight);
-        for (int i = 0; i < Columns; ++i)
-            View.setColumnWidth(i, ViewWidth / Columns);
-        View.setAttribute(Qt::WA_DontShowOnScreen);
-        View.show();
-    }
+    TQtSide() { SetUpPaintView(View, Model); }
     void SetRows(int Rows) { Model.SetRows(Rows); }
     void Paint() {
         QPainter painter(&Target);

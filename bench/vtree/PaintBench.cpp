@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "bench/BenchRuns.h"
+#include "bench/vtree/PaintTestees.h"
 #include "controls/vtree/VirtualStringTree.h"
 #include "platform/canvas/Graphics.h"
 
 namespace {
 
-constexpr int ViewWidth = 600, ViewHeight = 400, Columns = 3;
 // Sort keys scattered over [0, KeyModulus) by a multiplicative hash of the
 // row, all different below a million rows (the modulus is prime).
 constexpr uint32_t KeyMultiplier = 2654435761u;
@@ -47,28 +47,11 @@ QApplication& App() {
 
 // ---- The tree ----------------------------------------------------------------------------
 
-class TBenchView : public IVTView {
-public:
-    bool HandleAllocated() const override { return true; }
-    int ClientWidth() const override { return ViewWidth; }
-    int ClientHeight() const override { return ViewHeight; }
-    bool Focused() const override { return true; }
-};
-
 struct TTreeTestee {
     TBenchView View;
     TVirtualStringTree Tree{nullptr};
     TBitmap Target{ViewWidth, ViewHeight};
-    TTreeTestee() {
-        Tree.SetView(&View);
-        for (int i = 0; i < Columns; ++i)
-            Tree.Header()->Columns()->Add()->SetWidth(ViewWidth / Columns);
-        Tree.TreeOptions()->SetPaintOptions(Tree.TreeOptions()->PaintOptions() - TVTPaintOptions{toShowRoot});
-        Tree.OnGetText = [](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex Column, TVSTTextType,
-                            WideString& Text) {
-            Text = u"Cell " + AnsiToWide(std::to_string(Node->Index)) + u"," + char16_t(u'0' + Column);
-        };
-    }
+    TTreeTestee() { SetUpPaintTree(Tree, View); }
     void Paint() {
         const int top = int(-Tree.OffsetY());
         Tree.PaintTree(Target.Canvas(), TRect{0, top, ViewWidth, top + ViewHeight}, {0, 0},
@@ -136,26 +119,6 @@ void TreeSelectedRows(benchmark::State& State) {
 
 // ---- The tree view -----------------------------------------------------------------------
 
-class TMinimalModel : public QAbstractItemModel {
-public:
-    int Rows = 0;
-    void SetRows(int Value) {
-        beginResetModel();
-        Rows = Value;
-        endResetModel();
-    }
-    QModelIndex index(int Row, int Column, const QModelIndex& Parent) const override {
-        return Parent.isValid() ? QModelIndex() : createIndex(Row, Column);
-    }
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
-    int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : Rows; }
-    int columnCount(const QModelIndex&) const override { return Columns; }
-    QVariant data(const QModelIndex& Index, int Role) const override {
-        if (Role != Qt::DisplayRole) return {};
-        return QStringLiteral("Cell %1,%2").arg(Index.row()).arg(Index.column());
-    }
-};
-
 // The minimal model with a sort key per row, sorted in place.
 class TSortedModel : public TMinimalModel {
 public:
@@ -190,18 +153,7 @@ template <class TModel> struct TQtTesteeOf {
     QImage Target{ViewWidth, ViewHeight, QImage::Format_RGB32};
     TQtTesteeOf() {
         App();
-        View.setModel(&Model);
-        View.setUniformRowHeights(true);
-        View.setRootIsDecorated(false);
-        View.header()->hide();
-        View.setFrameShape(QFrame::NoFrame);
-        View.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        View.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        View.resize(ViewWidth, ViewHeight);
-        for (int i = 0; i < Columns; ++i)
-            View.setColumnWidth(i, ViewWidth / Columns);
-        View.setAttribute(Qt::WA_DontShowOnScreen);
-        View.show();
+        SetUpPaintView(View, Model);
     }
     void Paint() {
         QPainter painter(&Target);
