@@ -439,13 +439,44 @@ double StatusMb(const char* Key) {
     return -1;
 }
 
-// In a fresh process: one side's road for the report in HtmlFile, printing
-// "peak <MB>", the resident set's growth at its highest.
-int PeakOfRoad(const std::string& Side, const std::string& HtmlFile, int& Argc, char** Argv) {
+// The start of a fresh process that works on the report in HtmlFile: Qt
+// started, off screen unless told otherwise, and the report read.
+AnsiString StartReportProcess(const std::string& HtmlFile, int& Argc, char** Argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     StartQtPeer(Argc, Argv);
     std::ifstream in(HtmlFile, std::ios::binary);
-    const AnsiString html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return AnsiString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Html imported into Source; the importer is gone before Source is used.
+void ImportReport(TSourceData& Source, const AnsiString& Html) {
+    TRvHtmlImporter importer(nullptr);
+    importer.Document = &Source;
+    importer.ImportHtml(Html);
+}
+
+// Source printed into the file Pdf with the report's margins; its pages.
+// Ms, where given, is the time from taking the printer to the file written.
+int PrintToPdf(TSourceData& Source, const std::string& Pdf, double* Ms = nullptr) {
+    const double t0 = NowMs();
+    TPrinter& printer = *Printer();
+    printer.SetFileName(Pdf);
+    TRVPrint print(nullptr);
+    print.SetPreviewCorrection(true);
+    print.SetClipMargins(true);
+    print.SetMarginsMM(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+    print.AssignSource(Source);
+    const int pages = print.FormatPages();
+    print.Print("Report", 1, false);
+    if (Ms) *Ms = NowMs() - t0;
+    printer.SetFileName("");
+    return pages;
+}
+
+// In a fresh process: one side's road for the report in HtmlFile, printing
+// "peak <MB>", the resident set's growth at its highest.
+int PeakOfRoad(const std::string& Side, const std::string& HtmlFile, int& Argc, char** Argv) {
+    const AnsiString html = StartReportProcess(HtmlFile, Argc, Argv);
     const std::string utf8 = AnsiToUtf8(html);
     const THtmlFonts fonts{AnsiToUtf8(TRvHtmlImporter(nullptr).DefaultFontName),
                            TRvHtmlImporter(nullptr).DefaultFontSize};
@@ -457,21 +488,8 @@ int PeakOfRoad(const std::string& Side, const std::string& HtmlFile, int& Argc, 
     if (Side == "engine") {
         TRVStyle style(nullptr);
         TSourceData source(&style);
-        {
-            TRvHtmlImporter importer(nullptr);
-            importer.Document = &source;
-            importer.ImportHtml(html);
-        }
-        TPrinter& printer = *Printer();
-        printer.SetFileName(pdf);
-        TRVPrint print(nullptr);
-        print.SetPreviewCorrection(true);
-        print.SetClipMargins(true);
-        print.SetMarginsMM(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
-        print.AssignSource(source);
-        pages = print.FormatPages();
-        print.Print("Report", 1, false);
-        printer.SetFileName("");
+        ImportReport(source, html);
+        pages = PrintToPdf(source, pdf);
     } else {
         QtPrintHtmlToPdf(utf8, fonts, pdf, pages);
     }
@@ -492,18 +510,11 @@ int CountPictures(const TCustomRVData& Data) {
 // as bitmaps in hexadecimal: the growth of the resident set while saving
 // against the file written, in a process of its own.
 int SaveRtfOfReport(const std::string& Form, const std::string& HtmlFile, int& Argc, char** Argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    StartQtPeer(Argc, Argv);
-    std::ifstream in(HtmlFile, std::ios::binary);
-    const AnsiString html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const AnsiString html = StartReportProcess(HtmlFile, Argc, Argv);
     TRVStyle style(nullptr);
     TSourceData source(&style);
     if (Form == "dib") source.RtfOptions &= ~rvrtfPNGInsteadOfBitmap;
-    {
-        TRvHtmlImporter importer(nullptr);
-        importer.Document = &source;
-        importer.ImportHtml(html);
-    }
+    ImportReport(source, html);
     const std::string rtf = HtmlFile + "." + Form + ".rtf";
     std::ofstream("/proc/self/clear_refs") << "5";
     const double before = StatusMb("VmRSS");
@@ -532,33 +543,15 @@ int SaveRtfOfReport(const std::string& Form, const std::string& HtmlFile, int& A
 // file written; Qt's from its document's pagination to the file written,
 // the making of its printer printed apart.
 int FirstPrint(const std::string& Side, const std::string& HtmlFile, int& Argc, char** Argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    StartQtPeer(Argc, Argv);
-    std::ifstream in(HtmlFile, std::ios::binary);
-    const AnsiString html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const AnsiString html = StartReportProcess(HtmlFile, Argc, Argv);
     const std::string pdf = HtmlFile + "." + Side + ".first.pdf";
     int pages = 0;
     double ms = 0, printerMs = 0;
     if (Side == "engine") {
         TRVStyle style(nullptr);
         TSourceData source(&style);
-        {
-            TRvHtmlImporter importer(nullptr);
-            importer.Document = &source;
-            importer.ImportHtml(html);
-        }
-        const double t0 = NowMs();
-        TPrinter& printer = *Printer();
-        printer.SetFileName(pdf);
-        TRVPrint print(nullptr);
-        print.SetPreviewCorrection(true);
-        print.SetClipMargins(true);
-        print.SetMarginsMM(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
-        print.AssignSource(source);
-        pages = print.FormatPages();
-        print.Print("Report", 1, false);
-        ms = NowMs() - t0;
-        printer.SetFileName("");
+        ImportReport(source, html);
+        pages = PrintToPdf(source, pdf, &ms);
     } else {
         const THtmlFonts fonts{AnsiToUtf8(TRvHtmlImporter(nullptr).DefaultFontName),
                                TRvHtmlImporter(nullptr).DefaultFontSize};
@@ -638,9 +631,7 @@ int main(int argc, char** argv) {
                          [html](std::unique_ptr<TRVStyle>& Style, std::unique_ptr<TSourceData>& Source) {
                              Style = std::make_unique<TRVStyle>(nullptr);
                              Source = std::make_unique<TSourceData>(Style.get());
-                             TRvHtmlImporter importer(nullptr);
-                             importer.Document = Source.get();
-                             importer.ImportHtml(*html);
+                             ImportReport(*Source, *html);
                          },
                          [utf8, fonts](const std::string& Pdf, int& Pages) {
                              return QtPrintHtmlToPdf(*utf8, fonts, Pdf, Pages);
