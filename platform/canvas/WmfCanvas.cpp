@@ -131,8 +131,10 @@ struct TWmfTools {
         if (Clip != D.Clip) {
             if (D.ClipSaved) D.Record(0x0127, TWmfCanvas::TImpl::Words({-1}));
             D.ClipSaved = false;
-            // The saved state brings back the objects selected before.
+            // The saved state brings back the objects selected before, and
+            // the fill mode set before.
             D.PenSelected = D.BrushSelected = D.FontSelected = false;
+            D.FillMode = 0;
             if (Clip) {
                 D.Record(0x001E, "");
                 D.Record(0x0416,

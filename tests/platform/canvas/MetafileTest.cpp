@@ -280,6 +280,51 @@ TEST_P(MetafileOfficeTest, DrawsAsTheOfficeProgramOnABitmapAndInThePdfWriter) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MetafileOfficeTest, ::testing::Values("wmf", "emf"));
 
+// A star filled by the winding rule has its middle filled, also when a
+// change of clip between two stars restores the state the fill mode was set
+// in: both recorders say the mode again after it.
+TEST(MetafileRecorderTest, AWindingFillKeepsItsRuleAcrossAClipChange) {
+    auto star = [](double Left) {
+        TCanvasPath path;
+        path.Winding = true;
+        const double points[][2] = {{50, 5}, {79, 95}, {2, 39}, {98, 39}, {21, 95}};
+        path.MoveTo(Left + points[0][0], points[0][1]);
+        for (int i = 1; i < 5; ++i)
+            path.LineTo(Left + points[i][0], points[i][1]);
+        path.Close();
+        return path;
+    };
+    auto draw = [&](TCanvas& C) {
+        C.Brush()->SetColor(clBlack);
+        for (int i = 0; i < 2; ++i) {
+            C.ResetClip();
+            C.IntersectClipRect(Rect(i * 100, 0, i * 100 + 100, 100));
+            C.DrawPath(star(i * 100), true, false);
+        }
+    };
+    auto middles = [](const std::vector<uint8_t>& File) {
+        std::shared_ptr<const TMetafile> metafile = TMetafile::Read(File.data(), File.size());
+        EXPECT_EQ(CheckMetafileInvariants(*metafile), "");
+        TBitmap bitmap(200, 100);
+        bitmap.Canvas()->Brush()->SetColor(clWhite);
+        bitmap.Canvas()->FillRect(Rect(0, 0, 200, 100));
+        metafile->Play(*bitmap.Canvas(), Rect(0, 0, 200, 100));
+        const TPixels p = FromBitmap(bitmap);
+        return std::pair{Grey(p.At(50, 55)), Grey(p.At(150, 55))};
+    };
+    TWmfCanvas windows(200, 100, 96);
+    draw(windows);
+    TEmfCanvas enhanced(200, 100, 96);
+    draw(enhanced);
+    for (const auto& [name, file] :
+         {std::pair{"Windows", windows.Finish()}, std::pair{"enhanced", enhanced.Finish()}}) {
+        SCOPED_TRACE(name);
+        const auto [first, second] = middles(file);
+        EXPECT_LT(first, 100) << "the first star's middle";
+        EXPECT_LT(second, 100) << "the second star's middle";
+    }
+}
+
 // ---------------------------------------------------------------- hand-made records
 
 void Put16(std::string& S, int V) {
