@@ -16,6 +16,14 @@ constexpr int MaxPadSpaces = 64;
 // Steps of a sheet's background gradient.
 constexpr int SheetGradientSteps = 64;
 
+// The spacer's side from the images' side and the margins: a stream may give
+// margins no screen has, so the sum is taken wide and kept within a bound
+// that later sums cannot carry past int.
+int SpacerSide(long long Images, long long A, long long B) {
+    constexpr long long Bound = 1 << 20;
+    return int(std::clamp(Images + A + B, -Bound, Bound));
+}
+
 // The first control inside Parent that the Tab key would reach.
 TWinControl* FirstTabStop(TWinControl* Parent) {
     for (TWinControl* w : Parent->TabOrderList())
@@ -543,12 +551,12 @@ AnsiString TAdvPageControl::ActiveTextPad(const AnsiString& Text) {
 
 void TAdvPageControl::UpdateSpacer() {
     if (Horizontal(TabPosition()))
-        FSpacer->SetSize((FImages ? FImages->Width() : 0) + FTabMargin->RightMargin() +
-                             FTabMargin->LeftMargin(),
-                         FSpacer->Height());
+        FSpacer->SetSize(
+            SpacerSide(FImages ? FImages->Width() : 0, FTabMargin->RightMargin(), FTabMargin->LeftMargin()),
+            FSpacer->Height());
     else
-        FSpacer->SetSize(FSpacer->Width(), (FImages ? FImages->Height() : 0) + FTabMargin->RightMargin() +
-                                               FTabMargin->TopMargin());
+        FSpacer->SetSize(FSpacer->Width(), SpacerSide(FImages ? FImages->Height() : 0,
+                                                      FTabMargin->RightMargin(), FTabMargin->TopMargin()));
     LayoutChanged();
 }
 
@@ -558,13 +566,13 @@ void TAdvPageControl::MarginChanged(int NewValue, int OldValue, int Index) {
     bool horizontal = Horizontal(TabPosition());
     int imagesW = FImages ? FImages->Width() : 0, imagesH = FImages ? FImages->Height() : 0;
     if (Index == 0 && horizontal)
-        FSpacer->SetSize(imagesW + FTabMargin->RightMargin() + NewValue, FSpacer->Height());
+        FSpacer->SetSize(SpacerSide(imagesW, FTabMargin->RightMargin(), NewValue), FSpacer->Height());
     else if (Index == 1 && !horizontal)
-        FSpacer->SetSize(FSpacer->Width(), imagesH + FTabMargin->RightMargin() + NewValue);
+        FSpacer->SetSize(FSpacer->Width(), SpacerSide(imagesH, FTabMargin->RightMargin(), NewValue));
     else if (Index == 2 && horizontal)
-        FSpacer->SetSize(FSpacer->Width() - OldValue + NewValue, FSpacer->Height());
+        FSpacer->SetSize(SpacerSide(FSpacer->Width(), -1LL * OldValue, NewValue), FSpacer->Height());
     else if (Index == 2)
-        FSpacer->SetSize(FSpacer->Width(), FSpacer->Height() - OldValue + NewValue);
+        FSpacer->SetSize(FSpacer->Width(), SpacerSide(FSpacer->Height(), -1LL * OldValue, NewValue));
     LayoutChanged();
 }
 
