@@ -372,18 +372,32 @@ void WriteBmp(const std::string& Path, int W, int H) {
         .write(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
 }
 
-// A chart of bars on white whose heights follow Round: each round's chart
-// differs from every other's.
+// A chart drawn as the results window draws it: a background shading from
+// white to pale cyan, grid lines, and bars shading from light to dark, whose
+// heights follow Round: each round's chart differs from every other's, and
+// its pixels pack as the real chart's do, not as flat colours.
 void WriteChartBmp(const std::string& Path, int W, int H, int Round) {
     TRVBitmapImage image(W, H);
-    image.Fill(clWhite);
-    const TColor colours[] = {clNavy, clMaroon, clGreen, clTeal};
-    for (int bar = 0; bar < W / 40; ++bar) {
+    for (int y = 0; y < H; ++y) {
+        const TColor shade = RGB(255 - 16 * y / H, 255, 255);
+        for (int x = 0; x < W; ++x)
+            image.SetPixel(x, y, y % 35 == 0 || x % 120 == 20 ? RGB(220, 220, 220) : shade);
+    }
+    const int tops[][3] = {{180, 250, 180}, {250, 250, 170}, {255, 185, 185}};
+    const int bottoms[][3] = {{130, 190, 140}, {190, 180, 120}, {190, 125, 125}};
+    for (int bar = 0; bar < 5; ++bar) {
         const int height =
-            40 + int((unsigned(bar + 7) * 2654435761u + unsigned(Round + 2) * 40503u) % unsigned(H - 60));
-        for (int y = H - height; y < H - 10; ++y)
-            for (int x = bar * 40 + 8; x < bar * 40 + 32; ++x)
-                image.SetPixel(x, y, colours[(bar + Round + 4) % 4]);
+            40 + int((unsigned(bar + 7) * 2654435761u + unsigned(Round + 2) * 40503u) % unsigned(H - 160));
+        const int* top = tops[(bar + Round) % 3];
+        const int* bottom = bottoms[(bar + Round) % 3];
+        const int from = H - 120 - height, to = H - 120;
+        for (int y = from; y < to; ++y) {
+            auto mix = [&](int K) { return top[K] + (bottom[K] - top[K]) * (y - from) / (to - from); };
+            for (int x = 30 + bar * 120; x < 90 + bar * 120; ++x)
+                image.SetPixel(x, y,
+                               x == 30 + bar * 120 || x == 89 + bar * 120 ? RGB(150, 150, 150)
+                                                                          : RGB(mix(0), mix(1), mix(2)));
+        }
     }
     TRVMemoryStream stream;
     image.SaveToStream(stream);
@@ -663,7 +677,8 @@ int main(int argc, char** argv) {
                  BuildUnits(*Source, *units);
              },
              [units](const std::string& Pdf, int& Pages) { return QtPrintToPdf(*units, Pdf, Pages); },
-             headings});
+             headings,
+             {}});
     }
 
     if (!only.empty()) {
