@@ -2,12 +2,14 @@
 // has them free, otherwise mapped in at once.
 #include "platform/rtl/LargePages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include <sys/mman.h>
+#include <time.h>
 
 namespace {
 
@@ -60,7 +62,40 @@ bool TakeHugePages(long Pages) {
     return HugePageBudget.fetch_sub(Pages) >= Pages;
 }
 
+// A huge page can take the system several milliseconds instead of a tenth of
+// one (memory compacted for it, or a virtual machine's host backing it for
+// the first time), and such pages come in runs, hundreds of milliseconds for
+// a large tree; while one is asked for, every huge page is slow. After a
+// slow one the next blocks come in small pages, as many as a million-row
+// tree takes and twice as many after each slow one in a row, up to a limit;
+// a fast one starts the count again.
+constexpr double SlowHugePageMs = 3;
+constexpr int FirstSmallBlocks = 64;
+constexpr int MaxSmallBlocks = 512;
+std::atomic<int> SmallBlocksLeft{0};
+std::atomic<int> NextSmallBlocks{FirstSmallBlocks};
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 } // namespace
+
+void NoteHugePageFault(double Milliseconds) {
+    if (Milliseconds <= SlowHugePageMs) {
+        NextSmallBlocks = FirstSmallBlocks;
+        return;
+    }
+    const int blocks = NextSmallBlocks.load();
+    SmallBlocksLeft = blocks;
+    NextSmallBlocks = std::min(blocks * 2, MaxSmallBlocks);
+}
+
+bool HugePagesAsked() {
+    return SmallBlocksLeft.load() <= 0;
+}
 
 void* AllocateLargePages(size_t Bytes) {
     const size_t rounded = (Bytes + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
@@ -70,9 +105,17 @@ void* AllocateLargePages(size_t Bytes) {
     // A huge page the system must first make by moving others can take it
     // hundreds of milliseconds on a busy machine: then small pages, mapped
     // in by one call instead of a fault each. Both are only requests.
-    if (TakeHugePages(long(rounded / LargePageBytes)))
+    if (SmallBlocksLeft.load() > 0) {
+        SmallBlocksLeft.fetch_sub(1);
+    } else if (TakeHugePages(long(rounded / LargePageBytes))) {
         (void)madvise(memory, rounded, MADV_HUGEPAGE);
-    else
-        (void)madvise(memory, rounded, MADV_POPULATE_WRITE);
+        // The first huge page taken now, timed on this thread's processor
+        // clock so that waiting for a processor does not count as slow.
+        const double start = ThreadCpuMs();
+        *static_cast<volatile char*>(memory) = 0;
+        NoteHugePageFault(ThreadCpuMs() - start);
+        return memory;
+    }
+    (void)madvise(memory, rounded, MADV_POPULATE_WRITE);
     return memory;
 }
