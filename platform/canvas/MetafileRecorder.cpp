@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -91,28 +92,12 @@ int MfPenStyle(const TPen& Pen, bool Stroke) {
 void MfBrushStyle(const TBrush& Brush, bool Fill, int& Style, int& Hatch) {
     const bool brush = Fill && (Brush.Style() != TBrushStyle::bsClear || Brush.Bitmap());
     Style = brush ? 0 : 1, Hatch = 0;
-    if (brush) switch (Brush.Style()) {
-        case TBrushStyle::bsHorizontal:
-            Style = 2, Hatch = 0;
-            break;
-        case TBrushStyle::bsVertical:
-            Style = 2, Hatch = 1;
-            break;
-        case TBrushStyle::bsFDiagonal:
-            Style = 2, Hatch = 2;
-            break;
-        case TBrushStyle::bsBDiagonal:
-            Style = 2, Hatch = 3;
-            break;
-        case TBrushStyle::bsCross:
-            Style = 2, Hatch = 4;
-            break;
-        case TBrushStyle::bsDiagCross:
-            Style = 2, Hatch = 5;
-            break;
-        default:
-            break;
-        }
+    // The hatched styles in the order of the formats' hatch numbers.
+    constexpr TBrushStyle hatches[] = {TBrushStyle::bsHorizontal, TBrushStyle::bsVertical,
+                                       TBrushStyle::bsFDiagonal,  TBrushStyle::bsBDiagonal,
+                                       TBrushStyle::bsCross,      TBrushStyle::bsDiagCross};
+    for (int i = 0; brush && i < int(std::size(hatches)); ++i)
+        if (Brush.Style() == hatches[i]) Style = 2, Hatch = i;
 }
 
 std::vector<int> MfAdvanceSteps(const int* Advances, std::size_t Count, double Scale) {

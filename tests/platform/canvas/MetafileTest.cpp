@@ -21,6 +21,7 @@
 
 #include "platform/canvas/EmfCanvas.h"
 #include "platform/canvas/Metafile.h"
+#include "platform/canvas/MetafileRecorder_p.h"
 #include "platform/canvas/PdfCanvas.h"
 #include "platform/canvas/PdfDocument.h"
 #include "platform/canvas/PngCodec.h"
@@ -279,6 +280,27 @@ TEST_P(MetafileOfficeTest, DrawsAsTheOfficeProgramOnABitmapAndInThePdfWriter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MetafileOfficeTest, ::testing::Values("wmf", "emf"));
+
+// Both recorders write a brush as the formats number its styles and hatches.
+TEST(MetafileRecorderTest, BrushesAreWrittenAsTheFormatsNumberThem) {
+    const struct {
+        TBrushStyle Brush;
+        bool Fill;
+        int Style, Hatch;
+    } cases[] = {{TBrushStyle::bsSolid, true, 0, 0},     {TBrushStyle::bsClear, true, 1, 0},
+                 {TBrushStyle::bsSolid, false, 1, 0},    {TBrushStyle::bsHorizontal, true, 2, 0},
+                 {TBrushStyle::bsVertical, true, 2, 1},  {TBrushStyle::bsFDiagonal, true, 2, 2},
+                 {TBrushStyle::bsBDiagonal, true, 2, 3}, {TBrushStyle::bsCross, true, 2, 4},
+                 {TBrushStyle::bsDiagCross, true, 2, 5}, {TBrushStyle::bsCross, false, 1, 0}};
+    for (const auto& c : cases) {
+        TBrush brush;
+        brush.SetStyle(c.Brush);
+        int style = -1, hatch = -1;
+        MfBrushStyle(brush, c.Fill, style, hatch);
+        EXPECT_EQ(style, c.Style) << int(c.Brush) << " fill " << c.Fill;
+        EXPECT_EQ(hatch, c.Hatch) << int(c.Brush) << " fill " << c.Fill;
+    }
+}
 
 // A star filled by the winding rule has its middle filled, also when a
 // change of clip between two stars restores the state the fill mode was set
