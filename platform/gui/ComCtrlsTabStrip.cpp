@@ -77,9 +77,12 @@ void TCustomTabControl::Layout() {
     for (const TRowSlot& slot : slots)
         if (slot.Opposite) ++opposite;
     int own = rows - opposite;
-    FStripExtent = StripMargin + int(std::min<long long>(1LL * own * across, MaxStripLength));
-    FOppositeExtent =
-        opposite ? StripMargin + int(std::min<long long>(1LL * opposite * across, MaxStripLength)) : 0;
+    // Rows times their height, kept within the strip's bound.
+    auto rowsAcross = [across](int Rows) {
+        return int(std::min<long long>(1LL * Rows * across, MaxStripLength));
+    };
+    FStripExtent = StripMargin + rowsAcross(own);
+    FOppositeExtent = opposite ? StripMargin + rowsAcross(opposite) : 0;
     int scrolled = FScrolling ? offsets[std::size_t(FFirstTab)] : 0;
     for (int i = 0; i < TabCount(); ++i) {
         const TRowSlot& slot = slots[std::size_t(rowOf[std::size_t(i)])];
@@ -87,8 +90,7 @@ void TCustomTabControl::Layout() {
         int length = lengths[std::size_t(i)];
         // Across the strip: the outermost row of a side lies at the edge.
         int sideRows = slot.Opposite ? opposite : own;
-        int fromEdge = StripMargin + int(std::min<long long>(1LL * (sideRows - 1 - slot.Distance) * across,
-                                                             MaxStripLength));
+        int fromEdge = StripMargin + rowsAcross(sideRows - 1 - slot.Distance);
         bool nearEdge =
             (FTabPosition == TTabPosition::tpTop || FTabPosition == TTabPosition::tpLeft) != slot.Opposite;
         int extent = vertical ? Width() : Height();
