@@ -472,15 +472,14 @@ private:
     void BeginPdf() {
         IgnoreFileSizeSignal();
         CheckPdfTarget();
+        const std::string target = SystemFileName(FileName());
         struct stat old {};
-        FReplacing = ::stat(SystemFileName(FileName()).c_str(), &old) == 0;
-        std::string part = SystemFileName(FileName()) + ".XXXXXX.part";
-        const int fd = ::mkstemps(part.data(), 5);
+        FReplacing = ::stat(target.c_str(), &old) == 0;
+        // A replaced file keeps its permissions and a new one gets those the
+        // user's umask allows, as saved documents do.
+        std::string part = target + ".XXXXXX.part";
+        const int fd = CreateSaveFile(part, 5, target);
         if (fd < 0) FailToCreate(errno);
-        // mkstemps makes the file its owner's alone: a replaced file keeps
-        // its permissions and a new one gets the usual ones, as saved
-        // documents do.
-        ::fchmod(fd, FReplacing ? (old.st_mode & 07777) : 0644);
         ::close(fd);
         FPartFile = part;
         const QRectF paper = PdfLayout().fullRectPoints();

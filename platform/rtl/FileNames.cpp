@@ -1,8 +1,16 @@
 // Converting file names between the program's code page and the system's
-// UTF-8, and the refusal of a name the program could not name again.
+// UTF-8, the refusal of a name the program could not name again, and the
+// new files saves are written into.
 #include "platform/rtl/FileNames.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 std::string SystemFileName(const AnsiString& Name) {
     return AnsiToUtf8(Name);
@@ -34,6 +42,38 @@ void IgnoreFileSizeSignal() {
         return ::sigaction(SIGXFSZ, &action, nullptr) == 0;
     }();
     (void)ignored;
+}
+
+int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Target) {
+    const std::size_t suffix = SuffixLength < 0 ? 0 : std::size_t(SuffixLength);
+    if (Pattern.size() < suffix + 6 || Pattern.compare(Pattern.size() - suffix - 6, 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat old {};
+    const bool replacing = ::stat(Target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // mkstemp would make the file its owner's alone whatever the umask; the
+    // system applies the umask (and the folder's default ACL) only to a
+    // mode given at open.
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t seed = std::uint64_t(now.tv_nsec) ^ (std::uint64_t(now.tv_sec) << 30) ^
+                         (std::uint64_t(::getpid()) << 12) ^ reinterpret_cast<std::uintptr_t>(&Pattern);
+    const std::size_t at = Pattern.size() - suffix - 6;
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::uint64_t bits = seed >> 16;
+        for (std::size_t i = 0; i < 6; ++i, bits /= 62)
+            Pattern[at + i] = Letters[bits % 62];
+        const int fd =
+            ::open(Pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd >= 0 && replacing) ::fchmod(fd, old.st_mode & 07777);
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 AnsiString UnnamableFileText(const AnsiString& Shown) {

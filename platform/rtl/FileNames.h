@@ -28,6 +28,14 @@ AnsiString ShownFileName(std::string_view SystemName);
 // ignored from then on). Every writer of files calls it before it writes.
 void IgnoreFileSizeSignal();
 
+// Makes the new file a save is written into before it is renamed over
+// Target (both system names): Pattern ends in "XXXXXX" and then SuffixLength
+// more characters, and the X's are replaced by a name no file had. A file
+// that replaces another keeps its mode; a new one takes what the user's
+// umask leaves of 0666. Answers the file open for reading and writing, or
+// -1 with errno set.
+int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Target);
+
 // A name that cannot cross: Message says so in Russian, with the name as
 // ShownFileName gives it.
 class EFileNameError : public Exception {

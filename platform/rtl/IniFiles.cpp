@@ -188,9 +188,12 @@ TIniFile::TIniFile(const AnsiString& FileName) : FFileName(FileName) {
 void TIniFile::UpdateFile() {
     const std::string text = WriteIniText(FSections);
     const std::string file = SystemFileName(FFileName);
-    const std::string temp = file + ".tmp" + IntToStr(int(::getpid()));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
+    // A replaced file keeps its permissions; a new one gets those the
+    // user's umask allows.
+    std::string temp = file + ".XXXXXX.tmp";
+    int fd = CreateSaveFile(temp, 4, file);
+    const bool made = fd >= 0;
+    bool ok = made;
     for (std::size_t done = 0; ok && done < text.size();) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -201,7 +204,7 @@ void TIniFile::UpdateFile() {
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) {
-        ::unlink(temp.c_str());
+        if (made) ::unlink(temp.c_str());
         throw EWriteError("Cannot write the ini file " + FFileName);
     }
 }

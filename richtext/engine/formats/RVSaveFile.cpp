@@ -39,11 +39,11 @@ TRVSaveFileStream::TRVSaveFileStream(const AnsiString& FileName)
     const std::string folder = slash == std::string::npos ? std::string() : FSystemName.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? FSystemName : FSystemName.substr(slash + 1);
     std::string pattern = folder + "." + name + ".XXXXXX";
-    FHandle = ::mkstemp(pattern.data());
+    // A replaced file keeps its permissions; a new one gets those the
+    // user's umask allows.
+    FHandle = CreateSaveFile(pattern, 0, FSystemName);
     if (FHandle < 0) Fail("Cannot create file ", FileName, errno);
     FTempName = pattern;
-    // A replaced file keeps its permissions; a new one gets the usual ones.
-    ::fchmod(FHandle, exists ? (existing.st_mode & 07777) : 0644);
     FBuffer.reserve(BufferSize);
 }
 

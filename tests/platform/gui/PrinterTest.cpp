@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -21,6 +22,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "platform/gui/PrintersCups_p.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "support/PrintQueue.h"
@@ -321,21 +323,24 @@ TEST_F(PdfPrinterTest, AFailedPrintSaysWhatIsLeftInSentences) {
     }
 }
 
-// A printed file may be read by whoever may read the file it replaces, or
-// by everyone when it is new, as saved documents may: a colleague opens a
-// report printed into a shared folder.
-TEST_F(PdfPrinterTest, APrintedFileKeepsTheModeOfTheFileItReplaces) {
+// A printed file may be read by whoever may read the file it replaces; a
+// new one by those the user's umask lets read it, so that a report on a
+// testee stays private under umask 077 and a colleague opens one under 022.
+TEST_F(PdfPrinterTest, APrintedFileTakesTheUmaskOrKeepsTheModeOfTheFileItReplaces) {
     using std::filesystem::perms;
     struct TCase {
         const char* Name;
+        mode_t Umask;
         bool OldFile;
         perms OldMode;
         perms Mode;
     } cases[] = {
-        {"a new file", false, perms::none, perms(0644)},
-        {"over a file all may read", true, perms(0644), perms(0644)},
-        {"over a file the group may write", true, perms(0664), perms(0664)},
-        {"over a file of its owner alone", true, perms(0600), perms(0600)},
+        {"a new file under umask 022", 022, false, perms::none, perms(0644)},
+        {"a new file under umask 077", 077, false, perms::none, perms(0600)},
+        {"a new file under umask 002", 002, false, perms::none, perms(0664)},
+        {"over a file all may read, umask 077", 077, true, perms(0644), perms(0644)},
+        {"over a file the group may write, umask 022", 022, true, perms(0664), perms(0664)},
+        {"over a file of its owner alone, umask 022", 022, true, perms(0600), perms(0600)},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -344,6 +349,8 @@ TEST_F(PdfPrinterTest, APrintedFileKeepsTheModeOfTheFileItReplaces) {
             std::ofstream(Pdf) << "the report printed yesterday";
             std::filesystem::permissions(Pdf, c.OldMode);
         }
+        const mode_t was = ::umask(c.Umask);
+        TScopeGuard restored([was] { ::umask(was); });
         PrintOnePage("A report for the whole team");
         EXPECT_EQ(std::filesystem::status(Pdf).permissions() & perms::all, c.Mode);
     }
