@@ -42,6 +42,7 @@ void TPrinter::CheckPrinting(bool Value) const {
 
 void TPrinter::BeginDoc() {
     CheckPrinting(false);
+    FollowDefaultPrinter();
     FAborted = false;
     DoBeginDoc();
     FPrinting = true;
@@ -73,12 +74,21 @@ void TPrinter::Abort() {
     DoAbort();
 }
 
+void TPrinter::ChangeDevice() {
+    ++FDeviceGeneration;
+    DeviceChanged();
+}
+
+void TPrinter::FollowDefaultPrinter() {
+    if (!FPrinting && DeviceOutdated()) ChangeDevice();
+}
+
 void TPrinter::SetOrientation(TPrinterOrientation Value) {
     if (Value == FOrientation) return;
     // The page size would change in the middle of a document.
     CheckPrinting(false);
     FOrientation = Value;
-    DeviceChanged();
+    ChangeDevice();
 }
 
 void TPrinter::SetPaperSize(int Width, int Height) {
@@ -88,14 +98,14 @@ void TPrinter::SetPaperSize(int Width, int Height) {
     if (TSize{Width, Height} == Paper()) return;
     CheckPrinting(false);
     FPaper = {Width, Height};
-    DeviceChanged();
+    ChangeDevice();
 }
 
 void TPrinter::SetPaperBin(int Id) {
     if (Id == FPaperBin) return;
     CheckPrinting(false);
     FPaperBin = Id;
-    DeviceChanged();
+    ChangeDevice();
 }
 
 void TPrinter::SetCopies(int Value) {
@@ -108,7 +118,7 @@ void TPrinter::SetPrinterIndex(int Value) {
         throw EPrinter("Принтера с номером "_cp + IntToStr(Value) + " нет в системе."_cp);
     if (Value != FPrinterIndex) FPaperBin = -1; // a tray of another printer
     FPrinterIndex = Value;
-    DeviceChanged();
+    ChangeDevice();
 }
 
 void TPrinter::SetPrinterName(const AnsiString& Name) {
@@ -130,7 +140,7 @@ void TPrinter::SetFileName(const AnsiString& Value) {
     if (Value == FFileName) return;
     CheckPrinting(false);
     FFileName = Value;
-    DeviceChanged();
+    ChangeDevice();
 }
 
 TPrintSettings TPrinter::PrintSettings() const {
@@ -338,13 +348,12 @@ protected:
         return {dpi, dpi};
     }
     void DeviceChanged() override { FDevice.reset(); }
+    // A queue added or made the default while the program runs takes the
+    // job; a PDF file has no printer to follow.
+    bool DeviceOutdated() override { return FDevice && !ToPdf() && PrinterName() != FDeviceFor; }
 
     void DoBeginDoc() override {
         if (ToPdf()) return BeginPdf();
-        // The system's default printer may have changed since the device was
-        // made for it: a queue added or made the default while the program
-        // runs takes the job.
-        if (FDevice && PrinterName() != FDeviceFor) DeviceChanged();
         QPrinter& device = Device();
         if (FOnPaper)
             throw EPrinter((PrinterName().empty()

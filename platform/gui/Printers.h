@@ -130,6 +130,15 @@ public:
     TPrintSettings PrintSettings() const override;
     void ApplyPrintSettings(const TPrintSettings& Settings) override;
 
+    // The system's default printer may have changed since the device was
+    // made: a printer left to the default takes the new one, so that what is
+    // measured next is what the job prints on. Nothing changes during a
+    // document.
+    void FollowDefaultPrinter();
+    // Grows at every change of the device (printer, file, orientation,
+    // paper): what was measured at another count is the old device's.
+    unsigned DeviceGeneration() const { return FDeviceGeneration; }
+
 protected:
     // Whether the print dialog offers a PDF file of the user's choosing.
     virtual bool PrintsToChosenFiles() const { return false; }
@@ -150,9 +159,13 @@ protected:
     // The device changed (printer, file, orientation, paper): the next measurement
     // reads it again.
     virtual void DeviceChanged() {}
+    // Whether the device was made for another printer than the one now
+    // selected (the default moved).
+    virtual bool DeviceOutdated() { return false; }
 
 private:
     void CheckPrinting(bool Value) const;
+    void ChangeDevice();
     TSize Paper() const { return FPaper.cx > 0 ? FPaper : DefaultPaper(); }
     bool FPrinting = false;
     bool FAborted = false;
@@ -165,6 +178,7 @@ private:
     bool FCollate = false;
     int FPrinterIndex = -1;
     AnsiString FFileName;
+    unsigned FDeviceGeneration = 0;
 };
 
 // The printer the program prints on: the installed one, else the system's

@@ -54,9 +54,22 @@ void TCustomRVPrint::Init() {
 
 int TCustomRVPrint::FormatPages() {
     if (++FFormatCounter == 10000) FFormatCounter = 0;
+    TPrinter* printer = Printer();
+    if (printer) printer->FollowDefaultPrinter();
+    FFormattedOn = printer;
+    FFormattedGeneration = printer ? printer->DeviceGeneration() : 0;
     int pages = PrintableRV->FormatPages();
     FReady = true;
     return pages;
+}
+
+bool TCustomRVPrint::FormatAgainForChangedDevice() {
+    TPrinter* printer = Printer();
+    if (!FReady || !printer) return false;
+    printer->FollowDefaultPrinter();
+    if (printer == FFormattedOn && printer->DeviceGeneration() == FFormattedGeneration) return false;
+    FormatPages();
+    return true;
 }
 
 void TCustomRVPrint::Clear() {
@@ -65,11 +78,14 @@ void TCustomRVPrint::Clear() {
 }
 
 void TCustomRVPrint::Print(const AnsiString& Title, int Copies, bool Collate) {
+    FormatAgainForChangedDevice();
     PrintPages(1, GetPagesCount(), Title, Copies, Collate);
 }
 
 void TCustomRVPrint::PrintPages(int FirstPageNo, int LastPageNo, const AnsiString& Title, int Copies,
                                 bool Collate) {
+    // The pages formatted again may be fewer.
+    if (FormatAgainForChangedDevice()) LastPageNo = std::min(LastPageNo, GetPagesCount());
     if (LastPageNo < FirstPageNo) return;
     auto notify = [&](int Page, TRVPrintingStep Step) {
         if (OnSendingToPrinter) OnSendingToPrinter(PrintableRV.get(), Page, Step);

@@ -80,9 +80,15 @@ protected:
     void Init();
 
 private:
+    // Pages formatted on another device than the printer's now would print
+    // at that device's scale: they are formatted again (true).
+    bool FormatAgainForChangedDevice();
     bool FReady = false;
     int FFormatCounter = 0;
     std::unique_ptr<TRVPrinterDevice> FDevice;
+    // The printer and its device's generation the pages were formatted on.
+    const TPrinter* FFormattedOn = nullptr;
+    unsigned FFormattedGeneration = 0;
 };
 
 class TRVPrint : public TCustomRVPrint {

@@ -1,16 +1,19 @@
 // Printing to a PDF file through the layer's printer: the file holds the
-// document's text in order and the page count the component reported.
+// document's text in order and the page count the component reported; and
+// pages printed on a queue that became the default after they were formatted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 #include <regex>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/print/PdfReadBack.h"
 #include "richtext/print/control/RVPrint.h"
 #include "support/PictureSamples.h"
+#include "support/PrintQueue.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -184,6 +187,47 @@ TEST(RVPrintPdfTest, APdfOfALongTableHoldsEveryCellInOrderOnTheReportedPages) {
     EXPECT_EQ(int(headings), printed.PartsList.Count());
     EXPECT_GT(printed.PartsList.Count(), 1);
     EXPECT_EQ(PdfPageCount(printer.Pdf), pages);
+}
+
+// The left edge in points of the first word on the first page of a PDF.
+std::optional<double> FirstWordLeft(const std::string& Pdf) {
+    std::optional<std::string> html = PdfToolOutput("pdftotext -bbox -f 1 -l 1 '" + Pdf + "' -");
+    std::smatch word;
+    if (!html || !std::regex_search(*html, word, std::regex("<word xMin=\"([0-9.]+)\""))) return std::nullopt;
+    return std::stod(word[1]);
+}
+
+// Pages formatted while the system had no printer (measured as a PDF file's)
+// and printed after a queue of the print system became the default: they are
+// formatted again for the queue, and the first word stands at the 20 mm margin
+// (56.7 pt), not where the old device's pixels fall at the queue's resolution.
+TEST(RVPrintQueueTest, PagesFormattedBeforeTheDefaultPrinterChangedPrintAtTheNewPrintersScale) {
+    if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    TPrinter* installed = SetPrinter(nullptr);
+    TScopeGuard restored([&] { SetPrinter(installed); });
+    TPrinter& system = *Printer();
+    if (!system.Printers().empty()) GTEST_SKIP() << "this machine has a printer";
+
+    TFixedMetricsCanvas screen;
+    std::unique_ptr<TRVStyle> style = MakeLayoutStyle();
+    TTestFormattedData source(style.get(), &screen);
+    for (int i = 0; i < 20; ++i)
+        source.AddTextItem("paragraph" + IntToStr(i) + " of the report", 0, 0);
+    TRVPrint print(nullptr);
+    print.SetMarginsMM(20, 20, 20, 20);
+    print.AssignSource(source);
+    ASSERT_EQ(print.FormatPages(), 1);
+    const int formattedAt = system.PixelsPerInchX();
+
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    ASSERT_EQ(system.PrinterName(), TPrintQueue::Name) << "this process asked another print scheduler first";
+    print.Print("Report", 1, false);
+    ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
+    EXPECT_NE(system.PixelsPerInchX(), formattedAt) << "the queue measures as the file did: nothing is shown";
+    const std::optional<double> left = FirstWordLeft(queue.JobFile());
+    ASSERT_TRUE(left);
+    EXPECT_NEAR(*left, 20 / 25.4 * 72, 1.0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <regex>
 
 #include "ActionTesting.h"
@@ -281,6 +282,55 @@ TEST_F(PreviewAction, OnAPrinterOfThePrintSystemThePreviewPrintsThere) {
     EXPECT_NE(text.find("Paragraph 200 of the report"), std::string::npos);
     const std::string info = ShellOutput("pdfinfo '" + queue.JobFile() + "'");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(previewed) + "\n"))) << info;
+}
+
+// The preview was made while the system had no printer; a queue became the
+// default while it showed. Printing from it prints at the queue's scale: the
+// text stands where a print made on the queue from the start puts it.
+TEST_F(PreviewAction, APreviewPrintedAfterTheDefaultPrinterChangedPrintsAtTheNewPrintersScale) {
+    if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    TPrinter* recording = SetPrinter(nullptr);
+    TPrinter* system = ::Printer();
+    TScopeGuard restored([&] { SetPrinter(recording); });
+    if (!system->Printers().empty()) GTEST_SKIP() << "this machine has a printer";
+
+    TActionWindow w(20);
+    auto* action = w.Add<TrvActionPrintPreview>();
+    auto* print = w.Add<TrvActionPrint>();
+    print->Title = "Report";
+    std::optional<TPrintQueue> queue;
+    int formattedAt = 0;
+    Dialogs.Answers.push_back(Play<TfrmRVPreview>(
+        [&](TfrmRVPreview&) {
+            formattedAt = system->PixelsPerInchX();
+            queue.emplace();
+        },
+        mrOk));
+    Dialogs.DialogAnswers.push_back([](TCommonDialog*) { return true; });
+    action->ExecuteTarget(w.Editor);
+    ASSERT_TRUE(queue);
+    if (!queue->Problem().empty()) GTEST_SKIP() << queue->Problem();
+    EXPECT_TRUE(Boxes.Log.empty()) << Boxes.Log.front().Text;
+    // The left edge of the first "Paragraph" of the job the queue wrote last.
+    auto textLeft = [&]() -> double {
+        if (queue->WaitForJob().rfind("%PDF", 0) != 0) return -1;
+        const std::string words = ShellOutput("pdftotext -bbox -f 1 -l 1 '" + queue->JobFile() + "' -");
+        std::smatch first;
+        if (!std::regex_search(words, first, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>Paragraph</word>")))
+            return -1;
+        return std::stod(first[1]);
+    };
+    const double previewed = textLeft();
+    ASSERT_GT(previewed, 0) << "the queue wrote no page with the text";
+    EXPECT_NE(system->PixelsPerInchX(), formattedAt)
+        << "the queue measures as the file did: nothing is shown";
+
+    std::remove(queue->JobFile().c_str());
+    Dialogs.DialogAnswers.push_back([](TCommonDialog*) { return true; });
+    print->ExecuteTarget(w.Editor);
+    const double direct = textLeft();
+    ASSERT_GT(direct, 0) << "the queue wrote no page with the text";
+    EXPECT_NEAR(previewed, direct, 0.5);
 }
 
 } // namespace

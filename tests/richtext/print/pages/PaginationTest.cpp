@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/engine/RVLayoutTestData.h"
@@ -669,6 +670,46 @@ TEST_F(PrintoutTest, CopiesAndCollationDecideTheOrderOfPrintedPages) {
         EXPECT_EQ(Printer.Log.front(), c.Begin);
         EXPECT_EQ(Printer.Log.back(), "EndDoc");
         EXPECT_EQ(Printer.Copies(), 1);
+    }
+}
+
+// The paper or the printer changed after the pages were formatted (as when
+// another printer became the default): the pages are formatted again for it
+// before they print, not printed at the old device's size.
+TEST_F(PrintoutTest, PagesFormattedOnAnotherDeviceAreFormattedAgainBeforeTheyPrint) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TRecordingPrinter&)> Change;
+        int Pages;
+        AnsiString SecondPageBegins;
+        bool FormattedAgain;
+    } cases[] = {
+        {"nothing changed", [](TRecordingPrinter&) {}, 3, "'line 69'", false},
+        // (4961 - 2 x 472) / 88: 45 lines a page.
+        {"landscape", [](TRecordingPrinter& P) { P.SetOrientation(TPrinterOrientation::poLandscape); }, 4,
+         "'line 45'", true},
+        {"A5 paper", [](TRecordingPrinter& P) { P.SetPaperSize(14800, 21000); }, 4, "'line 45'", true},
+        {"another printer", [](TRecordingPrinter& P) { P.SetPrinterIndex(1); }, 3, "'line 69'", true},
+    };
+    Printer.Names.push_back("Second printer");
+    TPrintSettings first;
+    first.PrinterName = "Recording printer";
+    Lines(150);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Printer.ApplyPrintSettings(first);
+        ASSERT_EQ(Format(), 3);
+        const int counter = Print.FormatCounter();
+        c.Change(Printer);
+        Printer.Pages.clear();
+        Print.Print("Report", 1, false);
+        EXPECT_EQ(Print.FormatCounter() != counter, c.FormattedAgain);
+        EXPECT_EQ(Print.GetPagesCount(), c.Pages);
+        ASSERT_EQ(int(Printer.Pages.size()), c.Pages);
+        auto text = std::find_if(Printer.Pages[1].begin(), Printer.Pages[1].end(),
+                                 [](const AnsiString& Line) { return Line.rfind("Text ", 0) == 0; });
+        ASSERT_NE(text, Printer.Pages[1].end());
+        EXPECT_NE(text->find(c.SecondPageBegins), std::string::npos) << *text;
     }
 }
 
