@@ -50,6 +50,9 @@ void ShowStartupError() {
 int RunLuvora() {
     // First, before the engine or the toolkit starts a thread of its own.
     InstallEndSignalHandlers();
+    // Boxes without a caption of their own carry the program's name as its
+    // windows write it, not the executable's.
+    Application->SetTitle("Luvora");
     LoadLocaleFormatSettings();
     // Readers make tables by their style number.
     RegisterTableItemClass();

@@ -4,7 +4,6 @@
 
 #include "core/Calc_Unit.h"
 #include "platform/gui/Menus.h"
-#include "platform/win/MessageBox.h"
 #include "richtext/engine/items/RVGraphic.h"
 
 void SetUpReportForm(TForm& Form, const char* Name, const AnsiString& Caption, int ClientWidth,
@@ -205,11 +204,9 @@ void SaveReportAs(TSaveDialog& Dialog, TReportView& Report, const std::function<
     // Each failure's message asks for another name or folder: the dialog
     // comes back with the name chosen, until the report is saved or the
     // user cancels.
-    while (Dialog.Execute()) {
+    ExecuteUntilTaken(Dialog, [&](AnsiString& Error) {
         if (Prepare && !prepared) Prepare();
         prepared = true;
-        AnsiString error;
-        if (Report.SaveRtf(Dialog.FileName, error)) return;
-        MessageBox(error, "Ошибка"_cp, MB_OK | MB_ICONERROR);
-    }
+        return Report.SaveRtf(Dialog.FileName, Error);
+    });
 }

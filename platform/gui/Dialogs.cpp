@@ -1,6 +1,7 @@
 // The common dialogs' model: running through the dialog seam, filters and
-// default extensions, the folder check, the overwrite prompt, size and page range limits, and
-// the printer the print dialogs configure.
+// their extensions, the folder check, the overwrite prompt, coming back where
+// a refused choice was made, size and page range limits, and the printer the
+// print dialogs configure.
 #include "platform/gui/Dialogs.h"
 
 #include <algorithm>
@@ -30,6 +31,31 @@ AnsiString PatternExtension(const AnsiString& Pattern) {
     if (Pattern.size() < 3 || Pattern.compare(0, 2, "*.") != 0) return {};
     AnsiString ext = Pattern.substr(2);
     return ext.find_first_of("*?") == AnsiString::npos ? ext : AnsiString();
+}
+
+// Name with the extension the chosen filter asks for. Dots inside a name
+// ("Петрова А.С") are no extension: only one of the filter's own counts.
+// A filter of any name adds DefaultExt only to a name without one.
+AnsiString WithFilterExtension(AnsiString Name, const std::vector<AnsiString>& Patterns,
+                               const AnsiString& DefaultExt) {
+    std::vector<AnsiString> extensions;
+    for (const AnsiString& pattern : Patterns) {
+        AnsiString ext = PatternExtension(pattern);
+        if (ext.empty()) {
+            extensions.clear();
+            break;
+        }
+        extensions.push_back(ext);
+    }
+    if (extensions.empty()) return ExtractFileExt(Name).empty() ? Name + "." + DefaultExt : Name;
+    for (const AnsiString& ext : extensions)
+        if (Name.size() > ext.size() + 1 && Name[Name.size() - ext.size() - 1] == '.' &&
+            SameText(Name.substr(Name.size() - ext.size()), ext))
+            return Name;
+    // "отчёт." is "отчёт.rtf", not "отчёт..rtf".
+    while (!Name.empty() && Name.back() == '.')
+        Name.pop_back();
+    return Name + "." + extensions.front();
 }
 } // namespace
 
@@ -70,13 +96,21 @@ std::vector<AnsiString> TOpenDialog::FilterPatterns(int Index) const {
     return patterns;
 }
 
+bool TOpenDialog::Execute() {
+    FShownFolder.clear();
+    FTypedName.clear();
+    return TCommonDialog::Execute();
+}
+
+void TOpenDialog::SetShownPlace(const AnsiString& Folder, const AnsiString& Typed) {
+    FShownFolder = Folder;
+    FTypedName = Typed;
+}
+
 bool TOpenDialog::AcceptChoice() {
     if (FileName.empty()) return false;
-    if (!DefaultExt.empty() && ExtractFileExt(FileName).empty()) {
-        std::vector<AnsiString> patterns = FilterPatterns(FilterIndex);
-        AnsiString ext = patterns.empty() ? AnsiString() : PatternExtension(patterns.front());
-        FileName += "." + (ext.empty() ? DefaultExt : ext);
-    }
+    if (!DefaultExt.empty())
+        FileName = WithFilterExtension(FileName, FilterPatterns(FilterIndex), DefaultExt);
     if (!(Options & ofAllowMultiSelect) || FFiles.Count() == 0) {
         FFiles.Clear();
         FFiles.Add(FileName);
@@ -106,11 +140,31 @@ AnsiString TOpenDialog::ShownTitle() const {
     return Kind() == TDialogKind::dkSave ? "Сохранить как"_cp : "Открыть"_cp;
 }
 
+bool TOpenDialog::ComesBack() const {
+    return !FShownFolder.empty() && DirectoryExists(FShownFolder);
+}
+
 AnsiString TOpenDialog::StartFolder() const {
+    // A refused choice comes back where the user was, not in another folder
+    // where the next Return would write.
+    if (ComesBack()) return FShownFolder;
     // A folder typed wrong and refused is not one to start in.
     for (const AnsiString& folder : {ExtractFilePath(FileName), InitialDir, gLastFolder})
         if (!folder.empty() && DirectoryExists(folder)) return folder;
     return {};
+}
+
+AnsiString TOpenDialog::StartName() const {
+    return ComesBack() ? FTypedName : ExtractFileName(FileName);
+}
+
+bool ExecuteUntilTaken(TCommonDialog& Dialog, const std::function<bool(AnsiString& Error)>& Take) {
+    while (Dialog.Execute()) {
+        AnsiString error;
+        if (Take(error)) return true;
+        MessageBox(error, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+    }
+    return false;
 }
 
 // TFontDialog

@@ -5,6 +5,7 @@
 // interface that the printer object implements.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/gui/Forms.h"
@@ -34,6 +35,11 @@ protected:
     virtual bool AcceptChoice() { return true; }
 };
 
+// Shows Dialog until Take takes the choice: when Take cannot, it says why in
+// Error, which is told in a box titled "Ошибка", and the dialog comes back
+// with the choice made. False when the user cancelled.
+bool ExecuteUntilTaken(TCommonDialog& Dialog, const std::function<bool(AnsiString& Error)>& Take);
+
 enum TOpenOption : unsigned {
     ofReadOnly = 1u << 0,
     ofOverwritePrompt = 1u << 1,
@@ -51,6 +57,7 @@ class TOpenDialog : public TCommonDialog {
 public:
     explicit TOpenDialog(TComponent* AOwner);
     TDialogKind Kind() const override { return TDialogKind::dkOpen; }
+    bool Execute() override;
     bool ShowOnScreen() override;
 
     AnsiString FileName;
@@ -60,8 +67,10 @@ public:
     AnsiString Filter;
     // 1-based; after a confirmed dialog, the filter the user chose.
     int FilterIndex = 1;
-    // Given to a chosen name without an extension: the chosen filter's own
-    // extension when it names one, else this one.
+    // When set, a chosen name that does not end in one of the chosen
+    // filter's extensions gets the filter's first one ("Петрова А.С" becomes
+    // "Петрова А.С.rtf"); under a filter of any name ("*.*") a name without
+    // an extension gets this one.
     AnsiString DefaultExt;
     AnsiString InitialDir;
     AnsiString Title;
@@ -75,16 +84,26 @@ public:
     std::vector<AnsiString> FilterDescriptions() const;
     // Title, else the standard one: "Открыть" or "Сохранить как".
     AnsiString ShownTitle() const;
+    // Where a choice refused in this run of the dialog left the user, else
     // FileName's folder, else InitialDir, else the folder a file dialog was
     // last confirmed in during this run; empty the first time, when the
     // screen's dialog opens the user's documents folder.
     AnsiString StartFolder() const;
+    // The name the dialog shows at first: what the user typed when the
+    // dialog comes back over a refused choice, else FileName's name.
+    AnsiString StartName() const;
+    // The screen's dialog, on a confirmed choice: the folder it showed and
+    // the name as typed there, relative to that folder.
+    void SetShownPlace(const AnsiString& Folder, const AnsiString& Typed);
 
 protected:
     bool AcceptChoice() override;
 
 private:
     TStringList FFiles;
+    AnsiString FShownFolder;
+    AnsiString FTypedName;
+    bool ComesBack() const;
 };
 
 // Asks before replacing a file that exists (ofOverwritePrompt), through the

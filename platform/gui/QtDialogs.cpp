@@ -159,7 +159,7 @@ bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
     // Never the program's own folder, where Qt would start.
     AnsiString folder = Dialog.StartFolder();
     dialog.setDirectory(folder.empty() ? DocumentsFolder() : QtFileName(folder));
-    if (!Dialog.FileName.empty()) dialog.selectFile(QtFileName(ExtractFileName(Dialog.FileName)));
+    if (AnsiString name = Dialog.StartName(); !name.empty()) dialog.selectFile(QtFileName(name));
     QStringList filters = NameFilters(Dialog);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -177,6 +177,15 @@ bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
         names.push_back(name);
     }
     Dialog.FileName = names.front();
+    // Where the user was and what they typed, for the dialog to come back to
+    // when the choice is refused ("Нет такой/Файл" keeps its folder part).
+    QString shown = dialog.directory().absolutePath();
+    QString typed = chosen.front();
+    if (const QString prefix = shown.endsWith('/') ? shown : shown + '/'; typed.startsWith(prefix))
+        typed = typed.mid(prefix.size());
+    AnsiString shownFolder, typedName;
+    if (FromQtFileName(shown, shownFolder) && FromQtFileName(typed, typedName))
+        Dialog.SetShownPlace(IncludeTrailingPathDelimiter(shownFolder), typedName);
     Dialog.Files()->Clear();
     for (const AnsiString& name : names)
         Dialog.Files()->Add(name);

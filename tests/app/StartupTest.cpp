@@ -146,6 +146,27 @@ TEST_F(StartupTest, TheMainWindowRunsOnTheChosenDatabaseAndEverythingIsFreedInOr
     EXPECT_TRUE(Dialogs.Answers.empty());
 }
 
+// A box without a caption of its own, as an error nothing else handled,
+// carries the program's name as its other boxes write it, not the
+// executable's.
+TEST_F(StartupTest, AnErrorNothingElseHandledIsShownUnderTheProgramsName) {
+    // A fresh process of the program as the build names it.
+    SetModuleFileNameOverride(Folder.Path() + "luvora");
+    Application->SetTitle("");
+    ChooseNewDatabaseAtStart("Основная база данных");
+    EXPECT_EQ(RunOnMainWindow([](TMain_Form&) {
+                  try {
+                      throw Exception("Сбой"_cp);
+                  } catch (...) {
+                      Application->HandleException(nullptr);
+                  }
+              }),
+              0);
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Text, "Сбой"_cp);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Luvora");
+}
+
 // Each write of the settings file locks, syncs and renames it: the way
 // from the start through the chooser to the main window makes none, on a
 // first start and on one with the settings the first kept; closing the

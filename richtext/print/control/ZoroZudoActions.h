@@ -304,6 +304,8 @@ private:
     friend class TrvActionPrintPreview;
     // Formats, asks and prints with a print component already in use.
     void PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor);
+    // Prints what Dialog chose.
+    void PrintChosen(const TPrintDialog& Dialog, TRVPrint& Print, TCustomZoroZudoEdit& Editor);
 };
 
 // Makes the preview window (nullptr is refused); Owner is its owner,

@@ -211,13 +211,30 @@ void TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
     dialog.FromPage = 1;
     dialog.ToPage = Print.GetPagesCount();
     TScopeGuard clear([&] { Print.Clear(); });
-    if (!dialog.Execute()) return;
+    // A PDF file that could not be written is told and its dialog comes
+    // back, as a report that could not be saved does; a printer's failure
+    // goes on to the caller.
+    ExecuteUntilTaken(dialog, [&](AnsiString& Error) {
+        try {
+            PrintChosen(dialog, Print, Editor);
+            return true;
+        } catch (const EPrinter& e) {
+            if (dialog.Settings.FileName.empty()) throw;
+            Error = e.Message;
+            return false;
+        }
+    });
+}
+
+void TrvActionPrint::PrintChosen(const TPrintDialog& Dialog, TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
     TBusyCursor busy;
-    // The printer may have changed in the dialog.
+    // The printer may have changed in the dialog; a selection printed
+    // before a failed try left the print component without the editor.
+    Print.AssignSource(*Editor.RVData());
     Print.FormatPages();
-    int copies = dialog.Settings.Copies;
-    bool collate = dialog.Settings.Collate;
-    switch (dialog.PrintRange) {
+    int copies = Dialog.Settings.Copies;
+    bool collate = Dialog.Settings.Collate;
+    switch (Dialog.PrintRange) {
     case TPrintRange::prAllPages:
         if (ControlPanel().ShowSoftPageBreaks) AssignSoftPageBreaks(Editor, Print);
         Print.Print(Title, copies, collate);
@@ -247,7 +264,7 @@ void TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
     }
     case TPrintRange::prPageNums:
         if (ControlPanel().ShowSoftPageBreaks) AssignSoftPageBreaks(Editor, Print);
-        Print.PrintPages(dialog.FromPage, dialog.ToPage, Title, copies, collate);
+        Print.PrintPages(Dialog.FromPage, Dialog.ToPage, Title, copies, collate);
         break;
     }
 }

@@ -57,7 +57,8 @@ TEST(FileDialogTest, AChosenNameGetsTheChosenFiltersExtensionAndAnExistingFileIs
     TTempFolder folder;
     TSaveDialog save(nullptr);
     save.Filter =
-        "ZoroZudo Files (*.rvf)|*.rvf|RTF Files (*.rtf)|*.rtf|Text Files (*.txt)|*.txt|All (*.*)|*.*";
+        "ZoroZudo Files (*.rvf)|*.rvf|RTF Files (*.rtf)|*.rtf|Text Files (*.txt)|*.txt|All (*.*)|*.*|"
+        "HTML (*.htm;*.html)|*.htm;*.html";
     save.DefaultExt = "rvf";
     save.Options |= ofOverwritePrompt;
     save.Title = "Сохранить как"_cp;
@@ -68,12 +69,22 @@ TEST(FileDialogTest, AChosenNameGetsTheChosenFiltersExtensionAndAnExistingFileIs
     } cases[] = {
         {"report", 3, "report.txt"},     // the filter names an extension
         {"report", 4, "report.rvf"},     // "*.*" names none: the default one
-        {"report.rtf", 3, "report.rtf"}, // an extension typed stays
+        {"report.txt", 3, "report.txt"}, // the filter's extension typed stays
+        {"Отчёт.RTF"_cp, 2, "Отчёт.RTF"_cp},
+        {"страница.html"_cp, 5, "страница.html"_cp}, // any of the filter's extensions
+        // Initials are no extension.
+        {"Петрова А.С"_cp, 2, "Петрова А.С.rtf"_cp},
+        {"Петрова А.С"_cp, 5, "Петрова А.С.htm"_cp},
+        {"отчёт."_cp, 2, "отчёт.rtf"_cp},
+        // Another filter's extension is part of the name under this one.
+        {"report.rtf", 3, "report.rtf.txt"},
+        // Under "*.*" a name with a dot is taken as typed.
+        {"Петрова А.С"_cp, 4, "Петрова А.С"_cp},
     };
     for (const auto& c : cases) {
         dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(folder.Path() + c.Typed, c.FilterIndex));
-        ASSERT_TRUE(save.Execute()) << c.Typed;
-        EXPECT_EQ(save.FileName, folder.Path() + c.Saved);
+        ASSERT_TRUE(save.Execute()) << AnsiToUtf8(c.Typed);
+        EXPECT_EQ(AnsiToUtf8(save.FileName), AnsiToUtf8(folder.Path() + c.Saved));
         EXPECT_EQ(save.FilterIndex, c.FilterIndex);
         ASSERT_EQ(save.Files()->Count(), 1);
         EXPECT_EQ(save.Files()->Strings(0), save.FileName);
@@ -357,6 +368,68 @@ TEST(FileDialogTest, QtsDialogHandsOverRussianNamesAndRefusesOnesTheProgramCanno
         EXPECT_NE(boxes.Log[0].Text.find("?mega.rtf"), AnsiString::npos) << AnsiToUtf8(boxes.Log[0].Text);
         EXPECT_EQ(boxes.Log[1].Text, "Файл «Петров.rtf» уже существует.\nЗаменить его?"_cp);
     }
+}
+
+// A name refused for its folder brings the dialog back in the folder the
+// user was looking at, with the name as typed, never in the folder some
+// other dialog was last confirmed in, where the next Return would write.
+TEST(FileDialogTest, TheScreensDialogComesBackWhereTheUserWasWithTheNameTyped) {
+    TScriptedDialogs dialogs;
+    TScriptedMessageBoxes boxes;
+    TTempFolder elsewhere, folder;
+    const std::string printed = folder.Path() + "Печать/";
+    const std::string chosen = printed + "Отчёты/";
+    std::filesystem::create_directories(chosen);
+    // Another dialog was last confirmed elsewhere.
+    dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(elsewhere.Path() + "a.rtf"));
+    TSaveDialog other(nullptr);
+    ASSERT_TRUE(other.Execute());
+    dialogs.DialogAnswers.push_back([](TCommonDialog* Dialog) { return Dialog->ShowOnScreen(); });
+    dialogs.DialogAnswers.push_back([](TCommonDialog* Dialog) { return Dialog->ShowOnScreen(); });
+    Application->Initialize();
+
+    TSaveDialog save(nullptr);
+    save.Filter = "Файлы PDF (*.pdf)|*.pdf"_cp;
+    save.DefaultExt = "pdf";
+    save.Options |= ofPathMustExist | ofOverwritePrompt;
+    save.FileName = Utf8ToAnsi(printed + "Печать.pdf");
+    struct TSeen {
+        QString Folder, Name;
+    };
+    std::vector<TSeen> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit = shown ? shown->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!edit || !shown->isVisible()) return;
+        seen.push_back({shown->directory().absolutePath() + '/', edit->text()});
+        if (seen.size() > 2) return shown->reject();
+        // First the user goes into a folder of the one shown and types a
+        // folder that is not there; then, back, a plain name.
+        if (seen.size() == 1) shown->setDirectory(QString::fromStdString(chosen));
+        edit->setText(seen.size() == 1 ? QStringLiteral("Нет такой/Файл") : QStringLiteral("Файл"));
+        if (QCompleter* completer = edit->completer()) completer->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll.start(100);
+    ASSERT_TRUE(save.Execute());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Folder.toStdString(), printed);
+    EXPECT_EQ(seen[0].Name, "Печать.pdf");
+    EXPECT_EQ(seen[1].Folder.toStdString(), chosen) << "the folder the user was in";
+    EXPECT_EQ(seen[1].Name, "Нет такой/Файл");
+    ASSERT_EQ(boxes.Log.size(), 1u);
+    EXPECT_NE(boxes.Log[0].Text.find("не найдена"_cp), AnsiString::npos) << AnsiToUtf8(boxes.Log[0].Text);
+    EXPECT_EQ(AnsiToUtf8(save.FileName), chosen + "Файл.pdf");
+
+    // The next run of the dialog starts from its name again.
+    save.FileName = Utf8ToAnsi(printed + "Печать.pdf");
+    dialogs.DialogAnswers.push_back([&](TCommonDialog*) {
+        EXPECT_EQ(AnsiToUtf8(save.StartFolder()), printed);
+        EXPECT_EQ(AnsiToUtf8(save.StartName()), "Печать.pdf");
+        return false;
+    });
+    EXPECT_FALSE(save.Execute());
 }
 
 TEST(FileDialogDeathTest, QtsDialogStartsInTheDocumentsFolderTheFirstTime) {

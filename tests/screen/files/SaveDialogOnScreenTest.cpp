@@ -2,13 +2,18 @@
 // folder named in Russian: a name with a letter the program's code page
 // lacks is typed and refused with the dialog left open, then a Russian name
 // is typed, read back and confirmed, and the program gets it in CP1251
-// naming the file the system has under its UTF-8 name.
+// naming the file the system has under its UTF-8 name; names with initials
+// get the extension of the dialog's kind; a name refused for its folder
+// brings the dialog back where the user was, with the name typed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "ScreenDriver.h"
 #include "platform/gui/Dialogs.h"
@@ -74,6 +79,136 @@ TEST(SaveDialogOnScreen, ARussianFolderAndNameAreTakenAndANameTheProgramCannotWr
     EXPECT_EQ(result, 0);
     EXPECT_EQ(gResult, 1);
     EXPECT_EQ(gChosen, Utf8ToAnsi(gFolder + "Иванов.rtf"));
+}
+
+// The report's and the PDF print's save dialogs, as the program sets
+// them up.
+void SetUpReportDialog(TSaveDialog& Save) {
+    Save.Filter = "RTF файлы (*.rtf)|*.rtf|Все файлы (*.*)|*.*"_cp;
+    Save.DefaultExt = "rtf";
+    Save.Options |= ofOverwritePrompt | ofPathMustExist;
+}
+
+void SetUpPdfDialog(TSaveDialog& Save) {
+    Save.Title = "Печать в файл PDF"_cp;
+    Save.Filter = "Файлы PDF (*.pdf)|*.pdf"_cp;
+    Save.DefaultExt = "pdf";
+    Save.Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
+}
+
+std::vector<AnsiString> gNames;
+std::atomic<int> gDone{0};
+
+// The program goes on, as one does after its dialogs, until the script has
+// looked.
+void WaitUntilLooked() {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(20 * TScreenDriver::Patience());
+    while (!gLooked && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// What the shown file dialog shows: its folder and its name field.
+std::pair<QString, QString> ShownPlace() {
+    QFileDialog* dialog = SaveDialogShown();
+    auto* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!edit) return {};
+    return {dialog->directory().absolutePath() + '/', edit->text()};
+}
+
+TEST(SaveDialogOnScreen, NamesWithInitialsGetTheExtensionOfTheDialogsKind) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder temp;
+    gFolder = temp.Path() + "Документы/Отчёты/";
+    std::filesystem::create_directories(gFolder);
+    gNames.clear();
+    gDone = 0;
+    gLooked = false;
+    TScreenDriver driver;
+    const int result = driver.Run(
+        [] {
+            Application->Initialize();
+            for (auto setUp : {SetUpReportDialog, SetUpPdfDialog}) {
+                TSaveDialog save(nullptr);
+                setUp(save);
+                save.InitialDir = Utf8ToAnsi(gFolder);
+                gNames.push_back(save.Execute() ? save.FileName : AnsiString());
+                ++gDone;
+            }
+            WaitUntilLooked();
+            return 0;
+        },
+        [](TScreenDriver& D) {
+            D.ConfirmFileName(QStringLiteral("Петрова А.С"));
+            D.WaitFor("the report's dialog to close", [] { return gDone == 1; });
+            D.ConfirmFileName(QStringLiteral("Печать А.С"));
+            D.WaitFor("the PDF dialog to close", [] { return gDone == 2; });
+            D.OnGui([] { gLooked = true; });
+        });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(gNames.size(), 2u);
+    EXPECT_EQ(AnsiToUtf8(gNames[0]), gFolder + "Петрова А.С.rtf");
+    EXPECT_EQ(AnsiToUtf8(gNames[1]), gFolder + "Печать А.С.pdf");
+}
+
+// The PDF dialog opens where the last print went; the report was saved in
+// another folder since. A folder typed wrong is refused, and the dialog
+// comes back in the folder it showed with the name as typed, so the next
+// Return writes where the user was.
+TEST(SaveDialogOnScreen, ANameRefusedBringsTheDialogBackWhereItWasWithTheNameTyped) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder temp;
+    gFolder = temp.Path() + "Документы/Отчёты/";
+    static std::string printed;
+    printed = temp.Path() + "Документы/Печать/";
+    std::filesystem::create_directories(gFolder);
+    std::filesystem::create_directories(printed);
+    gNames.clear();
+    gDone = 0;
+    gLooked = false;
+    TScreenDriver driver;
+    std::pair<QString, QString> first, back;
+    const int result = driver.Run(
+        [] {
+            Application->Initialize();
+            TSaveDialog report(nullptr);
+            SetUpReportDialog(report);
+            report.InitialDir = Utf8ToAnsi(gFolder);
+            gNames.push_back(report.Execute() ? report.FileName : AnsiString());
+            ++gDone;
+            TSaveDialog pdf(nullptr);
+            SetUpPdfDialog(pdf);
+            pdf.FileName = Utf8ToAnsi(printed + "Печать.pdf");
+            gNames.push_back(pdf.Execute() ? pdf.FileName : AnsiString());
+            ++gDone;
+            WaitUntilLooked();
+            return 0;
+        },
+        [&](TScreenDriver& D) {
+            D.ConfirmFileName(QStringLiteral("Иванов"));
+            D.WaitFor("the report's dialog to close", [] { return gDone == 1; });
+            D.WaitForFileDialog("the PDF dialog");
+            first = D.OnGui<std::pair<QString, QString>>(ShownPlace);
+            D.ConfirmFileName(QStringLiteral("Нет такой/Файл"));
+            const TScreenDriver::TBox box = D.WaitForMessageBox("the missing folder");
+            EXPECT_TRUE(box.Text.contains("не найдена")) << box.Text.toStdString();
+            D.Key("Return");
+            D.WaitForNoMessageBox("the box to close");
+            D.WaitForFileDialog("the PDF dialog again");
+            back = D.OnGui<std::pair<QString, QString>>(ShownPlace);
+            D.ConfirmFileName(QStringLiteral("Файл"));
+            D.WaitFor("the PDF dialog to close", [] { return gDone == 2; });
+            D.OnGui([] { gLooked = true; });
+        });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(first.first.toStdString(), printed);
+    EXPECT_EQ(back.first.toStdString(), printed) << "the folder the dialog showed";
+    EXPECT_EQ(back.second.toStdString(), "Нет такой/Файл");
+    ASSERT_EQ(gNames.size(), 2u);
+    EXPECT_EQ(AnsiToUtf8(gNames[0]), gFolder + "Иванов.rtf");
+    EXPECT_EQ(AnsiToUtf8(gNames[1]), printed + "Файл.pdf");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <regex>
 
@@ -248,6 +249,58 @@ TEST_F(PreviewAction, OnTheSystemsPrinterThePreviewShowsPagesAndPrintsIntoAChose
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(previewed) + "\n")))
         << previewed << " pages previewed\n"
         << info;
+}
+
+// A PDF file the print cannot write is told under "Ошибка" and the file's
+// dialog comes back with the name chosen, as a report that could not be
+// saved does; another name then takes the print.
+TEST_F(PreviewAction, APdfFileThePrintCannotWriteIsToldAndItsDialogComesBack) {
+    if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    TPrinter* recording = SetPrinter(nullptr);
+    TPrinter* system = ::Printer();
+    const TPrintSettings saved = system->PrintSettings();
+    TScopeGuard restored([&] {
+        system->ApplyPrintSettings(saved);
+        SetPrinter(recording);
+    });
+    if (!system->Printers().empty())
+        GTEST_SKIP() << "this machine has a printer: its print dialog is the system's";
+    TTempFolder folder;
+    // A folder where the file would go: no file can be made under its name.
+    const std::string taken = folder.Path() + "report.pdf";
+    std::filesystem::create_directory(taken);
+    const std::string pdf = folder.Path() + "report2.pdf";
+
+    TActionWindow w(20);
+    w.Panel->SetLanguage("Russian");
+    auto* action = w.Add<TrvActionPrintPreview>();
+    w.Add<TrvActionPrint>()->Title = "Report";
+    Dialogs.Answers.push_back(Play<TfrmRVPreview>([](TfrmRVPreview&) {}, mrOk));
+    auto onScreen = [](TCommonDialog* Dialog) { return Dialog->ShowOnScreen(); };
+    Dialogs.DialogAnswers.push_back(onScreen);
+    Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(taken));
+    Dialogs.DialogAnswers.push_back(onScreen);
+    AnsiString cameBackWith, cameBackIn;
+    Dialogs.DialogAnswers.push_back([&](TCommonDialog* Dialog) {
+        auto* file = dynamic_cast<TSaveDialog*>(Dialog);
+        if (!file) return false;
+        cameBackWith = file->FileName;
+        cameBackIn = file->StartFolder();
+        file->FileName = pdf;
+        return true;
+    });
+    action->ExecuteTarget(w.Editor);
+
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
+    EXPECT_NE(Boxes.Log[0].Text.find("Не удалось создать файл PDF «"_cp + taken + "»"_cp), AnsiString::npos)
+        << AnsiToUtf8(Boxes.Log[0].Text);
+    EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONERROR));
+    EXPECT_EQ(cameBackWith, taken);
+    EXPECT_EQ(cameBackIn, folder.Path());
+    EXPECT_TRUE(Dialogs.DialogAnswers.empty());
+    EXPECT_NE(ShellOutput("pdftotext -layout '" + pdf + "' -").find("Paragraph 20 of the report"),
+              std::string::npos);
 }
 
 // With a printer, the preview's print button prints on it: the queue's

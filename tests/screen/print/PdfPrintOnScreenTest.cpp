@@ -1,0 +1,93 @@
+// Printing into a PDF file on a real X server, on a machine without a
+// printer: a file the print cannot write is told under "Ошибка", and the
+// PDF dialog comes back in the folder it showed, where another name takes
+// the print.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <filesystem>
+#include <fstream>
+
+#include "EditorWindow.h"
+#include "ScreenDriver.h"
+#include "platform/gui/ActnList.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/Printers.h"
+#include "richtext/editor/control/RVEdit.h"
+#include "richtext/print/control/ZoroZudoActions.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string gFolder;
+
+// An editor with the print action under Ctrl+P, in Russian; the last
+// print went into the folder.
+int RunPrintWindow() {
+    // As the program starts: its message boxes are Qt's.
+    Application->Initialize();
+    Printer()->SetFileName(Utf8ToAnsi(gFolder + "Печать.pdf"));
+    return RunEditorWindow(u"Отчёт о тестировании", [](TZoroZudoEdit& Editor) {
+        TComponent* form = Editor.Owner();
+        auto* panel = new TRVAControlPanel(form);
+        panel->SetLanguage("Russian");
+        auto* actions = new TActionList(form);
+        auto* print = new TrvActionPrint(form);
+        print->SetActionList(actions);
+        print->SetShortCut(ShortCut('P', ssCtrl));
+        print->Title = "Отчёт"_cp;
+    });
+}
+
+// The shown file dialog's folder and name field.
+std::pair<QString, QString> ShownPlace() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!edit) return {};
+    return {dialog->directory().absolutePath() + '/', edit->text()};
+}
+
+std::string FileStart(const std::string& Path) {
+    std::string start(4, '\0');
+    std::ifstream(Path, std::ios::binary).read(start.data(), 4);
+    return start;
+}
+
+TEST(PdfPrintOnScreen, AFileThatCannotBeWrittenIsToldAndTheDialogComesBackWhereItWas) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!Printer()->Printers().empty()) GTEST_SKIP() << "this machine has a printer: no PDF dialog";
+    TTempFolder temp;
+    gFolder = temp.Path() + "Документы/";
+    // A folder under the name the print goes to: no file can be made there.
+    std::filesystem::create_directories(gFolder + "Отчёт.pdf");
+    TScreenDriver driver;
+    TScreenDriver::TBox box;
+    std::pair<QString, QString> first, back;
+    const int result = driver.Run(RunPrintWindow, [&](TScreenDriver& D) {
+        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+        D.Key("ctrl+p");
+        D.WaitForFileDialog("the PDF dialog");
+        first = D.OnGui<std::pair<QString, QString>>(ShownPlace);
+        D.ConfirmFileName(QStringLiteral("Отчёт"));
+        box = D.WaitForMessageBox("the failed print");
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        D.WaitForFileDialog("the PDF dialog again");
+        back = D.OnGui<std::pair<QString, QString>>(ShownPlace);
+        D.ConfirmFileName(QStringLiteral("Отчёт о тестировании"));
+        const std::string printed = gFolder + "Отчёт о тестировании.pdf";
+        D.WaitFor("the PDF file", [&] { return FileStart(printed) == "%PDF"; });
+        D.CloseWindow("the editor");
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(box.Title.toStdString(), "Ошибка");
+    EXPECT_TRUE(box.Text.contains("Не удалось создать файл PDF")) << box.Text.toStdString();
+    EXPECT_EQ(first.first.toStdString(), gFolder);
+    EXPECT_EQ(back.first.toStdString(), gFolder);
+    EXPECT_EQ(back.second.toStdString(), "Отчёт.pdf");
+}
+
+} // namespace
