@@ -85,6 +85,7 @@ public:
     static std::shared_ptr<TMetafile> ReadEmf(const uint8_t* Data, std::size_t Size) {
         auto m = std::make_shared<TMetafile>();
         m->FBitmaps = std::make_shared<TMetafileBitmaps>();
+        m->FClips = std::make_shared<TMetafileClips>();
         const uint32_t headerSize = MfLE32(Data + 4);
         if (Size < EmfHeaderMin || headerSize < EmfHeaderMin || headerSize > Size) Refuse("damaged header");
         m->FEnhanced = true;
@@ -122,6 +123,7 @@ public:
                                               int Inch) {
         auto m = std::make_shared<TMetafile>();
         m->FBitmaps = std::make_shared<TMetafileBitmaps>();
+        m->FClips = std::make_shared<TMetafileClips>();
         m->FBox = Box;
         m->FInch = Inch > 0 ? Inch : 1440;
         m->FData.resize(PlaceableSize + Size);

@@ -44,10 +44,13 @@ struct TMetafileWork {
     // Bitmaps of records decoded, and their pixels.
     uint64_t BitmapsDecoded = 0;
     uint64_t PixelsDecoded = 0;
+    // Bands of rows clip paths were cut into.
+    uint64_t ClipBands = 0;
 };
 TMetafileWork& MetafileWork();
 
 struct TMetafileBitmaps;
+struct TMetafileClips;
 
 // Whether Data starts as a metafile of either kind does.
 bool IsMetafileData(const uint8_t* Data, std::size_t Size);
@@ -108,6 +111,8 @@ private:
     double FFrameLeft = 0, FFrameTop = 0, FFrameRight = 0, FFrameBottom = 0;
     // The records' bitmaps, decoded on first use.
     std::shared_ptr<TMetafileBitmaps> FBitmaps;
+    // Clip paths cut into bands, kept for the next plays.
+    std::shared_ptr<TMetafileClips> FClips;
 
 public:
     // For the player.
@@ -116,6 +121,7 @@ public:
         Left = FFrameLeft, Top = FFrameTop, Right = FFrameRight, Bottom = FFrameBottom;
     }
     TMetafileBitmaps* Bitmaps() const { return FBitmaps.get(); }
+    TMetafileClips* Clips() const { return FClips.get(); }
 };
 
 // The faults of a read metafile, empty when sound: every record inside the

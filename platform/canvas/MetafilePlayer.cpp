@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iconv.h>
@@ -35,6 +36,39 @@ constexpr int64_t PixelsSlack = 65536;
 // The pixels a metafile keeps decoded, a scanned page's worth; bitmaps past
 // them are decoded on each play.
 constexpr int64_t MaxKeptPixels = int64_t(1) << 24;
+
+// Clip regions a metafile keeps: the size of its file, or this when more.
+constexpr std::size_t MinKeptClipBytes = std::size_t(64) << 10;
+
+// Words mixed two unrelated ways: a clip region is known by both hashes.
+struct TMixer {
+    uint64_t A = 0xCBF29CE484222325ull, B = 0x9E3779B97F4A7C15ull;
+    void Add(uint64_t V) {
+        A = (A ^ V) * 0x100000001B3ull;
+        A ^= A >> 29;
+        B = std::rotl(B ^ (V * 0xBF58476D1CE4E5B9ull), 27) * 0x94D049BB133111EBull;
+    }
+    void Add(double V) { Add(std::bit_cast<uint64_t>(V)); }
+};
+
+uint64_t HashBytes(const uint8_t* Data, std::size_t Size) {
+    TMixer mix;
+    mix.Add(uint64_t(Size));
+    std::size_t i = 0;
+    for (; i + 8 <= Size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, Data + i, 8);
+        mix.Add(word);
+    }
+    uint64_t tail = 0;
+    if (i < Size) std::memcpy(&tail, Data + i, Size - i);
+    mix.Add(tail);
+    return mix.A ^ mix.B;
+}
+
+bool SameBytes(const uint8_t* A, std::size_t ASize, const uint8_t* B, std::size_t BSize) {
+    return ASize == BSize && (ASize == 0 || std::memcmp(A, B, ASize) == 0);
+}
 
 double Finite(double V) {
     return std::isfinite(V) ? std::clamp(V, -Far, Far) : 0;
@@ -225,6 +259,7 @@ TMfRegion TMfRegion::FromPath(const TCanvasPath& Path, bool Winding) {
         for (int b = 0; b < bands; ++b)
             middles[std::size_t(b)] =
                 box.Top + (int64_t(rows) * b / bands + int64_t(rows) * (b + 1) / bands) / 2.0;
+        MetafileWork().ClipBands += uint64_t(bands);
         std::vector<std::vector<std::pair<double, int>>> crossings(static_cast<std::size_t>(bands));
         std::size_t total = 0;
         for (const TEdge& edge : edges) {
@@ -918,8 +953,34 @@ void TMetafilePlayer::DrawOpenPath(bool Fill, bool Stroke) {
 void TMetafilePlayer::ClipToPath(int Mode) {
     FPathOpen = false;
     // The shape as pieces of rows, as regions are kept.
-    if (!FPath.Empty()) CombineClip(TMfRegion::FromPath(FPath, S.PolyFill == 2), Mode);
+    if (!FPath.Empty()) CombineClip(PathRegion(FPath, S.PolyFill == 2), Mode);
     FPath.Clear();
+}
+
+TMfRegion TMetafilePlayer::PathRegion(const TCanvasPath& Path, bool Winding) const {
+    TMetafileClips* clips = M.Clips();
+    if (!clips) return TMfRegion::FromPath(Path, Winding);
+    // A page repainted as it scrolls plays the same paths each time;
+    // banding a rich one costs far more than the rest of the play.
+    TMixer mix;
+    for (const TCanvasPath::TElement& e : Path.Elements()) {
+        mix.Add(uint64_t(e.Kind));
+        mix.Add(e.X);
+        mix.Add(e.Y);
+    }
+    const TMfClipKey key{mix.A, mix.B, Path.Elements().size(), Winding};
+    {
+        std::lock_guard<std::mutex> lock(clips->Lock);
+        if (auto at = clips->Regions.find(key); at != clips->Regions.end()) return at->second;
+    }
+    TMfRegion region = TMfRegion::FromPath(Path, Winding);
+    const std::size_t bytes =
+        sizeof(TMfClipKey) + sizeof(TMfRegion) + 64 + region.Rects.size() * sizeof(TRect);
+    std::lock_guard<std::mutex> lock(clips->Lock);
+    if (clips->Bytes + bytes <= std::max(M.Data().size(), MinKeptClipBytes) &&
+        clips->Regions.emplace(key, region).second)
+        clips->Bytes += bytes;
+    return region;
 }
 
 // ---------------------------------------------------------------- clipping
@@ -1144,17 +1205,29 @@ std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_
               : width * rows >
                     MaxPixelsPerByte * int64_t(std::min<std::size_t>(BitsSize, INT32_MAX)) + PixelsSlack)
         return nullptr;
-    ++MetafileWork().BitmapsDecoded;
-    MetafileWork().PixelsDecoded += uint64_t(width * rows);
     QImage image;
     if (compression == 4 || compression == 5) {
-        // A JPEG or PNG file as the pixels.
-        image = QImage::fromData(Bits, int(std::min<std::size_t>(BitsSize, INT32_MAX)),
-                                 compression == 4 ? "JPG" : "PNG");
+        // A JPEG or PNG file as the pixels, no larger than the header says:
+        // the limits above hold for what is decoded, not only for the header.
+        QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char*>(Bits),
+                                                  qsizetype(std::min<std::size_t>(BitsSize, INT32_MAX)));
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, compression == 4 ? "jpg" : "png");
+        reader.setAutoTransform(false);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() <= 0 || size.height() <= 0 || size.width() > width ||
+            size.height() > rows)
+            return nullptr;
+        ++MetafileWork().BitmapsDecoded;
+        MetafileWork().PixelsDecoded += uint64_t(size.width()) * uint64_t(size.height());
+        if (!reader.read(&image) || image.width() > width || image.height() > rows) return nullptr;
     } else if (Alpha && bitCount == 32 && compression == 0) {
         // Premultiplied blue, green, red and opacity, rows from the bottom.
         const std::size_t rowBytes = std::size_t(width) * 4;
         if (BitsSize / rowBytes < std::size_t(rows)) return nullptr;
+        ++MetafileWork().BitmapsDecoded;
+        MetafileWork().PixelsDecoded += uint64_t(width * rows);
         image = QImage(int(width), int(rows), QImage::Format_ARGB32_Premultiplied);
         for (int64_t y = 0; y < rows; ++y) {
             const uint8_t* src = Bits + rowBytes * std::size_t(height < 0 ? y : rows - 1 - y);
@@ -1180,6 +1253,8 @@ std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_
         file.append(reinterpret_cast<const char*>(Bmi), qsizetype(BmiSize));
         file.append(reinterpret_cast<const char*>(Bits), qsizetype(BitsSize));
         file.append(qsizetype(bitsSize - BitsSize), '\0');
+        ++MetafileWork().BitmapsDecoded;
+        MetafileWork().PixelsDecoded += uint64_t(width * rows);
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "bmp");
@@ -1189,8 +1264,8 @@ std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_
     auto bitmap = std::make_shared<TBitmap>();
     const bool alpha = image.hasAlphaChannel();
     bitmap->SetAlphaChannel(alpha);
-    *static_cast<QImage*>(bitmap->Image()) =
-        image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    *static_cast<QImage*>(bitmap->Image()) = std::move(image);
     return bitmap;
 }
 
@@ -1200,11 +1275,24 @@ std::shared_ptr<TBitmap> TMetafilePlayer::RecordDib(const uint8_t* Bmi, std::siz
     if (!cache || !Bmi) return ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
     std::lock_guard<std::mutex> lock(cache->Lock);
     if (auto at = cache->Decoded.find(Bmi); at != cache->Decoded.end()) return at->second;
+    // A picture pasted many times repeats its record: decoded once.
+    const uint64_t hash = HashBytes(Bmi, BmiSize) ^ std::rotl(HashBytes(Bits, BitsSize), 1) ^ uint64_t(Alpha);
+    const auto [first, last] = cache->ByContent.equal_range(hash);
+    for (auto at = first; at != last; ++at) {
+        const TMetafileBitmaps::TSource& s = at->second;
+        if (s.Alpha == Alpha && SameBytes(s.Bmi, s.BmiSize, Bmi, BmiSize) &&
+            SameBytes(s.Bits, s.BitsSize, Bits, BitsSize)) {
+            cache->Decoded.emplace(Bmi, s.Bitmap);
+            return s.Bitmap;
+        }
+    }
     std::shared_ptr<TBitmap> bitmap = ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
     const int64_t pixels = bitmap ? int64_t(bitmap->Width()) * bitmap->Height() : 0;
     if (cache->Pixels + pixels <= MaxKeptPixels) {
         cache->Pixels += pixels;
         cache->Decoded.emplace(Bmi, bitmap);
+        cache->ByContent.emplace(hash,
+                                 TMetafileBitmaps::TSource{Bmi, BmiSize, Bits, BitsSize, Alpha, bitmap});
     }
     return bitmap;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -62,11 +63,31 @@ private:
 
 // The bitmaps of a metafile's records by where their header lies in the
 // data, decoded once and shared by every play while they fit the budget;
-// nil for one that cannot be read.
+// nil for one that cannot be read. A record that repeats another's bytes
+// shares its bitmap.
 struct TMetafileBitmaps {
+    struct TSource {
+        const uint8_t* Bmi;
+        std::size_t BmiSize;
+        const uint8_t* Bits;
+        std::size_t BitsSize;
+        bool Alpha;
+        std::shared_ptr<TBitmap> Bitmap;
+    };
     std::mutex Lock;
     std::map<const uint8_t*, std::shared_ptr<TBitmap>> Decoded;
+    // The records decoded, by a hash of their bytes.
+    std::multimap<uint64_t, TSource> ByContent;
     int64_t Pixels = 0;
+};
+
+// A clip path cut into bands, known by two hashes of its points in the
+// canvas's coordinates and the fill rule.
+struct TMfClipKey {
+    uint64_t A = 0, B = 0;
+    std::size_t Elements = 0;
+    bool Winding = false;
+    auto operator<=>(const TMfClipKey&) const = default;
 };
 
 // A device coordinate pair of the player.
@@ -94,6 +115,14 @@ struct TMfRegion {
     static TMfRegion FromPath(const TCanvasPath& Path, bool Winding);
     // When the pieces grow too many, their bounds instead.
     void Limit();
+};
+
+// The clip regions of a metafile's paths, made on the first play that needs
+// them and kept while their bytes fit the budget.
+struct TMetafileClips {
+    std::mutex Lock;
+    std::map<TMfClipKey, TMfRegion> Regions;
+    std::size_t Bytes = 0;
 };
 
 // Glyphs of a glyph-number text that no character draws, drawn as their
@@ -214,6 +243,8 @@ public:
     void CloseFigure();
     void DrawOpenPath(bool Fill, bool Stroke);
     void ClipToPath(int Mode);
+    // The region Path fills, banded once a picture.
+    TMfRegion PathRegion(const TCanvasPath& Path, bool Winding) const;
     // Clip operations; Rect in the canvas's coordinates.
     void CombineClip(const TMfRegion& Region, int Mode);
     void IntersectClipLogical(double L, double T, double R, double B);

@@ -41,7 +41,10 @@ TSize ReadPngSize(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t Ma
     return {int(width), int(height)};
 }
 
-TPngPixels ReadPng(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels) {
+namespace {
+
+// The picture as the toolkit decodes it, within the limits.
+QImage DecodeImage(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels) {
     const TSize size = ReadPngSize(Data, Size, MaxSide, MaxPixels);
     ++PngWork().PicturesDecoded;
     PngWork().PixelsDecoded += uint64_t(size.cx) * uint64_t(size.cy);
@@ -53,6 +56,39 @@ TPngPixels ReadPng(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t M
     QImage image;
     if (!reader.read(&image) || image.isNull() || image.width() != size.cx || image.height() != size.cy)
         throw EInvalidGraphic("Invalid PNG: " + reader.errorString().toStdString());
+    return image;
+}
+
+bool AnyTranslucent(const QImage& Image) {
+    for (int y = 0; y < Image.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(Image.constScanLine(y));
+        for (int x = 0; x < Image.width(); ++x)
+            if ((line[x] >> 24) != 0xFF) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap> ReadPngBitmap(const uint8_t* Data, std::size_t Size, int MaxSide,
+                                       int64_t MaxPixels) {
+    QImage image = DecodeImage(Data, Size, MaxSide, MaxPixels);
+    // Converted in place where the toolkit can: a large picture's pixels
+    // are held once, not copied through buffers made and dropped.
+    bool translucent = false;
+    if (image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_ARGB32);
+        translucent = AnyTranslucent(image);
+    }
+    image.convertTo(translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetAlphaChannel(translucent);
+    *static_cast<QImage*>(bitmap->Image()) = std::move(image);
+    return bitmap;
+}
+
+TPngPixels ReadPng(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels) {
+    QImage image = DecodeImage(Data, Size, MaxSide, MaxPixels);
     image = image.convertToFormat(QImage::Format_ARGB32);
     TPngPixels out;
     out.Width = image.width();

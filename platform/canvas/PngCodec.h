@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/canvas/Graphics.h"
@@ -31,6 +32,10 @@ bool IsPngData(const uint8_t* Data, std::size_t Size);
 // Decodes a PNG file; a file that is not PNG, is damaged, or whose sides
 // or pixel count pass the limits raises EInvalidGraphic without decoding.
 TPngPixels ReadPng(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels);
+// ReadPng's picture as the bitmap that draws it, decoded straight into the
+// bitmap's own pixels; it has an alpha channel when some pixel is not
+// fully opaque.
+std::unique_ptr<TBitmap> ReadPngBitmap(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels);
 // The size the header gives, checked as ReadPng checks it.
 TSize ReadPngSize(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels);
 // A PNG file of the pixels; raises EInvalidGraphic when they cannot be

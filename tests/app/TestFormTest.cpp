@@ -7,14 +7,19 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
+#include "platform/canvas/Metafile.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/rtf/RVRTFImport.h"
+
+#include "support/PictureSamples.h"
 
 #include "AppFixture.h"
 #include "DialogDriver.h"
@@ -376,6 +381,46 @@ TEST_F(InstrFormTest, TextInMacCharacterSetsShowsInItsOwnLetters) {
            "caf\\'8e\\par}";
     TInstr_Form form(nullptr);
     EXPECT_EQ(InstrBoxText(form), "Привет\nαβγ\nあ\ncafé");
+}
+
+// A drawing clipped to a star of many points, with a bitmap stamped on it
+// four times: the window painted again, as it is at each scroll, neither
+// bands the clip nor decodes the bitmap again.
+TEST_F(InstrFormTest, PicturesAreBandedAndDecodedOnceHoweverOftenTheWindowPaints) {
+    using namespace picture_samples;
+    std::string records = EmfRecord(59, {}) + EmfRecord(27, {127, 3});
+    constexpr int Points = 128;
+    for (int i = 1; i < 2 * Points; ++i) {
+        const double angle = std::numbers::pi * i / Points, radius = i % 2 ? 30 : 60;
+        records += EmfRecord(54, {uint32_t(127 + std::lround(radius * std::sin(angle))),
+                                  uint32_t(63 - std::lround(radius * std::cos(angle)))});
+    }
+    records += EmfRecord(61, {}) + EmfRecord(60, {}) + EmfRecord(67, {5});
+    records += EmfRecord(39, {1, 0, 0x0000FF, 0}) + EmfRecord(37, {1}) + EmfRecord(37, {0x80000008}) +
+               EmfRecord(43, {0, 0, 253, 126});
+    std::string stamp =
+        EmfRecord(81, {0, 0, 253, 126, 100, 40, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 50, 50}) +
+        GreenDib();
+    std::string size;
+    Put(size, uint32_t(stamp.size()), 4);
+    stamp.replace(4, 4, size);
+    for (int i = 0; i < 4; ++i)
+        records += stamp;
+    const std::string emf = EmfOf(records, uint32_t(2 * Points + 12));
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary)
+        << "{\\rtf1 Before{\\pict\\emfblip\\picw2540\\pich1270 " << HexOf(emf) << "}after.\\par}";
+    TInstr_Form form(nullptr);
+    ASSERT_EQ(InstrBoxText(form), "Beforeafter.");
+    TBitmap shot(form.Instr_RichEdit->Width(), form.Instr_RichEdit->Height());
+    const TMetafileWork before = MetafileWork();
+    form.Instr_RichEdit->PaintTo(shot.Canvas(), 0, 0);
+    const TMetafileWork first = MetafileWork();
+    EXPECT_GT(first.ClipBands, before.ClipBands) << "the picture is drawn, its clip banded";
+    EXPECT_EQ(first.BitmapsDecoded - before.BitmapsDecoded, 1u);
+    for (int paint = 0; paint < 3; ++paint)
+        form.Instr_RichEdit->PaintTo(shot.Canvas(), 0, 0);
+    EXPECT_EQ(MetafileWork().ClipBands, first.ClipBands);
+    EXPECT_EQ(MetafileWork().BitmapsDecoded, first.BitmapsDecoded);
 }
 
 TEST_F(InstrFormTest, TheButtonEnterAndEscapeGoOnAndTheCloseBoxCancels) {

@@ -15,22 +15,9 @@ const std::vector<uint8_t>& NoPngBytes() {
     return none;
 }
 
-TPngPixels DecodePng(const std::vector<uint8_t>& Data) {
-    return ReadPng(Data.data(), Data.size(), RVMaxPictureSide, RVMaxPicturePixels);
-}
-
-std::unique_ptr<TBitmap> CanvasBitmapOf(const TPngPixels& Pixels) {
-    auto bitmap = std::make_unique<TBitmap>();
-    // Opaque pictures draw as any bitmap, and print without a mask.
-    bitmap->SetAlphaChannel(Pixels.Translucent);
-    bitmap->SetSize(Pixels.Width, Pixels.Height);
-    for (int y = 0; y < Pixels.Height; ++y) {
-        const uint32_t* p = Pixels.Pixels.data() + std::size_t(y) * std::size_t(Pixels.Width);
-        uint32_t* out = bitmap->ScanLine(y);
-        for (int x = 0; x < Pixels.Width; ++x)
-            out[x] = Pixels.Translucent ? p[x] : (p[x] | 0xFF000000u);
-    }
-    return bitmap;
+// Opaque pictures draw as any bitmap, and print without a mask.
+std::unique_ptr<TBitmap> DecodePng(const uint8_t* Data, std::size_t Size) {
+    return ReadPngBitmap(Data, Size, RVMaxPictureSide, RVMaxPicturePixels);
 }
 
 // One channel of Pixel over Back's, by the pixel's opacity.
@@ -73,14 +60,13 @@ void TRVPngImage::SaveToStream(TStream& Stream) const {
 }
 
 void TRVPngImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
-    TPngPixels pixels = ReadPng(Data, Size, RVMaxPictureSide, RVMaxPicturePixels);
     // The pixels decoded here are drawn: a picture read and shown is
     // decoded once.
-    std::unique_ptr<TBitmap> canvas = CanvasBitmapOf(pixels);
+    std::unique_ptr<TBitmap> canvas = DecodePng(Data, Size);
     FData = std::make_shared<const std::vector<uint8_t>>(Data, Data + Size);
-    FWidth = pixels.Width;
-    FHeight = pixels.Height;
-    FTranslucent = pixels.Translucent;
+    FWidth = canvas->Width();
+    FHeight = canvas->Height();
+    FTranslucent = canvas->AlphaChannel();
     PictureChanged();
     KeepCanvasBitmap(std::move(canvas));
 }
@@ -113,7 +99,7 @@ std::unique_ptr<TRVBitmapImage> TRVPngImage::ToBitmapOn(TColor Back) const {
 }
 
 std::unique_ptr<TBitmap> TRVPngImage::MakeCanvasBitmap() const {
-    return CanvasBitmapOf(DecodePng(Data()));
+    return DecodePng(Data().data(), Data().size());
 }
 
 uint64_t TRVPngImage::Compressions() {

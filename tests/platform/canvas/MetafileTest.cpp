@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1003,6 +1004,7 @@ TEST(MetafileCostTest, ABitmapFarShortOfItsSizeDrawsNothingAndDecodesNothing) {
         {"run lengths that end at once", EmfStretchDib(4000, 4000, 8, 1, std::string("\0\1", 2))},
         {"a PNG picture of 4096 x 4096 pixels in a few kilobytes",
          EmfStretchDib(4096, 4096, 0, 5, BlankPng(4096))},
+        {"the same picture behind a header of 16 x 16 pixels", EmfStretchDib(16, 16, 0, 5, BlankPng(4096))},
     };
     for (const auto& kind : kinds)
         for (int records : {1, 4, 16}) {
@@ -1020,8 +1022,8 @@ TEST(MetafileCostTest, ABitmapFarShortOfItsSizeDrawsNothingAndDecodesNothing) {
 }
 
 // A record's bitmap is decoded on the first play alone, also when it is
-// drawn mirrored, and the next plays draw it the same.
-TEST(MetafileCostTest, ARecordsBitmapIsDecodedOnce) {
+// drawn mirrored or its record repeats, and the next plays draw it the same.
+TEST(MetafileCostTest, EachBitmapIsDecodedOnceHoweverOftenItIsDrawn) {
     std::string lime;
     for (int row = 0; row < 2; ++row)
         lime += std::string("\x00\xFF\x00\x00\xFF\x00", 6) + std::string(2, '\0');
@@ -1038,8 +1040,61 @@ TEST(MetafileCostTest, ARecordsBitmapIsDecodedOnce) {
                 metafile->Play(*bitmap.Canvas(), Rect(0, 0, 20, 20));
                 EXPECT_EQ(bitmap.Pixel(10, 10), clLime) << records << " records, play " << play;
             }
-            EXPECT_EQ(MetafileWork().BitmapsDecoded - before.BitmapsDecoded, uint64_t(records));
+            EXPECT_EQ(MetafileWork().BitmapsDecoded - before.BitmapsDecoded, 1u) << records << " records";
         }
+    // Records whose headers match but whose pixels differ are two bitmaps.
+    std::string red;
+    for (int row = 0; row < 2; ++row)
+        red += std::string("\x00\x00\xFF\x00\x00\xFF", 6) + std::string(2, '\0');
+    std::string rightHalf = EmfStretchDib(2, 2, 24, 0, red);
+    rightHalf.replace(24, 4, std::string("\xF4\x01\x00\x00", 4));
+    rightHalf.replace(72, 4, std::string("\xF4\x01\x00\x00", 4));
+    std::shared_ptr<const TMetafile> both = ReadString(EmfFile(EmfStretchDib(2, 2, 24, 0, lime) + rightHalf));
+    const TMetafileWork before = MetafileWork();
+    TBitmap bitmap(20, 20);
+    both->Play(*bitmap.Canvas(), Rect(0, 0, 20, 20));
+    EXPECT_EQ(bitmap.Pixel(4, 10), clLime);
+    EXPECT_EQ(bitmap.Pixel(15, 10), clRed);
+    EXPECT_EQ(MetafileWork().BitmapsDecoded - before.BitmapsDecoded, 2u);
+}
+
+// A picture played on white at Side x Side pixels.
+TPixels Played(const TMetafile& Metafile, int Side) {
+    TBitmap bitmap(Side, Side);
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(Rect(0, 0, Side, Side));
+    Metafile.Play(*bitmap.Canvas(), Rect(0, 0, Side, Side));
+    return FromBitmap(bitmap);
+}
+
+// The clip a path makes is banded on the picture's first play; a window
+// painting it again as it scrolls takes it as it was, and one drawing it
+// at another size bands it for that size.
+TEST(MetafileCostTest, AClipPathIsBandedOncePerPicture) {
+    // A red square under a star of many points.
+    std::string star = Emf(59, {}) + Emf(27, {500, 50});
+    constexpr int Points = 256;
+    for (int i = 1; i < 2 * Points; ++i) {
+        const double angle = std::numbers::pi * i / Points, radius = i % 2 ? 250 : 450;
+        star += Emf(
+            54, {500 + std::lround(radius * std::sin(angle)), 500 - std::lround(radius * std::cos(angle))});
+    }
+    star += Emf(61, {}) + Emf(60, {}) + Emf(67, {5});
+    const std::string file = EmfFile(EmfRedNoPen() + star + Emf(43, {0, 0, 1000, 1000}));
+    std::shared_ptr<const TMetafile> metafile = ReadString(file);
+    uint64_t bands = MetafileWork().ClipBands;
+    const TPixels first = Played(*metafile, 200);
+    EXPECT_GT(MetafileWork().ClipBands - bands, 0u);
+    EXPECT_EQ(first.At(100, 100), clRed);
+    EXPECT_EQ(first.At(10, 10), clWhite);
+    bands = MetafileWork().ClipBands;
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_EQ(Played(*metafile, 200).Colors, first.Colors) << "paint " << paint;
+    EXPECT_EQ(MetafileWork().ClipBands - bands, 0u) << "the same size painted again";
+    bands = MetafileWork().ClipBands;
+    const TPixels smaller = Played(*metafile, 120);
+    EXPECT_GT(MetafileWork().ClipBands - bands, 0u) << "another size is banded for itself";
+    EXPECT_EQ(smaller.Colors, Played(*ReadString(file), 120).Colors);
 }
 
 // A Windows metafile fills the first free slot of its object table without

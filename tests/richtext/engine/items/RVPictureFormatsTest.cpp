@@ -3,7 +3,10 @@
 // image is a PNG file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
 
 #include <jpeglib.h>
@@ -122,6 +125,48 @@ TEST(RVPngImageTest, APictureIsDecodedOnce) {
             EXPECT_EQ(PngWork().PicturesDecoded - before.PicturesDecoded, 1u);
             EXPECT_EQ(PngWork().PixelsDecoded - before.PixelsDecoded, uint64_t(side) * uint64_t(side));
         }
+    }
+}
+
+// A line of /proc/self/status in kilobytes.
+int64_t StatusKB(const char* Name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(Name, 0) == 0) return std::stoll(line.substr(std::strlen(Name)));
+    return -1;
+}
+
+// A picture of 4096 x 4096 pixels in a small file, read and drawn, holds
+// its 64 MB of pixels once: no copies made, filled and dropped on the way,
+// which on a loaded machine cost seconds.
+TEST(RVPngImageTest, ALargePictureReadAndDrawnTakesTheMemoryOfItsPixelsOnce) {
+    constexpr int Side = 4096;
+    constexpr int64_t PixelsKB = int64_t(Side) * Side * 4 / 1024;
+    for (bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "with a clear pixel" : "opaque");
+        std::vector<uint8_t> png;
+        {
+            TPngPixels pixels;
+            pixels.Width = pixels.Height = Side;
+            pixels.Pixels.assign(std::size_t(Side) * Side, 0xFF0000FFu);
+            for (int y = 0; y < Side / 2; ++y)
+                std::fill_n(pixels.Pixels.begin() + std::ptrdiff_t(y) * Side, Side / 2, 0xFFFF0000u);
+            pixels.Translucent = translucent;
+            if (translucent) pixels.Pixels.back() = 0x00FFFFFFu;
+            png = WritePng(pixels);
+        }
+        // The peak measured from here on.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t before = StatusKB("VmRSS:");
+        ASSERT_GT(before, 0);
+        std::unique_ptr<TRVGraphic> read = RVReadGraphic(png.data(), png.size());
+        std::unique_ptr<TBitmap> paper = Paper(256, 256, clWhite);
+        read->StretchDraw(*paper->Canvas(), Rect(0, 0, 256, 256));
+        EXPECT_EQ(paper->Pixel(64, 64), clRed);
+        EXPECT_EQ(paper->Pixel(192, 192), clBlue);
+        const int64_t peak = StatusKB("VmHWM:") - before;
+        EXPECT_LE(peak, PixelsKB * 5 / 4) << peak / 1024 << " MB for 64 MB of pixels";
     }
 }
 

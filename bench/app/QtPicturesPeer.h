@@ -1,0 +1,18 @@
+// Qt's painter doing what the pictures benchmark asks of the metafile
+// player and the PNG reader, behind an interface without Qt types.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Pixels 0xAARRGGBB of a square, rows from the top.
+using TPeerPixels = std::vector<uint32_t>;
+
+// A Side x Side white square with a red fill clipped to Polygon (its points
+// in thousandths of the side), the clip set from the path as each paint must.
+TPeerPixels QtPaintClipped(const std::vector<std::pair<double, double>>& Polygon, int Side);
+
+// Png decoded once and drawn Times times, each stretched over the whole
+// of a Side x Side white square.
+TPeerPixels QtPaintPng(const std::vector<uint8_t>& Png, int Side, int Times);
