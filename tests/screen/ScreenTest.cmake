@@ -34,7 +34,8 @@ function(luvora_screen_test name target)
     # A failed road leaves the program's state to no later test of the same
     # program: they are skipped, not failed for it.
     set(environment "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-${name}.${locale}"
-        "SCREEN_PATIENCE=${LUVORA_SCREEN_PATIENCE}" "GTEST_FAIL_FAST=1" ${arg_ENVIRONMENT})
+        "SCREEN_PATIENCE=${LUVORA_SCREEN_PATIENCE}" "TEST_PATIENCE=${LUVORA_TEST_PATIENCE}" "GTEST_FAIL_FAST=1"
+        ${arg_ENVIRONMENT})
     set_tests_properties(${name}.${locale} PROPERTIES ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
