@@ -18,6 +18,31 @@ endfunction()
 # factor (TEST_PATIENCE in their environment).
 set(LUVORA_TEST_PATIENCE 1 CACHE STRING "A factor, a whole number, for the tests' bounds of waits")
 
+# Every test has a time limit, so that one that hangs fails on its own and
+# the rest of the run goes on: ten minutes, many times the slowest test's
+# own, and half a minute to list a program's cases, times the patience.
+math(EXPR LUVORA_TEST_TIME_LIMIT "600 * ${LUVORA_TEST_PATIENCE}")
+math(EXPR LUVORA_DISCOVERY_TIME_LIMIT "30 * ${LUVORA_TEST_PATIENCE}")
+
+# Gives each test of the current folder that has no time limit of its own
+# the common one, once the folder's list is read to its end (so that a limit
+# set after add_test stays).
+function(luvora_time_limit)
+  cmake_language(DEFER GET_CALL luvora_time_limit call)
+  if(NOT call)
+    cmake_language(DEFER ID luvora_time_limit CALL _luvora_time_limit_now)
+  endif()
+endfunction()
+function(_luvora_time_limit_now)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT timeout)
+    if(NOT timeout)
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${LUVORA_TEST_TIME_LIMIT})
+    endif()
+  endforeach()
+endfunction()
+
 # One test program per tests/ folder; every test case is its own CTest test so
 # that ctest -j runs them in parallel, labelled with its program's name so
 # that ctest -L picks a program's cases whatever their names.
@@ -29,7 +54,9 @@ function(luvora_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${LUVORA_DISCOVERY_TIME_LIMIT}
+                       PROPERTIES TIMEOUT ${LUVORA_TEST_TIME_LIMIT})
+  luvora_time_limit()
   # The environment and the label come from a script that ctest reads after
   # the discovered tests: gtest_discover_tests splits a list handed to its
   # PROPERTIES, so an ENVIRONMENT list there keeps only its first variable.

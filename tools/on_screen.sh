@@ -206,7 +206,7 @@ take() {
     /^ *Width:/ {w = $2} /^ *Height:/ {h = $2} /Map State: IsViewable/ {shown = 1}
     END {if (shown && w > 0 && h > 0) printf "%dx%d+%d+%d", w, h, x, y}')
   [ -n "$geometry" ] || return 1
-  if timeout 10 import -silent -window root -crop "$geometry" +repage "$2.part.png" 2>/dev/null; then
+  if timeout -k 5 10 import -silent -window root -crop "$geometry" +repage "$2.part.png" 2>/dev/null; then
     mv -f "$2.part.png" "$2"
     return 0
   fi
@@ -216,7 +216,7 @@ take() {
 
 # The picture $1 holds one colour only.
 one_colour() {
-  [ "$(timeout 10 convert "$1" -format '%k' info: 2>/dev/null)" = 1 ]
+  [ "$(timeout -k 5 10 convert "$1" -format '%k' info: 2>/dev/null)" = 1 ]
 }
 
 # Window $1 is judged, its picture $2 ("-" when none could be taken): a

@@ -65,6 +65,7 @@
 #include "richtext/print/control/PageSetupRVFrm.h"
 #include "richtext/print/control/PreviewRVFrm.h"
 #include "richtext/print/control/RVPrint.h"
+#include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 #include "util/JvColorButton.h"
 #include "util/JvColorForm.h"
@@ -137,14 +138,7 @@ void ExpectNoMinMax(TScreenDriver& D, unsigned long Window, const std::string& W
     });
     for (const std::string& a : actions)
         EXPECT_EQ(a.find("MAXIMIZE"), std::string::npos) << What << " offers " << a;
-    std::string hints;
-    if (FILE* pipe =
-            popen(("xprop -id " + std::to_string(Window) + " _MOTIF_WM_HINTS 2>/dev/null").c_str(), "r")) {
-        char buffer[512];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            hints.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string hints = ShellOutput("xprop -id " + std::to_string(Window) + " _MOTIF_WM_HINTS");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(hints, m, std::regex(R"(= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+))")))
         << What << ": " << hints;
@@ -324,26 +318,13 @@ void EnterAnswerSheet(TScreenDriver& D, TMain_Form* Main) {
 // The text of a PDF file (named in UTF-8) as poppler's pdftotext reads it
 // (UTF-8); empty when it cannot be read.
 std::string PdfText(const std::string& File) {
-    std::string text;
-    if (FILE* pipe = popen(("pdftotext -layout '" + File + "' - 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
+    return ShellOutput("pdftotext -layout '" + File + "' -");
 }
 
 // The page count of a PDF file as poppler's pdfinfo reads it; -1 when it
 // cannot be read.
 int PdfPages(const std::string& File) {
-    std::string info;
-    if (FILE* pipe = popen(("pdfinfo '" + File + "' 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            info.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string info = ShellOutput("pdfinfo '" + File + "'");
     std::smatch m;
     return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
 }
@@ -489,29 +470,23 @@ void ReplaceSavedReport(TScreenDriver& D, const std::string& RtfFile) {
 }
 
 // LibreOffice opens File (named in UTF-8) and writes it as Format into
-// Work/converted/, with a profile of its own in Work; answers the file
-// written, empty when it failed.
+// Work/converted/; answers the file written, empty (the test failed) when
+// it wrote none.
 std::string ConvertedByLibreOffice(const std::string& Work, const std::string& File,
                                    const std::string& Format) {
     const std::string out = Work + "converted/";
-    const std::string command = "cd '" + Work + "' && timeout 300 soffice -env:UserInstallation=file://" +
-                                Work + "profile --headless --convert-to " + Format + " --outdir '" + out +
-                                "' '" + File + "' >convert.log 2>&1";
-    const std::string converted = out + std::filesystem::path(File).stem().string() + "." + Format;
-    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(converted)) {
-        ADD_FAILURE() << "LibreOffice did not open " << File << ": " << ReadFileBytes(Work + "convert.log");
-        return "";
-    }
-    return converted;
+    if (!ConvertByOffice(Work, File, Format, "", out)) return "";
+    return out + std::filesystem::path(File).stem().string() + "." + Format;
 }
 
 // LibreOffice lays the saved report out on its page with every word
 // between the margins: the report's tables no longer run off the paper.
 void ExpectInsideTheMargins(const std::string& Work, const std::string& File) {
     const std::string pdf = ConvertedByLibreOffice(Work, File, "pdf");
-    ASSERT_FALSE(pdf.empty());
-    const std::string command = "pdftotext -bbox '" + pdf + "' '" + Work + "boxes.html' >>convert.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Work + "convert.log");
+    if (pdf.empty()) return;
+    const std::string command =
+        "cd '" + Work + "' && pdftotext -bbox '" + pdf + "' '" + Work + "boxes.html' >>convert.log 2>&1";
+    ASSERT_EQ(RunOutside(command, 120, "pdftotext").Exit, 0) << ReadFileBytes(Work + "convert.log");
     const std::string boxes = ReadFileBytes(Work + "boxes.html");
     const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
     // A4 with the report's 20 mm margins.
@@ -529,7 +504,7 @@ void ExpectInsideTheMargins(const std::string& Work, const std::string& File) {
 // all four sides of each cell, in a colour other than white.
 void ExpectEveryTableBorderShows(const std::string& Work, const std::string& File) {
     const std::string fodt = ConvertedByLibreOffice(Work, File, "fodt");
-    ASSERT_FALSE(fodt.empty());
+    if (fodt.empty()) return;
     const std::string document = ReadFileBytes(fodt);
     // The borders of each cell style.
     std::map<std::string, std::map<std::string, std::string>> styles;
@@ -1023,9 +998,10 @@ void HintsOfTheToolBar(TScreenDriver& D, TMain_Form* Main) {
         const int steps = i == 0 ? 1 : 8;
         for (int k = 1; k <= steps; ++k) {
             const QPoint p = from + (at - from) * k / steps;
-            ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(p.x()) + " " +
-                                   std::to_string(p.y()) + " sleep 0.03")
-                                      .c_str()),
+            ASSERT_EQ(RunOutside("xdotool mousemove --sync " + std::to_string(p.x()) + " " +
+                                     std::to_string(p.y()) + " sleep 0.03",
+                                 30)
+                          .Exit,
                       0);
         }
         from = at;
@@ -1097,10 +1073,12 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
     for (const char* expected : {"Smirnova Anna", "ЗАКЛЮЧЕНИЕ", "Возраст, лет"})
         EXPECT_NE(read.find(Utf8ToAnsi(expected)), AnsiString::npos)
             << expected << " in the report read again";
-    if (std::system("command -v soffice >/dev/null") != 0)
+    if (!HasProgram("soffice"))
         GTEST_SKIP() << "soffice is missing: apt-get install libreoffice-writer-nogui";
     // And another program opens it from its folder in Russian.
     ExpectInsideTheMargins(Folder.Path(), rtf);
+    // An office program that never ended fails the test once.
+    if (HasFailure()) return;
     ExpectEveryTableBorderShows(Folder.Path(), rtf);
 }
 

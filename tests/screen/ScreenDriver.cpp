@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractNativeEventFilter>
@@ -38,6 +35,8 @@
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/Hints.h"
 #include "platform/rtl/SysUtils.h"
+#include "support/OutsideProgram.h"
+#include "support/TestSupport.h"
 
 extern char** environ;
 
@@ -303,11 +302,8 @@ unsigned long TScreenDriver::WindowId(TCustomForm* Form) {
 }
 
 unsigned long TScreenDriver::XFocus() {
-    FILE* out = popen("xdotool getwindowfocus 2>/dev/null", "r");
-    if (!out) return 0;
     unsigned long id = 0;
-    if (std::fscanf(out, "%lu", &id) != 1) id = 0;
-    pclose(out);
+    if (std::sscanf(ShellOutput("xdotool getwindowfocus").c_str(), "%lu", &id) != 1) id = 0;
     return id;
 }
 
@@ -328,7 +324,7 @@ void TScreenDriver::WaitForFocus(const std::string& What, const std::function<un
             // machine; every other time the focus is set on the window
             // directly, as a click on it would.
             const char* how = ++attempts % 2 ? "windowactivate " : "windowfocus ";
-            std::system(("xdotool " + std::string(how) + std::to_string(wanted) + " 2>/dev/null").c_str());
+            RunOutside("xdotool " + std::string(how) + std::to_string(wanted) + " 2>/dev/null", 30);
             nextActivation = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         }
         if (std::chrono::steady_clock::now() > until) {
@@ -662,14 +658,7 @@ void TScreenDriver::PlaceWindow(TCustomForm* Form, QRect Bounds) {
 }
 
 std::vector<std::string> TScreenDriver::AllowedActions(unsigned long Window) {
-    std::string text;
-    if (FILE* pipe = popen(
-            ("xprop -id " + std::to_string(Window) + " _NET_WM_ALLOWED_ACTIONS 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string text = ShellOutput("xprop -id " + std::to_string(Window) + " _NET_WM_ALLOWED_ACTIONS");
     std::vector<std::string> actions;
     const std::size_t from = text.find('=');
     for (std::size_t at = from == std::string::npos ? text.size() : from + 1; at < text.size();) {
@@ -684,15 +673,8 @@ std::vector<std::string> TScreenDriver::AllowedActions(unsigned long Window) {
 }
 
 QString TScreenDriver::ClipboardText() {
-    std::string text;
     // Asked from outside, the program's event loop answers while this waits.
-    if (FILE* pipe = popen("timeout 10 xclip -o -selection clipboard 2>/dev/null", "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return QString::fromStdString(text);
+    return QString::fromStdString(RunOutside("xclip -o -selection clipboard 2>/dev/null", 30).Output);
 }
 
 void TScreenDriver::Wheel(TControl* Control, bool Down) {
@@ -747,18 +729,12 @@ void TScreenDriver::ChooseMenu(TCustomForm* Form, const QString& Menu, const QSt
 }
 
 void TScreenDriver::RunTool(const std::vector<std::string>& Arguments) {
-    std::vector<char*> argv;
+    std::string command;
     for (const std::string& a : Arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << Arguments[0] << " could not be started";
-        throw TStop{};
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        command += (command.empty() ? "'" : " '") + a + "'";
+    const TOutsideResult run = RunOutside(command, 30, Arguments[0]);
+    if (run.RanPastBound) throw TStop{};
+    if (run.Exit != 0) {
         ADD_FAILURE() << Arguments[0] << " " << Arguments[1] << " failed";
         throw TStop{};
     }

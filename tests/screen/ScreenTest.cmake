@@ -13,6 +13,7 @@ function(luvora_screen_test name target)
     set(arg_TIMEOUT 300)
   endif()
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  luvora_time_limit()
   add_executable(${target} ${arg_SOURCES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ScreenDriver.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   target_link_libraries(${target} PRIVATE ${arg_DEPS} testing testsupport GTest::gtest_main Qt6::Widgets xcb)
@@ -34,7 +35,8 @@ function(luvora_screen_test name target)
     # A failed road leaves the program's state to no later test of the same
     # program: they are skipped, not failed for it.
     set(environment "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-${name}.${locale}"
-        "SCREEN_PATIENCE=${LUVORA_SCREEN_PATIENCE}" "GTEST_FAIL_FAST=1" ${arg_ENVIRONMENT})
+        "SCREEN_PATIENCE=${LUVORA_SCREEN_PATIENCE}" "TEST_PATIENCE=${LUVORA_TEST_PATIENCE}" "GTEST_FAIL_FAST=1"
+        ${arg_ENVIRONMENT})
     set_tests_properties(${name}.${locale} PROPERTIES ENVIRONMENT "${environment}")
   endforeach()
 endfunction()

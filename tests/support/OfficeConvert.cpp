@@ -2,6 +2,7 @@
 #include "support/OfficeConvert.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -9,10 +10,6 @@
 #include <filesystem>
 
 #include "support/TestSupport.h"
-
-bool HasProgram(const std::string& Name) {
-    return std::system(("command -v '" + Name + "' >/dev/null 2>&1").c_str()) == 0;
-}
 
 namespace {
 // Holds the lock of a profile: two office programs on one profile hand
@@ -32,19 +29,34 @@ public:
 private:
     int FFile;
 };
+
+// The test program's own profile: making one takes the office program
+// longer than most conversions, so it is made once and kept.
+std::string Profile(const std::string& Folder) {
+    const char* binary = std::getenv("LUVORA_BINARY_DIR");
+    if (!binary) return Folder + "office-profile";
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::path(binary) / "tests" / "office-profiles";
+    std::filesystem::create_directories(dir, ec);
+    return (dir / std::filesystem::read_symlink("/proc/self/exe", ec).filename()).string();
+}
+
+int Bound() {
+    const char* bound = std::getenv("TEST_OFFICE_BOUND");
+    const int seconds = bound ? std::atoi(bound) : 0;
+    return seconds > 0 ? seconds : 180;
+}
 } // namespace
 
-std::string ConvertByOffice(const std::string& Folder, const std::string& Name, const std::string& Format,
-                            const std::string& Profile, const std::string& Options,
-                            const std::string& OutDir) {
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    const std::string profile = binary ? std::string(binary) + "/" + Profile : Folder + "profile-" + Profile;
+bool ConvertByOffice(const std::string& Folder, const std::string& Name, const std::string& Format,
+                     const std::string& Options, const std::string& OutDir) {
+    const std::string profile = Profile(Folder);
     const std::string out = OutDir.empty() ? Folder : OutDir;
     const std::filesystem::path made =
         std::filesystem::path(out) /
         (std::filesystem::path(Name).stem().string() + "." + Format.substr(0, Format.find(':')));
     const std::string log = Folder + "convert.log";
-    const std::string command = "cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" +
+    const std::string command = "cd '" + Folder + "' && exec soffice -env:UserInstallation=file://" +
                                 profile + " --headless " + Options + " --convert-to '" + Format +
                                 "' --outdir '" + out + "' '" + Name + "' >>'" + log + "' 2>&1";
     TProfileLock lock(profile);
@@ -53,8 +65,11 @@ std::string ConvertByOffice(const std::string& Folder, const std::string& Name, 
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::error_code ec;
         std::filesystem::remove(made, ec);
-        if (std::system(command.c_str()) == 0 && std::filesystem::exists(made, ec)) return {};
+        const TOutsideResult run = RunOutside(command, Bound(), "soffice");
+        if (run.RanPastBound) return false;
+        if (run.Exit == 0 && std::filesystem::exists(made, ec)) return true;
     }
     const std::string said = ReadFileBytes(log);
-    return said.empty() ? "the office program made no " + made.string() : said;
+    ADD_FAILURE() << "soffice made no " << made.string() << (said.empty() ? "" : ": " + said);
+    return false;
 }

@@ -4,15 +4,16 @@
 
 #include <string>
 
-// Whether Name is a program on the path.
-bool HasProgram(const std::string& Name);
+#include "support/OutsideProgram.h"
 
 // Converts Name (in Folder, or a full path) into Format, soffice's
 // --convert-to argument, writing into OutDir (Folder when empty). Options go
-// before it (an input filter). The office program runs with the profile
-// Profile kept in the build tree, since making one takes most of the time.
-// Returns the empty string when the converted file was made, else what the
-// office program said.
-std::string ConvertByOffice(const std::string& Folder, const std::string& Name, const std::string& Format,
-                            const std::string& Profile, const std::string& Options = "",
-                            const std::string& OutDir = "");
+// before it (an input filter). The office program runs with one profile per
+// test program, made by its first conversion and kept in the build tree;
+// the conversions on it take turns. Each conversion is bounded by
+// TEST_OFFICE_BOUND seconds (180 when unset) times the tests' patience.
+// Answers whether the converted file was made; when not, the test has
+// failed in one line.
+[[nodiscard]] bool ConvertByOffice(const std::string& Folder, const std::string& Name,
+                                   const std::string& Format, const std::string& Options = "",
+                                   const std::string& OutDir = "");

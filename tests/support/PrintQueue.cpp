@@ -4,10 +4,7 @@
 #include "support/PrintQueue.h"
 
 #include <dlfcn.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,17 +15,15 @@
 #include <functional>
 #include <thread>
 
+#include "support/OutsideProgram.h"
 #include "support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
 
 // Runs a command through the shell; its exit status, or -1.
 int Shell(const std::string& Command) {
-    const int status = std::system(("{ " + Command + "; } >/dev/null 2>&1").c_str());
-    return status == -1 ? -1 : WEXITSTATUS(status);
+    return RunOutside("{ " + Command + "; } >/dev/null 2>&1", 60, Command.substr(0, Command.find(' '))).Exit;
 }
 
 // Waits for Done; Seconds is the bound on a quiet machine.
@@ -56,21 +51,14 @@ TPrintQueue::TPrintQueue(const std::string& Ppd) {
     if (!Start(Ppd)) {
         FServer.reset();
         ForgetTheSchedulerAskedBefore();
-        if (FScheduler > 0) {
-            ::kill(FScheduler, SIGTERM);
-            ::waitpid(FScheduler, nullptr, 0);
-            FScheduler = -1;
-        }
+        FScheduler.reset();
     }
 }
 
 TPrintQueue::~TPrintQueue() {
     FServer.reset();
     ForgetTheSchedulerAskedBefore();
-    if (FScheduler > 0) {
-        ::kill(FScheduler, SIGTERM);
-        ::waitpid(FScheduler, nullptr, 0);
-    }
+    FScheduler.reset();
 }
 
 bool TPrintQueue::Start(const std::string& Ppd) {
@@ -118,9 +106,9 @@ bool TPrintQueue::Start(const std::string& Ppd) {
         << "AccessLog " << root << "log/access_log\nErrorLog " << root << "log/error_log\nPageLog " << root
         << "log/page_log\nTempDir " << root << "spool\nServerKeychain " << root << "ssl\nSystemGroup root\n";
     const std::string conf = root + "cupsd.conf", files = root + "cups-files.conf";
-    const char* argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-    if (::posix_spawnp(&FScheduler, "cupsd", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-        FScheduler = -1;
+    FScheduler =
+        std::make_unique<TOutsideProcess>(std::vector<std::string>{"cupsd", "-f", "-c", conf, "-s", files});
+    if (!FScheduler->Started()) {
         FProblem = "the print scheduler did not start";
         return false;
     }

@@ -9,6 +9,8 @@
 
 #include "support/TestSupport.h"
 
+class TOutsideProcess;
+
 // Starts the scheduler on a socket in a temporary folder and points this
 // process's print clients at it (CUPS_SERVER) while it lives, also when an
 // earlier test of the process asked the system's: the client library is told
@@ -40,6 +42,6 @@ private:
     bool Start(const std::string& Ppd);
     TTempFolder FFolder;
     std::string FProblem;
-    pid_t FScheduler = -1;
+    std::unique_ptr<TOutsideProcess> FScheduler;
     std::unique_ptr<TEnvironmentValue> FServer;
 };

@@ -19,6 +19,8 @@
 #include <iterator>
 #include <vector>
 
+#include "support/OutsideProgram.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -116,23 +118,15 @@ void CreateEmptyDatabase(const std::string& FileName) {
 }
 
 void RunCreateDatabasesScript(const std::string& Folder) {
-    std::string command = "'" + SourceDir() + "/db/create_databases.sh' '" + Folder + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "could not create the database files in " << Folder;
+    const std::string command = "'" + SourceDir() + "/db/create_databases.sh' '" + Folder + "' >/dev/null";
+    ASSERT_EQ(RunOutside(command, 120, "create_databases.sh").Exit, 0)
+        << "could not create the database files in " << Folder;
 }
 
 std::string ShellOutput(const std::string& Command, int* Status) {
-    std::string out;
-    FILE* pipe = popen((Command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) {
-        if (Status) *Status = -1;
-        return out;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (Status) *Status = status == -1 || !WIFEXITED(status) ? -1 : WEXITSTATUS(status);
-    return out;
+    TOutsideResult run = RunOutside(Command + " 2>/dev/null", 120);
+    if (Status) *Status = run.Exit;
+    return std::move(run.Output);
 }
 
 namespace {

@@ -51,7 +51,8 @@ std::chrono::milliseconds PatientBound(std::chrono::milliseconds Quiet);
 std::string SourceDir();
 
 // What a shell command prints on its standard output, its errors dropped;
-// Status, when given, gets its exit status (-1 when it could not run).
+// Status, when given, gets its exit status (-1 when it could not run). Run
+// by RunOutside with a bound of two minutes.
 std::string ShellOutput(const std::string& Command, int* Status = nullptr);
 
 // Puts Luvora.FDB and Luvora_Data.FDB, as the scripts in db/ make them, into

@@ -166,12 +166,12 @@ int Ink(const TPixels& P, int L, int T, int R, int B) {
 // profile of its own, so that the two run side by side.
 class MetafileOfficeTest : public ::testing::TestWithParam<const char*> {
 protected:
-    static bool HasOffice() { return !ShellOutput("command -v soffice && command -v pdftotext").empty(); }
-    void Convert() {
+    static bool HasOffice() { return HasProgram("soffice") && HasProgram("pdftotext"); }
+    bool Convert() {
         std::ofstream(Folder.Path() + "drawing.svg") << Drawing();
         for (const char* kind : {GetParam(), "png"})
-            ConvertByOffice(Folder.Path(), "drawing.svg", kind,
-                            std::string("soffice-profile-metafiles-") + GetParam());
+            if (!ConvertByOffice(Folder.Path(), "drawing.svg", kind)) return false;
+        return true;
     }
     TTempFolder Folder;
 };
@@ -209,7 +209,7 @@ void ExpectTheOfficeDrawsItAsWe(const std::string& File);
 
 TEST_P(MetafileOfficeTest, DrawsAsTheOfficeProgramOnABitmapAndInThePdfWriter) {
     if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
-    Convert();
+    if (!Convert()) return;
     const std::string bytes = ReadFileBytes(Folder.Path() + "drawing." + GetParam());
     ASSERT_FALSE(bytes.empty()) << ReadFileBytes(Folder.Path() + "convert.log");
     std::shared_ptr<const TMetafile> metafile =
@@ -570,7 +570,7 @@ class MetafileOfficeRecordTest : public ::testing::TestWithParam<TOfficeRecordCa
 void ExpectTheOfficeDrawsItAsWe(const std::string& File) {
     TTempFolder folder;
     std::ofstream(folder.Path() + "picture.emf", std::ios::binary) << File;
-    ASSERT_EQ(ConvertByOffice(folder.Path(), "picture.emf", "png", "soffice-profile-metafile-records"), "");
+    if (!ConvertByOffice(folder.Path(), "picture.emf", "png")) return;
     const TPixels office = FromPng(folder.Path() + "picture.png");
     ASSERT_GT(office.Width, 0);
     std::shared_ptr<const TMetafile> metafile =

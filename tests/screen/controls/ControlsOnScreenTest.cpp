@@ -32,6 +32,8 @@
 #include "platform/gui/Hints.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/StdCtrls.h"
+#include "support/OutsideProgram.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -127,7 +129,7 @@ QComboBox* ComboWidget(TComboBox* Combo) {
 void MouseTo(QPoint At, bool Click) {
     std::string command = "xdotool mousemove --sync " + std::to_string(At.x()) + " " + std::to_string(At.y());
     if (Click) command += " click 1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(RunOutside(command, 30).Exit, 0) << command;
 }
 
 // Waits for Condition on the GUI thread (a busy machine may take a while
@@ -242,15 +244,7 @@ void EnterScoresOverOldOnes(TScreenDriver& D, TBarWindow& W) {
 
 // What xprop says of Properties of Window.
 std::string WindowProperties(unsigned long Window, const std::string& Properties) {
-    std::string text;
-    if (FILE* pipe =
-            popen(("xprop -id " + std::to_string(Window) + " " + Properties + " 2>/dev/null").c_str(), "r")) {
-        char buffer[1024];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
+    return ShellOutput("xprop -id " + std::to_string(Window) + " " + Properties);
 }
 
 // A dialog of a fixed size (the questionnaire's kind) gives the window

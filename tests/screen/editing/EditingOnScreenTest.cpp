@@ -18,6 +18,7 @@
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/text/RVUni.h"
+#include "support/OutsideProgram.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int Markers(TRVEditRVData& Data) {
 
 void XInput(const std::string& Arguments) {
     const std::string command = "xdotool " + Arguments;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(RunOutside(command, 30).Exit, 0) << command;
 }
 
 std::string At(QPoint P) {

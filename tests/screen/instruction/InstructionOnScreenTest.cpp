@@ -21,6 +21,7 @@
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
+#include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -79,18 +80,11 @@ std::string OfficeDocument() {
 )";
 }
 
-// The word processor's Instr.rtf in Folder; false without one.
+// The word processor's Instr.rtf in Folder; false, the test failed, when
+// it made none.
 bool MakeInstruction(const std::string& Folder) {
-    if (ShellOutput("command -v soffice").empty()) return false;
     std::ofstream(Folder + "Instr.fodt") << OfficeDocument();
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    const char* locale = std::getenv("LC_ALL");
-    const std::string profile =
-        binary ? std::string(binary) + "/soffice-profile-instruction-" + (locale ? locale : "")
-               : Folder + "profile";
-    ShellOutput("cd '" + Folder + "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
-                " --headless --convert-to rtf Instr.fodt >convert.log 2>&1");
-    return std::filesystem::exists(Folder + "Instr.rtf");
+    return ConvertByOffice(Folder, "Instr.fodt", "rtf");
 }
 
 std::string BoxText(TInstr_Form* Form) {
@@ -134,7 +128,8 @@ bool gLooked = false;
 TEST(InstructionOnScreen, AWordProcessorsPicturesShowAndItsShapesAreTold) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TTempFolder folder;
-    if (!MakeInstruction(folder.Path())) GTEST_SKIP() << "no word processor to write the instruction";
+    if (!HasProgram("soffice")) GTEST_SKIP() << "no word processor to write the instruction";
+    if (!MakeInstruction(folder.Path())) return;
     SetModuleFileNameOverride(folder.Path() + "Luvora");
     TScreenDriver driver;
     const int result = driver.Run(

@@ -18,6 +18,7 @@
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "support/OutsideProgram.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -46,21 +47,14 @@ std::string PictureFileName(TZoroZudoEdit& Editor) {
 
 // What the plain-text program reads from the clipboard, line ends as LF.
 QString ReadWithXclip() {
-    FILE* pipe = popen("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null", "r");
-    if (!pipe) return {};
-    QByteArray bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    pclose(pipe);
-    return QString::fromUtf8(bytes).remove('\r');
+    const std::string bytes =
+        RunOutside("xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null", 30).Output;
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).remove('\r');
 }
 
 TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
-    if (std::system("command -v xclip >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xclip is not installed (tools/setup.sh installs it)";
+    if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed (tools/setup.sh installs it)";
     // Files of this run's own: the other locale's run may go beside it.
     TTempFolder folder;
     const std::string file = folder.Path() + "paste_on_screen.txt";
@@ -81,7 +75,7 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
                 What, [&] { return DocumentText(*editor) == Expected; }, 10);
         };
         // The program owns the clipboard until another takes it.
-        ASSERT_EQ(std::system(("xclip -selection clipboard -i < '" + file + "' >/dev/null 2>&1").c_str()), 0);
+        ASSERT_EQ(RunOutside("xclip -selection clipboard -i < '" + file + "' >/dev/null 2>&1", 30).Exit, 0);
         D.Click(editor, 40, 12);
         D.Key("ctrl+End ctrl+v");
         shows(QString::fromUtf8("abПривет\nмир"), "the program's text pasted");
@@ -102,8 +96,8 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         D.Picture("pasted");
 
         ASSERT_EQ(
-            std::system(
-                ("xclip -selection clipboard -t image/png -i < '" + picture + "' >/dev/null 2>&1").c_str()),
+            RunOutside("xclip -selection clipboard -t image/png -i < '" + picture + "' >/dev/null 2>&1", 30)
+                .Exit,
             0);
         D.Key("ctrl+End ctrl+v");
         D.WaitFor(
@@ -116,7 +110,7 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         // A file copied in a file manager: its address, and no text.
         const std::string list =
             "printf 'file://" + bitmap + "\\r\\n' | xclip -selection clipboard -t text/uri-list -i";
-        ASSERT_EQ(std::system((list + " >/dev/null 2>&1").c_str()), 0);
+        ASSERT_EQ(RunOutside(list + " >/dev/null 2>&1", 30, "xclip").Exit, 0);
         D.Key("ctrl+v");
         D.WaitFor(
             "the program's picture file pasted", [&] { return PictureSize(*editor) == QSize(48, 32); }, 10);

@@ -17,6 +17,7 @@
 #include "richtext/import/RVRTFEditInsertion.h"
 #include "richtext/print/control/PreviewRVFrm.h"
 #include "richtext/print/control/RVPrint.h"
+#include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -45,26 +46,15 @@ TZoroZudoEdit* gEditor = nullptr;
 TfrmRVPreview* gPreview = nullptr;
 TRVPrint* gPrint = nullptr;
 
-// The word processor's RTF of the page; empty when there is no office
-// program.
+// The word processor's RTF of the page; empty, the test failed, when a
+// conversion made nothing.
 std::string MakeRtf(const TTempFolder& Folder) {
-    if (ShellOutput("command -v soffice").empty()) return {};
     std::ofstream(Folder.Path() + "drawing.svg") << Drawing;
     std::ofstream(Folder.Path() + "page.html") << Page;
-    // A profile kept between runs starts faster; one a locale, since the
-    // runs of both go side by side and an office program started on a
-    // profile in use hands its work to the one running there.
-    const char* binary = std::getenv("LUVORA_BINARY_DIR");
-    const char* locale = std::getenv("LC_ALL");
-    const std::string profile =
-        binary ? std::string(binary) + "/soffice-profile-pictures-" + (locale ? locale : "")
-               : Folder.Path() + "profile";
-    const std::string office = "cd '" + Folder.Path() +
-                               "' && timeout 300 soffice -env:UserInstallation=file://" + profile +
-                               " --headless ";
-    ShellOutput(office + "--convert-to png drawing.svg >>convert.log 2>&1");
-    ShellOutput(office + "--convert-to wmf drawing.svg >>convert.log 2>&1");
-    ShellOutput(office + "--infilter='HTML (StarWriter)' --convert-to rtf page.html >>convert.log 2>&1");
+    if (!ConvertByOffice(Folder.Path(), "drawing.svg", "png") ||
+        !ConvertByOffice(Folder.Path(), "drawing.svg", "wmf") ||
+        !ConvertByOffice(Folder.Path(), "page.html", "rtf", "--infilter='HTML (StarWriter)'"))
+        return {};
     return ReadFileBytes(Folder.Path() + "page.rtf");
 }
 
@@ -119,10 +109,10 @@ std::vector<std::string> PictureClasses(TZoroZudoEdit& Editor) {
 TEST(PicturesOnScreen, AWordProcessorsPicturesAreShownPreviewedAndPrinted) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TTempFolder folder;
+    if (!HasProgram("soffice"))
+        GTEST_SKIP() << "soffice is missing: tools/test_packages.sh installs LibreOffice";
     gRtf = MakeRtf(folder);
-    if (gRtf.empty())
-        GTEST_SKIP() << "soffice is missing or made no RTF: tools/test_packages.sh installs LibreOffice\n"
-                     << ReadFileBytes(folder.Path() + "convert.log");
+    if (gRtf.empty()) return;
     ASSERT_NE(gRtf.find("\\pngblip"), std::string::npos);
     ASSERT_NE(gRtf.find("\\wmetafile8"), std::string::npos);
     RegisterRTFInsertion();

@@ -12,6 +12,7 @@
 
 #include "ScreenDriver.h"
 #include "controls/vtree/VirtualStringTree.h"
+#include "support/OutsideProgram.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int RunTreeDragWindow() {
 
 void XInput(const std::string& Arguments) {
     const std::string command = "xdotool " + Arguments;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(RunOutside(command, 30).Exit, 0) << command;
 }
 
 std::string At(QPoint P) {

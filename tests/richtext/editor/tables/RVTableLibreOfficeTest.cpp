@@ -35,13 +35,6 @@ std::vector<std::vector<std::string>> HtmlGrid(const std::string& Html) {
     return grid;
 }
 
-// Converts Name in Folder by LibreOffice into Filter's format.
-void ConvertByLibreOffice(const std::string& Folder, const std::string& Name, const std::string& Filter,
-                          const std::string& Profile) {
-    const std::string failed = ConvertByOffice(Folder, Name, Filter, Profile);
-    ASSERT_EQ(failed, "");
-}
-
 // A host whose RTF carries its page.
 class TPageRtfHost : public TTableHost {
 public:
@@ -86,9 +79,10 @@ TEST(RVTableLibreOffice, AFullWidthTableStaysInsideTheMargins) {
     host.AddTextItem("after", 0, 0);
     host.Format();
     ASSERT_TRUE(host.SaveRtfFile(folder.Path() + "page.rtf", false, clWindow));
-    ConvertByLibreOffice(folder.Path(), "page.rtf", "pdf", "soffice-profile-table-page");
-    std::string command = "cd '" + folder.Path() + "' && pdftotext -bbox page.pdf page.html >bbox.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(folder.Path() + "bbox.log");
+    if (!ConvertByOffice(folder.Path(), "page.rtf", "pdf")) return;
+    const std::string command =
+        "cd '" + folder.Path() + "' && pdftotext -bbox page.pdf page.html >bbox.log 2>&1";
+    ASSERT_EQ(RunOutside(command, 120, "pdftotext").Exit, 0) << ReadFileBytes(folder.Path() + "bbox.log");
     std::string boxes = ReadFileBytes(folder.Path() + "page.html");
     std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
     const double left = 56.7, right = 595.3 - 56.7, tolerance = 1;
@@ -131,7 +125,7 @@ TEST(RVTableLibreOffice, ReadsTheGridOfTexts) {
     f.Host.Format();
     ASSERT_TRUE(f.Host.SaveRtfFile(folder.Path() + "table.rtf", false, clWindow));
 
-    ConvertByLibreOffice(folder.Path(), "table.rtf", "html", "soffice-profile-tables");
+    if (!ConvertByOffice(folder.Path(), "table.rtf", "html")) return;
     std::string html = ReadFileBytes(folder.Path() + "table.html");
     std::vector<std::vector<std::string>> expected{
         {"Scale\nRaw", "Sten"}, {"Anxiety", "12", "7\n5"}, {"Mood", "8"}};
@@ -181,9 +175,7 @@ TEST(RVTableLibreOffice, TablesNestedThreeDeepKeepTheirText) {
     f.Host.AddTextItem("after", 0, 0);
     f.Host.Format();
     ASSERT_TRUE(f.Host.SaveRtfFile(folder.Path() + "nested.rtf", false, clWindow));
-    ASSERT_EQ(
-        ConvertByOffice(folder.Path(), "nested.rtf", "txt:Text (encoded):UTF8", "soffice-profile-tables"),
-        "");
+    if (!ConvertByOffice(folder.Path(), "nested.rtf", "txt:Text (encoded):UTF8")) return;
     std::string text = ReadFileBytes(folder.Path() + "nested.txt");
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     for (const char* word : {"first", "second", "second-left", "third", "third-left", "fourth", "fourth-left",

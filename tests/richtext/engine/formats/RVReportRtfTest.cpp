@@ -34,25 +34,22 @@ TEST_F(RVReportRtfTest, LibreOfficeReadsTheReport) {
     if (!HasProgram("soffice"))
         GTEST_SKIP()
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
-    auto convert = [&](const std::string& Filter) {
-        ASSERT_EQ(ConvertByOffice(Folder.Path(), "report.rtf", Filter, "soffice-profile"), "");
-    };
-    convert("txt:Text (encoded):UTF8");
+    if (!ConvertByOffice(Folder.Path(), "report.rtf", "txt:Text (encoded):UTF8")) return;
     std::string text = ReadFileBytes(Folder.Path() + "report.txt");
     ExpectRussianText(text);
     // The rule is one paragraph: the conclusion follows it without an empty one.
     EXPECT_EQ(text.find("\n\n\nЗаключение"), std::string::npos) << text;
     EXPECT_EQ(text.find("·"), std::string::npos) << "the Symbol bullet came back as a middle dot\n" << text;
-    convert("fodt");
+    if (!ConvertByOffice(Folder.Path(), "report.rtf", "fodt")) return;
     std::string xml = ReadFileBytes(Folder.Path() + "report.fodt");
     EXPECT_NE(xml.find("fo:language=\"ru\""), std::string::npos) << "the text is not tagged as Russian";
 }
 
 TEST_F(RVReportRtfTest, PandocReadsTheReport) {
     if (!HasProgram("pandoc")) GTEST_SKIP() << "pandoc is missing: apt-get install pandoc";
-    std::string command = "timeout 120 pandoc -f rtf -t plain '" + RtfName + "' -o '" + Folder.Path() +
-                          "report.txt' 2>'" + Folder.Path() + "err'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(Folder.Path() + "err");
+    const std::string command = "pandoc -f rtf -t plain '" + RtfName + "' -o '" + Folder.Path() +
+                                "report.txt' 2>'" + Folder.Path() + "err'";
+    ASSERT_EQ(RunOutside(command, 120).Exit, 0) << ReadFileBytes(Folder.Path() + "err");
     ExpectRussianText(ReadFileBytes(Folder.Path() + "report.txt"));
 }
 

@@ -54,9 +54,7 @@ TEST(RVRTFLibreOfficeTest, ReadsWhatLibreOfficeWrites) {
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
     TTempFolder folder;
     std::ofstream(folder.Path() + "report.html") << ReportHtml;
-    ASSERT_EQ(ConvertByOffice(folder.Path(), "report.html", "rtf", "soffice-profile-rtf-import",
-                              "--infilter='HTML (StarWriter)'"),
-              "");
+    if (!ConvertByOffice(folder.Path(), "report.html", "rtf", "--infilter='HTML (StarWriter)'")) return;
     std::string rtf = ReadFileBytes(folder.Path() + "report.rtf");
     ASSERT_FALSE(rtf.empty()) << ReadFileBytes(folder.Path() + "convert.log");
 
@@ -104,7 +102,7 @@ TEST(RVRTFLibreOfficeTest, MetafilesWrittenOpenInAnotherWordProcessor) {
     EXPECT_EQ(rtf.find("emfblip"), std::string::npos);
     TTempFolder folder;
     std::ofstream(folder.Path() + "pictures.rtf", std::ios::binary) << rtf;
-    ASSERT_EQ(ConvertByOffice(folder.Path(), "pictures.rtf", "pdf", "soffice-profile-rtf-metafiles"), "");
+    if (!ConvertByOffice(folder.Path(), "pictures.rtf", "pdf")) return;
     const std::string pdf = folder.Path() + "pictures.pdf";
     EXPECT_NE(ShellOutput("pdftotext '" + pdf + "' -").find("Метафайл"), std::string::npos);
     // Both red squares: 50 x 50 pixels of the first and 36 x 36 of the

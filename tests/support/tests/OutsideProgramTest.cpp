@@ -1,0 +1,131 @@
+// The tests' own runner of outside programs: a program that outlives its
+// bound is ended with its whole group, and the office conversions fail in
+// one line instead of hanging.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/pidfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/OfficeConvert.h"
+#include "support/OutsideProgram.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// What the runner gives a group between SIGTERM and SIGKILL, and a margin
+// for a busy machine to reap it.
+constexpr std::chrono::seconds kGraceAndMargin(5 + 10);
+
+// Whether the process Pid (any, not only a child) has ended within the
+// bound: its pidfd reads once it has.
+bool EndsSoon(pid_t Pid) {
+    const int fd = ::pidfd_open(Pid, 0);
+    if (fd < 0) return true; // gone and reaped already
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, int(PatientBound(std::chrono::seconds(10)).count())) == 1;
+    ::close(fd);
+    return ended;
+}
+
+// The process ids a script wrote into File, one a line.
+std::vector<pid_t> Pids(const std::string& File) {
+    std::vector<pid_t> pids;
+    std::ifstream in(File);
+    for (long pid; in >> pid;)
+        pids.push_back(pid_t(pid));
+    return pids;
+}
+
+// The failures Body records, caught here so that the test can judge them,
+// without the traces of the scopes.
+std::vector<std::string> FailuresOf(const std::function<void()>& Body) {
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        Body();
+    }
+    std::vector<std::string> messages;
+    for (int i = 0; i < results.size(); ++i)
+        if (results.GetTestPartResult(i).failed()) {
+            const std::string message = results.GetTestPartResult(i).message();
+            messages.push_back(message.substr(0, message.find("\nGoogle Test trace:")));
+        }
+    return messages;
+}
+
+std::string PastBound(const std::string& Name, int Seconds) {
+    return Name + " ran past its bound of " + std::to_string(Seconds * TestPatience()) +
+           " s and was ended with its process group";
+}
+
+} // namespace
+
+TEST(OutsideProgramTest, RunsAProgramAndEndsAGroupThatOutlivesItsBound) {
+    TTempFolder folder;
+    {
+        SCOPED_TRACE("a program that ends in time");
+        TOutsideResult run;
+        EXPECT_TRUE(FailuresOf([&] { run = RunOutside("printf 'one\\ntwo'; exit 3", 30); }).empty());
+        EXPECT_EQ(run.Exit, 3);
+        EXPECT_EQ(run.Output, "one\ntwo");
+        EXPECT_FALSE(run.RanPastBound);
+    }
+    {
+        SCOPED_TRACE("a launcher that ignores SIGTERM, with a child that does too");
+        const std::string pids = folder.Path() + "pids";
+        const std::string script = "trap '' TERM; sleep 1000 & echo $! >'" + pids + "'; echo $$ >>'" + pids +
+                                   "'; echo started; while :; do sleep 1; done";
+        const auto start = TClock::now();
+        TOutsideResult run;
+        const std::vector<std::string> failures =
+            FailuresOf([&] { run = RunOutside(script, 1, "launcher"); });
+        EXPECT_LT(TClock::now() - start, PatientBound(std::chrono::seconds(1)) + kGraceAndMargin);
+        EXPECT_EQ(failures, std::vector<std::string>{PastBound("launcher", 1)});
+        EXPECT_TRUE(run.RanPastBound);
+        EXPECT_EQ(run.Exit, -1);
+        EXPECT_EQ(run.Output, "started\n");
+        const std::vector<pid_t> group = Pids(pids);
+        ASSERT_EQ(group.size(), 2u);
+        for (pid_t pid : group)
+            EXPECT_TRUE(EndsSoon(pid)) << "process " << pid << " of the group outlived it";
+    }
+}
+
+TEST(OfficeConvertTest, AnOfficeProgramThatNeverEndsFailsEachConversionInOneLineWithinItsBound) {
+    TTempFolder folder;
+    const std::string bin = folder.Path() + "bin/";
+    std::filesystem::create_directories(bin);
+    const std::string pids = folder.Path() + "pids";
+    std::ofstream(bin + "soffice") << "#!/bin/sh\ntrap '' TERM\necho $$ >>'" << pids
+                                   << "'\nwhile :; do sleep 1; done\n";
+    std::filesystem::permissions(bin + "soffice", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    TEnvironmentValue onPath("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+    TEnvironmentValue bound("TEST_OFFICE_BOUND", "2");
+    std::ofstream(folder.Path() + "report.rtf") << "{\\rtf1 report}";
+    for (const char* format : {"pdf", "txt:Text"}) {
+        SCOPED_TRACE(format);
+        const auto start = TClock::now();
+        bool made = true;
+        const std::vector<std::string> failures =
+            FailuresOf([&] { made = ConvertByOffice(folder.Path(), "report.rtf", format); });
+        EXPECT_LT(TClock::now() - start, PatientBound(std::chrono::seconds(2)) + kGraceAndMargin);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(failures, std::vector<std::string>{PastBound("soffice", 2)});
+    }
+    const std::vector<pid_t> started = Pids(pids);
+    EXPECT_EQ(started.size(), 2u) << "one start a conversion, no second try after a bound";
+    for (pid_t pid : started)
+        EXPECT_TRUE(EndsSoon(pid)) << "the office program " << pid << " outlived its bound";
+}
