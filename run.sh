@@ -2,6 +2,9 @@
 # Builds the program, creates its database files when absent and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The program with its database files and instruction; the tests and
+# benchmarks are test.sh's.
+build_targets=(luvora)
 source tools/setup.sh
 build=${BUILD_DIR:-build}
 # The build makes the files when their scripts change; a file removed since

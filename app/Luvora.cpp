@@ -11,6 +11,7 @@
 #include "core/uTarvikApplicationClass.h"
 #include "platform/db/IBLockFolder.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/EndSignals.h"
 #include "platform/win/MessageBox.h"
@@ -50,6 +51,9 @@ void ShowStartupError() {
 int RunLuvora() {
     // First, before the engine or the toolkit starts a thread of its own.
     InstallEndSignalHandlers();
+    // A database write past the file-size limit then fails as a full disk
+    // does and is told, instead of ending the program without a word.
+    IgnoreFileSizeSignal();
     // Boxes without a caption of their own carry the program's name as its
     // windows write it, not the executable's.
     Application->SetTitle("Luvora");

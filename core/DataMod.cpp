@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/uConsts.h"
+#include "platform/rtl/FileLocks.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/Drives.h"
@@ -163,12 +164,19 @@ AnsiString DataDatabaseFile() {
 AnsiString ExplainDatabaseFailure(const EIBError& E, const AnsiString& File) {
     AnsiString text;
     switch (E.Kind) {
-    case TIBErrorKind::ekFileInUse:
-        text = Format("Файл базы данных %s занят другой программой.\nЗакройте программу, которая работает с "
-                      "этим файлом (например, вторую копию Luvora или программу резервного копирования), и "
-                      "запустите Luvora снова."_cp,
-                      {File});
+    case TIBErrorKind::ekFileInUse: {
+        // The attach waited for the file before it gave up.
+        TFileHolder holder;
+        const AnsiString who = FindFileLockHolder(File, holder)
+                                   ? Format(" (%s, процесс %d)"_cp, {holder.Name, holder.Pid})
+                                   : AnsiString();
+        const int seconds = (DatabaseInUseWait() + 999) / 1000;
+        text = Format("Файл базы данных %s занят другой программой%s и за %d с ожидания не освободился.\n"
+                      "Закройте программу, которая работает с этим файлом (например, вторую копию Luvora или "
+                      "программу резервного копирования), и запустите Luvora снова."_cp,
+                      {File, who, seconds});
         break;
+    }
     case TIBErrorKind::ekFileDamaged:
         text = Format("Файл базы данных %s поврежден и не может быть открыт.\nВосстановите файл из резервной "
                       "копии и запустите Luvora снова."_cp,

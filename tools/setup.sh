@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs when it is missing (Debian 12), then configures
-# and builds. Sourced by run.sh and test.sh.
+# and builds. Sourced by run.sh (which builds the program only) and test.sh
+# (everything).
 set -euo pipefail
 
 packages=(g++ cmake ninja-build ccache qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
@@ -25,4 +26,10 @@ build_dir=${BUILD_DIR:-build}
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S . -B "$build_dir" -G Ninja ${CMAKE_ARGS:-}
 fi
-cmake --build "$build_dir" -j "$(nproc)"
+# A script that needs only some targets names them in build_targets (run.sh:
+# the program and what it needs); without it everything is built.
+targets=()
+if [ -n "${build_targets+set}" ]; then
+  targets=(--target "${build_targets[@]}")
+fi
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

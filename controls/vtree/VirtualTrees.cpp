@@ -332,6 +332,7 @@ void TBaseVirtualTree::Assign(TPersistent* Source) {
     SetCheckImageKind(source->CheckImageKind());
     SetColor(source->Color());
     SetColors(source->Colors());
+    Constraints()->Assign(source->Constraints());
     SetCtl3D(source->Ctl3D());
     SetDefaultNodeHeight(source->DefaultNodeHeight());
     DefaultPasteMode = source->DefaultPasteMode;
@@ -351,8 +352,11 @@ void TBaseVirtualTree::Assign(TPersistent* Source) {
     SetNodeAlignment(source->NodeAlignment());
     SetNodeDataSize(source->NodeDataSize());
     SetTreeOptions(source->TreeOptions());
+    SetParentBiDiMode(source->ParentBiDiMode());
     SetParentColor(source->ParentColor());
+    SetParentCtl3D(source->ParentCtl3D());
     SetParentFont(source->ParentFont());
+    SetParentShowHint(source->ParentShowHint());
     SetPopupMenu(source->PopupMenu());
     SetRootNodeCount(source->GetRootNodeCount());
     SetScrollBarOptions(source->ScrollBarOptions());

@@ -646,7 +646,7 @@ void AddBehaviourProperties(TTreeInfo& B) {
         // The drag properties are written only when changed, so that older
         // files write back as they were.
         .Property(
-            "DragCursor", TypeInfoInteger(), [](TTree& T) { return Ord(T.DragCursor()); },
+            "DragCursor", TypeInfoCursor(), [](TTree& T) { return Ord(T.DragCursor()); },
             [](TTree& T, const TPropValue& V) { T.SetDragCursor(OrdOf<TCursor>(V)); }, int32_t(crDrag))
         .Property(
             "DragHeight", TypeInfoInteger(), [](TTree& T) { return Ord(T.DragHeight); },
@@ -678,7 +678,7 @@ void AddBehaviourProperties(TTreeInfo& B) {
             "HintMode", hintMode, [](TTree& T) { return Ord(T.HintMode); },
             [](TTree& T, const TPropValue& V) { T.HintMode = OrdOf<TVTHintMode>(V); }, 0)
         .Property(
-            "HotCursor", TypeInfoInteger(), [](TTree& T) { return Ord(T.HotCursor); },
+            "HotCursor", TypeInfoCursor(), [](TTree& T) { return Ord(T.HotCursor); },
             [](TTree& T, const TPropValue& V) { T.HotCursor = OrdOf<int>(V); }, 0)
         .Property("IncrementalSearch", search, &TTree::IncrementalSearch, &TTree::SetIncrementalSearch,
                   int32_t(isNone))
@@ -809,7 +809,7 @@ void AddControlValues(TTreeInfo& B) {
          "Constraints", TSizeConstraints::ClassInfo()->TypeInfo(),
          [](TTree& T) { return Object(T.Constraints()); }, nullptr)
         .Property(
-            "Cursor", TypeInfoInteger(), [](TTree& T) { return Ord(T.Cursor()); },
+            "Cursor", TypeInfoCursor(), [](TTree& T) { return Ord(T.Cursor()); },
             [](TTree& T, const TPropValue& V) { T.SetCursor(OrdOf<TCursor>(V)); }, int32_t(crDefault))
         .Property(
             "ParentBiDiMode", TypeInfoBoolean(), [](TTree& T) { return Ord(T.ParentBiDiMode()); },

@@ -6,7 +6,9 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <future>
@@ -231,17 +233,36 @@ TPreparedSet& Prepared() {
     return set;
 }
 
-unsigned Attach(const AnsiString& DatabaseName, const AnsiString& Dpb) {
-    UseLoadedIcuForEngine();
+std::atomic<int> gInUseWait{0};
+// How often a held file is tried again while the wait lasts.
+constexpr auto kInUsePoll = std::chrono::milliseconds(100);
+
+unsigned AttachOnce(const std::string& Name, const AnsiString& Dpb) {
     ISC_STATUS_ARRAY status;
     isc_db_handle handle = 0;
-    // The engine hands the file's name to the system as it gets it.
-    const std::string name = SystemFileName(DatabaseName);
-    isc_attach_database(status, short(name.size()), name.c_str(), &handle, short(Dpb.size()), Dpb.data());
+    isc_attach_database(status, short(Name.size()), Name.c_str(), &handle, short(Dpb.size()), Dpb.data());
     // The engine installs its own handlers when it starts.
     ReclaimEndSignalHandlers();
     IBCheck(status);
     return handle;
+}
+
+unsigned Attach(const AnsiString& DatabaseName, const AnsiString& Dpb) {
+    UseLoadedIcuForEngine();
+    // The engine hands the file's name to the system as it gets it.
+    const std::string name = SystemFileName(DatabaseName);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DatabaseInUseWait());
+    const int ends = EndSignalCount();
+    for (;;) {
+        try {
+            return AttachOnce(name, Dpb);
+        } catch (const EIBError& e) {
+            if (e.Kind != TIBErrorKind::ekFileInUse || std::chrono::steady_clock::now() >= until ||
+                EndSignalCount() != ends)
+                throw;
+        }
+        std::this_thread::sleep_for(kInUsePoll);
+    }
 }
 
 // Prepares each statement in a read-only transaction of its own and drops
@@ -296,6 +317,15 @@ bool TakePrepared(const AnsiString& DatabaseName, const AnsiString& Dpb, unsigne
 }
 
 } // namespace
+
+int DatabaseInUseWait() {
+    const int wait = gInUseWait.load();
+    return wait > 0 ? wait : InUseWait;
+}
+
+void SetDatabaseInUseWaitOverride(int Milliseconds) {
+    gInUseWait = std::max(Milliseconds, 0);
+}
 
 void PrepareConnections(const std::vector<TPreparedConnection>& Connections) {
     DiscardPreparedConnections();

@@ -80,6 +80,15 @@ private:
     std::vector<TIBQuery*> FQueries;
 };
 
+// An attach that finds the file held by another process tries again until
+// this many milliseconds have passed (or the program is told to end), then
+// raises ekFileInUse: a copy of the program that is ending, or a backup
+// reading the file, lets go of it within that.
+constexpr int InUseWait = 10000;
+int DatabaseInUseWait();
+// Tests wait less; 0 brings back InUseWait.
+void SetDatabaseInUseWaitOverride(int Milliseconds);
+
 // A connection to open before its TIBDatabase asks for it.
 struct TPreparedConnection {
     AnsiString DatabaseName;

@@ -514,8 +514,10 @@ bool TControl::ShowHint() const {
 }
 
 void TControl::SetShowHint(bool Value) {
+    // The value shown already leaves a control that follows its parent
+    // following it, so that a copy of its settings keeps following too.
+    if (Value == ShowHint()) return;
     FParentShowHint = false;
-    if (Value == FShowHint) return;
     FShowHint = Value;
     Perform(CM_SHOWHINTCHANGED, 0, 0);
     if (auto* w = dynamic_cast<TWinControl*>(this)) {

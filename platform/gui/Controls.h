@@ -347,6 +347,9 @@ constexpr TCursor crMultiDrag = -16;
 constexpr TCursor crVSplit = -15;
 constexpr TCursor crNo = -18;
 constexpr TCursor crHandPoint = -21;
+// The cursor's type in component streams: a standard cursor is written, and
+// read, by its name (crDefault ... crSizeAll), any other by its number.
+const TTypeInfo* TypeInfoCursor();
 
 enum TControlStyleFlag : unsigned {
     csAcceptsControls = 1u << 0,

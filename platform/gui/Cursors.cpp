@@ -1,6 +1,6 @@
 // Cursors: standard and made cursors, the cursor shown now, the screen's
-// cursors by id and its cursor for the whole program, and the asking of the
-// window under the mouse for its cursor.
+// cursors by id and its cursor for the whole program, the asking of the
+// window under the mouse for its cursor, and the cursors' names in streams.
 #include "platform/gui/Cursors.h"
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/QtEvents_p.h"
 #include "platform/gui/QtSupport_p.h"
+#include "platform/rtl/TypInfo.h"
 
 // A standard cursor makes its Qt cursor on first use, so that cursors can be
 // handed out before the Qt application exists.
@@ -100,6 +101,30 @@ HCURSOR StandardCursor(TCursor Id) {
             standard[id].Shape = Shape(id);
     auto it = standard.find(Id);
     return it == standard.end() ? &standard[crDefault] : &it->second;
+}
+
+const TTypeInfo* TypeInfoCursor() {
+    static const TTypeInfo* t = [] {
+        TTypeInfo* c = NewTypeInfo(tkInteger, "TCursor");
+        c->OrdType = otSLong;
+        c->MinValue = INT32_MIN;
+        c->MaxValue = INT32_MAX;
+        c->UnitName = "Controls";
+        // Every standard cursor's name, also those this layer shows as the arrow.
+        RegisterIntegerConsts(c, {{crDefault, "crDefault"},     {-1, "crNone"},
+                                  {crArrow, "crArrow"},         {crCross, "crCross"},
+                                  {crIBeam, "crIBeam"},         {crSizeNESW, "crSizeNESW"},
+                                  {crSizeNS, "crSizeNS"},       {crSizeNWSE, "crSizeNWSE"},
+                                  {crSizeWE, "crSizeWE"},       {-10, "crUpArrow"},
+                                  {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
+                                  {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},
+                                  {crVSplit, "crVSplit"},       {crMultiDrag, "crMultiDrag"},
+                                  {-17, "crSQLWait"},           {crNo, "crNo"},
+                                  {-19, "crAppStart"},          {-20, "crHelp"},
+                                  {crHandPoint, "crHandPoint"}, {-22, "crSizeAll"}});
+        return c;
+    }();
+    return t;
 }
 
 HCURSOR CreateCursorFromBitmap(TBitmap* Image, int HotX, int HotY) {

@@ -45,7 +45,14 @@ bool ShellOpen(const AnsiString& Target, AnsiString* Error) {
     std::string program = SystemFileName(command), target = SystemFileName(Target);
     std::vector<char*> argv{program.data(), target.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    // The opener may outlive the program: it gets none of the program's files,
+    // or it would keep the database engine's (which lack close-on-exec) and
+    // their locks, and the next start would find the database held.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) return Fail(Error, "Cannot start " + command + ": " + SysErrorMessage(spawned));
     const auto until = std::chrono::steady_clock::now() + kWait;
     int status = 0;

@@ -5,22 +5,43 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "ProgramFixture.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/testing/ChildProcess.h"
 
 namespace {
 
 const AnsiString kServerSays = "\n\nСообщение сервера базы данных:\n"_cp;
 
+AnsiString ThisProgramsName() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 class StartupFailuresTest : public ProgramFixture {
 protected:
+    // A held file is waited for a second, not the program's ten.
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        SetDatabaseInUseWaitOverride(1000);
+    }
+    void TearDown() override {
+        SetDatabaseInUseWaitOverride(0);
+        ProgramFixture::TearDown();
+    }
     std::string MainFile() { return Folder.Path() + "DB/Luvora.FDB"; }
 
     // Runs the program and checks that it ended at once after the one box it
@@ -96,10 +117,12 @@ TEST_F(StartupFailuresTest, EveryFailureOfTheFilesIsExplained) {
     } cases[] = {
         {"the main file is held by another process", nullptr,
          [](const std::string& f) {
-             return "Файл базы данных "_cp + f +
-                    " занят другой программой.\nЗакройте программу, которая работает с этим файлом "
-                    "(например, "
-                    "вторую копию Luvora или программу резервного копирования), и запустите Luvora снова."_cp;
+             // Here the holder is this process.
+             return "Файл базы данных "_cp + f + " занят другой программой ("_cp + ThisProgramsName() +
+                    ", процесс "_cp + IntToStr(int64_t(::getpid())) +
+                    ") и за 1 с ожидания не освободился.\nЗакройте программу, которая работает с этим "
+                    "файлом (например, вторую копию Luvora или программу резервного копирования), и "
+                    "запустите Luvora снова."_cp;
          },
          "already opened"},
         {"the main file is damaged",
@@ -158,6 +181,80 @@ TEST_F(StartupFailuresTest, EveryFailureOfTheFilesIsExplained) {
         }
         ExpectStartEndsWith(c.Says(MainFile()), c.Engine);
         if (held >= 0) ::close(held);
+    }
+}
+
+// A file another process holds is waited for: the start goes on once the
+// holder lets go; one that is held all through the wait is named, with its
+// holder, and the program ends.
+TEST_F(StartupFailuresTest, FilesAnotherProcessHoldsAreWaitedForAndItIsNamed) {
+    const auto patience = PatientBound(std::chrono::seconds(30));
+    {
+        SCOPED_TRACE("the main file held all through the wait");
+        TChildProcess holder("flock", {"--no-fork", "--exclusive", MainFile(), "sleep", "600"}, {});
+        ASSERT_TRUE(holder.Started());
+        // Until the holder has its lock.
+        const int probe = ::open(MainFile().c_str(), O_RDONLY | O_CLOEXEC);
+        const auto until = std::chrono::steady_clock::now() + patience;
+        while (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+            ::flock(probe, LOCK_UN);
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the holder never locked the file";
+            ASSERT_FALSE(holder.Ended());
+            std::this_thread::yield();
+        }
+        ::close(probe);
+        // And runs its program, which it starts once it has the lock.
+        for (std::string comm; comm != "sleep";) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the holder never ran sleep";
+            std::ifstream("/proc/" + std::to_string(holder.Pid()) + "/comm") >> comm;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        ExpectStartEndsWith("Файл базы данных "_cp + MainFile() +
+                                " занят другой программой (sleep, процесс "_cp +
+                                IntToStr(int64_t(holder.Pid())) +
+                                ") и за 1 с ожидания не освободился.\nЗакройте программу, которая работает с "
+                                "этим файлом (например, вторую копию Luvora или программу резервного "
+                                "копирования), и запустите Luvora снова."_cp,
+                            "already opened");
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "it waited";
+    }
+    {
+        SCOPED_TRACE("the data file let go during the wait");
+        TearDown();
+        SetUp();
+        SetDatabaseInUseWaitOverride(int(std::chrono::milliseconds(patience).count()));
+        Boxes.Log.clear();
+        Dialogs.Log.clear();
+        const std::string data = Folder.Path() + "DB/Luvora_Data.FDB";
+        int held = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        // Each try of the engine opens the file and closes it again when it
+        // finds it held: the lock goes after the second try, so the start
+        // has met it held and tried again.
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(::inotify_add_watch(watch, data.c_str(), IN_CLOSE), 0);
+        std::thread letGo([&] {
+            const auto until = std::chrono::steady_clock::now() + patience;
+            for (int closes = 0; closes < 2 && std::chrono::steady_clock::now() < until;) {
+                pollfd p{watch, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0) continue;
+                alignas(inotify_event) char events[4096];
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    closes += (e->mask & IN_CLOSE) != 0;
+                    at += ssize_t(sizeof(inotify_event) + e->len);
+                }
+            }
+            ::close(held);
+        });
+        Dialogs.Answers.push_back(
+            AsUser<TDB_Form>([](TDB_Form& w) { Press(w.Databases_Grid, Qt::Key_Escape); }));
+        EXPECT_EQ(RunLuvora(), 0);
+        letGo.join();
+        ::close(watch);
+        EXPECT_TRUE(Boxes.Log.empty()) << (Boxes.Log.empty() ? "" : AnsiToUtf8(Boxes.Log[0].Text));
+        ASSERT_EQ(Dialogs.Log.size(), 1u) << "the chooser came";
     }
 }
 

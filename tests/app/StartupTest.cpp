@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -293,6 +294,45 @@ TEST_F(StartupTest, ADataFileOfOtherPairsIsToldAndStartUpGoesOn) {
               AnsiString::npos)
         << AnsiToUtf8(Boxes.Log[0].Text);
     EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONWARNING));
+}
+
+// A database write past the process's file-size limit fails as on a full
+// disk: told in Russian, the rows before it kept, and the program goes on
+// to end as the user closes it, also when no report was saved before.
+TEST_F(StartupTest, AWritePastTheFileSizeLimitIsToldAndTheProgramEndsNormally) {
+    ChooseNewDatabaseAtStart("Основная база данных");
+    const std::string main = Folder.Path() + "DB/Luvora.FDB";
+    int stored = 0;
+    bool refused = false;
+    EXPECT_EQ(RunOnMainWindow([&](TMain_Form& form) {
+                  rlimit saved{};
+                  ::getrlimit(RLIMIT_FSIZE, &saved);
+                  rlimit small = saved;
+                  small.rlim_cur = rlim_t(std::filesystem::file_size(main));
+                  ::setrlimit(RLIMIT_FSIZE, &small);
+                  for (; stored < 20000 && !refused; ++stored) {
+                      TUser u;
+                      u.DB_ID = form.CurrentDatabase.DB_ID;
+                      u.FIO = "Испытуемый "_cp + IntToStr(stored) + AnsiString(150, 'x');
+                      u.SEX = "Ж"_cp;
+                      u.AGE = 30;
+                      refused = Main_DataModule->ApplyUser(akInsert, u) < 0;
+                  }
+                  ::setrlimit(RLIMIT_FSIZE, &saved);
+              }),
+              0);
+    ASSERT_TRUE(refused) << "the file never reached its limit";
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_NE(Boxes.Log[0].Text.find("на диске не хватает места"_cp), AnsiString::npos)
+        << AnsiToUtf8(Boxes.Log[0].Text);
+    EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONERROR));
+    EXPECT_TRUE(LayoutStored()) << "the window closed as its user closes it";
+    TMain_DataModule dm(nullptr);
+    TIBQuery count(nullptr);
+    count.SetDatabase(dm.Main_IBDatabase);
+    count.SetSQL("select count(*) from USERS");
+    count.Open();
+    EXPECT_EQ(count.Fields(0).AsInteger(), stored - 1) << "every row before the refused one";
 }
 
 // SIGTERM from the desktop logging out or kill, SIGINT from Ctrl+C in the

@@ -18,6 +18,7 @@
 
 #include "CoreFixture.h"
 #include "platform/rtl/FileNames.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/win/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Module.h"
@@ -231,7 +232,11 @@ void Scribble(const std::string& File, std::size_t From, std::size_t Count) {
 }
 
 TEST_F(DataModFiles, FileInUseOrDamagedIsExplainedInRussian) {
-    const AnsiString inUse = "занят другой программой.\nЗакройте программу"_cp;
+    // A held file is named with its holder (here this process) after a wait
+    // of a second instead of the program's ten.
+    SetDatabaseInUseWaitOverride(1000);
+    TScopeGuard wait([] { SetDatabaseInUseWaitOverride(0); });
+    const AnsiString inUse = "занят другой программой ("_cp;
     const AnsiString damaged = "поврежден и не может быть открыт.\nВосстановите файл из резервной копии"_cp;
     constexpr std::size_t kPage = 8192;
     struct Case {

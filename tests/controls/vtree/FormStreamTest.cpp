@@ -268,6 +268,57 @@ std::string FormOptionSets(TVirtualStringTree& T) {
     return s.str();
 }
 
+// Forms write a cursor by its name; a file may hold the name or the number.
+TEST(TreeFormStream, CursorsAreReadByNameOrNumber) {
+    auto record = [](const std::string& Name, const std::string& Value) {
+        return CurrentFormTreeStream(char(Name.size()) + Name + Value);
+    };
+    auto ident = [](const std::string& Name) { return '\x07' + std::string(1, char(Name.size())) + Name; };
+    const std::string minus21 = "\x02\xEB"; // a one-byte integer
+    using TRead = TCursor (*)(TVirtualStringTree&);
+    const TRead cursor = [](TVirtualStringTree& T) { return T.Cursor(); };
+    const TRead drag = [](TVirtualStringTree& T) { return T.DragCursor(); };
+    const TRead hot = [](TVirtualStringTree& T) { return TCursor(T.HotCursor); };
+    struct TCase {
+        const char* What;
+        std::string Bytes;
+        TRead Read;
+        bool Refused;
+        TCursor Expected;
+    };
+    const TCase cases[] = {
+        {"Cursor by name", record("Cursor", ident("crHandPoint")), cursor, false, crHandPoint},
+        {"a name in other case", record("Cursor", ident("CRIBEAM")), cursor, false, crIBeam},
+        {"DragCursor by name", record("DragCursor", ident("crMultiDrag")), drag, false, crMultiDrag},
+        {"HotCursor by name", record("HotCursor", ident("crHandPoint")), hot, false, crHandPoint},
+        {"Cursor by number", record("Cursor", minus21), cursor, false, crHandPoint},
+        {"a name no cursor has", record("Cursor", ident("crPointy")), cursor, true, 0},
+        {"a colour's name", record("HotCursor", ident("clRed")), hot, true, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Refused) {
+            EXPECT_THROW(ReadTreeForm(c.Bytes), EReadError);
+            continue;
+        }
+        std::unique_ptr<TVirtualStringTree> tree = ReadTreeForm(c.Bytes);
+        EXPECT_EQ(c.Read(*tree), c.Expected);
+    }
+
+    // Written by name where the cursor has one, by number where not.
+    TVirtualStringTree tree(nullptr);
+    tree.SetCursor(crHandPoint);
+    tree.SetDragCursor(crNoDrop);
+    tree.HotCursor = 5;
+    const std::string bytes = WriteTreeForm(&tree);
+    EXPECT_NE(bytes.find("crHandPoint"), std::string::npos);
+    EXPECT_NE(bytes.find("crNoDrop"), std::string::npos);
+    std::unique_ptr<TVirtualStringTree> read = ReadTreeForm(bytes);
+    EXPECT_EQ(read->Cursor(), crHandPoint);
+    EXPECT_EQ(read->DragCursor(), crNoDrop);
+    EXPECT_EQ(read->HotCursor, 5);
+}
+
 TEST(TreeFormStream, LegacyOptionsFillTheOptionSets) {
     // Older files hold the old names as bits, files of the current layout as
     // names; either way each old name sets its option and the rest are off.

@@ -6,6 +6,7 @@
 
 #include "TreeHarness.h"
 #include "platform/canvas/Graphics.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 
@@ -607,6 +608,8 @@ TEST(VirtualTreeBasics, CopyingTakesEverySetting) {
          [](TTestTree& c) { return c.Color() == clYellow; }},
         {"Colors", [](TTestTree& t) { t.Colors()->SetColor(4, clRed); },
          [](TTestTree& c) { return c.Colors()->GridLineColor() == clRed; }},
+        {"Constraints", [](TTestTree& t) { t.Constraints()->SetMaxWidth(150); },
+         [](TTestTree& c) { return c.Constraints()->MaxWidth() == 150; }},
         {"DefaultNodeHeight", [](TTestTree& t) { t.SetDefaultNodeHeight(25); },
          [](TTestTree& c) { return c.DefaultNodeHeight() == 25; }},
         {"DefaultPasteMode", [](TTestTree& t) { t.DefaultPasteMode = amInsertBefore; },
@@ -668,6 +671,30 @@ TEST(VirtualTreeBasics, CopyingTakesEverySetting) {
         copy.Assign(&source);
         EXPECT_TRUE(c.Taken(copy));
     }
+}
+
+// A source that takes its direction, look and hints from its parent gives
+// the copy the same: the copy then follows its own parent too.
+TEST(VirtualTreeBasics, CopyingKeepsWhatTheSourceTakesFromItsParent) {
+    TForm form(nullptr);
+    TTestTree source, copy;
+    source.SetParent(&form);
+    copy.SetParent(&form);
+    copy.SetBiDiMode(bdRightToLeft);
+    copy.SetCtl3D(false);
+    copy.SetShowHint(true);
+    ASSERT_FALSE(copy.ParentBiDiMode() || copy.ParentCtl3D() || copy.ParentShowHint());
+    ASSERT_FALSE(source.ShowHint()) << "the form shows no hints";
+    copy.Assign(&source);
+    EXPECT_TRUE(copy.ParentBiDiMode());
+    EXPECT_TRUE(copy.ParentCtl3D());
+    EXPECT_TRUE(copy.ParentShowHint());
+    EXPECT_EQ(copy.BiDiMode(), bdLeftToRight);
+    EXPECT_TRUE(copy.Ctl3D());
+    EXPECT_FALSE(copy.ShowHint());
+    form.SetShowHint(true);
+    EXPECT_TRUE(source.ShowHint());
+    EXPECT_TRUE(copy.ShowHint()) << "the copy follows the form as the source does";
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+// Who holds a file: the process whose lock on it, or open descriptor of it,
+// keeps others out, as the system's process tables tell.
+#pragma once
+
+#include "platform/rtl/SysUtils.h"
+
+// A process holding a file.
+struct TFileHolder {
+    int Pid = 0;
+    // Its program's name as the system keeps it (at most 15 bytes), shown
+    // with "?" for what CP1251 lacks.
+    AnsiString Name;
+};
+
+// The process holding a lock on File, else one (other than this one) that
+// has it open; false when none can be seen, as for another user's process.
+// A lock taken by a process that ended while a child kept the descriptor is
+// found through the child.
+bool FindFileLockHolder(const AnsiString& File, TFileHolder& Holder);
