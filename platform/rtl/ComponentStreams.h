@@ -188,6 +188,21 @@ public:
     // Reads an embedded record into Instance, which stays the caller's;
     // its class must be the one the record names.
     void ReadEmbedded(TComponent* Instance);
+    // Passes over an embedded record, checking its frame but making nothing
+    // of it.
+    void SkipEmbedded();
+
+    // A place in the stream to read again from: a stream property may walk
+    // its values once to check them before it reads them.
+    struct TMark {
+        std::string_view Rest;
+        int Depth;
+    };
+    TMark Mark() const { return {FRest, FDepth}; }
+    void Rewind(const TMark& At) {
+        FRest = At.Rest;
+        FDepth = At.Depth;
+    }
 
 private:
     // A reference is set once every component is read.
@@ -215,6 +230,9 @@ private:
     void ReadProperty(TObject* Instance, const AnsiString& Path);
     void ReadPublished(TObject* Instance, const TPropInfo* Prop);
     TValueImage ReadValueImage(int Depth);
+    void SkipValue(int Depth);
+    void SkipProperties(int Depth);
+    void SkipRecord();
     std::vector<TPropImage> ReadPropertyImages(int Depth);
     uint8_t NextType();
     uint8_t TakeType();

@@ -281,3 +281,83 @@ void TReader::ReadEmbedded(TComponent* Instance) {
     ReadRecord(Instance, false);
     --FDepth;
 }
+
+// ---------------------------------------------------------------- skipping
+
+void TReader::SkipValue(int Depth) {
+    if (Depth > MaxDepth) Fail("values are nested too deeply");
+    uint8_t type = TakeType();
+    switch (type) {
+    case vaList:
+        while (NextType() != vaNull)
+            SkipValue(Depth + 1);
+        TakeType();
+        break;
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64:
+        Take(type == vaInt8 ? 1 : type == vaInt16 ? 2 : type == vaInt32 ? 4 : 8);
+        break;
+    case vaFloat:
+        Take(8);
+        break;
+    case vaString:
+        Short();
+        break;
+    case vaIdent:
+        if (Take(uint8_t(Take(1)[0])).empty()) Fail("an empty identifier");
+        break;
+    case vaLString:
+    case vaBinary:
+        Take(std::size_t(Unsigned(4)));
+        break;
+    case vaWString:
+        Take(std::size_t(Unsigned(4)) * 2);
+        break;
+    case vaFalse:
+    case vaTrue:
+        break;
+    case vaSet:
+        for (int count = 0; !Take(uint8_t(Take(1)[0])).empty(); ++count)
+            if (count >= 256) Fail("a set is too large");
+        break;
+    case vaCollection:
+        for (uint8_t marker = TakeType(); marker != vaNull; marker = TakeType()) {
+            if (marker != vaList) Fail("a collection item of no kind");
+            SkipProperties(Depth + 1);
+        }
+        break;
+    case vaObject:
+        SkipProperties(Depth + 1);
+        break;
+    default:
+        Fail("a value of an unknown type");
+    }
+}
+
+void TReader::SkipProperties(int Depth) {
+    if (Depth > MaxDepth) Fail("objects are nested too deeply");
+    while (NextType() != vaNull) {
+        Short();
+        SkipValue(Depth);
+    }
+    TakeType();
+}
+
+void TReader::SkipRecord() {
+    if (++FDepth > MaxDepth) Fail("components are nested too deeply");
+    Short();
+    SkipProperties(0);
+    while (NextType() != vaNull) {
+        Short();
+        SkipRecord();
+    }
+    TakeType();
+    --FDepth;
+}
+
+void TReader::SkipEmbedded() {
+    Short();
+    SkipRecord();
+}

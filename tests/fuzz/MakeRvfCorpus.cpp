@@ -99,6 +99,33 @@ void AddTables(TCustomRVData& Data) {
     Data.AddTextItem("after", 0, 0);
 }
 
+// Merged cells that cover far more positions than their records have
+// bytes: one block, whole rows and whole columns, and a block in a cell.
+void AddMergedTables(TCustomRVData& Data) {
+    auto add = [&](int Rows, int Cols) -> TRVTableItemInfo& {
+        auto table = std::make_unique<TRVTableItemInfo>(Rows, Cols, &Data);
+        TRVTableItemInfo& t = *table;
+        Data.AddItem("", std::move(table));
+        return t;
+    };
+    TRVTableItemInfo& block = add(65, 65);
+    CellText(block, 0, 0, "block");
+    block.MergeCells(0, 0, 65, 65);
+    TRVTableItemInfo& rows = add(10, 500);
+    for (int r = 0; r < 10; ++r)
+        rows.MergeCells(r, 0, 500, 1);
+    TRVTableItemInfo& cols = add(40, 8);
+    for (int c = 0; c < 8; ++c)
+        cols.MergeCells(0, c, 1, 40);
+    TRVTableItemInfo& outer = add(2, 2);
+    outer.MergeCells(0, 0, 2, 1);
+    TRVTableCellData& cell = *outer.GetCell(0, 0);
+    cell.Clear();
+    auto inner = std::make_unique<TRVTableItemInfo>(20, 30, &cell);
+    inner->MergeCells(0, 0, 30, 20);
+    cell.AddItem("", std::move(inner));
+}
+
 // A table and its cells with background pictures.
 void AddTableBackgrounds(TCustomRVData& Data) {
     auto table = std::make_unique<TRVTableItemInfo>(2, 2, &Data);
@@ -160,6 +187,9 @@ int main(int argc, char** argv) {
     TCorpusData backgrounds(style.get());
     backgrounds.Flags = 0x100;
     AddTableBackgrounds(backgrounds);
+    TCorpusData merged(style.get());
+    merged.Flags = 0x100;
+    AddMergedTables(merged);
     TComponent icons(nullptr), flags(nullptr);
     icons.Tag = 1;
     flags.Tag = 2;
@@ -176,6 +206,7 @@ int main(int argc, char** argv) {
               Save(kinds, rvfoSavePicturesBody | form | blocks | rvfoUseStyleNames));
         Write(folder, "tables" + suffix, Save(tables, form));
         Write(folder, "table-backgrounds" + suffix, Save(backgrounds, form));
+        Write(folder, "merged-tables" + suffix, Save(merged, form));
     }
     Write(folder, "no-version.rvf", "0 3 0 0 0\r\na\r\nb\r\nc\r\n");
     Write(folder, "background.rvf", "-8 1 3\r\n-7 0 -1 0 0 0 0 255\r\n0 1 0 0 0 0\r\nx\r\n");

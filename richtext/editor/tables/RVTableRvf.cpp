@@ -3,6 +3,7 @@
 // run-time library's checked reader.
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "platform/canvas/Graphics.h"
 #include "platform/rtl/ComponentStreams.h"
@@ -382,8 +383,14 @@ public:
     void ReadGrid(TReader& Reader);
     void ReadRowValues(TReader& Reader, bool VAlign);
 
+    // A cell the grid's list places, with its spans.
+    struct TPlacedCell {
+        int Row, Col, ColSpan, RowSpan;
+    };
+
 private:
-    void BuildGrid(int64_t Rows, int64_t Cols);
+    // Checks the list of cells without making any, and what the grid costs.
+    static std::vector<TPlacedCell> WalkGrid(TReader& Reader, int Rows, int Cols);
     // Writing: the written rows, table row numbers; the heading ones first.
     std::vector<int> FRows;
     int FHeading = 0, FStartCol = 0, FColCount = 0;
@@ -469,19 +476,47 @@ void TRVTableSW::WriteRowValues(TWriter& Writer, bool VAlign) const {
     Writer.WriteListEnd();
 }
 
-void TRVTableSW::BuildGrid(int64_t Rows, int64_t Cols) {
-    if (Rows < 0 || Cols < 1) throw EReadError("Invalid table size");
-    // A grid far larger than its stream could describe is damage, not a table:
-    // every position is a cell made before any record is read, so there are
-    // no more than the stream has bytes (a cell's record takes ten, and a
-    // merged cell covers others without records). Each side is bounded
-    // before their product, which could overflow.
-    if (Cols > RVTableMaxCols || Rows > RVTableMaxCells) throw EReadError(errRVTableTooLarge);
-    const int64_t positions = Rows * Cols;
-    if (positions > RVTableMaxCells ||
-        positions > std::max<int64_t>(4096, int64_t(TStreamContext::Current->Bytes)))
+// What a grid read from a record costs beyond its cells: every position a
+// merged cell covers still takes a slot in its row (with room for the row's
+// growth) and one in the checker's map, and every row without a cell of its
+// own a row object. A cell comes only with its record, which pays for it;
+// covered positions and rows come with no bytes at all, so they may cost
+// no more than a small multiple of the record above a fixed allowance.
+constexpr int64_t CoveredPositionCost = 3 * int64_t(sizeof(void*));
+constexpr int64_t EmptyRowCost = int64_t(sizeof(TRVTableRow)) + 4 * int64_t(sizeof(void*));
+constexpr int64_t FreeGridCost = int64_t(1) << 20;
+
+std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int Rows, int Cols) {
+    std::vector<TPlacedCell> cells;
+    // Per column, the first row that no cell read so far covers: cells come
+    // in reading order, so a cell covering a later row of a column covers
+    // this row too, and one row of the map tells what is free.
+    std::vector<int> freeFrom(std::size_t(Cols), 0);
+    int rowsWithCells = 0;
+    for (int r = 0; r < Rows; ++r) {
+        bool any = false;
+        for (int c = 0; c < Cols; ++c) {
+            if (freeFrom[std::size_t(c)] > r) continue;
+            if (Reader.EndOfList()) WrongEnd();
+            int64_t colSpan = Reader.ReadInteger(), rowSpan = Reader.ReadInteger();
+            if (colSpan < 1 || rowSpan < 1 || colSpan > Cols - c || rowSpan > Rows - r)
+                throw EReadError("A cell reaches out of its table");
+            for (int k = c; k < c + int(colSpan); ++k) {
+                if (freeFrom[std::size_t(k)] > r) throw EReadError("A cell overlaps another");
+                freeFrom[std::size_t(k)] = r + int(rowSpan);
+            }
+            cells.push_back({r, c, int(colSpan), int(rowSpan)});
+            any = true;
+            Reader.SkipEmbedded();
+        }
+        rowsWithCells += any;
+    }
+    if (!Reader.EndOfList()) WrongEnd();
+    const int64_t covered = int64_t(Rows) * Cols - int64_t(cells.size());
+    const int64_t cost = covered * CoveredPositionCost + (Rows - rowsWithCells) * EmptyRowCost;
+    if (cost > std::max<int64_t>(FreeGridCost, 4 * int64_t(TStreamContext::Current->Bytes)))
         throw EReadError(errRVTableTooLarge);
-    Table->Rows.Reset(int(Rows), int(Cols));
+    return cells;
 }
 
 void TRVTableSW::ReadGrid(TReader& Reader) {
@@ -492,23 +527,36 @@ void TRVTableSW::ReadGrid(TReader& Reader) {
         Table->Rows.Reset(0, 0);
         return;
     }
-    BuildGrid(rows, Reader.ReadInteger());
-    int cols = Table->ColCount();
+    int64_t cols = Reader.ReadInteger();
+    if (rows < 0 || cols < 1) throw EReadError("Invalid table size");
+    // Each side is bounded before their product, which could overflow.
+    if (cols > RVTableMaxCols || rows > RVTableMaxCells || rows * cols > RVTableMaxCells)
+        throw EReadError(errRVTableTooLarge);
     Reader.ReadListBegin();
-    for (int64_t at = 0; at < rows * cols; ++at) {
-        int r = int(at / cols), c = int(at % cols);
-        // A position that a cell read before covers has none of its own.
-        if (!Table->GetCell(r, c)) continue;
-        if (Reader.EndOfList()) WrongEnd();
-        int64_t colSpan = Reader.ReadInteger(), rowSpan = Reader.ReadInteger();
-        if (colSpan < 1 || rowSpan < 1 || colSpan > cols - c || rowSpan > rows - r)
-            throw EReadError("A cell reaches out of its table");
-        if (colSpan > 1 || rowSpan > 1) {
-            if (!Table->CanMerge(r, c, int(colSpan), int(rowSpan)))
-                throw EReadError("A cell overlaps another");
-            Table->MergeCells(r, c, int(colSpan), int(rowSpan));
+    // The list is walked first, making nothing: a grid is built only once
+    // its cells are all there and its merged cells cost what it can pay.
+    const TReader::TMark list = Reader.Mark();
+    const std::vector<TPlacedCell> cells = WalkGrid(Reader, int(rows), int(cols));
+    Reader.Rewind(list);
+    Table->Rows.Reset(0, 0);
+    auto next = cells.begin();
+    for (int r = 0; r < int(rows); ++r) {
+        TRVTableRow* row = Table->Rows.AddRow(0);
+        for (int c = 0; c < int(cols); ++c) {
+            if (next == cells.end() || next->Row != r || next->Col != c) {
+                row->InsertEmptySlot(c);
+                continue;
+            }
+            TCell* cell = row->AddCell();
+            cell->ColSpan = next->ColSpan;
+            cell->RowSpan = next->RowSpan;
+            ++next;
         }
-        context.Cell = Cell->Cell = Table->GetCell(r, c);
+    }
+    for (const TPlacedCell& placed : cells) {
+        if (Reader.ReadInteger() != placed.ColSpan || Reader.ReadInteger() != placed.RowSpan)
+            throw EReadError("A cell's spans changed between readings");
+        context.Cell = Cell->Cell = Table->GetCell(placed.Row, placed.Col);
         Reader.ReadEmbedded(Cell);
         context.Cell = nullptr;
     }

@@ -317,6 +317,10 @@ public:
     virtual std::unique_ptr<TComponent> DoRVFControlNeeded(const AnsiString& Name, const TRVTag& Tag);
     // Reading RVF: a picture stored by its name only (or its file name).
     virtual std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const AnsiString& Name, const TRVTag& Tag);
+    // Reading RTF: a picture given by its location (an INCLUDEPICTURE
+    // field); Flag takes what the owner's handler says of it.
+    virtual std::unique_ptr<TRVGraphic> DoImportPicture(const AnsiString& Location, int Width, int Height,
+                                                        bool& Flag);
     // For a control item: the outer root's DoControlAction with its control.
     void NotifyControlAction(TCustomRVData* RVData, TRVControlAction Action, TCustomRVItemInfo* Item,
                              int ItemNo) override;

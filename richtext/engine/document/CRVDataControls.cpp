@@ -20,6 +20,12 @@ std::unique_ptr<TRVGraphic> TCustomRVData::DoRVFPictureNeeded(const AnsiString& 
     return root != this ? root->DoRVFPictureNeeded(Name, Tag) : nullptr;
 }
 
+std::unique_ptr<TRVGraphic> TCustomRVData::DoImportPicture(const AnsiString& Location, int Width, int Height,
+                                                           bool& Flag) {
+    TCustomRVData* root = GetRootData();
+    return root != this ? root->DoImportPicture(Location, Width, Height, Flag) : nullptr;
+}
+
 void TCustomRVData::NotifyControlAction(TCustomRVData* RVData, TRVControlAction Action,
                                         TCustomRVItemInfo* Item, int ItemNo) {
     if (auto* control = dynamic_cast<TRVControlItemInfo*>(Item))

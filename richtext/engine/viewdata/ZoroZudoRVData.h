@@ -139,7 +139,7 @@ public:
     // The graphic the handler gave (nil without one); Flag takes the
     // control's ImportPictureFlag as the handler left it.
     std::unique_ptr<TRVGraphic> DoImportPicture(const AnsiString& Location, int Width, int Height,
-                                                bool& Flag);
+                                                bool& Flag) override;
     void DoItemHint(TCustomRVData* RVData, int ItemNo, const AnsiString& Default, AnsiString& Hint) override;
     void DoItemAction(TRVItemAction Action, TCustomRVItemInfo* Item, AnsiString& Text,
                       TCustomRVData* RVData) override;

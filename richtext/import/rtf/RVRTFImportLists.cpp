@@ -26,6 +26,7 @@ TRVListType MapListType(uint8_t NumberType) {
     case 5:
         return rvlstUpperRoman;
     case 6:
+    case 7:
         return rvlstBullet;
     default:
         return rvlstDecimal;
@@ -52,8 +53,11 @@ struct TLevelFormat {
 TLevelFormat MakeLevelFormat(const TRVRTFListLevel97& Level, const TRVRTFFontList& Fonts) {
     TLevelFormat f;
     f.Type = MapListType(Level.NumberType);
+    // A level without a number shows its text alone, as a bullet would.
+    const bool numbered = Level.NumberType != 7;
     for (std::size_t i = 1; i < Level.LevelText.size(); ++i) {
         auto b = uint8_t(Level.LevelText[i]);
+        if (b < 10 && !numbered) continue;
         if (b < 10) {
             AnsiString numbered = "%" + IntToStr(b) + ":s";
             f.Format += b == 0 ? AnsiString("%s") : numbered;
@@ -75,6 +79,7 @@ TLevelFormat MakeLevelFormat(const TRVRTFListLevel97& Level, const TRVRTFFontLis
     if (!Level.LevelTextW.empty() && f.Type == rvlstBullet) {
         f.Type = rvlstUnicodeBullet;
         f.FormatW = Level.LevelTextW.substr(1);
+        if (!numbered) std::erase_if(f.FormatW, [](char16_t C) { return C < 10; });
         if (f.FormatW.size() == 1) {
             char16_t c = f.FormatW[0];
             bool symbol = SameText(f.FontName, "Symbol") && c >= 0xF0A1 && c <= 0xF0FE;

@@ -356,8 +356,15 @@ void TRVRTFImportRun::AddText(const AnsiString& Read, bool Unicode, TRVRTFPositi
 
 // ---------------------------------------------------------------- pictures
 
-void TRVRTFImportRun::ImportPicture(const AnsiString& Location, std::unique_ptr<TRVGraphic>& Graphic, bool&) {
-    if (Props.OnImportPicture) Graphic = Props.OnImportPicture(Location);
+void TRVRTFImportRun::ImportPicture(const AnsiString& Location, std::unique_ptr<TRVGraphic>& Graphic,
+                                    bool& Invalid) {
+    if (Props.OnImportPicture) {
+        Graphic = Props.OnImportPicture(Location);
+        return;
+    }
+    // The control's handler, reached through the document being filled
+    // (a cell passes the question on to its root).
+    Graphic = FCurrent->DoImportPicture(Location, 0, 0, Invalid);
 }
 
 void TRVRTFImportRun::NewPicture(TRVRTFPicture* RTFPicture, std::unique_ptr<TRVGraphic>& Graphic,

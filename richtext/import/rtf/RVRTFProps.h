@@ -60,7 +60,7 @@ struct TRVRTFCharProperties {
 // What old-style numbering and list levels have in common.
 struct TRVRTFCustomMarkerProperties {
     uint8_t NumberType = 0; // 0 none, 1 decimal, 2 lower letter, 3 upper letter, 4 lower roman,
-                            // 5 upper roman, 6 bullet
+                            // 5 upper roman, 6 bullet, 7 a list level without a number
     int32_t FontIndex = -1;
     int32_t Indent = 0;
     int32_t Space = 0;

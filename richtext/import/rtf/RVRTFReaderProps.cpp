@@ -903,6 +903,9 @@ TRVRTFErrorCode TRVRTFReader::ListLevelProperty(int Index, int Param) {
         case 23:
             level.NumberType = 6;
             break;
+        case 255:
+            level.NumberType = 7;
+            break;
         default:
             level.NumberType = 1;
             break;

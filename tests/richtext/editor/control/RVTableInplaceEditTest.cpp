@@ -23,8 +23,12 @@
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVGraphic.h"
+#include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
+#include "richtext/import/rtf/RVRTFTableBuilder.h"
 
 namespace {
 
@@ -468,6 +472,52 @@ TEST(RVTableInplaceEdit, EachFormatPastedIntoACellStaysInItAndOneUndoTakesItBack
         f.Table->DestroyInplaceEditor(true);
         EXPECT_EQ(f.Grid(), "a b c d");
         f.ExpectSound("after the undo");
+    }
+}
+
+// A picture that RTF gives by its location comes from the editor's own
+// handler, in the host and in an open cell (whose editor has the host's
+// handlers), and is placed where the RTF goes in.
+TEST(RVTableInplaceEdit, APictureGivenByItsLocationComesFromTheEditorsHandler) {
+    RegisterRTFInsertion();
+    RegisterRTFTableItemBuilder();
+    TScopeGuard unregister([] { RegisterRTFTableBuilder(nullptr); });
+    const std::string field = "{\\field{\\*\\fldinst INCLUDEPICTURE \"logo.png\"}{\\fldrslt }}";
+    const std::string rtf =
+        "{\\rtf1\\ansi x" + field + "y\\par\\trowd\\cellx1000\\intbl z" + field + "\\cell\\row}";
+    for (bool inCell : {false, true}) {
+        SCOPED_TRACE(inCell ? "in an open cell" : "in the host");
+        TInplaceFixture f;
+        std::vector<std::string> asked;
+        f.Control->OnImportPicture = [&asked](TObject*, const AnsiString& Location, int, int,
+                                              std::unique_ptr<TRVGraphic>& Graphic) {
+            asked.push_back(Location);
+            Graphic = std::make_unique<TRVBitmapImage>(7, 5);
+        };
+        if (inCell) f.Table->EditCell(1, 1);
+        TCustomZoroZudoEdit* target = inCell ? static_cast<TCustomZoroZudoEdit*>(f.Editor()) : f.Control;
+        ASSERT_TRUE(target);
+        TRVMemoryStream stream;
+        stream.WriteBuffer(rtf.data(), int64_t(rtf.size()));
+        stream.SetPosition(0);
+        ASSERT_TRUE(target->InsertRTFFromStream(stream));
+        PumpTableForm();
+        EXPECT_EQ(asked, (std::vector<std::string>{"logo.png", "logo.png"}));
+        // The pictures of a document and of its tables' cells.
+        std::vector<std::string> pictures;
+        std::function<void(const TCustomRVData&, const std::string&)> collect =
+            [&](const TCustomRVData& Data, const std::string& Where) {
+                for (int i = 0; i < Data.ItemCount(); ++i)
+                    if (auto* picture = dynamic_cast<const TRVGraphicItemInfo*>(&Data.LiveItem(i)))
+                        pictures.push_back(Where + std::to_string(picture->Image->Width()) + "x" +
+                                           std::to_string(picture->Image->Height()) + " after " +
+                                           std::string(Data.GetItemText(i - 1)));
+                    else if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&Data.LiveItem(i)))
+                        collect(*table->GetCell(0, 0), "in a table read: ");
+            };
+        collect(*target->EditData(), "");
+        EXPECT_EQ(pictures, (std::vector<std::string>{"7x5 after x", "in a table read: 7x5 after z"}));
+        f.ExpectSound("after the insertion");
     }
 }
 

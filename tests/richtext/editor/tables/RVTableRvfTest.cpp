@@ -158,6 +158,36 @@ const TRoundTripCase RoundTripCases[] = {
          Nest(*t.GetCell(1, 1), 3);
          ASSERT_TRUE(t.MergeCells(0, 0, 2, 1));
      }},
+    // Merged cells cover far more positions than their records have bytes.
+    {"one merged block of 65 x 65",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(65, 65);
+         SetCellText(t, 0, 0, "all");
+         ASSERT_TRUE(t.MergeCells(0, 0, 65, 65));
+     }},
+    {"10 rows of 500 columns, each row merged",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(10, 500);
+         for (int r = 0; r < 10; ++r)
+             ASSERT_TRUE(t.MergeCells(r, 0, 500, 1));
+     }},
+    {"500 rows of 10 columns, each column merged",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(500, 10);
+         for (int c = 0; c < 10; ++c)
+             ASSERT_TRUE(t.MergeCells(0, c, 1, 500));
+         SetCellText(t, 0, 9, "last");
+     }},
+    {"a merged block nested in a merged cell",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(3, 3);
+         ASSERT_TRUE(t.MergeCells(0, 0, 3, 2));
+         TRVTableCellData& cell = *t.GetCell(0, 0);
+         cell.Clear();
+         auto inner = std::make_unique<TRVTableItemInfo>(40, 60, &cell);
+         ASSERT_TRUE(inner->MergeCells(0, 0, 60, 40));
+         cell.AddItem("", std::move(inner));
+     }},
     {"two tables between text",
      [](TTableFixture& F) {
          F.Host.AddTextItem("before", 0, 0);
@@ -649,10 +679,24 @@ TEST(RVTableRvf, TablesSavedByEarlierBuildsAreReadStill) {
 }
 
 // A table record costs a small multiple of its bytes, whatever it claims: a
-// list where a property's value belongs, or a grid of far more positions
-// than its cells' records could fill, is refused before it is built.
+// list where a property's value belongs, a grid of far more positions than
+// its cells' records fill, or merged cells covering more of a grid than the
+// record pays for, is refused before it is built.
 TEST(RVTableRvf, ATableRecordCostsASmallMultipleOfItsBytes) {
     const std::string cell = Bytes({2, 1, 2, 1}) + Short("TD") + Bytes({0, 0, 0});
+    auto int32 = [](int64_t V) {
+        std::string out = Bytes({4});
+        for (int i = 0; i < 4; ++i)
+            out += char(V >> (8 * i));
+        return out;
+    };
+    // A grid of Rows x Cols whose list holds the cell records given.
+    auto grid = [&](int64_t Rows, int64_t Cols, const std::string& Cells) {
+        return Short("C") + int32(Rows) + int32(Cols) + Bytes({1}) + Cells + Bytes({0});
+    };
+    auto spanning = [&](int64_t ColSpan, int64_t RowSpan) {
+        return int32(ColSpan) + int32(RowSpan) + Short("TD") + Bytes({0, 0, 0});
+    };
     struct TCase {
         const char* Name;
         std::function<std::string(std::size_t)> Grid;
@@ -671,6 +715,24 @@ TEST(RVTableRvf, ATableRecordCostsASmallMultipleOfItsBytes) {
              for (std::size_t i = 0; i < N / cell.size(); ++i)
                  grid += cell;
              return grid + Bytes({0});
+         }},
+        {"a grid of a row a byte whose list ends early",
+         [&](std::size_t N) {
+             std::string cells;
+             for (std::size_t i = 0; i < N / cell.size(); ++i)
+                 cells += cell;
+             return grid(int64_t(N), 1, cells);
+         }},
+        {"one cell merged over a grid of a million positions",
+         [&](std::size_t) { return grid(1000, 1000, spanning(1000, 1000)); }},
+        {"one cell merged down a million rows",
+         [&](std::size_t) { return grid(1000000, 1, spanning(1, 1000000)); }},
+        {"rows merged across, one cell a row, over more than their bytes pay for",
+         [&](std::size_t N) {
+             std::string cells;
+             for (std::size_t i = 0; i < N / 16; ++i)
+                 cells += spanning(50, 1);
+             return grid(int64_t(N / 16), 50, cells);
          }},
     };
     TRvfTableFixture sample;

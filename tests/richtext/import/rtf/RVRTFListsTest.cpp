@@ -2,6 +2,7 @@
 // the list table and for old-style numbering, markers and their numbers,
 // and references to lists that are not there.
 #include "RVRTFTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ TEST(RVRTFListsTest, LevelTextsBecomeMarkerPatterns) {
         {"SymbolBullet", "\\levelnfc23\\f1{\\leveltext\\'01\\u-3913 ?;}", rvlstBullet, "\xB7"},
         {"ByteBullet", "\\levelnfc23\\f1{\\leveltext\\'01\\'b7;}", rvlstBullet, "\xB7"},
         {"UpperRoman", "\\levelnfc1{\\leveltext\\'02\\'00.;}", rvlstUpperRoman, "%s."},
+        {"NoNumberKeepsItsText", "\\levelnfc255{\\leveltext\\'03\\'00\\'01);}", rvlstBullet, ")"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -76,6 +78,23 @@ TEST(RVRTFListsTest, LevelTextsBecomeMarkerPatterns) {
         const TRVListLevel& level = *r.Document->Style->ListStyles()[0]->Levels()[0];
         EXPECT_EQ(level.ListType, c.Type);
         EXPECT_EQ(level.FormatString, c.Format);
+    }
+}
+
+// Headings bound to an outline list whose levels carry no number, as word
+// processors write them with heading numbering off, show no number.
+TEST(RVRTFListsTest, LevelsOfNoNumberShowNone) {
+    TRVRTFReadResult r =
+        ReadChecked(ReadFileBytes(SourceDir() + "/tests/richtext/import/rtf/headings_unnumbered.rtf"));
+    ASSERT_EQ(r.Code, rtf_ec_OK);
+    EXPECT_EQ(Summary(*r.Document), "[marker 0.0 ]+Введение|Опросник заполняют по порядку.|"
+                                    "[marker 0.1 ]+Порядок работы|Отметьте одно утверждение из пары.|"
+                                    "[marker 0.0 ]+Результаты");
+    const TRVListInfo& outline = *r.Document->Style->ListStyles()[0];
+    for (int i = 0; i < outline.Levels().Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(outline.Levels()[i]->HasNumbering());
+        EXPECT_EQ(outline.Levels()[i]->FormatString, "");
     }
 }
 
