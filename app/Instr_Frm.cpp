@@ -74,6 +74,16 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     FormCreate(this);
 }
 
+AnsiString UnshownShapesNotice(int Count) {
+    const int tens = Count % 100, ones = Count % 10;
+    const bool one = ones == 1 && tens != 11;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    const AnsiString shapes = one ? "фигуру"_cp : few ? "фигуры"_cp : "фигур"_cp;
+    return Format("Инструкция показана не полностью: окно не может нарисовать в ней %d %s. "_cp,
+                  {Count, shapes}) +
+           (one ? "Вставьте её в документ как рисунок."_cp : "Вставьте их в документ как рисунки."_cp);
+}
+
 AnsiString InstructionFileName() {
     return GetModuleFolder() + "Instr.rtf";
 }
@@ -103,10 +113,8 @@ void TInstr_Form::FormCreate(TObject*) {
         case rtf_ec_OK:
             // Some word processors write a drawing's shapes with no picture
             // of them; those the reader cannot draw are told, with a way out.
-            if (unshownShapes > 0)
-                notice = Format("Инструкция показана не полностью: фигуры в файле %s (%d) окно инструкции "
-                                "нарисовать не может. Вставьте их в документ как рисунки."_cp,
-                                {shown, unshownShapes});
+            // The testee reads it too: no path, and the count in its form.
+            if (unshownShapes > 0) notice = UnshownShapesNotice(unshownShapes);
             break;
         case rtf_ec_StackOverflow:
             notice = Format("Инструкция показана не полностью: в файле %s слишком много вложенных групп, "

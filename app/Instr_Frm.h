@@ -36,6 +36,10 @@ private:
     void AddNotice(const AnsiString& Notice);
 };
 
+// The notice that Count shapes of the instruction are not drawn, in
+// words a testee reads.
+AnsiString UnshownShapesNotice(int Count);
+
 // The instruction file beside the program.
 AnsiString InstructionFileName();
 

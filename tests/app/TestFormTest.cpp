@@ -301,7 +301,7 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
              std::ofstream(file) << "{\\rtf1 before\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000"
                                     "\\shpbottom500{\\sp{\\sn shapeType}{\\sv 4}}}}\\par after\\par}";
          },
-         "Инструкция показана не полностью: фигуры в файле ", "before\n\nafter"},
+         "Инструкция показана не полностью: окно не может нарисовать в ней 1 фигуру.", "before\n\nafter"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -311,7 +311,9 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
         const QStringList lines = QString::fromStdString(InstrBoxText(form)).split(QChar('\n'));
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.Notice))) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].contains(QString::fromStdString(file))) << "the notice names the file";
+        // The testee reads of shapes too; the path is for the psychologist.
+        const bool shapes = lines[0].contains(QString::fromUtf8("фигур"));
+        EXPECT_EQ(lines[0].contains(QString::fromStdString(file)), !shapes) << "the notice names the file";
         EXPECT_EQ(lines.mid(1).join('\n').toStdString(), c.Text);
         EXPECT_TRUE(InstrItemStyle(form, 0).Style & fsBold);
         EXPECT_EQ(CheckRTFDocumentInvariants(*form.Instr_RichEdit->RVData()), "");
@@ -352,6 +354,33 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
             if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(&data.LiveItem(i)); item && item->Image)
                 ++pictures;
         EXPECT_EQ(pictures, c.Pictures);
+    }
+}
+
+TEST_F(InstrFormTest, ShapesTheBoxCannotDrawAreCountedInTheirOwnForm) {
+    struct TCase {
+        int Shapes;
+        const char* Notice;
+    };
+    const TCase cases[] = {
+        {1, "окно не может нарисовать в ней 1 фигуру. Вставьте её в документ как рисунок."},
+        {2, "окно не может нарисовать в ней 2 фигуры. Вставьте их в документ как рисунки."},
+        {5, "окно не может нарисовать в ней 5 фигур. Вставьте их в документ как рисунки."},
+        {11, "окно не может нарисовать в ней 11 фигур. Вставьте их в документ как рисунки."},
+        {21, "окно не может нарисовать в ней 21 фигуру. Вставьте её в документ как рисунок."},
+        {22, "окно не может нарисовать в ней 22 фигуры. Вставьте их в документ как рисунки."},
+        {112, "окно не может нарисовать в ней 112 фигур. Вставьте их в документ как рисунки."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Shapes);
+        std::string rtf = "{\\rtf1 text\\par";
+        for (int i = 0; i < c.Shapes; ++i)
+            rtf += "{\\shp{\\*\\shpinst\\shpright2000\\shpbottom500{\\sp{\\sn shapeType}{\\sv 4}}}}";
+        std::ofstream(Folder.Path() + "Instr.rtf") << rtf << "\\par}";
+        TInstr_Form form(nullptr);
+        const std::string text = InstrBoxText(form);
+        EXPECT_EQ(text.substr(0, text.find('\n')),
+                  std::string("Инструкция показана не полностью: ") + c.Notice);
     }
 }
 
