@@ -47,6 +47,10 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     Instr_RichEdit->SetVScrollVisible(true);
     Instr_RichEdit->SetHScrollVisible(false);
     Instr_RichEdit->AcceptDragDropFormats = 0;
+    // A copy carries bitmaps compressed, as the report's does: in
+    // hexadecimal a page-sized one is megabytes.
+    Instr_RichEdit->Settings().RTFOptions =
+        RVDefaultRTFOptions | rvrtfSaveBitmapDefault | rvrtfPNGInsteadOfBitmap;
     // Enter and Escape are the button's, also while the text has the focus.
     Instr_RichEdit->EditorOptions |= rvoDoNotWantReturns;
 

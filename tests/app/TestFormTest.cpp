@@ -11,9 +11,12 @@
 #include <fstream>
 
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
+#include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
 #include "AppFixture.h"
@@ -382,6 +385,29 @@ TEST_F(InstrFormTest, ShapesTheBoxCannotDrawAreCountedInTheirOwnForm) {
         EXPECT_EQ(text.substr(0, text.find('\n')),
                   std::string("Инструкция показана не полностью: ") + c.Notice);
     }
+}
+
+// A bitmap the file holds goes to the clipboard as a PNG, not as its
+// pixels in hexadecimal.
+TEST_F(InstrFormTest, ABitmapOfTheFileIsCopiedCompressed) {
+    TRVBitmapImage bitmap(600, 400);
+    bitmap.Fill(RGB(0, 160, 0));
+    TRVMemoryStream dib;
+    bitmap.SaveDibToStream(dib);
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(dib.Memory()), int(dib.Size())).toHex();
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary)
+        << "{\\rtf1 Before{\\pict\\dibitmap0\\picw600\\pich400 " << hex.toStdString() << "}after.\\par}";
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    TInstr_Form form(nullptr);
+    form.Instr_RichEdit->SelectAll();
+    ASSERT_TRUE(form.Instr_RichEdit->CopySelection());
+    const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+    ASSERT_TRUE(block);
+    const std::string rtf(block->begin(), block->end());
+    EXPECT_NE(rtf.find("\\pngblip"), std::string::npos);
+    EXPECT_EQ(rtf.find("\\dibitmap"), std::string::npos);
+    EXPECT_LT(rtf.size(), 20000u) << "the bitmap is " << hex.size() << " bytes in hexadecimal";
 }
 
 // A picture stored as binary data may hold any byte; its braces neither end
