@@ -2,12 +2,17 @@
 // rich-text family into a read-only editor, and the button that closes it.
 #include "app/Instr_Frm.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/gui/ComCtrls.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/Module.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
+#include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
@@ -51,6 +56,16 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     // hexadecimal a page-sized one is megabytes.
     Instr_RichEdit->Settings().RTFOptions =
         RVDefaultRTFOptions | rvrtfSaveBitmapDefault | rvrtfPNGInsteadOfBitmap;
+    // Text wraps to the box, which has no horizontal bar; what is wider
+    // than the box is fitted to it, again whenever the box's width changes.
+    Instr_RichEdit->SetOptions(Instr_RichEdit->Options() | rvoClientTextWidth);
+    Instr_RichEdit->SetWindowProc([this, proc = Instr_RichEdit->WindowProc()](TMessage& Message) {
+        proc(Message);
+        if (Message.Msg != WM_SIZE || FFitting || !FitWideItems()) return;
+        FFitting = true;
+        TScopeGuard done([this] { FFitting = false; });
+        Instr_RichEdit->ReformatKeepingPosition();
+    });
     // Enter and Escape are the button's, also while the text has the focus.
     Instr_RichEdit->EditorOptions |= rvoDoNotWantReturns;
 
@@ -155,8 +170,55 @@ void TInstr_Form::FormCreate(TObject*) {
     } else {
         AddNotice(notice);
     }
+    KeepWideItems();
+    FitWideItems();
     Instr_RichEdit->FormatDocument();
     Instr_RichEdit->SetReadOnly(true);
+}
+
+void TInstr_Form::KeepWideItems() {
+    FWideItems.clear();
+    TCustomRVData& data = *Instr_RichEdit->RVData();
+    for (int i = 0; i < data.ItemCount(); ++i) {
+        TCustomRVItemInfo* item = data.GetItem(i);
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(item))
+            FWideItems.push_back({i, item, picture->ImageWidth, picture->ImageHeight, 0});
+        // A table in per cents follows the box by itself.
+        else if (auto* table = dynamic_cast<TRVTableItemInfo*>(item); table && table->BestWidth >= 0)
+            FWideItems.push_back({i, item, 0, 0, table->BestWidth});
+    }
+}
+
+bool TInstr_Form::FitWideItems() {
+    TCustomRVData& data = *Instr_RichEdit->RVData();
+    const int box =
+        Instr_RichEdit->RVData()->GetWidth() - Instr_RichEdit->LeftMargin() - Instr_RichEdit->RightMargin();
+    bool changed = false;
+    for (const TWideItem& kept : FWideItems) {
+        if (kept.ItemNo >= data.ItemCount() || data.GetItem(kept.ItemNo) != kept.Item) continue;
+        const TParaInfo* para = Instr_RVStyle->ParaStyles().GetItem(data.GetItemPara(kept.ItemNo));
+        const int room = box - para->LeftIndent - para->RightIndent - std::max(para->FirstIndent, 0);
+        if (room <= 0) continue;
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(kept.Item)) {
+            const int oldWidth = picture->ImageWidth, oldHeight = picture->ImageHeight;
+            picture->ImageWidth = kept.ImageWidth;
+            picture->ImageHeight = kept.ImageHeight;
+            const int width = picture->GetImageWidth(Instr_RVStyle);
+            const int height = picture->GetImageHeight(Instr_RVStyle);
+            const int fits = room - (picture->GetWidth(Instr_RVStyle) - width);
+            if (width > fits && fits > 0) {
+                picture->ImageWidth = fits;
+                picture->ImageHeight = std::max(1, int(int64_t(height) * fits / width));
+            }
+            changed |= picture->ImageWidth != oldWidth || picture->ImageHeight != oldHeight;
+        } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(kept.Item)) {
+            const int oldWidth = table->BestWidth;
+            table->BestWidth = kept.BestWidth;
+            if (table->GetMinWidth(nullptr, Instr_RichEdit->Canvas(), &data) > room) table->BestWidth = room;
+            changed |= table->BestWidth != oldWidth;
+        }
+    }
+    return changed;
 }
 
 int TInstr_Form::ReadInstruction(const std::string& Bytes, int& UnshownShapes) {

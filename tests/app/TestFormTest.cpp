@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
@@ -14,9 +16,12 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
+#include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/view/RVClipFormats.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
 #include "AppFixture.h"
@@ -408,6 +413,69 @@ TEST_F(InstrFormTest, ABitmapOfTheFileIsCopiedCompressed) {
     EXPECT_NE(rtf.find("\\pngblip"), std::string::npos);
     EXPECT_EQ(rtf.find("\\dibitmap"), std::string::npos);
     EXPECT_LT(rtf.size(), 20000u) << "the bitmap is " << hex.size() << " bytes in hexadecimal";
+}
+
+// Paragraphs around a picture and a table as wide as a page (700 px, 17 cm).
+std::string WideInstruction() {
+    QImage image(700, 60, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::string words;
+    for (int i = 0; i < 50; ++i)
+        words += "word ";
+    return "{\\rtf1\\ansi " + words + "\\par{\\pict\\pngblip\\picw700\\pich60 " + png.toHex().toStdString() +
+           "}\\par\\trowd\\trgaph108\\cellx4819\\cellx9638\\pard\\intbl " + words + "\\cell\\pard\\intbl " +
+           words + "\\cell\\row\\pard " + words + "\\par}";
+}
+
+TEST_F(InstrFormTest, AWideTableAndAWidePictureFitTheBoxAndCutNoLine) {
+    // Tables are read as tables, as the program does.
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << WideInstruction();
+    TInstr_Form form(nullptr);
+    form.Show();
+    TZoroZudoEdit& box = *form.Instr_RichEdit;
+    TCustomRVFormattedData& data = *box.RVData();
+    auto widthOf = [&](const char* Class) {
+        for (int i = 0; i < data.DrawItems.Count(); ++i) {
+            const TCustomRVItemInfo* item = data.GetItem(data.DrawItems[i]->ItemNo);
+            if ((std::string(Class) == "picture" && dynamic_cast<const TRVGraphicItemInfo*>(item)) ||
+                (std::string(Class) == "table" && dynamic_cast<const TRVTableItemInfo*>(item)))
+                return int(data.DrawItems[i]->Width);
+        }
+        return -1;
+    };
+    struct TCase {
+        int ClientWidth;
+        int Picture, Table; // their width at it, spacing included; 0: the box's
+    };
+    // Wider, the file's own sizes come back; narrower again, they fit.
+    const TCase cases[] = {{556, 0, 0}, {1000, 702, 641}, {556, 0, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.ClientWidth);
+        form.SetClientWidth(c.ClientWidth);
+        const int right = box.ClientWidth() - box.RightMargin();
+        ASSERT_GT(data.DrawItems.Count(), 0);
+        for (int i = 0; i < data.DrawItems.Count(); ++i) {
+            const TRVDrawLineInfo& d = *data.DrawItems[i];
+            EXPECT_LE(d.Left + d.Width, right) << "item " << d.ItemNo << " cut";
+        }
+        const int room = right - box.LeftMargin();
+        EXPECT_EQ(widthOf("picture"), c.Picture ? c.Picture : room);
+        if (c.Table)
+            EXPECT_EQ(widthOf("table"), c.Table);
+        else
+            EXPECT_GE(widthOf("table"), room - 2);
+    }
+    // The picture keeps its proportions.
+    for (int i = 0; i < data.ItemCount(); ++i)
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(data.GetItem(i)))
+            EXPECT_NEAR(picture->GetImageHeight(form.Instr_RVStyle),
+                        60 * picture->GetImageWidth(form.Instr_RVStyle) / 700, 1);
 }
 
 // A picture stored as binary data may hold any byte; its braces neither end
