@@ -25,6 +25,17 @@ constexpr int kButtonHeight = 27;
 // An instruction is a few pages with a few pictures; a file beyond this is
 // not one, and would keep the window from opening for long.
 constexpr int64_t kMaxInstructionSize = int64_t(10) << 20;
+
+// That Count shapes are not drawn, in words a testee reads too.
+AnsiString UnshownShapesNotice(int Count) {
+    const int tens = Count % 100, ones = Count % 10;
+    const bool one = ones == 1 && tens != 11;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    const AnsiString shapes = one ? "фигуру"_cp : few ? "фигуры"_cp : "фигур"_cp;
+    return Format("Инструкция показана не полностью: окно не может нарисовать в ней %d %s. "_cp,
+                  {Count, shapes}) +
+           (one ? "Вставьте её в документ как рисунок."_cp : "Вставьте их в документ как рисунки."_cp);
+}
 } // namespace
 
 TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
@@ -93,14 +104,9 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     FormCreate(this);
 }
 
-AnsiString UnshownShapesNotice(int Count) {
-    const int tens = Count % 100, ones = Count % 10;
-    const bool one = ones == 1 && tens != 11;
-    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
-    const AnsiString shapes = one ? "фигуру"_cp : few ? "фигуры"_cp : "фигур"_cp;
-    return Format("Инструкция показана не полностью: окно не может нарисовать в ней %d %s. "_cp,
-                  {Count, shapes}) +
-           (one ? "Вставьте её в документ как рисунок."_cp : "Вставьте их в документ как рисунки."_cp);
+TInstr_Form::~TInstr_Form() {
+    // The box outlives what fits it, freed with the form's components.
+    Instr_RichEdit->SetWindowProc(nullptr);
 }
 
 AnsiString InstructionFileName() {

@@ -17,6 +17,7 @@ class TCustomRVItemInfo;
 class TInstr_Form : public TForm {
 public:
     explicit TInstr_Form(TComponent* AOwner);
+    ~TInstr_Form() override;
 
     // Read only; the rich-text family reads the file, pictures and all.
     TZoroZudoEdit* Instr_RichEdit;
@@ -54,10 +55,6 @@ private:
     // when a size changed.
     bool FitWideItems();
 };
-
-// The notice that Count shapes of the instruction are not drawn, in
-// words a testee reads.
-AnsiString UnshownShapesNotice(int Count);
 
 // The instruction file beside the program.
 AnsiString InstructionFileName();

@@ -466,16 +466,19 @@ TEST_F(InstrFormTest, AWideTableAndAWidePictureFitTheBoxAndCutNoLine) {
         }
         const int room = right - box.LeftMargin();
         EXPECT_EQ(widthOf("picture"), c.Picture ? c.Picture : room);
-        if (c.Table)
+        if (c.Table) {
             EXPECT_EQ(widthOf("table"), c.Table);
-        else
+        } else {
             EXPECT_GE(widthOf("table"), room - 2);
+        }
     }
     // The picture keeps its proportions.
-    for (int i = 0; i < data.ItemCount(); ++i)
-        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(data.GetItem(i)))
+    for (int i = 0; i < data.ItemCount(); ++i) {
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(data.GetItem(i))) {
             EXPECT_NEAR(picture->GetImageHeight(form.Instr_RVStyle),
                         60 * picture->GetImageWidth(form.Instr_RVStyle) / 700, 1);
+        }
+    }
 }
 
 // A picture stored as binary data may hold any byte; its braces neither end
