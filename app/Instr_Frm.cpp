@@ -2,12 +2,17 @@
 // rich-text family into a read-only editor, and the button that closes it.
 #include "app/Instr_Frm.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/gui/ComCtrls.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/win/Module.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
+#include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
@@ -20,6 +25,17 @@ constexpr int kButtonHeight = 27;
 // An instruction is a few pages with a few pictures; a file beyond this is
 // not one, and would keep the window from opening for long.
 constexpr int64_t kMaxInstructionSize = int64_t(10) << 20;
+
+// That Count shapes are not drawn, in words a testee reads too.
+AnsiString UnshownShapesNotice(int Count) {
+    const int tens = Count % 100, ones = Count % 10;
+    const bool one = ones == 1 && tens != 11;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    const AnsiString shapes = one ? "фигуру"_cp : few ? "фигуры"_cp : "фигур"_cp;
+    return Format("Инструкция показана не полностью: окно не может нарисовать в ней %d %s. "_cp,
+                  {Count, shapes}) +
+           (one ? "Вставьте её в документ как рисунок."_cp : "Вставьте их в документ как рисунки."_cp);
+}
 } // namespace
 
 TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
@@ -47,6 +63,20 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     Instr_RichEdit->SetVScrollVisible(true);
     Instr_RichEdit->SetHScrollVisible(false);
     Instr_RichEdit->AcceptDragDropFormats = 0;
+    // A copy carries bitmaps compressed, as the report's does: in
+    // hexadecimal a page-sized one is megabytes.
+    Instr_RichEdit->Settings().RTFOptions =
+        RVDefaultRTFOptions | rvrtfSaveBitmapDefault | rvrtfPNGInsteadOfBitmap;
+    // Text wraps to the box, which has no horizontal bar; what is wider
+    // than the box is fitted to it, again whenever the box's width changes.
+    Instr_RichEdit->SetOptions(Instr_RichEdit->Options() | rvoClientTextWidth);
+    Instr_RichEdit->SetWindowProc([this, proc = Instr_RichEdit->WindowProc()](TMessage& Message) {
+        proc(Message);
+        if (Message.Msg != WM_SIZE || FFitting || !FitWideItems()) return;
+        FFitting = true;
+        TScopeGuard done([this] { FFitting = false; });
+        Instr_RichEdit->ReformatKeepingPosition();
+    });
     // Enter and Escape are the button's, also while the text has the focus.
     Instr_RichEdit->EditorOptions |= rvoDoNotWantReturns;
 
@@ -72,6 +102,11 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     Instr_FormStorage->Loaded();
 
     FormCreate(this);
+}
+
+TInstr_Form::~TInstr_Form() {
+    // The box outlives what fits it, freed with the form's components.
+    Instr_RichEdit->SetWindowProc(nullptr);
 }
 
 AnsiString InstructionFileName() {
@@ -103,10 +138,8 @@ void TInstr_Form::FormCreate(TObject*) {
         case rtf_ec_OK:
             // Some word processors write a drawing's shapes with no picture
             // of them; those the reader cannot draw are told, with a way out.
-            if (unshownShapes > 0)
-                notice = Format("Инструкция показана не полностью: фигуры в файле %s (%d) окно инструкции "
-                                "нарисовать не может. Вставьте их в документ как рисунки."_cp,
-                                {shown, unshownShapes});
+            // The testee reads it too: no path, and the count in its form.
+            if (unshownShapes > 0) notice = UnshownShapesNotice(unshownShapes);
             break;
         case rtf_ec_StackOverflow:
             notice = Format("Инструкция показана не полностью: в файле %s слишком много вложенных групп, "
@@ -143,8 +176,55 @@ void TInstr_Form::FormCreate(TObject*) {
     } else {
         AddNotice(notice);
     }
+    KeepWideItems();
+    FitWideItems();
     Instr_RichEdit->FormatDocument();
     Instr_RichEdit->SetReadOnly(true);
+}
+
+void TInstr_Form::KeepWideItems() {
+    FWideItems.clear();
+    TCustomRVData& data = *Instr_RichEdit->RVData();
+    for (int i = 0; i < data.ItemCount(); ++i) {
+        TCustomRVItemInfo* item = data.GetItem(i);
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(item))
+            FWideItems.push_back({i, item, picture->ImageWidth, picture->ImageHeight, 0});
+        // A table in per cents follows the box by itself.
+        else if (auto* table = dynamic_cast<TRVTableItemInfo*>(item); table && table->BestWidth >= 0)
+            FWideItems.push_back({i, item, 0, 0, table->BestWidth});
+    }
+}
+
+bool TInstr_Form::FitWideItems() {
+    TCustomRVData& data = *Instr_RichEdit->RVData();
+    const int box =
+        Instr_RichEdit->RVData()->GetWidth() - Instr_RichEdit->LeftMargin() - Instr_RichEdit->RightMargin();
+    bool changed = false;
+    for (const TWideItem& kept : FWideItems) {
+        if (kept.ItemNo >= data.ItemCount() || data.GetItem(kept.ItemNo) != kept.Item) continue;
+        const TParaInfo* para = Instr_RVStyle->ParaStyles().GetItem(data.GetItemPara(kept.ItemNo));
+        const int room = box - para->LeftIndent - para->RightIndent - std::max(para->FirstIndent, 0);
+        if (room <= 0) continue;
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(kept.Item)) {
+            const int oldWidth = picture->ImageWidth, oldHeight = picture->ImageHeight;
+            picture->ImageWidth = kept.ImageWidth;
+            picture->ImageHeight = kept.ImageHeight;
+            const int width = picture->GetImageWidth(Instr_RVStyle);
+            const int height = picture->GetImageHeight(Instr_RVStyle);
+            const int fits = room - (picture->GetWidth(Instr_RVStyle) - width);
+            if (width > fits && fits > 0) {
+                picture->ImageWidth = fits;
+                picture->ImageHeight = std::max(1, int(int64_t(height) * fits / width));
+            }
+            changed |= picture->ImageWidth != oldWidth || picture->ImageHeight != oldHeight;
+        } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(kept.Item)) {
+            const int oldWidth = table->BestWidth;
+            table->BestWidth = kept.BestWidth;
+            if (table->GetMinWidth(nullptr, Instr_RichEdit->Canvas(), &data) > room) table->BestWidth = room;
+            changed |= table->BestWidth != oldWidth;
+        }
+    }
+    return changed;
 }
 
 int TInstr_Form::ReadInstruction(const std::string& Bytes, int& UnshownShapes) {

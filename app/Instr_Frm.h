@@ -3,6 +3,8 @@
 // questionnaire.
 #pragma once
 
+#include <vector>
+
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "util/JvAppRegistryStorage.h"
@@ -10,10 +12,12 @@
 
 class TZoroZudoEdit;
 class TRVStyle;
+class TCustomRVItemInfo;
 
 class TInstr_Form : public TForm {
 public:
     explicit TInstr_Form(TComponent* AOwner);
+    ~TInstr_Form() override;
 
     // Read only; the rich-text family reads the file, pictures and all.
     TZoroZudoEdit* Instr_RichEdit;
@@ -34,6 +38,22 @@ private:
     int ReadInstruction(const std::string& Bytes, int& UnshownShapes);
     // Notice in bold as the box's first paragraph.
     void AddNotice(const AnsiString& Notice);
+
+    // The sizes the file gave the box's pictures and tables, which they
+    // take back when the box is wide enough.
+    struct TWideItem {
+        int ItemNo;
+        TCustomRVItemInfo* Item;
+        int ImageWidth, ImageHeight; // a picture's
+        int BestWidth;               // a table's
+    };
+    std::vector<TWideItem> FWideItems;
+    bool FFitting = false;
+    void KeepWideItems();
+    // Pictures and tables wider than the box are shrunk to its width (a
+    // picture keeps its proportions), the others keep their own size; true
+    // when a size changed.
+    bool FitWideItems();
 };
 
 // The instruction file beside the program.

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <cmath>
 #include <filesystem>
@@ -14,9 +16,15 @@
 
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/QtCanvasSupport.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
+#include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
+#include "richtext/engine/view/RVClipFormats.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
 #include "support/PictureSamples.h"
@@ -306,7 +314,7 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
              std::ofstream(file) << "{\\rtf1 before\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000"
                                     "\\shpbottom500{\\sp{\\sn shapeType}{\\sv 4}}}}\\par after\\par}";
          },
-         "Инструкция показана не полностью: фигуры в файле ", "before\n\nafter"},
+         "Инструкция показана не полностью: окно не может нарисовать в ней 1 фигуру.", "before\n\nafter"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -316,7 +324,9 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
         const QStringList lines = QString::fromStdString(InstrBoxText(form)).split(QChar('\n'));
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.Notice))) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].contains(QString::fromStdString(file))) << "the notice names the file";
+        // The testee reads of shapes too; the path is for the psychologist.
+        const bool shapes = lines[0].contains(QString::fromUtf8("фигур"));
+        EXPECT_EQ(lines[0].contains(QString::fromStdString(file)), !shapes) << "the notice names the file";
         EXPECT_EQ(lines.mid(1).join('\n').toStdString(), c.Text);
         EXPECT_TRUE(InstrItemStyle(form, 0).Style & fsBold);
         EXPECT_EQ(CheckRTFDocumentInvariants(*form.Instr_RichEdit->RVData()), "");
@@ -357,6 +367,122 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
             if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(&data.LiveItem(i)); item && item->Image)
                 ++pictures;
         EXPECT_EQ(pictures, c.Pictures);
+    }
+}
+
+TEST_F(InstrFormTest, ShapesTheBoxCannotDrawAreCountedInTheirOwnForm) {
+    struct TCase {
+        int Shapes;
+        const char* Notice;
+    };
+    const TCase cases[] = {
+        {1, "окно не может нарисовать в ней 1 фигуру. Вставьте её в документ как рисунок."},
+        {2, "окно не может нарисовать в ней 2 фигуры. Вставьте их в документ как рисунки."},
+        {5, "окно не может нарисовать в ней 5 фигур. Вставьте их в документ как рисунки."},
+        {11, "окно не может нарисовать в ней 11 фигур. Вставьте их в документ как рисунки."},
+        {21, "окно не может нарисовать в ней 21 фигуру. Вставьте её в документ как рисунок."},
+        {22, "окно не может нарисовать в ней 22 фигуры. Вставьте их в документ как рисунки."},
+        {112, "окно не может нарисовать в ней 112 фигур. Вставьте их в документ как рисунки."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Shapes);
+        std::string rtf = "{\\rtf1 text\\par";
+        for (int i = 0; i < c.Shapes; ++i)
+            rtf += "{\\shp{\\*\\shpinst\\shpright2000\\shpbottom500{\\sp{\\sn shapeType}{\\sv 4}}}}";
+        std::ofstream(Folder.Path() + "Instr.rtf") << rtf << "\\par}";
+        TInstr_Form form(nullptr);
+        const std::string text = InstrBoxText(form);
+        EXPECT_EQ(text.substr(0, text.find('\n')),
+                  std::string("Инструкция показана не полностью: ") + c.Notice);
+    }
+}
+
+// A bitmap the file holds goes to the clipboard as a PNG, not as its
+// pixels in hexadecimal.
+TEST_F(InstrFormTest, ABitmapOfTheFileIsCopiedCompressed) {
+    TRVBitmapImage bitmap(600, 400);
+    bitmap.Fill(RGB(0, 160, 0));
+    TRVMemoryStream dib;
+    bitmap.SaveDibToStream(dib);
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(dib.Memory()), int(dib.Size())).toHex();
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary)
+        << "{\\rtf1 Before{\\pict\\dibitmap0\\picw600\\pich400 " << hex.toStdString() << "}after.\\par}";
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    TInstr_Form form(nullptr);
+    form.Instr_RichEdit->SelectAll();
+    ASSERT_TRUE(form.Instr_RichEdit->CopySelection());
+    const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+    ASSERT_TRUE(block);
+    const std::string rtf(block->begin(), block->end());
+    EXPECT_NE(rtf.find("\\pngblip"), std::string::npos);
+    EXPECT_EQ(rtf.find("\\dibitmap"), std::string::npos);
+    EXPECT_LT(rtf.size(), 20000u) << "the bitmap is " << hex.size() << " bytes in hexadecimal";
+}
+
+// Paragraphs around a picture and a table as wide as a page (700 px, 17 cm).
+std::string WideInstruction() {
+    QImage image(700, 60, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::string words;
+    for (int i = 0; i < 50; ++i)
+        words += "word ";
+    return "{\\rtf1\\ansi " + words + "\\par{\\pict\\pngblip\\picw700\\pich60 " + png.toHex().toStdString() +
+           "}\\par\\trowd\\trgaph108\\cellx4819\\cellx9638\\pard\\intbl " + words + "\\cell\\pard\\intbl " +
+           words + "\\cell\\row\\pard " + words + "\\par}";
+}
+
+TEST_F(InstrFormTest, AWideTableAndAWidePictureFitTheBoxAndCutNoLine) {
+    // Tables are read as tables, as the program does.
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << WideInstruction();
+    TInstr_Form form(nullptr);
+    form.Show();
+    TZoroZudoEdit& box = *form.Instr_RichEdit;
+    TCustomRVFormattedData& data = *box.RVData();
+    auto widthOf = [&](const char* Class) {
+        for (int i = 0; i < data.DrawItems.Count(); ++i) {
+            const TCustomRVItemInfo* item = data.GetItem(data.DrawItems[i]->ItemNo);
+            if ((std::string(Class) == "picture" && dynamic_cast<const TRVGraphicItemInfo*>(item)) ||
+                (std::string(Class) == "table" && dynamic_cast<const TRVTableItemInfo*>(item)))
+                return int(data.DrawItems[i]->Width);
+        }
+        return -1;
+    };
+    struct TCase {
+        int ClientWidth;
+        int Picture, Table; // their width at it, spacing included; 0: the box's
+    };
+    // Wider, the file's own sizes come back; narrower again, they fit.
+    const TCase cases[] = {{556, 0, 0}, {1000, 702, 641}, {556, 0, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.ClientWidth);
+        form.SetClientWidth(c.ClientWidth);
+        const int right = box.ClientWidth() - box.RightMargin();
+        ASSERT_GT(data.DrawItems.Count(), 0);
+        for (int i = 0; i < data.DrawItems.Count(); ++i) {
+            const TRVDrawLineInfo& d = *data.DrawItems[i];
+            EXPECT_LE(d.Left + d.Width, right) << "item " << d.ItemNo << " cut";
+        }
+        const int room = right - box.LeftMargin();
+        EXPECT_EQ(widthOf("picture"), c.Picture ? c.Picture : room);
+        if (c.Table) {
+            EXPECT_EQ(widthOf("table"), c.Table);
+        } else {
+            EXPECT_GE(widthOf("table"), room - 2);
+        }
+    }
+    // The picture keeps its proportions.
+    for (int i = 0; i < data.ItemCount(); ++i) {
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(data.GetItem(i))) {
+            EXPECT_NEAR(picture->GetImageHeight(form.Instr_RVStyle),
+                        60 * picture->GetImageWidth(form.Instr_RVStyle) / 700, 1);
+        }
     }
 }
 

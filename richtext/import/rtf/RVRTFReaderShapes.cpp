@@ -255,8 +255,12 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
             }
         }
     }
-    auto picture = std::make_unique<TRVBitmapImage>();
-    picture->AssignFromCanvasBitmap(bitmap);
+    // Kept compressed: a shape is mostly one colour, and its pixels would
+    // be megabytes in memory and in every copy written of the document.
+    TRVBitmapImage drawn;
+    drawn.AssignFromCanvasBitmap(bitmap);
+    auto picture = std::make_unique<TRVPngImage>();
+    picture->CompressFrom(drawn);
     std::unique_ptr<TRVGraphic> graphic = std::move(picture);
     if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
     bool inserted = false;

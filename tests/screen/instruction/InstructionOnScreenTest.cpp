@@ -14,14 +14,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 
 #include "ScreenDriver.h"
 #include "app/Instr_Frm.h"
 #include "platform/win/Module.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
 #include "support/OfficeConvert.h"
+#include "support/OutsideProgram.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -185,6 +190,160 @@ TEST(InstructionOnScreen, AWordProcessorsPicturesShowAndItsShapesAreTold) {
     SetModuleFileNameOverride("");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(gResult, mrOk);
+}
+
+// Runs the instruction window of Folder's Instr.rtf until Script has
+// looked and pressed Return; answers the program's result.
+int RunInstruction(const std::string& Folder,
+                   const std::function<void(TScreenDriver&, TInstr_Form*)>& Script) {
+    SetModuleFileNameOverride(Folder + "Luvora");
+    // Tables are read as tables, as the program does.
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    gResult = -1;
+    gLooked = false;
+    TScreenDriver driver;
+    const int result = driver.Run(
+        [] {
+            Application->Initialize();
+            gResult = ShowInstruction("Начать тестирование"_cp);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!gLooked && std::chrono::steady_clock::now() < until)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return 0;
+        },
+        [&](TScreenDriver& D) {
+            auto* form = D.WaitForWindow<TInstr_Form>("the instruction");
+            D.Settle();
+            Script(D, form);
+            D.Key("Return");
+            D.WaitFor("the instruction closed", [] { return gResult >= 0; });
+            D.OnGui([] { gLooked = true; });
+        });
+    SetModuleFileNameOverride("");
+    return result;
+}
+
+// The box's pixels on the screen, as the user sees them.
+QImage BoxOnScreen(TScreenDriver& D, TInstr_Form* Form) {
+    QImage box;
+    D.OnGui([&] {
+        QWidget* w = Form->Instr_RichEdit->Widget();
+        const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        box = QApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+    });
+    return box;
+}
+
+std::string HexOf(const QByteArray& Bytes) {
+    return Bytes.toHex().toStdString();
+}
+
+const QColor kWideRed(220, 0, 0), kWideEnd(0, 40, 220), kCellGreen(0, 160, 0);
+
+// A picture of 700 x 60 pixels, red with a blue end, the width of a page.
+QByteArray WidePicture() {
+    QImage image(700, 60, QImage::Format_RGB32);
+    image.fill(kWideRed);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 676; x < 700; ++x)
+            image.setPixelColor(x, y, kWideEnd);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+std::string Words(int Count) {
+    std::string words;
+    for (int i = 0; i < Count; ++i)
+        words += i % 7 == 6 ? "instruction " : "word ";
+    return words;
+}
+
+// Paragraphs around a page-wide picture and a table of the page's width
+// (17 cm) whose right cell is green, as word processors write them, and
+// enough text after them for the box's scroll bar.
+std::string WideInstruction() {
+    std::string tail;
+    for (int i = 0; i < 8; ++i)
+        tail += Words(50) + "\\par ";
+    return "{\\rtf1\\ansi{\\colortbl;\\red0\\green160\\blue0;}" + Words(50) +
+           "\\par{\\pict\\pngblip\\picw700\\pich60 " + HexOf(WidePicture()) +
+           "}\\par\\trowd\\trgaph108\\cellx4819\\clcbpat1\\cellx9638\\pard\\intbl " + Words(12) +
+           "\\cell\\pard\\intbl " + Words(12) + "\\cell\\row\\pard " + tail + "}";
+}
+
+// Pixels of Image near Colour in the columns From..To.
+int PixelsNearIn(const QImage& Image, QColor Colour, int From, int To) {
+    return PixelsNear(Image.copy(From, 0, To - From, Image.height()), Colour);
+}
+
+// Dark pixels (text, lines) in the columns From..To.
+int DarkPixelsIn(const QImage& Image, int From, int To) {
+    int n = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = From; x < To; ++x)
+            n += qGray(Image.pixel(x, y)) < 100;
+    return n;
+}
+
+TEST(InstructionOnScreen, APageWideTableAndPictureFitTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "Instr.rtf", std::ios::binary) << WideInstruction();
+    const int result = RunInstruction(folder.Path(), [](TScreenDriver& D, TInstr_Form* Form) {
+        const QImage box = BoxOnScreen(D, Form);
+        D.Picture("wide-instruction");
+        // The text ends where the box's right margin begins; nothing is
+        // drawn in the margin, and the picture's end and the table's right
+        // cell show inside the box.
+        const int right = D.OnGui<int>(
+            [&] { return Form->Instr_RichEdit->ClientWidth() - Form->Instr_RichEdit->RightMargin(); });
+        ASSERT_GT(right, 400);
+        EXPECT_EQ(DarkPixelsIn(box, right + 1, right + Form->Instr_RichEdit->RightMargin()), 0)
+            << "lines cut at the box's edge";
+        EXPECT_EQ(PixelsNearIn(box, kWideRed, right + 1, box.width()), 0) << "the picture cut";
+        EXPECT_EQ(PixelsNearIn(box, kCellGreen, right + 1, box.width()), 0) << "the table cut";
+        EXPECT_GT(PixelsNear(box, kWideEnd), 600) << "the picture's end";
+        EXPECT_GT(PixelsNear(box, kCellGreen), 3000) << "the table's right cell";
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gResult, mrOk);
+}
+
+// Four rectangles as large as the reader draws them, in a file of a few
+// hundred bytes; a copy of the whole instruction carries them compressed.
+TEST(InstructionOnScreen, DrawnShapesCopyAsTheirCompressedPictures) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
+    TTempFolder folder;
+    {
+        std::ofstream file(folder.Path() + "Instr.rtf", std::ios::binary);
+        file << "{\\rtf1\\ansi Shapes:\\par";
+        for (int i = 0; i < 4; ++i)
+            file << "{\\shp{\\*\\shpinst\\shpright30000\\shpbottom30000{\\sp{\\sn shapeType}{\\sv 1}}}}\\par";
+        file << "}";
+    }
+    std::string rtf;
+    const int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        D.Click(Form->Instr_RichEdit);
+        D.Key("ctrl+a");
+        D.Key("ctrl+c");
+        // Read from outside, as another program does; the program's loop
+        // answers while this waits, and xclip is stopped at its bound.
+        rtf = RunOutside("xclip -o -selection clipboard -t text/rtf 2>/dev/null", 120).Output;
+    });
+    EXPECT_EQ(result, 0);
+    std::cout << "RTF on the clipboard: " << rtf.size() << " bytes\n";
+    ASSERT_FALSE(rtf.empty()) << "no RTF on the clipboard";
+    std::size_t pictures = 0;
+    for (std::size_t at = 0; (at = rtf.find("\\pngblip", at)) != std::string::npos; ++at)
+        ++pictures;
+    EXPECT_EQ(pictures, 4u);
+    EXPECT_EQ(rtf.find("\\dibitmap"), std::string::npos);
+    EXPECT_LT(rtf.size(), 1000000u);
 }
 
 } // namespace

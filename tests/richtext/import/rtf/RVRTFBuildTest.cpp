@@ -278,7 +278,7 @@ const TRtfPictureCase RtfPictureCases[] = {
     {"RectangleDrawnFromItsInstructions",
      "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 1}}"
      "{\\sp{\\sn fillColor}{\\sv 255}}}}",
-     "TBitmap",
+     "TPngImage",
      96,
      48,
      {48, 24},
@@ -286,7 +286,7 @@ const TRtfPictureCase RtfPictureCases[] = {
     {"OvalDrawnInsideItsBox",
      "{\\shp{\\*\\shpinst\\shpleft100\\shptop100\\shpright1540\\shpbottom820{\\sp{\\sn shapeType}{\\sv 3}}"
      "{\\sp{\\sn fillColor}{\\sv 255}}}}",
-     "TBitmap",
+     "TPngImage",
      96,
      48,
      {1, 1},
@@ -294,7 +294,7 @@ const TRtfPictureCase RtfPictureCases[] = {
     {"LineAlongItsBoxThatHasNoHeight",
      "{\\shp{\\*\\shpinst\\shpleft0\\shptop-1\\shpright1440\\shpbottom-1{\\sp{\\sn shapeType}{\\sv 20}}"
      "{\\sp{\\sn lineColor}{\\sv 65280}}}}",
-     "TBitmap",
+     "TPngImage",
      96,
      1,
      {95, 0},
@@ -302,7 +302,7 @@ const TRtfPictureCase RtfPictureCases[] = {
     {"TextBoxWithItsText",
      "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2880\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}"
      "{\\sp{\\sn fillColor}{\\sv 65535}}{\\shptxt \\u1058?\\u1077?\\u1082?\\u1089?\\u1090?\\par}}}",
-     "TBitmap",
+     "TPngImage",
      192,
      48,
      {4, 4},
@@ -395,6 +395,33 @@ TEST(RVRTFBuildTest, ShapesThatCannotBeDrawnAreCounted) {
         const std::string summary = Summary(*r.Document);
         EXPECT_EQ(summary.substr(summary.size() - 1), "b") << "the text after the shapes";
     }
+}
+
+// A drawn shape is mostly one colour: kept and written compressed, an
+// ordinary rectangle is a few hundred bytes, not its pixels in hexadecimal.
+TEST(RVRTFBuildTest, ADrawnShapeIsWrittenAsItsCompressedPicture) {
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    TRVRTFReadResult r = ReadChecked("{\\rtf1 a{\\shp{\\*\\shpinst\\shpright9000\\shpbottom6000{\\sp{\\sn "
+                                     "shapeType}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}}}b\\par}",
+                                     options);
+    ASSERT_EQ(r.Code, rtf_ec_OK);
+    ASSERT_EQ(r.Document->ItemCount(), 3) << Summary(*r.Document);
+    TRVMemoryStream stream;
+    ASSERT_TRUE(r.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+    const std::string rtf(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    EXPECT_NE(rtf.find("\\pngblip\\picw600\\pich400"), std::string::npos);
+    EXPECT_EQ(rtf.find("\\dibitmap"), std::string::npos);
+    EXPECT_LT(rtf.size(), 20000u);
+    // And read back, it is the same red rectangle.
+    TRVRTFReadResult back = ReadChecked(rtf);
+    ASSERT_EQ(back.Code, rtf_ec_OK);
+    auto& picture = back.Document->CheckItemClass<TRVGraphicItemInfo>(1);
+    ASSERT_TRUE(picture.Image);
+    ASSERT_EQ(picture.Image->Width(), 600);
+    TBitmap drawn(600, 400);
+    picture.Image->Draw(*drawn.Canvas(), 0, 0);
+    EXPECT_EQ(drawn.Pixel(300, 200), clRed);
 }
 
 TEST(RVRTFBuildTest, IncludedPicturesComeOnlyFromLocalFilesWhenAllowed) {
