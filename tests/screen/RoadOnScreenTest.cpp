@@ -4,8 +4,9 @@
 // locale's way, the whole questionnaire, the psychologist's password, a
 // paper answer sheet of the same day, the testee's results (the report
 // copied, a table cell opened and the report paged through; saved as RTF,
-// printed, the window moved and reopened) and their dynamics, a group entry
-// and its results, a confirmation dismissed, and the end.
+// printed, the window moved and reopened, and closed with a cell open) and
+// their dynamics, a group entry and its results, a confirmation dismissed,
+// and the end.
 // At each window it looks at what the Qt widgets show.
 #include <gtest/gtest.h>
 
@@ -597,6 +598,22 @@ struct TReportOnScreen {
                 out += (out.empty() ? "" : " | ") + Data().GetItemText(i);
         return out;
     }
+    // The report's first table, or nil.
+    TRVTableItemInfo* FirstTable() const {
+        for (int i = 0; i < Data().ItemCount(); ++i)
+            if (auto* t = dynamic_cast<TRVTableItemInfo*>(Data().GetItem(i))) return t;
+        return nullptr;
+    }
+    // Scrolls Table into view; its first cell in the editor's client area.
+    QRect FirstCellInView(TRVTableItemInfo* Table) const {
+        int left = 0, top = 0;
+        Data().GetItemCoords(Data().GetItemNo(Table), left, top);
+        Editor->ScrollTo(std::max(0, top - 10) / std::max(1, Editor->VSmallStep()));
+        Data().GetItemCoords(Data().GetItemNo(Table), left, top);
+        const TRVTableCellData& c = *Table->GetCell(0, 0);
+        return QRect(left + c.CellLeft - Data().GetHOffs(), top + c.CellTop - Data().GetVOffs(), c.CellWidth,
+                     c.CellHeight);
+    }
 };
 
 // What Ctrl+C in the report then puts on the clipboard, as another program
@@ -658,22 +675,9 @@ void ReportUnderTheHands(TScreenDriver& D, TResult_Form* Results) {
     D.WaitFor("a right click beside the selection removes it", [&] { return !r.Editor->SelectionExists(); });
 
     // The first table's first cell, scrolled into view.
-    TRVTableItemInfo* table = D.OnGui<TRVTableItemInfo*>([&]() -> TRVTableItemInfo* {
-        for (int i = 0; i < r.Data().ItemCount(); ++i)
-            if (auto* t = dynamic_cast<TRVTableItemInfo*>(r.Data().GetItem(i))) return t;
-        return nullptr;
-    });
+    TRVTableItemInfo* table = D.OnGui<TRVTableItemInfo*>([&] { return r.FirstTable(); });
     ASSERT_NE(table, nullptr) << "the report holds a table";
-    QRect cell;
-    D.OnGui([&] {
-        int left = 0, top = 0;
-        r.Data().GetItemCoords(r.Data().GetItemNo(table), left, top);
-        r.Editor->ScrollTo(std::max(0, top - 10) / std::max(1, r.Editor->VSmallStep()));
-        r.Data().GetItemCoords(r.Data().GetItemNo(table), left, top);
-        const TRVTableCellData& c = *table->GetCell(0, 0);
-        cell = QRect(left + c.CellLeft - r.Data().GetHOffs(), top + c.CellTop - r.Data().GetVOffs(),
-                     c.CellWidth, c.CellHeight);
-    });
+    const QRect cell = D.OnGui<QRect>([&] { return r.FirstCellInView(table); });
     // The cell's pixels as the screen shows them.
     // Input is handled and painted when the driver's step returns; the
     // scroll above has no input, so the program is waited for here.
@@ -824,6 +828,20 @@ void ResultsReopenWhereLeft(TScreenDriver& D, TResult_Form* Results) {
     }
 }
 
+// A report cell clicked open, then Escape: the results window closes with
+// the cell open, and the program goes on.
+void CloseResultsWithACellOpen(TScreenDriver& D) {
+    auto* results = D.WaitForWindow<TResult_Form>("the results with a cell to open");
+    TReportOnScreen r{D.OnGui<TCustomZoroZudoEdit*>([&] { return &results->Anketa_Report->Editor(); })};
+    TRVTableItemInfo* table = D.OnGui<TRVTableItemInfo*>([&] { return r.FirstTable(); });
+    ASSERT_NE(table, nullptr) << "the report holds a table";
+    const QRect cell = D.OnGui<QRect>([&] { return r.FirstCellInView(table); });
+    D.Settle();
+    D.Click(r.Editor, cell.left() + 3, cell.center().y());
+    D.WaitFor("the report cell opened", [&] { return table->InplaceEditor != nullptr; });
+    D.Key("Escape");
+}
+
 // The testee's results: both tests listed, the chart and the report shown,
 // the report saved as RTF through the save dialog on screen into Reports
 // (in the documents folder Documents, where the dialog opens), then
@@ -872,7 +890,7 @@ void OpenResults(TScreenDriver& D, TMain_Form* Main, const std::string& Document
     PrintResults(D, results, Reports);
     ReplaceSavedReport(D, RtfFile);
     ResultsReopenWhereLeft(D, results);
-    D.Key("Escape");
+    CloseResultsWithACellOpen(D);
     MainWindow(D, "after the results");
     D.ChooseMenu(Main, "Тестирование", "Динамика...");
     auto* dynamics = D.WaitForWindow<TDinamics_Form>("the dynamics");

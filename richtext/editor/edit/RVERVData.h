@@ -209,8 +209,14 @@ public:
     int GetCaretItemOffset();
     const TRVCharPos* CurrentCharPos() const;
     bool SelectionExists() const { return SelStartDrawItem >= 0 && SelEndDrawItem >= 0; }
-    // Drops the selection; with RaiseEvent the caret moves.
+    // Drops the selection for an editing step, an open cell staying open;
+    // with RaiseEvent the caret moves.
     void Deselect(bool RaiseEvent);
+    // With RaiseEvent, a dropped selection, cells selected or an open cell
+    // give the caret back.
+    void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent) override;
+    // The caret shown again after a deselect tells its move itself.
+    bool CaretMoveFollows = false;
     // The engine's selection changed (the mouse): the caret follows it.
     void DoSelect() override;
     // The editor starts its drags itself, before its data sees the press.

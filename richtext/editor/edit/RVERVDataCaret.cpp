@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/canvas/TextPlacement.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/edit/RVERVData.h"
 #include "richtext/engine/text/RVUni.h"
 
@@ -357,10 +358,30 @@ int TRVEditRVData::GetCaretItemOffset() {
 
 void TRVEditRVData::Deselect(bool RaiseEvent) {
     bool had = SelectionExists();
-    TZoroZudoRVData::Deselect(nullptr, false);
+    DeselectKeepingSubDocument(nullptr, false);
     // The handles of a selected picture go with its selection.
     if (Resizer) UpdateResizer();
     if (RaiseEvent && had && Editor && !Editor->IsDestroying()) Editor->DoCaretMove();
+}
+
+void TRVEditRVData::Deselect(TCustomRVItemInfo* Except, bool RaiseEvent) {
+    if (StateBits & rvstDeselecting) return;
+    TCustomRVItemInfo* active = GetActiveSubDocumentItem();
+    const bool dropping =
+        (SelectionExists() && (SelStartDrawItem != SelEndDrawItem || SelStartDrawOffs != SelEndDrawOffs)) ||
+        (PartialSelectedItem && PartialSelectedItem != Except) ||
+        (active && active != Except && !(StateBits & rvstKeepActiveSubDocument));
+    // What went may have hidden the caret; a document being cleared has none.
+    const bool showCaret = RaiseEvent && dropping && !(StateBits & rvdsClearing) && DrawItems.Count() > 0;
+    {
+        const bool follows = CaretMoveFollows;
+        CaretMoveFollows = showCaret;
+        TScopeGuard restore([&] { CaretMoveFollows = follows; });
+        TZoroZudoRVData::Deselect(Except, false);
+    }
+    if (!RaiseEvent) return;
+    if (showCaret) SelectionChanged(true);
+    DoSelect();
 }
 
 void TRVEditRVData::DoSelect() {
@@ -556,7 +577,7 @@ void TRVEditRVData::SetPartialSelectedItem(TCustomRVItemInfo* Item) {
 void TRVEditRVData::DeselectPartialItems(TCustomRVItemInfo* Except) {
     bool had = PartialSelectedItem && PartialSelectedItem != Except;
     TCustomRVFormattedData::DeselectPartialItems(Except);
-    if (!had || !Editor || Editor->IsDestroying()) return;
+    if (!had || CaretMoveFollows || !Editor || Editor->IsDestroying()) return;
     // Nothing is told while a document of the chain is being cleared.
     for (const TCustomRVData* data = this; data; data = data->GetParentData())
         if (data->StateBits & rvdsClearing) return;

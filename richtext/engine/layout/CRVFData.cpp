@@ -69,6 +69,16 @@ bool TCustomRVFormattedData::ClearSoftPageBreaks() {
 }
 
 void TCustomRVFormattedData::DeleteItems(int Index, int Count) {
+    // The open cell of a table that goes is closed before its table is
+    // freed; other steps go on in it.
+    bool activeGoes = false;
+    if (TCustomRVItemInfo* active = GetActiveSubDocumentItem())
+        for (int i = std::max(Index, 0); i < std::min(Index + std::max(Count, 0), ItemCount()); ++i)
+            activeGoes = activeGoes || GetItem(i) == active;
+    if (activeGoes)
+        Deselect(nullptr, false);
+    else
+        DeselectKeepingSubDocument(nullptr, false);
     SelStartDrawItem = SelEndDrawItem = -1;
     SelStartDrawOffs = SelEndDrawOffs = 0;
     // The estimates name items by number; the next format makes new ones.

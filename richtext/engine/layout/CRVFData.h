@@ -46,6 +46,7 @@ enum TRVFormattedDataState : uint32_t {
     rvstCompletelySelected = 0x80,
     rvstNoControlsPlacing = 0x200,
     rvstReleasingSubDocument = 0x400,
+    rvstKeepActiveSubDocument = 0x1000, // a deselect leaves the open cell open
     rvstDeselecting = 0x2000,
 };
 
@@ -378,8 +379,11 @@ public:
     // else the selection's moving end, else the first or last visible
     // item's start or end.
     virtual void GetStartPosition(bool FromStart, bool DocumentEdge, int& Offs, int& ItemNo);
-    void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent);
-    // Drops the inner selection of the item holding one, unless it is Except.
+    virtual void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent);
+    // A deselect for steps that go on in the open cell, which stays open.
+    void DeselectKeepingSubDocument(TCustomRVItemInfo* Except, bool RaiseEvent);
+    // Drops the inner selection of the item holding one, unless it is Except,
+    // and releases the active sub-document unless its item is Except.
     virtual void DeselectPartialItems(TCustomRVItemInfo* Except);
     // Makes Item the one holding an inner selection (a table's cells),
     // dropping this document's own selection.
@@ -440,6 +444,8 @@ public:
     // only a control's document keeps one.
     virtual void SetActiveSubDocument(TCustomRVData* /*SubDocument*/, TCustomRVItemInfo* /*Item*/) {}
     virtual void ReleaseActiveSubDocument(TCustomRVData* /*SubDocument*/) {}
+    // The control of this document is being destroyed.
+    virtual bool IsControlDestroying() const { return false; }
     virtual bool IsAssigned(TRVDataEvent) const { return false; }
     virtual void DoJump(int /*Id*/) {}
     virtual void DoRVMouseMove(int /*Id*/) {}

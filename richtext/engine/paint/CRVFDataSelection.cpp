@@ -322,11 +322,15 @@ void TCustomRVFormattedData::SelectAll() {
 }
 
 void TCustomRVFormattedData::DeselectPartialItems(TCustomRVItemInfo* Except) {
-    TCustomRVItemInfo* item = PartialSelectedItem;
-    if (!item || item == Except) return;
-    // Forgotten first: the item may ask this document while it lets go.
-    PartialSelectedItem = nullptr;
-    item->DeselectPartial();
+    if (TCustomRVItemInfo* item = PartialSelectedItem; item && item != Except) {
+        // Forgotten first: the item may ask this document while it lets go.
+        PartialSelectedItem = nullptr;
+        item->DeselectPartial();
+    }
+    // An open cell left open would outlive its table when the document goes.
+    TCustomRVItemInfo* active = GetActiveSubDocumentItem();
+    if (active && active != Except && !(StateBits & rvstKeepActiveSubDocument) && !IsControlDestroying())
+        ReleaseActiveSubDocument(GetActiveSubDocument());
 }
 
 void TCustomRVFormattedData::SetPartialSelectedItem(TCustomRVItemInfo* Item) {
@@ -347,10 +351,21 @@ void TCustomRVFormattedData::Deselect(TCustomRVItemInfo* Except, bool RaiseEvent
     if (RaiseEvent) DoSelect();
 }
 
+void TCustomRVFormattedData::DeselectKeepingSubDocument(TCustomRVItemInfo* Except, bool RaiseEvent) {
+    const bool wasKept = StateBits & rvstKeepActiveSubDocument;
+    StateBits |= rvstKeepActiveSubDocument;
+    TScopeGuard restore([&] {
+        if (!wasKept) StateBits &= ~TRVDataStates(rvstKeepActiveSubDocument);
+    });
+    Deselect(Except, RaiseEvent);
+}
+
 bool TCustomRVFormattedData::SelectionExists(bool DropEmpty, bool) {
     if (SelStartDrawItem < 0 || SelEndDrawItem < 0) return false;
     if (SelStartDrawItem == SelEndDrawItem && SelStartDrawOffs == SelEndDrawOffs) {
-        if (DropEmpty && !(StateBits & rvstMouseSelecting)) Deselect(PartialSelectedItem, true);
+        // The open cell holds the selection while this one is empty.
+        if (DropEmpty && !(StateBits & rvstMouseSelecting))
+            DeselectKeepingSubDocument(PartialSelectedItem, true);
         return false;
     }
     return true;

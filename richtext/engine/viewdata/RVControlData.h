@@ -36,7 +36,7 @@ public:
     // on the clipboard.
     bool SaveRvfSelection(TStream& Stream, TColor Color, TRVBackground* Background) override;
     // Also forgets the item focus.
-    void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent);
+    void Deselect(TCustomRVItemInfo* Except, bool RaiseEvent) override;
     // The item that held the focus at the top drops it; then the new one
     // (or the part of it that Holder names) becomes the top-level focus.
     void FocusItem(int ItemNo, TCustomRVFormattedData* Holder = nullptr, int HolderItemNo = -1) override;

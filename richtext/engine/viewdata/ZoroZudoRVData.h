@@ -96,6 +96,7 @@ public:
     // The control forgets it, then its item is told (a table closes its
     // cell editor).
     void ReleaseActiveSubDocument(TCustomRVData* SubDocument) override;
+    bool IsControlDestroying() const override { return FHost.Destroying(); }
     // Selections take the focused colours while the focus is in the
     // control or in a cell editor opened in it.
     bool IsControlFocused() const override { return FHost.FocusedWithInplaceEditor(); }

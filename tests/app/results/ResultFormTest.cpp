@@ -1,7 +1,8 @@
 // The results window in testee and group mode on fresh database files: the
 // test list, the chart against the testing core's stens, the report, saving
 // its failures and the question before replacing a file, printing,
-// correcting and deleting a test, and the chart bitmap's life.
+// correcting and deleting a test, the chart bitmap's life, and a report
+// cell clicked open when the window closes.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include "platform/gui/Mask.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/print/PdfReadBack.h"
 #include "support/OfficeConvert.h"
@@ -518,6 +520,58 @@ TEST_F(ResultFormTest, ALetterTypedIntoAReportMakesNoSound) {
             },
             mrCancel));
         ShowDynamics(u);
+    }
+}
+
+// A click on a cell of a report's table opens the cell; the window closed
+// by its button or by Esc, and the report shown again, each with a cell
+// open, close the cell before its table goes.
+TEST_F(ResultFormTest, AReportCellClickedOpenClosesBeforeItsTableGoes) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    // Clicks the first cell of the report's first table.
+    auto clickACell = [](TResult_Form& w) {
+        TCustomZoroZudoEdit& editor = w.Anketa_Report->Editor();
+        TZoroZudoRVData& data = *editor.RVData();
+        int itemNo = 0;
+        while (itemNo < data.ItemCount() && !dynamic_cast<TRVTableItemInfo*>(data.GetItem(itemNo)))
+            ++itemNo;
+        ASSERT_LT(itemNo, data.ItemCount()) << "the report has a table";
+        auto& table = *static_cast<TRVTableItemInfo*>(data.GetItem(itemNo));
+        int left = 0, top = 0;
+        ASSERT_TRUE(data.GetItemCoords(itemNo, left, top));
+        const TRVTableCellData& cell = *table.GetCell(0, 0);
+        data.ShowRectangle(left, top, cell.CellWidth, cell.CellHeight);
+        Pump();
+        const QPoint at(left + cell.CellLeft + cell.CellWidth / 2 - data.GetHOffs(),
+                        top + cell.CellTop + cell.CellHeight / 2 - data.GetVOffs());
+        QTest::mouseClick(editor.Widget(), Qt::LeftButton, Qt::NoModifier, at);
+        Pump();
+        ASSERT_EQ(editor.ActiveSubDocumentItem(), &table) << "the click opened the cell";
+    };
+    struct TCloseCase {
+        const char* Name;
+        std::function<void(TResult_Form&)> Close;
+    };
+    const TCloseCase cases[] = {
+        {"the close button", [](TResult_Form& w) { w.Close_But->Click(); }},
+        {"Esc", [](TResult_Form& w) { PressInWindow(&w, Qt::Key_Escape); }},
+        {"the report shown again",
+         [](TResult_Form& w) {
+             w.ShowSelectedTest();
+             Pump();
+             EXPECT_EQ(w.Anketa_Report->Editor().ActiveSubDocument(), nullptr);
+             EXPECT_TRUE(Contains(w.Anketa_Report->Text(), "ЗАКЛЮЧЕНИЕ"));
+             w.Close_But->Click();
+         }},
+    };
+    for (const TCloseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.Answers.push_back(AsUser<TResult_Form>([&](TResult_Form& w) {
+            clickACell(w);
+            c.Close(w);
+        }));
+        ShowTestResults(u);
     }
 }
 

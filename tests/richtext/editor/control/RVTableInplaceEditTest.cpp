@@ -732,6 +732,66 @@ TEST(RVTableInplaceEdit, CellsSelectedAndDeselectedAreHeardAsCaretMoves) {
     EXPECT_EQ(moves, 0);
 }
 
+// The host's Deselect takes away what hid its caret: a picture selected in
+// an open cell (the cell closes with its handles), cells selected with the
+// mouse; a change of direction closes an open cell as well.
+TEST(RVTableInplaceEdit, DeselectDropsWhatHidTheCaretInATable) {
+    auto caretShown = [](TInplaceFixture& f) {
+        return QTest::qWaitFor([&] { return !f.Control->ShownCaret().IsEmpty(); }, 1000);
+    };
+    {
+        SCOPED_TRACE("a picture selected in an open cell");
+        TInplaceFixture f;
+        auto picture = std::make_unique<TRVGraphicItemInfo>(f.Table->GetCell(0, 0));
+        picture->Image = std::make_unique<TRVBitmapImage>(30, 20);
+        f.Table->GetCell(0, 0)->AddItemAsIs("", std::move(picture));
+        f.Control->FormatDocument();
+        f.Table->EditCell(0, 0);
+        PumpTableForm();
+        ASSERT_TRUE(f.Editor());
+        f.Editor()->SetSelectionBounds(1, 0, 1, 1);
+        PumpTableForm();
+        ASSERT_TRUE(f.Editor()->EditData()->Resizer) << "the picture's handles";
+        EXPECT_TRUE(f.Editor()->ShownCaret().IsEmpty());
+        f.Control->Deselect();
+        PumpTableForm();
+        EXPECT_EQ(f.Editor(), nullptr);
+        EXPECT_EQ(f.Control->ActiveSubDocument(), nullptr);
+        EXPECT_EQ(f.EndEdits, (std::vector<std::string>{"0,0"}));
+        EXPECT_TRUE(caretShown(f));
+        f.ExpectSound("after Deselect");
+    }
+    {
+        SCOPED_TRACE("cells selected with the mouse");
+        TInplaceFixture f;
+        QTest::mousePress(f.Control->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 0, 2));
+        PumpTableForm();
+        QTest::mouseMove(f.Control->Widget(), f.InCell(0, 1, 20));
+        PumpTableForm();
+        QTest::mouseRelease(f.Control->Widget(), Qt::LeftButton, Qt::NoModifier, f.InCell(0, 1, 20));
+        PumpTableForm();
+        ASSERT_TRUE(f.Table->IsCellSelected(0, 1));
+        EXPECT_TRUE(f.Control->ShownCaret().IsEmpty());
+        f.Control->Deselect();
+        EXPECT_FALSE(f.Table->IsCellSelected(0, 1));
+        EXPECT_TRUE(caretShown(f));
+        f.ExpectSound("after Deselect");
+    }
+    {
+        SCOPED_TRACE("the direction changed");
+        TInplaceFixture f;
+        f.Table->EditCell(1, 1);
+        PumpTableForm();
+        ASSERT_TRUE(f.Editor());
+        f.Control->SetBiDiMode(rvbdRightToLeft);
+        PumpTableForm();
+        EXPECT_EQ(f.Editor(), nullptr);
+        EXPECT_EQ(f.Control->ActiveSubDocument(), nullptr);
+        EXPECT_EQ(f.Grid(), "a b c d");
+        f.ExpectSound("after the change");
+    }
+}
+
 TEST(RVTableInplaceEdit, CtrlDownInACellScrollsItsHost) {
     TInplaceFixture f;
     for (int i = 0; i < 60; ++i)

@@ -1,6 +1,7 @@
 // Tables in an editor with a cell open and text typed into it: what the
 // writers and the printer see, grid operations that close the cell editor
-// first and open it again after a deletion, and undoing them in order.
+// first and open it again after a deletion, undoing them in order, and
+// open cells closed before their table leaves the document.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,14 @@ namespace {
 void PumpEvents() {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
+}
+
+// The document's item texts joined by "|".
+std::string JoinedItemTexts(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        out += (i ? "|" : "") + Data.GetItemText(i);
+    return out;
 }
 
 std::string StreamText(TRVMemoryStream& Stream) {
@@ -914,6 +923,79 @@ TEST(RVTableOpenCell, ACellOfAViewerOpenedFromCodeIsItsCurrentSubDocument) {
     EXPECT_EQ(viewer->ActiveSubDocument(), table.GetCell(1, 0));
     EXPECT_EQ(table.EditRow, 1);
     EXPECT_EQ(table.EditCol, 0);
+    // Dropping the viewer's selection ends the cell's turn as well.
+    viewer->Deselect();
+    EXPECT_EQ(viewer->ActiveSubDocument(), nullptr);
+    EXPECT_EQ(table.EditRow, -1);
+    table.EditCell(0, 1);
+    ASSERT_EQ(viewer->ActiveSubDocument(), table.GetCell(0, 1));
+    viewer->ClearDocument();
+    EXPECT_EQ(viewer->ActiveSubDocument(), nullptr) << "left naming a freed cell";
+}
+
+// A table with a cell open leaves the editor's document: the cell is
+// closed, quietly when the whole document goes, before its table is freed.
+TEST(RVTableOpenCell, ATableLeavingTheDocumentClosesItsOpenCellFirst) {
+    struct TLeaveCase {
+        const char* Name;
+        std::function<void(TOpenCellFixture&)> Leave;
+        const char* Left;
+    };
+    const TLeaveCase cases[] = {
+        {"the document cleared",
+         [](TOpenCellFixture& f) {
+             f.Host->ClearDocument();
+             f.Host->FormatDocument();
+         },
+         ""},
+        {"the table's item deleted",
+         [](TOpenCellFixture& f) {
+             f.Data().DeleteItems(1, 1);
+             f.Host->FormatDocument();
+         },
+         "before|after"},
+    };
+    for (const TLeaveCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenCellFixture f(1, 2);
+        f.TypeInto(0, 0, "x");
+        ASSERT_EQ(f.Host->ActiveSubDocument(), f.Table->GetCell(0, 0));
+        c.Leave(f);
+        PumpEvents();
+        EXPECT_EQ(f.Host->ActiveSubDocument(), nullptr);
+        EXPECT_EQ(f.Host->ActiveSubDocumentItem(), nullptr);
+        EXPECT_EQ(f.EndEdits, (std::vector<std::string>{"0,0"}));
+        EXPECT_EQ(JoinedItemTexts(f.Data()), c.Left);
+        EXPECT_EQ(CheckEditInvariants(f.Data()), "");
+        // The editor goes on as an editor.
+        f.Host->SetFocus();
+        QTest::keyClicks(f.Host->Widget(), "y");
+        PumpEvents();
+        EXPECT_NE(JoinedItemTexts(f.Data()).find('y'), std::string::npos);
+    }
+}
+
+// Cells open at two depths when the document is cleared: the inner one is
+// closed before the outer one, each before its table goes.
+TEST(RVTableOpenCell, ClearingTheDocumentClosesNestedOpenCellsInnermostFirst) {
+    TOpenCellFixture f;
+    TRVTableCellData& outerCell = *f.Table->GetCell(0, 1);
+    auto nested = std::make_unique<TRVTableItemInfo>(1, 2, &outerCell);
+    TRVTableItemInfo* inner = nested.get();
+    outerCell.AddItem("", std::move(nested));
+    f.Host->FormatDocument();
+    inner->OnCellEndEdit = [&](TRVTableItemInfo*, int Row, int Col, bool) {
+        f.EndEdits.push_back("inner " + std::to_string(Row) + "," + std::to_string(Col));
+    };
+    inner->EditCell(0, 1);
+    PumpEvents();
+    ASSERT_TRUE(inner->InplaceEditor);
+    ASSERT_EQ(f.Edited(), "0,1");
+    f.Host->ClearDocument();
+    PumpEvents();
+    EXPECT_EQ(f.EndEdits, (std::vector<std::string>{"inner 0,1", "0,1"}));
+    EXPECT_EQ(f.Host->ActiveSubDocument(), nullptr);
+    EXPECT_EQ(CheckEditInvariants(f.Data()), "");
 }
 
 // The host's undo with cell (1, 0) open and "x" typed into it, for steps
