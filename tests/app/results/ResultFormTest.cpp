@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -31,6 +32,13 @@
 #include "support/PrintQueue.h"
 
 namespace {
+
+// A little-endian field of a file's header, which need not be aligned.
+template <typename T> T HeaderField(const std::string& Bytes, std::size_t At) {
+    T value{};
+    std::memcpy(&value, Bytes.data() + At, sizeof value);
+    return value;
+}
 
 class ResultFormTest : public ResultsFixture {
 protected:
@@ -251,9 +259,9 @@ TEST_F(ResultFormTest, TheReportShowsTheTestsReportWithTheChartPicture) {
         const std::string bmp = FileBytes(ChartFile());
         ASSERT_GT(bmp.size(), 54u);
         EXPECT_EQ(bmp.substr(0, 2), "BM");
-        EXPECT_EQ(*reinterpret_cast<const int32_t*>(&bmp[18]), ReportChartWidth);
-        EXPECT_EQ(std::abs(*reinterpret_cast<const int32_t*>(&bmp[22])), ReportChartHeight);
-        EXPECT_EQ(*reinterpret_cast<const int16_t*>(&bmp[28]), 24);
+        EXPECT_EQ(HeaderField<int32_t>(bmp, 18), ReportChartWidth);
+        EXPECT_EQ(std::abs(HeaderField<int32_t>(bmp, 22)), ReportChartHeight);
+        EXPECT_EQ(HeaderField<int16_t>(bmp, 28), 24);
         // The report's picture, handed over in memory, is the chart the file holds.
         std::unique_ptr<TRVBitmapImage> fromFile =
             RVReadBmp(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
