@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "support/OutsideProgram.h"
 
 namespace fs = std::filesystem;
@@ -191,4 +193,37 @@ TLocaleScope::TLocaleScope(const char* Name) {
 
 TLocaleScope::~TLocaleScope() {
     std::setlocale(LC_ALL, FOld.c_str());
+}
+
+void ExpectWritesFollowTheUmask(const std::string& File, const std::string& OldContent,
+                                const std::function<void()>& Write) {
+    using std::filesystem::perms;
+    struct TCase {
+        const char* Name;
+        mode_t Umask;
+        bool OldFile;
+        perms OldMode;
+        perms Mode;
+    } cases[] = {
+        {"a new file under umask 022", 022, false, perms::none, perms(0644)},
+        {"a new file under umask 077", 077, false, perms::none, perms(0600)},
+        {"a new file under umask 002", 002, false, perms::none, perms(0664)},
+        {"over a file all may read, umask 077", 077, true, perms(0644), perms(0644)},
+        {"over a file the group may write, umask 022", 022, true, perms(0664), perms(0664)},
+        {"over a file of its owner alone, umask 022", 022, true, perms(0600), perms(0600)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(File);
+        if (c.OldFile) {
+            std::ofstream(File) << OldContent;
+            std::filesystem::permissions(File, c.OldMode);
+        }
+        {
+            const mode_t was = ::umask(c.Umask);
+            TScopeGuard restored([was] { ::umask(was); });
+            Write();
+        }
+        EXPECT_EQ(std::filesystem::status(File).permissions() & perms::all, c.Mode);
+    }
 }

@@ -39,6 +39,12 @@ private:
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& Name);
 
+// Writes File through Write under umasks 022, 077 and 002, as a new file and
+// over one of another mode holding OldContent, and expects a new file to take
+// what the umask leaves of 0666 and a replaced one to keep its mode.
+void ExpectWritesFollowTheUmask(const std::string& File, const std::string& OldContent,
+                                const std::function<void()>& Write);
+
 // How much longer than on a quiet machine a test waits for an event before
 // it fails: TEST_PATIENCE, a whole number (1 when unset), which a busy CI
 // machine raises (-DLUVORA_TEST_PATIENCE=N). The waits end on the event;

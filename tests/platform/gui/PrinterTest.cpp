@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -22,7 +21,6 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "platform/gui/PrintersCups_p.h"
-#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "support/PrintQueue.h"
@@ -327,33 +325,8 @@ TEST_F(PdfPrinterTest, AFailedPrintSaysWhatIsLeftInSentences) {
 // new one by those the user's umask lets read it, so that a report on a
 // testee stays private under umask 077 and a colleague opens one under 022.
 TEST_F(PdfPrinterTest, APrintedFileTakesTheUmaskOrKeepsTheModeOfTheFileItReplaces) {
-    using std::filesystem::perms;
-    struct TCase {
-        const char* Name;
-        mode_t Umask;
-        bool OldFile;
-        perms OldMode;
-        perms Mode;
-    } cases[] = {
-        {"a new file under umask 022", 022, false, perms::none, perms(0644)},
-        {"a new file under umask 077", 077, false, perms::none, perms(0600)},
-        {"a new file under umask 002", 002, false, perms::none, perms(0664)},
-        {"over a file all may read, umask 077", 077, true, perms(0644), perms(0644)},
-        {"over a file the group may write, umask 022", 022, true, perms(0664), perms(0664)},
-        {"over a file of its owner alone, umask 022", 022, true, perms(0600), perms(0600)},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        std::filesystem::remove(Pdf);
-        if (c.OldFile) {
-            std::ofstream(Pdf) << "the report printed yesterday";
-            std::filesystem::permissions(Pdf, c.OldMode);
-        }
-        const mode_t was = ::umask(c.Umask);
-        TScopeGuard restored([was] { ::umask(was); });
-        PrintOnePage("A report for the whole team");
-        EXPECT_EQ(std::filesystem::status(Pdf).permissions() & perms::all, c.Mode);
-    }
+    ExpectWritesFollowTheUmask(Pdf, "the report printed yesterday",
+                               [&] { PrintOnePage("A report for the whole team"); });
 }
 
 // A three-page print that fails at any point (the first page, a page's

@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/rtl/IniFiles.h"
-#include "platform/rtl/ScopeGuard.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -146,35 +145,13 @@ TEST_F(IniFileOnDiskTest, AFailedUpdateRaisesAndLeavesNothingBehind) {
 // A settings file the user keeps may be read by those the umask lets read
 // it; one it replaces keeps its mode.
 TEST_F(IniFileOnDiskTest, AWrittenFileTakesTheUmaskOrKeepsTheModeOfTheFileItReplaces) {
-    using std::filesystem::perms;
-    struct TCase {
-        const char* Name;
-        mode_t Umask;
-        bool OldFile;
-        perms OldMode;
-        perms Mode;
-    } cases[] = {
-        {"a new file under umask 022", 022, false, perms::none, perms(0644)},
-        {"a new file under umask 077", 077, false, perms::none, perms(0600)},
-        {"over a file all may read, umask 077", 077, true, perms(0644), perms(0644)},
-        {"over a file the group may write, umask 022", 022, true, perms(0664), perms(0664)},
-    };
     const std::string file = (FDir / "styles.ini").string();
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        std::filesystem::remove(file);
-        if (c.OldFile) {
-            std::ofstream(file) << "[S]\nSize=10\n";
-            std::filesystem::permissions(file, c.OldMode);
-        }
-        const mode_t was = ::umask(c.Umask);
-        TScopeGuard restored([was] { ::umask(was); });
+    ExpectWritesFollowTheUmask(file, "[S]\nSize=10\n", [&] {
         TIniFile ini(file);
         ini.WriteInteger("S", "Size", 12);
         ini.UpdateFile();
-        EXPECT_EQ(std::filesystem::status(file).permissions() & perms::all, c.Mode);
         EXPECT_EQ(TIniFile(file).ReadInteger("S", "Size", 0), 12);
-    }
+    });
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left";

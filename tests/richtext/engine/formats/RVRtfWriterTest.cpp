@@ -2,12 +2,9 @@
 // fields, notes, pictures, and saves to streams and files.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 
-#include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
@@ -834,34 +831,10 @@ TEST_F(RVRtfWriterTest, AFileIsReplacedOnlyByACompleteSave) {
 // under umask 077 it stays the user's alone; a file it replaces keeps its
 // mode.
 TEST_F(RVRtfWriterTest, ASavedFileTakesTheUmaskOrKeepsTheModeOfTheFileItReplaces) {
-    using std::filesystem::perms;
-    struct TCase {
-        const char* Name;
-        mode_t Umask;
-        bool OldFile;
-        perms OldMode;
-        perms Mode;
-    } cases[] = {
-        {"a new file under umask 022", 022, false, perms::none, perms(0644)},
-        {"a new file under umask 077", 077, false, perms::none, perms(0600)},
-        {"over a file all may read, umask 077", 077, true, perms(0644), perms(0644)},
-        {"over a file of its owner alone, umask 022", 022, true, perms(0600), perms(0600)},
-    };
     TTempFolder folder;
     const std::string name = folder.Path() + "report.rtf";
     Data.AddTextItem("abc", 0, 0);
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        std::filesystem::remove(name);
-        if (c.OldFile) {
-            std::ofstream(name) << "old";
-            std::filesystem::permissions(name, c.OldMode);
-        }
-        const mode_t was = ::umask(c.Umask);
-        TScopeGuard restored([was] { ::umask(was); });
-        ASSERT_TRUE(Data.SaveRtfFile(name, false, clWindow));
-        EXPECT_EQ(std::filesystem::status(name).permissions() & perms::all, c.Mode);
-    }
+    ExpectWritesFollowTheUmask(name, "old", [&] { ASSERT_TRUE(Data.SaveRtfFile(name, false, clWindow)); });
 }
 
 } // namespace
