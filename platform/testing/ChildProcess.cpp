@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +69,7 @@ TChildProcess::TChildProcess(const std::string& Program, const std::vector<std::
     FPid = pid;
     // Signals go through a descriptor of this very process: once it is
     // reaped, its number may belong to another.
-    FPidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+    FHandle = std::make_unique<TProcessHandle>(pid);
     FWaiter = std::thread([this] {
         int status = 0;
         while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
@@ -87,7 +86,6 @@ TChildProcess::~TChildProcess() {
     if (!Started()) return;
     Signal(SIGKILL);
     FWaiter.join();
-    if (FPidFd >= 0) ::close(FPidFd);
 }
 
 bool TChildProcess::WaitUntilEnded(TClock::time_point Deadline) {
@@ -112,8 +110,6 @@ int TChildProcess::ExitCode() const {
 }
 
 void TChildProcess::Signal(int Signal) {
-    if (FPidFd >= 0)
-        ::syscall(SYS_pidfd_send_signal, FPidFd, Signal, nullptr, 0);
-    else if (!Ended())
-        ::kill(FPid, Signal);
+    // By number only while it is not reaped: then the number may be another's.
+    if (FHandle && (FHandle->Valid() || !Ended())) FHandle->Signal(Signal);
 }

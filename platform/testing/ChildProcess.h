@@ -7,11 +7,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/win/ProcessHandle.h"
 
 class TChildProcess {
 public:
@@ -46,7 +49,7 @@ public:
 
 private:
     pid_t FPid = -1;
-    int FPidFd = -1;
+    std::unique_ptr<TProcessHandle> FHandle;
     TClock::time_point FStartedAt;
     mutable std::mutex FLock;
     std::condition_variable FEnded;

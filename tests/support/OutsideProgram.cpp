@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,33 +53,11 @@ pid_t Spawn(const std::vector<std::string>& Argv, int Out, int Err) {
     return pid;
 }
 
-// Whether Pid has ended (not reaping it), waiting until Until at most: on
-// its pidfd, or where the kernel has none, in short steps.
-bool WaitForEnd(pid_t Pid, int PidFd, TClock::time_point Until) {
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Until - TClock::now()).count();
-        if (PidFd >= 0) {
-            pollfd p{PidFd, POLLIN, 0};
-            const int n = ::poll(&p, 1, int(std::max<long long>(left, 0)));
-            if (n > 0) return true;
-            if (n == 0) return false;
-            if (errno != EINTR) return false;
-            continue;
-        }
-        siginfo_t info{};
-        if (::waitid(P_PID, id_t(Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == Pid)
-            return true;
-        if (left <= 0) return false;
-        ::poll(nullptr, 0, int(std::min<long long>(left, 20)));
-    }
-}
-
 // Ends Pid's whole group: SIGTERM, and after the grace SIGKILL to all that
 // is left of it (a launcher that hangs in its own handler, its children).
-void EndGroup(pid_t Pid, int PidFd) {
+void EndGroup(pid_t Pid, const TProcessHandle& Handle) {
     ::kill(-Pid, SIGTERM);
-    WaitForEnd(Pid, PidFd, TClock::now() + kGrace);
+    Handle.WaitForEnd(TClock::now() + kGrace);
     ::kill(-Pid, SIGKILL);
 }
 
@@ -90,10 +67,6 @@ int Reap(pid_t Pid) {
     while (::waitpid(Pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int OpenPidFd(pid_t Pid) {
-    return Pid > 0 ? ::pidfd_open(Pid, 0) : -1;
 }
 
 std::string FirstWord(const std::string& Command) {
@@ -117,7 +90,8 @@ TOutsideResult RunOutside(const std::string& Command, int Seconds, const std::st
         ADD_FAILURE() << "the shell did not start for " << (Name.empty() ? FirstWord(Command) : Name);
         return result;
     }
-    const int pidFd = OpenPidFd(pid);
+    const TProcessHandle handle(pid);
+    const int pidFd = handle.Fd();
     const int bound = Seconds * TestPatience();
     const TClock::time_point until = TClock::now() + std::chrono::seconds(bound);
     int out = pipe[0];
@@ -128,7 +102,7 @@ TOutsideResult RunOutside(const std::string& Command, int Seconds, const std::st
             std::chrono::duration_cast<std::chrono::milliseconds>(until - TClock::now()).count();
         if (left <= 0) break;
         if (out < 0) {
-            ended = WaitForEnd(pid, pidFd, until);
+            ended = handle.WaitForEnd(until);
             continue;
         }
         // Without a pidfd the end is looked for between short waits.
@@ -146,7 +120,7 @@ TOutsideResult RunOutside(const std::string& Command, int Seconds, const std::st
                 out = -1;
             }
         }
-        ended = pidFd >= 0 ? n > 0 && (p[1].revents & POLLIN) : WaitForEnd(pid, -1, TClock::now());
+        ended = pidFd >= 0 ? n > 0 && (p[1].revents & POLLIN) : handle.WaitForEnd(TClock::now());
     }
     if (ended && out >= 0) {
         // What it wrote before its end is in the pipe; a program it left in
@@ -157,7 +131,7 @@ TOutsideResult RunOutside(const std::string& Command, int Seconds, const std::st
     }
     if (out >= 0) ::close(out);
     if (!ended) {
-        EndGroup(pid, pidFd);
+        EndGroup(pid, handle);
         result.RanPastBound = true;
         // One line, with no heading of its own, is all a reader needs.
         const std::string line = (Name.empty() ? FirstWord(Command) : Name) + " ran past its bound of " +
@@ -166,7 +140,6 @@ TOutsideResult RunOutside(const std::string& Command, int Seconds, const std::st
     }
     const int exit = Reap(pid);
     result.Exit = ended ? exit : -1;
-    if (pidFd >= 0) ::close(pidFd);
     return result;
 }
 
@@ -175,17 +148,16 @@ TOutsideProcess::TOutsideProcess(const std::vector<std::string>& Argv, const std
     if (!Output.empty()) out = ::open(Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     FPid = Spawn(Argv, out, out);
     if (out >= 0) ::close(out);
-    FPidFd = OpenPidFd(FPid);
+    FHandle = std::make_unique<TProcessHandle>(FPid);
 }
 
 TOutsideProcess::~TOutsideProcess() {
     End();
-    if (FPidFd >= 0) ::close(FPidFd);
 }
 
 bool TOutsideProcess::Ended() {
     if (FPid <= 0 || FReaped) return true;
-    if (!WaitForEnd(FPid, FPidFd, TClock::now())) return false;
+    if (!FHandle->WaitForEnd(TClock::now())) return false;
     Reap(FPid);
     FReaped = true;
     return true;
@@ -193,7 +165,7 @@ bool TOutsideProcess::Ended() {
 
 void TOutsideProcess::End() {
     if (FPid <= 0 || FReaped) return;
-    EndGroup(FPid, FPidFd);
+    EndGroup(FPid, *FHandle);
     Reap(FPid);
     FReaped = true;
 }

@@ -4,8 +4,11 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/win/ProcessHandle.h"
 
 // What a program run by RunOutside did: its exit status (-1 when it could not
 // run, was ended by a signal or ran past its bound) and its standard output.
@@ -43,7 +46,7 @@ public:
 
 private:
     pid_t FPid = -1;
-    int FPidFd = -1;
+    std::unique_ptr<TProcessHandle> FHandle;
     bool FReaped = false;
 };
 

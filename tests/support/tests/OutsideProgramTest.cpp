@@ -3,9 +3,6 @@
 // one line instead of hanging.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/pidfd.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/ProcessHandle.h"
 #include "support/OfficeConvert.h"
 #include "support/OutsideProgram.h"
 #include "support/TestSupport.h"
@@ -27,14 +25,11 @@ using TClock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kGraceAndMargin(5 + 10);
 
 // Whether the process Pid (any, not only a child) has ended within the
-// bound: its pidfd reads once it has.
+// bound.
 bool EndsSoon(pid_t Pid) {
-    const int fd = ::pidfd_open(Pid, 0);
-    if (fd < 0) return true; // gone and reaped already
-    pollfd p{fd, POLLIN, 0};
-    const bool ended = ::poll(&p, 1, int(PatientBound(std::chrono::seconds(10)).count())) == 1;
-    ::close(fd);
-    return ended;
+    const TProcessHandle handle(Pid);
+    if (!handle.Valid()) return true; // gone and reaped already
+    return handle.WaitForEnd(TClock::now() + PatientBound(std::chrono::seconds(10)));
 }
 
 // The process ids a script wrote into File, one a line.
