@@ -502,6 +502,11 @@ public:
     bool IsItemProtected(int ItemNo, int Option) const;
     bool AreItemsStuck(int ItemNo) const;
     bool CanInsertAt(int ItemNo, int Offs) const;
+    // Lines keep inside the text area whatever their paragraphs' indents:
+    // on a screen whose text is as wide as the window (the root's
+    // rvoClientTextWidth), nothing past the window's edges can be seen or
+    // scrolled to, so negative indents count as none (CRVFDataLines.cpp).
+    bool KeepsLinesInside() const;
 
 protected:
     // ---- line building (CRVFDataLines.cpp) and finishing (CRVFDataFinish.cpp),

@@ -187,6 +187,8 @@ void TCustomRVFormattedData::ReorderBiDiLine(TRVLineFormatState& State, int Firs
             shift = ScaleX(marker->GetLeftOverhang(State.Style), State.Resolution);
         else
             shift = -ScaleX(State.Style->ParaStyles().GetItem(paraNo)->FirstIndent, State.Resolution);
+        // A negative first indent reaches no further right than the text.
+        if (KeepsLinesInside()) shift = std::min(shift, State.ParaRightIndent);
         if (shift != 0)
             for (int i = First; i <= Last; ++i)
                 DrawItems[i]->Left += shift;

@@ -155,8 +155,12 @@ void TCustomRVFormattedData::FormatFullLineItem(TRVLineFormatState& State, int I
         State.LineDescent = State.LineAscent = d;
     } else {
         const TParaInfo& para = *State.Style->ParaStyles().GetItem(item.ParaNo);
-        State.LineWidth =
-            SaturatedInt(int64_t(TextWidth) - ScaleX(int64_t(para.LeftIndent) + para.RightIndent, r));
+        int left = para.LeftIndent, right = para.RightIndent;
+        if (KeepsLinesInside()) {
+            left = std::max(left, 0);
+            right = std::max(right, 0);
+        }
+        State.LineWidth = SaturatedInt(int64_t(TextWidth) - ScaleX(int64_t(left) + right, r));
         drawItem = (State.Flags & rvflShareContents) ? item.CreatePrintingDrawItem(this, r)
                                                      : std::make_unique<TRVDrawLineInfo>();
         int descent = 0, shift = 0;
@@ -168,7 +172,7 @@ void TCustomRVFormattedData::FormatFullLineItem(TRVLineFormatState& State, int I
             width = ScaleX(nonText.GetWidth(State.Style), r);
             height = ScaleY(nonText.GetHeight(State.Style), r);
         }
-        int64_t x = int64_t(ScaleX(para.LeftIndent, r)) + State.LeftMargin;
+        int64_t x = int64_t(ScaleX(left, r)) + State.LeftMargin;
         if (para.Alignment == rvaRight)
             x += State.LineWidth - width;
         else if (para.Alignment == rvaCenter)
@@ -238,8 +242,11 @@ private:
         const TParaInfo& para = *Style.ParaStyles().GetItem(Item.ParaNo);
         DrawItem = (S.Flags & rvflShareContents) ? Item.CreatePrintingDrawItem(&D, R)
                                                  : std::make_unique<TRVDrawLineInfo>();
-        int available = SaturatedInt(
-            int64_t(D.TextWidth) - ScaleX(int64_t(para.LeftIndent) + para.RightIndent + para.FirstIndent, R));
+        int64_t indents = int64_t(para.LeftIndent) + para.RightIndent + para.FirstIndent;
+        if (D.KeepsLinesInside())
+            indents = std::max<int64_t>(int64_t(para.LeftIndent) + para.FirstIndent, 0) +
+                      std::max(para.RightIndent, 0);
+        int available = SaturatedInt(int64_t(D.TextWidth) - ScaleX(indents, R));
         Item.AdjustToDocWidth(available, *DrawItem, S.ItemFlagB, S.ItemFlagA, *S.Canvas, &D, &R,
                               S.Flags & rvflPrinting, Descent, HShift);
         Width = DrawItem->Width;
@@ -677,14 +684,23 @@ void TCustomRVFormattedData::GetLineIndents(TRVLineFormatState& State, int ItemN
             ParaLeft = LineLeft = ScaleX(value, r);
             Right = ScaleX(para.RightIndent, r);
         }
-        return;
+    } else {
+        ParaLeft = ScaleX(para.LeftIndent, r);
+        Right = ScaleX(para.RightIndent, r);
+        int64_t lineLeft = para.LeftIndent;
+        if (FirstLine && !continues && !item.GetLineBreakBefore() && !item.GetBoolValue(iqFullLine))
+            lineLeft += para.FirstIndent;
+        LineLeft = ScaleX(lineLeft, r);
     }
-    ParaLeft = ScaleX(para.LeftIndent, r);
-    Right = ScaleX(para.RightIndent, r);
-    int64_t lineLeft = para.LeftIndent;
-    if (FirstLine && !continues && !item.GetLineBreakBefore() && !item.GetBoolValue(iqFullLine))
-        lineLeft += para.FirstIndent;
-    LineLeft = ScaleX(lineLeft, r);
+    if (KeepsLinesInside()) {
+        ParaLeft = std::max(ParaLeft, 0);
+        Right = std::max(Right, 0);
+        LineLeft = std::max(LineLeft, 0);
+    }
+}
+
+bool TCustomRVFormattedData::KeepsLinesInside() const {
+    return (GetRootData()->GetOptions() & rvoClientTextWidth) && !(GetFlags() & rvflPrinting);
 }
 
 void TCustomRVFormattedData::RaiseLine(TRVLineFormatState& State, int NewAscent) {

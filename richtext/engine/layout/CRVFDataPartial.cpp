@@ -331,15 +331,23 @@ void TCustomRVFormattedData::MinLineIndents(int ItemNo, const TRVScreenDeviceRes
         if (GetContinuedListLevel(listNo, levelNo) && listNo >= 0 && listNo < style->ListStyles().Count())
             level = style->ListStyles().GetItem(listNo)->GetLevelInfo(levelNo);
     }
-    int64_t indent;
+    // The narrowest line's indents on the level's or the paragraph's side,
+    // and on the other.
+    int64_t own, other;
     if (level) {
         bool rtl = GetParaBiDiMode(item.ParaNo) == rvbdRightToLeft;
-        indent = int64_t(level->LeftIndent) + std::max(level->FirstIndent, 0) +
-                 (rtl ? para.LeftIndent : para.RightIndent);
+        own = int64_t(level->LeftIndent) + std::max(level->FirstIndent, 0);
+        other = rtl ? para.LeftIndent : para.RightIndent;
     } else {
-        indent = int64_t(para.LeftIndent) + para.RightIndent;
-        if (para.FirstIndent >= 1 && !item.GetBoolValue(iqFullLine)) indent += para.FirstIndent;
+        own = para.LeftIndent;
+        other = para.RightIndent;
+        if (para.FirstIndent >= 1 && !item.GetBoolValue(iqFullLine)) own += para.FirstIndent;
     }
+    if (KeepsLinesInside()) {
+        own = std::max<int64_t>(own, 0);
+        other = std::max<int64_t>(other, 0);
+    }
+    const int64_t indent = own + other;
     Indent = Resolution ? ScaleX(indent, *Resolution) : StyleLength(indent);
 }
 

@@ -130,14 +130,19 @@ private:
         int itemNo = D.DrawItems[From]->ItemNo;
         TParaInfo& para = *Style.ParaStyles().GetItem(D.GetItemPara(itemNo));
         if (D.GetItemStyle(itemNo) == rvsBreak || !(HasBack(para) || Style.OnDrawParaBack)) return;
-        int left = D.GetLeftMargin() + para.LeftIndent + std::min(para.FirstIndent, 0);
+        int leftIndent = para.LeftIndent + std::min(para.FirstIndent, 0), rightIndent = para.RightIndent;
+        if (D.KeepsLinesInside()) {
+            leftIndent = std::max(leftIndent, 0);
+            rightIndent = std::max(rightIndent, 0);
+        }
+        int left = D.GetLeftMargin() + leftIndent;
         int right;
         if (Options & rvoClientTextWidth)
-            right = D.GetWidth() - D.GetRightMargin() - para.RightIndent;
+            right = D.GetWidth() - D.GetRightMargin() - rightIndent;
         else if (D.GetMaxTextWidth() < 1)
-            right = D.GetAreaWidth() - D.GetRightMargin() - para.RightIndent;
+            right = D.GetAreaWidth() - D.GetRightMargin() - rightIndent;
         else
-            right = D.GetLeftMargin() + D.GetMaxTextWidth() - para.RightIndent;
+            right = D.GetLeftMargin() + D.GetMaxTextWidth() - rightIndent;
         int boxTop = D.DrawItems[From]->Top, boxBottom = boxTop;
         for (int k = From; k < To; ++k) {
             const TRVDrawLineInfo& d = *D.DrawItems[k];

@@ -337,6 +337,44 @@ TEST(RVLineBuildingTest, ListIndents) {
     });
 }
 
+// With its text as wide as the window, which nothing past its edges can be
+// scrolled to, a paragraph's negative indents count as none; elsewhere they
+// reach into the margins, as on a word processor's page.
+TEST(RVLineBuildingTest, NegativeIndentsInTextAsWideAsTheWindow) {
+    auto indented = [](int Left, int First, int Right, bool WindowWide, const char* Text) {
+        return [=](TTestFormattedData& D, TRVStyle& S) {
+            TParaInfo& para = *S.ParaStyles().Add();
+            para.LeftIndent = Left;
+            para.FirstIndent = First;
+            para.RightIndent = Right;
+            D.Width = 80;
+            if (WindowWide) D.Options |= rvoClientTextWidth;
+            D.AddTextItem(Text, 0, 1);
+        };
+    };
+    RunCases({
+        {"a negative right indent wraps at the window's edge",
+         indented(0, 0, -16, true, "aaaa bbbbbb"),
+         {"0:1+4 0,0 32x14 N", "0:6+6 0,14 48x14 N"}},
+        {"a negative left indent and a hanging first line start at its edge",
+         indented(-16, -8, 0, true, "aaaa bbbb cccc"),
+         {"0:1+9 0,0 72x14 N", "0:11+4 0,14 32x14 N"}},
+        {"a first line indented back from a negative left indent",
+         indented(-16, 24, 0, true, "aaaa bbbb cccc"),
+         {"0:1+9 8,0 72x14 N", "0:11+4 0,14 32x14 N"}},
+        {"with a scrolled width the indents reach into the margins",
+         indented(-16, 0, -16, false, "aaaa bbbbbb"),
+         {"0:1+11 -16,0 88x14 N"}},
+    });
+    // The narrowest the paragraph may be is a text's least width, 20, with
+    // no indents to take from it.
+    auto style = MakeLayoutStyle();
+    TFixedMetricsCanvas canvas;
+    TTestFormattedData data(style.get(), &canvas);
+    indented(-16, 0, -16, true, "aaaa")(data, *style);
+    EXPECT_EQ(data.CalculateMinParaWidth(0), 20);
+}
+
 TEST(RVFormatDocumentTest, HugeStyleLengthsAreCutNotWrappedAround) {
     auto style = MakeLayoutStyle();
     TParaInfo& para = *style->ParaStyles().GetItem(0);
