@@ -3,7 +3,9 @@
 #include "app/Instr_Frm.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -35,6 +37,18 @@ AnsiString UnshownShapesNotice(int Count) {
     return Format("Инструкция показана не полностью: окно не может нарисовать в ней %d %s. "_cp,
                   {Count, shapes}) +
            (one ? "Вставьте её в документ как рисунок."_cp : "Вставьте их в документ как рисунки."_cp);
+}
+
+// Calls Step with every item of Data and of its tables' cells, at every depth.
+void EachItemWithin(TCustomRVData& Data, const std::function<void(TCustomRVItemInfo&)>& Step) {
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        TCustomRVItemInfo* item = Data.GetItem(i);
+        Step(*item);
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->GetCell(r, c)) EachItemWithin(*cell, Step);
+    }
 }
 } // namespace
 
@@ -183,32 +197,63 @@ void TInstr_Form::FormCreate(TObject*) {
 }
 
 void TInstr_Form::KeepWideItems() {
-    FWideItems.clear();
-    TCustomRVData& data = *Instr_RichEdit->RVData();
-    for (int i = 0; i < data.ItemCount(); ++i) {
-        TCustomRVItemInfo* item = data.GetItem(i);
-        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(item))
-            FWideItems.push_back({i, item, picture->ImageWidth, picture->ImageHeight, 0});
-        // A table in per cents follows the box by itself.
-        else if (auto* table = dynamic_cast<TRVTableItemInfo*>(item); table && table->BestWidth >= 0)
-            FWideItems.push_back({i, item, 0, 0, table->BestWidth});
-    }
+    FOwnSizes.clear();
+    EachItemWithin(*Instr_RichEdit->RVData(), [this](TCustomRVItemInfo& Item) {
+        if (dynamic_cast<TRVGraphicItemInfo*>(&Item) || dynamic_cast<TRVTableItemInfo*>(&Item))
+            FOwnSizes[&Item] = SizeOf(Item);
+    });
+}
+
+TInstr_Form::TOwnSize TInstr_Form::SizeOf(const TCustomRVItemInfo& Item) {
+    if (auto* picture = dynamic_cast<const TRVGraphicItemInfo*>(&Item))
+        return {picture->ImageWidth, picture->ImageHeight, 0};
+    if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&Item)) return {0, 0, table->BestWidth};
+    return {};
 }
 
 bool TInstr_Form::FitWideItems() {
-    TCustomRVData& data = *Instr_RichEdit->RVData();
-    const int box =
-        Instr_RichEdit->RVData()->GetWidth() - Instr_RichEdit->LeftMargin() - Instr_RichEdit->RightMargin();
+    auto& data = *Instr_RichEdit->RVData();
+    std::vector<std::pair<TCustomRVItemInfo*, TOwnSize>> before;
+    EachItemWithin(data, [&](TCustomRVItemInfo& Item) {
+        if (FOwnSizes.count(&Item)) before.emplace_back(&Item, SizeOf(Item));
+    });
+    GiveOwnSizes(data, false);
+    FitItemsIn(data, data.GetWidth() - Instr_RichEdit->LeftMargin() - Instr_RichEdit->RightMargin());
     bool changed = false;
-    for (const TWideItem& kept : FWideItems) {
-        if (kept.ItemNo >= data.ItemCount() || data.GetItem(kept.ItemNo) != kept.Item) continue;
-        const TParaInfo* para = Instr_RVStyle->ParaStyles().GetItem(data.GetItemPara(kept.ItemNo));
-        const int room = box - para->LeftIndent - para->RightIndent - std::max(para->FirstIndent, 0);
-        if (room <= 0) continue;
-        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(kept.Item)) {
-            const int oldWidth = picture->ImageWidth, oldHeight = picture->ImageHeight;
-            picture->ImageWidth = kept.ImageWidth;
-            picture->ImageHeight = kept.ImageHeight;
+    for (const auto& [item, size] : before)
+        changed |= SizeOf(*item) != size;
+    // A table lays itself out again at a width it had only when told.
+    if (changed)
+        EachItemWithin(data, [](TCustomRVItemInfo& Item) {
+            if (auto* table = dynamic_cast<TRVTableItemInfo*>(&Item)) table->Changed();
+        });
+    return changed;
+}
+
+void TInstr_Form::GiveOwnSizes(TCustomRVData& Data, bool Small) {
+    EachItemWithin(Data, [&](TCustomRVItemInfo& Item) {
+        const auto kept = FOwnSizes.find(&Item);
+        if (kept == FOwnSizes.end()) return;
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(&Item)) {
+            picture->ImageWidth = Small ? 1 : kept->second.ImageWidth;
+            picture->ImageHeight = Small ? 1 : kept->second.ImageHeight;
+        } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(&Item)) {
+            // A table in per cents takes its share of the room by itself.
+            table->BestWidth = Small && kept->second.BestWidth >= 0 ? 1 : kept->second.BestWidth;
+        }
+    });
+}
+
+void TInstr_Form::FitItemsIn(TCustomRVData& Data, int Width) {
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        TCustomRVItemInfo* item = Data.GetItem(i);
+        if (!FOwnSizes.count(item)) continue;
+        // The box keeps its lines inside it whatever their indents: negative
+        // ones count as none, as in its layout.
+        const TParaInfo& para = *Instr_RVStyle->ParaStyles().GetItem(Data.GetItemPara(i));
+        const int left = std::max(para.LeftIndent, 0), right = std::max(para.RightIndent, 0);
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(item)) {
+            const int room = Width - right - std::max(left, para.LeftIndent + para.FirstIndent);
             const int width = picture->GetImageWidth(Instr_RVStyle);
             const int height = picture->GetImageHeight(Instr_RVStyle);
             const int fits = room - (picture->GetWidth(Instr_RVStyle) - width);
@@ -216,15 +261,32 @@ bool TInstr_Form::FitWideItems() {
                 picture->ImageWidth = fits;
                 picture->ImageHeight = std::max(1, int(int64_t(height) * fits / width));
             }
-            changed |= picture->ImageWidth != oldWidth || picture->ImageHeight != oldHeight;
-        } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(kept.Item)) {
-            const int oldWidth = table->BestWidth;
-            table->BestWidth = kept.BestWidth;
-            if (table->GetMinWidth(nullptr, Instr_RichEdit->Canvas(), &data) > room) table->BestWidth = room;
-            changed |= table->BestWidth != oldWidth;
+        } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(item)) {
+            FitTable(*table, Width - left - right);
         }
     }
-    return changed;
+}
+
+void TInstr_Form::FitTable(TRVTableItemInfo& Table, int Room) {
+    TCanvas& canvas = *Instr_RichEdit->Canvas();
+    // A table that fits with its own sizes has room for all it holds.
+    if (Room <= 0 || Table.GetMinWidth(nullptr, &canvas, nullptr) <= Room) return;
+    if (Table.BestWidth >= 0) Table.BestWidth = Room;
+    // Each cell gets the room the table's layout gives it at that width
+    // while the pictures and tables inside take none of their own; they
+    // are then fitted to it, and the table's layout gives it back.
+    std::vector<TRVTableCellData*> cells;
+    for (int r = 0; r < Table.RowCount(); ++r)
+        for (int c = 0; c < Table.ColCount(); ++c)
+            cells.push_back(Table.GetCell(r, c));
+    for (TRVTableCellData* cell : cells)
+        if (cell) GiveOwnSizes(*cell, true);
+    const std::vector<int> widths = Table.CellWidthsAt(Room, canvas);
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        if (TRVTableCellData* cell = cells[k]) {
+            GiveOwnSizes(*cell, false);
+            FitItemsIn(*cell, widths[k] - cell->GetLeftMargin() - cell->GetRightMargin());
+        }
 }
 
 int TInstr_Form::ReadInstruction(const std::string& Bytes, int& UnshownShapes) {

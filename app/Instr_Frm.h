@@ -3,7 +3,7 @@
 // questionnaire.
 #pragma once
 
-#include <vector>
+#include <unordered_map>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -13,6 +13,8 @@
 class TZoroZudoEdit;
 class TRVStyle;
 class TCustomRVItemInfo;
+class TCustomRVData;
+class TRVTableItemInfo;
 
 class TInstr_Form : public TForm {
 public:
@@ -39,21 +41,29 @@ private:
     // Notice in bold as the box's first paragraph.
     void AddNotice(const AnsiString& Notice);
 
-    // The sizes the file gave the box's pictures and tables, which they
-    // take back when the box is wide enough.
-    struct TWideItem {
-        int ItemNo;
-        TCustomRVItemInfo* Item;
-        int ImageWidth, ImageHeight; // a picture's
-        int BestWidth;               // a table's
+    // The sizes the file gave the box's pictures and tables, in its tables'
+    // cells too, which they take back when the box is wide enough.
+    struct TOwnSize {
+        int ImageWidth = 0, ImageHeight = 0; // a picture's
+        int BestWidth = 0;                   // a table's
+        bool operator==(const TOwnSize&) const = default;
     };
-    std::vector<TWideItem> FWideItems;
+    std::unordered_map<const TCustomRVItemInfo*, TOwnSize> FOwnSizes;
+    // An item's size as it is now.
+    static TOwnSize SizeOf(const TCustomRVItemInfo& Item);
     bool FFitting = false;
     void KeepWideItems();
-    // Pictures and tables wider than the box are shrunk to its width (a
-    // picture keeps its proportions), the others keep their own size; true
-    // when a size changed.
+    // Pictures and tables wider than their room are shrunk to it (a
+    // picture keeps its proportions), the others keep their own size, at
+    // every depth of tables; true when a size changed.
     bool FitWideItems();
+    // Fits the items of Data, whose lines are Width wide.
+    void FitItemsIn(TCustomRVData& Data, int Width);
+    // Fits a table that does not fit Room, and what its cells hold.
+    void FitTable(TRVTableItemInfo& Table, int Room);
+    // Gives the kept items of Data, at every depth, their own sizes, or,
+    // Small, no width of their own.
+    void GiveOwnSizes(TCustomRVData& Data, bool Small);
 };
 
 // The instruction file beside the program.

@@ -486,6 +486,139 @@ TEST_F(InstrFormTest, AWideTableAndAWidePictureFitTheBoxAndCutNoLine) {
     }
 }
 
+// A blue picture of Width x 60 pixels, as hexadecimal PNG.
+std::string BluePictureHex(int Width) {
+    QImage image(Width, 60, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toHex().toStdString();
+}
+
+// Calls Seen with every drawing item of Data and of its tables' cells, at
+// every depth, with its left and right in the box's coordinates.
+void EachDrawItem(TCustomRVFormattedData& Data, int X,
+                  const std::function<void(const TCustomRVItemInfo&, int, int)>& Seen) {
+    for (int i = 0; i < Data.DrawItems.Count(); ++i) {
+        const TRVDrawLineInfo& d = *Data.DrawItems[i];
+        const TCustomRVItemInfo& item = *Data.GetItem(d.ItemNo);
+        Seen(item, X + d.Left, X + d.Left + d.Width);
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&item))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->GetCell(r, c)) {
+                        int x, y;
+                        cell->GetOrigin(x, y);
+                        EachDrawItem(*cell, x, Seen);
+                    }
+    }
+}
+
+// Pixels of the box, as it paints itself, in the columns From..To that
+// Counts holds of.
+int BoxPixels(TZoroZudoEdit& Box, int From, int To, const std::function<bool(int R, int G, int B)>& Counts) {
+    TBitmap shot(Box.Width(), Box.Height());
+    Box.PaintTo(shot.Canvas(), 0, 0);
+    int n = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = std::max(From, 0); x < std::min(To, shot.Width()); ++x) {
+            const TColor p = shot.Pixel(x, y);
+            n += Counts(GetRValue(p), GetGValue(p), GetBValue(p));
+        }
+    return n;
+}
+
+bool Dark(int R, int G, int B) {
+    return R * 299 + G * 587 + B * 114 < 100000;
+}
+
+// The words written in red (200, 0, 0).
+bool RedWord(int R, int G, int B) {
+    return R > 140 && G < 60 && B < 60;
+}
+
+// What word processors put inside tables and beside the page's margins: a
+// picture as wide as the page in a cell, a table of the page's width in a
+// cell, and paragraphs whose negative indents reach into the margins. At
+// every width of the window, each word and picture lies inside the box,
+// which has no horizontal bar, and the words that follow them show.
+TEST_F(InstrFormTest, WideItemsInCellsAndNegativeIndentsStayInsideTheBox) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    std::string words;
+    for (int i = 0; i < 12; ++i)
+        words += "word ";
+    const std::string red = "\\cf1 " + words + "\\cf0 ";
+    const std::string head = "{\\rtf1\\ansi{\\colortbl;\\red200\\green0\\blue0;}";
+    const std::string twoCells = "\\trowd\\trgaph108\\cellx4819\\cellx9638";
+    struct TCase {
+        const char* What;
+        std::string Rtf;
+        int OwnWidth; // the picture's in a cell, at the widest window; 0: none
+    };
+    const TCase cases[] = {
+        {"a page-wide picture in the left cell",
+         head + twoCells + "\\pard\\intbl{\\pict\\pngblip\\picw700\\pich60 " + BluePictureHex(700) +
+             "}\\cell\\pard\\intbl " + red + "\\cell\\row\\pard after\\par}",
+         700},
+        {"a table of fixed widths in the left cell",
+         head + twoCells + "\\pard\\intbl " + words + "\\par\\itap2 " + words + "\\nestcell " + words +
+             "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\cellx4500\\cellx9000\\nestrow}\\itap1\\cell"
+             "\\pard\\intbl " +
+             red + "\\cell\\row\\pard after\\par}",
+         0},
+        {"a page-wide picture in a nested cell",
+         head + "\\trowd\\trgaph108\\cellx9638\\pard\\intbl " + words +
+             "\\par\\itap2{\\pict\\pngblip\\picw700\\pich60 " + BluePictureHex(700) + "}\\nestcell " + red +
+             "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\cellx4500\\cellx9000\\nestrow}\\itap1\\cell"
+             "\\row\\pard after\\par}",
+         700},
+        {"negative indents",
+         head + "\\pard\\ri-540 " + words + words + words +
+             "\\par\\pard\\ri-540{\\pict\\pngblip\\picw700\\pich60 " + BluePictureHex(700) +
+             "}\\par\\pard\\li-540\\fi-180 " + red + words + words + "\\par\\pard\\li360\\fi-720 " + words +
+             words + "\\par" + twoCells + "\\pard\\intbl\\ri-540 " + words + "\\cell\\pard\\intbl\\ri-540 " +
+             red + "\\cell\\row\\pard after\\par}",
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << c.Rtf;
+        TInstr_Form form(nullptr);
+        form.Show();
+        TZoroZudoEdit& box = *form.Instr_RichEdit;
+        // Wider, the file's own sizes come back; narrower again, they fit.
+        for (const int width : {556, 760, 1200, 556}) {
+            SCOPED_TRACE(width);
+            form.SetClientWidth(width);
+            const int left = box.LeftMargin(), right = box.ClientWidth() - box.RightMargin();
+            // How far the farthest item lies beyond the box, and its style.
+            int items = 0, widest = 0, beyond = 0, beyondStyle = 0;
+            EachDrawItem(*box.RVData(), 0, [&](const TCustomRVItemInfo& Item, int Left, int Right) {
+                ++items;
+                if (const int by = std::max(left - Left, Right - right); by > beyond) {
+                    beyond = by;
+                    beyondStyle = Item.StyleNo;
+                }
+                if (auto* picture = dynamic_cast<const TRVGraphicItemInfo*>(&Item))
+                    widest = std::max(widest, picture->GetImageWidth(form.Instr_RVStyle));
+            });
+            ASSERT_GT(items, 0);
+            EXPECT_EQ(beyond, 0) << "an item of style " << beyondStyle << " beyond the box";
+            if (width == 1200 && c.OwnWidth) {
+                EXPECT_EQ(widest, c.OwnWidth) << "the picture's own width";
+            }
+            // Nothing is drawn in the margins beside the text, and the red
+            // words after the wide items show inside the box.
+            EXPECT_EQ(BoxPixels(box, 0, left, Dark) + BoxPixels(box, right + 1, box.ClientWidth(), Dark), 0)
+                << "text in the margins";
+            EXPECT_GT(BoxPixels(box, left, right + 1, RedWord), 150) << "the red words";
+        }
+    }
+}
+
 // A picture stored as binary data may hold any byte; its braces neither end
 // the instruction nor hide the text after it.
 TEST_F(InstrFormTest, APictureInBinaryDataLeavesTheWholeTextShown) {

@@ -457,6 +457,10 @@ public:
 
     // ---- layout (RVTableLayout.cpp)
     void BuildLayout(int Width, TRVTableItemFormattingInfo& Layout, bool Force, TCanvas& Canvas);
+    // The content widths the layout gives the cells at Width, row by row
+    // (-1 at a covered position), laid out apart: the screen's layout and
+    // the cells' formatting stay as they are.
+    std::vector<int> CellWidthsAt(int Width, TCanvas& Canvas);
     int ColAt(int X) const;
     int RowAt(int Y) const;
     static int FindInSortedList(int Value, const std::vector<int32_t>& List);

@@ -110,6 +110,15 @@ struct TWidthRun {
     }
 };
 
+// The width of Span columns from Col with the gaps between them, padding
+// excluded; Q0 is the gap of all N columns together.
+int64_t SpannedWidth(const TRVTableItemFormattingInfo& L, int Col, int Span, int64_t Q0, int N) {
+    int64_t width = MulDiv64(Q0, Span - 1, N);
+    for (int c = Col; c < Col + Span; ++c)
+        width += L.ColWidthList[std::size_t(c)];
+    return width;
+}
+
 // The printable copy of the cell at (Row, Col) in a printed layout.
 TCellPtblRVData* PrintedCell(const TRVTableItemFormattingInfo& L, int Row, int Col) {
     if (L.PrintCells.empty()) return nullptr;
@@ -213,6 +222,12 @@ int64_t HorizontalOverhead(const TRVTableItemInfo& T) {
 
 int64_t AllPaddings(const TRVTableItemInfo& T) {
     return T.ScaleX(Clamp32(2 * int64_t(T.ColCount()) * T.CellHPadding));
+}
+
+// The gaps of all columns together: paddings, cell borders and spacing.
+int64_t AllColumnGaps(const TRVTableItemInfo& T) {
+    return T.ScaleX(Clamp32(int64_t(T.ColCount()) *
+                            (2 * (int64_t(T.CellHPadding) + T.CellBorderWidth) + T.CellHSpacing)));
 }
 
 } // namespace
@@ -572,9 +587,24 @@ void TRVTableItemInfo::BuildLayout(int Width, TRVTableItemFormattingInfo& L, boo
     TLayoutBuild(*this, Width, L, Canvas).Run(Force);
 }
 
+std::vector<int> TRVTableItemInfo::CellWidthsAt(int Width, TCanvas& Canvas) {
+    const int n = ColCount();
+    std::vector<int> widths(std::size_t(RowCount()) * std::size_t(n), -1);
+    TRVTableItemFormattingInfo layout;
+    BuildLayout(Width, layout, true, Canvas);
+    if (layout.ColWidthList.size() != std::size_t(n)) return widths;
+    const int64_t q0 = AllColumnGaps(*this);
+    for (int r = 0; r < RowCount(); ++r)
+        for (int c = 0; c < n; ++c)
+            if (const TRVTableCellData* cell = GetCell(r, c))
+                widths[std::size_t(r) * std::size_t(n) + std::size_t(c)] =
+                    Clamp32(SpannedWidth(layout, c, cell->ColSpan, q0, n));
+    return widths;
+}
+
 void TRVTableItemInfo::PlaceColumns(TRVTableItemFormattingInfo& L, TCanvas& Canvas) {
     int n = ColCount();
-    int64_t q0 = ScaleX(Clamp32(int64_t(n) * (2 * (int64_t(CellHPadding) + CellBorderWidth) + CellHSpacing)));
+    int64_t q0 = AllColumnGaps(*this);
     int64_t q = q0;
     int64_t x = ScaleX(BorderWidth + BorderHSpacing + CellBorderWidth);
     for (int c = 0; c < n; ++c) {
@@ -587,9 +617,7 @@ void TRVTableItemInfo::PlaceColumns(TRVTableItemFormattingInfo& L, TCanvas& Canv
         for (int c = 0; c < n; ++c) {
             TRVTableCellData* cell = GetCell(r, c);
             if (!cell) continue;
-            int64_t width = ScaleX(2 * CellHPadding) + MulDiv64(q0, cell->ColSpan - 1, n);
-            for (int cc = c; cc < c + cell->ColSpan; ++cc)
-                width += L.ColWidthList[std::size_t(cc)];
+            int64_t width = ScaleX(2 * CellHPadding) + SpannedWidth(L, c, cell->ColSpan, q0, n);
             if (&L == &FormatInfo) {
                 cell->CellLeft = L.ColLeftList[std::size_t(c)];
                 cell->CellWidth = Clamp32(width);

@@ -313,6 +313,60 @@ TEST(InstructionOnScreen, APageWideTableAndPictureFitTheWindow) {
     EXPECT_EQ(gResult, mrOk);
 }
 
+const QColor kNestedMagenta(200, 0, 200);
+
+// What word processors put inside tables and beside the page's margins: a
+// page-wide picture in the left cell of a table whose right cell holds
+// green words, a table of the page's width nested in a cell whose far cell
+// holds magenta words, and paragraphs whose negative indents reach into
+// the margins.
+std::string InsideTablesInstruction() {
+    const std::string twoCells = "\\trowd\\trgaph108\\cellx4819\\cellx9638";
+    return "{\\rtf1\\ansi{\\colortbl;\\red0\\green160\\blue0;\\red200\\green0\\blue200;}" + twoCells +
+           "\\pard\\intbl{\\pict\\pngblip\\picw700\\pich60 " + HexOf(WidePicture()) +
+           "}\\cell\\pard\\intbl\\cf1 " + Words(12) + "\\cf0\\cell\\row" + twoCells + "\\pard\\intbl " +
+           Words(5) + "\\par\\itap2 " + Words(8) + "\\nestcell\\cf2 " + Words(8) +
+           "\\cf0\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\cellx4500\\cellx9000\\nestrow}"
+           "\\itap1\\cell"
+           "\\pard\\intbl " +
+           Words(8) + "\\cell\\row\\pard\\ri-540 " + Words(40) + "\\par\\pard\\li-540 " + Words(40) +
+           "\\par}";
+}
+
+// Sized as a user drags its frame, the window keeps every word inside its
+// box, which has no horizontal bar: beside a page-wide picture in a cell,
+// in a table of fixed widths in a cell, and in paragraphs whose negative
+// indents reach into the margins.
+TEST(InstructionOnScreen, WordsBesideWideItemsInCellsStayInsideTheBoxAtEveryWidth) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "Instr.rtf", std::ios::binary) << InsideTablesInstruction();
+    const int result = RunInstruction(folder.Path(), [](TScreenDriver& D, TInstr_Form* Form) {
+        const QPoint at = D.OnGui<QPoint>([&] { return Form->Widget()->geometry().topLeft(); });
+        for (const int width : {556, 840, 640}) {
+            SCOPED_TRACE(width);
+            D.PlaceWindow(Form, QRect(at.x(), at.y(), width, 560));
+            D.WaitFor("the window " + std::to_string(width) + " pixels wide",
+                      [&] { return Form->ClientWidth() == width; });
+            D.Settle();
+            const QImage box = BoxOnScreen(D, Form);
+            D.Picture("inside-tables-" + std::to_string(width));
+            TZoroZudoEdit& edit = *Form->Instr_RichEdit;
+            const int left = D.OnGui<int>([&] { return edit.LeftMargin(); });
+            const int right = D.OnGui<int>([&] { return edit.ClientWidth() - edit.RightMargin(); });
+            ASSERT_GT(right, 400);
+            EXPECT_EQ(DarkPixelsIn(box, 0, left) + DarkPixelsIn(box, right + 1, right + edit.RightMargin()),
+                      0)
+                << "lines cut at the box's edges";
+            EXPECT_GT(PixelsNear(box, kWideEnd), 100) << "the picture's end";
+            EXPECT_GT(PixelsNear(box, kCellGreen), 100) << "the words beside the picture";
+            EXPECT_GT(PixelsNear(box, kNestedMagenta), 100) << "the nested table's far cell";
+        }
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gResult, mrOk);
+}
+
 // Four rectangles as large as the reader draws them, in a file of a few
 // hundred bytes; a copy of the whole instruction carries them compressed.
 TEST(InstructionOnScreen, DrawnShapesCopyAsTheirCompressedPictures) {
