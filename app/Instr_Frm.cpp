@@ -212,6 +212,8 @@ TInstr_Form::TOwnSize TInstr_Form::SizeOf(const TCustomRVItemInfo& Item) {
 }
 
 bool TInstr_Form::FitWideItems() {
+    // A text alone, however long, is not walked at each resize.
+    if (FOwnSizes.empty()) return false;
     auto& data = *Instr_RichEdit->RVData();
     std::vector<std::pair<TCustomRVItemInfo*, TOwnSize>> before;
     EachItemWithin(data, [&](TCustomRVItemInfo& Item) {
