@@ -278,9 +278,17 @@ void TInstr_Form::FitTable(TRVTableItemInfo& Table, int Room) {
     // while the pictures and tables inside take none of their own; they
     // are then fitted to it, and the table's layout gives it back.
     std::vector<TRVTableCellData*> cells;
+    bool holdsWideItems = false;
     for (int r = 0; r < Table.RowCount(); ++r)
-        for (int c = 0; c < Table.ColCount(); ++c)
+        for (int c = 0; c < Table.ColCount(); ++c) {
             cells.push_back(Table.GetCell(r, c));
+            if (cells.back())
+                EachItemWithin(*cells.back(), [&](TCustomRVItemInfo& Item) {
+                    holdsWideItems |= FOwnSizes.count(&Item) > 0;
+                });
+        }
+    // Text alone wraps to whatever room its cell gets.
+    if (!holdsWideItems) return;
     for (TRVTableCellData* cell : cells)
         if (cell) GiveOwnSizes(*cell, true);
     const std::vector<int> widths = Table.CellWidthsAt(Room, canvas);
