@@ -102,6 +102,34 @@ TEST(RVTableLayout, MergedCellSpreadsItsMinimumInEqualShares) {
     EXPECT_EQ(table.GetCell(0, 0)->GetWidth(), 20);
 }
 
+// The cells' widths at another width are those a layout there gives them,
+// a merged cell's over its columns; the table's own layout and its cells'
+// lines stay as they were.
+TEST(RVTableLayout, CellWidthsAtAnotherWidthLeaveTheLayoutAsItIs) {
+    auto table = [](TTableFixture& F, int Width) -> TRVTableItemInfo& {
+        F.Host.Width = Width;
+        TRVTableItemInfo& t = F.AddTable(2, 3);
+        t.MergeCells(0, 0, 2, 1);
+        t.GetCell(1, 0)->BestWidth = 100;
+        SetCellText(t, 1, 2, "a few words to wrap");
+        F.Host.Format();
+        return t;
+    };
+    TTableFixture there, here;
+    TRVTableItemInfo& narrow = table(there, 200);
+    TRVTableItemInfo& wide = table(here, 600);
+    const std::string columns = Widths(wide);
+    const int lines = wide.GetCell(1, 2)->DrawItems.Count();
+    std::vector<int> expected;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            expected.push_back(narrow.GetCell(r, c) ? narrow.GetCell(r, c)->GetWidth() : -1);
+    EXPECT_EQ(wide.CellWidthsAt(200, here.Canvas), expected);
+    EXPECT_EQ(Widths(wide), columns);
+    EXPECT_EQ(wide.GetCell(1, 2)->DrawItems.Count(), lines);
+    EXPECT_LT(lines, narrow.GetCell(1, 2)->DrawItems.Count());
+}
+
 TEST(RVTableLayout, RowHeights) {
     TTableFixture f;
     f.Host.Width = 100;
