@@ -294,6 +294,12 @@ void TBaseVirtualTree::HandleMouseDown(TMessage& Message, const THitInfo& HitInf
             InvalidateColumn(newColumn);
             FFocusedColumn = newColumn;
         }
+        // A docking drag takes the release that would end an automatic
+        // scroll, so a scroll still under way ends at the press.
+        if (DragKind() == TDragKind::dkDock) {
+            FView->KillTimer(ScrollTimer);
+            DoStateChange({}, {tsScrollPending, tsScrolling});
+        }
         PVirtualNode previous = FFocusedNode;
         if (nodeChange || columnChange) DoFocusNode(hitNode, false);
         if (multiSelect && !shiftEmpty) {

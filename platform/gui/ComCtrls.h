@@ -15,6 +15,7 @@
 #include "platform/gui/ImgList.h"
 #include "platform/gui/RtfReader.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/Streams.h"
 
 enum class TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
@@ -426,17 +427,6 @@ private:
     TDTDateFormat FDateFormat = TDTDateFormat::dfShort;
     bool FSyncing = false;
 };
-
-// A file larger than its reader takes.
-class EFileTooLarge : public EReadError {
-public:
-    using EReadError::EReadError;
-};
-
-// The whole of a regular file, at most MaxSize bytes (negative: any size).
-// A special file (a pipe, a device) is refused before anything is read from
-// it, as it might never end; EFileTooLarge past the size, EReadError else.
-std::string ReadRegularFile(const AnsiString& FileName, int64_t MaxSize);
 
 // What a rich-text box loads at most. Showing costs time with every
 // paragraph and run, so a file of a few megabytes can hold more of them

@@ -1,10 +1,6 @@
 // The read-only rich-text box on a Qt text edit: a document the RTF reader
 // made, shown paragraph by paragraph with breaks added to long unbreakable
 // stretches (and left out of copies), files loaded, and the plain lines.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QMimeData>
 #include <QPointer>
 #include <QTextBlock>
@@ -14,7 +10,6 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -242,29 +237,6 @@ TRtfDocument PlainDocument(std::string_view Bytes, std::size_t MaxParts) {
 }
 
 } // namespace
-
-std::string ReadRegularFile(const AnsiString& FileName, int64_t MaxSize) {
-    const int fd = ::open(SystemFileName(FileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw EReadError("Cannot open file \"" + FileName + "\": " + SysErrorMessage(errno));
-    TScopeGuard close([fd] { ::close(fd); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw EReadError("\"" + FileName + "\" is not a file that can be read");
-    if (MaxSize >= 0 && st.st_size > MaxSize) throw EFileTooLarge("File \"" + FileName + "\" is too large");
-    std::string bytes;
-    bytes.reserve(std::size_t(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError("Cannot read file \"" + FileName + "\": " + SysErrorMessage(errno));
-        if (n == 0) return bytes;
-        bytes.append(buffer, std::size_t(n));
-        // A file that grew while it was read is held to the same limit.
-        if (MaxSize >= 0 && int64_t(bytes.size()) > MaxSize)
-            throw EFileTooLarge("File \"" + FileName + "\" is too large");
-    }
-}
 
 TCustomRichEdit::TCustomRichEdit(TComponent* AOwner)
     : TWinControl(AOwner),

@@ -514,11 +514,13 @@ bool TControl::ShowHint() const {
 }
 
 void TControl::SetShowHint(bool Value) {
-    // The value shown already leaves a control that follows its parent
-    // following it, so that a copy of its settings keeps following too.
-    if (Value == ShowHint()) return;
-    FParentShowHint = false;
+    // The value is the control's own whatever it shows; one other than the
+    // shown ends following the parent, the shown one leaves a control that
+    // follows following, so that a copy of its settings keeps following too.
+    const bool shown = ShowHint();
     FShowHint = Value;
+    if (Value == shown) return;
+    FParentShowHint = false;
     Perform(CM_SHOWHINTCHANGED, 0, 0);
     if (auto* w = dynamic_cast<TWinControl*>(this)) {
         for (TControl* c : w->FControls)

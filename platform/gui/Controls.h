@@ -585,7 +585,9 @@ public:
     // The layer's hint machinery shows it; a windowed control's widget also
     // carries its short part as the tool tip that screen readers read.
     void SetHint(const AnsiString& Value);
-    // Until set, a control shows hints as its parent does.
+    // While ParentShowHint holds, a control shows hints as its parent does,
+    // else as its own value says. Setting a value other than the one shown
+    // ends following the parent; either value is kept as the control's own.
     bool ShowHint() const;
     void SetShowHint(bool Value);
     bool ParentShowHint() const { return FParentShowHint; }

@@ -1,6 +1,7 @@
 // Converting file names between the program's code page and the system's
-// UTF-8, the refusal of a name the program could not name again, and the
-// new files saves are written into.
+// UTF-8, the refusal of a name the program could not name again, whole
+// regular files read without waiting on a pipe or a device, and the new
+// files saves are written into.
 #include "platform/rtl/FileNames.h"
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdint>
+
+#include "platform/rtl/ScopeGuard.h"
 
 std::string SystemFileName(const AnsiString& Name) {
     return AnsiToUtf8(Name);
@@ -32,6 +35,29 @@ bool TryProgramFileName(std::string_view SystemName, AnsiString& Name) {
 
 AnsiString ShownFileName(std::string_view SystemName) {
     return Utf8ToAnsi(SystemName);
+}
+
+std::string ReadRegularFile(const AnsiString& FileName, int64_t MaxSize) {
+    const int fd = ::open(SystemFileName(FileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw EReadError("Cannot open file \"" + FileName + "\": " + SysErrorMessage(errno));
+    TScopeGuard close([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw EReadError("\"" + FileName + "\" is not a file that can be read");
+    if (MaxSize >= 0 && st.st_size > MaxSize) throw EFileTooLarge("File \"" + FileName + "\" is too large");
+    std::string bytes;
+    bytes.reserve(std::size_t(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EReadError("Cannot read file \"" + FileName + "\": " + SysErrorMessage(errno));
+        if (n == 0) return bytes;
+        bytes.append(buffer, std::size_t(n));
+        // A file that grew while it was read is held to the same limit.
+        if (MaxSize >= 0 && int64_t(bytes.size()) > MaxSize)
+            throw EFileTooLarge("File \"" + FileName + "\" is too large");
+    }
 }
 
 void IgnoreFileSizeSignal() {

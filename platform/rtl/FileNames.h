@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
 // The system takes UTF-8 names whatever the locale: the toolkit's file
@@ -35,6 +36,19 @@ void IgnoreFileSizeSignal();
 // umask leaves of 0666. Answers the file open for reading and writing, or
 // -1 with errno set.
 int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Target);
+
+// A file larger than its reader takes.
+class EFileTooLarge : public EReadError {
+public:
+    using EReadError::EReadError;
+};
+
+// The whole of a regular file, at most MaxSize bytes (negative: any size).
+// A special file (a pipe, a device, a folder) is refused before anything is
+// read from it, and opening it never waits for a writer, as it might never
+// end; EFileTooLarge past the size, also for a file that grows while it is
+// read, EReadError else.
+std::string ReadRegularFile(const AnsiString& FileName, int64_t MaxSize);
 
 // A name that cannot cross: Message says so in Russian, with the name as
 // ShownFileName gives it.

@@ -2,13 +2,21 @@
 // reading them gives a known result code and a document that its checker
 // finds sound, with every table's grid sound before it becomes a table item
 // and every table item sound after; the document then writes itself as RTF
-// that reads again (without error when the first read had none).
+// that reads again (without error when the first read had none). Read once
+// more with pictures of fields taken from files, in a folder of a picture, a
+// pipe no program writes, a folder and a device, the read ends and its
+// document is sound.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <string_view>
 
 #include "richtext/editor/tables/RVTableCheck.h"
@@ -73,6 +81,35 @@ void CheckResult(TRVRTFErrorCode Code, const TCustomRVData& Data) {
     if (!faults.empty()) Broken("broken document:", faults);
 }
 
+// The folder fields name their pictures in: "pic.bmp", a pipe "pipe", a
+// folder "folder" and "zeros", the device of endless zeros; made once for
+// the process, with a '/' at the end.
+const std::string& IncludedFolder() {
+    static const std::string folder = [] {
+        const char* temp = std::getenv("TMPDIR");
+        std::string path = std::string(temp && *temp ? temp : "/tmp") + "/rv-rtf-fuzz-XXXXXX";
+        if (!::mkdtemp(path.data())) Broken("no folder for the pictures of fields");
+        path += '/';
+        TRVBitmapImage picture(3, 2);
+        TRVMemoryStream bytes;
+        picture.SaveToStream(bytes);
+        std::ofstream(path + "pic.bmp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.Memory()), std::streamsize(bytes.Size()));
+        ::mkfifo((path + "pipe").c_str(), 0600);
+        ::mkdir((path + "folder").c_str(), 0700);
+        ::symlink("/dev/zero", (path + "zeros").c_str());
+        static const std::string made = path;
+        std::atexit([] {
+            for (const char* name : {"pic.bmp", "pipe", "zeros"})
+                ::unlink((made + name).c_str());
+            ::rmdir((made + "folder").c_str());
+            ::rmdir(made.c_str());
+        });
+        return path;
+    }();
+    return folder;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -91,6 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TRVRTFReadResult reread = ReadRtfDocument(stream.Bytes, options);
         if (read.Code == rtf_ec_OK && reread.Code != rtf_ec_OK) Broken("own RTF not read");
         CheckResult(reread.Code, *reread.Document);
+    }
+    {
+        // With the pictures fields name taken from files.
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        options.TableBuilder = &tables;
+        options.AllowIncludedPictureFiles = true;
+        options.BasePath = IncludedFolder();
+        TRVRTFReadResult read = ReadRtfDocument(bytes, options);
+        CheckResult(read.Code, *read.Document);
     }
     {
         // As an editor inserts it into text, with the closest styles.

@@ -82,6 +82,15 @@ SAMPLES = {
                       r'{\field{\*\fldinst SYMBOL 183 \\f "Symbol" \\s 10}{\fldrslt r}}'
                       r'{\field{\*\fldinst INCLUDEPICTURE "pic.bmp" \\* MERGEFORMAT}{\fldrslt x}}'
                       r'{\*\bkmkstart mark}{\*\bkmkend mark}after\page next'),
+    # Fields naming a picture file many times, a pipe, a folder and a device:
+    # the fuzz target's folder holds "pic.bmp", "pipe", "folder" and "zeros".
+    'included_pictures.rtf': doc(''.join(r'{\field{\*\fldinst INCLUDEPICTURE "pic.bmp"}{\fldrslt x}}'
+                                         for _ in range(20))
+                                 + r'{\field{\*\fldinst INCLUDEPICTURE "pipe"}{\fldrslt{\pict\dibitmap0 '
+                                 + dib(1, 1).hex() + '}}}'
+                                 + r'{\field{\*\fldinst INCLUDEPICTURE "folder"}{\fldrslt y}}'
+                                 + r'{\field{\*\fldinst IMPORT "zeros"}{\fldrslt z}}'
+                                 + r'{\field{\*\fldinst INCLUDEPICTURE "pic%2Ebmp"}{\fldrslt w}}'),
     'notes.rtf': doc(r'a{\super\chftn}{\footnote\pard\plain{\super\chftn} note \trowd\cellx1000\pard\intbl c\cell\row'
                      r'}b\chftn{\footnote\ftnalt\pard\chftn end}c{\header head}{\footer foot}'),
     'pictures.rtf': (HEAD + r'{\pict\dibitmap0\picw3\pich2\picwgoal45\pichgoal30\picscalex200 ' + dib(3, 2).hex()

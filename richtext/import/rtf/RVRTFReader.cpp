@@ -93,6 +93,7 @@ void TRVRTFReader::Clear() {
     FBookmarkName.clear();
     FFieldPicture.reset();
     FFieldPictureInserted = false;
+    FIncludedFiles.clear();
     FDefFontNumber = 0;
     FDefFontIndex = -1;
     FHeaderY = FFooterY = 720;
@@ -137,6 +138,7 @@ TRVRTFErrorCode TRVRTFReader::ParseRtfStream(TStream& Stream) {
     FPicture.reset();
     FObject.reset();
     FFieldPicture.reset();
+    FIncludedFiles.clear();
     return result;
 }
 

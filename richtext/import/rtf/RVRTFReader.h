@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -265,6 +266,10 @@ private:
     // ---- state that acts for the whole document (not restored at "}")
     AnsiString FBookmarkName;
     std::unique_ptr<TRVGraphic> FFieldPicture;
+    // The pictures files gave INCLUDEPICTURE in this read, by location (nil
+    // where none came): a location named again gives a copy, which shares
+    // the decoded picture, and the file is not read again.
+    std::map<AnsiString, std::shared_ptr<const TRVGraphic>> FIncludedFiles;
     bool FFieldPictureInserted = false;
     int32_t FDefFontNumber = 0;
     int FDefFontIndex = -1;

@@ -3,7 +3,7 @@
 // a picture, and offering pictures to the document builder.
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <string>
 
 #include "platform/rtl/FileNames.h"
 #include "richtext/engine/text/RVCodePages.h"
@@ -212,14 +212,15 @@ std::unique_ptr<TRVGraphic> TRVRTFReader::LoadPictureFile(const AnsiString& File
     for (char& c : path)
         if (c == '\\') c = '/';
     try {
-        std::ifstream in(SystemFileName(path), std::ios::binary | std::ios::ate);
-        if (!in) return nullptr;
-        std::streamoff size = in.tellg();
-        if (size <= 0 || size > RVRTFMaxIncludedPictureFile) return nullptr;
-        std::vector<uint8_t> bytes(std::size_t(size), 0);
-        in.seekg(0);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return nullptr;
-        return RVReadGraphic(bytes.data(), bytes.size());
+        auto [known, fresh] = FIncludedFiles.try_emplace(path);
+        if (fresh) {
+            // Only a regular file: a pipe without a writer or a device would
+            // hold the read for ever.
+            const std::string bytes = ReadRegularFile(path, RVRTFMaxIncludedPictureFile);
+            if (!bytes.empty())
+                known->second = RVReadGraphic(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        }
+        return known->second ? known->second->Clone() : nullptr;
     } catch (...) {
         return nullptr;
     }

@@ -435,4 +435,35 @@ TEST(VirtualTreeScroll, AutoScrollWaitsThenGoesFasterFartherOut) {
     EXPECT_EQ("", CheckInvariants(f.Tree));
 }
 
+// A docking tree's docking drag takes the release that would end the
+// automatic scroll of a rubber band: the next press ends it, whether it
+// still waits or already runs.
+TEST(VirtualTreeScroll, APressOnADockingTreeEndsItsAutomaticScroll) {
+    auto press = [](TTestTree& Tree, int X, int Y) {
+        TMessage m;
+        m.LParam = MAKELPARAM(X, Y);
+        Tree.WMButtonDown(m, TMouseButton::mbLeft);
+    };
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "scrolling" : "waiting to scroll");
+        TScrollFixture f;
+        f.Tree.SetDragKind(TDragKind::dkDock);
+        f.Tree.TreeOptions()->SetAutoOptions(f.Tree.TreeOptions()->AutoOptions() +
+                                             TVTAutoOptions{toAutoScroll});
+        f.Tree.TreeOptions()->SetSelectionOptions({toMultiSelect, toFullRowSelect});
+        press(f.Tree, 150, 27);
+        f.Tree.MouseMove(ssLeft, 150, 60);
+        ASSERT_TRUE(f.Tree.TreeStates().Contains(tsDrawSelecting));
+        f.View.Cursor = TPoint{150, 99};
+        f.Tree.MouseMove(ssLeft, 150, 99);
+        if (running) f.View.Advance(f.Tree, f.Tree.AutoScrollDelay);
+        ASSERT_TRUE(f.Tree.TreeStates().Contains(running ? tsScrolling : tsScrollPending));
+        press(f.Tree, 150, 45);
+        EXPECT_FALSE(f.Tree.TreeStates().Contains(tsScrollPending));
+        EXPECT_FALSE(f.Tree.TreeStates().Contains(tsScrolling));
+        EXPECT_FALSE(f.View.TimerRunning(ScrollTimer));
+        EXPECT_EQ("", CheckInvariants(f.Tree));
+    }
+}
+
 } // namespace

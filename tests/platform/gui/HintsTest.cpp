@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ComCtrls.h"
@@ -242,6 +244,99 @@ TEST_F(HintTest, AGraphicControlShowsItsOwnHint) {
     ASSERT_NE(Shown(), nullptr);
     EXPECT_EQ(Shown()->Caption(), "Pad");
     EXPECT_EQ(Pad->PauseAsked.back(), 1u) << "told a hint was showing";
+}
+
+// A control's own ShowHint is kept whatever it shows, and the form's shows
+// through only while ParentShowHint holds: what the control says and what
+// the mouse resting on it brings up.
+TEST_F(HintTest, AControlsOwnShowHintAndItsParentsEach) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TForm&, TControl&)> Steps;
+        bool Shows;
+        bool Follows;
+    };
+    const std::vector<TCase> cases = {
+        {"its own value as the form's, then not the form's",
+         [](TForm& F, TControl& C) {
+             F.SetShowHint(true);
+             C.SetShowHint(true);
+             C.SetParentShowHint(false);
+         },
+         true, false},
+        {"its own value as the form's keeps it following the form",
+         [](TForm& F, TControl& C) {
+             F.SetShowHint(true);
+             C.SetShowHint(true);
+             F.SetShowHint(false);
+         },
+         false, true},
+        {"its own value shows once it leaves the form that changed",
+         [](TForm& F, TControl& C) {
+             F.SetShowHint(true);
+             C.SetShowHint(true);
+             F.SetShowHint(false);
+             C.SetParentShowHint(false);
+         },
+         true, false},
+        {"none as its own while the form shows them, then not the form's",
+         [](TForm& F, TControl& C) {
+             C.SetShowHint(false);
+             F.SetShowHint(true);
+             C.SetParentShowHint(false);
+         },
+         false, false},
+        {"a value other than the form's leaves the form's changes out",
+         [](TForm& F, TControl& C) {
+             F.SetShowHint(true);
+             C.SetShowHint(false);
+             F.SetShowHint(false);
+             F.SetShowHint(true);
+         },
+         false, false},
+        {"the form's again after its own: the form's changes reach it",
+         [](TForm& F, TControl& C) {
+             C.SetShowHint(true);
+             C.SetParentShowHint(true);
+             F.SetShowHint(true);
+         },
+         true, true},
+        {"the form's again after its own, the form showing none",
+         [](TForm& F, TControl& C) {
+             F.SetShowHint(true);
+             C.SetShowHint(false);
+             C.SetParentShowHint(true);
+             F.SetShowHint(false);
+         },
+         false, true},
+    };
+    // The toolkit passes on no move to where the mouse already is: each
+    // case rests it somewhere else.
+    int restAt = 20;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm form(nullptr);
+        form.SetBounds(360, 40, 200, 150);
+        auto* own = new THinted(&form);
+        own->SetParent(&form);
+        own->SetBounds(10, 10, 150, 100);
+        own->SetHint("Own");
+        c.Steps(form, *own);
+        EXPECT_EQ(own->ShowHint(), c.Shows);
+        EXPECT_EQ(own->ParentShowHint(), c.Follows);
+        form.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+        MoveTo(own->Widget(), QPoint(restAt += 5, 40));
+        Clock.Advance(Application->HintPause());
+        THintWindow* hint = Shown();
+        EXPECT_EQ(hint != nullptr, c.Shows) << "the hint over the control";
+        if (hint) {
+            EXPECT_EQ(hint->Caption(), "Own");
+            EXPECT_TRUE(hint->Widget()->isVisible());
+        }
+        Application->CancelHint();
+        form.Hide();
+    }
 }
 
 TEST_F(HintTest, TheControlChangesColourTextAndPlaceOrRefuses) {

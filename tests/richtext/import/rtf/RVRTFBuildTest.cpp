@@ -1,10 +1,19 @@
 // Documents built from RTF: paragraphs and lines, tabs, hidden text,
 // hyperlinks, sequences, notes, bookmarks, page breaks, pictures, page
 // parameters, headers and footers, and insertion into a document.
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <set>
 
 #include "RVRTFTestSupport.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "support/PictureSamples.h"
 #include "support/TestSupport.h"
@@ -448,6 +457,96 @@ TEST(RVRTFBuildTest, IncludedPicturesComeOnlyFromLocalFilesWhenAllowed) {
     EXPECT_EQ(read("pic.bmp", false), "[picture 1x1]");
     EXPECT_EQ(read("file:pic.bmp", true), "[picture 1x1]") << "no URL is loaded";
     EXPECT_EQ(read("missing.bmp", true), "[picture 1x1]");
+}
+
+// A field naming what is no picture file (a pipe no program writes, a
+// folder, a device, a name of nothing) leaves its result in place at once.
+TEST(RVRTFBuildTest, AnIncludedPictureIsReadOnlyFromARegularFile) {
+    TTempFolder folder;
+    const std::string pipe = folder.Path() + "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((folder.Path() + "folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder.Path() + "zeros").c_str()), 0);
+    for (const char* name : {"pipe", "folder", "zeros", "missing.bmp"}) {
+        SCOPED_TRACE(name);
+        auto read = std::async(std::launch::async, [&] {
+            TRVRTFReaderProperties options;
+            SetRtfDocumentReadOptions(options);
+            options.AllowIncludedPictureFiles = true;
+            options.BasePath = folder.Path();
+            TRVRTFReadResult r =
+                ReadRtfDocument("{\\rtf1{\\field{\\*\\fldinst INCLUDEPICTURE \"" + std::string(name) +
+                                    "\"}{\\fldrslt{\\pict\\dibitmap0 " + DibHex(1, 1) + "}}}}",
+                                options);
+            return std::make_pair(r.Code, Summary(*r.Document));
+        });
+        if (read.wait_for(PatientBound(std::chrono::seconds(5))) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waits for a writer";
+            // A writer that comes and goes lets the read go on, so that the
+            // test ends.
+            while (read.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+        }
+        const auto [code, summary] = read.get();
+        EXPECT_EQ(code, rtf_ec_OK);
+        EXPECT_EQ(summary, "[picture 1x1]") << "the picture of the result";
+    }
+}
+
+// A picture named by many fields is read from its file once in a read, and
+// every copy shows the one picture decoded once.
+TEST(RVRTFBuildTest, APictureNamedManyTimesIsReadOnce) {
+    TTempFolder folder;
+    const std::string file = folder.Path() + "pic.png";
+    {
+        TPngPixels pixels;
+        pixels.Width = 64, pixels.Height = 48;
+        pixels.Pixels.assign(64 * 48, 0xFF2040A0u);
+        const std::vector<uint8_t> png = WritePng(pixels);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    // The system tells every opening of the file, whoever opens it.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    TScopeGuard closeWatch([watch] { ::close(watch); });
+    // Each opening comes with its closing between, so that the system does
+    // not fold equal events into one.
+    ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_OPEN | IN_CLOSE), 0);
+    constexpr int Fields = 200;
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < Fields; ++i)
+        rtf += "{\\field{\\*\\fldinst INCLUDEPICTURE \"pic.png\"}{\\fldrslt x}}";
+    rtf += "}";
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.AllowIncludedPictureFiles = true;
+    options.BasePath = folder.Path();
+    TRVRTFReadResult r = ReadChecked(rtf, options);
+    ASSERT_EQ(r.Code, rtf_ec_OK);
+
+    int openings = 0;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            openings += (event->mask & IN_OPEN) != 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    EXPECT_EQ(openings, 1);
+
+    std::set<const TBitmap*> decoded;
+    int pictures = 0;
+    for (int i = 0; i < r.Document->ItemCount(); ++i)
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(r.Document->GetItem(i))) {
+            ++pictures;
+            ASSERT_TRUE(picture->Image);
+            EXPECT_EQ(picture->Image->Width(), 64);
+            decoded.insert(picture->Image->CanvasBitmap());
+        }
+    EXPECT_EQ(pictures, Fields);
+    EXPECT_EQ(decoded.size(), 1u);
+    EXPECT_NE(*decoded.begin(), nullptr);
 }
 
 TEST(RVRTFBuildTest, PageParametersOfALoadedDocument) {
