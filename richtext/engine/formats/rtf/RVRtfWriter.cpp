@@ -80,8 +80,12 @@ int32_t DrawUniqueId(TRVRTFTables& Tables) {
     }
 }
 
-int LevelNumberFormat(TRVListType Type) {
-    switch (Type) {
+// RTF's numbering type of a level. A bullet of no text is a level of no
+// number, as word processors write headings with their numbering off: other
+// readers show their own bullet for an empty bullet's text.
+int LevelNumberFormat(const TRVListLevel& Level) {
+    constexpr int Bullet = 23, NoNumber = 255;
+    switch (Level.ListType) {
     case rvlstDecimal:
     case rvlstImageListCounter:
         return 0;
@@ -93,8 +97,12 @@ int LevelNumberFormat(TRVListType Type) {
         return 2;
     case rvlstUpperRoman:
         return 1;
+    case rvlstBullet:
+        return Level.FormatString.empty() ? NoNumber : Bullet;
+    case rvlstUnicodeBullet:
+        return Level.FormatStringW.empty() ? NoNumber : Bullet;
     default:
-        return 23;
+        return Bullet;
     }
 }
 
@@ -336,14 +344,14 @@ void TRtfDocWriter::WriteListTable() {
         int written = levelCount == 0 ? 0 : levelCount == 1 ? 1 : 9;
         for (int l = 0; l < written; ++l) {
             const TRVListLevel& level = *list.Levels()[std::min(l, levelCount - 1)];
-            int format = LevelNumberFormat(level.ListType);
+            int format = LevelNumberFormat(level);
             static const int justification[] = {0, 2, 1};
             AnsiString rtf = "{\\listlevel\\levelnfc" + IntToStr(format) + "\\leveljc" +
                              IntToStr(justification[level.MarkerAlignment % 3]) + "\\li" +
                              IntToStr(Tables.Twips(level.LeftIndent)) + "\\fi" +
                              IntToStr(Tables.Twips(level.MarkerIndent - level.LeftIndent)) +
                              "\\jclisttab\\tx" + IntToStr(Tables.Twips(level.LeftIndent + level.FirstIndent));
-            if (format != 23) rtf += "\\levelstartat" + IntToStr(level.StartFrom);
+            if (level.HasNumbering()) rtf += "\\levelstartat" + IntToStr(level.StartFrom);
             if (level.Options & rvloLegalStyleNumbering) rtf += "\\levellegal1";
             if (!(level.Options & rvloLevelReset)) rtf += "\\levelnorestart1";
             AnsiString text, numbers;
