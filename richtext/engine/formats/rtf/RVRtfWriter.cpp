@@ -338,10 +338,10 @@ void TRtfDocWriter::WriteListTable() {
     for (int i = 0; i < lists->Count(); ++i) {
         TRVListInfo& list = *(*lists)[i];
         int levelCount = list.Levels().Count();
+        int written = Tables.ListLevelsWritten(i, levelCount);
         AnsiString head = "{\\list\\listtemplateid" + IntToStr(DrawUniqueId(Tables));
-        if (levelCount == 1) head += "\\listsimple1";
+        if (written == 1) head += "\\listsimple1";
         WriteTextLine(Stream, head);
-        int written = levelCount == 0 ? 0 : levelCount == 1 ? 1 : 9;
         for (int l = 0; l < written; ++l) {
             const TRVListLevel& level = *list.Levels()[std::min(l, levelCount - 1)];
             int format = LevelNumberFormat(level);
@@ -384,9 +384,9 @@ void TRtfDocWriter::WriteListOverrideTable(const std::vector<int32_t>& ListIds) 
             if (marker->ListNo != int(i) || marker->Level < 0 || !marker->Reset) continue;
             TRVListLevel* level = marker->GetLevelInfo(Style);
             if (!level || !level->HasTextNumbering()) continue;
-            AnsiString rtf =
-                "{\\listoverride\\listid" + id + "\\listoverridecount" + IntToStr(marker->Level + 1);
-            for (int below = 0; below < marker->Level; ++below)
+            const int written = TRVRTFTables::ListLevelWritten(marker->Level);
+            AnsiString rtf = "{\\listoverride\\listid" + id + "\\listoverridecount" + IntToStr(written + 1);
+            for (int below = 0; below < written; ++below)
                 rtf += "{\\lfolevel}";
             rtf += "{\\lfolevel\\listoverridestartat\\levelstartat" + IntToStr(marker->StartFrom) + "}";
             WriteTextLine(Stream, rtf + "\\ls" + IntToStr(number++) + "}");
@@ -600,6 +600,13 @@ int TRVRTFFontTable::AddUnique(const AnsiString& FontName, uint8_t Charset) {
     if (index >= 0) return index;
     FItems.push_back({FontName, Charset});
     return Count() - 1;
+}
+
+int TRVRTFTables::ListLevelsWritten(int ListNo, int LevelCount) const {
+    if (LevelCount <= 0) return 0;
+    const bool deeper = ListNo >= 0 && ListNo < int(ListDeepestLevels.size()) &&
+                        ListDeepestLevels[std::size_t(ListNo)] >= LevelCount;
+    return LevelCount == 1 && !deeper ? 1 : RtfListLevels;
 }
 
 // ---------------------------------------------------------------- the document's entries
