@@ -21,12 +21,14 @@
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
+#include "support/OfficeConvert.h"
 #include "support/PictureSamples.h"
 
 #include "AppFixture.h"
@@ -418,6 +420,48 @@ TEST_F(InstrFormTest, ABitmapOfTheFileIsCopiedCompressed) {
     EXPECT_NE(rtf.find("\\pngblip"), std::string::npos);
     EXPECT_EQ(rtf.find("\\dibitmap"), std::string::npos);
     EXPECT_LT(rtf.size(), 20000u) << "the bitmap is " << hex.size() << " bytes in hexadecimal";
+}
+
+// Headings that a word processor wrote with their numbering off are copied
+// as levels of no number: the window reads the copy with no marker shown, and
+// so does another word processor.
+TEST_F(InstrFormTest, UnnumberedHeadingsAreCopiedWithoutMarkers) {
+    const std::string file = Folder.Path() + "Instr.rtf";
+    std::filesystem::copy_file(SourceDir() + "/tests/richtext/import/rtf/headings_unnumbered.rtf", file);
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    std::string rtf;
+    {
+        TInstr_Form form(nullptr);
+        form.Instr_RichEdit->SelectAll();
+        ASSERT_TRUE(form.Instr_RichEdit->CopySelection());
+        const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+        ASSERT_TRUE(block);
+        rtf.assign(block->begin(), block->end());
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << rtf;
+    TInstr_Form copy(nullptr);
+    TCustomRVData& data = *copy.Instr_RichEdit->RVData();
+    int markers = 0;
+    for (int i = 0; i < data.ItemCount(); ++i)
+        if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(&data.LiveItem(i))) {
+            ++markers;
+            const TRVListLevel* level = marker->GetLevelInfo(copy.Instr_RVStyle);
+            ASSERT_TRUE(level);
+            EXPECT_FALSE(level->HasNumbering());
+            EXPECT_EQ(marker->DisplayString, "");
+            EXPECT_EQ(level->FormatStringW, u"");
+        }
+    EXPECT_EQ(markers, 3);
+    const std::vector<std::string> paragraphs = {"Введение", "Опросник заполняют по порядку.",
+                                                 "Порядок работы", "Отметьте одно утверждение из пары.",
+                                                 "Результаты"};
+
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    if (!ConvertByOffice(Folder.Path(), "Instr.rtf", "txt:Text (encoded):UTF8")) return;
+    EXPECT_EQ(OfficeTextParagraphs(ReadFileBytes(Folder.Path() + "Instr.txt")), paragraphs);
 }
 
 // Paragraphs around a picture and a table as wide as a page (700 px, 17 cm).

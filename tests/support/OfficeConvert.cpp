@@ -1,4 +1,5 @@
-// The office program run for one conversion, one at a time on a profile.
+// The office program run for one conversion, one at a time on a profile, and
+// the text files it writes read as paragraphs.
 #include "support/OfficeConvert.h"
 
 #include <fcntl.h>
@@ -72,4 +73,19 @@ bool ConvertByOffice(const std::string& Folder, const std::string& Name, const s
     const std::string said = ReadFileBytes(log);
     ADD_FAILURE() << "soffice made no " << made.string() << (said.empty() ? "" : ": " + said);
     return false;
+}
+
+std::vector<std::string> OfficeTextParagraphs(const std::string& Text) {
+    std::vector<std::string> paragraphs;
+    std::size_t start = Text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    while (start < Text.size()) {
+        std::size_t end = Text.find('\n', start);
+        if (end == std::string::npos) end = Text.size();
+        const std::string line = Text.substr(start, end - start);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos)
+            paragraphs.push_back(line.substr(first, line.find_last_not_of(" \t\r") + 1 - first));
+        start = end + 1;
+    }
+    return paragraphs;
 }

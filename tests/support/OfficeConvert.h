@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/OutsideProgram.h"
 
@@ -17,3 +18,8 @@
 [[nodiscard]] bool ConvertByOffice(const std::string& Folder, const std::string& Name,
                                    const std::string& Format, const std::string& Options = "",
                                    const std::string& OutDir = "");
+
+// The paragraphs of a text file the office program wrote ("txt:Text
+// (encoded):UTF8"), without the blanks it indents list paragraphs by and
+// without its byte-order mark; empty ones left out.
+std::vector<std::string> OfficeTextParagraphs(const std::string& Text);

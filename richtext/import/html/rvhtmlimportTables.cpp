@@ -174,9 +174,12 @@ void THtmlImportRun::SetTableBorders(TRVTableItemInfo& T, const AnsiString& Styl
         T.BorderColor = clBtnShadow;
     }
     T.CellBorderColor = T.BorderColor;
-    T.BorderLightColor = HasHtmlAttribute(attrs, "bordercolorlight")
-                             ? HtmlColor(HtmlAttribute(attrs, "bordercolorlight"))
-                             : clBtnHighlight;
+    // Without a colour of the file's, the light sides take the buttons' face
+    // where their highlight is the table's own colour and would not show.
+    if (HasHtmlAttribute(attrs, "bordercolorlight"))
+        T.BorderLightColor = HtmlColor(HtmlAttribute(attrs, "bordercolorlight"));
+    else
+        T.BorderLightColor = ColorToRGB(T.Color) == ColorToRGB(clBtnHighlight) ? clBtnFace : clBtnHighlight;
     T.CellBorderLightColor = T.BorderLightColor;
 }
 

@@ -349,6 +349,49 @@ TEST_F(ReportViewTest, APictureHandedForLaterIsDrawnOnceWhenFirstNeeded) {
     EXPECT_EQ(draws, 0);
 }
 
+// The templates' tables stand out raised: their light sides show against
+// the white page, on screen as on paper.
+TEST_F(ReportViewTest, TheLightSidesOfATablesBorderShow) {
+    View->ShowHtml(TestReport(Testee()));
+    Form.Show();
+    Pump();
+    int tableNo = -1;
+    for (int i = 0; i < Editor().GetItemCount() && tableNo < 0; ++i)
+        if (dynamic_cast<TRVTableItemInfo*>(Editor().GetItem(i))) tableNo = i;
+    ASSERT_GE(tableNo, 0);
+    auto& table = static_cast<TRVTableItemInfo&>(*Editor().GetItem(tableNo));
+    ASSERT_EQ(table.BorderStyle, rvtbRaisedColor);
+    int left = 0, top = 0;
+    ASSERT_TRUE(Editor().RVData()->GetItemClientCoords(tableNo, left, top));
+    std::unique_ptr<TBitmap> shown = GetControlImage(View->Control());
+    ASSERT_TRUE(shown);
+    // The table's corner is its top and left sides' first pixel; the page
+    // lies above and left of it.
+    const TColor page = shown->Pixel(left - 2, top - 2);
+    EXPECT_EQ(page, clWhite);
+    int topSide = 0, leftSide = 0;
+    for (int k = 0; k < 40; ++k) {
+        topSide += shown->Pixel(left + k, top) != page;
+        leftSide += shown->Pixel(left, top + k) != page;
+    }
+    EXPECT_EQ(topSide, 40) << "the top side shows";
+    EXPECT_EQ(leftSide, 40) << "the left side shows";
+    EXPECT_EQ(shown->Pixel(left + 20, top), ColorToRGB(table.BorderLightColor));
+
+    // On paper no side of a table is white.
+    Printer.Pages.clear();
+    ASSERT_GT(PrintReport(), 0);
+    int lines = 0, white = 0;
+    for (const auto& pageCalls : Printer.Pages)
+        for (const AnsiString& call : pageCalls)
+            if (call.rfind("Line ", 0) == 0) {
+                ++lines;
+                white += call.find(" pen=FFFFFF") != AnsiString::npos;
+            }
+    EXPECT_GT(lines, 0);
+    EXPECT_EQ(white, 0) << "of " << lines << " lines";
+}
+
 TEST_F(ReportViewTest, PrintingLeavesTheScreensLayoutAsItWas) {
     const TUser u = Testee();
     Form.Show();

@@ -394,6 +394,11 @@ void GetLevelTextRtf(const TRVListLevel& Level, unsigned CodePage, bool Duplicat
 }
 
 void TRVMarkerItemInfo::FillRTFTables(TRVRTFTables& Tables, TCustomRVData* RVData) const {
+    if (ListNo >= 0) {
+        std::vector<int>& deepest = Tables.ListDeepestLevels;
+        if (int(deepest.size()) <= ListNo) deepest.resize(std::size_t(ListNo) + 1, -1);
+        deepest[std::size_t(ListNo)] = std::max(deepest[std::size_t(ListNo)], Level);
+    }
     if (!Reset || ListNo < 0 || Level < 0 || !RVData) return;
     TRVListLevel* level = GetLevelInfo(RVData->GetRVStyle());
     if (level && level->HasTextNumbering() && ListNo < Tables.ListOverrideCounts.Count())
@@ -440,7 +445,8 @@ void TRVMarkerItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVDat
             overrideNo = Tables.ListOverrideCountsCopy[ListNo];
         }
     }
-    WriteText(Stream, "\\tab}\\ls" + IntToStr(overrideNo) + "\\ilvl" + IntToStr(Level) + " ");
+    WriteText(Stream, "\\tab}\\ls" + IntToStr(overrideNo) + "\\ilvl" +
+                          IntToStr(TRVRTFTables::ListLevelWritten(Level)) + " ");
 }
 
 // ---------------------------------------------------------------- labels, sequences, notes

@@ -3,6 +3,7 @@
 // fonts and the picture data.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,6 +42,10 @@ struct TRVRTFTables {
     // markers advance as they are written. The copy keeps the first numbers.
     TRVIntegerList ListOverrideCounts;
     TRVIntegerList ListOverrideCountsCopy;
+    // Per list style, the deepest level a marker of it stands at (-1 for
+    // none): a style of one level whose markers stand deeper is written with
+    // all its levels, the last one repeated, so that they read back.
+    std::vector<int> ListDeepestLevels;
     double TwipsPerPixel = 15;
     // Template and list identifiers drawn in this save, never drawn twice.
     std::vector<int32_t> DrawnIds;
@@ -64,6 +69,12 @@ struct TRVRTFTables {
     double TableScale = 1;
 
     int Twips(double Pixels) const { return int(Round(Pixels * TwipsPerPixel)); }
+    // How many levels of list style ListNo, of LevelCount levels, the list
+    // table holds: one for a simple list, else the nine RTF knows.
+    int ListLevelsWritten(int ListNo, int LevelCount) const;
+    // The level a marker's words name, among those its list table holds.
+    static int ListLevelWritten(int Level) { return std::clamp(Level, 0, RtfListLevels - 1); }
+    static constexpr int RtfListLevels = 9;
     // The colour's number; -1 when it is not in the table.
     int ColorIndex(TColor Color) const { return ColorList.IndexOf(int32_t(Color)); }
 };

@@ -80,8 +80,12 @@ int32_t DrawUniqueId(TRVRTFTables& Tables) {
     }
 }
 
-int LevelNumberFormat(TRVListType Type) {
-    switch (Type) {
+// RTF's numbering type of a level. A bullet of no text is a level of no
+// number, as word processors write headings with their numbering off: other
+// readers show their own bullet for an empty bullet's text.
+int LevelNumberFormat(const TRVListLevel& Level) {
+    constexpr int Bullet = 23, NoNumber = 255;
+    switch (Level.ListType) {
     case rvlstDecimal:
     case rvlstImageListCounter:
         return 0;
@@ -93,8 +97,12 @@ int LevelNumberFormat(TRVListType Type) {
         return 2;
     case rvlstUpperRoman:
         return 1;
+    case rvlstBullet:
+        return Level.FormatString.empty() ? NoNumber : Bullet;
+    case rvlstUnicodeBullet:
+        return Level.FormatStringW.empty() ? NoNumber : Bullet;
     default:
-        return 23;
+        return Bullet;
     }
 }
 
@@ -330,20 +338,20 @@ void TRtfDocWriter::WriteListTable() {
     for (int i = 0; i < lists->Count(); ++i) {
         TRVListInfo& list = *(*lists)[i];
         int levelCount = list.Levels().Count();
+        int written = Tables.ListLevelsWritten(i, levelCount);
         AnsiString head = "{\\list\\listtemplateid" + IntToStr(DrawUniqueId(Tables));
-        if (levelCount == 1) head += "\\listsimple1";
+        if (written == 1) head += "\\listsimple1";
         WriteTextLine(Stream, head);
-        int written = levelCount == 0 ? 0 : levelCount == 1 ? 1 : 9;
         for (int l = 0; l < written; ++l) {
             const TRVListLevel& level = *list.Levels()[std::min(l, levelCount - 1)];
-            int format = LevelNumberFormat(level.ListType);
+            int format = LevelNumberFormat(level);
             static const int justification[] = {0, 2, 1};
             AnsiString rtf = "{\\listlevel\\levelnfc" + IntToStr(format) + "\\leveljc" +
                              IntToStr(justification[level.MarkerAlignment % 3]) + "\\li" +
                              IntToStr(Tables.Twips(level.LeftIndent)) + "\\fi" +
                              IntToStr(Tables.Twips(level.MarkerIndent - level.LeftIndent)) +
                              "\\jclisttab\\tx" + IntToStr(Tables.Twips(level.LeftIndent + level.FirstIndent));
-            if (format != 23) rtf += "\\levelstartat" + IntToStr(level.StartFrom);
+            if (level.HasNumbering()) rtf += "\\levelstartat" + IntToStr(level.StartFrom);
             if (level.Options & rvloLegalStyleNumbering) rtf += "\\levellegal1";
             if (!(level.Options & rvloLevelReset)) rtf += "\\levelnorestart1";
             AnsiString text, numbers;
@@ -376,9 +384,9 @@ void TRtfDocWriter::WriteListOverrideTable(const std::vector<int32_t>& ListIds) 
             if (marker->ListNo != int(i) || marker->Level < 0 || !marker->Reset) continue;
             TRVListLevel* level = marker->GetLevelInfo(Style);
             if (!level || !level->HasTextNumbering()) continue;
-            AnsiString rtf =
-                "{\\listoverride\\listid" + id + "\\listoverridecount" + IntToStr(marker->Level + 1);
-            for (int below = 0; below < marker->Level; ++below)
+            const int written = TRVRTFTables::ListLevelWritten(marker->Level);
+            AnsiString rtf = "{\\listoverride\\listid" + id + "\\listoverridecount" + IntToStr(written + 1);
+            for (int below = 0; below < written; ++below)
                 rtf += "{\\lfolevel}";
             rtf += "{\\lfolevel\\listoverridestartat\\levelstartat" + IntToStr(marker->StartFrom) + "}";
             WriteTextLine(Stream, rtf + "\\ls" + IntToStr(number++) + "}");
@@ -592,6 +600,13 @@ int TRVRTFFontTable::AddUnique(const AnsiString& FontName, uint8_t Charset) {
     if (index >= 0) return index;
     FItems.push_back({FontName, Charset});
     return Count() - 1;
+}
+
+int TRVRTFTables::ListLevelsWritten(int ListNo, int LevelCount) const {
+    if (LevelCount <= 0) return 0;
+    const bool deeper = ListNo >= 0 && ListNo < int(ListDeepestLevels.size()) &&
+                        ListDeepestLevels[std::size_t(ListNo)] >= LevelCount;
+    return LevelCount == 1 && !deeper ? 1 : RtfListLevels;
 }
 
 // ---------------------------------------------------------------- the document's entries

@@ -358,6 +358,40 @@ TEST_F(RVRtfWriterTest, RestartingMarkersGetListOverridesOfTheirOwn) {
     }
 }
 
+// A marker may stand deeper than its list has levels (it shows the last
+// one): the list table then holds every level RTF knows, and the marker the
+// deepest of them, so that the file reads back with its markers.
+TEST_F(RVRtfWriterTest, MarkersDeeperThanTheirListReadBack) {
+    struct TCase {
+        const char* What;
+        int Levels, Level;
+        bool Reset;
+        int LevelRead;
+    } cases[] = {
+        {"a one-level list's marker on its second level", 1, 1, false, 1},
+        {"and restarting there", 1, 1, true, 1},
+        {"a three-level list's marker past RTF's nine levels", 3, 12, true, 8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<TRVStyle> style = MakePlainStyle();
+        TWriterTestData data(style.get());
+        AddNumberedList(*style, c.Levels);
+        data.ApplyListMarker(-1, 0, 0, 1, false, 0);
+        data.AddTextItem("first", 0, -1);
+        data.ApplyListMarker(-1, 0, c.Level, 4, c.Reset, 0);
+        data.AddTextItem("deeper", 0, -1);
+        const std::string rtf = SaveRtfString(data);
+        TRVRTFReadResult read = ReadRtfDocument(rtf);
+        EXPECT_EQ(read.Code, rtf_ec_OK) << rtf;
+        std::vector<int> levels;
+        for (int i = 0; i < read.Document->ItemCount(); ++i)
+            if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(read.Document->GetItem(i)))
+                levels.push_back(marker->Level);
+        EXPECT_EQ(levels, (std::vector<int>{0, c.LevelRead}));
+    }
+}
+
 TEST_F(RVRtfWriterTest, LevelTextsOfAnyPatternStayWellFormed) {
     struct Case {
         const char* Name;

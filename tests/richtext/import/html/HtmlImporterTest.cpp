@@ -2,6 +2,7 @@
 // lists, pictures, links, fonts, the style sheet of "style" elements, and
 // what the importer refuses.
 #include "HtmlTestSupport.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
@@ -295,6 +296,40 @@ TEST(HtmlImporter, BuildsTables) {
     EXPECT_EQ(CellItems(*nested.Result.Document, 0, 0, 0), "|s0:out / |table 1x1");
     TImported last = ImportUtf8("<table><tr><td>x</table");
     EXPECT_EQ(CellItems(*last.Result.Document, 0, 0, 0), "|s0:x");
+}
+
+// A table's light border colour: the file's, else the buttons' highlight,
+// or their face where the highlight is the window's colour, which the table
+// takes, and would not show.
+TEST(HtmlImporter, GivesATableALightBorderThatShows) {
+    const TColor window = ColorToRGB(clWindow), highlight = ColorToRGB(clBtnHighlight);
+    TScopeGuard restore([&] {
+        SetSysColor(int(clWindow & 0xFF), window);
+        SetSysColor(int(clBtnHighlight & 0xFF), highlight);
+    });
+    struct TCase {
+        const char* What;
+        const char* Table;
+        TColor Window, Highlight, Light;
+    };
+    const TCase cases[] = {
+        {"a white highlight on a white window", "<table border=1>", clWhite, clWhite, clBtnFace},
+        {"a grey highlight the window shares", "<table border=1>", RGB(250, 250, 250), RGB(250, 250, 250),
+         clBtnFace},
+        {"a highlight unlike the window", "<table border=1>", RGB(250, 240, 200), clWhite, clBtnHighlight},
+        {"the file's colour", "<table border=1 bordercolorlight=\"#102030\">", clWhite, clWhite,
+         RGB(0x10, 0x20, 0x30)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetSysColor(int(clWindow & 0xFF), c.Window);
+        SetSysColor(int(clBtnHighlight & 0xFF), c.Highlight);
+        TImported a = ImportUtf8(std::string(c.Table) + "<tr><td>a</td></tr></table>");
+        ASSERT_EQ(a.Items, (Items{"|table 1x1"}));
+        auto& table = dynamic_cast<const TRVTableItemInfo&>(*a.Result.Document->GetItem(0));
+        EXPECT_EQ(table.BorderLightColor, c.Light);
+        EXPECT_EQ(table.CellBorderLightColor, c.Light);
+    }
 }
 
 TEST(HtmlImporter, MakesLinksOfJumpStyles) {

@@ -34,6 +34,11 @@ public:
     }
 };
 
+// The text of headings_unnumbered.rtf, each heading without a marker.
+const std::vector<std::string> UnnumberedHeadingsText = {"Введение", "Опросник заполняют по порядку.",
+                                                         "Порядок работы",
+                                                         "Отметьте одно утверждение из пары.", "Результаты"};
+
 const char* ReportHtml = R"(<html><head><meta charset="utf-8"><title>Отчёт</title></head><body>
 <h1>Результаты тестирования</h1>
 <p>Испытуемый: <b>Иванов Пётр Сергеевич</b>, 34 года, <i>«Ёлочка»</i></p>
@@ -80,6 +85,34 @@ TEST(RVRTFLibreOfficeTest, ReadsWhatLibreOfficeWrites) {
     EXPECT_EQ(d.Style->ListStyles()[1]->Levels()[0]->ListType, rvlstUnicodeBullet);
 }
 
+// Headings bound to an outline list whose levels carry no number, as a word
+// processor writes them with heading numbering off, are written back so
+// that another word processor shows no marker before them either.
+TEST(RVRTFLibreOfficeTest, UnnumberedHeadingsAreWrittenWithoutMarkers) {
+    TRVRTFReadResult read =
+        ReadChecked(ReadFileBytes(SourceDir() + "/tests/richtext/import/rtf/headings_unnumbered.rtf"));
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    TRVMemoryStream stream;
+    ASSERT_TRUE(read.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+    const std::string rtf(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    TRVRTFReadResult back = ReadChecked(rtf);
+    ASSERT_EQ(back.Code, rtf_ec_OK);
+    EXPECT_EQ(Summary(*back.Document), Summary(*read.Document));
+    const TRVListInfo& outline = *back.Document->Style->ListStyles()[0];
+    for (int i = 0; i < outline.Levels().Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(outline.Levels()[i]->HasNumbering());
+        EXPECT_EQ(outline.Levels()[i]->FormatString, "");
+    }
+
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "headings.rtf", std::ios::binary) << rtf;
+    if (!ConvertByOffice(folder.Path(), "headings.rtf", "txt:Text (encoded):UTF8")) return;
+    EXPECT_EQ(OfficeTextParagraphs(ReadFileBytes(folder.Path() + "headings.txt")), UnnumberedHeadingsText);
+}
 } // namespace
 
 namespace {
