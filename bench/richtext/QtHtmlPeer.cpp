@@ -1,10 +1,12 @@
-// The HTML import benchmark's peer: a fresh text document, setHtml and its
-// first layout, timed together.
+// The HTML import benchmarks' peer: a fresh text document, setHtml and its
+// first layout, timed together or apart.
 #include "QtHtmlPeer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QString>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <malloc.h>
 #include <memory>
@@ -20,6 +22,23 @@ double QtSetHtmlAndLayOut(const std::string& Utf8Html, int Width, std::string& P
     document->documentLayout()->documentSize();
     const double ms = NowMs() - start;
     PlainText = document->toPlainText().toStdString();
+    return ms;
+}
+
+double QtSetHtml(const std::string& Utf8Html, std::string& PlainText, int& Rows, int& Cols) {
+    const double start = NowMs();
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setHtml(QString::fromStdString(Utf8Html));
+    const double ms = NowMs() - start;
+    PlainText = document->toPlainText().toStdString();
+    Rows = Cols = 0;
+    for (QTextFrame* frame : document->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            Rows = table->rows();
+            Cols = table->columns();
+            break;
+        }
     return ms;
 }
 

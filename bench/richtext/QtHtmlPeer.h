@@ -1,5 +1,5 @@
-// The HTML import benchmark's peer: Qt's text document reading the same
-// HTML and laying it out, behind an interface without Qt types.
+// The HTML import benchmarks' peer: Qt's text document reading the same
+// HTML (and laying it out), behind an interface without Qt types.
 #pragma once
 
 #include <string>
@@ -8,6 +8,11 @@
 // the importer decodes its bytes) and laying it out Width pixels wide;
 // PlainText gets the document's plain text as UTF-8.
 double QtSetHtmlAndLayOut(const std::string& Utf8Html, int Width, std::string& PlainText);
+
+// Milliseconds of a fresh document reading Utf8Html, without a layout;
+// PlainText gets the document's plain text as UTF-8, and Rows and Cols the
+// size of its first table (0 without one).
+double QtSetHtml(const std::string& Utf8Html, std::string& PlainText, int& Rows, int& Cols);
 
 // The same, each phase apart: reading the HTML, then laying it out, with
 // the processor time and page faults each took.

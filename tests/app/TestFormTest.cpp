@@ -20,6 +20,7 @@
 #include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
+#include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
@@ -661,6 +662,53 @@ TEST_F(InstrFormTest, WideItemsInCellsAndNegativeIndentsStayInsideTheBox) {
             EXPECT_GT(BoxPixels(box, left, right + 1, RedWord), 150) << "the red words";
         }
     }
+}
+
+// A table whose first two rows are one merged cell, saved by the program's
+// writer as other word processors save it (a row with no cell of its own),
+// shows whole, and so does the text after it, with no notice.
+TEST_F(InstrFormTest, ATableWithMergedWholeRowsShowsWithTheTextAfterIt) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    TRVRTFDocument written;
+    written.AddTextItem(Utf8ToAnsi("Перед таблицей."), 0, 0);
+    auto owned = std::make_unique<TRVTableItemInfo>(3, 2, &written);
+    TRVTableItemInfo& made = *owned;
+    written.AddItem("", std::move(owned));
+    const char* texts[] = {"Шкала", "Балл", "Ложь", "2", "Итог", "7"};
+    for (int i = 0; i < 6; ++i) {
+        TRVTableCellData& cell = *made.GetCell(i / 2, i % 2);
+        cell.Clear();
+        cell.AddTextItem(Utf8ToAnsi(texts[i]), 0, 0);
+    }
+    ASSERT_TRUE(made.MergeCells(0, 0, 2, 2));
+    written.AddTextItem(Utf8ToAnsi("После таблицы."), 0, 0);
+    TRVMemoryStream stream;
+    ASSERT_TRUE(written.SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.Memory()), std::streamsize(stream.Size()));
+
+    TInstr_Form form(nullptr);
+    const std::string text = InstrBoxText(form);
+    EXPECT_EQ(text.rfind("Перед таблицей.\n", 0), 0u) << "no notice above the text: " << text;
+    for (const char* words : {"Шкала", "Балл", "Ложь", "Итог", "7"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << " is missing: " << text;
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1), "После таблицы.") << text;
+    TCustomRVData& data = *form.Instr_RichEdit->RVData();
+    EXPECT_EQ(CheckRTFDocumentInvariants(data), "");
+    const TRVTableItemInfo* table = nullptr;
+    for (int i = 0; i < data.ItemCount() && !table; ++i)
+        table = dynamic_cast<const TRVTableItemInfo*>(data.GetItem(i));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(CheckTableInvariants(*table), "");
+    ASSERT_EQ(table->RowCount(), 2) << "the row the merged cell covers alone goes";
+    ASSERT_EQ(table->ColCount(), 2);
+    const TRVTableCellData* merged = table->GetCell(0, 0);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->ColSpan, 2);
+    EXPECT_EQ(merged->RowSpan, 1);
+    EXPECT_NE(table->GetCell(1, 0), nullptr);
+    EXPECT_NE(table->GetCell(1, 1), nullptr);
 }
 
 // A picture stored as binary data may hold any byte; its braces neither end

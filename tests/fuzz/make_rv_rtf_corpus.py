@@ -118,6 +118,17 @@ SAMPLES = {
     # inner one is dropped before the cell that holds it.
     'tables_left_open.rtf': (r'{\rtf1\intbl a{\footnote\pard\intbl b{\field{\*\fldinst SEQ figure}}'
                              r'\clvmrg\cellx1000{\trowd\row}\row}').encode('latin-1'),
+    # A merged cell over the whole first two rows: the second row holds no
+    # cell of its own and goes, with the text after the table kept.
+    'table_merged_rows.rtf': doc(r'before\par\trowd\clvmgf\cellx4000\pard\intbl a\par b\par c\par d\cell\row'
+                                 r'\trowd\clvmrg\cellx4000\pard\intbl\cell\row'
+                                 r'\trowd\cellx2000\cellx4000\pard\intbl e\cell f\cell\row\pard after\par'),
+    # Every column merged from the first row to the last.
+    'table_merged_columns.rtf': doc(''.join(
+        r'\trowd' + ''.join((r'\clvmgf' if row == 0 else r'\clvmrg') + r'\cellx%d' % (300 * (col + 1))
+                            for col in range(24))
+        + r'\pard\intbl ' + ''.join(('%d' % col if row == 0 else '') + r'\cell' for col in range(24)) + r'\row'
+        for row in range(24)) + r'\pard after\par'),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',

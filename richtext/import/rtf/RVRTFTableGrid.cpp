@@ -43,15 +43,11 @@ TRVRTFGridCell* TRVRTFTableGrid::Cell(int Row, int Col) const {
 
 void TRVRTFTableGrid::GetMainCell(int Row, int Col, int& MainRow, int& MainCol) const {
     CheckIndex(Row, Col);
-    for (int r = Row; r >= 0; --r)
-        for (int c = Col; c >= 0; --c)
-            if (const TRVRTFGridCell* cell = FRows[std::size_t(r)][std::size_t(c)].get();
-                cell && r + cell->RowSpan > Row && c + cell->ColSpan > Col) {
-                MainRow = r;
-                MainCol = c;
-                return;
-            }
-    throw EZoroZudoError(errRVInternal);
+    const TPosition main = FCovers[std::size_t(Row)][std::size_t(Col)];
+    if (main.Row < 0 || !FRows[std::size_t(main.Row)][std::size_t(main.Col)])
+        throw EZoroZudoError(errRVInternal);
+    MainRow = main.Row;
+    MainCol = main.Col;
 }
 
 TRVRTFGridCell& TRVRTFTableGrid::MainCell(int Row, int Col) const {
@@ -60,10 +56,22 @@ TRVRTFGridCell& TRVRTFTableGrid::MainCell(int Row, int Col) const {
     return *FRows[std::size_t(r)][std::size_t(c)];
 }
 
+void TRVRTFTableGrid::MapCovers() {
+    const int rows = RowCount();
+    FCovers.assign(FRows.size(), std::vector<TPosition>(std::size_t(FColCount)));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < FColCount; ++c)
+            if (const TRVRTFGridCell* cell = FRows[std::size_t(r)][std::size_t(c)].get())
+                for (int rr = r; rr < std::min(r + cell->RowSpan, rows); ++rr)
+                    for (int cc = c; cc < std::min(c + cell->ColSpan, FColCount); ++cc)
+                        FCovers[std::size_t(rr)][std::size_t(cc)] = {r, c};
+}
+
 void TRVRTFTableGrid::InsertRows(int Index, int Count) {
     if (Index < 0 || Index > RowCount() || Count < 0) throw EZoroZudoError(errRVTableIndex);
+    const bool atEnd = Index == RowCount();
     std::vector<bool> covered(std::size_t(FColCount), false);
-    if (Index < RowCount()) {
+    if (!atEnd) {
         std::set<TRVRTFGridCell*> grown;
         for (int c = 0; c < FColCount; ++c) {
             if (FRows[std::size_t(Index)][std::size_t(c)]) continue;
@@ -84,12 +92,23 @@ void TRVRTFTableGrid::InsertRows(int Index, int Count) {
     }
     FRows.insert(FRows.begin() + Index, std::make_move_iterator(rows.begin()),
                  std::make_move_iterator(rows.end()));
+    if (!atEnd) {
+        MapCovers();
+        return;
+    }
+    // Rows added at the end hold only cells of their own.
+    for (int r = Index; r < Index + Count; ++r) {
+        std::vector<TPosition>& covers = FCovers.emplace_back(std::size_t(FColCount));
+        for (int c = 0; c < FColCount; ++c)
+            covers[std::size_t(c)] = {r, c};
+    }
 }
 
 void TRVRTFTableGrid::InsertCols(int Index, int Count) {
     if (Index < 0 || Index > FColCount || Count < 0) throw EZoroZudoError(errRVTableIndex);
+    const bool atEnd = Index == FColCount;
     std::vector<bool> covered(FRows.size(), false);
-    if (Index < FColCount) {
+    if (!atEnd) {
         std::set<TRVRTFGridCell*> grown;
         for (int r = 0; r < RowCount(); ++r) {
             if (FRows[std::size_t(r)][std::size_t(Index)]) continue;
@@ -112,6 +131,14 @@ void TRVRTFTableGrid::InsertCols(int Index, int Count) {
                    std::make_move_iterator(added.end()));
     }
     FColCount += Count;
+    if (!atEnd) {
+        MapCovers();
+        return;
+    }
+    // Columns added at the right edge hold only cells of their own.
+    for (int r = 0; r < RowCount(); ++r)
+        for (int c = Index; c < FColCount; ++c)
+            FCovers[std::size_t(r)].push_back({r, c});
 }
 
 void TRVRTFTableGrid::SplitColumn(int Col) {
@@ -122,12 +149,22 @@ void TRVRTFTableGrid::SplitColumn(int Col) {
     for (auto& row : FRows)
         row.insert(row.begin() + Col + 1, nullptr);
     ++FColCount;
+    MapCovers();
 }
 
 void TRVRTFTableGrid::DeleteCols(int Index, int Count) {
     if (Index < 0 || Index >= FColCount || Count <= 0) throw EZoroZudoError(errRVTableIndex);
     Count = std::min(Count, FColCount - Index);
     const int end = Index + Count;
+    // The cell of each row that takes the content of removed cells: the one
+    // left of them, or else the one right of them. Cells move below, so
+    // they are found first.
+    std::vector<TRVRTFGridCell*> keepers(FRows.size(), nullptr);
+    for (int r = 0; r < RowCount(); ++r)
+        if (Index > 0)
+            keepers[std::size_t(r)] = &MainCell(r, Index - 1);
+        else if (end < FColCount)
+            keepers[std::size_t(r)] = &MainCell(r, end);
     for (int r = 0; r < RowCount(); ++r)
         for (int c = 0; c < FColCount; ++c) {
             std::unique_ptr<TRVRTFGridCell>& slot = FRows[std::size_t(r)][std::size_t(c)];
@@ -141,12 +178,8 @@ void TRVRTFTableGrid::DeleteCols(int Index, int Count) {
                     cell.ColSpan = c + cell.ColSpan - end;
                     FRows[std::size_t(r)][std::size_t(end)] = std::move(slot);
                 } else {
-                    TRVRTFGridCell* keeper = nullptr;
-                    if (Index > 0)
-                        keeper = &MainCell(r, Index - 1);
-                    else if (end < FColCount)
-                        keeper = &MainCell(r, end);
-                    if (keeper) MoveCellContent(*cell.Data, *keeper->Data);
+                    if (TRVRTFGridCell* keeper = keepers[std::size_t(r)])
+                        MoveCellContent(*cell.Data, *keeper->Data);
                     slot.reset();
                 }
             }
@@ -154,33 +187,78 @@ void TRVRTFTableGrid::DeleteCols(int Index, int Count) {
     for (auto& row : FRows)
         row.erase(row.begin() + Index, row.begin() + end);
     FColCount -= Count;
+    MapCovers();
 }
 
 void TRVRTFTableGrid::DeleteEmptyRows() {
-    for (int r = RowCount() - 1; r >= 0; --r) {
+    const int rows = RowCount();
+    // before[r]: how many empty rows lie above row r.
+    std::vector<int> before(std::size_t(rows) + 1, 0);
+    for (int r = 0; r < rows; ++r) {
         const auto& row = FRows[std::size_t(r)];
-        if (std::any_of(row.begin(), row.end(), [](const auto& Cell) { return Cell != nullptr; })) continue;
-        std::set<TRVRTFGridCell*> shrunk;
-        for (int c = 0; c < FColCount; ++c)
-            if (TRVRTFGridCell* main = &MainCell(r, c); shrunk.insert(main).second) --main->RowSpan;
-        FRows.erase(FRows.begin() + r);
+        const bool empty =
+            std::none_of(row.begin(), row.end(), [](const auto& Cell) { return Cell != nullptr; });
+        before[std::size_t(r) + 1] = before[std::size_t(r)] + (empty ? 1 : 0);
     }
+    if (before[std::size_t(rows)] == 0) return;
+    // Every cell over an empty row loses it; no cell starts on one.
+    std::vector<std::vector<std::unique_ptr<TRVRTFGridCell>>> kept;
+    kept.reserve(std::size_t(rows - before[std::size_t(rows)]));
+    for (int r = 0; r < rows; ++r) {
+        if (before[std::size_t(r) + 1] > before[std::size_t(r)]) continue;
+        for (auto& cell : FRows[std::size_t(r)])
+            if (cell) {
+                const int last = std::min(r + cell->RowSpan, rows);
+                cell->RowSpan -= before[std::size_t(last)] - before[std::size_t(r)];
+            }
+        kept.push_back(std::move(FRows[std::size_t(r)]));
+    }
+    FRows = std::move(kept);
+    MapCovers();
+}
+
+template <class TVisit>
+bool TRVRTFTableGrid::ForEachGained(int Row, int Col, int RowCount, int ColCount, TVisit Visit) const {
+    const TRVRTFGridCell& main = *FRows[std::size_t(Row)][std::size_t(Col)];
+    const int ownRows = std::min(main.RowSpan, RowCount), ownCols = std::min(main.ColSpan, ColCount);
+    if (ownCols < ColCount)
+        for (int r = Row; r < Row + ownRows; ++r)
+            for (int c = Col + ownCols; c < Col + ColCount; ++c)
+                if (!Visit(r, c)) return false;
+    for (int r = Row + ownRows; r < Row + RowCount; ++r)
+        for (int c = Col; c < Col + ColCount; ++c)
+            if (!Visit(r, c)) return false;
+    return true;
 }
 
 int TRVRTFTableGrid::MergedBestWidth(int Row, int Col, int RowCount, int ColCount) const {
     int best = 0;
     bool negative = false;
+    // The positions a merged cell at (Row, Col) covers hold no cell, so the
+    // rows it fills alone add nothing.
+    const TRVRTFGridCell* first = Cell(Row, Col);
+    const int ownRows = first ? std::min(first->RowSpan, RowCount) : 0;
+    const int ownCols = first ? std::min(first->ColSpan, ColCount) : 0;
     for (int r = Row; r < Row + RowCount; ++r) {
         int sum = 0;
-        for (int c = Col; c < Col + ColCount; ++c) {
-            const TRVRTFGridCell* cell = Cell(r, c);
-            if (!cell) continue;
-            int w = cell->BestWidth;
-            if (w < 0)
-                sum = sum > 0 ? w : sum + w;
+        auto add = [&sum](int W) {
+            if (W < 0)
+                sum = sum > 0 ? W : sum + W;
             else if (sum >= 0)
-                sum += w;
+                sum += W;
+        };
+        int from = Col;
+        if (r < Row + ownRows) {
+            from = Col + ownCols;
+            if (r == Row) {
+                add(first->BestWidth);
+            } else if (from == Col + ColCount) {
+                r = Row + ownRows - 1;
+                continue;
+            }
         }
+        for (int c = from; c < Col + ColCount; ++c)
+            if (const TRVRTFGridCell* cell = Cell(r, c)) add(cell->BestWidth);
         if (sum < 0) {
             if (!negative || sum < best) best = sum;
             negative = true;
@@ -200,26 +278,29 @@ bool TRVRTFTableGrid::MergeCells(int Row, int Col, int ColCount, int RowCount) {
     TRVRTFGridCell* main = Cell(Row, Col);
     if (!main) return false;
     if (main->RowSpan >= RowCount && main->ColSpan >= ColCount) return true;
-    for (int r = Row; r < Row + RowCount; ++r)
-        for (int c = Col; c < Col + ColCount; ++c) {
-            int mr, mc;
-            GetMainCell(r, c, mr, mc);
-            const TRVRTFGridCell& cell = *FRows[std::size_t(mr)][std::size_t(mc)];
-            if (mr < Row || mc < Col || mr + cell.RowSpan > Row + RowCount ||
-                mc + cell.ColSpan > Col + ColCount)
-                return false;
-        }
+    if (main->RowSpan > RowCount || main->ColSpan > ColCount) return false;
+    // Only the positions the cell gains are looked at: the rest is its own.
+    const bool inside = ForEachGained(Row, Col, RowCount, ColCount, [&](int r, int c) {
+        int mr, mc;
+        GetMainCell(r, c, mr, mc);
+        const TRVRTFGridCell& cell = *FRows[std::size_t(mr)][std::size_t(mc)];
+        return mr >= Row && mc >= Col && mr + cell.RowSpan <= Row + RowCount &&
+               mc + cell.ColSpan <= Col + ColCount;
+    });
+    if (!inside) return false;
     main->BestWidth = MergedBestWidth(Row, Col, RowCount, ColCount);
-    for (int r = Row; r < Row + RowCount; ++r)
-        for (int c = Col; c < Col + ColCount; ++c) {
-            std::unique_ptr<TRVRTFGridCell>& slot = FRows[std::size_t(r)][std::size_t(c)];
-            if (!slot || slot.get() == main) continue;
+    ForEachGained(Row, Col, RowCount, ColCount, [&](int r, int c) {
+        std::unique_ptr<TRVRTFGridCell>& slot = FRows[std::size_t(r)][std::size_t(c)];
+        if (slot) {
             if (slot->Data->HasContent()) {
                 MoveCellContent(*slot->Data, *main->Data);
                 main->Filler = false;
             }
             slot.reset();
         }
+        FCovers[std::size_t(r)][std::size_t(c)] = {Row, Col};
+        return true;
+    });
     main->RowSpan = RowCount;
     main->ColSpan = ColCount;
     return true;

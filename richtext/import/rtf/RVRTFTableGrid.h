@@ -104,7 +104,9 @@ public:
     int ColCount() const { return FColCount; }
     // Nil where a merged cell covers the position.
     TRVRTFGridCell* Cell(int Row, int Col) const;
-    // The position of the cell that covers (Row, Col).
+    // The position of the cell that covers (Row, Col), kept for every
+    // position, so that merging down a column of a tall table costs no
+    // walk over the rows above.
     void GetMainCell(int Row, int Col, int& MainRow, int& MainCol) const;
     TRVRTFGridCell& MainCell(int Row, int Col) const;
 
@@ -123,14 +125,27 @@ public:
     // Merges the rectangle into its top-left cell: the content of the
     // others follows in row order and best widths are combined. False,
     // changing nothing, when a merged cell reaches out of the rectangle.
+    // Costs the positions the cell gains, not the whole rectangle.
     bool MergeCells(int Row, int Col, int ColCount, int RowCount);
     // Best widths of a rectangle summed per row; a per-cent row wins.
     int MergedBestWidth(int Row, int Col, int RowCount, int ColCount) const;
 
 private:
+    struct TPosition {
+        int Row = -1, Col = -1;
+    };
     void CheckIndex(int Row, int Col) const;
+    // Calls Visit(r, c) for each position of the rectangle at (Row, Col)
+    // outside the area of the cell there (which it does not leave), row
+    // by row; stops at the first false.
+    template <class TVisit>
+    bool ForEachGained(int Row, int Col, int RowCount, int ColCount, TVisit Visit) const;
+    // Finds the covering cell of every position anew.
+    void MapCovers();
     TCustomRVData* FHost;
     std::vector<std::vector<std::unique_ptr<TRVRTFGridCell>>> FRows;
+    // For each position, where the cell that covers it sits.
+    std::vector<std::vector<TPosition>> FCovers;
     int FColCount = 0;
 };
 

@@ -1,11 +1,18 @@
 // Tables read from RTF as table items: the grid's rows, columns, merged
 // cells, nesting and look carried over, the registered builder taken by
-// every read, and what is read writes and reads again alike.
-#include "RVRTFTestSupport.h"
+// every read, what is read writes and reads again alike, and merged cells
+// that fill whole rows, as the engine's writer and LibreOffice (when
+// installed) write them.
+#include <array>
+#include <filesystem>
+#include <fstream>
 
+#include "RVRTFTestSupport.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
+#include "support/OfficeConvert.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -130,6 +137,25 @@ const TRVTableItemInfo* FirstTable(const TCustomRVData& Data) {
     for (int i = 0; i < Data.ItemCount(); ++i)
         if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) return table;
     return nullptr;
+}
+
+// A table's shape: rows in brackets, cells by commas, each its text and
+// its spans above 1 ("r2", "c3").
+std::string TableShape(const TRVTableItemInfo& Table) {
+    std::string out;
+    for (int r = 0; r < Table.RowCount(); ++r) {
+        out += "[";
+        bool first = true;
+        for (int c = 0; c < Table.ColCount(); ++c)
+            if (const TRVTableCellData* cell = Table.GetCell(r, c)) {
+                out += (first ? "" : ",") + ItemCellText(*cell);
+                first = false;
+                if (cell->RowSpan > 1) out += " r" + std::to_string(cell->RowSpan);
+                if (cell->ColSpan > 1) out += " c" + std::to_string(cell->ColSpan);
+            }
+        out += "]";
+    }
+    return out;
 }
 
 TEST(RVRTFTableItemTest, TheLookComesOver) {
@@ -289,10 +315,10 @@ const TNoteTableCase NoteTableCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RVRTFNoteTableTest, ::testing::ValuesIn(NoteTableCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// A table left open at the end that cannot be made (its only cell
-// continues a merge nothing starts) is dropped with its numbered items: the
-// sequence before it counts as if the table had never been.
-TEST(RVRTFTableItemTest, ATableThatCannotBeMadeLeavesTheCountsSound) {
+// A table left open at the end whose second row merges down into the
+// first and so holds no cell of its own: the table is made of the first
+// row, and the sequences before and after it count on.
+TEST(RVRTFTableItemTest, ATableLeftOpenWithARowMergedUpLeavesTheCountsSound) {
     TRVRTFTableItemBuilder builder;
     TRVRTFReaderProperties options;
     SetRtfDocumentReadOptions(options);
@@ -301,8 +327,11 @@ TEST(RVRTFTableItemTest, ATableThatCannotBeMadeLeavesTheCountsSound) {
         "{\\rtf1{\\field{\\*\\fldinst SEQ figure}}\\par\\intbl\\clvmrg\\cellx1000{\\trowd\\cell\\row}"
         "\\row{\\field{\\*\\fldinst SEQ figure}}}",
         options);
-    EXPECT_NE(read.Code, rtf_ec_OK);
-    EXPECT_EQ(NumberedText(*read.Document), "$1");
+    EXPECT_EQ(read.Code, rtf_ec_OK);
+    EXPECT_EQ(NumberedText(*read.Document), "$1|{}|$2");
+    const TRVTableItemInfo* table = FirstTable(*read.Document);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(TableShape(*table), "[ c2]");
 }
 
 TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
@@ -317,21 +346,29 @@ TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
     EXPECT_EQ(ItemCellText(*read.Document), "{[a:67,b:67,c:67]}");
 }
 
-// Reads Rtf, writes it and reads that again: the same tables.
-void ExpectReadsAgainAlike(const std::string& Rtf) {
-    TRVRTFReadResult read = ReadItemTables(Rtf);
-    ASSERT_TRUE(FirstTable(*read.Document));
+// Data written as RTF by the engine's writer.
+std::string WrittenRtf(TCustomRVData& Data) {
     TRVMemoryStream stream;
-    ASSERT_TRUE(read.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
-    std::string bytes(std::size_t(stream.Size()), '\0');
-    stream.SetPosition(0);
-    stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    EXPECT_TRUE(Data.SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+}
+
+// A whole RTF file read with table items, checked.
+TRVRTFReadResult ReadFileWithItemTables(const std::string& Rtf) {
     TRVRTFTableItemBuilder builder;
     TRVRTFReaderProperties options;
     SetRtfDocumentReadOptions(options);
     options.TableBuilder = &builder;
-    TRVRTFReadResult again = ReadChecked(bytes, options);
-    ExpectSoundTables(*again.Document);
+    TRVRTFReadResult read = ReadChecked(Rtf, options);
+    ExpectSoundTables(*read.Document);
+    return read;
+}
+
+// Reads Rtf, writes it and reads that again: the same tables.
+void ExpectReadsAgainAlike(const std::string& Rtf) {
+    TRVRTFReadResult read = ReadItemTables(Rtf);
+    ASSERT_TRUE(FirstTable(*read.Document));
+    TRVRTFReadResult again = ReadFileWithItemTables(WrittenRtf(*read.Document));
     const TRVTableItemInfo* first = FirstTable(*read.Document);
     const TRVTableItemInfo* second = FirstTable(*again.Document);
     ASSERT_TRUE(first && second);
@@ -358,6 +395,103 @@ TEST(RVRTFTableItemTest, WhatIsReadWritesAndReadsAgainAlike) {
         SCOPED_TRACE(c.Name);
         ExpectReadsAgainAlike(c.Rtf);
     }
+}
+
+// Tables whose merged cells fill whole rows: a row that such cells cover
+// holds no cell of its own, and goes when the table is read; the cells
+// over it are one row shorter.
+struct TMergedRowsCase {
+    const char* Name;
+    int Rows, Cols;
+    // Top row, left column, columns, rows.
+    std::vector<std::array<int, 4>> Merges;
+    const char* Shape;
+};
+
+const TMergedRowsCase MergedRowsCases[] = {
+    {"OneColumnMergedWhole", 2, 1, {{0, 0, 1, 2}}, "[a|b]"},
+    {"TwoOfThreeRowsOfOneColumn", 3, 1, {{0, 0, 1, 2}}, "[a|b][c]"},
+    {"TwoRowsOfOneOfTwoColumns", 3, 2, {{0, 0, 1, 2}}, "[a|c r2,b][d][e,f]"},
+    {"TheFirstTwoRows", 3, 2, {{0, 0, 2, 2}}, "[a|b|c|d c2][e,f]"},
+    {"TheFirstTwoRowsOfThreeColumns", 3, 3, {{0, 0, 3, 2}}, "[a|b|c|d|e|f c3][g,h,i]"},
+    {"TheLastTwoRowsOfThreeColumns", 3, 3, {{1, 0, 3, 2}}, "[a,b,c][d|e|f|g|h|i c3]"},
+    {"ARowUnderTwoCells", 3, 2, {{0, 0, 1, 2}, {0, 1, 1, 2}}, "[a|c,b|d][e,f]"},
+    // No row has two cells: the columns are not told apart.
+    {"TwoBlocks", 4, 2, {{0, 0, 2, 2}, {2, 0, 2, 2}}, "[a|b|c|d][e|f|g|h]"},
+};
+
+void PrintTo(const TMergedRowsCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+// Adds the case's table, its cells lettered row by row, and merges it.
+void AddMergedRowsTable(TCustomRVData& Data, const TMergedRowsCase& Case) {
+    auto owned = std::make_unique<TRVTableItemInfo>(Case.Rows, Case.Cols, &Data);
+    TRVTableItemInfo& table = *owned;
+    Data.AddItem("", std::move(owned));
+    for (int r = 0; r < Case.Rows; ++r)
+        for (int c = 0; c < Case.Cols; ++c) {
+            TRVTableCellData& cell = *table.GetCell(r, c);
+            cell.Clear();
+            cell.AddTextItem(AnsiString(1, char('a' + r * Case.Cols + c)), 0, 0);
+        }
+    for (const auto& m : Case.Merges)
+        EXPECT_TRUE(table.MergeCells(m[0], m[1], m[2], m[3]));
+}
+
+// The tables of Data, in order, each as its shape and the text of the
+// paragraph after it.
+std::vector<std::string> ShapesWithTextAfter(const TCustomRVData& Data) {
+    std::vector<std::string> out;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i)))
+            out.push_back(TableShape(*table) + " " +
+                          (i + 1 < Data.ItemCount() && Data.GetItemStyle(i + 1) >= 0 ? ItemUtf8(Data, i + 1)
+                                                                                     : "(nothing)"));
+    return out;
+}
+
+class RVRTFMergedRowsTest : public ::testing::TestWithParam<TMergedRowsCase> {};
+
+TEST_P(RVRTFMergedRowsTest, ReadsBackWithoutTheCoveredRows) {
+    TRVRTFDocument written;
+    written.AddTextItem("before", 0, 0);
+    AddMergedRowsTable(written, GetParam());
+    written.AddTextItem("after", 0, 0);
+    TRVRTFReadResult read = ReadFileWithItemTables(WrittenRtf(written));
+    EXPECT_EQ(read.Code, rtf_ec_OK);
+    ASSERT_EQ(read.Document->ItemCount(), 3);
+    EXPECT_EQ(ItemUtf8(*read.Document, 0), "before");
+    EXPECT_EQ(ShapesWithTextAfter(*read.Document),
+              std::vector<std::string>{GetParam().Shape + std::string(" after")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RVRTFMergedRowsTest, ::testing::ValuesIn(MergedRowsCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// LibreOffice writes such tables as rows of fewer cells, merged down: one
+// file of every case, each table followed by its case's name.
+TEST(RVRTFMergedRowsLibreOfficeTest, ReadsWhatLibreOfficeMakesOfThem) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TRVRTFDocument written;
+    written.AddTextItem("before", 0, 0);
+    std::vector<std::string> expected;
+    for (const TMergedRowsCase& c : MergedRowsCases) {
+        AddMergedRowsTable(written, c);
+        written.AddTextItem(c.Name, 0, 0);
+        expected.push_back(c.Shape + std::string(" ") + c.Name);
+    }
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "merged.rtf", std::ios::binary) << WrittenRtf(written);
+    std::filesystem::create_directory(folder.Path() + "office");
+    if (!ConvertByOffice(folder.Path(), "merged.rtf", "rtf", "", folder.Path() + "office")) return;
+    TRVRTFReadResult read = ReadFileWithItemTables(ReadFileBytes(folder.Path() + "office/merged.rtf"));
+    EXPECT_EQ(read.Code, rtf_ec_OK);
+    ASSERT_GT(read.Document->ItemCount(), 0);
+    EXPECT_EQ(ItemUtf8(*read.Document, 0), "before");
+    EXPECT_EQ(ShapesWithTextAfter(*read.Document), expected);
 }
 
 } // namespace

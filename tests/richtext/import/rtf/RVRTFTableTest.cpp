@@ -2,6 +2,7 @@
 // built from the rows' boundaries with merged cells, the table's look, and
 // the tables kept as paragraphs until the table item exists.
 #include <algorithm>
+#include <array>
 
 #include "RVRTFTestSupport.h"
 
@@ -122,16 +123,44 @@ TEST(RVRTFTableGridTest, DeletingColumnsKeepsTheirContent) {
 }
 
 TEST(RVRTFTableGridTest, EmptyRowsGoAndCellsOverThemShrink) {
-    TRVRTFDocument host;
-    TRVRTFTableGrid grid(&host);
-    grid.InsertCols(0, 2);
-    grid.InsertRows(0, 3);
-    ASSERT_TRUE(grid.MergeCells(0, 0, 1, 2));
-    ASSERT_TRUE(grid.MergeCells(0, 1, 1, 2));
-    grid.DeleteEmptyRows();
-    EXPECT_EQ(grid.RowCount(), 2);
-    EXPECT_EQ(grid.Cell(0, 0)->RowSpan, 1);
-    EXPECT_EQ(CheckRTFTableGridInvariants(grid), "");
+    struct TCase {
+        const char* What;
+        int Rows;
+        // Top row, left column, columns, rows; on a grid of two columns.
+        std::vector<std::array<int, 4>> Merges;
+        const char* Grid;
+        // Where the cell covering the bottom-left position sits.
+        int MainRow, MainCol;
+    };
+    const TCase cases[] = {
+        {"a row under two cells", 3, {{0, 0, 1, 2}, {0, 1, 1, 2}}, "[a|c:0,b|d:0][e:0,f:0]", 1, 0},
+        {"a row under one cell across the grid", 3, {{0, 0, 2, 2}}, "[a|b|c|d c2:0][e:0,f:0]", 1, 0},
+        {"two rows under one cell", 4, {{0, 0, 2, 3}}, "[a|b|c|d|e|f c2:0][g:0,h:0]", 1, 0},
+        {"a cell that reaches past the empty row",
+         3,
+         {{0, 0, 1, 3}, {0, 1, 1, 2}},
+         "[a|c|e r2:0,b|d:0][f:0]",
+         0,
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRVRTFDocument host;
+        TRVRTFTableGrid grid(&host);
+        grid.InsertCols(0, 2);
+        grid.InsertRows(0, c.Rows);
+        for (int i = 0; i < 2 * c.Rows; ++i)
+            grid.Cell(i / 2, i % 2)->Data->AddTextItem(AnsiString(1, char('a' + i)), 0, 0);
+        for (const auto& m : c.Merges)
+            ASSERT_TRUE(grid.MergeCells(m[0], m[1], m[2], m[3]));
+        grid.DeleteEmptyRows();
+        EXPECT_EQ(GridText(grid), c.Grid);
+        EXPECT_EQ(CheckRTFTableGridInvariants(grid), "");
+        int mr = -1, mc = -1;
+        grid.GetMainCell(grid.RowCount() - 1, 0, mr, mc);
+        EXPECT_EQ(mr, c.MainRow);
+        EXPECT_EQ(mc, c.MainCol);
+    }
 }
 
 // ---------------------------------------------------------------- the column grid from RTF rows
