@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -101,10 +102,20 @@ bool NamableOrSaid(const QString& Name, const AnsiString& Caption) {
 }
 
 // Qt's file dialog that keeps itself open over a name the program could not
-// write or read under, rather than hand over another name.
+// write or read under, rather than hand over another name, and empties its
+// name field when a folder typed there is entered.
 class TFileDialog : public QFileDialog {
 public:
     explicit TFileDialog(const AnsiString& Caption) : FCaption(Caption) {}
+
+    // Qt enters a folder typed as the name but leaves its name in the
+    // field, where the file's name would be typed after it.
+    void accept() override {
+        const QString before = directory().absolutePath();
+        QFileDialog::accept();
+        if (!isVisible() || directory().absolutePath() == before) return;
+        if (auto* name = findChild<QLineEdit*>("fileNameEdit")) name->clear();
+    }
 
 protected:
     void done(int Result) override {

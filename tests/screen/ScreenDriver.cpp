@@ -531,13 +531,50 @@ void TScreenDriver::WaitForFileDialog(const std::string& What) {
 
 void TScreenDriver::ConfirmFileName(const QString& Path) {
     WaitForFileDialog("the file dialog");
+    Key("ctrl+a");
+    ConfirmTypedFileName(Path);
+}
+
+void TScreenDriver::ConfirmTypedFileName(const QString& Path) {
+    WaitForFileDialog("the file dialog");
     QPointer<QFileDialog> dialog = OnGui<QFileDialog*>([] { return ShownFileDialog(); });
+    TypeIntoNameField(dialog, Path);
+    // A question about the name (replace the file?) counts as taken: it
+    // comes over the dialog.
+    ReturnInNameField(dialog, Path, "the file dialog stayed", [&] {
+        return !dialog || !dialog->isVisible() ||
+               (QApplication::activeModalWidget() && QApplication::activeModalWidget() != dialog);
+    });
+}
+
+void TScreenDriver::EnterTypedFolder(const QString& Folder) {
+    WaitForFileDialog("the file dialog");
+    QPointer<QFileDialog> dialog = OnGui<QFileDialog*>([] { return ShownFileDialog(); });
+    const QString inside = OnGui<QString>([&] { return dialog->directory().absoluteFilePath(Folder); });
+    TypeIntoNameField(dialog, Folder);
+    ReturnInNameField(dialog, Folder, "the file dialog did not enter the folder", [&] {
+        return dialog && dialog->isVisible() && dialog->directory().absolutePath() == inside;
+    });
+}
+
+void TScreenDriver::TypeIntoNameField(QFileDialog* Dialog, const QString& Text) {
+    QPointer<QFileDialog> dialog = Dialog;
+    TypeInto(
+        "the file dialog's name field",
+        [&]() -> QString {
+            QLineEdit* edit = NameField(dialog);
+            return edit ? edit->text() : QString("<no name field>");
+        },
+        Text);
+}
+
+void TScreenDriver::ReturnInNameField(QFileDialog* Dialog, const QString& Text, const std::string& Failure,
+                                      const std::function<bool()>& Taken) {
+    QPointer<QFileDialog> dialog = Dialog;
     auto field = [&]() -> QString {
         QLineEdit* edit = NameField(dialog);
         return edit ? edit->text() : QString("<no name field>");
     };
-    Key("ctrl+a");
-    TypeInto("the file dialog's name field", field, Path);
     for (int attempt = 0;; ++attempt) {
         // The completer's list takes Return for itself; Escape closes the
         // list alone, and a list never closes by itself.
@@ -545,26 +582,23 @@ void TScreenDriver::ConfirmFileName(const QString& Path) {
             Key("Escape");
             WaitFor("the completer's list closed", [&] { return !CompleterListShown(dialog); });
         }
-        OnGui([&] { EXPECT_EQ(field(), Path) << "the name field before Return"; });
+        OnGui([&] { EXPECT_EQ(field(), Text) << "the name field before Return"; });
         Key("Return");
         // The list may show meanwhile, once the folder is read.
-        bool gone = false, list = false;
+        bool taken = false, list = false;
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(60 * Patience());
-        while (!gone && !list && std::chrono::steady_clock::now() < until) {
+        while (!taken && !list && std::chrono::steady_clock::now() < until) {
             OnGui([&] {
-                // A question about the name (replace the file?) counts as
-                // taken: it comes over the dialog.
-                gone = !dialog || !dialog->isVisible() ||
-                       (QApplication::activeModalWidget() && QApplication::activeModalWidget() != dialog);
-                list = !gone && CompleterListShown(dialog);
+                taken = Taken();
+                list = !taken && CompleterListShown(dialog);
             });
-            if (!gone && !list) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!taken && !list) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (gone) return;
+        if (taken) return;
         if (!list || attempt == 3) {
             std::string shown;
             OnGui([&] { shown = OnScreen(); });
-            ADD_FAILURE() << "the file dialog stayed after Return on " << Path.toStdString()
+            ADD_FAILURE() << Failure << " after Return on " << Text.toStdString()
                           << "; on the screen: " << shown;
             throw TStop{};
         }
