@@ -217,6 +217,8 @@ AnsiString FileAdvice(int Error) {
         return "освободите место на диске или выберите другую папку"_cp;
     case EROFS:
         return "выберите папку на другом диске"_cp;
+    case EFBIG:
+        return "выберите другую папку или диск"_cp;
     case EISDIR:
         return "выберите другое имя"_cp;
     default:
@@ -520,7 +522,7 @@ private:
             return FailPdf(errno, "");
         if (!problem.empty()) {
             DropPdf();
-            throw EPrinter(NotWrittenText(problem + ". "_cp + FirstUpper(FileAdvice(ENOSPC))));
+            throw EPrinter(NotWrittenText(problem, FileAdvice(ENOSPC)));
         }
         FPartFile.clear();
     }
@@ -533,16 +535,17 @@ private:
         if (!FPartFile.empty()) ::unlink(FPartFile.c_str());
         FPartFile.clear();
     }
-    AnsiString NotWrittenText(const AnsiString& Problem) const {
+    // What went wrong, what is left (the old file where there was one,
+    // nothing where there was none), and what to do.
+    AnsiString NotWrittenText(const AnsiString& Problem, const AnsiString& Advice) const {
         return "Не удалось записать файл PDF «"_cp + FileName() + "»: "_cp + Problem + ". "_cp +
-               (FReplacing ? "Прежнее содержимое файла не изменено; напечатайте документ ещё раз."_cp
-                           : "Файл не создан; напечатайте документ ещё раз."_cp);
+               (FReplacing ? "Прежнее содержимое файла не изменено. "_cp : "Файл не создан. "_cp) +
+               FirstUpper(Advice) + " и напечатайте документ ещё раз."_cp;
     }
     // A write that failed midway: the part file goes, the target stays.
     [[noreturn]] void FailPdf(int Error, const AnsiString& Message) {
         DropPdf();
-        throw EPrinter(
-            NotWrittenText((Error ? FileProblem(Error) : Message) + ". "_cp + FirstUpper(FileAdvice(Error))));
+        throw EPrinter(NotWrittenText(Error ? FileProblem(Error) : Message, FileAdvice(Error)));
     }
 
     // The selected device, made on first need.

@@ -212,9 +212,13 @@ double TScreenDriver::Patience() {
 bool TScreenDriver::TryOnGui(const std::function<void()>& Fn) {
     auto done = std::make_shared<std::promise<bool>>();
     std::future<bool> result = done->get_future();
+    // A call the ended program never ran stays queued for the next test's
+    // program, when what Fn refers to is gone: it is dropped then.
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
     QMetaObject::invokeMethod(
         qApp,
-        [Fn, done] {
+        [Fn, done, abandoned] {
+            if (*abandoned) return;
             try {
                 Fn();
                 done->set_value(true);
@@ -224,7 +228,11 @@ bool TScreenDriver::TryOnGui(const std::function<void()>& Fn) {
         },
         Qt::QueuedConnection);
     while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        if (gProgramEnded) return false;
+        if (gProgramEnded) {
+            // The GUI thread runs no event until the next program starts.
+            *abandoned = true;
+            return false;
+        }
     if (!result.get()) {
         ADD_FAILURE() << "a look at the screen raised an exception";
         throw TStop{};
