@@ -272,13 +272,16 @@ public:
         return names;
     }
     // A queue's paper sources come from the print system, which Qt does not
-    // ask here; a PDF file has none.
+    // ask here; a PDF file has none. A queue that names none (one without a
+    // driver description) has the one the printer takes by itself, which
+    // leaves the job without a source of its own.
     std::vector<TPrinterBin> Bins() const override {
         std::vector<TPrinterBin> bins;
         if (ToPdf() || PrinterName().empty()) return bins;
         const std::vector<TCupsInputSlot> inputSlots = CupsInputSlots(PrinterName());
         for (std::size_t i = 0; i < inputSlots.size(); ++i)
             bins.push_back({inputSlots[i].Text, int(i), inputSlots[i].Default});
+        if (bins.empty()) bins.push_back({"Автоматический выбор"_cp, -1, true});
         return bins;
     }
     // A printer's own papers; a PDF file takes the common ones.
@@ -291,6 +294,9 @@ public:
                 sizes.append(QPageSize(id));
         } else {
             sizes = QPrinterInfo::printerInfo(QtString(PrinterName())).supportedPageSizes();
+            // A queue that names none prints on the paper the job is laid
+            // out for.
+            if (sizes.isEmpty()) sizes.append(PaperSize());
         }
         std::vector<TPrinterPaper> papers;
         for (const QPageSize& size : sizes) {

@@ -2,11 +2,15 @@
 // set-up dialogs, filled from the dialog objects and read back into them.
 #include <algorithm>
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
@@ -294,6 +298,36 @@ bool TFontDialog::ShowOnScreen() {
     return true;
 }
 
+namespace {
+// The margins of the printer's properties, which Qt's print dialog offers
+// behind "Свойства", are left out: the page set-up holds the program's
+// margins, and the document is laid out by them whatever the dialog says.
+class TNoPrinterMargins : public QObject {
+public:
+    explicit TNoPrinterMargins(QWidget& Dialog) : FDialog(Dialog) { qApp->installEventFilter(this); }
+    ~TNoPrinterMargins() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        if (Event->type() != QEvent::Show || !Object->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(Object);
+        if (!window->isWindow() || !Within(window)) return false;
+        if (auto* left = window->findChild<QDoubleSpinBox*>("leftMargin"))
+            if (auto* margins = qobject_cast<QGroupBox*>(left->parentWidget())) margins->hide();
+        return false;
+    }
+
+private:
+    // A window the print dialog opened over itself.
+    bool Within(const QWidget* Window) const {
+        for (const QWidget* w = Window->parentWidget(); w; w = w->parentWidget())
+            if (w == &FDialog) return true;
+        return false;
+    }
+    QWidget& FDialog;
+};
+} // namespace
+
 bool TPrintDialog::ShowOnScreen() {
     EnsureQtApplication();
     // Without a printer the system's dialog offers none to choose, and
@@ -322,6 +356,7 @@ bool TPrintDialog::ShowOnScreen() {
         dialog.setPrintRange(QAbstractPrintDialog::AllPages);
         break;
     }
+    TNoPrinterMargins noMargins(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     // A file chosen without a name is no place to print, nor one the
     // program could not name.

@@ -746,6 +746,21 @@ void TScreenDriver::ClickAt(QPoint At) {
     Settle();
 }
 
+void TScreenDriver::ClickButton(const QString& Text) {
+    QPoint at;
+    WaitFor("the button " + Text.toStdString(), [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window) return false;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() && QString(b->text()).remove('&') == Text) {
+                at = b->mapToGlobal(b->rect().center());
+                return true;
+            }
+        return false;
+    });
+    ClickAt(at);
+}
+
 void TScreenDriver::ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item) {
     auto actionAt = [](QWidget* Owner, const QString& Text, QPoint& At) {
         for (QAction* a : Owner->actions()) {

@@ -138,6 +138,9 @@ public:
     // system; empty when it holds none. Not on the GUI thread, which must
     // answer the request.
     static QString ClipboardText();
+    // Waits for a shown, enabled button of the active modal window whose
+    // text (without its '&') is Text, and clicks it.
+    void ClickButton(const QString& Text);
     // Chooses Item of the menu Menu in the menu bar of Form, with clicks.
     void ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item);
 
