@@ -24,6 +24,13 @@ AnsiString SaveErrorText(const AnsiString& FileName, const TRVSaveError& Error) 
     const AnsiString file = "«"_cp + FileName + "»"_cp;
     AnsiString folder = ExtractFilePath(FileName);
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    // What to do, after the file that was there, where there was one: a
+    // new file's failed save leaves nothing.
+    auto kept = [&Error](AnsiString Advice) {
+        if (Error.Replacing) return "Прежний файл не изменён; "_cp + Advice;
+        Advice[0] = AnsiUpperChar(Advice[0]);
+        return Advice;
+    };
     AnsiString text;
     switch (Error.Failure) {
     case TRVSaveFailure::sfReadOnlyFile:
@@ -40,7 +47,7 @@ AnsiString SaveErrorText(const AnsiString& FileName, const TRVSaveError& Error) 
         break;
     case TRVSaveFailure::sfNoSpace:
         text = "Не удалось сохранить файл "_cp + file + ": на диске не хватает места.\n"_cp +
-               "Освободите место или выберите другой диск."_cp;
+               kept("освободите место или выберите другой диск."_cp);
         break;
     case TRVSaveFailure::sfReadOnlyDisk:
         text = "Не удалось сохранить файл "_cp + file + ": диск доступен только для чтения.\n"_cp +
@@ -48,7 +55,7 @@ AnsiString SaveErrorText(const AnsiString& FileName, const TRVSaveError& Error) 
         break;
     case TRVSaveFailure::sfTooLarge:
         text = "Не удалось сохранить файл "_cp + file + ": файл больше, чем позволено записать.\n"_cp +
-               "Прежний файл не изменён; выберите другую папку или диск."_cp;
+               kept("выберите другую папку или диск."_cp);
         break;
     case TRVSaveFailure::sfDocument:
         text = "Не удалось записать отчёт в формате RTF в файл "_cp + file + "."_cp;

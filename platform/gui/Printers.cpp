@@ -217,6 +217,8 @@ AnsiString FileAdvice(int Error) {
         return "освободите место на диске или выберите другую папку"_cp;
     case EROFS:
         return "выберите папку на другом диске"_cp;
+    case EFBIG:
+        return "выберите другую папку или диск"_cp;
     case EISDIR:
         return "выберите другое имя"_cp;
     default:
@@ -270,13 +272,16 @@ public:
         return names;
     }
     // A queue's paper sources come from the print system, which Qt does not
-    // ask here; a PDF file has none.
+    // ask here; a PDF file has none. A queue that names none (one without a
+    // driver description) has the one the printer takes by itself, which
+    // leaves the job without a source of its own.
     std::vector<TPrinterBin> Bins() const override {
         std::vector<TPrinterBin> bins;
         if (ToPdf() || PrinterName().empty()) return bins;
         const std::vector<TCupsInputSlot> inputSlots = CupsInputSlots(PrinterName());
         for (std::size_t i = 0; i < inputSlots.size(); ++i)
             bins.push_back({inputSlots[i].Text, int(i), inputSlots[i].Default});
+        if (bins.empty()) bins.push_back({"Автоматический выбор"_cp, -1, true});
         return bins;
     }
     // A printer's own papers; a PDF file takes the common ones.
@@ -289,6 +294,9 @@ public:
                 sizes.append(QPageSize(id));
         } else {
             sizes = QPrinterInfo::printerInfo(QtString(PrinterName())).supportedPageSizes();
+            // A queue that names none prints on the paper the job is laid
+            // out for.
+            if (sizes.isEmpty()) sizes.append(PaperSize());
         }
         std::vector<TPrinterPaper> papers;
         for (const QPageSize& size : sizes) {
@@ -520,7 +528,7 @@ private:
             return FailPdf(errno, "");
         if (!problem.empty()) {
             DropPdf();
-            throw EPrinter(NotWrittenText(problem + ". "_cp + FirstUpper(FileAdvice(ENOSPC))));
+            throw EPrinter(NotWrittenText(problem, FileAdvice(ENOSPC)));
         }
         FPartFile.clear();
     }
@@ -533,16 +541,17 @@ private:
         if (!FPartFile.empty()) ::unlink(FPartFile.c_str());
         FPartFile.clear();
     }
-    AnsiString NotWrittenText(const AnsiString& Problem) const {
+    // What went wrong, what is left (the old file where there was one,
+    // nothing where there was none), and what to do.
+    AnsiString NotWrittenText(const AnsiString& Problem, const AnsiString& Advice) const {
         return "Не удалось записать файл PDF «"_cp + FileName() + "»: "_cp + Problem + ". "_cp +
-               (FReplacing ? "Прежнее содержимое файла не изменено; напечатайте документ ещё раз."_cp
-                           : "Файл не создан; напечатайте документ ещё раз."_cp);
+               (FReplacing ? "Прежнее содержимое файла не изменено. "_cp : "Файл не создан. "_cp) +
+               FirstUpper(Advice) + " и напечатайте документ ещё раз."_cp;
     }
     // A write that failed midway: the part file goes, the target stays.
     [[noreturn]] void FailPdf(int Error, const AnsiString& Message) {
         DropPdf();
-        throw EPrinter(
-            NotWrittenText((Error ? FileProblem(Error) : Message) + ". "_cp + FirstUpper(FileAdvice(Error))));
+        throw EPrinter(NotWrittenText(Error ? FileProblem(Error) : Message, FileAdvice(Error)));
     }
 
     // The selected device, made on first need.

@@ -40,8 +40,9 @@ struct TPrinterPaper {
     int Height = 0;
 };
 
-// A paper source (a tray) of a printer; Id is the device's number for it,
-// and Default marks the one the driver takes when none is chosen.
+// A paper source (a tray) of a printer; Id is the device's number for it
+// (-1: the source the device takes by itself, as PaperBin leaves it), and
+// Default marks the one the driver takes when none is chosen.
 struct TPrinterBin {
     AnsiString Name;
     int Id = 0;
@@ -94,7 +95,8 @@ public:
     int PaperHeight() const { return Paper().cy; }
     void SetPaperSize(int Width, int Height);
     // The papers and paper sources the selected printer offers, in its own
-    // order; empty when it names none.
+    // order; empty when it names none. The system's printer gives a queue
+    // that names none the paper chosen and the source the device takes.
     virtual std::vector<TPrinterPaper> Papers() const { return {}; }
     virtual std::vector<TPrinterBin> Bins() const { return {}; }
     // The source the paper is taken from, a bin's Id; -1 leaves it to the

@@ -2,13 +2,18 @@
 // set-up dialogs, filled from the dialog objects and read back into them.
 #include <algorithm>
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -101,10 +106,20 @@ bool NamableOrSaid(const QString& Name, const AnsiString& Caption) {
 }
 
 // Qt's file dialog that keeps itself open over a name the program could not
-// write or read under, rather than hand over another name.
+// write or read under, rather than hand over another name, and empties its
+// name field when a folder typed there is entered.
 class TFileDialog : public QFileDialog {
 public:
     explicit TFileDialog(const AnsiString& Caption) : FCaption(Caption) {}
+
+    // Qt enters a folder typed as the name but leaves its name in the
+    // field, where the file's name would be typed after it.
+    void accept() override {
+        const QString before = directory().absolutePath();
+        QFileDialog::accept();
+        if (!isVisible() || directory().absolutePath() == before) return;
+        if (auto* name = findChild<QLineEdit*>("fileNameEdit")) name->clear();
+    }
 
 protected:
     void done(int Result) override {
@@ -283,6 +298,36 @@ bool TFontDialog::ShowOnScreen() {
     return true;
 }
 
+namespace {
+// The margins of the printer's properties, which Qt's print dialog offers
+// behind "Свойства", are left out: the page set-up holds the program's
+// margins, and the document is laid out by them whatever the dialog says.
+class TNoPrinterMargins : public QObject {
+public:
+    explicit TNoPrinterMargins(QWidget& Dialog) : FDialog(Dialog) { qApp->installEventFilter(this); }
+    ~TNoPrinterMargins() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        if (Event->type() != QEvent::Show || !Object->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(Object);
+        if (!window->isWindow() || !Within(window)) return false;
+        if (auto* left = window->findChild<QDoubleSpinBox*>("leftMargin"))
+            if (auto* margins = qobject_cast<QGroupBox*>(left->parentWidget())) margins->hide();
+        return false;
+    }
+
+private:
+    // A window the print dialog opened over itself.
+    bool Within(const QWidget* Window) const {
+        for (const QWidget* w = Window->parentWidget(); w; w = w->parentWidget())
+            if (w == &FDialog) return true;
+        return false;
+    }
+    QWidget& FDialog;
+};
+} // namespace
+
 bool TPrintDialog::ShowOnScreen() {
     EnsureQtApplication();
     // Without a printer the system's dialog offers none to choose, and
@@ -311,6 +356,7 @@ bool TPrintDialog::ShowOnScreen() {
         dialog.setPrintRange(QAbstractPrintDialog::AllPages);
         break;
     }
+    TNoPrinterMargins noMargins(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     // A file chosen without a name is no place to print, nor one the
     // program could not name.

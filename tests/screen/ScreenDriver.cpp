@@ -212,9 +212,13 @@ double TScreenDriver::Patience() {
 bool TScreenDriver::TryOnGui(const std::function<void()>& Fn) {
     auto done = std::make_shared<std::promise<bool>>();
     std::future<bool> result = done->get_future();
+    // A call the ended program never ran stays queued for the next test's
+    // program, when what Fn refers to is gone: it is dropped then.
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
     QMetaObject::invokeMethod(
         qApp,
-        [Fn, done] {
+        [Fn, done, abandoned] {
+            if (*abandoned) return;
             try {
                 Fn();
                 done->set_value(true);
@@ -224,7 +228,11 @@ bool TScreenDriver::TryOnGui(const std::function<void()>& Fn) {
         },
         Qt::QueuedConnection);
     while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        if (gProgramEnded) return false;
+        if (gProgramEnded) {
+            // The GUI thread runs no event until the next program starts.
+            *abandoned = true;
+            return false;
+        }
     if (!result.get()) {
         ADD_FAILURE() << "a look at the screen raised an exception";
         throw TStop{};
@@ -531,13 +539,50 @@ void TScreenDriver::WaitForFileDialog(const std::string& What) {
 
 void TScreenDriver::ConfirmFileName(const QString& Path) {
     WaitForFileDialog("the file dialog");
+    Key("ctrl+a");
+    ConfirmTypedFileName(Path);
+}
+
+void TScreenDriver::ConfirmTypedFileName(const QString& Path) {
+    WaitForFileDialog("the file dialog");
     QPointer<QFileDialog> dialog = OnGui<QFileDialog*>([] { return ShownFileDialog(); });
+    TypeIntoNameField(dialog, Path);
+    // A question about the name (replace the file?) counts as taken: it
+    // comes over the dialog.
+    ReturnInNameField(dialog, Path, "the file dialog stayed", [&] {
+        return !dialog || !dialog->isVisible() ||
+               (QApplication::activeModalWidget() && QApplication::activeModalWidget() != dialog);
+    });
+}
+
+void TScreenDriver::EnterTypedFolder(const QString& Folder) {
+    WaitForFileDialog("the file dialog");
+    QPointer<QFileDialog> dialog = OnGui<QFileDialog*>([] { return ShownFileDialog(); });
+    const QString inside = OnGui<QString>([&] { return dialog->directory().absoluteFilePath(Folder); });
+    TypeIntoNameField(dialog, Folder);
+    ReturnInNameField(dialog, Folder, "the file dialog did not enter the folder", [&] {
+        return dialog && dialog->isVisible() && dialog->directory().absolutePath() == inside;
+    });
+}
+
+void TScreenDriver::TypeIntoNameField(QFileDialog* Dialog, const QString& Text) {
+    QPointer<QFileDialog> dialog = Dialog;
+    TypeInto(
+        "the file dialog's name field",
+        [&]() -> QString {
+            QLineEdit* edit = NameField(dialog);
+            return edit ? edit->text() : QString("<no name field>");
+        },
+        Text);
+}
+
+void TScreenDriver::ReturnInNameField(QFileDialog* Dialog, const QString& Text, const std::string& Failure,
+                                      const std::function<bool()>& Taken) {
+    QPointer<QFileDialog> dialog = Dialog;
     auto field = [&]() -> QString {
         QLineEdit* edit = NameField(dialog);
         return edit ? edit->text() : QString("<no name field>");
     };
-    Key("ctrl+a");
-    TypeInto("the file dialog's name field", field, Path);
     for (int attempt = 0;; ++attempt) {
         // The completer's list takes Return for itself; Escape closes the
         // list alone, and a list never closes by itself.
@@ -545,26 +590,23 @@ void TScreenDriver::ConfirmFileName(const QString& Path) {
             Key("Escape");
             WaitFor("the completer's list closed", [&] { return !CompleterListShown(dialog); });
         }
-        OnGui([&] { EXPECT_EQ(field(), Path) << "the name field before Return"; });
+        OnGui([&] { EXPECT_EQ(field(), Text) << "the name field before Return"; });
         Key("Return");
         // The list may show meanwhile, once the folder is read.
-        bool gone = false, list = false;
+        bool taken = false, list = false;
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(60 * Patience());
-        while (!gone && !list && std::chrono::steady_clock::now() < until) {
+        while (!taken && !list && std::chrono::steady_clock::now() < until) {
             OnGui([&] {
-                // A question about the name (replace the file?) counts as
-                // taken: it comes over the dialog.
-                gone = !dialog || !dialog->isVisible() ||
-                       (QApplication::activeModalWidget() && QApplication::activeModalWidget() != dialog);
-                list = !gone && CompleterListShown(dialog);
+                taken = Taken();
+                list = !taken && CompleterListShown(dialog);
             });
-            if (!gone && !list) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!taken && !list) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (gone) return;
+        if (taken) return;
         if (!list || attempt == 3) {
             std::string shown;
             OnGui([&] { shown = OnScreen(); });
-            ADD_FAILURE() << "the file dialog stayed after Return on " << Path.toStdString()
+            ADD_FAILURE() << Failure << " after Return on " << Text.toStdString()
                           << "; on the screen: " << shown;
             throw TStop{};
         }
@@ -702,6 +744,21 @@ QPoint TScreenDriver::ScreenPoint(TControl* Control, int X, int Y) {
 void TScreenDriver::ClickAt(QPoint At) {
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(At.x()), std::to_string(At.y()), "click", "1"});
     Settle();
+}
+
+void TScreenDriver::ClickButton(const QString& Text) {
+    QPoint at;
+    WaitFor("the button " + Text.toStdString(), [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window) return false;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() && QString(b->text()).remove('&') == Text) {
+                at = b->mapToGlobal(b->rect().center());
+                return true;
+            }
+        return false;
+    });
+    ClickAt(at);
 }
 
 void TScreenDriver::ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item) {

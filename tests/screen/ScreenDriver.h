@@ -16,6 +16,7 @@
 
 #include "platform/gui/Forms.h"
 
+class QFileDialog;
 class QWidget;
 
 class TScreenDriver {
@@ -108,6 +109,13 @@ public:
     // Return is closed and the path confirmed again. Returns when the
     // dialog has gone or asks a question about the name.
     void ConfirmFileName(const QString& Path);
+    // The same without selecting the name field first: Path is typed at
+    // its caret, as a user who finds the field empty types, and the field
+    // must then hold exactly Path.
+    void ConfirmTypedFileName(const QString& Path);
+    // Types Folder (a folder of the one shown) into the empty name field
+    // and confirms it with Return; returns once the dialog shows it.
+    void EnterTypedFolder(const QString& Folder);
     // Waits until the program has handled every input sent so far and
     // painted what it changed: a mark is set on a window of the driver's,
     // and the window system tells the program of it after all earlier
@@ -130,6 +138,9 @@ public:
     // system; empty when it holds none. Not on the GUI thread, which must
     // answer the request.
     static QString ClipboardText();
+    // Waits for a shown, enabled button of the active modal window whose
+    // text (without its '&') is Text, and clicks it.
+    void ClickButton(const QString& Text);
     // Chooses Item of the menu Menu in the menu bar of Form, with clicks.
     void ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item);
 
@@ -178,6 +189,13 @@ private:
     unsigned long XFocus();
     void ClickAt(QPoint At);
     QPoint ScreenPoint(TControl* Control, int X, int Y);
+    // Types Text into Dialog's name field, which must then hold it.
+    void TypeIntoNameField(QFileDialog* Dialog, const QString& Text);
+    // Confirms Text in Dialog's name field with Return until Taken (on the
+    // GUI thread) holds, closing a completer's list that took the key;
+    // fails with Failure when it never does.
+    void ReturnInNameField(QFileDialog* Dialog, const QString& Text, const std::string& Failure,
+                           const std::function<bool()>& Taken);
     // Closes whatever the program shows, so that it ends.
     void CloseEverything();
 };

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -226,4 +228,20 @@ void ExpectWritesFollowTheUmask(const std::string& File, const std::string& OldC
         }
         EXPECT_EQ(std::filesystem::status(File).permissions() & perms::all, c.Mode);
     }
+}
+
+TFileSizeLimit::TFileSizeLimit(unsigned long long Bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    FOld = limit.rlim_cur;
+    limit.rlim_cur = std::min<rlim_t>(rlim_t(Bytes), limit.rlim_max);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TFileSizeLimit::~TFileSizeLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(FOld);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }

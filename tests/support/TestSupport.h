@@ -99,3 +99,17 @@ private:
     std::string FOld;
     bool FOk = false;
 };
+
+// No file of the process may grow past Bytes while the scope lasts, as
+// under `prlimit --fsize`: writes past it fail, and the signal that would
+// end the process is ignored from then on, as the program ignores it.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(unsigned long long Bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    unsigned long long FOld = 0;
+};

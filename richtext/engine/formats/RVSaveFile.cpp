@@ -44,6 +44,7 @@ TRVSaveFileStream::TRVSaveFileStream(const AnsiString& FileName)
     FHandle = CreateSaveFile(pattern, 0, FSystemName);
     if (FHandle < 0) Fail("Cannot create file ", FileName, errno);
     FTempName = pattern;
+    FReplacing = exists;
     FBuffer.reserve(BufferSize);
 }
 

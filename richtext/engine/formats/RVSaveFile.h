@@ -37,6 +37,9 @@ public:
     // Writes what is buffered, then puts the file in the target's place;
     // raises ERVSaveFileError on failure (the target is left as it was).
     void Commit();
+    // A file stood under the target's name when the save began: a failed
+    // save leaves that file, not nothing.
+    bool Replacing() const { return FReplacing; }
 
 private:
     void Flush();
@@ -45,6 +48,7 @@ private:
     std::string FSystemName;
     std::string FTempName;
     int FHandle = -1;
+    bool FReplacing = false;
     int64_t FPosition = 0;
     std::vector<char> FBuffer;
 };

@@ -625,6 +625,7 @@ bool TCustomZoroZudo::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly
     // when the whole document was written.
     try {
         TRVSaveFileStream file(FileName);
+        Error.Replacing = file.Replacing();
         TFileFailureKeeper out(file);
         bool made = false;
         try {

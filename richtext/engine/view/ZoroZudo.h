@@ -43,6 +43,10 @@ struct TRVSaveError {
     // refused.
     int Code = 0;
     AnsiString SystemText;
+    // The save had begun over a file that stood under the name, which the
+    // failure keeps; false when it would have made a new file or failed
+    // before it began.
+    bool Replacing = false;
 };
 
 // The page the writers record with the document, in millimetres: the paper

@@ -337,8 +337,9 @@ TEST_F(ResultFormTest, SaveWritesTheReportAsRtfAndTellsAFailure) {
 }
 
 // Each place a save can fail in, over an old report that must stay as it
-// was with nothing of the new one left beside it; the dialog then comes
-// back for another name.
+// was with nothing of the new one left beside it, or under a new name that
+// must stay free; the message speaks of the old file only where there was
+// one, and the dialog then comes back for another name.
 TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
     const TUser u = Testee();
     StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
@@ -349,14 +350,20 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
         // Makes the situation in Folder.
         std::function<void(const AnsiString& Folder)> SetUp;
         bool FullDisk = false;
+        // The save goes under a name no file has.
+        bool NewFile = false;
+        // What the message then says to do.
+        const char* Advice = "";
     };
     const TCase cases[] = {
         {"read-only file", "", "защищён от записи",
          [](const AnsiString& Folder) { ::chmod((Folder + "report.rtf").c_str(), 0444); }},
         {"read-only folder", "", "нет прав на запись в папку",
          [](const AnsiString& Folder) { ::chmod(Folder.c_str(), 0555); }},
-        {"a file past the size allowed", "", "больше, чем позволено записать", [](const AnsiString&) {},
-         true},
+        {"a file past the size allowed", "", "больше, чем позволено записать", [](const AnsiString&) {}, true,
+         false, "\nПрежний файл не изменён; выберите другую папку или диск."},
+        {"a new file past the size allowed", "", "больше, чем позволено записать", [](const AnsiString&) {},
+         true, true, "\nВыберите другую папку или диск."},
     };
     Show(u, [&](TResult_Form& w) {
         for (const TCase& c : cases) {
@@ -368,7 +375,7 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
             TScopeGuard writable([&] { ::chmod(folder.c_str(), 0755); });
             if (std::string(c.Name) == "read-only folder" && ::access(folder.c_str(), W_OK) == 0)
                 continue; // root
-            const AnsiString target = folder + c.Subfolder + "report.rtf";
+            const AnsiString target = folder + c.Subfolder + (c.NewFile ? "new.rtf" : "report.rtf");
             Boxes.Log.clear();
             Boxes.Answers = {IDYES}; // replace the old file
             Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(target));
@@ -385,6 +392,8 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
             const TMessageBoxRecord& told = Boxes.Log.back();
             EXPECT_TRUE(Contains(told.Text, ("«" + target + "»").c_str())) << AnsiToUtf8(told.Text);
             EXPECT_TRUE(Contains(told.Text, c.Reason)) << AnsiToUtf8(told.Text);
+            EXPECT_TRUE(Contains(told.Text, c.Advice)) << AnsiToUtf8(told.Text);
+            EXPECT_EQ(Contains(told.Text, "Прежний"), !c.NewFile && c.FullDisk) << AnsiToUtf8(told.Text);
             EXPECT_EQ(told.Icon(), MB_ICONERROR);
             ASSERT_GE(Dialogs.DialogLog.size(), 2u);
             EXPECT_FALSE(Dialogs.DialogLog.back().Result) << "the dialog came back and was cancelled";

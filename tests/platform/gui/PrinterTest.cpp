@@ -280,8 +280,8 @@ TEST_F(PdfPrinterTest, AFailedPrintOverAFileKeepsTheOldFileAndSaysWhy) {
 }
 
 // The refusal of a print that could not be written ends each sentence with
-// a full stop and tells what is left: the old file where there was one,
-// nothing where there was none.
+// a full stop, tells what is left (the old file where there was one,
+// nothing where there was none) and what to do about a size limit.
 TEST_F(PdfPrinterTest, AFailedPrintSaysWhatIsLeftInSentences) {
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
@@ -290,9 +290,10 @@ TEST_F(PdfPrinterTest, AFailedPrintSaysWhatIsLeftInSentences) {
         bool OldFile;
         AnsiString Left;
     } cases[] = {
-        {"over a file", true, "Прежнее содержимое файла не изменено; напечатайте документ ещё раз."_cp},
-        {"into a new file", false, "Файл не создан; напечатайте документ ещё раз."_cp},
+        {"over a file", true, "Прежнее содержимое файла не изменено."_cp},
+        {"into a new file", false, "Файл не создан."_cp},
     };
+    const AnsiString advice = " Выберите другую папку или диск и напечатайте документ ещё раз."_cp;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove(Pdf);
@@ -314,8 +315,8 @@ TEST_F(PdfPrinterTest, AFailedPrintSaysWhatIsLeftInSentences) {
         setrlimit(RLIMIT_FSIZE, &saved);
         if (P->Printing()) P->Abort();
         ASSERT_FALSE(message.empty());
-        EXPECT_NE(message.find("другую папку. "_cp + c.Left), AnsiString::npos) << message;
-        EXPECT_EQ(message.substr(message.size() - c.Left.size()), c.Left) << message;
+        EXPECT_NE(message.find("). "_cp + c.Left + advice), AnsiString::npos) << message;
+        EXPECT_EQ(message.substr(message.size() - advice.size()), advice) << message;
         EXPECT_EQ(message.find("Прежнее"_cp) != AnsiString::npos, c.OldFile) << message;
         EXPECT_EQ(std::filesystem::exists(Pdf), c.OldFile);
     }

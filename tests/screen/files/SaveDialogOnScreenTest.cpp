@@ -3,7 +3,8 @@
 // lacks is typed and refused with the dialog left open, then a Russian name
 // is typed, read back and confirmed, and the program gets it in CP1251
 // naming the file the system has under its UTF-8 name; names with initials
-// get the extension of the dialog's kind; a name refused for its folder
+// get the extension of the dialog's kind; a folder typed is entered with
+// the name field left empty for the name; a name refused for its folder
 // brings the dialog back where the user was, with the name typed.
 #include <gtest/gtest.h>
 
@@ -150,6 +151,51 @@ TEST(SaveDialogOnScreen, NamesWithInitialsGetTheExtensionOfTheDialogsKind) {
     ASSERT_EQ(gNames.size(), 2u);
     EXPECT_EQ(AnsiToUtf8(gNames[0]), gFolder + "Петрова А.С.rtf");
     EXPECT_EQ(AnsiToUtf8(gNames[1]), gFolder + "Печать А.С.pdf");
+}
+
+// A folder typed into the name field is entered and leaves the field
+// empty, so that the name typed next is the file's alone, in the report's
+// and the PDF dialog.
+TEST(SaveDialogOnScreen, AFolderTypedIsEnteredAndTheNameTypedNextIsTheFilesAlone) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder temp;
+    gFolder = temp.Path() + "Документы/";
+    std::filesystem::create_directories(gFolder + "Отчёты");
+    gNames.clear();
+    gDone = 0;
+    gLooked = false;
+    TScreenDriver driver;
+    std::vector<QString> entered;
+    const int result = driver.Run(
+        [] {
+            Application->Initialize();
+            for (auto setUp : {SetUpReportDialog, SetUpPdfDialog}) {
+                TSaveDialog save(nullptr);
+                setUp(save);
+                save.InitialDir = Utf8ToAnsi(gFolder);
+                gNames.push_back(save.Execute() ? save.FileName : AnsiString());
+                ++gDone;
+            }
+            WaitUntilLooked();
+            return 0;
+        },
+        [&](TScreenDriver& D) {
+            for (const char* name : {"Петрова А.С", "Печать А.С"}) {
+                const int done = gDone;
+                D.EnterTypedFolder(QStringLiteral("Отчёты"));
+                entered.push_back(D.OnGui<std::pair<QString, QString>>(ShownPlace).second);
+                D.Picture(done == 0 ? "report-dialog-in-the-folder-typed" : "pdf-dialog-in-the-folder-typed");
+                D.ConfirmTypedFileName(QString::fromUtf8(name));
+                D.WaitFor("the dialog to close", [&] { return gDone == done + 1; });
+            }
+            D.OnGui([] { gLooked = true; });
+        });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(entered, (std::vector<QString>{"", ""})) << "the name field after the folder was entered";
+    ASSERT_EQ(gNames.size(), 2u);
+    EXPECT_EQ(AnsiToUtf8(gNames[0]), gFolder + "Отчёты/Петрова А.С.rtf");
+    EXPECT_EQ(AnsiToUtf8(gNames[1]), gFolder + "Отчёты/Печать А.С.pdf");
 }
 
 // The PDF dialog opens where the last print went; the report was saved in

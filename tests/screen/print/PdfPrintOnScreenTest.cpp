@@ -1,14 +1,17 @@
 // Printing into a PDF file on a real X server, on a machine without a
 // printer: a file the print cannot write is told under "Ошибка", and the
 // PDF dialog comes back in the folder it showed, where another name takes
-// the print.
+// the print; a print past the file-size limit says what is left and what
+// to do.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "EditorWindow.h"
 #include "ScreenDriver.h"
@@ -88,6 +91,72 @@ TEST(PdfPrintOnScreen, AFileThatCannotBeWrittenIsToldAndTheDialogComesBackWhereI
     EXPECT_EQ(first.first.toStdString(), gFolder);
     EXPECT_EQ(back.first.toStdString(), gFolder);
     EXPECT_EQ(back.second.toStdString(), "Отчёт.pdf");
+}
+
+// A print past the file-size limit, into a new file and over an old one:
+// each box says what is left, the old file only where there was one, and
+// advice that fits a size limit; the dialog comes back each time.
+TEST(PdfPrintOnScreen, APrintPastTheFileSizeLimitSaysWhatIsLeftAndWhatToDo) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!Printer()->Printers().empty()) GTEST_SKIP() << "this machine has a printer: no PDF dialog";
+    TTempFolder temp;
+    gFolder = temp.Path() + "Документы/";
+    std::filesystem::create_directories(gFolder);
+    const std::string old = gFolder + "Старый.pdf";
+    std::ofstream(old) << "the report printed yesterday";
+    TScreenDriver driver;
+    TScreenDriver::TBox fresh, replaced;
+    const int result = driver.Run(RunPrintWindow, [&](TScreenDriver& D) {
+        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+        D.Key("ctrl+p");
+        D.WaitForFileDialog("the PDF dialog");
+        {
+            // Past the file's first bytes, short of its fonts.
+            TFileSizeLimit limit(4096);
+            D.ConfirmFileName(QStringLiteral("Большой"));
+            fresh = D.WaitForMessageBox("the failed print into a new file");
+        }
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        D.WaitForFileDialog("the PDF dialog again");
+        {
+            TFileSizeLimit limit(4096);
+            D.ConfirmFileName(QStringLiteral("Старый"));
+            D.WaitForMessageBox("the question before replacing");
+            // "Да" is not the default.
+            D.Key("shift+Tab");
+            D.Key("space");
+            D.WaitFor("the question answered", [] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return !box || !box->text().contains(QString::fromUtf8("Заменить"));
+            });
+            replaced = D.WaitForMessageBox("the failed print over the old file");
+        }
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        D.WaitForFileDialog("the PDF dialog once more");
+        D.Key("Escape");
+        D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
+        D.CloseWindow("the editor");
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    const std::string advice = "Выберите другую папку или диск и напечатайте документ ещё раз.";
+    const std::string told = fresh.Text.toStdString();
+    EXPECT_EQ(fresh.Title.toStdString(), "Ошибка");
+    EXPECT_NE(told.find("«" + gFolder + "Большой.pdf»: файл больше, чем позволено записать"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find(". Файл не создан. " + advice), std::string::npos) << told;
+    EXPECT_EQ(told.find("Прежнее"), std::string::npos) << told;
+    const std::string overOld = replaced.Text.toStdString();
+    EXPECT_NE(overOld.find(". Прежнее содержимое файла не изменено. " + advice), std::string::npos)
+        << overOld;
+    EXPECT_EQ(ReadFileBytes(old), "the report printed yesterday");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(gFolder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Старый.pdf"}) << "nothing of the new files is left";
 }
 
 } // namespace

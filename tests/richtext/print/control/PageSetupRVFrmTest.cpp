@@ -8,6 +8,7 @@
 
 #include "DialogTesting.h"
 #include "platform/gui/Mask.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
@@ -416,4 +417,38 @@ TEST(PageSetupQueueTest, TheQueuesPaperSourcesAreListedAndTheChosenOneGoesWithTh
     EXPECT_TRUE(ExecutePageSetup(print, values, false, Russian()));
     EXPECT_EQ(printer->PaperBin(), 2) << "no source was chosen, none changed";
     printer->SetFileName("");
+}
+
+// A raw queue names neither papers nor sources: the page set-up shows the
+// paper the job is laid out for, Letter when that was chosen, and the one
+// source the printer takes by itself, both chosen; OK leaves the job on
+// that paper without a source option of its own.
+TEST(PageSetupQueueTest, ARawQueueShowsThePaperOfTheJobAndTheSourceThePrinterTakes) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TScriptedDialogs dialogs;
+    TRVPrint print(nullptr);
+    TRVPageSetupValues values;
+    TPrinter* printer = Printer();
+    ASSERT_EQ(printer->PrinterName(), TPrintQueue::Name);
+    printer->SetPaperSize(21590, 27940);
+    printer->SetPaperBin(-1);
+    TScopeGuard a4([&] { printer->SetPaperSize(21000, 29700); });
+    dialogs.Answers.push_back(Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) {
+        ASSERT_EQ(w.cmbSize->Items()->Count(), 1);
+        EXPECT_EQ(w.cmbSize->Text().rfind("Letter", 0), 0u) << w.cmbSize->Text();
+        ASSERT_EQ(w.cmbSource->Items()->Count(), 1);
+        EXPECT_EQ(w.cmbSource->Text(), "Автоматический выбор"_cp);
+    }));
+    ASSERT_TRUE(ExecutePageSetup(print, values, false, Russian()));
+    EXPECT_EQ(printer->PaperBin(), -1) << "the source is the device's";
+    EXPECT_EQ(printer->PaperWidth(), 21590);
+    printer->BeginDoc();
+    printer->Canvas()->TextOut(300, 300, "Letter from the raw queue");
+    printer->EndDoc();
+    ASSERT_FALSE(queue.WaitForJob().empty()) << "no job came out";
+    const std::string options = " " + queue.JobOptions() + " ";
+    EXPECT_NE(options.find(" media=Letter "), std::string::npos) << options;
+    EXPECT_EQ(options.find("media-source"), std::string::npos) << options;
+    EXPECT_EQ(options.find("InputSlot"), std::string::npos) << options;
 }

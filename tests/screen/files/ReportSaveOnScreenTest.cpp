@@ -1,0 +1,115 @@
+// The report's save past a file-size limit on a real X server, under the
+// locale of the run: Ctrl+S in a window with the results' report view, a
+// name typed into the file dialog, and the failure told over the dialog,
+// which comes back; the message speaks of an old file only where one was
+// replaced.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "ScreenDriver.h"
+#include "app/results/ReportForms.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string gReportFolder;
+std::atomic<bool> gReportShown{false};
+
+// A report of some forty kilobytes as RTF, far past the limit the test sets.
+AnsiString LongReport() {
+    AnsiString html = "<html><body><h1>Отчёт о тестировании</h1>"_cp;
+    for (int i = 1; i <= 150; ++i)
+        html += "<p>Строка отчёта "_cp + IntToStr(i) +
+                ": мотивация к труду по шкалам двухфакторной модели и их стенам.</p>"_cp;
+    return html + "</body></html>";
+}
+
+// The results' report, its save dialog in the folder and Ctrl+S, as the
+// results window has them.
+int RunReportWindow() {
+    Application->Initialize();
+    TForm form(nullptr);
+    form.SetCaption("Результаты тестирования"_cp);
+    form.SetBounds(60, 60, 700, 500);
+    TReportView* view = PlaceReportView(form, form);
+    view->ShowHtml(LongReport());
+    TSaveDialog* dialog = MakeReportSaveDialog(form);
+    dialog->InitialDir = Utf8ToAnsi(gReportFolder);
+    auto* actions = new TActionList(&form);
+    MakeReportAction(form, *actions, "Save_Action", "Сохранить..."_cp, "Сохранить в RTF-файле"_cp,
+                     ShortCut('S', ssCtrl), [&](TObject*) { SaveReportAs(*dialog, *view); });
+    Application->SetMainForm(&form);
+    form.Show();
+    view->Control()->SetFocus();
+    gReportShown = true;
+    Application->Run();
+    gReportShown = false;
+    return 0;
+}
+
+TEST(ReportSaveOnScreen, ASaveDeniedByTheFileSizeLimitSpeaksOfTheOldFileOnlyWhereOneWasReplaced) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder temp;
+    gReportFolder = temp.Path() + "Документы/";
+    std::filesystem::create_directories(gReportFolder);
+    const std::string old = gReportFolder + "Старый.rtf";
+    std::ofstream(old) << "the report of yesterday";
+    TScreenDriver driver;
+    TScreenDriver::TBox fresh, replaced;
+    const int result = driver.Run(RunReportWindow, [&](TScreenDriver& D) {
+        D.WaitFor("the report window", [] { return gReportShown.load(); });
+        D.Key("ctrl+s");
+        D.WaitForFileDialog("the save dialog");
+        {
+            TFileSizeLimit limit(20000);
+            D.ConfirmFileName(QStringLiteral("Большой"));
+            fresh = D.WaitForMessageBox("the failed save of a new file");
+        }
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        D.WaitForFileDialog("the save dialog again");
+        {
+            TFileSizeLimit limit(20000);
+            D.ConfirmFileName(QStringLiteral("Старый"));
+            D.WaitForMessageBox("the question before replacing");
+            // "Да" is not the default.
+            D.Key("shift+Tab");
+            D.Key("space");
+            D.WaitFor("the question answered", [] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return !box || !box->text().contains(QString::fromUtf8("Заменить"));
+            });
+            replaced = D.WaitForMessageBox("the failed save over the old file");
+        }
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        D.WaitForFileDialog("the save dialog once more");
+        D.Key("Escape");
+        D.WaitFor("the report window again", [] { return !QApplication::activeModalWidget(); });
+        D.CloseWindow("the report window");
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    const std::string told = fresh.Text.toStdString();
+    EXPECT_NE(told.find("«" + gReportFolder + "Большой.rtf»: файл больше, чем позволено записать"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("Прежний"), std::string::npos) << "no file was there: " << told;
+    EXPECT_NE(told.find("Выберите другую папку или диск."), std::string::npos) << told;
+    EXPECT_FALSE(std::filesystem::exists(gReportFolder + "Большой.rtf"));
+    const std::string overOld = replaced.Text.toStdString();
+    EXPECT_NE(overOld.find("Прежний файл не изменён; выберите другую папку или диск."), std::string::npos)
+        << overOld;
+    EXPECT_EQ(ReadFileBytes(old), "the report of yesterday");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(gReportFolder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Старый.rtf"}) << "nothing of the new files is left";
+}
+
+} // namespace
