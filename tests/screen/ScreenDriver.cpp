@@ -212,9 +212,13 @@ double TScreenDriver::Patience() {
 bool TScreenDriver::TryOnGui(const std::function<void()>& Fn) {
     auto done = std::make_shared<std::promise<bool>>();
     std::future<bool> result = done->get_future();
+    // Fn holds the caller's locals: a call left behind by a program that
+    // ended must not run in the next program of the same process.
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
     QMetaObject::invokeMethod(
         qApp,
-        [Fn, done] {
+        [Fn, done, dropped] {
+            if (*dropped) return;
             try {
                 Fn();
                 done->set_value(true);
@@ -224,7 +228,10 @@ bool TScreenDriver::TryOnGui(const std::function<void()>& Fn) {
         },
         Qt::QueuedConnection);
     while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        if (gProgramEnded) return false;
+        if (gProgramEnded) {
+            *dropped = true;
+            return false;
+        }
     if (!result.get()) {
         ADD_FAILURE() << "a look at the screen raised an exception";
         throw TStop{};
