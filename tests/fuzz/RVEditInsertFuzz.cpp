@@ -3,7 +3,9 @@
 // length that fits, one that claims too much and one that claims less), as
 // RTF and as plain and UTF-16 text, an insertion either refuses and leaves
 // the document as it was, or leaves a sound document that undo gives back
-// item by item; nothing is read past a block.
+// item by item; nothing is read past a block. Native data also replaces a
+// selection as a paste does: read whole first, refused with the selection
+// untouched, or put in after the selection was deleted.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "platform/gui/DataObject.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/RVRTFEditInsertion.h"
 #include "tests/richtext/editor/edit/RVEditTestData.h"
@@ -30,7 +33,7 @@ public:
     TRVRTFEditInsertion Reader;
 };
 
-enum class TKind { Rvf, Rtf, Text, TextW };
+enum class TKind { Rvf, Rtf, Text, TextW, RvfOverSelection };
 
 void Insert(const AnsiString& Bytes, TKind Kind) {
     std::unique_ptr<TRVStyle> style = MakeEditStyle();
@@ -43,6 +46,8 @@ void Insert(const AnsiString& Bytes, TKind Kind) {
     data.AddTextItem("gh", 0, 0);
     data.Format();
     data.SetCaretAt(0, 3);
+    // "cd", "ef" and "g".
+    if (Kind == TKind::RvfOverSelection) data.SetSelectionBounds(0, 3, 2, 2);
     const std::vector<std::string> before = ItemStates(data);
     data.BeginUndoGroup(rvutInsert);
     data.SetUndoGroupMode(true);
@@ -63,6 +68,16 @@ void Insert(const AnsiString& Bytes, TKind Kind) {
         case TKind::TextW:
             data.InsertTextW(Bytes.substr(0, Bytes.size() & ~size_t(1)), true, false);
             break;
+        case TKind::RvfOverSelection: {
+            std::unique_ptr<TRVFReader> read = data.ReadRvfForInsertion(stream);
+            if (!read) {
+                if (ItemStates(data) != before) Broken("a refused reading changed the document");
+                return;
+            }
+            data.DeleteSelection();
+            data.InsertReadRvf(*read);
+            break;
+        }
         }
     } catch (const EZoroZudoError&) {
         // Refused whole: nothing may have changed.
@@ -108,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         }
         if (!read || read->size() != claimed) Broken("a sound block was not read whole");
         Insert(AnsiString(read->begin(), read->end()), TKind::Rvf);
+        if (claim == 0) Insert(AnsiString(read->begin(), read->end()), TKind::RvfOverSelection);
     }
     const AnsiString bytes(reinterpret_cast<const char*>(Data), Size);
     Insert(bytes, TKind::Rtf);

@@ -370,6 +370,9 @@ private:
     bool FPendingDrag = false;
     TPoint FPendingDragFrom;
     bool FDropGroupOpen = false;
+    // A move within this control inserts its copy first and then deletes
+    // its source, in one undo group.
+    bool FDropMoving = false;
     bool FDropInserting = false;
     int FDropItemNo = -1;
     int FDropItemOffs = 0;

@@ -1,6 +1,7 @@
 // Cut and paste: the clipboard formats the editor reads, in the order it
 // prefers them, each inserted through the editor's insertions; a block
-// that claims more bytes than it holds is refused.
+// that claims more bytes than it holds is refused, and native data the
+// reader refuses gives way to the next format.
 #include <algorithm>
 
 #include "platform/gui/Clipbrd.h"
@@ -65,10 +66,10 @@ void TCustomZoroZudoEdit::Paste() {
         if (OnPaste) OnPaste(GetRootEditor(), doDefault);
         if (!doDefault) return;
         TClipboard* clipboard = Clipboard();
-        if (clipboard->HasFormat(ClipboardFormatRVF)) {
-            PasteRVF();
-            return;
-        }
+        // Native data the reader refuses changed nothing: the next format
+        // holds the same content.
+        const bool native = clipboard->HasFormat(ClipboardFormatRVF);
+        if (native && PasteRVF()) return;
         if (clipboard->HasFormat(ClipboardFormatRTF) && PasteRTF()) return;
         bool hasText = clipboard->HasFormat(CF_TEXT);
         bool unicodeStyle = Style()->TextStyles().GetItem(GetActualCurTextStyleNo())->Unicode;
@@ -81,6 +82,8 @@ void TCustomZoroZudoEdit::Paste() {
                 PasteBitmap(false);
             else if (clipboard->HasFormat(CF_METAFILEPICT))
                 PasteMetafile(false);
+            else if (native)
+                EditData()->BeepRefusal();
         }
     } catch (const std::exception&) {
         EditData()->BeepRefusal();
@@ -93,10 +96,7 @@ bool TCustomZoroZudoEdit::PasteRVF() {
     if (!block) return false;
     // The length first; a block shorter than it claims is refused whole.
     std::optional<TBytes> rvf = ReadSizedBlock(*block);
-    if (!rvf) {
-        EditData()->BeepRefusal();
-        return false;
-    }
+    if (!rvf) return false;
     TRVMemoryStream stream;
     if (!rvf->empty()) stream.WriteBuffer(rvf->data(), int64_t(rvf->size()));
     stream.SetPosition(0);

@@ -384,12 +384,19 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
     };
     TScopeGuard finally([&] {
         release();
+        FDropMoving = false;
         if (FDropGroupOpen) {
-            // A move whose insertion never ran: the deletion still counts.
+            // A move whose copy never went in: its source is still there,
+            // and a group left empty is no undo step.
             data.SetUndoGroupMode(false);
             FDropGroupOpen = false;
-            Change();
-            Invalidate();
+            const TRVUndoInfos* group = data.UndoList->Last();
+            const bool changed = group && !group->Items.empty();
+            data.UndoList->DropEmptyGroup();
+            if (changed) {
+                Change();
+                Invalidate();
+            }
         }
         if (FDropRedrawOff) {
             FDropRedrawOff = false;
@@ -402,14 +409,16 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
     data.HideDragDropCaret();
     TCustomRVFormattedData& holder = *info->RVData;
     int itemNo = info->ItemNo, offs = info->ItemOffs;
-    if (&holder == &data && data.TCustomRVFormattedData::SelectionExists(true, false) &&
-        data.IsPositionSelected(itemNo, offs, Move)) {
+    auto ontoSelection = [&] {
         // Dropped onto the dragged selection: only the caret moves.
         data.Deselect(false);
         data.SetCaretAt(itemNo, offs);
         Invalidate();
         return DROPEFFECT_NONE;
-    }
+    };
+    if (&holder == &data && data.TCustomRVFormattedData::SelectionExists(true, false) &&
+        data.IsPositionSelected(itemNo, offs, Move))
+        return ontoSelection();
     if (!holder.CanInsertAt(itemNo, offs)) return DROPEFFECT_NONE;
     if (&holder != &data) {
         // A closed cell is no document edited here (an open one takes its
@@ -418,24 +427,33 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
         return DROPEFFECT_NONE;
     }
     TClipFormat format = 0;
+    // A move keeps its source until the copy is in, so that a drop that
+    // inserts nothing loses nothing. The source is found again by its
+    // characters, which the insertion shifts only when it lies after it.
+    bool moving = false;
+    int sourceStart = 0, sourceEnd = 0, target = 0, lengthBefore = 0;
+    auto length = [&] {
+        const int last = data.ItemCount() - 1;
+        return last < 0 ? 0 : ItemToPosition(last, data.ItemEndOffset(last));
+    };
     if (IsDragging()) {
         format = ChooseDragFormat();
         if (Move) {
             if (!CanChange()) return DROPEFFECT_NONE;
-            // The position counted in characters survives the deletion.
-            int start, end;
-            GetSelectionPositions(start, end);
-            int target = ItemToPosition(itemNo, offs);
+            int startNo, startOffs, endNo, endOffs;
+            data.GetSelectionBounds(startNo, startOffs, endNo, endOffs, true);
+            sourceStart = ItemToPosition(startNo, startOffs);
+            sourceEnd = ItemToPosition(endNo, endOffs);
+            target = ItemToPosition(itemNo, offs);
+            // A bound of the source that is another item's end or start.
+            if (target >= sourceStart && target <= sourceEnd) return ontoSelection();
+            lengthBefore = length();
             GetRootEditor()->SetRedraw(false);
             FDropRedrawOff = true;
             data.BeginUndoGroup(rvutInsert, true);
             data.SetUndoGroupMode(true);
             FDropGroupOpen = true;
-            data.DeleteSelection();
-            FDragMoveDeletes = false;
-            if (target >= end) target -= end - start;
-            PositionToItem(target, itemNo, offs);
-            if (itemNo < 0) return DROPEFFECT_NONE;
+            FDropMoving = moving = true;
         }
     }
     data.Deselect(false);
@@ -443,6 +461,38 @@ uint32_t TCustomZoroZudoEdit::OleDrop(IDataObject& Data, bool Move, uint32_t All
     release();
     uint32_t effect = Move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     if (!InsertDroppedData(Data, format, Move, KeyState, X, Y, Allowed, effect)) return DROPEFFECT_NONE;
+    if (!moving) return effect;
+    const int grown = length() - lengthBefore;
+    // Reported as inserted, but nothing came: the source stays.
+    if (grown <= 0) return DROPEFFECT_NONE;
+    // From here the source is this drop's to delete, not the drag's.
+    FDragMoveDeletes = false;
+    int startNo, startOffs, endNo, endOffs;
+    data.GetSelectionBounds(startNo, startOffs, endNo, endOffs, true);
+    const bool dropSelected = startNo >= 0 && endNo >= 0;
+    int droppedStart = dropSelected ? ItemToPosition(startNo, startOffs) : 0;
+    int droppedEnd = dropSelected ? ItemToPosition(endNo, endOffs) : 0;
+    if (target <= sourceStart) {
+        sourceStart += grown;
+        sourceEnd += grown;
+    }
+    PositionToItem(sourceStart, startNo, startOffs);
+    PositionToItem(sourceEnd, endNo, endOffs);
+    // A source not found again stays: the drop was a copy.
+    if (startNo < 0 || endNo < 0) return DROPEFFECT_COPY;
+    data.SetSelectionBounds(startNo, startOffs, endNo, endOffs);
+    const int lengthBeforeDeletion = length();
+    if (!data.DeleteSelection()) effect = DROPEFFECT_COPY;
+    if (!dropSelected) return effect;
+    if (droppedStart >= sourceEnd) {
+        const int shrunk = lengthBeforeDeletion - length();
+        droppedStart -= shrunk;
+        droppedEnd -= shrunk;
+    }
+    // What was dropped is selected, as after any drop.
+    PositionToItem(droppedStart, startNo, startOffs);
+    PositionToItem(droppedEnd, endNo, endOffs);
+    if (startNo >= 0 && endNo >= 0) data.SetSelectionBounds(startNo, startOffs, endNo, endOffs);
     return effect;
 }
 
@@ -467,7 +517,8 @@ void TCustomZoroZudoEdit::EndDropInsertion() {
     TRVEditRVData& data = *EditData();
     if (!FDropInserting) return;
     FDropInserting = false;
-    bool group = FDropGroupOpen;
+    // A move's group stays open until its source is gone too.
+    bool group = FDropGroupOpen && !FDropMoving;
     if (group) {
         data.SetUndoGroupMode(false);
         FDropGroupOpen = false;

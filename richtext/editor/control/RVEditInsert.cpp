@@ -7,6 +7,7 @@
 #include "platform/gui/Mask.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/items/RVTextItems.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -174,6 +175,11 @@ bool TCustomZoroZudoEdit::InsertDocument(TStream& Stream, bool Rtf) {
         return true;
     }
     if (Rtf && !GetRTFReadProperties()) return false;
+    // Native data is read whole before the selection goes: data the reader
+    // refuses leaves everything as it was, for the caller to try another
+    // format.
+    std::unique_ptr<TRVFReader> read;
+    if (!Rtf && !(read = data.ReadRvfForInsertion(Stream))) return false;
     data.BeginUndoGroup(rvutInsert, true);
     data.SetUndoGroupMode(true);
     TScopeGuard end([&] {
@@ -181,7 +187,7 @@ bool TCustomZoroZudoEdit::InsertDocument(TStream& Stream, bool Rtf) {
         Change();
     });
     if (data.SelectionExists()) data.DeleteSelection();
-    return Rtf ? data.InsertRtfAtCaret(Stream) : data.InsertRvfAtCaret(Stream);
+    return Rtf ? data.InsertRtfAtCaret(Stream) : data.InsertReadRvf(*read);
 }
 
 bool TCustomZoroZudoEdit::InsertRVFFromStream(TStream& Stream) {

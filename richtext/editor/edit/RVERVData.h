@@ -17,6 +17,8 @@
 #include "richtext/editor/tables/RVTableUndo.h"
 #include "richtext/engine/viewdata/ZoroZudoRVData.h"
 
+class TRVFReader;
+
 // ---- the editor's switches that the data reads (TRVEditorOptions)
 using TRVEditorOptions = uint16_t;
 enum TRVEditorOption : uint16_t {
@@ -481,6 +483,11 @@ public:
     // damaged or an item was refused (what went in stays, undoable).
     bool InsertRvfAtCaret(TStream& Stream);
     bool InsertRtfAtCaret(TStream& Stream);
+    // The two halves of InsertRvfAtCaret: RVF read whole before anything
+    // changes (null when the reader refuses it, the document as it was),
+    // then put in at the caret, where the caller may have made room since.
+    std::unique_ptr<TRVFReader> ReadRvfForInsertion(TStream& Stream);
+    bool InsertReadRvf(TRVFReader& Read);
     // Each reader's first item: at the caret when editing, else at Index.
     bool InsertLoadedItem(int& Index, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo>& Item,
                           bool EditingMode, bool& FullReformat, bool& Left);

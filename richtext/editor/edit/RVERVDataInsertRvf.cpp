@@ -60,24 +60,34 @@ bool TRVEditRVData::InsertLoadedItem(int& Index, AnsiString& Text, std::unique_p
 }
 
 bool TRVEditRVData::InsertRvfAtCaret(TStream& Stream) {
+    std::unique_ptr<TRVFReader> read = ReadRvfForInsertion(Stream);
+    return read && InsertReadRvf(*read);
+}
+
+std::unique_ptr<TRVFReader> TRVEditRVData::ReadRvfForInsertion(TStream& Stream) {
+    AnsiString bytes = ReadRestOf(Stream);
+    bool progress = HasProgressHandler() && int64_t(bytes.size()) > ProgressThreshold;
+    if (progress) DoProgress(rvloLoading, rvpstgStarting, 0);
+    TScopeGuard done([&] {
+        if (progress) DoProgress(rvloLoading, rvpstgEnding, 100);
+    });
+    // Read behind the last item, then moved to the caret in one go.
+    return RVReadRvfHeld(bytes, *this, ItemCount(), false);
+}
+
+bool TRVEditRVData::InsertReadRvf(TRVFReader& Read) {
     int firstDraw = 0, lastDraw = -1;
     if (DrawItems.Count() > 0) GetParaBoundsOfDrawItems(CaretDrawItem, CaretDrawItem, lastDraw, firstDraw);
     BeginUndoGroup(rvutInsert, true);
     int countBefore = ItemCount();
     FirstLoadedItemPlaced = false;
     StagedPendingCheckpoint = !PendingCheckpoint;
-    AnsiString bytes = ReadRestOf(Stream);
-    bool progress = HasProgressHandler() && int64_t(bytes.size()) > ProgressThreshold;
-    if (progress) DoProgress(rvloLoading, rvpstgStarting, 0);
-    // Read behind the last item, then moved to the caret in one go.
     int stageAt = ItemCount();
     TColor color = clNone;
-    bool ok = RVReadRvf(bytes, *this, stageAt, false, nullptr, color);
-    if (progress) DoProgress(rvloLoading, rvpstgEnding, 100);
-    if (!ok) return false;
+    Read.Commit(stageAt, nullptr, color);
     int before = -1, count = 0;
     bool full = false;
-    ok = PlaceStagedItems(countBefore, before, count, full);
+    bool ok = PlaceStagedItems(countBefore, before, count, full);
     if (!FirstLoadedItemPlaced) return ok;
     return FinishDocumentInsertion(ok, before, count, ItemCount() - countBefore, full, firstDraw, lastDraw);
 }

@@ -1,14 +1,20 @@
 // An editable editor and a plain-text program (xclip) sharing the system
 // clipboard of a real X server: text the program offers is pasted with
 // Ctrl+V, what the editor copies with Ctrl+C is what the program reads, and
-// a picture the program offers goes in as a picture.
+// a picture the program offers goes in as a picture. Tables, one of them
+// larger than the native reader may take, are copied and pasted through
+// the system clipboard and moved with the mouse inside the editor.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QImage>
 
@@ -16,8 +22,12 @@
 #include "ScreenDriver.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/editor/tables/RVTable.h"
+#include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
 #include "support/OutsideProgram.h"
 #include "support/TestSupport.h"
 
@@ -127,6 +137,155 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
             EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
             return 0;
         });
+        D.CloseWindow("the editor's window");
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// "one", a 2 x 2 table merged into one cell, "two", a 250 x 250 table
+// merged into one cell, "three".
+int RunTablesWindow() {
+    // A second window of this program: its message loop starts afresh.
+    Application->Initialize();
+    RegisterRTFInsertion();
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    return RunEditorWindow(u"one", [](TZoroZudoEdit& Editor) {
+        TRVEditRVData& data = *Editor.EditData();
+        auto addTable = [&data](int Side, const char16_t* Text) {
+            auto table = std::make_unique<TRVTableItemInfo>(Side, Side, &data);
+            table->MergeCells(0, 0, Side, Side);
+            TRVTableItemInfo* added = table.get();
+            data.AddItem("", std::move(table));
+            TRVTableCellData& cell = *added->GetCell(0, 0);
+            cell.Clear();
+            cell.AddWideTextTag(Text, 0, 0, 0);
+        };
+        addTable(2, u"small");
+        data.AddWideTextTag(u"two", 0, 0, 0);
+        addTable(250, u"cell");
+        data.AddWideTextTag(u"three", 0, 0, 0);
+    });
+}
+
+// The tables of the document: rows x columns and the covering cell's text.
+std::vector<std::string> Tables(TZoroZudoEdit& Editor) {
+    std::vector<std::string> out;
+    TRVEditRVData& data = *Editor.EditData();
+    for (int i = 0; i < data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i))) {
+            const TRVTableCellData& cell = *table->GetCell(0, 0);
+            WideString text = cell.ItemCount() ? RawUnicodeToWide(cell.GetItemText(0)) : WideString();
+            out.push_back(std::to_string(table->RowCount()) + "x" + std::to_string(table->ColCount()) + " " +
+                          QString::fromUtf16(text.data(), qsizetype(text.size())).toStdString());
+        }
+    return out;
+}
+
+// A point of the editor's client area inside the last character of item
+// ItemNo's first line, or AtStart, left of its first character, or AtEnd,
+// right of its end.
+enum class TAt { Start, LastChar, End };
+QPoint OnItem(TZoroZudoEdit& Editor, int ItemNo, TAt At) {
+    TRVEditRVData& data = *Editor.EditData();
+    int d = -1;
+    data.GetItemFirstDrawItem(ItemNo, d);
+    const TRVDrawLineInfo& item = *data.DrawItems[d];
+    const int x = At == TAt::Start      ? item.Left + 1
+                  : At == TAt::LastChar ? item.Left + item.Width - 3
+                                        : item.Left + item.Width + 20;
+    return QPoint(x - data.GetHOffs(), item.Top + item.Height / 2 - data.GetVOffs());
+}
+
+TEST(EditorOnScreen, TablesGoThroughTheSystemClipboardAndMoveWithTheMouseWithNothingLost) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TScreenDriver driver;
+    const int result = driver.Run(RunTablesWindow, [&](TScreenDriver& D) {
+        D.WaitForWindow<TForm>("the editor's window");
+        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+        TZoroZudoEdit* editor = ShownEditor();
+        const QString original = QStringLiteral("one\n\ntwo\n\nthree");
+        const std::vector<std::string> tables{"2x2 small", "250x250 cell"};
+        auto shows = [&](const QString& Text, const char* What) {
+            D.WaitFor(
+                What, [&] { return DocumentText(*editor) == Text; },
+                [&] { return "the document " + DocumentText(*editor).toStdString(); }, 10);
+        };
+        auto sound = [&] {
+            D.OnGui<int>([&] {
+                EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
+                TRVEditRVData& data = *editor->EditData();
+                for (int i = 0; i < data.ItemCount(); ++i)
+                    if (auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i)))
+                        EXPECT_EQ(CheckTableInvariants(*table), "");
+                return 0;
+            });
+        };
+        ASSERT_EQ(D.OnGui<std::vector<std::string>>([&] { return Tables(*editor); }), tables);
+
+        // Copied whole and pasted at the end: the large table comes back
+        // with its cell, from the native data or from RTF.
+        D.Click(editor, 20, 12);
+        D.Key("ctrl+a ctrl+c ctrl+End ctrl+v");
+        shows(original + original, "the document pasted after itself");
+        D.OnGui<int>([&] {
+            const std::vector<std::string> now = Tables(*editor);
+            // Read from RTF, the rows and columns that hold nothing of their
+            // own go.
+            const std::vector<std::string> native{"2x2 small", "250x250 cell", "2x2 small", "250x250 cell"},
+                fromRtf{"2x2 small", "250x250 cell", "1x1 small", "1x1 cell"};
+            EXPECT_TRUE(now == native || now == fromRtf) << ::testing::PrintToString(now);
+            return 0;
+        });
+        sound();
+        D.Picture("tables pasted");
+        D.Key("ctrl+z");
+        shows(original, "the paste undone");
+
+        // Dragged with the mouse: "ne", the small table and "tw" to the end
+        // of "two".
+        std::atomic<int> overs{0};
+        D.Key("ctrl+Home");
+        D.OnGui([&] {
+            editor->OnOleDragOver = [&overs](TCustomZoroZudoEdit*, TShiftState, int, int, TRVOleDropEffects,
+                                             TRVOleDropEffect&) { ++overs; };
+            editor->SetSelectionBounds(0, 2, 2, 3);
+        });
+        QPoint from = D.OnGui<QPoint>([&] { return OnItem(*editor, 0, TAt::LastChar); });
+        QPoint to = D.OnGui<QPoint>([&] { return OnItem(*editor, 2, TAt::End); });
+        D.Drag(editor, from, to);
+        shows(QStringLiteral("oone\n\ntw\n\nthree"), "the small table moved once");
+        sound();
+        D.Picture("small table moved");
+        D.Key("ctrl+z");
+        shows(original, "the move undone");
+        EXPECT_EQ(D.OnGui<std::vector<std::string>>([&] { return Tables(*editor); }), tables);
+
+        // "wo", the large table and "th" to the start of "one": moved once
+        // when the native reader takes the table, else left where it was.
+        D.Key("ctrl+Home");
+        D.OnGui([&] {
+            overs = 0;
+            editor->SetSelectionBounds(2, 2, 4, 3);
+            // The selection's end lies below the table: its start is shown.
+            editor->ScrollTo(0);
+        });
+        from = D.OnGui<QPoint>([&] { return OnItem(*editor, 2, TAt::LastChar); });
+        to = D.OnGui<QPoint>([&] { return OnItem(*editor, 0, TAt::Start); });
+        D.Picture("large table selected");
+        D.Drag(editor, from, to);
+        D.WaitFor(
+            "the drag over the editor", [&] { return overs > 0; }, 10);
+        const QString moved = QStringLiteral("wo\n\nthone\n\ntree");
+        const QString now = D.OnGui<QString>([&] { return DocumentText(*editor); });
+        EXPECT_TRUE(now == original || now == moved) << now.toStdString();
+        sound();
+        D.Picture("large table dragged");
+        if (now == moved) {
+            D.Key("ctrl+z");
+            shows(original, "the large move undone");
+        }
+        EXPECT_EQ(D.OnGui<std::vector<std::string>>([&] { return Tables(*editor); }), tables);
         D.CloseWindow("the editor's window");
     });
     EXPECT_EQ(result, 0);

@@ -843,13 +843,20 @@ void TRVFReader::Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color) {
 
 bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool WholeDocument,
                TRVLayoutInfo* Layout, TColor& Color, TRVBackground* Background) {
-    TRVFReader reader(Data, WholeDocument, 0, nullptr);
-    reader.Background = Background;
     Index = std::clamp(Index, 0, Data.ItemCount());
-    reader.StartIndex = WholeDocument ? 0 : Index;
-    bool ok = reader.Read(Bytes);
-    Data.SetRVFWarnings(reader.Warnings());
-    if (!ok) return false;
-    reader.Commit(Index, Layout, Color);
+    std::unique_ptr<TRVFReader> reader = RVReadRvfHeld(Bytes, Data, Index, WholeDocument, Background);
+    if (!reader) return false;
+    reader->Commit(Index, Layout, Color);
     return true;
+}
+
+std::unique_ptr<TRVFReader> RVReadRvfHeld(std::string_view Bytes, TCustomRVData& Data, int Index,
+                                          bool WholeDocument, TRVBackground* Background) {
+    auto reader = std::make_unique<TRVFReader>(Data, WholeDocument, 0, nullptr);
+    reader->Background = Background;
+    reader->StartIndex = WholeDocument ? 0 : std::clamp(Index, 0, Data.ItemCount());
+    bool ok = reader->Read(Bytes);
+    Data.SetRVFWarnings(reader->Warnings());
+    if (!ok) return nullptr;
+    return reader;
 }

@@ -33,6 +33,14 @@ inline constexpr int RVFMaxDepth = 32;
 bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool WholeDocument,
                TRVLayoutInfo* Layout, TColor& Color, TRVBackground* Background = nullptr);
 
+class TRVFReader;
+// The first half of RVReadRvf, for a caller that changes Data before the
+// stream goes in: the stream read whole into a reading that holds its
+// items, Data as it was (its root's RVFWarnings aside); null for a damaged
+// stream. Commit puts the items in.
+std::unique_ptr<TRVFReader> RVReadRvfHeld(std::string_view Bytes, TCustomRVData& Data, int Index,
+                                          bool WholeDocument, TRVBackground* Background = nullptr);
+
 // One reading: the stream's records are read into items held here, and
 // only a whole stream enters the document.
 class TRVFReader {

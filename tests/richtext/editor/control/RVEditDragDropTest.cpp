@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 
 #include <QApplication>
 #include <QTest>
 
+#include "../edit/RVEditTestData.h"
 #include "RVTableFormFixture.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/ControlImage.h"
@@ -21,6 +23,8 @@
 #include "platform/testing/ScriptedDrag.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVGraphic.h"
@@ -173,6 +177,201 @@ TEST(EditorDragDrop, ASelectionDraggedInsideTheEditorMovesAndOneUndoPutsItBack) 
         EXPECT_EQ(w.Text(), "Hello world\nSecond");
         EXPECT_EQ(CheckEditInvariants(w.Data()), "");
     }
+}
+
+// Text and a table dragged inside the editor: a move whose copy does not go
+// in leaves its source where it was and changes nothing; one whose copy goes
+// in moves it once, before or after itself, selected, one undo back and one
+// redo forth.
+TEST(EditorDragDrop, AMoveWhoseCopyDoesNotGoInKeepsItsSourceAndOneThatGoesInMovesItOnce) {
+    RegisterTableItemClass();
+    std::string nested = "deep";
+    for (int d = 0; d < 32; ++d)
+        nested = "[1x1:" + nested + "]";
+    enum TTaken { Moved, Kept, MovedOrKept };
+    struct TCase {
+        const char* Name;
+        std::function<void(TCustomRVData&)> Add;
+        std::string Table;
+        bool DropBefore;
+        TTaken Taken;
+        std::function<void(TDragWindow&)> Prepare = nullptr;
+    } cases[] = {
+        {"a merged table moved after itself", [](TCustomRVData& D) { AddMergedTable(D, 2, "cell"); },
+         "[2x2:cell]", false, Moved},
+        {"a merged table moved before itself", [](TCustomRVData& D) { AddMergedTable(D, 2, "cell"); },
+         "[2x2:cell]", true, Moved},
+        // Moved once the native reader takes such a grid.
+        {"a table of 250 x 250 merged into one cell",
+         [](TCustomRVData& D) { AddMergedTable(D, 250, "cell"); }, "[250x250:cell]", true, MovedOrKept},
+        {"tables 32 deep, which the native reader refuses",
+         [](TCustomRVData& D) { AddNestedTables(D, 32, "deep"); }, nested, true, Kept},
+        {"a drop the application refuses", [](TCustomRVData& D) { AddMergedTable(D, 2, "cell"); },
+         "[2x2:cell]", false, Kept,
+         [](TDragWindow& W) {
+             W.Editor->OnOleDrop = [](TCustomZoroZudoEdit*, IDataObject*, TShiftState, int, int,
+                                      TRVOleDropEffects, TRVOleDropEffect& Effect, bool& DoDefault) {
+                 Effect = rvdeNone;
+                 DoDefault = false;
+             };
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDragWindow w({"before"});
+        c.Add(w.Data());
+        w.Data().AddTextItem("after", 0, 0);
+        w.Data().AddTextItem("Second", 0, 0);
+        w.Editor->FormatDocument();
+        Pump();
+        if (c.Prepare) c.Prepare(w);
+        auto text = [&w] { return TextWithTables(w.Data()); };
+        const std::string original = "before\n" + c.Table + "\nafter\nSecond";
+        ASSERT_EQ(text(), original);
+        const std::string moved = c.DropBefore ? "ore\n" + c.Table + "\nafbefter\nSecond"
+                                               : "befter\nSecondore\n" + c.Table + "\naf";
+        // "ore", the table and "af".
+        w.Editor->SetSelectionBounds(0, 4, 2, 3);
+        int start, end;
+        w.Editor->GetSelectionPositions(start, end);
+        const AnsiString source = w.Editor->GetTextRange(start, end);
+        const std::vector<std::string> before = ItemStates(w.Data());
+        TScriptedDrag drag;
+        const TPoint to = c.DropBefore ? w.InsideChar(0) : w.LineEnd(3);
+        drag.MoveTo(w.Editor, to, MK_LBUTTON).ReleaseAt(w.Editor, to, 0);
+        const uint32_t effect = w.Editor->DragSelection();
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        const bool wasMoved = text() == moved;
+        if (c.Taken == Moved || (c.Taken == MovedOrKept && wasMoved)) {
+            EXPECT_EQ(effect, DROPEFFECT_MOVE);
+            EXPECT_EQ(text(), moved);
+            for (int i = 0; i < w.Data().ItemCount(); ++i) {
+                if (auto* table = dynamic_cast<TRVTableItemInfo*>(w.Data().GetItem(i))) {
+                    EXPECT_EQ(CheckTableInvariants(*table), "");
+                }
+            }
+            w.Editor->GetSelectionPositions(start, end);
+            EXPECT_EQ(w.Editor->GetTextRange(start, end), source) << "what was dropped is selected";
+            ASSERT_EQ(w.Data().UndoList->Count(), 1);
+            w.Editor->Undo();
+            EXPECT_EQ(ItemStates(w.Data()), before);
+            EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+            w.Editor->Redo();
+            EXPECT_EQ(text(), moved);
+        } else {
+            EXPECT_EQ(effect, DROPEFFECT_NONE);
+            EXPECT_EQ(ItemStates(w.Data()), before);
+            EXPECT_EQ(text(), original);
+            EXPECT_FALSE(w.Data().CanUndo());
+            EXPECT_FALSE(w.Editor->Modified);
+        }
+        EXPECT_FALSE(w.Data().GetDragDropCaretInfo());
+        EXPECT_TRUE(w.Editor->Redraw());
+    }
+}
+
+// Moves of random selections to random points of a document with tables
+// end as the source deleted and its copy inserted where it was dropped
+// would leave them, checked by doing just that in a second editor; a drop
+// onto the selection or into a cell changes nothing. Each is one undo step.
+TEST(EditorDragDrop, RandomMovesEndAsDeletingTheSourceAndInsertingItAtTheDropWould) {
+    RegisterTableItemClass();
+    RegisterClipboardFormats();
+    auto fill = [](TDragWindow& W) {
+        AddMergedTable(W.Data(), 2, "cell");
+        W.Data().AddTextItem("delta", 0, 0);
+        W.Data().AddTextItem(" eps", 0, -1);
+        AddMergedTable(W.Data(), 1, "x");
+        W.Data().AddTextItem("zeta eta", 0, 0);
+        W.Editor->FormatDocument();
+        Pump();
+    };
+    std::mt19937 random(98);
+    int moved = 0, kept = 0;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        TDragWindow w({"Alpha beta", "gamma"}), reference({"Alpha beta", "gamma"});
+        fill(w);
+        fill(reference);
+        // A selection of the outer document.
+        auto place = [&](int& ItemNo, int& Offs) {
+            ItemNo = int(random() % unsigned(w.Data().ItemCount()));
+            const int first = w.Data().ItemStartOffset(ItemNo), last = w.Data().ItemEndOffset(ItemNo);
+            Offs = first + int(random() % unsigned(last - first + 1));
+        };
+        int startNo, startOffs, endNo, endOffs, start = 0, end = 0;
+        while (start == end) {
+            place(startNo, startOffs);
+            place(endNo, endOffs);
+            if (std::make_pair(startNo, startOffs) > std::make_pair(endNo, endOffs)) {
+                std::swap(startNo, endNo);
+                std::swap(startOffs, endOffs);
+            }
+            w.Editor->SetSelectionBounds(startNo, startOffs, endNo, endOffs);
+            w.Editor->GetSelectionPositions(start, end);
+        }
+        reference.Editor->SetSelectionBounds(startNo, startOffs, endNo, endOffs);
+        // A point on a line in view, and where it drops.
+        int d;
+        do
+            d = int(random() % unsigned(w.Data().DrawItems.Count()));
+        while (w.Data().DrawItems[d]->Top - w.Data().GetVOffs() + 2 >= w.Editor->ClientHeight());
+        const TRVDrawLineInfo& item = *w.Data().DrawItems[d];
+        const TPoint to{item.Left + int(random() % unsigned(item.Width + 1)),
+                        item.Top + 2 - w.Data().GetVOffs()};
+        w.Data().BeginDragDropCaret();
+        w.Data().SetDragDropCaretAtPoint(to.X, to.Y);
+        const TRVEditRVData::TRVDragDropCaretInfo drop = *w.Data().GetDragDropCaretInfo();
+        w.Data().EndDragDropCaret();
+
+        const std::vector<std::string> before = ItemStates(w.Data());
+        const std::string original = TextWithTables(w.Data());
+        // The reference: the source deleted first, the copy inserted at the
+        // drop's place counted in characters.
+        TRVMemoryStream rvf;
+        ASSERT_TRUE(reference.Data().SaveRvfSelection(rvf, clNone, nullptr));
+        // A drop at a bound of the source, counted in characters, is onto it.
+        int target = 0, ignored;
+        reference.Editor->SetSelectionBounds(0, reference.Data().ItemStartOffset(0), drop.ItemNo,
+                                             drop.ItemOffs);
+        reference.Editor->GetSelectionPositions(ignored, target);
+        const bool takes = drop.RVData == &w.Data() && (target < start || target > end);
+        if (takes) {
+            reference.Editor->SetSelectionPositions(start, end);
+            const std::size_t length = reference.Editor->GetTextRange(0, -1).size();
+            reference.Editor->DeleteSelection();
+            // A paragraph's break before a table stays: count what went.
+            if (target >= end) target -= int(length - reference.Editor->GetTextRange(0, -1).size());
+            reference.Editor->SetSelectionPositions(target, target);
+            rvf.SetPosition(0);
+            ASSERT_TRUE(reference.Editor->InsertRVFFromStream(rvf));
+        }
+
+        TScriptedDrag drag;
+        drag.MoveTo(w.Editor, to, MK_LBUTTON).ReleaseAt(w.Editor, to, 0);
+        const uint32_t effect = w.Editor->DragSelection();
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        EXPECT_EQ(TextWithTables(w.Data()), TextWithTables(reference.Data()));
+        // A drop refused, or a source of no more than a table's paragraph
+        // break, which a copy does not bring along, moves nothing.
+        if (effect == DROPEFFECT_NONE) {
+            ++kept;
+            EXPECT_EQ(TextWithTables(w.Data()), original);
+        } else {
+            ++moved;
+            EXPECT_TRUE(takes);
+            EXPECT_EQ(effect, DROPEFFECT_MOVE);
+        }
+        if (!takes) {
+            EXPECT_FALSE(w.Data().CanUndo());
+        }
+        EXPECT_LE(w.Data().UndoList->Count(), 1);
+        if (w.Data().CanUndo()) w.Editor->Undo();
+        EXPECT_EQ(ItemStates(w.Data()), before);
+    }
+    // Both kinds came up.
+    EXPECT_GT(moved, 20);
+    EXPECT_GT(kept, 3);
 }
 
 TEST(EditorDragDrop, APressInsideTheSelectionThatMovesDragsItAndADropOntoItselfOnlyPlacesTheCaret) {

@@ -18,18 +18,22 @@
 #include <QUrl>
 
 #include "../edit/RVEditTestData.h"
+#include "RVTableFormFixture.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DropFiles.h"
 #include "platform/gui/Forms.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/style/RVStyleTemplates.h"
 #include "richtext/engine/text/RVUni.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
 #include "support/PictureSamples.h"
 
 namespace {
@@ -214,6 +218,125 @@ TEST(EditorPaste, BlocksThatClaimMoreThanTheyHoldAreRefused) {
     w.Editor->Paste();
     EXPECT_EQ(w.Text(), "abX\nYcd");
     EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
+// Native data the reader refuses changes nothing, not even the selection:
+// the next format on the clipboard, which holds the same content, goes in
+// its place, once, and one undo gives back the document.
+TEST(EditorPaste, NativeDataTheReaderRefusesGivesWayToTheNextFormat) {
+    RegisterClipboardFormats();
+    const TBytes rvf = CopiedRvf();
+    ASSERT_GT(rvf.size(), 8u);
+    const std::string body(rvf.begin() + 4, rvf.end());
+    // Cut after the last record's header: its line of text never comes.
+    const std::string cut = body.substr(0, body.rfind('Y'));
+    const TBytes damaged = MakeSizedBlock(cut.data(), cut.size());
+    TBytes claimsMore = rvf;
+    claimsMore.resize(claimsMore.size() - 2);
+    const TBytes rtf = Bytes("{\\rtf1\\ansi R\\par S}");
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<TClipFormat, TBytes>> Blocks;
+        const char* Text;
+    } cases[] = {
+        {"damaged native data beside RTF and text",
+         {{ClipboardFormatRVF, damaged}, {ClipboardFormatRTF, rtf}, {CF_TEXT, TextBlock("T")}},
+         "aR\nSd"},
+        {"a native block that claims more than it holds beside RTF",
+         {{ClipboardFormatRVF, claimsMore}, {ClipboardFormatRTF, rtf}},
+         "aR\nSd"},
+        {"damaged native data beside text",
+         {{ClipboardFormatRVF, damaged}, {CF_TEXT, TextBlock("T")}},
+         "aTd"},
+        {"damaged native data beside Unicode text",
+         {{ClipboardFormatRVF, damaged}, {CF_UNICODETEXT, UnicodeTextBlock(u"U")}},
+         "aUd"},
+        // Taken by the reader, the native data goes before the rest.
+        {"sound native data beside RTF", {{ClipboardFormatRVF, rvf}, {ClipboardFormatRTF, rtf}}, "aX\nYd"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryClipboard clipboard;
+        TEditorWindow w({"abcd"});
+        w.Data().SetSelectionBounds(0, 2, 0, 4);
+        const std::vector<std::string> before = ItemStates(w.Data());
+        TClipboard* cb = Clipboard();
+        cb->Open();
+        cb->Clear();
+        for (const auto& [format, block] : c.Blocks)
+            cb->SetBlock(format, block);
+        cb->Close();
+        const int beeps = w.Editor->BeepCount;
+        w.Editor->Paste();
+        EXPECT_EQ(w.Text(), c.Text);
+        EXPECT_EQ(w.Editor->BeepCount, beeps);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        ASSERT_EQ(w.Data().UndoList->Count(), 1);
+        w.Editor->Undo();
+        EXPECT_EQ(ItemStates(w.Data()), before);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+}
+
+// Tables the program makes whose native form its reader may refuse, copied
+// with the text around them and pasted in the same editor, through the
+// clipboard of the test and through the system's: the text and every cell
+// arrive whole, from whichever format the readers take, and one undo gives
+// back the document.
+TEST(EditorPaste, TablesTheNativeReaderMayRefuseArriveWholeFromTheNextFormat) {
+    RegisterClipboardFormats();
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    std::string nested = "deep";
+    for (int d = 0; d < 32; ++d)
+        nested = "[1x1:" + nested + "]";
+    struct TCase {
+        const char* Name;
+        std::function<void(TCustomRVData&)> Add;
+        std::string Table;
+        // Read from RTF, the rows and columns that hold nothing of their
+        // own go.
+        std::string FromRtf;
+    } cases[] = {
+        {"250 x 250 merged into one cell", [](TCustomRVData& D) { AddMergedTable(D, 250, "cell"); },
+         "[250x250:cell]", "[1x1:cell]"},
+        {"tables 32 deep", [](TCustomRVData& D) { AddNestedTables(D, 32, "deep"); }, nested, nested},
+    };
+    for (const TCase& c : cases)
+        for (bool system : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) +
+                         (system ? ", the system's clipboard" : ", the test's clipboard"));
+            std::unique_ptr<TMemoryClipboard> memory =
+                system ? nullptr : std::make_unique<TMemoryClipboard>();
+            TEditorWindow w({"before"});
+            c.Add(w.Data());
+            w.Data().AddTextItem("after", 0, 0);
+            w.Editor->FormatDocument();
+            const std::string original = TextWithTables(w.Data());
+            ASSERT_EQ(original, "before\n" + c.Table + "\nafter");
+            // "ore", the table and "af".
+            w.Data().SetSelectionBounds(0, 4, 2, 3);
+            w.Editor->CopySelection();
+            w.Data().SetSelectionBounds(2, 6, 2, 6);
+            const std::vector<std::string> before = ItemStates(w.Data());
+            w.Editor->Paste();
+            Pump();
+            const std::string text = TextWithTables(w.Data());
+            EXPECT_TRUE(text == original + "ore\n" + c.Table + "\naf" ||
+                        text == original + "ore\n" + c.FromRtf + "\naf")
+                << text;
+            EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+            for (int i = 0; i < w.Data().ItemCount(); ++i) {
+                if (auto* table = dynamic_cast<TRVTableItemInfo*>(w.Data().GetItem(i))) {
+                    EXPECT_EQ(CheckTableInvariants(*table), "");
+                }
+            }
+            ASSERT_EQ(w.Data().UndoList->Count(), 1);
+            w.Editor->Undo();
+            EXPECT_EQ(ItemStates(w.Data()), before);
+            EXPECT_EQ(TextWithTables(w.Data()), original);
+        }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(EditorPaste, TextTakesTheFormOfTheCurrentStyle) {

@@ -1,6 +1,7 @@
 // A viewer or an editor in an offscreen form with a 2 x 2 table in its
 // document, shared by the tests of cells edited in place and of the focus
-// moving through cells.
+// moving through cells; a table merged into one cell and a document's text
+// with its tables, for the tests that copy and move tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +28,53 @@ inline std::string JoinedItemTexts(const TCustomRVData& Data) {
     for (int i = 0; i < Data.ItemCount(); ++i)
         out += (i ? "|" : "") + Data.GetItemText(i);
     return out;
+}
+
+// Appends a Side x Side table merged into one cell holding Text.
+inline TRVTableItemInfo& AddMergedTable(TCustomRVData& Data, int Side, const AnsiString& Text) {
+    auto table = std::make_unique<TRVTableItemInfo>(Side, Side, &Data);
+    EXPECT_TRUE(table->MergeCells(0, 0, Side, Side));
+    TRVTableCellData& cell = *table->GetCell(0, 0);
+    cell.Clear();
+    cell.AddTextItem(Text, 0, 0);
+    TRVTableItemInfo& added = *table;
+    Data.AddItem("", std::move(table));
+    return added;
+}
+
+// Paragraphs on lines; a table as [rows x columns: its cells, each as
+// its document is, split by "|"].
+inline std::string TextWithTables(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        if (i > 0 && Data.LiveItem(i).StartsParagraph()) out += '\n';
+        const auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i));
+        if (!table) {
+            out += Data.GetItemText(i);
+            continue;
+        }
+        out += "[" + std::to_string(table->RowCount()) + "x" + std::to_string(table->ColCount()) + ":";
+        std::string cells;
+        for (int r = 0; r < table->RowCount(); ++r)
+            for (int c = 0; c < table->ColCount(); ++c)
+                if (const TRVTableCellData* cell = table->GetCell(r, c))
+                    cells += (cells.empty() ? "" : "|") + TextWithTables(*cell);
+        out += cells + "]";
+    }
+    return out;
+}
+
+// Appends tables Depth deep, one cell each, the innermost holding Text.
+inline void AddNestedTables(TCustomRVData& Data, int Depth, const AnsiString& Text) {
+    TCustomRVData* into = &Data;
+    for (int d = 0; d < Depth; ++d) {
+        auto table = std::make_unique<TRVTableItemInfo>(1, 1, into);
+        TRVTableCellData* cell = table->GetCell(0, 0);
+        into->AddItem("", std::move(table));
+        cell->Clear();
+        into = cell;
+    }
+    into->AddTextItem(Text, 0, 0);
 }
 
 // A form of 600 x 400 with a control of class TControl filling it. The test
