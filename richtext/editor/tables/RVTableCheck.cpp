@@ -13,8 +13,8 @@ AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
     const TRVTableRows& rows = Table.Rows;
     int rowCount = rows.Count(), colCount = rows.ColCount();
     if (rows.Table != &Table) report("the row list belongs to another table");
-    // Owner per position: the main cell that covers it.
-    std::vector<const TRVTableCellData*> cover(std::size_t(rowCount) * std::size_t(colCount), nullptr);
+    // Whether a cell covers each position yet.
+    std::vector<bool> covered(std::size_t(rowCount) * std::size_t(colCount), false);
     for (int r = 0; r < rowCount; ++r) {
         const TRVTableRow& row = *rows[r];
         if (row.Count() != colCount) {
@@ -39,10 +39,9 @@ AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
             }
             for (int rr = r; rr < r + cell->RowSpan; ++rr)
                 for (int cc = c; cc < c + cell->ColSpan; ++cc) {
-                    const TRVTableCellData*& slot =
-                        cover[std::size_t(rr) * std::size_t(colCount) + std::size_t(cc)];
+                    auto slot = covered[std::size_t(rr) * std::size_t(colCount) + std::size_t(cc)];
                     if (slot) report("position " + at(rr, cc) + " is covered twice");
-                    slot = cell;
+                    slot = true;
                     if ((rr != r || cc != c) && rows[rr]->Count() == colCount && rows[rr]->GetCell(cc))
                         report("position " + at(rr, cc) + " holds a cell under the cell of " + at(r, c));
                 }
@@ -52,9 +51,28 @@ AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
     }
     for (int r = 0; r < rowCount; ++r)
         for (int c = 0; c < colCount; ++c)
-            if (!cover[std::size_t(r) * std::size_t(colCount) + std::size_t(c)] &&
+            if (!covered[std::size_t(r) * std::size_t(colCount) + std::size_t(c)] &&
                 rows[r]->Count() == colCount)
                 report("position " + at(r, c) + " is covered by no cell");
+    if (!found.Empty()) return found.Text();
+    // The map of main cells, of a whole grid: what a lookup outside a change
+    // would find mapped, every position pointing at the cell that covers it.
+    if (!rows.Updating()) rows.UpdateMap();
+    for (int r = 0; r < rowCount && !found.Full(); ++r)
+        for (int c = 0; c < colCount; ++c) {
+            const TRVTableCellData* cell = rows[r]->GetCell(c);
+            if (!cell) continue;
+            for (int rr = r; rr < r + cell->RowSpan; ++rr)
+                for (int cc = c; cc < c + cell->ColSpan; ++cc) {
+                    int mr, mc;
+                    if (!rows.IsMapped(rr, cc)) continue;
+                    if (!rows.MappedMainCell(rr, cc, mr, mc))
+                        report("the map knows no main cell of " + at(rr, cc));
+                    else if (mr != r || mc != c)
+                        report("the map puts the main cell of " + at(rr, cc) + " at " + at(mr, mc) +
+                               ", not " + at(r, c));
+                }
+        }
     return found.Text();
 }
 

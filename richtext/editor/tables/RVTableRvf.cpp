@@ -542,17 +542,18 @@ void TRVTableSW::ReadGrid(TReader& Reader) {
     auto next = cells.begin();
     for (int r = 0; r < int(rows); ++r) {
         TRVTableRow* row = Table->Rows.AddRow(0);
+        row->Reserve(int(cols));
         for (int c = 0; c < int(cols); ++c) {
             if (next == cells.end() || next->Row != r || next->Col != c) {
                 row->InsertEmptySlot(c);
                 continue;
             }
-            TCell* cell = row->AddCell();
-            cell->ColSpan = next->ColSpan;
-            cell->RowSpan = next->RowSpan;
+            row->AddCell();
+            Table->Rows.SetCellSpans(r, c, next->RowSpan, next->ColSpan);
             ++next;
         }
     }
+    Table->Rows.UpdateMap();
     for (const TPlacedCell& placed : cells) {
         if (Reader.ReadInteger() != placed.ColSpan || Reader.ReadInteger() != placed.RowSpan)
             throw EReadError("A cell's spans changed between readings");

@@ -248,6 +248,17 @@ TEST(RVTable, CheckerNamesBrokenGrids) {
     table.Rows[1]->SwapCell(1, none);
     table.Rows[1]->InsertEmptySlot(2);
     EXPECT_NE(CheckTableInvariants(table).find("has 3 entries"), AnsiString::npos);
+    // A span written behind the map's back: the grid is whole again, but the
+    // map still knows no cell over the position it emptied.
+    TRVTableItemInfo merged(2, 2, nullptr);
+    merged.Rows[0]->SwapCell(1, none);
+    merged.Rows.UpdateMap();
+    merged.GetCell(0, 0)->ColSpan = 2;
+    EXPECT_EQ(CheckTableInvariants(merged), "the map knows no main cell of (0, 1)");
+    // The lookup does not trust it: it walks to the cell.
+    int mr, mc;
+    EXPECT_EQ(merged.Rows.GetMainCell(0, 1, mr, mc), merged.GetCell(0, 0));
+    EXPECT_EQ(mr * 10 + mc, 0);
 }
 
 TEST(RVTable, InsertingGivesEmptyCellsAnItemAndTellsTheirItemsOnce) {
