@@ -260,7 +260,6 @@ struct TStreamContext {
     TCellPtblRVData* CellPageData = nullptr;
     // Reading.
     TRVFReader* Reader = nullptr;
-    std::size_t Bytes = 0;
 
     static inline thread_local TStreamContext* Current = nullptr;
     TStreamContext* Outer;
@@ -477,14 +476,21 @@ void TRVTableSW::WriteRowValues(TWriter& Writer, bool VAlign) const {
 }
 
 // What a grid read from a record costs beyond its cells: every position a
-// merged cell covers still takes a slot in its row (with room for the row's
-// growth) and one in the checker's map, and every row without a cell of its
-// own a row object. A cell comes only with its record, which pays for it;
-// covered positions and rows come with no bytes at all, so they may cost
-// no more than a small multiple of the record above a fixed allowance.
-constexpr int64_t CoveredPositionCost = 3 * int64_t(sizeof(void*));
-constexpr int64_t EmptyRowCost = int64_t(sizeof(TRVTableRow)) + 4 * int64_t(sizeof(void*));
-constexpr int64_t FreeGridCost = int64_t(1) << 20;
+// merged cell covers still takes a slot in its row and a word in the map
+// of main cells, and every row without a cell of its own a row object, its
+// place in the grid and its two arrays. A cell comes only with its record,
+// which pays for it; covered positions and rows come with no bytes at all,
+// so they are taken from the allowance of the whole reading, which is
+// enough for the largest grid a table may have merged into one cell.
+constexpr int64_t CoveredPositionCost = int64_t(sizeof(void*)) + int64_t(sizeof(uint32_t));
+constexpr int64_t EmptyRowCost = int64_t(sizeof(TRVTableRow)) + 8 * int64_t(sizeof(void*));
+static_assert(RVTableMaxCells * (CoveredPositionCost + EmptyRowCost) <= RVFUnpaidAllowance,
+              "a reading admits every table the editor makes");
+
+void TakeGridCost(TRVFReader& Reader, int64_t Rows, int64_t Cols, int64_t Cells, int64_t RowsWithCells) {
+    const int64_t cost = (Rows * Cols - Cells) * CoveredPositionCost + (Rows - RowsWithCells) * EmptyRowCost;
+    if (!Reader.TakeUnpaidMemory(cost)) throw EReadError(errRVTableTooLarge);
+}
 
 std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int Rows, int Cols) {
     std::vector<TPlacedCell> cells;
@@ -512,10 +518,7 @@ std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int R
         rowsWithCells += any;
     }
     if (!Reader.EndOfList()) WrongEnd();
-    const int64_t covered = int64_t(Rows) * Cols - int64_t(cells.size());
-    const int64_t cost = covered * CoveredPositionCost + (Rows - rowsWithCells) * EmptyRowCost;
-    if (cost > std::max<int64_t>(FreeGridCost, 4 * int64_t(TStreamContext::Current->Bytes)))
-        throw EReadError(errRVTableTooLarge);
+    TakeGridCost(*TStreamContext::Current->Reader, Rows, Cols, int64_t(cells.size()), rowsWithCells);
     return cells;
 }
 
@@ -689,6 +692,15 @@ void TRVTableSWEarlier::FinishGrid() {
     while (FNext < positions && !Table->GetCell(FNext / ColCount, FNext % ColCount))
         ++FNext;
     if (FNext < positions) WrongEnd();
+    int64_t cells = 0, rowsWithCells = 0;
+    for (int r = 0; r < RowCount; ++r) {
+        int own = 0;
+        for (int c = 0; c < ColCount; ++c)
+            own += Table->GetCell(r, c) != nullptr;
+        cells += own;
+        rowsWithCells += own > 0;
+    }
+    TakeGridCost(*RvfReader, RowCount, ColCount, cells, rowsWithCells);
     auto rowValues = [&](const AnsiString& Values, char Last, auto Apply) {
         if (Values.empty()) return;
         if (int(Values.size()) != RowCount) throw EReadError("A row list of another length");
@@ -915,7 +927,6 @@ bool TRVTableItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, i
         case TComponentStreamForm::Current: {
             TStreamContext context(*this);
             context.Reader = &Reader;
-            context.Bytes = bytes.size();
             TRVTableSW wrapper(nullptr);
             wrapper.Table = this;
             ReadComponentInto(bytes, &wrapper);
