@@ -431,6 +431,9 @@ void TRVTableSW::WriteGrid(TWriter& Writer) {
         int sectionFirst = heading ? FRows.front() : FRows[std::size_t(FHeading)];
         int sectionEnd = heading ? FHeading : FRows.back() + 1;
         for (int c = FStartCol; c < FStartCol + FColCount; ++c) {
+            // A covered position writes its cell only at the first row or
+            // column of its section.
+            if (!Table->GetCell(r, c) && r != sectionFirst && c != FStartCol) continue;
             int mr, mc;
             TCell* cell = Table->Rows.GetMainCell(r, c, mr, mc);
             if (!cell) continue;
@@ -477,19 +480,22 @@ void TRVTableSW::WriteRowValues(TWriter& Writer, bool VAlign) const {
 
 // What a grid read from a record costs beyond its cells: every position a
 // merged cell covers still takes a slot in its row and a word in the map
-// of main cells, and every row without a cell of its own a row object, its
+// of main cells, and a row without a cell of its own a row object, its
 // place in the grid and its two arrays. A cell comes only with its record,
-// which pays for it; covered positions and rows come with no bytes at all,
-// so they are taken from the allowance of the whole reading, which is
-// enough for the largest grid a table may have merged into one cell.
-constexpr int64_t CoveredPositionCost = int64_t(sizeof(void*)) + int64_t(sizeof(uint32_t));
-constexpr int64_t EmptyRowCost = int64_t(sizeof(TRVTableRow)) + 8 * int64_t(sizeof(void*));
-static_assert(RVTableMaxCells * (CoveredPositionCost + EmptyRowCost) <= RVFUnpaidAllowance,
+// which pays for it; covered positions come with no bytes at all. Each is
+// charged what it and a row of its own take, the most it can cost (in a
+// table one column wide), out of the allowance of the whole reading: that
+// holds as many covered positions as the largest table has, so that every
+// table the editor makes reads back merged whole, and a reading's time is
+// bounded with its memory.
+constexpr int64_t CoveredPositionCost = int64_t(sizeof(void*)) + int64_t(sizeof(uint32_t)) +
+                                        int64_t(sizeof(TRVTableRow)) + 8 * int64_t(sizeof(void*));
+static_assert(RVTableMaxCells * CoveredPositionCost <= RVFUnpaidAllowance,
               "a reading admits every table the editor makes");
 
-void TakeGridCost(TRVFReader& Reader, int64_t Rows, int64_t Cols, int64_t Cells, int64_t RowsWithCells) {
-    const int64_t cost = (Rows * Cols - Cells) * CoveredPositionCost + (Rows - RowsWithCells) * EmptyRowCost;
-    if (!Reader.TakeUnpaidMemory(cost)) throw EReadError(errRVTableTooLarge);
+void TakeGridCost(TRVFReader& Reader, int64_t Rows, int64_t Cols, int64_t Cells) {
+    if (!Reader.TakeUnpaidMemory((Rows * Cols - Cells) * CoveredPositionCost))
+        throw EReadError(errRVTableTooLarge);
 }
 
 std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int Rows, int Cols) {
@@ -498,9 +504,7 @@ std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int R
     // in reading order, so a cell covering a later row of a column covers
     // this row too, and one row of the map tells what is free.
     std::vector<int> freeFrom(std::size_t(Cols), 0);
-    int rowsWithCells = 0;
     for (int r = 0; r < Rows; ++r) {
-        bool any = false;
         for (int c = 0; c < Cols; ++c) {
             if (freeFrom[std::size_t(c)] > r) continue;
             if (Reader.EndOfList()) WrongEnd();
@@ -512,13 +516,11 @@ std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int R
                 freeFrom[std::size_t(k)] = r + int(rowSpan);
             }
             cells.push_back({r, c, int(colSpan), int(rowSpan)});
-            any = true;
             Reader.SkipEmbedded();
         }
-        rowsWithCells += any;
     }
     if (!Reader.EndOfList()) WrongEnd();
-    TakeGridCost(*TStreamContext::Current->Reader, Rows, Cols, int64_t(cells.size()), rowsWithCells);
+    TakeGridCost(*TStreamContext::Current->Reader, Rows, Cols, int64_t(cells.size()));
     return cells;
 }
 
@@ -546,15 +548,12 @@ void TRVTableSW::ReadGrid(TReader& Reader) {
     for (int r = 0; r < int(rows); ++r) {
         TRVTableRow* row = Table->Rows.AddRow(0);
         row->Reserve(int(cols));
-        for (int c = 0; c < int(cols); ++c) {
-            if (next == cells.end() || next->Row != r || next->Col != c) {
-                row->InsertEmptySlot(c);
-                continue;
-            }
+        for (; next != cells.end() && next->Row == r; ++next) {
+            row->AddEmptySlots(next->Col - row->Count());
             row->AddCell();
-            Table->Rows.SetCellSpans(r, c, next->RowSpan, next->ColSpan);
-            ++next;
+            Table->Rows.SetCellSpans(r, next->Col, next->RowSpan, next->ColSpan);
         }
+        row->AddEmptySlots(int(cols) - row->Count());
     }
     Table->Rows.UpdateMap();
     for (const TPlacedCell& placed : cells) {
@@ -692,15 +691,11 @@ void TRVTableSWEarlier::FinishGrid() {
     while (FNext < positions && !Table->GetCell(FNext / ColCount, FNext % ColCount))
         ++FNext;
     if (FNext < positions) WrongEnd();
-    int64_t cells = 0, rowsWithCells = 0;
-    for (int r = 0; r < RowCount; ++r) {
-        int own = 0;
+    int64_t cells = 0;
+    for (int r = 0; r < RowCount; ++r)
         for (int c = 0; c < ColCount; ++c)
-            own += Table->GetCell(r, c) != nullptr;
-        cells += own;
-        rowsWithCells += own > 0;
-    }
-    TakeGridCost(*RvfReader, RowCount, ColCount, cells, rowsWithCells);
+            cells += Table->GetCell(r, c) != nullptr;
+    TakeGridCost(*RvfReader, RowCount, ColCount, cells);
     auto rowValues = [&](const AnsiString& Values, char Last, auto Apply) {
         if (Values.empty()) return;
         if (int(Values.size()) != RowCount) throw EReadError("A row list of another length");

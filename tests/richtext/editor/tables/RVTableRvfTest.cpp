@@ -761,8 +761,8 @@ TEST(RVTableRvf, ATableRecordCostsASmallMultipleOfItsBytes) {
 // The positions a merged cell covers come with no bytes: every record of a
 // reading takes them from one allowance, which holds the largest grid a
 // table may have merged into one cell, but not a short file's merged
-// records repeated until they ask gigabytes. A reading that overdraws it
-// is refused having held no more than the allowance.
+// records repeated until they ask gigabytes, nor two of the largest grids.
+// A reading that overdraws it is refused having held less than it.
 TEST(RVTableRvf, MergedRecordsShareOneAllowanceOfTheReading) {
     struct TCase {
         const char* Name;
@@ -771,10 +771,10 @@ TEST(RVTableRvf, MergedRecordsShareOneAllowanceOfTheReading) {
         bool Reads;
     } cases[] = {
         {"a thousand records of 205 x 205 (65 KB)", 1000, 205, 205, false},
-        {"forty records of 205 x 205", 40, 205, 205, true},
+        {"five records of 205 x 205", 5, 205, 205, true},
         {"a record of 1000 x 1000", 1, 1000, 1000, true},
+        {"two records of 1000 x 1000", 2, 1000, 1000, false},
         {"a record of a million rows", 1, 1000000, 1, true},
-        {"two records of a million rows", 2, 1000000, 1, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -783,7 +783,7 @@ TEST(RVTableRvf, MergedRecordsShareOneAllowanceOfTheReading) {
         {
             TPeakHeld peak;
             EXPECT_EQ(Read(f.Host, doc), c.Reads);
-            EXPECT_LT(peak.Bytes(), RVFUnpaidAllowance + 4 * int64_t(doc.size()) + (int64_t(16) << 20));
+            EXPECT_LT(peak.Bytes(), RVFUnpaidAllowance);
         }
         if (!c.Reads) {
             EXPECT_EQ(f.Host.ItemCount(), 0);
