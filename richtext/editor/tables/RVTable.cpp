@@ -350,6 +350,14 @@ void TRVTableRow::InsertEmptySlot(int Col) {
     Changed(Col, true, 1, 1);
 }
 
+void TRVTableRow::AddEmptySlots(int Count) {
+    if (Count <= 0) return;
+    const int col = this->Count();
+    FCells.resize(FCells.size() + std::size_t(Count));
+    FCover.resize(FCover.size() + std::size_t(Count), 0);
+    Changed(col, true, 1, 1);
+}
+
 void TRVTableRow::InsertCellObject(int Col, std::unique_ptr<TRVTableCellData> Cell) {
     if (Cell) Cell->Attach(this, nullptr);
     const int depth = Cell ? Cell->RowSpan : 1;

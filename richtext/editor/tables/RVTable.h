@@ -206,6 +206,8 @@ public:
     TRVTableCellData* AddCell();
     TRVTableCellData* InsertCell(int Col);
     void InsertEmptySlot(int Col);
+    // Count covered positions at the end of the row.
+    void AddEmptySlots(int Count);
     void InsertCellObject(int Col, std::unique_ptr<TRVTableCellData> Cell);
     // Takes the entry out of the row (nil for a covered position).
     std::unique_ptr<TRVTableCellData> RemoveEntry(int Col);
@@ -273,6 +275,9 @@ public:
     // puts its main cell: false where it knows none.
     bool IsMapped(int Row, int Col) const;
     bool MappedMainCell(int Row, int Col, int& MainRow, int& MainCol) const;
+    // The first column of [Left, Right) in Row, mapped, whose main cell the
+    // map does not put at (MainRow, MainCol); -1 when there is none.
+    int FirstMapMismatch(int Row, int Left, int Right, int MainRow, int MainCol) const;
 
 private:
     friend class TRVTableRow;

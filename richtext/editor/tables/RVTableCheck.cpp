@@ -14,7 +14,7 @@ AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
     int rowCount = rows.Count(), colCount = rows.ColCount();
     if (rows.Table != &Table) report("the row list belongs to another table");
     // Whether a cell covers each position yet.
-    std::vector<bool> covered(std::size_t(rowCount) * std::size_t(colCount), false);
+    std::vector<uint8_t> covered(std::size_t(rowCount) * std::size_t(colCount), 0);
     for (int r = 0; r < rowCount; ++r) {
         const TRVTableRow& row = *rows[r];
         if (row.Count() != colCount) {
@@ -37,14 +37,17 @@ AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
                 report("cell " + at(r, c) + " reaches out of the grid");
                 continue;
             }
-            for (int rr = r; rr < r + cell->RowSpan; ++rr)
+            for (int rr = r; rr < r + cell->RowSpan; ++rr) {
+                const TRVTableRow& under = *rows[rr];
+                const bool whole = under.Count() == colCount;
+                uint8_t* slot = &covered[std::size_t(rr) * std::size_t(colCount)];
                 for (int cc = c; cc < c + cell->ColSpan; ++cc) {
-                    auto slot = covered[std::size_t(rr) * std::size_t(colCount) + std::size_t(cc)];
-                    if (slot) report("position " + at(rr, cc) + " is covered twice");
-                    slot = true;
-                    if ((rr != r || cc != c) && rows[rr]->Count() == colCount && rows[rr]->GetCell(cc))
+                    if (slot[cc]) report("position " + at(rr, cc) + " is covered twice");
+                    slot[cc] = 1;
+                    if (whole && (rr != r || cc != c) && under.GetCell(cc))
                         report("position " + at(rr, cc) + " holds a cell under the cell of " + at(r, c));
                 }
+            }
             AnsiString doc = CheckRVDataInvariants(*cell);
             if (!doc.empty()) report("cell " + at(r, c) + ": " + doc);
         }
@@ -63,12 +66,12 @@ AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
             const TRVTableCellData* cell = rows[r]->GetCell(c);
             if (!cell) continue;
             for (int rr = r; rr < r + cell->RowSpan; ++rr)
-                for (int cc = c; cc < c + cell->ColSpan; ++cc) {
+                for (int cc = rows.FirstMapMismatch(rr, c, c + cell->ColSpan, r, c); cc >= 0 && !found.Full();
+                     cc = rows.FirstMapMismatch(rr, cc + 1, c + cell->ColSpan, r, c)) {
                     int mr, mc;
-                    if (!rows.IsMapped(rr, cc)) continue;
                     if (!rows.MappedMainCell(rr, cc, mr, mc))
                         report("the map knows no main cell of " + at(rr, cc));
-                    else if (mr != r || mc != c)
+                    else
                         report("the map puts the main cell of " + at(rr, cc) + " at " + at(mr, mc) +
                                ", not " + at(r, c));
                 }

@@ -18,8 +18,8 @@ constexpr uint32_t Unknown = UINT32_MAX;
 static_assert(RVTableMaxCols <= int(ColMask) + 1, "a column offset fits its bits");
 static_assert(RVTableMaxCells < (int64_t(1) << (32 - ColBits)) - 1, "a row offset fits its bits");
 
-uint32_t Pack(int64_t Up, int64_t Left) {
-    if (Up < 0 || Left < 0 || Left > ColMask || Up >= (int64_t(1) << (32 - ColBits)) - 1) return Unknown;
+inline uint32_t Word(int Up, int Left) {
+    if (Up < 0 || Left < 0 || uint32_t(Left) > ColMask || Up >= (1 << (32 - ColBits)) - 1) return Unknown;
     return uint32_t(Up) << ColBits | uint32_t(Left);
 }
 
@@ -104,7 +104,7 @@ void TRVTableRows::UpdateMap() const {
             TRVTableRow& row = *FRows[std::size_t(r)];
             const int end = int(std::min<int64_t>(c1, row.Count()));
             for (int c = std::max(MainCol, left); c < end; ++c)
-                row.FCover[std::size_t(c)] = Pack(r - MainRow, c - MainCol);
+                row.FCover[std::size_t(c)] = Word(r - MainRow, c - MainCol);
         }
     };
     // A cell that starts outside the rectangle and reaches into it covers
@@ -138,4 +138,12 @@ void TRVTableRows::UpdateMap() const {
         for (int c = left; c < width(r); ++c)
             if (const TRVTableCellData* cell = row.GetCell(c)) paint(r, c, *cell);
     }
+}
+
+int TRVTableRows::FirstMapMismatch(int Row, int Left, int Right, int MainRow, int MainCol) const {
+    const TRVTableRow& row = *FRows[std::size_t(Row)];
+    Right = std::min(Right, row.Count());
+    for (int c = std::max(Left, 0); c < Right; ++c)
+        if (row.FCover[std::size_t(c)] != Word(Row - MainRow, c - MainCol) && IsMapped(Row, c)) return c;
+    return -1;
 }

@@ -286,6 +286,23 @@ TEST(RVTable, SubDocumentsInReadingOrder) {
     EXPECT_EQ(table.GetSubDocument(at, rvsdNext), nullptr);
     EXPECT_EQ(table.GetSubDocument(at, rvsdLast), table.GetCell(1, 1));
     EXPECT_EQ(table.GetSubDocument(at, rvsdPrev), table.GetCell(1, 0));
+    // Runs of covered positions, of cells from the left and from above,
+    // passed over both ways.
+    TRVTableItemInfo wide(4, 6, nullptr);
+    ASSERT_TRUE(wide.MergeCells(0, 1, 4, 1));
+    ASSERT_TRUE(wide.MergeCells(1, 0, 3, 3));
+    ASSERT_TRUE(wide.MergeCells(2, 4, 2, 2));
+    std::vector<const TCustomRVData*> order;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c)
+            if (const TRVTableCellData* cell = wide.GetCell(r, c)) order.push_back(cell);
+    std::vector<const TCustomRVData*> forward, backward;
+    for (TCustomRVData* d = wide.GetSubDocument(at, rvsdFirst); d; d = wide.GetSubDocument(at, rvsdNext))
+        forward.push_back(d);
+    for (TCustomRVData* d = wide.GetSubDocument(at, rvsdLast); d; d = wide.GetSubDocument(at, rvsdPrev))
+        backward.insert(backward.begin(), d);
+    EXPECT_EQ(forward, order);
+    EXPECT_EQ(backward, order);
 }
 
 // A table filled before it has its place (as importers fill one) numbers
