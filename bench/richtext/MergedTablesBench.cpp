@@ -221,8 +221,9 @@ int main(int argc, char** argv) {
         }
         before = &f;
     }
-    std::printf("sizes at side %d: RTF %zu bytes, Qt's HTML %zu bytes\n", figures.back().Side,
-                figures.back().RtfBytes, figures.back().HtmlBytes);
+    if (before)
+        std::printf("sizes at side %d: RTF %zu bytes, Qt's HTML %zu bytes\n", before->Side, before->RtfBytes,
+                    before->HtmlBytes);
     std::printf("%s\n", LoadAverage().c_str());
     return 0;
 }
