@@ -206,7 +206,7 @@ public:
     TRVTableCellData* AddCell();
     TRVTableCellData* InsertCell(int Col);
     void InsertEmptySlot(int Col);
-    // Count covered positions at the end of the row.
+    // Adds Count covered positions at the end of the row.
     void AddEmptySlots(int Count);
     void InsertCellObject(int Col, std::unique_ptr<TRVTableCellData> Cell);
     // Takes the entry out of the row (nil for a covered position).
