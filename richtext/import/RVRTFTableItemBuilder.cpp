@@ -115,8 +115,7 @@ void TRVRTFTableItemBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRT
                 continue;
             }
             TRVTableCellData& cell = *table->GetCell(r, c);
-            cell.RowSpan = source->RowSpan;
-            cell.ColSpan = source->ColSpan;
+            table->Rows.SetCellSpans(r, c, source->RowSpan, source->ColSpan);
             ApplyCellProperties(cell, *source);
             if (source->Data->ItemCount() > 0) {
                 cell.Clear();

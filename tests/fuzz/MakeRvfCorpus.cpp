@@ -126,6 +126,17 @@ void AddMergedTables(TCustomRVData& Data) {
     cell.AddItem("", std::move(inner));
 }
 
+// A block merged whole of the largest side a record read once allowed:
+// wider blocks that mutations make are read now, and written in time that
+// grows with their positions.
+void AddWideMergedBlock(TCustomRVData& Data) {
+    auto table = std::make_unique<TRVTableItemInfo>(205, 205, &Data);
+    TRVTableItemInfo& t = *table;
+    Data.AddItem("", std::move(table));
+    CellText(t, 204, 204, "corner");
+    t.MergeCells(0, 0, 205, 205);
+}
+
 // A table and its cells with background pictures.
 void AddTableBackgrounds(TCustomRVData& Data) {
     auto table = std::make_unique<TRVTableItemInfo>(2, 2, &Data);
@@ -190,6 +201,9 @@ int main(int argc, char** argv) {
     TCorpusData merged(style.get());
     merged.Flags = 0x100;
     AddMergedTables(merged);
+    TCorpusData wide(style.get());
+    wide.Flags = 0x100;
+    AddWideMergedBlock(wide);
     TComponent icons(nullptr), flags(nullptr);
     icons.Tag = 1;
     flags.Tag = 2;
@@ -207,6 +221,7 @@ int main(int argc, char** argv) {
         Write(folder, "tables" + suffix, Save(tables, form));
         Write(folder, "table-backgrounds" + suffix, Save(backgrounds, form));
         Write(folder, "merged-tables" + suffix, Save(merged, form));
+        Write(folder, "merged-block-205" + suffix, Save(wide, form));
     }
     Write(folder, "no-version.rvf", "0 3 0 0 0\r\na\r\nb\r\nc\r\n");
     Write(folder, "background.rvf", "-8 1 3\r\n-7 0 -1 0 0 0 0 255\r\n0 1 0 0 0 0\r\nx\r\n");

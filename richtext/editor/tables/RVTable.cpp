@@ -2,6 +2,8 @@
 // table's construction, owner lookups, colours and its item protocol.
 #include "richtext/editor/tables/RVTable.h"
 
+#include <algorithm>
+
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVControlItem.h"
@@ -39,12 +41,20 @@ void TRVTableUndoRecord::Undo(TCustomRVData*) {
     uint16_t saved = Table.TableState;
     Table.TableState &= uint16_t(~rvtsInserted);
     TScopeGuard restore([&] { Table.TableState = uint16_t(saved | rvtsFormatInplace); });
+    // The steps break the grid for a moment; it is whole after the last.
+    Table.Rows.BeginUpdate();
+    bool updating = true;
+    TScopeGuard endUpdate([&] {
+        if (updating) Table.Rows.EndUpdate(false);
+    });
     if (!FUndone)
         for (auto it = Steps.rbegin(); it != Steps.rend(); ++it)
             (*it)->Toggle(Table);
     else
         for (auto& step : Steps)
             step->Toggle(Table);
+    updating = false;
+    Table.Rows.EndUpdate(true);
     FUndone = !FUndone;
     RVCheckTableAfterOperation(Table);
 }
@@ -305,34 +315,68 @@ TCustomRVData* TRVTableRow::GetParentData() const {
     return Owner ? Owner->HostData : nullptr;
 }
 
+void TRVTableRow::Changed(int Col, bool Shifted, int Depth, int Width) {
+    if (FIndex < 0 || !Owner) return;
+    Owner->Touch(FIndex, Col, int64_t(FIndex) + std::max(Depth, 1),
+                 Shifted ? int64_t(INT32_MAX) : int64_t(Col) + std::max(Width, 1));
+}
+
 void TRVTableRow::SwapCell(int Col, std::unique_ptr<TRVTableCellData>& Cell) {
     std::swap(FCells[std::size_t(Col)], Cell);
+    const TRVTableCellData* in = FCells[std::size_t(Col)].get();
+    const TRVTableCellData* out = Cell.get();
+    Changed(Col, false, std::max(in ? in->RowSpan : 1, out ? out->RowSpan : 1),
+            std::max(in ? in->ColSpan : 1, out ? out->ColSpan : 1));
     if (FCells[std::size_t(Col)]) FCells[std::size_t(Col)]->Attach(this, nullptr);
 }
 
 TRVTableCellData* TRVTableRow::AddCell() {
     FCells.push_back(std::make_unique<TRVTableCellData>(this));
+    // A cell at the end moves nothing and answers for itself.
+    FCover.push_back(0);
     return FCells.back().get();
 }
 
 TRVTableCellData* TRVTableRow::InsertCell(int Col) {
     auto it = FCells.insert(FCells.begin() + Col, std::make_unique<TRVTableCellData>(this));
+    FCover.insert(FCover.begin() + Col, 0);
+    Changed(Col, true, 1, 1);
     return it->get();
 }
 
 void TRVTableRow::InsertEmptySlot(int Col) {
     FCells.insert(FCells.begin() + Col, nullptr);
+    FCover.insert(FCover.begin() + Col, 0);
+    Changed(Col, true, 1, 1);
+}
+
+void TRVTableRow::AddEmptySlots(int Count) {
+    if (Count <= 0) return;
+    const int col = this->Count();
+    FCells.resize(FCells.size() + std::size_t(Count));
+    FCover.resize(FCover.size() + std::size_t(Count), 0);
+    Changed(col, true, 1, 1);
 }
 
 void TRVTableRow::InsertCellObject(int Col, std::unique_ptr<TRVTableCellData> Cell) {
     if (Cell) Cell->Attach(this, nullptr);
+    const int depth = Cell ? Cell->RowSpan : 1;
     FCells.insert(FCells.begin() + Col, std::move(Cell));
+    FCover.insert(FCover.begin() + Col, 0);
+    Changed(Col, true, depth, 1);
 }
 
 std::unique_ptr<TRVTableCellData> TRVTableRow::RemoveEntry(int Col) {
     std::unique_ptr<TRVTableCellData> cell = std::move(FCells[std::size_t(Col)]);
     FCells.erase(FCells.begin() + Col);
+    FCover.erase(FCover.begin() + Col);
+    Changed(Col, true, cell ? cell->RowSpan : 1, 1);
     return cell;
+}
+
+void TRVTableRow::Reserve(int Cols) {
+    FCells.reserve(std::size_t(std::max(Cols, 0)));
+    FCover.reserve(std::size_t(std::max(Cols, 0)));
 }
 
 // ---------------------------------------------------------------- rows
@@ -345,11 +389,23 @@ TRVTableCellData* TRVTableRows::GetMainCell(int Row, int Col, int& MainRow, int&
     MainRow = Row;
     MainCol = Col;
     if (TRVTableCellData* cell = FRows[std::size_t(Row)]->GetCell(Col)) return cell;
+    // While the grid changes it may be broken where it was touched: those
+    // positions are walked, and mapped once the change has ended.
+    if (!Updating()) UpdateMap();
+    if (TRVTableCellData* cell = MappedCell(Row, Col, MainRow, MainCol)) return cell;
+    return WalkToMainCell(Row, Col, MainRow, MainCol);
+}
+
+TRVTableCellData* TRVTableRows::WalkToMainCell(int Row, int Col, int& MainRow, int& MainCol) const {
+    MainRow = Row;
+    MainCol = Col;
+    if (TRVTableCellData* cell = FRows[std::size_t(Row)]->GetCell(Col)) return cell;
     while (MainRow >= 0) {
         TRVTableRow& row = *FRows[std::size_t(MainRow)];
+        if (MainCol >= row.Count()) MainCol = row.Count() - 1;
         while (MainCol > 0 && !row.GetCell(MainCol))
             --MainCol;
-        TRVTableCellData* cell = row.GetCell(MainCol);
+        TRVTableCellData* cell = MainCol >= 0 ? row.GetCell(MainCol) : nullptr;
         if (cell && cell->ColSpan > Col - MainCol && cell->RowSpan > Row - MainRow) return cell;
         MainCol = Col;
         --MainRow;
@@ -360,9 +416,14 @@ TRVTableCellData* TRVTableRows::GetMainCell(int Row, int Col, int& MainRow, int&
 }
 
 void TRVTableRows::Reset(int Rows, int Cols) {
-    FRows.clear();
+    Clear();
     for (int r = 0; r < Rows; ++r)
         AddRow(Cols);
+}
+
+void TRVTableRows::Clear() {
+    FRows.clear();
+    FTop = FBottom = FLeft = FRight = 0;
 }
 
 TRVTableRow* TRVTableRows::AddRow(int Cols) {
@@ -371,25 +432,65 @@ TRVTableRow* TRVTableRows::AddRow(int Cols) {
 
 TRVTableRow* TRVTableRows::InsertRow(int Index, int Cols) {
     auto row = std::make_unique<TRVTableRow>(this);
+    row->Reserve(Cols);
     for (int c = 0; c < Cols; ++c)
         row->AddCell();
     TRVTableRow* result = row.get();
     FRows.insert(FRows.begin() + Index, std::move(row));
+    // A row of cells answers for itself; the rows after it move down.
+    ShiftTouched(Index, 1);
+    Renumber(Index);
     return result;
 }
 
 void TRVTableRows::InsertRowObject(int Index, std::unique_ptr<TRVTableRow> Row) {
     Row->Owner = this;
+    int depth = 1;
     for (int c = 0; c < Row->Count(); ++c)
-        if (TRVTableCellData* cell = Row->GetCell(c)) cell->Attach(Row.get(), nullptr);
+        if (TRVTableCellData* cell = Row->GetCell(c)) {
+            cell->Attach(Row.get(), nullptr);
+            depth = std::max(depth, cell->RowSpan);
+        }
     FRows.insert(FRows.begin() + Index, std::move(Row));
+    ShiftTouched(Index, 1);
+    Renumber(Index);
+    // What it held when it left may no longer hold; what its cells cover
+    // below it is theirs again.
+    Touch(Index, 0, int64_t(Index) + depth, INT32_MAX);
 }
 
 std::unique_ptr<TRVTableRow> TRVTableRows::RemoveRow(int Index) {
     std::unique_ptr<TRVTableRow> row = std::move(FRows[std::size_t(Index)]);
     FRows.erase(FRows.begin() + Index);
     row->Owner = nullptr;
+    row->FIndex = -1;
+    ShiftTouched(Index, -1);
+    Renumber(Index);
+    // What its cells covered below it has lost its cell.
+    int depth = 1;
+    for (int c = 0; c < row->Count(); ++c)
+        if (const TRVTableCellData* cell = row->GetCell(c)) depth = std::max(depth, cell->RowSpan);
+    if (depth > 1) Touch(Index, 0, int64_t(Index) + depth - 1, INT32_MAX);
     return row;
+}
+
+void TRVTableRows::Renumber(int From) {
+    for (std::size_t r = std::size_t(std::max(From, 0)); r < FRows.size(); ++r)
+        FRows[r]->FIndex = int(r);
+}
+
+void TRVTableRows::SetCellSpans(int Row, int Col, int RowSpan, int ColSpan) {
+    TRVTableCellData& cell = *FRows[std::size_t(Row)]->GetCell(Col);
+    const int rows = cell.RowSpan, cols = cell.ColSpan;
+    cell.RowSpan = RowSpan;
+    cell.ColSpan = ColSpan;
+    SpansChanged(Row, Col, rows, cols);
+}
+
+void TRVTableRows::SpansChanged(int Row, int Col, int OldRowSpan, int OldColSpan) {
+    const TRVTableCellData& cell = *FRows[std::size_t(Row)]->GetCell(Col);
+    Touch(Row, Col, int64_t(Row) + std::max({OldRowSpan, cell.RowSpan, 1}),
+          int64_t(Col) + std::max({OldColSpan, cell.ColSpan, 1}));
 }
 
 // ---------------------------------------------------------------- table
@@ -475,8 +576,7 @@ void TRVTableItemInfo::AssignProperties(const TCustomRVItemInfo& Source) {
                 }
                 TRVTableCellData& cell = *GetCell(r, c);
                 cell.AssignProperties(*from, true, 1, 1);
-                cell.RowSpan = from->RowSpan;
-                cell.ColSpan = from->ColSpan;
+                Rows.SetCellSpans(r, c, from->RowSpan, from->ColSpan);
                 cell.Clear();
                 const TCustomRVData& items = *from->GetRVData();
                 for (int i = 0; i < items.ItemCount(); ++i)

@@ -199,20 +199,40 @@ public:
     int Count() const { return int(FCells.size()); }
     TRVTableCellData* GetCell(int Col) const { return FCells[std::size_t(Col)].get(); }
     TRVTableCellData* operator[](int Col) const { return GetCell(Col); }
+    // Each change below tells the row list which positions it changed, so
+    // that its map of main cells follows (see TRVTableRows).
     // Swaps the entry at Col with Cell; the row becomes the owner of what it takes.
     void SwapCell(int Col, std::unique_ptr<TRVTableCellData>& Cell);
     TRVTableCellData* AddCell();
     TRVTableCellData* InsertCell(int Col);
     void InsertEmptySlot(int Col);
+    // Adds Count covered positions at the end of the row.
+    void AddEmptySlots(int Count);
     void InsertCellObject(int Col, std::unique_ptr<TRVTableCellData> Cell);
     // Takes the entry out of the row (nil for a covered position).
     std::unique_ptr<TRVTableCellData> RemoveEntry(int Col);
+    // Room for Cols entries, so that a row read whole takes no more.
+    void Reserve(int Cols);
 
 private:
+    friend class TRVTableRows;
+    // Positions from Col on, to the row's end when Shifted, changed; a cell
+    // that left or took one of them reaches Depth rows down and Width
+    // columns right.
+    void Changed(int Col, bool Shifted, int Depth, int Width);
     std::vector<std::unique_ptr<TRVTableCellData>> FCells;
+    // Per position, the map's word for where its main cell lies.
+    std::vector<uint32_t> FCover;
+    // The row's index in its list; -1 while it is in none.
+    int FIndex = -1;
 };
 
-// The grid: rows in order.
+// The grid: rows in order, and a map that keeps, for each position, the
+// offset of the cell covering it, so that finding a position's main cell
+// takes constant time. Every change of the grid tells the list which
+// positions it touched (the rows' changes do it themselves; spans change
+// through SetCellSpans or are told with SpansChanged); the touched
+// rectangle is mapped again at the next lookup, once the grid is whole.
 class TRVTableRows {
 public:
     TRVTableRows(TRVTableItemInfo* ATable, TCustomRVData* AHostData) : HostData(AHostData), Table(ATable) {}
@@ -232,10 +252,51 @@ public:
     TRVTableRow* InsertRow(int Index, int Cols);
     void InsertRowObject(int Index, std::unique_ptr<TRVTableRow> Row);
     std::unique_ptr<TRVTableRow> RemoveRow(int Index);
-    void Clear() { FRows.clear(); }
+    void Clear();
+    // The spans of the cell at (Row, Col), and the map told of them.
+    void SetCellSpans(int Row, int Col, int RowSpan, int ColSpan);
+    // The spans of the cell at (Row, Col) were OldRowSpan x OldColSpan
+    // before they were written directly.
+    void SpansChanged(int Row, int Col, int OldRowSpan, int OldColSpan);
+
+    // ---- the map of main cells (RVTableCover.cpp)
+    // Between BeginUpdate and EndUpdate the grid may be broken for a moment
+    // (a merge has emptied positions its cell does not cover yet): lookups
+    // of positions touched meanwhile walk the grid. MapNow maps what was
+    // touched, for a grid whole again.
+    void BeginUpdate() { ++FUpdating; }
+    void EndUpdate(bool MapNow);
+    bool Updating() const { return FUpdating > 0; }
+    // Maps the positions touched since they were last mapped; the grid must
+    // be whole (the checker finds a map made of a broken one).
+    void UpdateMap() const;
+    bool MapIsCurrent() const { return FTop >= FBottom; }
+    // Whether (Row, Col) is mapped (not touched since), and where the map
+    // puts its main cell: false where it knows none.
+    bool IsMapped(int Row, int Col) const;
+    bool MappedMainCell(int Row, int Col, int& MainRow, int& MainCol) const;
+    // The first column of [Left, Right) in Row, mapped, whose main cell the
+    // map does not put at (MainRow, MainCol); -1 when there is none.
+    int FirstMapMismatch(int Row, int Left, int Right, int MainRow, int MainCol) const;
 
 private:
+    friend class TRVTableRow;
+    // Adds the rectangle of rows [Top, Bottom) and columns [Left, Right)
+    // to the touched one; bounds past the grid are cut when it is mapped.
+    void Touch(int64_t Top, int64_t Left, int64_t Bottom, int64_t Right) const;
+    // The touched rows follow rows inserted (Delta 1) or removed (-1) at Index.
+    void ShiftTouched(int Index, int Delta) const;
+    void Renumber(int From);
+    // The main cell found by walking the grid back from the position.
+    TRVTableCellData* WalkToMainCell(int Row, int Col, int& MainRow, int& MainCol) const;
+    // The main cell of a mapped position (or the cell it holds), checked
+    // against the grid; nil where the map knows none.
+    TRVTableCellData* MappedCell(int Row, int Col, int& MainRow, int& MainCol) const;
     std::vector<std::unique_ptr<TRVTableRow>> FRows;
+    // The touched rectangle: rows [FTop, FBottom), columns [FLeft, FRight);
+    // nothing when FTop >= FBottom.
+    mutable int FTop = 0, FBottom = 0, FLeft = 0, FRight = 0;
+    int FUpdating = 0;
 };
 
 // One layout of the table.

@@ -9,26 +9,42 @@
 namespace {
 
 // The next position holding a cell after (Row, Col) in reading order, or
-// before it; false when there is none.
+// before it; false when there is none. A run of covered positions is
+// passed over in one step, to the edge of the cell covering it.
 bool NextCell(const TRVTableItemInfo& T, int& Row, int& Col) {
-    for (int r = Row, c = Col + 1; r < T.RowCount(); ++r, c = 0)
-        for (; c < T.ColCount(); ++c)
-            if (T.GetCell(r, c)) {
+    const int rows = T.RowCount(), cols = T.ColCount();
+    for (int r = Row, c = Col + 1; r < rows; ++r, c = 0) {
+        const TRVTableRow& row = *T.Rows[r];
+        while (c < cols) {
+            if (row.GetCell(c)) {
                 Row = r;
                 Col = c;
                 return true;
             }
+            int mr, mc;
+            const TRVTableCellData* main =
+                c + 1 < cols && !row.GetCell(c + 1) ? T.Rows.GetMainCell(r, c, mr, mc) : nullptr;
+            c = main ? mc + main->ColSpan : c + 1;
+        }
+    }
     return false;
 }
 
 bool PrevCell(const TRVTableItemInfo& T, int& Row, int& Col) {
-    for (int r = Row, c = Col - 1; r >= 0; --r, c = T.ColCount() - 1)
-        for (; c >= 0; --c)
-            if (T.GetCell(r, c)) {
+    for (int r = Row, c = Col - 1; r >= 0; --r, c = T.ColCount() - 1) {
+        const TRVTableRow& row = *T.Rows[r];
+        while (c >= 0) {
+            if (row.GetCell(c)) {
                 Row = r;
                 Col = c;
                 return true;
             }
+            // To the cell's own position when it starts in this row.
+            int mr, mc;
+            const bool run = c > 0 && !row.GetCell(c - 1) && T.Rows.GetMainCell(r, c, mr, mc);
+            c = run ? (mr == r ? mc : mc - 1) : c - 1;
+        }
+    }
     return false;
 }
 

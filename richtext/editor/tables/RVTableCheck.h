@@ -1,5 +1,6 @@
 // The table's invariant checker: a rectangular grid in which every position
 // is covered by exactly one cell, spans inside the grid, owners that match,
+// a map of main cells that points every position at the cell covering it,
 // and cell documents sound by the engine's own checker.
 #pragma once
 

@@ -88,7 +88,9 @@ public:
         : Row(ARow), Col(ACol), IsRowSpan(ARowSpan), Value(AValue) {}
     void Toggle(TRVTableItemInfo& T) override {
         TRVTableCellData& cell = *T.GetCell(Row, Col);
+        const int rows = cell.RowSpan, cols = cell.ColSpan;
         std::swap(IsRowSpan ? cell.RowSpan : cell.ColSpan, Value);
+        T.Rows.SpansChanged(Row, Col, rows, cols);
     }
     int Row, Col;
     bool IsRowSpan;

@@ -260,7 +260,6 @@ struct TStreamContext {
     TCellPtblRVData* CellPageData = nullptr;
     // Reading.
     TRVFReader* Reader = nullptr;
-    std::size_t Bytes = 0;
 
     static inline thread_local TStreamContext* Current = nullptr;
     TStreamContext* Outer;
@@ -432,6 +431,9 @@ void TRVTableSW::WriteGrid(TWriter& Writer) {
         int sectionFirst = heading ? FRows.front() : FRows[std::size_t(FHeading)];
         int sectionEnd = heading ? FHeading : FRows.back() + 1;
         for (int c = FStartCol; c < FStartCol + FColCount; ++c) {
+            // A covered position writes its cell only at the first row or
+            // column of its section.
+            if (!Table->GetCell(r, c) && r != sectionFirst && c != FStartCol) continue;
             int mr, mc;
             TCell* cell = Table->Rows.GetMainCell(r, c, mr, mc);
             if (!cell) continue;
@@ -477,14 +479,24 @@ void TRVTableSW::WriteRowValues(TWriter& Writer, bool VAlign) const {
 }
 
 // What a grid read from a record costs beyond its cells: every position a
-// merged cell covers still takes a slot in its row (with room for the row's
-// growth) and one in the checker's map, and every row without a cell of its
-// own a row object. A cell comes only with its record, which pays for it;
-// covered positions and rows come with no bytes at all, so they may cost
-// no more than a small multiple of the record above a fixed allowance.
-constexpr int64_t CoveredPositionCost = 3 * int64_t(sizeof(void*));
-constexpr int64_t EmptyRowCost = int64_t(sizeof(TRVTableRow)) + 4 * int64_t(sizeof(void*));
-constexpr int64_t FreeGridCost = int64_t(1) << 20;
+// merged cell covers still takes a slot in its row and a word in the map
+// of main cells, and a row without a cell of its own a row object, its
+// place in the grid and its two arrays. A cell comes only with its record,
+// which pays for it; covered positions come with no bytes at all. Each is
+// charged what it and a row of its own take, the most it can cost (in a
+// table one column wide), out of the allowance of the whole reading: that
+// holds as many covered positions as the largest table has, so that every
+// table the editor makes reads back merged whole, and a reading's time is
+// bounded with its memory.
+constexpr int64_t CoveredPositionCost = int64_t(sizeof(void*)) + int64_t(sizeof(uint32_t)) +
+                                        int64_t(sizeof(TRVTableRow)) + 8 * int64_t(sizeof(void*));
+static_assert(RVTableMaxCells * CoveredPositionCost <= RVFUnpaidAllowance,
+              "a reading admits every table the editor makes");
+
+void TakeGridCost(TRVFReader& Reader, int64_t Rows, int64_t Cols, int64_t Cells) {
+    if (!Reader.TakeUnpaidMemory((Rows * Cols - Cells) * CoveredPositionCost))
+        throw EReadError(errRVTableTooLarge);
+}
 
 std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int Rows, int Cols) {
     std::vector<TPlacedCell> cells;
@@ -492,9 +504,7 @@ std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int R
     // in reading order, so a cell covering a later row of a column covers
     // this row too, and one row of the map tells what is free.
     std::vector<int> freeFrom(std::size_t(Cols), 0);
-    int rowsWithCells = 0;
     for (int r = 0; r < Rows; ++r) {
-        bool any = false;
         for (int c = 0; c < Cols; ++c) {
             if (freeFrom[std::size_t(c)] > r) continue;
             if (Reader.EndOfList()) WrongEnd();
@@ -506,16 +516,11 @@ std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int R
                 freeFrom[std::size_t(k)] = r + int(rowSpan);
             }
             cells.push_back({r, c, int(colSpan), int(rowSpan)});
-            any = true;
             Reader.SkipEmbedded();
         }
-        rowsWithCells += any;
     }
     if (!Reader.EndOfList()) WrongEnd();
-    const int64_t covered = int64_t(Rows) * Cols - int64_t(cells.size());
-    const int64_t cost = covered * CoveredPositionCost + (Rows - rowsWithCells) * EmptyRowCost;
-    if (cost > std::max<int64_t>(FreeGridCost, 4 * int64_t(TStreamContext::Current->Bytes)))
-        throw EReadError(errRVTableTooLarge);
+    TakeGridCost(*TStreamContext::Current->Reader, Rows, Cols, int64_t(cells.size()));
     return cells;
 }
 
@@ -542,17 +547,15 @@ void TRVTableSW::ReadGrid(TReader& Reader) {
     auto next = cells.begin();
     for (int r = 0; r < int(rows); ++r) {
         TRVTableRow* row = Table->Rows.AddRow(0);
-        for (int c = 0; c < int(cols); ++c) {
-            if (next == cells.end() || next->Row != r || next->Col != c) {
-                row->InsertEmptySlot(c);
-                continue;
-            }
-            TCell* cell = row->AddCell();
-            cell->ColSpan = next->ColSpan;
-            cell->RowSpan = next->RowSpan;
-            ++next;
+        row->Reserve(int(cols));
+        for (; next != cells.end() && next->Row == r; ++next) {
+            row->AddEmptySlots(next->Col - row->Count());
+            row->AddCell();
+            Table->Rows.SetCellSpans(r, next->Col, next->RowSpan, next->ColSpan);
         }
+        row->AddEmptySlots(int(cols) - row->Count());
     }
+    Table->Rows.UpdateMap();
     for (const TPlacedCell& placed : cells) {
         if (Reader.ReadInteger() != placed.ColSpan || Reader.ReadInteger() != placed.RowSpan)
             throw EReadError("A cell's spans changed between readings");
@@ -688,6 +691,11 @@ void TRVTableSWEarlier::FinishGrid() {
     while (FNext < positions && !Table->GetCell(FNext / ColCount, FNext % ColCount))
         ++FNext;
     if (FNext < positions) WrongEnd();
+    int64_t cells = 0;
+    for (int r = 0; r < RowCount; ++r)
+        for (int c = 0; c < ColCount; ++c)
+            cells += Table->GetCell(r, c) != nullptr;
+    TakeGridCost(*RvfReader, RowCount, ColCount, cells);
     auto rowValues = [&](const AnsiString& Values, char Last, auto Apply) {
         if (Values.empty()) return;
         if (int(Values.size()) != RowCount) throw EReadError("A row list of another length");
@@ -914,7 +922,6 @@ bool TRVTableItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, i
         case TComponentStreamForm::Current: {
             TStreamContext context(*this);
             context.Reader = &Reader;
-            context.Bytes = bytes.size();
             TRVTableSW wrapper(nullptr);
             wrapper.Table = this;
             ReadComponentInto(bytes, &wrapper);

@@ -32,7 +32,14 @@ template <class F> void TRVTableItemInfo::RecordOperation(const char* ClassName,
         }
     }
     ++FOperationDepth;
+    Rows.BeginUpdate();
+    // An operation that starts on a mapped grid ends on a whole one, mapped
+    // then for the lookups of the operation around it; a failed one leaves
+    // the mapping to the next lookup after the outermost.
+    const bool mapped = Rows.MapIsCurrent();
+    bool updating = true;
     TScopeGuard finish([&] {
+        if (updating) Rows.EndUpdate(false);
         if (--FOperationDepth > 0) return;
         std::unique_ptr<TRVTableUndoRecord> record = std::move(FCurrentUndo);
         if (host) {
@@ -42,6 +49,8 @@ template <class F> void TRVTableItemInfo::RecordOperation(const char* ClassName,
         Changed();
     });
     Operation();
+    updating = false;
+    Rows.EndUpdate(mapped || FOperationDepth == 1);
     if (FOperationDepth == 1) RVCheckTableAfterOperation(*this);
 }
 

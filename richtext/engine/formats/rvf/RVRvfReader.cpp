@@ -99,6 +99,14 @@ void TRVFReader::AddWarning(TRVFWarnings Warning) {
     Root().FWarnings |= Warning;
 }
 
+bool TRVFReader::TakeUnpaidMemory(int64_t Bytes) {
+    TRVFReader& root = Root();
+    const int64_t allowance = std::max<int64_t>(RVFUnpaidAllowance, 4 * int64_t(root.FBytes.size()));
+    if (Bytes < 0 || Bytes > allowance - root.FUnpaidTaken) return false;
+    root.FUnpaidTaken += Bytes;
+    return true;
+}
+
 bool TRVFReader::ReadSubDocument(std::string_view Bytes, TCustomRVData& Doc, TRVLayoutInfo* Layout) {
     if (FDepth + 1 >= RVFMaxDepth) return false;
     TRVFReader nested(Doc, false, FDepth + 1, this);

@@ -21,6 +21,13 @@ class TRVDocParameters;
 // Nested note bodies and sub-documents deeper than this are refused.
 inline constexpr int RVFMaxDepth = 32;
 
+// What a reading may spend, in all, on memory that no bytes of its records
+// pay for (the positions a merged table cell covers): this, enough for the
+// largest item the program makes, or four times the bytes read when that
+// is more. Shared by all the records of a document, it bounds what a small
+// file can ask however many records it repeats.
+inline constexpr int64_t RVFUnpaidAllowance = int64_t(192) << 20;
+
 // The reader's entry point: reads Bytes into Data, the first item going to
 // Index (cut to the item count; on return the index of the first item
 // read). WholeDocument: Data is cleared and takes the stream's styles,
@@ -52,6 +59,10 @@ public:
     TCustomRVData& Data() const { return FData; }
     TRVFOptions Options() const { return FOptions; }
     void AddWarning(TRVFWarnings Warning);
+    // Takes Bytes of memory that a record asks beyond what its bytes pay
+    // for out of the reading's one allowance (RVFUnpaidAllowance): false,
+    // and nothing taken, when they would overdraw it.
+    bool TakeUnpaidMemory(int64_t Bytes);
     // Reads a complete RVF stream into Doc, an item's own empty document,
     // one level deeper; false when it is damaged or too deep. With Layout
     // and rvfoLoadLayout, a layout block of the stream goes there.
@@ -100,6 +111,8 @@ private:
     TRVFReader* FParent;
     TRVFOptions FOptions;
     TRVFWarnings FWarnings = 0;
+    // Of the outermost reading: what records took of the allowance.
+    int64_t FUnpaidTaken = 0;
 
     std::string_view FBytes;
     AnsiString FLine;

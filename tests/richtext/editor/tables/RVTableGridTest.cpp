@@ -300,6 +300,111 @@ TEST(RVTableGrid, CuttingAndFillingRefusesWhatWouldBreakTheGridOrLoseText) {
     EXPECT_TRUE(f.Host.UndoList.empty());
 }
 
+namespace {
+
+// The main cell of every position, row by row, as "row,col": from the spans
+// of the cells (FromMap false), or from the table's map of main cells, "?"
+// where it knows none and "~" where it is not mapped.
+std::string MainCells(const TRVTableItemInfo& T, bool FromMap) {
+    std::vector<std::string> at(std::size_t(T.RowCount() * T.ColCount()), FromMap ? "~" : "?");
+    auto name = [](int R, int C) { return std::to_string(R) + "," + std::to_string(C); };
+    for (int r = 0; r < T.RowCount(); ++r)
+        for (int c = 0; c < T.ColCount(); ++c) {
+            std::string& slot = at[std::size_t(r * T.ColCount() + c)];
+            int mr, mc;
+            if (!FromMap) {
+                if (const TRVTableCellData* cell = T.GetCell(r, c))
+                    for (int rr = r; rr < r + cell->RowSpan && rr < T.RowCount(); ++rr)
+                        for (int cc = c; cc < c + cell->ColSpan && cc < T.ColCount(); ++cc)
+                            at[std::size_t(rr * T.ColCount() + cc)] = name(r, c);
+            } else if (T.Rows.IsMapped(r, c)) {
+                slot = T.Rows.MappedMainCell(r, c, mr, mc) ? name(mr, mc) : "?";
+            }
+        }
+    std::string out;
+    for (std::size_t i = 0; i < at.size(); ++i)
+        out += at[i] + (int(i % std::size_t(T.ColCount())) == T.ColCount() - 1 ? "\n" : " ");
+    return out;
+}
+
+} // namespace
+
+// Every grid operation, its undo and its redo leave the map of main cells
+// mapped whole, each position pointing at the cell that covers it, so that
+// a lookup needs no walk however large the merged cells are.
+TEST(RVTableGrid, TheMapOfMainCellsFollowsEveryOperation) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TRVTableItemInfo&)> Setup, Run;
+    };
+    auto none = [](TRVTableItemInfo&) {};
+    const TCase cases[] = {
+        {"a block merged", none, [](TRVTableItemInfo& T) { T.MergeCells(1, 1, 3, 2); }},
+        {"merged cells merged into a larger one",
+         [](TRVTableItemInfo& T) {
+             T.MergeCells(0, 0, 2, 1);
+             T.MergeCells(1, 0, 1, 2);
+         },
+         [](TRVTableItemInfo& T) { T.MergeCells(0, 0, 3, 3); }},
+        {"a block unmerged", [](TRVTableItemInfo& T) { T.MergeCells(1, 1, 3, 3); },
+         [](TRVTableItemInfo& T) { T.UnmergeCell(1, 1); }},
+        {"rows inserted inside a tall cell", [](TRVTableItemInfo& T) { T.MergeCells(0, 1, 2, 4); },
+         [](TRVTableItemInfo& T) { T.InsertRows(2, 2, -1); }},
+        {"rows inserted copying a wide row", [](TRVTableItemInfo& T) { T.MergeCells(2, 0, 3, 1); },
+         [](TRVTableItemInfo& T) { T.InsertRows(3, 2, 2); }},
+        {"columns inserted inside a wide cell", [](TRVTableItemInfo& T) { T.MergeCells(1, 0, 4, 2); },
+         [](TRVTableItemInfo& T) { T.InsertCols(2, 2, -1); }},
+        {"columns inserted copying a tall column", [](TRVTableItemInfo& T) { T.MergeCells(0, 1, 1, 3); },
+         [](TRVTableItemInfo& T) { T.InsertCols(0, 2, 1); }},
+        {"rows deleted through a tall cell", [](TRVTableItemInfo& T) { T.MergeCells(0, 1, 2, 5); },
+         [](TRVTableItemInfo& T) { T.DeleteRows(1, 2, true); }},
+        {"the top rows of a tall cell deleted", [](TRVTableItemInfo& T) { T.MergeCells(1, 2, 2, 4); },
+         [](TRVTableItemInfo& T) { T.DeleteRows(0, 3, false); }},
+        {"columns deleted through a wide cell", [](TRVTableItemInfo& T) { T.MergeCells(1, 0, 5, 2); },
+         [](TRVTableItemInfo& T) { T.DeleteCols(1, 2, true); }},
+        {"the left columns of a wide cell deleted", [](TRVTableItemInfo& T) { T.MergeCells(2, 1, 4, 2); },
+         [](TRVTableItemInfo& T) { T.DeleteCols(0, 3, false); }},
+        {"a cell cut across", [](TRVTableItemInfo& T) { T.MergeCells(0, 0, 3, 4); },
+         [](TRVTableItemInfo& T) { T.SplitCellHorz(0, 0, 2, true); }},
+        {"a cell cut down", [](TRVTableItemInfo& T) { T.MergeCells(0, 0, 4, 3); },
+         [](TRVTableItemInfo& T) { T.SplitCellVert(0, 0, 2, false); }},
+        {"a cell spread over empty cells",
+         [](TRVTableItemInfo& T) {
+             T.MergeCells(1, 0, 1, 2);
+             for (int c = 1; c < 4; ++c)
+                 for (int r = 1; r < 3; ++r)
+                     T.GetCell(r, c)->ResetContent(0, 0);
+         },
+         [](TRVTableItemInfo& T) { T.SpreadOverEmptyCells(1, 0, 4); }},
+        {"empty rows deleted", [](TRVTableItemInfo& T) { T.MergeCells(1, 0, 5, 3); },
+         [](TRVTableItemInfo& T) { T.DeleteEmptyRows(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTableFixture f;
+        f.Host.Undo = true;
+        TRVTableItemInfo& table = f.AddTable(5, 5);
+        for (int r = 0; r < 5; ++r)
+            for (int col = 0; col < 5; ++col)
+                SetCellText(table, r, col, IntToStr(r * 5 + col));
+        c.Setup(table);
+        const std::size_t records = f.Host.UndoList.size();
+        const std::string before = GridText(table);
+        c.Run(table);
+        ASSERT_EQ(f.Host.UndoList.size(), records + 1) << "the operation changed nothing";
+        const std::string after = GridText(table);
+        for (const char* turn : {"done", "undone", "redone"}) {
+            SCOPED_TRACE(turn);
+            if (std::string(turn) == "undone") f.Host.UndoLast();
+            if (std::string(turn) == "redone") f.Host.RedoLast();
+            EXPECT_EQ(GridText(table), std::string(turn) == "undone" ? before : after);
+            EXPECT_TRUE(table.Rows.MapIsCurrent());
+            EXPECT_EQ(MainCells(table, true), MainCells(table, false));
+            EXPECT_EQ(CheckTableInvariants(table), "");
+        }
+    }
+}
+
 // Random operations on a small grid; after every one, and after undoing and
 // redoing it, the grid is sound and looks as it did.
 TEST(RVTableGrid, RandomOperationsUndoAndRedo) {

@@ -678,24 +678,42 @@ TEST(RVTableRvf, TablesSavedByEarlierBuildsAreReadStill) {
     }
 }
 
+// The stream of a table whose grid of Rows x Cols positions is covered by
+// one empty cell: what a table merged whole writes, whatever its size.
+std::string Int32(int64_t V) {
+    std::string out = Bytes({4});
+    for (int i = 0; i < 4; ++i)
+        out += char(V >> (8 * i));
+    return out;
+}
+std::string MergedWholeStream(int64_t Rows, int64_t Cols) {
+    return "TPF0" + Short("TRVTableSW") + Bytes({0}) + Short("C") + Int32(Rows) + Int32(Cols) + Bytes({1}) +
+           Int32(Cols) + Int32(Rows) + Short("TD") + Bytes({0, 0, 0, 0, 0, 0});
+}
+
+// A document of Count table records, each the stream given, in binary form.
+std::string TableRecords(int Count, const std::string& Stream) {
+    TRvfTableFixture sample;
+    sample.AddTable(1, 1);
+    TRecord record = SplitRecord(Save(sample.Host, true), true);
+    record.Stream = Stream;
+    const std::size_t at = record.Before.find("-60 ");
+    const std::string one = Join(record);
+    std::string doc = record.Before.substr(0, at);
+    const std::string body = one.substr(at, one.size() - at - record.After.size());
+    for (int i = 0; i < Count; ++i)
+        doc += body;
+    return doc + record.After;
+}
+
 // A table record costs a small multiple of its bytes, whatever it claims: a
-// list where a property's value belongs, a grid of far more positions than
-// its cells' records fill, or merged cells covering more of a grid than the
-// record pays for, is refused before it is built.
+// list where a property's value belongs, or a grid of far more positions
+// than its cells' records fill, is refused before it is built.
 TEST(RVTableRvf, ATableRecordCostsASmallMultipleOfItsBytes) {
     const std::string cell = Bytes({2, 1, 2, 1}) + Short("TD") + Bytes({0, 0, 0});
-    auto int32 = [](int64_t V) {
-        std::string out = Bytes({4});
-        for (int i = 0; i < 4; ++i)
-            out += char(V >> (8 * i));
-        return out;
-    };
     // A grid of Rows x Cols whose list holds the cell records given.
     auto grid = [&](int64_t Rows, int64_t Cols, const std::string& Cells) {
-        return Short("C") + int32(Rows) + int32(Cols) + Bytes({1}) + Cells + Bytes({0});
-    };
-    auto spanning = [&](int64_t ColSpan, int64_t RowSpan) {
-        return int32(ColSpan) + int32(RowSpan) + Short("TD") + Bytes({0, 0, 0});
+        return Short("C") + Int32(Rows) + Int32(Cols) + Bytes({1}) + Cells + Bytes({0});
     };
     struct TCase {
         const char* Name;
@@ -723,17 +741,6 @@ TEST(RVTableRvf, ATableRecordCostsASmallMultipleOfItsBytes) {
                  cells += cell;
              return grid(int64_t(N), 1, cells);
          }},
-        {"one cell merged over a grid of a million positions",
-         [&](std::size_t) { return grid(1000, 1000, spanning(1000, 1000)); }},
-        {"one cell merged down a million rows",
-         [&](std::size_t) { return grid(1000000, 1, spanning(1, 1000000)); }},
-        {"rows merged across, one cell a row, over more than their bytes pay for",
-         [&](std::size_t N) {
-             std::string cells;
-             for (std::size_t i = 0; i < N / 16; ++i)
-                 cells += spanning(50, 1);
-             return grid(int64_t(N / 16), 50, cells);
-         }},
     };
     TRvfTableFixture sample;
     sample.AddTable(1, 1);
@@ -749,4 +756,73 @@ TEST(RVTableRvf, ATableRecordCostsASmallMultipleOfItsBytes) {
             EXPECT_LT(peak.Bytes(), 4 * int64_t(doc.size()) + (int64_t(1) << 20))
                 << c.Name << ", " << doc.size() << " bytes";
         }
+}
+
+// The positions a merged cell covers come with no bytes: every record of a
+// reading takes them from one allowance, which holds the largest grid a
+// table may have merged into one cell, but not a short file's merged
+// records repeated until they ask gigabytes, nor two of the largest grids.
+// A reading that overdraws it is refused having held less than it.
+TEST(RVTableRvf, MergedRecordsShareOneAllowanceOfTheReading) {
+    struct TCase {
+        const char* Name;
+        int Count;
+        int64_t Rows, Cols;
+        bool Reads;
+    } cases[] = {
+        {"a thousand records of 205 x 205 (65 KB)", 1000, 205, 205, false},
+        {"five records of 205 x 205", 5, 205, 205, true},
+        {"a record of 1000 x 1000", 1, 1000, 1000, true},
+        {"two records of 1000 x 1000", 2, 1000, 1000, false},
+        {"a record of a million rows", 1, 1000000, 1, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string doc = TableRecords(c.Count, MergedWholeStream(c.Rows, c.Cols));
+        TRvfTableFixture f;
+        {
+            TPeakHeld peak;
+            EXPECT_EQ(Read(f.Host, doc), c.Reads);
+            EXPECT_LT(peak.Bytes(), RVFUnpaidAllowance);
+        }
+        if (!c.Reads) {
+            EXPECT_EQ(f.Host.ItemCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(f.Host.ItemCount(), c.Count);
+        for (int i = 0; i < c.Count; ++i) {
+            auto& table = dynamic_cast<TRVTableItemInfo&>(*f.Host.GetItem(i));
+            ASSERT_EQ(table.RowCount(), c.Rows);
+            ASSERT_EQ(table.ColCount(), c.Cols);
+            EXPECT_EQ(table.GetCell(0, 0)->RowSpan, c.Rows);
+            EXPECT_EQ(table.GetCell(0, 0)->ColSpan, c.Cols);
+        }
+        ExpectSoundTables(f.Host);
+    }
+}
+
+// A table the editor merges whole, as large as a user makes one, is written
+// and read back as it was, in both forms.
+TEST(RVTableRvf, ATableMergedWholeByTheEditorReadsBack) {
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        TRvfTableFixture source;
+        source.Host.Undo = true;
+        TRVTableItemInfo& table = source.AddTable(250, 250);
+        SetCellText(table, 0, 0, "first");
+        SetCellText(table, 249, 249, "last");
+        ASSERT_TRUE(table.MergeCells(0, 0, 250, 250));
+        const std::string bytes = Save(source.Host, binary);
+        TRvfTableFixture copy;
+        ASSERT_TRUE(Read(copy.Host, bytes));
+        ASSERT_EQ(copy.Host.ItemCount(), 1);
+        auto& read = dynamic_cast<TRVTableItemInfo&>(*copy.Host.GetItem(0));
+        ASSERT_EQ(read.RowCount(), 250);
+        ASSERT_EQ(read.ColCount(), 250);
+        EXPECT_EQ(read.GetCell(0, 0)->RowSpan, 250);
+        EXPECT_EQ(read.GetCell(0, 0)->ColSpan, 250);
+        EXPECT_EQ(CellText(*read.GetCell(0, 0)), "first|last");
+        ExpectSoundTables(copy.Host);
+        EXPECT_EQ(Save(copy.Host, binary), bytes);
+    }
 }

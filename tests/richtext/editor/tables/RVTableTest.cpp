@@ -248,6 +248,17 @@ TEST(RVTable, CheckerNamesBrokenGrids) {
     table.Rows[1]->SwapCell(1, none);
     table.Rows[1]->InsertEmptySlot(2);
     EXPECT_NE(CheckTableInvariants(table).find("has 3 entries"), AnsiString::npos);
+    // A span written behind the map's back: the grid is whole again, but the
+    // map still knows no cell over the position it emptied.
+    TRVTableItemInfo merged(2, 2, nullptr);
+    merged.Rows[0]->SwapCell(1, none);
+    merged.Rows.UpdateMap();
+    merged.GetCell(0, 0)->ColSpan = 2;
+    EXPECT_EQ(CheckTableInvariants(merged), "the map knows no main cell of (0, 1)");
+    // The lookup does not trust it: it walks to the cell.
+    int mr, mc;
+    EXPECT_EQ(merged.Rows.GetMainCell(0, 1, mr, mc), merged.GetCell(0, 0));
+    EXPECT_EQ(mr * 10 + mc, 0);
 }
 
 TEST(RVTable, InsertingGivesEmptyCellsAnItemAndTellsTheirItemsOnce) {
@@ -275,6 +286,23 @@ TEST(RVTable, SubDocumentsInReadingOrder) {
     EXPECT_EQ(table.GetSubDocument(at, rvsdNext), nullptr);
     EXPECT_EQ(table.GetSubDocument(at, rvsdLast), table.GetCell(1, 1));
     EXPECT_EQ(table.GetSubDocument(at, rvsdPrev), table.GetCell(1, 0));
+    // Runs of covered positions, of cells from the left and from above,
+    // passed over both ways.
+    TRVTableItemInfo wide(4, 6, nullptr);
+    ASSERT_TRUE(wide.MergeCells(0, 1, 4, 1));
+    ASSERT_TRUE(wide.MergeCells(1, 0, 3, 3));
+    ASSERT_TRUE(wide.MergeCells(2, 4, 2, 2));
+    std::vector<const TCustomRVData*> order;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c)
+            if (const TRVTableCellData* cell = wide.GetCell(r, c)) order.push_back(cell);
+    std::vector<const TCustomRVData*> forward, backward;
+    for (TCustomRVData* d = wide.GetSubDocument(at, rvsdFirst); d; d = wide.GetSubDocument(at, rvsdNext))
+        forward.push_back(d);
+    for (TCustomRVData* d = wide.GetSubDocument(at, rvsdLast); d; d = wide.GetSubDocument(at, rvsdPrev))
+        backward.insert(backward.begin(), d);
+    EXPECT_EQ(forward, order);
+    EXPECT_EQ(backward, order);
 }
 
 // A table filled before it has its place (as importers fill one) numbers
