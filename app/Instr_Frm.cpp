@@ -50,6 +50,20 @@ void EachItemWithin(TCustomRVData& Data, const std::function<void(TCustomRVItemI
                     if (TRVTableCellData* cell = table->GetCell(r, c)) EachItemWithin(*cell, Step);
     }
 }
+
+// That Count pictures are framed, past the memory the box's pictures have.
+AnsiString UnshownPicturesNotice(int Count) {
+    const int tens = Count % 100, ones = Count % 10;
+    const bool one = ones == 1 && tens != 11;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    const AnsiString pictures = one ? "рисунок"_cp : few ? "рисунка"_cp : "рисунков"_cp;
+    return Format("Инструкция показана не полностью: окно не может показать в ней %d %s: "_cp,
+                  {Count, pictures}) +
+           (one ? "ему не хватило памяти, которую окно отводит рисункам, и вместо него показана рамка. "
+                  "Уменьшите его в документе."_cp
+                : "им не хватило памяти, которую окно отводит рисункам, и вместо них показаны рамки. "
+                  "Уменьшите их в документе."_cp);
+}
 } // namespace
 
 TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
@@ -181,6 +195,9 @@ void TInstr_Form::FormCreate(TObject*) {
                             {shown});
             break;
         }
+        // Pictures past the memory the document may give them are framed.
+        if (const int pictures = Instr_RichEdit->RVData()->PictureStore().Unshown(); pictures > 0)
+            notice += (notice.empty() ? AnsiString() : AnsiString(" ")) + UnshownPicturesNotice(pictures);
         if (!notice.empty()) {
             // The notice goes first: the file is read again after it.
             Instr_RichEdit->ClearDocument();

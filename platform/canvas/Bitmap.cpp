@@ -1,6 +1,7 @@
-// Bitmaps: a 32-bit Qt image with a Qt canvas on it, loaded from and saved
-// to BMP or PNG files. Whatever touches the image other than through the
-// canvas first ends the canvas's run of primitives.
+// Bitmaps: a Qt image with a Qt canvas on it, loaded from and saved to BMP
+// or PNG files; 32 bits a pixel, or fewer as a picture read gave them until
+// something paints on it or asks for its rows. Whatever touches the image
+// other than through the canvas first ends the canvas's run of primitives.
 #include <QBuffer>
 #include <QColor>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/QtCanvas.h"
@@ -24,6 +26,13 @@ struct TBitmap::TImpl {
     std::unique_ptr<TQtCanvas> Canvas;
     void EndRun() {
         if (Canvas) Canvas->EndRun();
+    }
+    // 32 bits a pixel, as painting and the rows' readers take them.
+    void Widen() {
+        const QImage::Format wide = Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        if (Image.isNull() || Image.format() == wide) return;
+        EndRun();
+        Image.convertTo(wide);
     }
 };
 
@@ -81,6 +90,7 @@ void TBitmap::SetSize(int Width, int Height) {
 }
 
 TCanvas* TBitmap::Canvas() {
+    FImpl->Widen();
     if (!FImpl->Canvas) FImpl->Canvas = std::make_unique<TQtCanvas>(&FImpl->Image);
     return FImpl->Canvas.get();
 }
@@ -93,6 +103,7 @@ TColor TBitmap::Pixel(int X, int Y) const {
 void TBitmap::SetPixel(int X, int Y, TColor Color) {
     if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) return;
     FImpl->EndRun();
+    FImpl->Widen();
     FImpl->Image.setPixel(X, Y, QtColor(Color).rgb());
 }
 
@@ -221,5 +232,32 @@ void* TBitmap::Image() const {
 uint32_t* TBitmap::ScanLine(int Y) {
     if (Y < 0 || Y >= Height()) return nullptr;
     FImpl->EndRun();
+    FImpl->Widen();
     return reinterpret_cast<uint32_t*>(FImpl->Image.scanLine(Y));
+}
+
+void TBitmap::CopyRow(int Y, uint32_t* Out) const {
+    const QImage& image = FImpl->Image;
+    if (Y < 0 || Y >= image.height()) return;
+    FImpl->EndRun();
+    if (image.depth() == 32) {
+        std::memcpy(Out, image.constScanLine(Y), std::size_t(image.width()) * sizeof(uint32_t));
+        return;
+    }
+    // One row widened: the picture keeps its own depth.
+    const QImage row = image.copy(0, Y, image.width(), 1)
+                           .convertToFormat(FImpl->Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    std::memcpy(Out, row.constScanLine(0), std::size_t(image.width()) * sizeof(uint32_t));
+}
+
+int64_t TBitmap::MemoryBytes() const {
+    return int64_t(FImpl->Image.sizeInBytes());
+}
+
+void TBitmap::TakeImage(void* Image, bool Alpha) {
+    FImpl->EndRun();
+    FImpl->Canvas.reset();
+    FImpl->Alpha = Alpha;
+    FImpl->Image = std::move(*static_cast<QImage*>(Image));
+    Changed();
 }

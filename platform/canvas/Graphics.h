@@ -482,6 +482,11 @@ public:
     void SetScale(TSize Window, TSize Viewport);
     void ResetScale() { FScale = {}; }
     bool Scaled() const { return FScale.Window != FScale.Viewport; }
+    // Whether what is drawn lands on the pixels of a screen or a bitmap, a
+    // pixel a logical unit before any scale: a picture drawn once into a
+    // bitmap of its size there may then be copied instead of drawn again.
+    // False for printers, files and recordings.
+    virtual bool DrawsScreenPixels() const { return false; }
     // A logical point in device pixels (origin and scale applied).
     TPoint ToDevice(int X, int Y) const;
     void IntersectClipRect(const TRect& R);
@@ -551,7 +556,10 @@ private:
 
 enum class TTransparentMode { tmAuto, tmFixed };
 
-// A 32-bit bitmap. Its canvas is a Qt canvas on the bitmap's image.
+// A bitmap of 32 bits a pixel. One made from a picture of fewer (one bit,
+// or eight of grey or of a colour table) keeps them while it is only drawn:
+// painting on it, setting a pixel or asking for a row to change makes it 32
+// bits first. Its canvas is a Qt canvas on the bitmap's image.
 class TBitmap : public TGraphicsObject {
 public:
     TBitmap();
@@ -593,6 +601,14 @@ public:
     // red, alpha); for byte-wise work such as blending. Ends the canvas's
     // run of primitives; nil outside the bitmap.
     uint32_t* ScanLine(int Y);
+    // Row Y as ScanLine gives it, copied into Out (Width() values), without
+    // changing the bitmap's depth; nothing outside the bitmap.
+    void CopyRow(int Y, uint32_t* Out) const;
+    // The bytes its pixels take.
+    int64_t MemoryBytes() const;
+    // Takes Image (a QImage, moved from) as its pixels, in whatever format
+    // it has; for the Qt side only. Alpha: whether pixels carry opacity.
+    void TakeImage(void* Image, bool Alpha);
 
 private:
     struct TImpl;

@@ -84,8 +84,6 @@ public:
 
     static std::shared_ptr<TMetafile> ReadEmf(const uint8_t* Data, std::size_t Size) {
         auto m = std::make_shared<TMetafile>();
-        m->FBitmaps = std::make_shared<TMetafileBitmaps>();
-        m->FClips = std::make_shared<TMetafileClips>();
         const uint32_t headerSize = MfLE32(Data + 4);
         if (Size < EmfHeaderMin || headerSize < EmfHeaderMin || headerSize > Size) Refuse("damaged header");
         m->FEnhanced = true;
@@ -122,8 +120,6 @@ public:
     static std::shared_ptr<TMetafile> MakeWmf(const uint8_t* Data, std::size_t Size, const TRect& Box,
                                               int Inch) {
         auto m = std::make_shared<TMetafile>();
-        m->FBitmaps = std::make_shared<TMetafileBitmaps>();
-        m->FClips = std::make_shared<TMetafileClips>();
         m->FBox = Box;
         m->FInch = Inch > 0 ? Inch : 1440;
         m->FData.resize(PlaceableSize + Size);
@@ -278,9 +274,9 @@ std::vector<uint8_t> TMetafile::OnlyBitmap() const {
     return dib;
 }
 
-void TMetafile::Play(TCanvas& Canvas, const TRect& Dest) const {
+void TMetafile::Play(TCanvas& Canvas, const TRect& Dest, TPictureKeep* Keep) const {
     if (Dest.IsEmpty() && (Dest.Width() == 0 || Dest.Height() == 0)) return;
-    TMetafilePlayer player(*this, Canvas, Dest);
+    TMetafilePlayer player(*this, Canvas, Dest, Keep);
     player.Run();
 }
 

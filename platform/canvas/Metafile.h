@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/canvas/Graphics.h"
+#include "platform/canvas/PictureStore.h"
 
 // A file beyond these is refused: a picture in a document is a drawing, and
 // a few bytes must not keep the player busy for long.
@@ -49,16 +50,13 @@ struct TMetafileWork {
 };
 TMetafileWork& MetafileWork();
 
-struct TMetafileBitmaps;
-struct TMetafileClips;
-
 // Whether Data starts as a metafile of either kind does.
 bool IsMetafileData(const uint8_t* Data, std::size_t Size);
 
 // A metafile read and checked: its bytes, where each record lies, and its
 // size. Records after a damaged one are left out, so the picture is drawn
 // up to the fault.
-class TMetafile {
+class TMetafile : public std::enable_shared_from_this<TMetafile> {
 public:
     // An enhanced metafile, or a Windows metafile with or without its
     // placeable header; anything else, a damaged header or a file past the
@@ -89,7 +87,10 @@ public:
 
     // Draws the picture stretched into Dest (logical coordinates of the
     // canvas), clipped to it; the canvas's state is as before afterwards.
-    void Play(TCanvas& Canvas, const TRect& Dest) const;
+    // The bitmaps of its records and the clips of its paths are made once
+    // for a play, equal ones once for all; with Keep they are kept in its
+    // store, within its budget, for the next plays as long as Keep lives.
+    void Play(TCanvas& Canvas, const TRect& Dest, TPictureKeep* Keep = nullptr) const;
     // When the picture is one bitmap (records that set up the mapping,
     // colours, state and objects, and exactly one bitmap record), that
     // bitmap as a device-independent bitmap: information header, colours,
@@ -109,10 +110,6 @@ private:
     TRect FBox;
     // An enhanced metafile's frame in its reference device's pixels.
     double FFrameLeft = 0, FFrameTop = 0, FFrameRight = 0, FFrameBottom = 0;
-    // The records' bitmaps, decoded on first use.
-    std::shared_ptr<TMetafileBitmaps> FBitmaps;
-    // Clip paths cut into bands, kept for the next plays.
-    std::shared_ptr<TMetafileClips> FClips;
 
 public:
     // For the player.
@@ -120,8 +117,6 @@ public:
     void Frame(double& Left, double& Top, double& Right, double& Bottom) const {
         Left = FFrameLeft, Top = FFrameTop, Right = FFrameRight, Bottom = FFrameBottom;
     }
-    TMetafileBitmaps* Bitmaps() const { return FBitmaps.get(); }
-    TMetafileClips* Clips() const { return FClips.get(); }
 };
 
 // The faults of a read metafile, empty when sound: every record inside the

@@ -33,12 +33,15 @@ constexpr uint64_t ShortSlack = 4096;
 // ... and compressed data may give at most this many pixels a byte.
 constexpr int64_t MaxPixelsPerByte = 1024;
 constexpr int64_t PixelsSlack = 65536;
-// The pixels a metafile keeps decoded, a scanned page's worth; bitmaps past
-// them are decoded on each play.
-constexpr int64_t MaxKeptPixels = int64_t(1) << 24;
-
-// Clip regions a metafile keeps: the size of its file, or this when more.
-constexpr std::size_t MinKeptClipBytes = std::size_t(64) << 10;
+// What one play keeps of its own for records and paths that repeat: the
+// largest bitmap it may draw. Past that a bitmap is decoded, drawn and let
+// go.
+constexpr int64_t PlayKeepBytes = 4 * MaxBitmapPixels;
+// The keys of the store's places: records' bitmaps without and with their
+// own opacity, clip paths.
+constexpr uint32_t DibKind = 0x44494230, AlphaDibKind = 0x44494231, ClipKind = 0x434C4950;
+// What a clip region kept takes at most.
+constexpr int64_t ClipCost = int64_t(sizeof(TMfRegion) + (MaxRegionRects + 1) * sizeof(TRect) + 64);
 
 // Words mixed two unrelated ways: a clip region is known by both hashes.
 struct TMixer {
@@ -50,25 +53,6 @@ struct TMixer {
     }
     void Add(double V) { Add(std::bit_cast<uint64_t>(V)); }
 };
-
-uint64_t HashBytes(const uint8_t* Data, std::size_t Size) {
-    TMixer mix;
-    mix.Add(uint64_t(Size));
-    std::size_t i = 0;
-    for (; i + 8 <= Size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, Data + i, 8);
-        mix.Add(word);
-    }
-    uint64_t tail = 0;
-    if (i < Size) std::memcpy(&tail, Data + i, Size - i);
-    mix.Add(tail);
-    return mix.A ^ mix.B;
-}
-
-bool SameBytes(const uint8_t* A, std::size_t ASize, const uint8_t* B, std::size_t BSize) {
-    return ASize == BSize && (ASize == 0 || std::memcmp(A, B, ASize) == 0);
-}
 
 double Finite(double V) {
     return std::isfinite(V) ? std::clamp(V, -Far, Far) : 0;
@@ -316,8 +300,9 @@ TMfRegion TMfRegion::FromPath(const TCanvasPath& Path, bool Winding) {
 
 // ---------------------------------------------------------------- mapping
 
-TMetafilePlayer::TMetafilePlayer(const TMetafile& Metafile, TCanvas& Canvas, const TRect& Dest)
-    : M(Metafile), FCanvas(Canvas), FDest(Dest) {
+TMetafilePlayer::TMetafilePlayer(const TMetafile& Metafile, TCanvas& Canvas, const TRect& Dest,
+                                 TPictureKeep* Keep)
+    : M(Metafile), FCanvas(Canvas), FDest(Dest), FKeep(Keep), FPlayKeep(TPictureStore(PlayKeepBytes)) {
     if (M.Enhanced()) {
         double l, t, r, b;
         M.Frame(l, t, r, b);
@@ -957,9 +942,7 @@ void TMetafilePlayer::ClipToPath(int Mode) {
     FPath.Clear();
 }
 
-TMfRegion TMetafilePlayer::PathRegion(const TCanvasPath& Path, bool Winding) const {
-    TMetafileClips* clips = M.Clips();
-    if (!clips) return TMfRegion::FromPath(Path, Winding);
+TMfRegion TMetafilePlayer::PathRegion(const TCanvasPath& Path, bool Winding) {
     // A page repainted as it scrolls plays the same paths each time;
     // banding a rich one costs far more than the rest of the play.
     TMixer mix;
@@ -968,19 +951,15 @@ TMfRegion TMetafilePlayer::PathRegion(const TCanvasPath& Path, bool Winding) con
         mix.Add(e.X);
         mix.Add(e.Y);
     }
-    const TMfClipKey key{mix.A, mix.B, Path.Elements().size(), Winding};
-    {
-        std::lock_guard<std::mutex> lock(clips->Lock);
-        if (auto at = clips->Regions.find(key); at != clips->Regions.end()) return at->second;
-    }
-    TMfRegion region = TMfRegion::FromPath(Path, Winding);
-    const std::size_t bytes =
-        sizeof(TMfClipKey) + sizeof(TMfRegion) + 64 + region.Rects.size() * sizeof(TRect);
-    std::lock_guard<std::mutex> lock(clips->Lock);
-    if (clips->Bytes + bytes <= std::max(M.Data().size(), MinKeptClipBytes) &&
-        clips->Regions.emplace(key, region).second)
-        clips->Bytes += bytes;
-    return region;
+    uint8_t key[25];
+    const uint64_t parts[3] = {mix.A, mix.B, uint64_t(Path.Elements().size())};
+    std::memcpy(key, parts, sizeof parts);
+    key[24] = Winding;
+    const TPictureStore::THold place = Place(TPictureKey{ClipKind, 0, key, {}}, ClipCost, false);
+    if (!place) return TMfRegion::FromPath(Path, Winding);
+    const std::shared_ptr<TMfRegion> region = place->Get<TMfRegion>(
+        [&] { return std::make_shared<TMfRegion>(TMfRegion::FromPath(Path, Winding)); });
+    return *region;
 }
 
 // ---------------------------------------------------------------- clipping
@@ -1269,32 +1248,47 @@ std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_
     return bitmap;
 }
 
-std::shared_ptr<TBitmap> TMetafilePlayer::RecordDib(const uint8_t* Bmi, std::size_t BmiSize,
-                                                    const uint8_t* Bits, std::size_t BitsSize, bool Alpha) {
-    TMetafileBitmaps* cache = M.Bitmaps();
-    if (!cache || !Bmi) return ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
-    std::lock_guard<std::mutex> lock(cache->Lock);
-    if (auto at = cache->Decoded.find(Bmi); at != cache->Decoded.end()) return at->second;
-    // A picture pasted many times repeats its record: decoded once.
-    const uint64_t hash = HashBytes(Bmi, BmiSize) ^ std::rotl(HashBytes(Bits, BitsSize), 1) ^ uint64_t(Alpha);
-    const auto [first, last] = cache->ByContent.equal_range(hash);
-    for (auto at = first; at != last; ++at) {
-        const TMetafileBitmaps::TSource& s = at->second;
-        if (s.Alpha == Alpha && SameBytes(s.Bmi, s.BmiSize, Bmi, BmiSize) &&
-            SameBytes(s.Bits, s.BitsSize, Bits, BitsSize)) {
-            cache->Decoded.emplace(Bmi, s.Bitmap);
-            return s.Bitmap;
+TPictureStore::THold TMetafilePlayer::Place(const TPictureKey& Key, int64_t Cost, bool InRecords) {
+    // A key in the records' bytes is kept by the metafile, whose bytes they
+    // are; another is copied.
+    const std::shared_ptr<const void> owner = InRecords ? M.weak_from_this().lock() : nullptr;
+    for (TPictureKeep* keep : {FKeep, &FPlayKeep}) {
+        if (!keep) continue;
+        if (TPictureStore::THold place = keep->Store().Hold(Key, Cost, owner)) {
+            keep->Keep(place);
+            return place;
         }
     }
-    std::shared_ptr<TBitmap> bitmap = ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
-    const int64_t pixels = bitmap ? int64_t(bitmap->Width()) * bitmap->Height() : 0;
-    if (cache->Pixels + pixels <= MaxKeptPixels) {
-        cache->Pixels += pixels;
-        cache->Decoded.emplace(Bmi, bitmap);
-        cache->ByContent.emplace(hash,
-                                 TMetafileBitmaps::TSource{Bmi, BmiSize, Bits, BitsSize, Alpha, bitmap});
+    return nullptr;
+}
+
+int64_t TMetafilePlayer::DibCost(const uint8_t* Bmi, std::size_t BmiSize) {
+    if (!Bmi || BmiSize < 12) return 0;
+    const uint32_t headerSize = MfLE32(Bmi);
+    if (headerSize < 12 || headerSize > BmiSize) return 0;
+    int64_t width, height;
+    if (headerSize == 12) {
+        width = MfLE16(Bmi + 4), height = MfI16(Bmi + 6);
+    } else {
+        if (headerSize < 40) return 0;
+        width = MfI32(Bmi + 4), height = MfI32(Bmi + 8);
     }
-    return bitmap;
+    const int64_t rows = height < 0 ? -height : height;
+    if (width <= 0 || rows <= 0 || width > MaxBitmapSide || rows > MaxBitmapSide ||
+        width * rows > MaxBitmapPixels)
+        return 0;
+    return 4 * width * rows;
+}
+
+std::shared_ptr<TBitmap> TMetafilePlayer::RecordDib(const uint8_t* Bmi, std::size_t BmiSize,
+                                                    const uint8_t* Bits, std::size_t BitsSize, bool Alpha) {
+    const int64_t cost = DibCost(Bmi, BmiSize);
+    if (cost <= 0) return nullptr;
+    // A picture pasted many times repeats its record: decoded once.
+    const TPictureKey key{Alpha ? AlphaDibKind : DibKind, 0, {Bmi, BmiSize}, {Bits, BitsSize}};
+    const TPictureStore::THold place = Place(key, cost, true);
+    if (!place) return ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
+    return place->Get<TBitmap>([&] { return ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha); });
 }
 
 void TMetafilePlayer::Bitmap(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,

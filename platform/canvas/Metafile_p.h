@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,35 +60,6 @@ private:
     std::size_t FSize;
 };
 
-// The bitmaps of a metafile's records by where their header lies in the
-// data, decoded once and shared by every play while they fit the budget;
-// nil for one that cannot be read. A record that repeats another's bytes
-// shares its bitmap.
-struct TMetafileBitmaps {
-    struct TSource {
-        const uint8_t* Bmi;
-        std::size_t BmiSize;
-        const uint8_t* Bits;
-        std::size_t BitsSize;
-        bool Alpha;
-        std::shared_ptr<TBitmap> Bitmap;
-    };
-    std::mutex Lock;
-    std::map<const uint8_t*, std::shared_ptr<TBitmap>> Decoded;
-    // The records decoded, by a hash of their bytes.
-    std::multimap<uint64_t, TSource> ByContent;
-    int64_t Pixels = 0;
-};
-
-// A clip path cut into bands, known by two hashes of its points in the
-// canvas's coordinates and the fill rule.
-struct TMfClipKey {
-    uint64_t A = 0, B = 0;
-    std::size_t Elements = 0;
-    bool Winding = false;
-    auto operator<=>(const TMfClipKey&) const = default;
-};
-
 // A device coordinate pair of the player.
 struct TMfPoint {
     double X = 0, Y = 0;
@@ -115,14 +85,6 @@ struct TMfRegion {
     static TMfRegion FromPath(const TCanvasPath& Path, bool Winding);
     // When the pieces grow too many, their bounds instead.
     void Limit();
-};
-
-// The clip regions of a metafile's paths, made on the first play that needs
-// them and kept while their bytes fit the budget.
-struct TMetafileClips {
-    std::mutex Lock;
-    std::map<TMfClipKey, TMfRegion> Regions;
-    std::size_t Bytes = 0;
 };
 
 // Glyphs of a glyph-number text that no character draws, drawn as their
@@ -179,7 +141,7 @@ struct TMfState {
 
 class TMetafilePlayer {
 public:
-    TMetafilePlayer(const TMetafile& Metafile, TCanvas& Canvas, const TRect& Dest);
+    TMetafilePlayer(const TMetafile& Metafile, TCanvas& Canvas, const TRect& Dest, TPictureKeep* Keep);
     // Plays every record; a record that cannot be played is passed over.
     void Run();
 
@@ -243,8 +205,8 @@ public:
     void CloseFigure();
     void DrawOpenPath(bool Fill, bool Stroke);
     void ClipToPath(int Mode);
-    // The region Path fills, banded once a picture.
-    TMfRegion PathRegion(const TCanvasPath& Path, bool Winding) const;
+    // The region Path fills, banded once for what keeps it.
+    TMfRegion PathRegion(const TCanvasPath& Path, bool Winding);
     // Clip operations; Rect in the canvas's coordinates.
     void CombineClip(const TMfRegion& Region, int Mode);
     void IntersectClipLogical(double L, double T, double R, double B);
@@ -266,9 +228,12 @@ public:
     // be read.
     static std::shared_ptr<TBitmap> ReadDib(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,
                                             std::size_t BitsSize, bool Alpha);
-    // ReadDib of a record's bitmap, decoded on its first play.
+    // ReadDib of a record's bitmap, decoded once for what keeps it.
     std::shared_ptr<TBitmap> RecordDib(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,
                                        std::size_t BitsSize, bool Alpha);
+    // The bytes a DIB's pixels take decoded; 0 for a header that cannot be
+    // read.
+    static int64_t DibCost(const uint8_t* Bmi, std::size_t BmiSize);
 
 private:
     // Records of one kind each, false for a record of another kind.
@@ -298,8 +263,16 @@ private:
     TMfPoint Current() const;
     void AddToPath(const TCanvasPath& Piece);
 
+    // The place of Key, kept by the caller's keep within its store's
+    // budget, else by this play's own; nil when neither has room. InRecords:
+    // the key's bytes are the metafile's own.
+    TPictureStore::THold Place(const TPictureKey& Key, int64_t Cost, bool InRecords);
+
     TCanvas& FCanvas;
     TRect FDest;
+    TPictureKeep* FKeep;
+    // What this play made and no keep of the caller's took.
+    TPictureKeep FPlayKeep;
     // An open path collects shapes in the canvas's coordinates.
     bool FPathOpen = false;
     TCanvasPath FPath;

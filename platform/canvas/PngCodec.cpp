@@ -41,6 +41,28 @@ TSize ReadPngSize(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t Ma
     return {int(width), int(height)};
 }
 
+int64_t PngKeptBytes(const uint8_t* Data, std::size_t Size) {
+    if (!IsPngData(Data, Size) || Size < 33 || BE32(Data + 8) != 13 || std::memcmp(Data + 12, "IHDR", 4) != 0)
+        return 0;
+    const int64_t width = BE32(Data + 16), height = BE32(Data + 20);
+    const int depth = Data[24], colour = Data[25];
+    // Grey with a transparent value is read with opacity, four bytes a pixel.
+    bool clear = false;
+    for (std::size_t at = 33; at + 8 <= Size && !clear;) {
+        const uint64_t length = BE32(Data + at);
+        if (std::memcmp(Data + at + 4, "IDAT", 4) == 0) break;
+        clear = std::memcmp(Data + at + 4, "tRNS", 4) == 0;
+        at += 12 + length;
+    }
+    // Grey and colour tables of eight bits or fewer keep a byte a pixel at
+    // most, one bit for one.
+    if (colour == 3 || (colour == 0 && depth <= 8 && !clear)) {
+        const int64_t row = depth == 1 ? (width + 31) / 32 * 4 : (width + 3) / 4 * 4;
+        return row * height;
+    }
+    return 4 * width * height;
+}
+
 namespace {
 
 // The picture as the toolkit decodes it, within the limits.
@@ -73,6 +95,24 @@ bool AnyTranslucent(const QImage& Image) {
 std::unique_ptr<TBitmap> ReadPngBitmap(const uint8_t* Data, std::size_t Size, int MaxSide,
                                        int64_t MaxPixels) {
     QImage image = DecodeImage(Data, Size, MaxSide, MaxPixels);
+    auto bitmap = std::make_unique<TBitmap>();
+    // A picture of one bit or of eight, grey or from a colour table, is
+    // kept so: drawing takes it as it is, at an eighth or a quarter of the
+    // memory. An opaque colour table needs no opacity.
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8: {
+        bool translucent = false;
+        for (QRgb colour : image.colorTable())
+            translucent |= qAlpha(colour) != 0xFF;
+        bitmap->TakeImage(&image, translucent);
+        return bitmap;
+    }
+    default:
+        break;
+    }
     // Converted in place where the toolkit can: a large picture's pixels
     // are held once, not copied through buffers made and dropped.
     bool translucent = false;
@@ -81,9 +121,7 @@ std::unique_ptr<TBitmap> ReadPngBitmap(const uint8_t* Data, std::size_t Size, in
         translucent = AnyTranslucent(image);
     }
     image.convertTo(translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetAlphaChannel(translucent);
-    *static_cast<QImage*>(bitmap->Image()) = std::move(image);
+    bitmap->TakeImage(&image, translucent);
     return bitmap;
 }
 

@@ -33,11 +33,15 @@ bool IsPngData(const uint8_t* Data, std::size_t Size);
 // or pixel count pass the limits raises EInvalidGraphic without decoding.
 TPngPixels ReadPng(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels);
 // ReadPng's picture as the bitmap that draws it, decoded straight into the
-// bitmap's own pixels; it has an alpha channel when some pixel is not
-// fully opaque.
+// bitmap's own pixels, at one bit or eight a pixel when the file has no
+// more (grey or a colour table); it has an alpha channel when some pixel is
+// not fully opaque.
 std::unique_ptr<TBitmap> ReadPngBitmap(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels);
 // The size the header gives, checked as ReadPng checks it.
 TSize ReadPngSize(const uint8_t* Data, std::size_t Size, int MaxSide, int64_t MaxPixels);
+// The most bytes ReadPngBitmap's bitmap of the file can take, from its
+// header; 0 when the header cannot be read.
+int64_t PngKeptBytes(const uint8_t* Data, std::size_t Size);
 // A PNG file of the pixels; raises EInvalidGraphic when they cannot be
 // written.
 std::vector<uint8_t> WritePng(const TPngPixels& Picture);

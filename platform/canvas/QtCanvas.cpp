@@ -302,6 +302,14 @@ QPainter* TQtCanvas::Painter() {
     return FImpl->Own.get();
 }
 
+bool TQtCanvas::DrawsScreenPixels() const {
+    if (!FImpl->External) return FImpl->Image != nullptr;
+    const QPaintDevice* device = FImpl->External->device();
+    if (!device || device->devicePixelRatio() != 1) return false;
+    const int type = device->devType();
+    return type == QInternal::Image || type == QInternal::Widget || type == QInternal::Pixmap;
+}
+
 TColor TQtCanvas::Pixel(int X, int Y) {
     // The image's painter writes straight into its pixels: reading needs no
     // end of the run.

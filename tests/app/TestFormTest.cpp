@@ -17,6 +17,7 @@
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
@@ -29,6 +30,7 @@
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
+#include "support/HeapGrowth.h"
 #include "support/OfficeConvert.h"
 #include "support/PictureSamples.h"
 
@@ -772,6 +774,211 @@ TEST_F(InstrFormTest, PicturesAreBandedAndDecodedOnceHoweverOftenTheWindowPaints
         form.Instr_RichEdit->PaintTo(shot.Canvas(), 0, 0);
     EXPECT_EQ(MetafileWork().ClipBands, first.ClipBands);
     EXPECT_EQ(MetafileWork().BitmapsDecoded, first.BitmapsDecoded);
+}
+
+// The box painted a page at a time from its top to its end, as a scroll
+// shows it; Page is told the pixels of each.
+void PaintEveryPage(TInstr_Form& Form, const std::function<void(TBitmap& Shot)>& Page) {
+    Form.Show();
+    TZoroZudoEdit& box = *Form.Instr_RichEdit;
+    const int step = std::max(1, box.VScrollPage());
+    for (int at = 0;; at += step) {
+        box.ScrollTo(std::min(at, box.VScrollMaximum()));
+        TBitmap shot(box.Width(), box.Height());
+        box.PaintTo(shot.Canvas(), 0, 0);
+        Page(shot);
+        if (at >= box.VScrollMaximum()) break;
+    }
+    box.ScrollTo(0);
+}
+
+// How many of Shot's pixels are Color.
+int PixelsOf(TBitmap& Shot, TColor Color) {
+    int count = 0;
+    for (int y = 0; y < Shot.Height(); ++y)
+        for (int x = 0; x < Shot.Width(); ++x)
+            count += Shot.Pixel(x, y) == Color;
+    return count;
+}
+
+// The budget of a document's pictures for one test.
+class TPictureBudget {
+public:
+    explicit TPictureBudget(int64_t Bytes) { RVDocumentPictureBudget = Bytes; }
+    ~TPictureBudget() { RVDocumentPictureBudget = FKept; }
+
+private:
+    int64_t FKept = RVDocumentPictureBudget;
+};
+
+// A picture pasted again and again into the instruction: PNG pictures of
+// 2048 x 2048 pixels of one bit in a few kilobytes each, and metafiles that
+// stamp the same picture. Equal bytes share one decoded bitmap, the PNG's
+// kept at its one bit a pixel, and equal metafiles one drawing at the size
+// they are shown: the document stays within its budget, every picture is
+// drawn, and painting it again decodes nothing.
+TEST_F(InstrFormTest, EqualLargePicturesAreDecodedOnceAndAllDrawnWithinTheBudget) {
+    using namespace picture_samples;
+    const TPictureBudget budget(int64_t(48) << 20);
+    constexpr int Side = 2048, Copies = 16;
+    // As few bytes as a metafile's bitmap of that many pixels may hold.
+    const std::string png = OneBitPng(Side, Side, Side * Side / 1024);
+    const std::string emf = EmfOf(PngBitmapRecord(png, Side, Side), 1);
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < Copies; ++i)
+        rtf += "{\\pict\\pngblip\\picw2048\\pich2048\\picwgoal1500\\pichgoal1500 " + HexOf(png) +
+               "}{\\pict\\emfblip\\picw2540\\pich1270 " + HexOf(emf) + "}\\par ";
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << rtf << "}";
+    const TPeakResident peak;
+    const TPngWork pngBefore = PngWork();
+    const TMetafileWork before = MetafileWork();
+    TInstr_Form form(nullptr);
+    EXPECT_EQ(InstrBoxText(form).find("Инструкция"), std::string::npos) << "no notice";
+    const TPictureStore store = form.Instr_RichEdit->RVData()->PictureStore();
+    EXPECT_EQ(store.Unshown(), 0);
+    // Each page shows the upper, black halves of the pictures on it.
+    int pages = 0;
+    PaintEveryPage(form, [&](TBitmap& Shot) {
+        ++pages;
+        EXPECT_GT(PixelsOf(Shot, clBlack), 0) << "page " << pages;
+    });
+    EXPECT_GT(pages, 2);
+    const TMetafileWork painted = MetafileWork();
+    PaintEveryPage(form, [](TBitmap&) {});
+    EXPECT_EQ(PngWork().PicturesDecoded - pngBefore.PicturesDecoded, 1u) << "the PNG pictures";
+    EXPECT_EQ(painted.BitmapsDecoded - before.BitmapsDecoded, 1u) << "the metafiles' bitmaps";
+    EXPECT_EQ(MetafileWork().BitmapsDecoded, painted.BitmapsDecoded) << "painted again";
+    EXPECT_LE(store.Held(), store.Budget());
+    if (peak.Measurable()) {
+        EXPECT_LE(peak.Bytes(), store.Budget()) << peak.Bytes() / (1 << 20) << " MB at the peak";
+    }
+}
+
+// Pictures whose decoded bitmaps pass the document's budget are drawn as
+// the frame of a picture that cannot be shown, the others as they are, and
+// the notice above the instruction counts them, without the file's path.
+TEST_F(InstrFormTest, PicturesPastTheBudgetAreFramedAndCountedInTheNotice) {
+    using namespace picture_samples;
+    const TPictureBudget budget(int64_t(40) << 20);
+    constexpr int Side = 2048;
+    // Each 16 MB decoded: two fit the budget, however often each repeats.
+    const TColor colours[] = {clLime, clBlue, clYellow, clAqua, clFuchsia};
+    std::vector<std::string> pngs;
+    for (TColor colour : colours) {
+        TPngPixels pixels;
+        pixels.Width = pixels.Height = Side;
+        pixels.Pixels.assign(std::size_t(Side) * Side, 0xFF000000u | uint32_t(GetRValue(colour)) << 16 |
+                                                           uint32_t(GetGValue(colour)) << 8 |
+                                                           GetBValue(colour));
+        const std::vector<uint8_t> file = WritePng(pixels);
+        pngs.emplace_back(file.begin(), file.end());
+    }
+    struct TCase {
+        int Pictures;
+        const char* Notice; // UTF-8; none when null
+    };
+    const TCase cases[] = {
+        {2, nullptr},
+        {3,
+         "Инструкция показана не полностью: окно не может показать в ней 1 рисунок: ему не хватило памяти, "
+         "которую окно отводит рисункам, и вместо него показана рамка. Уменьшите его в документе."},
+        {5, "Инструкция показана не полностью: окно не может показать в ней 3 рисунка: им не хватило памяти, "
+            "которую окно отводит рисункам, и вместо них показаны рамки. Уменьшите их в документе."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Pictures);
+        // The first picture twice: its copy takes no more room.
+        std::string rtf = "{\\rtf1 ";
+        for (int i = 0; i <= c.Pictures; ++i)
+            rtf += "{\\pict\\pngblip\\picw2048\\pich2048\\picwgoal1500\\pichgoal1500 " +
+                   HexOf(pngs[std::size_t(i % c.Pictures)]) + "}";
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << rtf << "\\par}";
+        const TPeakResident peak;
+        TInstr_Form form(nullptr);
+        const std::string text = InstrBoxText(form);
+        const std::string first = text.substr(0, text.find('\n'));
+        EXPECT_EQ(first, c.Notice ? c.Notice : "");
+        EXPECT_EQ(first.find(Folder.Path()), std::string::npos) << "the testee reads it too";
+        const TPictureStore store = form.Instr_RichEdit->RVData()->PictureStore();
+        EXPECT_EQ(store.Unshown(), std::max(c.Pictures - 2, 0));
+        // The pictures that fit show their colour, a copy each at a time;
+        // the others their frame's red cross.
+        std::vector<int> shown(std::size(colours), 0);
+        int crosses = 0;
+        PaintEveryPage(form, [&](TBitmap& Shot) {
+            for (std::size_t i = 0; i < std::size(colours); ++i)
+                shown[i] += PixelsOf(Shot, colours[i]);
+            crosses += PixelsOf(Shot, RGB(220, 0, 0));
+        });
+        for (int i = 0; i < c.Pictures; ++i)
+            EXPECT_EQ(shown[std::size_t(i)] > 0, i < 2) << "picture " << i;
+        EXPECT_EQ(crosses > 0, c.Pictures > 2);
+        EXPECT_LE(store.Held(), store.Budget());
+        // The pictures framed are decoded as they are read, one at a time.
+        if (peak.Measurable()) {
+            EXPECT_LE(peak.Bytes(), store.Budget() + (int64_t(24) << 20))
+                << peak.Bytes() / (1 << 20) << " MB at the peak";
+        }
+    }
+}
+
+// Bitmaps larger than a scanned page, which repeat, and many clips each a
+// little different: the window's first paint decodes each bitmap once and
+// bands each clip once, and no paint after it, of any page, decodes or
+// bands anything.
+TEST_F(InstrFormTest, NoPaintAfterTheFirstDecodesOrBandsWhateverThePicturesSizes) {
+    using namespace picture_samples;
+    const std::string large = OneBitPng(4097, 4096, 4097 * 4096 / 1024);
+    std::string stamps;
+    for (int i = 0; i < 16; ++i)
+        stamps += PngBitmapRecord(large, 4097, 4096);
+    // Clips of 100 edges, each shifted a little from the one before, each
+    // with a fill under it.
+    std::string clips;
+    constexpr int Clips = 400, Edges = 100;
+    for (int k = 0; k < Clips; ++k) {
+        clips += EmfRecord(59, {}) + EmfRecord(27, {uint32_t(127 + 60 + k % 7), 63});
+        for (int i = 1; i < Edges; ++i) {
+            const double angle = 2 * std::numbers::pi * i / Edges, radius = i % 2 ? 30 + k % 11 : 60;
+            clips += EmfRecord(54, {uint32_t(127 + std::lround(radius * std::cos(angle))),
+                                    uint32_t(63 - std::lround(radius * std::sin(angle)))});
+        }
+        clips += EmfRecord(61, {}) + EmfRecord(60, {}) + EmfRecord(67, {5}) +
+                 EmfRecord(39, {1, 0, uint32_t(k * 40503u) & 0xFFFFFF, 0}) + EmfRecord(37, {1}) +
+                 EmfRecord(37, {0x80000008}) + EmfRecord(43, {0, 0, 253, 126});
+    }
+    const struct {
+        const char* What;
+        std::string Emf;
+        uint64_t Decoded;
+        bool Banded;
+    } cases[] = {
+        {"16 equal bitmaps of 4097 x 4096 pixels", EmfOf(stamps, 16), 1, false},
+        {"400 clips of 100 edges", EmfOf(clips, Clips * (Edges + 6) + 1), 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        // Enough copies for a few pages, within the file's 10 MB.
+        std::string rtf = "{\\rtf1 ";
+        for (int i = 0; i < 4; ++i)
+            rtf += "{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal7200\\pichgoal3600 " + HexOf(c.Emf) +
+                   "}\\par ";
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << rtf << "}";
+        TInstr_Form form(nullptr);
+        const TMetafileWork before = MetafileWork();
+        PaintEveryPage(form, [](TBitmap&) {});
+        const TMetafileWork first = MetafileWork();
+        EXPECT_EQ(first.BitmapsDecoded - before.BitmapsDecoded, c.Decoded);
+        EXPECT_EQ(first.ClipBands > before.ClipBands, c.Banded);
+        EXPECT_LE(first.ClipBands - before.ClipBands, uint64_t(Clips) * 255) << "each clip banded once";
+        // Painted again, and in a wider window, which leaves the pictures'
+        // size as it was.
+        PaintEveryPage(form, [](TBitmap&) {});
+        form.SetClientWidth(form.ClientWidth() + 200);
+        PaintEveryPage(form, [](TBitmap&) {});
+        EXPECT_EQ(MetafileWork().BitmapsDecoded, first.BitmapsDecoded);
+        EXPECT_EQ(MetafileWork().ClipBands, first.ClipBands);
+    }
 }
 
 TEST_F(InstrFormTest, TheButtonEnterAndEscapeGoOnAndTheCloseBoxCancels) {

@@ -19,14 +19,14 @@ namespace {
 }
 
 // Plays the picture into a part of Canvas and checks what it left behind.
-void PlayChecked(const TMetafile& Metafile, TCanvas& Canvas) {
+void PlayChecked(const TMetafile& Metafile, TCanvas& Canvas, TPictureKeep* Keep = nullptr) {
     Canvas.IntersectClipRect(Rect(1, 1, 63, 47));
     const std::optional<TRect> clip = Canvas.ClipRect();
     const TPoint origin = Canvas.Origin();
     Canvas.Font()->SetName("Arial");
     Canvas.Pen()->SetColor(clBlack);
     Canvas.Brush()->SetColor(clWhite);
-    Metafile.Play(Canvas, Rect(4, 2, 60, 44));
+    Metafile.Play(Canvas, Rect(4, 2, 60, 44), Keep);
     if (Canvas.ClipRect() != clip || Canvas.Origin() != origin) Broken("the canvas's clip or origin changed");
     if (Canvas.Font()->Name() != "Arial" || Canvas.Pen()->Color() != clBlack ||
         Canvas.Brush()->Color() != clWhite || Canvas.Brush()->Style() != TBrushStyle::bsSolid)
@@ -51,8 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TMetafile::Read(metafile->Data().data(), metafile->Data().size());
     if (again->Records().size() != metafile->Records().size() || again->MMWidth() != metafile->MMWidth())
         Broken("the kept file reads as another picture");
+    // Played twice with what it makes kept in a store of a small budget:
+    // the second play draws the same, and when the store refused nothing
+    // it decodes and bands nothing.
+    TPictureKeep keep(TPictureStore(int64_t(8) << 20));
+    const uint64_t refused = PictureStoreWork().Refused;
     TBitmap bitmap(64, 48);
-    PlayChecked(*metafile, *bitmap.Canvas());
+    PlayChecked(*metafile, *bitmap.Canvas(), &keep);
+    const bool allKept = PictureStoreWork().Refused == refused;
+    const TMetafileWork first = MetafileWork();
+    TBitmap second(64, 48);
+    PlayChecked(*metafile, *second.Canvas(), &keep);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (second.Pixel(x, y) != bitmap.Pixel(x, y)) Broken("the second play drew another picture");
+    if (allKept && (MetafileWork().BitmapsDecoded != first.BitmapsDecoded ||
+                    MetafileWork().ClipBands != first.ClipBands))
+        Broken("what was kept was made again");
+    if (keep.Store().Held() > keep.Store().Budget()) Broken("the store holds past its budget");
     // Outside the destination the bitmap stays as it was made: white.
     for (int x = 0; x < 64; ++x)
         if (bitmap.Pixel(x, 0) != clWhite || bitmap.Pixel(x, 47) != clWhite) Broken("drawn outside its box");

@@ -39,10 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     if (pixels->Width() != w || pixels->Height() != h) Broken("the pixels are not the picture's size");
     CheckBitmapRead("png", *pixels);
-    TBitmap* canvas = png->CanvasBitmap();
+    const std::shared_ptr<TBitmap> canvas = png->CanvasBitmap();
     if (!canvas || canvas->Width() != w || canvas->Height() != h)
         Broken("the drawn bitmap is not the picture's size");
     if (canvas->AlphaChannel() != png->MayBeTransparent())
         Broken("opacity kept for an opaque picture, or lost");
+    // What a document's budget counts for the picture before decoding it.
+    if (canvas->MemoryBytes() > PngKeptBytes(Data, Size))
+        Broken("the drawn bitmap is larger than its header said");
     return 0;
 }

@@ -1,5 +1,6 @@
 // The main arena's bytes in use, read from the C library's heap report,
-// and the growth of the heap over a repeated action.
+// the growth of the heap over a repeated action, and the process's peak of
+// resident memory.
 #include "support/HeapGrowth.h"
 
 #include <malloc.h>
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +28,13 @@ std::size_t ReportSize(const char* From, const char* Tag) {
     if (!size || std::sscanf(size, "size=\"%zu\"", &value) != 1)
         throw std::runtime_error(std::string("the heap report has no size of ") + Tag);
     return value;
+}
+// A line of /proc/self/status in bytes; -1 without it.
+int64_t StatusBytes(const char* Name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(Name, 0) == 0) return std::stoll(line.substr(std::strlen(Name))) * 1024;
+    return -1;
 }
 } // namespace
 
@@ -68,4 +78,15 @@ THeapGrowth MeasureHeapGrowth(const std::function<void()>& Act, int Warm, int Ru
     growth.LastFloor = *std::min_element(heap.end() - part, heap.end());
     growth.Runs = Runs - int(part);
     return growth;
+}
+
+TPeakResident::TPeakResident() {
+    malloc_trim(0);
+    std::ofstream refs("/proc/self/clear_refs");
+    if (!(refs << "5" << std::flush)) return;
+    FStart = StatusBytes("VmRSS:");
+}
+
+int64_t TPeakResident::Bytes() const {
+    return Measurable() ? StatusBytes("VmHWM:") - FStart : 0;
 }

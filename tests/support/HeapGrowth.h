@@ -1,9 +1,11 @@
 // How much of the heap an action repeated many times keeps: the bytes in use
 // in the main thread's part of the C heap, read as the lowest of several
-// runs so that what a run holds for a moment does not count.
+// runs so that what a run holds for a moment does not count; and the most
+// memory the process held at once while an action ran.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 // Bytes in use in the C heap's main arena, which the program's main thread
@@ -31,3 +33,20 @@ struct THeapGrowth {
 // back) only raises some readings, so the lowest reading of the first and
 // of the last eighth of the runs are compared.
 THeapGrowth MeasureHeapGrowth(const std::function<void()>& Act, int Warm, int Runs);
+
+// The most memory the process held in its pages at once since this was
+// made, above what it held then: the kernel's high-water mark, reset when
+// made, after what the C heap kept free was given back, so that memory
+// taken again from it is seen. Pictures' pixels, which the heap's arenas do
+// not hold, count too.
+class TPeakResident {
+public:
+    TPeakResident();
+    // Whether the mark could be reset: not in a process that may not write
+    // its own clear_refs.
+    bool Measurable() const { return FStart >= 0; }
+    int64_t Bytes() const;
+
+private:
+    int64_t FStart = -1;
+};

@@ -1,7 +1,10 @@
 // Small pictures of other programs' formats that several test programs
-// read, write and draw: a PNG with clear pixels, Windows and enhanced
-// metafiles of one red rectangle, and a metafile of one bitmap.
+// read, write and draw: a PNG with clear pixels, a large PNG of one bit a
+// pixel in a small file, Windows and enhanced metafiles of one red
+// rectangle, and metafiles of one bitmap.
 #pragma once
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -35,6 +38,42 @@ inline std::string HalfClearPng() {
     pixels.Translucent = true;
     const std::vector<uint8_t> file = WritePng(pixels);
     return std::string(file.begin(), file.end());
+}
+
+// Width x Height pixels of one bit, the upper half black and the lower
+// white; its file at least Bytes long (a comment fills it), as a metafile's
+// bitmap must hold a byte for every 1024 pixels or so.
+inline std::string OneBitPng(uint32_t Width, uint32_t Height, std::size_t Bytes = 0) {
+    auto be32 = [](std::string& S, uint32_t V) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            S += char(V >> shift);
+    };
+    auto chunk = [&be32](const std::string& Type, const std::string& Data) {
+        std::string c;
+        be32(c, uint32_t(Data.size()));
+        const std::string body = Type + Data;
+        c += body;
+        be32(c, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+        return c;
+    };
+    std::string rows;
+    for (uint32_t y = 0; y < Height; ++y)
+        rows += '\0' + std::string((Width + 7) / 8, y < Height / 2 ? '\0' : '\xFF');
+    uLongf size = compressBound(uLong(rows.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+              uLong(rows.size()), 9);
+    packed.resize(size);
+    std::string header;
+    be32(header, Width), be32(header, Height);
+    header += std::string("\1\0\0\0\0", 5);
+    std::string file = "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", packed);
+    // The comment's chunk around its text, and the end's chunk.
+    constexpr std::size_t Frame = 12 + 8, End = 12;
+    if (file.size() + Frame + End < Bytes)
+        file +=
+            chunk("tEXt", std::string("Comment\0", 8) + std::string(Bytes - file.size() - Frame - End, ' '));
+    return file + chunk("IEND", "");
 }
 
 inline std::string WmfRecord(uint16_t Function, std::initializer_list<uint16_t> Words) {
@@ -164,6 +203,22 @@ inline std::string EmptyBitmapRecord(uint32_t Width, uint32_t Height) {
     Put(r, 1, 2), Put(r, 24, 2);
     for (int i = 0; i < 6; ++i)
         Put(r, 0, 4);
+    std::string size;
+    Put(size, uint32_t(r.size()), 4);
+    return r.replace(4, 4, size);
+}
+
+// A record that stretches Png, whose header says Width x Height, over the
+// whole of EmfOf's picture.
+inline std::string PngBitmapRecord(const std::string& Png, uint32_t Width, uint32_t Height) {
+    std::string r = EmfRecord(81, {0, 0, 253, 126, 0, 0, 0, 0, Width, Height, 80, 40, 120,
+                                   uint32_t(Png.size()), 0, 0x00CC0020, 254, 127});
+    for (uint32_t v : {40u, Width, Height})
+        Put(r, v, 4);
+    Put(r, 1, 2), Put(r, 0, 2), Put(r, 5, 4), Put(r, uint32_t(Png.size()), 4);
+    for (int i = 0; i < 4; ++i)
+        Put(r, 0, 4);
+    r += Png + std::string((4 - Png.size() % 4) % 4, '\0');
     std::string size;
     Put(size, uint32_t(r.size()), 4);
     return r.replace(4, 4, size);

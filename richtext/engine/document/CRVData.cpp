@@ -11,6 +11,7 @@
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -208,6 +209,13 @@ const TRVItemHost* ItemHostOf(const TCustomRVData* RVData) {
 TRVStyle* TCustomRVData::GetRVStyle() const {
     TCustomRVData* parent = GetParentData();
     return parent ? parent->GetRVStyle() : nullptr;
+}
+
+TPictureStore TCustomRVData::PictureStore() const {
+    const TCustomRVData* root = GetOuterRootData();
+    if (root != this) return root->PictureStore();
+    if (!FPictureStore) FPictureStore = std::make_unique<TPictureStore>(RVDocumentPictureBudget);
+    return *FPictureStore;
 }
 
 TRVBiDiMode TCustomRVData::GetBiDiMode() const {

@@ -264,6 +264,9 @@ public:
     void MarkerJoinsNumbering(int ItemNo) override { AddMarkerInList(ItemNo); }
     void SequenceLeavesNumbering(TCustomRVItemInfo* Item) override { RemoveSeqFromList(Item, false); }
     void SequenceJoinsNumbering(int ItemNo) override { AddSeqInList(ItemNo); }
+    // Made when first asked for, with the budget RVDocumentPictureBudget
+    // gives then (CRVData.cpp).
+    TPictureStore PictureStore() const override;
 
     // ---- what a document asks its parent, root and outer root (CRVData.cpp)
     TRVStyle* GetRVStyle() const override;
@@ -672,6 +675,7 @@ private:
     std::unique_ptr<TRVMarkerList> FMarkerList;
     std::unique_ptr<TRVSeqList> FSeqList;
     std::unique_ptr<TRVDocParameters> FDocParameters;
+    mutable std::unique_ptr<TPictureStore> FPictureStore;
     TRVFOptions FRVFOptions = RVDefaultRVFOptions;
     TRVFWarnings FRVFWarnings = 0;
     TRVRTFOptions FRTFOptions = RVDefaultRTFOptions;

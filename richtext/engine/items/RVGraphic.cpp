@@ -71,49 +71,118 @@ void TRVGraphic::LoadFromFile(const AnsiString& FileName) {
     LoadFromBytes(data.data(), data.size());
 }
 
-TBitmap* TRVGraphic::CanvasBitmap() const {
+int64_t RVDocumentPictureBudget = int64_t(256) << 20;
+
+std::shared_ptr<TBitmap> TRVGraphic::CanvasBitmap() const {
     if (Empty()) return nullptr;
-    if (!FCanvas) FCanvas = std::make_shared<TCanvasPicture>();
-    // Copies in other documents may ask at the same time.
-    std::lock_guard<std::mutex> lock(FCanvas->Lock);
-    if (!FCanvas->Bitmap) {
+    auto make = [this]() -> std::shared_ptr<TBitmap> {
         try {
-            FCanvas->Bitmap = MakeCanvasBitmap();
+            return MakeCanvasBitmap();
         } catch (const Exception&) {
             return nullptr;
         }
-    }
-    return FCanvas->Bitmap.get();
+    };
+    if (FUnkept) return make();
+    if (!FCanvas) FCanvas = TPictureStore::Own();
+    // Copies in other documents may ask at the same time: the place makes
+    // it once.
+    return FCanvas->Get<TBitmap>(make);
 }
 
 std::unique_ptr<TBitmap> TRVGraphic::MakeCanvasBitmap() const {
     return ToBitmap()->ToCanvasBitmap();
 }
 
+bool TRVGraphic::CanvasKey(TPictureKey&, std::shared_ptr<const void>&, int64_t&) const {
+    return false;
+}
+
+bool TRVGraphic::TakePlaceIn(const TPictureStore& Store) {
+    TPictureKey key;
+    std::shared_ptr<const void> owner;
+    int64_t cost = 0;
+    if (Empty() || !CanvasKey(key, owner, cost)) return true;
+    // Pixels decoded already are given to the place, and their size is
+    // what it costs.
+    const std::shared_ptr<TBitmap> decoded = FCanvas ? FCanvas->Made<TBitmap>() : nullptr;
+    if (decoded) cost = decoded->MemoryBytes();
+    if (TPictureStore::THold place = Store.Hold(key, cost, std::move(owner))) {
+        if (decoded) place->Give(decoded);
+        FCanvas = std::move(place);
+        FUnkept = false;
+        return true;
+    }
+    FCanvas.reset();
+    FRead.reset();
+    FUnkept = true;
+    return false;
+}
+
+void TRVGraphic::LeavePlace() {
+    FCanvas.reset();
+    FRead.reset();
+    FUnkept = false;
+}
+
 std::unique_ptr<TRVBitmapImage> TRVGraphic::ToBitmapOn(TColor) const {
     return ToBitmap();
 }
 
+void TRVGraphic::PictureChanged() {
+    FCanvas.reset();
+    FRead.reset();
+    FUnkept = false;
+}
+
 void TRVGraphic::KeepCanvasBitmap(std::unique_ptr<TBitmap> Bitmap) {
-    FCanvas = std::make_shared<TCanvasPicture>();
-    FCanvas->Bitmap = std::move(Bitmap);
+    FCanvas = TPictureStore::Own();
+    FCanvas->Give(std::shared_ptr<TBitmap>(std::move(Bitmap)));
+    FUnkept = false;
+}
+
+namespace {
+
+// Pictures read and still held, by their bytes: a picture pasted many times
+// into a document is decoded once as it is read. What it costs is counted
+// by the documents that show them.
+const TPictureStore& ReadPictures() {
+    static const TPictureStore store;
+    return store;
+}
+
+} // namespace
+
+TPictureStore::THold TRVGraphic::ReadPlace(const TPictureKey& Key, std::shared_ptr<const void> Owner,
+                                           const std::function<std::shared_ptr<TBitmap>()>& Decode) {
+    TPictureStore::THold place = ReadPictures().Hold(Key, 0, std::move(Owner));
+    if (!place->Get<TBitmap>(Decode)) throw EInvalidGraphic("The picture cannot be decoded");
+    return place;
+}
+
+void TRVGraphic::KeepReadPlace(TPictureStore::THold Place) {
+    FRead = Place;
+    FCanvas = std::move(Place);
+    FUnkept = false;
 }
 
 void TRVGraphic::ShareCanvasWith(const TRVGraphic& Source) {
-    if (!Source.FCanvas) Source.FCanvas = std::make_shared<TCanvasPicture>();
+    if (!Source.FCanvas && !Source.FUnkept) Source.FCanvas = TPictureStore::Own();
     FCanvas = Source.FCanvas;
+    FRead = Source.FRead;
+    FUnkept = Source.FUnkept;
 }
 
 void TRVGraphic::StretchDraw(TCanvas& Canvas, const TRect& Dest) const {
-    TBitmap* bitmap = CanvasBitmap();
+    const std::shared_ptr<TBitmap> bitmap = CanvasBitmap();
     if (!bitmap) return;
     // The transparency is this picture's own, whoever made the bitmap.
-    Canvas.DrawBitmapPart(Dest, bitmap, TRect{0, 0, bitmap->Width(), bitmap->Height()},
+    Canvas.DrawBitmapPart(Dest, bitmap.get(), TRect{0, 0, bitmap->Width(), bitmap->Height()},
                           DrawnTransparentColor());
 }
 
 void TRVGraphic::DrawPart(TCanvas& Canvas, const TRect& Dest, const TRect& Source) const {
-    if (TBitmap* bitmap = CanvasBitmap()) Canvas.DrawBitmapPart(Dest, bitmap, Source);
+    if (const std::shared_ptr<TBitmap> bitmap = CanvasBitmap())
+        Canvas.DrawBitmapPart(Dest, bitmap.get(), Source);
 }
 
 // ---------------------------------------------------------------- bitmap
@@ -280,6 +349,14 @@ std::unique_ptr<TRVBitmapImage> TRVBitmapImage::ToBitmapOn(TColor Back) const {
     return bitmap;
 }
 
+bool TRVBitmapImage::CanvasKey(TPictureKey& Key, std::shared_ptr<const void>& Owner, int64_t& Cost) const {
+    if (!FBits) return false;
+    Key = TPictureKey{0x424D5020, uint64_t(uint32_t(FWidth)) << 32 | uint32_t(FHeight), *FBits, {}};
+    Owner = FBits;
+    Cost = 4 * int64_t(FWidth) * FHeight;
+    return true;
+}
+
 TColor TRVBitmapImage::DrawnTransparentColor() const {
     if (!Transparent || Empty()) return clNone;
     if (TransparentMode == TTransparentMode::tmFixed && TransparentColorValue != clNone)
@@ -342,6 +419,14 @@ void TRVJpegImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
     FWidth = width;
     FHeight = height;
     PictureChanged();
+}
+
+bool TRVJpegImage::CanvasKey(TPictureKey& Key, std::shared_ptr<const void>& Owner, int64_t& Cost) const {
+    if (!FData) return false;
+    Key = TPictureKey{0x4A504547, 0, *FData, {}};
+    Owner = FData;
+    Cost = 4 * int64_t(FWidth) * FHeight;
+    return true;
 }
 
 std::unique_ptr<TRVGraphic> TRVJpegImage::Clone() const {
@@ -417,6 +502,22 @@ std::unique_ptr<TRVBitmapImage> MakeInvalidPicture(int Size) {
             image->SetPixel(x, y, frame ? RGB(128, 128, 128) : cross ? RGB(220, 0, 0) : clWhite);
         }
     return image;
+}
+
+void DrawInvalidPicture(TCanvas& Canvas, const TRect& Box) {
+    if (Box.IsEmpty()) return;
+    Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas.Brush()->SetColor(clWhite);
+    Canvas.FillRect(Box);
+    Canvas.Pen()->SetStyle(TPenStyle::psSolid);
+    Canvas.Pen()->SetWidth(1);
+    Canvas.Pen()->SetColor(RGB(220, 0, 0));
+    Canvas.MoveTo(Box.Left, Box.Top);
+    Canvas.LineTo(Box.Right, Box.Bottom);
+    Canvas.MoveTo(Box.Left, Box.Bottom - 1);
+    Canvas.LineTo(Box.Right, Box.Top - 1);
+    Canvas.Brush()->SetColor(RGB(128, 128, 128));
+    Canvas.FrameRect(Box);
 }
 
 namespace {

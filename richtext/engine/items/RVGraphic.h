@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/canvas/Graphics.h"
+#include "platform/canvas/PictureStore.h"
 #include "platform/rtl/Streams.h"
 
 class TRVBitmapImage;
@@ -21,6 +21,12 @@ class TRVBitmapImage;
 // a few malformed bytes cannot ask for gigabytes.
 inline constexpr int RVMaxPictureSide = 32767;
 inline constexpr int64_t RVMaxPicturePixels = int64_t(1) << 26;
+// The memory a document's pictures may take to be drawn, all together:
+// their decoded bitmaps (equal pictures' once), the bitmaps and clips their
+// metafiles make, and metafiles drawn at the size they are shown. A picture
+// past it is drawn as the frame of one that cannot be shown. Taken by each
+// document when it first holds a picture.
+extern int64_t RVDocumentPictureBudget;
 
 // A picture of some format. Every picture can give its pixels as a bitmap,
 // which is how it is drawn and how writers convert it.
@@ -53,31 +59,53 @@ public:
     // The picture drawn on Back (clNone: white): what formats without
     // transparency take.
     virtual std::unique_ptr<TRVBitmapImage> ToBitmapOn(TColor Back) const;
-    // The bitmap the picture is drawn through, made on first use; nil when
-    // the picture cannot be decoded. Copies that share the picture's data
-    // share it too.
-    TBitmap* CanvasBitmap() const;
+    // The bitmap the picture is drawn through, made on first use and kept
+    // in its place: its own, shared by its copies, or its document's, shared
+    // by every picture of equal bytes there. Nil when the picture cannot be
+    // decoded. A picture its document had no room for keeps none: each call
+    // decodes it anew.
+    std::shared_ptr<TBitmap> CanvasBitmap() const;
+    // Moves the bitmap the picture is drawn through into Store, at the
+    // place of the picture's bytes: one that an equal picture took there,
+    // or a new one when the store's budget has room for it. False when it
+    // has none: the picture then keeps nothing decoded.
+    bool TakePlaceIn(const TPictureStore& Store);
+    // Lets go of what the picture decoded, for a picture no document shows.
+    void LeavePlace();
 
 protected:
     // The colour drawn transparent, clNone for none.
     virtual TColor DrawnTransparentColor() const { return clNone; }
     // The bitmap the picture is drawn through; by default its pixels.
     virtual std::unique_ptr<TBitmap> MakeCanvasBitmap() const;
+    // What the bitmap the picture is drawn through is kept by in a store
+    // (the picture's own bytes, kept alive by Owner) and what it costs
+    // before it is made; false for a picture not drawn through one.
+    virtual bool CanvasKey(TPictureKey& Key, std::shared_ptr<const void>& Owner, int64_t& Cost) const;
     // After this picture took Source's data as its own: it is drawn through
     // Source's canvas bitmap, so a picture shown many times is converted
     // once (and a printed file holds it once).
     void ShareCanvasWith(const TRVGraphic& Source);
-    void PictureChanged() { FCanvas.reset(); }
+    void PictureChanged();
     // After PictureChanged: the bitmap to draw through, made from pixels
     // decoded anyway, so that the picture is not decoded again to be drawn.
     void KeepCanvasBitmap(std::unique_ptr<TBitmap> Bitmap);
+    // The place of a picture read, its bitmap decoded by Decode, or taken
+    // from a picture of equal bytes read before and still held; Decode's
+    // errors pass on.
+    static TPictureStore::THold ReadPlace(const TPictureKey& Key, std::shared_ptr<const void> Owner,
+                                          const std::function<std::shared_ptr<TBitmap>()>& Decode);
+    // After PictureChanged: the picture is drawn through Place's bitmap,
+    // and holds it for pictures of equal bytes read later.
+    void KeepReadPlace(TPictureStore::THold Place);
 
 private:
-    struct TCanvasPicture {
-        std::mutex Lock;
-        std::unique_ptr<TBitmap> Bitmap;
-    };
-    mutable std::shared_ptr<TCanvasPicture> FCanvas;
+    // Where the bitmap the picture is drawn through is kept; nil until it
+    // is made, or for a picture its document had no room for (Unkept).
+    mutable TPictureStore::THold FCanvas;
+    mutable bool FUnkept = false;
+    // Where it was decoded when read.
+    TPictureStore::THold FRead;
 };
 
 // A bitmap of 24-bit pixels in the layout of a BMP file: rows from the
@@ -134,6 +162,7 @@ public:
 
 protected:
     TColor DrawnTransparentColor() const override;
+    bool CanvasKey(TPictureKey& Key, std::shared_ptr<const void>& Owner, int64_t& Cost) const override;
 
 private:
     // The rows to change: this picture's alone from now on.
@@ -162,6 +191,9 @@ public:
     std::unique_ptr<TRVBitmapImage> ToBitmap() const override;
     // Replaces the picture by Bitmap compressed at Quality (1..100).
     void CompressFrom(const TRVBitmapImage& Bitmap, int Quality);
+
+protected:
+    bool CanvasKey(TPictureKey& Key, std::shared_ptr<const void>& Owner, int64_t& Cost) const override;
 
 private:
     std::shared_ptr<const std::vector<uint8_t>> FData;
@@ -197,6 +229,7 @@ public:
 
 protected:
     std::unique_ptr<TBitmap> MakeCanvasBitmap() const override;
+    bool CanvasKey(TPictureKey& Key, std::shared_ptr<const void>& Owner, int64_t& Cost) const override;
 
 private:
     std::shared_ptr<const std::vector<uint8_t>> FData;
@@ -236,7 +269,18 @@ public:
     // What its records leave undrawn shows what lies under it.
     bool MayBeTransparent() const override { return true; }
     // Played into Dest, clipped to it; errors draw what came before them.
+    // The bitmaps and clips it makes are kept by the picture (and its
+    // copies) within a bound of its own.
     void StretchDraw(TCanvas& Canvas, const TRect& Dest) const override;
+    // The same, what it makes kept by Keep instead.
+    void Play(TCanvas& Canvas, const TRect& Dest, TPictureKeep* Keep) const;
+    // The place in Store of the picture drawn Width x Height on a clear
+    // bitmap, shared by equal pictures shown at that size; nil when the
+    // store has no room for it.
+    TPictureStore::THold ShownPlace(const TPictureStore& Store, int Width, int Height) const;
+    // The picture drawn Width x Height on a clear bitmap, what the drawing
+    // makes kept by Keep.
+    std::unique_ptr<TBitmap> Shown(int Width, int Height, TPictureKeep* Keep) const;
     // A metafile that holds one bitmap and nothing else drawn: that bitmap;
     // nil otherwise.
     std::unique_ptr<TRVBitmapImage> OnlyBitmap() const;
@@ -251,7 +295,11 @@ protected:
     std::unique_ptr<TBitmap> MakeCanvasBitmap() const override;
 
 private:
+    // What drawing it without a keep of the caller's makes, made on first
+    // need; shared by copies.
+    TPictureKeep* OwnKeep() const;
     std::shared_ptr<const TMetafile> FMetafile;
+    mutable std::shared_ptr<TPictureKeep> FOwnKeep;
 };
 
 // An icon, kept as the file it came from (shared by its copies); the
@@ -269,6 +317,9 @@ public:
     void LoadFromBytes(const uint8_t* Data, std::size_t Size) override;
     std::unique_ptr<TRVGraphic> Clone() const override;
     std::unique_ptr<TRVBitmapImage> ToBitmap() const override;
+
+protected:
+    bool CanvasKey(TPictureKey& Key, std::shared_ptr<const void>& Owner, int64_t& Cost) const override;
 
 private:
     std::shared_ptr<const std::vector<uint8_t>> FData;
@@ -288,6 +339,9 @@ std::unique_ptr<TRVBitmapImage> RVReadIcon(const uint8_t* Data, std::size_t Size
 // The picture shown for one that cannot be shown: Size x Size, a grey
 // frame with a red cross on white.
 std::unique_ptr<TRVBitmapImage> MakeInvalidPicture(int Size);
+// The same drawn over Box, whatever its size: what a picture its document
+// has no room for shows.
+void DrawInvalidPicture(TCanvas& Canvas, const TRect& Box);
 
 // The one entry point for outside picture files: BMP, JPEG, PNG, Windows
 // metafiles and enhanced metafiles, told apart by their first bytes.

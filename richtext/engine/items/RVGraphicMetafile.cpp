@@ -21,6 +21,13 @@ int PictureSide(int Side) {
     return std::clamp(Side, 1, RVMaxPictureSide);
 }
 
+// What a metafile drawn without a keep of its caller's keeps of its own:
+// the bitmaps of a scanned page or so.
+constexpr int64_t OwnKeepBytes = int64_t(64) << 20;
+
+// The store's key of a metafile drawn at a size.
+constexpr uint32_t ShownKind = 0x454D4653;
+
 } // namespace
 
 int TRVMetafileImage::Width() const {
@@ -47,6 +54,8 @@ void TRVMetafileImage::Assign(TPersistent* Source) {
     if (auto* src = dynamic_cast<TRVMetafileImage*>(Source)) {
         if (src == this) return;
         FMetafile = src->FMetafile;
+        src->OwnKeep();
+        FOwnKeep = src->FOwnKeep;
         ShareCanvasWith(*src);
         return;
     }
@@ -60,12 +69,14 @@ void TRVMetafileImage::SaveToStream(TStream& Stream) const {
 
 void TRVMetafileImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
     FMetafile = TMetafile::Read(Data, Size);
+    FOwnKeep.reset();
     PictureChanged();
 }
 
 void TRVMetafileImage::LoadWindowsMetafile(const uint8_t* Data, std::size_t Size, int MapMode, int MMWidth,
                                            int MMHeight) {
     FMetafile = TMetafile::ReadWindows(Data, Size, MapMode, MMWidth, MMHeight);
+    FOwnKeep.reset();
     PictureChanged();
 }
 
@@ -83,31 +94,51 @@ std::unique_ptr<TRVBitmapImage> TRVMetafileImage::ToBitmapOn(TColor Back) const 
     canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
     canvas.Brush()->SetColor(Back == clNone ? clWhite : Back);
     canvas.FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
-    FMetafile->Play(canvas, Rect(0, 0, bitmap.Width(), bitmap.Height()));
+    StretchDraw(canvas, Rect(0, 0, bitmap.Width(), bitmap.Height()));
     pixels->AssignFromCanvasBitmap(bitmap);
     return pixels;
 }
 
-std::unique_ptr<TBitmap> TRVMetafileImage::MakeCanvasBitmap() const {
+std::unique_ptr<TBitmap> TRVMetafileImage::Shown(int Width, int Height, TPictureKeep* Keep) const {
     // What the records leave undrawn stays see-through.
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetAlphaChannel(true);
-    bitmap->SetSize(Width(), Height());
+    bitmap->SetSize(Width, Height);
     for (int y = 0; y < bitmap->Height(); ++y) {
         uint32_t* row = bitmap->ScanLine(y);
         std::fill(row, row + bitmap->Width(), 0u);
     }
-    if (FMetafile) FMetafile->Play(*bitmap->Canvas(), Rect(0, 0, bitmap->Width(), bitmap->Height()));
+    Play(*bitmap->Canvas(), Rect(0, 0, bitmap->Width(), bitmap->Height()), Keep);
     return bitmap;
 }
 
-void TRVMetafileImage::StretchDraw(TCanvas& Canvas, const TRect& Dest) const {
+TPictureKeep* TRVMetafileImage::OwnKeep() const {
+    if (!FOwnKeep) FOwnKeep = std::make_shared<TPictureKeep>(TPictureStore(OwnKeepBytes));
+    return FOwnKeep.get();
+}
+
+std::unique_ptr<TBitmap> TRVMetafileImage::MakeCanvasBitmap() const {
+    return Shown(Width(), Height(), OwnKeep());
+}
+
+TPictureStore::THold TRVMetafileImage::ShownPlace(const TPictureStore& Store, int Width, int Height) const {
+    if (!FMetafile || Width <= 0 || Height <= 0) return nullptr;
+    const TPictureKey key{
+        ShownKind, uint64_t(uint32_t(Width)) << 32 | uint32_t(Height), FMetafile->Data(), {}};
+    return Store.Hold(key, 4 * int64_t(Width) * Height, FMetafile);
+}
+
+void TRVMetafileImage::Play(TCanvas& Canvas, const TRect& Dest, TPictureKeep* Keep) const {
     if (!FMetafile || Dest.IsEmpty()) return;
     try {
-        FMetafile->Play(Canvas, Dest);
+        FMetafile->Play(Canvas, Dest, Keep);
     } catch (const Exception&) {
         // What was drawn before the fault stays.
     }
+}
+
+void TRVMetafileImage::StretchDraw(TCanvas& Canvas, const TRect& Dest) const {
+    if (FMetafile) Play(Canvas, Dest, OwnKeep());
 }
 
 std::unique_ptr<TRVBitmapImage> TRVMetafileImage::OnlyBitmap() const {

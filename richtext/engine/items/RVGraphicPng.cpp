@@ -10,6 +10,9 @@ namespace {
 
 std::atomic<uint64_t> CompressionCount{0};
 
+// The store's key of a PNG picture's bitmap.
+constexpr uint32_t PngKind = 0x504E4720;
+
 const std::vector<uint8_t>& NoPngBytes() {
     static const std::vector<uint8_t> none;
     return none;
@@ -61,14 +64,18 @@ void TRVPngImage::SaveToStream(TStream& Stream) const {
 
 void TRVPngImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
     // The pixels decoded here are drawn: a picture read and shown is
-    // decoded once.
-    std::unique_ptr<TBitmap> canvas = DecodePng(Data, Size);
-    FData = std::make_shared<const std::vector<uint8_t>>(Data, Data + Size);
+    // decoded once, and so is one whose bytes repeat a picture's held.
+    auto data = std::make_shared<const std::vector<uint8_t>>(Data, Data + Size);
+    TPictureStore::THold place = ReadPlace(TPictureKey{PngKind, 0, *data, {}}, data, [&] {
+        return std::shared_ptr<TBitmap>(DecodePng(data->data(), data->size()));
+    });
+    const std::shared_ptr<TBitmap> canvas = place->Made<TBitmap>();
+    FData = std::move(data);
     FWidth = canvas->Width();
     FHeight = canvas->Height();
     FTranslucent = canvas->AlphaChannel();
     PictureChanged();
-    KeepCanvasBitmap(std::move(canvas));
+    KeepReadPlace(std::move(place));
 }
 
 std::unique_ptr<TRVGraphic> TRVPngImage::Clone() const {
@@ -81,13 +88,16 @@ std::unique_ptr<TRVBitmapImage> TRVPngImage::ToBitmapOn(TColor Back) const {
     auto bitmap = std::make_unique<TRVBitmapImage>();
     if (Data().empty()) return bitmap;
     // The bitmap it is drawn through holds its pixels, opacity and all:
-    // taken from there, the picture is not decoded again.
-    TBitmap* pixels = CanvasBitmap();
+    // taken from there, the picture is not decoded again, and read a row at
+    // a time, it keeps its own depth.
+    const std::shared_ptr<TBitmap> pixels = CanvasBitmap();
     if (!pixels) throw EInvalidGraphic("Invalid PNG: the picture cannot be decoded");
     bitmap->SetSize(pixels->Width(), pixels->Height());
     const TColor back = ColorToRGB(Back == clNone ? clWhite : Back);
+    std::vector<uint32_t> row(std::size_t(pixels->Width()));
     for (int y = 0; y < pixels->Height(); ++y) {
-        const uint32_t* p = pixels->ScanLine(y);
+        pixels->CopyRow(y, row.data());
+        const uint32_t* p = row.data();
         uint8_t* dest = bitmap->ScanLine(y);
         for (int x = 0; x < pixels->Width(); ++x, dest += 3) {
             dest[0] = Blend(p[x], 0, GetBValue(back));
@@ -100,6 +110,14 @@ std::unique_ptr<TRVBitmapImage> TRVPngImage::ToBitmapOn(TColor Back) const {
 
 std::unique_ptr<TBitmap> TRVPngImage::MakeCanvasBitmap() const {
     return DecodePng(Data().data(), Data().size());
+}
+
+bool TRVPngImage::CanvasKey(TPictureKey& Key, std::shared_ptr<const void>& Owner, int64_t& Cost) const {
+    if (!FData) return false;
+    Key = TPictureKey{PngKind, 0, *FData, {}};
+    Owner = FData;
+    Cost = PngKeptBytes(FData->data(), FData->size());
+    return true;
 }
 
 uint64_t TRVPngImage::Compressions() {

@@ -102,6 +102,14 @@ void TRVIconImage::LoadFromBytes(const uint8_t* Data, std::size_t Size) {
     PictureChanged();
 }
 
+bool TRVIconImage::CanvasKey(TPictureKey& Key, std::shared_ptr<const void>& Owner, int64_t& Cost) const {
+    if (!FData || !FPixels) return false;
+    Key = TPictureKey{0x49434F4E, 0, *FData, {}};
+    Owner = FData;
+    Cost = 4 * int64_t(FPixels->Width()) * FPixels->Height();
+    return true;
+}
+
 std::unique_ptr<TRVGraphic> TRVIconImage::Clone() const {
     auto copy = std::make_unique<TRVIconImage>();
     copy->Assign(const_cast<TRVIconImage*>(this));

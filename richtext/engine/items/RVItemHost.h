@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/canvas/PictureStore.h"
 #include "richtext/engine/items/RVItem.h"
 #include "richtext/engine/style/RVStyleTypes.h"
 
@@ -41,6 +42,9 @@ public:
     virtual void MarkerJoinsNumbering(int ItemNo) = 0;
     virtual void SequenceLeavesNumbering(TCustomRVItemInfo* Item) = 0;
     virtual void SequenceJoinsNumbering(int ItemNo) = 0;
+    // The store of the pictures of the whole document (its outer root's),
+    // within its budget.
+    virtual TPictureStore PictureStore() const = 0;
 };
 
 // The host a document is; nil for nil.

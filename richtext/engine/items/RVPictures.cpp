@@ -1,9 +1,11 @@
-// Picture items: their size, queries, copying, extra properties, drawing,
-// and the cutting of a picture over printed pages.
+// Picture items: their size, queries, copying, extra properties, their
+// place among the document's pictures, drawing, and the cutting of a
+// picture over printed pages.
 #include "richtext/engine/items/RVPictures.h"
 
 #include <algorithm>
 
+#include "richtext/engine/items/RVItemHost.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVErrors.h"
 #include "richtext/engine/text/RVFuncs.h"
@@ -183,7 +185,77 @@ bool TRVGraphicItemInfo::GetExtraStrProperty(int Code, AnsiString& Value) const 
 void TRVGraphicItemInfo::MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) {
     ImageCopy.reset();
     Animator.reset();
+    // Not shown while undone: what its drawing made goes, and it is not
+    // counted as a picture left unshown.
+    FKeep.reset();
+    FShown.reset();
+    FRefusal.reset();
+    FStore.reset();
+    if (Image) Image->LeavePlace();
     TRVRectItemInfo::MovingToUndoList(ItemNo, RVData, ContainerUndoItem);
+}
+
+// ---------------------------------------------------------------- place among the document's pictures
+
+void TRVGraphicItemInfo::Inserted(TCustomRVData* RVData, int ItemNo) {
+    if (const TRVItemHost* host = ItemHostOf(RVData)) TakePlaces(host->PictureStore());
+    TRVRectItemInfo::Inserted(RVData, ItemNo);
+}
+
+void TRVGraphicItemInfo::TakePlaces(const TPictureStore& Store) {
+    FStore = std::make_unique<TPictureStore>(Store);
+    FPlaced = Image.get();
+    FKeep.reset();
+    FShown.reset();
+    FRefusal.reset();
+    if (Image && !Image->TakePlaceIn(Store)) FRefusal = Store.Refusal();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void TRVGraphicItemInfo::DrawMetafile(const TRVMetafileImage& Picture, TCanvas& Canvas, const TRect& Box) {
+    if (!FStore) {
+        Picture.StretchDraw(Canvas, Box);
+        return;
+    }
+    if (!FKeep) FKeep = std::make_unique<TPictureKeep>(*FStore);
+    // A scroll paints the picture again: played once at the size shown,
+    // it is copied after that.
+    const int w = Box.Width(), h = Box.Height();
+    if (Canvas.DrawsScreenPixels() && !Canvas.Scaled() && w > 0 && h > 0) {
+        if (!FShown || FShownWidth != w || FShownHeight != h) {
+            FShown = Picture.ShownPlace(*FStore, w, h);
+            FShownWidth = w;
+            FShownHeight = h;
+        }
+        if (FShown) {
+            // Played at a new size with a keep of its own: the bitmaps the
+            // old one holds are taken from the store, not decoded again,
+            // and the clips of the old size go with it.
+            std::unique_ptr<TPictureKeep> fresh;
+            const std::shared_ptr<TBitmap> image = FShown->Get<TBitmap>([&] {
+                fresh = std::make_unique<TPictureKeep>(*FStore);
+                return std::shared_ptr<TBitmap>(Picture.Shown(w, h, fresh.get()));
+            });
+            if (fresh) FKeep = std::move(fresh);
+            if (image) {
+                Canvas.DrawBitmapPart(Box, image.get(), Rect(0, 0, w, h));
+                return;
+            }
+        }
+    }
+    Picture.Play(Canvas, Box, FKeep.get());
+}
+
+void TRVGraphicItemInfo::DrawPicture(const TRVGraphic& Picture, TCanvas& Canvas, const TRect& Box) {
+    // A picture put in place of the one placed takes its own place.
+    if (FStore && Image.get() != FPlaced) TakePlaces(TPictureStore(*FStore));
+    if (FRefusal && &Picture == Image.get())
+        DrawInvalidPicture(Canvas, Box);
+    else if (auto* metafile = dynamic_cast<const TRVMetafileImage*>(&Picture))
+        DrawMetafile(*metafile, Canvas, Box);
+    else
+        Picture.StretchDraw(Canvas, Box);
 }
 
 void TRVGraphicItemInfo::Paint(int X, int Y, TCanvas& Canvas, TRVItemDrawStates State, TRVStyle& RVStyle,
@@ -194,10 +266,8 @@ void TRVGraphicItemInfo::Paint(int X, int Y, TCanvas& Canvas, TRVItemDrawStates 
     if (Animator) {
         RVDrawAnimatorFrame(*Animator, X, Y, Canvas);
     } else if (const TRVGraphic* picture = ImageCopy ? ImageCopy.get() : Image.get()) {
-        if (IsStretched())
-            picture->StretchDraw(Canvas, Bounds(X, Y, w, h));
-        else
-            picture->Draw(Canvas, X, Y);
+        DrawPicture(*picture, Canvas,
+                    IsStretched() ? Bounds(X, Y, w, h) : Bounds(X, Y, picture->Width(), picture->Height()));
     }
     auto frame = [&](TColor Color, int Out) {
         if (Color == clNone) return;
@@ -219,7 +289,7 @@ bool TRVGraphicItemInfo::PrintToBitmap(TBitmap& Bitmap, bool, TRVColorMode, int 
     int top = 0;
     if (auto* info = dynamic_cast<TRVMultiImagePrintInfo*>(DrawItem))
         if (PartIndex >= 0 && PartIndex < info->PartsList.Count()) top = info->Part(PartIndex)->ContentTop;
-    picture->StretchDraw(*Bitmap.Canvas(), Bounds(0, -top, GetImageWidth(nullptr), GetImageHeight(nullptr)));
+    DrawPicture(*picture, *Bitmap.Canvas(), Bounds(0, -top, GetImageWidth(nullptr), GetImageHeight(nullptr)));
     return true;
 }
 
@@ -233,7 +303,7 @@ void TRVGraphicItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData*, TO
         Bounds(X + ScaleXToDevice(Spacing, Resolution), Y + ScaleYToDevice(Spacing, Resolution), w, h);
     Canvas.SaveState();
     Canvas.IntersectClipRect(box);
-    picture->StretchDraw(Canvas, box);
+    DrawPicture(*picture, Canvas, box);
     Canvas.RestoreState();
 }
 

@@ -53,6 +53,12 @@ public:
     bool SetExtraStrProperty(int Code, const AnsiString& Value) override;
     bool GetExtraStrProperty(int Code, AnsiString& Value) const override;
     void MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) override;
+    // The picture takes its place in the document's store of pictures;
+    // one the store has no room for is drawn as the frame of a picture that
+    // cannot be shown.
+    void Inserted(TCustomRVData* RVData, int ItemNo) override;
+    // Whether the store had no room for the picture.
+    bool Unshown() const { return FRefusal != nullptr; }
     // Makes, keeps or frees the animator for RVData (defined with the
     // animators).
     void UpdateAnimator(TCustomRVData* RVData) override;
@@ -87,6 +93,23 @@ public:
 
 private:
     bool IsStretched() const { return ImageWidth > 0 || ImageHeight > 0; }
+    // Places Image in Store (again when Image is another picture).
+    void TakePlaces(const TPictureStore& Store);
+    // A metafile on Canvas in Box: on a screen drawn once at that size and
+    // copied afterwards, elsewhere played with what it made kept.
+    void DrawMetafile(const TRVMetafileImage& Picture, TCanvas& Canvas, const TRect& Box);
+    // The picture drawn into Box, or the frame when it is unshown.
+    void DrawPicture(const TRVGraphic& Picture, TCanvas& Canvas, const TRect& Box);
+
+    // The store of the document the item is in, the picture placed there,
+    // and what the store refused.
+    std::unique_ptr<TPictureStore> FStore;
+    const TRVGraphic* FPlaced = nullptr;
+    std::shared_ptr<void> FRefusal;
+    // A metafile: what its plays made, and its picture at the size shown.
+    std::unique_ptr<TPictureKeep> FKeep;
+    TPictureStore::THold FShown;
+    int FShownWidth = 0, FShownHeight = 0;
 };
 
 // A picture that acts as a hyperlink.

@@ -28,6 +28,7 @@
 #include "platform/canvas/PngCodec.h"
 #include "platform/canvas/WmfCanvas.h"
 #include "support/OfficeConvert.h"
+#include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -1022,7 +1023,8 @@ TEST(MetafileCostTest, ABitmapFarShortOfItsSizeDrawsNothingAndDecodesNothing) {
 }
 
 // A record's bitmap is decoded on the first play alone, also when it is
-// drawn mirrored or its record repeats, and the next plays draw it the same.
+// drawn mirrored or its record repeats, and the next plays, which keep it,
+// draw it the same.
 TEST(MetafileCostTest, EachBitmapIsDecodedOnceHoweverOftenItIsDrawn) {
     std::string lime;
     for (int row = 0; row < 2; ++row)
@@ -1035,9 +1037,10 @@ TEST(MetafileCostTest, EachBitmapIsDecodedOnceHoweverOftenItIsDrawn) {
         for (int records : {1, 4, 16}) {
             std::shared_ptr<const TMetafile> metafile = ReadString(EmfFile(Repeated(record, records)));
             const TMetafileWork before = MetafileWork();
+            TPictureKeep keep;
             for (int play = 0; play < 3; ++play) {
                 TBitmap bitmap(20, 20);
-                metafile->Play(*bitmap.Canvas(), Rect(0, 0, 20, 20));
+                metafile->Play(*bitmap.Canvas(), Rect(0, 0, 20, 20), &keep);
                 EXPECT_EQ(bitmap.Pixel(10, 10), clLime) << records << " records, play " << play;
             }
             EXPECT_EQ(MetafileWork().BitmapsDecoded - before.BitmapsDecoded, 1u) << records << " records";
@@ -1059,17 +1062,17 @@ TEST(MetafileCostTest, EachBitmapIsDecodedOnceHoweverOftenItIsDrawn) {
 }
 
 // A picture played on white at Side x Side pixels.
-TPixels Played(const TMetafile& Metafile, int Side) {
+TPixels Played(const TMetafile& Metafile, int Side, TPictureKeep* Keep = nullptr) {
     TBitmap bitmap(Side, Side);
     bitmap.Canvas()->Brush()->SetColor(clWhite);
     bitmap.Canvas()->FillRect(Rect(0, 0, Side, Side));
-    Metafile.Play(*bitmap.Canvas(), Rect(0, 0, Side, Side));
+    Metafile.Play(*bitmap.Canvas(), Rect(0, 0, Side, Side), Keep);
     return FromBitmap(bitmap);
 }
 
 // The clip a path makes is banded on the picture's first play; a window
-// painting it again as it scrolls takes it as it was, and one drawing it
-// at another size bands it for that size.
+// painting it again as it scrolls, which keeps it, takes it as it was, and
+// one drawing it at another size bands it for that size.
 TEST(MetafileCostTest, AClipPathIsBandedOncePerPicture) {
     // A red square under a star of many points.
     std::string star = Emf(59, {}) + Emf(27, {500, 50});
@@ -1082,19 +1085,84 @@ TEST(MetafileCostTest, AClipPathIsBandedOncePerPicture) {
     star += Emf(61, {}) + Emf(60, {}) + Emf(67, {5});
     const std::string file = EmfFile(EmfRedNoPen() + star + Emf(43, {0, 0, 1000, 1000}));
     std::shared_ptr<const TMetafile> metafile = ReadString(file);
+    TPictureKeep keep;
     uint64_t bands = MetafileWork().ClipBands;
-    const TPixels first = Played(*metafile, 200);
+    const TPixels first = Played(*metafile, 200, &keep);
     EXPECT_GT(MetafileWork().ClipBands - bands, 0u);
     EXPECT_EQ(first.At(100, 100), clRed);
     EXPECT_EQ(first.At(10, 10), clWhite);
     bands = MetafileWork().ClipBands;
     for (int paint = 0; paint < 3; ++paint)
-        EXPECT_EQ(Played(*metafile, 200).Colors, first.Colors) << "paint " << paint;
+        EXPECT_EQ(Played(*metafile, 200, &keep).Colors, first.Colors) << "paint " << paint;
     EXPECT_EQ(MetafileWork().ClipBands - bands, 0u) << "the same size painted again";
     bands = MetafileWork().ClipBands;
-    const TPixels smaller = Played(*metafile, 120);
+    const TPixels smaller = Played(*metafile, 120, &keep);
     EXPECT_GT(MetafileWork().ClipBands - bands, 0u) << "another size is banded for itself";
     EXPECT_EQ(smaller.Colors, Played(*ReadString(file), 120).Colors);
+}
+
+// Bitmaps larger than a scanned page that a metafile repeats, as a picture
+// stamped many times: one play decodes the bitmap of equal records once,
+// and plays that keep it decode it once for all while their store has room
+// for it, which it never passes.
+TEST(MetafileCostTest, RepeatedBitmapsOfAnySizeAreDecodedOnceForWhatKeepsThem) {
+    constexpr int Width = 4097, Height = 4096;
+    const std::string png = picture_samples::OneBitPng(Width, Height, Width * Height / 1024);
+    std::shared_ptr<const TMetafile> metafile =
+        ReadString(EmfFile(Repeated(EmfStretchDib(Width, Height, 0, 5, png), 16)));
+    constexpr int64_t Decoded = int64_t(4) * Width * Height;
+    const struct {
+        const char* What;
+        int64_t Budget; // none without a keep
+        uint64_t Decodes;
+    } cases[] = {
+        {"kept in a store with room for it", 2 * Decoded, 1},
+        {"kept in a store without room for it", Decoded / 2, 3},
+        {"not kept", -1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<TPictureKeep> keep =
+            c.Budget < 0 ? nullptr : std::make_unique<TPictureKeep>(TPictureStore(c.Budget));
+        const TMetafileWork before = MetafileWork();
+        for (int play = 0; play < 3; ++play) {
+            TBitmap bitmap(40, 40);
+            metafile->Play(*bitmap.Canvas(), Rect(0, 0, 40, 40), keep.get());
+            EXPECT_EQ(bitmap.Pixel(20, 5), clBlack) << "play " << play;
+            EXPECT_EQ(bitmap.Pixel(20, 35), clWhite) << "play " << play;
+            if (keep) {
+                EXPECT_LE(keep->Store().Held(), keep->Store().Budget());
+            }
+        }
+        EXPECT_EQ(MetafileWork().BitmapsDecoded - before.BitmapsDecoded, c.Decodes);
+    }
+}
+
+// Clip paths each a little different, more than the file's bytes would
+// hold as regions: a play that keeps them bands each once, and the plays
+// after it band nothing.
+TEST(MetafileCostTest, ManyClipPathsAreBandedOnceForWhatKeepsThem) {
+    std::string records = EmfRedNoPen();
+    constexpr int Clips = 200, Edges = 100;
+    for (int k = 0; k < Clips; ++k) {
+        records += Emf(59, {}) + Emf(27, {500 + 300 + k % 13, 500});
+        for (int i = 1; i < Edges; ++i) {
+            const double angle = 2 * std::numbers::pi * i / Edges, radius = i % 2 ? 150 + k % 17 : 300;
+            records += Emf(54, {500 + std::lround(radius * std::cos(angle)),
+                                500 - std::lround(radius * std::sin(angle))});
+        }
+        records += Emf(61, {}) + Emf(60, {}) + Emf(67, {5}) + Emf(43, {0, 0, 1000, 1000});
+    }
+    std::shared_ptr<const TMetafile> metafile = ReadString(EmfFile(records));
+    TPictureKeep keep;
+    uint64_t bands = MetafileWork().ClipBands;
+    const TPixels first = Played(*metafile, 200, &keep);
+    EXPECT_GT(MetafileWork().ClipBands - bands, uint64_t(Clips));
+    EXPECT_EQ(first.At(100, 100), clRed);
+    EXPECT_EQ(first.At(3, 3), clWhite);
+    bands = MetafileWork().ClipBands;
+    EXPECT_EQ(Played(*metafile, 200, &keep).Colors, first.Colors);
+    EXPECT_EQ(MetafileWork().ClipBands - bands, 0u);
 }
 
 // A Windows metafile fills the first free slot of its object table without

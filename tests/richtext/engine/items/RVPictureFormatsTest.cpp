@@ -138,35 +138,52 @@ int64_t StatusKB(const char* Name) {
 }
 
 // A picture of 4096 x 4096 pixels in a small file, read and drawn, holds
-// its 64 MB of pixels once: no copies made, filled and dropped on the way,
-// which on a loaded machine cost seconds.
+// its pixels once, at the depth of its file: no copies made, filled and
+// dropped on the way, which on a loaded machine cost seconds, and one bit a
+// pixel for a picture of one bit.
 TEST(RVPngImageTest, ALargePictureReadAndDrawnTakesTheMemoryOfItsPixelsOnce) {
     constexpr int Side = 4096;
-    constexpr int64_t PixelsKB = int64_t(Side) * Side * 4 / 1024;
-    for (bool translucent : {false, true}) {
-        SCOPED_TRACE(translucent ? "with a clear pixel" : "opaque");
-        std::vector<uint8_t> png;
-        {
-            TPngPixels pixels;
-            pixels.Width = pixels.Height = Side;
-            pixels.Pixels.assign(std::size_t(Side) * Side, 0xFF0000FFu);
-            for (int y = 0; y < Side / 2; ++y)
-                std::fill_n(pixels.Pixels.begin() + std::ptrdiff_t(y) * Side, Side / 2, 0xFFFF0000u);
-            pixels.Translucent = translucent;
-            if (translucent) pixels.Pixels.back() = 0x00FFFFFFu;
-            png = WritePng(pixels);
-        }
+    auto colour = [](bool Translucent) {
+        TPngPixels pixels;
+        pixels.Width = pixels.Height = Side;
+        pixels.Pixels.assign(std::size_t(Side) * Side, 0xFF0000FFu);
+        for (int y = 0; y < Side / 2; ++y)
+            std::fill_n(pixels.Pixels.begin() + std::ptrdiff_t(y) * Side, Side / 2, 0xFFFF0000u);
+        pixels.Translucent = Translucent;
+        if (Translucent) pixels.Pixels.back() = 0x00FFFFFFu;
+        return WritePng(pixels);
+    };
+    const std::string oneBit = picture_samples::OneBitPng(Side, Side);
+    const struct {
+        const char* What;
+        std::vector<uint8_t> Png;
+        int64_t PixelsKB;
+        TColor Upper, Lower; // at the left
+    } cases[] = {
+        {"opaque", colour(false), int64_t(Side) * Side * 4 / 1024, clRed, clBlue},
+        {"with a clear pixel", colour(true), int64_t(Side) * Side * 4 / 1024, clRed, clBlue},
+        {"one bit a pixel", std::vector<uint8_t>(oneBit.begin(), oneBit.end()),
+         int64_t(Side) * Side / 8 / 1024, clBlack, clWhite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
         // The peak measured from here on.
         std::ofstream("/proc/self/clear_refs") << "5";
         const int64_t before = StatusKB("VmRSS:");
         ASSERT_GT(before, 0);
-        std::unique_ptr<TRVGraphic> read = RVReadGraphic(png.data(), png.size());
+        std::unique_ptr<TRVGraphic> read = RVReadGraphic(c.Png.data(), c.Png.size());
         std::unique_ptr<TBitmap> paper = Paper(256, 256, clWhite);
         read->StretchDraw(*paper->Canvas(), Rect(0, 0, 256, 256));
-        EXPECT_EQ(paper->Pixel(64, 64), clRed);
-        EXPECT_EQ(paper->Pixel(192, 192), clBlue);
+        EXPECT_EQ(paper->Pixel(64, 64), c.Upper);
+        EXPECT_EQ(paper->Pixel(64, 192), c.Lower);
         const int64_t peak = StatusKB("VmHWM:") - before;
-        EXPECT_LE(peak, PixelsKB * 5 / 4) << peak / 1024 << " MB for 64 MB of pixels";
+        // A megabyte for what reading and drawing need besides.
+        EXPECT_LE(peak, c.PixelsKB * 5 / 4 + 1024)
+            << peak / 1024 << " MB for " << c.PixelsKB / 1024 << " MB of pixels";
+        EXPECT_EQ(read->CanvasBitmap()->MemoryBytes(), c.PixelsKB * 1024);
+        // Its pixels read back at their colours, the bitmap still as deep.
+        EXPECT_EQ(read->ToBitmap()->Pixel(1, 1), c.Upper);
+        EXPECT_EQ(read->CanvasBitmap()->MemoryBytes(), c.PixelsKB * 1024);
     }
 }
 

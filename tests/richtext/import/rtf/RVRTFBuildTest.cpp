@@ -542,7 +542,7 @@ TEST(RVRTFBuildTest, APictureNamedManyTimesIsReadOnce) {
             ++pictures;
             ASSERT_TRUE(picture->Image);
             EXPECT_EQ(picture->Image->Width(), 64);
-            decoded.insert(picture->Image->CanvasBitmap());
+            decoded.insert(picture->Image->CanvasBitmap().get());
         }
     EXPECT_EQ(pictures, Fields);
     EXPECT_EQ(decoded.size(), 1u);
