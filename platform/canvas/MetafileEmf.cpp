@@ -378,7 +378,7 @@ bool TMetafilePlayer::EmfObject(uint32_t Type, const TMfRecord& R) {
             const uint8_t *bmi = nullptr, *bits = nullptr;
             std::size_t bmiSize = 0, bitsSize = 0;
             if (BitmapParts(R, 16, bmi, bmiSize, bits, bitsSize))
-                o->Brush.Pattern = RecordDib(bmi, bmiSize, bits, bitsSize, false);
+                o->Brush.Pattern = RecordDib(bmi, bmiSize, bits, bitsSize, false, true);
         }
         break;
     case 82: // ExtCreateFontIndirectW

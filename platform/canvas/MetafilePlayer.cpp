@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "platform/canvas/Metafile_p.h"
+#include "platform/canvas/PngCodec.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ constexpr int64_t PixelsSlack = 65536;
 // go.
 constexpr int64_t PlayKeepBytes = 4 * MaxBitmapPixels;
 // The keys of the store's places: records' bitmaps without and with their
-// own opacity, clip paths.
-constexpr uint32_t DibKind = 0x44494230, AlphaDibKind = 0x44494231, ClipKind = 0x434C4950;
+// own opacity, brushes' patterns, clip paths.
+constexpr uint32_t DibKind = 0x44494230, AlphaDibKind = 0x44494231, PatternKind = 0x50415454,
+                   ClipKind = 0x434C4950;
 // What a clip region kept takes at most.
 constexpr int64_t ClipCost = int64_t(sizeof(TMfRegion) + (MaxRegionRects + 1) * sizeof(TRect) + 64);
 
@@ -53,6 +55,19 @@ struct TMixer {
     }
     void Add(double V) { Add(std::bit_cast<uint64_t>(V)); }
 };
+
+// Whether a bitmap read is drawn at the depth it was read with.
+bool KeptAsRead(const QImage& Image) {
+    switch (Image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+        return true;
+    default:
+        return false;
+    }
+}
 
 double Finite(double V) {
     return std::isfinite(V) ? std::clamp(V, -Far, Far) : 0;
@@ -1161,7 +1176,8 @@ void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
 // ---------------------------------------------------------------- bitmaps
 
 std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_t BmiSize,
-                                                  const uint8_t* Bits, std::size_t BitsSize, bool Alpha) {
+                                                  const uint8_t* Bits, std::size_t BitsSize, bool Alpha,
+                                                  bool Wide) {
     if (!Bmi || BmiSize < 12) return nullptr;
     const uint32_t headerSize = MfLE32(Bmi);
     if (headerSize < 12 || headerSize > BmiSize) return nullptr;
@@ -1242,9 +1258,10 @@ std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_
     if (image.isNull()) return nullptr;
     auto bitmap = std::make_shared<TBitmap>();
     const bool alpha = image.hasAlphaChannel();
-    bitmap->SetAlphaChannel(alpha);
-    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    *static_cast<QImage*>(bitmap->Image()) = std::move(image);
+    // One bit or eight a pixel is drawn as it is, at an eighth or a quarter
+    // of the memory; a brush's pattern is painted from 32 bits.
+    if (Wide || !KeptAsRead(image)) image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    bitmap->TakeImage(&image, alpha);
     return bitmap;
 }
 
@@ -1262,33 +1279,53 @@ TPictureStore::THold TMetafilePlayer::Place(const TPictureKey& Key, int64_t Cost
     return nullptr;
 }
 
-int64_t TMetafilePlayer::DibCost(const uint8_t* Bmi, std::size_t BmiSize) {
+int64_t TMetafilePlayer::DibCost(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,
+                                 std::size_t BitsSize, bool Wide) {
     if (!Bmi || BmiSize < 12) return 0;
     const uint32_t headerSize = MfLE32(Bmi);
     if (headerSize < 12 || headerSize > BmiSize) return 0;
     int64_t width, height;
+    uint32_t bitCount, compression = 0;
     if (headerSize == 12) {
-        width = MfLE16(Bmi + 4), height = MfI16(Bmi + 6);
+        width = MfLE16(Bmi + 4), height = MfI16(Bmi + 6), bitCount = MfLE16(Bmi + 10);
     } else {
         if (headerSize < 40) return 0;
-        width = MfI32(Bmi + 4), height = MfI32(Bmi + 8);
+        width = MfI32(Bmi + 4), height = MfI32(Bmi + 8), bitCount = MfLE16(Bmi + 14);
+        compression = MfLE32(Bmi + 16);
     }
     const int64_t rows = height < 0 ? -height : height;
     if (width <= 0 || rows <= 0 || width > MaxBitmapSide || rows > MaxBitmapSide ||
         width * rows > MaxBitmapPixels)
         return 0;
-    return 4 * width * rows;
+    const int64_t wide = 4 * width * rows;
+    if (Wide) return wide;
+    // As ReadDib keeps them: a PNG file at the depth its header gives, a
+    // bitmap of one bit or of up to eight at one bit or a byte a pixel.
+    if (compression == 5 && Bits) {
+        const int64_t png = PngKeptBytes(Bits, BitsSize);
+        return png > 0 ? std::min(png, wide) : wide;
+    }
+    if (compression == 4) return wide;
+    if (bitCount == 1) return (width + 31) / 32 * 4 * rows;
+    if (bitCount == 4 || bitCount == 8) return (width + 3) / 4 * 4 * rows;
+    return wide;
 }
 
 std::shared_ptr<TBitmap> TMetafilePlayer::RecordDib(const uint8_t* Bmi, std::size_t BmiSize,
-                                                    const uint8_t* Bits, std::size_t BitsSize, bool Alpha) {
-    const int64_t cost = DibCost(Bmi, BmiSize);
+                                                    const uint8_t* Bits, std::size_t BitsSize, bool Alpha,
+                                                    bool Pattern) {
+    const int64_t cost = DibCost(Bmi, BmiSize, Bits, BitsSize, Pattern);
     if (cost <= 0) return nullptr;
     // A picture pasted many times repeats its record: decoded once.
-    const TPictureKey key{Alpha ? AlphaDibKind : DibKind, 0, {Bmi, BmiSize}, {Bits, BitsSize}};
+    const TPictureKey key{Pattern ? PatternKind
+                          : Alpha ? AlphaDibKind
+                                  : DibKind,
+                          0,
+                          {Bmi, BmiSize},
+                          {Bits, BitsSize}};
     const TPictureStore::THold place = Place(key, cost, true);
-    if (!place) return ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha);
-    return place->Get<TBitmap>([&] { return ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha); });
+    if (!place) return ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha, Pattern);
+    return place->Get<TBitmap>([&] { return ReadDib(Bmi, BmiSize, Bits, BitsSize, Alpha, Pattern); });
 }
 
 void TMetafilePlayer::Bitmap(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,

@@ -323,7 +323,8 @@ bool TMetafilePlayer::WmfObject(uint32_t Function, const TMfRecord& R) {
         if (R.Size() > 10) {
             const uint8_t* dib = R.Data() + 10;
             const std::size_t size = R.Size() - 10, header = DibHeaderBytes(dib, size);
-            if (header > 0) brush.Brush.Pattern = RecordDib(dib, header, dib + header, size - header, false);
+            if (header > 0)
+                brush.Brush.Pattern = RecordDib(dib, header, dib + header, size - header, false, true);
         }
         AddObject(std::move(brush));
         break;

@@ -224,16 +224,18 @@ public:
 
     TMfState S;
     const TMetafile& M;
-    // A device-independent bitmap as a canvas bitmap; nil when it cannot
-    // be read.
+    // A device-independent bitmap as a canvas bitmap, of one bit or eight
+    // a pixel as read unless Wide; nil when it cannot be read.
     static std::shared_ptr<TBitmap> ReadDib(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,
-                                            std::size_t BitsSize, bool Alpha);
-    // ReadDib of a record's bitmap, decoded once for what keeps it.
+                                            std::size_t BitsSize, bool Alpha, bool Wide);
+    // ReadDib of a record's bitmap, decoded once for what keeps it; a
+    // brush's Pattern of 32 bits.
     std::shared_ptr<TBitmap> RecordDib(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,
-                                       std::size_t BitsSize, bool Alpha);
-    // The bytes a DIB's pixels take decoded; 0 for a header that cannot be
+                                       std::size_t BitsSize, bool Alpha, bool Pattern = false);
+    // The most bytes ReadDib's bitmap takes; 0 for a header that cannot be
     // read.
-    static int64_t DibCost(const uint8_t* Bmi, std::size_t BmiSize);
+    static int64_t DibCost(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits, std::size_t BitsSize,
+                           bool Wide);
 
 private:
     // Records of one kind each, false for a record of another kind.

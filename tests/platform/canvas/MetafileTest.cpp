@@ -1104,13 +1104,14 @@ TEST(MetafileCostTest, AClipPathIsBandedOncePerPicture) {
 // Bitmaps larger than a scanned page that a metafile repeats, as a picture
 // stamped many times: one play decodes the bitmap of equal records once,
 // and plays that keep it decode it once for all while their store has room
-// for it, which it never passes.
+// for it, which it never passes, at the depth of its file.
 TEST(MetafileCostTest, RepeatedBitmapsOfAnySizeAreDecodedOnceForWhatKeepsThem) {
     constexpr int Width = 4097, Height = 4096;
     const std::string png = picture_samples::OneBitPng(Width, Height, Width * Height / 1024);
     std::shared_ptr<const TMetafile> metafile =
         ReadString(EmfFile(Repeated(EmfStretchDib(Width, Height, 0, 5, png), 16)));
-    constexpr int64_t Decoded = int64_t(4) * Width * Height;
+    // Kept at one bit a pixel.
+    constexpr int64_t Decoded = int64_t(Width + 31) / 32 * 4 * Height;
     const struct {
         const char* What;
         int64_t Budget; // none without a keep
@@ -1132,6 +1133,9 @@ TEST(MetafileCostTest, RepeatedBitmapsOfAnySizeAreDecodedOnceForWhatKeepsThem) {
             EXPECT_EQ(bitmap.Pixel(20, 35), clWhite) << "play " << play;
             if (keep) {
                 EXPECT_LE(keep->Store().Held(), keep->Store().Budget());
+            }
+            if (keep && c.Decodes == 1) {
+                EXPECT_EQ(keep->Store().Held(), Decoded) << "one bitmap at one bit a pixel";
             }
         }
         EXPECT_EQ(MetafileWork().BitmapsDecoded - before.BitmapsDecoded, c.Decodes);
