@@ -1,18 +1,28 @@
-// Pictures of an instruction painted as its window paints them: an enhanced
-// metafile clipped to a star of 8,190 edges (its first paint and the later
-// ones, as each scroll paints it again), a PNG file of a few kilobytes
-// holding 4096 x 4096 pixels read and drawn (time and peak memory), and a
-// metafile that stamps a 4096 x 4096 PNG picture 16 times; beside Qt's
-// painter doing the same on a QImage. Both sides' pixels are compared (exit
-// 1 when they part). Runs in several processes (median and range of each
-// figure).
+// Pictures of an instruction painted as its window paints them, beside Qt's
+// image reader and painter doing the same work:
+// - instruction files of many equal pictures of large area (a PNG of
+//   4096 x 4096 pixels of one bit in 2 KB, 10 and 40 times, and a metafile
+//   stamping it, 40 times) read into the instruction window and painted
+//   page by page: the time to make the window and to paint it, the peak
+//   memory, what was decoded and the pictures framed for the budget;
+// - metafiles whose costly parts pass what a picture used to keep (16
+//   equal bitmaps of 4097 x 4096 pixels, four of 5792 x 5792, 4,000 clips of
+//   100 edges each a little different) played alone, first and later, and
+//   shown in the window, scrolled and resized;
+// - an enhanced metafile clipped to a star of 8,190 edges, a PNG file of a
+//   few kilobytes holding 4096 x 4096 pixels read and drawn, and a metafile
+//   stamping a 4096 x 4096 PNG picture 16 times.
+// Both sides' pixels are compared (exit 1 when they part). Runs in several
+// processes (median and range of each figure).
 //
 //   build/bench/app/bench_pictures [--processes N]
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,9 +33,14 @@
 #include <zlib.h>
 
 #include "QtPicturesPeer.h"
+#include "app/Instr_Frm.h"
 #include "bench/BenchRuns.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/Metafile.h"
+#include "platform/canvas/PngCodec.h"
+#include "platform/win/Module.h"
+#include "platform/win/WinReg.h"
+#include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVGraphic.h"
 
 namespace {
@@ -79,14 +94,18 @@ std::vector<std::pair<double, double>> Star(int Points) {
     return out;
 }
 
-// A red fill clipped to the polygon.
-std::vector<uint8_t> ClippedEmf(const std::vector<std::pair<double, double>>& Polygon) {
+// A fill of Colour (0x00BBGGRR) clipped to the polygon, its points of 16
+// bits in one record.
+std::string ClipRecords(const std::vector<std::pair<double, double>>& Polygon, uint32_t Colour) {
     std::string r = Emf(59, {}) + Emf(27, {uint32_t(Polygon[0].first), uint32_t(Polygon[0].second)});
+    std::string lines = Emf(89, {0, 0, 0, 0, uint32_t(Polygon.size() - 1)});
     for (std::size_t i = 1; i < Polygon.size(); ++i)
-        r += Emf(54, {uint32_t(Polygon[i].first), uint32_t(Polygon[i].second)});
-    r += Emf(61, {}) + Emf(60, {}) + Emf(67, {5});
-    r += Emf(39, {1, 0, 0x0000FF, 0}) + Emf(37, {1}) + Emf(37, {0x80000008}) + Emf(43, {0, 0, 1000, 1000});
-    return EmfFile(r);
+        Put(lines, uint32_t(Polygon[i].first), 2), Put(lines, uint32_t(Polygon[i].second), 2);
+    std::string size;
+    Put(size, uint32_t(lines.size()), 4);
+    r += lines.replace(4, 4, size) + Emf(61, {}) + Emf(60, {}) + Emf(67, {5});
+    return r + Emf(39, {1, 0, Colour, 0}) + Emf(37, {1}) + Emf(37, {0x80000008}) +
+           Emf(43, {0, 0, 1000, 1000}) + Emf(40, {1});
 }
 
 void Be32(std::string& S, uint32_t V) {
@@ -94,8 +113,11 @@ void Be32(std::string& S, uint32_t V) {
         S += char(V >> shift);
 }
 
-// A PNG of Side x Side pixels of BitDepth grey bits, each row from Row.
-std::vector<uint8_t> GreyPng(int Side, int BitDepth, const std::function<std::string(int)>& Row) {
+// A PNG of Width x Height pixels of BitDepth grey bits, each row from Row;
+// its file at least Bytes long (a comment fills it), as a metafile's bitmap
+// must hold a byte for every 1024 pixels or so.
+std::vector<uint8_t> GreyPng(int Width, int Height, int BitDepth, const std::function<std::string(int)>& Row,
+                             std::size_t Bytes = 0) {
     auto chunk = [](const std::string& Type, const std::string& Data) {
         std::string c;
         Be32(c, uint32_t(Data.size()));
@@ -105,7 +127,7 @@ std::vector<uint8_t> GreyPng(int Side, int BitDepth, const std::function<std::st
         return c;
     };
     std::string rows;
-    for (int y = 0; y < Side; ++y)
+    for (int y = 0; y < Height; ++y)
         rows += '\0' + Row(y);
     uLongf size = compressBound(uLong(rows.size()));
     std::string packed(size, '\0');
@@ -113,32 +135,84 @@ std::vector<uint8_t> GreyPng(int Side, int BitDepth, const std::function<std::st
               uLong(rows.size()), 9);
     packed.resize(size);
     std::string header;
-    Be32(header, uint32_t(Side)), Be32(header, uint32_t(Side));
+    Be32(header, uint32_t(Width)), Be32(header, uint32_t(Height));
     header += char(BitDepth);
     header += std::string("\0\0\0\0", 4);
-    const std::string file =
-        "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+    std::string file = "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", packed);
+    // The comment's chunk around its text, and the end's chunk.
+    constexpr std::size_t Frame = 12 + 8, End = 12;
+    if (file.size() + Frame + End < Bytes)
+        file +=
+            chunk("tEXt", std::string("Comment\0", 8) + std::string(Bytes - file.size() - Frame - End, ' '));
+    file += chunk("IEND", "");
     return std::vector<uint8_t>(file.begin(), file.end());
 }
 
-// A metafile that stamps Png, Width x Height, Times over the picture.
-std::vector<uint8_t> StampedEmf(const std::vector<uint8_t>& Png, int Width, int Height, int Times) {
+// Width x Height pixels of one bit, the upper half black.
+std::vector<uint8_t> HalfBlackPng(int Width, int Height, std::size_t Bytes = 0) {
+    return GreyPng(
+        Width, Height, 1,
+        [&](int Y) { return std::string(std::size_t(Width + 7) / 8, Y < Height / 2 ? '\0' : '\xFF'); },
+        Bytes);
+}
+
+// The stamping record of Png, Width x Height, over the whole picture.
+std::string StampRecord(const std::vector<uint8_t>& Png, int Width, int Height) {
     const std::string bits(Png.begin(), Png.end());
     std::string record = Emf(81, {0, 0, 999, 999, 0, 0, 0, 0, uint32_t(Width), uint32_t(Height), 80, 40, 120,
                                   uint32_t(bits.size()), 0, 0x00CC0020, 1000, 1000});
     for (uint32_t v : {40u, uint32_t(Width), uint32_t(Height)})
         Put(record, v, 4);
-    Put(record, 1, 2), Put(record, 0, 2), Put(record, 5, 4);
-    for (int i = 0; i < 5; ++i)
+    Put(record, 1, 2), Put(record, 0, 2), Put(record, 5, 4), Put(record, uint32_t(bits.size()), 4);
+    for (int i = 0; i < 4; ++i)
         Put(record, 0, 4);
     record += bits + std::string((4 - bits.size() % 4) % 4, '\0');
     std::string size;
     Put(size, uint32_t(record.size()), 4);
-    record.replace(4, 4, size);
+    return record.replace(4, 4, size);
+}
+
+// A metafile that stamps Png, Width x Height, Times over the picture.
+std::vector<uint8_t> StampedEmf(const std::vector<uint8_t>& Png, int Width, int Height, int Times) {
     std::string records;
+    const std::string record = StampRecord(Png, Width, Height);
     for (int i = 0; i < Times; ++i)
         records += record;
     return EmfFile(records);
+}
+
+// Clips of 100 edges round a middle, each a little off the one before,
+// each filled in a colour of its own: a clip that crosses a row of pixels
+// twice is kept in bands of two or three rows, as finely as the player
+// keeps any.
+std::vector<std::vector<std::pair<double, double>>> ManyClips(int Count) {
+    std::vector<std::vector<std::pair<double, double>>> out;
+    for (int k = 0; k < Count; ++k) {
+        std::vector<std::pair<double, double>> polygon;
+        const double cx = 500 + (k % 97) * 3 - 144, cy = 500 + (k % 89) * 3 - 132, radius = 150 + k % 113 * 2;
+        for (int i = 0; i < 100; ++i) {
+            const double angle = 2 * std::numbers::pi * i / 100;
+            polygon.push_back(
+                {std::round(cx + radius * std::cos(angle)), std::round(cy - radius * std::sin(angle))});
+        }
+        out.push_back(std::move(polygon));
+    }
+    return out;
+}
+
+uint32_t ClipColour(int K) {
+    return uint32_t(K) * 2654435761u & 0xFFFFFF;
+}
+
+std::string HexOf(const std::vector<uint8_t>& Bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(Bytes.size() * 2);
+    for (uint8_t b : Bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
 }
 
 TPeerPixels PixelsOf(TBitmap& Bitmap) {
@@ -182,8 +256,10 @@ double PartedWithin(const TPeerPixels& A, const TPeerPixels& B, double From, dou
     return Parted(a, b, 64);
 }
 
-// The process's peak memory is measured from here on; its resident size now.
+// The process's peak memory is measured from here on, what the C heap kept
+// free given back first; its resident size now.
 double ResetPeakMB() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -199,38 +275,341 @@ double PeakMB() {
 }
 
 bool Agree(const char* What, double Share, double Limit) {
-    std::printf("%-44s pixels parted from Qt's: %.2f %%\n", What, Share * 100);
+    std::printf("%-52s pixels parted from Qt's: %.2f %%\n", What, Share * 100);
     Figure(std::string(What) + ": pixels parted from Qt's, %", Share * 100);
     if (Share <= Limit) return true;
     std::printf("  the two sides' pictures part: more than %.1f %%\n", Limit * 100);
     return false;
 }
 
-void Row(const char* What, double Ours, double Qt) {
-    std::printf("%-44s %10.2f %10.2f %8.2f\n", What, Ours, Qt, Qt > 0 ? Ours / Qt : 0);
-    Figure(std::string(What) + ", ms", Ours);
-    Figure(std::string("Qt: ") + What + ", ms", Qt);
-    Figure(std::string("ratio: ") + What, Qt > 0 ? Ours / Qt : 0);
+void Row(const std::string& What, double Ours, double Qt, const char* Unit = "ms") {
+    std::printf("%-52s %10.1f %10.1f %8.2f  %s\n", What.c_str(), Ours, Qt, Qt > 0 ? Ours / Qt : 0, Unit);
+    Figure(What + ", " + Unit, Ours);
+    Figure("Qt: " + What + ", " + Unit, Qt);
+    Figure("ratio: " + What, Qt > 0 ? Ours / Qt : 0);
 }
 
-bool Run() {
-    bool agree = true;
-    std::printf("%s\n%-44s %10s %10s %8s\n", LoadAverage().c_str(), "", "ours ms", "Qt ms", "ratio");
+void Count(const std::string& What, double Value) {
+    std::printf("%-52s %10.0f\n", What.c_str(), Value);
+    Figure(What, Value);
+}
 
+// ---------------------------------------------------------------- the instruction window
+
+// A folder of its own beside which the window finds its instruction file.
+class TProgramFolder {
+public:
+    TProgramFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "luvora-picturesbench-XXXXXX").string();
+        FPath = mkdtemp(pattern.data()) ? pattern : std::string();
+        SetModuleFileNameOverride(FPath + "/Luvora");
+        SetRegistryStoreFileOverride(FPath + "/registry.reg");
+    }
+    ~TProgramFolder() {
+        SetModuleFileNameOverride("");
+        SetRegistryStoreFileOverride("");
+        std::error_code ignored;
+        std::filesystem::remove_all(FPath, ignored);
+    }
+    void Instruction(const std::string& Rtf) const {
+        std::ofstream(FPath + "/Instr.rtf", std::ios::binary) << Rtf;
+    }
+
+private:
+    std::string FPath;
+};
+
+struct TWindowFigures {
+    double MadeMs = 0, FirstPaintMs = 0, PagesMs = 0, PagesAgainMs = 0, ScrollMs = 0, ResizeMs = 0,
+           PeakMB = 0;
+    // Decoded and banded from the window's making to its first paint's end,
+    // and by every paint after it.
+    uint64_t Decoded = 0, Banded = 0, DecodedAfter = 0, BandedAfter = 0;
+    int Pages = 0, BlackPages = 0, Unshown = 0;
+};
+
+// The box's pages painted one after the other into Shot.
+void PaintPages(TZoroZudoEdit& Box, TBitmap& Shot, const std::function<void()>& Page) {
+    const int step = std::max(1, Box.VScrollPage());
+    for (int at = 0;; at += step) {
+        Box.ScrollTo(std::min(at, Box.VScrollMaximum()));
+        Box.PaintTo(Shot.Canvas(), 0, 0);
+        Page();
+        if (at >= Box.VScrollMaximum()) break;
+    }
+    Box.ScrollTo(0);
+}
+
+int BlackPixels(TBitmap& Shot) {
+    int count = 0;
+    for (int y = 0; y < Shot.Height(); ++y) {
+        const uint32_t* row = Shot.ScanLine(y);
+        for (int x = 0; x < Shot.Width(); ++x)
+            count += (row[x] & 0xFFFFFF) == 0;
+    }
+    return count;
+}
+
+// The window made with Rtf as its instruction, shown, painted, every page
+// painted twice, scrolled Scrolls times and widened and narrowed Resizes
+// times, each painted.
+TWindowFigures ShowInstruction(const TProgramFolder& Folder, const std::string& Rtf, int Scrolls,
+                               int Resizes) {
+    Folder.Instruction(Rtf);
+    TWindowFigures f;
+    const double before = ResetPeakMB();
+    const TPngWork png = PngWork();
+    const TMetafileWork work = MetafileWork();
+    {
+        double start = NowMs();
+        TInstr_Form form(nullptr);
+        f.MadeMs = NowMs() - start;
+        form.Show();
+        TZoroZudoEdit& box = *form.Instr_RichEdit;
+        f.Unshown = box.RVData()->PictureStore().Unshown();
+        TBitmap shot(box.Width(), box.Height());
+        start = NowMs();
+        box.PaintTo(shot.Canvas(), 0, 0);
+        f.FirstPaintMs = NowMs() - start;
+        f.Decoded = PngWork().PicturesDecoded - png.PicturesDecoded + MetafileWork().BitmapsDecoded -
+                    work.BitmapsDecoded;
+        f.Banded = MetafileWork().ClipBands - work.ClipBands;
+        const TPngWork pngPainted = PngWork();
+        const TMetafileWork painted = MetafileWork();
+        start = NowMs();
+        PaintPages(box, shot, [&] {
+            ++f.Pages;
+            f.BlackPages += BlackPixels(shot) > 0;
+        });
+        f.PagesMs = NowMs() - start;
+        start = NowMs();
+        PaintPages(box, shot, [] {});
+        f.PagesAgainMs = NowMs() - start;
+        // Scrolled down a step and back, its first screen stays in view.
+        std::vector<double> scrolls, resizes;
+        for (int i = 1; i <= Scrolls; ++i) {
+            start = NowMs();
+            box.ScrollTo(std::min(i % 2, box.VScrollMaximum()));
+            box.PaintTo(shot.Canvas(), 0, 0);
+            scrolls.push_back(NowMs() - start);
+        }
+        box.ScrollTo(0);
+        const int width = form.ClientWidth();
+        for (int i = 1; i <= Resizes; ++i) {
+            start = NowMs();
+            form.SetClientWidth(i % 2 ? width + 80 : width);
+            box.PaintTo(shot.Canvas(), 0, 0);
+            resizes.push_back(NowMs() - start);
+        }
+        f.ScrollMs = Median(scrolls);
+        f.ResizeMs = Median(resizes);
+        f.DecodedAfter = PngWork().PicturesDecoded - pngPainted.PicturesDecoded +
+                         MetafileWork().BitmapsDecoded - painted.BitmapsDecoded;
+        f.BandedAfter = MetafileWork().ClipBands - painted.ClipBands;
+    }
+    f.PeakMB = PeakMB() - before;
+    return f;
+}
+
+// Qt's side reads the pictures and paints every page: ours is the window
+// made and every page painted.
+void PrintWindow(const std::string& What, const TWindowFigures& Ours, double QtMs, double QtMB) {
+    Row(What + ": made", Ours.MadeMs, 0);
+    Row(What + ": shown (made and painted)", Ours.MadeMs + Ours.FirstPaintMs, 0);
+    Row(What + ": made and every page painted", Ours.MadeMs + Ours.PagesMs, QtMs);
+    Row(What + ": every page painted again", Ours.PagesAgainMs, 0);
+    Row(What + ": peak memory", Ours.PeakMB, QtMB, "MB");
+    Count(What + ": pictures decoded", double(Ours.Decoded));
+    Count(What + ": pictures decoded after the first paint", double(Ours.DecodedAfter));
+    Count(What + ": pictures framed for the budget", Ours.Unshown);
+    std::printf("  %d of %d pages show the pictures' black halves\n", Ours.BlackPages, Ours.Pages);
+}
+
+// An instruction of Count pictures, each in a group of its own.
+std::string PicturesRtf(const std::string& Picture, int Count) {
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < Count; ++i)
+        rtf += Picture + "\\par ";
+    return rtf + "}";
+}
+
+bool RunInstructionFiles(const TProgramFolder& Folder) {
+    bool agree = true;
+    constexpr int Large = 4096;
+    // Shown 200 x 200 pixels, as a word processor writes a scaled picture.
+    const std::vector<uint8_t> png = HalfBlackPng(Large, Large);
+    const std::string pngPicture =
+        "{\\pict\\pngblip\\picw4096\\pich4096\\picwgoal3000\\pichgoal3000 " + HexOf(png) + "}";
+    // The metafile's bitmap as honest as the player asks: a byte for every
+    // 1024 pixels.
+    const std::vector<uint8_t> padded = HalfBlackPng(Large, Large, std::size_t(Large) * Large / 1024);
+    const std::vector<uint8_t> emf = StampedEmf(padded, Large, Large, 1);
+    const std::string emfPicture =
+        "{\\pict\\emfblip\\picw10000\\pich10000\\picwgoal3000\\pichgoal3000 " + HexOf(emf) + "}";
+    std::printf("(the PNG file %zu bytes, the metafile %zu bytes, its PNG %zu)\n", png.size(), emf.size(),
+                padded.size());
+    const struct {
+        const char* What;
+        std::string Picture;
+        const std::vector<uint8_t>& Png;
+        int Count;
+    } cases[] = {
+        {"instruction: 10 x PNG 4096 x 4096, one bit", pngPicture, png, 10},
+        {"instruction: 40 x PNG 4096 x 4096, one bit", pngPicture, png, 40},
+        {"instruction: 40 x metafile stamping it", emfPicture, padded, 40},
+    };
+    for (const auto& c : cases) {
+        const std::string rtf = PicturesRtf(c.Picture, c.Count);
+        std::printf("%s: Instr.rtf of %zu bytes\n", c.What, rtf.size());
+        Figure(std::string(c.What) + ": file bytes", double(rtf.size()));
+        const TWindowFigures ours = ShowInstruction(Folder, rtf, 3, 2);
+        // Qt reads each picture and paints them all at the size shown.
+        double before = ResetPeakMB();
+        const double start = NowMs();
+        QtShowPictures(c.Png, c.Count, 200);
+        const double qtMs = NowMs() - start, qtMB = PeakMB() - before;
+        PrintWindow(c.What, ours, qtMs, qtMB);
+        if (ours.BlackPages != ours.Pages || ours.Unshown != 0) {
+            std::printf("  not every picture is shown\n");
+            agree = false;
+        }
+    }
+    return agree;
+}
+
+// ---------------------------------------------------------------- costly metafiles
+
+struct TPlayerFigures {
+    double FirstMs = 0, LaterMs = 0, PeakMB = 0;
+    uint64_t Decoded = 0, DecodedLater = 0, Banded = 0, BandedLater = 0;
+    TPeerPixels Pixels;
+};
+
+// Played on a white square with what it makes kept as a document keeps it,
+// first and LaterPaints times more.
+TPlayerFigures PlayAlone(const std::vector<uint8_t>& File) {
+    TPlayerFigures f;
+    const double before = ResetPeakMB();
+    {
+        std::shared_ptr<const TMetafile> metafile = TMetafile::Read(File.data(), File.size());
+        TPictureKeep keep{TPictureStore(RVDocumentPictureBudget)};
+        const TMetafileWork work = MetafileWork();
+        double start = NowMs();
+        auto first = WhiteSquare();
+        metafile->Play(*first->Canvas(), Rect(0, 0, Side, Side), &keep);
+        f.Pixels = PixelsOf(*first);
+        f.FirstMs = NowMs() - start;
+        const TMetafileWork played = MetafileWork();
+        f.Decoded = played.BitmapsDecoded - work.BitmapsDecoded;
+        f.Banded = played.ClipBands - work.ClipBands;
+        std::vector<double> later;
+        for (int i = 0; i < 3; ++i) {
+            start = NowMs();
+            auto again = WhiteSquare();
+            metafile->Play(*again->Canvas(), Rect(0, 0, Side, Side), &keep);
+            again->ScanLine(0);
+            later.push_back(NowMs() - start);
+        }
+        f.LaterMs = Median(later);
+        f.DecodedLater = (MetafileWork().BitmapsDecoded - played.BitmapsDecoded) / 3;
+        f.BandedLater = (MetafileWork().ClipBands - played.ClipBands) / 3;
+    }
+    f.PeakMB = PeakMB() - before;
+    return f;
+}
+
+bool RunCostlyMetafiles(const TProgramFolder& Folder) {
+    bool agree = true;
+    const std::vector<uint8_t> wide = HalfBlackPng(4097, 4096, std::size_t(4097) * 4096 / 1024);
+    const std::vector<uint8_t> huge = HalfBlackPng(5792, 5792, std::size_t(5792) * 5792 / 1024);
+    const auto clips = ManyClips(4000);
+    std::string clipRecords;
+    for (std::size_t k = 0; k < clips.size(); ++k)
+        clipRecords += ClipRecords(clips[k], ClipColour(int(k)));
+    // Each clip's edge is kept to the middle of a band of two or three rows,
+    // Qt's to the pixel: the last clip over a pixel may differ there.
+    const struct {
+        const char* What;
+        std::vector<uint8_t> Emf;
+        std::function<TPeerPixels()> Qt;
+        double Parted;
+    } cases[] = {
+        {"16 equal bitmaps of 4097 x 4096", StampedEmf(wide, 4097, 4096, 16),
+         [&] { return QtPaintPng(wide, Side, 16); }, 0.01},
+        {"4 equal bitmaps of 5792 x 5792", StampedEmf(huge, 5792, 5792, 4),
+         [&] { return QtPaintPng(huge, Side, 4); }, 0.01},
+        {"4,000 clips of 100 edges", EmfFile(clipRecords),
+         [&] {
+             std::vector<uint32_t> colours;
+             for (std::size_t k = 0; k < clips.size(); ++k)
+                 colours.push_back(ClipColour(int(k)));
+             return QtPaintClips(clips, colours, Side);
+         },
+         0.10},
+    };
+    for (const auto& c : cases) {
+        std::printf("%s: a metafile of %zu bytes\n", c.What, c.Emf.size());
+        const TPlayerFigures ours = PlayAlone(c.Emf);
+        std::vector<double> qt;
+        TPeerPixels qtPixels;
+        double before = ResetPeakMB();
+        for (int i = 0; i < 3; ++i) {
+            const double start = NowMs();
+            qtPixels = c.Qt();
+            qt.push_back(NowMs() - start);
+        }
+        const double qtMB = PeakMB() - before;
+        const std::string what = std::string(c.What) + ", played";
+        Row(what + ": first paint", ours.FirstMs, qt[0]);
+        Row(what + ": later paint", ours.LaterMs, Median(qt));
+        Row(what + ": peak memory", ours.PeakMB, qtMB, "MB");
+        Count(what + ": decoded, first paint", double(ours.Decoded));
+        Count(what + ": decoded, each later paint", double(ours.DecodedLater));
+        Count(what + ": bands, first paint", double(ours.Banded));
+        Count(what + ": bands, each later paint", double(ours.BandedLater));
+        agree &= Agree(c.What, Parted(ours.Pixels, qtPixels, 48), c.Parted);
+
+        // In the instruction window, at 480 x 240 pixels under a heading and
+        // above a page of text.
+        std::string rtf =
+            "{\\rtf1 Pictures\\par{\\pict\\emfblip\\picw10000\\pich10000\\picwgoal7200\\pichgoal3600 " +
+            HexOf(c.Emf) + "}\\par ";
+        for (int i = 0; i < 60; ++i)
+            rtf += "A line of text under the picture.\\par ";
+        rtf += "}";
+        const TWindowFigures shown = ShowInstruction(Folder, rtf, 5, 3);
+        const std::string window = std::string(c.What) + ", in the window";
+        Row(window + ": shown", shown.MadeMs + shown.FirstPaintMs, 0);
+        Row(window + ": each scroll", shown.ScrollMs, 0);
+        Row(window + ": each resize", shown.ResizeMs, 0);
+        Row(window + ": peak memory", shown.PeakMB, 0, "MB");
+        Count(window + ": decoded and banded by the first paint", double(shown.Decoded + shown.Banded));
+        Count(window + ": decoded and banded by the paints after the first",
+              double(shown.DecodedAfter + shown.BandedAfter));
+    }
+    return agree;
+}
+
+// ---------------------------------------------------------------- the earlier rounds' pictures
+
+bool RunEarlierPictures() {
+    bool agree = true;
     // A star of 8,190 edges as the clip: the first paint, then the later.
     const auto star = Star(4095);
-    const std::vector<uint8_t> clipped = ClippedEmf(star);
+    const std::vector<uint8_t> clipped = EmfFile(ClipRecords(star, 0x0000FF));
     std::shared_ptr<const TMetafile> metafile = TMetafile::Read(clipped.data(), clipped.size());
+    TPictureKeep keep{TPictureStore(RVDocumentPictureBudget)};
     double start = NowMs();
     auto first = WhiteSquare();
-    metafile->Play(*first->Canvas(), Rect(0, 0, Side, Side));
+    metafile->Play(*first->Canvas(), Rect(0, 0, Side, Side), &keep);
     const TPeerPixels ours = PixelsOf(*first);
     const double oursFirst = NowMs() - start;
     std::vector<double> oursLater, qtPaints;
     for (int i = 0; i < LaterPaints; ++i) {
         start = NowMs();
         auto again = WhiteSquare();
-        metafile->Play(*again->Canvas(), Rect(0, 0, Side, Side));
+        metafile->Play(*again->Canvas(), Rect(0, 0, Side, Side), &keep);
         again->ScanLine(0);
         oursLater.push_back(NowMs() - start);
     }
@@ -253,7 +632,7 @@ bool Run() {
     // A PNG of 4096 x 4096 pixels in a few kilobytes: read and drawn.
     constexpr int Large = 4096;
     const std::vector<uint8_t> blank =
-        GreyPng(Large, 1, [](int Y) { return std::string(Large / 8, Y < Large / 2 ? '\0' : '\xFF'); });
+        GreyPng(Large, Large, 1, [](int Y) { return std::string(Large / 8, Y < Large / 2 ? '\0' : '\xFF'); });
     double before = ResetPeakMB();
     start = NowMs();
     TPeerPixels oursPng;
@@ -270,15 +649,12 @@ bool Run() {
     const double qtPngMs = NowMs() - start, qtPngMB = PeakMB() - before;
     std::printf("(a PNG file of %zu bytes)\n", blank.size());
     Row("4096 x 4096 PNG read and drawn", oursPngMs, qtPngMs);
-    std::printf("%-44s %10.1f %10.1f %8.2f\n", "  its peak memory, MB", oursPngMB, qtPngMB,
-                oursPngMB / qtPngMB);
-    Figure("4096 x 4096 PNG read and drawn: peak MB", oursPngMB);
-    Figure("Qt: 4096 x 4096 PNG read and drawn: peak MB", qtPngMB);
+    Row("4096 x 4096 PNG read and drawn: peak memory", oursPngMB, qtPngMB, "MB");
     Goal("4096 x 4096 PNG read and drawn, ms", oursPngMs, 1500, true);
     agree &= Agree("4096 x 4096 PNG", Parted(oursPng, qtPng, 16), 0.01);
 
     // A metafile stamping a 4096 x 4096 PNG picture 16 times.
-    const std::vector<uint8_t> grey = GreyPng(Large, 8, [](int Y) {
+    const std::vector<uint8_t> grey = GreyPng(Large, Large, 8, [](int Y) {
         std::string row(Large, '\0');
         for (int x = 0; x < Large; ++x)
             row[std::size_t(x)] = char((x / 16 + Y / 16) * 37 & 0xFF);
@@ -286,14 +662,15 @@ bool Run() {
     });
     const std::vector<uint8_t> stamped = StampedEmf(grey, Large, Large, 16);
     std::shared_ptr<const TMetafile> stamps = TMetafile::Read(stamped.data(), stamped.size());
+    TPictureKeep stampsKeep{TPictureStore(RVDocumentPictureBudget)};
     start = NowMs();
     auto stampedFirst = WhiteSquare();
-    stamps->Play(*stampedFirst->Canvas(), Rect(0, 0, Side, Side));
+    stamps->Play(*stampedFirst->Canvas(), Rect(0, 0, Side, Side), &stampsKeep);
     const TPeerPixels oursStamped = PixelsOf(*stampedFirst);
     const double oursStampedFirst = NowMs() - start;
     start = NowMs();
     auto stampedAgain = WhiteSquare();
-    stamps->Play(*stampedAgain->Canvas(), Rect(0, 0, Side, Side));
+    stamps->Play(*stampedAgain->Canvas(), Rect(0, 0, Side, Side), &stampsKeep);
     stampedAgain->ScanLine(0);
     const double oursStampedLater = NowMs() - start;
     start = NowMs();
@@ -306,6 +683,16 @@ bool Run() {
     agree &= Agree("16 x PNG metafile", Parted(oursStamped, qtStamped, 48), 0.05);
     std::printf("Qt: the peer decodes each picture once and draws it as often; its clip is set from the "
                 "path at each paint.\n");
+    return agree;
+}
+
+bool Run() {
+    std::printf("%s\n%-52s %10s %10s %8s\n", LoadAverage().c_str(), "", "ours", "Qt", "ratio");
+    const TProgramFolder folder;
+    bool agree = RunInstructionFiles(folder);
+    agree &= RunCostlyMetafiles(folder);
+    agree &= RunEarlierPictures();
+    std::printf("%s\n", LoadAverage().c_str());
     return agree;
 }
 

@@ -1,5 +1,5 @@
-// The pictures benchmark's peer: a clip path and a PNG picture painted by
-// QPainter on a QImage.
+// The pictures benchmark's peer: clip paths and PNG pictures read by
+// QImageReader and painted by QPainter on a QImage.
 #include "QtPicturesPeer.h"
 
 #include <QImage>
@@ -46,4 +46,40 @@ TPeerPixels QtPaintPng(const std::vector<uint8_t>& Png, int Side, int Times) {
         painter.drawImage(QRect(0, 0, Side, Side), picture);
     painter.end();
     return PixelsOf(image);
+}
+
+TPeerPixels QtPaintClips(const std::vector<std::vector<std::pair<double, double>>>& Polygons,
+                         const std::vector<uint32_t>& Colours, int Side) {
+    QImage image(Side, Side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (std::size_t k = 0; k < Polygons.size(); ++k) {
+        QPolygonF polygon;
+        for (const auto& [x, y] : Polygons[k])
+            polygon << QPointF(x * Side / 1000, y * Side / 1000);
+        QPainterPath path;
+        path.addPolygon(polygon);
+        path.closeSubpath();
+        painter.setClipPath(path);
+        const uint32_t c = Colours[k];
+        painter.fillRect(QRect(0, 0, Side, Side),
+                         QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)));
+    }
+    painter.end();
+    return PixelsOf(image);
+}
+
+void QtShowPictures(const std::vector<uint8_t>& Png, int Count, int Shown) {
+    std::vector<QImage> pictures;
+    for (int i = 0; i < Count; ++i)
+        pictures.push_back(QImage::fromData(Png.data(), int(Png.size()), "PNG"));
+    constexpr int Width = 540, Height = 470;
+    QImage page(Width, Height, QImage::Format_RGB32);
+    for (int top = 0; top < Count * Shown; top += Height) {
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        for (int i = 0; i < Count; ++i)
+            if (i * Shown + Shown > top && i * Shown < top + Height)
+                painter.drawImage(QRect(8, i * Shown - top, Shown, Shown), pictures[std::size_t(i)]);
+    }
 }

@@ -1,5 +1,6 @@
-// Qt's painter doing what the pictures benchmark asks of the metafile
-// player and the PNG reader, behind an interface without Qt types.
+// Qt's image reader and painter doing what the pictures benchmark asks of
+// the instruction window, the metafile player and the PNG reader, behind an
+// interface without Qt types.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,13 @@ TPeerPixels QtPaintClipped(const std::vector<std::pair<double, double>>& Polygon
 // Png decoded once and drawn Times times, each stretched over the whole
 // of a Side x Side white square.
 TPeerPixels QtPaintPng(const std::vector<uint8_t>& Png, int Side, int Times);
+
+// Side x Side white, filled in turn in each colour (0x00BBGGRR) clipped to
+// each polygon (points in thousandths of the side).
+TPeerPixels QtPaintClips(const std::vector<std::vector<std::pair<double, double>>>& Polygons,
+                         const std::vector<uint32_t>& Colours, int Side);
+
+// Png read Count times, each kept, as a reader of a document with Count
+// pictures keeps them, and all painted Shown x Shown one under the other,
+// page by page of a box of 540 x 470 pixels.
+void QtShowPictures(const std::vector<uint8_t>& Png, int Count, int Shown);
