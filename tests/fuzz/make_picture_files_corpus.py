@@ -5,6 +5,7 @@ records of every kind the player knows, each also cut short.
 
     tests/fuzz/make_picture_files_corpus.py tests/fuzz/corpus
 """
+import math
 import os
 import struct
 import sys
@@ -19,6 +20,16 @@ def png(width, height, colour_type, depth, rows, extra=b'', interlace=0):
     header = struct.pack('>IIBBBBB', width, height, depth, colour_type, 0, 0, interlace)
     return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + extra + chunk(b'IDAT', zlib.compress(rows)) +
             chunk(b'IEND', b''))
+
+
+def one_bit_png(width, height, least=0):
+    """The upper half black; a comment fills the file to at least Least bytes."""
+    rows = b''.join(b'\0' + (b'\0' if y < height // 2 else b'\xff') * ((width + 7) // 8) for y in range(height))
+    header = struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)
+    file = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(rows, 9))
+    if len(file) + 32 < least:
+        file += chunk(b'tEXt', b'Comment\0' + b' ' * (least - len(file) - 32))
+    return file + chunk(b'IEND', b'')
 
 
 def png_corpus():
@@ -36,6 +47,8 @@ def png_corpus():
     files['cut_short'] = files['rgb'][:40]
     files['header_only'] = files['rgb'][:33]
     files['huge_header'] = png(100000, 100000, 2, 8, b'\0')
+    # 4096 x 4096 pixels of one bit in 4 KB, kept at that depth.
+    files['one_bit_4096'] = one_bit_png(4096, 4096)
     bad = bytearray(files['rgb'])
     bad[40] ^= 0xFF
     files['bad_data_crc'] = bytes(bad)
@@ -166,6 +179,27 @@ def emf_corpus():
     files['cut_short'] = files['shapes_paths_text_bitmap'][:400]
     files['record_past_end'] = files['shapes_paths_text_bitmap'][:96] + ints(43, 0x7FFFFFF0, 0, 0)
     files['no_frame'] = emf([emf_record(43, ints(1, 1, 5, 5))], frame=(0, 0, 0, 0), device=(0, 0))
+    # Four equal bitmaps larger than a scanned page, a byte of file for
+    # every 1024 pixels: kept once, at one bit a pixel.
+    page = one_bit_png(4097, 4096, 4097 * 4096 // 1024)
+    stamp = emf_record(81, bounds + ints(0, 0, 0, 0, 4097, 4096) + ints(80, 40, 120, len(page)) +
+                       ints(0, 0x00CC0020, 1000, 800) + ints(40, 4097, 4096) + struct.pack('<HHI', 1, 0, 5) +
+                       ints(len(page), 0, 0, 0, 0) + page)
+    files['equal_bitmaps_past_a_page'] = emf([stamp] * 4)
+    # Clips of 100 edges, each a little off the one before, each filled.
+    clips = []
+    for k in range(60):
+        radius = 150 + 3 * k
+        points = [(round(500 + 9 * (k % 7) + radius * math.cos(2 * math.pi * i / 100)),
+                   round(400 - radius * math.sin(2 * math.pi * i / 100))) for i in range(100)]
+        clips += [emf_record(59), emf_record(27, ints(*points[0])),
+                  emf_record(89, bounds + ints(len(points) - 1) +
+                             b''.join(struct.pack('<2h', x, y) for x, y in points[1:])),
+                  emf_record(61), emf_record(60), emf_record(67, ints(5)),
+                  emf_record(39, ints(1, 0, k * 2654435761 & 0xFFFFFF, 0)), emf_record(37, ints(1)),
+                  emf_record(37, struct.pack('<I', 0x80000008)), emf_record(43, ints(0, 0, 1000, 800)),
+                  emf_record(40, ints(1))]
+    files['many_clips_each_a_little_off'] = emf(clips)
     return files
 
 

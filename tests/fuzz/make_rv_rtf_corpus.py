@@ -113,6 +113,8 @@ SAMPLES = {
                               + r'}}{\nonshppict{\pict\wmetafile8\picw2540\pich1270 ' + wmf_body().hex() + '}}'
                               + r'{\pict\wmetafile3\picw2540\pich1270 ' + wmf_body().hex() + '}'
                               + r'{\pict\emfblip\picw2540\pich1270 ' + emf_file().hex() + '} b'),
+    # One picture pasted again and again: the document decodes it once.
+    'equal_pictures.rtf': doc((r'{\pict\pngblip\picw2\pich2 ' + png_file().hex() + r'}\par ') * 12),
     'truncated.rtf': (HEAD + r'\trowd\cellx1000\pard\intbl a\cell{\pict\dibitmap0 0a0b').encode('latin-1'),
     # A table in a note in a table, neither ended when the input stops: the
     # inner one is dropped before the cell that holds it.
