@@ -51,13 +51,15 @@ void EachItemWithin(TCustomRVData& Data, const std::function<void(TCustomRVItemI
     }
 }
 
-// That Count pictures are framed, past the memory the box's pictures have.
-AnsiString UnshownPicturesNotice(int Count) {
+// That Count pictures are framed, past the memory the box's pictures have;
+// after another notice it goes on from it rather than open again.
+AnsiString UnshownPicturesNotice(int Count, bool After) {
     const int tens = Count % 100, ones = Count % 10;
     const bool one = ones == 1 && tens != 11;
     const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
     const AnsiString pictures = one ? "рисунок"_cp : few ? "рисунка"_cp : "рисунков"_cp;
-    return Format("Инструкция показана не полностью: окно не может показать в ней %d %s: "_cp,
+    return Format((After ? "Окно"_cp : "Инструкция показана не полностью: окно"_cp) +
+                      " не может показать в ней %d %s: "_cp,
                   {Count, pictures}) +
            (one ? "ему не хватило памяти, которую окно отводит рисункам, и вместо него показана рамка. "
                   "Уменьшите его в документе."_cp
@@ -197,7 +199,8 @@ void TInstr_Form::FormCreate(TObject*) {
         }
         // Pictures past the memory the document may give them are framed.
         if (const int pictures = Instr_RichEdit->RVData()->PictureStore().Unshown(); pictures > 0)
-            notice += (notice.empty() ? AnsiString() : AnsiString(" ")) + UnshownPicturesNotice(pictures);
+            notice += notice.empty() ? UnshownPicturesNotice(pictures, false)
+                                     : " "_cp + UnshownPicturesNotice(pictures, true);
         if (!notice.empty()) {
             // The notice goes first: the file is read again after it.
             Instr_RichEdit->ClearDocument();

@@ -875,20 +875,29 @@ TEST_F(InstrFormTest, PicturesPastTheBudgetAreFramedAndCountedInTheNotice) {
     }
     struct TCase {
         int Pictures;
+        int Shapes;
         const char* Notice; // UTF-8; none when null
     };
     const TCase cases[] = {
-        {2, nullptr},
-        {3,
+        {2, 0, nullptr},
+        {3, 0,
          "Инструкция показана не полностью: окно не может показать в ней 1 рисунок: ему не хватило памяти, "
          "которую окно отводит рисункам, и вместо него показана рамка. Уменьшите его в документе."},
-        {5, "Инструкция показана не полностью: окно не может показать в ней 3 рисунка: им не хватило памяти, "
-            "которую окно отводит рисункам, и вместо них показаны рамки. Уменьшите их в документе."},
+        {5, 0,
+         "Инструкция показана не полностью: окно не может показать в ней 3 рисунка: им не хватило памяти, "
+         "которую окно отводит рисункам, и вместо них показаны рамки. Уменьшите их в документе."},
+        // After the shapes' notice the pictures' goes on from it.
+        {3, 2,
+         "Инструкция показана не полностью: окно не может нарисовать в ней 2 фигуры. Вставьте их в документ "
+         "как рисунки. Окно не может показать в ней 1 рисунок: ему не хватило памяти, которую окно отводит "
+         "рисункам, и вместо него показана рамка. Уменьшите его в документе."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Pictures);
         // The first picture twice: its copy takes no more room.
         std::string rtf = "{\\rtf1 ";
+        for (int i = 0; i < c.Shapes; ++i)
+            rtf += "{\\shp{\\*\\shpinst\\shpright2000\\shpbottom500{\\sp{\\sn shapeType}{\\sv 4}}}}";
         for (int i = 0; i <= c.Pictures; ++i)
             rtf += "{\\pict\\pngblip\\picw2048\\pich2048\\picwgoal1500\\pichgoal1500 " +
                    HexOf(pngs[std::size_t(i % c.Pictures)]) + "}";
