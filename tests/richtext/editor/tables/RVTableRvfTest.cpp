@@ -8,6 +8,7 @@
 #include "TableDump.h"
 #include "TableTestData.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "support/HeldBytes.h"
@@ -496,6 +497,32 @@ TEST(RVTableRvf, TablesNestedBeyondTheReadersDepthAreRefused) {
             EXPECT_EQ(DumpDoc(copy.Host, 0), DumpDoc(source.Host, 0));
         else
             EXPECT_EQ(DumpDoc(copy.Host, 0), "0/0 [kept]\n");
+    }
+}
+
+// The text form hexes a table's record once, its cells inside in the
+// binary form: nested tables and a note's table in the deepest cell take it
+// a little more than twice the binary form, where hexing at every level
+// doubled it a level, and read back whole from both.
+TEST(RVTableRvf, NestedTablesTakeTheTextFormTwiceTheBinaryNotTwiceALevel) {
+    TRvfTableFixture source;
+    TRVTableCellData& outer = *source.AddTable(1, 1).GetCell(0, 0);
+    Nest(outer, 15);
+    TCustomRVData* deepest = &outer;
+    while (auto* table = dynamic_cast<TRVTableItemInfo*>(deepest->GetItem(0)))
+        deepest = table->GetCell(0, 0);
+    auto note = std::make_unique<TRVFootnoteItemInfo>(deepest, 0, 1, false);
+    auto inNote = std::make_unique<TRVTableItemInfo>(1, 1, note->Document.get());
+    inNote->GetCell(0, 0)->Clear();
+    inNote->GetCell(0, 0)->AddTextItem("in the note", 0, 0);
+    note->Document->AddItem("", std::move(inNote));
+    deepest->AddItem("", std::move(note));
+    const std::string binary = Save(source.Host, true), text = Save(source.Host, false);
+    EXPECT_LT(text.size(), 3 * binary.size());
+    for (const std::string* bytes : {&binary, &text}) {
+        TRvfTableFixture copy;
+        ASSERT_TRUE(Read(copy.Host, *bytes));
+        EXPECT_EQ(DumpDoc(copy.Host, 0), DumpDoc(source.Host, 0));
     }
 }
 
