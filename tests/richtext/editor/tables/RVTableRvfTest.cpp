@@ -8,6 +8,7 @@
 #include "TableDump.h"
 #include "TableTestData.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
@@ -483,20 +484,41 @@ TEST(RVTableRvf, ADamagedRecordLeavesTheDocumentAsItWas) {
     }
 }
 
-TEST(RVTableRvf, TablesNestedBeyondTheReadersDepthAreRefused) {
-    for (int depth : {RVFMaxDepth - 2, RVFMaxDepth + 2}) {
-        SCOPED_TRACE(depth);
+// Tables nested as deep as a document may nest read back whole; one level
+// more is refused, also where the stream goes into a cell, whose documents
+// lie a level deeper.
+TEST(RVTableRvf, TablesNestedBeyondTheDepthTheProgramTakesAreRefused) {
+    struct TCase {
+        const char* Name;
+        // Tables inside the outer one, and where the copy is read.
+        int Inner;
+        bool IntoCell;
+        bool Read;
+    } cases[] = {
+        {"as deep as a document nests", RVMaxNestingDepth - 1, false, true},
+        {"a level deeper", RVMaxNestingDepth, false, false},
+        {"a level less, into a cell", RVMaxNestingDepth - 2, true, true},
+        {"as deep as a document nests, into a cell", RVMaxNestingDepth - 1, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         TRvfTableFixture source;
-        Nest(*source.AddTable(1, 1).GetCell(0, 0), depth);
+        Nest(*source.AddTable(1, 1).GetCell(0, 0), c.Inner);
         std::string bytes = Save(source.Host, true);
         TRvfTableFixture copy;
-        copy.Host.AddTextItem("kept", 0, 0);
-        bool read = Read(copy.Host, bytes);
-        EXPECT_EQ(read, depth < RVFMaxDepth);
-        if (read)
-            EXPECT_EQ(DumpDoc(copy.Host, 0), DumpDoc(source.Host, 0));
-        else
-            EXPECT_EQ(DumpDoc(copy.Host, 0), "0/0 [kept]\n");
+        TRVTableCellData& cell = *copy.AddTable(1, 1).GetCell(0, 0);
+        cell.Clear();
+        cell.AddTextItem("kept", 0, 0);
+        TCustomRVData& target = c.IntoCell ? static_cast<TCustomRVData&>(cell) : copy.Host;
+        const std::string before = DumpDoc(target, 0);
+        const bool read = Read(target, bytes, 0, false);
+        EXPECT_EQ(read, c.Read);
+        if (read) {
+            EXPECT_EQ(DumpDoc(target, 0), DumpDoc(source.Host, 0) + (c.IntoCell ? "0/0 [kept]\n" : before));
+            EXPECT_EQ(RVCheckNestingDepth(copy.Host), "");
+        } else {
+            EXPECT_EQ(DumpDoc(target, 0), before);
+        }
     }
 }
 
