@@ -253,6 +253,13 @@ bool TRVEditRVData::FinishDocumentInsertion(bool ReadOk, int Before, int Count, 
         // first are recorded like those of a whole reading.
         if (Before >= 0 && Count > 0)
             RecordInsertedRange(Before + 1, std::min(Count, ItemCount() - Before - 1));
+        // Nothing continues a full-line item the reading broke off after.
+        if (const int last = Before + std::max(std::min(Count, ItemCount() - Before - 1), 0);
+            Before >= 0 && last + 1 < ItemCount() && LiveItem(last).GetBoolValue(iqFullLine) &&
+            !IsParaStart(last + 1)) {
+            bool full = false;
+            UndoableSetContinuesParagraph(last + 1, false, full, -1);
+        }
         Format();
         InvalidateControl();
         BeepRefusal();
