@@ -143,10 +143,13 @@ bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool&
     if (staged <= 0) return true;
     // Alike neighbours after the first item join while they lie behind the
     // document, unrecorded: the insertion's record takes the joined items.
+    // Inside items first, while no entry is empty: a join there checks the
+    // whole document in a checking build.
+    for (int i = ItemCount() - 1; i >= StageAt + 2; --i)
+        if (GetItem(i)->StyleNo < 0) MergeItemsInSubDocuments(i);
     // From the end, so that a freed item (its entry left empty) is never
     // looked at again.
     for (int i = ItemCount() - 1; i >= StageAt + 2; --i) {
-        if (GetItem(i)->StyleNo < 0) MergeItemsInSubDocuments(i);
         if (!CanMergeItems(i - 1, GetItem(i - 1), false, GetItem(i))) continue;
         TCustomRVItemInfo& first = LiveItem(i - 1);
         TCustomRVItemInfo& second = LiveItem(i);
