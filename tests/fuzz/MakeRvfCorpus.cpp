@@ -1,8 +1,9 @@
 // Writes the fixed corpus of the native-format reader's fuzz target: the
 // report (without its chart's body) and a document of every item kind in both forms, with and without
 // style blocks, tables (merged, nested, with their own properties) in both
-// forms, bullets and hotspots in both forms, and hand-made streams of each
-// record kind.
+// forms, tables nested as deep as a document nests and a level deeper,
+// bullets and hotspots in both forms, and hand-made streams of each record
+// kind.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/items/RVBulletItems.h"
@@ -153,6 +155,19 @@ void AddTableBackgrounds(TCustomRVData& Data) {
     t.GetCell(1, 0)->SetBackgroundImage(&blue);
 }
 
+// Tables Levels deep, one cell each, the innermost holding "deep".
+void AddNestedTables(TCustomRVData& Data, int Levels) {
+    TCustomRVData* into = &Data;
+    for (int level = 0; level < Levels; ++level) {
+        auto table = std::make_unique<TRVTableItemInfo>(1, 1, into);
+        TRVTableCellData* cell = table->GetCell(0, 0);
+        into->AddItem("", std::move(table));
+        cell->Clear();
+        into = cell;
+    }
+    into->AddTextItem("deep", 0, 0);
+}
+
 // Bullets and hotspots of image lists tagged 1 and 2 (the fuzz target
 // knows tags 0 to 3, four images each).
 void AddImageListItems(TCustomRVData& Data, TComponent& Icons, TComponent& Flags) {
@@ -204,6 +219,11 @@ int main(int argc, char** argv) {
     TCorpusData wide(style.get());
     wide.Flags = 0x100;
     AddWideMergedBlock(wide);
+    // As deep as a document nests, and a level deeper, which is refused.
+    TCorpusData deepest(style.get()), tooDeep(style.get());
+    deepest.Flags = tooDeep.Flags = 0x100;
+    AddNestedTables(deepest, RVMaxNestingDepth);
+    AddNestedTables(tooDeep, RVMaxNestingDepth + 1);
     TComponent icons(nullptr), flags(nullptr);
     icons.Tag = 1;
     flags.Tag = 2;
@@ -223,6 +243,9 @@ int main(int argc, char** argv) {
         Write(folder, "merged-tables" + suffix, Save(merged, form));
         Write(folder, "merged-block-205" + suffix, Save(wide, form));
     }
+    // Binary only: the text form doubles its size a level.
+    Write(folder, "tables-nested-deepest-binary.rvf", Save(deepest, rvfoSaveBinary));
+    Write(folder, "tables-nested-too-deep-binary.rvf", Save(tooDeep, rvfoSaveBinary));
     Write(folder, "no-version.rvf", "0 3 0 0 0\r\na\r\nb\r\nc\r\n");
     Write(folder, "background.rvf", "-8 1 3\r\n-7 0 -1 0 0 0 0 255\r\n0 1 0 0 0 0\r\nx\r\n");
     Write(folder, "picture-by-name.rvf", "-8 1 3\r\n-3 1 0 0 1 0 0\r\nname\r\n");

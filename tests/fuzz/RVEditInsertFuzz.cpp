@@ -5,7 +5,10 @@
 // the document as it was, or leaves a sound document that undo gives back
 // item by item; nothing is read past a block. Native data also replaces a
 // selection as a paste does: read whole first, refused with the selection
-// untouched, or put in after the selection was deleted.
+// untouched, or put in after the selection was deleted. Tables are read
+// as the program reads them, and native data and RTF go in once more where
+// the caret lies a level above the deepest a document nests: nothing that
+// goes in nests deeper.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +18,12 @@
 
 #include "platform/gui/DataObject.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
 #include "tests/richtext/editor/edit/RVEditTestData.h"
 
 namespace {
@@ -33,13 +39,37 @@ public:
     TRVRTFEditInsertion Reader;
 };
 
+// A document of nothing that lies Depth deep, as the parents of a cell do.
+class TPlaceAbove : public TCustomRVData {
+public:
+    explicit TPlaceAbove(int Depth)
+        : FParent(Depth > 0 ? std::make_unique<TPlaceAbove>(Depth - 1) : nullptr) {}
+    uint16_t GetFlags() const override { return 0; }
+    void SetFlags(uint16_t) override {}
+    TCustomRVData* GetOuterParentData() const override { return FParent.get(); }
+
+private:
+    std::unique_ptr<TPlaceAbove> FParent;
+};
+
+// Editing data that lies as deep as a cell below Parent would (nothing but
+// the depth asks the parent).
+class TPlacedEditData : public TTestEditData {
+public:
+    TPlacedEditData(TRVStyle* AStyle, TCanvas* ACanvas, TRVEditorLink* AEditor, TCustomRVData* AParent)
+        : TTestEditData(AStyle, ACanvas, AEditor), Parent(AParent) {}
+    TCustomRVData* GetOuterParentData() const override { return Parent; }
+    TCustomRVData* Parent;
+};
+
 enum class TKind { Rvf, Rtf, Text, TextW, RvfOverSelection };
 
-void Insert(const AnsiString& Bytes, TKind Kind) {
+void Insert(const AnsiString& Bytes, TKind Kind, bool Deep = false) {
+    static TPlaceAbove above(RVMaxNestingDepth - 2);
     std::unique_ptr<TRVStyle> style = MakeEditStyle();
     TFixedMetricsCanvas canvas;
     TRtfEditor editor;
-    TTestEditData data(style.get(), &canvas, &editor);
+    TPlacedEditData data(style.get(), &canvas, &editor, Deep ? &above : nullptr);
     editor.Data = &data;
     data.AddTextItem("abcd", 0, 0);
     data.AddTextItem("ef", 1, -1);
@@ -107,6 +137,8 @@ void Insert(const AnsiString& Bytes, TKind Kind) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    static const bool registered = (RegisterTableItemClass(), RegisterRTFTableItemBuilder(), true);
+    (void)registered;
     const TBytes payload(Data, Data + Size);
     // A block as it lies on the clipboard: the length it claims, then bytes.
     for (int claim : {0, 1, -1}) {
@@ -126,6 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (claim == 0) Insert(AnsiString(read->begin(), read->end()), TKind::RvfOverSelection);
     }
     const AnsiString bytes(reinterpret_cast<const char*>(Data), Size);
+    Insert(bytes, TKind::Rvf, true);
+    Insert(bytes, TKind::Rtf, true);
     Insert(bytes, TKind::Rtf);
     Insert(bytes, TKind::Text);
     Insert(bytes, TKind::TextW);

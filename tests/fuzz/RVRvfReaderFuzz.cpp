@@ -3,18 +3,21 @@
 // a document that its checker finds sound and that writes itself in both
 // forms, each of which reads again into as many items and the same
 // background. Tables are read too, and every table read passes the table
-// checker; bullets and hotspots find image lists of four images by the
-// tags 0 to 3.
+// checker; nothing read nests deeper than the program takes, also read into
+// a cell a level above the deepest; bullets and hotspots find image lists
+// of four images by the tags 0 to 3.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -51,13 +54,16 @@ TComponent* FuzzImageList(int Tag) {
     return Tag >= 0 && Tag < 4 ? &lists[Tag] : nullptr;
 }
 
-// A top-level document that saves its styles.
+// A top-level document that saves its styles; with a parent it lies as
+// deep as a cell of that parent would (nothing else asks the parent).
 class TFuzzData : public TCustomRVData {
 public:
-    explicit TFuzzData(TRVStyle* AStyle) : Style(AStyle) {}
+    explicit TFuzzData(TRVStyle* AStyle, TCustomRVData* AParent = nullptr) : Style(AStyle), Parent(AParent) {}
     ~TFuzzData() override { Clear(); }
     TRVStyle* Style;
+    TCustomRVData* Parent;
     TRVStyle* GetRVStyle() const override { return Style; }
+    TCustomRVData* GetOuterParentData() const override { return Parent; }
     uint16_t GetFlags() const override { return 0x100; }
     void SetFlags(uint16_t) override {}
     TComponent* DoRVFImageListNeeded(int ImageListTag) override { return FuzzImageList(ImageListTag); }
@@ -77,6 +83,8 @@ void CheckTables(const TCustomRVData& Data) {
 void CheckSound(const TCustomRVData& Data) {
     AnsiString faults = CheckRVDataInvariants(Data);
     if (!faults.empty()) Broken("broken document:", faults);
+    faults = RVCheckNestingDepth(Data);
+    if (!faults.empty()) Broken("read too deep:", faults);
     CheckTables(Data);
 }
 
@@ -141,6 +149,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         CheckSound(document);
         if (!read && document.ItemCount() != 2) Broken("a failed insertion changed the document");
         if (index < 0 || index > document.ItemCount()) Broken("index out of the document");
+    }
+    {
+        // As an editor pastes it into a cell a level above the deepest: a
+        // table or note fits there, one inside it does not.
+        static TRVStyle above(nullptr);
+        static const std::vector<std::unique_ptr<TFuzzData>> parents = [] {
+            std::vector<std::unique_ptr<TFuzzData>> chain;
+            for (int depth = 0; depth < RVMaxNestingDepth - 1; ++depth)
+                chain.push_back(
+                    std::make_unique<TFuzzData>(&above, chain.empty() ? nullptr : chain.back().get()));
+            return chain;
+        }();
+        TRVStyle style(nullptr);
+        TFuzzData cell(&style, parents.back().get());
+        cell.AddTextItem("cell", 0, 0);
+        int index = 1;
+        TColor color = clNone;
+        bool read = RVReadRvf(bytes, cell, index, false, nullptr, color);
+        CheckSound(cell);
+        if (!read && cell.ItemCount() != 1) Broken("a failed insertion into a cell changed it");
     }
     return 0;
 }

@@ -53,6 +53,17 @@ def doc(body):
     return (HEAD + body + '}').encode('latin-1')
 
 
+def nested(levels, level=1):
+    """Tables nested levels deep as the engine's writer puts them: a nested
+    row's cells first, its definition after them."""
+    text = r'\pard\intbl\itap%d t%d\par' % (level, level)
+    inner = nested(levels, level + 1) if level < levels else r'\pard\intbl\itap%d deep' % level
+    if level == 1:
+        return r'\trowd\cellx6000' + text + inner + r'\pard\intbl\itap1\cell\row'
+    return (text + inner + r'\pard\intbl\itap%d\nestcell{\*\nesttableprops\trowd\itap%d\cellx%d\nestrow}'
+            % (level, level, 6000 - 100 * level))
+
+
 SAMPLES = {
     'text.rtf': doc(r'\pard\qc\b \'cf\'f0\'e8\'e2\'e5\'f2\b0 , {\i world}\par\pard\fi-360\li720\sb120\sa60 second'
                     r'\line third\tab fourth\par \u1055?\u-3913 ?\~\emdash\par'),
@@ -67,6 +78,8 @@ SAMPLES = {
                      r'\trowd\lastrow\cellx900\pard\intbl f\cell\row\trowd\cellx2000\pard\intbl g\cell\row\pard after'),
     'nested.rtf': doc(r'\trowd\cellx3000\pard\intbl a\par\itap2 x\nestcell y\nestcell{\*\nesttableprops\trowd'
                       r'\cellx1000\cellx2000\nestrow}\itap1\cell\row\pard unfinished\intbl z\cell\pard end'),
+    # Deeper than a document nests: the levels past it are text of the deepest cell.
+    'tables_nested_forty.rtf': doc(nested(40) + r'\pard after\par'),
     'engine_table.rtf': doc(r'\trowd\zorozudotbw300\zorozudocbw120\zorozudocbh40\cellx1000\zorozudocbw-30'
                             r'\cellx2000\pard\intbl\itap1 a\cell b\cell\row'),
     'lists.rtf': doc(r'{\*\listtable{\list\listtemplateid1\listid7{\listlevel\levelnfc0\levelstartat3'

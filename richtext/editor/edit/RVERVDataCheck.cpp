@@ -5,6 +5,7 @@
 
 #include "platform/rtl/FaultList.h"
 #include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/layout/CRVFDataCheck.h"
 
 namespace {
@@ -74,6 +75,8 @@ AnsiString CheckEditInvariants(const TRVEditRVData& Data) {
     TFaultList out(std::numeric_limits<int>::max());
     if (AnsiString document = CheckRVDataInvariants(Data); !document.empty()) out.Add(document);
     if (AnsiString layout = CheckFormattedInvariants(Data); !layout.empty()) out.Add(layout);
+    // What the editor makes its readers take back.
+    if (AnsiString nesting = RVCheckNestingDepth(Data); !nesting.empty()) out.Add(nesting);
     CheckCaret(Data, out);
     CheckList(*Data.UndoList, "the undo list", out);
     CheckList(*Data.RedoList, "the redo list", out);

@@ -1,6 +1,7 @@
 // The editing data's invariant checker: the document and its layout as the
-// engine checks them, a caret on a line of positions it agrees with, and
-// undo lists whose groups and records belong to them.
+// engine checks them, a caret on a line of positions it agrees with, undo
+// lists whose groups and records belong to them, and documents nested no
+// deeper than the readers take.
 #pragma once
 
 #include "richtext/editor/edit/RVERVData.h"

@@ -4,6 +4,7 @@
 // checkpoints and sticking items kept sound.
 #include "platform/rtl/FaultList.h"
 #include "richtext/editor/edit/RVERVData.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 
@@ -93,6 +94,8 @@ public:
     bool Run(AnsiString& Text) {
         JoinCaretParagraph();
         if (D.IsParaOptionSet(I.ParaNo, rvpaoReadOnly)) return Refuse();
+        // Nothing nests deeper than the readers take what is saved.
+        if (!RVNestingFits(D, I)) return Refuse();
         if (InheritTag && I.StyleNo >= 0 && HasNoTag(I.Tag) && I.StyleNo == D.CurrentTextStyle)
             I.Tag = DuplicateTag(D.CaretTag);
         switch (FindPlace()) {

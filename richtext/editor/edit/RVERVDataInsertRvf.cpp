@@ -143,10 +143,13 @@ bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool&
     if (staged <= 0) return true;
     // Alike neighbours after the first item join while they lie behind the
     // document, unrecorded: the insertion's record takes the joined items.
+    // Inside items first, while no entry is empty: a join there checks the
+    // whole document in a checking build.
+    for (int i = ItemCount() - 1; i >= StageAt + 2; --i)
+        if (GetItem(i)->StyleNo < 0) MergeItemsInSubDocuments(i);
     // From the end, so that a freed item (its entry left empty) is never
     // looked at again.
     for (int i = ItemCount() - 1; i >= StageAt + 2; --i) {
-        if (GetItem(i)->StyleNo < 0) MergeItemsInSubDocuments(i);
         if (!CanMergeItems(i - 1, GetItem(i - 1), false, GetItem(i))) continue;
         TCustomRVItemInfo& first = LiveItem(i - 1);
         TCustomRVItemInfo& second = LiveItem(i);
@@ -253,6 +256,13 @@ bool TRVEditRVData::FinishDocumentInsertion(bool ReadOk, int Before, int Count, 
         // first are recorded like those of a whole reading.
         if (Before >= 0 && Count > 0)
             RecordInsertedRange(Before + 1, std::min(Count, ItemCount() - Before - 1));
+        // Nothing continues a full-line item the reading broke off after.
+        if (const int last = Before + std::max(std::min(Count, ItemCount() - Before - 1), 0);
+            Before >= 0 && last + 1 < ItemCount() && LiveItem(last).GetBoolValue(iqFullLine) &&
+            !IsParaStart(last + 1)) {
+            bool full = false;
+            UndoableSetContinuesParagraph(last + 1, false, full, -1);
+        }
         Format();
         InvalidateControl();
         BeepRefusal();

@@ -278,9 +278,15 @@ TStreamContext* ContextOf(const TCell* Cell) {
 
 // The cell's document after a 4-byte length: the whole, or page by page
 // the content of its page with the layout block that tells where the page
-// cut its paragraphs.
+// cut its paragraphs. Always in the binary form: the table's record is
+// hexed whole in the text form, and hexed again at every level, nested
+// tables would double a level.
 std::string CellDataBlock(TCell& Cell, TStreamContext& Context) {
     TRVMemoryStream stream;
+    TCustomRVData& data = *Cell.GetRVData();
+    const TRVFOptions options = data.GetRVFOptions();
+    data.SetRVFOptions(TRVFOptions(options | rvfoSaveBinary));
+    TScopeGuard restoreForm([&] { data.SetRVFOptions(options); });
     int64_t start = BeginRvfBinaryLine(stream);
     if (TCellPtblRVData* page = Context.CellPageData; page && page->PageCount() > 0) {
         int pageNo = Context.CellPageNo;
@@ -295,7 +301,7 @@ std::string CellDataBlock(TCell& Cell, TStreamContext& Context) {
             layout.EndsInsidePara = endOffs < page->ItemEndOffset(endNo) ||
                                     (endNo + 1 < page->ItemCount() && !page->IsParaStart(endNo + 1));
             TRVFOptions options = page->GetRVFOptions();
-            page->SetRVFOptions(TRVFOptions(options | rvfoSaveLayout));
+            page->SetRVFOptions(TRVFOptions(options | rvfoSaveLayout | rvfoSaveBinary));
             TScopeGuard restore([&] { page->SetRVFOptions(options); });
             if (!page->SavePageRVF(stream, pageNo, &layout, clNone))
                 throw EWriteError("A table cell could not be written");

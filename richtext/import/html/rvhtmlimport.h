@@ -176,6 +176,7 @@ TRVHtmlReadResult ReadHtmlDocument(std::string_view Html);
 TRVHtmlReadResult ReadHtmlDocument(std::string_view Html, TRvHtmlImporter& Importer);
 
 // Describes the first broken invariant of a document built from HTML (its
-// structure, and style, paragraph and list numbers its style sheet has, in
-// table cells too), or returns empty.
+// structure, style, paragraph and list numbers its style sheet has, in
+// table cells too, and tables nested no deeper than RVMaxNestingDepth), or
+// returns empty.
 AnsiString CheckHtmlDocumentInvariants(const TCustomRVData& Data);

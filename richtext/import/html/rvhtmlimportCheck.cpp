@@ -1,13 +1,16 @@
 // The checker of documents built from HTML: the engine's structure checks,
 // and style, paragraph and list numbers that the style sheet has, through
-// every sub-document, and the grids of tables.
+// every sub-document, the grids of tables, and tables nested no deeper
+// than a document may nest.
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/import/html/rvhtmlimport.h"
 
 AnsiString CheckHtmlDocumentInvariants(const TCustomRVData& Data) {
     AnsiString faults = CheckRVDataInvariants(Data);
+    if (faults.empty()) faults = RVCheckNestingDepth(Data);
     if (!faults.empty()) return faults;
     TRVStyle* style = Data.GetRVStyle();
     if (!style) return "no style sheet";

@@ -2,6 +2,7 @@
 // cell as its tags come, with spans merged, and joins the document that
 // holds it at its closing tag (or at the end of the text).
 #include "richtext/editor/tables/RVTable.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/import/html/rvhtmlimport_p.h"
 
 // A table under construction with the row and column of its last cell.
@@ -119,7 +120,9 @@ void THtmlImportRun::LeaveCaption() {
 void THtmlImportRun::TableOpenTag() {
     LeaveCaption();
     if (!CurData) return;
-    if (int(FContainers.size()) + 3 > HtmlMaxContainers) {
+    // A table whose cells would nest deeper than a document may is not
+    // made: its rows and cells go on in the table around it.
+    if (int(FContainers.size()) + 3 > HtmlMaxContainers || RVNestingDepth(*CurData) + 1 > RVMaxNestingDepth) {
         Warn("tables nested too deep");
         return;
     }

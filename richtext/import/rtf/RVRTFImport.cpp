@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVMarker.h"
 
@@ -105,6 +106,7 @@ TRVRTFReadResult ReadRtfDocument(std::string_view Bytes, TRVRTFReaderProperties&
 AnsiString CheckRTFDocumentInvariants(const TCustomRVData& Data) {
     AnsiString faults = CheckRVDataInvariants(Data);
     if (faults.empty()) CheckStyles(Data, faults);
+    if (faults.empty()) faults = RVCheckNestingDepth(Data);
     for (int i = 0; i < Data.ItemCount() && faults.empty(); ++i)
         if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(Data.GetItem(i));
             note && note->Document) {

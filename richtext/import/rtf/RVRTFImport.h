@@ -46,6 +46,7 @@ TRVRTFReadResult ReadRtfDocument(std::string_view Bytes);
 TRVRTFReadResult ReadRtfDocument(std::string_view Bytes, TRVRTFReaderProperties& Options);
 
 // Describes the first broken invariants of a document built from RTF (its
-// structure and checkpoints, in its notes too, and style, paragraph and
-// list numbers that its style sheet has), or returns empty.
+// structure and checkpoints, in its notes too, style, paragraph and list
+// numbers that its style sheet has, and documents nested no deeper than
+// RVMaxNestingDepth), or returns empty.
 AnsiString CheckRTFDocumentInvariants(const TCustomRVData& Data);

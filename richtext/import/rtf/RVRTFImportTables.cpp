@@ -111,6 +111,18 @@ void TRVRTFImportRun::MoveOutCell(TRVRTFCellData& Cell) {
     Cell.Clear();
 }
 
+bool TRVRTFImportRun::NestsWithin(TRVRTFTableGrid& Grid) const {
+    // The table is the top of the stack: its cells lie one level below it.
+    const int room = RVMaxNestingDepth - (FBaseDepth + int(FSubStack.size()));
+    if (room < 0) return false;
+    for (int r = 0; r < Grid.RowCount(); ++r)
+        for (int c = 0; c < Grid.ColCount(); ++c)
+            if (TRVRTFGridCell* cell = Grid.Cell(r, c);
+                cell && RVItemsNestingDepth(*cell->Data, 0, -1, room) > room)
+                return false;
+    return true;
+}
+
 bool TRVRTFImportRun::TableEnd(bool Forced) {
     TRVRTFSubDataInfo* table = TopTable();
     if (!table) return true;
@@ -136,7 +148,9 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
             UnlistRTFCellNumbering(table->Table->CollectedCell(i));
     if (grid->RowCount() > 0 && grid->ColCount() > 0) {
         TRVRTFTableBuilder* builder = Props.TableBuilder ? Props.TableBuilder : RegisteredRTFTableBuilder();
-        if (!builder) builder = &FDefaultTableBuilder;
+        // A table whose cells would nest deeper than a document may becomes
+        // the paragraphs of its cells, in the cell or document around it.
+        if (!builder || !NestsWithin(*grid)) builder = &FDefaultTableBuilder;
         builder->BuildTable(*grid, paraNo, *this);
     }
     if (!table->RowComplete) {

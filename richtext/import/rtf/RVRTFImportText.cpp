@@ -172,6 +172,7 @@ TRVRTFImportRun::~TRVRTFImportRun() = default;
 TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     FTwipsToPixels = GetScreenPixelsPerInchY() / 1440.0;
     FStyle = Root->GetRVStyle();
+    FBaseDepth = RVNestingDepth(*Root);
     Reader = std::make_unique<TRVRTFReader>(nullptr);
     TRVRTFReader& r = *Reader;
     r.PixelsPerInch = GetScreenPixelsPerInchY();
@@ -456,6 +457,12 @@ void TRVRTFImportRun::Note(TRVRTFNoteEventType What, TRVRTFPosition Position) {
         PlaceNoteReference(Position);
         break;
     case rtf_ne_Start: {
+        // A body that would lie deeper than a document may nest: the note's
+        // text is read where it stands.
+        if (FBaseDepth + int(FSubStack.size()) + 1 > RVMaxNestingDepth) {
+            FTextNoteDepth = int(FSubStack.size());
+            break;
+        }
         if (FLastNoteRef < 0 || FLastNoteRefData != FCurrent) PlaceNoteReference(Position);
         if (FLastNoteRef < 0 || FLastNoteRefData != FCurrent) break;
         TCustomRVData& data = *FCurrent;
@@ -516,6 +523,13 @@ void TRVRTFImportRun::Note(TRVRTFNoteEventType What, TRVRTFPosition Position) {
     }
     case rtf_ne_End:
         FLastNoteRef = -1;
+        if (FTextNoteDepth >= 0) {
+            // Tables its text left open end with it.
+            while (int(FSubStack.size()) > FTextNoteDepth && FSubStack.back()->Table)
+                TableEnd(true);
+            FTextNoteDepth = -1;
+            break;
+        }
         // Tables the note left open end with it.
         while (!FSubStack.empty() && int(FSubStack.size()) > FOpenNoteDepth && FSubStack.back()->Table)
             TableEnd(true);

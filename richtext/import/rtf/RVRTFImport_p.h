@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/import/rtf/RVRTFFields.h"
 #include "richtext/import/rtf/RVRTFReaderProperties.h"
@@ -126,6 +127,9 @@ private:
     TRVRTFSubDataInfo* TopTable();
     void TableStart();
     bool TableEnd(bool Forced);
+    // Whether the table on top of the stack, with what its cells hold, lies
+    // within the depth a document may nest.
+    bool NestsWithin(TRVRTFTableGrid& Grid) const;
     void CellEnd();
     void RowEnd();
     void FillEmptyCell(TRVRTFCellData& Cell);
@@ -151,6 +155,9 @@ public:
     TRVRTFReaderProperties& Props;
     TCustomRVData* Root;
     TCustomRVData* FCurrent;
+    // How deep Root lies (RVNestingDepth); each entry of the sub-document
+    // stack is a level below it.
+    int FBaseDepth = 0;
     TRVStyle* FStyle = nullptr;
     std::unique_ptr<TRVRTFReader> Reader;
     int FIndex;
@@ -171,6 +178,9 @@ public:
     TCustomRVData* FOpenNoteData = nullptr;
     int FOpenNote = -1;
     int FOpenNoteDepth = 0;
+    // A note read as text where it stands (its body would nest too deep):
+    // the depth of the sub-document stack at its start; -1 when none is.
+    int FTextNoteDepth = -1;
     // Items of an unfinished table row or of a table builder are being
     // placed: no list markers are added before them.
     bool FMovingOut = false;

@@ -154,6 +154,8 @@ private:
     TRVRTFErrorCode EmitPending(bool SyncTables, bool AllowClosing);
     TRVRTFErrorCode FireText(TRVRTFPosition Position);
     TRVRTFErrorCode SyncTableLevel(bool AllowClosing);
+    // The paragraph lies in a table deeper than RVRTFMaxTableLevel.
+    bool BeyondTableLevels() const { return FState.Para().EffectiveTableLevel() > RVRTFMaxTableLevel; }
     bool FireTable(TRVRTFTableEventKind Kind);
     void UpdateMarker();
     TRVRTFErrorCode UnicodeChar(int Param);

@@ -500,6 +500,8 @@ TRVRTFErrorCode TRVRTFReader::TableProperty(int Index, int Param) {
 std::optional<TRVRTFErrorCode> TRVRTFReader::TableMarkProperty(int Index, int Param) {
     switch (Index) {
     case ipropRowEnd: {
+        // A row deeper than the tables kept ends nothing.
+        if (BeyondTableLevels()) return rtf_ec_OK;
         TRVRTFRowProperties& row = FState.EditRow();
         if (row.TrailingCell) {
             if (!row.Cells.empty()) row.Cells.pop_back();
@@ -518,14 +520,15 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::TableMarkProperty(int Index, int Pa
         if (TRVRTFErrorCode r = SyncTableLevel(true); r) return r;
         if (TRVRTFErrorCode r = EmitPending(false, false); r) return r;
         FNextPosition = rtf_ts_NewPara;
-        FireTable(rvf_tbl_CellEnd);
+        // A cell deeper than the tables kept ends a paragraph of the deepest.
+        if (!BeyondTableLevels()) FireTable(rvf_tbl_CellEnd);
         return rtf_ec_OK;
     case ipropInTable:
         if (!FState.Para().InTable) FState.EditPara().InTable = true;
         return rtf_ec_OK;
     case ipropTableLevel: {
         TRVRTFParaProperties& para = FState.EditPara();
-        para.TableLevel = std::clamp(Param, 0, RVRTFMaxTableLevel);
+        para.TableLevel = std::clamp(Param, 0, RVRTFMaxTableLevel + 1);
         para.InTable = Param > 0;
         return rtf_ec_OK;
     }

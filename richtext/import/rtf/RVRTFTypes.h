@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/canvas/Graphics.h"
+#include "richtext/engine/document/RVNesting.h"
 
 // Where an emitted text goes.
 enum TRVRTFPosition : uint8_t { rtf_ts_ContinuePara, rtf_ts_NewLine, rtf_ts_NewPara };
@@ -88,8 +89,10 @@ inline constexpr TColor RVRTFAutoColor = 0xFF000008;
 // ---- limits on what one document may make the reader hold
 // Nesting deeper than this is refused as a bad file (rtf_ec_StackOverflow).
 inline constexpr int RVRTFMaxGroupDepth = 1 << 18;
-// Tables nested in tables; deeper levels are read as the deepest one.
-inline constexpr int RVRTFMaxTableLevel = 32;
+// Tables nested in tables, as deep as a document nests: the text of deeper
+// levels is read into the deepest table's cell, their cell ends as
+// paragraph ends and their row ends as nothing.
+inline constexpr int RVRTFMaxTableLevel = RVMaxNestingDepth;
 // Bytes of one picture or embedded object; more make it unusable.
 inline constexpr int64_t RVRTFMaxPictureData = int64_t(64) << 20;
 // Font, style, list and bookmark names, numbering and level texts.

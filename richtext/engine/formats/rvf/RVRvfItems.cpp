@@ -427,8 +427,16 @@ void TCustomRVNoteItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int,
         if (!Document->SaveRvfEx(Stream, rvfssDocument, nullptr, clNone)) throw EZoroZudoError(errRVFDocProp);
         EndRvfBinaryLine(Stream, start);
     } else {
+        // The body in the binary form, hexed once here: hexed at every
+        // level, notes in notes would double a level.
         TRVMemoryStream memory;
-        if (!Document->SaveRvfEx(memory, rvfssDocument, nullptr, clNone)) throw EZoroZudoError(errRVFDocProp);
+        const TRVFOptions options = Document->GetRVFOptions();
+        Document->SetRVFOptions(TRVFOptions(options | rvfoSaveBinary));
+        {
+            TScopeGuard restore([&] { Document->SetRVFOptions(options); });
+            if (!Document->SaveRvfEx(memory, rvfssDocument, nullptr, clNone))
+                throw EZoroZudoError(errRVFDocProp);
+        }
         WriteRvfLine(Stream, StringToHex(std::string_view(reinterpret_cast<const char*>(memory.Memory()),
                                                           std::size_t(memory.Size()))));
     }

@@ -108,7 +108,7 @@ bool TRVFReader::TakeUnpaidMemory(int64_t Bytes) {
 }
 
 bool TRVFReader::ReadSubDocument(std::string_view Bytes, TCustomRVData& Doc, TRVLayoutInfo* Layout) {
-    if (FDepth + 1 >= RVFMaxDepth) return false;
+    if (FDepth + 1 > RVMaxNestingDepth) return false;
     TRVFReader nested(Doc, false, FDepth + 1, this);
     nested.StartIndex = Doc.ItemCount();
     nested.FReadsLayout = Layout != nullptr;
@@ -613,6 +613,10 @@ bool TRVFReader::ReadRecordItem(const AnsiString* Line) {
             FPendingCheckpoint.reset();
             return true;
         }
+        // Documents of its own (a table's cells, also those no record
+        // filled) that would lie too deep; what they hold was read at
+        // their depth.
+        if (FDepth + 1 > RVMaxNestingDepth && RVItemNestingDepth(*item, 0) > 0) return false;
         int textStyle = item->GetAssociatedTextStyleNo();
         if (textStyle < -1) {
             // No text style has such a number.
@@ -860,7 +864,8 @@ bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool Who
 
 std::unique_ptr<TRVFReader> RVReadRvfHeld(std::string_view Bytes, TCustomRVData& Data, int Index,
                                           bool WholeDocument, TRVBackground* Background) {
-    auto reader = std::make_unique<TRVFReader>(Data, WholeDocument, 0, nullptr);
+    // Counted from where the stream goes: a cell's documents lie below it.
+    auto reader = std::make_unique<TRVFReader>(Data, WholeDocument, RVNestingDepth(Data), nullptr);
     reader->Background = Background;
     reader->StartIndex = WholeDocument ? 0 : std::clamp(Index, 0, Data.ItemCount());
     bool ok = reader->Read(Bytes);

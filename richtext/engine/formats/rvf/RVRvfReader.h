@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "richtext/engine/document/CRVData.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/style/RVStyleTemplates.h"
 
@@ -17,9 +18,6 @@ class TParaInfos;
 class TRVListInfos;
 class TCustomRVInfos;
 class TRVDocParameters;
-
-// Nested note bodies and sub-documents deeper than this are refused.
-inline constexpr int RVFMaxDepth = 32;
 
 // What a reading may spend, in all, on memory that no bytes of its records
 // pay for (the positions a merged table cell covers): this, enough for the
@@ -36,7 +34,8 @@ inline constexpr int64_t RVFUnpaidAllowance = int64_t(192) << 20;
 // record's colour (into Color) and style and picture (into Background,
 // when given). Answers false for a damaged stream and then leaves Data,
 // its style sheet and Background as they were; RVFWarnings of Data's root
-// tells what was repaired.
+// tells what was repaired. Sub-documents (cells, note bodies) that would lie
+// deeper than RVMaxNestingDepth in Data's tree make the stream damaged.
 bool RVReadRvf(std::string_view Bytes, TCustomRVData& Data, int& Index, bool WholeDocument,
                TRVLayoutInfo* Layout, TColor& Color, TRVBackground* Background = nullptr);
 
@@ -107,6 +106,8 @@ private:
     bool FWholeDocument;
     // A sub-document whose layout block its item wants.
     bool FReadsLayout = false;
+    // How deep FData lies (RVNestingDepth), the outermost reading's target
+    // counted too.
     int FDepth;
     TRVFReader* FParent;
     TRVFOptions FOptions;

@@ -26,6 +26,7 @@
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVPictures.h"
@@ -186,7 +187,7 @@ TEST(EditorDragDrop, ASelectionDraggedInsideTheEditorMovesAndOneUndoPutsItBack) 
 TEST(EditorDragDrop, AMoveWhoseCopyDoesNotGoInKeepsItsSourceAndOneThatGoesInMovesItOnce) {
     RegisterTableItemClass();
     std::string nested = "deep";
-    for (int d = 0; d < 32; ++d)
+    for (int d = 0; d < RVMaxNestingDepth; ++d)
         nested = "[1x1:" + nested + "]";
     enum TTaken { Moved, Kept, MovedOrKept };
     struct TCase {
@@ -204,8 +205,8 @@ TEST(EditorDragDrop, AMoveWhoseCopyDoesNotGoInKeepsItsSourceAndOneThatGoesInMove
         // Moved once the native reader takes such a grid.
         {"a table of 250 x 250 merged into one cell",
          [](TCustomRVData& D) { AddMergedTable(D, 250, "cell"); }, "[250x250:cell]", true, MovedOrKept},
-        {"tables 32 deep, which the native reader refuses",
-         [](TCustomRVData& D) { AddNestedTables(D, 32, "deep"); }, nested, true, Kept},
+        {"tables as deep as a document nests",
+         [](TCustomRVData& D) { AddNestedTables(D, RVMaxNestingDepth, "deep"); }, nested, true, Moved},
         {"a drop the application refuses", [](TCustomRVData& D) { AddMergedTable(D, 2, "cell"); },
          "[2x2:cell]", false, Kept,
          [](TDragWindow& W) {

@@ -579,6 +579,29 @@ TEST(EditorPaste, WhatCannotGoInLeavesTheDocumentAndItsUndoAlone) {
     std::remove(notPicture.c_str());
 }
 
+// RTF that breaks off after a table keeps what it read, the text after the
+// caret on a paragraph of its own after the table, as after a whole read;
+// one undo gives back the document.
+TEST(EditorPaste, RtfThatBreaksOffAfterATableLeavesTheTextAfterItOnItsOwnParagraph) {
+    RegisterClipboardFormats();
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    TMemoryClipboard clipboard;
+    TEditorWindow w({"abcd"});
+    // After "a".
+    w.Data().SetCaretAt(0, 2);
+    const std::vector<std::string> before = ItemStates(w.Data());
+    PutOnClipboard(ClipboardFormatRTF,
+                   Bytes("{\\rtf1 x\\par\\trowd\\cellx1000\\pard\\intbl y\\cell\\row{\\b"));
+    w.Editor->Paste();
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    EXPECT_EQ(w.Text(), "ax\n[]\nbcd");
+    ASSERT_EQ(w.Data().UndoList->Count(), 1);
+    w.Editor->Undo();
+    EXPECT_EQ(ItemStates(w.Data()), before);
+    EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+}
+
 TEST(EditorPaste, AFileShowsProgressAndIsUndoneInOneStep) {
     TEditorWindow w({"abcd"});
     w.Data().SetCaretAt(0, 3);

@@ -8,6 +8,8 @@
 #include "TableDump.h"
 #include "TableTestData.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/document/RVNesting.h"
+#include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfFuncs.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "support/HeldBytes.h"
@@ -482,20 +484,67 @@ TEST(RVTableRvf, ADamagedRecordLeavesTheDocumentAsItWas) {
     }
 }
 
-TEST(RVTableRvf, TablesNestedBeyondTheReadersDepthAreRefused) {
-    for (int depth : {RVFMaxDepth - 2, RVFMaxDepth + 2}) {
-        SCOPED_TRACE(depth);
+// Tables nested as deep as a document may nest read back whole; one level
+// more is refused, also where the stream goes into a cell, whose documents
+// lie a level deeper.
+TEST(RVTableRvf, TablesNestedBeyondTheDepthTheProgramTakesAreRefused) {
+    struct TCase {
+        const char* Name;
+        // Tables inside the outer one, and where the copy is read.
+        int Inner;
+        bool IntoCell;
+        bool Read;
+    } cases[] = {
+        {"as deep as a document nests", RVMaxNestingDepth - 1, false, true},
+        {"a level deeper", RVMaxNestingDepth, false, false},
+        {"a level less, into a cell", RVMaxNestingDepth - 2, true, true},
+        {"as deep as a document nests, into a cell", RVMaxNestingDepth - 1, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         TRvfTableFixture source;
-        Nest(*source.AddTable(1, 1).GetCell(0, 0), depth);
+        Nest(*source.AddTable(1, 1).GetCell(0, 0), c.Inner);
         std::string bytes = Save(source.Host, true);
         TRvfTableFixture copy;
-        copy.Host.AddTextItem("kept", 0, 0);
-        bool read = Read(copy.Host, bytes);
-        EXPECT_EQ(read, depth < RVFMaxDepth);
-        if (read)
-            EXPECT_EQ(DumpDoc(copy.Host, 0), DumpDoc(source.Host, 0));
-        else
-            EXPECT_EQ(DumpDoc(copy.Host, 0), "0/0 [kept]\n");
+        TRVTableCellData& cell = *copy.AddTable(1, 1).GetCell(0, 0);
+        cell.Clear();
+        cell.AddTextItem("kept", 0, 0);
+        TCustomRVData& target = c.IntoCell ? static_cast<TCustomRVData&>(cell) : copy.Host;
+        const std::string before = DumpDoc(target, 0);
+        const bool read = Read(target, bytes, 0, false);
+        EXPECT_EQ(read, c.Read);
+        if (read) {
+            EXPECT_EQ(DumpDoc(target, 0), DumpDoc(source.Host, 0) + (c.IntoCell ? "0/0 [kept]\n" : before));
+            EXPECT_EQ(RVCheckNestingDepth(copy.Host), "");
+        } else {
+            EXPECT_EQ(DumpDoc(target, 0), before);
+        }
+    }
+}
+
+// The text form hexes a table's record once, its cells inside in the
+// binary form: nested tables and a note's table in the deepest cell take it
+// a little more than twice the binary form, where hexing at every level
+// doubled it a level, and read back whole from both.
+TEST(RVTableRvf, NestedTablesTakeTheTextFormTwiceTheBinaryNotTwiceALevel) {
+    TRvfTableFixture source;
+    TRVTableCellData& outer = *source.AddTable(1, 1).GetCell(0, 0);
+    Nest(outer, 15);
+    TCustomRVData* deepest = &outer;
+    while (auto* table = dynamic_cast<TRVTableItemInfo*>(deepest->GetItem(0)))
+        deepest = table->GetCell(0, 0);
+    auto note = std::make_unique<TRVFootnoteItemInfo>(deepest, 0, 1, false);
+    auto inNote = std::make_unique<TRVTableItemInfo>(1, 1, note->Document.get());
+    inNote->GetCell(0, 0)->Clear();
+    inNote->GetCell(0, 0)->AddTextItem("in the note", 0, 0);
+    note->Document->AddItem("", std::move(inNote));
+    deepest->AddItem("", std::move(note));
+    const std::string binary = Save(source.Host, true), text = Save(source.Host, false);
+    EXPECT_LT(text.size(), 3 * binary.size());
+    for (const std::string* bytes : {&binary, &text}) {
+        TRvfTableFixture copy;
+        ASSERT_TRUE(Read(copy.Host, *bytes));
+        EXPECT_EQ(DumpDoc(copy.Host, 0), DumpDoc(source.Host, 0));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/formats/RVSaveFile.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
@@ -699,7 +700,7 @@ TEST_F(RVRvfTest, LengthsBeyondTheDataAndDeepNotesAreRefused) {
     EXPECT_FALSE(Load(std::string("-8 1 3\r\n-3 3 0 0 2 0 0\r\np\r\nTBitmap\r\n\xff\xff\xff\x7f", 36), copy));
     // Notes inside notes, deeper than any document has them.
     std::string body = "-8 1 3\r\n0 1 0 0 0 0\r\nx\r\n";
-    for (int depth = 0; depth < RVFMaxDepth + 2; ++depth) {
+    for (int depth = 0; depth < RVMaxNestingDepth + 2; ++depth) {
         auto n = uint32_t(body.size());
         std::string size{char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char(n >> 24)};
         body = "-8 1 3\r\n-203 8 0 0 2 0 0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n1\r\nfn\r\n" + size + body;

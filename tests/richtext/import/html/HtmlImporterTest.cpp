@@ -3,6 +3,7 @@
 // what the importer refuses.
 #include "HtmlTestSupport.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
@@ -425,4 +426,28 @@ TEST(HtmlImporter, ListsInCellsNumberInTheDocument) {
             inCells += line.find("table") != std::string::npos;
         EXPECT_EQ(listed > 0, inCells > 0) << html;
     }
+}
+
+// HTML read into a cell nests its tables from the cell's depth: a table
+// whose cells would lie deeper than a document nests is not made, its rows
+// and cells going on in the table around it, as past the importer's own
+// cap.
+TEST(HtmlImporter, TablesNestNoDeeperThanADocumentWhereTheHtmlGoes) {
+    TRVHtmlDocument document;
+    TCustomRVData* cell = &document;
+    for (int level = 0; level < RVMaxNestingDepth - 1; ++level) {
+        auto table = std::make_unique<TRVTableItemInfo>(1, 1, cell);
+        TRVTableCellData* inner = table->GetCell(0, 0);
+        cell->AddItem("", std::move(table));
+        inner->Clear();
+        cell = inner;
+    }
+    ASSERT_EQ(RVNestingDepth(*cell), RVMaxNestingDepth - 1);
+    TRvHtmlImporter importer(nullptr);
+    importer.Document = cell;
+    importer.ImportHtml("<table><tr><td>a<table><tr><td>b</td></tr></table></td></tr></table>");
+    EXPECT_EQ(CheckHtmlDocumentInvariants(document), "");
+    EXPECT_EQ(DescribeItems(*cell), (Items{"|table 2x1"}));
+    EXPECT_EQ(CellItems(*cell, 0, 0, 0), "|s0:a");
+    EXPECT_EQ(CellItems(*cell, 0, 1, 0), "|s0:b");
 }

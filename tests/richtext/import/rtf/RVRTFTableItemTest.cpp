@@ -10,6 +10,7 @@
 #include "RVRTFTestSupport.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/engine/document/RVNesting.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
@@ -492,6 +493,138 @@ TEST(RVRTFMergedRowsLibreOfficeTest, ReadsWhatLibreOfficeMakesOfThem) {
     ASSERT_GT(read.Document->ItemCount(), 0);
     EXPECT_EQ(ItemUtf8(*read.Document, 0), "before");
     EXPECT_EQ(ShapesWithTextAfter(*read.Document), expected);
+}
+
+// Appends tables Levels deep, one cell each: the cell of level L holds "tL"
+// and the next table, the innermost cell "deep".
+void AddNestedTables(TCustomRVData& Data, int Levels) {
+    TCustomRVData* into = &Data;
+    for (int level = 1; level <= Levels; ++level) {
+        auto table = std::make_unique<TRVTableItemInfo>(1, 1, into);
+        TRVTableCellData* cell = table->GetCell(0, 0);
+        into->AddItem("", std::move(table));
+        cell->Clear();
+        cell->AddTextItem("t" + IntToStr(level), 0, 0);
+        into = cell;
+    }
+    into->AddTextItem("deep", 0, 0);
+}
+
+// The cell of the innermost table of Data, or Data without tables, emptied.
+TCustomRVData& DeepestCell(TCustomRVData& Data) {
+    TCustomRVData* cell = &Data;
+    for (bool found = true; found;) {
+        found = false;
+        for (int i = 0; i < cell->ItemCount() && !found; ++i)
+            if (auto* table = dynamic_cast<TRVTableItemInfo*>(cell->GetItem(i))) {
+                cell = table->GetCell(0, 0);
+                found = true;
+            }
+    }
+    cell->Clear();
+    return *cell;
+}
+
+// The text ItemCellText gives for tables nested Levels deep, Kept of them
+// tables and the deeper ones's texts in the deepest cell kept, after
+// Break ("|" a paragraph, "/" a line) each.
+std::string NestedText(int Levels, int Kept, const char* Break) {
+    std::string inner = "deep";
+    for (int level = Levels; level > Kept; --level)
+        inner = "t" + std::to_string(level) + Break + inner;
+    for (int level = Kept; level >= 1; --level)
+        inner = "{[t" + std::to_string(level) + "|" + inner + ":0]}";
+    return inner;
+}
+
+// Tables nest in a read document as deep as a document may, from the
+// file's top or from the cell the RTF goes into. The text of deeper levels
+// goes into the deepest cell kept, in its order: a file's levels past the
+// deepest that any document takes as its paragraphs, a table that would
+// nest too deep where the RTF goes as the lines of its rows, instead of
+// rows and cells folded into the deepest table.
+TEST(RVRTFTableItemTest, TablesNestedDeeperThanADocumentNestsBecomeTheTextOfTheDeepestCell) {
+    struct TCase {
+        const char* Name;
+        int Levels;
+        // How deep the cell the RTF goes into lies (0: a document of its own).
+        int Into;
+        const char* Break;
+    } cases[] = {
+        {"as deep as a document nests", RVMaxNestingDepth, 0, ""},
+        {"a level deeper", RVMaxNestingDepth + 1, 0, "|"},
+        {"forty levels", 40, 0, "|"},
+        {"three levels into a cell a level above the deepest", 3, RVMaxNestingDepth - 1, "/"},
+        {"two levels into the deepest cell", 2, RVMaxNestingDepth, "/"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFDocument written;
+        AddNestedTables(written, c.Levels);
+        const std::string rtf = WrittenRtf(written);
+        TRVRTFDocument target;
+        AddNestedTables(target, c.Into);
+        TCustomRVData* cell = &DeepestCell(target);
+        ASSERT_EQ(RVNestingDepth(*cell), c.Into);
+        TRVRTFTableItemBuilder builder;
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        options.TableBuilder = &builder;
+        auto stream = StreamOf(rtf);
+        int index = 0;
+        EXPECT_EQ(options.ReadRTFFromStream(*stream, cell, index), rtf_ec_OK);
+        EXPECT_EQ(CheckRTFDocumentInvariants(target), "");
+        ExpectSoundTables(target);
+        const int kept = std::min(c.Levels, RVMaxNestingDepth - c.Into);
+        // The writer ends the document with an empty paragraph.
+        EXPECT_EQ(ItemCellText(*cell), NestedText(c.Levels, kept, c.Break) + "|");
+    }
+}
+
+// A note whose body would lie deeper than a document nests is read as its
+// text where it stands; tables in a note's body nest from the body's depth.
+TEST(RVRTFTableItemTest, ANoteThatCannotNestIsReadAsTextAndTablesInANoteNestFromItsBody) {
+    const std::string withTable =
+        "a{\\footnote\\pard x\\par" + ItemRow("\\cellx500", "\\pard\\intbl y\\cell") + "}b\\par";
+    struct TCase {
+        const char* Name;
+        int Into;
+        std::string Body;
+        std::string Read;
+        // The note's body; none when the note is read as text.
+        std::string Note;
+    } cases[] = {
+        {"a note into the deepest cell", RVMaxNestingDepth, "a{\\footnote\\pard x\\par y}b\\par", "a+x|y+b",
+         ""},
+        {"a note holding a table into the deepest cell", RVMaxNestingDepth, withTable, "a+x|y|b", ""},
+        {"a note into a cell above the deepest", RVMaxNestingDepth - 1, "a{\\footnote\\pard x}b\\par",
+         "a+[item -203]+b", "x"},
+        {"a note holding a table into a cell above the deepest", RVMaxNestingDepth - 1, withTable,
+         "a+[item -203]|b", "x|y"},
+        {"a note holding a table into a cell two above the deepest", RVMaxNestingDepth - 2, withTable,
+         "a+[item -203]|b", "x|{[y:33]}"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFDocument target;
+        AddNestedTables(target, c.Into);
+        TCustomRVData& cell = DeepestCell(target);
+        TRVRTFTableItemBuilder builder;
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        options.TableBuilder = &builder;
+        auto stream = StreamOf("{\\rtf1{\\fonttbl{\\f0 Arial;}}" + c.Body + "}");
+        int index = 0;
+        EXPECT_EQ(options.ReadRTFFromStream(*stream, &cell, index), rtf_ec_OK);
+        EXPECT_EQ(CheckRTFDocumentInvariants(target), "");
+        ExpectSoundTables(target);
+        EXPECT_EQ(ItemCellText(cell), c.Read);
+        std::string note;
+        for (int i = 0; i < cell.ItemCount(); ++i)
+            if (auto* item = dynamic_cast<const TCustomRVNoteItemInfo*>(cell.GetItem(i)))
+                note = ItemCellText(*item->Document);
+        EXPECT_EQ(note, c.Note);
+    }
 }
 
 } // namespace
