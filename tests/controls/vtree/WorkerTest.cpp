@@ -49,8 +49,10 @@ struct TWorkerHold {
         TBaseVirtualTree* target = Tree;
         if (!Target.compare_exchange_strong(target, nullptr)) return;
         Entered.SetEvent();
-        auto* tree = static_cast<TWorkerTestTree*>(Tree);
-        while (!tree->ValidationStopped() && Go.WaitFor(1) == TWaitResult::wrTimeout) {
+        // The tree may be inside its destructor by now, past its derived
+        // part, so the check goes through the base class: no downcast.
+        constexpr auto stopped = &TWorkerTestTree::ValidationStopped;
+        while (!(Tree->*stopped)() && Go.WaitFor(1) == TWaitResult::wrTimeout) {
         }
     }
 };
