@@ -820,6 +820,7 @@ void TScreenDriver::CloseEverything() {
     if (!gProgramEnded) {
         std::fprintf(stderr, "the program did not end after the road stopped\n");
         std::fflush(nullptr);
-        std::_Exit(1);
+        // Servers the test started beside it (a print scheduler) end too.
+        std::quick_exit(1);
     }
 }
