@@ -143,6 +143,16 @@ void TPrinter::SetFileName(const AnsiString& Value) {
     ChangeDevice();
 }
 
+std::vector<TPrintSystemOption> TPrinter::PrintSystemOptions() const {
+    if (FPrintSystemOptions.empty() || PrinterName() != FPrintSystemOptionsFor) return {};
+    return FPrintSystemOptions;
+}
+
+void TPrinter::SetPrintSystemOptions(const std::vector<TPrintSystemOption>& Options) {
+    FPrintSystemOptions = Options;
+    FPrintSystemOptionsFor = PrinterName();
+}
+
 TPrintSettings TPrinter::PrintSettings() const {
     TPrintSettings s;
     s.PrinterName = PrinterName();
@@ -152,6 +162,10 @@ TPrintSettings TPrinter::PrintSettings() const {
     s.PaperWidth = PaperWidth();
     s.PaperHeight = PaperHeight();
     s.FileName = FFileName;
+    s.Duplex = FDuplex;
+    s.ColorMode = FColorMode;
+    s.Reverse = FReverse;
+    s.PrintSystemOptions = PrintSystemOptions();
     return s;
 }
 
@@ -163,6 +177,10 @@ void TPrinter::ApplyPrintSettings(const TPrintSettings& Settings) {
     SetPaperSize(Settings.PaperWidth, Settings.PaperHeight);
     SetCopies(Settings.Copies);
     SetCollate(Settings.Collate);
+    SetDuplex(Settings.Duplex);
+    SetColorMode(Settings.ColorMode);
+    SetReverse(Settings.Reverse);
+    SetPrintSystemOptions(Settings.PrintSystemOptions);
 }
 
 // The system's printer
@@ -371,7 +389,7 @@ protected:
         device.setDocName(QtString(Title()));
         device.setCopyCount(Copies());
         device.setCollateCopies(Collate());
-        ChooseInputSlot(device);
+        ChooseJobOptions(device);
         FPainter = std::make_unique<QPainter>();
         if (!FPainter->begin(&device)) {
             FPainter.reset();
@@ -444,19 +462,45 @@ private:
             QPageSize::Millimeter);
     }
 
-    // The paper source chosen goes with the job as the print system's
-    // option; Qt's engine for the print system takes such options under
-    // this key of its own.
-    void ChooseInputSlot(QPrinter& Device) const {
-        if (PaperBin() < 0) return;
-        const std::vector<TCupsInputSlot> inputSlots = CupsInputSlots(PrinterName());
-        if (std::size_t(PaperBin()) >= inputSlots.size()) return;
-        constexpr auto PrintSystemOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-        QPrintEngine* engine = Device.printEngine();
-        QStringList options = engine->property(PrintSystemOptions).toStringList();
-        const TCupsInputSlot& slot = inputSlots[std::size_t(PaperBin())];
-        options << QString::fromStdString(slot.Option) << QString::fromStdString(slot.Value);
-        engine->setProperty(PrintSystemOptions, options);
+    // How the job is printed goes with it: both sides and colour through
+    // the toolkit's printer (which leaves out a duplex the printer cannot
+    // do), the rest as the print system's options, which Qt's engine for
+    // the print system takes under a key of its own, as its print dialog
+    // gives them. The engine sends no page order of its own; the paper
+    // source chosen in the page set-up goes last, over any other.
+    void ChooseJobOptions(QPrinter& Device) const {
+        switch (Duplex()) {
+        case TPrinterDuplex::pdDevice:
+            break;
+        case TPrinterDuplex::pdNone:
+            Device.setDuplex(QPrinter::DuplexNone);
+            break;
+        case TPrinterDuplex::pdLongSide:
+            Device.setDuplex(QPrinter::DuplexLongSide);
+            break;
+        case TPrinterDuplex::pdShortSide:
+            Device.setDuplex(QPrinter::DuplexShortSide);
+            break;
+        }
+        if (ColorMode() != TPrinterColorMode::cmDevice)
+            Device.setColorMode(ColorMode() == TPrinterColorMode::cmGrayscale ? QPrinter::GrayScale
+                                                                              : QPrinter::Color);
+        std::vector<TPrintSystemOption> options = PrintSystemOptions();
+        auto set = [&options](const std::string& Name, const std::string& Value) {
+            std::erase_if(options, [&](const TPrintSystemOption& o) { return o.Name == Name; });
+            options.push_back({Name, Value});
+        };
+        if (Reverse()) set("outputorder", "reverse");
+        if (PaperBin() >= 0) {
+            const std::vector<TCupsInputSlot> inputSlots = CupsInputSlots(PrinterName());
+            if (std::size_t(PaperBin()) < inputSlots.size())
+                set(inputSlots[std::size_t(PaperBin())].Option, inputSlots[std::size_t(PaperBin())].Value);
+        }
+        QStringList list;
+        for (const TPrintSystemOption& o : options)
+            list << QString::fromStdString(o.Name) << QString::fromStdString(o.Value);
+        constexpr auto PrintSystemOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+        Device.printEngine()->setProperty(PrintSystemOptionsKey, list);
     }
 
     // A file the user may not write is not replaced, a disk that takes no

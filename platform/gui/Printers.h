@@ -4,11 +4,25 @@
 // The print and page set-up dialogs configure it through IDialogPrinter.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/canvas/Graphics.h"
 
 enum class TPrinterOrientation { poPortrait, poLandscape };
+// Printing on both sides of the sheet, bound at its long or short edge;
+// pdDevice leaves it as the printer is set up.
+enum class TPrinterDuplex { pdDevice, pdNone, pdLongSide, pdShortSide };
+// Colour or shades of grey; cmDevice leaves it as the printer is set up.
+enum class TPrinterColorMode { cmDevice, cmColor, cmGrayscale };
+
+// An option of the print system for a job (pages per sheet, a time to
+// print at, a driver's setting), as the print system names it, in UTF-8.
+struct TPrintSystemOption {
+    std::string Name;
+    std::string Value;
+    bool operator==(const TPrintSystemOption&) const = default;
+};
 
 // What the print and page set-up dialogs choose for the printer. Paper
 // sizes are in hundredths of a millimetre, the paper standing upright.
@@ -22,6 +36,12 @@ struct TPrintSettings {
     // The PDF file the document goes into instead of the printer; empty:
     // the printer.
     AnsiString FileName;
+    TPrinterDuplex Duplex = TPrinterDuplex::pdDevice;
+    TPrinterColorMode ColorMode = TPrinterColorMode::cmDevice;
+    // The last page comes out first.
+    bool Reverse = false;
+    // The print system's own options chosen for PrinterName's jobs.
+    std::vector<TPrintSystemOption> PrintSystemOptions;
 };
 
 // The printer as these dialogs see it.
@@ -103,6 +123,17 @@ public:
     // device. Another printer forgets it.
     int PaperBin() const { return FPaperBin; }
     void SetPaperBin(int Id);
+    // How the job is printed: on both sides, in colour, in reverse order,
+    // and the print system's own options, which belong to the printer they
+    // were chosen for (another printer's job goes without them).
+    TPrinterDuplex Duplex() const { return FDuplex; }
+    void SetDuplex(TPrinterDuplex Value) { FDuplex = Value; }
+    TPrinterColorMode ColorMode() const { return FColorMode; }
+    void SetColorMode(TPrinterColorMode Value) { FColorMode = Value; }
+    bool Reverse() const { return FReverse; }
+    void SetReverse(bool Value) { FReverse = Value; }
+    std::vector<TPrintSystemOption> PrintSystemOptions() const;
+    void SetPrintSystemOptions(const std::vector<TPrintSystemOption>& Options);
     const AnsiString& Title() const { return FTitle; }
     void SetTitle(const AnsiString& Value) { FTitle = Value; }
     int Copies() const { return FCopies; }
@@ -127,8 +158,8 @@ public:
     // file set, or into one the print dialog asks for.
     bool CanPrint() const { return !Printers().empty() || !FFileName.empty() || PrintsToChosenFiles(); }
 
-    // The dialogs' view: the printer, copies, collation, orientation and
-    // paper; applying selects and sets them all.
+    // The dialogs' view: the printer, copies, collation, orientation,
+    // paper and how the job is printed; applying selects and sets them all.
     TPrintSettings PrintSettings() const override;
     void ApplyPrintSettings(const TPrintSettings& Settings) override;
 
@@ -175,6 +206,11 @@ private:
     TPrinterOrientation FOrientation = TPrinterOrientation::poPortrait;
     TSize FPaper{0, 0}; // none chosen
     int FPaperBin = -1;
+    TPrinterDuplex FDuplex = TPrinterDuplex::pdDevice;
+    TPrinterColorMode FColorMode = TPrinterColorMode::cmDevice;
+    bool FReverse = false;
+    std::vector<TPrintSystemOption> FPrintSystemOptions;
+    AnsiString FPrintSystemOptionsFor; // the printer they were chosen for
     AnsiString FTitle;
     int FCopies = 1;
     bool FCollate = false;

@@ -1,5 +1,6 @@
-// Asking the print system for a queue's paper sources: the driver
-// description's input slots, or the queue's own media sources.
+// Asking the print system for a queue's paper sources (the driver
+// description's input slots, or the queue's own media sources) and for the
+// values it takes for a job's option.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -87,27 +88,54 @@ std::vector<TCupsInputSlot> DriverSlots(const TCupsCalls& Cups, const std::strin
 }
 #pragma GCC diagnostic pop
 
+// A queue as the print system describes it, and what it supports; empty
+// when it cannot be asked.
+class TQueueInfo {
+public:
+    TQueueInfo(const TCupsCalls& Cups, const std::string& Printer)
+        : FCups(Cups), FDest(Cups.GetNamedDest(CUPS_HTTP_DEFAULT, Printer.c_str(), nullptr)),
+          FInfo(FDest ? Cups.CopyDestInfo(CUPS_HTTP_DEFAULT, FDest) : nullptr) {}
+    ~TQueueInfo() {
+        if (FInfo) FCups.FreeDestInfo(FInfo);
+        if (FDest) FCups.FreeDests(1, FDest);
+    }
+    TQueueInfo(const TQueueInfo&) = delete;
+    TQueueInfo& operator=(const TQueueInfo&) = delete;
+
+    explicit operator bool() const { return FInfo != nullptr; }
+    ipp_attribute_t* Supported(const char* Option) const {
+        return FCups.FindDestSupported(CUPS_HTTP_DEFAULT, FDest, FInfo, Option);
+    }
+    ipp_attribute_t* Default(const char* Option) const {
+        return FCups.FindDestDefault(CUPS_HTTP_DEFAULT, FDest, FInfo, Option);
+    }
+    const char* Localized(const char* Option, const char* Value) const {
+        return FCups.LocalizeDestValue(CUPS_HTTP_DEFAULT, FDest, FInfo, Option, Value);
+    }
+    // The strings of an attribute, in its order.
+    std::vector<std::string> Strings(ipp_attribute_t* Attribute) const {
+        std::vector<std::string> values;
+        for (int i = 0; Attribute && i < FCups.GetCount(Attribute); ++i)
+            if (const char* value = FCups.GetString(Attribute, i, nullptr)) values.push_back(value);
+        return values;
+    }
+
+private:
+    const TCupsCalls& FCups;
+    cups_dest_t* FDest;
+    cups_dinfo_t* FInfo;
+};
+
 // A queue without a driver description (a printer that speaks for itself).
 std::vector<TCupsInputSlot> QueueSlots(const TCupsCalls& Cups, const std::string& Printer) {
     std::vector<TCupsInputSlot> slots;
-    auto freeDest = [&Cups](cups_dest_t* D) { Cups.FreeDests(1, D); };
-    std::unique_ptr<cups_dest_t, decltype(freeDest)> dest(
-        Cups.GetNamedDest(CUPS_HTTP_DEFAULT, Printer.c_str(), nullptr), freeDest);
-    if (!dest) return slots;
-    std::unique_ptr<cups_dinfo_t, void (*)(cups_dinfo_t*)> info(
-        Cups.CopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()), Cups.FreeDestInfo);
-    if (!info) return slots;
-    ipp_attribute_t* supported =
-        Cups.FindDestSupported(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "media-source");
-    ipp_attribute_t* preset = Cups.FindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "media-source");
-    const char* chosen = preset ? Cups.GetString(preset, 0, nullptr) : nullptr;
-    for (int i = 0; supported && i < Cups.GetCount(supported); ++i) {
-        const char* value = Cups.GetString(supported, i, nullptr);
-        if (!value) continue;
-        const char* text =
-            Cups.LocalizeDestValue(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "media-source", value);
-        slots.push_back({"media-source", value, Utf8ToAnsi(text ? text : value),
-                         chosen && std::strcmp(chosen, value) == 0});
+    const TQueueInfo queue(Cups, Printer);
+    if (!queue) return slots;
+    const std::vector<std::string> preset = queue.Strings(queue.Default("media-source"));
+    for (const std::string& value : queue.Strings(queue.Supported("media-source"))) {
+        const char* text = queue.Localized("media-source", value.c_str());
+        slots.push_back({"media-source", value, Utf8ToAnsi(text ? text : value.c_str()),
+                         !preset.empty() && preset.front() == value});
     }
     return slots;
 }
@@ -120,4 +148,11 @@ std::vector<TCupsInputSlot> CupsInputSlots(const AnsiString& Printer) {
     const std::string name = AnsiToUtf8(Printer);
     std::vector<TCupsInputSlot> slots = DriverSlots(*cups, name);
     return slots.empty() ? QueueSlots(*cups, name) : slots;
+}
+
+std::vector<std::string> CupsSupportedValues(const AnsiString& Printer, const char* Option) {
+    const TCupsCalls* cups = Cups();
+    if (Printer.empty() || !cups) return {};
+    const TQueueInfo queue(*cups, AnsiToUtf8(Printer));
+    return queue ? queue.Strings(queue.Supported(Option)) : std::vector<std::string>{};
 }

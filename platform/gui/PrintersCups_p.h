@@ -1,6 +1,7 @@
 // The paper sources of a print-system queue, which the toolkit's printer
 // does not name here: read from the queue's driver description, else from
-// what the queue itself says it supports.
+// what the queue itself says it supports; and the values a queue takes for
+// a job's option.
 #pragma once
 
 #include <string>
@@ -20,3 +21,7 @@ struct TCupsInputSlot {
 // The sources of the queue Printer, in the driver's order; empty when it
 // names none or the print system cannot be asked.
 std::vector<TCupsInputSlot> CupsInputSlots(const AnsiString& Printer);
+// The values the queue Printer takes for the job option Option (such as
+// "job-sheets"), as the print system names them; empty when it takes none
+// or cannot be asked.
+std::vector<std::string> CupsSupportedValues(const AnsiString& Printer, const char* Option);

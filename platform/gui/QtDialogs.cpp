@@ -2,14 +2,18 @@
 // set-up dialogs, filled from the dialog objects and read back into them.
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -19,12 +23,15 @@
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTreeView>
 
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/PrintersCups_p.h"
 #include "platform/gui/QtSupport_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/win/MessageBox.h"
@@ -213,7 +220,13 @@ QPageLayout::Orientation QtOrientation(TPrinterOrientation Orientation) {
     return Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-// A Qt printer set up as the dialog's settings say.
+// The print system's options of a job, which Qt's dialogs put on their
+// printer's engine under this key of its own.
+constexpr auto PrintSystemOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// A Qt printer set up as the dialog's settings say. The print system's
+// options are not: the dialog shows its own defaults for them, and gives
+// back all it shows.
 void SetUp(QPrinter& Printer, const TPrintSettings& Settings) {
     if (!Settings.PrinterName.empty()) Printer.setPrinterName(QtString(Settings.PrinterName));
     if (!Settings.FileName.empty()) {
@@ -226,9 +239,26 @@ void SetUp(QPrinter& Printer, const TPrintSettings& Settings) {
     QSizeF paper(double(Settings.PaperWidth) / HundredthsPerMm,
                  double(Settings.PaperHeight) / HundredthsPerMm);
     Printer.setPageSize(QPageSize(paper, QPageSize::Millimeter));
+    switch (Settings.Duplex) {
+    case TPrinterDuplex::pdDevice:
+        break;
+    case TPrinterDuplex::pdNone:
+        Printer.setDuplex(QPrinter::DuplexNone);
+        break;
+    case TPrinterDuplex::pdLongSide:
+        Printer.setDuplex(QPrinter::DuplexLongSide);
+        break;
+    case TPrinterDuplex::pdShortSide:
+        Printer.setDuplex(QPrinter::DuplexShortSide);
+        break;
+    }
+    if (Settings.ColorMode != TPrinterColorMode::cmDevice)
+        Printer.setColorMode(Settings.ColorMode == TPrinterColorMode::cmGrayscale ? QPrinter::GrayScale
+                                                                                  : QPrinter::Color);
+    Printer.setPageOrder(Settings.Reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
 }
 
-void ReadBack(const QPrinter& Printer, TPrintSettings& Settings) {
+void ReadBack(QPrinter& Printer, TPrintSettings& Settings) {
     Settings.PrinterName = FromQtString(Printer.printerName());
     if (!FromQtFileName(Printer.outputFileName(), Settings.FileName)) Settings.FileName.clear();
     Settings.Copies = Printer.copyCount();
@@ -239,6 +269,27 @@ void ReadBack(const QPrinter& Printer, TPrintSettings& Settings) {
     QSizeF paper = layout.pageSize().size(QPageSize::Millimeter);
     Settings.PaperWidth = int(paper.width() * HundredthsPerMm + 0.5);
     Settings.PaperHeight = int(paper.height() * HundredthsPerMm + 0.5);
+    switch (Printer.duplex()) {
+    case QPrinter::DuplexNone:
+        Settings.Duplex = TPrinterDuplex::pdNone;
+        break;
+    case QPrinter::DuplexLongSide:
+        Settings.Duplex = TPrinterDuplex::pdLongSide;
+        break;
+    case QPrinter::DuplexShortSide:
+        Settings.Duplex = TPrinterDuplex::pdShortSide;
+        break;
+    default:
+        Settings.Duplex = TPrinterDuplex::pdDevice;
+        break;
+    }
+    Settings.ColorMode = Printer.colorMode() == QPrinter::GrayScale ? TPrinterColorMode::cmGrayscale
+                                                                    : TPrinterColorMode::cmColor;
+    Settings.Reverse = Printer.pageOrder() == QPrinter::LastPageFirst;
+    Settings.PrintSystemOptions.clear();
+    const QStringList options = Printer.printEngine()->property(PrintSystemOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+        Settings.PrintSystemOptions.push_back({options[i].toStdString(), options[i + 1].toStdString()});
 }
 
 // Margins in the page set-up dialog's units and millimetres.
@@ -299,25 +350,99 @@ bool TFontDialog::ShowOnScreen() {
 }
 
 namespace {
-// The margins of the printer's properties, which Qt's print dialog offers
-// behind "Свойства", are left out: the page set-up holds the program's
-// margins, and the document is laid out by them whatever the dialog says.
-class TNoPrinterMargins : public QObject {
+// Qt's print dialog offers controls whose choice would not reach the job as
+// chosen: they are left out whenever a window of the dialog shows.
+// - The margins and the paper source of the printer's properties: the page
+//   set-up holds the program's margins and source, and the dialog would
+//   show the driver's own.
+// - The list of pages ("1,3-5"): the program prints the range between two
+//   pages itself, and a list would print every page between its ends.
+// - The order of the pages on a sheet: Qt sends two of its orders as each
+//   other, and only its own list would tell which was chosen; the queue's
+//   order stands.
+// - The tab of the driver's settings when nothing is left on it, as for a
+//   queue without a driver description.
+// - Banner pages on a queue that lacks one of those the dialog names: the
+//   print system refuses such a job, and Qt's printer drops the refusal.
+class TPrintDialogTrim : public QObject {
 public:
-    explicit TNoPrinterMargins(QWidget& Dialog) : FDialog(Dialog) { qApp->installEventFilter(this); }
-    ~TNoPrinterMargins() override { qApp->removeEventFilter(this); }
+    explicit TPrintDialogTrim(QWidget& Dialog) : FDialog(Dialog) { qApp->installEventFilter(this); }
+    ~TPrintDialogTrim() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* Object, QEvent* Event) override {
         if (Event->type() != QEvent::Show || !Object->isWidgetType()) return false;
         auto* window = static_cast<QWidget*>(Object);
-        if (!window->isWindow() || !Within(window)) return false;
-        if (auto* left = window->findChild<QDoubleSpinBox*>("leftMargin"))
-            if (auto* margins = qobject_cast<QGroupBox*>(left->parentWidget())) margins->hide();
+        if (window == &FDialog) {
+            Hide(window->findChild<QAbstractButton*>("pagesRadioButton"));
+            Hide(window->findChild<QLineEdit*>("pagesLineEdit"));
+        } else if (window->isWindow() && Within(window)) {
+            TrimProperties(*window);
+        }
         return false;
     }
 
 private:
+    static void Hide(QWidget* Widget) {
+        if (Widget) Widget->hide();
+    }
+    // Field and its label, which stands in its row.
+    static void HideRow(QWidget* Field) {
+        if (!Field) return;
+        Field->hide();
+        QLayout* layout = Field->parentWidget()->layout();
+        if (auto* form = qobject_cast<QFormLayout*>(layout)) return Hide(form->labelForField(Field));
+        auto* grid = qobject_cast<QGridLayout*>(layout);
+        const int index = grid ? grid->indexOf(Field) : -1;
+        if (index < 0) return;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (QLayoutItem* item = grid->itemAtPosition(row, c)) Hide(item->widget());
+    }
+    void TrimProperties(QWidget& Properties) const {
+        if (auto* left = Properties.findChild<QDoubleSpinBox*>("leftMargin"))
+            Hide(qobject_cast<QGroupBox*>(left->parentWidget()));
+        HideRow(Properties.findChild<QComboBox*>("pagesPerSheetLayoutCombo"));
+        if (QWidget* driver = Properties.findChild<QWidget*>("cupsPropertiesPage"))
+            TrimDriverSettings(*driver);
+        if (auto* banners = Properties.findChild<QGroupBox*>("bannerPagesGroupBox"))
+            if (!TakesEveryBanner()) banners->hide();
+    }
+    // The driver's settings without its paper sources (the list that names
+    // the queue's sources), and without the groups and the tab left empty.
+    void TrimDriverSettings(QWidget& Page) const {
+        const std::vector<TCupsInputSlot> sources = CupsInputSlots(PrinterShown());
+        for (QComboBox* list : Page.findChildren<QComboBox*>()) {
+            bool named = !sources.empty() && std::size_t(list->count()) == sources.size();
+            for (int i = 0; named && i < list->count(); ++i)
+                named = list->itemText(i) == QtString(sources[std::size_t(i)].Text);
+            if (named) HideRow(list->parentWidget());
+        }
+        auto left = [&Page](QWidget& Within) {
+            const QList<QComboBox*> lists = Within.findChildren<QComboBox*>();
+            return std::any_of(lists.begin(), lists.end(),
+                               [&](QComboBox* l) { return l->isVisibleTo(&Page); });
+        };
+        for (QGroupBox* group : Page.findChildren<QGroupBox*>())
+            if (!left(*group)) group->hide();
+        auto* tabs =
+            qobject_cast<QTabWidget*>(Page.parentWidget() ? Page.parentWidget()->parentWidget() : nullptr);
+        if (tabs && !left(Page)) tabs->setTabVisible(tabs->indexOf(&Page), false);
+    }
+    // The printer chosen in the dialog.
+    AnsiString PrinterShown() const {
+        auto* printers = FDialog.findChild<QComboBox*>("printers");
+        return printers ? FromQtString(printers->currentText()) : AnsiString();
+    }
+    // The banners the dialog names are the print system's own six.
+    bool TakesEveryBanner() const {
+        const std::vector<std::string> taken = CupsSupportedValues(PrinterShown(), "job-sheets");
+        for (const char* banner :
+             {"standard", "unclassified", "confidential", "classified", "secret", "topsecret"})
+            if (std::find(taken.begin(), taken.end(), banner) == taken.end()) return false;
+        return true;
+    }
     // A window the print dialog opened over itself.
     bool Within(const QWidget* Window) const {
         for (const QWidget* w = Window->parentWidget(); w; w = w->parentWidget())
@@ -356,7 +481,7 @@ bool TPrintDialog::ShowOnScreen() {
         dialog.setPrintRange(QAbstractPrintDialog::AllPages);
         break;
     }
-    TNoPrinterMargins noMargins(dialog);
+    TPrintDialogTrim trim(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     // A file chosen without a name is no place to print, nor one the
     // program could not name.
@@ -364,6 +489,12 @@ bool TPrintDialog::ShowOnScreen() {
         (printer.outputFileName().isEmpty() || !NamableOrSaid(printer.outputFileName(), "Печать"_cp)))
         return false;
     ReadBack(printer, Settings);
+    // The program prints the range itself: the print system must not take
+    // pages out of it again. The order of pages on a sheet is not offered.
+    std::erase_if(Settings.PrintSystemOptions, [&](const TPrintSystemOption& o) {
+        return o.Name == "number-up-layout" ||
+               (o.Name == "page-ranges" && dialog.printRange() == QAbstractPrintDialog::PageRange);
+    });
     switch (dialog.printRange()) {
     case QAbstractPrintDialog::Selection:
         PrintRange = TPrintRange::prSelection;

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
@@ -753,12 +755,73 @@ void TScreenDriver::ClickButton(const QString& Text) {
         if (!window) return false;
         for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
             if (b->isVisible() && b->isEnabled() && QString(b->text()).remove('&') == Text) {
-                at = b->mapToGlobal(b->rect().center());
+                // A check box or radio button stretched wider than its
+                // mark and text takes no click beyond them.
+                const int wide = std::min(b->width(), b->sizeHint().width());
+                at = b->mapToGlobal(QPoint(wide / 2, b->height() / 2));
                 return true;
             }
         return false;
     });
     ClickAt(at);
+}
+
+void TScreenDriver::ClickWidget(const std::string& What, const std::function<QWidget*()>& Find) {
+    QPoint at;
+    WaitFor(What, [&] {
+        QWidget* w = Find();
+        if (!w || !w->isVisible() || !w->isEnabled()) return false;
+        at = w->mapToGlobal(w->rect().center());
+        return true;
+    });
+    ClickAt(at);
+}
+
+void TScreenDriver::ChooseTab(const QString& Text) {
+    QPoint at;
+    WaitFor("the tab " + Text.toStdString(), [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window) return false;
+        for (QTabBar* bar : window->findChildren<QTabBar*>())
+            for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
+                if (bar->isTabVisible(i) && bar->isTabEnabled(i) &&
+                    QString(bar->tabText(i)).remove('&') == Text) {
+                    at = bar->mapToGlobal(bar->tabRect(i).center());
+                    return true;
+                }
+        return false;
+    });
+    ClickAt(at);
+}
+
+void TScreenDriver::ChooseListItem(const std::string& What, const std::function<QComboBox*()>& Find,
+                                   const QString& Item) {
+    ClickWidget(What, Find);
+    QPoint at;
+    std::string seen;
+    WaitFor(
+        "the item " + Item.toStdString() + " of " + What,
+        [&] {
+            QComboBox* list = Find();
+            QAbstractItemView* view = list ? list->view() : nullptr;
+            const int index = list ? list->findText(Item) : -1;
+            if (!view || !view->isVisible() || !QApplication::activePopupWidget() || index < 0) {
+                seen = index < 0 ? "the list has no such item" : "the list is not dropped down";
+                return false;
+            }
+            // The item must stand in the list's window, where a click reaches it.
+            const QRect item = view->visualRect(view->model()->index(index, list->modelColumn()));
+            seen = "the item is out of the list's window";
+            if (!view->viewport()->rect().contains(item.center())) return false;
+            at = view->viewport()->mapToGlobal(item.center());
+            return true;
+        },
+        [&] { return seen; });
+    ClickAt(at);
+    WaitFor(What + " showing " + Item.toStdString(), [&] {
+        QComboBox* list = Find();
+        return list && !QApplication::activePopupWidget() && list->currentText() == Item;
+    });
 }
 
 void TScreenDriver::ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item) {
@@ -820,6 +883,7 @@ void TScreenDriver::CloseEverything() {
     if (!gProgramEnded) {
         std::fprintf(stderr, "the program did not end after the road stopped\n");
         std::fflush(nullptr);
-        std::_Exit(1);
+        // Servers the test started beside it (a print scheduler) end too.
+        std::quick_exit(1);
     }
 }

@@ -16,6 +16,7 @@
 
 #include "platform/gui/Forms.h"
 
+class QComboBox;
 class QFileDialog;
 class QWidget;
 
@@ -141,6 +142,15 @@ public:
     // Waits for a shown, enabled button of the active modal window whose
     // text (without its '&') is Text, and clicks it.
     void ClickButton(const QString& Text);
+    // Waits until Find (on the GUI thread) gives a shown, enabled widget
+    // of the toolkit's own (of a system dialog), and clicks its middle.
+    void ClickWidget(const std::string& What, const std::function<QWidget*()>& Find);
+    // Clicks the tab Text of the active modal window.
+    void ChooseTab(const QString& Text);
+    // Drops down the list Find gives (as ClickWidget finds it) with a click
+    // and clicks its item Item; returns once the list shows it.
+    void ChooseListItem(const std::string& What, const std::function<QComboBox*()>& Find,
+                        const QString& Item);
     // Chooses Item of the menu Menu in the menu bar of Form, with clicks.
     void ChooseMenu(TCustomForm* Form, const QString& Menu, const QString& Item);
 

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +25,32 @@ using TClock = std::chrono::steady_clock;
 
 // What a group ended at its bound gets between SIGTERM and SIGKILL.
 constexpr std::chrono::seconds kGrace(5);
+
+// The groups of the outside programs running beside the test, each in a
+// slot of its own: a quick exit may come while another thread holds any
+// lock.
+std::array<std::atomic<pid_t>, 16> gRunning{};
+
+void EndRunningGroups() {
+    for (std::atomic<pid_t>& slot : gRunning)
+        if (const pid_t pid = slot.exchange(0); pid > 0) ::kill(-pid, SIGKILL);
+}
+
+void NoteRunning(pid_t Pid) {
+    static const bool registered = std::at_quick_exit(EndRunningGroups) == 0;
+    (void)registered;
+    for (std::atomic<pid_t>& slot : gRunning) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, Pid)) return;
+    }
+}
+
+void NoteEnded(pid_t Pid) {
+    for (std::atomic<pid_t>& slot : gRunning) {
+        pid_t running = Pid;
+        if (slot.compare_exchange_strong(running, 0)) return;
+    }
+}
 
 // Starts Argv in a process group of its own, its input from /dev/null and
 // its output and errors on Out and Err (kept as they are when -1).
@@ -149,6 +177,7 @@ TOutsideProcess::TOutsideProcess(const std::vector<std::string>& Argv, const std
     FPid = Spawn(Argv, out, out);
     if (out >= 0) ::close(out);
     FHandle = std::make_unique<TProcessHandle>(FPid);
+    if (FPid > 0) NoteRunning(FPid);
 }
 
 TOutsideProcess::~TOutsideProcess() {
@@ -158,6 +187,7 @@ TOutsideProcess::~TOutsideProcess() {
 bool TOutsideProcess::Ended() {
     if (FPid <= 0 || FReaped) return true;
     if (!FHandle->WaitForEnd(TClock::now())) return false;
+    NoteEnded(FPid);
     Reap(FPid);
     FReaped = true;
     return true;
@@ -165,6 +195,7 @@ bool TOutsideProcess::Ended() {
 
 void TOutsideProcess::End() {
     if (FPid <= 0 || FReaped) return;
+    NoteEnded(FPid);
     EndGroup(FPid, *FHandle);
     Reap(FPid);
     FReaped = true;

@@ -27,7 +27,9 @@ struct TOutsideResult {
 TOutsideResult RunOutside(const std::string& Command, int Seconds, const std::string& Name = "");
 
 // An outside program that runs beside the test, such as a server, in a
-// process group of its own; its group is ended with the object.
+// process group of its own; its group is ended with the object, and when
+// the test program quits at once (std::quick_exit, which runs no
+// destructors).
 class TOutsideProcess {
 public:
     // Argv[0] is looked up on the path; Output, when not empty, takes the

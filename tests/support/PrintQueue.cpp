@@ -1,12 +1,13 @@
 // The tests' own print scheduler: its configuration in a temporary folder,
-// the scheduler as a child process, a raw queue on a file device, and
-// waiting for a job to be written.
+// the scheduler as a child process, a raw queue on a file device, waiting
+// for a job to be written, and the attributes the scheduler holds of it.
 #include "support/PrintQueue.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <type_traits>
+
+#include <cups/cups.h>
 
 #include "support/OutsideProgram.h"
 #include "support/TestSupport.h"
@@ -39,6 +43,32 @@ bool WaitUntil(const std::function<bool()>& Done, int Seconds) {
 // thread); an earlier test of this process may have asked the system's.
 // Told to forget it, it reads CUPS_SERVER again at the next request. The
 // library is not loaded here when no one loaded it yet.
+// A page with its name on it, a PDF file the scheduler types as one.
+std::string BannerPdf(const std::string& Name) {
+    const std::string text = "BT /F1 24 Tf 72 720 Td (" + Name + ") Tj ET";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    return pdf + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+}
+
 void ForgetTheSchedulerAskedBefore() {
     void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
     if (!library) return;
@@ -47,8 +77,8 @@ void ForgetTheSchedulerAskedBefore() {
 }
 } // namespace
 
-TPrintQueue::TPrintQueue(const std::string& Ppd) {
-    if (!Start(Ppd)) {
+TPrintQueue::TPrintQueue(const std::string& Ppd, bool Banners) {
+    if (!Start(Ppd, Banners)) {
         FServer.reset();
         ForgetTheSchedulerAskedBefore();
         FScheduler.reset();
@@ -61,7 +91,7 @@ TPrintQueue::~TPrintQueue() {
     FScheduler.reset();
 }
 
-bool TPrintQueue::Start(const std::string& Ppd) {
+bool TPrintQueue::Start(const std::string& Ppd, bool Banners) {
     if (Shell("command -v cupsd && command -v lpadmin && command -v lpstat") != 0) {
         FProblem =
             "no print scheduler here (cupsd, lpadmin and lpstat come with cups-daemon and cups-client)";
@@ -92,6 +122,19 @@ bool TPrintQueue::Start(const std::string& Ppd) {
     fs::permissions(backend, fs::perms::owner_all);
     // The scheduler's helpers run as its own user and pass through here.
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    // The scheduler reads its banner pages from its data folder: one of our
+    // own beside the system's.
+    std::string data = "/usr/share/cups";
+    if (Banners) {
+        data = root + "data";
+        fs::create_directories(data + "/banners");
+        for (const fs::directory_entry& e : fs::directory_iterator("/usr/share/cups"))
+            if (e.path().filename() != "banners")
+                fs::create_directory_symlink(e.path(), data + "/" + e.path().filename().string());
+        for (const char* banner :
+             {"standard", "unclassified", "confidential", "classified", "secret", "topsecret"})
+            std::ofstream(data + "/banners/" + banner) << BannerPdf(banner);
+    }
     const std::string socket = root + "cups.sock";
     std::ofstream(root + "cupsd.conf") << "Listen " << socket << "\n"
                                        << "LogLevel warn\nWebInterface No\nBrowsing No\n"
@@ -102,7 +145,7 @@ bool TPrintQueue::Start(const std::string& Ppd) {
                                        << "  </Limit>\n</Policy>\n";
     std::ofstream(root + "cups-files.conf")
         << "ServerRoot " << root << "\nRequestRoot " << root << "spool\nCacheDir " << root
-        << "cache\nStateDir " << root << "state\nServerBin " << root << "bin\nDataDir /usr/share/cups\n"
+        << "cache\nStateDir " << root << "state\nServerBin " << root << "bin\nDataDir " << data << "\n"
         << "AccessLog " << root << "log/access_log\nErrorLog " << root << "log/error_log\nPageLog " << root
         << "log/page_log\nTempDir " << root << "spool\nServerKeychain " << root << "ssl\nSystemGroup root\n";
     const std::string conf = root + "cupsd.conf", files = root + "cups-files.conf";
@@ -149,4 +192,56 @@ std::string TPrintQueue::JobTitle() const {
 
 std::string TPrintQueue::JobOptions() const {
     return ReadFileBytes(JobFile() + ".options");
+}
+
+std::map<std::string, std::string> TPrintQueue::JobAttributes() const {
+    std::map<std::string, std::string> attributes;
+    if (!FProblem.empty()) return attributes;
+    // The job sent last has the highest number.
+    int id = 0;
+    const std::string jobs = ShellOutput(std::string("lpstat -W all -o ") + Name);
+    const std::string prefix = std::string(Name) + "-";
+    for (std::size_t at = jobs.find(prefix); at != std::string::npos; at = jobs.find(prefix, at + 1))
+        id = std::max(id, std::atoi(jobs.c_str() + at + prefix.size()));
+    if (id == 0) return attributes;
+    // Asked through the print system's own client library, as its tools
+    // ask; it stays loaded, as the program keeps it, for the threads whose
+    // state it holds.
+    void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return attributes;
+    auto call = [library](auto& Fn, const char* Symbol) {
+        Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(::dlsym(library, Symbol));
+        return Fn != nullptr;
+    };
+    decltype(&::ippNewRequest) newRequest;
+    decltype(&::ippAddString) addString;
+    decltype(&::ippAddInteger) addInteger;
+    decltype(&::cupsDoRequest) doRequest;
+    decltype(&::cupsUser) user;
+    decltype(&::ippFirstAttribute) first;
+    decltype(&::ippNextAttribute) next;
+    decltype(&::ippGetName) name;
+    decltype(&::ippAttributeString) text;
+    decltype(&::ippDelete) drop;
+    if (!call(newRequest, "ippNewRequest") || !call(addString, "ippAddString") ||
+        !call(addInteger, "ippAddInteger") || !call(doRequest, "cupsDoRequest") || !call(user, "cupsUser") ||
+        !call(first, "ippFirstAttribute") || !call(next, "ippNextAttribute") || !call(name, "ippGetName") ||
+        !call(text, "ippAttributeString") || !call(drop, "ippDelete"))
+        return attributes;
+    ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const std::string printer = std::string("ipp://localhost/printers/") + Name;
+    addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer.c_str());
+    addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user());
+    addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    ipp_t* response = doRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response) return attributes;
+    for (ipp_attribute_t* a = first(response); a; a = next(response))
+        if (const char* n = name(a)) {
+            char value[2048];
+            text(a, value, sizeof value);
+            attributes[n] = value;
+        }
+    drop(response);
+    return attributes;
 }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,8 +20,11 @@ class TOutsideProcess;
 class TPrintQueue {
 public:
     // Ppd, when given, is the queue's driver description (its text); the
-    // queue is then one of that driver, not a raw one.
-    explicit TPrintQueue(const std::string& Ppd = "");
+    // queue is then one of that driver, not a raw one. With Banners the
+    // scheduler has the print system's six banner pages (standard,
+    // unclassified, confidential, classified, secret, topsecret), which it
+    // otherwise lacks here.
+    explicit TPrintQueue(const std::string& Ppd = "", bool Banners = false);
     ~TPrintQueue();
     TPrintQueue(const TPrintQueue&) = delete;
     TPrintQueue& operator=(const TPrintQueue&) = delete;
@@ -37,9 +41,14 @@ public:
     // gave the device for the job written last.
     std::string JobTitle() const;
     std::string JobOptions() const;
+    // The attributes of the job sent last as the scheduler holds them
+    // (job-priority, job-hold-until, job-state, ...), also of one held or
+    // never printed, each value as the print system writes it; empty when
+    // there is no job or the scheduler cannot be asked.
+    std::map<std::string, std::string> JobAttributes() const;
 
 private:
-    bool Start(const std::string& Ppd);
+    bool Start(const std::string& Ppd, bool Banners);
     TTempFolder FFolder;
     std::string FProblem;
     std::unique_ptr<TOutsideProcess> FScheduler;

@@ -743,3 +743,31 @@ TEST(PrinterTest, TheRecordingPrinterStandsInForThePrinterAndKeepsItsPages) {
     }
     EXPECT_EQ(Printer(), system);
 }
+
+// How the job is printed goes with the printer's settings; the print
+// system's options belong to the printer they were chosen for, so a job on
+// another one (the default moved, another chosen) goes without them.
+TEST(PrinterTest, ThePrintSystemsOptionsGoOnlyWithThePrinterTheyWereChosenFor) {
+    TRecordingPrinter p;
+    p.Names = {"Office laser", "Reception"};
+    TPrintSettings chosen = p.PrintSettings();
+    EXPECT_EQ(chosen.Duplex, TPrinterDuplex::pdDevice);
+    EXPECT_EQ(chosen.ColorMode, TPrinterColorMode::cmDevice);
+    chosen.Duplex = TPrinterDuplex::pdLongSide;
+    chosen.ColorMode = TPrinterColorMode::cmGrayscale;
+    chosen.Reverse = true;
+    chosen.PrintSystemOptions = {{"number-up", "2"}, {"job-billing", "Отдел кадров"}};
+    p.ApplyPrintSettings(chosen);
+    TPrintSettings read = p.PrintSettings();
+    EXPECT_EQ(read.Duplex, TPrinterDuplex::pdLongSide);
+    EXPECT_EQ(read.ColorMode, TPrinterColorMode::cmGrayscale);
+    EXPECT_TRUE(read.Reverse);
+    EXPECT_EQ(read.PrintSystemOptions, chosen.PrintSystemOptions);
+
+    p.Names = {"Reception", "Office laser"};
+    EXPECT_EQ(p.PrinterName(), "Reception");
+    EXPECT_TRUE(p.PrintSystemOptions().empty()) << "the options of the printer that was the default";
+    EXPECT_EQ(p.Duplex(), TPrinterDuplex::pdLongSide);
+    p.SetPrinterName("Office laser");
+    EXPECT_EQ(p.PrintSystemOptions(), chosen.PrintSystemOptions);
+}

@@ -1,15 +1,25 @@
 // Printing on a queue of the print system, raw (without a driver
-// description), on a real X server, under the locale of the run: the print
-// dialog's printer properties offer no margins, which the page set-up
-// holds, and the job's text stands at the page set-up's margin; the page
+// description) or of a driver description of the test's own, on a real X
+// server, under the locale of the run: the print dialog's printer
+// properties offer no margins, which the page set-up holds, and the job's
+// text stands at the page set-up's margin; what else the print dialog
+// offers reaches the job, and what would not is not offered; the page
 // set-up shows the paper the print takes and the queue's one source.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QWidget>
 #include <atomic>
+#include <map>
 #include <regex>
 #include <vector>
 
@@ -27,10 +37,16 @@
 namespace {
 
 // An editor with the print action under Ctrl+P and the page set-up under
-// Ctrl+G, in Russian, over one print component of 20 mm margins.
+// Ctrl+G, in Russian, over one print component of 20 mm margins; a red
+// word follows the first paragraph.
 int RunQueuePrintWindow() {
     Application->Initialize();
     return RunEditorWindow(u"Отчёт о тестировании", [](TZoroZudoEdit& Editor) {
+        TFontInfo* red = Editor.Style()->TextStyles().Add();
+        red->Unicode = true;
+        red->Size = 14;
+        red->Color = clRed;
+        Editor.EditData()->AddWideTextTag(u"Красный", red->Index(), 0, 0);
         TComponent* form = Editor.Owner();
         auto* print = new TRVPrint(form);
         print->SetMarginsMM(20, 20, 20, 20);
@@ -106,6 +122,305 @@ TEST(PrintQueueOnScreen, ThePrintersPropertiesOfferNoMarginsAndTheJobTakesThePag
     std::string boxes;
     const double left = FirstWordLeft(queue.JobFile(), boxes);
     EXPECT_NEAR(left, 20 * 72 / 25.4 + 5 * 0.75, 1) << boxes;
+}
+
+// A driver description of the test's own: a colour printer that prints on
+// both sides, at two resolutions, from two trays.
+const char* const kDuplexPpd = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: Russian
+*LanguageEncoding: UTF-8
+*PCFileName: "LUVDUPLX.PPD"
+*Manufacturer: "Luvora"
+*Product: "(Luvora Duplex)"
+*ModelName: "Luvora Duplex"
+*ShortNickName: "Luvora Duplex"
+*NickName: "Luvora Duplex"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 -"
+*OpenUI *PageSize/Размер: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Область: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*OpenUI *ColorModel/Цвет: PickOne
+*OrderDependency: 10 AnySetup *ColorModel
+*DefaultColorModel: RGB
+*ColorModel RGB/Цветная: ""
+*ColorModel Gray/Оттенки серого: ""
+*CloseUI: *ColorModel
+*OpenUI *Duplex/Двусторонняя печать: PickOne
+*OrderDependency: 10 AnySetup *Duplex
+*DefaultDuplex: None
+*Duplex None/Отключена: ""
+*Duplex DuplexNoTumble/По длинной стороне: ""
+*Duplex DuplexTumble/По короткой стороне: ""
+*CloseUI: *Duplex
+*OpenUI *InputSlot/Источник бумаги: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Upper
+*InputSlot Upper/Верхний лоток: ""
+*InputSlot Lower/Нижний лоток: ""
+*CloseUI: *InputSlot
+*OpenUI *Resolution/Разрешение: PickOne
+*OrderDependency: 10 AnySetup *Resolution
+*DefaultResolution: 600dpi
+*Resolution 300dpi/300 точек на дюйм: ""
+*Resolution 600dpi/600 точек на дюйм: ""
+*CloseUI: *Resolution
+)PPD";
+
+// The window shown over the others and its child of that name.
+template <class T = QWidget> T* Shown(const char* Name) {
+    QWidget* window = QApplication::activeModalWidget();
+    return window ? window->findChild<T*>(Name) : nullptr;
+}
+
+// Whether the window shown over the others shows its child of that name
+// (on the tab shown).
+bool Offered(const char* Name) {
+    QWidget* w = Shown(Name);
+    return w && w->isVisible();
+}
+
+// Whether the window shown over the others shows a label of that text.
+bool LabelShown(const char* Text) {
+    if (QWidget* window = QApplication::activeModalWidget())
+        for (auto* label : window->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == QString::fromUtf8(Text)) return true;
+    return false;
+}
+
+// The list of the shown window that offers Item.
+QComboBox* ListOffering(const QString& Item) {
+    if (QWidget* window = QApplication::activeModalWidget())
+        for (auto* list : window->findChildren<QComboBox*>())
+            if (list->isVisible() && list->findText(Item) >= 0) return list;
+    return nullptr;
+}
+
+// The texts of the tabs the shown window offers.
+std::vector<std::string> TabsOffered() {
+    std::vector<std::string> tabs;
+    if (auto* w = Shown<QTabWidget>("tabs"))
+        for (int i = 0; i < w->count(); ++i)
+            if (w->isTabVisible(i)) tabs.push_back(w->tabText(i).remove('&').toStdString());
+    return tabs;
+}
+
+// Opens the printer's properties from the print dialog; answers them.
+QWidget* OpenProperties(TScreenDriver& D) {
+    D.ClickButton(QString::fromUtf8("Свойства"));
+    QWidget* properties = nullptr;
+    D.WaitFor("the printer's properties", [&] {
+        properties = QApplication::activeModalWidget();
+        return properties && properties->parentWidget() && properties->isVisible();
+    });
+    D.WaitForFocus("the printer's properties", [&] { return (unsigned long)properties->winId(); });
+    return properties;
+}
+
+// The pixels of the job's first page (at 30 dots an inch) whose colour is
+// not a grey.
+int ColouredPixels(const std::string& Pdf, const std::string& Folder) {
+    ShellOutput("pdftoppm -r 30 -png -singlefile -f 1 -l 1 '" + Pdf + "' '" + Folder + "page'");
+    const QImage page(QString::fromStdString(Folder + "page.png"));
+    int coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60)
+                ++coloured;
+        }
+    return page.isNull() ? -1 : coloured;
+}
+
+// " name=value " stands among the job's options.
+bool HasOption(const std::string& Options, const std::string& NameValue) {
+    return (" " + Options + " ").find(" " + NameValue + " ") != std::string::npos;
+}
+
+// On a raw queue: the print dialog offers neither a list of pages (the
+// program prints a range from one page to another), nor a colour (the
+// queue names none, and the job goes in colour), nor banner pages (the
+// scheduler has none), nor the empty tab of driver settings; the page
+// order, the odd pages, the billing text and the priority reach the job.
+TEST(PrintQueueOnScreen, WhatThePrintDialogOffersOnARawQueueReachesTheJob) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TScreenDriver driver;
+    bool pageList = true, colour = true, banners = true, billed = false;
+    std::vector<std::string> tabs;
+    const int result = driver.Run(RunQueuePrintWindow, [&](TScreenDriver& D) {
+        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+        D.Key("ctrl+p");
+        D.ClickButton(QString::fromUtf8("Параметры >>"));
+        D.WaitFor("the copies' tab", [] { return Offered("copies"); });
+        D.Picture("print-dialog-copies");
+        D.OnGui([&] { pageList = Offered("pagesRadioButton") || Offered("pagesLineEdit"); });
+        D.ClickButton(QString::fromUtf8("Обратный порядок"));
+        D.ChooseListItem(
+            "the page set", [] { return Shown<QComboBox>("pageSetCombo"); }, QString::fromUtf8("Нечётные"));
+        D.ChooseTab(QString::fromUtf8("Параметры"));
+        D.WaitFor("the options' tab", [] { return Offered("duplex"); });
+        D.Picture("print-dialog-options");
+        D.OnGui([&] { colour = Offered("colorMode"); });
+        OpenProperties(D);
+        D.ChooseTab(QString::fromUtf8("Параметры задания"));
+        D.WaitFor("the job's tab", [] { return Offered("jobBillingLineEdit"); });
+        D.ClickWidget("the billing text", [] { return Shown("jobBillingLineEdit"); });
+        D.TypeInto(
+            "the billing text", [] { return Shown<QLineEdit>("jobBillingLineEdit")->text(); },
+            QString::fromUtf8("Отдел кадров"));
+        D.ClickWidget("the priority", [] { return Shown("jobPrioritySpinBox"); });
+        D.Key("ctrl+a");
+        D.Type("70");
+        D.WaitFor("the priority 70", [] { return Shown<QSpinBox>("jobPrioritySpinBox")->value() == 70; });
+        D.Picture("printer-properties-job");
+        D.OnGui([&] {
+            banners = Offered("bannerPagesGroupBox");
+            tabs = TabsOffered();
+            billed = Shown<QLineEdit>("jobBillingLineEdit")->text() == QString::fromUtf8("Отдел кадров");
+        });
+        QWidget* properties = QApplication::activeModalWidget();
+        D.ClickButton("OK");
+        D.WaitFor("the print dialog again", [&] { return QApplication::activeModalWidget() != properties; });
+        D.ClickButton(QString::fromUtf8("Печать"));
+        D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
+        D.CloseWindow("the editor");
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(pageList) << "a list of pages, which the print would not keep to";
+    EXPECT_FALSE(colour) << "a colour the raw queue would not take";
+    EXPECT_FALSE(banners) << "banner pages the scheduler has not";
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Страница", "Параметры задания"}))
+        << "an empty tab of settings";
+    EXPECT_TRUE(billed);
+    ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
+    const std::string options = queue.JobOptions();
+    EXPECT_TRUE(HasOption(options, "outputorder=reverse")) << options;
+    EXPECT_TRUE(HasOption(options, "page-set=odd")) << options;
+    std::map<std::string, std::string> job = queue.JobAttributes();
+    EXPECT_EQ(job["job-billing"], "Отдел кадров");
+    EXPECT_EQ(job["job-priority"], "70");
+    TTempFolder folder;
+    EXPECT_GT(ColouredPixels(queue.JobFile(), folder.Path()), 0) << "the red word printed grey";
+}
+
+// On a queue of a driver that prints on both sides and in colour: both
+// sides, pages per sheet and the driver's own settings reach the job, which
+// comes out grey; neither the order of the pages on a sheet nor the
+// driver's trays (the page set-up holds the tray) are offered.
+TEST(PrintQueueOnScreen, WhatThePrintDialogOffersOnADriversQueueReachesTheJob) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue(kDuplexPpd);
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    // The program's printer keeps the device it made for a queue of this
+    // name in an earlier test, a raw one that prints on one side only.
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TScreenDriver driver;
+    std::vector<std::string> tabs;
+    bool order = true, trays = true;
+    const int result = driver.Run(RunQueuePrintWindow, [&](TScreenDriver& D) {
+        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+        D.Key("ctrl+p");
+        D.ClickButton(QString::fromUtf8("Параметры >>"));
+        D.ChooseTab(QString::fromUtf8("Параметры"));
+        D.ClickButton(QString::fromUtf8("Переплёт по длинной стороне"));
+        OpenProperties(D);
+        D.ChooseListItem(
+            "the pages per sheet", [] { return Shown<QComboBox>("pagesPerSheetCombo"); }, "2 (2x1)");
+        D.Picture("printer-properties-page");
+        D.OnGui([&] { order = Offered("pagesPerSheetLayoutCombo") || LabelShown("Порядок страниц:"); });
+        D.ChooseTab(QString::fromUtf8("Расширенные"));
+        const QString grey = QString::fromUtf8("Оттенки серого"),
+                      low = QString::fromUtf8("300 точек на дюйм");
+        D.ChooseListItem(
+            "the driver's colour", [&] { return ListOffering(grey); }, grey);
+        D.ChooseListItem(
+            "the driver's resolution", [&] { return ListOffering(low); }, low);
+        D.Picture("printer-properties-driver");
+        D.OnGui([&] {
+            tabs = TabsOffered();
+            trays = ListOffering(QString::fromUtf8("Верхний лоток")) || LabelShown("Источник бумаги");
+        });
+        QWidget* properties = QApplication::activeModalWidget();
+        D.ClickButton("OK");
+        D.WaitFor("the print dialog again", [&] { return QApplication::activeModalWidget() != properties; });
+        D.ClickButton(QString::fromUtf8("Печать"));
+        D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
+        D.CloseWindow("the editor");
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Страница", "Параметры задания", "Расширенные"}));
+    EXPECT_FALSE(order) << "an order of pages that the toolkit sends mixed up";
+    EXPECT_FALSE(trays) << "the driver's trays, where the page set-up's is taken";
+    ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
+    const std::string options = queue.JobOptions();
+    for (const char* option : {"sides=two-sided-long-edge", "Duplex=DuplexNoTumble", "number-up=2",
+                               "ColorModel=Gray", "Resolution=300dpi"})
+        EXPECT_TRUE(HasOption(options, option)) << option << " is not among " << options;
+    EXPECT_EQ(options.find("number-up-layout"), std::string::npos) << options;
+    TTempFolder folder;
+    EXPECT_EQ(ColouredPixels(queue.JobFile(), folder.Path()), 0) << "the red word printed in colour";
+}
+
+// With the print system's banner pages the dialog offers them; a banner
+// page and a hold reach the job, which waits to be let go.
+TEST(PrintQueueOnScreen, ABannerPageAndAHoldReachTheJob) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue(kDuplexPpd, true);
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TScreenDriver driver;
+    bool banners = false;
+    const int result = driver.Run(RunQueuePrintWindow, [&](TScreenDriver& D) {
+        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+        D.Key("ctrl+p");
+        D.ClickButton(QString::fromUtf8("Параметры >>"));
+        OpenProperties(D);
+        D.ChooseTab(QString::fromUtf8("Параметры задания"));
+        D.ChooseListItem(
+            "the hold", [] { return Shown<QComboBox>("jobHoldComboBox"); }, QString::fromUtf8("Отложить"));
+        D.ChooseListItem(
+            "the first banner", [] { return Shown<QComboBox>("startBannerPageCombo"); },
+            QString::fromUtf8("Стандартная"));
+        D.Picture("printer-properties-banners");
+        D.OnGui([&] { banners = Offered("bannerPagesGroupBox"); });
+        QWidget* properties = QApplication::activeModalWidget();
+        D.ClickButton("OK");
+        D.WaitFor("the print dialog again", [&] { return QApplication::activeModalWidget() != properties; });
+        D.ClickButton(QString::fromUtf8("Печать"));
+        D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
+        D.CloseWindow("the editor");
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(banners);
+    std::map<std::string, std::string> job = queue.JobAttributes();
+    EXPECT_EQ(job["job-state"], "pending-held");
+    EXPECT_EQ(job["job-hold-until"], "indefinite");
+    EXPECT_EQ(job["job-sheets"], "standard,none");
 }
 
 // With a raw queue as the default the page set-up shows the paper the print

@@ -1,14 +1,19 @@
 // The tests' own runner of outside programs: a program that outlives its
-// bound is ended with its whole group, and the office conversions fail in
-// one line instead of hanging.
+// bound is ended with its whole group, so is one beside the test when the
+// test program quits at once, and the office conversions fail in one line
+// instead of hanging.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <linux/close_range.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/ProcessHandle.h"
@@ -123,4 +128,35 @@ TEST(OfficeConvertTest, AnOfficeProgramThatNeverEndsFailsEachConversionInOneLine
     EXPECT_EQ(started.size(), 2u) << "one start a conversion, no second try after a bound";
     for (pid_t pid : started)
         EXPECT_TRUE(EndsSoon(pid)) << "the office program " << pid << " outlived its bound";
+}
+
+// A test program that quits at once (as the screen driver quits one whose
+// program will not end) runs no destructors: a server it started beside it
+// is ended all the same, with its group.
+TEST(OutsideProgramDeathTest, AProgramBesideTheTestEndsWhenTheTestProgramQuitsAtOnce) {
+    // The child is forked here, with the folder the test reads.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TTempFolder folder;
+    const std::string pids = folder.Path() + "pids";
+    const std::string script = "sleep 1000 & echo $! >>'" + pids + "'; echo $$ >>'" + pids + "'; wait";
+    EXPECT_EXIT(
+        {
+            // The server keeps none of the test's pipes, nor its output (a
+            // file takes it), which would hold the test's wait for this
+            // child's end.
+            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            auto* server = new TOutsideProcess({"sh", "-c", script}, folder.Path() + "server.log");
+            while (Pids(pids).size() < 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            (void)server;
+            std::quick_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<pid_t> group = Pids(pids);
+    ASSERT_EQ(group.size(), 2u);
+    for (pid_t pid : group)
+        if (!EndsSoon(pid)) {
+            ADD_FAILURE() << "process " << pid << " outlived the test program";
+            ::kill(pid, SIGKILL);
+        }
 }
