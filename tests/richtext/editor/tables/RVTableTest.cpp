@@ -251,7 +251,8 @@ TEST(RVTable, CheckerNamesBrokenGrids) {
     // A span written behind the map's back: the grid is whole again, but the
     // map still knows no cell over the position it emptied.
     TRVTableItemInfo merged(2, 2, nullptr);
-    merged.Rows[0]->SwapCell(1, none);
+    std::unique_ptr<TRVTableCellData> taken; // goes before the table it came from
+    merged.Rows[0]->SwapCell(1, taken);
     merged.Rows.UpdateMap();
     merged.GetCell(0, 0)->ColSpan = 2;
     EXPECT_EQ(CheckTableInvariants(merged), "the map knows no main cell of (0, 1)");
