@@ -243,8 +243,10 @@ void TRVTableInplaceEdit::MergeUndoLists(bool) {
             own.UndoList = std::make_unique<TRVUndoList>(&own);
             own.UndoList->Limit = limit;
         }
-        // The steps outlive this editor: what they free is told to the host.
-        record->Inner->RVData = &HostData;
+        // The steps outlive this editor and may outlive the host too, when
+        // the host is a cell's editor that closes before them: what they
+        // free is told to the outermost document.
+        record->Inner->RVData = &HostData.OutermostEditData();
         hostList.AddInfo(std::move(record));
     }
 }

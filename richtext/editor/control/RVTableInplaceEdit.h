@@ -173,4 +173,5 @@ public:
     bool NeedsFormat() const override { return false; }
     void GetAffectedRange(TCustomRVData*, int&, int&) const override {}
     void UndoEdit(TRVEditRVData& Data) override;
+    const TRVUndoList* HeldSteps() const override { return Inner.get(); }
 };

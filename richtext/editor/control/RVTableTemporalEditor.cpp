@@ -7,8 +7,8 @@
 
 namespace {
 
-// Undo groups of one cell, held by a table's record; their records find
-// the host editor's document through the list.
+// Undo groups of one cell, held by a table's record; their records tell
+// the outermost document through the list of the items they free.
 class TTemporalCellUndo : public TRVTableCellUndo {
 public:
     explicit TTemporalCellUndo(TRVEditRVData* Data) : List(Data) {}
@@ -72,7 +72,9 @@ void TRVTableTemporalEditor::UnloadCell(TCustomRVData& Cell) {
 }
 
 std::unique_ptr<TRVTableCellUndo> TRVTableTemporalEditor::TakeGroups(TRVUndoList& List) {
-    auto groups = std::make_unique<TTemporalCellUndo>(FHostEditor->EditData());
+    // The host may be a cell's editor, or another command's, that goes
+    // before the table's record does.
+    auto groups = std::make_unique<TTemporalCellUndo>(&FHostEditor->EditData()->OutermostEditData());
     while (std::unique_ptr<TRVUndoInfos> group = List.TakeFirstGroup())
         if (group->Count() > 0) groups->List.AppendGroup(std::move(group));
     if (groups->GroupCount() == 0) return nullptr;

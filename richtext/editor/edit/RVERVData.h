@@ -283,6 +283,10 @@ public:
     void BeginRedoGroup(uint8_t UndoType, const AnsiString& Caption);
     void SetUndoGroupMode(bool Enter) { UndoList->SetGroupMode(Enter); }
     void MergeSubDocumentUndo();
+    // The document that steps kept apart from their editor (an open cell's,
+    // a command's on cells) tell of the items they free: the outermost
+    // editing document, which outlives every editor of a cell inside it.
+    TRVEditRVData& OutermostEditData() const;
     void RecordModifyItemTerminator(int ItemNo, bool Opening);
     void RecordReformatRange(int ItemNo, int LastAffectedItemNo, bool SuperReformat);
     int GetParaEndItem(int ItemNo) const;

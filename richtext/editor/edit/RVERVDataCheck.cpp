@@ -49,7 +49,7 @@ void CheckCaret(const TRVEditRVData& Data, TFaultList& Out) {
     }
 }
 
-void CheckList(const TRVUndoList& List, const char* Name, TFaultList& Out) {
+void CheckList(const TRVUndoList& List, const char* Name, const TRVEditRVData& Outermost, TFaultList& Out) {
     for (int g = 0; g < List.Count(); ++g) {
         const TRVUndoInfos& group = *List.GetItem(g);
         for (const auto& info : group.Items) {
@@ -61,6 +61,15 @@ void CheckList(const TRVUndoList& List, const char* Name, TFaultList& Out) {
             if (info->Kind == rvuTyping && group.Count() != 1) {
                 Out.Add(Format("%s group %d holds typing beside other records", {Name, g}));
                 return;
+            }
+            // Steps kept apart from the editor that made them outlive it.
+            if (const TRVUndoList* held = own ? own->HeldSteps() : nullptr) {
+                if (held->RVData != &Outermost) {
+                    Out.Add(Format("steps held in %s group %d tell another document than the outermost",
+                                   {Name, g}));
+                    return;
+                }
+                CheckList(*held, Name, Outermost, Out);
             }
         }
     }
@@ -78,7 +87,8 @@ AnsiString CheckEditInvariants(const TRVEditRVData& Data) {
     // What the editor makes its readers take back.
     if (AnsiString nesting = RVCheckNestingDepth(Data); !nesting.empty()) out.Add(nesting);
     CheckCaret(Data, out);
-    CheckList(*Data.UndoList, "the undo list", out);
-    CheckList(*Data.RedoList, "the redo list", out);
+    const TRVEditRVData& outermost = Data.OutermostEditData();
+    CheckList(*Data.UndoList, "the undo list", outermost, out);
+    CheckList(*Data.RedoList, "the redo list", outermost, out);
     return out.Text();
 }

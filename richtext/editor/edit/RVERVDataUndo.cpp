@@ -59,6 +59,11 @@ void TRVEditRVData::MergeSubDocumentUndo() {
     if (item && Editor) Editor->MergeInplaceUndo(*item);
 }
 
+TRVEditRVData& TRVEditRVData::OutermostEditData() const {
+    auto* root = dynamic_cast<TRVEditRVData*>(GetOuterRootData());
+    return root ? *root : const_cast<TRVEditRVData&>(*this);
+}
+
 void TRVEditRVData::RecordModifyItemTerminator(int ItemNo, bool Opening) {
     if (!GetActiveUndoList()) return;
     auto info = std::make_unique<TRVUndoModifyItemTerminator>();

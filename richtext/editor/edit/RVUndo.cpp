@@ -336,6 +336,12 @@ bool TRVUndoModifyItemTerminator::NeedsFullFormatAfter(TCustomRVData* RVData) co
 
 // ---------------------------------------------------------------- groups
 
+TRVUndoInfos::~TRVUndoInfos() {
+    // In the order they were made, as the list frees its groups.
+    for (std::unique_ptr<TRVUndoInfo>& info : Items)
+        info.reset();
+}
+
 void TRVUndoInfos::SetOwnerList(TRVUndoList* List) {
     for (auto& info : Items)
         if (auto* own = dynamic_cast<TRVEditUndoInfo*>(info.get())) own->List = List;
@@ -490,9 +496,13 @@ TRVUndoList::~TRVUndoList() {
 }
 
 void TRVUndoList::Clear() {
-    // Newest first: a record's items may refer to nothing older.
-    while (!FGroups.empty())
-        FGroups.pop_back();
+    // Oldest first: in either list a record that refers to an item (a
+    // table's steps to their table) comes before the record that holds the
+    // item out of the document, which frees it.
+    std::vector<std::unique_ptr<TRVUndoInfos>> groups = std::move(FGroups);
+    FGroups.clear();
+    for (std::unique_ptr<TRVUndoInfos>& group : groups)
+        group.reset();
 }
 
 void TRVUndoList::SetLimit(int Value) {

@@ -66,6 +66,8 @@ public:
     void Undo(TCustomRVData* RVData) override;
     // The editing data the record works on; a record never leaves it.
     virtual void UndoEdit(TRVEditRVData& Data) = 0;
+    // Steps the record keeps of its own (an edited cell's); nil for most.
+    virtual const TRVUndoList* HeldSteps() const { return nullptr; }
 
 protected:
     static TRVEditRVData& EditData(TCustomRVData* RVData);
@@ -382,6 +384,7 @@ public:
     int32_t CaretItemNo = 0;
     int32_t CaretOffs = 0;
 
+    ~TRVUndoInfos() override;
     int Count() const { return int(Items.size()); }
     TRVUndoInfo* First() const { return Items.empty() ? nullptr : Items.front().get(); }
     void SetOwnerList(TRVUndoList* List);

@@ -373,9 +373,9 @@ TEST(RVTableOpenCell, AnOpenSeeThroughCellShowsWhatLiesUnderIt) {
         f.Editor()->InplaceData().DrawBackground(
             *part.Canvas(),
             TRect{editor->width() - 10, editor->height() - 10, editor->width(), editor->height()});
-        QColor under = closed.pixelColor(f.Host->Widget()->mapFromGlobal(
+        QColor below = closed.pixelColor(f.Host->Widget()->mapFromGlobal(
             editor->mapToGlobal(QPoint(editor->width() - 5, editor->height() - 5))));
-        EXPECT_EQ(part.Pixel(5, 5), TColor(under.red() | under.green() << 8 | under.blue() << 16));
+        EXPECT_EQ(part.Pixel(5, 5), TColor(below.red() | below.green() << 8 | below.blue() << 16));
         f.ExpectSound("with the cell open");
     }
 }
