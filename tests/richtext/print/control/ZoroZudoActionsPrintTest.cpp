@@ -293,7 +293,9 @@ TEST_F(PrintAction, TheEditorShowsWherePagesBegin) {
     EXPECT_FALSE(off.Editor->RVData()->SoftPageBreaks);
 }
 
-TEST_F(PrintAction, APrinterThatFailsLeavesTheComponentAsItWas) {
+// A printer that fails is told under "Ошибка" with its own words, the
+// print ends there, and the component is as it was.
+TEST_F(PrintAction, APrinterThatFailsIsToldAndLeavesTheComponentAsItWas) {
     TActionWindow w(3);
     auto* print = new TRVPrint(&w.Form);
     int calls = 0;
@@ -303,7 +305,12 @@ TEST_F(PrintAction, APrinterThatFailsLeavesTheComponentAsItWas) {
     auto* action = w.Add<TrvActionPrint>();
     Printer.Offline = true;
     Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
-    EXPECT_THROW(action->ExecuteTarget(w.Editor), EPrinter);
+    EXPECT_NO_THROW(action->ExecuteTarget(w.Editor));
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
+    EXPECT_EQ(Boxes.Log[0].Text, "Cannot print on Recording printer");
+    EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONERROR));
+    EXPECT_TRUE(Dialogs.DialogAnswers.empty());
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_FALSE(print->Ready());
     // Only the window's own handler is left.
