@@ -44,6 +44,7 @@ void TPrinter::BeginDoc() {
     CheckPrinting(false);
     FollowDefaultPrinter();
     FAborted = false;
+    FHeldNotice.clear();
     DoBeginDoc();
     FPrinting = true;
     FPageNumber = 1;
@@ -470,6 +471,12 @@ protected:
             throw EPrinter("Принтер «"_cp + printer +
                            "» не принял документ. Проверьте принтер и напечатайте документ ещё раз."_cp);
         if (refusal) Refused(refusal);
+        // A stopped queue takes the job and keeps it: not printed yet.
+        if (const std::optional<AnsiString> stopped = CupsQueueStopped(printer))
+            SetHeldNotice("Принтер «"_cp + printer + "» остановлен"_cp +
+                          (stopped->empty() ? AnsiString() : " (" + *stopped + ")") +
+                          ". Документ ещё не напечатан: он ждёт в очереди печати и будет напечатан, когда "
+                          "работу принтера возобновят."_cp);
     }
     // A document that failed midway has already dropped its file: nothing
     // is left to end but the part file, if any.

@@ -1,10 +1,11 @@
 // Asking the print system for a queue's paper sources (the driver
 // description's input slots, or the queue's own media sources), for the
-// values it takes for a job's option, whether it takes jobs, and what it
-// answered to the job handed over last.
+// values it takes for a job's option, whether it takes jobs or holds them
+// stopped, and what it answered to the job handed over last.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -181,6 +182,12 @@ bool Accepting(const TCupsCalls& Cups, const cups_dest_t& Dest) {
     return !value || std::strcmp(value, "false") != 0;
 }
 
+// Whether the queue is stopped: it takes jobs and holds them until it goes on.
+bool Stopped(const TCupsCalls& Cups, const cups_dest_t& Dest) {
+    const char* value = Cups.GetOption("printer-state", Dest.num_options, Dest.options);
+    return value && std::atoi(value) == IPP_PSTATE_STOPPED;
+}
+
 // What a refusal of the print system is, as the user can act on it.
 TCupsRefusalKind RefusalKind(ipp_status_t Status) {
     switch (Status) {
@@ -240,6 +247,18 @@ TCupsRefusal CupsQueueRefusal(const AnsiString& Printer) {
     if (!Accepting(*cups, *dest)) refusal = {TCupsRefusalKind::NotAccepting, StateMessage(*cups, *dest)};
     cups->FreeDests(1, dest);
     return refusal;
+}
+
+std::optional<AnsiString> CupsQueueStopped(const AnsiString& Printer) {
+    const TCupsCalls* cups = Cups();
+    if (Printer.empty() || !cups) return {};
+    const std::string name = AnsiToUtf8(Printer);
+    cups_dest_t* dest = cups->GetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+    if (!dest) return {};
+    std::optional<AnsiString> reason;
+    if (Stopped(*cups, *dest)) reason = StateMessage(*cups, *dest);
+    cups->FreeDests(1, dest);
+    return reason;
 }
 
 TCupsRefusal CupsJobRefusal(const AnsiString& Printer) {

@@ -1,9 +1,10 @@
 // The paper sources of a print-system queue, which the toolkit's printer
 // does not name here: read from the queue's driver description, else from
 // what the queue itself says it supports; the values a queue takes for a
-// job's option; and whether the print system takes a job.
+// job's option; and whether the print system takes a job, or holds it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct TCupsRefusal {
 // Whether the queue Printer refuses jobs now; none when it takes them or
 // the print system cannot be asked (handing the job over tells then).
 TCupsRefusal CupsQueueRefusal(const AnsiString& Printer);
+// The reason given when the queue Printer was stopped (empty when none was
+// given): it takes jobs and holds them until it goes on. Nothing when it
+// prints or the print system cannot be asked.
+std::optional<AnsiString> CupsQueueStopped(const AnsiString& Printer);
 // The print system's answer to the job handed over last on this thread,
 // to the queue Printer: the toolkit hands a document over when it ends and
 // keeps no answer, which the client library holds for the thread until

@@ -6,7 +6,8 @@
 // offers reaches the job, and what would not is not offered; the page
 // set-up shows the paper the print takes and the queue's one source; and
 // Ctrl+P in the results window on a queue closed to jobs tells the refusal,
-// prints nothing, and prints once the queue takes jobs again.
+// prints nothing, and prints once the queue takes jobs again; on a stopped
+// queue it says the report waits there.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <vector>
@@ -521,7 +523,8 @@ int QueueJobs() {
 // Ctrl+P in the results on a queue closed to jobs: the box says under
 // "Ошибка" that the printer did not take the report and why, no job is
 // there, and the window goes on: once the queue takes jobs again, Ctrl+P
-// prints the report on it.
+// prints the report on it. On the queue stopped then, the report is said
+// to wait, and it prints when the queue goes on.
 TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenItOpens) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TPrintQueue queue;
@@ -532,9 +535,10 @@ TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenI
     TTempFolder folder;
     gResultsFolder = folder.Path();
     TScreenDriver driver;
-    TScreenDriver::TBox box;
+    TScreenDriver::TBox box, held;
     int refusedJobs = -1;
-    bool opened = false;
+    bool opened = false, stopped = false;
+    std::string printed, title;
     const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
         D.WaitForWindow<TResult_Form>("the results");
         D.Key("ctrl+p");
@@ -549,6 +553,17 @@ TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenI
         D.Key("ctrl+p");
         D.ClickButton(QString::fromUtf8("Печать"));
         D.WaitForWindow<TResult_Form>("the results after printing");
+        // The job is written before the queue stops, which would hold it.
+        printed = queue.WaitForJob();
+        title = queue.JobTitle();
+        std::filesystem::remove(queue.JobFile());
+        stopped = queue.Administer("cupsdisable -r 'Профилактика'");
+        D.Key("ctrl+p");
+        D.ClickButton(QString::fromUtf8("Печать"));
+        held = D.WaitForMessageBox("the held report");
+        D.Picture("queue-stopped");
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
         D.CloseWindow("the results");
     });
     if (driver.Stopped()) return;
@@ -561,9 +576,19 @@ TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenI
     EXPECT_EQ(box.Buttons, std::vector<QString>{"OK"});
     EXPECT_EQ(refusedJobs, 0) << "a job of the refused print";
     ASSERT_TRUE(opened);
-    ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF once it took jobs";
-    EXPECT_EQ(queue.JobTitle(), "Результаты тестирования — Иванов Петр Сергеевич");
-    EXPECT_EQ(QueueJobs(), 1);
+    EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the queue wrote no PDF once it took jobs";
+    EXPECT_EQ(title, "Результаты тестирования — Иванов Петр Сергеевич");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(held.Title.toStdString(), "Информация");
+    EXPECT_EQ(held.Text.toStdString(), "Принтер «LuvoraPdf» остановлен (Профилактика). Документ ещё не "
+                                       "напечатан: он ждёт в очереди печати и "
+                                       "будет напечатан, когда работу принтера возобновят.");
+    EXPECT_EQ(held.Buttons, std::vector<QString>{"OK"});
+    EXPECT_EQ(queue.JobAttributes()["job-state"], "pending");
+    EXPECT_FALSE(std::filesystem::exists(queue.JobFile())) << "a stopped queue printed";
+    ASSERT_TRUE(queue.Administer("cupsenable"));
+    EXPECT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF when it went on";
+    EXPECT_EQ(QueueJobs(), 2);
 }
 
 } // namespace

@@ -248,7 +248,7 @@ int JobsOf() {
 // page the scheduler lacks), throws with the printer's name and why; no job
 // is there, the component says nothing of a finished print, and the printer
 // prints again. A stopped queue takes the job, which waits until the queue
-// goes on.
+// goes on, and the printer leaves a notice that says so and why.
 TEST(RVPrintQueueTest, AJobTheQueueRefusesIsToldAndNothingIsPrinted) {
     TPrinter* installed = SetPrinter(nullptr);
     TScopeGuard restored([&] { SetPrinter(installed); });
@@ -317,8 +317,12 @@ TEST(RVPrintQueueTest, AJobTheQueueRefusesIsToldAndNothingIsPrinted) {
             told = e.Message;
         }
         EXPECT_FALSE(system.Printing());
+        const std::string held = AnsiToUtf8(system.TakeHeldNotice());
         if (c.Told.empty()) {
             EXPECT_EQ(told, "") << AnsiToUtf8(told);
+            EXPECT_EQ(held,
+                      "Принтер «LuvoraPdf» остановлен (Профилактика). Документ ещё не напечатан: он ждёт в "
+                      "очереди печати и будет напечатан, когда работу принтера возобновят.");
             EXPECT_TRUE(finished);
             ASSERT_EQ(JobsOf(), jobsBefore + 1);
             EXPECT_EQ(queue.JobAttributes()["job-state"], "pending");
@@ -331,6 +335,7 @@ TEST(RVPrintQueueTest, AJobTheQueueRefusesIsToldAndNothingIsPrinted) {
         EXPECT_EQ(text.rfind(c.Told + " (" + c.Words, 0), 0u) << text;
         EXPECT_TRUE(text.size() > c.After.size() && text.ends_with(")" + c.After)) << text;
         EXPECT_FALSE(finished) << "the component said the print was finished";
+        EXPECT_EQ(held, "");
         EXPECT_EQ(JobsOf(), jobsBefore) << "a job is there";
     }
     system.SetPrintSystemOptions({});
