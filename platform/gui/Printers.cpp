@@ -44,6 +44,7 @@ void TPrinter::BeginDoc() {
     CheckPrinting(false);
     FollowDefaultPrinter();
     FAborted = false;
+    FHeldNotice.clear();
     DoBeginDoc();
     FPrinting = true;
     FPageNumber = 1;
@@ -268,6 +269,42 @@ AnsiString IncompletePdf(const std::string& FileName) {
     return {};
 }
 
+// What a refusal of the print system means to the user, and what to do.
+AnsiString RefusalReason(TCupsRefusalKind Kind) {
+    switch (Kind) {
+    case TCupsRefusalKind::NotAccepting:
+        return "очередь печати не принимает задания"_cp;
+    case TCupsRefusalKind::NoQueue:
+        return "принтера больше нет в системе печати"_cp;
+    case TCupsRefusalKind::NotAllowed:
+        return "нет прав на печать на этом принтере"_cp;
+    case TCupsRefusalKind::Options:
+        return "принтер не принимает выбранные параметры печати"_cp;
+    case TCupsRefusalKind::TooLarge:
+        return "документ слишком велик для принтера"_cp;
+    case TCupsRefusalKind::Busy:
+        return "очередь принтера переполнена"_cp;
+    case TCupsRefusalKind::NoService:
+        return "служба печати недоступна"_cp;
+    default:
+        return "система печати отказалась принять задание"_cp;
+    }
+}
+AnsiString RefusalAdvice(TCupsRefusalKind Kind) {
+    switch (Kind) {
+    case TCupsRefusalKind::NotAccepting:
+        return "разрешите приём заданий в настройках принтера или выберите другой принтер"_cp;
+    case TCupsRefusalKind::Options:
+        return "измените параметры печати в окне печати"_cp;
+    case TCupsRefusalKind::Busy:
+        return "подождите немного"_cp;
+    case TCupsRefusalKind::NoService:
+        return "проверьте, что служба печати запущена, или выберите печать в файл PDF"_cp;
+    default:
+        return "выберите другой принтер или печать в файл PDF"_cp;
+    }
+}
+
 class TQtPrinter : public TPrinter {
 public:
     TQtPrinter() : FCanvas(static_cast<QPainter*>(nullptr)), FPdfCanvas(PdfPixelsPerInch) {}
@@ -386,6 +423,8 @@ protected:
                                 ? "В системе нет ни одного принтера."_cp
                                 : "Принтер «"_cp + PrinterName() + "» не найден в системе."_cp) +
                            " Чтобы напечатать документ, выберите в окне печати файл PDF."_cp);
+        // A queue closed to jobs is told before the document is drawn.
+        if (const TCupsRefusal refusal = CupsQueueRefusal(PrinterName())) Refused(refusal);
         device.setDocName(QtString(Title()));
         device.setCopyCount(Copies());
         device.setCollateCopies(Collate());
@@ -418,12 +457,26 @@ protected:
     }
     void DoEndDoc() override {
         if (ToPdf()) return EndPdf();
+        const AnsiString printer = PrinterName();
         FCanvas.SetPainter(nullptr);
         const bool written = FPainter->end();
+        // The toolkit hands the document over to the print system as the
+        // painter ends and keeps no answer; the client library holds it for
+        // this thread until its next request (asking for the default
+        // printer is one), so it is read at once. A job the print system
+        // took and aborts later is the printer's own business.
+        const TCupsRefusal refusal = written ? CupsJobRefusal(printer) : TCupsRefusal{};
         FPainter.reset();
         if (!written)
-            throw EPrinter("Принтер «"_cp + PrinterName() +
+            throw EPrinter("Принтер «"_cp + printer +
                            "» не принял документ. Проверьте принтер и напечатайте документ ещё раз."_cp);
+        if (refusal) Refused(refusal);
+        // A stopped queue takes the job and keeps it: not printed yet.
+        if (const std::optional<AnsiString> stopped = CupsQueueStopped(printer))
+            SetHeldNotice("Принтер «"_cp + printer + "» остановлен"_cp +
+                          (stopped->empty() ? AnsiString() : " (" + *stopped + ")") +
+                          ". Документ ещё не напечатан: он ждёт в очереди печати и будет напечатан, когда "
+                          "работу принтера возобновят."_cp);
     }
     // A document that failed midway has already dropped its file: nothing
     // is left to end but the part file, if any.
@@ -501,6 +554,13 @@ private:
             list << QString::fromStdString(o.Name) << QString::fromStdString(o.Value);
         constexpr auto PrintSystemOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
         Device.printEngine()->setProperty(PrintSystemOptionsKey, list);
+    }
+
+    [[noreturn]] void Refused(const TCupsRefusal& Refusal) const {
+        throw EPrinter(
+            "Принтер «"_cp + PrinterName() + "» не принял документ: "_cp + RefusalReason(Refusal.Kind) +
+            (Refusal.Words.empty() ? "" : " (" + Refusal.Words + ")") + ". Документ не напечатан. "_cp +
+            FirstUpper(RefusalAdvice(Refusal.Kind)) + " и напечатайте документ ещё раз."_cp);
     }
 
     // A file the user may not write is not replaced, a disk that takes no

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas/Graphics.h"
@@ -93,6 +94,10 @@ public:
     void Abort();
     bool Printing() const { return FPrinting; }
     bool Aborted() const { return FAborted; }
+    // What the user is to know of the document ended last that the print
+    // system took but does not print now (a stopped queue holds it), said
+    // once; empty when there is nothing to say.
+    AnsiString TakeHeldNotice() { return std::exchange(FHeldNotice, AnsiString()); }
     // 1-based page of the document being printed, 0 outside one.
     int PageNumber() const { return FPageNumber; }
 
@@ -189,6 +194,7 @@ protected:
     virtual void DoNewPage() = 0;
     virtual void DoEndDoc() = 0;
     virtual void DoAbort() = 0;
+    void SetHeldNotice(const AnsiString& Value) { FHeldNotice = Value; }
     // The device changed (printer, file, orientation, paper): the next measurement
     // reads it again.
     virtual void DeviceChanged() {}
@@ -202,6 +208,7 @@ private:
     TSize Paper() const { return FPaper.cx > 0 ? FPaper : DefaultPaper(); }
     bool FPrinting = false;
     bool FAborted = false;
+    AnsiString FHeldNotice;
     int FPageNumber = 0;
     TPrinterOrientation FOrientation = TPrinterOrientation::poPortrait;
     TSize FPaper{0, 0}; // none chosen

@@ -1,9 +1,11 @@
 // Asking the print system for a queue's paper sources (the driver
-// description's input slots, or the queue's own media sources) and for the
-// values it takes for a job's option.
+// description's input slots, or the queue's own media sources), for the
+// values it takes for a job's option, whether it takes jobs or holds them
+// stopped, and what it answered to the job handed over last.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -35,6 +37,14 @@ struct TCupsCalls {
     decltype(&::cupsLocalizeDestValue) LocalizeDestValue = nullptr;
     decltype(&::ippGetString) GetString = nullptr;
     decltype(&::ippGetCount) GetCount = nullptr;
+    decltype(&::cupsGetOption) GetOption = nullptr;
+    decltype(&::cupsLastError) LastError = nullptr;
+    decltype(&::cupsLastErrorString) LastErrorString = nullptr;
+    decltype(&::ippNewRequest) NewRequest = nullptr;
+    decltype(&::ippAddString) AddString = nullptr;
+    decltype(&::cupsDoRequest) DoRequest = nullptr;
+    decltype(&::ippFindAttribute) FindAttribute = nullptr;
+    decltype(&::ippDelete) Delete = nullptr;
 };
 
 // The calls, or nullptr when the library or one of them is missing; the
@@ -62,6 +72,14 @@ const TCupsCalls* Cups() {
         find(c.LocalizeDestValue, "cupsLocalizeDestValue");
         find(c.GetString, "ippGetString");
         find(c.GetCount, "ippGetCount");
+        find(c.GetOption, "cupsGetOption");
+        find(c.LastError, "cupsLastError");
+        find(c.LastErrorString, "cupsLastErrorString");
+        find(c.NewRequest, "ippNewRequest");
+        find(c.AddString, "ippAddString");
+        find(c.DoRequest, "cupsDoRequest");
+        find(c.FindAttribute, "ippFindAttribute");
+        find(c.Delete, "ippDelete");
         return all ? &c : nullptr;
     }();
     return calls;
@@ -140,6 +158,68 @@ std::vector<TCupsInputSlot> QueueSlots(const TCupsCalls& Cups, const std::string
     return slots;
 }
 
+// The reason the queue's administrator gave for its state (the one given
+// when it was closed to jobs); empty when it gave none or cannot be asked.
+AnsiString StateMessage(const TCupsCalls& Cups, const cups_dest_t& Dest) {
+    const char* uri = Cups.GetOption("printer-uri-supported", Dest.num_options, Dest.options);
+    if (!uri) return {};
+    ipp_t* request = Cups.NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    Cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    Cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                   "printer-state-message");
+    ipp_t* response = Cups.DoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response) return {};
+    ipp_attribute_t* message = Cups.FindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+    const char* text = message ? Cups.GetString(message, 0, nullptr) : nullptr;
+    AnsiString reason = text ? Utf8ToAnsi(text) : AnsiString();
+    Cups.Delete(response);
+    return reason;
+}
+
+// Whether the queue takes jobs; true when the print system cannot say.
+bool Accepting(const TCupsCalls& Cups, const cups_dest_t& Dest) {
+    const char* value = Cups.GetOption("printer-is-accepting-jobs", Dest.num_options, Dest.options);
+    return !value || std::strcmp(value, "false") != 0;
+}
+
+// Whether the queue is stopped: it takes jobs and holds them until it goes on.
+bool Stopped(const TCupsCalls& Cups, const cups_dest_t& Dest) {
+    const char* value = Cups.GetOption("printer-state", Dest.num_options, Dest.options);
+    return value && std::atoi(value) == IPP_PSTATE_STOPPED;
+}
+
+// What a refusal of the print system is, as the user can act on it.
+TCupsRefusalKind RefusalKind(ipp_status_t Status) {
+    switch (Status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+        return TCupsRefusalKind::NotAccepting;
+    case IPP_STATUS_ERROR_NOT_FOUND:
+    case IPP_STATUS_ERROR_GONE:
+        return TCupsRefusalKind::NoQueue;
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return TCupsRefusalKind::NotAllowed;
+    case IPP_STATUS_ERROR_BAD_REQUEST:
+    case IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES:
+    case IPP_STATUS_ERROR_CONFLICTING:
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return TCupsRefusalKind::Options;
+    case IPP_STATUS_ERROR_REQUEST_ENTITY:
+        return TCupsRefusalKind::TooLarge;
+    case IPP_STATUS_ERROR_BUSY:
+    case IPP_STATUS_ERROR_TOO_MANY_JOBS:
+    case IPP_STATUS_ERROR_TEMPORARY:
+        return TCupsRefusalKind::Busy;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return TCupsRefusalKind::NoService;
+    default:
+        return Status >= IPP_STATUS_ERROR_BAD_REQUEST ? TCupsRefusalKind::Other : TCupsRefusalKind::None;
+    }
+}
+
 } // namespace
 
 std::vector<TCupsInputSlot> CupsInputSlots(const AnsiString& Printer) {
@@ -155,4 +235,47 @@ std::vector<std::string> CupsSupportedValues(const AnsiString& Printer, const ch
     if (Printer.empty() || !cups) return {};
     const TQueueInfo queue(*cups, AnsiToUtf8(Printer));
     return queue ? queue.Strings(queue.Supported(Option)) : std::vector<std::string>{};
+}
+
+TCupsRefusal CupsQueueRefusal(const AnsiString& Printer) {
+    const TCupsCalls* cups = Cups();
+    if (Printer.empty() || !cups) return {};
+    const std::string name = AnsiToUtf8(Printer);
+    cups_dest_t* dest = cups->GetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+    if (!dest) return {};
+    TCupsRefusal refusal;
+    if (!Accepting(*cups, *dest)) refusal = {TCupsRefusalKind::NotAccepting, StateMessage(*cups, *dest)};
+    cups->FreeDests(1, dest);
+    return refusal;
+}
+
+std::optional<AnsiString> CupsQueueStopped(const AnsiString& Printer) {
+    const TCupsCalls* cups = Cups();
+    if (Printer.empty() || !cups) return {};
+    const std::string name = AnsiToUtf8(Printer);
+    cups_dest_t* dest = cups->GetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+    if (!dest) return {};
+    std::optional<AnsiString> reason;
+    if (Stopped(*cups, *dest)) reason = StateMessage(*cups, *dest);
+    cups->FreeDests(1, dest);
+    return reason;
+}
+
+TCupsRefusal CupsJobRefusal(const AnsiString& Printer) {
+    const TCupsCalls* cups = Cups();
+    if (!cups) return {};
+    const TCupsRefusalKind kind = RefusalKind(cups->LastError());
+    if (kind == TCupsRefusalKind::None) return {};
+    const char* words = cups->LastErrorString();
+    TCupsRefusal refusal{kind, words ? Utf8ToAnsi(words) : AnsiString()};
+    // The words go inside a sentence of ours.
+    while (!refusal.Words.empty() && (refusal.Words.back() == '.' || refusal.Words.back() == ' '))
+        refusal.Words.pop_back();
+    // A queue closed to jobs since the print began: the reason its
+    // administrator gave says more than the scheduler's words.
+    if (kind == TCupsRefusalKind::NotAccepting) {
+        const TCupsRefusal queue = CupsQueueRefusal(Printer);
+        if (!queue.Words.empty()) refusal.Words = queue.Words;
+    }
+    return refusal;
 }

@@ -49,6 +49,7 @@ void TRecordingPrinter::DoEndDoc() {
     Log.push_back("EndDoc");
     Pages.push_back(std::move(FCanvas.Log));
     FCanvas.Log.clear();
+    SetHeldNotice(Held);
 }
 
 void TRecordingPrinter::DoAbort() {

@@ -33,6 +33,8 @@ public:
     TRect Border;
     // BeginDoc raises EPrinter, as a printer that is off.
     bool Offline = false;
+    // EndDoc leaves this notice, as a print system that holds the job.
+    AnsiString Held;
     TRecordingCanvas& RecordingCanvas() { return FCanvas; }
 
     TPrinterCapabilities Capabilities() override { return Caps; }

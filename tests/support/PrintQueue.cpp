@@ -186,6 +186,10 @@ std::string TPrintQueue::WaitForJob(int Seconds) const {
     return bytes;
 }
 
+bool TPrintQueue::Administer(const std::string& Command) const {
+    return FProblem.empty() && Shell(Command + " " + Name) == 0;
+}
+
 std::string TPrintQueue::JobTitle() const {
     return ReadFileBytes(JobFile() + ".title");
 }

@@ -41,6 +41,10 @@ public:
     // gave the device for the job written last.
     std::string JobTitle() const;
     std::string JobOptions() const;
+    // Runs a command of the print system on the queue, named after
+    // Command's arguments ("cupsreject -r 'reason'" closes it to jobs,
+    // "cupsdisable" stops it); whether it succeeded.
+    bool Administer(const std::string& Command) const;
     // The attributes of the job sent last as the scheduler holds them
     // (job-priority, job-hold-until, job-state, ...), also of one held or
     // never printed, each value as the print system writes it; empty when

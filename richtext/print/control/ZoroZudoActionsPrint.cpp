@@ -212,18 +212,27 @@ void TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
     dialog.ToPage = Print.GetPagesCount();
     TScopeGuard clear([&] { Print.Clear(); });
     // A PDF file that could not be written is told and its dialog comes
-    // back, as a report that could not be saved does; a printer's failure
-    // goes on to the caller.
-    ExecuteUntilTaken(dialog, [&](AnsiString& Error) {
-        try {
-            PrintChosen(dialog, Print, Editor);
-            return true;
-        } catch (const EPrinter& e) {
-            if (dialog.Settings.FileName.empty()) throw;
-            Error = e.Message;
-            return false;
-        }
-    });
+    // back, as a report that could not be saved does; a printer that failed
+    // or refused the job is told under the same caption, and the print
+    // ends with nothing printed; a job the print system holds is not
+    // printed yet, and the user is told so.
+    bool taken = false;
+    try {
+        taken = ExecuteUntilTaken(dialog, [&](AnsiString& Error) {
+            try {
+                PrintChosen(dialog, Print, Editor);
+                return true;
+            } catch (const EPrinter& e) {
+                if (dialog.Settings.FileName.empty()) throw;
+                Error = e.Message;
+                return false;
+            }
+        });
+    } catch (const EPrinter& e) {
+        MessageBox(e.Message, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+    }
+    const AnsiString held = Printer()->TakeHeldNotice();
+    if (taken && !held.empty()) MessageBox(held, "Информация"_cp, MB_OK | MB_ICONWARNING);
 }
 
 void TrvActionPrint::PrintChosen(const TPrintDialog& Dialog, TRVPrint& Print, TCustomZoroZudoEdit& Editor) {

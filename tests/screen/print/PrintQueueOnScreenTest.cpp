@@ -4,7 +4,10 @@
 // properties offer no margins, which the page set-up holds, and the job's
 // text stands at the page set-up's margin; what else the print dialog
 // offers reaches the job, and what would not is not offered; the page
-// set-up shows the paper the print takes and the queue's one source.
+// set-up shows the paper the print takes and the queue's one source; and
+// Ctrl+P in the results window on a queue closed to jobs tells the refusal,
+// prints nothing, and prints once the queue takes jobs again; on a stopped
+// queue it says the report waits there.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,15 +22,22 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <vector>
 
 #include "EditorWindow.h"
 #include "ScreenDriver.h"
+#include "app/results/Result_Frm.h"
+#include "core/DataMod.h"
+#include "core/uDBsClass.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Printers.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "platform/win/Module.h"
+#include "platform/win/WinReg.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/print/control/PageSetupRVFrm.h"
 #include "richtext/print/control/ZoroZudoActions.h"
@@ -466,6 +476,119 @@ TEST(PrintQueueOnScreen, ThePageSetUpOfARawQueueShowsItsPaperAndItsOneSource) {
     const std::string options = queue.JobOptions();
     EXPECT_EQ(options.find("media-source"), std::string::npos) << options;
     EXPECT_EQ(options.find("InputSlot"), std::string::npos) << options;
+}
+
+// The results window of a testee with one test, on fresh database files in
+// gResultsFolder, as the program shows it: Ctrl+P prints without the preview.
+std::string gResultsFolder;
+int RunResultsWindow() {
+    Application->Initialize();
+    SetRegistryStoreFileOverride(gResultsFolder + "registry.reg");
+    SetModuleFileNameOverride(gResultsFolder + "Luvora");
+    TScopeGuard overridden([] {
+        SetModuleFileNameOverride("");
+        SetRegistryStoreFileOverride("");
+    });
+    CreateFreshDatabases(gResultsFolder + "DB/");
+    TMain_DataModule data(nullptr);
+    if (data.StartupFailed()) return 1;
+    TDatabase database;
+    database.DB_NAME = "Отдел кадров"_cp;
+    database.DB_ID = TListDatabases().AddDatabase(database);
+    TUser testee;
+    testee.DB_ID = database.DB_ID;
+    testee.FIO = "Иванов Петр Сергеевич"_cp;
+    testee.AGE = 34;
+    testee.USER_ID = data.ApplyUser(akInsert, testee);
+    TTestData test;
+    test.USER_ID = testee.USER_ID;
+    test.DATETEST = EncodeDate(2007, 3, 1);
+    test.ANSWERS = "3234323432343234323432343234";
+    test.TESTDURATION = 600;
+    if (testee.USER_ID <= 0 || data.ApplyTest(akInsert, test) <= 0) return 1;
+    ShowTestResults(testee);
+    return 0;
+}
+
+// The jobs the scheduler holds or held of the test's queue.
+int QueueJobs() {
+    const std::string jobs = ShellOutput(std::string("lpstat -W all -o ") + TPrintQueue::Name);
+    int count = 0;
+    for (std::size_t at = jobs.find(TPrintQueue::Name); at != std::string::npos;
+         at = jobs.find(TPrintQueue::Name, at + 1))
+        ++count;
+    return count;
+}
+
+// Ctrl+P in the results on a queue closed to jobs: the box says under
+// "Ошибка" that the printer did not take the report and why, no job is
+// there, and the window goes on: once the queue takes jobs again, Ctrl+P
+// prints the report on it. On the queue stopped then, the report is said
+// to wait, and it prints when the queue goes on.
+TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenItOpens) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    ASSERT_TRUE(queue.Administer("cupsreject -r 'Замена картриджа'"));
+    // A device made for a queue of this name by an earlier test is made anew.
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TTempFolder folder;
+    gResultsFolder = folder.Path();
+    TScreenDriver driver;
+    TScreenDriver::TBox box, held;
+    int refusedJobs = -1;
+    bool opened = false, stopped = false;
+    std::string printed, title;
+    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
+        D.WaitForWindow<TResult_Form>("the results");
+        D.Key("ctrl+p");
+        D.ClickButton(QString::fromUtf8("Печать"));
+        box = D.WaitForMessageBox("the queue's refusal");
+        D.Picture("queue-refused");
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        D.WaitForWindow<TResult_Form>("the results after the refusal");
+        refusedJobs = QueueJobs();
+        opened = queue.Administer("cupsaccept");
+        D.Key("ctrl+p");
+        D.ClickButton(QString::fromUtf8("Печать"));
+        D.WaitForWindow<TResult_Form>("the results after printing");
+        // The job is written before the queue stops, which would hold it.
+        printed = queue.WaitForJob();
+        title = queue.JobTitle();
+        std::filesystem::remove(queue.JobFile());
+        stopped = queue.Administer("cupsdisable -r 'Профилактика'");
+        D.Key("ctrl+p");
+        D.ClickButton(QString::fromUtf8("Печать"));
+        held = D.WaitForMessageBox("the held report");
+        D.Picture("queue-stopped");
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        D.CloseWindow("the results");
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(box.Title.toStdString(), "Ошибка");
+    EXPECT_EQ(box.Text.toStdString(), "Принтер «LuvoraPdf» не принял документ: очередь печати не принимает "
+                                      "задания (Замена картриджа). Документ не напечатан. Разрешите приём "
+                                      "заданий в настройках принтера или выберите другой принтер и "
+                                      "напечатайте документ ещё раз.");
+    EXPECT_EQ(box.Buttons, std::vector<QString>{"OK"});
+    EXPECT_EQ(refusedJobs, 0) << "a job of the refused print";
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the queue wrote no PDF once it took jobs";
+    EXPECT_EQ(title, "Результаты тестирования — Иванов Петр Сергеевич");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(held.Title.toStdString(), "Информация");
+    EXPECT_EQ(held.Text.toStdString(), "Принтер «LuvoraPdf» остановлен (Профилактика). Документ ещё не "
+                                       "напечатан: он ждёт в очереди печати и "
+                                       "будет напечатан, когда работу принтера возобновят.");
+    EXPECT_EQ(held.Buttons, std::vector<QString>{"OK"});
+    EXPECT_EQ(queue.JobAttributes()["job-state"], "pending");
+    EXPECT_FALSE(std::filesystem::exists(queue.JobFile())) << "a stopped queue printed";
+    ASSERT_TRUE(queue.Administer("cupsenable"));
+    EXPECT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF when it went on";
+    EXPECT_EQ(QueueJobs(), 2);
 }
 
 } // namespace

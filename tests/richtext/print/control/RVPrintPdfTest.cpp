@@ -1,9 +1,12 @@
 // Printing to a PDF file through the layer's printer: the file holds the
-// document's text in order and the page count the component reported; and
-// pages printed on a queue that became the default after they were formatted.
+// document's text in order and the page count the component reported; pages
+// printed on a queue that became the default after they were formatted; and
+// a job the print system refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <regex>
 
@@ -228,6 +231,114 @@ TEST(RVPrintQueueTest, PagesFormattedBeforeTheDefaultPrinterChangedPrintAtTheNew
     const std::optional<double> left = FirstWordLeft(queue.JobFile());
     ASSERT_TRUE(left);
     EXPECT_NEAR(*left, 20 / 25.4 * 72, 1.0);
+}
+
+// The jobs the test's scheduler holds or held of its queue.
+int JobsOf() {
+    const std::string jobs = ShellOutput(std::string("lpstat -W all -o ") + TPrintQueue::Name);
+    int count = 0;
+    for (std::size_t at = jobs.find(TPrintQueue::Name); at != std::string::npos;
+         at = jobs.find(TPrintQueue::Name, at + 1))
+        ++count;
+    return count;
+}
+
+// A job the queue refuses, before the document is drawn (closed to jobs) or
+// when it is handed over (closed while the pages were drawn, or a banner
+// page the scheduler lacks), throws with the printer's name and why; no job
+// is there, the component says nothing of a finished print, and the printer
+// prints again. A stopped queue takes the job, which waits until the queue
+// goes on, and the printer leaves a notice that says so and why.
+TEST(RVPrintQueueTest, AJobTheQueueRefusesIsToldAndNothingIsPrinted) {
+    TPrinter* installed = SetPrinter(nullptr);
+    TScopeGuard restored([&] { SetPrinter(installed); });
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter& system = *Printer();
+    ASSERT_EQ(system.PrinterName(), TPrintQueue::Name) << "this process asked another print scheduler first";
+
+    TFixedMetricsCanvas screen;
+    std::unique_ptr<TRVStyle> style = MakeLayoutStyle();
+    TTestFormattedData source(style.get(), &screen);
+    for (int i = 0; i < 80; ++i)
+        source.AddTextItem("paragraph" + IntToStr(i) + " of the report", 0, 0);
+    TRVPrint print(nullptr);
+    print.AssignSource(source);
+    ASSERT_GT(print.FormatPages(), 1);
+
+    const std::string advice = "выберите другой принтер и напечатайте документ ещё раз.";
+    struct TCase {
+        const char* What;
+        std::function<void()> Before;
+        // Run as the first page has been drawn.
+        std::function<void()> WhileDrawn;
+        // The message's text up to the print system's words, and the text
+        // from them on; empty: the queue takes the job.
+        std::string Told, Words, After;
+    };
+    const TCase cases[] = {
+        {"a queue closed to jobs", [&] { ASSERT_TRUE(queue.Administer("cupsreject -r 'Замена картриджа'")); },
+         nullptr, "Принтер «LuvoraPdf» не принял документ: очередь печати не принимает задания",
+         "Замена картриджа",
+         ". Документ не напечатан. Разрешите приём заданий в настройках принтера или " + advice},
+        {"a queue closed while the pages were drawn", nullptr,
+         [&] { ASSERT_TRUE(queue.Administer("cupsreject -r 'Нет бумаги'")); },
+         "Принтер «LuvoraPdf» не принял документ: очередь печати не принимает задания", "Нет бумаги",
+         ". Документ не напечатан. Разрешите приём заданий в настройках принтера или " + advice},
+        {"a banner page the scheduler lacks",
+         [&] {
+             system.SetPrintSystemOptions({{"job-sheets", "standard,none"}});
+         },
+         nullptr, "Принтер «LuvoraPdf» не принял документ: принтер не принимает выбранные параметры печати",
+         "",
+         ". Документ не напечатан. Измените параметры печати в окне печати и напечатайте документ ещё раз."},
+        {"a stopped queue", [&] { ASSERT_TRUE(queue.Administer("cupsdisable -r 'Профилактика'")); }, nullptr,
+         "", "", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(queue.Administer("cupsaccept"));
+        ASSERT_TRUE(queue.Administer("cupsenable"));
+        system.SetPrintSystemOptions({});
+        const int jobsBefore = JobsOf();
+        std::filesystem::remove(queue.JobFile());
+        if (c.Before) c.Before();
+        bool finished = false, drawn = false;
+        print.OnSendingToPrinter = [&](TObject*, int, TRVPrintingStep Step) {
+            finished = finished || Step == rvpsFinished;
+            if (Step != rvpsProceeding || drawn) return;
+            drawn = true;
+            if (c.WhileDrawn) c.WhileDrawn();
+        };
+        AnsiString told;
+        try {
+            print.Print("Report", 1, false);
+        } catch (const EPrinter& e) {
+            told = e.Message;
+        }
+        EXPECT_FALSE(system.Printing());
+        const std::string held = AnsiToUtf8(system.TakeHeldNotice());
+        if (c.Told.empty()) {
+            EXPECT_EQ(told, "") << AnsiToUtf8(told);
+            EXPECT_EQ(held,
+                      "Принтер «LuvoraPdf» остановлен (Профилактика). Документ ещё не напечатан: он ждёт в "
+                      "очереди печати и будет напечатан, когда работу принтера возобновят.");
+            EXPECT_TRUE(finished);
+            ASSERT_EQ(JobsOf(), jobsBefore + 1);
+            EXPECT_EQ(queue.JobAttributes()["job-state"], "pending");
+            EXPECT_FALSE(std::filesystem::exists(queue.JobFile())) << "a stopped queue printed";
+            ASSERT_TRUE(queue.Administer("cupsenable"));
+            ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF when it went on";
+            continue;
+        }
+        const std::string text = AnsiToUtf8(told);
+        EXPECT_EQ(text.rfind(c.Told + " (" + c.Words, 0), 0u) << text;
+        EXPECT_TRUE(text.size() > c.After.size() && text.ends_with(")" + c.After)) << text;
+        EXPECT_FALSE(finished) << "the component said the print was finished";
+        EXPECT_EQ(held, "");
+        EXPECT_EQ(JobsOf(), jobsBefore) << "a job is there";
+    }
+    system.SetPrintSystemOptions({});
 }
 
 } // namespace

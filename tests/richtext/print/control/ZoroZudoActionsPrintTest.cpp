@@ -3,6 +3,7 @@
 // component it finds or makes, and what it leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "ActionTesting.h"
@@ -293,7 +294,9 @@ TEST_F(PrintAction, TheEditorShowsWherePagesBegin) {
     EXPECT_FALSE(off.Editor->RVData()->SoftPageBreaks);
 }
 
-TEST_F(PrintAction, APrinterThatFailsLeavesTheComponentAsItWas) {
+// A printer that fails is told under "Ошибка" with its own words, the
+// print ends there, and the component is as it was.
+TEST_F(PrintAction, APrinterThatFailsIsToldAndLeavesTheComponentAsItWas) {
     TActionWindow w(3);
     auto* print = new TRVPrint(&w.Form);
     int calls = 0;
@@ -303,7 +306,12 @@ TEST_F(PrintAction, APrinterThatFailsLeavesTheComponentAsItWas) {
     auto* action = w.Add<TrvActionPrint>();
     Printer.Offline = true;
     Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
-    EXPECT_THROW(action->ExecuteTarget(w.Editor), EPrinter);
+    EXPECT_NO_THROW(action->ExecuteTarget(w.Editor));
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
+    EXPECT_EQ(Boxes.Log[0].Text, "Cannot print on Recording printer");
+    EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONERROR));
+    EXPECT_TRUE(Dialogs.DialogAnswers.empty());
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_FALSE(print->Ready());
     // Only the window's own handler is left.
@@ -314,6 +322,27 @@ TEST_F(PrintAction, APrinterThatFailsLeavesTheComponentAsItWas) {
     print->DrawPage(1, canvas, true);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(Drawn(canvas.Log, "- 1 -").empty());
+}
+
+// A job the print system took and holds is said once, as not printed yet;
+// the next print, taken at once, says nothing.
+TEST_F(PrintAction, AJobThePrintSystemHoldsIsSaidOnce) {
+    TActionWindow w(3);
+    auto* action = w.Add<TrvActionPrint>();
+    Printer.Held = "Held by the queue";
+    Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
+    action->ExecuteTarget(w.Editor);
+    EXPECT_EQ(Printer.Log.back(), "EndDoc");
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Информация"_cp);
+    EXPECT_EQ(Boxes.Log[0].Text, "Held by the queue");
+    EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONWARNING));
+
+    Printer.Held = "";
+    Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
+    action->ExecuteTarget(w.Editor);
+    EXPECT_EQ(std::count(Printer.Log.begin(), Printer.Log.end(), AnsiString("EndDoc")), 2);
+    EXPECT_EQ(Boxes.Log.size(), 1u) << "the held job was said again";
 }
 
 } // namespace
