@@ -567,6 +567,40 @@ void TScreenDriver::EnterTypedFolder(const QString& Folder) {
     });
 }
 
+TScreenDriver::TFailedWrites TScreenDriver::WritePastSizeLimit(const std::string& Dialog,
+                                                               const std::string& What,
+                                                               unsigned long long Bytes, const QString& Fresh,
+                                                               const QString& Old) {
+    TFailedWrites boxes;
+    {
+        TFileSizeLimit limit(Bytes);
+        ConfirmFileName(Fresh);
+        boxes.Fresh = WaitForMessageBox("the failed " + What + " into a new file");
+    }
+    Key("Return");
+    WaitForNoMessageBox("the box to close");
+    WaitForFileDialog(Dialog + " again");
+    {
+        TFileSizeLimit limit(Bytes);
+        ConfirmFileName(Old);
+        WaitForMessageBox("the question before replacing");
+        // "Да" is not the default.
+        Key("shift+Tab");
+        Key("space");
+        WaitFor("the question answered", [] {
+            QMessageBox* box = ShownMessageBox();
+            return !box || !box->text().contains(QString::fromUtf8("Заменить"));
+        });
+        boxes.Replaced = WaitForMessageBox("the failed " + What + " over the old file");
+    }
+    Key("Return");
+    WaitForNoMessageBox("the box to close");
+    WaitForFileDialog(Dialog + " once more");
+    Key("Escape");
+    WaitFor("the window after " + Dialog, [] { return !QApplication::activeModalWidget(); });
+    return boxes;
+}
+
 void TScreenDriver::TypeIntoNameField(QFileDialog* Dialog, const QString& Text) {
     QPointer<QFileDialog> dialog = Dialog;
     TypeInto(

@@ -117,6 +117,18 @@ public:
     // Types Folder (a folder of the one shown) into the empty name field
     // and confirms it with Return; returns once the dialog shows it.
     void EnterTypedFolder(const QString& Folder);
+    // From the file dialog shown (Dialog names it, "the save dialog"),
+    // writes (What: "save", "print") past a file-size limit of Bytes twice:
+    // under the name Fresh, where no file is, and then under Old, over a
+    // file there, answering the question before replacing it with "Да",
+    // which is not its default. The limit holds until the failure's box
+    // shows; each box is answered and the dialog comes back, and at the end
+    // it is closed with Escape. Answers the two boxes.
+    struct TFailedWrites {
+        TBox Fresh, Replaced;
+    };
+    TFailedWrites WritePastSizeLimit(const std::string& Dialog, const std::string& What,
+                                     unsigned long long Bytes, const QString& Fresh, const QString& Old);
     // Waits until the program has handled every input sent so far and
     // painted what it changed: a mark is set on a window of the driver's,
     // and the window system tells the program of it after all earlier
