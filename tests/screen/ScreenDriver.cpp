@@ -762,6 +762,18 @@ void TScreenDriver::Wheel(TControl* Control, bool Down) {
     Settle();
 }
 
+void TScreenDriver::MouseTo(QPoint At) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(At.x()), std::to_string(At.y())});
+}
+
+void TScreenDriver::MouseDown(int Button) {
+    RunTool({"xdotool", "mousedown", std::to_string(Button)});
+}
+
+void TScreenDriver::MouseUp(int Button) {
+    RunTool({"xdotool", "mouseup", std::to_string(Button)});
+}
+
 QPoint TScreenDriver::ScreenPoint(TControl* Control, int X, int Y) {
     QPoint at;
     OnGui([&] {
