@@ -80,10 +80,8 @@ TEST(ReportSaveOnScreen, ASaveDeniedByTheFileSizeLimitSpeaksOfTheOldFileOnlyWher
     EXPECT_NE(overOld.find("Прежний файл не изменён; выберите другую папку или диск."), std::string::npos)
         << overOld;
     EXPECT_EQ(ReadFileBytes(old), "the report of yesterday");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(gReportFolder))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"Старый.rtf"}) << "nothing of the new files is left";
+    EXPECT_EQ(FileNamesIn(gReportFolder), std::vector<std::string>{"Старый.rtf"})
+        << "nothing of the new files is left";
 }
 
 } // namespace

@@ -128,10 +128,8 @@ TEST(PdfPrintOnScreen, APrintPastTheFileSizeLimitSaysWhatIsLeftAndWhatToDo) {
     EXPECT_NE(overOld.find(". Прежнее содержимое файла не изменено. " + advice), std::string::npos)
         << overOld;
     EXPECT_EQ(ReadFileBytes(old), "the report printed yesterday");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(gFolder))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"Старый.pdf"}) << "nothing of the new files is left";
+    EXPECT_EQ(FileNamesIn(gFolder), std::vector<std::string>{"Старый.pdf"})
+        << "nothing of the new files is left";
 }
 
 } // namespace
