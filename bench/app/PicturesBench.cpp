@@ -30,8 +30,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "QtPicturesPeer.h"
 #include "app/Instr_Frm.h"
 #include "bench/BenchRuns.h"
@@ -42,29 +40,23 @@
 #include "platform/win/WinReg.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/items/RVGraphic.h"
+#include "tests/support/PictureSamples.h"
 
 namespace {
 
 constexpr int Side = 400;
 constexpr int LaterPaints = 10;
 
-void Put(std::string& S, uint32_t V, int Bytes) {
-    for (int i = 0; i < Bytes; ++i)
-        S += char(V >> (8 * i));
-}
+using picture_samples::EmfRecord;
+using picture_samples::Put;
 
-std::string Emf(uint32_t Type, std::initializer_list<uint32_t> Values) {
-    std::string r;
-    Put(r, Type, 4);
-    Put(r, uint32_t(8 + 4 * Values.size()), 4);
-    for (uint32_t v : Values)
-        Put(r, v, 4);
-    return r;
+std::vector<uint8_t> BytesOf(const std::string& S) {
+    return std::vector<uint8_t>(S.begin(), S.end());
 }
 
 // An enhanced metafile of 100 x 100 mm drawn in 1000 x 1000 device units.
 std::vector<uint8_t> EmfFile(const std::string& Records) {
-    const std::string body = Records + Emf(14, {0, 16, 20});
+    const std::string body = Records + EmfRecord(14, {0, 16, 20});
     uint32_t records = 1;
     for (std::size_t at = 0; at + 8 <= body.size(); ++records) {
         uint32_t size;
@@ -97,85 +89,30 @@ std::vector<std::pair<double, double>> Star(int Points) {
 // A fill of Colour (0x00BBGGRR) clipped to the polygon, its points of 16
 // bits in one record.
 std::string ClipRecords(const std::vector<std::pair<double, double>>& Polygon, uint32_t Colour) {
-    std::string r = Emf(59, {}) + Emf(27, {uint32_t(Polygon[0].first), uint32_t(Polygon[0].second)});
-    std::string lines = Emf(89, {0, 0, 0, 0, uint32_t(Polygon.size() - 1)});
+    std::string r =
+        EmfRecord(59, {}) + EmfRecord(27, {uint32_t(Polygon[0].first), uint32_t(Polygon[0].second)});
+    std::string lines = EmfRecord(89, {0, 0, 0, 0, uint32_t(Polygon.size() - 1)});
     for (std::size_t i = 1; i < Polygon.size(); ++i)
         Put(lines, uint32_t(Polygon[i].first), 2), Put(lines, uint32_t(Polygon[i].second), 2);
     std::string size;
     Put(size, uint32_t(lines.size()), 4);
-    r += lines.replace(4, 4, size) + Emf(61, {}) + Emf(60, {}) + Emf(67, {5});
-    return r + Emf(39, {1, 0, Colour, 0}) + Emf(37, {1}) + Emf(37, {0x80000008}) +
-           Emf(43, {0, 0, 1000, 1000}) + Emf(40, {1});
+    r += lines.replace(4, 4, size) + EmfRecord(61, {}) + EmfRecord(60, {}) + EmfRecord(67, {5});
+    return r + EmfRecord(39, {1, 0, Colour, 0}) + EmfRecord(37, {1}) + EmfRecord(37, {0x80000008}) +
+           EmfRecord(43, {0, 0, 1000, 1000}) + EmfRecord(40, {1});
 }
 
-void Be32(std::string& S, uint32_t V) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        S += char(V >> shift);
-}
-
-// A PNG of Width x Height pixels of BitDepth grey bits, each row from Row;
-// its file at least Bytes long (a comment fills it), as a metafile's bitmap
-// must hold a byte for every 1024 pixels or so.
-std::vector<uint8_t> GreyPng(int Width, int Height, int BitDepth, const std::function<std::string(int)>& Row,
-                             std::size_t Bytes = 0) {
-    auto chunk = [](const std::string& Type, const std::string& Data) {
-        std::string c;
-        Be32(c, uint32_t(Data.size()));
-        const std::string body = Type + Data;
-        c += body;
-        Be32(c, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-        return c;
-    };
-    std::string rows;
-    for (int y = 0; y < Height; ++y)
-        rows += '\0' + Row(y);
-    uLongf size = compressBound(uLong(rows.size()));
-    std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
-              uLong(rows.size()), 9);
-    packed.resize(size);
-    std::string header;
-    Be32(header, uint32_t(Width)), Be32(header, uint32_t(Height));
-    header += char(BitDepth);
-    header += std::string("\0\0\0\0", 4);
-    std::string file = "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", packed);
-    // The comment's chunk around its text, and the end's chunk.
-    constexpr std::size_t Frame = 12 + 8, End = 12;
-    if (file.size() + Frame + End < Bytes)
-        file +=
-            chunk("tEXt", std::string("Comment\0", 8) + std::string(Bytes - file.size() - Frame - End, ' '));
-    file += chunk("IEND", "");
-    return std::vector<uint8_t>(file.begin(), file.end());
-}
-
-// Width x Height pixels of one bit, the upper half black.
+// Width x Height pixels of one bit, the upper half black; its file at
+// least Bytes long.
 std::vector<uint8_t> HalfBlackPng(int Width, int Height, std::size_t Bytes = 0) {
-    return GreyPng(
-        Width, Height, 1,
-        [&](int Y) { return std::string(std::size_t(Width + 7) / 8, Y < Height / 2 ? '\0' : '\xFF'); },
-        Bytes);
-}
-
-// The stamping record of Png, Width x Height, over the whole picture.
-std::string StampRecord(const std::vector<uint8_t>& Png, int Width, int Height) {
-    const std::string bits(Png.begin(), Png.end());
-    std::string record = Emf(81, {0, 0, 999, 999, 0, 0, 0, 0, uint32_t(Width), uint32_t(Height), 80, 40, 120,
-                                  uint32_t(bits.size()), 0, 0x00CC0020, 1000, 1000});
-    for (uint32_t v : {40u, uint32_t(Width), uint32_t(Height)})
-        Put(record, v, 4);
-    Put(record, 1, 2), Put(record, 0, 2), Put(record, 5, 4), Put(record, uint32_t(bits.size()), 4);
-    for (int i = 0; i < 4; ++i)
-        Put(record, 0, 4);
-    record += bits + std::string((4 - bits.size() % 4) % 4, '\0');
-    std::string size;
-    Put(size, uint32_t(record.size()), 4);
-    return record.replace(4, 4, size);
+    return BytesOf(picture_samples::OneBitPng(uint32_t(Width), uint32_t(Height), Bytes));
 }
 
 // A metafile that stamps Png, Width x Height, Times over the picture.
 std::vector<uint8_t> StampedEmf(const std::vector<uint8_t>& Png, int Width, int Height, int Times) {
     std::string records;
-    const std::string record = StampRecord(Png, Width, Height);
+    // Over the whole picture.
+    const std::string record = picture_samples::PngBitmapRecord(
+        std::string(Png.begin(), Png.end()), uint32_t(Width), uint32_t(Height), 1000, 1000);
     for (int i = 0; i < Times; ++i)
         records += record;
     return EmfFile(records);
@@ -205,14 +142,7 @@ uint32_t ClipColour(int K) {
 }
 
 std::string HexOf(const std::vector<uint8_t>& Bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(Bytes.size() * 2);
-    for (uint8_t b : Bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return picture_samples::HexOf(std::string(Bytes.begin(), Bytes.end()));
 }
 
 TPeerPixels PixelsOf(TBitmap& Bitmap) {
@@ -631,8 +561,7 @@ bool RunEarlierPictures() {
 
     // A PNG of 4096 x 4096 pixels in a few kilobytes: read and drawn.
     constexpr int Large = 4096;
-    const std::vector<uint8_t> blank =
-        GreyPng(Large, Large, 1, [](int Y) { return std::string(Large / 8, Y < Large / 2 ? '\0' : '\xFF'); });
+    const std::vector<uint8_t> blank = HalfBlackPng(Large, Large);
     double before = ResetPeakMB();
     start = NowMs();
     TPeerPixels oursPng;
@@ -654,12 +583,12 @@ bool RunEarlierPictures() {
     agree &= Agree("4096 x 4096 PNG", Parted(oursPng, qtPng, 16), 0.01);
 
     // A metafile stamping a 4096 x 4096 PNG picture 16 times.
-    const std::vector<uint8_t> grey = GreyPng(Large, Large, 8, [](int Y) {
+    const std::vector<uint8_t> grey = BytesOf(picture_samples::GreyPng(Large, Large, 8, [](uint32_t Y) {
         std::string row(Large, '\0');
-        for (int x = 0; x < Large; ++x)
-            row[std::size_t(x)] = char((x / 16 + Y / 16) * 37 & 0xFF);
+        for (uint32_t x = 0; x < Large; ++x)
+            row[x] = char((x / 16 + Y / 16) * 37 & 0xFF);
         return row;
-    });
+    }));
     const std::vector<uint8_t> stamped = StampedEmf(grey, Large, Large, 16);
     std::shared_ptr<const TMetafile> stamps = TMetafile::Read(stamped.data(), stamped.size());
     TPictureKeep stampsKeep{TPictureStore(RVDocumentPictureBudget)};

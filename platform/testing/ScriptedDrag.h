@@ -66,3 +66,15 @@ public:
 private:
     IDragService* FPrevious;
 };
+
+// The source of a drag with the left button, as a user makes one: it goes
+// on while the button is held, drops where it is released and is cancelled
+// by Escape.
+class TLeftButtonDropSource : public IDropSource {
+public:
+    HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
+        if (EscapePressed) return DRAGDROP_S_CANCEL;
+        return (KeyState & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RVReportDocument.h"
+#include "richtext/editor/tables/NestedTables.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/document/RVDocParams.h"
@@ -155,19 +156,6 @@ void AddTableBackgrounds(TCustomRVData& Data) {
     t.GetCell(1, 0)->SetBackgroundImage(&blue);
 }
 
-// Tables Levels deep, one cell each, the innermost holding "deep".
-void AddNestedTables(TCustomRVData& Data, int Levels) {
-    TCustomRVData* into = &Data;
-    for (int level = 0; level < Levels; ++level) {
-        auto table = std::make_unique<TRVTableItemInfo>(1, 1, into);
-        TRVTableCellData* cell = table->GetCell(0, 0);
-        into->AddItem("", std::move(table));
-        cell->Clear();
-        into = cell;
-    }
-    into->AddTextItem("deep", 0, 0);
-}
-
 // Bullets and hotspots of image lists tagged 1 and 2 (the fuzz target
 // knows tags 0 to 3, four images each).
 void AddImageListItems(TCustomRVData& Data, TComponent& Icons, TComponent& Flags) {
@@ -222,8 +210,8 @@ int main(int argc, char** argv) {
     // As deep as a document nests, and a level deeper, which is refused.
     TCorpusData deepest(style.get()), tooDeep(style.get());
     deepest.Flags = tooDeep.Flags = 0x100;
-    AddNestedTables(deepest, RVMaxNestingDepth);
-    AddNestedTables(tooDeep, RVMaxNestingDepth + 1);
+    AddNestedTables(deepest, RVMaxNestingDepth, "deep");
+    AddNestedTables(tooDeep, RVMaxNestingDepth + 1, "deep");
     TComponent icons(nullptr), flags(nullptr);
     icons.Tag = 1;
     flags.Tag = 2;

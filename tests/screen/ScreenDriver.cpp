@@ -567,6 +567,40 @@ void TScreenDriver::EnterTypedFolder(const QString& Folder) {
     });
 }
 
+TScreenDriver::TFailedWrites TScreenDriver::WritePastSizeLimit(const std::string& Dialog,
+                                                               const std::string& What,
+                                                               unsigned long long Bytes, const QString& Fresh,
+                                                               const QString& Old) {
+    TFailedWrites boxes;
+    {
+        TFileSizeLimit limit(Bytes);
+        ConfirmFileName(Fresh);
+        boxes.Fresh = WaitForMessageBox("the failed " + What + " into a new file");
+    }
+    Key("Return");
+    WaitForNoMessageBox("the box to close");
+    WaitForFileDialog(Dialog + " again");
+    {
+        TFileSizeLimit limit(Bytes);
+        ConfirmFileName(Old);
+        WaitForMessageBox("the question before replacing");
+        // "Да" is not the default.
+        Key("shift+Tab");
+        Key("space");
+        WaitFor("the question answered", [] {
+            QMessageBox* box = ShownMessageBox();
+            return !box || !box->text().contains(QString::fromUtf8("Заменить"));
+        });
+        boxes.Replaced = WaitForMessageBox("the failed " + What + " over the old file");
+    }
+    Key("Return");
+    WaitForNoMessageBox("the box to close");
+    WaitForFileDialog(Dialog + " once more");
+    Key("Escape");
+    WaitFor("the window after " + Dialog, [] { return !QApplication::activeModalWidget(); });
+    return boxes;
+}
+
 void TScreenDriver::TypeIntoNameField(QFileDialog* Dialog, const QString& Text) {
     QPointer<QFileDialog> dialog = Dialog;
     TypeInto(
@@ -726,6 +760,18 @@ void TScreenDriver::Wheel(TControl* Control, bool Down) {
     RunTool({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click",
              Down ? "5" : "4"});
     Settle();
+}
+
+void TScreenDriver::MouseTo(QPoint At) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(At.x()), std::to_string(At.y())});
+}
+
+void TScreenDriver::MouseDown(int Button) {
+    RunTool({"xdotool", "mousedown", std::to_string(Button)});
+}
+
+void TScreenDriver::MouseUp(int Button) {
+    RunTool({"xdotool", "mouseup", std::to_string(Button)});
 }
 
 QPoint TScreenDriver::ScreenPoint(TControl* Control, int X, int Y) {

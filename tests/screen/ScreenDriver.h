@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +62,18 @@ public:
         });
         FirstMet(window, What);
         return found;
+    }
+    // Waits for the window of a program MainWindowProgram runs (Shown points at
+    // it) with the window system's keyboard focus, and then until the
+    // program has heard it is active too: the window system may give the
+    // focus first, and the activation heard later would take away what
+    // input began meanwhile (a hint shown). Answers the window.
+    template <class TWindow> TWindow& WaitForMainWindow(const std::atomic<TWindow*>& Shown) {
+        WaitForWindow<TForm>("the window");
+        TWindow& window = *Shown.load();
+        WaitFor("the window active in the program",
+                [&] { return window.Form.Active() && Application->Active(); });
+        return window;
     }
     // Waits until Window (run on the GUI thread; 0 for none yet) names the
     // window that has the window system's keyboard focus. A window left
@@ -117,6 +130,18 @@ public:
     // Types Folder (a folder of the one shown) into the empty name field
     // and confirms it with Return; returns once the dialog shows it.
     void EnterTypedFolder(const QString& Folder);
+    // From the file dialog shown (Dialog names it, "the save dialog"),
+    // writes (What: "save", "print") past a file-size limit of Bytes twice:
+    // under the name Fresh, where no file is, and then under Old, over a
+    // file there, answering the question before replacing it with "Да",
+    // which is not its default. The limit holds until the failure's box
+    // shows; each box is answered and the dialog comes back, and at the end
+    // it is closed with Escape. Answers the two boxes.
+    struct TFailedWrites {
+        TBox Fresh, Replaced;
+    };
+    TFailedWrites WritePastSizeLimit(const std::string& Dialog, const std::string& What,
+                                     unsigned long long Bytes, const QString& Fresh, const QString& Old);
     // Waits until the program has handled every input sent so far and
     // painted what it changed: a mark is set on a window of the driver's,
     // and the window system tells the program of it after all earlier
@@ -132,6 +157,13 @@ public:
     void RightClick(TControl* Control, int X, int Y);
     // One notch of the wheel over the middle of Control.
     void Wheel(TControl* Control, bool Down);
+    // The pointer moved to At on the screen, and a button pressed or
+    // released where it is. Unlike the steps above they return once the
+    // window system has the input, not the program: a test that watches
+    // what the program does in between (a drag's states) waits on that.
+    void MouseTo(QPoint At);
+    void MouseDown(int Button);
+    void MouseUp(int Button);
     // Moves and sizes Form's window through the window manager, as a user
     // drags its frame; Bounds are the client area's, on the screen.
     void PlaceWindow(TCustomForm* Form, QRect Bounds);
@@ -209,3 +241,20 @@ private:
     // Closes whatever the program shows, so that it ends.
     void CloseEverything();
 };
+
+// The program of a test of one window, for Run: a TWindow (a struct of a
+// TForm Form and its controls) shown as the main window until it closes,
+// Shown pointing at it meanwhile. The run starts as the program's does,
+// also after a run of an earlier test of the process.
+template <class TWindow> std::function<int()> MainWindowProgram(std::atomic<TWindow*>& Shown) {
+    return [&Shown] {
+        Application->Initialize();
+        TWindow window;
+        Shown = &window;
+        Application->SetMainForm(&window.Form);
+        window.Form.Show();
+        Application->Run();
+        Shown = nullptr;
+        return 0;
+    };
+}

@@ -1,12 +1,13 @@
-// Small pictures of other programs' formats that several test programs
-// read, write and draw: a PNG with clear pixels, a large PNG of one bit a
-// pixel in a small file, Windows and enhanced metafiles of one red
-// rectangle, and metafiles of one bitmap.
+// Small pictures of other programs' formats that several test programs and
+// benchmarks read, write and draw: a PNG with clear pixels, grey PNGs (a
+// large one of one bit a pixel in a small file), Windows and enhanced
+// metafiles of one red rectangle, and metafiles of one bitmap.
 #pragma once
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -40,10 +41,11 @@ inline std::string HalfClearPng() {
     return std::string(file.begin(), file.end());
 }
 
-// Width x Height pixels of one bit, the upper half black and the lower
-// white; its file at least Bytes long (a comment fills it), as a metafile's
-// bitmap must hold a byte for every 1024 pixels or so.
-inline std::string OneBitPng(uint32_t Width, uint32_t Height, std::size_t Bytes = 0) {
+// A grey PNG of Width x Height pixels of BitDepth bits, each row's bytes
+// from Row; its file at least Bytes long (a comment fills it), as a
+// metafile's bitmap must hold a byte for every 1024 pixels or so.
+inline std::string GreyPng(uint32_t Width, uint32_t Height, int BitDepth,
+                           const std::function<std::string(uint32_t Y)>& Row, std::size_t Bytes = 0) {
     auto be32 = [](std::string& S, uint32_t V) {
         for (int shift = 24; shift >= 0; shift -= 8)
             S += char(V >> shift);
@@ -58,7 +60,7 @@ inline std::string OneBitPng(uint32_t Width, uint32_t Height, std::size_t Bytes 
     };
     std::string rows;
     for (uint32_t y = 0; y < Height; ++y)
-        rows += '\0' + std::string((Width + 7) / 8, y < Height / 2 ? '\0' : '\xFF');
+        rows += '\0' + Row(y);
     uLongf size = compressBound(uLong(rows.size()));
     std::string packed(size, '\0');
     compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
@@ -66,7 +68,8 @@ inline std::string OneBitPng(uint32_t Width, uint32_t Height, std::size_t Bytes 
     packed.resize(size);
     std::string header;
     be32(header, Width), be32(header, Height);
-    header += std::string("\1\0\0\0\0", 5);
+    header += char(BitDepth);
+    header += std::string("\0\0\0\0", 4);
     std::string file = "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", packed);
     // The comment's chunk around its text, and the end's chunk.
     constexpr std::size_t Frame = 12 + 8, End = 12;
@@ -74,6 +77,14 @@ inline std::string OneBitPng(uint32_t Width, uint32_t Height, std::size_t Bytes 
         file +=
             chunk("tEXt", std::string("Comment\0", 8) + std::string(Bytes - file.size() - Frame - End, ' '));
     return file + chunk("IEND", "");
+}
+
+// Width x Height pixels of one bit, the upper half black and the lower
+// white; its file at least Bytes long.
+inline std::string OneBitPng(uint32_t Width, uint32_t Height, std::size_t Bytes = 0) {
+    return GreyPng(
+        Width, Height, 1,
+        [&](uint32_t Y) { return std::string((Width + 7) / 8, Y < Height / 2 ? '\0' : '\xFF'); }, Bytes);
 }
 
 inline std::string WmfRecord(uint16_t Function, std::initializer_list<uint16_t> Words) {
@@ -209,10 +220,11 @@ inline std::string EmptyBitmapRecord(uint32_t Width, uint32_t Height) {
 }
 
 // A record that stretches Png, whose header says Width x Height, over the
-// whole of EmfOf's picture.
-inline std::string PngBitmapRecord(const std::string& Png, uint32_t Width, uint32_t Height) {
-    std::string r = EmfRecord(81, {0, 0, 253, 126, 0, 0, 0, 0, Width, Height, 80, 40, 120,
-                                   uint32_t(Png.size()), 0, 0x00CC0020, 254, 127});
+// whole of a picture Right x Bottom device units large, EmfOf's by default.
+inline std::string PngBitmapRecord(const std::string& Png, uint32_t Width, uint32_t Height,
+                                   uint32_t Right = 254, uint32_t Bottom = 127) {
+    std::string r = EmfRecord(81, {0, 0, Right - 1, Bottom - 1, 0, 0, 0, 0, Width, Height, 80, 40, 120,
+                                   uint32_t(Png.size()), 0, 0x00CC0020, Right, Bottom});
     for (uint32_t v : {40u, Width, Height})
         Put(r, v, 4);
     Put(r, 1, 2), Put(r, 0, 2), Put(r, 5, 4), Put(r, uint32_t(Png.size()), 4);

@@ -92,6 +92,14 @@ std::string ReadFileBytes(const std::string& Name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<std::string> FileNamesIn(const std::string& Folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 int TestPatience() {
     static const int factor = [] {
         const char* value = std::getenv("TEST_PATIENCE");

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A folder made for one test and removed with everything in it afterwards.
 class TTempFolder {
@@ -38,6 +39,9 @@ private:
 
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& Name);
+
+// The names of what Folder holds, sorted: what a write left there.
+std::vector<std::string> FileNamesIn(const std::string& Folder);
 
 // Writes File through Write under umasks 022, 077 and 002, as a new file and
 // over one of another mode holding OldContent, and expects a new file to take

@@ -400,10 +400,8 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
             EXPECT_TRUE(Dialogs.DialogLog[Dialogs.DialogLog.size() - 2].Result);
             Dialogs.DialogLog.clear();
             EXPECT_EQ(FileBytes(folder + "report.rtf"), "old");
-            std::vector<std::string> left;
-            for (const auto& entry : std::filesystem::directory_iterator(folder.c_str()))
-                left.push_back(entry.path().filename().string());
-            EXPECT_EQ(left, std::vector<std::string>{"report.rtf"}) << "a part of the new file is left";
+            EXPECT_EQ(FileNamesIn(folder.c_str()), std::vector<std::string>{"report.rtf"})
+                << "a part of the new file is left";
         }
     });
 }
@@ -784,11 +782,7 @@ TEST_F(ResultFormTest, TheReportIsSavedInARussianFolderUnderARussianName) {
             ASSERT_EQ(Boxes.Log.size(), 1u);
             EXPECT_EQ(Boxes.Log[0].Text, "Файл «Петров.rtf» уже существует.\nЗаменить его?"_cp);
             EXPECT_EQ(ReadFileBytes(folder + "Петров.rtf").substr(0, 5), "{\\rtf");
-            std::vector<std::string> names;
-            for (const auto& entry : std::filesystem::directory_iterator(folder))
-                names.push_back(entry.path().filename().string());
-            std::sort(names.begin(), names.end());
-            EXPECT_EQ(names, (std::vector<std::string>{"Иванов.rtf", "Петров.rtf"}));
+            EXPECT_EQ(FileNamesIn(folder), (std::vector<std::string>{"Иванов.rtf", "Петров.rtf"}));
         }
     });
 }

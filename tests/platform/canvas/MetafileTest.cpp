@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "platform/canvas/EmfCanvas.h"
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/MetafileRecorder_p.h"
@@ -961,29 +959,8 @@ std::string EmfStretchDib(int Width, int Height, int BitCount, int Compression, 
 
 // A white PNG of Side x Side pixels of one bit each: a few kilobytes.
 std::string BlankPng(int Side) {
-    auto be32 = [](std::string& S, uint32_t V) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            S += char(V >> shift);
-    };
-    auto chunk = [&be32](const std::string& Type, const std::string& Data) {
-        std::string c;
-        be32(c, uint32_t(Data.size()));
-        const std::string body = Type + Data;
-        be32(c, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-        return c.insert(4, body);
-    };
-    std::string rows;
-    for (int y = 0; y < Side; ++y)
-        rows += '\0' + std::string(std::size_t(Side / 8), '\xFF');
-    uLongf size = compressBound(uLong(rows.size()));
-    std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
-              uLong(rows.size()), 9);
-    packed.resize(size);
-    std::string header;
-    be32(header, uint32_t(Side)), be32(header, uint32_t(Side));
-    header += std::string("\1\0\0\0\0", 5);
-    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+    return picture_samples::GreyPng(uint32_t(Side), uint32_t(Side), 1,
+                                    [&](uint32_t) { return std::string(std::size_t(Side / 8), '\xFF'); });
 }
 
 std::string Repeated(const std::string& S, int Times) {

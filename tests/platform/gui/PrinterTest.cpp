@@ -57,15 +57,6 @@ std::pair<double, double> PageSizePoints(const std::string& Pdf) {
     return {std::stod(size[1]), std::stod(size[2])};
 }
 
-// The names in Folder, sorted: what a print left there.
-std::vector<std::string> FilesIn(const std::string& Folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Fills the printer's page with lines of text, so that a page makes bytes.
 void FillPage(TPrinter& P, int Page) {
     TCanvas* c = P.Canvas();
@@ -125,7 +116,7 @@ TEST_F(PdfPrinterTest, TwoPagesPrintedThroughTheCanvasReadBackWithTheirSizeAndTe
     const int secondWidth = c->TextWidth("Ведущая шкала"_cp);
     P->EndDoc();
     EXPECT_FALSE(P->Printing());
-    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(FileNamesIn(Folder.Path()), std::vector<std::string>{"report.pdf"});
 
     std::string info = ShellOutput("pdfinfo '" + Pdf + "'");
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
@@ -214,7 +205,7 @@ TEST_F(PdfPrinterTest, AnAbortedOrFailedDocumentLeavesTheFileThatWasThere) {
     P->Abort();
     EXPECT_TRUE(P->Aborted());
     EXPECT_FALSE(P->Printing());
-    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(FileNamesIn(Folder.Path()), std::vector<std::string>{"report.pdf"});
     std::string kept;
     std::getline(std::ifstream(Pdf), kept);
     EXPECT_EQ(kept, "the report printed yesterday");
@@ -265,7 +256,7 @@ TEST_F(PdfPrinterTest, AFailedPrintOverAFileKeepsTheOldFileAndSaysWhy) {
         }
         c.Mend();
         EXPECT_FALSE(P->Printing());
-        EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"report.pdf"});
+        EXPECT_EQ(FileNamesIn(Folder.Path()), std::vector<std::string>{"report.pdf"});
         if (!c.Throws) {
             EXPECT_EQ(message, "");
             EXPECT_NE(ShellOutput("pdftotext '" + Pdf + "' -").find("A report that does not fit"),
@@ -337,7 +328,7 @@ TEST_F(PdfPrinterTest, APrintedFileTakesTheUmaskOrKeepsTheModeOfTheFileItReplace
 // set at the size the file had reached, measured by a print without fault.
 TEST_F(PdfPrinterTest, APrintFailingAtAnyPointIsRefusedAndTheOldFileKept) {
     auto partSize = [&]() -> long long {
-        for (const std::string& name : FilesIn(Folder.Path()))
+        for (const std::string& name : FileNamesIn(Folder.Path()))
             if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
                 return (long long)std::filesystem::file_size(Folder.Path() + name);
         return -1;
@@ -409,7 +400,8 @@ TEST_F(PdfPrinterTest, APrintFailingAtAnyPointIsRefusedAndTheOldFileKept) {
         EXPECT_FALSE(P->Printing());
         EXPECT_NE(message.find(AnsiString(Pdf)), AnsiString::npos) << message;
         EXPECT_NE(message.find(c.Reason), AnsiString::npos) << message;
-        EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"report.pdf"}) << "nothing new is left";
+        EXPECT_EQ(FileNamesIn(Folder.Path()), std::vector<std::string>{"report.pdf"})
+            << "nothing new is left";
         if (c.FolderAppears) {
             EXPECT_TRUE(std::filesystem::is_directory(Pdf)) << "what was there stays";
             std::filesystem::remove(Pdf);
@@ -464,7 +456,7 @@ TEST_F(PdfPrinterTest, AFullOrReadOnlyDiskIsSaidSoAndTheOldFileKept) {
             std::fprintf(stderr, "%s\n", AnsiToUtf8(message).c_str());
             if (message.find(c.Reason) == AnsiString::npos) return 1;
             if (ReadFileBytes(disk + "отчёт.pdf") != old) return 2;
-            for (const std::string& name : FilesIn(disk))
+            for (const std::string& name : FileNamesIn(disk))
                 if (name != "отчёт.pdf" && name != "filler") return 3;
             return 0;
         };
@@ -489,7 +481,7 @@ TEST_F(PdfPrinterTest, APrintIntoARussianFolderAndFileLandsUnderItsName) {
         P->BeginDoc();
         P->Canvas()->TextOut(300, 300, "Ведущая шкала"_cp);
         P->EndDoc();
-        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Иванов.pdf"});
+        EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{"Иванов.pdf"});
         EXPECT_NE(ShellOutput("pdftotext '" + folder + "Иванов.pdf' -").find("Ведущая шкала"),
                   std::string::npos);
         EXPECT_NE(ShellOutput("pdfinfo '" + folder + "Иванов.pdf'").find("Результаты тестирования — Иванов"),

@@ -32,7 +32,6 @@
 #include "platform/gui/Hints.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/StdCtrls.h"
-#include "support/OutsideProgram.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -112,24 +111,8 @@ struct TBarWindow {
 
 std::atomic<TBarWindow*> gBar{nullptr};
 
-int RunBarWindow() {
-    TBarWindow window;
-    gBar = &window;
-    Application->SetMainForm(&window.Form);
-    window.Form.Show();
-    Application->Run();
-    gBar = nullptr;
-    return 0;
-}
-
 QComboBox* ComboWidget(TComboBox* Combo) {
     return static_cast<QComboBox*>(Combo->Widget());
-}
-
-void MouseTo(QPoint At, bool Click) {
-    std::string command = "xdotool mousemove --sync " + std::to_string(At.x()) + " " + std::to_string(At.y());
-    if (Click) command += " click 1";
-    ASSERT_EQ(RunOutside(command, 30).Exit, 0) << command;
 }
 
 // Waits for Condition on the GUI thread (a busy machine may take a while
@@ -158,7 +141,9 @@ void CloseListThenClick(TScreenDriver& D, TBarWindow& W, const char* How, TButto
             QAbstractItemView* view = ComboWidget(W.List)->view();
             item = view->viewport()->mapToGlobal(view->visualRect(view->model()->index(2, 0)).center());
         });
-        MouseTo(item, true);
+        D.MouseTo(item);
+        D.MouseDown(1);
+        D.MouseUp(1);
     } else {
         D.Key(how);
     }
@@ -301,13 +286,8 @@ void FixedDialogOffersNoMaximise(TScreenDriver& D, TBarWindow& W) {
 TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TScreenDriver driver;
-    const int result = driver.Run(RunBarWindow, [](TScreenDriver& D) {
-        D.WaitForWindow<TForm>("the window");
-        TBarWindow& w = *gBar;
-        // The window system may give the focus before the program hears of
-        // it; the activation arriving later would take a shown hint away.
-        D.WaitFor("the window active in the program",
-                  [&] { return w.Form.Active() && Application->Active(); });
+    const int result = driver.Run(MainWindowProgram(gBar), [](TScreenDriver& D) {
+        TBarWindow& w = D.WaitForMainWindow(gBar);
         // The mouse comes from the far end of the window to rest on the tool
         // button with its image alone; its hint shows below it.
         QPoint far, at;
@@ -315,9 +295,9 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
             far = w.Form.Widget()->mapToGlobal(QPoint(w.Form.ClientWidth() - 20, w.Form.ClientHeight() - 20));
             at = w.ToolButton->Widget()->mapToGlobal(QPoint(8, 8));
         });
-        MouseTo(far, false);
-        MouseTo(far - QPoint(5, 5), false);
-        MouseTo(at, false);
+        D.MouseTo(far);
+        D.MouseTo(far - QPoint(5, 5));
+        D.MouseTo(at);
         QPoint hintAt;
         std::string seen;
         std::string wanted = "Adds a testee";
@@ -362,7 +342,7 @@ TEST(ControlsOnScreen, ClicksAfterAClosedListAndHintsOfToolButtons) {
         };
         for (const TMove& move : moves) {
             for (const QPoint& p : move.Path)
-                MouseTo(p, false);
+                D.MouseTo(p);
             wanted = move.Hint;
             EXPECT_TRUE(Within(D, 20, hintShown)) << move.How << ": the hint of the button reached; seen "
                                                   << seen << ", " << D.OnGui<std::string>(where);

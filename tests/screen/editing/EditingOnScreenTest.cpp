@@ -18,7 +18,6 @@
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/text/RVUni.h"
-#include "support/OutsideProgram.h"
 
 namespace {
 
@@ -93,15 +92,6 @@ int Markers(TRVEditRVData& Data) {
     return n;
 }
 
-void XInput(const std::string& Arguments) {
-    const std::string command = "xdotool " + Arguments;
-    ASSERT_EQ(RunOutside(command, 30).Exit, 0) << command;
-}
-
-std::string At(QPoint P) {
-    return std::to_string(P.x()) + " " + std::to_string(P.y());
-}
-
 TEST(EditingOnScreen, ListsSelectionsAndDropsOnACell) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TScreenDriver driver;
@@ -148,18 +138,18 @@ TEST(EditingOnScreen, ListsSelectionsAndDropsOnACell) {
             const QPoint cell =
                 D.OnGui<QPoint>([&] { return editor->Widget()->mapToGlobal(InCell(data, 0, 1)); });
             const int undoSteps = D.OnGui<int>([&] { return data.UndoList->Count(); });
-            XInput("mousemove --sync " + At(from));
-            XInput("mousedown 1");
-            XInput("mousemove --sync " + At(from + QPoint(12, 0)));
+            D.MouseTo(from);
+            D.MouseDown(1);
+            D.MouseTo(from + QPoint(12, 0));
             D.WaitFor("the drag begun", [&] { return editor->IsDragging(); });
-            XInput("mousemove --sync " + At(cell - QPoint(0, 2)));
-            XInput("mousemove --sync " + At(cell));
+            D.MouseTo(cell - QPoint(0, 2));
+            D.MouseTo(cell);
             D.WaitFor("the drop caret in the cell", [&] {
                 const auto* info = data.GetDragDropCaretInfo();
                 return info && info->RVData == gTable->GetCell(0, 1);
             });
             D.Picture("over-the-cell");
-            XInput("mouseup 1");
+            D.MouseUp(1);
             D.WaitFor("the drag ended", [&] { return !editor->IsDragging(); });
             D.OnGui([&] {
                 EXPECT_EQ(DocumentText(*editor).left(6), QString::fromUtf8("Список"));

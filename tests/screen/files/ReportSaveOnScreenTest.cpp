@@ -5,8 +5,6 @@
 // replaced.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -60,56 +58,30 @@ TEST(ReportSaveOnScreen, ASaveDeniedByTheFileSizeLimitSpeaksOfTheOldFileOnlyWher
     const std::string old = gReportFolder + "Старый.rtf";
     std::ofstream(old) << "the report of yesterday";
     TScreenDriver driver;
-    TScreenDriver::TBox fresh, replaced;
+    TScreenDriver::TFailedWrites boxes;
     const int result = driver.Run(RunReportWindow, [&](TScreenDriver& D) {
         D.WaitFor("the report window", [] { return gReportShown.load(); });
         D.Key("ctrl+s");
         D.WaitForFileDialog("the save dialog");
-        {
-            TFileSizeLimit limit(20000);
-            D.ConfirmFileName(QStringLiteral("Большой"));
-            fresh = D.WaitForMessageBox("the failed save of a new file");
-        }
-        D.Key("Return");
-        D.WaitForNoMessageBox("the box to close");
-        D.WaitForFileDialog("the save dialog again");
-        {
-            TFileSizeLimit limit(20000);
-            D.ConfirmFileName(QStringLiteral("Старый"));
-            D.WaitForMessageBox("the question before replacing");
-            // "Да" is not the default.
-            D.Key("shift+Tab");
-            D.Key("space");
-            D.WaitFor("the question answered", [] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                return !box || !box->text().contains(QString::fromUtf8("Заменить"));
-            });
-            replaced = D.WaitForMessageBox("the failed save over the old file");
-        }
-        D.Key("Return");
-        D.WaitForNoMessageBox("the box to close");
-        D.WaitForFileDialog("the save dialog once more");
-        D.Key("Escape");
-        D.WaitFor("the report window again", [] { return !QApplication::activeModalWidget(); });
+        boxes = D.WritePastSizeLimit("the save dialog", "save", 20000, QStringLiteral("Большой"),
+                                     QStringLiteral("Старый"));
         D.CloseWindow("the report window");
     });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
-    const std::string told = fresh.Text.toStdString();
+    const std::string told = boxes.Fresh.Text.toStdString();
     EXPECT_NE(told.find("«" + gReportFolder + "Большой.rtf»: файл больше, чем позволено записать"),
               std::string::npos)
         << told;
     EXPECT_EQ(told.find("Прежний"), std::string::npos) << "no file was there: " << told;
     EXPECT_NE(told.find("Выберите другую папку или диск."), std::string::npos) << told;
     EXPECT_FALSE(std::filesystem::exists(gReportFolder + "Большой.rtf"));
-    const std::string overOld = replaced.Text.toStdString();
+    const std::string overOld = boxes.Replaced.Text.toStdString();
     EXPECT_NE(overOld.find("Прежний файл не изменён; выберите другую папку или диск."), std::string::npos)
         << overOld;
     EXPECT_EQ(ReadFileBytes(old), "the report of yesterday");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(gReportFolder))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"Старый.rtf"}) << "nothing of the new files is left";
+    EXPECT_EQ(FileNamesIn(gReportFolder), std::vector<std::string>{"Старый.rtf"})
+        << "nothing of the new files is left";
 }
 
 } // namespace

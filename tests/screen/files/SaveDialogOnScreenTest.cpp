@@ -28,6 +28,15 @@ int gResult = -1;
 bool gLooked = false;
 AnsiString gChosen;
 
+// The program goes on, as one does after its dialogs, until the script has
+// looked.
+void WaitUntilLooked() {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(20 * TScreenDriver::Patience());
+    while (!gLooked && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 int RunSaveDialog() {
     // As the program starts: its message boxes are Qt's.
     Application->Initialize();
@@ -39,12 +48,7 @@ int RunSaveDialog() {
     const int result = save.Execute();
     gChosen = save.FileName;
     gResult = result;
-    // The program goes on, as one does after its dialog, until the script
-    // has looked.
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(20 * TScreenDriver::Patience());
-    while (!gLooked && std::chrono::steady_clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    WaitUntilLooked();
     return 0;
 }
 
@@ -100,13 +104,19 @@ void SetUpPdfDialog(TSaveDialog& Save) {
 std::vector<AnsiString> gNames;
 std::atomic<int> gDone{0};
 
-// The program goes on, as one does after its dialogs, until the script has
-// looked.
-void WaitUntilLooked() {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(20 * TScreenDriver::Patience());
-    while (!gLooked && std::chrono::steady_clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+// The report's dialog and then the PDF print's, each in the folder; the
+// names chosen go to gNames (empty for none), gDone counts the dialogs done.
+int RunReportAndPdfDialogs() {
+    Application->Initialize();
+    for (auto setUp : {SetUpReportDialog, SetUpPdfDialog}) {
+        TSaveDialog save(nullptr);
+        setUp(save);
+        save.InitialDir = Utf8ToAnsi(gFolder);
+        gNames.push_back(save.Execute() ? save.FileName : AnsiString());
+        ++gDone;
+    }
+    WaitUntilLooked();
+    return 0;
 }
 
 // What the shown file dialog shows: its folder and its name field.
@@ -126,26 +136,13 @@ TEST(SaveDialogOnScreen, NamesWithInitialsGetTheExtensionOfTheDialogsKind) {
     gDone = 0;
     gLooked = false;
     TScreenDriver driver;
-    const int result = driver.Run(
-        [] {
-            Application->Initialize();
-            for (auto setUp : {SetUpReportDialog, SetUpPdfDialog}) {
-                TSaveDialog save(nullptr);
-                setUp(save);
-                save.InitialDir = Utf8ToAnsi(gFolder);
-                gNames.push_back(save.Execute() ? save.FileName : AnsiString());
-                ++gDone;
-            }
-            WaitUntilLooked();
-            return 0;
-        },
-        [](TScreenDriver& D) {
-            D.ConfirmFileName(QStringLiteral("Петрова А.С"));
-            D.WaitFor("the report's dialog to close", [] { return gDone == 1; });
-            D.ConfirmFileName(QStringLiteral("Печать А.С"));
-            D.WaitFor("the PDF dialog to close", [] { return gDone == 2; });
-            D.OnGui([] { gLooked = true; });
-        });
+    const int result = driver.Run(RunReportAndPdfDialogs, [](TScreenDriver& D) {
+        D.ConfirmFileName(QStringLiteral("Петрова А.С"));
+        D.WaitFor("the report's dialog to close", [] { return gDone == 1; });
+        D.ConfirmFileName(QStringLiteral("Печать А.С"));
+        D.WaitFor("the PDF dialog to close", [] { return gDone == 2; });
+        D.OnGui([] { gLooked = true; });
+    });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
     ASSERT_EQ(gNames.size(), 2u);
@@ -166,30 +163,17 @@ TEST(SaveDialogOnScreen, AFolderTypedIsEnteredAndTheNameTypedNextIsTheFilesAlone
     gLooked = false;
     TScreenDriver driver;
     std::vector<QString> entered;
-    const int result = driver.Run(
-        [] {
-            Application->Initialize();
-            for (auto setUp : {SetUpReportDialog, SetUpPdfDialog}) {
-                TSaveDialog save(nullptr);
-                setUp(save);
-                save.InitialDir = Utf8ToAnsi(gFolder);
-                gNames.push_back(save.Execute() ? save.FileName : AnsiString());
-                ++gDone;
-            }
-            WaitUntilLooked();
-            return 0;
-        },
-        [&](TScreenDriver& D) {
-            for (const char* name : {"Петрова А.С", "Печать А.С"}) {
-                const int done = gDone;
-                D.EnterTypedFolder(QStringLiteral("Отчёты"));
-                entered.push_back(D.OnGui<std::pair<QString, QString>>(ShownPlace).second);
-                D.Picture(done == 0 ? "report-dialog-in-the-folder-typed" : "pdf-dialog-in-the-folder-typed");
-                D.ConfirmTypedFileName(QString::fromUtf8(name));
-                D.WaitFor("the dialog to close", [&] { return gDone == done + 1; });
-            }
-            D.OnGui([] { gLooked = true; });
-        });
+    const int result = driver.Run(RunReportAndPdfDialogs, [&](TScreenDriver& D) {
+        for (const char* name : {"Петрова А.С", "Печать А.С"}) {
+            const int done = gDone;
+            D.EnterTypedFolder(QStringLiteral("Отчёты"));
+            entered.push_back(D.OnGui<std::pair<QString, QString>>(ShownPlace).second);
+            D.Picture(done == 0 ? "report-dialog-in-the-folder-typed" : "pdf-dialog-in-the-folder-typed");
+            D.ConfirmTypedFileName(QString::fromUtf8(name));
+            D.WaitFor("the dialog to close", [&] { return gDone == done + 1; });
+        }
+        D.OnGui([] { gLooked = true; });
+    });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(entered, (std::vector<QString>{"", ""})) << "the name field after the folder was entered";

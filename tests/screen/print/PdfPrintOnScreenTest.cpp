@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -105,58 +104,32 @@ TEST(PdfPrintOnScreen, APrintPastTheFileSizeLimitSaysWhatIsLeftAndWhatToDo) {
     const std::string old = gFolder + "Старый.pdf";
     std::ofstream(old) << "the report printed yesterday";
     TScreenDriver driver;
-    TScreenDriver::TBox fresh, replaced;
+    TScreenDriver::TFailedWrites boxes;
     const int result = driver.Run(RunPrintWindow, [&](TScreenDriver& D) {
         D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
         D.Key("ctrl+p");
         D.WaitForFileDialog("the PDF dialog");
-        {
-            // Past the file's first bytes, short of its fonts.
-            TFileSizeLimit limit(4096);
-            D.ConfirmFileName(QStringLiteral("Большой"));
-            fresh = D.WaitForMessageBox("the failed print into a new file");
-        }
-        D.Key("Return");
-        D.WaitForNoMessageBox("the box to close");
-        D.WaitForFileDialog("the PDF dialog again");
-        {
-            TFileSizeLimit limit(4096);
-            D.ConfirmFileName(QStringLiteral("Старый"));
-            D.WaitForMessageBox("the question before replacing");
-            // "Да" is not the default.
-            D.Key("shift+Tab");
-            D.Key("space");
-            D.WaitFor("the question answered", [] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                return !box || !box->text().contains(QString::fromUtf8("Заменить"));
-            });
-            replaced = D.WaitForMessageBox("the failed print over the old file");
-        }
-        D.Key("Return");
-        D.WaitForNoMessageBox("the box to close");
-        D.WaitForFileDialog("the PDF dialog once more");
-        D.Key("Escape");
-        D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
+        // Past the file's first bytes, short of its fonts.
+        boxes = D.WritePastSizeLimit("the PDF dialog", "print", 4096, QStringLiteral("Большой"),
+                                     QStringLiteral("Старый"));
         D.CloseWindow("the editor");
     });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
     const std::string advice = "Выберите другую папку или диск и напечатайте документ ещё раз.";
-    const std::string told = fresh.Text.toStdString();
-    EXPECT_EQ(fresh.Title.toStdString(), "Ошибка");
+    const std::string told = boxes.Fresh.Text.toStdString();
+    EXPECT_EQ(boxes.Fresh.Title.toStdString(), "Ошибка");
     EXPECT_NE(told.find("«" + gFolder + "Большой.pdf»: файл больше, чем позволено записать"),
               std::string::npos)
         << told;
     EXPECT_NE(told.find(". Файл не создан. " + advice), std::string::npos) << told;
     EXPECT_EQ(told.find("Прежнее"), std::string::npos) << told;
-    const std::string overOld = replaced.Text.toStdString();
+    const std::string overOld = boxes.Replaced.Text.toStdString();
     EXPECT_NE(overOld.find(". Прежнее содержимое файла не изменено. " + advice), std::string::npos)
         << overOld;
     EXPECT_EQ(ReadFileBytes(old), "the report printed yesterday");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(gFolder))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"Старый.pdf"}) << "nothing of the new files is left";
+    EXPECT_EQ(FileNamesIn(gFolder), std::vector<std::string>{"Старый.pdf"})
+        << "nothing of the new files is left";
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 
 #include "ScreenDriver.h"
 #include "controls/vtree/VirtualStringTree.h"
-#include "support/OutsideProgram.h"
 
 namespace {
 
@@ -73,33 +72,11 @@ struct TTreeDragWindow {
 
 std::atomic<TTreeDragWindow*> gTrees{nullptr};
 
-int RunTreeDragWindow() {
-    TTreeDragWindow window;
-    gTrees = &window;
-    Application->SetMainForm(&window.Form);
-    window.Form.Show();
-    Application->Run();
-    gTrees = nullptr;
-    return 0;
-}
-
-void XInput(const std::string& Arguments) {
-    const std::string command = "xdotool " + Arguments;
-    ASSERT_EQ(RunOutside(command, 30).Exit, 0) << command;
-}
-
-std::string At(QPoint P) {
-    return std::to_string(P.x()) + " " + std::to_string(P.y());
-}
-
 TEST(TreeDragOnScreen, ANodeDraggedWithTheMouseDropsOnTheOtherTreesNode) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TScreenDriver driver;
-    const int result = driver.Run(RunTreeDragWindow, [](TScreenDriver& D) {
-        D.WaitForWindow<TForm>("the window");
-        TTreeDragWindow& w = *gTrees;
-        D.WaitFor("the window active in the program",
-                  [&] { return w.Form.Active() && Application->Active(); });
+    const int result = driver.Run(MainWindowProgram(gTrees), [](TScreenDriver& D) {
+        TTreeDragWindow& w = D.WaitForMainWindow(gTrees);
         QPoint from, to;
         int distance = 0;
         D.OnGui([&] {
@@ -108,23 +85,23 @@ TEST(TreeDragOnScreen, ANodeDraggedWithTheMouseDropsOnTheOtherTreesNode) {
             // Beyond the desktop's drag distance, which the drag waits for.
             distance = Mouse.DragThreshold() + 2;
         });
-        XInput("mousemove --sync " + At(from));
+        D.MouseTo(from);
         D.WaitFor("the program saw the mouse at the first node", [&] {
             const TPoint p = Mouse.CursorPos();
             return p.X == from.x() && p.Y == from.y();
         });
-        XInput("mousedown 1");
+        D.MouseDown(1);
         D.WaitFor("the press began the drag", [&] { return w.Left->Dragging(); });
-        XInput("mousemove --sync " + At(from + QPoint(0, distance)));
+        D.MouseTo(from + QPoint(0, distance));
         D.WaitFor("the drag found its first target",
                   [&] { return w.Left->TreeStates().Contains(tsVCLDragging); });
-        XInput("mousemove --sync " + At(to - QPoint(0, 2)));
-        XInput("mousemove --sync " + At(to));
+        D.MouseTo(to - QPoint(0, 2));
+        D.MouseTo(to);
         D.WaitFor("the drag over the other tree's node", [&] {
             return w.Right->TreeStates().Contains(tsVCLDragging) && w.Right->DropTargetNode() != nullptr &&
                    *w.Right->GetNodeData<int>(w.Right->DropTargetNode()) == 12;
         });
-        XInput("mouseup 1");
+        D.MouseUp(1);
         D.WaitFor("the drag ended", [&] { return !w.Log.empty() && w.Log.back().rfind("end", 0) == 0; });
         D.OnGui([&] {
             EXPECT_EQ(w.Log, (std::vector<std::string>{"right drop on 12 from left", "end right"}));

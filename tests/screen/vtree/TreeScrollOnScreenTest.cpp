@@ -11,7 +11,6 @@
 
 #include "ScreenDriver.h"
 #include "controls/vtree/VirtualStringTree.h"
-#include "support/OutsideProgram.h"
 
 namespace {
 
@@ -43,35 +42,11 @@ struct TDockingTreeWindow {
 
 std::atomic<TDockingTreeWindow*> gDockingTree{nullptr};
 
-int RunDockingTreeWindow() {
-    // After the program's run of the test before.
-    Application->Initialize();
-    TDockingTreeWindow window;
-    gDockingTree = &window;
-    Application->SetMainForm(&window.Form);
-    window.Form.Show();
-    Application->Run();
-    gDockingTree = nullptr;
-    return 0;
-}
-
-void SendMouse(const std::string& Arguments) {
-    const std::string command = "xdotool " + Arguments;
-    ASSERT_EQ(RunOutside(command, 30).Exit, 0) << command;
-}
-
-std::string ScreenXY(QPoint P) {
-    return std::to_string(P.x()) + " " + std::to_string(P.y());
-}
-
 TEST(TreeScrollOnScreen, APressOnADockingTreeEndsTheScrollOfItsRubberBand) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TScreenDriver driver;
-    const int result = driver.Run(RunDockingTreeWindow, [](TScreenDriver& D) {
-        D.WaitForWindow<TForm>("the window");
-        TDockingTreeWindow& w = *gDockingTree;
-        D.WaitFor("the window active in the program",
-                  [&] { return w.Form.Active() && Application->Active(); });
+    const int result = driver.Run(MainWindowProgram(gDockingTree), [](TScreenDriver& D) {
+        TDockingTreeWindow& w = D.WaitForMainWindow(gDockingTree);
         QPoint start, away, edge;
         D.OnGui([&] {
             // Right of the second node's text, where a press starts a band.
@@ -84,17 +59,17 @@ TEST(TreeScrollOnScreen, APressOnADockingTreeEndsTheScrollOfItsRubberBand) {
             away = w.OnScreen(second.Right + 30, height / 2);
             edge = w.OnScreen(second.Left + 3, height - 4);
         });
-        SendMouse("mousemove --sync " + ScreenXY(start));
-        SendMouse("mousedown 1");
+        D.MouseTo(start);
+        D.MouseDown(1);
         D.WaitFor("the press began a band", [&] { return w.Tree->TreeStates().Contains(tsDrawSelPending); });
-        SendMouse("mousemove --sync " + ScreenXY(away));
-        SendMouse("mousemove --sync " + ScreenXY(edge));
+        D.MouseTo(away);
+        D.MouseTo(edge);
         D.WaitFor("the band at the edge scrolls the tree", [&] {
             const TVirtualTreeStates states = w.Tree->TreeStates();
             return states.Contains(tsDrawSelecting) &&
                    (states.Contains(tsScrollPending) || states.Contains(tsScrolling));
         });
-        SendMouse("mousedown 3");
+        D.MouseDown(3);
         // Seen as the press is handled: a scroll left running would end by
         // itself only at the last row.
         bool scrollLeft = true;
@@ -104,8 +79,8 @@ TEST(TreeScrollOnScreen, APressOnADockingTreeEndsTheScrollOfItsRubberBand) {
             return states.Contains(tsRightButtonDown);
         });
         EXPECT_FALSE(scrollLeft) << "the press ended the scroll";
-        SendMouse("mouseup 3");
-        SendMouse("mouseup 1");
+        D.MouseUp(3);
+        D.MouseUp(1);
         D.WaitFor("both buttons up", [&] {
             const TVirtualTreeStates states = w.Tree->TreeStates();
             return !states.Contains(tsLeftButtonDown) && !states.Contains(tsRightButtonDown);

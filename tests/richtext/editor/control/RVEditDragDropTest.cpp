@@ -119,21 +119,12 @@ private:
     uint32_t FAnswer;
 };
 
-class TDropSourceDouble : public IDropSource {
-public:
-    HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
-        if (EscapePressed) return DRAGDROP_S_CANCEL;
-        return (KeyState & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
-    }
-    HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-};
-
 // Text from another program, dropped at a client point of the editor.
 uint32_t DropFromOutside(TDragWindow& W, std::shared_ptr<IDataObject> Data, TPoint At, uint32_t Allowed) {
     TScriptedDrag drag;
     drag.MoveTo(W.Editor, At).MoveTo(W.Editor, At).ReleaseAt(W.Editor, At);
     uint32_t effect = DROPEFFECT_NONE;
-    DoDragDrop(Data, std::make_shared<TDropSourceDouble>(), Allowed, effect);
+    DoDragDrop(Data, std::make_shared<TLeftButtonDropSource>(), Allowed, effect);
     return effect;
 }
 
@@ -767,12 +758,12 @@ TEST(EditorDragDrop, ASelectedPictureTravelsAsABitmap) {
 }
 
 // A drag source that looks at the window at each step of the drag.
-class TWatchingSource : public TDropSourceDouble {
+class TWatchingSource : public TLeftButtonDropSource {
 public:
     explicit TWatchingSource(std::function<void(int Step)> Watch) : FWatch(std::move(Watch)) {}
     HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
         FWatch(FStep++);
-        return TDropSourceDouble::QueryContinueDrag(EscapePressed, KeyState);
+        return TLeftButtonDropSource::QueryContinueDrag(EscapePressed, KeyState);
     }
 
 private:

@@ -181,15 +181,6 @@ std::shared_ptr<TBlockDataObject> CopyNested(int Depth) {
     return blocks;
 }
 
-class TDropSource : public IDropSource {
-public:
-    HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
-        if (EscapePressed) return DRAGDROP_S_CANCEL;
-        return (KeyState & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
-    }
-    HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-};
-
 // The deepest nesting the editor makes reads back whole from both formats.
 TEST(EditorNesting, TheDeepestNestingReadsBackWholeFromBothFormats) {
     TNestWindow w(RVMaxNestingDepth, false);
@@ -299,7 +290,7 @@ TEST(EditorNesting, TablesThatWouldNestTooDeepComeInWithTheirDeeperLevelsAsText)
             TScriptedDrag drag;
             drag.MoveTo(&w.Open(), at).MoveTo(&w.Open(), at).ReleaseAt(&w.Open(), at);
             uint32_t effect = DROPEFFECT_NONE;
-            DoDragDrop(copied, std::make_shared<TDropSource>(), DROPEFFECT_COPY, effect);
+            DoDragDrop(copied, std::make_shared<TLeftButtonDropSource>(), DROPEFFECT_COPY, effect);
             EXPECT_EQ(effect, uint32_t(DROPEFFECT_COPY));
             break;
         }

@@ -582,15 +582,13 @@ TEST(Editor, AWordCutByAnItemOrAStyleLeavesTwoWordsCheckedAgain) {
 namespace {
 
 // A drag source that takes a look at the window once the mouse is over it.
-class TCaretLookingSource : public IDropSource {
+class TCaretLookingSource : public TLeftButtonDropSource {
 public:
     explicit TCaretLookingSource(std::function<void()> Look) : FLook(std::move(Look)) {}
     HRESULT QueryContinueDrag(bool EscapePressed, unsigned KeyState) override {
         if (++FSteps == 2) FLook();
-        if (EscapePressed) return DRAGDROP_S_CANCEL;
-        return (KeyState & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+        return TLeftButtonDropSource::QueryContinueDrag(EscapePressed, KeyState);
     }
-    HRESULT GiveFeedback(uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 private:
     std::function<void()> FLook;

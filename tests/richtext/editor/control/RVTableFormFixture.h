@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/gui/Forms.h"
+#include "richtext/editor/tables/NestedTables.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/style/RVStyle.h"
 
@@ -62,19 +63,6 @@ inline std::string TextWithTables(const TCustomRVData& Data) {
         out += cells + "]";
     }
     return out;
-}
-
-// Appends tables Depth deep, one cell each, the innermost holding Text.
-inline void AddNestedTables(TCustomRVData& Data, int Depth, const AnsiString& Text) {
-    TCustomRVData* into = &Data;
-    for (int d = 0; d < Depth; ++d) {
-        auto table = std::make_unique<TRVTableItemInfo>(1, 1, into);
-        TRVTableCellData* cell = table->GetCell(0, 0);
-        into->AddItem("", std::move(table));
-        cell->Clear();
-        into = cell;
-    }
-    into->AddTextItem(Text, 0, 0);
 }
 
 // A form of 600 x 400 with a control of class TControl filling it. The test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <optional>
 
 #include "DialogTesting.h"
 #include "platform/gui/Mask.h"
@@ -375,6 +376,33 @@ const char* const kTraysPpd = R"PPD(*PPD-Adobe: "4.3"
 *InputSlot Manual/Ручная подача: ""
 *CloseUI: *InputSlot
 )PPD";
+
+// The tests' own print scheduler with one queue, the process's printer
+// while it lives, and a print component on it for the page set-up.
+class PageSetupQueueTest : public ::testing::Test {
+protected:
+    // Starts the queue, of the driver Ppd or a raw one; skips the test
+    // where the machine cannot run a print scheduler.
+    void Start(const std::string& Ppd = "") {
+        Queue.emplace(Ppd);
+        if (!Queue->Problem().empty()) GTEST_SKIP() << Queue->Problem();
+        Printer = ::Printer();
+        ASSERT_EQ(Printer->PrinterName(), TPrintQueue::Name);
+        Print.emplace(nullptr);
+    }
+    // Prints a page of Text; false when no job came out of the queue.
+    bool PrintPage(const char* Text) {
+        Printer->BeginDoc();
+        Printer->Canvas()->TextOut(300, 300, Text);
+        Printer->EndDoc();
+        return !Queue->WaitForJob().empty();
+    }
+    std::optional<TPrintQueue> Queue;
+    TScriptedDialogs Dialogs;
+    std::optional<TRVPrint> Print;
+    TRVPageSetupValues Values;
+    TPrinter* Printer = nullptr;
+};
 } // namespace
 
 // A queue of the tests' own print scheduler: the page set-up lists its
@@ -382,15 +410,10 @@ const char* const kTraysPpd = R"PPD(*PPD-Adobe: "4.3"
 // and the source chosen on OK goes with the job, read back from what the
 // scheduler gave the device; a PDF file has none, and OK then leaves the
 // source as it was.
-TEST(PageSetupQueueTest, TheQueuesPaperSourcesAreListedAndTheChosenOneGoesWithTheJob) {
-    TPrintQueue queue(kTraysPpd);
-    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
-    TScriptedDialogs dialogs;
-    TRVPrint print(nullptr);
-    TRVPageSetupValues values;
-    TPrinter* printer = Printer();
-    ASSERT_EQ(printer->PrinterName(), TPrintQueue::Name);
-    dialogs.Answers.push_back(Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) {
+TEST_F(PageSetupQueueTest, TheQueuesPaperSourcesAreListedAndTheChosenOneGoesWithTheJob) {
+    Start(kTraysPpd);
+    if (IsSkipped() || HasFatalFailure()) return;
+    Dialogs.Answers.push_back(Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) {
         std::vector<AnsiString> shown;
         for (int i = 0; i < w.cmbSource->Items()->Count(); ++i)
             shown.push_back(w.cmbSource->Items()->Strings(i));
@@ -399,55 +422,44 @@ TEST(PageSetupQueueTest, TheQueuesPaperSourcesAreListedAndTheChosenOneGoesWithTh
         EXPECT_EQ(w.cmbSource->Text(), "Нижний лоток"_cp) << "the driver's default";
         w.cmbSource->SetItemIndex(2);
     }));
-    ASSERT_TRUE(ExecutePageSetup(print, values, false, Russian()));
-    EXPECT_EQ(printer->PaperBin(), 2);
-    printer->SetTitle("Отчёт о ручной подаче"_cp);
-    printer->BeginDoc();
-    printer->Canvas()->TextOut(300, 300, "Manual feed");
-    printer->EndDoc();
-    ASSERT_FALSE(queue.WaitForJob().empty()) << "no job came out";
-    EXPECT_NE((" " + queue.JobOptions() + " ").find(" InputSlot=Manual "), std::string::npos)
-        << queue.JobOptions();
-    EXPECT_EQ(queue.JobTitle(), "Отчёт о ручной подаче");
+    ASSERT_TRUE(ExecutePageSetup(*Print, Values, false, Russian()));
+    EXPECT_EQ(Printer->PaperBin(), 2);
+    Printer->SetTitle("Отчёт о ручной подаче"_cp);
+    ASSERT_TRUE(PrintPage("Manual feed")) << "no job came out";
+    EXPECT_NE((" " + Queue->JobOptions() + " ").find(" InputSlot=Manual "), std::string::npos)
+        << Queue->JobOptions();
+    EXPECT_EQ(Queue->JobTitle(), "Отчёт о ручной подаче");
 
     TTempFolder folder;
-    printer->SetFileName(folder.Path() + "report.pdf");
-    dialogs.Answers.push_back(
+    Printer->SetFileName(folder.Path() + "report.pdf");
+    Dialogs.Answers.push_back(
         Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) { EXPECT_EQ(w.cmbSource->Items()->Count(), 0); }));
-    EXPECT_TRUE(ExecutePageSetup(print, values, false, Russian()));
-    EXPECT_EQ(printer->PaperBin(), 2) << "no source was chosen, none changed";
-    printer->SetFileName("");
+    EXPECT_TRUE(ExecutePageSetup(*Print, Values, false, Russian()));
+    EXPECT_EQ(Printer->PaperBin(), 2) << "no source was chosen, none changed";
+    Printer->SetFileName("");
 }
 
 // A raw queue names neither papers nor sources: the page set-up shows the
 // paper the job is laid out for, Letter when that was chosen, and the one
 // source the printer takes by itself, both chosen; OK leaves the job on
 // that paper without a source option of its own.
-TEST(PageSetupQueueTest, ARawQueueShowsThePaperOfTheJobAndTheSourceThePrinterTakes) {
-    TPrintQueue queue;
-    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
-    TScriptedDialogs dialogs;
-    TRVPrint print(nullptr);
-    TRVPageSetupValues values;
-    TPrinter* printer = Printer();
-    ASSERT_EQ(printer->PrinterName(), TPrintQueue::Name);
-    printer->SetPaperSize(21590, 27940);
-    printer->SetPaperBin(-1);
-    TScopeGuard a4([&] { printer->SetPaperSize(21000, 29700); });
-    dialogs.Answers.push_back(Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) {
+TEST_F(PageSetupQueueTest, ARawQueueShowsThePaperOfTheJobAndTheSourceThePrinterTakes) {
+    Start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Printer->SetPaperSize(21590, 27940);
+    Printer->SetPaperBin(-1);
+    TScopeGuard a4([&] { Printer->SetPaperSize(21000, 29700); });
+    Dialogs.Answers.push_back(Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) {
         ASSERT_EQ(w.cmbSize->Items()->Count(), 1);
         EXPECT_EQ(w.cmbSize->Text().rfind("Letter", 0), 0u) << w.cmbSize->Text();
         ASSERT_EQ(w.cmbSource->Items()->Count(), 1);
         EXPECT_EQ(w.cmbSource->Text(), "Автоматический выбор"_cp);
     }));
-    ASSERT_TRUE(ExecutePageSetup(print, values, false, Russian()));
-    EXPECT_EQ(printer->PaperBin(), -1) << "the source is the device's";
-    EXPECT_EQ(printer->PaperWidth(), 21590);
-    printer->BeginDoc();
-    printer->Canvas()->TextOut(300, 300, "Letter from the raw queue");
-    printer->EndDoc();
-    ASSERT_FALSE(queue.WaitForJob().empty()) << "no job came out";
-    const std::string options = " " + queue.JobOptions() + " ";
+    ASSERT_TRUE(ExecutePageSetup(*Print, Values, false, Russian()));
+    EXPECT_EQ(Printer->PaperBin(), -1) << "the source is the device's";
+    EXPECT_EQ(Printer->PaperWidth(), 21590);
+    ASSERT_TRUE(PrintPage("Letter from the raw queue")) << "no job came out";
+    const std::string options = " " + Queue->JobOptions() + " ";
     EXPECT_NE(options.find(" media=Letter "), std::string::npos) << options;
     EXPECT_EQ(options.find("media-source"), std::string::npos) << options;
     EXPECT_EQ(options.find("InputSlot"), std::string::npos) << options;
