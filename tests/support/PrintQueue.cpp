@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <cups/cups.h>
 
@@ -198,15 +199,31 @@ std::string TPrintQueue::JobOptions() const {
     return ReadFileBytes(JobFile() + ".options");
 }
 
+namespace {
+
+// The numbers of the queue's jobs the scheduler holds or held.
+std::vector<int> JobNumbers() {
+    std::vector<int> numbers;
+    const std::string jobs = ShellOutput(std::string("lpstat -W all -o ") + TPrintQueue::Name);
+    const std::string prefix = std::string(TPrintQueue::Name) + "-";
+    for (std::size_t at = jobs.find(prefix); at != std::string::npos; at = jobs.find(prefix, at + 1))
+        numbers.push_back(std::atoi(jobs.c_str() + at + prefix.size()));
+    return numbers;
+}
+
+} // namespace
+
+int TPrintQueue::JobCount() const {
+    return FProblem.empty() ? int(JobNumbers().size()) : 0;
+}
+
 std::map<std::string, std::string> TPrintQueue::JobAttributes() const {
     std::map<std::string, std::string> attributes;
     if (!FProblem.empty()) return attributes;
     // The job sent last has the highest number.
     int id = 0;
-    const std::string jobs = ShellOutput(std::string("lpstat -W all -o ") + Name);
-    const std::string prefix = std::string(Name) + "-";
-    for (std::size_t at = jobs.find(prefix); at != std::string::npos; at = jobs.find(prefix, at + 1))
-        id = std::max(id, std::atoi(jobs.c_str() + at + prefix.size()));
+    for (int number : JobNumbers())
+        id = std::max(id, number);
     if (id == 0) return attributes;
     // Asked through the print system's own client library, as its tools
     // ask; it stays loaded, as the program keeps it, for the threads whose

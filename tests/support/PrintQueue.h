@@ -50,6 +50,8 @@ public:
     // never printed, each value as the print system writes it; empty when
     // there is no job or the scheduler cannot be asked.
     std::map<std::string, std::string> JobAttributes() const;
+    // How many jobs of the queue the scheduler holds or held.
+    int JobCount() const;
 
 private:
     bool Start(const std::string& Ppd, bool Banners);

@@ -92,6 +92,35 @@ int MarginBoxesShown() {
     return shown;
 }
 
+// Ctrl+P in the editor, with the dialog's options shown.
+void OpenPrintDialog(TScreenDriver& D) {
+    D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+    D.Key("ctrl+p");
+    D.ClickButton(QString::fromUtf8("Параметры >>"));
+}
+
+// Opens the printer's properties from the print dialog; answers them.
+QWidget* OpenProperties(TScreenDriver& D) {
+    D.ClickButton(QString::fromUtf8("Свойства"));
+    QWidget* properties = nullptr;
+    D.WaitFor("the printer's properties", [&] {
+        properties = QApplication::activeModalWidget();
+        return properties && properties->parentWidget() && properties->isVisible();
+    });
+    D.WaitForFocus("the printer's properties", [&] { return (unsigned long)properties->winId(); });
+    return properties;
+}
+
+// Takes the printer's properties, prints from the dialog and closes the
+// editor.
+void PrintFromProperties(TScreenDriver& D, QWidget* Properties) {
+    D.ClickButton("OK");
+    D.WaitFor("the print dialog again", [&] { return QApplication::activeModalWidget() != Properties; });
+    D.ClickButton(QString::fromUtf8("Печать"));
+    D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
+    D.CloseWindow("the editor");
+}
+
 // The printer's properties come up from the print dialog with the paper and
 // the orientation but without margins; the job's text stands at the page
 // set-up's margin (and the editor's own 5 pixels).
@@ -103,26 +132,14 @@ TEST(PrintQueueOnScreen, ThePrintersPropertiesOfferNoMarginsAndTheJobTakesThePag
     int margins = -1;
     QString paper;
     const int result = driver.Run(RunQueuePrintWindow, [&](TScreenDriver& D) {
-        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
-        D.Key("ctrl+p");
-        D.ClickButton(QString::fromUtf8("Параметры >>"));
-        D.ClickButton(QString::fromUtf8("Свойства"));
-        QWidget* properties = nullptr;
-        D.WaitFor("the printer's properties", [&] {
-            properties = QApplication::activeModalWidget();
-            return properties && properties->parentWidget() && properties->isVisible();
-        });
-        D.WaitForFocus("the printer's properties", [&] { return (unsigned long)properties->winId(); });
+        OpenPrintDialog(D);
+        QWidget* properties = OpenProperties(D);
         D.Picture("printer-properties");
         D.OnGui([&] {
             margins = MarginBoxesShown();
             if (auto* size = properties->findChild<QComboBox*>("pageSizeCombo")) paper = size->currentText();
         });
-        D.ClickButton("OK");
-        D.WaitFor("the print dialog again", [&] { return QApplication::activeModalWidget() != properties; });
-        D.ClickButton(QString::fromUtf8("Печать"));
-        D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
-        D.CloseWindow("the editor");
+        PrintFromProperties(D, properties);
     });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
@@ -236,18 +253,6 @@ std::vector<std::string> TabsOffered() {
     return tabs;
 }
 
-// Opens the printer's properties from the print dialog; answers them.
-QWidget* OpenProperties(TScreenDriver& D) {
-    D.ClickButton(QString::fromUtf8("Свойства"));
-    QWidget* properties = nullptr;
-    D.WaitFor("the printer's properties", [&] {
-        properties = QApplication::activeModalWidget();
-        return properties && properties->parentWidget() && properties->isVisible();
-    });
-    D.WaitForFocus("the printer's properties", [&] { return (unsigned long)properties->winId(); });
-    return properties;
-}
-
 // The pixels of the job's first page (at 30 dots an inch) whose colour is
 // not a grey.
 int ColouredPixels(const std::string& Pdf, const std::string& Folder) {
@@ -281,9 +286,7 @@ TEST(PrintQueueOnScreen, WhatThePrintDialogOffersOnARawQueueReachesTheJob) {
     bool pageList = true, colour = true, banners = true, billed = false;
     std::vector<std::string> tabs;
     const int result = driver.Run(RunQueuePrintWindow, [&](TScreenDriver& D) {
-        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
-        D.Key("ctrl+p");
-        D.ClickButton(QString::fromUtf8("Параметры >>"));
+        OpenPrintDialog(D);
         D.WaitFor("the copies' tab", [] { return Offered("copies"); });
         D.Picture("print-dialog-copies");
         D.OnGui([&] { pageList = Offered("pagesRadioButton") || Offered("pagesLineEdit"); });
@@ -311,12 +314,7 @@ TEST(PrintQueueOnScreen, WhatThePrintDialogOffersOnARawQueueReachesTheJob) {
             tabs = TabsOffered();
             billed = Shown<QLineEdit>("jobBillingLineEdit")->text() == QString::fromUtf8("Отдел кадров");
         });
-        QWidget* properties = QApplication::activeModalWidget();
-        D.ClickButton("OK");
-        D.WaitFor("the print dialog again", [&] { return QApplication::activeModalWidget() != properties; });
-        D.ClickButton(QString::fromUtf8("Печать"));
-        D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
-        D.CloseWindow("the editor");
+        PrintFromProperties(D, QApplication::activeModalWidget());
     });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
@@ -352,9 +350,7 @@ TEST(PrintQueueOnScreen, WhatThePrintDialogOffersOnADriversQueueReachesTheJob) {
     std::vector<std::string> tabs;
     bool order = true, trays = true;
     const int result = driver.Run(RunQueuePrintWindow, [&](TScreenDriver& D) {
-        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
-        D.Key("ctrl+p");
-        D.ClickButton(QString::fromUtf8("Параметры >>"));
+        OpenPrintDialog(D);
         D.ChooseTab(QString::fromUtf8("Параметры"));
         D.ClickButton(QString::fromUtf8("Переплёт по длинной стороне"));
         OpenProperties(D);
@@ -374,12 +370,7 @@ TEST(PrintQueueOnScreen, WhatThePrintDialogOffersOnADriversQueueReachesTheJob) {
             tabs = TabsOffered();
             trays = ListOffering(QString::fromUtf8("Верхний лоток")) || LabelShown("Источник бумаги");
         });
-        QWidget* properties = QApplication::activeModalWidget();
-        D.ClickButton("OK");
-        D.WaitFor("the print dialog again", [&] { return QApplication::activeModalWidget() != properties; });
-        D.ClickButton(QString::fromUtf8("Печать"));
-        D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
-        D.CloseWindow("the editor");
+        PrintFromProperties(D, QApplication::activeModalWidget());
     });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
@@ -405,9 +396,7 @@ TEST(PrintQueueOnScreen, ABannerPageAndAHoldReachTheJob) {
     TScreenDriver driver;
     bool banners = false;
     const int result = driver.Run(RunQueuePrintWindow, [&](TScreenDriver& D) {
-        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
-        D.Key("ctrl+p");
-        D.ClickButton(QString::fromUtf8("Параметры >>"));
+        OpenPrintDialog(D);
         OpenProperties(D);
         D.ChooseTab(QString::fromUtf8("Параметры задания"));
         D.ChooseListItem(
@@ -417,12 +406,7 @@ TEST(PrintQueueOnScreen, ABannerPageAndAHoldReachTheJob) {
             QString::fromUtf8("Стандартная"));
         D.Picture("printer-properties-banners");
         D.OnGui([&] { banners = Offered("bannerPagesGroupBox"); });
-        QWidget* properties = QApplication::activeModalWidget();
-        D.ClickButton("OK");
-        D.WaitFor("the print dialog again", [&] { return QApplication::activeModalWidget() != properties; });
-        D.ClickButton(QString::fromUtf8("Печать"));
-        D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
-        D.CloseWindow("the editor");
+        PrintFromProperties(D, QApplication::activeModalWidget());
     });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
@@ -510,16 +494,6 @@ int RunResultsWindow() {
     return 0;
 }
 
-// The jobs the scheduler holds or held of the test's queue.
-int QueueJobs() {
-    const std::string jobs = ShellOutput(std::string("lpstat -W all -o ") + TPrintQueue::Name);
-    int count = 0;
-    for (std::size_t at = jobs.find(TPrintQueue::Name); at != std::string::npos;
-         at = jobs.find(TPrintQueue::Name, at + 1))
-        ++count;
-    return count;
-}
-
 // Ctrl+P in the results on a queue closed to jobs: the box says under
 // "Ошибка" that the printer did not take the report and why, no job is
 // there, and the window goes on: once the queue takes jobs again, Ctrl+P
@@ -548,7 +522,7 @@ TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenI
         D.Key("Return");
         D.WaitForNoMessageBox("the box to close");
         D.WaitForWindow<TResult_Form>("the results after the refusal");
-        refusedJobs = QueueJobs();
+        refusedJobs = queue.JobCount();
         opened = queue.Administer("cupsaccept");
         D.Key("ctrl+p");
         D.ClickButton(QString::fromUtf8("Печать"));
@@ -588,7 +562,7 @@ TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenI
     EXPECT_FALSE(std::filesystem::exists(queue.JobFile())) << "a stopped queue printed";
     ASSERT_TRUE(queue.Administer("cupsenable"));
     EXPECT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF when it went on";
-    EXPECT_EQ(QueueJobs(), 2);
+    EXPECT_EQ(queue.JobCount(), 2);
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST(RVTableCellHistory, StepsAfterAnUndoneStepOfANestedOpenCellKeepTheHistorySo
             c.Step(w);
             if (!w) continue;
             const std::string cell = c.Cell;
-            EXPECT_EQ(w->Text(), cell.empty()       ? ""
+            EXPECT_EQ(w->Text(), cell.empty()         ? ""
                                  : cell == "no table" ? "before||after"
                                                       : NestedText(depth, cell));
             w->ExpectSound("after the step");

@@ -233,16 +233,6 @@ TEST(RVPrintQueueTest, PagesFormattedBeforeTheDefaultPrinterChangedPrintAtTheNew
     EXPECT_NEAR(*left, 20 / 25.4 * 72, 1.0);
 }
 
-// The jobs the test's scheduler holds or held of its queue.
-int JobsOf() {
-    const std::string jobs = ShellOutput(std::string("lpstat -W all -o ") + TPrintQueue::Name);
-    int count = 0;
-    for (std::size_t at = jobs.find(TPrintQueue::Name); at != std::string::npos;
-         at = jobs.find(TPrintQueue::Name, at + 1))
-        ++count;
-    return count;
-}
-
 // A job the queue refuses, before the document is drawn (closed to jobs) or
 // when it is handed over (closed while the pages were drawn, or a banner
 // page the scheduler lacks), throws with the printer's name and why; no job
@@ -300,7 +290,7 @@ TEST(RVPrintQueueTest, AJobTheQueueRefusesIsToldAndNothingIsPrinted) {
         ASSERT_TRUE(queue.Administer("cupsaccept"));
         ASSERT_TRUE(queue.Administer("cupsenable"));
         system.SetPrintSystemOptions({});
-        const int jobsBefore = JobsOf();
+        const int jobsBefore = queue.JobCount();
         std::filesystem::remove(queue.JobFile());
         if (c.Before) c.Before();
         bool finished = false, drawn = false;
@@ -324,7 +314,7 @@ TEST(RVPrintQueueTest, AJobTheQueueRefusesIsToldAndNothingIsPrinted) {
                       "Принтер «LuvoraPdf» остановлен (Профилактика). Документ ещё не напечатан: он ждёт в "
                       "очереди печати и будет напечатан, когда работу принтера возобновят.");
             EXPECT_TRUE(finished);
-            ASSERT_EQ(JobsOf(), jobsBefore + 1);
+            ASSERT_EQ(queue.JobCount(), jobsBefore + 1);
             EXPECT_EQ(queue.JobAttributes()["job-state"], "pending");
             EXPECT_FALSE(std::filesystem::exists(queue.JobFile())) << "a stopped queue printed";
             ASSERT_TRUE(queue.Administer("cupsenable"));
@@ -336,7 +326,7 @@ TEST(RVPrintQueueTest, AJobTheQueueRefusesIsToldAndNothingIsPrinted) {
         EXPECT_TRUE(text.size() > c.After.size() && text.ends_with(")" + c.After)) << text;
         EXPECT_FALSE(finished) << "the component said the print was finished";
         EXPECT_EQ(held, "");
-        EXPECT_EQ(JobsOf(), jobsBefore) << "a job is there";
+        EXPECT_EQ(queue.JobCount(), jobsBefore) << "a job is there";
     }
     system.SetPrintSystemOptions({});
 }
