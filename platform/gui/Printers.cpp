@@ -28,6 +28,7 @@
 #include "platform/canvas/QtCanvas.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/PrintersCups_p.h"
+#include "platform/gui/Printers_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -522,22 +523,7 @@ private:
     // gives them. The engine sends no page order of its own; the paper
     // source chosen in the page set-up goes last, over any other.
     void ChooseJobOptions(QPrinter& Device) const {
-        switch (Duplex()) {
-        case TPrinterDuplex::pdDevice:
-            break;
-        case TPrinterDuplex::pdNone:
-            Device.setDuplex(QPrinter::DuplexNone);
-            break;
-        case TPrinterDuplex::pdLongSide:
-            Device.setDuplex(QPrinter::DuplexLongSide);
-            break;
-        case TPrinterDuplex::pdShortSide:
-            Device.setDuplex(QPrinter::DuplexShortSide);
-            break;
-        }
-        if (ColorMode() != TPrinterColorMode::cmDevice)
-            Device.setColorMode(ColorMode() == TPrinterColorMode::cmGrayscale ? QPrinter::GrayScale
-                                                                              : QPrinter::Color);
+        SetDeviceSidesAndColour(Device, Duplex(), ColorMode());
         std::vector<TPrintSystemOption> options = PrintSystemOptions();
         auto set = [&options](const std::string& Name, const std::string& Value) {
             std::erase_if(options, [&](const TPrintSystemOption& o) { return o.Name == Name; });
@@ -702,6 +688,24 @@ private:
 std::unique_ptr<TPrinter> gSystemPrinter;
 TPrinter* gInstalled = nullptr;
 } // namespace
+
+void SetDeviceSidesAndColour(QPrinter& Device, TPrinterDuplex Duplex, TPrinterColorMode Colour) {
+    switch (Duplex) {
+    case TPrinterDuplex::pdDevice:
+        break;
+    case TPrinterDuplex::pdNone:
+        Device.setDuplex(QPrinter::DuplexNone);
+        break;
+    case TPrinterDuplex::pdLongSide:
+        Device.setDuplex(QPrinter::DuplexLongSide);
+        break;
+    case TPrinterDuplex::pdShortSide:
+        Device.setDuplex(QPrinter::DuplexShortSide);
+        break;
+    }
+    if (Colour != TPrinterColorMode::cmDevice)
+        Device.setColorMode(Colour == TPrinterColorMode::cmGrayscale ? QPrinter::GrayScale : QPrinter::Color);
+}
 
 TPrinter* Printer() {
     if (gInstalled) return gInstalled;

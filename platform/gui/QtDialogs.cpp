@@ -32,6 +32,7 @@
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PrintersCups_p.h"
+#include "platform/gui/Printers_p.h"
 #include "platform/gui/QtSupport_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/win/MessageBox.h"
@@ -239,22 +240,7 @@ void SetUp(QPrinter& Printer, const TPrintSettings& Settings) {
     QSizeF paper(double(Settings.PaperWidth) / HundredthsPerMm,
                  double(Settings.PaperHeight) / HundredthsPerMm);
     Printer.setPageSize(QPageSize(paper, QPageSize::Millimeter));
-    switch (Settings.Duplex) {
-    case TPrinterDuplex::pdDevice:
-        break;
-    case TPrinterDuplex::pdNone:
-        Printer.setDuplex(QPrinter::DuplexNone);
-        break;
-    case TPrinterDuplex::pdLongSide:
-        Printer.setDuplex(QPrinter::DuplexLongSide);
-        break;
-    case TPrinterDuplex::pdShortSide:
-        Printer.setDuplex(QPrinter::DuplexShortSide);
-        break;
-    }
-    if (Settings.ColorMode != TPrinterColorMode::cmDevice)
-        Printer.setColorMode(Settings.ColorMode == TPrinterColorMode::cmGrayscale ? QPrinter::GrayScale
-                                                                                  : QPrinter::Color);
+    SetDeviceSidesAndColour(Printer, Settings.Duplex, Settings.ColorMode);
     Printer.setPageOrder(Settings.Reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
 }
 
