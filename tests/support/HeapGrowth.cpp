@@ -81,6 +81,9 @@ THeapGrowth MeasureHeapGrowth(const std::function<void()>& Act, int Warm, int Ru
 }
 
 TPeakResident::TPeakResident() {
+    // A sanitizer's allocator holds freed memory aside for a while: its
+    // peak tells of that rather than of what the program held.
+    if (!MainArenaIsMeasurable()) return;
     malloc_trim(0);
     std::ofstream refs("/proc/self/clear_refs");
     if (!(refs << "5" << std::flush)) return;

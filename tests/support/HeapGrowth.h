@@ -43,7 +43,8 @@ class TPeakResident {
 public:
     TPeakResident();
     // Whether the mark could be reset: not in a process that may not write
-    // its own clear_refs.
+    // its own clear_refs, nor under a sanitizer, whose allocator keeps
+    // freed memory.
     bool Measurable() const { return FStart >= 0; }
     int64_t Bytes() const;
 
