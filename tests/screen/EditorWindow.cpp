@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "ScreenDriver.h"
 #include "platform/gui/Forms.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/text/RVUni.h"
@@ -35,6 +36,15 @@ int RunEditorWindow(const std::u16string& FirstText, const std::function<void(TZ
     Application->Run();
     gEditor = nullptr;
     return 0;
+}
+
+TZoroZudoEdit& WaitForEditor(TScreenDriver& D) {
+    D.WaitForWindow<TForm>("the editor's window");
+    D.WaitFor("the editor", [] { return gEditor != nullptr; });
+    TZoroZudoEdit* editor = gEditor;
+    D.WaitFor("the editor focused in the active program",
+              [&] { return editor->Focused() && Application->Active(); });
+    return *editor;
 }
 
 TZoroZudoEdit* ShownEditor() {

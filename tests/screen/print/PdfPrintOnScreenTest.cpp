@@ -68,7 +68,7 @@ TEST(PdfPrintOnScreen, AFileThatCannotBeWrittenIsToldAndTheDialogComesBackWhereI
     TScreenDriver::TBox box;
     std::pair<QString, QString> first, back;
     const int result = driver.Run(RunPrintWindow, [&](TScreenDriver& D) {
-        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+        WaitForEditor(D);
         D.Key("ctrl+p");
         D.WaitForFileDialog("the PDF dialog");
         first = D.OnGui<std::pair<QString, QString>>(ShownPlace);
@@ -106,7 +106,7 @@ TEST(PdfPrintOnScreen, APrintPastTheFileSizeLimitSaysWhatIsLeftAndWhatToDo) {
     TScreenDriver driver;
     TScreenDriver::TFailedWrites boxes;
     const int result = driver.Run(RunPrintWindow, [&](TScreenDriver& D) {
-        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+        WaitForEditor(D);
         D.Key("ctrl+p");
         D.WaitForFileDialog("the PDF dialog");
         // Past the file's first bytes, short of its fonts.

@@ -94,7 +94,7 @@ int MarginBoxesShown() {
 
 // Ctrl+P in the editor, with the dialog's options shown.
 void OpenPrintDialog(TScreenDriver& D) {
-    D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+    WaitForEditor(D);
     D.Key("ctrl+p");
     D.ClickButton(QString::fromUtf8("Параметры >>"));
 }
@@ -428,7 +428,7 @@ TEST(PrintQueueOnScreen, ThePageSetUpOfARawQueueShowsItsPaperAndItsOneSource) {
     std::vector<AnsiString> sizes, sources;
     AnsiString size, source;
     const int result = driver.Run(RunQueuePrintWindow, [&](TScreenDriver& D) {
-        D.WaitFor("the editor", [] { return ShownEditor() != nullptr; });
+        WaitForEditor(D);
         D.Key("ctrl+g");
         auto* setup = D.WaitForWindow<TfrmRVPageSetup>("the page set-up");
         D.OnGui([&] {
