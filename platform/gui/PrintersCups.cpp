@@ -106,29 +106,49 @@ std::vector<TCupsInputSlot> DriverSlots(const TCupsCalls& Cups, const std::strin
 }
 #pragma GCC diagnostic pop
 
+// A queue by its name, with the options the print system keeps of it
+// (its state among them); empty when it cannot be asked.
+class TNamedDest {
+public:
+    TNamedDest(const TCupsCalls& Cups, const std::string& Printer)
+        : FCups(Cups), FDest(Cups.GetNamedDest(CUPS_HTTP_DEFAULT, Printer.c_str(), nullptr)) {}
+    ~TNamedDest() {
+        if (FDest) FCups.FreeDests(1, FDest);
+    }
+    TNamedDest(const TNamedDest&) = delete;
+    TNamedDest& operator=(const TNamedDest&) = delete;
+
+    cups_dest_t* get() const { return FDest; }
+    const cups_dest_t& operator*() const { return *FDest; }
+    explicit operator bool() const { return FDest != nullptr; }
+
+private:
+    const TCupsCalls& FCups;
+    cups_dest_t* FDest;
+};
+
 // A queue as the print system describes it, and what it supports; empty
 // when it cannot be asked.
 class TQueueInfo {
 public:
     TQueueInfo(const TCupsCalls& Cups, const std::string& Printer)
-        : FCups(Cups), FDest(Cups.GetNamedDest(CUPS_HTTP_DEFAULT, Printer.c_str(), nullptr)),
-          FInfo(FDest ? Cups.CopyDestInfo(CUPS_HTTP_DEFAULT, FDest) : nullptr) {}
+        : FCups(Cups), FDest(Cups, Printer),
+          FInfo(FDest ? Cups.CopyDestInfo(CUPS_HTTP_DEFAULT, FDest.get()) : nullptr) {}
     ~TQueueInfo() {
         if (FInfo) FCups.FreeDestInfo(FInfo);
-        if (FDest) FCups.FreeDests(1, FDest);
     }
     TQueueInfo(const TQueueInfo&) = delete;
     TQueueInfo& operator=(const TQueueInfo&) = delete;
 
     explicit operator bool() const { return FInfo != nullptr; }
     ipp_attribute_t* Supported(const char* Option) const {
-        return FCups.FindDestSupported(CUPS_HTTP_DEFAULT, FDest, FInfo, Option);
+        return FCups.FindDestSupported(CUPS_HTTP_DEFAULT, FDest.get(), FInfo, Option);
     }
     ipp_attribute_t* Default(const char* Option) const {
-        return FCups.FindDestDefault(CUPS_HTTP_DEFAULT, FDest, FInfo, Option);
+        return FCups.FindDestDefault(CUPS_HTTP_DEFAULT, FDest.get(), FInfo, Option);
     }
     const char* Localized(const char* Option, const char* Value) const {
-        return FCups.LocalizeDestValue(CUPS_HTTP_DEFAULT, FDest, FInfo, Option, Value);
+        return FCups.LocalizeDestValue(CUPS_HTTP_DEFAULT, FDest.get(), FInfo, Option, Value);
     }
     // The strings of an attribute, in its order.
     std::vector<std::string> Strings(ipp_attribute_t* Attribute) const {
@@ -140,7 +160,7 @@ public:
 
 private:
     const TCupsCalls& FCups;
-    cups_dest_t* FDest;
+    TNamedDest FDest;
     cups_dinfo_t* FInfo;
 };
 
@@ -240,25 +260,17 @@ std::vector<std::string> CupsSupportedValues(const AnsiString& Printer, const ch
 TCupsRefusal CupsQueueRefusal(const AnsiString& Printer) {
     const TCupsCalls* cups = Cups();
     if (Printer.empty() || !cups) return {};
-    const std::string name = AnsiToUtf8(Printer);
-    cups_dest_t* dest = cups->GetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
-    if (!dest) return {};
-    TCupsRefusal refusal;
-    if (!Accepting(*cups, *dest)) refusal = {TCupsRefusalKind::NotAccepting, StateMessage(*cups, *dest)};
-    cups->FreeDests(1, dest);
-    return refusal;
+    const TNamedDest dest(*cups, AnsiToUtf8(Printer));
+    if (!dest || Accepting(*cups, *dest)) return {};
+    return {TCupsRefusalKind::NotAccepting, StateMessage(*cups, *dest)};
 }
 
 std::optional<AnsiString> CupsQueueStopped(const AnsiString& Printer) {
     const TCupsCalls* cups = Cups();
     if (Printer.empty() || !cups) return {};
-    const std::string name = AnsiToUtf8(Printer);
-    cups_dest_t* dest = cups->GetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
-    if (!dest) return {};
-    std::optional<AnsiString> reason;
-    if (Stopped(*cups, *dest)) reason = StateMessage(*cups, *dest);
-    cups->FreeDests(1, dest);
-    return reason;
+    const TNamedDest dest(*cups, AnsiToUtf8(Printer));
+    if (!dest || !Stopped(*cups, *dest)) return {};
+    return StateMessage(*cups, *dest);
 }
 
 TCupsRefusal CupsJobRefusal(const AnsiString& Printer) {
