@@ -484,6 +484,34 @@ TEST_F(InstrFormTest, MetafilesOfPackedBitmapsCopyAndSaveAtTheSizeTheyWereRead) 
     }
 }
 
+// A copy that cannot be written whole is told in a Russian box and leaves
+// the clipboard as it was; a save of it keeps the file it would replace.
+TEST_F(InstrFormTest, ACopyThatCannotBeWrittenWholeIsToldAndChangesNothing) {
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << PackedMetafileInstruction(4096, 1);
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    Clipboard()->SetAsText("earlier");
+    TInstr_Form form(nullptr);
+    // A writer that fails after its first words.
+    form.Instr_RichEdit->OnSaveRTFExtra = [](TObject*, TRVRTFSaveArea, TObject*, int, int, bool,
+                                             AnsiString&) { throw EWriteError("the disk is full"); };
+    Press(form.Instr_RichEdit, Qt::Key_A, Qt::ControlModifier);
+    Press(form.Instr_RichEdit, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Text, "Выделенный фрагмент не скопирован: его не удалось записать целиком. "
+                                 "В буфере обмена осталось то, что было в нём раньше."_cp);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
+    EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONERROR));
+    EXPECT_FALSE(Clipboard()->HasFormat(ClipboardFormatRTF));
+    EXPECT_FALSE(Clipboard()->HasFormat(ClipboardFormatRVF));
+    EXPECT_EQ(Clipboard()->AsText(), "earlier");
+
+    const std::string name = Folder.Path() + "saved.rtf";
+    std::ofstream(name, std::ios::binary) << "old";
+    EXPECT_FALSE(form.Instr_RichEdit->SaveRtfFile(name, false));
+    EXPECT_EQ(ReadFileBytes(name), "old");
+}
+
 // Headings that a word processor wrote with their numbering off are copied
 // as levels of no number: the window reads the copy with no marker shown, and
 // so does another word processor.
