@@ -1,7 +1,7 @@
 // Reading metafiles: the header of either kind, the walk over the records
 // that stops at the first damaged one, the size, the placeable header made
-// for a Windows metafile that came without one, and the bitmap of a
-// metafile that holds nothing else.
+// for a Windows metafile that came without one, the bitmap of a metafile
+// that holds nothing else, and whether its bitmaps are packed.
 #include "platform/canvas/Metafile.h"
 
 #include <algorithm>
@@ -272,6 +272,41 @@ std::vector<uint8_t> TMetafile::OnlyBitmap() const {
     std::vector<uint8_t> dib(p + offBmi, p + offBmi + cbBmi);
     dib.insert(dib.end(), p + offBits, p + offBits + cbBits);
     return dib;
+}
+
+bool TMetafile::PacksBitmaps() const {
+    if (!FEnhanced) return false;
+    for (const TMetafileRecord& r : FRecords) {
+        // Where the records the player draws bitmaps of keep their offsets
+        // and sizes.
+        std::size_t at = 0;
+        switch (r.Type) {
+        case 76:  // BitBlt
+        case 77:  // StretchBlt
+        case 114: // AlphaBlend
+        case 116: // TransparentBlt
+            at = 84;
+            break;
+        case 80: // SetDIBitsToDevice
+        case 81: // StretchDIBits
+            at = 48;
+            break;
+        default:
+            continue;
+        }
+        const TMfRecord record(FData.data() + r.Offset, r.Size);
+        const std::size_t offBmi = record.U32(at), cbBmi = record.U32(at + 4), offBits = record.U32(at + 8),
+                          cbBits = record.U32(at + 12);
+        // A record without a bitmap draws none.
+        if (cbBmi < 12 || !record.Has(offBmi, cbBmi) || !record.Has(offBits, cbBits)) continue;
+        // Nor does one the player takes for damage.
+        TMfDibHeader header;
+        if (!MfReadDibHeader(record.Data() + offBmi, cbBmi, header) || !MfDibBitsSuffice(header, cbBits))
+            continue;
+        const uint64_t rowBytes = (uint64_t(header.Width) * 24 + 31) / 32 * 4;
+        if (rowBytes > cbBits / uint64_t(header.Rows())) return true;
+    }
+    return false;
 }
 
 void TMetafile::Play(TCanvas& Canvas, const TRect& Dest, TPictureKeep* Keep) const {

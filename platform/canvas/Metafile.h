@@ -96,6 +96,12 @@ public:
     // bitmap as a device-independent bitmap: information header, colours,
     // pixels; empty otherwise.
     std::vector<uint8_t> OnlyBitmap() const;
+    // Whether a bitmap its records draw is kept in fewer bytes than rows of
+    // 24 bits a pixel of it take: compressed, of fewer bits a pixel, or
+    // short of rows. A Windows metafile recorded from it (TWmfCanvas) holds
+    // bitmaps as such rows, which grow with the pixels, not with the bytes
+    // the picture came in. False for a Windows metafile.
+    bool PacksBitmaps() const;
 
 private:
     friend class TMetafileReader;

@@ -1175,31 +1175,40 @@ void TMetafilePlayer::Text(double X, double Y, const std::u16string& Text,
 
 // ---------------------------------------------------------------- bitmaps
 
+bool MfReadDibHeader(const uint8_t* Bmi, std::size_t BmiSize, TMfDibHeader& Header) {
+    if (!Bmi || BmiSize < 12) return false;
+    const uint32_t headerSize = MfLE32(Bmi);
+    if (headerSize < 12 || headerSize > BmiSize) return false;
+    Header = {};
+    if (headerSize == 12) {
+        Header.Width = MfLE16(Bmi + 4), Header.Height = MfI16(Bmi + 6), Header.BitCount = MfLE16(Bmi + 10);
+    } else {
+        if (headerSize < 40) return false;
+        Header.Width = MfI32(Bmi + 4), Header.Height = MfI32(Bmi + 8), Header.BitCount = MfLE16(Bmi + 14);
+        Header.Compression = MfLE32(Bmi + 16);
+    }
+    const int64_t width = Header.Width, rows = Header.Rows();
+    return width > 0 && rows > 0 && width <= MaxBitmapSide && rows <= MaxBitmapSide &&
+           width * rows <= MaxBitmapPixels;
+}
+
+bool MfDibBitsSuffice(const TMfDibHeader& Header, std::size_t BitsSize) {
+    const int64_t pixels = Header.Width * Header.Rows();
+    if (!Header.Plain())
+        return pixels <= MaxPixelsPerByte * int64_t(std::min<std::size_t>(BitsSize, INT32_MAX)) + PixelsSlack;
+    const uint64_t rowBytes = (uint64_t(Header.Width) * Header.BitCount + 31) / 32 * 4;
+    return rowBytes * uint64_t(Header.Rows()) <= MaxShortRatio * BitsSize + ShortSlack;
+}
+
 std::shared_ptr<TBitmap> TMetafilePlayer::ReadDib(const uint8_t* Bmi, std::size_t BmiSize,
                                                   const uint8_t* Bits, std::size_t BitsSize, bool Alpha,
                                                   bool Wide) {
-    if (!Bmi || BmiSize < 12) return nullptr;
-    const uint32_t headerSize = MfLE32(Bmi);
-    if (headerSize < 12 || headerSize > BmiSize) return nullptr;
-    int64_t width, height;
-    uint32_t bitCount, compression = 0;
-    if (headerSize == 12) {
-        width = MfLE16(Bmi + 4), height = MfI16(Bmi + 6), bitCount = MfLE16(Bmi + 10);
-    } else {
-        if (headerSize < 40) return nullptr;
-        width = MfI32(Bmi + 4), height = MfI32(Bmi + 8), bitCount = MfLE16(Bmi + 14);
-        compression = MfLE32(Bmi + 16);
-    }
-    const int64_t rows = height < 0 ? -height : height;
-    if (width <= 0 || rows <= 0 || width > MaxBitmapSide || rows > MaxBitmapSide ||
-        width * rows > MaxBitmapPixels)
-        return nullptr;
-    const bool plain = compression == 0 || compression == 3 || compression == 6;
+    TMfDibHeader header;
+    if (!MfReadDibHeader(Bmi, BmiSize, header) || !MfDibBitsSuffice(header, BitsSize)) return nullptr;
+    const int64_t width = header.Width, height = header.Height, rows = header.Rows();
+    const uint32_t bitCount = header.BitCount, compression = header.Compression;
+    const bool plain = header.Plain();
     const uint64_t rowBytes = (uint64_t(width) * bitCount + 31) / 32 * 4;
-    if (plain ? rowBytes * uint64_t(rows) > MaxShortRatio * BitsSize + ShortSlack
-              : width * rows >
-                    MaxPixelsPerByte * int64_t(std::min<std::size_t>(BitsSize, INT32_MAX)) + PixelsSlack)
-        return nullptr;
     QImage image;
     if (compression == 4 || compression == 5) {
         // A JPEG or PNG file as the pixels, no larger than the header says:
@@ -1281,22 +1290,10 @@ TPictureStore::THold TMetafilePlayer::Place(const TPictureKey& Key, int64_t Cost
 
 int64_t TMetafilePlayer::DibCost(const uint8_t* Bmi, std::size_t BmiSize, const uint8_t* Bits,
                                  std::size_t BitsSize, bool Wide) {
-    if (!Bmi || BmiSize < 12) return 0;
-    const uint32_t headerSize = MfLE32(Bmi);
-    if (headerSize < 12 || headerSize > BmiSize) return 0;
-    int64_t width, height;
-    uint32_t bitCount, compression = 0;
-    if (headerSize == 12) {
-        width = MfLE16(Bmi + 4), height = MfI16(Bmi + 6), bitCount = MfLE16(Bmi + 10);
-    } else {
-        if (headerSize < 40) return 0;
-        width = MfI32(Bmi + 4), height = MfI32(Bmi + 8), bitCount = MfLE16(Bmi + 14);
-        compression = MfLE32(Bmi + 16);
-    }
-    const int64_t rows = height < 0 ? -height : height;
-    if (width <= 0 || rows <= 0 || width > MaxBitmapSide || rows > MaxBitmapSide ||
-        width * rows > MaxBitmapPixels)
-        return 0;
+    TMfDibHeader header;
+    if (!MfReadDibHeader(Bmi, BmiSize, header)) return 0;
+    const int64_t width = header.Width, rows = header.Rows();
+    const uint32_t bitCount = header.BitCount, compression = header.Compression;
     const int64_t wide = 4 * width * rows;
     if (Wide) return wide;
     // As ReadDib keeps them: a PNG file at the depth its header gives, a

@@ -39,6 +39,23 @@ inline void MfPutLE32(uint8_t* P, uint32_t V) {
 // Text options: the text is a face's glyph numbers.
 inline constexpr int EtoGlyphIndex = 0x10;
 
+// What the player reads of a bitmap's information header.
+struct TMfDibHeader {
+    int64_t Width = 0;
+    int64_t Height = 0; // negative for rows stored from the top
+    uint32_t BitCount = 0;
+    uint32_t Compression = 0;
+    int64_t Rows() const { return Height < 0 ? -Height : Height; }
+    // Rows as they are stored, not compressed.
+    bool Plain() const { return Compression == 0 || Compression == 3 || Compression == 6; }
+};
+// The header of the information block Bmi; false when it cannot be read or
+// its sides pass those the player draws.
+bool MfReadDibHeader(const uint8_t* Bmi, std::size_t BmiSize, TMfDibHeader& Header);
+// Whether BitsSize bytes hold enough of the bitmap for the player to draw
+// it: far fewer than the header says is damage, not a picture.
+bool MfDibBitsSuffice(const TMfDibHeader& Header, std::size_t BitsSize);
+
 // One record's bytes, read only inside them: a read past the end gives 0.
 class TMfRecord {
 public:

@@ -425,6 +425,93 @@ TEST_F(InstrFormTest, ABitmapOfTheFileIsCopiedCompressed) {
     EXPECT_LT(rtf.size(), 20000u) << "the bitmap is " << hex.size() << " bytes in hexadecimal";
 }
 
+// The instruction file of Before, Copies enhanced metafiles each of one
+// record that stretches a PNG of Side x Side pixels of one bit, as few bytes
+// as the player draws of it, and after.
+std::string PackedMetafileInstruction(uint32_t Side, int Copies) {
+    using namespace picture_samples;
+    const std::string emf = EmfOf(PngBitmapRecord(OneBitPng(Side, Side, Side * Side / 1024), Side, Side), 1);
+    std::string rtf = "{\\rtf1 Before ";
+    for (int i = 0; i < Copies; ++i)
+        rtf += "{\\pict\\emfblip\\picw2540\\pich1270 " + HexOf(emf) + "}";
+    return rtf + " after.\\par}";
+}
+
+// Metafiles of packed bitmaps, which a Windows metafile would hold as
+// hundreds of megabytes of rows, copy and save at about the size they were
+// read and read back whole: the pictures, and the text after them.
+TEST_F(InstrFormTest, MetafilesOfPackedBitmapsCopyAndSaveAtTheSizeTheyWereRead) {
+    struct TCase {
+        uint32_t Side;
+        int Copies;
+    };
+    const TCase cases[] = {{4096, 1}, {4096, 10}, {5792, 1}};
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    const std::string file = Folder.Path() + "Instr.rtf";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Copies) + " of " + std::to_string(c.Side));
+        const std::string rtf = PackedMetafileInstruction(c.Side, c.Copies);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << rtf;
+        std::string copied, saved;
+        {
+            TInstr_Form form(nullptr);
+            Press(form.Instr_RichEdit, Qt::Key_A, Qt::ControlModifier);
+            Press(form.Instr_RichEdit, Qt::Key_C, Qt::ControlModifier);
+            const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+            ASSERT_TRUE(block);
+            copied.assign(block->begin(), block->end());
+            const std::string name = Folder.Path() + "saved.rtf";
+            ASSERT_TRUE(form.Instr_RichEdit->SaveRtfFile(name, false));
+            saved = ReadFileBytes(name);
+        }
+        EXPECT_TRUE(Boxes.Log.empty());
+        for (const std::string* written : {&copied, &saved}) {
+            SCOPED_TRACE(written == &copied ? "copied" : "saved");
+            EXPECT_LT(written->size(), rtf.size() + 4096);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << *written;
+            TInstr_Form again(nullptr);
+            const std::string text = InstrBoxText(again);
+            EXPECT_EQ(text.find("Before"), 0u) << "no notice: " << text;
+            EXPECT_NE(text.find("after."), std::string::npos);
+            TCustomRVData& data = *again.Instr_RichEdit->RVData();
+            int pictures = 0;
+            for (int i = 0; i < data.ItemCount(); ++i)
+                if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(&data.LiveItem(i)))
+                    pictures += dynamic_cast<TRVMetafileImage&>(*picture->Image).Enhanced();
+            EXPECT_EQ(pictures, c.Copies);
+        }
+    }
+}
+
+// A copy that cannot be written whole is told in a Russian box and leaves
+// the clipboard as it was; a save of it keeps the file it would replace.
+TEST_F(InstrFormTest, ACopyThatCannotBeWrittenWholeIsToldAndChangesNothing) {
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << PackedMetafileInstruction(4096, 1);
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    Clipboard()->SetAsText("earlier");
+    TInstr_Form form(nullptr);
+    // A writer that fails after its first words.
+    form.Instr_RichEdit->OnSaveRTFExtra = [](TObject*, TRVRTFSaveArea, TObject*, int, int, bool,
+                                             AnsiString&) { throw EWriteError("the disk is full"); };
+    Press(form.Instr_RichEdit, Qt::Key_A, Qt::ControlModifier);
+    Press(form.Instr_RichEdit, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Text, "Выделенный фрагмент не скопирован: его не удалось записать целиком. "
+                                 "В буфере обмена осталось то, что было в нём раньше."_cp);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
+    EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONERROR));
+    EXPECT_FALSE(Clipboard()->HasFormat(ClipboardFormatRTF));
+    EXPECT_FALSE(Clipboard()->HasFormat(ClipboardFormatRVF));
+    EXPECT_EQ(Clipboard()->AsText(), "earlier");
+
+    const std::string name = Folder.Path() + "saved.rtf";
+    std::ofstream(name, std::ios::binary) << "old";
+    EXPECT_FALSE(form.Instr_RichEdit->SaveRtfFile(name, false));
+    EXPECT_EQ(ReadFileBytes(name), "old");
+}
+
 // Headings that a word processor wrote with their numbering off are copied
 // as levels of no number: the window reads the copy with no marker shown, and
 // so does another word processor.

@@ -1,7 +1,8 @@
 // Fuzz target of the metafile reader and player: whatever the bytes, a
-// metafile read is sound by its checker, and playing it on a bitmap and on
-// a PDF page draws inside the destination and leaves each canvas's clip,
-// origin and tools as they were; anything else is refused as invalid.
+// metafile read is sound by its checker, tells from its records alone
+// whether its bitmaps are packed, and playing it on a bitmap and on a PDF
+// page draws inside the destination and leaves each canvas's clip, origin
+// and tools as they were; anything else is refused as invalid.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TMetafile::Read(metafile->Data().data(), metafile->Data().size());
     if (again->Records().size() != metafile->Records().size() || again->MMWidth() != metafile->MMWidth())
         Broken("the kept file reads as another picture");
+    // Whether its bitmaps are packed is asked of its records alone, and a
+    // Windows metafile's never are.
+    if (metafile->PacksBitmaps() && !metafile->Enhanced()) Broken("a Windows metafile's bitmaps packed");
     // Played twice with what it makes kept in a store of a small budget:
     // the second play draws the same, and when the store refused nothing
     // it decodes and bands nothing.

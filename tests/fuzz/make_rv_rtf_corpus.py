@@ -49,6 +49,35 @@ def emf_file():
     return header + body
 
 
+def packed_emf(side):
+    """An enhanced metafile of one record that stretches a PNG of side x side
+    pixels of one bit (the upper half black) over it, in as few bytes as the
+    player draws: a byte for every 1024 pixels."""
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+    row = (side + 7) // 8
+    rows = b''.join(b'\0' + (b'\0' if y < side // 2 else b'\xff') * row for y in range(side))
+    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', side, side, 1, 0, 0, 0, 0))
+    png += chunk(b'IDAT', zlib.compress(rows, 9))
+    fill = side * side // 1024 - len(png) - 20 - 12
+    if fill > 0:
+        png += chunk(b'tEXt', b'Comment\0' + b' ' * fill)
+    png += chunk(b'IEND', b'')
+    png += b'\0' * ((4 - len(png) % 4) % 4)
+    bitmap = (struct.pack('<II4i', 81, 0, 0, 0, 253, 126)
+              + struct.pack('<6i', 0, 0, 0, 0, side, side) + struct.pack('<4I', 80, 40, 120, len(png))
+              + struct.pack('<IIii', 0, 0x00CC0020, 254, 127)
+              + struct.pack('<IiiHHIIiiII', 40, side, side, 1, 0, 5, len(png), 0, 0, 0, 0) + png)
+    bitmap = bitmap[:4] + struct.pack('<I', len(bitmap)) + bitmap[8:]
+    body = bitmap + struct.pack('<5I', 14, 20, 0, 16, 20)
+    header = (struct.pack('<II', 1, 88) + struct.pack('<8i', 0, 0, 253, 126, 0, 0, 2540, 1270)
+              + struct.pack('<IIIIHHIIIii', 0x464D4520, 0x10000, 88 + len(body), 3, 2, 0, 0, 0, 0, 1000, 1000)
+              + struct.pack('<ii', 100, 100))
+    return header + body
+
+
 def doc(body):
     return (HEAD + body + '}').encode('latin-1')
 
@@ -126,6 +155,9 @@ SAMPLES = {
                               + r'}}{\nonshppict{\pict\wmetafile8\picw2540\pich1270 ' + wmf_body().hex() + '}}'
                               + r'{\pict\wmetafile3\picw2540\pich1270 ' + wmf_body().hex() + '}'
                               + r'{\pict\emfblip\picw2540\pich1270 ' + emf_file().hex() + '} b'),
+    # A metafile of 33 KB whose bitmap is a PNG of 5792 x 5792 pixels, which
+    # written as a Windows metafile would be rows of 100 MB.
+    'packed_metafile.rtf': doc(r'before {\pict\emfblip\picw2540\pich1270 ' + packed_emf(5792).hex() + '} after'),
     # One picture pasted again and again: the document decodes it once.
     'equal_pictures.rtf': doc((r'{\pict\pngblip\picw2\pich2 ' + png_file().hex() + r'}\par ') * 12),
     'truncated.rtf': (HEAD + r'\trowd\cellx1000\pard\intbl a\cell{\pict\dibitmap0 0a0b').encode('latin-1'),

@@ -1,7 +1,8 @@
 // Small pictures of other programs' formats that several test programs and
 // benchmarks read, write and draw: a PNG with clear pixels, grey PNGs (a
 // large one of one bit a pixel in a small file), Windows and enhanced
-// metafiles of one red rectangle, and metafiles of one bitmap.
+// metafiles of one red rectangle, and metafiles of one bitmap, compressed
+// or as its rows.
 #pragma once
 
 #include <zlib.h>
@@ -231,6 +232,26 @@ inline std::string PngBitmapRecord(const std::string& Png, uint32_t Width, uint3
     for (int i = 0; i < 4; ++i)
         Put(r, 0, 4);
     r += Png + std::string((4 - Png.size() % 4) % 4, '\0');
+    std::string size;
+    Put(size, uint32_t(r.size()), 4);
+    return r.replace(4, 4, size);
+}
+
+// A record that stretches a bitmap of Width x Height pixels of BitCount
+// bits, uncompressed, over the whole of EmfOf's picture: the rows Bits, a
+// bitmap of one bit or eight with the colours of Palette (each 0x00RRGGBB).
+inline std::string DibBitmapRecord(uint32_t Width, uint32_t Height, uint16_t BitCount,
+                                   const std::string& Bits, std::initializer_list<uint32_t> Palette = {}) {
+    const uint32_t info = uint32_t(40 + 4 * Palette.size());
+    std::string r = EmfRecord(81, {0, 0, 253, 126, 0, 0, 0, 0, Width, Height, 80, info, 80 + info,
+                                   uint32_t(Bits.size()), 0, 0x00CC0020, 254, 127});
+    for (uint32_t v : {40u, Width, Height})
+        Put(r, v, 4);
+    Put(r, 1, 2), Put(r, BitCount, 2), Put(r, 0, 4), Put(r, uint32_t(Bits.size()), 4);
+    Put(r, 0, 4), Put(r, 0, 4), Put(r, uint32_t(Palette.size()), 4), Put(r, 0, 4);
+    for (uint32_t colour : Palette)
+        Put(r, colour, 4);
+    r += Bits + std::string((4 - Bits.size() % 4) % 4, '\0');
     std::string size;
     Put(size, uint32_t(r.size()), 4);
     return r.replace(4, 4, size);

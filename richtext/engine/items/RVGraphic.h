@@ -285,7 +285,9 @@ public:
     // nil otherwise.
     std::unique_ptr<TRVBitmapImage> OnlyBitmap() const;
     // The picture as a Windows metafile, for readers that take no other
-    // kind: a copy when it is one, else its records played into one.
+    // kind: a copy when it is one, else its records played into one; nil
+    // when one cannot hold it in about its own bytes (its bitmaps packed,
+    // or records past what a read metafile may hold).
     std::unique_ptr<TRVMetafileImage> ToWindowsMetafile() const;
     // Any picture drawn into a Windows metafile of its size in pixels, or
     // into an enhanced one when Enhanced.

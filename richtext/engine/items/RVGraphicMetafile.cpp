@@ -158,6 +158,9 @@ std::unique_ptr<TRVMetafileImage> TRVMetafileImage::ToWindowsMetafile() const {
         out->Assign(const_cast<TRVMetafileImage*>(this));
         return out;
     }
+    // A bitmap of a few kilobytes in the records may be hundreds of
+    // megabytes of rows.
+    if (FMetafile->PacksBitmaps()) return nullptr;
     // In twips: fine enough for any printer, and within the 16-bit
     // coordinates of the format for pictures up to 22 inches.
     constexpr int Twips = 1440;
@@ -166,7 +169,12 @@ std::unique_ptr<TRVMetafileImage> TRVMetafileImage::ToWindowsMetafile() const {
     TWmfCanvas canvas(w, h, Twips);
     FMetafile->Play(canvas, Rect(0, 0, w, h));
     const std::vector<uint8_t> file = canvas.Finish();
-    out->LoadFromBytes(file.data(), file.size());
+    try {
+        out->LoadFromBytes(file.data(), file.size());
+    } catch (const EInvalidGraphic&) {
+        // Past what a metafile read may hold: records many times their own.
+        return nullptr;
+    }
     return out;
 }
 

@@ -491,12 +491,17 @@ public:
     // Writes the selection in the native format, false when that writer is
     // not there (the clipboard then gets the other formats only).
     virtual bool SaveRvfSelection(TStream&, TColor, TRVBackground*) { return false; }
+    // True when copying is on (a copy option or handler), with or without a
+    // selection; false when it is off, or when a format could not be
+    // written whole: Failed tells that, and the clipboard is left as it was.
     bool CopyToClipboard(TColor Color, TRVBackground* Background);
+    bool CopyToClipboard(TColor Color, TRVBackground* Background, bool& Failed);
     void CopyTextToClipboard();
     void CopyUnicodeTextToClipboard();
     void CopyImageToClipboard();
-    void CopyRtfToClipboard(TColor Color);
-    void CopyRvfToClipboard(TColor Color, TRVBackground* Background);
+    // False, with nothing put on the clipboard, when the writer failed.
+    bool CopyRtfToClipboard(TColor Color);
+    bool CopyRvfToClipboard(TColor Color, TRVBackground* Background);
     bool IsParaOptionSet(int ParaNo, int Option) const;
     bool IsItemParaReadOnly(int ItemNo) const;
     bool IsItemProtected(int ItemNo, int Option) const;
@@ -553,6 +558,11 @@ private:
     std::vector<TItemRange> FEstimated;
     // Lets a partial run through while the whole-document run is on.
     bool FFormattingEstimated = false;
+    // ---- the clipboard's blocks (paint/CRVFDataCopy.cpp): the selection as
+    // RTF, and behind its 32-bit length in the native format; false when
+    // the writer failed (or, for the native format, is not there).
+    bool RtfBlock(TColor Color, AnsiString& Block);
+    bool RvfBlock(TColor Color, TRVBackground* Background, AnsiString& Block);
     // The view's place the last run asked for, and the place it got.
     int FWantedVOffs = -1;
     int FShownVOffs = -1;

@@ -33,22 +33,36 @@ bool TCustomRVFormattedData::HasCopyHandler() const {
 }
 
 bool TCustomRVFormattedData::CopyToClipboard(TColor Color, TRVBackground* Background) {
+    bool failed = false;
+    return CopyToClipboard(Color, Background, failed);
+}
+
+bool TCustomRVFormattedData::CopyToClipboard(TColor Color, TRVBackground* Background, bool& Failed) {
+    Failed = false;
     if (auto* sub = dynamic_cast<TCustomRVFormattedData*>(GetActiveSubDocument()))
-        return sub->CopyToClipboard(clNone, nullptr);
+        return sub->CopyToClipboard(clNone, nullptr, Failed);
     TRVOptions options = GetOptions();
     bool any = (options & (rvoAutoCopyText | rvoAutoCopyUnicodeText | rvoAutoCopyRVF | rvoAutoCopyRTF |
                            rvoAutoCopyImage)) ||
                HasCopyHandler();
     IRVClipboardTarget* clipboard = GetClipboard();
     if (!any || !clipboard || !SelectionExists(true, true)) return any;
+    // What the writers make is made before the clipboard is touched: a copy
+    // that cannot be written whole leaves the clipboard as it was.
+    AnsiString rvf, rtf;
+    const bool withRvf = (options & rvoAutoCopyRVF) && RvfBlock(Color, Background, rvf);
+    if ((options & rvoAutoCopyRTF) && !RtfBlock(Color, rtf)) {
+        Failed = true;
+        return false;
+    }
     clipboard->Clear();
     DoCopy();
-    if (options & rvoAutoCopyRVF) CopyRvfToClipboard(Color, Background);
+    if (withRvf) clipboard->SetFormat("ZoroZudo Format", rvf);
     // Unicode text carries everything the 8-bit text would.
     if ((options & rvoAutoCopyText) && !(options & rvoAutoCopyUnicodeText)) CopyTextToClipboard();
     if (options & rvoAutoCopyImage) CopyImageToClipboard();
     if (options & rvoAutoCopyUnicodeText) CopyUnicodeTextToClipboard();
-    if (options & rvoAutoCopyRTF) CopyRtfToClipboard(Color);
+    if (options & rvoAutoCopyRTF) clipboard->SetFormat("Rich Text Format", rtf);
     return true;
 }
 
@@ -72,29 +86,41 @@ void TCustomRVFormattedData::CopyImageToClipboard() {
     }
 }
 
-void TCustomRVFormattedData::CopyRtfToClipboard(TColor Color) {
-    IRVClipboardTarget* clipboard = GetClipboard();
-    if (!clipboard) return;
+bool TCustomRVFormattedData::RtfBlock(TColor Color, AnsiString& Block) {
     TRVMemoryStream stream;
-    SaveRtf(stream, "", true, 0, Color, nullptr, true);
-    clipboard->SetFormat("Rich Text Format", AnsiString(reinterpret_cast<const char*>(stream.Memory()),
-                                                        std::size_t(stream.Size())));
+    if (!SaveRtf(stream, "", true, 0, Color, nullptr, true)) return false;
+    Block.assign(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    return true;
 }
 
-void TCustomRVFormattedData::CopyRvfToClipboard(TColor Color, TRVBackground* Background) {
-    IRVClipboardTarget* clipboard = GetClipboard();
-    if (!clipboard) return;
+bool TCustomRVFormattedData::RvfBlock(TColor Color, TRVBackground* Background, AnsiString& Block) {
     // A 32-bit length, then the document in the native format.
     TRVMemoryStream stream;
     uint32_t length = 0;
     stream.Write(&length, 4);
-    if (!SaveRvfSelection(stream, Color, Background)) return;
+    if (!SaveRvfSelection(stream, Color, Background)) return false;
     length = uint32_t(stream.Size() - 4);
     uint8_t* p = stream.Memory();
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(length >> (8 * i));
-    clipboard->SetFormat("ZoroZudo Format", AnsiString(reinterpret_cast<const char*>(stream.Memory()),
-                                                       std::size_t(stream.Size())));
+    Block.assign(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    return true;
+}
+
+bool TCustomRVFormattedData::CopyRtfToClipboard(TColor Color) {
+    IRVClipboardTarget* clipboard = GetClipboard();
+    AnsiString rtf;
+    if (!clipboard || !RtfBlock(Color, rtf)) return false;
+    clipboard->SetFormat("Rich Text Format", rtf);
+    return true;
+}
+
+bool TCustomRVFormattedData::CopyRvfToClipboard(TColor Color, TRVBackground* Background) {
+    IRVClipboardTarget* clipboard = GetClipboard();
+    AnsiString rvf;
+    if (!clipboard || !RvfBlock(Color, Background, rvf)) return false;
+    clipboard->SetFormat("ZoroZudo Format", rvf);
+    return true;
 }
 
 // ---------------------------------------------------------------- protection

@@ -563,6 +563,7 @@ void TCustomZoroZudo::CopyEventHandlers(const TCustomZoroZudo& Source) {
     to.OnJump = from.OnJump;
     to.OnRVMouseMove = from.OnRVMouseMove;
     to.OnCopy = from.OnCopy;
+    to.OnCopyFailed = from.OnCopyFailed;
     to.OnRVMouseDown = from.OnRVMouseDown;
     to.OnRVMouseUp = from.OnRVMouseUp;
     to.OnControlAction = from.OnControlAction;

@@ -257,6 +257,8 @@ public:
     void GenerateMouseMove();
     // The selection to the clipboard in the formats the rvoAutoCopy options
     // name; OnCopy fires. True when a format went there or OnCopy is set.
+    // A copy that cannot be written whole leaves the clipboard as it was
+    // and fires OnCopyFailed.
     bool CopySelection();
     // Drags the selection to another control or program (a copy); a press
     // let go at once is a click that drops the selection.

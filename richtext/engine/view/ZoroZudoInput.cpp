@@ -342,12 +342,19 @@ void TRVViewerClipboard::SetPicture(const TRVGraphic& Picture) {
 bool TCustomZoroZudo::CopySelection() {
     RegisterClipboardFormats();
     TClipboard* clipboard = Clipboard();
-    clipboard->Open();
-    TScopeGuard close([clipboard] { clipboard->Close(); });
-    if (!FRVData->CopyToClipboard(GetEffectiveColor(), FRVData->GetBackground())) return false;
-    // An option whose format the selection lacks (a picture) copies nothing:
-    // only what reached the clipboard, or the application's own copy, counts.
-    return bool(OnCopy) || !clipboard->Formats().empty();
+    bool copied = false, failed = false;
+    {
+        clipboard->Open();
+        TScopeGuard close([clipboard] { clipboard->Close(); });
+        // An option whose format the selection lacks (a picture) copies
+        // nothing: only what reached the clipboard, or the application's
+        // own copy, counts.
+        copied = FRVData->CopyToClipboard(GetEffectiveColor(), FRVData->GetBackground(), failed) &&
+                 (bool(OnCopy) || !clipboard->Formats().empty());
+    }
+    // Told with the clipboard closed: the handler may show a window.
+    if (failed && OnCopyFailed) OnCopyFailed(this);
+    return copied;
 }
 
 // ---------------------------------------------------------------- the drag source
@@ -387,9 +394,10 @@ void TCustomZoroZudo::StartOleDrag() {
     TRVMemoryStream rvf;
     if (FRVData->SaveRvfSelection(rvf, GetEffectiveColor(), nullptr))
         blocks->SetBlock(ClipboardFormatRVF, MakeSizedBlock(rvf.Memory(), std::size_t(rvf.Size())));
+    // RTF that could not be written whole is not offered.
     TRVMemoryStream rtf;
-    FRVData->SaveRtf(rtf, "", true, 0, GetEffectiveColor(), nullptr, true);
-    blocks->SetBlock(ClipboardFormatRTF, BytesOf(rtf));
+    if (FRVData->SaveRtf(rtf, "", true, 0, GetEffectiveColor(), nullptr, true))
+        blocks->SetBlock(ClipboardFormatRTF, BytesOf(rtf));
     TRVMemoryStream wide;
     FRVData->SaveTextStream("", wide, 80, true, true, true, false);
     TBytes wideBlock = BytesOf(wide);

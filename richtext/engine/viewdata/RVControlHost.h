@@ -78,6 +78,9 @@ struct TRVControlEvents {
     std::function<void(TObject* Sender, const AnsiString& ClickedWord, int Style)> OnRVDblClick;
     TNotifyEvent OnSelect;
     TNotifyEvent OnCopy;
+    // A copy that could not be written whole: the clipboard was left as it
+    // was.
+    TNotifyEvent OnCopyFailed;
     std::function<void(TObject* Sender, TCheckpointData CheckpointData)> OnCheckpointVisible;
     std::function<void(TObject* Sender, TRVItemAction ItemAction, TCustomRVItemInfo* Item, AnsiString& Text,
                        TCustomRVData* RVData)>

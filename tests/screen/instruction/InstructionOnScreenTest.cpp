@@ -3,7 +3,8 @@
 // picture and a drawing of shapes (a green rectangle with text and a line),
 // saved by the word processor as the program's Instr.rtf, which holds the
 // shapes with no picture of them. The pictures and the drawing are looked
-// for in the box's pixels on the screen.
+// for in the box's pixels on the screen; copies are read from the system's
+// clipboard by another program.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "support/OfficeConvert.h"
 #include "support/OutsideProgram.h"
+#include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -398,6 +400,52 @@ TEST(InstructionOnScreen, DrawnShapesCopyAsTheirCompressedPictures) {
     EXPECT_EQ(pictures, 4u);
     EXPECT_EQ(rtf.find("\\dibitmap"), std::string::npos);
     EXPECT_LT(rtf.size(), 1000000u);
+}
+
+// An enhanced metafile of one record that stretches a PNG of 5792 x 5792
+// pixels of one bit, in a file of 66 KB, between two words: Ctrl+A, Ctrl+C
+// put the whole instruction on the system's clipboard at about that size,
+// picture and all. A copy whose writer fails is told in a box, and another
+// program still reads the copy before it.
+TEST(InstructionOnScreen, AMetafileOfAPackedBitmapCopiesWholeAndAFailedCopyIsTold) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
+    using namespace picture_samples;
+    constexpr uint32_t Side = 5792;
+    const std::string emf = EmfOf(PngBitmapRecord(OneBitPng(Side, Side, Side * Side / 1024), Side, Side), 1);
+    TTempFolder folder;
+    const std::string instruction = "{\\rtf1 Before {\\pict\\emfblip\\picw2540\\pich1270 " +
+                                    picture_samples::HexOf(emf) + "} after.\\par}";
+    std::ofstream(folder.Path() + "Instr.rtf", std::ios::binary) << instruction;
+    std::string rtf, again;
+    TScreenDriver::TBox box;
+    const int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        D.Click(Form->Instr_RichEdit);
+        D.Key("ctrl+a");
+        D.Key("ctrl+c");
+        rtf = RunOutside("xclip -o -selection clipboard -t text/rtf 2>/dev/null", 120).Output;
+        D.OnGui([&] {
+            Form->Instr_RichEdit->OnSaveRTFExtra = [](TObject*, TRVRTFSaveArea, TObject*, int, int, bool,
+                                                      AnsiString&) { throw EWriteError("the disk is full"); };
+        });
+        D.Key("ctrl+c");
+        box = D.WaitForMessageBox("the copy's failure");
+        D.Picture("copy-failed");
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box closed");
+        again = RunOutside("xclip -o -selection clipboard -t text/rtf 2>/dev/null", 120).Output;
+    });
+    EXPECT_EQ(result, 0);
+    std::cout << "RTF on the clipboard: " << rtf.size() << " bytes of a file of " << instruction.size()
+              << "\n";
+    ASSERT_FALSE(rtf.empty()) << "no RTF on the clipboard";
+    EXPECT_LT(rtf.size(), instruction.size() + 4096);
+    EXPECT_NE(rtf.find("\\emfblip"), std::string::npos);
+    EXPECT_NE(rtf.find("after."), std::string::npos);
+    EXPECT_EQ(box.Title.toStdString(), "Ошибка");
+    EXPECT_EQ(box.Text.toStdString(), "Выделенный фрагмент не скопирован: его не удалось записать целиком. "
+                                      "В буфере обмена осталось то, что было в нём раньше.");
+    EXPECT_EQ(again, rtf) << "the clipboard as it was";
 }
 
 } // namespace

@@ -161,19 +161,19 @@ void WriteDib(TStream& Stream, const TRVBitmapImage& Bitmap, TRVRTFOptions Optio
 namespace {
 
 // The file of a metafile written for other readers: an enhanced one as it
-// is unless asked for Windows metafiles, a Windows one without its
-// placeable header.
-void WriteMetafileRtf(TStream& Stream, const TRVMetafileImage& Metafile, TRVRTFOptions Options) {
+// is unless Plain, its Windows metafile, is given; a Windows one without
+// its placeable header.
+void WriteMetafileRtf(TStream& Stream, const TRVMetafileImage& Metafile, const TRVMetafileImage* Plain,
+                      TRVRTFOptions Options) {
     const bool binary = Options & rvrtfSavePicturesBinary;
     const TMetafile& file = *Metafile.Metafile();
     const AnsiString size = "\\picw" + IntToStr(file.MMWidth()) + "\\pich" + IntToStr(file.MMHeight()) + " ";
-    if (file.Enhanced() && !(Options & rvrtfSaveEMFAsWMF)) {
+    if (file.Enhanced() && !Plain) {
         WriteText(Stream, "\\emfblip" + size);
         WriteRtfPictureData(Stream, file.Data().data(), file.Data().size(), binary);
         return;
     }
-    std::unique_ptr<TRVMetafileImage> plain = file.Enhanced() ? Metafile.ToWindowsMetafile() : nullptr;
-    const TMetafile& windows = plain ? *plain->Metafile() : file;
+    const TMetafile& windows = Plain ? *Plain->Metafile() : file;
     WriteText(Stream, "\\wmetafile8" + size);
     WriteRtfPictureData(Stream, windows.Data().data() + windows.BodyOffset(),
                         windows.Data().size() - windows.BodyOffset(), binary);
@@ -201,11 +201,16 @@ void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth,
     AnsiString rtf = "{\\pict";
     auto* metafile = dynamic_cast<const TRVMetafileImage*>(&Graphic);
     if (metafile && !metafile->Metafile()) metafile = nullptr;
+    // An enhanced metafile asked for as a Windows one stays enhanced where
+    // a Windows one would not hold it in about its own bytes.
+    std::unique_ptr<TRVMetafileImage> plain;
+    if (metafile && metafile->Enhanced() && (Options & rvrtfSaveEMFAsWMF))
+        plain = metafile->ToWindowsMetafile();
     // The size the scale is counted from: a metafile's in the writer's
     // pixels.
     int naturalWidth = Graphic.Width(), naturalHeight = Graphic.Height();
     if (metafile && Tables.TwipsPerPixel > 0 && metafile->MMWidth() > 0 && metafile->MMHeight() > 0 &&
-        (!metafile->Enhanced() || (Options & rvrtfSaveEMFAsWMF))) {
+        (!metafile->Enhanced() || plain)) {
         naturalWidth = Round(metafile->MMWidth() * 72.0 / (Tables.TwipsPerPixel * 127));
         naturalHeight = Round(metafile->MMHeight() * 72.0 / (Tables.TwipsPerPixel * 127));
     }
@@ -223,7 +228,7 @@ void WritePictureRtf(TStream& Stream, const TRVGraphic& Graphic, int ShownWidth,
             WriteDib(Stream, *bitmap, Options);
         }
     } else if (metafile) {
-        WriteMetafileRtf(Stream, *metafile, Options);
+        WriteMetafileRtf(Stream, *metafile, plain.get(), Options);
     } else if (auto* jpeg = dynamic_cast<const TRVJpegImage*>(&Graphic);
                jpeg && (Options & rvrtfSaveJpegAsJpeg)) {
         WriteText(Stream,

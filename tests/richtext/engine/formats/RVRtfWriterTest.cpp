@@ -625,6 +625,50 @@ TEST_F(RVRtfWriterTest, MetafileBitmapsThatHoldNoPixelsAreNotWrittenAsPixels) {
     }
 }
 
+// An enhanced metafile asked for as a Windows one stays enhanced where its
+// records keep a bitmap packed (compressed, or of fewer bits a pixel than
+// the Windows one's rows): what is written keeps to the bytes the picture
+// came in, not to its pixels, and reads back with what follows it.
+TEST_F(RVRtfWriterTest, AMetafileOfPackedBitmapsStaysEnhancedAtAboutItsOwnSize) {
+    using namespace picture_samples;
+    const std::string png = OneBitPng(4096, 4096, 4096 * 4096 / 1024);
+    // 256 x 256 pixels: one bit a pixel, and rows of 24 bits.
+    const std::string oneBit(32 * 256, '\x0F'), wide(3 * 256 * 256, '\x40');
+    struct TCase {
+        const char* What;
+        std::string Emf;
+        bool Enhanced;
+    };
+    const TCase cases[] = {
+        {"a PNG of 4096 x 4096 pixels", EmfOf(PngBitmapRecord(png, 4096, 4096), 1), true},
+        {"rows of one bit", EmfOf(DibBitmapRecord(256, 256, 1, oneBit, {0, 0xFFFFFF}), 1), true},
+        {"rows of 24 bits", EmfOf(DibBitmapRecord(256, 256, 24, wide), 1), false},
+        {"no bitmap", HalfRedEmf(), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TWriterTestData data(Style.get());
+        data.AddItem("",
+                     std::make_unique<TRVGraphicItemInfo>(
+                         &data, RVReadGraphic(reinterpret_cast<const uint8_t*>(c.Emf.data()), c.Emf.size()),
+                         vaBaseline));
+        data.AddTextItem("after", 0, -1);
+        const std::string rtf = SaveRtfString(data);
+        EXPECT_NE(rtf.find(c.Enhanced ? "{\\pict\\emfblip\\picw2540\\pich1270 " : "{\\pict\\wmetafile8"),
+                  std::string::npos);
+        // Its bytes in hexadecimal, and the document's words.
+        EXPECT_LT(rtf.size(), 2 * c.Emf.size() + 2048);
+        TRVRTFReadResult read = ReadRtfDocument(rtf);
+        ASSERT_EQ(read.Code, rtf_ec_OK);
+        ASSERT_EQ(read.Document->ItemCount(), 2);
+        auto& picture =
+            dynamic_cast<TRVMetafileImage&>(*read.Document->CheckItemClass<TRVGraphicItemInfo>(0).Image);
+        EXPECT_EQ(picture.Enhanced(), c.Enhanced);
+        EXPECT_NEAR(picture.MMWidth(), 2540, 2);
+        EXPECT_EQ(read.Document->GetItemTextAnsi(1), "after");
+    }
+}
+
 // Copies of a report share their chart's pixels: a save compresses them
 // once, and a bitmap of its own pixels (one copy changed) on its own.
 TEST_F(RVRtfWriterTest, PixelsSharedByPicturesAreCompressedToPngOncePerSave) {

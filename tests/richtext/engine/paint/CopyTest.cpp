@@ -1,5 +1,6 @@
 // Copying the selection: which formats go to the clipboard and in what
-// order, and that nothing is copied without a selection.
+// order, that nothing is copied without a selection, and that a copy that
+// cannot be written whole changes nothing.
 #include <gtest/gtest.h>
 
 #include "RVPaintTestData.h"
@@ -45,6 +46,46 @@ TEST(RVCopyTest, FormatsInOrder) {
     EXPECT_EQ(clipboard.Formats, (std::vector<std::pair<AnsiString, AnsiString>>{{"text", "bc"}}));
     data.Options = 0;
     EXPECT_FALSE(data.CopyToClipboard(clNone, nullptr));
+}
+
+// A document whose RTF writer stops half-way, as it does when a picture
+// cannot be written.
+class TStoppingRtfData : public TRvfData {
+public:
+    using TRvfData::TRvfData;
+    bool SaveRtf(TStream& Stream, const AnsiString&, bool, int, TColor, TRVRTFTables*, bool) override {
+        Stream.Write("{\\rtf1 ab", 9);
+        return false;
+    }
+};
+
+// A copy whose RTF cannot be written whole is told and leaves the clipboard
+// as it was: neither half a document to paste elsewhere, nor the other
+// formats without it.
+TEST(RVCopyTest, ACopyThatCannotBeWrittenWholeLeavesTheClipboardAsItWas) {
+    auto style = MakeLayoutStyle();
+    TFixedMetricsCanvas canvas;
+    TStoppingRtfData data(style.get(), &canvas);
+    TTestClipboard clipboard;
+    data.Clipboard = &clipboard;
+    data.AddTextItem("abc", 0, 0);
+    data.Format();
+    data.SetSelectionBounds(0, 1, 0, 4);
+    const std::vector<std::pair<AnsiString, AnsiString>> earlier = {{"text", "earlier"}};
+    clipboard.Formats = earlier;
+    data.Options = rvoAutoCopyText | rvoAutoCopyUnicodeText | rvoAutoCopyRVF | rvoAutoCopyRTF;
+    bool failed = false;
+    EXPECT_FALSE(data.CopyToClipboard(clNone, nullptr, failed));
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(data.CopyToClipboard(clNone, nullptr));
+    EXPECT_FALSE(data.CopyRtfToClipboard(clNone));
+    EXPECT_EQ(clipboard.Clears, 0);
+    EXPECT_EQ(clipboard.Formats, earlier);
+    // Without RTF the other formats go.
+    data.Options = rvoAutoCopyText | rvoAutoCopyRVF;
+    EXPECT_TRUE(data.CopyToClipboard(clNone, nullptr, failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(clipboard.Formats.size(), 2u);
 }
 
 TEST(RVCopyTest, APictureSelectedAlone) {
