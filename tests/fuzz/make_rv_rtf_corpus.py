@@ -158,6 +158,27 @@ SAMPLES = {
     # A metafile of 33 KB whose bitmap is a PNG of 5792 x 5792 pixels, which
     # written as a Windows metafile would be rows of 100 MB.
     'packed_metafile.rtf': doc(r'before {\pict\emfblip\picw2540\pich1270 ' + packed_emf(5792).hex() + '} after'),
+    # Picture frames with their pictures among their instructions, as word
+    # processors float pictures: each kind, in a cell, with a result of its
+    # own, with a picture's alternatives, with no picture and a broken one.
+    'picture_frames.rtf': doc(''.join(
+        r'a{\shp{\*\shpinst\shpleft0\shptop0\shpright%d\shpbottom%d{\sp{\sn shapeType}{\sv 75}}'
+        r'{\sp{\sn pib}{\sv {\pict%s %s}}}}%s}\par ' % (w, h, kind, data, result)
+        for w, h, kind, data, result in (
+            (1440, 720, r'\pngblip\picw2\pich2', png_file().hex(), ''),
+            (-300, 99999999, r'\emfblip\picw2540\pich1270', emf_file().hex(), ''),
+            (0, 0, r'\wmetafile8\picw2540\pich1270', wmf_body().hex(), ''),
+            (720, 720, r'\dibitmap0\picw2\pich2', dib(2, 2).hex(), r'{\shprslt{\pict\dibitmap0 ' + dib(1, 1).hex() + '}}'),
+            (720, 720, r'\pngblip', png_file().hex(),
+             r'{\shprslt{\*\shppict{\pict\pngblip 8950}}{\nonshppict{\pict\wmetafile8\picw99\pich99 '
+             + wmf_body().hex() + '}}}'),
+            (720, 720, r'\pngblip', '89504e470d0a1a0a0000', ''),
+            (720, 720, r'\macpict', '0000', ''),
+        ))
+        + r'\trowd\cellx3000\pard\intbl{\shp{\*\shpinst\shpright1440\shpbottom720{\sp{\sn shapeType}{\sv 75}}'
+        r'{\sp{\sn pib}{\sv {\pict\jpegblip 00112233}}}{\sp{\sn pib}{\sv {\pict\pngblip ' + png_file().hex()
+        + r'}}}}}\cell\row\pard{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 75}}}}b'
+        r'{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib}{\sv {\pict{\pict 00}}}}}}'),
     # One picture pasted again and again: the document decodes it once.
     'equal_pictures.rtf': doc((r'{\pict\pngblip\picw2\pich2 ' + png_file().hex() + r'}\par ') * 12),
     'truncated.rtf': (HEAD + r'\trowd\cellx1000\pard\intbl a\cell{\pict\dibitmap0 0a0b').encode('latin-1'),

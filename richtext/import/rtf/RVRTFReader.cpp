@@ -100,6 +100,7 @@ void TRVRTFReader::Clear() {
     FRowHeading = false;
     if (PixelsPerInch == 0) PixelsPerInch = GetScreenPixelsPerInchY();
     FPictureInserted = FObjectInserted = false;
+    FPictureOfShape = false;
     FShapes.clear();
     FShapeName.clear();
     FShapeValue.clear();

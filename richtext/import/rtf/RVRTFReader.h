@@ -197,14 +197,15 @@ private:
     std::optional<TRVRTFErrorCode> TextDestination(int Index, int Param);
     std::optional<TRVRTFErrorCode> PictureDestination(int Index, int Param);
     // Drawing shapes (RVRTFReaderShapes.cpp): their groups, their
-    // instructions' names, values and text, and the picture drawn of a
-    // shape that brings none.
+    // instructions' names, values and text, a picture frame's own picture,
+    // and the picture drawn of a shape that brings none.
     std::optional<TRVRTFErrorCode> ShapeDestination(int Index, int Param);
     TRVRTFErrorCode ShapeChar(uint8_t Ch);
     void ShapeUnicode(char16_t Unit);
     void ShapeProperty(int Index, int Param);
     void EndShapeValue();
     TRVRTFErrorCode EndShape();
+    TRVRTFErrorCode ShowFramedPicture(std::unique_ptr<TRVRTFPicture> Picture, int64_t Width, int64_t Height);
     std::optional<TRVRTFErrorCode> ListDestination(int Index, int Param);
     std::optional<TRVRTFErrorCode> DocumentTableDestination(int Index, int Param);
     TRVRTFErrorCode DestinationChar(uint8_t Ch);
@@ -281,15 +282,19 @@ private:
 
     bool FPictureInserted = false;
     bool FObjectInserted = false;
+    // The open picture is a shape's own, kept for the shape's end.
+    bool FPictureOfShape = false;
     // The drawing shapes open, innermost last: the depth of each one's
-    // group, whether a picture was placed for it, its box (twips) and its
-    // instructions; and the shapes that ended with nothing shown.
+    // group, whether a picture was placed for it, its box (twips), its
+    // instructions and its own picture; and the shapes that ended with
+    // nothing shown.
     struct TOpenShape {
         int Depth = 0;
         bool Shown = false;
         int Left = 0, Top = 0, Right = 0, Bottom = 0;
         std::vector<std::pair<AnsiString, WideString>> Properties;
         WideString Text;
+        std::unique_ptr<TRVRTFPicture> Picture;
     };
     std::vector<TOpenShape> FShapes;
     AnsiString FShapeName;

@@ -125,10 +125,18 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::PictureDestination(int Index, int) 
         st.Destination = FPictureInserted ? rtfd_Skip : rtfd_Normal;
         break;
     case idestPict:
-        // A shape's own picture among its instructions: its result, read
-        // after them, holds it too.
+        // A picture among a shape's instructions is kept for the shape's end
+        // when it is a picture frame's own ("pib"), which may have no other;
+        // any other is skipped.
         if (st.Destination >= rtfd_ShapeInstance && st.Destination <= rtfd_ShapeText) {
-            st.Destination = rtfd_Skip;
+            if (st.Destination != rtfd_ShapeValue || FShapeName != "pib" || FShapes.empty() ||
+                FShapes.back().Picture || FPicture || !OnNewPicture) {
+                st.Destination = rtfd_Skip;
+                break;
+            }
+            FPicture = std::make_unique<TRVRTFPicture>();
+            FPictureOfShape = true;
+            st.Destination = rtfd_Picture;
             break;
         }
         if (FPicture) return rtf_ec_InvalidPicture;

@@ -177,6 +177,14 @@ TRVRTFErrorCode TRVRTFReader::OfferPicture(TRVRTFPicture* Picture, std::unique_p
 }
 
 TRVRTFErrorCode TRVRTFReader::EndPicture() {
+    // A picture frame's own picture waits for the frame's end: the frame's
+    // result may show it first.
+    if (FPictureOfShape) {
+        FPictureOfShape = false;
+        if (!FShapes.empty()) FShapes.back().Picture = std::move(FPicture);
+        FPicture.reset();
+        return rtf_ec_OK;
+    }
     if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
     std::unique_ptr<TRVRTFPicture> picture = std::move(FPicture);
     if (FFieldPictureInserted) return rtf_ec_OK;

@@ -1,7 +1,8 @@
-// Drawing shapes: their groups and instructions, and the picture drawn of a
-// rectangle, an oval, a line or a text box that comes without one, as some
-// word processors write their drawings.
+// Drawing shapes: their groups and instructions, a picture frame's own
+// picture, and the picture drawn of a rectangle, an oval, a line or a text
+// box that comes without one, as some word processors write their drawings.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/canvas/Graphics.h"
@@ -16,6 +17,7 @@ constexpr int ShapeRectangle = 1;
 constexpr int ShapeRoundRectangle = 2;
 constexpr int ShapeEllipse = 3;
 constexpr int ShapeLine = 20;
+constexpr int ShapePictureFrame = 75;
 constexpr int ShapeTextBox = 202;
 
 constexpr int EmuPerPixelAt96 = 9525;
@@ -183,6 +185,9 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
     if (shape.Shown) return rtf_ec_OK;
     const auto& p = shape.Properties;
     const int type = Number(p, "shapeType", -1);
+    if (type == ShapePictureFrame)
+        return ShowFramedPicture(std::move(shape.Picture), std::abs(int64_t(shape.Right) - shape.Left),
+                                 std::abs(int64_t(shape.Bottom) - shape.Top));
     const int dpi = PixelsPerInch > 0 ? PixelsPerInch : 96;
     auto pixels = [dpi](int64_t Twips) {
         return int(std::clamp<int64_t>(Twips * dpi / 1440, 0, MaxShapeSide));
@@ -265,6 +270,47 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
     if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
     bool inserted = false;
     if (TRVRTFErrorCode r = OfferPicture(nullptr, graphic, AnsiString(), inserted); r) return r;
+    if (inserted)
+        FNextPosition = rtf_ts_ContinuePara;
+    else
+        ++FUnshownShapes;
+    return rtf_ec_OK;
+}
+
+// A picture frame shows its own picture where it is anchored, as large as
+// its box (twips); a frame without a box shows it at the picture's size.
+TRVRTFErrorCode TRVRTFReader::ShowFramedPicture(std::unique_ptr<TRVRTFPicture> Picture, int64_t Width,
+                                                int64_t Height) {
+    // The picture of an INCLUDEPICTURE field stands for the frame of its result.
+    if (FFieldPictureInserted) return rtf_ec_OK;
+    std::unique_ptr<TRVGraphic> graphic;
+    if (Picture) {
+        try {
+            graphic = LoadPicture(*Picture);
+            if (graphic && RVAfterImportGraphicHook) RVAfterImportGraphicHook(*graphic);
+        } catch (const std::exception&) {
+            graphic.reset();
+        }
+        Picture->Data.clear();
+        Picture->Data.shrink_to_fit();
+    }
+    // A frame with no picture to show is told, as a shape not drawn.
+    if (!graphic) {
+        ++FUnshownShapes;
+        return rtf_ec_OK;
+    }
+    const int dpi = PixelsPerInch > 0 ? PixelsPerInch : 96;
+    auto pixels = [dpi](int64_t Twips) {
+        return int(std::clamp<int64_t>(std::llround(double(Twips) * dpi / 1440), 0, RVMaxPictureSide));
+    };
+    if (pixels(Width) >= 1 && pixels(Height) >= 1) {
+        Picture->PixelWidth = pixels(Width);
+        Picture->PixelHeight = pixels(Height);
+        Picture->ScaleX = Picture->ScaleY = 100;
+    }
+    if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
+    bool inserted = false;
+    if (TRVRTFErrorCode r = OfferPicture(Picture.get(), graphic, AnsiString(), inserted); r) return r;
     if (inserted)
         FNextPosition = rtf_ts_ContinuePara;
     else

@@ -2,9 +2,10 @@
 // processor wrote: a document of its own format with a PNG picture, a JPEG
 // picture and a drawing of shapes (a green rectangle with text and a line),
 // saved by the word processor as the program's Instr.rtf, which holds the
-// shapes with no picture of them. The pictures and the drawing are looked
-// for in the box's pixels on the screen; copies are read from the system's
-// clipboard by another program.
+// shapes with no picture of them; and pictures the word processor floats,
+// which it writes as picture frames. The pictures and the drawing are
+// looked for in the box's pixels on the screen; copies are read from the
+// system's clipboard by another program.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,19 +14,25 @@
 #include <QScreen>
 #include <QWidget>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <vector>
 
 #include "ScreenDriver.h"
 #include "app/Instr_Frm.h"
 #include "platform/win/Module.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
+#include "richtext/engine/text/RVFuncs.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
+#include "richtext/import/rtf/RVRTFImport.h"
 #include "support/OfficeConvert.h"
 #include "support/OutsideProgram.h"
 #include "support/PictureSamples.h"
@@ -446,6 +453,119 @@ TEST(InstructionOnScreen, AMetafileOfAPackedBitmapCopiesWholeAndAFailedCopyIsTol
     EXPECT_EQ(box.Text.toStdString(), "Выделенный фрагмент не скопирован: его не удалось записать целиком. "
                                       "В буфере обмена осталось то, что было в нём раньше.");
     EXPECT_EQ(again, rtf) << "the clipboard as it was";
+}
+
+// Pictures a word processor floats, one a way of placing it: anchored to
+// a character and to a paragraph, at the top level and in a table's cells.
+const struct TFloatedCase {
+    const char* Anchor;
+    bool InCell;
+    TColourCase Picture;
+} kFloated[] = {
+    {"char", false, {"PNG", "PNG", "image/png", QColor(220, 0, 0)}},
+    {"paragraph", false, {"JPEG", "JPEG", "image/jpeg", QColor(0, 40, 220)}},
+    {"char", true, {"JPEG", "JPEG", "image/jpeg", QColor(0, 160, 0)}},
+    {"paragraph", true, {"PNG", "PNG", "image/png", QColor(200, 0, 200)}},
+};
+
+// The word processor's document of the floated pictures, 3 x 1.5 cm each.
+std::string FloatedDocument() {
+    auto frame = [](const TFloatedCase& c) {
+        return std::string("<draw:frame text:anchor-type=\"") + c.Anchor +
+               "\" svg:width=\"3cm\" svg:height=\"1.5cm\"><draw:image draw:mime-type=\"" + c.Picture.Mime +
+               "\"><office:binary-data>" + PictureBytes(c.Picture).toBase64().toStdString() +
+               "</office:binary-data></draw:image></draw:frame>";
+    };
+    std::string top, cells;
+    for (const TFloatedCase& c : kFloated)
+        (c.InCell ? cells : top) += std::string("<") + (c.InCell ? "table:table-cell><" : "") +
+                                    "text:p>Рисунок " + frame(c) + " в тексте.</text:p>" +
+                                    (c.InCell ? "</table:table-cell>" : "") + "\n";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text>
+<text:p>Первый абзац инструкции.</text:p>
+)" + top +
+           R"(<table:table><table:table-column table:number-columns-repeated="2"/><table:table-row>
+)" + cells +
+           R"(</table:table-row></table:table>
+<text:p>Последний абзац.</text:p>
+</office:text></office:body></office:document>
+)";
+}
+
+// The pictures of Data and of its tables' cells: the size each is shown at.
+std::vector<QSize> ShownPictures(TCustomRVData& Data) {
+    std::vector<QSize> sizes;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        TCustomRVItemInfo* item = Data.GetItem(i);
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(item))
+            sizes.emplace_back(picture->GetImageWidth(nullptr), picture->GetImageHeight(nullptr));
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->GetCell(r, c))
+                        for (const QSize& size : ShownPictures(*cell))
+                            sizes.push_back(size);
+    }
+    return sizes;
+}
+
+// A picture placed in the text flow of another word processor comes as a
+// picture frame with no other picture of it: each is shown at its frame's
+// size, with no notice, and a copy of the whole instruction carries them.
+TEST(InstructionOnScreen, PicturesAWordProcessorFloatsAreShownAndCopied) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("soffice")) GTEST_SKIP() << "no word processor to write the instruction";
+    if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "Instr.fodt") << FloatedDocument();
+    if (!ConvertByOffice(folder.Path(), "Instr.fodt", "rtf")) return;
+    {
+        // The word processor wrote them as frames and nothing else.
+        std::ifstream file(folder.Path() + "Instr.rtf", std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::size_t frames = 0;
+        for (std::size_t at = 0; (at = written.find("{\\sv 75}", at)) != std::string::npos; ++at)
+            ++frames;
+        ASSERT_EQ(frames, std::size(kFloated)) << "pictures not written as frames";
+        ASSERT_EQ(written.find("\\shprslt"), std::string::npos);
+    }
+    std::string rtf;
+    QSize frame;
+    const int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        const std::string text = D.OnGui<std::string>([&] { return BoxText(Form); });
+        EXPECT_EQ(text.find("Инструкция"), std::string::npos) << "a notice:\n" << text;
+        EXPECT_NE(text.find("Последний абзац."), std::string::npos) << text;
+        // 3 x 1.5 cm, 1701 x 850 twips, at the screen's resolution.
+        const int dpi = D.OnGui<int>([] { return GetScreenPixelsPerInchY(); });
+        frame = QSize(int(std::lround(1701.0 * dpi / 1440)), int(std::lround(850.0 * dpi / 1440)));
+        const std::vector<QSize> shown =
+            D.OnGui<std::vector<QSize>>([&] { return ShownPictures(*Form->Instr_RichEdit->RVData()); });
+        EXPECT_EQ(shown, std::vector<QSize>(std::size(kFloated), frame));
+        const QImage box = BoxOnScreen(D, Form);
+        D.Picture("floated-pictures");
+        for (const TFloatedCase& c : kFloated) {
+            SCOPED_TRACE(std::string(c.Anchor) + (c.InCell ? " in a cell" : ""));
+            EXPECT_GT(PixelsNear(box, c.Picture.Colour), 2500) << "the picture on the screen";
+        }
+        D.Click(Form->Instr_RichEdit);
+        D.Key("ctrl+a");
+        D.Key("ctrl+c");
+        rtf = RunOutside("xclip -o -selection clipboard -t text/rtf 2>/dev/null", 120).Output;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gResult, mrOk);
+    ASSERT_FALSE(rtf.empty()) << "no RTF on the clipboard";
+    TRVRTFReadResult back = ReadRtfDocument(rtf);
+    ASSERT_EQ(back.Code, rtf_ec_OK);
+    EXPECT_EQ(ShownPictures(*back.Document), std::vector<QSize>(std::size(kFloated), frame))
+        << "the copy's pictures";
 }
 
 } // namespace

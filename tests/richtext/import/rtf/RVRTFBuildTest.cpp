@@ -406,6 +406,131 @@ TEST(RVRTFBuildTest, ShapesThatCannotBeDrawnAreCounted) {
     }
 }
 
+// A shape of the picture-frame kind with its picture among its
+// instructions ("pib"), as word processors write a picture they float.
+std::string Frame(const std::string& Box, const std::string& Pict, const std::string& After = "") {
+    return "{\\shp{\\*\\shpinst" + Box + "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + Pict +
+           "}}}" + After + "}";
+}
+const std::string InchByHalf = "\\shpleft1000\\shptop0\\shpright2440\\shpbottom720";
+
+// A document as Summary gives it, pictures as their class and the size
+// they are shown at.
+std::string ShownSummary(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *Data.GetItem(i);
+        if (i > 0) out += item.GetContinuesParagraph() ? "+" : "|";
+        if (auto* picture = dynamic_cast<const TRVGraphicItemInfo*>(&item))
+            out += "[" + std::string(picture->Image ? picture->Image->GraphicClassName() : "none") + " " +
+                   std::to_string(picture->GetImageWidth(nullptr)) + "x" +
+                   std::to_string(picture->GetImageHeight(nullptr)) + "]";
+        else
+            out += ItemUtf8(Data, i);
+    }
+    return out;
+}
+
+// The frame's picture of every kind the reader reads is shown where the
+// frame stands, as large as the frame's box (an inch is 96 pixels here),
+// whatever its own size.
+TEST(RVRTFBuildTest, APictureFrameShowsItsPictureAtItsBox) {
+    const struct {
+        const char* Name;
+        std::string Pict;
+        const char* ClassName;
+    } cases[] = {
+        {"png", "{\\pict\\pngblip\\picw4\\pich2 " + HexOf(HalfClearPng()) + "}", "TPngImage"},
+        {"jpeg", "{\\pict\\jpegblip\\picw8\\pich4 " + JpegHex(8, 4) + "}", "TJPEGImage"},
+        {"emf", "{\\pict\\emfblip\\picw2540\\pich1270 " + HexOf(HalfRedEmf()) + "}", "TMetafile"},
+        {"wmf", "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(HalfRedWmfBody()) + "}", "TMetafile"},
+        {"dib", "{\\pict\\dibitmap0\\picw4\\pich4 " + DibHex(4, 4) + "}", "TBitmap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        TRVRTFReadResult r = ReadChecked("{\\rtf1 a" + Frame(InchByHalf, c.Pict) + "b\\par}", options);
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        ASSERT_EQ(r.Document->ItemCount(), 3) << Summary(*r.Document);
+        auto& picture = r.Document->CheckItemClass<TRVGraphicItemInfo>(1);
+        ASSERT_TRUE(picture.Image);
+        EXPECT_EQ(picture.Image->GraphicClassName(), c.ClassName);
+        EXPECT_EQ(picture.GetImageWidth(nullptr), 96);
+        EXPECT_EQ(picture.GetImageHeight(nullptr), 48);
+        EXPECT_TRUE(picture.GetContinuesParagraph()) << "anchored where it stands";
+        EXPECT_EQ(ItemUtf8(*r.Document, 2), "b");
+        EXPECT_EQ(options.UnshownShapes, 0);
+    }
+}
+
+// How large a frame's picture is shown, and that it is shown once whatever
+// alternatives come with it.
+TEST(RVRTFBuildTest, APictureFrameIsShownOnce) {
+    const std::string png = "{\\pict\\pngblip\\picw4\\pich2 " + HexOf(HalfClearPng()) + "}";
+    const std::string wmf = "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(HalfRedWmfBody()) + "}";
+    const struct {
+        const char* Name;
+        std::string Shape;
+        const char* Expected;
+    } cases[] = {
+        // As one word processor writes a picture of 3 x 1.5 cm scaled to
+        // its frame: the frame's box, not the picture's goal, is its size.
+        {"scaled to its box",
+         Frame("\\shpleft3969\\shptop0\\shpright5670\\shpbottom850",
+               "{\\pict\\picscalex94\\picscaley94\\picw4\\pich2\\picwgoal1800\\pichgoal900\\pngblip " +
+                   HexOf(HalfClearPng()) + "}"),
+         "a+[TPngImage 113x57]+b"},
+        {"a box drawn from right to left", Frame("\\shpleft2440\\shptop720\\shpright1000\\shpbottom0", png),
+         "a+[TPngImage 96x48]+b"},
+        {"without a box, at the picture's goal",
+         Frame("", "{\\pict\\pngblip\\picwgoal720\\pichgoal360 " + HexOf(HalfClearPng()) + "}"),
+         "a+[TPngImage 48x24]+b"},
+        {"its result's picture",
+         Frame(InchByHalf, png,
+               "{\\shprslt{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(HalfRedWmfBody()) + "}}"),
+         "a+[TMetafile 96x48]+b"},
+        {"its result's picture and that one's alternative",
+         Frame(InchByHalf, wmf, "{\\shprslt{\\*\\shppict" + png + "}{\\nonshppict" + wmf + "}}"),
+         "a+[TPngImage 4x2]+b"},
+        {"a result of old drawing objects only", Frame(InchByHalf, png, "{\\shprslt{\\*\\do\\dobxcolumn}}"),
+         "a+[TPngImage 96x48]+b"},
+        {"inside a picture's shape alternative",
+         "{\\*\\shppict" + png + "}{\\nonshppict" + Frame(InchByHalf, wmf) + "}", "a+[TPngImage 4x2]+b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        TRVRTFReadResult r = ReadChecked("{\\rtf1 a" + c.Shape + "b\\par}", options);
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        EXPECT_EQ(ShownSummary(*r.Document), c.Expected);
+        EXPECT_EQ(options.UnshownShapes, 0);
+    }
+}
+
+// A frame with no picture it can show is counted as a shape not drawn;
+// nothing after it is lost.
+TEST(RVRTFBuildTest, APictureFrameWithoutAPictureIsCounted) {
+    const struct {
+        const char* Name;
+        std::string Shape;
+    } cases[] = {
+        {"no picture", Frame(InchByHalf, "")},
+        {"a picture that cannot be decoded", Frame(InchByHalf, "{\\pict\\pngblip 89504e470d0a1a0a0000000d}")},
+        {"a kind not read", Frame(InchByHalf, "{\\pict\\macpict 0000}")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        TRVRTFReadResult r = ReadChecked("{\\rtf1 a" + c.Shape + "b\\par c\\par}", options);
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        EXPECT_EQ(ShownSummary(*r.Document), "ab|c");
+        EXPECT_EQ(options.UnshownShapes, 1);
+    }
+}
+
 // A drawn shape is mostly one colour: kept and written compressed, an
 // ordinary rectangle is a few hundred bytes, not its pixels in hexadecimal.
 TEST(RVRTFBuildTest, ADrawnShapeIsWrittenAsItsCompressedPicture) {
