@@ -191,7 +191,8 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     // so that every cell keeps a column of its own. The columns that edges
     // inside the grid split are split together, in one pass over the grid:
     // rows whose boundaries all differ from those above split as many
-    // columns as they have cells.
+    // columns as they have cells. Each edge is kept as its boundary's
+    // index, which boundaries made later in the row, right of it, leave.
     std::vector<int> edges;
     int left = Row.Left;
     int prev = FBounds[std::size_t(EnsureBoundary(left))];
@@ -217,7 +218,7 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
             index = EnsureBoundary(e);
         }
         prev = FBounds[std::size_t(index)];
-        edges.push_back(prev);
+        edges.push_back(index);
     }
     splitNow();
 
@@ -230,8 +231,8 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     if (c0 > 0) starts.push_back(0);
     starts.push_back(c0);
     for (int i = 0; i + 1 < count; ++i)
-        starts.push_back(BoundaryIndex(edges[std::size_t(i)]));
-    for (int c = BoundaryIndex(edges.back()); c < FGrid->ColCount(); ++c)
+        starts.push_back(edges[std::size_t(i)]);
+    for (int c = edges.back(); c < FGrid->ColCount(); ++c)
         starts.push_back(c);
     FGrid->AppendRow(starts);
     ++FRowsAdded;
@@ -246,7 +247,7 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     for (int i = 0; i < count; ++i) {
         const TRVRTFCellProperties& props = i < defined ? Row.Cells[std::size_t(i)] : noProps;
         TRVRTFCellData* content = i < int(FCollector.size()) ? FCollector[std::size_t(i)].get() : nullptr;
-        int c1 = BoundaryIndex(edges[std::size_t(i)]);
+        int c1 = edges[std::size_t(i)];
         if (c1 - c0 > 1) FGrid->MergeCells(R, c0, c1 - c0, 1);
         if (props.HMerge == 2 && i > 0 && c0 > 0) {
             int mr, mc;
