@@ -1,16 +1,20 @@
-// Reading a table of side 50, 100 and 200 whose every column is one cell
-// merged from the first row to the last, as RTF into a document with table
-// items, beside Qt's text document reading the same table as HTML (cells
-// with rowspan); a plain table of the same sides, every position a cell of
-// its own, stands beside for reference. Checks that both sides read the
-// same words and that the document and its tables are sound; prints the
+// Reading tables from RTF into a document with table items, beside Qt's
+// text document reading the same tables as HTML: a table of side 50, 100
+// and 200 whose every column is one cell merged from the first row to the
+// last (cells with rowspan on Qt's side); a plain table of the same sides,
+// every position a cell of its own; and staggered tables, whose every row
+// puts its cell boundaries 3 twips right of the row above, so that the
+// reader splits columns at every row (50 rows of 1000 cells, 200 of 200;
+// Qt reads the same rows of cells). Checks that both sides read the same
+// words and that the document and its tables are sound; prints the
 // medians, the time per position and the ratio to Qt, then the medians and
 // ranges over several processes. The goal: the merged table's time per
 // position at the largest side at most 1.5 times that at the smallest, so
 // the read grows no faster than the positions. Exits 1 when a read fails
 // or the sides disagree.
 //
-//   bench_merged_tables_read [--sides 50,100,200] [--runs N] [--plain 0|1] [--processes N]
+//   bench_merged_tables_read [--sides 50,100,200] [--runs N] [--plain 0|1] [--staggered 0|1]
+//                            [--processes N]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,37 +35,58 @@
 
 namespace {
 
-// The text of a cell: its column in a merged table, its position in a plain one.
-std::string CellText(bool Merged, int Row, int Col) {
-    return Merged ? "column" + std::to_string(Col) : "r" + std::to_string(Row) + "c" + std::to_string(Col);
+enum TShape { shMerged, shPlain, shStaggered };
+
+const char* ShapeName(TShape Shape) {
+    return Shape == shMerged ? "merged" : Shape == shPlain ? "plain" : "stagger";
+}
+
+// A table of Rows rows of Cells cells.
+struct TTable {
+    TShape Shape;
+    int Rows, Cells;
+};
+
+// The width of a staggered table's cells, and how far right each row puts
+// its boundaries.
+constexpr int StaggeredCellWidth = 100;
+constexpr int StaggeredShift = 3;
+
+// The text of a cell: its column in a merged table, its position in others.
+std::string CellText(TShape Shape, int Row, int Col) {
+    return Shape == shMerged ? "column" + std::to_string(Col)
+                             : "r" + std::to_string(Row) + "c" + std::to_string(Col);
 }
 
 // A paragraph, the table and a paragraph after it.
-std::string TableRtf(int Side, bool Merged) {
+std::string TableRtf(const TTable& T) {
     std::string rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\\pard before\\par\n";
-    for (int r = 0; r < Side; ++r) {
+    for (int r = 0; r < T.Rows; ++r) {
+        const bool staggered = T.Shape == shStaggered;
+        const int shift = staggered ? StaggeredShift * r : 0;
         rtf += "\\trowd\\trgaph108";
-        for (int c = 0; c < Side; ++c)
-            rtf += std::string(!Merged  ? ""
-                               : r == 0 ? "\\clvmgf"
-                                        : "\\clvmrg") +
-                   "\\cellx" + std::to_string(100 * (c + 1));
+        if (staggered) rtf += "\\trleft" + std::to_string(shift);
+        for (int c = 0; c < T.Cells; ++c)
+            rtf += std::string(T.Shape != shMerged ? ""
+                               : r == 0            ? "\\clvmgf"
+                                                   : "\\clvmrg") +
+                   "\\cellx" + std::to_string(shift + (staggered ? StaggeredCellWidth : 100) * (c + 1));
         rtf += "\\pard\\intbl ";
-        for (int c = 0; c < Side; ++c)
-            rtf += (!Merged || r == 0 ? CellText(Merged, r, c) : "") + "\\cell ";
+        for (int c = 0; c < T.Cells; ++c)
+            rtf += (T.Shape != shMerged || r == 0 ? CellText(T.Shape, r, c) : "") + "\\cell ";
         rtf += "\\row\n";
     }
     return rtf + "\\pard after\\par}";
 }
 
-std::string TableHtml(int Side, bool Merged) {
+std::string TableHtml(const TTable& T) {
     std::string html = "<html><body><p>before</p><table>";
-    const std::string span = " rowspan=\"" + std::to_string(Side) + "\"";
-    for (int r = 0; r < Side; ++r) {
+    const std::string span = " rowspan=\"" + std::to_string(T.Rows) + "\"";
+    for (int r = 0; r < T.Rows; ++r) {
         html += "<tr>";
-        for (int c = 0; c < Side; ++c)
-            if (!Merged || r == 0)
-                html += "<td" + (Merged ? span : "") + ">" + CellText(Merged, r, c) + "</td>";
+        for (int c = 0; c < T.Cells; ++c)
+            if (T.Shape != shMerged || r == 0)
+                html += "<td" + (T.Shape == shMerged ? span : "") + ">" + CellText(T.Shape, r, c) + "</td>";
         html += "</tr>\n";
     }
     return html + "</table><p>after</p></body></html>";
@@ -94,19 +119,22 @@ std::string Faults(const TCustomRVData& Data) {
 }
 
 struct TRow {
-    int Side = 0;
-    bool Merged = false;
+    TTable Table{shMerged, 0, 0};
     double Ours = 0, Qt = 0;
     int OurRows = 0, OurCols = 0, QtRows = 0, QtCols = 0;
     std::size_t RtfBytes = 0;
+    double Positions() const { return double(Table.Rows) * Table.Cells; }
+    std::string Name() const {
+        return std::string(ShapeName(Table.Shape)) + " " + std::to_string(Table.Rows) + "x" +
+               std::to_string(Table.Cells);
+    }
 };
 
 // Reads the table Runs times on both sides, turn about; false when a read
 // fails or the sides disagree.
-bool Measure(int Side, bool Merged, int Runs, TRow& Row) {
-    const std::string rtf = TableRtf(Side, Merged), html = TableHtml(Side, Merged);
-    Row.Side = Side;
-    Row.Merged = Merged;
+bool Measure(const TTable& T, int Runs, TRow& Row) {
+    const std::string rtf = TableRtf(T), html = TableHtml(T);
+    Row.Table = T;
     Row.RtfBytes = rtf.size();
     std::vector<double> ours, qt;
     std::string ourText, qtText;
@@ -119,12 +147,12 @@ bool Measure(int Side, bool Merged, int Runs, TRow& Row) {
         TRVRTFReadResult read = ReadRtfDocument(rtf, options);
         ours.push_back(NowMs() - start);
         if (read.Code != rtf_ec_OK) {
-            std::fprintf(stderr, "side %d: the reader answered code %d\n", Side, int(read.Code));
+            std::fprintf(stderr, "%s: the reader answered code %d\n", Row.Name().c_str(), int(read.Code));
             return false;
         }
         if (run == 0) {
             if (const std::string faults = Faults(*read.Document); !faults.empty()) {
-                std::fprintf(stderr, "side %d: %s\n", Side, faults.c_str());
+                std::fprintf(stderr, "%s: %s\n", Row.Name().c_str(), faults.c_str());
                 return false;
             }
             AddWords(*read.Document, ourText);
@@ -138,11 +166,11 @@ bool Measure(int Side, bool Merged, int Runs, TRow& Row) {
     }
     const std::vector<std::string> a = WordsOf(ourText), b = WordsOf(qtText);
     if (a != b) {
-        PrintFirstDifference(Merged ? "merged table" : "plain table", a, b);
+        PrintFirstDifference(Row.Name().c_str(), a, b);
         return false;
     }
-    if (a.size() != std::size_t(Merged ? Side : Side * Side) + 2) {
-        std::fprintf(stderr, "side %d: %zu words read\n", Side, a.size());
+    if (a.size() != std::size_t(T.Shape == shMerged ? T.Cells : T.Rows * T.Cells) + 2) {
+        std::fprintf(stderr, "%s: %zu words read\n", Row.Name().c_str(), a.size());
         return false;
     }
     Row.Ours = Median(ours);
@@ -156,7 +184,7 @@ int main(int argc, char** argv) {
     TBenchProcesses processes(argc, argv);
     std::vector<int> sides{50, 100, 200};
     int runs = 5;
-    bool plain = true;
+    bool plain = true, staggered = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sides") && i + 1 < argc) {
             sides.clear();
@@ -167,8 +195,12 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--plain") && i + 1 < argc) {
             plain = std::atoi(argv[++i]) != 0;
+        } else if (!std::strcmp(argv[i], "--staggered") && i + 1 < argc) {
+            staggered = std::atoi(argv[++i]) != 0;
         } else {
-            std::fprintf(stderr, "usage: %s [--sides 50,100,200] [--runs N] [--plain 0|1] [--processes N]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--sides 50,100,200] [--runs N] [--plain 0|1] [--staggered 0|1] "
+                         "[--processes N]\n",
                          argv[0]);
             return 2;
         }
@@ -176,44 +208,49 @@ int main(int argc, char** argv) {
     if (!processes.IsChild()) return processes.Run();
     std::sort(sides.begin(), sides.end());
 
-    std::vector<TRow> rows;
-    for (bool merged : {true, false}) {
-        if (!merged && !plain) continue;
-        for (int side : sides) {
-            TRow row;
-            if (!Measure(side, merged, runs, row)) return 1;
-            rows.push_back(row);
-        }
+    std::vector<TTable> tables;
+    for (TShape shape : {shMerged, shPlain})
+        if (shape == shMerged || plain)
+            for (int side : sides)
+                tables.push_back({shape, side, side});
+    if (staggered) {
+        tables.push_back({shStaggered, 50, 1000});
+        tables.push_back({shStaggered, 200, 200});
     }
-    std::printf("%-7s %5s %9s %11s %11s %9s %13s %13s %9s %9s\n", "table", "side", "RTF KB", "ours ms",
-                "Qt ms", "ours/Qt", "ours us/pos", "Qt us/pos", "ours", "Qt");
+    std::vector<TRow> rows;
+    for (const TTable& table : tables) {
+        TRow row;
+        if (!Measure(table, runs, row)) return 1;
+        rows.push_back(row);
+    }
+    std::printf("%-16s %9s %11s %11s %9s %13s %13s %11s %9s\n", "table", "RTF KB", "ours ms", "Qt ms",
+                "ours/Qt", "ours us/pos", "Qt us/pos", "ours", "Qt");
     for (const TRow& r : rows) {
-        const double positions = double(r.Side) * r.Side;
-        const std::string kind = r.Merged ? "merged" : "plain";
-        std::printf("%-7s %5d %9.0f %11.2f %11.2f %9.3f %13.3f %13.3f %4dx%-4d %4dx%-4d\n", kind.c_str(),
-                    r.Side, double(r.RtfBytes) / 1024, r.Ours, r.Qt, r.Ours / r.Qt, 1000 * r.Ours / positions,
-                    1000 * r.Qt / positions, r.OurRows, r.OurCols, r.QtRows, r.QtCols);
-        const std::string name = kind + " " + std::to_string(r.Side) + ": ";
+        std::printf("%-16s %9.0f %11.2f %11.2f %9.3f %13.3f %13.3f %5dx%-5d %4dx%-4d\n", r.Name().c_str(),
+                    double(r.RtfBytes) / 1024, r.Ours, r.Qt, r.Ours / r.Qt, 1000 * r.Ours / r.Positions(),
+                    1000 * r.Qt / r.Positions(), r.OurRows, r.OurCols, r.QtRows, r.QtCols);
+        const std::string name = r.Name() + ": ";
         Figure(name + "ours ms, median of the runs", r.Ours);
         Figure(name + "Qt ms, median of the runs", r.Qt);
         Figure(name + "ours/Qt", r.Ours / r.Qt);
     }
     // The time per position at the largest side against the smallest.
-    for (bool merged : {true, false}) {
+    for (TShape shape : {shMerged, shPlain}) {
         const TRow *first = nullptr, *last = nullptr;
         for (const TRow& r : rows) {
-            if (r.Merged != merged) continue;
+            if (r.Table.Shape != shape) continue;
             if (!first) first = &r;
             last = &r;
         }
         if (!first || first == last) continue;
-        const double scale = double(last->Side) * last->Side / (double(first->Side) * first->Side);
+        const double scale = last->Positions() / first->Positions();
         const double ours = last->Ours / first->Ours / scale, qt = last->Qt / first->Qt / scale;
-        const std::string name = std::string(merged ? "merged" : "plain") + ": time per position, side " +
-                                 std::to_string(last->Side) + " / side " + std::to_string(first->Side);
+        const std::string name = std::string(ShapeName(shape)) + ": time per position, side " +
+                                 std::to_string(last->Table.Rows) + " / side " +
+                                 std::to_string(first->Table.Rows);
         std::printf("%s: ours %.3f, Qt %.3f\n", name.c_str(), ours, qt);
         Figure(name + ", Qt", qt);
-        if (merged)
+        if (shape == shMerged)
             Goal(name + ", ours", ours, 1.5);
         else
             Figure(name + ", ours", ours);

@@ -197,6 +197,15 @@ SAMPLES = {
                             for col in range(24))
         + r'\pard\intbl ' + ''.join(('%d' % col if row == 0 else '') + r'\cell' for col in range(24)) + r'\row'
         for row in range(24)) + r'\pard after\par'),
+    # Every row's boundaries 3 twips right of the row above, every third
+    # row's cells a third as wide, the first column merged down: the
+    # reader splits columns at every row.
+    'table_staggered.rtf': doc(''.join(
+        r'\trowd\trleft%d' % (3 * row) + ''.join(
+            ((r'\clvmgf' if row == 0 else r'\clvmrg') if col == 0 else '')
+            + r'\cellx%d' % (3 * row + (100 if row % 3 else 33) * (col + 1)) for col in range(12))
+        + r'\pard\intbl ' + ''.join('r%dc%d' % (row, col) + r'\cell ' for col in range(12)) + r'\row'
+        for row in range(12)) + r'\pard after\par'),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',

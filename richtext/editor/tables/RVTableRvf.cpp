@@ -484,23 +484,41 @@ void TRVTableSW::WriteRowValues(TWriter& Writer, bool VAlign) const {
     Writer.WriteListEnd();
 }
 
-// What a grid read from a record costs beyond its cells: every position a
-// merged cell covers still takes a slot in its row and a word in the map
-// of main cells, and a row without a cell of its own a row object, its
-// place in the grid and its two arrays. A cell comes only with its record,
-// which pays for it; covered positions come with no bytes at all. Each is
-// charged what it and a row of its own take, the most it can cost (in a
-// table one column wide), out of the allowance of the whole reading: that
-// holds as many covered positions as the largest table has, so that every
-// table the editor makes reads back merged whole, and a reading's time is
-// bounded with its memory.
-constexpr int64_t CoveredPositionCost = int64_t(sizeof(void*)) + int64_t(sizeof(uint32_t)) +
-                                        int64_t(sizeof(TRVTableRow)) + 8 * int64_t(sizeof(void*));
-static_assert(RVTableMaxCells * CoveredPositionCost <= RVFUnpaidAllowance,
-              "a reading admits every table the editor makes");
+// What a grid read from a record costs beyond its cells. A cell comes only
+// with its record, which pays for it; what merged cells cover comes with no
+// bytes at all, yet costs when the table is read, shown, printed and saved:
+// - a covered position, a slot in its row, a word in the map of main cells
+//   and an entry in a printed copy's list of cells;
+// - a row where no cell starts, a row object with its place in the grid and
+//   its two arrays, its lines of the layout, and, saved as RTF, a row of
+//   its own;
+// - each row of a merged cell below its first, saved as RTF, a cell of its
+//   own merged with the one above.
+// The RTF is charged at the most the writer writes for it, whatever the
+// look (every border drawn and coloured, sizes of many digits). Each is
+// taken out of the allowance of the whole reading, so that what a reading
+// admits bounds what showing and saving it cost, in memory and in output,
+// and a reading's time is bounded with them.
+constexpr int64_t CoveredPositionCost = 2 * int64_t(sizeof(void*)) + int64_t(sizeof(uint32_t));
+constexpr int64_t RowRtfCost = 640;
+constexpr int64_t CoveredRowCost =
+    int64_t(sizeof(TRVTableRow)) + 8 * int64_t(sizeof(void*)) + 4 * int64_t(sizeof(int32_t)) + RowRtfCost;
+constexpr int64_t CoveredCellRowCost = 256;
+static_assert(RVTableMaxCols * int64_t(RVTableMaxCols) * (CoveredPositionCost + CoveredCellRowCost) +
+                      RVTableMaxCols * CoveredRowCost <=
+                  RVFUnpaidAllowance,
+              "a reading admits the largest square grid, however its cells are merged");
 
-void TakeGridCost(TRVFReader& Reader, int64_t Rows, int64_t Cols, int64_t Cells) {
-    if (!Reader.TakeUnpaidMemory((Rows * Cols - Cells) * CoveredPositionCost))
+// What merged cells cover in a grid.
+struct TCoveredParts {
+    int64_t Positions = 0;
+    // Rows where no cell starts, and rows of merged cells below their first.
+    int64_t Rows = 0, CellRows = 0;
+};
+
+void TakeGridCost(TRVFReader& Reader, const TCoveredParts& Covered) {
+    if (!Reader.TakeUnpaidCost(Covered.Positions * CoveredPositionCost + Covered.Rows * CoveredRowCost +
+                               Covered.CellRows * CoveredCellRowCost))
         throw EReadError(errRVTableTooLarge);
 }
 
@@ -510,7 +528,9 @@ std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int R
     // in reading order, so a cell covering a later row of a column covers
     // this row too, and one row of the map tells what is free.
     std::vector<int> freeFrom(std::size_t(Cols), 0);
+    TCoveredParts covered;
     for (int r = 0; r < Rows; ++r) {
+        const std::size_t before = cells.size();
         for (int c = 0; c < Cols; ++c) {
             if (freeFrom[std::size_t(c)] > r) continue;
             if (Reader.EndOfList()) WrongEnd();
@@ -522,11 +542,14 @@ std::vector<TRVTableSW::TPlacedCell> TRVTableSW::WalkGrid(TReader& Reader, int R
                 freeFrom[std::size_t(k)] = r + int(rowSpan);
             }
             cells.push_back({r, c, int(colSpan), int(rowSpan)});
+            covered.CellRows += rowSpan - 1;
             Reader.SkipEmbedded();
         }
+        if (cells.size() == before) ++covered.Rows;
     }
     if (!Reader.EndOfList()) WrongEnd();
-    TakeGridCost(*TStreamContext::Current->Reader, Rows, Cols, int64_t(cells.size()));
+    covered.Positions = int64_t(Rows) * Cols - int64_t(cells.size());
+    TakeGridCost(*TStreamContext::Current->Reader, covered);
     return cells;
 }
 
@@ -697,11 +720,19 @@ void TRVTableSWEarlier::FinishGrid() {
     while (FNext < positions && !Table->GetCell(FNext / ColCount, FNext % ColCount))
         ++FNext;
     if (FNext < positions) WrongEnd();
-    int64_t cells = 0;
-    for (int r = 0; r < RowCount; ++r)
+    TCoveredParts covered;
+    covered.Positions = positions;
+    for (int r = 0; r < RowCount; ++r) {
+        bool starts = false;
         for (int c = 0; c < ColCount; ++c)
-            cells += Table->GetCell(r, c) != nullptr;
-    TakeGridCost(*RvfReader, RowCount, ColCount, cells);
+            if (const TCell* cell = Table->GetCell(r, c)) {
+                starts = true;
+                --covered.Positions;
+                covered.CellRows += cell->RowSpan - 1;
+            }
+        covered.Rows += starts ? 0 : 1;
+    }
+    TakeGridCost(*RvfReader, covered);
     auto rowValues = [&](const AnsiString& Values, char Last, auto Apply) {
         if (Values.empty()) return;
         if (int(Values.size()) != RowCount) throw EReadError("A row list of another length");

@@ -188,26 +188,57 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
         return;
     }
     // Edges left to right, each at least two twips right of the one before,
-    // so that every cell keeps a column of its own.
+    // so that every cell keeps a column of its own. The columns that edges
+    // inside the grid split are split together, in one pass over the grid:
+    // rows whose boundaries all differ from those above split as many
+    // columns as they have cells. Each edge is kept as its boundary's
+    // index, which boundaries made later in the row, right of it, leave.
     std::vector<int> edges;
     int left = Row.Left;
     int prev = FBounds[std::size_t(EnsureBoundary(left))];
     int lastWidth = DefaultCellWidth;
+    std::vector<int> splits;
+    auto splitNow = [&] {
+        FGrid->SplitColumns(splits);
+        splits.clear();
+    };
     for (int i = 0; i < count; ++i) {
         int e = i < defined ? Row.Cells[std::size_t(i)].RightBoundary : prev + lastWidth;
         e = std::max(e, prev + 2);
         lastWidth = e - prev;
-        prev = FBounds[std::size_t(EnsureBoundary(e))];
-        edges.push_back(prev);
+        int index = BoundaryIndex(e);
+        if (index < 0 && e < FBounds.back()) {
+            // Inside the grid (right of the row's start): the column the
+            // boundary falls in, counted before the splits of this row.
+            index = int(std::lower_bound(FBounds.begin(), FBounds.end(), e) - FBounds.begin());
+            FBounds.insert(FBounds.begin() + index, e);
+            splits.push_back(index - 1 - int(splits.size()));
+        } else if (index < 0) {
+            splitNow();
+            index = EnsureBoundary(e);
+        }
+        prev = FBounds[std::size_t(index)];
+        edges.push_back(index);
     }
+    splitNow();
 
+    // The row comes with a cell where each of its cells starts, one over
+    // the columns left of its start and one in each column right of its
+    // end: no cell is made only to be merged away at once.
     const int R = FGrid->RowCount();
-    FGrid->InsertRows(R, 1);
+    int c0 = BoundaryIndex(left);
+    std::vector<int> starts;
+    if (c0 > 0) starts.push_back(0);
+    starts.push_back(c0);
+    for (int i = 0; i + 1 < count; ++i)
+        starts.push_back(edges[std::size_t(i)]);
+    for (int c = edges.back(); c < FGrid->ColCount(); ++c)
+        starts.push_back(c);
+    FGrid->AppendRow(starts);
     ++FRowsAdded;
     AddRowProperties(Row, R);
     if (Heading) FGrid->Props.HeadingRowCount = FGrid->RowCount();
 
-    int c0 = BoundaryIndex(left);
     if (c0 > 0) {
         FGrid->MergeCells(R, 0, c0, 1);
         ResetCell(R, 0);
@@ -216,7 +247,7 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     for (int i = 0; i < count; ++i) {
         const TRVRTFCellProperties& props = i < defined ? Row.Cells[std::size_t(i)] : noProps;
         TRVRTFCellData* content = i < int(FCollector.size()) ? FCollector[std::size_t(i)].get() : nullptr;
-        int c1 = BoundaryIndex(edges[std::size_t(i)]);
+        int c1 = edges[std::size_t(i)];
         if (c1 - c0 > 1) FGrid->MergeCells(R, c0, c1 - c0, 1);
         if (props.HMerge == 2 && i > 0 && c0 > 0) {
             int mr, mc;

@@ -43,11 +43,12 @@ TRVRTFGridCell* TRVRTFTableGrid::Cell(int Row, int Col) const {
 
 void TRVRTFTableGrid::GetMainCell(int Row, int Col, int& MainRow, int& MainCol) const {
     CheckIndex(Row, Col);
-    const TPosition main = FCovers[std::size_t(Row)][std::size_t(Col)];
-    if (main.Row < 0 || !FRows[std::size_t(main.Row)][std::size_t(main.Col)])
+    const TOffset cover = FCovers[std::size_t(Row)][std::size_t(Col)];
+    const int mr = Row - cover.Up, mc = Col - cover.Left;
+    if (cover.Up < 0 || cover.Left < 0 || mr < 0 || mc < 0 || !FRows[std::size_t(mr)][std::size_t(mc)])
         throw EZoroZudoError(errRVInternal);
-    MainRow = main.Row;
-    MainCol = main.Col;
+    MainRow = mr;
+    MainCol = mc;
 }
 
 TRVRTFGridCell& TRVRTFTableGrid::MainCell(int Row, int Col) const {
@@ -56,100 +57,199 @@ TRVRTFGridCell& TRVRTFTableGrid::MainCell(int Row, int Col) const {
     return *FRows[std::size_t(r)][std::size_t(c)];
 }
 
-void TRVRTFTableGrid::MapCovers() {
-    const int rows = RowCount();
-    FCovers.assign(FRows.size(), std::vector<TPosition>(std::size_t(FColCount)));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < FColCount; ++c)
-            if (const TRVRTFGridCell* cell = FRows[std::size_t(r)][std::size_t(c)].get())
-                for (int rr = r; rr < std::min(r + cell->RowSpan, rows); ++rr)
-                    for (int cc = c; cc < std::min(c + cell->ColSpan, FColCount); ++cc)
-                        FCovers[std::size_t(rr)][std::size_t(cc)] = {r, c};
+void TRVRTFTableGrid::CheckAfterOperation() const {
+    if (!CheckOperations) return;
+    if (const AnsiString faults = CheckRTFTableGridInvariants(*this); !faults.empty())
+        throw EZoroZudoError("RTF table grid invariants broken: " + faults);
+}
+
+void TRVRTFTableGrid::MapRegion(int Top, int Left, int Bottom, int Right) {
+    Bottom = std::min(Bottom, RowCount());
+    Right = std::min(Right, FColCount);
+    if (Top >= Bottom || Left >= Right) return;
+    // The part of a cell's rectangle inside the region.
+    auto paint = [&](int MainRow, int MainCol) {
+        const TRVRTFGridCell& cell = *FRows[std::size_t(MainRow)][std::size_t(MainCol)];
+        const int r1 = std::min(MainRow + cell.RowSpan, Bottom), c1 = std::min(MainCol + cell.ColSpan, Right);
+        for (int r = std::max(MainRow, Top); r < r1; ++r)
+            for (int c = std::max(MainCol, Left); c < c1; ++c)
+                FCovers[std::size_t(r)][std::size_t(c)] = {r - MainRow, c - MainCol};
+    };
+    // A cell that starts above or left of the region and reaches into it
+    // covers the position above its top row or left of its left column,
+    // which the map still knows.
+    if (Top > 0)
+        for (int c = Left; c < Right;) {
+            int mr, mc;
+            GetMainCell(Top - 1, c, mr, mc);
+            const TRVRTFGridCell& cell = *FRows[std::size_t(mr)][std::size_t(mc)];
+            if (mr + cell.RowSpan > Top) paint(mr, mc);
+            c = std::max(c + 1, mc + cell.ColSpan);
+        }
+    if (Left > 0)
+        for (int r = Top; r < Bottom;) {
+            int mr, mc;
+            GetMainCell(r, Left - 1, mr, mc);
+            const TRVRTFGridCell& cell = *FRows[std::size_t(mr)][std::size_t(mc)];
+            if (mc + cell.ColSpan > Left) paint(mr, mc);
+            r = std::max(r + 1, mr + cell.RowSpan);
+        }
+    for (int r = Top; r < Bottom; ++r)
+        for (int c = Left; c < Right; ++c)
+            if (FRows[std::size_t(r)][std::size_t(c)]) paint(r, c);
 }
 
 void TRVRTFTableGrid::InsertRows(int Index, int Count) {
     if (Index < 0 || Index > RowCount() || Count < 0) throw EZoroZudoError(errRVTableIndex);
-    const bool atEnd = Index == RowCount();
-    std::vector<bool> covered(std::size_t(FColCount), false);
-    if (!atEnd) {
-        std::set<TRVRTFGridCell*> grown;
+    // Per column, how far up and left the cell over the new rows starts
+    // (Up -1: the column gets new cells); and the cells that grow.
+    std::vector<TOffset> over(std::size_t(FColCount), TOffset{-1, 0});
+    std::vector<TPosition> grown;
+    if (Index < RowCount())
         for (int c = 0; c < FColCount; ++c) {
             if (FRows[std::size_t(Index)][std::size_t(c)]) continue;
             int mr, mc;
             GetMainCell(Index, c, mr, mc);
             if (mr >= Index) continue;
-            TRVRTFGridCell* main = FRows[std::size_t(mr)][std::size_t(mc)].get();
-            if (grown.insert(main).second) main->RowSpan += Count;
-            covered[std::size_t(c)] = true;
+            // Each cell grows once: at its own column.
+            if (c == mc) {
+                FRows[std::size_t(mr)][std::size_t(mc)]->RowSpan += Count;
+                grown.push_back({mr, mc});
+            }
+            over[std::size_t(c)] = {Index - mr, c - mc};
         }
-    }
     std::vector<std::vector<std::unique_ptr<TRVRTFGridCell>>> rows;
+    std::vector<std::vector<TOffset>> covers;
     rows.resize(std::size_t(Count));
-    for (auto& row : rows) {
+    covers.resize(std::size_t(Count));
+    for (int k = 0; k < Count; ++k) {
+        auto& row = rows[std::size_t(k)];
+        auto& cover = covers[std::size_t(k)];
         row.resize(std::size_t(FColCount));
+        cover.resize(std::size_t(FColCount));
         for (int c = 0; c < FColCount; ++c)
-            if (!covered[std::size_t(c)]) row[std::size_t(c)] = std::make_unique<TRVRTFGridCell>(FHost);
+            if (const TOffset o = over[std::size_t(c)]; o.Up >= 0)
+                cover[std::size_t(c)] = {o.Up + k, o.Left};
+            else
+                row[std::size_t(c)] = std::make_unique<TRVRTFGridCell>(FHost);
     }
     FRows.insert(FRows.begin() + Index, std::make_move_iterator(rows.begin()),
                  std::make_move_iterator(rows.end()));
-    if (!atEnd) {
-        MapCovers();
-        return;
+    FCovers.insert(FCovers.begin() + Index, std::make_move_iterator(covers.begin()),
+                   std::make_move_iterator(covers.end()));
+    // Below the new rows, a grown cell starts Count rows further up.
+    for (const TPosition& main : grown) {
+        const TRVRTFGridCell& cell = *FRows[std::size_t(main.Row)][std::size_t(main.Col)];
+        for (int r = Index + Count; r < main.Row + cell.RowSpan; ++r)
+            for (int c = main.Col; c < main.Col + cell.ColSpan; ++c)
+                FCovers[std::size_t(r)][std::size_t(c)].Up += Count;
     }
-    // Rows added at the end hold only cells of their own.
-    for (int r = Index; r < Index + Count; ++r) {
-        std::vector<TPosition>& covers = FCovers.emplace_back(std::size_t(FColCount));
-        for (int c = 0; c < FColCount; ++c)
-            covers[std::size_t(c)] = {r, c};
+    CheckAfterOperation();
+}
+
+void TRVRTFTableGrid::AppendRow(const std::vector<int>& Starts) {
+    const int n = int(Starts.size());
+    if (n == 0 ? FColCount > 0 : Starts[0] != 0 || Starts[std::size_t(n - 1)] >= FColCount)
+        throw EZoroZudoError(errRVTableIndex);
+    for (int i = 1; i < n; ++i)
+        if (Starts[std::size_t(i)] <= Starts[std::size_t(i - 1)]) throw EZoroZudoError(errRVTableIndex);
+    std::vector<std::unique_ptr<TRVRTFGridCell>> row;
+    std::vector<TOffset> covers;
+    row.resize(std::size_t(FColCount));
+    covers.resize(std::size_t(FColCount));
+    for (int i = 0; i < n; ++i) {
+        const int start = Starts[std::size_t(i)], end = i + 1 < n ? Starts[std::size_t(i + 1)] : FColCount;
+        auto& cell = row[std::size_t(start)] = std::make_unique<TRVRTFGridCell>(FHost);
+        cell->ColSpan = end - start;
+        for (int c = start + 1; c < end; ++c)
+            covers[std::size_t(c)] = {0, c - start};
     }
+    FRows.push_back(std::move(row));
+    FCovers.push_back(std::move(covers));
+    CheckAfterOperation();
 }
 
 void TRVRTFTableGrid::InsertCols(int Index, int Count) {
     if (Index < 0 || Index > FColCount || Count < 0) throw EZoroZudoError(errRVTableIndex);
-    const bool atEnd = Index == FColCount;
-    std::vector<bool> covered(FRows.size(), false);
-    if (!atEnd) {
-        std::set<TRVRTFGridCell*> grown;
+    std::vector<TOffset> over(FRows.size(), TOffset{-1, 0});
+    std::vector<TPosition> grown;
+    if (Index < FColCount)
         for (int r = 0; r < RowCount(); ++r) {
             if (FRows[std::size_t(r)][std::size_t(Index)]) continue;
             int mr, mc;
             GetMainCell(r, Index, mr, mc);
             if (mc >= Index) continue;
-            TRVRTFGridCell* main = FRows[std::size_t(mr)][std::size_t(mc)].get();
-            if (grown.insert(main).second) main->ColSpan += Count;
-            covered[std::size_t(r)] = true;
+            // Each cell grows once: in its own row.
+            if (r == mr) {
+                FRows[std::size_t(mr)][std::size_t(mc)]->ColSpan += Count;
+                grown.push_back({mr, mc});
+            }
+            over[std::size_t(r)] = {r - mr, Index - mc};
         }
-    }
     for (std::size_t r = 0; r < FRows.size(); ++r) {
+        const TOffset o = over[r];
         auto& row = FRows[r];
         std::vector<std::unique_ptr<TRVRTFGridCell>> added;
+        std::vector<TOffset> covers;
         added.resize(std::size_t(Count));
-        if (!covered[r])
-            for (auto& cell : added)
-                cell = std::make_unique<TRVRTFGridCell>(FHost);
+        covers.resize(std::size_t(Count));
+        for (int k = 0; k < Count; ++k)
+            if (o.Up >= 0)
+                covers[std::size_t(k)] = {o.Up, o.Left + k};
+            else
+                added[std::size_t(k)] = std::make_unique<TRVRTFGridCell>(FHost);
         row.insert(row.begin() + Index, std::make_move_iterator(added.begin()),
                    std::make_move_iterator(added.end()));
+        FCovers[r].insert(FCovers[r].begin() + Index, covers.begin(), covers.end());
     }
     FColCount += Count;
-    if (!atEnd) {
-        MapCovers();
-        return;
+    // Right of the new columns, a grown cell starts Count columns further left.
+    for (const TPosition& main : grown) {
+        const TRVRTFGridCell& cell = *FRows[std::size_t(main.Row)][std::size_t(main.Col)];
+        for (int r = main.Row; r < main.Row + cell.RowSpan; ++r)
+            for (int c = Index + Count; c < main.Col + cell.ColSpan; ++c)
+                FCovers[std::size_t(r)][std::size_t(c)].Left += Count;
     }
-    // Columns added at the right edge hold only cells of their own.
-    for (int r = 0; r < RowCount(); ++r)
-        for (int c = Index; c < FColCount; ++c)
-            FCovers[std::size_t(r)].push_back({r, c});
+    CheckAfterOperation();
 }
 
-void TRVRTFTableGrid::SplitColumn(int Col) {
-    if (Col < 0 || Col >= FColCount) throw EZoroZudoError(errRVTableIndex);
-    std::set<TRVRTFGridCell*> grown;
-    for (int r = 0; r < RowCount(); ++r)
-        if (TRVRTFGridCell* main = &MainCell(r, Col); grown.insert(main).second) ++main->ColSpan;
-    for (auto& row : FRows)
-        row.insert(row.begin() + Col + 1, nullptr);
-    ++FColCount;
-    MapCovers();
+void TRVRTFTableGrid::SplitColumns(const std::vector<int>& Cols) {
+    if (Cols.empty()) return;
+    for (std::size_t i = 0; i < Cols.size(); ++i)
+        if (Cols[i] < 0 || Cols[i] >= FColCount || (i > 0 && Cols[i] < Cols[i - 1]))
+            throw EZoroZudoError(errRVTableIndex);
+    const int cols = FColCount, added = int(Cols.size());
+    // How many columns come right of each column, and where each column
+    // goes (at cols: the new right edge).
+    std::vector<int> after(std::size_t(cols), 0), to(std::size_t(cols) + 1);
+    for (int c : Cols)
+        ++after[std::size_t(c)];
+    for (int c = 0, shift = 0; c <= cols; ++c) {
+        to[std::size_t(c)] = c + shift;
+        if (c < cols) shift += after[std::size_t(c)];
+    }
+    // Each row is moved right to left in place; the new positions are
+    // covered by the cell over the column left of them.
+    for (int r = 0; r < RowCount(); ++r) {
+        auto& row = FRows[std::size_t(r)];
+        auto& covers = FCovers[std::size_t(r)];
+        row.resize(std::size_t(cols + added));
+        covers.resize(std::size_t(cols + added));
+        for (int c = cols - 1; c >= 0; --c) {
+            const TOffset cover = covers[std::size_t(c)];
+            const int dest = to[std::size_t(c)], main = to[std::size_t(c - cover.Left)];
+            if (TRVRTFGridCell* cell = row[std::size_t(c)].get())
+                cell->ColSpan = to[std::size_t(c + cell->ColSpan)] - dest;
+            for (int j = after[std::size_t(c)]; j > 0; --j) {
+                row[std::size_t(dest + j)].reset();
+                covers[std::size_t(dest + j)] = {cover.Up, dest + j - main};
+            }
+            if (dest != c) row[std::size_t(dest)] = std::move(row[std::size_t(c)]);
+            covers[std::size_t(dest)] = {cover.Up, dest - main};
+        }
+    }
+    FColCount += added;
+    CheckAfterOperation();
 }
 
 void TRVRTFTableGrid::DeleteCols(int Index, int Count) {
@@ -186,8 +286,12 @@ void TRVRTFTableGrid::DeleteCols(int Index, int Count) {
         }
     for (auto& row : FRows)
         row.erase(row.begin() + Index, row.begin() + end);
+    for (auto& covers : FCovers)
+        covers.erase(covers.begin() + Index, covers.begin() + end);
     FColCount -= Count;
-    MapCovers();
+    // Left of the removed columns nothing moved.
+    MapRegion(0, Index, RowCount(), FColCount);
+    CheckAfterOperation();
 }
 
 void TRVRTFTableGrid::DeleteEmptyRows() {
@@ -203,18 +307,28 @@ void TRVRTFTableGrid::DeleteEmptyRows() {
     if (before[std::size_t(rows)] == 0) return;
     // Every cell over an empty row loses it; no cell starts on one.
     std::vector<std::vector<std::unique_ptr<TRVRTFGridCell>>> kept;
+    std::vector<std::vector<TOffset>> keptCovers;
     kept.reserve(std::size_t(rows - before[std::size_t(rows)]));
+    keptCovers.reserve(kept.capacity());
+    int firstEmpty = -1;
     for (int r = 0; r < rows; ++r) {
-        if (before[std::size_t(r) + 1] > before[std::size_t(r)]) continue;
+        if (before[std::size_t(r) + 1] > before[std::size_t(r)]) {
+            if (firstEmpty < 0) firstEmpty = r;
+            continue;
+        }
         for (auto& cell : FRows[std::size_t(r)])
             if (cell) {
                 const int last = std::min(r + cell->RowSpan, rows);
                 cell->RowSpan -= before[std::size_t(last)] - before[std::size_t(r)];
             }
         kept.push_back(std::move(FRows[std::size_t(r)]));
+        keptCovers.push_back(std::move(FCovers[std::size_t(r)]));
     }
     FRows = std::move(kept);
-    MapCovers();
+    FCovers = std::move(keptCovers);
+    // Above the first removed row nothing moved.
+    MapRegion(firstEmpty, 0, RowCount(), FColCount);
+    CheckAfterOperation();
 }
 
 template <class TVisit>
@@ -298,11 +412,12 @@ bool TRVRTFTableGrid::MergeCells(int Row, int Col, int ColCount, int RowCount) {
             }
             slot.reset();
         }
-        FCovers[std::size_t(r)][std::size_t(c)] = {Row, Col};
+        FCovers[std::size_t(r)][std::size_t(c)] = {r - Row, c - Col};
         return true;
     });
     main->RowSpan = RowCount;
     main->ColSpan = ColCount;
+    CheckAfterOperation();
     return true;
 }
 
@@ -310,7 +425,10 @@ bool TRVRTFTableGrid::MergeCells(int Row, int Col, int ColCount, int RowCount) {
 
 AnsiString CheckRTFTableGridInvariants(const TRVRTFTableGrid& Grid) {
     int rows = Grid.RowCount(), cols = Grid.ColCount();
+    auto at = [cols](int R, int C) { return std::size_t(R) * std::size_t(cols) + std::size_t(C); };
     std::vector<int> cover(std::size_t(rows) * std::size_t(cols), 0);
+    // Of each position, the cell whose spans cover it.
+    std::vector<std::pair<int, int>> owner(cover.size());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const TRVRTFGridCell* cell = Grid.Cell(r, c);
@@ -321,13 +439,29 @@ AnsiString CheckRTFTableGridInvariants(const TRVRTFTableGrid& Grid) {
             if (r + cell->RowSpan > rows || c + cell->ColSpan > cols)
                 return Format("cell (%d, %d) reaches out of the grid", {r, c});
             for (int rr = r; rr < r + cell->RowSpan; ++rr)
-                for (int cc = c; cc < c + cell->ColSpan; ++cc)
-                    ++cover[std::size_t(rr) * std::size_t(cols) + std::size_t(cc)];
+                for (int cc = c; cc < c + cell->ColSpan; ++cc) {
+                    ++cover[at(rr, cc)];
+                    owner[at(rr, cc)] = {r, c};
+                }
         }
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            int n = cover[std::size_t(r) * std::size_t(cols) + std::size_t(c)];
+            int n = cover[at(r, c)];
             if (n != 1) return Format("position (%d, %d) is covered by %d cells", {r, c, n});
+        }
+    // The map of covering cells agrees with the spans.
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            int mr = -1, mc = -1;
+            try {
+                Grid.GetMainCell(r, c, mr, mc);
+            } catch (const EZoroZudoError&) {
+                return Format("the map finds no cell over (%d, %d)", {r, c});
+            }
+            const auto [sr, sc] = owner[at(r, c)];
+            if (mr != sr || mc != sc)
+                return Format("the map puts the cell over (%d, %d) at (%d, %d), not (%d, %d)",
+                              {r, c, mr, mc, sr, sc});
         }
     return AnsiString();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/FaultList.h"
 #include "richtext/engine/document/CRVData.h"
 #include "richtext/import/rtf/RVRTFTypes.h"
 
@@ -99,6 +100,9 @@ public:
     explicit TRVRTFTableGrid(TCustomRVData* AHost) : FHost(AHost) {}
 
     TRVRTFTableProperties Props;
+    // Each operation ends by checking the grid (EZoroZudoError naming what
+    // is broken): on in checking builds, and where a test asks.
+    bool CheckOperations = CheckingBuild;
 
     int RowCount() const { return int(FRows.size()); }
     int ColCount() const { return FColCount; }
@@ -106,17 +110,23 @@ public:
     TRVRTFGridCell* Cell(int Row, int Col) const;
     // The position of the cell that covers (Row, Col), kept for every
     // position, so that merging down a column of a tall table costs no
-    // walk over the rows above.
+    // walk over the rows above. Each operation maps again only the
+    // positions it moved or covered anew.
     void GetMainCell(int Row, int Col, int& MainRow, int& MainCol) const;
     TRVRTFGridCell& MainCell(int Row, int Col) const;
 
     // Count rows (columns) of new cells before Index; a merged cell across
     // Index grows over them.
     void InsertRows(int Index, int Count);
+    // A row at the end whose new cells start at the columns listed
+    // (ascending, from 0), each reaching to the next.
+    void AppendRow(const std::vector<int>& Starts);
     void InsertCols(int Index, int Count);
-    // A new column after Col: every cell over Col grows over it, so the
-    // rows look as before.
-    void SplitColumn(int Col);
+    // A new column after each column listed (ascending; one listed n times
+    // gets n): every cell over it grows over them, so the rows look as
+    // before. One pass over the grid for them all.
+    void SplitColumns(const std::vector<int>& Cols);
+    void SplitColumn(int Col) { SplitColumns({Col}); }
     // Removes columns; a merged cell that reaches into them shrinks, and
     // the content of removed cells goes to the cell left of them.
     void DeleteCols(int Index, int Count);
@@ -140,17 +150,26 @@ private:
     // by row; stops at the first false.
     template <class TVisit>
     bool ForEachGained(int Row, int Col, int RowCount, int ColCount, TVisit Visit) const;
-    // Finds the covering cell of every position anew.
-    void MapCovers();
+    // How far up and left of a position the cell covering it starts.
+    struct TOffset {
+        int Up = 0, Left = 0;
+    };
+    // Finds the covering cell of the positions of the rectangle anew; the
+    // map outside it must be right.
+    void MapRegion(int Top, int Left, int Bottom, int Right);
+    void CheckAfterOperation() const;
     TCustomRVData* FHost;
     std::vector<std::vector<std::unique_ptr<TRVRTFGridCell>>> FRows;
-    // For each position, where the cell that covers it sits.
-    std::vector<std::vector<TPosition>> FCovers;
+    // For each position, where the cell that covers it sits, relative to
+    // the position: inserting rows or columns moves no offset but those of
+    // the cells that grow over them.
+    std::vector<std::vector<TOffset>> FCovers;
     int FColCount = 0;
 };
 
 // Describes the first broken invariants of a grid (spans that overlap,
-// leave the grid, or leave a position uncovered), or returns empty.
+// leave the grid, or leave a position uncovered; a map of covering cells
+// that disagrees with the spans), or returns empty.
 AnsiString CheckRTFTableGridInvariants(const TRVRTFTableGrid& Grid);
 
 // Moves the items of Source to the end of Dest (both cell documents of one

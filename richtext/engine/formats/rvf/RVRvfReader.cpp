@@ -99,7 +99,7 @@ void TRVFReader::AddWarning(TRVFWarnings Warning) {
     Root().FWarnings |= Warning;
 }
 
-bool TRVFReader::TakeUnpaidMemory(int64_t Bytes) {
+bool TRVFReader::TakeUnpaidCost(int64_t Bytes) {
     TRVFReader& root = Root();
     const int64_t allowance = std::max<int64_t>(RVFUnpaidAllowance, 4 * int64_t(root.FBytes.size()));
     if (Bytes < 0 || Bytes > allowance - root.FUnpaidTaken) return false;

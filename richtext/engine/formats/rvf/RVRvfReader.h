@@ -19,12 +19,14 @@ class TRVListInfos;
 class TCustomRVInfos;
 class TRVDocParameters;
 
-// What a reading may spend, in all, on memory that no bytes of its records
-// pay for (the positions a merged table cell covers): this, enough for the
-// largest item the program makes, or four times the bytes read when that
-// is more. Shared by all the records of a document, it bounds what a small
-// file can ask however many records it repeats.
-inline constexpr int64_t RVFUnpaidAllowance = int64_t(192) << 20;
+// What a reading may spend, in all, on what no bytes of its records pay
+// for: the memory, the layout and the saved output of the positions and
+// rows that merged table cells cover. This, enough for the largest grid
+// the program makes however its cells are merged, or four times the bytes
+// read when that is more. Shared by all the records of a document, it
+// bounds what a small file can ask however many records it repeats, and
+// what showing and saving what it admitted cost.
+inline constexpr int64_t RVFUnpaidAllowance = int64_t(320) << 20;
 
 // The reader's entry point: reads Bytes into Data, the first item going to
 // Index (cut to the item count; on return the index of the first item
@@ -58,10 +60,12 @@ public:
     TCustomRVData& Data() const { return FData; }
     TRVFOptions Options() const { return FOptions; }
     void AddWarning(TRVFWarnings Warning);
-    // Takes Bytes of memory that a record asks beyond what its bytes pay
-    // for out of the reading's one allowance (RVFUnpaidAllowance): false,
-    // and nothing taken, when they would overdraw it.
-    bool TakeUnpaidMemory(int64_t Bytes);
+    // Takes Bytes that a record asks beyond what its bytes pay for out of
+    // the reading's one allowance (RVFUnpaidAllowance): false, and nothing
+    // taken, when they would overdraw it.
+    bool TakeUnpaidCost(int64_t Bytes);
+    // What the records of the whole reading took of the allowance so far.
+    int64_t UnpaidTaken() const { return Root().FUnpaidTaken; }
     // Reads a complete RVF stream into Doc, an item's own empty document,
     // one level deeper; false when it is damaged or too deep. With Layout
     // and rvfoLoadLayout, a layout block of the stream goes there.

@@ -807,27 +807,43 @@ TEST(RVTableRvf, ATableRecordCostsASmallMultipleOfItsBytes) {
         }
 }
 
-// The positions a merged cell covers come with no bytes: every record of a
-// reading takes them from one allowance, which holds the largest grid a
-// table may have merged into one cell, but not a short file's merged
-// records repeated until they ask gigabytes, nor two of the largest grids.
-// A reading that overdraws it is refused having held less than it.
+// The stream of a table of Rows x Cols whose every column is one empty cell
+// merged from the first row to the last.
+std::string MergedColumnsStream(int64_t Rows, int64_t Cols) {
+    std::string stream =
+        "TPF0" + Short("TRVTableSW") + Bytes({0}) + Short("C") + Int32(Rows) + Int32(Cols) + Bytes({1});
+    for (int64_t c = 0; c < Cols; ++c)
+        stream += Int32(1) + Int32(Rows) + Short("TD") + Bytes({0, 0, 0});
+    return stream + Bytes({0, 0, 0});
+}
+
+// What merged cells cover comes with no bytes: every record of a reading
+// takes it from one allowance, which holds the largest grid however its
+// cells are merged, but not a short file's merged records repeated until
+// they ask gigabytes, nor a short record of a cell merged down a million
+// rows, each of which would be a row to show and to save. A reading that
+// overdraws it is refused having held less than it.
 TEST(RVTableRvf, MergedRecordsShareOneAllowanceOfTheReading) {
     struct TCase {
         const char* Name;
         int Count;
         int64_t Rows, Cols;
+        bool Columns;
         bool Reads;
     } cases[] = {
-        {"a thousand records of 205 x 205 (65 KB)", 1000, 205, 205, false},
-        {"five records of 205 x 205", 5, 205, 205, true},
-        {"a record of 1000 x 1000", 1, 1000, 1000, true},
-        {"two records of 1000 x 1000", 2, 1000, 1000, false},
-        {"a record of a million rows", 1, 1000000, 1, true},
+        {"a thousand records of 205 x 205 (65 KB)", 1000, 205, 205, false, false},
+        {"five records of 205 x 205", 5, 205, 205, false, true},
+        {"a record of 1000 x 1000", 1, 1000, 1000, false, true},
+        {"two records of 1000 x 1000", 2, 1000, 1000, false, true},
+        {"twenty records of 1000 x 1000", 20, 1000, 1000, false, false},
+        {"a record of 1000 x 1000 merged down every column", 1, 1000, 1000, true, true},
+        {"a record of a cell merged down a million rows (75 bytes)", 1, 1000000, 1, false, false},
+        {"a record of a cell merged down 100,000 rows", 1, 100000, 1, false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string doc = TableRecords(c.Count, MergedWholeStream(c.Rows, c.Cols));
+        const std::string doc = TableRecords(c.Count, c.Columns ? MergedColumnsStream(c.Rows, c.Cols)
+                                                                : MergedWholeStream(c.Rows, c.Cols));
         TRvfTableFixture f;
         {
             TPeakHeld peak;
@@ -844,7 +860,7 @@ TEST(RVTableRvf, MergedRecordsShareOneAllowanceOfTheReading) {
             ASSERT_EQ(table.RowCount(), c.Rows);
             ASSERT_EQ(table.ColCount(), c.Cols);
             EXPECT_EQ(table.GetCell(0, 0)->RowSpan, c.Rows);
-            EXPECT_EQ(table.GetCell(0, 0)->ColSpan, c.Cols);
+            EXPECT_EQ(table.GetCell(0, 0)->ColSpan, c.Columns ? 1 : c.Cols);
         }
         ExpectSoundTables(f.Host);
     }
@@ -873,5 +889,87 @@ TEST(RVTableRvf, ATableMergedWholeByTheEditorReadsBack) {
         EXPECT_EQ(CellText(*read.GetCell(0, 0)), "first|last");
         ExpectSoundTables(copy.Host);
         EXPECT_EQ(Save(copy.Host, binary), bytes);
+    }
+}
+
+// What a reading admits bounds what showing and saving it cost: for tables
+// the editor merges, in the plain look and with every border drawn and
+// coloured, the memory the document holds once read and laid out, and the
+// RTF it saves, stay within what the reading took of its allowance (and
+// what little the few cells' own records pay for).
+TEST(RVTableRvf, WhatAReadingAdmitsBoundsWhatShowingAndSavingItCost) {
+    struct TCase {
+        const char* Name;
+        int Rows, Cols;
+        bool Heavy;
+        std::function<void(TRVTableItemInfo&)> Merge;
+    };
+    auto whole = [](TRVTableItemInfo& T) { ASSERT_TRUE(T.MergeCells(0, 0, T.ColCount(), T.RowCount())); };
+    auto columns = [](TRVTableItemInfo& T) {
+        for (int c = 0; c < T.ColCount(); ++c)
+            ASSERT_TRUE(T.MergeCells(0, c, 1, T.RowCount()));
+    };
+    auto rows = [](TRVTableItemInfo& T) {
+        for (int r = 0; r < T.RowCount(); ++r)
+            ASSERT_TRUE(T.MergeCells(r, 0, T.ColCount(), 1));
+    };
+    const TCase cases[] = {
+        {"a cell merged down 20,000 rows", 20000, 1, false, whole},
+        {"the same, every border drawn and coloured", 20000, 1, true, whole},
+        {"200 x 200 merged whole", 200, 200, true, whole},
+        {"200 x 200, every column merged down", 200, 200, false, columns},
+        {"the same, every border drawn and coloured", 200, 200, true, columns},
+        {"200 x 200, every row merged across", 200, 200, true, rows},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRvfTableFixture source;
+        TRVTableItemInfo& t = source.AddTable(c.Rows, c.Cols);
+        if (c.Heavy) {
+            t.BorderWidth = t.CellBorderWidth = 100000;
+            t.BorderStyle = rvtbRaisedColor;
+            t.CellBorderStyle = rvtbLoweredColor;
+            t.BorderColor = TColor(0x123456);
+            t.BorderLightColor = TColor(0x654321);
+            t.CellBorderColor = TColor(0x111111);
+            t.CellBorderLightColor = TColor(0x222222);
+            t.CellHPadding = t.CellVPadding = t.CellHSpacing = t.CellVSpacing = 100000;
+            t.BestWidth = -50;
+            t.HeadingRowCount = c.Rows;
+            t.PrintOptions = 0;
+            for (int col = 0; col < c.Cols; ++col) {
+                TRVTableCellData& cell = *t.GetCell(0, col);
+                cell.Color = TColor(0x010203 + col);
+                cell.BorderColor = TColor(0x030201 + col);
+                cell.BorderLightColor = TColor(0x050403 + col);
+                cell.VAlign = rvcMiddle;
+                cell.BestWidth = cell.BestHeight = 100000;
+            }
+        }
+        c.Merge(t);
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::string bytes = Save(source.Host, true);
+        TRvfTableFixture copy;
+        int64_t taken = 0, held = 0;
+        {
+            TPeakHeld peak;
+            std::unique_ptr<TRVFReader> reader = RVReadRvfHeld(bytes, copy.Host, 0, true);
+            ASSERT_TRUE(reader);
+            taken = reader->UnpaidTaken();
+            int index = 0;
+            TColor color = clNone;
+            reader->Commit(index, nullptr, color);
+            reader.reset();
+            copy.Host.Format();
+            held = peak.Bytes();
+        }
+        TRVMemoryStream rtf;
+        ASSERT_TRUE(copy.Host.SaveRtf(rtf, "", false, 0, clWindow, nullptr, true));
+        // The cells' records pay for their documents and for what the few
+        // cells write of their own.
+        const int64_t paid = 64 * int64_t(bytes.size()) + (int64_t(1) << 20);
+        EXPECT_GT(copy.Host.AreaHeight, 0);
+        EXPECT_LT(held, taken + paid) << bytes.size() << " bytes, " << taken << " taken";
+        EXPECT_LT(rtf.Size(), taken + paid) << bytes.size() << " bytes, " << taken << " taken";
     }
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "RVRTFTestSupport.h"
+#include "richtext/import/rtf/RVRTFTableAssembler.h"
 
 namespace {
 
@@ -110,15 +111,20 @@ TEST(RVRTFTableGridTest, MergingMovesContentAndRefusesCrossedCells) {
 TEST(RVRTFTableGridTest, DeletingColumnsKeepsTheirContent) {
     TRVRTFDocument host;
     TRVRTFTableGrid grid(&host);
-    grid.InsertCols(0, 3);
-    grid.InsertRows(0, 2);
+    grid.InsertCols(0, 4);
+    grid.InsertRows(0, 3);
     grid.Cell(0, 2)->Data->AddTextItem("z", 0, 0);
     grid.Cell(0, 0)->Data->AddTextItem("a", 0, 0);
     ASSERT_TRUE(grid.MergeCells(1, 1, 2, 1));
+    ASSERT_TRUE(grid.MergeCells(2, 0, 4, 1));
     grid.DeleteCols(2, 1);
-    EXPECT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.ColCount(), 3);
     EXPECT_EQ(Summary(*grid.Cell(0, 1)->Data), "z") << "moved to the cell left of it";
     EXPECT_EQ(grid.Cell(1, 1)->ColSpan, 1);
+    EXPECT_EQ(grid.Cell(2, 0)->ColSpan, 3) << "a cell across the column shrinks";
+    int mr = -1, mc = -1;
+    grid.GetMainCell(2, 2, mr, mc);
+    EXPECT_EQ(mc, 0);
     EXPECT_EQ(CheckRTFTableGridInvariants(grid), "");
 }
 
@@ -160,6 +166,77 @@ TEST(RVRTFTableGridTest, EmptyRowsGoAndCellsOverThemShrink) {
         grid.GetMainCell(grid.RowCount() - 1, 0, mr, mc);
         EXPECT_EQ(mr, c.MainRow);
         EXPECT_EQ(mc, c.MainCol);
+    }
+}
+
+// Rows whose cell boundaries differ from those above split columns at
+// every row; the map of covering cells follows the spans through every
+// operation the reader makes of them (each checks the grid), whether the
+// rows move right or left, start outside the grid, merge cells across or
+// down, or describe more cells than a row may hold. No cell's text is lost.
+TEST(RVRTFTableGridTest, TheMapFollowsEveryOperationOnStaggeredRows) {
+    struct TCase {
+        const char* Name;
+        // Each row's cells are Width twips wide, every second row's a third
+        // of it with Narrow.
+        int Rows, Cells, Width, Shift;
+        bool Narrow;
+        // Every third cell merged into the one before it; every second
+        // cell merged with the cell above.
+        bool Across, Down;
+    };
+    const TCase cases[] = {
+        {"each row 3 twips right", 8, 12, 100, 3, false, false, false},
+        {"each row 40 twips left", 8, 12, 100, -40, false, false, false},
+        {"each row right of the grid before it", 5, 3, 100, 450, false, false, false},
+        {"several boundaries inside one column", 6, 12, 90, 5, true, false, false},
+        {"cells merged across", 8, 12, 100, 3, false, true, false},
+        {"cells merged down", 8, 12, 100, 7, false, false, true},
+        {"cells merged across and down", 6, 9, 60, -11, true, true, true},
+        {"more cells than a row holds", 3, RVRTFMaxCellsPerRow + 4, 30, 3, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFDocument host;
+        TRVRTFTableAssembler table(&host, 96.0 / 1440, nullptr);
+        table.Grid().CheckOperations = true;
+        std::vector<std::string> texts;
+        for (int r = 0; r < c.Rows; ++r) {
+            TRVRTFRowProperties row;
+            row.Left = 1000 + r * c.Shift;
+            for (int i = 0; i < c.Cells; ++i) {
+                TRVRTFCellProperties& cell = row.Cells.emplace_back();
+                cell.RightBoundary = row.Left + (c.Narrow && r % 2 ? c.Width / 3 : c.Width) * (i + 1);
+                if (c.Across && i % 3 > 0) cell.HMerge = i % 3 == 1 ? 1 : 2;
+                if (c.Down && i % 2 == 0) cell.VMerge = r == 0 ? 1 : 2;
+                const std::string text = "r" + std::to_string(r) + "c" + std::to_string(i);
+                table.CurrentCell().AddTextItem(text.c_str(), 0, 0);
+                texts.push_back(text);
+                if (i + 1 < c.Cells) table.NextCell();
+            }
+            try {
+                table.AddRow(row, false);
+            } catch (const Exception& e) {
+                FAIL() << "row " << r << ": " << e.Message;
+            }
+        }
+        std::unique_ptr<TRVRTFTableGrid> grid;
+        try {
+            grid = table.Finish(false, false);
+        } catch (const Exception& e) {
+            FAIL() << "the table's end: " << e.Message;
+        }
+        EXPECT_EQ(CheckRTFTableGridInvariants(*grid), "");
+        std::string read;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            for (int col = 0; col < grid->ColCount(); ++col)
+                if (const TRVRTFGridCell* cell = grid->Cell(r, col)) read += "|" + Summary(*cell->Data);
+        std::size_t at = 0;
+        for (const std::string& text : texts) {
+            at = read.find(text, at);
+            EXPECT_NE(at, std::string::npos) << text;
+            if (at == std::string::npos) break;
+        }
     }
 }
 
