@@ -41,6 +41,12 @@ AnsiString RefusedCharactersText() {
     return "Этот символ не может быть сохранен в базе данных и не принят."_cp;
 }
 
+void TellCopyNotMade(TObject*) {
+    MessageBox("Выделенный фрагмент не скопирован: его не удалось записать целиком. "
+               "В буфере обмена осталось то, что было в нём раньше."_cp,
+               "Ошибка"_cp, MB_OK | MB_ICONERROR);
+}
+
 void KeepToCodePage(TCustomEdit* Edit) {
     Edit->OnRefusedCharacters = [](TObject*) {
         MessageBox(RefusedCharactersText(), "Ошибка ввода данных"_cp, MB_OK | MB_ICONWARNING);

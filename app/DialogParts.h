@@ -41,3 +41,7 @@ TDialogButtons NewDialogButtons(TForm* Form, int Margin, TNotifyEvent OnOK, TNot
 void KeepToCodePage(TCustomEdit* Edit);
 // What the refusal says.
 AnsiString RefusedCharactersText();
+
+// Tells that a copy of a document's selection could not be written whole
+// and was not made: the clipboard keeps what it held.
+void TellCopyNotMade(TObject* Sender);

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/DialogParts.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/Module.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
@@ -111,11 +111,7 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     // Enter and Escape are the button's, also while the text has the focus.
     Instr_RichEdit->EditorOptions |= rvoDoNotWantReturns;
     // A copy cut short would be pasted elsewhere as if it were whole.
-    Instr_RichEdit->OnCopyFailed = [](TObject*) {
-        MessageBox("Выделенный фрагмент не скопирован: его не удалось записать целиком. "
-                   "В буфере обмена осталось то, что было в нём раньше."_cp,
-                   "Ошибка"_cp, MB_OK | MB_ICONERROR);
-    };
+    Instr_RichEdit->OnCopyFailed = TellCopyNotMade;
 
     // The button keeps its place in the middle as the window's width changes.
     BeginTesting_But = new TButton(this);

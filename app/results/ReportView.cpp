@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/DialogParts.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
@@ -96,6 +97,8 @@ public:
         Settings().RTFOptions = RVDefaultRTFOptions | rvrtfSaveBitmapDefault | rvrtfPNGInsteadOfBitmap;
         Settings().RVFOptions = rvfoSavePicturesBody | rvfoSaveControlsBody | rvfoSaveBinary;
         SetTabStop(true);
+        // A copy cut short would be pasted elsewhere as if it were whole.
+        OnCopyFailed = TellCopyNotMade;
         FImporter->Document = RVData();
         // The importer has no control: the view's own picture handler is
         // asked where a control's would be, after the importer's.

@@ -10,10 +10,13 @@
 #include "ResultsFixture.h"
 #include "app/results/ReportView.h"
 #include "core/CalcGroup_Unit.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ControlImage.h"
+#include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/print/control/RVPrint.h"
 #include "support/KeyDriving.h"
 
@@ -150,6 +153,27 @@ TEST_F(ReportViewTest, EveryConstructOfTheTemplatesComesThroughAndPrints) {
             EXPECT_NE(printed.find(Utf8ToAnsi(heading)), std::string::npos) << heading;
         EXPECT_NE(printed.find(Utf8ToAnsi(c.Cell)), std::string::npos) << "the tables print: " << c.Cell;
     }
+}
+
+// A copy of the report whose RTF cannot be written whole is told, and the
+// clipboard keeps what it held: no part of the report is pasted elsewhere
+// as if it were all of it.
+TEST_F(ReportViewTest, ACopyThatCannotBeWrittenWholeIsTold) {
+    View->ShowHtml(TestReport(Testee()));
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    Clipboard()->SetAsText("earlier");
+    Editor().OnSaveRTFExtra = [](TObject*, TRVRTFSaveArea, TObject*, int, int, bool, AnsiString&) {
+        throw EWriteError("the disk is full");
+    };
+    Press(&Editor(), Qt::Key_A, Qt::ControlModifier);
+    Press(&Editor(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(Boxes.Log.size(), 1u);
+    EXPECT_EQ(Boxes.Log[0].Text, "Выделенный фрагмент не скопирован: его не удалось записать целиком. "
+                                 "В буфере обмена осталось то, что было в нём раньше."_cp);
+    EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
+    EXPECT_FALSE(Clipboard()->HasFormat(ClipboardFormatRTF));
+    EXPECT_EQ(Clipboard()->AsText(), "earlier");
 }
 
 // Another word processor lays the saved report out on the printed page:
