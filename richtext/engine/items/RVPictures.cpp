@@ -202,6 +202,13 @@ void TRVGraphicItemInfo::Inserted(TCustomRVData* RVData, int ItemNo) {
     TRVRectItemInfo::Inserted(RVData, ItemNo);
 }
 
+void TRVGraphicItemInfo::MovingFromUndoList(int ItemNo, TCustomRVData* RVData) {
+    // At the top level Inserted has placed it already.
+    if (!FStore)
+        if (const TRVItemHost* host = ItemHostOf(RVData)) TakePlaces(host->PictureStore());
+    TRVRectItemInfo::MovingFromUndoList(ItemNo, RVData);
+}
+
 void TRVGraphicItemInfo::TakePlaces(const TPictureStore& Store) {
     FStore = std::make_unique<TPictureStore>(Store);
     FPlaced = Image.get();

@@ -57,6 +57,9 @@ public:
     // one the store has no room for is drawn as the frame of a picture that
     // cannot be shown.
     void Inserted(TCustomRVData* RVData, int ItemNo) override;
+    // Back from the undo list it takes its place again: in a table or a
+    // note it is not inserted again.
+    void MovingFromUndoList(int ItemNo, TCustomRVData* RVData) override;
     // Whether the store had no room for the picture.
     bool Unshown() const { return FRefusal != nullptr; }
     // Makes, keeps or frees the animator for RVData (defined with the
