@@ -262,8 +262,8 @@ struct TWindowFigures {
     // and by every paint after it.
     uint64_t Decoded = 0, Banded = 0, DecodedAfter = 0, BandedAfter = 0;
     int Pages = 0, BlackPages = 0, Unshown = 0;
-    // The paints after the first: every page twice, the scrolls, the resizes.
-    int PaintsAfter = 0;
+    // Decoded and banded by the scrolls and by the resizes, all together.
+    uint64_t DecodedScrolls = 0, BandedScrolls = 0, DecodedResizes = 0, BandedResizes = 0;
 };
 
 // The box's pages painted one after the other into Shot.
@@ -325,6 +325,8 @@ TWindowFigures ShowInstruction(const TProgramFolder& Folder, const std::string& 
         f.PagesAgainMs = NowMs() - start;
         // Scrolled down a step and back, its first screen stays in view.
         std::vector<double> scrolls, resizes;
+        auto decoded = [] { return PngWork().PicturesDecoded + MetafileWork().BitmapsDecoded; };
+        uint64_t decodedBefore = decoded(), bandedBefore = MetafileWork().ClipBands;
         for (int i = 1; i <= Scrolls; ++i) {
             start = NowMs();
             box.ScrollTo(std::min(i % 2, box.VScrollMaximum()));
@@ -332,6 +334,9 @@ TWindowFigures ShowInstruction(const TProgramFolder& Folder, const std::string& 
             scrolls.push_back(NowMs() - start);
         }
         box.ScrollTo(0);
+        f.DecodedScrolls = decoded() - decodedBefore;
+        f.BandedScrolls = MetafileWork().ClipBands - bandedBefore;
+        decodedBefore = decoded(), bandedBefore = MetafileWork().ClipBands;
         const int width = form.ClientWidth();
         for (int i = 1; i <= Resizes; ++i) {
             start = NowMs();
@@ -339,9 +344,10 @@ TWindowFigures ShowInstruction(const TProgramFolder& Folder, const std::string& 
             box.PaintTo(shot.Canvas(), 0, 0);
             resizes.push_back(NowMs() - start);
         }
+        f.DecodedResizes = decoded() - decodedBefore;
+        f.BandedResizes = MetafileWork().ClipBands - bandedBefore;
         f.ScrollMs = Median(scrolls);
         f.ResizeMs = Median(resizes);
-        f.PaintsAfter = 2 * f.Pages + Scrolls + Resizes;
         f.DecodedAfter = PngWork().PicturesDecoded - pngPainted.PicturesDecoded +
                          MetafileWork().BitmapsDecoded - painted.BitmapsDecoded;
         f.BandedAfter = MetafileWork().ClipBands - painted.ClipBands;
@@ -599,6 +605,7 @@ bool RunFullBudget(const TProgramFolder& Folder) {
         {"16 clips of 24,576 edges", CostlyClipsEmf(16, 12288)},
         {"4,000 clips of 100 edges", std::move(manyClips)},
     };
+    constexpr int Scrolls = 5, Resizes = 3;
     bool framed = true;
     for (const auto& c : cases) {
         // The four pictures on a line, the metafile at 480 x 240 pixels
@@ -610,17 +617,19 @@ bool RunFullBudget(const TProgramFolder& Folder) {
             rtf += "A line of text under the picture.\\par ";
         rtf += "}";
         std::printf("%s after a full budget: a metafile of %zu bytes\n", c.What, c.Emf.size());
-        const TWindowFigures shown = ShowInstruction(Folder, rtf, 5, 3);
+        const TWindowFigures shown = ShowInstruction(Folder, rtf, Scrolls, Resizes);
         const std::string what = std::string(c.What) + " after a full budget";
         Row(what + ": shown", shown.MadeMs + shown.FirstPaintMs, 0);
         Row(what + ": each scroll", shown.ScrollMs, 0);
         Row(what + ": each resize", shown.ResizeMs, 0);
         Count(what + ": decoded by the first paint", double(shown.Decoded));
         Count(what + ": bands by the first paint", double(shown.Banded));
-        Row(what + ": decoded a paint after the first", double(shown.DecodedAfter) / shown.PaintsAfter, 0,
-            "decodes");
-        Row(what + ": bands a paint after the first", double(shown.BandedAfter) / shown.PaintsAfter, 0,
-            "bands");
+        Count(what + ": decoded a scroll", double(shown.DecodedScrolls) / Scrolls);
+        Count(what + ": bands a scroll", double(shown.BandedScrolls) / Scrolls);
+        Count(what + ": decoded a resize", double(shown.DecodedResizes) / Resizes);
+        Count(what + ": bands a resize", double(shown.BandedResizes) / Resizes);
+        Count(what + ": decoded and banded by every paint after the first",
+              double(shown.DecodedAfter + shown.BandedAfter));
         Count(what + ": pictures framed for the budget", shown.Unshown);
         // The four fill the budget: what comes after them is framed.
         framed &= shown.Unshown > 0;
