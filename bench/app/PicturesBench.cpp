@@ -9,6 +9,11 @@
 //   equal bitmaps of 4097 x 4096 pixels, four of 5792 x 5792, 4,000 clips of
 //   100 edges each a little different) played alone, first and later, and
 //   shown in the window, scrolled and resized;
+// - a document whose pictures fill its budget (four distinct PNGs of
+//   4096 x 4096 pixels with their opacity) and a metafile after them (16
+//   distinct bitmaps of 4096 x 4096, 16 clips of 24,576 edges, 4,000 clips
+//   of 100 edges) shown in the window, scrolled and resized: what a paint
+//   after the first decodes and bands, and the pictures framed;
 // - an enhanced metafile clipped to a star of 8,190 edges, a PNG file of a
 //   few kilobytes holding 4096 x 4096 pixels read and drawn, and a metafile
 //   stamping a 4096 x 4096 PNG picture 16 times.
@@ -257,6 +262,8 @@ struct TWindowFigures {
     // and by every paint after it.
     uint64_t Decoded = 0, Banded = 0, DecodedAfter = 0, BandedAfter = 0;
     int Pages = 0, BlackPages = 0, Unshown = 0;
+    // Decoded and banded by the scrolls and by the resizes, all together.
+    uint64_t DecodedScrolls = 0, BandedScrolls = 0, DecodedResizes = 0, BandedResizes = 0;
 };
 
 // The box's pages painted one after the other into Shot.
@@ -318,6 +325,8 @@ TWindowFigures ShowInstruction(const TProgramFolder& Folder, const std::string& 
         f.PagesAgainMs = NowMs() - start;
         // Scrolled down a step and back, its first screen stays in view.
         std::vector<double> scrolls, resizes;
+        auto decoded = [] { return PngWork().PicturesDecoded + MetafileWork().BitmapsDecoded; };
+        uint64_t decodedBefore = decoded(), bandedBefore = MetafileWork().ClipBands;
         for (int i = 1; i <= Scrolls; ++i) {
             start = NowMs();
             box.ScrollTo(std::min(i % 2, box.VScrollMaximum()));
@@ -325,6 +334,9 @@ TWindowFigures ShowInstruction(const TProgramFolder& Folder, const std::string& 
             scrolls.push_back(NowMs() - start);
         }
         box.ScrollTo(0);
+        f.DecodedScrolls = decoded() - decodedBefore;
+        f.BandedScrolls = MetafileWork().ClipBands - bandedBefore;
+        decodedBefore = decoded(), bandedBefore = MetafileWork().ClipBands;
         const int width = form.ClientWidth();
         for (int i = 1; i <= Resizes; ++i) {
             start = NowMs();
@@ -332,6 +344,8 @@ TWindowFigures ShowInstruction(const TProgramFolder& Folder, const std::string& 
             box.PaintTo(shot.Canvas(), 0, 0);
             resizes.push_back(NowMs() - start);
         }
+        f.DecodedResizes = decoded() - decodedBefore;
+        f.BandedResizes = MetafileWork().ClipBands - bandedBefore;
         f.ScrollMs = Median(scrolls);
         f.ResizeMs = Median(resizes);
         f.DecodedAfter = PngWork().PicturesDecoded - pngPainted.PicturesDecoded +
@@ -521,6 +535,109 @@ bool RunCostlyMetafiles(const TProgramFolder& Folder) {
     return agree;
 }
 
+// ---------------------------------------------------------------- a full budget
+
+// Four distinct PNG pictures of 4096 x 4096 pixels with their opacity,
+// 64 MB each as drawn: together the budget of a document.
+std::vector<std::vector<uint8_t>> BudgetFillingPngs() {
+    std::vector<std::vector<uint8_t>> out;
+    for (uint32_t k = 0; k < 4; ++k) {
+        TPngPixels pixels;
+        pixels.Width = pixels.Height = 4096;
+        pixels.Translucent = true;
+        pixels.Pixels.assign(std::size_t(4096) * 4096, 0xC0000000u | (0x40u << (8 * k)));
+        out.push_back(WritePng(pixels));
+    }
+    return out;
+}
+
+// Count distinct bitmaps of 4096 x 4096 pixels of one bit (each black to
+// a row of its own), each over the whole picture, a byte for every 1024
+// pixels in each.
+std::vector<uint8_t> DistinctBitmapsEmf(int Count) {
+    constexpr uint32_t Large = 4096;
+    std::string records;
+    for (int k = 0; k < Count; ++k) {
+        const uint32_t black = Large / 4 + uint32_t(k) * 97;
+        const std::string png = picture_samples::GreyPng(
+            Large, Large, 1, [&](uint32_t Y) { return std::string(Large / 8, Y < black ? '\0' : '\xFF'); },
+            std::size_t(Large) * Large / 1024);
+        records += picture_samples::PngBitmapRecord(png, Large, Large, 1000, 1000);
+    }
+    return EmfFile(records);
+}
+
+// Count stars of Points points each, each a little turned from the one
+// before, each filled in a colour of its own.
+std::vector<uint8_t> CostlyClipsEmf(int Count, int Points) {
+    std::string records;
+    for (int k = 0; k < Count; ++k) {
+        std::vector<std::pair<double, double>> star;
+        for (int i = 0; i < 2 * Points; ++i) {
+            const double angle = std::numbers::pi * (i + k / double(Count)) / Points,
+                         radius = i % 2 ? 250 + k : 480 - k;
+            star.push_back(
+                {std::round(500 + radius * std::sin(angle)), std::round(500 - radius * std::cos(angle))});
+        }
+        records += ClipRecords(star, ClipColour(k));
+    }
+    return EmfFile(records);
+}
+
+bool RunFullBudget(const TProgramFolder& Folder) {
+    const std::vector<std::vector<uint8_t>> pngs = BudgetFillingPngs();
+    std::string filling;
+    for (const std::vector<uint8_t>& png : pngs)
+        filling += "{\\pict\\pngblip\\picw4096\\pich4096\\picwgoal1500\\pichgoal1500 " + HexOf(png) + "}";
+    std::vector<uint8_t> manyClips;
+    {
+        const auto clips = ManyClips(4000);
+        std::string records;
+        for (std::size_t k = 0; k < clips.size(); ++k)
+            records += ClipRecords(clips[k], ClipColour(int(k)));
+        manyClips = EmfFile(records);
+    }
+    const struct {
+        const char* What;
+        std::vector<uint8_t> Emf;
+    } cases[] = {
+        {"16 distinct bitmaps of 4096 x 4096", DistinctBitmapsEmf(16)},
+        {"16 clips of 24,576 edges", CostlyClipsEmf(16, 12288)},
+        {"4,000 clips of 100 edges", std::move(manyClips)},
+    };
+    constexpr int Scrolls = 5, Resizes = 3;
+    bool framed = true;
+    for (const auto& c : cases) {
+        // The four pictures on a line, the metafile at 480 x 240 pixels
+        // under them, a page of text under it.
+        std::string rtf = "{\\rtf1 " + filling +
+                          "\\par{\\pict\\emfblip\\picw10000\\pich10000\\picwgoal7200\\pichgoal3600 " +
+                          HexOf(c.Emf) + "}\\par ";
+        for (int i = 0; i < 60; ++i)
+            rtf += "A line of text under the picture.\\par ";
+        rtf += "}";
+        std::printf("%s after a full budget: a metafile of %zu bytes\n", c.What, c.Emf.size());
+        const TWindowFigures shown = ShowInstruction(Folder, rtf, Scrolls, Resizes);
+        const std::string what = std::string(c.What) + " after a full budget";
+        Row(what + ": shown", shown.MadeMs + shown.FirstPaintMs, 0);
+        Row(what + ": each scroll", shown.ScrollMs, 0);
+        Row(what + ": each resize", shown.ResizeMs, 0);
+        Count(what + ": decoded by the first paint", double(shown.Decoded));
+        Count(what + ": bands by the first paint", double(shown.Banded));
+        Count(what + ": decoded a scroll", double(shown.DecodedScrolls) / Scrolls);
+        Count(what + ": bands a scroll", double(shown.BandedScrolls) / Scrolls);
+        Count(what + ": decoded a resize", double(shown.DecodedResizes) / Resizes);
+        Count(what + ": bands a resize", double(shown.BandedResizes) / Resizes);
+        Count(what + ": decoded and banded by every paint after the first",
+              double(shown.DecodedAfter + shown.BandedAfter));
+        Count(what + ": pictures framed for the budget", shown.Unshown);
+        // The four fill the budget: what comes after them is framed.
+        framed &= shown.Unshown > 0;
+    }
+    if (!framed) std::printf("  a picture past the budget is not framed\n");
+    return true;
+}
+
 // ---------------------------------------------------------------- the earlier rounds' pictures
 
 bool RunEarlierPictures() {
@@ -620,6 +737,7 @@ bool Run() {
     const TProgramFolder folder;
     bool agree = RunInstructionFiles(folder);
     agree &= RunCostlyMetafiles(folder);
+    agree &= RunFullBudget(folder);
     agree &= RunEarlierPictures();
     std::printf("%s\n", LoadAverage().c_str());
     return agree;

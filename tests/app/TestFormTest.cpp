@@ -1077,6 +1077,90 @@ TEST_F(InstrFormTest, NoPaintAfterTheFirstDecodesOrBandsWhateverThePicturesSizes
     }
 }
 
+// A metafile with distinct bitmaps and many clips beside pictures that
+// fill the document's budget, in either order: what comes past the budget
+// is framed and counted in the notice, the metafile too, and no paint after
+// the first, of any page, after a resize or again, decodes or bands.
+TEST_F(InstrFormTest, AMetafilePastTheBudgetIsFramedAndNoPaintAfterTheFirstDecodesOrBands) {
+    using namespace picture_samples;
+    // Two PNGs of 16 MB each fill it; the metafile shown 480 x 240 takes
+    // 450 KB.
+    const TPictureBudget budget((int64_t(32) << 20) + (int64_t(256) << 10));
+    std::string pngs[2];
+    for (int i = 0; i < 2; ++i) {
+        TPngPixels pixels;
+        pixels.Width = pixels.Height = 2048;
+        pixels.Pixels.assign(std::size_t(2048) * 2048, i ? 0xFF0000FFu : 0xFF00FF00u);
+        const std::vector<uint8_t> file = WritePng(pixels);
+        pngs[i] = std::string(file.begin(), file.end());
+    }
+    // Four distinct bitmaps, then clips of 100 edges each a little off the
+    // one before, each with a fill under it.
+    std::string records;
+    constexpr int Bitmaps = 4, Clips = 40, Edges = 100;
+    for (int k = 0; k < Bitmaps; ++k) {
+        const uint32_t black = 256 + 300 * uint32_t(k);
+        records += PngBitmapRecord(
+            GreyPng(
+                2048, 2048, 1, [&](uint32_t Y) { return std::string(256, Y < black ? '\0' : '\xFF'); },
+                2048 * 2048 / 1024),
+            2048, 2048);
+    }
+    for (int k = 0; k < Clips; ++k) {
+        records += EmfRecord(59, {}) + EmfRecord(27, {uint32_t(127 + 60 + k % 7), 63});
+        for (int i = 1; i < Edges; ++i) {
+            const double angle = 2 * std::numbers::pi * i / Edges, radius = i % 2 ? 30 + k % 11 : 60;
+            records += EmfRecord(54, {uint32_t(127 + std::lround(radius * std::cos(angle))),
+                                      uint32_t(63 - std::lround(radius * std::sin(angle)))});
+        }
+        records += EmfRecord(61, {}) + EmfRecord(60, {}) + EmfRecord(67, {5}) +
+                   EmfRecord(39, {1, 0, uint32_t(k * 40503u) & 0xFFFFFF, 0}) + EmfRecord(37, {1}) +
+                   EmfRecord(37, {0x80000008}) + EmfRecord(43, {0, 0, 253, 126});
+    }
+    const std::string metafile = "{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal7200\\pichgoal3600 " +
+                                 HexOf(EmfOf(records, Bitmaps + Clips * (Edges + 6))) + "}\\par ";
+    const std::string filling =
+        "{\\pict\\pngblip\\picw2048\\pich2048\\picwgoal1500\\pichgoal1500 " + HexOf(pngs[0]) +
+        "}{\\pict\\pngblip\\picw2048\\pich2048\\picwgoal1500\\pichgoal1500 " + HexOf(pngs[1]) + "}\\par ";
+    const char* notice = "Инструкция показана не полностью: окно не может показать в ней 1 рисунок: ему не "
+                         "хватило памяти, которую окно отводит рисункам, и вместо него показана рамка. "
+                         "Уменьшите его в документе.";
+    const struct {
+        const char* What;
+        bool MetafileFirst;
+    } cases[] = {{"the PNGs first", false}, {"the metafile first", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string rtf = "{\\rtf1 " + (c.MetafileFirst ? metafile + filling : filling + metafile);
+        for (int i = 0; i < 40; ++i)
+            rtf += "A line of text under the pictures.\\par ";
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << rtf << "}";
+        TInstr_Form form(nullptr);
+        const std::string text = InstrBoxText(form);
+        EXPECT_EQ(text.substr(0, text.find('\n')), notice);
+        const TPictureStore store = form.Instr_RichEdit->RVData()->PictureStore();
+        EXPECT_EQ(store.Unshown(), 1);
+        // The metafile first is drawn once, its bitmaps decoded once each;
+        // after the PNGs it is the frame.
+        const TMetafileWork before = MetafileWork();
+        int crosses = 0;
+        PaintEveryPage(form, [&](TBitmap& Shot) { crosses += PixelsOf(Shot, RGB(220, 0, 0)); });
+        const TMetafileWork first = MetafileWork();
+        EXPECT_GT(crosses, 0);
+        EXPECT_EQ(first.BitmapsDecoded - before.BitmapsDecoded, c.MetafileFirst ? uint64_t(Bitmaps) : 0u);
+        EXPECT_EQ(first.ClipBands > before.ClipBands, c.MetafileFirst);
+        PaintEveryPage(form, [](TBitmap&) {});
+        form.SetClientWidth(form.ClientWidth() + 200);
+        PaintEveryPage(form, [](TBitmap&) {});
+        form.SetClientWidth(form.ClientWidth() - 200);
+        PaintEveryPage(form, [](TBitmap&) {});
+        EXPECT_EQ(MetafileWork().BitmapsDecoded, first.BitmapsDecoded);
+        EXPECT_EQ(MetafileWork().ClipBands, first.ClipBands);
+        EXPECT_EQ(store.Unshown(), 1);
+        EXPECT_LE(store.Held(), store.Budget());
+    }
+}
+
 TEST_F(InstrFormTest, TheButtonEnterAndEscapeGoOnAndTheCloseBoxCancels) {
     struct TCase {
         const char* How;

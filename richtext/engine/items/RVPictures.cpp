@@ -202,13 +202,41 @@ void TRVGraphicItemInfo::Inserted(TCustomRVData* RVData, int ItemNo) {
     TRVRectItemInfo::Inserted(RVData, ItemNo);
 }
 
+void TRVGraphicItemInfo::MovingFromUndoList(int ItemNo, TCustomRVData* RVData) {
+    // At the top level Inserted has placed it already.
+    if (!FStore)
+        if (const TRVItemHost* host = ItemHostOf(RVData)) TakePlaces(host->PictureStore());
+    TRVRectItemInfo::MovingFromUndoList(ItemNo, RVData);
+}
+
 void TRVGraphicItemInfo::TakePlaces(const TPictureStore& Store) {
     FStore = std::make_unique<TPictureStore>(Store);
     FPlaced = Image.get();
     FKeep.reset();
     FShown.reset();
+    FShownWidth = FShownHeight = FAskedWidth = FAskedHeight = 0;
     FRefusal.reset();
-    if (Image && !Image->TakePlaceIn(Store)) FRefusal = Store.Refusal();
+    if (!Image) return;
+    // A metafile without room for its drawing would be played from its
+    // records, its bitmaps decoded and its clips banded, at every paint.
+    const auto* metafile = dynamic_cast<const TRVMetafileImage*>(Image.get());
+    const bool placed =
+        metafile ? metafile->Empty() || PlaceShown(*metafile, GetImageWidth(nullptr), GetImageHeight(nullptr))
+                 : Image->TakePlaceIn(Store);
+    if (!placed) FRefusal = Store.Refusal();
+}
+
+bool TRVGraphicItemInfo::PlaceShown(const TRVMetafileImage& Picture, int Width, int Height) {
+    TPictureStore::THold place = Picture.ShownPlace(*FStore, Width, Height);
+    if (!place && FShown && !FShown->Made<TBitmap>()) {
+        FShown.reset();
+        place = Picture.ShownPlace(*FStore, Width, Height);
+    }
+    if (!place) return false;
+    FShown = std::move(place);
+    FShownWidth = Width;
+    FShownHeight = Height;
+    return true;
 }
 
 // ---------------------------------------------------------------- drawing
@@ -223,23 +251,31 @@ void TRVGraphicItemInfo::DrawMetafile(const TRVMetafileImage& Picture, TCanvas& 
     // it is copied after that.
     const int w = Box.Width(), h = Box.Height();
     if (Canvas.DrawsScreenPixels() && !Canvas.Scaled() && w > 0 && h > 0) {
-        if (!FShown || FShownWidth != w || FShownHeight != h) {
-            FShown = Picture.ShownPlace(*FStore, w, h);
-            FShownWidth = w;
-            FShownHeight = h;
+        if (FAskedWidth != w || FAskedHeight != h) {
+            FAskedWidth = w;
+            FAskedHeight = h;
+            if ((!FShown || FShownWidth != w || FShownHeight != h) && !PlaceShown(Picture, w, h) && !FShown) {
+                // No room for it at any size: framed, as any picture past
+                // the budget is.
+                FRefusal = FStore->Refusal();
+                DrawInvalidPicture(Canvas, Box);
+                return;
+            }
         }
         if (FShown) {
             // Played at a new size with a keep of its own: the bitmaps the
             // old one holds are taken from the store, not decoded again,
-            // and the clips of the old size go with it.
+            // and the clips of the old size go with it. Without room at a
+            // new size beside the drawing it has, that one is stretched.
+            const int sw = FShownWidth, sh = FShownHeight;
             std::unique_ptr<TPictureKeep> fresh;
             const std::shared_ptr<TBitmap> image = FShown->Get<TBitmap>([&] {
                 fresh = std::make_unique<TPictureKeep>(*FStore);
-                return std::shared_ptr<TBitmap>(Picture.Shown(w, h, fresh.get()));
+                return std::shared_ptr<TBitmap>(Picture.Shown(sw, sh, fresh.get()));
             });
             if (fresh) FKeep = std::move(fresh);
             if (image) {
-                Canvas.DrawBitmapPart(Box, image.get(), Rect(0, 0, w, h));
+                Canvas.DrawBitmapPart(Box, image.get(), Rect(0, 0, sw, sh));
                 return;
             }
         }

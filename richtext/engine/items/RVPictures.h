@@ -53,10 +53,14 @@ public:
     bool SetExtraStrProperty(int Code, const AnsiString& Value) override;
     bool GetExtraStrProperty(int Code, AnsiString& Value) const override;
     void MovingToUndoList(int ItemNo, TCustomRVData* RVData, TRVUndoInfo* ContainerUndoItem) override;
-    // The picture takes its place in the document's store of pictures;
-    // one the store has no room for is drawn as the frame of a picture that
-    // cannot be shown.
+    // The picture takes its place in the document's store of pictures (a
+    // metafile the place of its drawing at the size shown); one the store
+    // has no room for is drawn as the frame of a picture that cannot be
+    // shown.
     void Inserted(TCustomRVData* RVData, int ItemNo) override;
+    // Back from the undo list it takes its place again: in a table or a
+    // note it is not inserted again.
+    void MovingFromUndoList(int ItemNo, TCustomRVData* RVData) override;
     // Whether the store had no room for the picture.
     bool Unshown() const { return FRefusal != nullptr; }
     // Makes, keeps or frees the animator for RVData (defined with the
@@ -95,6 +99,9 @@ private:
     bool IsStretched() const { return ImageWidth > 0 || ImageHeight > 0; }
     // Places Image in Store (again when Image is another picture).
     void TakePlaces(const TPictureStore& Store);
+    // The place of the metafile drawn Width x Height; one at another size
+    // not drawn yet gives its room to it. False when the store has none.
+    bool PlaceShown(const TRVMetafileImage& Picture, int Width, int Height);
     // A metafile on Canvas in Box: on a screen drawn once at that size and
     // copied afterwards, elsewhere played with what it made kept.
     void DrawMetafile(const TRVMetafileImage& Picture, TCanvas& Canvas, const TRect& Box);
@@ -106,10 +113,13 @@ private:
     std::unique_ptr<TPictureStore> FStore;
     const TRVGraphic* FPlaced = nullptr;
     std::shared_ptr<void> FRefusal;
-    // A metafile: what its plays made, and its picture at the size shown.
+    // A metafile: what its plays made, and its picture at the size shown;
+    // the size a screen last asked for, which the store may have had no
+    // room for.
     std::unique_ptr<TPictureKeep> FKeep;
     TPictureStore::THold FShown;
     int FShownWidth = 0, FShownHeight = 0;
+    int FAskedWidth = 0, FAskedHeight = 0;
 };
 
 // A picture that acts as a hyperlink.

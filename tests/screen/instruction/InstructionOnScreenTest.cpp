@@ -24,6 +24,9 @@
 
 #include "ScreenDriver.h"
 #include "app/Instr_Frm.h"
+#include "platform/canvas/Metafile.h"
+#include "platform/canvas/PngCodec.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/win/Module.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
@@ -566,6 +569,75 @@ TEST(InstructionOnScreen, PicturesAWordProcessorFloatsAreShownAndCopied) {
     ASSERT_EQ(back.Code, rtf_ec_OK);
     EXPECT_EQ(ShownPictures(*back.Document), std::vector<QSize>(std::size(kFloated), frame))
         << "the copy's pictures";
+}
+
+// Two pictures of 16 MB each fill the document's budget and a metafile of
+// distinct bitmaps and clips comes after them: on the screen it is the
+// frame of a picture that cannot be shown, the notice counts it, and the
+// wheel scrolling the box through real X input decodes and bands nothing.
+TEST(InstructionOnScreen, AMetafilePastTheBudgetIsFramedAndScrollingPlaysNothing) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    using namespace picture_samples;
+    const TScopeGuard restore([budget = RVDocumentPictureBudget] { RVDocumentPictureBudget = budget; });
+    RVDocumentPictureBudget = (int64_t(32) << 20) + (int64_t(256) << 10);
+    TTempFolder folder;
+    {
+        std::string rtf = "{\\rtf1\\ansi ";
+        for (uint32_t colour : {0xFF00A000u, 0xFF0028DCu}) {
+            TPngPixels pixels;
+            pixels.Width = pixels.Height = 2048;
+            pixels.Pixels.assign(std::size_t(2048) * 2048, colour);
+            const std::vector<uint8_t> png = WritePng(pixels);
+            rtf += "{\\pict\\pngblip\\picw2048\\pich2048\\picwgoal1500\\pichgoal1500 " +
+                   picture_samples::HexOf(std::string(png.begin(), png.end())) + "}";
+        }
+        std::string records;
+        for (uint32_t k = 0; k < 2; ++k)
+            records += PngBitmapRecord(
+                GreyPng(
+                    2048, 2048, 1,
+                    [&](uint32_t Y) { return std::string(256, Y < 512 + 512 * k ? '\0' : '\xFF'); },
+                    2048 * 2048 / 1024),
+                2048, 2048);
+        records += EmfRecord(59, {}) + EmfRecord(27, {20, 20}) + EmfRecord(54, {230, 30}) +
+                   EmfRecord(54, {120, 110}) + EmfRecord(61, {}) + EmfRecord(60, {}) + EmfRecord(67, {5}) +
+                   EmfRecord(39, {1, 0, 0x00A0A0, 0}) + EmfRecord(37, {1}) + EmfRecord(37, {0x80000008}) +
+                   EmfRecord(43, {0, 0, 253, 126});
+        rtf += "\\par{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal7200\\pichgoal3600 " +
+               picture_samples::HexOf(EmfOf(records, 12)) + "}\\par ";
+        for (int i = 0; i < 8; ++i)
+            rtf += Words(50) + "\\par ";
+        std::ofstream(folder.Path() + "Instr.rtf", std::ios::binary) << rtf << "}";
+    }
+    const int result = RunInstruction(folder.Path(), [](TScreenDriver& D, TInstr_Form* Form) {
+        const std::string text = D.OnGui<std::string>([&] { return BoxText(Form); });
+        EXPECT_EQ(text.substr(0, text.find('\r')),
+                  "Инструкция показана не полностью: окно не может показать в ней 1 рисунок: ему не "
+                  "хватило памяти, которую окно отводит рисункам, и вместо него показана рамка. "
+                  "Уменьшите его в документе.");
+        EXPECT_EQ(D.OnGui<int>([&] { return Form->Instr_RichEdit->RVData()->PictureStore().Unshown(); }), 1);
+        const QImage box = BoxOnScreen(D, Form);
+        D.Picture("metafile-past-the-budget");
+        EXPECT_GT(PixelsNear(box, kRectangle), 5000) << "the first picture";
+        EXPECT_GT(PixelsNear(box, kWideEnd), 5000) << "the second picture";
+        EXPECT_GT(PixelsNear(box, kWideRed), 100) << "the frame's cross";
+        // The players' counts are the GUI thread's.
+        const auto work = [&] {
+            return D.OnGui<std::pair<uint64_t, uint64_t>>(
+                [] { return std::pair(MetafileWork().BitmapsDecoded, MetafileWork().ClipBands); });
+        };
+        const std::pair<uint64_t, uint64_t> before = work();
+        for (const bool down : {true, true, false, false, true}) {
+            // Away first: the pointer already over the box is not moved to
+            // it again, and the notch waits for the move.
+            D.MouseTo(QPoint(1, 1));
+            D.Wheel(Form->Instr_RichEdit, down);
+        }
+        EXPECT_GT(D.OnGui<int>([&] { return Form->Instr_RichEdit->VScrollPosition(); }), 0) << "scrolled";
+        EXPECT_EQ(work(), before) << "decoded and banded by the scrolls";
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gResult, mrOk);
 }
 
 } // namespace
