@@ -19,6 +19,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/MemoryClipboard.h"
+#include "platform/testing/RecordingPrinter.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
@@ -29,6 +30,7 @@
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFImport.h"
+#include "richtext/print/control/RVPrint.h"
 
 #include "support/HeapGrowth.h"
 #include "support/OfficeConvert.h"
@@ -1159,6 +1161,45 @@ TEST_F(InstrFormTest, AMetafilePastTheBudgetIsFramedAndNoPaintAfterTheFirstDecod
         EXPECT_EQ(store.Unshown(), 1);
         EXPECT_LE(store.Held(), store.Budget());
     }
+}
+
+// What the screen frames for want of room in the budget still prints
+// whole: a PNG past the budget and a metafile after it.
+TEST_F(InstrFormTest, PicturesTheScreenFramesPrintWhole) {
+    using namespace picture_samples;
+    const TPictureBudget budget((int64_t(16) << 20) + (int64_t(256) << 10));
+    std::string rtf = "{\\rtf1 ";
+    for (uint32_t colour : {0xFF00FF00u, 0xFF0000FFu}) {
+        TPngPixels pixels;
+        pixels.Width = pixels.Height = 2048;
+        pixels.Pixels.assign(std::size_t(2048) * 2048, colour);
+        const std::vector<uint8_t> file = WritePng(pixels);
+        rtf += "{\\pict\\pngblip\\picw2048\\pich2048\\picwgoal1500\\pichgoal1500 " +
+               HexOf(std::string(file.begin(), file.end())) + "}\\par ";
+    }
+    const std::string grey =
+        GreyPng(256, 256, 8, [](uint32_t Y) { return std::string(256, char(Y)); }, 256 * 256 / 64);
+    rtf += "{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal7200\\pichgoal3600 " +
+           HexOf(EmfOf(PngBitmapRecord(grey, 256, 256), 1)) + "}\\par}";
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << rtf;
+    TInstr_Form form(nullptr);
+    ASSERT_EQ(form.Instr_RichEdit->RVData()->PictureStore().Unshown(), 2);
+    int crosses = 0;
+    PaintEveryPage(form, [&](TBitmap& Shot) { crosses += PixelsOf(Shot, RGB(220, 0, 0)); });
+    EXPECT_GT(crosses, 0) << "framed on the screen";
+
+    TRecordingPrinter printer;
+    TRVPrint print(nullptr);
+    print.AssignSource(*form.Instr_RichEdit->RVData());
+    ASSERT_GT(print.FormatPages(), 0);
+    print.Print("Instr", 1, false);
+    int pictures = 0;
+    for (const auto& page : printer.Pages)
+        for (const AnsiString& call : page) {
+            pictures += call.starts_with("Bitmap ");
+            EXPECT_EQ(call.find("pen=0000DC"), AnsiString::npos) << "a frame's cross in print: " << call;
+        }
+    EXPECT_EQ(pictures, 3) << "the PNGs and the metafile's bitmap";
 }
 
 TEST_F(InstrFormTest, TheButtonEnterAndEscapeGoOnAndTheCloseBoxCancels) {

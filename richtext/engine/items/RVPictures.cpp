@@ -241,7 +241,8 @@ bool TRVGraphicItemInfo::PlaceShown(const TRVMetafileImage& Picture, int Width, 
 
 // ---------------------------------------------------------------- drawing
 
-void TRVGraphicItemInfo::DrawMetafile(const TRVMetafileImage& Picture, TCanvas& Canvas, const TRect& Box) {
+void TRVGraphicItemInfo::DrawMetafile(const TRVMetafileImage& Picture, TCanvas& Canvas, const TRect& Box,
+                                      bool Printed) {
     if (!FStore) {
         Picture.StretchDraw(Canvas, Box);
         return;
@@ -250,7 +251,7 @@ void TRVGraphicItemInfo::DrawMetafile(const TRVMetafileImage& Picture, TCanvas& 
     // A scroll paints the picture again: played once at the size shown,
     // it is copied after that.
     const int w = Box.Width(), h = Box.Height();
-    if (Canvas.DrawsScreenPixels() && !Canvas.Scaled() && w > 0 && h > 0) {
+    if (!Printed && Canvas.DrawsScreenPixels() && !Canvas.Scaled() && w > 0 && h > 0) {
         if (FAskedWidth != w || FAskedHeight != h) {
             FAskedWidth = w;
             FAskedHeight = h;
@@ -283,13 +284,14 @@ void TRVGraphicItemInfo::DrawMetafile(const TRVMetafileImage& Picture, TCanvas& 
     Picture.Play(Canvas, Box, FKeep.get());
 }
 
-void TRVGraphicItemInfo::DrawPicture(const TRVGraphic& Picture, TCanvas& Canvas, const TRect& Box) {
+void TRVGraphicItemInfo::DrawPicture(const TRVGraphic& Picture, TCanvas& Canvas, const TRect& Box,
+                                     bool Printed) {
     // A picture put in place of the one placed takes its own place.
     if (FStore && Image.get() != FPlaced) TakePlaces(TPictureStore(*FStore));
-    if (FRefusal && &Picture == Image.get())
+    if (FRefusal && &Picture == Image.get() && !Printed)
         DrawInvalidPicture(Canvas, Box);
     else if (auto* metafile = dynamic_cast<const TRVMetafileImage*>(&Picture))
-        DrawMetafile(*metafile, Canvas, Box);
+        DrawMetafile(*metafile, Canvas, Box, Printed);
     else
         Picture.StretchDraw(Canvas, Box);
 }
@@ -325,7 +327,8 @@ bool TRVGraphicItemInfo::PrintToBitmap(TBitmap& Bitmap, bool, TRVColorMode, int 
     int top = 0;
     if (auto* info = dynamic_cast<TRVMultiImagePrintInfo*>(DrawItem))
         if (PartIndex >= 0 && PartIndex < info->PartsList.Count()) top = info->Part(PartIndex)->ContentTop;
-    DrawPicture(*picture, *Bitmap.Canvas(), Bounds(0, -top, GetImageWidth(nullptr), GetImageHeight(nullptr)));
+    DrawPicture(*picture, *Bitmap.Canvas(), Bounds(0, -top, GetImageWidth(nullptr), GetImageHeight(nullptr)),
+                true);
     return true;
 }
 
@@ -339,7 +342,7 @@ void TRVGraphicItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData*, TO
         Bounds(X + ScaleXToDevice(Spacing, Resolution), Y + ScaleYToDevice(Spacing, Resolution), w, h);
     Canvas.SaveState();
     Canvas.IntersectClipRect(box);
-    DrawPicture(*picture, Canvas, box);
+    DrawPicture(*picture, Canvas, box, true);
     Canvas.RestoreState();
 }
 

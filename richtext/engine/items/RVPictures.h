@@ -103,10 +103,13 @@ private:
     // not drawn yet gives its room to it. False when the store has none.
     bool PlaceShown(const TRVMetafileImage& Picture, int Width, int Height);
     // A metafile on Canvas in Box: on a screen drawn once at that size and
-    // copied afterwards, elsewhere played with what it made kept.
-    void DrawMetafile(const TRVMetafileImage& Picture, TCanvas& Canvas, const TRect& Box);
-    // The picture drawn into Box, or the frame when it is unshown.
-    void DrawPicture(const TRVGraphic& Picture, TCanvas& Canvas, const TRect& Box);
+    // copied afterwards, elsewhere (and in print) played with what it made
+    // kept.
+    void DrawMetafile(const TRVMetafileImage& Picture, TCanvas& Canvas, const TRect& Box, bool Printed);
+    // The picture drawn into Box, or on the screen the frame when it is
+    // unshown: the budget bounds what the screen keeps, and a print draws
+    // every picture whole.
+    void DrawPicture(const TRVGraphic& Picture, TCanvas& Canvas, const TRect& Box, bool Printed = false);
 
     // The store of the document the item is in, the picture placed there,
     // and what the store refused.
