@@ -556,6 +556,49 @@ TEST_F(InstrFormTest, UnnumberedHeadingsAreCopiedWithoutMarkers) {
     EXPECT_EQ(OfficeTextParagraphs(ReadFileBytes(Folder.Path() + "Instr.txt")), paragraphs);
 }
 
+// Lists as another word processor writes them (a heading of no number with
+// nothing after its marker, a level of no number with text, a bullet whose
+// text holds a number) are copied as they were read: the window shows the
+// copy as it shows the original, the copy's plain text puts no blank before
+// a heading, and another word processor reads the copy as it reads the
+// original.
+TEST_F(InstrFormTest, ListLevelsAreCopiedAsTheyWereRead) {
+    const std::string file = Folder.Path() + "Instr.rtf";
+    const std::string original = ReadFileBytes(SourceDir() + "/tests/richtext/import/rtf/list_levels.rtf");
+    std::ofstream(file, std::ios::binary) << original;
+    const std::string shown =
+        "Введение\nТекст.\nStep : first item\nStep : second item\n. bullet item\nРезультаты";
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    std::string rtf;
+    {
+        TInstr_Form form(nullptr);
+        EXPECT_EQ(InstrBoxText(form), shown);
+        form.Instr_RichEdit->SelectAll();
+        ASSERT_TRUE(form.Instr_RichEdit->CopySelection());
+        const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+        ASSERT_TRUE(block);
+        rtf.assign(block->begin(), block->end());
+        QString text = QString::fromStdString(AnsiToUtf8(Clipboard()->AsText()));
+        text.replace("\r\n", "\n");
+        EXPECT_EQ(text.toStdString(), shown);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << rtf;
+    {
+        TInstr_Form copy(nullptr);
+        EXPECT_EQ(InstrBoxText(copy), shown);
+    }
+
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    std::ofstream(Folder.Path() + "original.rtf", std::ios::binary) << original;
+    if (!ConvertByOffice(Folder.Path(), "original.rtf", "txt:Text (encoded):UTF8") ||
+        !ConvertByOffice(Folder.Path(), "Instr.rtf", "txt:Text (encoded):UTF8"))
+        return;
+    EXPECT_EQ(ReadFileBytes(Folder.Path() + "Instr.txt"), ReadFileBytes(Folder.Path() + "original.txt"));
+}
+
 // Paragraphs around a picture and a table as wide as a page (700 px, 17 cm).
 std::string WideInstruction() {
     QImage image(700, 60, QImage::Format_RGB32);

@@ -177,7 +177,7 @@ public:
     void Paste();
     void BeginUndoGroup(uint8_t UndoType);
     void SetUndoGroupMode(bool GroupUndo);
-    void ClearUndo();
+    void ClearUndo() override;
     // The RTF reader of the insertions, made on first use; nil when the
     // program installed none.
     TRVRTFInsertion* RTFReadProperties() { return GetRTFReadProperties(); }

@@ -168,7 +168,8 @@ void TRVEditRVData::MarkUsedStyles(TRVStyleUsageInfo& Usage) {
 }
 
 void TRVEditRVData::AfterStylesDeleted(TRVStyleUsageInfo& Usage) {
-    // Records hold the old style numbers.
+    // Records hold the old style numbers, here and in the open cells.
+    if (Editor) Editor->ClearUndo();
     UndoList->Clear();
     RedoList->Clear();
     if (Usage.ExamineTextStyles) {

@@ -69,6 +69,9 @@ public:
     virtual void ShowSystemCaret(const TRect& Rect) = 0;
     virtual void HideSystemCaret() = 0;
     virtual void Beep() = 0;
+    // Empties the undo and redo lists of the control and of the editors of
+    // the cells open in it.
+    virtual void ClearUndo() {}
     // OnMeasureCustomCaret and OnDrawCustomCaret: a caret the application
     // paints itself, when it assigns the drawing event.
     virtual bool HasCustomCaret() const { return false; }

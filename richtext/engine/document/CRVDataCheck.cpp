@@ -237,6 +237,7 @@ void CheckStyles(const TRVStyle& Style, TFaultList& Faults) {
         for (int k = 0; k < l.Levels().Count(); ++k) {
             ranged("list", i, "ListType", l.Levels().GetItem(k)->ListType, rvlstUnicodeBullet);
             ranged("list", i, "MarkerAlignment", l.Levels().GetItem(k)->MarkerAlignment, rvmaCenter);
+            ranged("list", i, "MarkerFollow", l.Levels().GetItem(k)->MarkerFollow, rvmfNothing);
         }
         refers("list", i, "BaseStyleNo", l.BaseStyleNo, lists.Count());
     }

@@ -97,6 +97,26 @@ void TCustomRVFormattedData::FreeItemObject(std::unique_ptr<TCustomRVItemInfo> I
     TCustomRVData::FreeItemObject(std::move(Item), Clearing);
 }
 
+namespace {
+// The document of the editor open over this document's active cell; nil
+// when none is open.
+TCustomRVData* InplaceEditedDocument(const TCustomRVData& Data) {
+    auto* active = dynamic_cast<TCustomRVFormattedData*>(Data.GetActiveSubDocument());
+    if (!active || !active->GetInplaceEditor()) return nullptr;
+    TCustomRVData* edited = active->GetRVData();
+    return edited != active ? edited : nullptr;
+}
+} // namespace
+
+void TCustomRVFormattedData::MarkUsedStyles(TRVStyleUsageInfo& Usage) {
+    TCustomRVData::MarkUsedStyles(Usage);
+    if (TCustomRVData* edited = InplaceEditedDocument(*this)) edited->MarkUsedStyles(Usage);
+}
+
+void TCustomRVFormattedData::AfterStylesDeleted(TRVStyleUsageInfo& Usage) {
+    if (TCustomRVData* edited = InplaceEditedDocument(*this)) edited->AfterStylesDeleted(Usage);
+}
+
 // ---------------------------------------------------------------- geometry
 
 void TCustomRVFormattedData::GetDeviceScaling(TCanvas& Canvas, TRVScreenDeviceResolution& Resolution) const {

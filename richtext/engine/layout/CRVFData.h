@@ -310,6 +310,11 @@ public:
     void Clear() override;
     void DeleteItems(int Index, int Count) override;
     void FreeItemObject(std::unique_ptr<TCustomRVItemInfo> Item, bool Clearing) override;
+    // A cell edited in place has its items in its editor's document, which
+    // also keeps current styles of its own: they are marked as used and
+    // renumbered with this document's.
+    void MarkUsedStyles(TRVStyleUsageInfo& Usage) override;
+    void AfterStylesDeleted(TRVStyleUsageInfo& Usage) override;
 
     // ---- painting (paint/CRVFDataPaint.cpp)
     // Draws the part of the document in Rect (client coordinates) on a

@@ -104,6 +104,12 @@ bool TRVListLevel::UsesFont() const {
     return ListType == rvlstBullet || HasTextNumbering() || ListType == rvlstUnicodeBullet;
 }
 
+bool TRVListLevel::IsNoNumberLevel() const {
+    if (ListType == rvlstBullet) return NoNumber || FormatString.empty();
+    if (ListType == rvlstUnicodeBullet) return NoNumber || FormatStringW.empty();
+    return false;
+}
+
 void TRVListLevel::Assign(TPersistent* Source) {
     if (auto* src = dynamic_cast<TRVListLevel*>(Source)) {
         ListType = src->ListType;
@@ -119,6 +125,8 @@ void TRVListLevel::Assign(TPersistent* Source) {
         SetPicture(src->FPicture.get());
         SetFont(src->FFont.get());
         Options = src->Options;
+        MarkerFollow = src->MarkerFollow;
+        NoNumber = src->NoNumber;
         return;
     }
     TCollectionItem::Assign(Source);
@@ -152,7 +160,8 @@ bool TRVListLevel::SameAs(const TRVListLevel& V) const {
            ImageList == V.ImageList && ImageIndex == V.ImageIndex && FormatString == V.FormatString &&
            FormatStringW == V.FormatStringW && LeftIndent == V.LeftIndent && FirstIndent == V.FirstIndent &&
            MarkerIndent == V.MarkerIndent && MarkerAlignment == V.MarkerAlignment && SameFonts(V) &&
-           Options == V.Options && SamePictures(V);
+           Options == V.Options && MarkerFollow == V.MarkerFollow && NoNumber == V.NoNumber &&
+           SamePictures(V);
 }
 
 int TRVListLevel::Likeness(const TRVListLevel& V) const {

@@ -22,6 +22,9 @@ enum TRVListType : uint8_t {
     rvlstUnicodeBullet,
 };
 enum TRVMarkerAlignment : uint8_t { rvmaLeft, rvmaRight, rvmaCenter };
+// What stands between a marker and its paragraph's text where RTF's list
+// table says so: a tab, a space or nothing (its \levelfollow 0, 1, 2).
+enum TRVMarkerFollow : uint8_t { rvmfTab, rvmfSpace, rvmfNothing };
 using TRVListLevelOptions = uint8_t;
 enum TRVListLevelOption : uint8_t { rvloContinuous = 1, rvloLevelReset = 2, rvloLegalStyleNumbering = 4 };
 
@@ -51,6 +54,11 @@ public:
     int32_t MarkerIndent = 0;
     TRVMarkerAlignment MarkerAlignment = rvmaLeft;
     TRVListLevelOptions Options = rvloContinuous | rvloLevelReset;
+    // Kept from RTF so that a save writes the level back as it was read.
+    TRVMarkerFollow MarkerFollow = rvmfTab;
+    // A bullet level that RTF gave as a level of no number: its text shows
+    // alone, as a bullet's does, and it is written back as no number.
+    bool NoNumber = false;
 
     // Created when first asked for.
     TBitmap& Picture();
@@ -65,6 +73,9 @@ public:
     bool HasTextNumbering() const { return ListType >= rvlstDecimal && ListType <= rvlstUpperRoman; }
     bool UsesFont() const;
     bool HasPicture() const { return FPicture && !FPicture->Empty(); }
+    // RTF's level of no number: one read as such, or a bullet of no text,
+    // for which other readers would show a bullet of their own.
+    bool IsNoNumberLevel() const;
 
     void Assign(TPersistent* Source) override;
     AnsiString DisplayName() const override;

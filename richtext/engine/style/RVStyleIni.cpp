@@ -475,6 +475,8 @@ void TRVListLevel::WriteToIni(TCustomIniFile& Ini, const AnsiString& Section, co
     w.Bool("Continuous", Options & rvloContinuous, true);
     w.Bool("LevelReset", Options & rvloLevelReset, true);
     if (!FormatStringW.empty()) w.Str("FormatStringW", HexOf(FormatStringW));
+    w.Int("MarkerFollow", MarkerFollow, rvmfTab);
+    w.Bool("NoNumber", NoNumber, false);
 }
 
 void TRVListLevel::ReadFromIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) {
@@ -499,6 +501,8 @@ void TRVListLevel::ReadFromIni(TCustomIniFile& Ini, const AnsiString& Section, c
     if (r.Bool("LevelReset", true)) Options |= rvloLevelReset;
     WideString wide;
     FormatStringW = WideOfHex(r.Str("FormatStringW", ""), wide) ? wide : WideString();
+    MarkerFollow = TRVMarkerFollow(r.Ranged("MarkerFollow", rvmfTab, rvmfTab, rvmfNothing));
+    NoNumber = r.Bool("NoNumber", false);
 }
 
 void TRVListInfo::WriteToIni(TCustomIniFile& Ini, const AnsiString& Section, const AnsiString& Key) const {

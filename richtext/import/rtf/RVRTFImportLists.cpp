@@ -41,6 +41,8 @@ struct TLevelFormat {
     WideString FormatW;
     AnsiString FontName;
     uint8_t Charset = 1;
+    bool NoNumber = false;
+    TRVMarkerFollow Follow = rvmfTab;
 };
 
 // At -O3 GCC 12 cannot bound the length when "%" goes in front of
@@ -55,6 +57,8 @@ TLevelFormat MakeLevelFormat(const TRVRTFListLevel97& Level, const TRVRTFFontLis
     f.Type = MapListType(Level.NumberType);
     // A level without a number shows its text alone, as a bullet would.
     const bool numbered = Level.NumberType != 7;
+    f.NoNumber = !numbered;
+    f.Follow = Level.Follow <= rvmfNothing ? TRVMarkerFollow(Level.Follow) : rvmfTab;
     for (std::size_t i = 1; i < Level.LevelText.size(); ++i) {
         auto b = uint8_t(Level.LevelText[i]);
         if (b < 10 && !numbered) continue;
@@ -127,7 +131,8 @@ void TRVRTFImportRun::BuildListStyles() {
                     l.MarkerAlignment != rtf.Alignment || l.LeftIndent != left ||
                     l.MarkerIndent != int(std::lround(rtf.FirstIndent * f)) + left ||
                     l.FirstIndent != first || bool(l.Options & rvloLevelReset) == rtf.NoRestart ||
-                    bool(l.Options & rvloLegalStyleNumbering) != rtf.Legal)
+                    bool(l.Options & rvloLegalStyleNumbering) != rtf.Legal || l.NoNumber != fmt.NoNumber ||
+                    l.MarkerFollow != fmt.Follow)
                     return false;
                 TRVMarkerFont& font = l.Font();
                 if (font.Style() != rtf.FontStyle || font.Color() != rtf.Color ||
@@ -153,6 +158,8 @@ void TRVRTFImportRun::BuildListStyles() {
                 l.ListType = fmt.Type;
                 l.FormatString = fmt.Format;
                 l.FormatStringW = fmt.FormatW;
+                l.NoNumber = fmt.NoNumber;
+                l.MarkerFollow = fmt.Follow;
                 l.MarkerAlignment = TRVMarkerAlignment(rtf.Alignment % 3);
                 TRVMarkerFont& font = l.Font();
                 font.SetName(fmt.FontName.empty() ? AnsiString("Arial") : fmt.FontName);

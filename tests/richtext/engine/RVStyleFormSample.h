@@ -42,6 +42,11 @@ inline std::unique_ptr<TRVStyle> MakeStyleFormSample() {
     level.ListType = rvlstDecimal;
     level.FormatString = "%0:s.";
     level.Font().SetName("Courier New");
+    // A level of no number with nothing after its marker, as RTF gives one.
+    TRVListLevel& unnumbered = *list.Levels().Add();
+    unnumbered.FormatString = "Step :";
+    unnumbered.NoNumber = true;
+    unnumbered.MarkerFollow = rvmfNothing;
     TRVStyleTemplate& normal = *style->StyleTemplates().Add();
     normal.SetName("Normal");
     normal.ValidTextProperties = 1 << rvfiFontName;

@@ -640,4 +640,48 @@ TEST(InstructionOnScreen, AMetafilePastTheBudgetIsFramedAndScrollingPlaysNothing
     EXPECT_EQ(gResult, mrOk);
 }
 
+// Lists as another word processor writes them (a heading of no number with
+// nothing after its marker, a level of no number with text, a bullet whose
+// text holds a number), copied whole by Ctrl+A and Ctrl+C: the window shows
+// the copy's RTF as it shows the original, and the copy's plain text puts
+// no blank before a heading.
+TEST(InstructionOnScreen, ListsCopyAsTheyWereRead) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
+    TTempFolder folder;
+    const std::string file = folder.Path() + "Instr.rtf";
+    std::filesystem::copy_file(SourceDir() + "/tests/richtext/import/rtf/list_levels.rtf", file);
+    const QString shown =
+        "Введение\nТекст.\nStep : first item\nStep : second item\n. bullet item\nРезультаты";
+    auto lines = [](QString Text) {
+        Text.replace("\r\n", "\n");
+        while (Text.endsWith('\n'))
+            Text.chop(1);
+        return Text;
+    };
+    std::string rtf;
+    QString original, plain;
+    int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        original = QString::fromStdString(D.OnGui<std::string>([&] { return BoxText(Form); }));
+        D.Click(Form->Instr_RichEdit);
+        D.Key("ctrl+a");
+        D.Key("ctrl+c");
+        rtf = RunOutside("xclip -o -selection clipboard -t text/rtf 2>/dev/null", 120).Output;
+        plain = D.ClipboardText();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(lines(original).toStdString(), shown.toStdString());
+    EXPECT_EQ(lines(plain).toStdString(), shown.toStdString());
+    ASSERT_FALSE(rtf.empty()) << "no RTF on the clipboard";
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << rtf;
+    QString copy;
+    result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        copy = QString::fromStdString(D.OnGui<std::string>([&] { return BoxText(Form); }));
+        D.Picture("copied-lists");
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(lines(copy).toStdString(), shown.toStdString());
+}
+
 } // namespace

@@ -330,27 +330,28 @@ namespace {
 // reader that took the byte in its own code page would show another sign
 // (a symbol font's bullet came back as a middle dot). Symbol fonts use the
 // private range their glyphs are mapped to.
-AnsiString BulletTextRtf(const TRVListLevel& Level, const AnsiString& Pattern, unsigned CodePage) {
-    auto& font = const_cast<TRVListLevel&>(Level).Font();
-    bool symbol = Level.UsesFont() && (font.Charset == 2 || SameText(font.Name(), "Symbol") ||
+class TBulletTextRtf {
+public:
+    TBulletTextRtf(const TRVListLevel& Level, unsigned CodePage) {
+        auto& font = const_cast<TRVListLevel&>(Level).Font();
+        FSymbol = Level.UsesFont() && (font.Charset == 2 || SameText(font.Name(), "Symbol") ||
                                        SameText(font.Name(), "Wingdings"));
-    unsigned fontCodePage = Level.UsesFont() ? CharsetToCodePage(font.Charset) : 0;
-    if (fontCodePage == 0 || fontCodePage == 1024) fontCodePage = CodePage;
-    AnsiString out;
-    for (char ch : Pattern) {
-        auto c = uint8_t(ch);
-        AnsiString byte = RtfEscapeAnsi(AnsiString(1, ch), false, false);
-        if (c < 0x80) {
-            out += byte;
-            continue;
-        }
-        WideString wide =
-            symbol ? WideString(1, char16_t(0xF000 + c)) : RVCodePageToWide(fontCodePage, AnsiString(1, ch));
-        if (wide.size() == 1) out += "\\u" + IntToStr(int16_t(wide[0])) + " ";
-        out += byte;
+        FCodePage = Level.UsesFont() ? CharsetToCodePage(font.Charset) : 0;
+        if (FCodePage == 0 || FCodePage == 1024) FCodePage = CodePage;
     }
-    return out;
-}
+    AnsiString operator()(char Ch) const {
+        auto c = uint8_t(Ch);
+        AnsiString byte = RtfEscapeAnsi(AnsiString(1, Ch), false, false);
+        if (c < 0x80) return byte;
+        WideString wide =
+            FSymbol ? WideString(1, char16_t(0xF000 + c)) : RVCodePageToWide(FCodePage, AnsiString(1, Ch));
+        return wide.size() == 1 ? "\\u" + IntToStr(int16_t(wide[0])) + " " + byte : byte;
+    }
+
+private:
+    bool FSymbol = false;
+    unsigned FCodePage = 0;
+};
 
 } // namespace
 
@@ -365,28 +366,30 @@ void GetLevelTextRtf(const TRVListLevel& Level, unsigned CodePage, bool Duplicat
     };
     LevelText.clear();
     LevelNumbers.clear();
-    if (Level.HasNumbering()) {
-        // Placeholders become bytes 1..9 first, so literal digits of the
-        // pattern are not taken for level numbers.
+    if (Level.HasNumbering() || Level.ListType == rvlstBullet) {
+        // RTF's text: each placeholder as the character of its level. They
+        // become bytes 1..9 first, so literal digits of the pattern are not
+        // taken for level numbers; a bullet's placeholders show nothing, but
+        // other readers and ours take them for what they are.
         std::vector<AnsiString> marks;
         for (int i = 0; i < 9; ++i)
             marks.push_back(AnsiString(1, char(i + 1)));
         AnsiString pattern = FormatMarkerPattern(Level.FormatString, marks);
         if (int(pattern.size()) > MaxLevelText) pattern.resize(MaxLevelText);
+        const TBulletTextRtf bulletText(Level, CodePage);
         AnsiString body;
         for (std::size_t p = 0; p < pattern.size(); ++p) {
             auto c = uint8_t(pattern[p]);
             if (c >= 1 && c <= 9) {
                 body += hex2(c - 1);
                 LevelNumbers += hex2(int(p) + 1);
+            } else if (Level.ListType == rvlstBullet) {
+                body += bulletText(char(c));
             } else {
                 body += RtfEscapeAnsi(AnsiString(1, char(c)), false, false);
             }
         }
         LevelText = hex2(int(pattern.size())) + body;
-    } else if (Level.ListType == rvlstBullet) {
-        AnsiString pattern = Level.FormatString.substr(0, MaxLevelText);
-        LevelText = hex2(int(pattern.size())) + BulletTextRtf(Level, pattern, CodePage);
     } else if (Level.ListType == rvlstUnicodeBullet) {
         WideString text = Level.FormatStringW.substr(0, MaxLevelText);
         TRVMemoryStream stream;
@@ -450,8 +453,11 @@ void TRVMarkerItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVDat
             overrideNo = Tables.ListOverrideCountsCopy[ListNo];
         }
     }
-    WriteText(Stream, "\\tab}\\ls" + IntToStr(overrideNo) + "\\ilvl" +
-                          IntToStr(TRVRTFTables::ListLevelWritten(Level)) + " ");
+    // What follows the marker, as the list table says, for readers that
+    // take the text here.
+    static const char* const follows[] = {"\\tab", " ", ""};
+    WriteText(Stream, AnsiString(follows[level->MarkerFollow % 3]) + "}\\ls" + IntToStr(overrideNo) +
+                          "\\ilvl" + IntToStr(TRVRTFTables::ListLevelWritten(Level)) + " ");
 }
 
 // ---------------------------------------------------------------- labels, sequences, notes

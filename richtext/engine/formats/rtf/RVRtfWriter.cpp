@@ -80,11 +80,12 @@ int32_t DrawUniqueId(TRVRTFTables& Tables) {
     }
 }
 
-// RTF's numbering type of a level. A bullet of no text is a level of no
-// number, as word processors write headings with their numbering off: other
-// readers show their own bullet for an empty bullet's text.
+// RTF's numbering type of a level. Word processors write headings with
+// their numbering off as levels of no number; other readers show a bullet
+// of their own for a bullet level, whatever its text says.
 int LevelNumberFormat(const TRVListLevel& Level) {
     constexpr int Bullet = 23, NoNumber = 255;
+    if (Level.IsNoNumberLevel()) return NoNumber;
     switch (Level.ListType) {
     case rvlstDecimal:
     case rvlstImageListCounter:
@@ -97,10 +98,6 @@ int LevelNumberFormat(const TRVListLevel& Level) {
         return 2;
     case rvlstUpperRoman:
         return 1;
-    case rvlstBullet:
-        return Level.FormatString.empty() ? NoNumber : Bullet;
-    case rvlstUnicodeBullet:
-        return Level.FormatStringW.empty() ? NoNumber : Bullet;
     default:
         return Bullet;
     }
@@ -354,6 +351,7 @@ void TRtfDocWriter::WriteListTable() {
             if (level.HasNumbering()) rtf += "\\levelstartat" + IntToStr(level.StartFrom);
             if (level.Options & rvloLegalStyleNumbering) rtf += "\\levellegal1";
             if (!(level.Options & rvloLevelReset)) rtf += "\\levelnorestart1";
+            if (level.MarkerFollow != rvmfTab) rtf += "\\levelfollow" + IntToStr(level.MarkerFollow);
             AnsiString text, numbers;
             GetLevelTextRtf(level, unsigned(Data.GetDefCodePage()), duplicate, text, numbers);
             rtf += "{\\leveltext" + text + ";}{\\levelnumbers" + numbers + ";}";

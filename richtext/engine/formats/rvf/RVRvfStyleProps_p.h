@@ -161,6 +161,8 @@ template <class V> void VisitLevel(V& v, TRVListLevel& L) {
     v.Int("MarkerIndent", L.MarkerIndent);
     v.Ranged("MarkerAlignment", L.MarkerAlignment, rvmaLeft, rvmaCenter);
     v.Bits("Options", L.Options, rvloContinuous | rvloLevelReset | rvloLegalStyleNumbering);
+    v.Ranged("MarkerFollow", L.MarkerFollow, rvmfTab, rvmfNothing);
+    v.Int("NoNumber", L.NoNumber);
 }
 
 template <class V> void VisitList(V& v, TRVListInfo& L) {

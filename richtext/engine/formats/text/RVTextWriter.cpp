@@ -128,13 +128,16 @@ AnsiString TRVMarkerItemInfo::AsText(int, TCustomRVData* RVData, const AnsiStrin
     TRVListLevel* level = style ? GetLevelInfo(style) : nullptr;
     if (!level) return AnsiString();
     auto out = [&](const AnsiString& Ansi) { return Unicode ? AnsiToRawUnicode(0, Ansi) : Ansi; };
+    // A level that RTF gave nothing after its marker puts no blank before
+    // the text: a heading whose numbering is off starts the line.
+    const AnsiString after = level->MarkerFollow == rvmfNothing ? "" : " ";
     switch (level->ListType) {
     case rvlstPicture:
     case rvlstImageList:
     case rvlstImageListCounter:
         return out("* ");
     case rvlstUnicodeBullet: {
-        WideString text = level->FormatStringW + u" ";
+        WideString text = level->FormatStringW + (after.empty() ? u"" : u" ");
         if (Unicode) return WideToRawUnicode(text);
         // A character the code page lacks shows as "*", not as "?".
         AnsiString ansi;
@@ -162,7 +165,7 @@ AnsiString TRVMarkerItemInfo::AsText(int, TCustomRVData* RVData, const AnsiStrin
             text = replaced;
         }
     }
-    return out(text + " ");
+    return out(text + after);
 }
 
 AnsiString TRVLabelItemInfo::AsText(int, TCustomRVData*, const AnsiString&, const AnsiString&, bool,

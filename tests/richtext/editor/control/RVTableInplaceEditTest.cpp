@@ -25,6 +25,7 @@
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "richtext/engine/items/RVStyleUsage.h"
 #include "richtext/engine/view/RVClipFormats.h"
 #include "richtext/import/RVRTFEditInsertion.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
@@ -236,6 +237,89 @@ TEST(RVTableInplaceEdit, OneUndoOfTheHostRestoresWhatWasTypedInACell) {
     f.Table->DestroyInplaceEditor(true);
     EXPECT_EQ(f.Grid(), "a xb c d");
     f.ExpectSound("after the redo");
+}
+
+// The styles nothing uses are deleted while a cell is open: its editor's
+// current styles count as used, the undo and redo lists of the host and of
+// the cell's editor are emptied (their records hold the old numbers), and
+// the cell's document, its items and its current styles, takes the new
+// numbers, so that typing there goes on in the style it had.
+TEST(RVTableInplaceEdit, DeletingUnusedStylesRenumbersTheOpenCell) {
+    auto style = MakePlainStyle();
+    for (TFontStyles look : {TFontStyles(fsUnderline), TFontStyles(fsBold), TFontStyles(fsItalic)}) {
+        TFontInfo& text = *style->TextStyles().Add();
+        text.Style = look;
+        text.Standard = false;
+    }
+    for (int indent : {10, 20}) {
+        TParaInfo& para = *style->ParaStyles().Add();
+        para.LeftIndent = indent;
+        para.Standard = false;
+    }
+    TTableForm<TZoroZudoEdit> f(std::move(style));
+    TRVEditRVData& host = *f.Control->EditData();
+    host.AddTextItem("before", 0, 0);
+    f.AddTable(100, [](TRVTableCellData& Cell, int Row, int Col) {
+        // Cell (0, 1) is bold, in the paragraph indented by 20.
+        const bool bold = Row == 0 && Col == 1;
+        Cell.AddTextItem(AnsiString(1, char('a' + Row * 2 + Col)), bold ? 2 : 0, bold ? 2 : 0);
+    });
+    f.Show();
+    QTest::keyClicks(f.Control->Widget(), "z");
+    PumpTableForm();
+    f.Table->EditCell(0, 1);
+    auto* editor = dynamic_cast<TRVTableInplaceEdit*>(f.Table->InplaceEditor);
+    ASSERT_TRUE(editor);
+    TRVEditRVData& cell = *editor->EditData();
+    QTest::keyClicks(editor->Widget(), "x");
+    QTest::keyClick(editor->Widget(), Qt::Key_Left);
+    QTest::keyClicks(editor->Widget(), "y");
+    PumpTableForm();
+    editor->Undo();
+    PumpTableForm();
+    ASSERT_EQ(JoinedItemTexts(cell), "xb");
+    ASSERT_GT(host.UndoList->Count(), 0);
+    ASSERT_GT(cell.UndoList->Count(), 0);
+    ASSERT_GT(cell.RedoList->Count(), 0);
+    // Italic is the cell's current style, which no item has.
+    f.Control->SetCurTextStyleNo(3);
+    ASSERT_EQ(cell.CurrentTextStyle, 3);
+
+    TRVStyleUsageInfo usage;
+    host.MarkUsedStyles(usage);
+    EXPECT_EQ(usage.TextStyles.Values(), (std::vector<int32_t>{1, 0, 1, 1}));
+    EXPECT_EQ(usage.ParaStyles.Values(), (std::vector<int32_t>{1, 0, 1}));
+    // Underline and the paragraph indented by 10 go.
+    TRVStyleUsageInfo renumbering;
+    for (auto [marks, numbers] : {std::pair(&usage.TextStyles, &renumbering.TextStyles),
+                                  std::pair(&usage.ParaStyles, &renumbering.ParaStyles)}) {
+        int deleted = 0;
+        for (int i = 0; i < marks->Count(); ++i) {
+            numbers->Add((*marks)[i] ? 1 + deleted : 0);
+            deleted += (*marks)[i] ? 0 : 1;
+        }
+    }
+    renumbering.ListStyles.Assign(usage.ListStyles);
+    f.Style->TextStyles().Delete(1);
+    f.Style->ParaStyles().Delete(1);
+    host.RenumberItemsStyles(renumbering);
+    host.AfterStylesDeleted(renumbering);
+
+    EXPECT_EQ(host.UndoList->Count() + host.RedoList->Count(), 0);
+    EXPECT_EQ(cell.UndoList->Count() + cell.RedoList->Count(), 0);
+    EXPECT_EQ(cell.CurrentTextStyle, 2);
+    EXPECT_EQ(cell.CurrentParaStyle, 1);
+    EXPECT_EQ(cell.GetItemStyle(0), 1);
+    EXPECT_EQ(cell.GetItemPara(0), 1);
+    EXPECT_EQ(CheckEditInvariants(host), "");
+    EXPECT_EQ(CheckEditInvariants(cell), "");
+    EXPECT_EQ(CheckTableInvariants(*f.Table), "");
+    QTest::keyClicks(editor->Widget(), "q");
+    PumpTableForm();
+    // The undo left the caret where "y" was.
+    ASSERT_EQ(JoinedItemTexts(cell), "q|xb");
+    EXPECT_EQ(f.Style->TextStyles().GetItem(cell.GetItemStyle(0))->Style, TFontStyles(fsItalic));
+    EXPECT_EQ(CheckEditInvariants(cell), "");
 }
 
 TEST(RVTableInplaceEdit, AHostWithoutUndoGivesTheCellNone) {

@@ -742,6 +742,10 @@ TEST_F(RVRvfTest, StyleBlockValuesOutOfRangeReadAsTheDefault) {
          [](TRVStyle& S) {
              S.ListStyles().GetItem(0)->Levels().GetItem(0)->MarkerAlignment = TRVMarkerAlignment(3);
          }},
+        {"marker follow 3",
+         [](TRVStyle& S) {
+             S.ListStyles().GetItem(0)->Levels().GetItem(0)->MarkerFollow = TRVMarkerFollow(3);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

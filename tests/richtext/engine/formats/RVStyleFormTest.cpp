@@ -32,6 +32,8 @@ TEST(RVStyleFormTest, AStyleSheetComesBackWithEveryPart) {
     EXPECT_EQ(read->TextStyles().Count(), 7);
     EXPECT_EQ(Blocks(*read), Blocks(*style));
     EXPECT_EQ(read->ParaStyles().GetItem(2)->Tabs().GetItem(0)->Position(), 40) << "tabs stay sorted";
+    EXPECT_TRUE(read->ListStyles().GetItem(0)->SameAs(*style->ListStyles().GetItem(0), false, false))
+        << "what follows a marker, a level of no number";
     // Loaded links the templates it read.
     TRVStyleTemplateCollection& templates = read->StyleTemplates();
     ASSERT_EQ(templates.Count(), 2);
@@ -116,6 +118,7 @@ TEST(RVStyleFormTest, DamagedAndUnsoundStreamsAreRefused) {
         {"a style naming a style the sheet lacks", WithInteger(good, "NextStyleNo", 99)},
         {"a paragraph naming a paragraph the sheet lacks", WithInteger(good, "NextParaNo", -5)},
         {"an alignment of no kind", WithInteger(good, "Alignment", 9)},
+        {"nothing of a kind after a marker", WithInteger(good, "MarkerFollow", 3)},
         {"two templates of one id", WithInteger(good, "IDProp", headingId)},
         {"a sheet property out of its range", WithInteger(good, "SelectionMode", 7)},
     };

@@ -95,6 +95,8 @@ void Fill(TRVStyle& Style) {
             level->LeftIndent = 24 * (i + 1);
             level->MarkerAlignment = rvmaRight;
             level->Options = rvloLevelReset;
+            level->MarkerFollow = TRVMarkerFollow(i);
+            level->NoNumber = i == 0;
         }
         list->Levels()[0]->FormatStringW = u"\u2022\u25E6";
         TRVMarkerFont font;

@@ -113,6 +113,41 @@ TEST(RVRTFLibreOfficeTest, UnnumberedHeadingsAreWrittenWithoutMarkers) {
     if (!ConvertByOffice(folder.Path(), "headings.rtf", "txt:Text (encoded):UTF8")) return;
     EXPECT_EQ(OfficeTextParagraphs(ReadFileBytes(folder.Path() + "headings.txt")), UnnumberedHeadingsText);
 }
+
+// Levels as other word processors write them: a heading of no number with
+// nothing after its marker, a level of no number with text, a bullet whose
+// text holds a number. The save reads with the markers of the original, in
+// the program and in another word processor, whose text of the save is the
+// text of the original, line for line, with the blanks that place each
+// line's text.
+TEST(RVRTFLibreOfficeTest, ListLevelsAreWrittenAsTheyWereRead) {
+    const std::string original = ReadFileBytes(SourceDir() + "/tests/richtext/import/rtf/list_levels.rtf");
+    TRVRTFReadResult read = ReadChecked(original);
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    const std::string markers = "[marker 0.0 ]+Введение|Текст.|[marker 1.0 Step :]+first item|"
+                                "[marker 1.0 Step :]+second item|[marker 2.0 .]+bullet item|"
+                                "[marker 0.0 ]+Результаты";
+    EXPECT_EQ(Summary(*read.Document), markers);
+    TRVMemoryStream stream;
+    ASSERT_TRUE(read.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+    const std::string rtf(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    TRVRTFReadResult back = ReadChecked(rtf);
+    ASSERT_EQ(back.Code, rtf_ec_OK);
+    EXPECT_EQ(Summary(*back.Document), markers);
+
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "original.rtf", std::ios::binary) << original;
+    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary) << rtf;
+    if (!ConvertByOffice(folder.Path(), "original.rtf", "txt:Text (encoded):UTF8") ||
+        !ConvertByOffice(folder.Path(), "saved.rtf", "txt:Text (encoded):UTF8"))
+        return;
+    const std::string expected = ReadFileBytes(folder.Path() + "original.txt");
+    ASSERT_NE(expected.find("Step : first item"), std::string::npos) << expected;
+    EXPECT_EQ(ReadFileBytes(folder.Path() + "saved.txt"), expected);
+}
 } // namespace
 
 namespace {

@@ -98,6 +98,61 @@ TEST(RVRTFListsTest, LevelsOfNoNumberShowNone) {
     }
 }
 
+// What RTF says of a level that the list styles keep only for RTF (what
+// follows the marker, a level of no number) is written back as it was
+// read, and a level's text is written in RTF's form, its placeholders as
+// the characters of their levels: the save reads back with the markers
+// the original shows.
+TEST(RVRTFListsTest, LevelsAreWrittenBackAsTheyWereRead) {
+    struct TCase {
+        const char* Name;
+        std::string Level;
+        const char* Marker;
+        TRVMarkerFollow Follow;
+        bool NoNumber;
+        // The number format and the level's text as the save writes them.
+        const char* Format;
+        const char* Text;
+    } cases[] = {
+        {"NothingAfterAnEmptyMarker", "\\levelnfc255\\levelfollow2{\\leveltext\\'00;}", "", rvmfNothing, true,
+         "\\levelnfc255", "{\\leveltext\\'00;}{\\levelnumbers;}"},
+        {"ASpaceAfterANumber", "\\levelnfc0\\levelfollow1{\\leveltext\\'02\\'00.;}", "1.", rvmfSpace, false,
+         "\\levelnfc0", "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"},
+        {"NoNumberWithText", "\\levelnfc255{\\leveltext\\'07Step \\'00:;}{\\levelnumbers\\'06;}",
+         "Step :", rvmfTab, true, "\\levelnfc255", "{\\leveltext\\'06Step :;}{\\levelnumbers;}"},
+        {"ABulletWhoseTextHoldsANumber", "\\levelnfc23{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}", ".",
+         rvmfTab, false, "\\levelnfc23", "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string summary = std::string("[marker 0.0 ") + c.Marker + "]+a";
+        TRVRTFReadResult r = ReadChecked("{\\rtf1" + Fonts + "{\\*\\listtable{\\list\\listid9{\\listlevel" +
+                                         c.Level + "}}}" + Overrides({{9, 1}}) + "\\pard\\ls1 a}");
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        EXPECT_EQ(Summary(*r.Document), summary);
+        TRVMemoryStream stream;
+        ASSERT_TRUE(r.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+        const std::string rtf(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+        const std::size_t at = rtf.find("{\\listlevel");
+        ASSERT_NE(at, std::string::npos) << rtf;
+        const std::string level = rtf.substr(at, rtf.find("\r\n", at) - at);
+        EXPECT_EQ(level.find(std::string("{\\listlevel") + c.Format + "\\"), 0u) << level;
+        EXPECT_NE(level.find(c.Text), std::string::npos) << level;
+        // A tab, RTF's default, goes without saying.
+        const std::size_t follow = level.find("\\levelfollow");
+        EXPECT_EQ(follow == std::string::npos ? "" : level.substr(follow, 13),
+                  c.Follow == rvmfTab ? "" : "\\levelfollow" + std::to_string(c.Follow))
+            << level;
+
+        TRVRTFReadResult back = ReadChecked(rtf);
+        ASSERT_EQ(back.Code, rtf_ec_OK);
+        EXPECT_EQ(Summary(*back.Document), summary);
+        const TRVListLevel& read = *back.Document->Style->ListStyles()[0]->Levels()[0];
+        EXPECT_EQ(int(read.MarkerFollow), int(c.Follow));
+        EXPECT_EQ(read.NoNumber, c.NoNumber);
+    }
+}
+
 TEST(RVRTFListsTest, OldStyleNumbering) {
     TRVRTFReadResult r =
         ReadChecked("{\\rtf1" + Fonts +
