@@ -205,10 +205,12 @@ void TInstr_Form::FormCreate(TObject*) {
             notice += notice.empty() ? UnshownPicturesNotice(pictures, false)
                                      : " "_cp + UnshownPicturesNotice(pictures, true);
         if (!notice.empty()) {
-            // The notice goes first: the file is read again after it.
-            Instr_RichEdit->ClearDocument();
+            // The notice goes first, moved before what was read: reading
+            // the file again would decode its pictures again.
             AddNotice(notice);
-            ReadInstruction(bytes, unshownShapes);
+            TRVItemList& items = *Instr_RichEdit->RVData()->ItemList;
+            std::vector<TRVItemList::TMovedEntry> moved = items.TakeRange(items.Count() - 1, 1);
+            items.InsertRange(0, moved);
         }
     } else {
         AddNotice(notice);

@@ -38,7 +38,7 @@ private:
     // Reads Bytes into the box after what it holds; the reader's result,
     // and the drawing shapes it could not show.
     int ReadInstruction(const std::string& Bytes, int& UnshownShapes);
-    // Notice in bold as the box's first paragraph.
+    // Notice in bold as a paragraph of its own after what the box holds.
     void AddNotice(const AnsiString& Notice);
 
     // The sizes the file gave the box's pictures and tables, in its tables'

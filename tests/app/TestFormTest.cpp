@@ -1207,7 +1207,8 @@ TEST_F(InstrFormTest, AMetafilePastTheBudgetIsFramedAndNoPaintAfterTheFirstDecod
 }
 
 // What the screen frames for want of room in the budget still prints
-// whole: a PNG past the budget and a metafile after it.
+// whole: a PNG past the budget and a metafile after it. The notice of them
+// goes before the instruction without reading it again.
 TEST_F(InstrFormTest, PicturesTheScreenFramesPrintWhole) {
     using namespace picture_samples;
     const TPictureBudget budget((int64_t(16) << 20) + (int64_t(256) << 10));
@@ -1225,7 +1226,11 @@ TEST_F(InstrFormTest, PicturesTheScreenFramesPrintWhole) {
     rtf += "{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal7200\\pichgoal3600 " +
            HexOf(EmfOf(PngBitmapRecord(grey, 256, 256), 1)) + "}\\par}";
     std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << rtf;
+    const uint64_t made = PictureStoreWork().Made;
     TInstr_Form form(nullptr);
+    // Read once, though a notice goes before it: what has a place is
+    // made once.
+    EXPECT_EQ(PictureStoreWork().Made - made, 2u);
     ASSERT_EQ(form.Instr_RichEdit->RVData()->PictureStore().Unshown(), 2);
     int crosses = 0;
     PaintEveryPage(form, [&](TBitmap& Shot) { crosses += PixelsOf(Shot, RGB(220, 0, 0)); });
