@@ -567,6 +567,21 @@ void TScreenDriver::EnterTypedFolder(const QString& Folder) {
     });
 }
 
+void TScreenDriver::EnterTypedFolderOverItsList(const QString& Folder) {
+    WaitForFileDialog("the file dialog");
+    QPointer<QFileDialog> dialog = OnGui<QFileDialog*>([] { return ShownFileDialog(); });
+    const QString inside = OnGui<QString>([&] { return dialog->directory().absoluteFilePath(Folder); });
+    TypeIntoNameField(dialog, Folder);
+    WaitFor("the name field's list of names", [&] { return CompleterListShown(dialog); });
+    Key("Return");
+    WaitFor("the file dialog to enter the folder",
+            [&] { return dialog && dialog->isVisible() && dialog->directory().absolutePath() == inside; });
+}
+
+bool TScreenDriver::FileNameListShown() {
+    return CompleterListShown(ShownFileDialog());
+}
+
 TScreenDriver::TFailedWrites TScreenDriver::WritePastSizeLimit(const std::string& Dialog,
                                                                const std::string& What,
                                                                unsigned long long Bytes, const QString& Fresh,

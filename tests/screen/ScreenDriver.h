@@ -130,6 +130,12 @@ public:
     // Types Folder (a folder of the one shown) into the empty name field
     // and confirms it with Return; returns once the dialog shows it.
     void EnterTypedFolder(const QString& Folder);
+    // The same as a user does who presses Return while the name field's
+    // list of names shows the folder: the key waits for the list.
+    void EnterTypedFolderOverItsList(const QString& Folder);
+    // The file dialog shown shows its name field's list of names, on the
+    // GUI thread.
+    static bool FileNameListShown();
     // From the file dialog shown (Dialog names it, "the save dialog"),
     // writes (What: "save", "print") past a file-size limit of Bytes twice:
     // under the name Fresh, where no file is, and then under Old, over a
