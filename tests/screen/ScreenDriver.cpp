@@ -307,6 +307,19 @@ void TScreenDriver::WaitFor(const std::string& What, const std::function<bool()>
     }
 }
 
+void TScreenDriver::WaitForProgramEnd(const std::string& What, double Seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds * Patience());
+    while (!gProgramEnded) {
+        if (std::chrono::steady_clock::now() > until) {
+            std::string shown = "the program ended meanwhile";
+            TryOnGui([&] { shown = OnScreen(); });
+            ADD_FAILURE() << "waited in vain for " << What << "; on the screen: " << shown;
+            throw TStop{};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 unsigned long TScreenDriver::WindowId(TCustomForm* Form) {
     return Form->HandleAllocated() ? (unsigned long)Form->Widget()->winId() : 0;
 }

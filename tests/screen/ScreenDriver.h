@@ -47,6 +47,10 @@ public:
     // is a safety net, multiplied by this factor (SCREEN_PATIENCE, a whole
     // number, 1 by default) that a slow machine raises.
     static double Patience();
+    // Waits until the program has ended by itself (told to end from
+    // outside, say); after Seconds (times Patience) the test fails with What
+    // and what the screen shows, and the script ends.
+    void WaitForProgramEnd(const std::string& What, double Seconds = 60);
     // A step of the script failed and ended it: what the test checks after
     // the run would only repeat that failure.
     bool Stopped() const { return FStopped; }
