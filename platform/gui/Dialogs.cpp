@@ -66,12 +66,18 @@ bool IDialogService::ExecuteDialog(TCommonDialog* Dialog) {
 // TCommonDialog
 
 bool TCommonDialog::Execute() {
+    // The program is ending: nothing new is asked, and a choice refused
+    // meanwhile (a question answered by the request) does not bring the
+    // dialog back.
+    if (Application->Ending()) return false;
     if (OnShow) OnShow(this);
     TScopeGuard closed([this] {
         if (OnClose) OnClose(this);
     });
-    while (DialogService()->ExecuteDialog(this))
+    while (DialogService()->ExecuteDialog(this)) {
         if (AcceptChoice()) return true;
+        if (Application->Ending()) return false;
+    }
     return false;
 }
 

@@ -19,7 +19,8 @@ public:
     explicit TCommonDialog(TComponent* AOwner) : TComponent(AOwner) {}
     // OnShow, the dialog through the dialog seam (again while the choice is
     // refused, as an overwrite prompt answered No does), OnClose; true
-    // when the user confirmed.
+    // when the user confirmed. False without a dialog once the program is
+    // told to end (TApplication::RequestEnd).
     virtual bool Execute();
     virtual TDialogKind Kind() const = 0;
     // Shows the dialog on screen (Qt) and takes the user's choice; the

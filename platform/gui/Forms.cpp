@@ -6,6 +6,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QPixmapCache>
@@ -67,6 +68,16 @@ private:
 std::vector<QMessageBox*>& OpenMessageBoxes() {
     static std::vector<QMessageBox*> boxes;
     return boxes;
+}
+
+// The toolkit's own dialogs that run their loops now (the file, print and
+// page set-up dialogs, the printer's properties over the print dialog), as
+// their Cancel button cancels them. Forms are not among them: each asks its
+// own questions as it closes.
+void CancelToolkitDialogs() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
 }
 
 // Modal forms on screen: a local event loop until the form has a modal
@@ -551,6 +562,9 @@ void TApplication::EndRequestsChanged() {
     std::vector<QMessageBox*> open = OpenMessageBoxes();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         (*it)->done(QDialog::Rejected);
+    // Their loops would hold the forms' loops beneath them, and so the end,
+    // until their user answered.
+    CancelToolkitDialogs();
     WakeEventLoop();
 }
 

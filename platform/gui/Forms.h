@@ -306,10 +306,12 @@ public:
     // Requests to end the program: SIGTERM and SIGINT (EndSignals.h) and
     // RequestEnd. At the first, the modal forms are cancelled as their user
     // would cancel them (a form may still ask, and a form that refuses stays),
-    // the message boxes open now answer their cancel answer, and the main
-    // form closes once no modal form is left. From the second on, modal forms
-    // close whatever they answer and every message box answers its cancel
-    // answer unseen. A modal form asked for after a request is not shown.
+    // the message boxes open now answer their cancel answer, the toolkit's
+    // dialogs open now (file, print, printer's properties) are cancelled, and
+    // the main form closes once no modal form is left. From the second on,
+    // modal forms close whatever they answer and every message box answers
+    // its cancel answer unseen. A modal form or a common dialog asked for
+    // after a request is not shown.
     void RequestEnd();
     int EndRequests() const;
     bool Ending() const { return EndRequests() > 0; }

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -121,12 +123,17 @@ public:
     explicit TFileDialog(const AnsiString& Caption) : FCaption(Caption) {}
 
     // Qt enters a folder typed as the name but leaves its name in the
-    // field, where the file's name would be typed after it.
+    // field, where the file's name would be typed after it. The list of
+    // names shown while the folder was typed would stay open over the
+    // dialog, listing the new folder, and take the next Escape for itself.
     void accept() override {
         const QString before = directory().absolutePath();
         QFileDialog::accept();
         if (!isVisible() || directory().absolutePath() == before) return;
-        if (auto* name = findChild<QLineEdit*>("fileNameEdit")) name->clear();
+        auto* name = findChild<QLineEdit*>("fileNameEdit");
+        if (!name) return;
+        name->clear();
+        if (QCompleter* names = name->completer(); names && names->popup()) names->popup()->hide();
     }
 
 protected:

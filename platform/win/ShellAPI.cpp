@@ -31,6 +31,46 @@ bool Fail(AnsiString* Error, const AnsiString& Text) {
     return false;
 }
 
+// Why the opener could not be started, as the user is told it.
+AnsiString NotStarted(const AnsiString& Command, int Code) {
+    switch (Code) {
+    case ENOENT:
+    case ENOTDIR:
+        return "Не найдена программа "_cp + Command + ", которой система открывает файлы и адреса."_cp;
+    case EACCES:
+    case EPERM:
+        return "Нет прав на запуск программы "_cp + Command + "."_cp;
+    default:
+        return "Не удалось запустить программу "_cp + Command + " (код ошибки "_cp + IntToStr(Code) + ")."_cp;
+    }
+}
+
+// The opener's exit codes that say why (a shared convention of the
+// desktop's tools), told in Russian: the opener's own words are English.
+AnsiString NotOpened(const AnsiString& Command, const AnsiString& Target, int ExitCode) {
+    constexpr int kSyntax = 1, kFileMissing = 2, kNoProgram = 3, kFailed = 4, kNotReadable = 5;
+    switch (ExitCode) {
+    case kFileMissing:
+        return "Файл не найден."_cp;
+    case kNotReadable:
+        return "Нет прав на чтение файла."_cp;
+    case kNoProgram: {
+        auto addressOf = [&](const AnsiString& Scheme) {
+            return SameText(Target.substr(0, Scheme.size()), Scheme);
+        };
+        if (addressOf("http:") || addressOf("https:"))
+            return "В системе не задана программа для просмотра веб-страниц (браузер)."_cp;
+        if (addressOf("mailto:")) return "В системе не задана почтовая программа."_cp;
+        return "В системе не задана программа, которая открывает файлы этого типа."_cp;
+    }
+    case kFailed:
+        return "Программа, которой система его открывает, завершилась с ошибкой."_cp;
+    case kSyntax:
+    default:
+        return "Программа "_cp + Command + " завершилась с ошибкой (код "_cp + IntToStr(ExitCode) + ")."_cp;
+    }
+}
+
 } // namespace
 
 void SetShellOpenCommandOverride(const AnsiString& Command) {
@@ -53,13 +93,15 @@ bool ShellOpen(const AnsiString& Target, AnsiString* Error) {
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
     const int spawned = ::posix_spawnp(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) return Fail(Error, "Cannot start " + command + ": " + SysErrorMessage(spawned));
+    if (spawned != 0) return Fail(Error, NotStarted(command, spawned));
     const auto until = std::chrono::steady_clock::now() + kWait;
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (done < 0 && errno != EINTR) return Fail(Error, command + ": " + SysErrorMessage(errno));
+        if (done < 0 && errno != EINTR)
+            return Fail(Error, "Программа "_cp + command + " не ответила (код ошибки "_cp + IntToStr(errno) +
+                                   ")."_cp);
         if (std::chrono::steady_clock::now() >= until) {
             gBusy.push_back(pid);
             return true;
@@ -67,8 +109,7 @@ bool ShellOpen(const AnsiString& Target, AnsiString* Error) {
         std::this_thread::sleep_for(kPoll);
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (WIFEXITED(status))
-        return Fail(Error, command + " could not open " + Target + " (exit code " +
-                               IntToStr(WEXITSTATUS(status)) + ")");
-    return Fail(Error, command + " ended by signal " + IntToStr(WTERMSIG(status)));
+    if (WIFEXITED(status)) return Fail(Error, NotOpened(command, Target, WEXITSTATUS(status)));
+    return Fail(Error,
+                "Программа "_cp + command + " прервана (сигнал "_cp + IntToStr(WTERMSIG(status)) + ")."_cp);
 }

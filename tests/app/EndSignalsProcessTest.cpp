@@ -1,12 +1,14 @@
 // The program run as a process on a private X server and told to end from
 // outside, as the desktop does when the user logs out and the terminal does
 // on Ctrl+C: it ends as when its main window is closed, settings written
-// and the databases let go, also while a modal window is open.
+// and the databases let go, also while a modal window or a dialog of the
+// toolkit is open.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "ProgramFixture.h"
 #include "core/DataMod.h"
@@ -22,6 +24,8 @@ using TClock = std::chrono::steady_clock;
 
 constexpr uint32_t kReturn = 0xff0d;
 constexpr uint32_t kInsert = 0xff63;
+constexpr uint32_t kR = 0x72, kS = 0x73;
+constexpr uint16_t kControl = 4;
 // A loaded machine is slow; a step that takes longer has failed.
 const auto kPatience = PatientBound(std::chrono::seconds(60));
 
@@ -38,7 +42,19 @@ protected:
         TMain_DataModule dm(nullptr);
         TDatabase database;
         database.DB_NAME = "Основная база данных"_cp;
-        ASSERT_GT(TListDatabases().AddDatabase(database), 0);
+        database.DB_ID = TListDatabases().AddDatabase(database);
+        ASSERT_GT(database.DB_ID, 0);
+        // A testee with a test, whose results are saved.
+        TUser testee;
+        testee.DB_ID = database.DB_ID;
+        testee.FIO = "Иванов Петр Сергеевич"_cp;
+        testee.USER_ID = dm.ApplyUser(akInsert, testee);
+        ASSERT_GT(testee.USER_ID, 0);
+        TTestData test;
+        test.USER_ID = testee.USER_ID;
+        test.DATETEST = EncodeDate(2007, 3, 1);
+        test.ANSWERS = "3234323432343234323432343234";
+        ASSERT_GT(dm.ApplyTest(akInsert, test), 0);
     }
 
     // Starts the program and opens the database its chooser shows; the main
@@ -68,16 +84,29 @@ protected:
 };
 
 TEST_F(EndSignalsProcessTest, TheProgramEndsAsWhenItsMainWindowIsClosed) {
+    // A key pressed in the window opened last, and the title of the window
+    // it opens.
+    struct TKey {
+        uint32_t Sym;
+        uint16_t Modifiers;
+        const char* Opens;
+    };
+    const TKey card{kInsert, 0, "Добавление нового тестируемого"};
     struct TCase {
         const char* What;
         int Signal;
-        int Count;      // signals sent one after the other
-        bool OpenModal; // the testee card open when they come
+        int Count; // signals sent one after the other
+        std::vector<TKey> Keys;
     } cases[] = {
-        {"SIGTERM", SIGTERM, 1, false},
-        {"SIGINT", SIGINT, 1, false},
-        {"SIGTERM with the testee card open", SIGTERM, 1, true},
-        {"two SIGTERM with the testee card open", SIGTERM, 2, true},
+        {"SIGTERM", SIGTERM, 1, {}},
+        {"SIGINT", SIGINT, 1, {}},
+        {"SIGTERM with the testee card open", SIGTERM, 1, {card}},
+        {"two SIGTERM with the testee card open", SIGTERM, 2, {card}},
+        // The toolkit's own dialog, over a modal form.
+        {"SIGTERM with the save dialog open over the results",
+         SIGTERM,
+         1,
+         {{kR, kControl, "Результаты тестирования"}, {kS, kControl, "Сохранить как"}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -86,21 +115,20 @@ TEST_F(EndSignalsProcessTest, TheProgramEndsAsWhenItsMainWindowIsClosed) {
         std::unique_ptr<TChildProcess> program;
         auto main = StartToMainWindow(program);
         ASSERT_TRUE(main) << ReadFileBytes(Folder.Path() + "output.txt");
-        std::optional<TXSession::TMapped> card;
-        if (c.OpenModal) {
+        std::vector<TXSession::TMapped> opened{*main};
+        for (const TKey& key : c.Keys) {
             const auto pressed = TClock::now();
-            X.PressKey(main->Window, kInsert);
-            card = X.WaitForWindow("Добавление нового тестируемого", pressed, TClock::now() + kPatience);
-            ASSERT_TRUE(card);
+            X.PressKey(opened.back().Window, key.Sym, key.Modifiers);
+            auto window = X.WaitForWindow(key.Opens, pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(window) << key.Opens;
+            opened.push_back(*window);
         }
         for (int i = 0; i < c.Count; ++i)
             program->Signal(c.Signal);
         ASSERT_TRUE(program->WaitUntilEnded(TClock::now() + kPatience)) << "it went on running";
         EXPECT_EQ(program->ExitCode(), 0) << ReadFileBytes(Folder.Path() + "output.txt");
-        EXPECT_TRUE(X.WaitUntilGone(main->Window, TClock::now()));
-        if (card) {
-            EXPECT_TRUE(X.WaitUntilGone(card->Window, TClock::now()));
-        }
+        for (const TXSession::TMapped& window : opened)
+            EXPECT_TRUE(X.WaitUntilGone(window.Window, TClock::now())) << window.Title;
         const std::string settings = Settings();
         EXPECT_NE(settings.find("\\Software\\Tarvik\\Luvora\\Users_Grid]"), std::string::npos)
             << "the grids' layouts were written";

@@ -389,3 +389,28 @@ TEST_F(MainActionsTest, TheHelpFileAndTheSiteOpenOrSayWhyNot) {
     EXPECT_EQ(Boxes.Log[2].Caption, "Ошибка"_cp);
     SetShellOpenCommandOverride("");
 }
+
+// On a desktop where the system's opener finds no program (no browser, no
+// viewer of the help file), the boxes say why in Russian, without the
+// opener's own English.
+TEST_F(MainActionsTest, WithoutProgramsToOpenThemTheSiteAndTheHelpSayWhyInRussian) {
+    const std::string opener = OpenerFindingNoPrograms(Folder.Path());
+    ASSERT_FALSE(opener.empty()) << "xdg-open is missing: apt-get install xdg-utils";
+    SetShellOpenCommandOverride(opener);
+    std::ofstream(Folder.Path() + "Luvoras.chm") << "help";
+    TMain_Form* f = Open();
+    f->Internet_SmallAction->Execute();
+    f->Help_SmallAction->Execute();
+    SetShellOpenCommandOverride("");
+    ASSERT_EQ(Boxes.Log.size(), 2u);
+    EXPECT_EQ(AnsiToUtf8(Boxes.Log[0].Text),
+              "Не удалось открыть сайт http://www.tarvik.ru.\n"
+              "В системе не задана программа для просмотра веб-страниц (браузер).");
+    EXPECT_EQ(AnsiToUtf8(Boxes.Log[1].Text), "Не удалось открыть файл справки " + Folder.Path() +
+                                                 "Luvoras.chm.\nВ системе не задана программа, которая "
+                                                 "открывает файлы этого типа.");
+    for (const auto& box : Boxes.Log) {
+        EXPECT_EQ(box.Caption, "Ошибка"_cp);
+        EXPECT_EQ(box.Icon(), unsigned(MB_ICONERROR));
+    }
+}

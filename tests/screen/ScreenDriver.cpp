@@ -307,6 +307,19 @@ void TScreenDriver::WaitFor(const std::string& What, const std::function<bool()>
     }
 }
 
+void TScreenDriver::WaitForProgramEnd(const std::string& What, double Seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds * Patience());
+    while (!gProgramEnded) {
+        if (std::chrono::steady_clock::now() > until) {
+            std::string shown = "the program ended meanwhile";
+            TryOnGui([&] { shown = OnScreen(); });
+            ADD_FAILURE() << "waited in vain for " << What << "; on the screen: " << shown;
+            throw TStop{};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 unsigned long TScreenDriver::WindowId(TCustomForm* Form) {
     return Form->HandleAllocated() ? (unsigned long)Form->Widget()->winId() : 0;
 }
@@ -565,6 +578,21 @@ void TScreenDriver::EnterTypedFolder(const QString& Folder) {
     ReturnInNameField(dialog, Folder, "the file dialog did not enter the folder", [&] {
         return dialog && dialog->isVisible() && dialog->directory().absolutePath() == inside;
     });
+}
+
+void TScreenDriver::EnterTypedFolderOverItsList(const QString& Folder) {
+    WaitForFileDialog("the file dialog");
+    QPointer<QFileDialog> dialog = OnGui<QFileDialog*>([] { return ShownFileDialog(); });
+    const QString inside = OnGui<QString>([&] { return dialog->directory().absoluteFilePath(Folder); });
+    TypeIntoNameField(dialog, Folder);
+    WaitFor("the name field's list of names", [&] { return CompleterListShown(dialog); });
+    Key("Return");
+    WaitFor("the file dialog to enter the folder",
+            [&] { return dialog && dialog->isVisible() && dialog->directory().absolutePath() == inside; });
+}
+
+bool TScreenDriver::FileNameListShown() {
+    return CompleterListShown(ShownFileDialog());
 }
 
 TScreenDriver::TFailedWrites TScreenDriver::WritePastSizeLimit(const std::string& Dialog,

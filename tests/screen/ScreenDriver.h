@@ -47,6 +47,10 @@ public:
     // is a safety net, multiplied by this factor (SCREEN_PATIENCE, a whole
     // number, 1 by default) that a slow machine raises.
     static double Patience();
+    // Waits until the program has ended by itself (told to end from
+    // outside, say); after Seconds (times Patience) the test fails with What
+    // and what the screen shows, and the script ends.
+    void WaitForProgramEnd(const std::string& What, double Seconds = 60);
     // A step of the script failed and ended it: what the test checks after
     // the run would only repeat that failure.
     bool Stopped() const { return FStopped; }
@@ -130,6 +134,12 @@ public:
     // Types Folder (a folder of the one shown) into the empty name field
     // and confirms it with Return; returns once the dialog shows it.
     void EnterTypedFolder(const QString& Folder);
+    // The same as a user does who presses Return while the name field's
+    // list of names shows the folder: the key waits for the list.
+    void EnterTypedFolderOverItsList(const QString& Folder);
+    // The file dialog shown shows its name field's list of names, on the
+    // GUI thread.
+    static bool FileNameListShown();
     // From the file dialog shown (Dialog names it, "the save dialog"),
     // writes (What: "save", "print") past a file-size limit of Bytes twice:
     // under the name Fresh, where no file is, and then under Old, over a

@@ -141,6 +141,24 @@ std::string ShellOutput(const std::string& Command, int* Status) {
     return std::move(run.Output);
 }
 
+std::string OpenerFindingNoPrograms(const std::string& Folder) {
+    // The few tools xdg-open needs to look for a program, and nothing else
+    // on the PATH it is given.
+    const std::string tools = Folder + "opener-tools/";
+    fs::create_directories(tools);
+    for (const char* tool : {"xdg-open", "sed", "grep", "egrep"}) {
+        std::string found = ShellOutput(std::string("command -v ") + tool);
+        found.erase(found.find_last_not_of('\n') + 1);
+        if (found.empty()) return {};
+        std::error_code ignored;
+        fs::create_symlink(found, tools + tool, ignored);
+    }
+    const std::string opener = Folder + "opener-finding-no-programs";
+    std::ofstream(opener) << "#!/bin/sh\nexec env -i HOME=\"$HOME\" PATH='" << tools << "' xdg-open \"$@\"\n";
+    ::chmod(opener.c_str(), 0700);
+    return opener;
+}
+
 namespace {
 bool WriteWhole(const char* File, const std::string& Text) {
     std::ofstream out(File);

@@ -65,6 +65,12 @@ std::string SourceDir();
 // by RunOutside with a bound of two minutes.
 std::string ShellOutput(const std::string& Command, int* Status = nullptr);
 
+// An opener for SetShellOpenCommandOverride: the system's xdg-open run as on
+// a desktop where it finds no program to open anything with (no browser,
+// no mail program, no desktop of its own), written into Folder; answers its
+// path, empty when the system has no xdg-open.
+std::string OpenerFindingNoPrograms(const std::string& Folder);
+
 // Puts Luvora.FDB and Luvora_Data.FDB, as the scripts in db/ make them, into
 // Folder (created when missing), replacing files of those names; fails the
 // test on error. Each copy is a database of its own.

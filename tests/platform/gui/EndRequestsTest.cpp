@@ -1,18 +1,24 @@
 // Requests to end the program reaching its windows on screen: a modal form
 // is cancelled as its user would cancel it, then closed without asking; a
-// message box answers its cancel answer; the main form closes last, hidden
-// or not; SIGTERM and SIGINT reach the loops as requests.
+// message box answers its cancel answer; a dialog of the toolkit is
+// cancelled; the main form closes last, hidden or not; SIGTERM and SIGINT
+// reach the loops as requests.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QWidget>
+#include <fstream>
 #include <functional>
 
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/win/EndSignals.h"
 #include "platform/win/MessageBox.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -97,6 +103,61 @@ TEST_F(EndRequestsTest, AnOpenMessageBoxAnswersItsCancelAnswer) {
         EXPECT_LT(Ticks, 100);
         Timer.SetEnabled(false);
     }
+}
+
+// The toolkit's dialogs run loops of their own: each is cancelled as its
+// Cancel button cancels it, and a question it asked (the save dialog's
+// before replacing a file) does not bring it back.
+TEST_F(EndRequestsTest, AToolkitDialogIsCancelledAndDoesNotComeBack) {
+    TTempFolder folder;
+    const std::string existing = folder.Path() + "Отчёт.rtf";
+    std::ofstream(existing) << "{\\rtf1}";
+    struct TCase {
+        const char* What;
+        std::function<bool()> Execute;
+        bool Replace; // the file's name is confirmed first, and the question comes
+    } cases[] = {
+        {"the save dialog", [] { return TSaveDialog(nullptr).Execute(); }, false},
+        {"the question before replacing a file",
+         [&] {
+             TSaveDialog save(nullptr);
+             save.Options |= ofOverwritePrompt;
+             save.FileName = Utf8ToAnsi(existing);
+             return save.Execute();
+         },
+         true},
+        {"the open dialog", [] { return TOpenDialog(nullptr).Execute(); }, false},
+        {"the colour dialog", [] { return TColorDialog(nullptr).Execute(); }, false},
+        {"the font dialog", [] { return TFontDialog(nullptr).Execute(); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Application->ForgetEndRequests();
+        Ticks = 0;
+        bool asked = false;
+        EveryTick([&](int) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || Application->Ending()) return;
+            asked = asked || qobject_cast<QMessageBox*>(modal);
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            if (c.Replace && files) {
+                files->selectFile(QString::fromStdString(existing));
+                static_cast<QDialog*>(files)->accept();
+                return;
+            }
+            Application->RequestEnd();
+        });
+        EXPECT_FALSE(c.Execute());
+        EXPECT_EQ(asked, c.Replace);
+        EXPECT_LT(Ticks, 100);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        Timer.SetEnabled(false);
+    }
+    // Told to end, the program asks nothing more.
+    Ticks = 0;
+    EveryTick([](int) {});
+    EXPECT_FALSE(TSaveDialog(nullptr).Execute());
+    EXPECT_EQ(Ticks, 0) << "answered without a dialog";
 }
 
 TEST_F(EndRequestsTest, OnceEndingNoModalFormIsShownAndAfterTwoRequestsNoBox) {

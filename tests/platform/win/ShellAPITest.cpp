@@ -1,5 +1,5 @@
 // The "open" verb: what the opener is given, and its failures reported as
-// failures.
+// failures, saying why in Russian.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,31 +12,43 @@
 #include "platform/win/ShellAPI.h"
 #include "support/TestSupport.h"
 
-TEST(ShellAPITest, TheOpenerGetsTheTargetAndItsFailureIsReported) {
+TEST(ShellAPITest, TheOpenerGetsTheTargetAndItsFailureIsToldInRussian) {
     TTempFolder folder;
     const std::string log = folder.Path() + "opened.txt";
+    const char* const noBrowser = "В системе не задана программа для просмотра веб-страниц (браузер).";
     struct TCase {
+        const char* Target;
         int ExitCode;
-        bool Opened;
+        const char* Reason; // UTF-8; empty when it opened
+    } cases[] = {
+        {"/some where/Luvoras.chm", 0, ""},
+        {"http://www.tarvik.ru", 3, noBrowser},
+        {"HTTPS://www.tarvik.ru/luvora", 3, noBrowser},
+        {"mailto:luvora@tarvik.ru", 3, "В системе не задана почтовая программа."},
+        {"/some where/Luvoras.chm", 3, "В системе не задана программа, которая открывает файлы этого типа."},
+        {"/some where/Luvoras.chm", 2, "Файл не найден."},
+        {"http://www.tarvik.ru", 4, "Программа, которой система его открывает, завершилась с ошибкой."},
     };
-    for (const TCase& c : {TCase{0, true}, TCase{4, false}}) {
-        SCOPED_TRACE(c.ExitCode);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Target) + " " + std::to_string(c.ExitCode));
         const std::string opener = folder.Path() + "opener" + std::to_string(c.ExitCode);
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << log << "'\nexit " << c.ExitCode
-                              << "\n";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << log
+                              << "'\necho \"cannot open $1\" >&2\nexit " << c.ExitCode << "\n";
         ::chmod(opener.c_str(), 0700);
         SetShellOpenCommandOverride(opener);
         AnsiString error;
-        EXPECT_EQ(ShellOpen("/some where/Luvoras.chm", &error), c.Opened);
-        EXPECT_EQ(error.empty(), c.Opened) << error;
+        EXPECT_EQ(ShellOpen(c.Target, &error), *c.Reason == 0);
+        EXPECT_EQ(AnsiToUtf8(error), c.Reason);
         std::stringstream given;
         given << std::ifstream(log).rdbuf();
-        EXPECT_EQ(given.str(), "/some where/Luvoras.chm");
+        EXPECT_EQ(given.str(), c.Target);
     }
-    SetShellOpenCommandOverride(folder.Path() + "no-such-opener");
+    const std::string missing = folder.Path() + "no-such-opener";
+    SetShellOpenCommandOverride(missing);
     AnsiString error;
     EXPECT_FALSE(ShellOpen("http://example.org", &error));
-    EXPECT_NE(error.find("no-such-opener"), AnsiString::npos);
+    EXPECT_EQ(AnsiToUtf8(error),
+              "Не найдена программа " + missing + ", которой система открывает файлы и адреса.");
     SetShellOpenCommandOverride("");
 }
 

@@ -4,8 +4,9 @@
 // is typed, read back and confirmed, and the program gets it in CP1251
 // naming the file the system has under its UTF-8 name; names with initials
 // get the extension of the dialog's kind; a folder typed is entered with
-// the name field left empty for the name; a name refused for its folder
-// brings the dialog back where the user was, with the name typed.
+// the name field left empty for the name, and no list of names left over
+// the dialog to take the next Escape; a name refused for its folder brings
+// the dialog back where the user was, with the name typed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "ScreenDriver.h"
@@ -180,6 +182,40 @@ TEST(SaveDialogOnScreen, AFolderTypedIsEnteredAndTheNameTypedNextIsTheFilesAlone
     ASSERT_EQ(gNames.size(), 2u);
     EXPECT_EQ(AnsiToUtf8(gNames[0]), gFolder + "Отчёты/Петрова А.С.rtf");
     EXPECT_EQ(AnsiToUtf8(gNames[1]), gFolder + "Отчёты/Печать А.С.pdf");
+}
+
+// A folder typed while the name field lists it, and Return: once the folder
+// is entered no list hangs over the dialog, and one Escape cancels it, in
+// the report's and the PDF dialog.
+TEST(SaveDialogOnScreen, AfterAFolderTypedOverItsListOneEscapeCancelsTheDialog) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder temp;
+    gFolder = temp.Path() + "Документы/";
+    std::filesystem::create_directories(gFolder + "Отчёты");
+    std::ofstream(gFolder + "Отчёты/Иванов.rtf") << "{\\rtf1}";
+    gNames.clear();
+    gDone = 0;
+    gLooked = false;
+    TScreenDriver driver;
+    std::vector<bool> lists;
+    const int result = driver.Run(RunReportAndPdfDialogs, [&](TScreenDriver& D) {
+        for (const char* picture :
+             {"report-dialog-after-the-folder-typed", "pdf-dialog-after-the-folder-typed"}) {
+            const int done = gDone;
+            D.EnterTypedFolderOverItsList(QStringLiteral("Отчёты"));
+            D.Settle();
+            lists.push_back(D.OnGui<bool>(TScreenDriver::FileNameListShown));
+            D.Picture(picture);
+            D.Key("Escape");
+            D.WaitFor("one Escape to cancel the dialog", [&] { return gDone == done + 1; });
+        }
+        D.OnGui([] { gLooked = true; });
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(lists, (std::vector<bool>{false, false}))
+        << "a list over the dialog after the folder was entered";
+    EXPECT_EQ(gNames, (std::vector<AnsiString>{"", ""}));
 }
 
 // The PDF dialog opens where the last print went; the report was saved in
