@@ -1,9 +1,9 @@
 // Writes the fixed corpus of the native-format reader's fuzz target: the
 // report (without its chart's body) and a document of every item kind in both forms, with and without
 // style blocks, tables (merged, nested, with their own properties) in both
-// forms, tables nested as deep as a document nests and a level deeper,
-// bullets and hotspots in both forms, and hand-made streams of each record
-// kind.
+// forms, tables nested as deep as a document nests and a level deeper, a
+// table whose long separators its text repeats, bullets and hotspots in
+// both forms, and hand-made streams of each record kind.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -140,6 +140,17 @@ void AddWideMergedBlock(TCustomRVData& Data) {
     t.MergeCells(0, 0, 205, 205);
 }
 
+// A block merged whole whose separators the text writer repeats at every
+// position, many times the record's bytes.
+void AddLongSeparators(TCustomRVData& Data) {
+    auto table = std::make_unique<TRVTableItemInfo>(200, 200, &Data);
+    TRVTableItemInfo& t = *table;
+    Data.AddItem("", std::move(table));
+    t.TextColSeparator = AnsiString(64, '|');
+    t.TextRowSeparator = AnsiString(64, '-');
+    t.MergeCells(0, 0, 200, 200);
+}
+
 // A table and its cells with background pictures.
 void AddTableBackgrounds(TCustomRVData& Data) {
     auto table = std::make_unique<TRVTableItemInfo>(2, 2, &Data);
@@ -207,6 +218,9 @@ int main(int argc, char** argv) {
     TCorpusData wide(style.get());
     wide.Flags = 0x100;
     AddWideMergedBlock(wide);
+    TCorpusData separators(style.get());
+    separators.Flags = 0x100;
+    AddLongSeparators(separators);
     // As deep as a document nests, and a level deeper, which is refused.
     TCorpusData deepest(style.get()), tooDeep(style.get());
     deepest.Flags = tooDeep.Flags = 0x100;
@@ -234,6 +248,7 @@ int main(int argc, char** argv) {
     // Binary only: the text form doubles its size a level.
     Write(folder, "tables-nested-deepest-binary.rvf", Save(deepest, rvfoSaveBinary));
     Write(folder, "tables-nested-too-deep-binary.rvf", Save(tooDeep, rvfoSaveBinary));
+    Write(folder, "table-separators-binary.rvf", Save(separators, rvfoSaveBinary));
     Write(folder, "no-version.rvf", "0 3 0 0 0\r\na\r\nb\r\nc\r\n");
     Write(folder, "background.rvf", "-8 1 3\r\n-7 0 -1 0 0 0 0 255\r\n0 1 0 0 0 0\r\nx\r\n");
     Write(folder, "picture-by-name.rvf", "-8 1 3\r\n-3 1 0 0 1 0 0\r\nname\r\n");

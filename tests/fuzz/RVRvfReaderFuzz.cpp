@@ -2,10 +2,11 @@
 // bytes, a reading either fails and leaves the document as it was, or gives
 // a document that its checker finds sound and that writes itself in both
 // forms, each of which reads again into as many items and the same
-// background. Tables are read too, and every table read passes the table
-// checker; nothing read nests deeper than the program takes, also read into
-// a cell a level above the deepest; bullets and hotspots find image lists
-// of four images by the tags 0 to 3.
+// background, and whose plain text stays within what the reading took of
+// its allowance and a multiple of the bytes. Tables are read too, and
+// every table read passes the table checker; nothing read nests deeper
+// than the program takes, also read into a cell a level above the deepest;
+// bullets and hotspots find image lists of four images by the tags 0 to 3.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/SysUtils.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/document/CRVDataCheck.h"
@@ -21,6 +23,7 @@
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/style/RVStyle.h"
+#include "richtext/engine/text/RVClasses.h"
 
 // In RVRvfFuzzBackground.cpp.
 std::shared_ptr<TRVBackground> NewFuzzBackground();
@@ -88,6 +91,15 @@ void CheckSound(const TCustomRVData& Data) {
     CheckTables(Data);
 }
 
+// A record's bytes pay for its own text; what they repeat (a table's
+// separators at every position) comes out of the reading's allowance.
+void CheckTextWithin(TFuzzData& Data, int64_t Taken, std::size_t Bytes) {
+    TRVMemoryStream text;
+    if (!Data.SaveTextStream("", text, 80, false, false, true, false)) return;
+    if (text.Size() > Taken + 64 * int64_t(Bytes) + (int64_t(1) << 20))
+        Broken("text beyond what the reading took:", IntToStr(text.Size()));
+}
+
 void CheckWritesAndReadsAgain(TFuzzData& Data, TRVBackground& Background) {
     for (bool binary : {false, true}) {
         Data.SetRVFOptions(TRVFOptions(RVDefaultRVFOptions | rvfoSaveTextStyles | rvfoSaveParaStyles |
@@ -131,10 +143,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TColor color = clNone;
         int index = 0;
         std::shared_ptr<TRVBackground> background = NewFuzzBackground();
-        bool read = RVReadRvf(bytes, document, index, true, &layout, color, background.get());
+        std::unique_ptr<TRVFReader> reader = RVReadRvfHeld(bytes, document, index, true, background.get());
+        const bool read = reader != nullptr;
+        int64_t taken = 0;
+        if (reader) {
+            taken = reader->UnpaidTaken();
+            reader->Commit(index, &layout, color);
+            reader.reset();
+        }
         CheckSound(document);
         if (!read && document.ItemCount() != 0) Broken("a failed load left items");
         if (!read && !FuzzBackgroundIsNew(*background)) Broken("a failed load changed the background");
+        if (read) CheckTextWithin(document, taken, Size);
         if (read) CheckWritesAndReadsAgain(document, *background);
     }
     {

@@ -504,7 +504,20 @@ constexpr int64_t RowRtfCost = 640;
 constexpr int64_t CoveredRowCost =
     int64_t(sizeof(TRVTableRow)) + 8 * int64_t(sizeof(void*)) + 4 * int64_t(sizeof(int32_t)) + RowRtfCost;
 constexpr int64_t CoveredCellRowCost = 256;
-static_assert(RVTableMaxCols * int64_t(RVTableMaxCols) * (CoveredPositionCost + CoveredCellRowCost) +
+// The plain-text writer writes a separator after every position, covered
+// ones too: the column separator after all but a row's last, the row
+// separator after that. Its bytes come with the record once, however many
+// positions repeat them, so each time is charged at the most it takes, in
+// UTF-16 (a byte of a code page gives at most one unit).
+int64_t SeparatorsCost(const TTable& T) {
+    const int64_t rows = T.RowCount(), cols = T.ColCount();
+    if (rows <= 0 || cols <= 0) return 0;
+    return 2 * rows * ((cols - 1) * int64_t(T.TextColSeparator.size()) + int64_t(T.TextRowSeparator.size()));
+}
+// Both separators by default are a line end, two characters.
+constexpr int64_t DefaultSeparatorCost = 2 * 2;
+static_assert(RVTableMaxCols * int64_t(RVTableMaxCols) *
+                          (CoveredPositionCost + CoveredCellRowCost + DefaultSeparatorCost) +
                       RVTableMaxCols * CoveredRowCost <=
                   RVFUnpaidAllowance,
               "a reading admits the largest square grid, however its cells are merged");
@@ -978,6 +991,9 @@ bool TRVTableItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, i
     } catch (const Exception&) {
         return false;
     }
+    // Charged once the record is read whole: a stream may set the
+    // separators anywhere, or more than once.
+    if (!Reader.TakeUnpaidCost(SeparatorsCost(*this))) return false;
     // Its cells' items came in with the reading, which told them.
     TableState &= uint16_t(~rvtsJustCreated);
     return CheckTableInvariants(*this).empty();

@@ -21,11 +21,12 @@ class TRVDocParameters;
 
 // What a reading may spend, in all, on what no bytes of its records pay
 // for: the memory, the layout and the saved output of the positions and
-// rows that merged table cells cover. This, enough for the largest grid
-// the program makes however its cells are merged, or four times the bytes
-// read when that is more. Shared by all the records of a document, it
-// bounds what a small file can ask however many records it repeats, and
-// what showing and saving what it admitted cost.
+// rows that merged table cells cover, and the plain text of a table's
+// separators, written again at every position. This, enough for the
+// largest grid the program makes however its cells are merged, or four
+// times the bytes read when that is more. Shared by all the records of a
+// document, it bounds what a small file can ask however many records it
+// repeats, and what showing and saving what it admitted cost.
 inline constexpr int64_t RVFUnpaidAllowance = int64_t(320) << 20;
 
 // The reader's entry point: reads Bytes into Data, the first item going to

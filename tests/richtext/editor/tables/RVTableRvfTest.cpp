@@ -735,9 +735,19 @@ std::string Int32(int64_t V) {
         out += char(V >> (8 * i));
     return out;
 }
-std::string MergedWholeStream(int64_t Rows, int64_t Cols) {
-    return "TPF0" + Short("TRVTableSW") + Bytes({0}) + Short("C") + Int32(Rows) + Int32(Cols) + Bytes({1}) +
-           Int32(Cols) + Int32(Rows) + Short("TD") + Bytes({0, 0, 0, 0, 0, 0});
+// Before and After: property records written before and after the grid.
+std::string MergedWholeStream(int64_t Rows, int64_t Cols, const std::string& Before = {},
+                              const std::string& After = {}) {
+    return "TPF0" + Short("TRVTableSW") + Bytes({0}) + Before + Short("C") + Int32(Rows) + Int32(Cols) +
+           Bytes({1}) + Int32(Cols) + Int32(Rows) + Short("TD") + Bytes({0, 0, 0, 0}) + After + Bytes({0, 0});
+}
+
+// The record of a table's string property Name holding Length bytes.
+std::string LongStringProperty(const std::string& Name, std::size_t Length) {
+    std::string record = Short("T." + Name) + Bytes({12});
+    for (int i = 0; i < 4; ++i)
+        record += char(Length >> (8 * i));
+    return record + std::string(Length, ';');
 }
 
 // A document of Count table records, each the stream given, in binary form.
@@ -821,15 +831,19 @@ std::string MergedColumnsStream(int64_t Rows, int64_t Cols) {
 // takes it from one allowance, which holds the largest grid however its
 // cells are merged, but not a short file's merged records repeated until
 // they ask gigabytes, nor a short record of a cell merged down a million
-// rows, each of which would be a row to show and to save. A reading that
-// overdraws it is refused having held less than it.
+// rows, each of which would be a row to show and to save, nor a short
+// record whose separators the text writer would repeat at every position
+// of a large grid, wherever the record puts them. A reading that overdraws
+// it is refused having held less than it.
 TEST(RVTableRvf, MergedRecordsShareOneAllowanceOfTheReading) {
+    const std::string colSeparator = LongStringProperty("TextColSeparator", 4096);
     struct TCase {
         const char* Name;
         int Count;
         int64_t Rows, Cols;
         bool Columns;
         bool Reads;
+        std::string Before = {}, After = {};
     } cases[] = {
         {"a thousand records of 205 x 205 (65 KB)", 1000, 205, 205, false, false},
         {"five records of 205 x 205", 5, 205, 205, false, true},
@@ -839,11 +853,19 @@ TEST(RVTableRvf, MergedRecordsShareOneAllowanceOfTheReading) {
         {"a record of 1000 x 1000 merged down every column", 1, 1000, 1000, true, true},
         {"a record of a cell merged down a million rows (75 bytes)", 1, 1000000, 1, false, false},
         {"a record of a cell merged down 100,000 rows", 1, 100000, 1, false, true},
+        {"a record of 1000 x 1000 merged whole with a column separator of 4 KB (8 GB as text)", 1, 1000, 1000,
+         false, false, colSeparator},
+        {"the same, the separator after the grid", 1, 1000, 1000, false, false, {}, colSeparator},
+        {"a record of 1000 x 1000 merged whole with a column separator of 64 bytes", 1, 1000, 1000, false,
+         true, LongStringProperty("TextColSeparator", 64)},
+        {"a record of a cell merged down 100,000 rows with a row separator of 4 KB", 1, 100000, 1, false,
+         false, LongStringProperty("TextRowSeparator", 4096)},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string doc = TableRecords(c.Count, c.Columns ? MergedColumnsStream(c.Rows, c.Cols)
-                                                                : MergedWholeStream(c.Rows, c.Cols));
+        const std::string doc =
+            TableRecords(c.Count, c.Columns ? MergedColumnsStream(c.Rows, c.Cols)
+                                            : MergedWholeStream(c.Rows, c.Cols, c.Before, c.After));
         TRvfTableFixture f;
         {
             TPeakHeld peak;
@@ -894,16 +916,20 @@ TEST(RVTableRvf, ATableMergedWholeByTheEditorReadsBack) {
 
 // What a reading admits bounds what showing and saving it cost: for tables
 // the editor merges, in the plain look and with every border drawn and
-// coloured, the memory the document holds once read and laid out, and the
-// RTF it saves, stay within what the reading took of its allowance (and
-// what little the few cells' own records pay for).
+// coloured, with the default separators and long ones, the memory the
+// document holds once read and laid out, and the RTF and the plain text
+// (8-bit and UTF-16) it saves, stay within what the reading took of its
+// allowance (and what little the few cells' own records pay for).
 TEST(RVTableRvf, WhatAReadingAdmitsBoundsWhatShowingAndSavingItCost) {
     struct TCase {
         const char* Name;
         int Rows, Cols;
         bool Heavy;
         std::function<void(TRVTableItemInfo&)> Merge;
+        // Both separators this long, when not 0.
+        std::size_t Separators = 0;
     };
+    auto none = [](TRVTableItemInfo&) {};
     auto whole = [](TRVTableItemInfo& T) { ASSERT_TRUE(T.MergeCells(0, 0, T.ColCount(), T.RowCount())); };
     auto columns = [](TRVTableItemInfo& T) {
         for (int c = 0; c < T.ColCount(); ++c)
@@ -920,6 +946,9 @@ TEST(RVTableRvf, WhatAReadingAdmitsBoundsWhatShowingAndSavingItCost) {
         {"200 x 200, every column merged down", 200, 200, false, columns},
         {"the same, every border drawn and coloured", 200, 200, true, columns},
         {"200 x 200, every row merged across", 200, 200, true, rows},
+        {"100 x 100 merged whole, separators of 1 KB", 100, 100, false, whole, 1024},
+        {"a cell merged down 5,000 rows, separators of 4 KB", 5000, 1, false, whole, 4096},
+        {"50 x 50, separators of 4 KB", 50, 50, false, none, 4096},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -946,6 +975,7 @@ TEST(RVTableRvf, WhatAReadingAdmitsBoundsWhatShowingAndSavingItCost) {
                 cell.BestWidth = cell.BestHeight = 100000;
             }
         }
+        if (c.Separators) t.TextColSeparator = t.TextRowSeparator = AnsiString(c.Separators, ';');
         c.Merge(t);
         if (::testing::Test::HasFatalFailure()) return;
         const std::string bytes = Save(source.Host, true);
@@ -971,5 +1001,12 @@ TEST(RVTableRvf, WhatAReadingAdmitsBoundsWhatShowingAndSavingItCost) {
         EXPECT_GT(copy.Host.AreaHeight, 0);
         EXPECT_LT(held, taken + paid) << bytes.size() << " bytes, " << taken << " taken";
         EXPECT_LT(rtf.Size(), taken + paid) << bytes.size() << " bytes, " << taken << " taken";
+        for (bool unicode : {false, true}) {
+            TRVMemoryStream text;
+            ASSERT_TRUE(copy.Host.SaveTextStream("", text, 80, false, false, unicode, false));
+            EXPECT_GT(text.Size(), 0);
+            EXPECT_LT(text.Size(), taken + paid)
+                << (unicode ? "UTF-16, " : "8-bit, ") << bytes.size() << " bytes, " << taken << " taken";
+        }
     }
 }
