@@ -1221,8 +1221,8 @@ TEST_F(InstrFormTest, PicturesTheScreenFramesPrintWhole) {
         rtf += "{\\pict\\pngblip\\picw2048\\pich2048\\picwgoal1500\\pichgoal1500 " +
                HexOf(std::string(file.begin(), file.end())) + "}\\par ";
     }
-    const std::string grey =
-        GreyPng(256, 256, 8, [](uint32_t Y) { return std::string(256, char(Y)); }, 256 * 256 / 64);
+    const std::string grey = GreyPng(
+        256, 256, 8, [](uint32_t Y) { return std::string(256, char(Y)); }, 256 * 256 / 64);
     rtf += "{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal7200\\pichgoal3600 " +
            HexOf(EmfOf(PngBitmapRecord(grey, 256, 256), 1)) + "}\\par}";
     std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << rtf;
