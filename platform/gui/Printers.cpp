@@ -140,7 +140,10 @@ void TPrinter::SetPrinterName(const AnsiString& Name) {
 
 AnsiString TPrinter::PrinterName() const {
     if (FPrinterIndex < 0) return DefaultPrinter();
-    return Printers().at(std::size_t(FPrinterIndex));
+    // A list that lost the printer (the print system does not answer, the
+    // queue was removed) names none.
+    const std::vector<AnsiString> names = Printers();
+    return std::size_t(FPrinterIndex) < names.size() ? names[std::size_t(FPrinterIndex)] : AnsiString();
 }
 
 void TPrinter::SetFileName(const AnsiString& Value) {
@@ -284,24 +287,27 @@ bool EndsWhole(int Fd, off_t Size) {
            std::memcmp(mark, "xref", sizeof mark) == 0;
 }
 
+// Why the writes to a file of Size bytes stopped short, as far as the
+// system tells afterwards: a full disk or the file-size limit.
+TUnwritten StoppedShort(const std::string& FileName, off_t Size) {
+    struct statvfs fs {};
+    const std::size_t slash = FileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : FileName.substr(0, slash + 1);
+    if (::statvfs(folder.c_str(), &fs) == 0 && fs.f_bavail == 0) return {ENOSPC, FileProblem(ENOSPC)};
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        rlim_t(Size) >= limit.rlim_cur)
+        return {EFBIG, FileProblem(EFBIG)};
+    return {ENOSPC, "файл записан не полностью: возможно, на диске не хватает места"_cp};
+}
+
 TUnwritten UnwrittenPdf(const std::string& FileName, bool Sync) {
     int fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return {errno, FileProblem(errno)};
     TScopeGuard closed([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {errno, FileProblem(errno)};
-    if (!EndsWhole(fd, st.st_size)) {
-        struct statvfs fs {};
-        const std::size_t slash = FileName.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? std::string(".") : FileName.substr(0, slash + 1);
-        if (::statvfs(folder.c_str(), &fs) == 0 && fs.f_bavail == 0) return {ENOSPC, FileProblem(ENOSPC)};
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-            rlim_t(st.st_size) >= limit.rlim_cur)
-            return {EFBIG, FileProblem(EFBIG)};
-        return {ENOSPC, "файл записан не полностью: возможно, на диске не хватает места"_cp};
-    }
+    if (!EndsWhole(fd, st.st_size)) return StoppedShort(FileName, st.st_size);
     if (Sync && ::fsync(fd) != 0) return {errno, FileProblem(errno)};
     return {};
 }
@@ -396,8 +402,9 @@ public:
     // source of its own.
     std::vector<TPrinterBin> Bins() const override {
         std::vector<TPrinterBin> bins;
-        if (ToPdf() || PrinterName().empty()) return bins;
-        const std::vector<TCupsInputSlot>& inputSlots = Queue().InputSlots;
+        const AnsiString printer = ToPdf() ? AnsiString() : PrinterName();
+        if (printer.empty()) return bins;
+        const std::vector<TCupsInputSlot>& inputSlots = Queue(printer).InputSlots;
         for (std::size_t i = 0; i < inputSlots.size(); ++i)
             bins.push_back({inputSlots[i].Text, int(i), inputSlots[i].Default});
         if (bins.empty()) bins.push_back({"Автоматический выбор"_cp, -1, true});
@@ -409,17 +416,17 @@ public:
     std::vector<TPrinterPaper> Papers() const override {
         EnsureGuiApplication();
         std::vector<TPrinterPaper> papers;
-        if (!ToPdf() && !PrinterName().empty())
-            for (const TCupsPaper& paper : Queue().Papers) {
-                const TSize size = PaperOfPoints(paper.Width, paper.Height);
-                papers.push_back({paper.Text, size.cx, size.cy});
-            }
+        for (const TCupsPaper& paper : Queue(ToPdf() ? AnsiString() : PrinterName()).Papers) {
+            const TSize size = PaperOfPoints(paper.Width, paper.Height);
+            papers.push_back({paper.Text, size.cx, size.cy});
+        }
         if (!papers.empty()) return papers;
         for (QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5,
                                          QPageSize::Letter, QPageSize::Legal, QPageSize::Executive})
             papers.push_back(PaperOf(QPageSize(id)));
-        const bool listed = std::any_of(papers.begin(), papers.end(), [this](const TPrinterPaper& p) {
-            return p.Width == PaperWidth() && p.Height == PaperHeight();
+        const TSize inUse{PaperWidth(), PaperHeight()};
+        const bool listed = std::any_of(papers.begin(), papers.end(), [&inUse](const TPrinterPaper& p) {
+            return p.Width == inUse.cx && p.Height == inUse.cy;
         });
         if (!listed) papers.push_back(PaperOf(PaperSize()));
         return papers;
@@ -439,11 +446,9 @@ protected:
         return &FCanvas;
     }
     TSize DefaultPaper() const override {
-        if (!ToPdf() && !PrinterName().empty()) {
-            const TCupsQueueInfo& queue = Queue();
-            for (const TCupsPaper& paper : queue.Papers)
-                if (paper.Key == queue.DefaultPaper) return PaperOfPoints(paper.Width, paper.Height);
-        }
+        const TCupsQueueInfo& queue = Queue(ToPdf() ? AnsiString() : PrinterName());
+        for (const TCupsPaper& paper : queue.Papers)
+            if (paper.Key == queue.DefaultPaper) return PaperOfPoints(paper.Width, paper.Height);
         return TPrinter::DefaultPaper();
     }
     TSize PhysicalSize() override {
@@ -491,8 +496,12 @@ protected:
             return;
         }
         FCanvas.EndRun(); // what the canvas holds back belongs to this page
-        if (!FSpoolDevice->newPage())
-            throw EPrinter("Не удалось начать новую страницу на принтере «"_cp + FJobPrinter + "»."_cp);
+        // Qt's printer starts no page once a write of its file failed.
+        if (!FSpoolDevice->newPage()) {
+            struct stat st {};
+            FailSpool(::stat(FSpoolFile.c_str(), &st) == 0 ? StoppedShort(FSpoolFile, st.st_size)
+                                                           : TUnwritten{errno, FileProblem(errno)});
+        }
     }
     // The job goes to the print system only once its file is whole, and
     // the file goes in any case.
@@ -504,11 +513,7 @@ protected:
         FPainter.reset();
         TUnwritten unwritten = UnwrittenPdf(FSpoolFile, false);
         if (!written && !unwritten) unwritten = {EIO, FileProblem(EIO)};
-        if (unwritten)
-            throw EPrinter("Не удалось записать документ для печати на принтере «"_cp + FJobPrinter +
-                           "» во временную папку «"_cp + SpoolFolder() + "»: "_cp + unwritten.Problem +
-                           ". Документ не напечатан. "_cp + SpoolAdvice(unwritten.Error) +
-                           " и напечатайте документ ещё раз."_cp);
+        if (unwritten) FailSpool(unwritten);
         if (const TCupsRefusal refusal = CupsPrintFile(FJobPrinter, FSpoolFile, Title(), JobOptions()))
             Refused(FJobPrinter, refusal);
         // A stopped queue takes the job and keeps it: not printed yet.
@@ -528,6 +533,8 @@ protected:
         FCanvas.SetPainter(nullptr);
         if (FPainter) FPainter->end();
         FPainter.reset();
+        // One that failed to write may have left Qt's printer so.
+        FSpoolDevice.reset();
         DropSpool();
     }
 
@@ -548,33 +555,35 @@ private:
         FAnswered = queues.Answered;
         return queues;
     }
-    // What the selected queue takes, asked once for the device.
-    const TCupsQueueInfo& Queue() const {
-        const AnsiString printer = PrinterName();
-        if (!FQueue || FQueueFor != printer) {
-            FQueue = CupsQueueInfo(printer);
-            FQueueFor = printer;
+    // What the queue Printer takes, asked once for the device; nothing for
+    // none.
+    const TCupsQueueInfo& Queue(const AnsiString& Printer) const {
+        if (!FQueue || FQueueFor != Printer) {
+            FQueue = CupsQueueInfo(Printer);
+            FQueueFor = Printer;
         }
         return *FQueue;
     }
-    // The selected queue's paper the job is laid out on; nullptr when it
-    // names none of that size.
-    const TCupsPaper* QueuePaper() const {
-        for (const TCupsPaper& paper : Queue().Papers) {
+    // The paper of the queue Printer the job is laid out on; nullptr when
+    // it names none of that size.
+    const TCupsPaper* QueuePaper(const AnsiString& Printer) const {
+        const TSize inUse{PaperWidth(), PaperHeight()};
+        for (const TCupsPaper& paper : Queue(Printer).Papers) {
             const TSize size = PaperOfPoints(paper.Width, paper.Height);
-            if (std::abs(size.cx - PaperWidth()) <= HundredthsPerMm &&
-                std::abs(size.cy - PaperHeight()) <= HundredthsPerMm)
+            if (std::abs(size.cx - inUse.cx) <= HundredthsPerMm &&
+                std::abs(size.cy - inUse.cy) <= HundredthsPerMm)
                 return &paper;
         }
         return nullptr;
     }
-    // The border a queue's printer leaves unprinted on the paper, in
-    // points: the driver's for the paper (else its default paper's), and
-    // where it names none, the one most printers leave.
-    QMarginsF QueueBorder() const {
-        const TCupsPaper* paper = QueuePaper();
-        for (const TCupsPaper& p : Queue().Papers)
-            if (!paper && p.Key == Queue().DefaultPaper) paper = &p;
+    // The border the printer of the queue Printer leaves unprinted on the
+    // paper, in points: the driver's for the paper (else its default
+    // paper's), and where it names none, the one most printers leave.
+    QMarginsF QueueBorder(const AnsiString& Printer) const {
+        const TCupsQueueInfo& queue = Queue(Printer);
+        const TCupsPaper* paper = QueuePaper(Printer);
+        for (const TCupsPaper& p : queue.Papers)
+            if (!paper && p.Key == queue.DefaultPaper) paper = &p;
         if (paper && (paper->Left > 0 || paper->Top > 0 || paper->Right > 0 || paper->Bottom > 0))
             return {paper->Left, paper->Top, paper->Right, paper->Bottom};
         return {UnnamedBorder, UnnamedBorder, UnnamedBorder, UnnamedBorder};
@@ -598,7 +607,7 @@ private:
         g.Layout = QPageLayout(PaperSize(),
                                Orientation() == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
                                                                                  : QPageLayout::Portrait,
-                               queue ? QueueBorder() : QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+                               queue ? QueueBorder(FDeviceFor) : QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         FCanvas.SetPixelsPerInch(g.PixelsPerInch);
         FPdfCanvas.SetPixelsPerInch(g.PixelsPerInch);
         FGeometry = g;
@@ -616,8 +625,8 @@ private:
             std::erase_if(options, [&](const TPrintSystemOption& o) { return o.Name == Name; });
             options.push_back({Name, Value});
         };
-        const TCupsQueueInfo& queue = Queue();
-        const TCupsPaper* paper = QueuePaper();
+        const TCupsQueueInfo& queue = Queue(FJobPrinter);
+        const TCupsPaper* paper = QueuePaper(FJobPrinter);
         set("media", paper ? paper->Key : CupsMediaName(PaperWidth(), PaperHeight()));
         if (Orientation() == TPrinterOrientation::poLandscape) set("landscape", "false");
         if (Duplex() != TPrinterDuplex::pdDevice) {
@@ -665,7 +674,7 @@ private:
         device.setFullPage(false);
         device.setPageLayout(Geometry().Layout);
         const bool grey = ColorMode() == TPrinterColorMode::cmGrayscale ||
-                          (ColorMode() == TPrinterColorMode::cmDevice && !Queue().Color);
+                          (ColorMode() == TPrinterColorMode::cmDevice && !Queue(Printer).Color);
         device.setColorMode(grey ? QPrinter::GrayScale : QPrinter::Color);
         device.setDocName(QtString(Title()));
         FPainter = std::make_unique<QPainter>();
@@ -679,8 +688,9 @@ private:
         // The document's painter is the canvas's alone.
         FCanvas.SetPainter(FPainter.get(), true);
     }
-    // Qt's printer for the spool file, made once; making one asks the print
-    // system (for the default printer) as Qt does, within the bound too.
+    // Qt's printer for the spool file, made again after a document that
+    // failed; making one asks the print system (for the default printer),
+    // here within the bound too.
     QPrinter& SpoolDevice() {
         if (FSpoolDevice) return *FSpoolDevice;
         EnsureGuiApplication();
@@ -708,11 +718,18 @@ private:
             folder.pop_back();
         return folder;
     }
-    [[noreturn]] void FailSpool(int Error) {
+    [[noreturn]] void FailSpool(int Error) { FailSpool({Error, FileProblem(Error)}); }
+    // Qt's printer writes nothing more once a write of its file failed: the
+    // next document has a new one.
+    [[noreturn]] void FailSpool(const TUnwritten& Unwritten) {
+        FCanvas.SetPainter(nullptr);
+        if (FPainter) FPainter->end();
+        FPainter.reset();
+        FSpoolDevice.reset();
         DropSpool();
         throw EPrinter("Не удалось записать документ для печати на принтере «"_cp + FJobPrinter +
-                       "» во временную папку «"_cp + SpoolFolder() + "»: "_cp + FileProblem(Error) +
-                       ". Документ не напечатан. "_cp + SpoolAdvice(Error) +
+                       "» во временную папку «"_cp + SpoolFolder() + "»: "_cp + Unwritten.Problem +
+                       ". Документ не напечатан. "_cp + SpoolAdvice(Unwritten.Error) +
                        " и напечатайте документ ещё раз."_cp);
     }
 

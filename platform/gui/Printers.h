@@ -155,7 +155,8 @@ public:
     // Selects a printer of Printers() by name; an empty name selects the
     // default one.
     void SetPrinterName(const AnsiString& Name);
-    // The selected printer's name; empty when there is no printer at all.
+    // The selected printer's name; empty when there is no printer at all,
+    // or the system's list no longer holds the one selected.
     AnsiString PrinterName() const;
     // When not empty, documents go into this PDF file instead of a printer.
     const AnsiString& FileName() const { return FFileName; }

@@ -494,7 +494,10 @@ std::string CupsMediaName(int Width, int Height) {
     const TCupsCalls* cups = Cups();
     pwg_media_t* media = cups ? cups->MediaForSize(Width, Height) : nullptr;
     if (!media) return {};
-    return media->ppd ? media->ppd : media->pwg;
+    // A standard paper by its short name, as drivers name it; one of its
+    // own size by the name that says its size.
+    const bool own = std::strncmp(media->pwg, "custom_", 7) == 0;
+    return media->ppd && !own ? media->ppd : media->pwg;
 }
 
 TCupsRefusal CupsQueueRefusal(const AnsiString& Printer) {

@@ -7,15 +7,19 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <algorithm>
 #include <thread>
 
 #include "platform/gui/QtEvents_p.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace {
 // A call abandoned before may be ending just now (the service came back):
 // so long the calls after it wait for it before they give up.
 constexpr std::chrono::milliseconds AbandonedGrace(250);
-// How often a waiting GUI thread runs the windows' events.
+// A call the service answers at once is waited for without running any
+// event; one that takes longer, the windows repaint every tick meanwhile.
+constexpr std::chrono::milliseconds PaintAfter(200);
 constexpr std::chrono::milliseconds PaintTick(20);
 
 bool gRunningEvents = false;
@@ -39,17 +43,19 @@ void RunEventsWhileWaiting() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread() || gRunningEvents || ControlPainting()) return;
     gRunningEvents = true;
+    TScopeGuard ran([] { gRunningEvents = false; });
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    gRunningEvents = false;
 }
 
 bool TServiceThread::WaitFor(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Done,
                              const std::function<TServiceCall::TClock::time_point()>& Deadline) {
+    const auto paintFrom = TServiceCall::TClock::now() + PaintAfter;
     while (!Done()) {
         const auto now = TServiceCall::TClock::now();
         if (now >= Deadline()) return false;
         FChanged.wait_for(Lock, std::min<TServiceCall::TClock::duration>(PaintTick, Deadline() - now));
         if (Done()) break;
+        if (TServiceCall::TClock::now() < paintFrom) continue;
         Lock.unlock();
         RunEventsWhileWaiting();
         Lock.lock();

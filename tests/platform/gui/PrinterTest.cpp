@@ -704,11 +704,17 @@ TEST(PrinterQueueTest, AQueueThatBecomesTheDefaultLaterTakesTheJob) {
 }
 
 namespace {
-// Prints Pages pages of text on the printer; what it was told, empty when
-// the print went through.
+// Prints Pages pages of text on the printer, the first with a picture of
+// colours that do not pack, as a report's chart; what it was told, empty
+// when the print went through.
 AnsiString PrintPages(TPrinter& P, int Pages) {
+    TBitmap chart(200, 150);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            chart.Canvas()->SetPixel(x, y, TColor((x * 7919 + y * 104729) % 0xFFFFFF));
     try {
         P.BeginDoc();
+        P.Canvas()->StretchDraw(Bounds(300, 1000, 2000, 1500), &chart);
         for (int page = 1; page <= Pages; ++page) {
             if (page > 1) P.NewPage();
             FillPage(P, page);
@@ -754,7 +760,7 @@ TEST(PrinterQueueTest, AJobWhoseSpoolFileCannotBeWrittenIsToldAndTheNextPrintsWh
     // A limit the three pages pass.
     AnsiString limited;
     {
-        TFileSizeLimit limit(4096);
+        TFileSizeLimit limit(20000);
         limited = PrintPages(*p, 3);
     }
     AnsiString temporary = GetTempPath();
@@ -881,10 +887,10 @@ TEST(PrinterQueueTest, APrintSystemThatDoesNotAnswerIsToldWithinTheBoundAndPrint
 }
 
 // How the job is printed reaches the print system with it: collated copies
-// (the print system makes them), the paper by its name, pages already
-// turned (which it must not turn again), and both sides only where the
-// queue prints them (a raw queue does not). The options the print dialog
-// chose go with them.
+// (the print system makes them), the paper by its name (one of its own size
+// by a name that says its size), pages already turned (which it must not
+// turn again), and both sides only where the queue prints them (a raw queue
+// does not). The options the print dialog chose go with them.
 TEST(PrinterQueueTest, AJobCarriesItsCopiesPaperTurnAndSides) {
     TPrintQueue queue;
     if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
@@ -915,6 +921,12 @@ TEST(PrinterQueueTest, AJobCarriesItsCopiesPaperTurnAndSides) {
              s.Orientation = TPrinterOrientation::poLandscape;
          },
          {{"media", "A5"}, {"landscape", "false"}, {"copies", ""}}},
+        {"a paper of its own size",
+         [](TPrintSettings& s) {
+             s.PaperWidth = 12000;
+             s.PaperHeight = 18000;
+         },
+         {{"media", "custom_120x180mm_120x180mm"}}},
         {"both sides on a queue that prints one",
          [](TPrintSettings& s) {
              s.Duplex = TPrinterDuplex::pdLongSide;
