@@ -493,11 +493,18 @@ std::vector<std::string> CupsSupportedValues(const AnsiString& Printer, const ch
 std::string CupsMediaName(int Width, int Height) {
     const TCupsCalls* cups = Cups();
     pwg_media_t* media = cups ? cups->MediaForSize(Width, Height) : nullptr;
-    if (!media) return {};
     // A standard paper by its short name, as drivers name it; one of its
-    // own size by the name that says its size.
-    const bool own = std::strncmp(media->pwg, "custom_", 7) == 0;
-    return media->ppd && !own ? media->ppd : media->pwg;
+    // own size as the print system takes a size of its own.
+    if (media && media->ppd && std::strncmp(media->pwg, "custom_", 7) != 0) return media->ppd;
+    auto mm = [](int Hundredths) {
+        std::string text = std::to_string(Hundredths / 100);
+        if (Hundredths % 100 != 0) {
+            text += '.' + std::to_string(Hundredths % 100 / 10) + std::to_string(Hundredths % 10);
+            if (text.back() == '0') text.pop_back();
+        }
+        return text;
+    };
+    return "Custom." + mm(Width) + "x" + mm(Height) + "mm";
 }
 
 TCupsRefusal CupsQueueRefusal(const AnsiString& Printer) {

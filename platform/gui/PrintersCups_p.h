@@ -70,7 +70,7 @@ std::vector<TCupsInputSlot> CupsInputSlots(const AnsiString& Printer);
 std::vector<std::string> CupsSupportedValues(const AnsiString& Printer, const char* Option);
 
 // The name the print system gives a paper of Width x Height hundredths of
-// a millimetre ("A4", "Letter", else one that says its size).
+// a millimetre ("A4", "Letter", else "Custom.120x180mm").
 std::string CupsMediaName(int Width, int Height);
 
 // Why the print system refuses a job, as the user can act on it.

@@ -888,9 +888,9 @@ TEST(PrinterQueueTest, APrintSystemThatDoesNotAnswerIsToldWithinTheBoundAndPrint
 
 // How the job is printed reaches the print system with it: collated copies
 // (the print system makes them), the paper by its name (one of its own size
-// by a name that says its size), pages already turned (which it must not
-// turn again), and both sides only where the queue prints them (a raw queue
-// does not). The options the print dialog chose go with them.
+// by its size), pages already turned (which it must not turn again), and
+// both sides only where the queue prints them (a raw queue does not). The
+// options the print dialog chose go with them.
 TEST(PrinterQueueTest, AJobCarriesItsCopiesPaperTurnAndSides) {
     TPrintQueue queue;
     if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
@@ -926,7 +926,7 @@ TEST(PrinterQueueTest, AJobCarriesItsCopiesPaperTurnAndSides) {
              s.PaperWidth = 12000;
              s.PaperHeight = 18000;
          },
-         {{"media", "custom_120x180mm_120x180mm"}}},
+         {{"media", "Custom.120x180mm"}}},
         {"both sides on a queue that prints one",
          [](TPrintSettings& s) {
              s.Duplex = TPrinterDuplex::pdLongSide;
