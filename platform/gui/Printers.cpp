@@ -1,26 +1,29 @@
 // The printer's document state, its settings as the dialogs see them, the
-// seam that gives "the printer", and the system's printer: a Qt printer, or
-// a PDF file of our own writer, written beside its target and renamed over
-// it when the document ends; without any printer, pages are measured as a
-// PDF file's.
+// seam that gives "the printer", and the system's printer: a print queue,
+// whose job Qt's printer draws into a spool file of the program's own that
+// goes to the print system once it is whole, or a PDF file of our own
+// writer, written beside its target and renamed over it when the document
+// ends; without any printer, pages are measured as a PDF file's.
 #include "platform/gui/Printers.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintEngine>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/canvas/PdfCanvas.h"
@@ -29,8 +32,10 @@
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/PrintersCups_p.h"
 #include "platform/gui/Printers_p.h"
+#include "platform/gui/ServiceThread_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/win/WinBase.h"
 
 // TPrinter
 
@@ -135,7 +140,10 @@ void TPrinter::SetPrinterName(const AnsiString& Name) {
 
 AnsiString TPrinter::PrinterName() const {
     if (FPrinterIndex < 0) return DefaultPrinter();
-    return Printers().at(std::size_t(FPrinterIndex));
+    // A list that lost the printer (the print system does not answer, the
+    // queue was removed) names none.
+    const std::vector<AnsiString> names = Printers();
+    return std::size_t(FPrinterIndex) < names.size() ? names[std::size_t(FPrinterIndex)] : AnsiString();
 }
 
 void TPrinter::SetFileName(const AnsiString& Value) {
@@ -191,7 +199,13 @@ namespace {
 // PDF files have no device of their own; this is the resolution they get,
 // and the pages of a machine without printers are measured as theirs.
 constexpr int PdfPixelsPerInch = 600;
+// A print queue's pages are laid out as the toolkit's printer did.
+constexpr int QueuePixelsPerInch = 1200;
+// The border a printer that names none is taken to leave unprinted, in
+// points.
+constexpr double UnnamedBorder = 10;
 constexpr double HundredthsPerMm = 100;
+constexpr double PointsPerMm = 72 / 25.4;
 // Streams compress at zlib's fastest level: on the 100-copy report level 3
 // saves a tenth of the file for a tenth more time, level 6 a quarter for
 // three times the time.
@@ -246,27 +260,55 @@ AnsiString FileAdvice(int Error) {
     }
 }
 
-// Why a finished PDF file cannot be trusted, or empty when it is whole and
-// on the disk: a writer that ran out of room stops short of the trailer
-// without saying so.
-AnsiString IncompletePdf(const std::string& FileName) {
+// Why a finished PDF file cannot be trusted, and the error behind it when
+// one is known; nothing when it is whole (and, with Sync, on the disk).
+struct TUnwritten {
+    int Error = 0;
+    AnsiString Problem;
+    explicit operator bool() const { return !Problem.empty(); }
+};
+
+// Whether the file ends as a whole PDF file does: its cross-reference
+// table where the trailer says, and the end mark after it. A writer that
+// ran out of room stops short of its end, or lost bytes on the way, without
+// saying so.
+bool EndsWhole(int Fd, off_t Size) {
+    char tail[64] = {};
+    const off_t from = std::max<off_t>(0, Size - off_t(sizeof tail - 1));
+    const ssize_t n = ::pread(Fd, tail, sizeof tail - 1, from);
+    if (n <= 0) return false;
+    const char* start = std::strstr(tail, "startxref");
+    if (!start || !std::strstr(start, "%%EOF")) return false;
+    char* end = nullptr;
+    const long long xref = std::strtoll(start + 9, &end, 10);
+    if (end == start + 9 || xref < 0 || xref >= Size) return false;
+    char mark[4] = {};
+    return ::pread(Fd, mark, sizeof mark, off_t(xref)) == ssize_t(sizeof mark) &&
+           std::memcmp(mark, "xref", sizeof mark) == 0;
+}
+
+// Why the writes to a file of Size bytes stopped short, as far as the
+// system tells afterwards: a full disk or the file-size limit.
+TUnwritten StoppedShort(const std::string& FileName, off_t Size) {
+    struct statvfs fs {};
+    const std::size_t slash = FileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : FileName.substr(0, slash + 1);
+    if (::statvfs(folder.c_str(), &fs) == 0 && fs.f_bavail == 0) return {ENOSPC, FileProblem(ENOSPC)};
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        rlim_t(Size) >= limit.rlim_cur)
+        return {EFBIG, FileProblem(EFBIG)};
+    return {ENOSPC, "файл записан не полностью: возможно, на диске не хватает места"_cp};
+}
+
+TUnwritten UnwrittenPdf(const std::string& FileName, bool Sync) {
     int fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return FileProblem(errno);
+    if (fd < 0) return {errno, FileProblem(errno)};
     TScopeGuard closed([fd] { ::close(fd); });
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return FileProblem(errno);
-    char tail[32] = {};
-    const off_t at = std::max<off_t>(0, st.st_size - off_t(sizeof tail - 1));
-    const ssize_t n = ::pread(fd, tail, sizeof tail - 1, at);
-    if (n <= 0 || !std::strstr(tail, "%%EOF")) {
-        struct statvfs fs {};
-        const std::size_t slash = FileName.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? std::string(".") : FileName.substr(0, slash + 1);
-        if (::statvfs(folder.c_str(), &fs) == 0 && fs.f_bavail == 0) return FileProblem(ENOSPC);
-        return "файл записан не полностью: возможно, на диске не хватает места"_cp;
-    }
-    if (::fsync(fd) != 0) return FileProblem(errno);
+    if (::fstat(fd, &st) != 0) return {errno, FileProblem(errno)};
+    if (!EndsWhole(fd, st.st_size)) return StoppedShort(FileName, st.st_size);
+    if (Sync && ::fsync(fd) != 0) return {errno, FileProblem(errno)};
     return {};
 }
 
@@ -306,6 +348,38 @@ AnsiString RefusalAdvice(TCupsRefusalKind Kind) {
     }
 }
 
+// A job's spool file that could not be written whole: what to do.
+AnsiString SpoolAdvice(int Error) {
+    switch (Error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "Освободите место на диске"_cp;
+    case EFBIG:
+        return "Запустите программу без ограничения на размер файлов"_cp;
+    default:
+        return "Проверьте, что во временную папку можно записывать файлы,"_cp;
+    }
+}
+
+AnsiString FirstUpper(AnsiString Text) {
+    if (!Text.empty()) Text[0] = AnsiUpperChar(Text[0]);
+    return Text;
+}
+
+// A size in points as the paper it is, in hundredths of a millimetre:
+// a standard paper's own size, whatever the rounding of its points.
+TSize PaperOfPoints(double Width, double Height) {
+    const QSizeF mm = QPageSize(QSizeF(Width, Height), QPageSize::Point, QString(), QPageSize::FuzzyMatch)
+                          .size(QPageSize::Millimeter);
+    return {int(mm.width() * HundredthsPerMm + 0.5), int(mm.height() * HundredthsPerMm + 0.5)};
+}
+
+TPrinterPaper PaperOf(const QPageSize& Size) {
+    const QSizeF mm = Size.size(QPageSize::Millimeter);
+    return {FromQtString(Size.name()), int(mm.width() * HundredthsPerMm + 0.5),
+            int(mm.height() * HundredthsPerMm + 0.5)};
+}
+
 class TQtPrinter : public TPrinter {
 public:
     TQtPrinter() : FCanvas(static_cast<QPainter*>(nullptr)), FPdfCanvas(PdfPixelsPerInch) {}
@@ -315,130 +389,99 @@ public:
             } catch (...) {
             }
     }
+    // The print system makes a queue's copies.
     TPrinterCapabilities Capabilities() override {
         TPrinterCapabilities caps = pcOrientation;
-        if (!OnPaper() && Device().supportsMultipleCopies()) caps |= pcCopies | pcCollation;
+        if (!OnPaper()) caps |= pcCopies | pcCollation;
         return caps;
     }
-    std::vector<AnsiString> Printers() const override {
-        EnsureGuiApplication();
-        std::vector<AnsiString> names;
-        for (const QString& name : QPrinterInfo::availablePrinterNames())
-            names.push_back(FromQtString(name));
-        return names;
-    }
-    // A queue's paper sources come from the print system, which Qt does not
-    // ask here; a PDF file has none. A queue that names none (one without a
-    // driver description) has the one the printer takes by itself, which
-    // leaves the job without a source of its own.
+    std::vector<AnsiString> Printers() const override { return Queues().Names; }
+    // A queue's paper sources come from the print system; a PDF file has
+    // none. A queue that names none (one without a driver description) has
+    // the one the printer takes by itself, which leaves the job without a
+    // source of its own.
     std::vector<TPrinterBin> Bins() const override {
         std::vector<TPrinterBin> bins;
-        if (ToPdf() || PrinterName().empty()) return bins;
-        const std::vector<TCupsInputSlot> inputSlots = CupsInputSlots(PrinterName());
+        const AnsiString printer = ToPdf() ? AnsiString() : PrinterName();
+        if (printer.empty()) return bins;
+        const std::vector<TCupsInputSlot>& inputSlots = Queue(printer).InputSlots;
         for (std::size_t i = 0; i < inputSlots.size(); ++i)
             bins.push_back({inputSlots[i].Text, int(i), inputSlots[i].Default});
         if (bins.empty()) bins.push_back({"Автоматический выбор"_cp, -1, true});
         return bins;
     }
-    // A printer's own papers; a PDF file takes the common ones.
+    // A queue's own papers. A PDF file, and a queue that names none, take
+    // the common ones and the one the job is laid out for, so that any of
+    // them can be chosen again.
     std::vector<TPrinterPaper> Papers() const override {
         EnsureGuiApplication();
-        QList<QPageSize> sizes;
-        if (ToPdf() || PrinterName().empty()) {
-            for (QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5,
-                                             QPageSize::Letter, QPageSize::Legal, QPageSize::Executive})
-                sizes.append(QPageSize(id));
-        } else {
-            sizes = QPrinterInfo::printerInfo(QtString(PrinterName())).supportedPageSizes();
-            // A queue that names none prints on the paper the job is laid
-            // out for.
-            if (sizes.isEmpty()) sizes.append(PaperSize());
-        }
         std::vector<TPrinterPaper> papers;
-        for (const QPageSize& size : sizes) {
-            QSizeF mm = size.size(QPageSize::Millimeter);
-            papers.push_back({FromQtString(size.name()), int(mm.width() * HundredthsPerMm + 0.5),
-                              int(mm.height() * HundredthsPerMm + 0.5)});
+        for (const TCupsPaper& paper : Queue(ToPdf() ? AnsiString() : PrinterName()).Papers) {
+            const TSize size = PaperOfPoints(paper.Width, paper.Height);
+            papers.push_back({paper.Text, size.cx, size.cy});
         }
+        if (!papers.empty()) return papers;
+        for (QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5,
+                                         QPageSize::Letter, QPageSize::Legal, QPageSize::Executive})
+            papers.push_back(PaperOf(QPageSize(id)));
+        const TSize inUse{PaperWidth(), PaperHeight()};
+        const bool listed = std::any_of(papers.begin(), papers.end(), [&inUse](const TPrinterPaper& p) {
+            return p.Width == inUse.cx && p.Height == inUse.cy;
+        });
+        if (!listed) papers.push_back(PaperOf(PaperSize()));
         return papers;
     }
 
 protected:
     // The system's print dialog always offers a PDF file.
     bool PrintsToChosenFiles() const override { return true; }
-    AnsiString DefaultPrinter() const override {
-        EnsureGuiApplication();
-        return FromQtString(QPrinterInfo::defaultPrinterName());
-    }
+    AnsiString DefaultPrinter() const override { return Queues().Default; }
     // A PDF file is drawn by our own writer; a printer by Qt's.
     TCanvas* DoCanvas() override {
         if (ToPdf()) {
             FPdfCanvas.SetPixelsPerInch(PdfPixelsPerInch);
             return &FPdfCanvas;
         }
-        Device();
+        Geometry();
         return &FCanvas;
     }
     TSize DefaultPaper() const override {
-        if (!ToPdf()) {
-            EnsureGuiApplication();
-            QPageSize own = QPrinterInfo::printerInfo(QtString(PrinterName())).defaultPageSize();
-            if (own.isValid()) {
-                QSizeF mm = own.size(QPageSize::Millimeter);
-                return {int(mm.width() * HundredthsPerMm + 0.5), int(mm.height() * HundredthsPerMm + 0.5)};
-            }
-        }
+        const TCupsQueueInfo& queue = Queue(ToPdf() ? AnsiString() : PrinterName());
+        for (const TCupsPaper& paper : queue.Papers)
+            if (paper.Key == queue.DefaultPaper) return PaperOfPoints(paper.Width, paper.Height);
         return TPrinter::DefaultPaper();
     }
     TSize PhysicalSize() override {
-        if (ToPdf()) {
-            const QRect paper = PdfLayout().fullRectPixels(PdfPixelsPerInch);
-            return {paper.width(), paper.height()};
-        }
-        QRect paper = Device().paperRect(QPrinter::DevicePixel).toAlignedRect();
+        const QRect paper = Geometry().Layout.fullRectPixels(Geometry().PixelsPerInch);
         return {paper.width(), paper.height()};
     }
     TRect PageRect() override {
-        if (ToPdf()) {
-            const QRect paper = PdfLayout().fullRectPixels(PdfPixelsPerInch);
-            return Bounds(0, 0, paper.width(), paper.height());
-        }
-        QRect page = Device().pageRect(QPrinter::DevicePixel).toAlignedRect();
+        const QRect page = Geometry().Layout.paintRectPixels(Geometry().PixelsPerInch);
         return Bounds(page.left(), page.top(), page.width(), page.height());
     }
-    TSize Resolution() override {
-        if (ToPdf()) return {PdfPixelsPerInch, PdfPixelsPerInch};
-        int dpi = Device().resolution();
-        return {dpi, dpi};
+    TSize Resolution() override { return {Geometry().PixelsPerInch, Geometry().PixelsPerInch}; }
+    void DeviceChanged() override {
+        FGeometry.reset();
+        FQueue.reset();
     }
-    void DeviceChanged() override { FDevice.reset(); }
     // A queue added or made the default while the program runs takes the
-    // job; a PDF file has no printer to follow.
-    bool DeviceOutdated() override { return FDevice && !ToPdf() && PrinterName() != FDeviceFor; }
+    // job; a PDF file has no printer to follow. A queue the print system
+    // did not describe in time is asked again.
+    bool DeviceOutdated() override {
+        if (!FGeometry || ToPdf()) return false;
+        return PrinterName() != FDeviceFor || (FQueue && !FQueue->Answered);
+    }
 
     void DoBeginDoc() override {
         if (ToPdf()) return BeginPdf();
-        QPrinter& device = Device();
-        if (FOnPaper)
-            throw EPrinter((PrinterName().empty()
-                                ? "В системе нет ни одного принтера."_cp
-                                : "Принтер «"_cp + PrinterName() + "» не найден в системе."_cp) +
+        const AnsiString printer = PrinterName();
+        if (!FAnswered) throw EPrinter(PrintSystemNoAnswerText(""));
+        if (OnPaper())
+            throw EPrinter("В системе нет ни одного принтера."_cp +
                            " Чтобы напечатать документ, выберите в окне печати файл PDF."_cp);
         // A queue closed to jobs is told before the document is drawn.
-        if (const TCupsRefusal refusal = CupsQueueRefusal(PrinterName())) Refused(refusal);
-        device.setDocName(QtString(Title()));
-        device.setCopyCount(Copies());
-        device.setCollateCopies(Collate());
-        ChooseJobOptions(device);
-        FPainter = std::make_unique<QPainter>();
-        if (!FPainter->begin(&device)) {
-            FPainter.reset();
-            throw EPrinter("Не удалось начать печать на принтере «"_cp + PrinterName() +
-                           "». Проверьте, что принтер включён и доступен, или напечатайте документ в файл "
-                           "PDF."_cp);
-        }
-        // The document's painter is the canvas's alone.
-        FCanvas.SetPainter(FPainter.get(), true);
+        if (const TCupsRefusal refusal = CupsQueueRefusal(printer)) Refused(printer, refusal);
+        BeginSpool(printer);
     }
     void DoNewPage() override {
         if (ToPdf()) {
@@ -453,28 +496,29 @@ protected:
             return;
         }
         FCanvas.EndRun(); // what the canvas holds back belongs to this page
-        if (!Device().newPage())
-            throw EPrinter("Не удалось начать новую страницу на принтере «"_cp + PrinterName() + "»."_cp);
+        // Qt's printer starts no page once a write of its file failed.
+        if (!FSpoolDevice->newPage()) {
+            struct stat st {};
+            FailSpool(::stat(FSpoolFile.c_str(), &st) == 0 ? StoppedShort(FSpoolFile, st.st_size)
+                                                           : TUnwritten{errno, FileProblem(errno)});
+        }
     }
+    // The job goes to the print system only once its file is whole, and
+    // the file goes in any case.
     void DoEndDoc() override {
         if (ToPdf()) return EndPdf();
-        const AnsiString printer = PrinterName();
+        TScopeGuard dropped([this] { DropSpool(); });
         FCanvas.SetPainter(nullptr);
         const bool written = FPainter->end();
-        // The toolkit hands the document over to the print system as the
-        // painter ends and keeps no answer; the client library holds it for
-        // this thread until its next request (asking for the default
-        // printer is one), so it is read at once. A job the print system
-        // took and aborts later is the printer's own business.
-        const TCupsRefusal refusal = written ? CupsJobRefusal(printer) : TCupsRefusal{};
         FPainter.reset();
-        if (!written)
-            throw EPrinter("Принтер «"_cp + printer +
-                           "» не принял документ. Проверьте принтер и напечатайте документ ещё раз."_cp);
-        if (refusal) Refused(refusal);
+        TUnwritten unwritten = UnwrittenPdf(FSpoolFile, false);
+        if (!written && !unwritten) unwritten = {EIO, FileProblem(EIO)};
+        if (unwritten) FailSpool(unwritten);
+        if (const TCupsRefusal refusal = CupsPrintFile(FJobPrinter, FSpoolFile, Title(), JobOptions()))
+            Refused(FJobPrinter, refusal);
         // A stopped queue takes the job and keeps it: not printed yet.
-        if (const std::optional<AnsiString> stopped = CupsQueueStopped(printer))
-            SetHeldNotice("Принтер «"_cp + printer + "» остановлен"_cp +
+        if (const std::optional<AnsiString> stopped = CupsQueueStopped(FJobPrinter))
+            SetHeldNotice("Принтер «"_cp + FJobPrinter + "» остановлен"_cp +
                           (stopped->empty() ? AnsiString() : " (" + *stopped + ")") +
                           ". Документ ещё не напечатан: он ждёт в очереди печати и будет напечатан, когда "
                           "работу принтера возобновят."_cp);
@@ -487,28 +531,17 @@ protected:
             return;
         }
         FCanvas.SetPainter(nullptr);
-        Device().abort();
         if (FPainter) FPainter->end();
         FPainter.reset();
+        // One that failed to write may have left Qt's printer so.
+        FSpoolDevice.reset();
+        DropSpool();
     }
 
 private:
     bool ToPdf() const { return !FileName().empty(); }
     // Pages measured as a PDF file's: into a file, or with no printer there.
-    bool OnPaper() {
-        if (ToPdf()) return true;
-        Device();
-        return FOnPaper;
-    }
-    // A PDF file's page: the paper without margins. Our own writer draws
-    // it, so no Qt printer (and no print system) is needed for it.
-    QPageLayout PdfLayout() const {
-        EnsureGuiApplication();
-        return QPageLayout(PaperSize(),
-                           Orientation() == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
-                                                                             : QPageLayout::Portrait,
-                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    }
+    bool OnPaper() { return ToPdf() || Geometry().OnPaper; }
     // A size that matches a named paper becomes that paper.
     QPageSize PaperSize() const {
         return QPageSize(
@@ -516,37 +549,188 @@ private:
             QPageSize::Millimeter);
     }
 
-    // How the job is printed goes with it: both sides and colour through
-    // the toolkit's printer (which leaves out a duplex the printer cannot
-    // do), the rest as the print system's options, which Qt's engine for
-    // the print system takes under a key of its own, as its print dialog
-    // gives them. The engine sends no page order of its own; the paper
-    // source chosen in the page set-up goes last, over any other.
-    void ChooseJobOptions(QPrinter& Device) const {
-        SetDeviceSidesAndColour(Device, Duplex(), ColorMode());
+    // The print system's queues, and whether it answered when asked last.
+    TCupsQueues Queues() const {
+        TCupsQueues queues = CupsQueues();
+        FAnswered = queues.Answered;
+        return queues;
+    }
+    // What the queue Printer takes, asked once for the device; nothing for
+    // none.
+    const TCupsQueueInfo& Queue(const AnsiString& Printer) const {
+        if (!FQueue || FQueueFor != Printer) {
+            FQueue = CupsQueueInfo(Printer);
+            FQueueFor = Printer;
+        }
+        return *FQueue;
+    }
+    // The paper of the queue Printer the job is laid out on; nullptr when
+    // it names none of that size.
+    const TCupsPaper* QueuePaper(const AnsiString& Printer) const {
+        const TSize inUse{PaperWidth(), PaperHeight()};
+        for (const TCupsPaper& paper : Queue(Printer).Papers) {
+            const TSize size = PaperOfPoints(paper.Width, paper.Height);
+            if (std::abs(size.cx - inUse.cx) <= HundredthsPerMm &&
+                std::abs(size.cy - inUse.cy) <= HundredthsPerMm)
+                return &paper;
+        }
+        return nullptr;
+    }
+    // The border the printer of the queue Printer leaves unprinted on the
+    // paper, in points: the driver's for the paper (else its default
+    // paper's), and where it names none, the one most printers leave.
+    QMarginsF QueueBorder(const AnsiString& Printer) const {
+        const TCupsQueueInfo& queue = Queue(Printer);
+        const TCupsPaper* paper = QueuePaper(Printer);
+        for (const TCupsPaper& p : queue.Papers)
+            if (!paper && p.Key == queue.DefaultPaper) paper = &p;
+        if (paper && (paper->Left > 0 || paper->Top > 0 || paper->Right > 0 || paper->Bottom > 0))
+            return {paper->Left, paper->Top, paper->Right, paper->Bottom};
+        return {UnnamedBorder, UnnamedBorder, UnnamedBorder, UnnamedBorder};
+    }
+
+    // The selected device as the pages are measured: a PDF file's paper
+    // without margins, or a queue's with its printer's border.
+    struct TGeometry {
+        int PixelsPerInch = PdfPixelsPerInch;
+        QPageLayout Layout;
+        bool OnPaper = false; // no printer is there
+    };
+    const TGeometry& Geometry() {
+        if (FGeometry) return *FGeometry;
+        EnsureGuiApplication();
+        TGeometry g;
+        FDeviceFor = ToPdf() ? AnsiString() : PrinterName();
+        g.OnPaper = !ToPdf() && FDeviceFor.empty();
+        const bool queue = !ToPdf() && !g.OnPaper;
+        if (queue) g.PixelsPerInch = QueuePixelsPerInch;
+        g.Layout = QPageLayout(PaperSize(),
+                               Orientation() == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                                 : QPageLayout::Portrait,
+                               queue ? QueueBorder(FDeviceFor) : QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        FCanvas.SetPixelsPerInch(g.PixelsPerInch);
+        FPdfCanvas.SetPixelsPerInch(g.PixelsPerInch);
+        FGeometry = g;
+        return *FGeometry;
+    }
+
+    // How the job is printed goes with it as the print system's options:
+    // those chosen in the print dialog, the paper by the queue's name for
+    // it, pages already turned (which the print system must not turn
+    // again), both sides where the queue prints them, copies, the reverse
+    // order and the paper source chosen in the page set-up, over any other.
+    std::vector<TPrintSystemOption> JobOptions() const {
         std::vector<TPrintSystemOption> options = PrintSystemOptions();
         auto set = [&options](const std::string& Name, const std::string& Value) {
             std::erase_if(options, [&](const TPrintSystemOption& o) { return o.Name == Name; });
             options.push_back({Name, Value});
         };
-        if (Reverse()) set("outputorder", "reverse");
-        if (PaperBin() >= 0) {
-            const std::vector<TCupsInputSlot> inputSlots = CupsInputSlots(PrinterName());
-            if (std::size_t(PaperBin()) < inputSlots.size())
-                set(inputSlots[std::size_t(PaperBin())].Option, inputSlots[std::size_t(PaperBin())].Value);
+        const TCupsQueueInfo& queue = Queue(FJobPrinter);
+        const TCupsPaper* paper = QueuePaper(FJobPrinter);
+        set("media", paper ? paper->Key : CupsMediaName(PaperWidth(), PaperHeight()));
+        if (Orientation() == TPrinterOrientation::poLandscape) set("landscape", "false");
+        if (Duplex() != TPrinterDuplex::pdDevice) {
+            const char* sides = Duplex() == TPrinterDuplex::pdLongSide    ? "two-sided-long-edge"
+                                : Duplex() == TPrinterDuplex::pdShortSide ? "two-sided-short-edge"
+                                                                          : "one-sided";
+            const bool taken = std::find(queue.Sides.begin(), queue.Sides.end(), sides) != queue.Sides.end();
+            set("sides", taken ? sides : "one-sided");
         }
-        QStringList list;
-        for (const TPrintSystemOption& o : options)
-            list << QString::fromStdString(o.Name) << QString::fromStdString(o.Value);
-        constexpr auto PrintSystemOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-        Device.printEngine()->setProperty(PrintSystemOptionsKey, list);
+        if (Copies() > 1) {
+            set("copies", std::to_string(Copies()));
+            if (Collate()) set("Collate", "true");
+        }
+        if (Reverse()) set("outputorder", "reverse");
+        if (PaperBin() >= 0 && std::size_t(PaperBin()) < queue.InputSlots.size())
+            set(queue.InputSlots[std::size_t(PaperBin())].Option,
+                queue.InputSlots[std::size_t(PaperBin())].Value);
+        return options;
     }
 
-    [[noreturn]] void Refused(const TCupsRefusal& Refusal) const {
-        throw EPrinter(
-            "Принтер «"_cp + PrinterName() + "» не принял документ: "_cp + RefusalReason(Refusal.Kind) +
-            (Refusal.Words.empty() ? "" : " (" + Refusal.Words + ")") + ". Документ не напечатан. "_cp +
-            FirstUpper(RefusalAdvice(Refusal.Kind)) + " и напечатайте документ ещё раз."_cp);
+    [[noreturn]] void Refused(const AnsiString& Printer, const TCupsRefusal& Refusal) const {
+        if (Refusal.Kind == TCupsRefusalKind::NoAnswer) throw EPrinter(PrintSystemNoAnswerText(Printer));
+        throw EPrinter("Принтер «"_cp + Printer + "» не принял документ: "_cp + RefusalReason(Refusal.Kind) +
+                       (Refusal.Words.empty() ? "" : " (" + Refusal.Words + ")") +
+                       ". Документ не напечатан. "_cp + FirstUpper(RefusalAdvice(Refusal.Kind)) +
+                       " и напечатайте документ ещё раз."_cp);
+    }
+
+    // The job's document goes into a file of the program's own in its
+    // temporary folder, drawn by Qt's printer as a PDF file of the queue's
+    // page, grey where the job is to print so.
+    void BeginSpool(const AnsiString& Printer) {
+        IgnoreFileSizeSignal();
+        FJobPrinter = Printer;
+        const AnsiString folder = GetTempPath();
+        if (folder.empty()) FailSpool(errno ? errno : EIO);
+        std::string spool = SystemFileName(folder) + "print-XXXXXX.pdf";
+        const int fd = ::mkstemps(spool.data(), 4);
+        if (fd < 0) FailSpool(errno);
+        ::close(fd);
+        FSpoolFile = spool;
+        QPrinter& device = SpoolDevice();
+        device.setOutputFileName(QFile::decodeName(FSpoolFile.c_str()));
+        device.setResolution(Geometry().PixelsPerInch);
+        device.setFullPage(false);
+        device.setPageLayout(Geometry().Layout);
+        const bool grey = ColorMode() == TPrinterColorMode::cmGrayscale ||
+                          (ColorMode() == TPrinterColorMode::cmDevice && !Queue(Printer).Color);
+        device.setColorMode(grey ? QPrinter::GrayScale : QPrinter::Color);
+        device.setDocName(QtString(Title()));
+        FPainter = std::make_unique<QPainter>();
+        if (!FPainter->begin(&device)) {
+            FPainter.reset();
+            DropSpool();
+            throw EPrinter("Не удалось начать печать на принтере «"_cp + Printer +
+                           "». Проверьте, что принтер включён и доступен, или напечатайте документ в файл "
+                           "PDF."_cp);
+        }
+        // The document's painter is the canvas's alone.
+        FCanvas.SetPainter(FPainter.get(), true);
+    }
+    // Qt's printer for the spool file, made again after a document that
+    // failed; making one asks the print system (for the default printer),
+    // here within the bound too.
+    QPrinter& SpoolDevice() {
+        if (FSpoolDevice) return *FSpoolDevice;
+        EnsureGuiApplication();
+        auto made = std::make_shared<std::unique_ptr<QPrinter>>();
+        auto call = std::make_shared<TServiceCall>([made](TServiceCall&) {
+            auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            device->setOutputFormat(QPrinter::PdfFormat);
+            *made = std::move(device);
+        });
+        if (!PrintSystemThread().Run(call, CupsQuestionBound)) {
+            DropSpool();
+            throw EPrinter(PrintSystemNoAnswerText(FJobPrinter));
+        }
+        FSpoolDevice = std::move(*made);
+        return *FSpoolDevice;
+    }
+    void DropSpool() {
+        if (!FSpoolFile.empty()) ::unlink(FSpoolFile.c_str());
+        FSpoolFile.clear();
+    }
+    // The folder the spool file goes into, as the user reads it.
+    static AnsiString SpoolFolder() {
+        AnsiString folder = GetTempPath();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+    [[noreturn]] void FailSpool(int Error) { FailSpool({Error, FileProblem(Error)}); }
+    // Qt's printer writes nothing more once a write of its file failed: the
+    // next document has a new one.
+    [[noreturn]] void FailSpool(const TUnwritten& Unwritten) {
+        FCanvas.SetPainter(nullptr);
+        if (FPainter) FPainter->end();
+        FPainter.reset();
+        FSpoolDevice.reset();
+        DropSpool();
+        throw EPrinter("Не удалось записать документ для печати на принтере «"_cp + FJobPrinter +
+                       "» во временную папку «"_cp + SpoolFolder() + "»: "_cp + Unwritten.Problem +
+                       ". Документ не напечатан. "_cp + SpoolAdvice(Unwritten.Error) +
+                       " и напечатайте документ ещё раз."_cp);
     }
 
     // A file the user may not write is not replaced, a disk that takes no
@@ -568,10 +752,6 @@ private:
         throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp + FileProblem(Error) +
                        ". "_cp + FirstUpper(FileAdvice(Error)) + "."_cp);
     }
-    static AnsiString FirstUpper(AnsiString Text) {
-        if (!Text.empty()) Text[0] = AnsiUpperChar(Text[0]);
-        return Text;
-    }
 
     // Our own writer on a part file of a name of its own beside the target
     // (never one a link could have been put under), pages of the device's
@@ -589,7 +769,7 @@ private:
         if (fd < 0) FailToCreate(errno);
         ::close(fd);
         FPartFile = part;
-        const QRectF paper = PdfLayout().fullRectPoints();
+        const QRectF paper = Geometry().Layout.fullRectPoints();
         FPdf = std::make_unique<TPdfDocument>(PdfCompression);
         try {
             FPdf->Open(FPartFile);
@@ -613,12 +793,12 @@ private:
             FailPdf(e.Error, e.Message);
         }
         FPdf.reset();
-        AnsiString problem = IncompletePdf(FPartFile);
-        if (problem.empty() && ::rename(FPartFile.c_str(), SystemFileName(FileName()).c_str()) != 0)
+        const TUnwritten unwritten = UnwrittenPdf(FPartFile, true);
+        if (!unwritten && ::rename(FPartFile.c_str(), SystemFileName(FileName()).c_str()) != 0)
             return FailPdf(errno, "");
-        if (!problem.empty()) {
+        if (unwritten) {
             DropPdf();
-            throw EPrinter(NotWrittenText(problem, FileAdvice(ENOSPC)));
+            throw EPrinter(NotWrittenText(unwritten.Problem, FileAdvice(unwritten.Error)));
         }
         FPartFile.clear();
     }
@@ -644,37 +824,19 @@ private:
         throw EPrinter(NotWrittenText(Error ? FileProblem(Error) : Message, FileAdvice(Error)));
     }
 
-    // The selected device, made on first need.
-    QPrinter& Device() {
-        if (FDevice) return *FDevice;
-        EnsureGuiApplication();
-        QPrinterInfo info;
-        FDeviceFor = ToPdf() ? AnsiString() : PrinterName();
-        if (!FDeviceFor.empty()) info = QPrinterInfo::printerInfo(QtString(FDeviceFor));
-        FOnPaper = !ToPdf() && info.isNull();
-        if (ToPdf() || FOnPaper) {
-            FDevice = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            FDevice->setOutputFormat(QPrinter::PdfFormat);
-            FDevice->setResolution(PdfPixelsPerInch);
-        } else {
-            FDevice = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-        }
-        FDevice->setPageSize(PaperSize());
-        FDevice->setPageOrientation(Orientation() == TPrinterOrientation::poLandscape
-                                        ? QPageLayout::Landscape
-                                        : QPageLayout::Portrait);
-        if (ToPdf() || FOnPaper) FDevice->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        FCanvas.SetPixelsPerInch(FDevice->resolution());
-        FPdfCanvas.SetPixelsPerInch(FDevice->resolution());
-        return *FDevice;
-    }
-
-    std::unique_ptr<QPrinter> FDevice;
-    // The printer the device was made for; empty for a PDF file.
+    std::optional<TGeometry> FGeometry;
+    // The printer the geometry was made for; empty for a PDF file.
     AnsiString FDeviceFor;
-    // No printer is there: the device measures as a PDF file and prints
-    // nowhere.
-    bool FOnPaper = false;
+    // What the print system said last: whether it answered, and what the
+    // queue of FQueueFor takes.
+    mutable bool FAnswered = true;
+    mutable std::optional<TCupsQueueInfo> FQueue;
+    mutable AnsiString FQueueFor;
+    // A job on a queue: its printer, Qt's printer that draws it, and the
+    // spool file it goes into (the system's name).
+    AnsiString FJobPrinter;
+    std::unique_ptr<QPrinter> FSpoolDevice;
+    std::string FSpoolFile;
     std::unique_ptr<QPainter> FPainter;
     TQtCanvas FCanvas;
     // A PDF file's document, open while one is printed into it, and the
@@ -689,22 +851,13 @@ std::unique_ptr<TPrinter> gSystemPrinter;
 TPrinter* gInstalled = nullptr;
 } // namespace
 
-void SetDeviceSidesAndColour(QPrinter& Device, TPrinterDuplex Duplex, TPrinterColorMode Colour) {
-    switch (Duplex) {
-    case TPrinterDuplex::pdDevice:
-        break;
-    case TPrinterDuplex::pdNone:
-        Device.setDuplex(QPrinter::DuplexNone);
-        break;
-    case TPrinterDuplex::pdLongSide:
-        Device.setDuplex(QPrinter::DuplexLongSide);
-        break;
-    case TPrinterDuplex::pdShortSide:
-        Device.setDuplex(QPrinter::DuplexShortSide);
-        break;
-    }
-    if (Colour != TPrinterColorMode::cmDevice)
-        Device.setColorMode(Colour == TPrinterColorMode::cmGrayscale ? QPrinter::GrayScale : QPrinter::Color);
+AnsiString PrintSystemNoAnswerText(const AnsiString& Printer) {
+    return "Система печати не отвечает"_cp +
+           (Printer.empty() ? AnsiString() : " (принтер «"_cp + Printer + "»)"_cp) +
+           ": ответа нет дольше "_cp + IntToStr(int(CupsQuestionBound.count())) +
+           " секунд. Документ не напечатан. Проверьте, что служба печати работает, а сервер печати доступен, "
+           "и "
+           "напечатайте документ ещё раз."_cp;
 }
 
 TPrinter* Printer() {

@@ -121,7 +121,8 @@ public:
     void SetPaperSize(int Width, int Height);
     // The papers and paper sources the selected printer offers, in its own
     // order; empty when it names none. The system's printer gives a queue
-    // that names none the paper chosen and the source the device takes.
+    // that names no papers the common ones and the paper in use, and one
+    // that names no sources the source the device takes.
     virtual std::vector<TPrinterPaper> Papers() const { return {}; }
     virtual std::vector<TPrinterBin> Bins() const { return {}; }
     // The source the paper is taken from, a bin's Id; -1 leaves it to the
@@ -154,14 +155,16 @@ public:
     // Selects a printer of Printers() by name; an empty name selects the
     // default one.
     void SetPrinterName(const AnsiString& Name);
-    // The selected printer's name; empty when there is no printer at all.
+    // The selected printer's name; empty when there is no printer at all,
+    // or the system's list no longer holds the one selected.
     AnsiString PrinterName() const;
     // When not empty, documents go into this PDF file instead of a printer.
     const AnsiString& FileName() const { return FFileName; }
     void SetFileName(const AnsiString& Value);
-    // Whether a document can be printed at all: on a printer, into the PDF
-    // file set, or into one the print dialog asks for.
-    bool CanPrint() const { return !Printers().empty() || !FFileName.empty() || PrintsToChosenFiles(); }
+    // Whether a document can be printed at all: into one the print dialog
+    // asks for, into the PDF file set, or on a printer (asked last: the
+    // actions ask this whenever the program idles).
+    bool CanPrint() const { return PrintsToChosenFiles() || !FFileName.empty() || !Printers().empty(); }
 
     // The dialogs' view: the printer, copies, collation, orientation,
     // paper and how the job is printed; applying selects and sets them all.

@@ -1,8 +1,10 @@
-// Asking the print system for a queue's paper sources (the driver
-// description's input slots, or the queue's own media sources), for the
-// values it takes for a job's option, whether it takes jobs or holds them
-// stopped, and what it answered to the job handed over last.
+// Asking the print system, on its own thread and over connections with a
+// bound of the program's: its queues and its default one, a queue's
+// papers, paper sources and sides (the driver description's, or the
+// queue's own), the values it takes for a job's option, whether it takes
+// jobs or holds them stopped, and the hand-over of a job.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,20 +16,35 @@
 #include <cups/ppd.h>
 
 #include "platform/gui/PrintersCups_p.h"
+#include "platform/gui/ServiceThread_p.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace {
 
 // The print system's library and its dozen libraries besides are loaded the
 // first time a queue is asked, not by every start of the program. The driver
 // description is read through calls the print system keeps for drivers of
-// this kind; nothing newer names their slots.
+// this kind; nothing newer names their slots and papers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 struct TCupsCalls {
-    decltype(&::cupsGetPPD) GetPPD = nullptr;
+    decltype(&::cupsServer) Server = nullptr;
+    decltype(&::cupsSetServer) SetServer = nullptr;
+    decltype(&::ippPort) Port = nullptr;
+    decltype(&::ippSetPort) SetPort = nullptr;
+    decltype(&::cupsEncryption) Encryption = nullptr;
+    decltype(&::cupsSetEncryption) SetEncryption = nullptr;
+    decltype(&::cupsUser) User = nullptr;
+    decltype(&::httpConnect2) Connect = nullptr;
+    decltype(&::httpSetTimeout) SetTimeout = nullptr;
+    decltype(&::httpClose) Close = nullptr;
+    decltype(&::httpAssembleURIf) AssembleUri = nullptr;
+    decltype(&::cupsGetDests2) GetDests = nullptr;
+    decltype(&::cupsGetPPD3) GetPPD = nullptr;
     decltype(&::ppdOpenFile) OpenFile = nullptr;
     decltype(&::ppdFindOption) FindOption = nullptr;
-    decltype(&::ppdClose) Close = nullptr;
+    decltype(&::ppdFindChoice) FindChoice = nullptr;
+    decltype(&::ppdClose) ClosePpd = nullptr;
     decltype(&::cupsGetNamedDest) GetNamedDest = nullptr;
     decltype(&::cupsFreeDests) FreeDests = nullptr;
     decltype(&::cupsCopyDestInfo) CopyDestInfo = nullptr;
@@ -38,13 +55,18 @@ struct TCupsCalls {
     decltype(&::ippGetString) GetString = nullptr;
     decltype(&::ippGetCount) GetCount = nullptr;
     decltype(&::cupsGetOption) GetOption = nullptr;
+    decltype(&::cupsAddOption) AddOption = nullptr;
+    decltype(&::cupsFreeOptions) FreeOptions = nullptr;
+    decltype(&::cupsEncodeOptions2) EncodeOptions = nullptr;
     decltype(&::cupsLastError) LastError = nullptr;
     decltype(&::cupsLastErrorString) LastErrorString = nullptr;
     decltype(&::ippNewRequest) NewRequest = nullptr;
     decltype(&::ippAddString) AddString = nullptr;
     decltype(&::cupsDoRequest) DoRequest = nullptr;
+    decltype(&::cupsDoIORequest) DoIORequest = nullptr;
     decltype(&::ippFindAttribute) FindAttribute = nullptr;
     decltype(&::ippDelete) Delete = nullptr;
+    decltype(&::pwgMediaForSize) MediaForSize = nullptr;
 };
 
 // The calls, or nullptr when the library or one of them is missing; the
@@ -59,10 +81,23 @@ const TCupsCalls* Cups() {
             Call = reinterpret_cast<std::remove_reference_t<decltype(Call)>>(::dlsym(library, Name));
             all = all && Call;
         };
-        find(c.GetPPD, "cupsGetPPD");
+        find(c.Server, "cupsServer");
+        find(c.SetServer, "cupsSetServer");
+        find(c.Port, "ippPort");
+        find(c.SetPort, "ippSetPort");
+        find(c.Encryption, "cupsEncryption");
+        find(c.SetEncryption, "cupsSetEncryption");
+        find(c.User, "cupsUser");
+        find(c.Connect, "httpConnect2");
+        find(c.SetTimeout, "httpSetTimeout");
+        find(c.Close, "httpClose");
+        find(c.AssembleUri, "httpAssembleURIf");
+        find(c.GetDests, "cupsGetDests2");
+        find(c.GetPPD, "cupsGetPPD3");
         find(c.OpenFile, "ppdOpenFile");
         find(c.FindOption, "ppdFindOption");
-        find(c.Close, "ppdClose");
+        find(c.FindChoice, "ppdFindChoice");
+        find(c.ClosePpd, "ppdClose");
         find(c.GetNamedDest, "cupsGetNamedDest");
         find(c.FreeDests, "cupsFreeDests");
         find(c.CopyDestInfo, "cupsCopyDestInfo");
@@ -73,36 +108,176 @@ const TCupsCalls* Cups() {
         find(c.GetString, "ippGetString");
         find(c.GetCount, "ippGetCount");
         find(c.GetOption, "cupsGetOption");
+        find(c.AddOption, "cupsAddOption");
+        find(c.FreeOptions, "cupsFreeOptions");
+        find(c.EncodeOptions, "cupsEncodeOptions2");
         find(c.LastError, "cupsLastError");
         find(c.LastErrorString, "cupsLastErrorString");
         find(c.NewRequest, "ippNewRequest");
         find(c.AddString, "ippAddString");
         find(c.DoRequest, "cupsDoRequest");
+        find(c.DoIORequest, "cupsDoIORequest");
         find(c.FindAttribute, "ippFindAttribute");
         find(c.Delete, "ippDelete");
+        find(c.MediaForSize, "pwgMediaForSize");
         return all ? &c : nullptr;
     }();
     return calls;
 }
 
-std::vector<TCupsInputSlot> DriverSlots(const TCupsCalls& Cups, const std::string& Printer) {
+// A question left to end by itself keeps its connection this long without
+// a word before it gives up too; until then the print system counts as not
+// answering.
+constexpr std::chrono::minutes AbandonedBound(2);
+// How often a connection waiting for the print system looks at the time.
+constexpr double WaitSlice = 0.25;
+constexpr int ConnectMilliseconds = 10000;
+
+// Where the print system is, as the asking thread's client library names
+// it (a test points it at a scheduler of its own): the library keeps this
+// for each thread, and the print system's thread takes it from the asker.
+struct TCupsServer {
+    std::string Host;
+    int Port = 0;
+    http_encryption_t Encryption = HTTP_ENCRYPTION_IF_REQUESTED;
+};
+
+// What a connection's waits look at: the question, whether it stops as
+// soon as nobody waits for it (a job's hand-over, which must not reach the
+// print system after the user was told it did not), and the file being
+// handed over, whose read offset tells that the print system takes it.
+struct TWaitState {
+    TServiceCall* Call = nullptr;
+    bool StopWhenAbandoned = false;
+    int File = -1;
+    off_t Offset = 0;
+};
+
+int KeepWaiting(http_t*, void* Data) {
+    auto& state = *static_cast<TWaitState*>(Data);
+    if (state.File >= 0) {
+        const off_t at = ::lseek(state.File, 0, SEEK_CUR);
+        if (at != state.Offset) {
+            state.Offset = at;
+            state.Call->Heard();
+        }
+    }
+    if (state.StopWhenAbandoned && state.Call->Abandoned()) return 0;
+    return TServiceCall::TClock::now() - state.Call->LastHeard() < AbandonedBound;
+}
+
+// A connection of the question's own, never the client library's shared
+// one, whose waits have no bound of ours.
+class TConnection {
+public:
+    TConnection(const TCupsCalls& Cups, const TCupsServer& Server, TWaitState& Wait) : FCups(Cups) {
+        int cancel = 0;
+        FHttp = Cups.Connect(Server.Host.c_str(), Server.Port, nullptr, AF_UNSPEC, Server.Encryption, 1,
+                             ConnectMilliseconds, &cancel);
+        if (FHttp) Cups.SetTimeout(FHttp, WaitSlice, KeepWaiting, &Wait);
+    }
+    ~TConnection() {
+        if (FHttp) FCups.Close(FHttp);
+    }
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+    http_t* get() const { return FHttp; }
+
+private:
+    const TCupsCalls& FCups;
+    http_t* FHttp = nullptr;
+};
+
+// Waits on the print system's thread until the print system answers a
+// question again (or the bound of a question left to itself passes).
+void WaitForAnswer(const TCupsCalls& Cups, const TCupsServer& Server, TServiceCall& Call) {
+    TWaitState wait{&Call, false};
+    TConnection http(Cups, Server, wait);
+    if (!http.get()) return;
+    if (ipp_t* response = Cups.DoRequest(http.get(), Cups.NewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"))
+        Cups.Delete(response);
+}
+
+// Asks Question (given a connection, nullptr when the print system cannot
+// be reached) on the print system's thread; false when it did not answer
+// in time. What the question finds must go where the asker keeps it alive
+// (a shared pointer), since a question given up on may still end later.
+// One broken off because nobody waits for it any more keeps the thread
+// until the print system answers again, so that the questions after it
+// are told at once, as behind any other.
+bool Ask(const TCupsCalls& Cups, std::function<void(http_t*, TWaitState&)> Question,
+         bool StopWhenAbandoned = false) {
+    const TCupsServer server{Cups.Server(), Cups.Port(), Cups.Encryption()};
+    auto call = std::make_shared<TServiceCall>(
+        [&Cups, server, StopWhenAbandoned, Question = std::move(Question)](TServiceCall& Call) {
+            Cups.SetServer(server.Host.c_str());
+            Cups.SetPort(server.Port);
+            Cups.SetEncryption(server.Encryption);
+            {
+                TWaitState wait{&Call, StopWhenAbandoned};
+                TConnection http(Cups, server, wait);
+                Question(http.get(), wait);
+            }
+            if (StopWhenAbandoned && Call.Abandoned()) WaitForAnswer(Cups, server, Call);
+        });
+    return PrintSystemThread().Run(call, CupsQuestionBound);
+}
+
+// The queue of a name the printer lists ("queue/instance" names an
+// instance of it), in the print system's UTF-8.
+std::string QueueName(const AnsiString& Printer) {
+    const std::string name = AnsiToUtf8(Printer);
+    return name.substr(0, name.find('/'));
+}
+
+// A queue's driver description, read from a copy the print system makes;
+// nullptr for a queue without one.
+class TDriver {
+public:
+    TDriver(const TCupsCalls& Cups, http_t* Http, const std::string& Queue) : FCups(Cups) {
+        char file[1024] = "";
+        time_t changed = 0;
+        if (Cups.GetPPD(Http, Queue.c_str(), &changed, file, sizeof file) != HTTP_STATUS_OK) return;
+        FPpd = Cups.OpenFile(file);
+        // The copy (or a link to the queue's own file) is ours to remove.
+        ::unlink(file);
+    }
+    ~TDriver() {
+        if (FPpd) FCups.ClosePpd(FPpd);
+    }
+    TDriver(const TDriver&) = delete;
+    TDriver& operator=(const TDriver&) = delete;
+    ppd_file_t* get() const { return FPpd; }
+
+private:
+    const TCupsCalls& FCups;
+    ppd_file_t* FPpd = nullptr;
+};
+
+std::vector<TCupsInputSlot> DriverSlots(const TCupsCalls& Cups, ppd_file_t* Ppd) {
     std::vector<TCupsInputSlot> slots;
-    const char* copy = Cups.GetPPD(Printer.c_str());
-    if (!copy) return slots;
-    const std::string file = copy;
-    ppd_file_t* ppd = Cups.OpenFile(file.c_str());
-    // The copy (or a link to the queue's own file) is the caller's to remove.
-    ::unlink(file.c_str());
-    if (!ppd) return slots;
-    if (ppd_option_t* option = Cups.FindOption(ppd, "InputSlot"))
+    if (ppd_option_t* option = Ppd ? Cups.FindOption(Ppd, "InputSlot") : nullptr)
         for (int i = 0; i < option->num_choices; ++i) {
             const ppd_choice_t& choice = option->choices[i];
             slots.push_back({"InputSlot", choice.choice,
                              Utf8ToAnsi(choice.text[0] ? choice.text : choice.choice),
                              std::strcmp(choice.choice, option->defchoice) == 0});
         }
-    Cups.Close(ppd);
     return slots;
+}
+
+// The driver's papers with their printable area; its custom size is none.
+void DriverPapers(const TCupsCalls& Cups, ppd_file_t* Ppd, TCupsQueueInfo& Info) {
+    ppd_option_t* option = Cups.FindOption(Ppd, "PageSize");
+    if (option) Info.DefaultPaper = option->defchoice;
+    for (int i = 0; i < Ppd->num_sizes; ++i) {
+        const ppd_size_t& size = Ppd->sizes[i];
+        if (std::strcmp(size.name, "Custom") == 0 || size.width <= 0 || size.length <= 0) continue;
+        const ppd_choice_t* choice = option ? Cups.FindChoice(option, size.name) : nullptr;
+        const char* text = choice && choice->text[0] ? choice->text : size.name;
+        Info.Papers.push_back({size.name, Utf8ToAnsi(text), size.width, size.length, size.left, size.bottom,
+                               size.width - size.right, size.length - size.top});
+    }
 }
 #pragma GCC diagnostic pop
 
@@ -110,8 +285,8 @@ std::vector<TCupsInputSlot> DriverSlots(const TCupsCalls& Cups, const std::strin
 // (its state among them); empty when it cannot be asked.
 class TNamedDest {
 public:
-    TNamedDest(const TCupsCalls& Cups, const std::string& Printer)
-        : FCups(Cups), FDest(Cups.GetNamedDest(CUPS_HTTP_DEFAULT, Printer.c_str(), nullptr)) {}
+    TNamedDest(const TCupsCalls& Cups, http_t* Http, const std::string& Queue)
+        : FCups(Cups), FDest(Http ? Cups.GetNamedDest(Http, Queue.c_str(), nullptr) : nullptr) {}
     ~TNamedDest() {
         if (FDest) FCups.FreeDests(1, FDest);
     }
@@ -129,26 +304,26 @@ private:
 
 // A queue as the print system describes it, and what it supports; empty
 // when it cannot be asked.
-class TQueueInfo {
+class TQueueDescription {
 public:
-    TQueueInfo(const TCupsCalls& Cups, const std::string& Printer)
-        : FCups(Cups), FDest(Cups, Printer),
-          FInfo(FDest ? Cups.CopyDestInfo(CUPS_HTTP_DEFAULT, FDest.get()) : nullptr) {}
-    ~TQueueInfo() {
+    TQueueDescription(const TCupsCalls& Cups, http_t* Http, const std::string& Queue)
+        : FCups(Cups), FHttp(Http), FDest(Cups, Http, Queue),
+          FInfo(FDest ? Cups.CopyDestInfo(Http, FDest.get()) : nullptr) {}
+    ~TQueueDescription() {
         if (FInfo) FCups.FreeDestInfo(FInfo);
     }
-    TQueueInfo(const TQueueInfo&) = delete;
-    TQueueInfo& operator=(const TQueueInfo&) = delete;
+    TQueueDescription(const TQueueDescription&) = delete;
+    TQueueDescription& operator=(const TQueueDescription&) = delete;
 
     explicit operator bool() const { return FInfo != nullptr; }
     ipp_attribute_t* Supported(const char* Option) const {
-        return FCups.FindDestSupported(CUPS_HTTP_DEFAULT, FDest.get(), FInfo, Option);
+        return FCups.FindDestSupported(FHttp, FDest.get(), FInfo, Option);
     }
     ipp_attribute_t* Default(const char* Option) const {
-        return FCups.FindDestDefault(CUPS_HTTP_DEFAULT, FDest.get(), FInfo, Option);
+        return FCups.FindDestDefault(FHttp, FDest.get(), FInfo, Option);
     }
     const char* Localized(const char* Option, const char* Value) const {
-        return FCups.LocalizeDestValue(CUPS_HTTP_DEFAULT, FDest.get(), FInfo, Option, Value);
+        return FCups.LocalizeDestValue(FHttp, FDest.get(), FInfo, Option, Value);
     }
     // The strings of an attribute, in its order.
     std::vector<std::string> Strings(ipp_attribute_t* Attribute) const {
@@ -160,18 +335,19 @@ public:
 
 private:
     const TCupsCalls& FCups;
+    http_t* FHttp;
     TNamedDest FDest;
     cups_dinfo_t* FInfo;
 };
 
-// A queue without a driver description (a printer that speaks for itself).
-std::vector<TCupsInputSlot> QueueSlots(const TCupsCalls& Cups, const std::string& Printer) {
+// The sources of a queue without a driver description (a printer that
+// speaks for itself).
+std::vector<TCupsInputSlot> QueueSlots(const TQueueDescription& Queue) {
     std::vector<TCupsInputSlot> slots;
-    const TQueueInfo queue(Cups, Printer);
-    if (!queue) return slots;
-    const std::vector<std::string> preset = queue.Strings(queue.Default("media-source"));
-    for (const std::string& value : queue.Strings(queue.Supported("media-source"))) {
-        const char* text = queue.Localized("media-source", value.c_str());
+    if (!Queue) return slots;
+    const std::vector<std::string> preset = Queue.Strings(Queue.Default("media-source"));
+    for (const std::string& value : Queue.Strings(Queue.Supported("media-source"))) {
+        const char* text = Queue.Localized("media-source", value.c_str());
         slots.push_back({"media-source", value, Utf8ToAnsi(text ? text : value.c_str()),
                          !preset.empty() && preset.front() == value});
     }
@@ -180,14 +356,14 @@ std::vector<TCupsInputSlot> QueueSlots(const TCupsCalls& Cups, const std::string
 
 // The reason the queue's administrator gave for its state (the one given
 // when it was closed to jobs); empty when it gave none or cannot be asked.
-AnsiString StateMessage(const TCupsCalls& Cups, const cups_dest_t& Dest) {
+AnsiString StateMessage(const TCupsCalls& Cups, http_t* Http, const cups_dest_t& Dest) {
     const char* uri = Cups.GetOption("printer-uri-supported", Dest.num_options, Dest.options);
     if (!uri) return {};
     ipp_t* request = Cups.NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     Cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     Cups.AddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                    "printer-state-message");
-    ipp_t* response = Cups.DoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_t* response = Cups.DoRequest(Http, request, "/");
     if (!response) return {};
     ipp_attribute_t* message = Cups.FindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
     const char* text = message ? Cups.GetString(message, 0, nullptr) : nullptr;
@@ -240,54 +416,176 @@ TCupsRefusalKind RefusalKind(ipp_status_t Status) {
     }
 }
 
+// The print system's words inside a sentence of ours.
+AnsiString Words(const char* Text) {
+    AnsiString words = Text ? Utf8ToAnsi(Text) : AnsiString();
+    while (!words.empty() && (words.back() == '.' || words.back() == ' '))
+        words.pop_back();
+    return words;
+}
+
 } // namespace
 
-std::vector<TCupsInputSlot> CupsInputSlots(const AnsiString& Printer) {
+TCupsQueues CupsQueues() {
+    const TCupsCalls* cups = Cups();
+    if (!cups) return {};
+    auto queues = std::make_shared<TCupsQueues>();
+    const bool answered = Ask(*cups, [cups, queues](http_t* Http, TWaitState&) {
+        if (!Http) return;
+        cups_dest_t* dests = nullptr;
+        const int count = cups->GetDests(Http, &dests);
+        for (int i = 0; i < count; ++i) {
+            std::string name = dests[i].name;
+            if (dests[i].instance) name += std::string("/") + dests[i].instance;
+            queues->Names.push_back(Utf8ToAnsi(name));
+            if (dests[i].is_default) queues->Default = queues->Names.back();
+        }
+        if (dests) cups->FreeDests(count, dests);
+    });
+    if (!answered) return {false, {}, {}};
+    return *queues;
+}
+
+TCupsQueueInfo CupsQueueInfo(const AnsiString& Printer) {
     const TCupsCalls* cups = Cups();
     if (Printer.empty() || !cups) return {};
-    const std::string name = AnsiToUtf8(Printer);
-    std::vector<TCupsInputSlot> slots = DriverSlots(*cups, name);
-    return slots.empty() ? QueueSlots(*cups, name) : slots;
+    auto info = std::make_shared<TCupsQueueInfo>();
+    const std::string queue = QueueName(Printer);
+    const bool answered = Ask(*cups, [cups, info, queue](http_t* Http, TWaitState&) {
+        if (!Http) return;
+        const TDriver driver(*cups, Http, queue);
+        if (ppd_file_t* ppd = driver.get()) {
+            info->Color = ppd->color_device;
+            DriverPapers(*cups, ppd, *info);
+            info->InputSlots = DriverSlots(*cups, ppd);
+        }
+        const TQueueDescription description(*cups, Http, queue);
+        if (!description) return;
+        info->Sides = description.Strings(description.Supported("sides"));
+        if (info->InputSlots.empty()) info->InputSlots = QueueSlots(description);
+    });
+    if (!answered) {
+        TCupsQueueInfo none;
+        none.Answered = false;
+        return none;
+    }
+    return *info;
+}
+
+std::vector<TCupsInputSlot> CupsInputSlots(const AnsiString& Printer) {
+    return CupsQueueInfo(Printer).InputSlots;
 }
 
 std::vector<std::string> CupsSupportedValues(const AnsiString& Printer, const char* Option) {
     const TCupsCalls* cups = Cups();
     if (Printer.empty() || !cups) return {};
-    const TQueueInfo queue(*cups, AnsiToUtf8(Printer));
-    return queue ? queue.Strings(queue.Supported(Option)) : std::vector<std::string>{};
+    auto values = std::make_shared<std::vector<std::string>>();
+    const std::string queue = QueueName(Printer), option = Option;
+    if (!Ask(*cups, [cups, values, queue, option](http_t* Http, TWaitState&) {
+            if (!Http) return;
+            const TQueueDescription description(*cups, Http, queue);
+            if (description) *values = description.Strings(description.Supported(option.c_str()));
+        }))
+        return {};
+    return *values;
+}
+
+std::string CupsMediaName(int Width, int Height) {
+    const TCupsCalls* cups = Cups();
+    pwg_media_t* media = cups ? cups->MediaForSize(Width, Height) : nullptr;
+    // A standard paper by its short name, as drivers name it; one of its
+    // own size as the print system takes a size of its own.
+    if (media && media->ppd && std::strncmp(media->pwg, "custom_", 7) != 0) return media->ppd;
+    auto mm = [](int Hundredths) {
+        std::string text = std::to_string(Hundredths / 100);
+        if (Hundredths % 100 != 0) {
+            text += '.' + std::to_string(Hundredths % 100 / 10) + std::to_string(Hundredths % 10);
+            if (text.back() == '0') text.pop_back();
+        }
+        return text;
+    };
+    return "Custom." + mm(Width) + "x" + mm(Height) + "mm";
 }
 
 TCupsRefusal CupsQueueRefusal(const AnsiString& Printer) {
     const TCupsCalls* cups = Cups();
     if (Printer.empty() || !cups) return {};
-    const TNamedDest dest(*cups, AnsiToUtf8(Printer));
-    if (!dest || Accepting(*cups, *dest)) return {};
-    return {TCupsRefusalKind::NotAccepting, StateMessage(*cups, *dest)};
+    auto refusal = std::make_shared<TCupsRefusal>();
+    const std::string queue = QueueName(Printer);
+    if (!Ask(*cups, [cups, refusal, queue](http_t* Http, TWaitState&) {
+            const TNamedDest dest(*cups, Http, queue);
+            if (!dest || Accepting(*cups, *dest)) return;
+            *refusal = {TCupsRefusalKind::NotAccepting, StateMessage(*cups, Http, *dest)};
+        }))
+        return {TCupsRefusalKind::NoAnswer, {}};
+    return *refusal;
 }
 
 std::optional<AnsiString> CupsQueueStopped(const AnsiString& Printer) {
     const TCupsCalls* cups = Cups();
     if (Printer.empty() || !cups) return {};
-    const TNamedDest dest(*cups, AnsiToUtf8(Printer));
-    if (!dest || !Stopped(*cups, *dest)) return {};
-    return StateMessage(*cups, *dest);
+    auto stopped = std::make_shared<std::optional<AnsiString>>();
+    const std::string queue = QueueName(Printer);
+    if (!Ask(*cups, [cups, stopped, queue](http_t* Http, TWaitState&) {
+            const TNamedDest dest(*cups, Http, queue);
+            if (dest && Stopped(*cups, *dest)) *stopped = StateMessage(*cups, Http, *dest);
+        }))
+        return {};
+    return *stopped;
 }
 
-TCupsRefusal CupsJobRefusal(const AnsiString& Printer) {
+TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, const AnsiString& Title,
+                           const std::vector<TPrintSystemOption>& Options) {
     const TCupsCalls* cups = Cups();
-    if (!cups) return {};
-    const TCupsRefusalKind kind = RefusalKind(cups->LastError());
-    if (kind == TCupsRefusalKind::None) return {};
-    const char* words = cups->LastErrorString();
-    TCupsRefusal refusal{kind, words ? Utf8ToAnsi(words) : AnsiString()};
-    // The words go inside a sentence of ours.
-    while (!refusal.Words.empty() && (refusal.Words.back() == '.' || refusal.Words.back() == ' '))
-        refusal.Words.pop_back();
+    if (!cups) return {TCupsRefusalKind::NoService, {}};
+    auto refusal = std::make_shared<TCupsRefusal>();
+    const std::string queue = QueueName(Printer), title = AnsiToUtf8(Title), user = cups->User();
+    const bool answered = Ask(
+        *cups,
+        [=](http_t* Http, TWaitState& Wait) {
+            if (!Http) {
+                *refusal = {TCupsRefusalKind::NoService, {}};
+                return;
+            }
+            const int file = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+            if (file < 0) {
+                *refusal = {TCupsRefusalKind::Other, Words(std::strerror(errno))};
+                return;
+            }
+            TScopeGuard closed([file] { ::close(file); });
+            Wait.File = file;
+            char uri[HTTP_MAX_URI];
+            cups->AssembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                              "/printers/%s", queue.c_str());
+            ipp_t* request = cups->NewRequest(IPP_OP_PRINT_JOB);
+            cups->AddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+            cups->AddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                            user.c_str());
+            cups->AddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+            cups_option_t* options = nullptr;
+            int count = 0;
+            for (const TPrintSystemOption& o : Options)
+                count = cups->AddOption(o.Name.c_str(), o.Value.c_str(), count, &options);
+            cups->EncodeOptions(request, count, options, IPP_TAG_OPERATION);
+            cups->EncodeOptions(request, count, options, IPP_TAG_JOB);
+            cups->FreeOptions(count, options);
+            // The request goes with it.
+            ipp_t* response =
+                cups->DoIORequest(Http, request, (std::string("/printers/") + queue).c_str(), file, -1);
+            if (response) cups->Delete(response);
+            const ipp_status_t status = cups->LastError();
+            if (const TCupsRefusalKind kind = RefusalKind(status); kind != TCupsRefusalKind::None)
+                *refusal = {kind, Words(cups->LastErrorString())};
+            else if (!response)
+                *refusal = {TCupsRefusalKind::NoService, Words(cups->LastErrorString())};
+        },
+        true);
+    if (!answered) return {TCupsRefusalKind::NoAnswer, {}};
     // A queue closed to jobs since the print began: the reason its
     // administrator gave says more than the scheduler's words.
-    if (kind == TCupsRefusalKind::NotAccepting) {
-        const TCupsRefusal queue = CupsQueueRefusal(Printer);
-        if (!queue.Words.empty()) refusal.Words = queue.Words;
+    if (refusal->Kind == TCupsRefusalKind::NotAccepting) {
+        const TCupsRefusal closed = CupsQueueRefusal(Printer);
+        if (!closed.Words.empty()) refusal->Words = closed.Words;
     }
-    return refusal;
+    return *refusal;
 }

@@ -1,14 +1,33 @@
-// The paper sources of a print-system queue, which the toolkit's printer
-// does not name here: read from the queue's driver description, else from
-// what the queue itself says it supports; the values a queue takes for a
-// job's option; and whether the print system takes a job, or holds it.
+// The print system as the printer and the print dialog ask it: its queues
+// and its default one, what a queue takes (papers, paper sources, both
+// sides, the values of a job's option), whether it takes jobs or holds
+// them, and the hand-over of a job. Every question runs on the print
+// system's own thread over a connection of its own and is waited for with
+// a bound of the program's (QuestionBound): a print system that does not
+// answer is told so, and the windows repaint meanwhile.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/gui/Printers.h"
 #include "platform/rtl/SysUtils.h"
+
+// How long a question may go without a word from the print system.
+constexpr std::chrono::seconds CupsQuestionBound(5);
+
+// The queues the print system offers ("queue", or "queue/instance" for an
+// instance of the user's) and the one a job takes by default. Answered is
+// false when the print system did not answer in time; a machine without a
+// print system answers none.
+struct TCupsQueues {
+    bool Answered = true;
+    std::vector<AnsiString> Names;
+    AnsiString Default;
+};
+TCupsQueues CupsQueues();
 
 // One source: the job option that chooses it and its value, its name for
 // the user, and whether the driver takes it when none is chosen.
@@ -19,6 +38,29 @@ struct TCupsInputSlot {
     bool Default = false;
 };
 
+// A paper the queue's driver description names: its name there, its name
+// for the user, its size standing upright and the border the printer cannot
+// print on, in points.
+struct TCupsPaper {
+    std::string Key;
+    AnsiString Text;
+    double Width = 0, Height = 0;
+    double Left = 0, Bottom = 0, Right = 0, Top = 0;
+};
+
+// What a job on the queue is laid out and printed by. Empty lists where the
+// queue names none (a raw one names no papers and no sources).
+struct TCupsQueueInfo {
+    bool Answered = true;
+    // The driver prints in colour; a queue without one takes what it gets.
+    bool Color = true;
+    std::vector<TCupsPaper> Papers; // in the driver's order
+    std::string DefaultPaper;       // the Key of the one taken when none is chosen
+    std::vector<TCupsInputSlot> InputSlots;
+    std::vector<std::string> Sides; // the values of "sides" it takes
+};
+TCupsQueueInfo CupsQueueInfo(const AnsiString& Printer);
+
 // The sources of the queue Printer, in the driver's order; empty when it
 // names none or the print system cannot be asked.
 std::vector<TCupsInputSlot> CupsInputSlots(const AnsiString& Printer);
@@ -26,6 +68,10 @@ std::vector<TCupsInputSlot> CupsInputSlots(const AnsiString& Printer);
 // "job-sheets"), as the print system names them; empty when it takes none
 // or cannot be asked.
 std::vector<std::string> CupsSupportedValues(const AnsiString& Printer, const char* Option);
+
+// The name the print system gives a paper of Width x Height hundredths of
+// a millimetre ("A4", "Letter", else "Custom.120x180mm").
+std::string CupsMediaName(int Width, int Height);
 
 // Why the print system refuses a job, as the user can act on it.
 enum class TCupsRefusalKind {
@@ -37,6 +83,7 @@ enum class TCupsRefusalKind {
     TooLarge,
     Busy,      // too many jobs, or for now
     NoService, // the scheduler cannot be reached
+    NoAnswer,  // it did not answer in time
     Other,
 };
 // A refusal and the print system's own words for it (for a queue closed to
@@ -46,15 +93,17 @@ struct TCupsRefusal {
     AnsiString Words;
     explicit operator bool() const { return Kind != TCupsRefusalKind::None; }
 };
-// Whether the queue Printer refuses jobs now; none when it takes them or
-// the print system cannot be asked (handing the job over tells then).
+// Whether the queue Printer refuses jobs now: closed to them, or the print
+// system does not answer; none when it takes them or cannot be reached
+// (handing the job over tells then).
 TCupsRefusal CupsQueueRefusal(const AnsiString& Printer);
 // The reason given when the queue Printer was stopped (empty when none was
 // given): it takes jobs and holds them until it goes on. Nothing when it
 // prints or the print system cannot be asked.
 std::optional<AnsiString> CupsQueueStopped(const AnsiString& Printer);
-// The print system's answer to the job handed over last on this thread,
-// to the queue Printer: the toolkit hands a document over when it ends and
-// keeps no answer, which the client library holds for the thread until
-// its next request. None when the job was taken.
-TCupsRefusal CupsJobRefusal(const AnsiString& Printer);
+// Hands the PDF file File over to the queue Printer as one job named Title
+// with Options; the print system's answer, none when it took the job. A
+// hand-over that stops moving for the bound is broken off, so that the
+// print system never gets a job the user was told it did not.
+TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, const AnsiString& Title,
+                           const std::vector<TPrintSystemOption>& Options);

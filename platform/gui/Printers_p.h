@@ -1,11 +1,9 @@
-// What the printer and the print dialog both set on the toolkit's printer
-// device from the program's choices.
+// What the printer and the print dialogs share: what the user is told of a
+// print system that does not answer.
 #pragma once
 
 #include "platform/gui/Printers.h"
 
-class QPrinter;
-
-// Both sides and colour as chosen; a choice left to the device changes
-// nothing.
-void SetDeviceSidesAndColour(QPrinter& Device, TPrinterDuplex Duplex, TPrinterColorMode Colour);
+// The print system did not answer in time (of the printer Printer, when
+// one was asked): nothing was printed.
+AnsiString PrintSystemNoAnswerText(const AnsiString& Printer);

@@ -27,7 +27,6 @@
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTreeView>
@@ -228,6 +227,26 @@ QPageLayout::Orientation QtOrientation(TPrinterOrientation Orientation) {
     return Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
+// Both sides and colour as chosen; a choice left to the device changes
+// nothing.
+void SetDeviceSidesAndColour(QPrinter& Device, TPrinterDuplex Duplex, TPrinterColorMode Colour) {
+    switch (Duplex) {
+    case TPrinterDuplex::pdDevice:
+        break;
+    case TPrinterDuplex::pdNone:
+        Device.setDuplex(QPrinter::DuplexNone);
+        break;
+    case TPrinterDuplex::pdLongSide:
+        Device.setDuplex(QPrinter::DuplexLongSide);
+        break;
+    case TPrinterDuplex::pdShortSide:
+        Device.setDuplex(QPrinter::DuplexShortSide);
+        break;
+    }
+    if (Colour != TPrinterColorMode::cmDevice)
+        Device.setColorMode(Colour == TPrinterColorMode::cmGrayscale ? QPrinter::GrayScale : QPrinter::Color);
+}
+
 // The print system's options of a job, which Qt's dialogs put on their
 // printer's engine under this key of its own.
 constexpr auto PrintSystemOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
@@ -343,6 +362,14 @@ bool TFontDialog::ShowOnScreen() {
 }
 
 namespace {
+// The print system's queues, asked with the program's bound before Qt's
+// dialogs ask it without one; one that does not answer is told instead.
+std::vector<AnsiString> PrintSystemQueues() {
+    TCupsQueues queues = CupsQueues();
+    if (!queues.Answered) throw EPrinter(PrintSystemNoAnswerText(""));
+    return queues.Names;
+}
+
 // Qt's print dialog offers controls whose choice would not reach the job as
 // chosen: they are left out whenever a window of the dialog shows.
 // - The margins and the paper source of the printer's properties: the page
@@ -450,7 +477,7 @@ bool TPrintDialog::ShowOnScreen() {
     EnsureQtApplication();
     // Without a printer the system's dialog offers none to choose, and
     // accepting it would print nowhere: the document goes into a PDF file.
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) return ChoosePdfFile();
+    if (PrintSystemQueues().empty()) return ChoosePdfFile();
     QPrinter printer;
     SetUp(printer, Settings);
     QPrintDialog dialog(&printer);
@@ -521,6 +548,7 @@ bool TPrintDialog::ChoosePdfFile() {
 
 bool TPageSetupDialog::ShowOnScreen() {
     EnsureQtApplication();
+    PrintSystemQueues();
     QPrinter printer;
     SetUp(printer, Settings);
     printer.setPageMargins(QMarginsF(ToMm(MarginLeft, Units), ToMm(MarginTop, Units),

@@ -33,6 +33,22 @@
 #include "platform/gui/Themes.h"
 #include "platform/rtl/ScopeGuard.h"
 
+namespace {
+// How deep controls paint on the GUI thread now.
+int gPaintDepth = 0;
+class TPaintScope {
+public:
+    TPaintScope() { ++gPaintDepth; }
+    ~TPaintScope() { --gPaintDepth; }
+    TPaintScope(const TPaintScope&) = delete;
+    TPaintScope& operator=(const TPaintScope&) = delete;
+};
+} // namespace
+
+bool ControlPainting() {
+    return gPaintDepth > 0;
+}
+
 void CallAtEventBoundary(TObject* Sender, const std::function<void()>& Action) {
     try {
         Action();
@@ -357,6 +373,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* Event) override {
         if (!FControl->Redraw()) return;
+        TPaintScope painting;
         QPainter painter(this);
         // Scroll bars leave a smaller client area, and both a corner: on
         // the left of it when the vertical bar stands on the left.
@@ -826,6 +843,7 @@ bool TLayerEvents::Paint(QEvent* Event) {
     if (FOwnWidget || FPainting) return false;
     if (!FControl->PaintsFrameOverWidget()) return false;
     QWidget* widget = FControl->FWidget;
+    TPaintScope painting;
     {
         TScopeGuard done([this] { FPainting = false; });
         FPainting = true;

@@ -23,6 +23,9 @@ TWinControl* LayerWidgetControl(const QWidget* Widget);
 // accessible objects (QtAccessibility.cpp); installed with the first one.
 void InstallAccessibilityBridge();
 
+// Whether a control paints now: the event loop must not run inside a paint.
+bool ControlPainting();
+
 // Sends the events of Control's widget to Control as message records. Own:
 // the layer's own widget, whose translated input goes no further.
 void TranslateEvents(TWinControl* Control, QWidget* Widget, bool Own);

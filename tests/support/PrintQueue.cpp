@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,7 @@ TPrintQueue::TPrintQueue(const std::string& Ppd, bool Banners) {
 }
 
 TPrintQueue::~TPrintQueue() {
+    Continue();
     FServer.reset();
     ForgetTheSchedulerAskedBefore();
     FScheduler.reset();
@@ -212,6 +214,30 @@ std::vector<int> JobNumbers() {
 }
 
 } // namespace
+
+bool TPrintQueue::Freeze() {
+    return FProblem.empty() && FScheduler && ::kill(FScheduler->Pid(), SIGSTOP) == 0;
+}
+
+void TPrintQueue::Continue() {
+    if (FScheduler && FScheduler->Started()) ::kill(FScheduler->Pid(), SIGCONT);
+}
+
+TSchedulerStop::TSchedulerStop(TPrintQueue& Queue, std::chrono::seconds Bound)
+    : FQueue(Queue), FStopped(Queue.Freeze()), FWatch([this, Bound] {
+          std::unique_lock lock(FLock);
+          if (!FEnd.wait_for(lock, PatientBound(Bound), [this] { return FEnded; })) FQueue.Continue();
+      }) {}
+
+TSchedulerStop::~TSchedulerStop() {
+    {
+        std::lock_guard lock(FLock);
+        FEnded = true;
+    }
+    FEnd.notify_all();
+    FWatch.join();
+    FQueue.Continue();
+}
 
 int TPrintQueue::JobCount() const {
     return FProblem.empty() ? int(JobNumbers().size()) : 0;

@@ -4,9 +4,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "support/TestSupport.h"
 
@@ -52,6 +56,12 @@ public:
     std::map<std::string, std::string> JobAttributes() const;
     // How many jobs of the queue the scheduler holds or held.
     int JobCount() const;
+    // Stops the scheduler (SIGSTOP), as a print server that takes
+    // connections and never answers; whether it was stopped. It goes on
+    // with Continue (from any thread), and at the latest when the queue
+    // ends. TSchedulerStop stops it for a scope.
+    bool Freeze();
+    void Continue();
 
 private:
     bool Start(const std::string& Ppd, bool Banners);
@@ -59,4 +69,26 @@ private:
     std::string FProblem;
     std::unique_ptr<TOutsideProcess> FScheduler;
     std::unique_ptr<TEnvironmentValue> FServer;
+};
+
+// The queue's scheduler stopped for a scope: it goes on when the scope
+// ends, and at the latest after Bound (times the patience), so that a print
+// that waits for it without a bound of its own ends, and the test fails on
+// its time instead of waiting.
+class TSchedulerStop {
+public:
+    TSchedulerStop(TPrintQueue& Queue, std::chrono::seconds Bound);
+    ~TSchedulerStop();
+    TSchedulerStop(const TSchedulerStop&) = delete;
+    TSchedulerStop& operator=(const TSchedulerStop&) = delete;
+
+    bool Stopped() const { return FStopped; }
+
+private:
+    TPrintQueue& FQueue;
+    bool FStopped;
+    std::mutex FLock;
+    std::condition_variable FEnd;
+    bool FEnded = false;
+    std::thread FWatch;
 };

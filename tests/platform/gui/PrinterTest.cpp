@@ -7,13 +7,17 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -21,8 +25,11 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "platform/gui/PrintersCups_p.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/RecordingPrinter.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "platform/win/WinBase.h"
 #include "support/PrintQueue.h"
 #include "support/TestSupport.h"
 
@@ -593,17 +600,17 @@ TEST(PrinterDeathTest, ThePrintSystemsLibraryIsLoadedWhenFirstAsked) {
         ::testing::ExitedWithCode(0), "at start 0, asked 1, none 1");
 }
 
-// A PDF file is our own writer's: measuring and printing one loads no
-// print support, which a user's first print would wait for; asking for
-// the printers does.
+// A PDF file is our own writer's: measuring and printing one loads neither
+// Qt's print support nor the print system's library, which a user's first
+// print would wait for; asking for the printers loads the library alone.
 TEST(PrinterDeathTest, APrintIntoAPdfLoadsNoPrintSupport) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TTempFolder folder;
-    auto loaded = [] {
+    auto loaded = [](const char* Library) {
         std::ifstream maps("/proc/self/maps");
         std::stringstream text;
         text << maps.rdbuf();
-        return text.str().find("printsupport/") != std::string::npos;
+        return text.str().find(Library) != std::string::npos;
     };
     EXPECT_EXIT(
         {
@@ -613,13 +620,14 @@ TEST(PrinterDeathTest, APrintIntoAPdfLoadsNoPrintSupport) {
             p->BeginDoc();
             p->Canvas()->TextOut(300, 300, "A report");
             p->EndDoc();
-            const bool printed = loaded();
+            const bool printed = loaded("printsupport/") || loaded("/libcups.so");
             p->SetFileName("");
             p->Printers();
-            std::fprintf(stderr, "measured %d, printed %d, asked %d\n", measured, printed, loaded());
+            std::fprintf(stderr, "measured %d, printed %d, asked %d, support %d\n", measured, printed,
+                         loaded("/libcups.so"), loaded("printsupport/"));
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "measured 1, printed 0, asked 1");
+        ::testing::ExitedWithCode(0), "measured 1, printed 0, asked 1, support 0");
 }
 
 // A machine without any print system: Qt finds no print support of its
@@ -693,6 +701,251 @@ TEST(PrinterQueueTest, AQueueThatBecomesTheDefaultLaterTakesTheJob) {
     ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
     EXPECT_NE(ShellOutput("pdftotext '" + queue.JobFile() + "' -").find("on the new default printer"),
               std::string::npos);
+}
+
+namespace {
+// Prints Pages pages of text on the printer, the first with a picture of
+// colours that do not pack, as a report's chart; what it was told, empty
+// when the print went through.
+AnsiString PrintPages(TPrinter& P, int Pages) {
+    TBitmap chart(200, 150);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            chart.Canvas()->SetPixel(x, y, TColor((x * 7919 + y * 104729) % 0xFFFFFF));
+    try {
+        P.BeginDoc();
+        P.Canvas()->StretchDraw(Bounds(300, 1000, 2000, 1500), &chart);
+        for (int page = 1; page <= Pages; ++page) {
+            if (page > 1) P.NewPage();
+            FillPage(P, page);
+        }
+        P.EndDoc();
+    } catch (const EPrinter& e) {
+        if (P.Printing()) P.Abort();
+        return e.Message;
+    }
+    return {};
+}
+
+// The spool files the printer left in the program's temporary folder.
+std::vector<std::string> SpoolFilesLeft() {
+    std::vector<std::string> left;
+    for (const std::string& name : FileNamesIn(SystemFileName(GetTempPath())))
+        if (name.rfind("print-", 0) == 0) left.push_back(name);
+    return left;
+}
+
+// Whether the job the queue wrote last is a whole PDF file of Pages pages.
+bool WholeJob(const TPrintQueue& Queue, int Pages) {
+    if (Queue.WaitForJob().rfind("%PDF", 0) != 0) return false;
+    return ShellOutput("pdfinfo '" + Queue.JobFile() + "'")
+               .find("Pages:           " + std::to_string(Pages) + "\n") != std::string::npos;
+}
+} // namespace
+
+// A job whose spool file cannot be written whole (a file-size limit, a full
+// temporary folder) is told in Russian with what failed and what to do;
+// nothing reaches the queue and no spool file is left. Once the cause is
+// gone the next print on the same queue comes out whole. The full folder
+// is a disk of the test's own, in a child process.
+TEST(PrinterQueueTest, AJobWhoseSpoolFileCannotBeWrittenIsToldAndTheNextPrintsWhole) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* p = Printer();
+    ASSERT_EQ(p->PrinterName(), TPrintQueue::Name) << "this process asked another print scheduler first";
+    p->SetTitle("Motivation report");
+    const AnsiString told =
+        "Не удалось записать документ для печати на принтере «LuvoraPdf» во временную папку «"_cp;
+
+    // A limit the three pages pass.
+    AnsiString limited;
+    {
+        TFileSizeLimit limit(20000);
+        limited = PrintPages(*p, 3);
+    }
+    AnsiString temporary = GetTempPath();
+    temporary.pop_back();
+    EXPECT_EQ(limited.rfind(told + temporary + "»: файл больше, чем позволено записать"_cp, 0), 0u)
+        << AnsiToUtf8(limited);
+    EXPECT_TRUE(
+        limited.ends_with(". Документ не напечатан. Запустите программу без ограничения на размер файлов и "
+                          "напечатайте документ ещё раз."_cp))
+        << AnsiToUtf8(limited);
+    EXPECT_FALSE(p->Printing());
+    EXPECT_EQ(queue.JobCount(), 0) << "a broken job reached the queue";
+    EXPECT_EQ(SpoolFilesLeft(), std::vector<std::string>{});
+    EXPECT_EQ(AnsiToUtf8(PrintPages(*p, 3)), "");
+    EXPECT_TRUE(WholeJob(queue, 3)) << "the print after the limit";
+
+    TTempFolder folder;
+    const std::string disk = folder.Path() + "tmp/";
+    std::filesystem::create_directory(disk);
+    auto fill = [&] {
+        std::ofstream filler(disk + "filler", std::ios::binary);
+        const std::string block(512, 'f');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    };
+    auto body = [&]() -> int {
+        SetTempPathOverride(Utf8ToAnsi(disk));
+        const AnsiString full = PrintPages(*p, 3);
+        std::fprintf(stderr, "%s\n", AnsiToUtf8(full).c_str());
+        if (full.rfind(told, 0) != 0 || full.find("на диске не хватает места"_cp) == AnsiString::npos ||
+            full.find("Освободите место на диске и напечатайте документ ещё раз."_cp) == AnsiString::npos)
+            return 1;
+        if (!SpoolFilesLeft().empty()) return 2;
+        std::filesystem::remove(disk + "filler");
+        return PrintPages(*p, 3).empty() ? 0 : 3;
+    };
+    std::string why;
+    const int result = RunOnOwnDisk(disk, 64 * 1024, fill, false, body, why);
+    if (result < 0) GTEST_SKIP() << why;
+    EXPECT_EQ(result, 0)
+        << "1: the full folder is not told, 2: a spool file is left, 3: the next print failed";
+    EXPECT_EQ(queue.JobCount(), 2) << "a broken job reached the queue";
+    EXPECT_TRUE(WholeJob(queue, 3)) << "the print after the space came back";
+}
+
+namespace {
+// How long Step took.
+std::chrono::milliseconds TimeOf(const std::function<void()>& Step) {
+    const auto start = std::chrono::steady_clock::now();
+    Step();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+} // namespace
+
+// A print scheduler that takes connections and never answers, as a stopped
+// one. Stopped while the pages are drawn, the hand-over is told within the
+// bound, in Russian, with nothing printed. Stopped before a print, its
+// first question waits the bound, and those after it (the default printer,
+// the papers, a document, told so) do not wait a bound each. Each time the
+// scheduler goes on, the printer prints on its queue, and the job broken
+// off never appears there.
+TEST(PrinterQueueTest, APrintSystemThatDoesNotAnswerIsToldWithinTheBoundAndPrintsOnceItAnswers) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* p = Printer();
+    ASSERT_EQ(p->PrinterName(), TPrintQueue::Name) << "this process asked another print scheduler first";
+    p->SetTitle("Motivation report");
+    const auto bound = PatientBound(std::chrono::milliseconds(CupsQuestionBound) + std::chrono::seconds(2));
+    const auto atOnce = PatientBound(std::chrono::seconds(1));
+    const AnsiString unanswered = "Система печати не отвечает"_cp;
+    const AnsiString notPrinted =
+        ": ответа нет дольше 5 секунд. Документ не напечатан. Проверьте, что служба печати "
+        "работает, а сервер печати доступен, и напечатайте документ ещё раз."_cp;
+    auto printsAgain = [&](int Jobs) {
+        const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(30));
+        while (p->Printers().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(AnsiToUtf8(PrintPages(*p, 2)), "");
+        EXPECT_TRUE(WholeJob(queue, 2));
+        EXPECT_EQ(queue.JobCount(), Jobs) << "a job broken off reached the queue";
+        EXPECT_EQ(SpoolFilesLeft(), std::vector<std::string>{});
+    };
+    {
+        std::optional<TSchedulerStop> stopped;
+        AnsiString told;
+        const auto handOver = TimeOf([&] {
+            try {
+                p->BeginDoc();
+                FillPage(*p, 1);
+                ASSERT_TRUE(stopped.emplace(queue, std::chrono::seconds(90)).Stopped());
+                p->EndDoc();
+            } catch (const EPrinter& e) {
+                told = e.Message;
+            }
+        });
+        EXPECT_LT(handOver, bound);
+        EXPECT_EQ(AnsiToUtf8(told), AnsiToUtf8(unanswered + " (принтер «LuvoraPdf»)"_cp + notPrinted));
+        EXPECT_FALSE(p->Printing());
+    }
+    printsAgain(1);
+    {
+        TSchedulerStop stopped(queue, std::chrono::seconds(90));
+        ASSERT_TRUE(stopped.Stopped());
+        std::vector<AnsiString> printers{"?"};
+        EXPECT_LT(TimeOf([&] { printers = p->Printers(); }), bound);
+        EXPECT_EQ(printers, std::vector<AnsiString>{});
+        struct TStep {
+            const char* Name;
+            std::function<void()> Ask;
+        };
+        AnsiString told;
+        const TStep steps[] = {
+            {"the default printer", [&] { EXPECT_EQ(p->PrinterName(), ""); }},
+            {"the papers", [&] { EXPECT_FALSE(p->Papers().empty()); }},
+            {"a document", [&] { told = PrintPages(*p, 1); }},
+        };
+        for (const TStep& step : steps) {
+            SCOPED_TRACE(step.Name);
+            EXPECT_LT(TimeOf(step.Ask), atOnce) << "a question waited behind the one that did not end";
+        }
+        EXPECT_EQ(AnsiToUtf8(told), AnsiToUtf8(unanswered + notPrinted));
+    }
+    printsAgain(2);
+}
+
+// How the job is printed reaches the print system with it: collated copies
+// (the print system makes them), the paper by its name (one of its own size
+// by its size), pages already turned (which it must not turn again), and
+// both sides only where the queue prints them (a raw queue does not). The
+// options the print dialog chose go with them.
+TEST(PrinterQueueTest, AJobCarriesItsCopiesPaperTurnAndSides) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* p = Printer();
+    ASSERT_EQ(p->PrinterName(), TPrintQueue::Name) << "this process asked another print scheduler first";
+    const TPrintSettings saved = p->PrintSettings();
+    TScopeGuard restored([&] { p->ApplyPrintSettings(saved); });
+    ASSERT_TRUE(p->Capabilities() & pcCopies) << "the print system makes a queue's copies";
+    struct TCase {
+        const char* Name;
+        std::function<void(TPrintSettings&)> Choose;
+        std::map<std::string, std::string> Job; // "": the job has none
+    };
+    const TCase cases[] = {
+        {"two copies collated",
+         [](TPrintSettings& s) {
+             s.Copies = 2;
+             s.Collate = true;
+         },
+         {{"copies", "2"}, {"Collate", "true"}, {"media", "A4"}, {"landscape", ""}}},
+        {"three copies left to the printer",
+         [](TPrintSettings& s) { s.Copies = 3; },
+         {{"copies", "3"}, {"Collate", ""}}},
+        {"A5 turned",
+         [](TPrintSettings& s) {
+             s.PaperWidth = 14800;
+             s.PaperHeight = 21000;
+             s.Orientation = TPrinterOrientation::poLandscape;
+         },
+         {{"media", "A5"}, {"landscape", "false"}, {"copies", ""}}},
+        {"a paper of its own size",
+         [](TPrintSettings& s) {
+             s.PaperWidth = 12000;
+             s.PaperHeight = 18000;
+         },
+         {{"media", "Custom.120x180mm"}}},
+        {"both sides on a queue that prints one",
+         [](TPrintSettings& s) {
+             s.Duplex = TPrinterDuplex::pdLongSide;
+             s.PrintSystemOptions = {{"job-billing", "Отдел кадров"}, {"number-up", "2"}};
+         },
+         {{"sides", "one-sided"}, {"job-billing", "Отдел кадров"}, {"number-up", "2"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPrintSettings chosen = saved;
+        c.Choose(chosen);
+        p->ApplyPrintSettings(chosen);
+        std::filesystem::remove(queue.JobFile());
+        ASSERT_EQ(AnsiToUtf8(PrintPages(*p, 1)), "");
+        ASSERT_TRUE(WholeJob(queue, 1));
+        std::map<std::string, std::string> job = queue.JobAttributes();
+        for (const auto& [name, value] : c.Job)
+            EXPECT_EQ(job[name], value) << name;
+    }
 }
 
 TEST(PrinterTest, TheRecordingPrinterStandsInForThePrinterAndKeepsItsPages) {

@@ -3,11 +3,14 @@
 // server, under the locale of the run: the print dialog's printer
 // properties offer no margins, which the page set-up holds, and the job's
 // text stands at the page set-up's margin; what else the print dialog
-// offers reaches the job, and what would not is not offered; the page
-// set-up shows the paper the print takes and the queue's one source; and
-// Ctrl+P in the results window on a queue closed to jobs tells the refusal,
-// prints nothing, and prints once the queue takes jobs again; on a stopped
-// queue it says the report waits there.
+// offers reaches the job, and what would not is not offered; a paper chosen
+// in the printer's properties is changed back in the page set-up, which
+// offers a raw queue's papers and its one source; and Ctrl+P in the results
+// window on a queue closed to jobs tells the refusal, prints nothing, and
+// prints once the queue takes jobs again; on a stopped queue it says the
+// report waits there; past a file-size limit it says the document could
+// not be written, and with the print scheduler stopped that the print
+// system does not answer, the window answering meanwhile.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,13 +21,17 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "EditorWindow.h"
@@ -35,6 +42,7 @@
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Printers.h"
+#include "platform/gui/PrintersCups_p.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/Module.h"
 #include "platform/win/WinReg.h"
@@ -97,6 +105,20 @@ void OpenPrintDialog(TScreenDriver& D) {
     WaitForEditor(D);
     D.Key("ctrl+p");
     D.ClickButton(QString::fromUtf8("Параметры >>"));
+}
+
+// Ctrl+P and "Печать" in the print dialog, once the dialog has the keyboard
+// focus: a click before the window system shows the dialog there goes to
+// the window under it.
+void PrintThroughTheDialog(TScreenDriver& D) {
+    D.Key("ctrl+p");
+    D.WaitForFocus("the print dialog", [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        return dialog && dialog->inherits("QPrintDialog") && dialog->isVisible()
+                   ? (unsigned long)dialog->winId()
+                   : 0ul;
+    });
+    D.ClickButton(QString::fromUtf8("Печать"));
 }
 
 // Opens the printer's properties from the print dialog; answers them.
@@ -417,47 +439,78 @@ TEST(PrintQueueOnScreen, ABannerPageAndAHoldReachTheJob) {
     EXPECT_EQ(job["job-sheets"], "standard,none");
 }
 
-// With a raw queue as the default the page set-up shows the paper the print
-// takes and the queue's one source, chosen; the job then comes out on that
-// paper with no source of its own.
-TEST(PrintQueueOnScreen, ThePageSetUpOfARawQueueShowsItsPaperAndItsOneSource) {
+// The page size of the PDF file's first page, as pdfinfo names it.
+std::string PageSize(const std::string& Pdf) {
+    std::smatch size;
+    const std::string info = ShellOutput("pdfinfo '" + Pdf + "'");
+    return std::regex_search(info, size, std::regex("Page size: +(.*)\n")) ? std::string(size[1]) : info;
+}
+
+// With a raw queue as the default: the printer's properties in the print
+// dialog put the job on A5 turned; the page set-up then offers the papers it
+// offers without a printer, A5 chosen, and the one source the queue's
+// printer takes; A4 upright chosen there puts the next job back on A4
+// upright, with no source of its own.
+TEST(PrintQueueOnScreen, APaperChosenInThePrintDialogIsChangedBackInThePageSetUp) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TPrintQueue queue;
     if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
     TScreenDriver driver;
     std::vector<AnsiString> sizes, sources;
     AnsiString size, source;
+    std::string turned, upright;
     const int result = driver.Run(RunQueuePrintWindow, [&](TScreenDriver& D) {
-        WaitForEditor(D);
+        OpenPrintDialog(D);
+        OpenProperties(D);
+        D.ChooseListItem(
+            "the paper", [] { return Shown<QComboBox>("pageSizeCombo"); }, "A5");
+        D.ClickButton(QString::fromUtf8("Альбомная"));
+        D.Picture("printer-properties-a5");
+        D.ClickButton("OK");
+        D.ClickButton(QString::fromUtf8("Печать"));
+        D.WaitFor("the editor after the print", [] { return !QApplication::activeModalWidget(); });
+        if (queue.WaitForJob().rfind("%PDF", 0) == 0) turned = PageSize(queue.JobFile());
+        std::filesystem::remove(queue.JobFile());
+
         D.Key("ctrl+g");
         auto* setup = D.WaitForWindow<TfrmRVPageSetup>("the page set-up");
         D.OnGui([&] {
-            for (int i = 0; i < setup->cmbSize->Items()->Count(); ++i)
-                sizes.push_back(setup->cmbSize->Items()->Strings(i));
+            for (int i = 0; i < setup->cmbSize->Items()->Count(); ++i) {
+                const AnsiString name = setup->cmbSize->Items()->Strings(i);
+                sizes.push_back(name.substr(0, name.find(' ')));
+            }
             for (int i = 0; i < setup->cmbSource->Items()->Count(); ++i)
                 sources.push_back(setup->cmbSource->Items()->Strings(i));
             size = setup->cmbSize->Text();
             source = setup->cmbSource->Text();
         });
+        D.Picture("page-setup-after-a5");
+        D.Click(setup->rgOrientation->Buttons(0));
+        D.WaitFor("upright", [&] { return setup->rgOrientation->ItemIndex() == 0; });
+        D.OnGui([&] { setup->cmbSize->SetFocus(); });
+        D.WaitFor("the paper list", [&] { return setup->cmbSize->Focused(); });
+        D.Key("Up");
+        D.WaitFor("A4", [&] { return setup->cmbSize->Text() == "A4"; });
         D.Click(setup->btnOk);
         D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
-        D.Key("ctrl+p");
-        D.ClickButton(QString::fromUtf8("Печать"));
+        PrintThroughTheDialog(D);
         D.WaitFor("the editor after the print", [] { return !QApplication::activeModalWidget(); });
         D.CloseWindow("the editor");
     });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(sizes, std::vector<AnsiString>{"A4"});
-    EXPECT_EQ(size, "A4");
+    EXPECT_TRUE(std::regex_match(turned, std::regex("595(\\.[0-9]+)? x 4(19|20)(\\.[0-9]+)? pts \\(A5\\)")))
+        << turned;
+    EXPECT_EQ(sizes, (std::vector<AnsiString>{"A3", "A4", "A5", "B5", "Letter", "Legal", "Executive"}));
+    EXPECT_EQ(size, "A5");
     EXPECT_EQ(sources, std::vector<AnsiString>{"Автоматический выбор"_cp});
     EXPECT_EQ(source, "Автоматический выбор"_cp);
     ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
-    const std::string info = ShellOutput("pdfinfo '" + queue.JobFile() + "'");
-    EXPECT_TRUE(
-        std::regex_search(info, std::regex("Page size: +595(\\.[0-9]+)? x 84[12](\\.[0-9]+)? pts \\(A4\\)")))
-        << info;
+    upright = PageSize(queue.JobFile());
+    EXPECT_TRUE(std::regex_match(upright, std::regex("595(\\.[0-9]+)? x 84[12](\\.[0-9]+)? pts \\(A4\\)")))
+        << upright;
     const std::string options = queue.JobOptions();
+    EXPECT_TRUE(HasOption(options, "media=A4")) << options;
     EXPECT_EQ(options.find("media-source"), std::string::npos) << options;
     EXPECT_EQ(options.find("InputSlot"), std::string::npos) << options;
 }
@@ -515,8 +568,7 @@ TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenI
     std::string printed, title;
     const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
         D.WaitForWindow<TResult_Form>("the results");
-        D.Key("ctrl+p");
-        D.ClickButton(QString::fromUtf8("Печать"));
+        PrintThroughTheDialog(D);
         box = D.WaitForMessageBox("the queue's refusal");
         D.Picture("queue-refused");
         D.Key("Return");
@@ -524,16 +576,14 @@ TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenI
         D.WaitForWindow<TResult_Form>("the results after the refusal");
         refusedJobs = queue.JobCount();
         opened = queue.Administer("cupsaccept");
-        D.Key("ctrl+p");
-        D.ClickButton(QString::fromUtf8("Печать"));
+        PrintThroughTheDialog(D);
         D.WaitForWindow<TResult_Form>("the results after printing");
         // The job is written before the queue stops, which would hold it.
         printed = queue.WaitForJob();
         title = queue.JobTitle();
         std::filesystem::remove(queue.JobFile());
         stopped = queue.Administer("cupsdisable -r 'Профилактика'");
-        D.Key("ctrl+p");
-        D.ClickButton(QString::fromUtf8("Печать"));
+        PrintThroughTheDialog(D);
         held = D.WaitForMessageBox("the held report");
         D.Picture("queue-stopped");
         D.Key("Return");
@@ -563,6 +613,124 @@ TEST(PrintQueueOnScreen, TheResultsPrintOnAQueueClosedToJobsIsToldAndPrintsWhenI
     ASSERT_TRUE(queue.Administer("cupsenable"));
     EXPECT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF when it went on";
     EXPECT_EQ(queue.JobCount(), 2);
+}
+
+// Ctrl+P in the results past a file-size limit on the program (as
+// `prlimit --fsize` sets one): a box under "Ошибка" says that the document
+// could not be written for the printer, why and what to do, and no job
+// reaches the queue; without the limit the next Ctrl+P prints the report
+// whole on the same queue.
+TEST(PrintQueueOnScreen, TheResultsPrintPastAFileSizeLimitIsToldAndTheNextPrintsWhole) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TTempFolder folder;
+    gResultsFolder = folder.Path();
+    TScreenDriver driver;
+    TScreenDriver::TBox box;
+    int refusedJobs = -1;
+    std::string info;
+    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
+        D.WaitForWindow<TResult_Form>("the results");
+        {
+            // Nothing else the test writes meanwhile: the pictures wait.
+            TFileSizeLimit limit(20000);
+            PrintThroughTheDialog(D);
+            box = D.WaitForMessageBox("the print past the limit");
+        }
+        D.Picture("spool-past-limit");
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        refusedJobs = queue.JobCount();
+        PrintThroughTheDialog(D);
+        D.WaitForWindow<TResult_Form>("the results after printing");
+        if (queue.WaitForJob().rfind("%PDF", 0) == 0) info = ShellOutput("pdfinfo '" + queue.JobFile() + "'");
+        D.CloseWindow("the results");
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(box.Title.toStdString(), "Ошибка");
+    const std::string text = box.Text.toStdString();
+    EXPECT_EQ(
+        text.rfind("Не удалось записать документ для печати на принтере «LuvoraPdf» во временную папку «", 0),
+        0u)
+        << text;
+    EXPECT_NE(text.find("»: файл больше, чем позволено записать ("), std::string::npos) << text;
+    EXPECT_TRUE(
+        text.ends_with(". Документ не напечатан. Запустите программу без ограничения на размер файлов и "
+                       "напечатайте документ ещё раз."))
+        << text;
+    EXPECT_EQ(box.Buttons, std::vector<QString>{"OK"});
+    EXPECT_EQ(refusedJobs, 0) << "a broken job reached the queue";
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +[1-9]"))) << "the report printed after: " << info;
+    EXPECT_EQ(queue.JobCount(), 1);
+}
+
+// Ctrl+P in the results with the print scheduler stopped, as a print server
+// that takes connections and never answers: the window answers all along
+// (each look at it comes back at once, and its picture is taken while the
+// program waits), and within ten seconds a box under "Ошибка" says that the
+// print system does not answer and nothing was printed. Once the scheduler
+// goes on, Ctrl+P prints the report.
+TEST(PrintQueueOnScreen, TheResultsPrintWithThePrintSystemStoppedIsToldAndPrintsOnceItGoesOn) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TTempFolder folder;
+    gResultsFolder = folder.Path();
+    TScreenDriver driver;
+    TScreenDriver::TBox box;
+    bool stopped = false;
+    auto told = std::chrono::milliseconds::max(), slowestLook = std::chrono::milliseconds(0);
+    std::string printed;
+    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
+        D.WaitForWindow<TResult_Form>("the results");
+        {
+            TSchedulerStop stop(queue, std::chrono::seconds(60));
+            stopped = stop.Stopped();
+            const auto start = std::chrono::steady_clock::now();
+            D.Key("ctrl+p");
+            bool pictured = false;
+            for (;;) {
+                const auto look = std::chrono::steady_clock::now();
+                const bool shown = D.OnGui<bool>(
+                    [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; });
+                slowestLook = std::max(slowestLook, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::steady_clock::now() - look));
+                told = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start);
+                if (shown || told > PatientBound(std::chrono::seconds(60))) break;
+                if (!std::exchange(pictured, true)) D.Picture("print-system-waited-for");
+            }
+            box = D.WaitForMessageBox("the print system's silence");
+            D.Picture("print-system-silent");
+            D.Key("Return");
+            D.WaitForNoMessageBox("the box to close");
+        }
+        // Until the program hears the scheduler again.
+        const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(30));
+        while (CupsQueues().Names.empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PrintThroughTheDialog(D);
+        D.WaitForWindow<TResult_Form>("the results after printing");
+        printed = queue.WaitForJob();
+        D.CloseWindow("the results");
+    });
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(stopped);
+    EXPECT_LT(told, PatientBound(std::chrono::seconds(10)));
+    EXPECT_LT(slowestLook, PatientBound(std::chrono::seconds(1)))
+        << "the window did not answer while it waited";
+    EXPECT_EQ(box.Title.toStdString(), "Ошибка");
+    EXPECT_EQ(box.Text.toStdString(),
+              "Система печати не отвечает: ответа нет дольше 5 секунд. Документ не напечатан. Проверьте, что "
+              "служба печати работает, а сервер печати доступен, и напечатайте документ ещё раз.");
+    EXPECT_EQ(box.Buttons, std::vector<QString>{"OK"});
+    EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the queue wrote no PDF once the scheduler went on";
+    EXPECT_EQ(queue.JobCount(), 1);
 }
 
 } // namespace

@@ -439,28 +439,51 @@ TEST_F(PageSetupQueueTest, TheQueuesPaperSourcesAreListedAndTheChosenOneGoesWith
     Printer->SetFileName("");
 }
 
-// A raw queue names neither papers nor sources: the page set-up shows the
-// paper the job is laid out for, Letter when that was chosen, and the one
-// source the printer takes by itself, both chosen; OK leaves the job on
-// that paper without a source option of its own.
-TEST_F(PageSetupQueueTest, ARawQueueShowsThePaperOfTheJobAndTheSourceThePrinterTakes) {
+// A raw queue names neither papers nor sources: the page set-up offers the
+// papers it offers without a printer and the paper the job is laid out for
+// when it is none of them, that one chosen, so that another can be chosen
+// again; and the one source the printer takes by itself. OK puts the job on
+// the paper chosen, without a source option of its own.
+TEST_F(PageSetupQueueTest, ARawQueueOffersTheCommonPapersWithTheOneInUseAndTheSourceThePrinterTakes) {
     Start();
     if (IsSkipped() || HasFatalFailure()) return;
-    Printer->SetPaperSize(21590, 27940);
-    Printer->SetPaperBin(-1);
     TScopeGuard a4([&] { Printer->SetPaperSize(21000, 29700); });
-    Dialogs.Answers.push_back(Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) {
-        ASSERT_EQ(w.cmbSize->Items()->Count(), 1);
-        EXPECT_EQ(w.cmbSize->Text().rfind("Letter", 0), 0u) << w.cmbSize->Text();
-        ASSERT_EQ(w.cmbSource->Items()->Count(), 1);
-        EXPECT_EQ(w.cmbSource->Text(), "Автоматический выбор"_cp);
-    }));
-    ASSERT_TRUE(ExecutePageSetup(*Print, Values, false, Russian()));
-    EXPECT_EQ(Printer->PaperBin(), -1) << "the source is the device's";
-    EXPECT_EQ(Printer->PaperWidth(), 21590);
-    ASSERT_TRUE(PrintPage("Letter from the raw queue")) << "no job came out";
-    const std::string options = " " + Queue->JobOptions() + " ";
-    EXPECT_NE(options.find(" media=Letter "), std::string::npos) << options;
-    EXPECT_EQ(options.find("media-source"), std::string::npos) << options;
-    EXPECT_EQ(options.find("InputSlot"), std::string::npos) << options;
+    const std::vector<AnsiString> common = {"A3", "A4", "A5", "B5", "Letter", "Legal", "Executive"};
+    struct TCase {
+        const char* Name;
+        int Width, Height;
+        std::size_t Listed;
+        int Chosen;
+    } cases[] = {
+        {"Letter in use", 21590, 27940, common.size(), 4},
+        {"a card of its own size in use", 12000, 18000, common.size() + 1, int(common.size())},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Printer->SetPaperSize(c.Width, c.Height);
+        Printer->SetPaperBin(-1);
+        Dialogs.Answers.push_back(Play<TfrmRVPageSetup>([&](TfrmRVPageSetup& w) {
+            // The papers by the first word of their names ("Letter / ANSI A").
+            std::vector<AnsiString> listed;
+            for (int i = 0; i < w.cmbSize->Items()->Count(); ++i) {
+                const AnsiString name = w.cmbSize->Items()->Strings(i);
+                listed.push_back(name.substr(0, name.find(' ')));
+            }
+            ASSERT_EQ(listed.size(), c.Listed);
+            EXPECT_EQ(std::vector<AnsiString>(listed.begin(), listed.begin() + std::ptrdiff_t(common.size())),
+                      common);
+            EXPECT_EQ(w.cmbSize->ItemIndex(), c.Chosen) << w.cmbSize->Text();
+            ASSERT_EQ(w.cmbSource->Items()->Count(), 1);
+            EXPECT_EQ(w.cmbSource->Text(), "Автоматический выбор"_cp);
+            w.cmbSize->SetItemIndex(2);
+        }));
+        ASSERT_TRUE(ExecutePageSetup(*Print, Values, false, Russian()));
+        EXPECT_EQ(Printer->PaperBin(), -1) << "the source is the device's";
+        EXPECT_EQ(Printer->PaperWidth(), 14800) << "A5 was chosen";
+        ASSERT_TRUE(PrintPage("A5 from the raw queue")) << "no job came out";
+        const std::string options = " " + Queue->JobOptions() + " ";
+        EXPECT_NE(options.find(" media=A5 "), std::string::npos) << options;
+        EXPECT_EQ(options.find("media-source"), std::string::npos) << options;
+        EXPECT_EQ(options.find("InputSlot"), std::string::npos) << options;
+    }
 }

@@ -1,0 +1,73 @@
+// A thread of its own for the calls to an outside service that may not
+// answer (the print system): the caller waits for a call with a bound while
+// the windows repaint. A call that passed its bound is left to end there,
+// and until it does the calls after it are told at once (after a short
+// grace) that the service does not answer, instead of each waiting behind
+// it for a bound of its own.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// One call: its work, run on the service's thread, and what the two threads
+// tell each other of it.
+class TServiceCall {
+public:
+    using TClock = std::chrono::steady_clock;
+    explicit TServiceCall(std::function<void(TServiceCall&)> Work);
+
+    // On the service's thread: the service took part of the call (a piece
+    // of a job), so its bound starts again.
+    void Heard() { FHeard = TClock::now().time_since_epoch().count(); }
+    TClock::time_point LastHeard() const { return TClock::time_point(TClock::duration(FHeard.load())); }
+    // Nobody waits for the call any more: its bound passed.
+    bool Abandoned() const { return FAbandoned; }
+
+private:
+    friend class TServiceThread;
+    std::function<void(TServiceCall&)> FWork;
+    std::atomic<TClock::rep> FHeard;
+    std::atomic<bool> FAbandoned{false};
+    bool FDone = false; // under the thread's lock
+};
+
+class TServiceThread {
+public:
+    TServiceThread() = default;
+    TServiceThread(const TServiceThread&) = delete;
+    TServiceThread& operator=(const TServiceThread&) = delete;
+
+    // Runs Call on the service's thread and waits until it ends, or until
+    // Bound passes with no word of it (Heard); false when it did not end in
+    // time, and then at once while a call abandoned before still runs. The
+    // thread starts with the first call.
+    bool Run(const std::shared_ptr<TServiceCall>& Call, std::chrono::milliseconds Bound);
+
+private:
+    void Loop();
+    // Waits under Lock until Done, running the windows' events meanwhile,
+    // or until Deadline says the time is up.
+    bool WaitFor(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Done,
+                 const std::function<TServiceCall::TClock::time_point()>& Deadline);
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<std::shared_ptr<TServiceCall>> FCalls; // the first one runs
+    bool FStarted = false;
+    // A call was told that the service does not answer, behind one
+    // abandoned that still runs.
+    bool FSilent = false;
+};
+
+// The thread of the print system's calls, made on first use; a process
+// forked from this one gets one of its own, since the thread is not there.
+TServiceThread& PrintSystemThread();
+
+// Runs the windows' pending events but the user's input, so that they
+// repaint while the GUI thread waits; nothing happens on another thread,
+// while a control paints, or inside a wait that already does it.
+void RunEventsWhileWaiting();
