@@ -447,8 +447,10 @@ TCupsQueues CupsQueues() {
 }
 
 TCupsQueueInfo CupsQueueInfo(const AnsiString& Printer) {
+    // No queue, no library: a PDF file's pages never load it.
+    if (Printer.empty()) return {};
     const TCupsCalls* cups = Cups();
-    if (Printer.empty() || !cups) return {};
+    if (!cups) return {};
     auto info = std::make_shared<TCupsQueueInfo>();
     const std::string queue = QueueName(Printer);
     const bool answered = Ask(*cups, [cups, info, queue](http_t* Http, TWaitState&) {
