@@ -100,17 +100,9 @@ int MarginBoxesShown() {
     return shown;
 }
 
-// Ctrl+P in the editor, with the dialog's options shown.
-void OpenPrintDialog(TScreenDriver& D) {
-    WaitForEditor(D);
-    D.Key("ctrl+p");
-    D.ClickButton(QString::fromUtf8("Параметры >>"));
-}
-
-// Ctrl+P and "Печать" in the print dialog, once the dialog has the keyboard
-// focus: a click before the window system shows the dialog there goes to
-// the window under it.
-void PrintThroughTheDialog(TScreenDriver& D) {
+// Ctrl+P, until the print dialog has the keyboard focus: a click before the
+// window system shows the dialog there goes to the window under it.
+void ShowPrintDialog(TScreenDriver& D) {
     D.Key("ctrl+p");
     D.WaitForFocus("the print dialog", [] {
         QWidget* dialog = QApplication::activeModalWidget();
@@ -118,6 +110,18 @@ void PrintThroughTheDialog(TScreenDriver& D) {
                    ? (unsigned long)dialog->winId()
                    : 0ul;
     });
+}
+
+// Ctrl+P in the editor, with the dialog's options shown.
+void OpenPrintDialog(TScreenDriver& D) {
+    WaitForEditor(D);
+    ShowPrintDialog(D);
+    D.ClickButton(QString::fromUtf8("Параметры >>"));
+}
+
+// Ctrl+P and "Печать" in the print dialog.
+void PrintThroughTheDialog(TScreenDriver& D) {
+    ShowPrintDialog(D);
     D.ClickButton(QString::fromUtf8("Печать"));
 }
 
@@ -137,7 +141,10 @@ QWidget* OpenProperties(TScreenDriver& D) {
 // editor.
 void PrintFromProperties(TScreenDriver& D, QWidget* Properties) {
     D.ClickButton("OK");
-    D.WaitFor("the print dialog again", [&] { return QApplication::activeModalWidget() != Properties; });
+    D.WaitForFocus("the print dialog again", [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        return dialog && dialog != Properties && dialog->isVisible() ? (unsigned long)dialog->winId() : 0ul;
+    });
     D.ClickButton(QString::fromUtf8("Печать"));
     D.WaitFor("the editor again", [] { return !QApplication::activeModalWidget(); });
     D.CloseWindow("the editor");
