@@ -551,7 +551,9 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
             }
             const int file = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
             if (file < 0) {
-                *refusal = {TCupsRefusalKind::Other, Words(std::strerror(errno))};
+                // The layer's reading of the system's words: in the user's
+                // code page, and safe on this thread.
+                *refusal = {TCupsRefusalKind::Other, SysErrorMessage(errno)};
                 return;
             }
             TScopeGuard closed([file] { ::close(file); });
