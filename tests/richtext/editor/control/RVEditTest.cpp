@@ -266,10 +266,12 @@ TEST(Editor, ACustomCaretIsPaintedOverTheDocumentAndFollowsTheKeys) {
     Pump();
     TRVEditRVData& data = f.Data();
     data.SetCaretAt(2, 4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, CaretPatience())) << "the timer draws it";
+    // A paint before the timer's next tick still draws it where it stood.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return drawn > 0 && last.Left == data.CaretRect.Left; }, CaretPatience()))
+        << "the timer draws it at the caret";
     EXPECT_EQ(f.Editor->ShownCaret().Width(), 0) << "instead of the system caret";
     EXPECT_EQ(last.Width(), 3);
-    EXPECT_EQ(last.Left, data.CaretRect.Left);
     // What the window shows: the caret over the text.
     QImage shown = f.Editor->Widget()->grab().toImage();
     EXPECT_EQ(shown.pixelColor(last.Left + 1, (last.Top + last.Bottom) / 2), QColor(Qt::red));
@@ -631,7 +633,6 @@ TEST(Editor, NoCaretShowsWhileResizeHandlesOrADropCaretStandForIt) {
         Pump();
         // The caret alone on the empty last line.
         data.SetCaretAt(4, 1);
-        if (c.Custom) ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, CaretPatience()));
         const TRect caret = c.Custom ? data.CaretRect : f.Editor->ShownCaret();
         ASSERT_FALSE(caret.IsEmpty());
         const QColor caretColour = c.Custom ? QColor(Qt::red) : QColor(Qt::black);
@@ -639,7 +640,9 @@ TEST(Editor, NoCaretShowsWhileResizeHandlesOrADropCaretStandForIt) {
         auto caretShown = [&] {
             return f.Editor->Widget()->grab().toImage().pixelColor(caret.Left, midY) == caretColour;
         };
-        ASSERT_TRUE(caretShown()) << "the caret before";
+        // The custom caret moves there at its timer's next tick; a paint
+        // before it draws the caret where it stood.
+        ASSERT_TRUE(QTest::qWaitFor(caretShown, CaretPatience())) << "the caret before";
         auto noCaret = [&](const char* While) {
             SCOPED_TRACE(While);
             drawn = 0;
