@@ -15,6 +15,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
+#include "platform/testing/ManualTimers.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "platform/testing/ScriptedDrag.h"
 #include "richtext/editor/control/RVEdit.h"
@@ -439,17 +440,20 @@ std::string MarkedWords(const TCustomRVData& Data) {
     return out;
 }
 
-// Lets the worker answer and the control's timer mark what it found.
-void SettleSpelling(TCustomZoroZudoEdit& Editor) {
-    for (int i = 0; i < 20; ++i) {
+// Lets the worker answer and the control's timer mark what it found, on
+// the test's clock: the pause after an edit ends, a pass runs, its findings
+// are marked, with rounds to spare.
+void SettleSpelling(TCustomZoroZudoEdit& Editor, TManualTimers& Clock) {
+    for (int i = 0; i < 4; ++i) {
         Editor.RVData()->LiveSpelling().WaitForWorker();
-        QTest::qWait(20);
+        Clock.Advance(RVLiveSpellingInterval);
     }
 }
 
 } // namespace
 
 TEST(Editor, LiveSpellingFollowsTheEdits) {
+    TManualTimers clock;
     TEditorFixture f;
     f.Data().Clear();
     f.Data().AddTextItem("a wrod here", 0, 0);
@@ -501,7 +505,7 @@ TEST(Editor, LiveSpellingFollowsTheEdits) {
     for (const TSpellStep& s : steps) {
         SCOPED_TRACE(s.Name);
         s.Act();
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         EXPECT_EQ(EditorItems(f.Data()), s.Text);
         EXPECT_EQ(MarkedWords(f.Data()), s.Marked);
     }
@@ -560,6 +564,7 @@ TEST(Editor, AWordCutByAnItemOrAStyleLeavesTwoWordsCheckedAgain) {
     };
     for (const TPlacedCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        TManualTimers clock;
         TEditorFixture f;
         f.Data().Clear();
         f.Data().AddTextItem("a helloworld here", 0, 0);
@@ -570,11 +575,11 @@ TEST(Editor, AWordCutByAnItemOrAStyleLeavesTwoWordsCheckedAgain) {
         f.Editor->SetFocus();
         Pump();
         f.Editor->StartLiveSpelling();
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         ASSERT_EQ(MarkedWords(f.Data()), "helloworld");
         f.Data().SetCaretAt(0, 8);
         EXPECT_TRUE(c.Insert(*f.Editor));
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         EXPECT_EQ(EditorItems(f.Data()), c.Items);
         EXPECT_EQ(MarkedWords(f.Data()), "");
         EXPECT_EQ(CheckEditInvariants(f.Data()), "");
@@ -802,6 +807,7 @@ TEST(Editor, WordsJoinedByBackspaceOrDeleteAreCheckedForSpelling) {
     };
     for (const TJoinCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        TManualTimers clock;
         TEditorFixture f;
         TRVEditRVData& data = f.Data();
         data.Clear();
@@ -820,10 +826,10 @@ TEST(Editor, WordsJoinedByBackspaceOrDeleteAreCheckedForSpelling) {
         f.Editor->SetFocus();
         Pump();
         f.Editor->StartLiveSpelling();
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         data.SetCaretAt(c.CaretItem, c.CaretOffs);
         QTest::keyClick(f.Editor->Widget(), c.Key);
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         EXPECT_EQ(EditorItems(data), "helloworld");
         EXPECT_EQ(MarkedWords(data), "helloworld");
         EXPECT_EQ(CheckEditInvariants(data), "");
