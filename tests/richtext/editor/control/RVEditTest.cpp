@@ -25,6 +25,7 @@
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "support/QtWaits.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -58,7 +59,7 @@ struct TEditorFixture {
         Data().AddTextItem("details", 1, -1);
         Data().AddTextItem("Second paragraph", 0, 0);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         Pump();
     }
