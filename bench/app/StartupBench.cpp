@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    TXSession x;
+    TXSession x{std::chrono::seconds(15) * BenchPatience()};
     if (!x.Available()) {
         std::fprintf(stderr, "no X server: %s\n", x.Error().c_str());
         return 1;
