@@ -77,13 +77,16 @@ shift 3
 patience=${SCREEN_PATIENCE:-${TEST_PATIENCE:-1}}
 
 # Runs the command given until it succeeds, every $1 seconds, for at most $2
-# seconds on a quiet machine (times the patience, by the clock: on a busy
-# machine each try itself takes a while); fails when it never does.
+# seconds on a quiet machine times the patience, by the clock, and at least
+# as many tries as fit in $2 seconds (on a busy machine each try itself takes
+# a while); fails when it never does.
 wait_until() {
-  local every=$1 until=$((SECONDS + $2 * patience))
+  local every=$1 until=$((SECONDS + $2 * patience)) tries
+  tries=$(awk -v quiet="$2" -v every="$1" 'BEGIN {print int(quiet / every)}')
   shift 2
   until "$@"; do
-    [ $SECONDS -lt $until ] || return 1
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || [ $SECONDS -lt $until ] || return 1
     sleep "$every"
   done
 }
