@@ -155,7 +155,8 @@ TEST(InstructionOnScreen, AWordProcessorsPicturesShowAndItsShapesAreTold) {
             gResult = ShowInstruction("Начать тестирование"_cp);
             // The program goes on, as it does after the window, until the
             // script has looked.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::duration<double>(20 * TScreenDriver::Patience());
             while (!gLooked && std::chrono::steady_clock::now() < until)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             return 0;
@@ -219,7 +220,8 @@ int RunInstruction(const std::string& Folder,
         [] {
             Application->Initialize();
             gResult = ShowInstruction("Начать тестирование"_cp);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::duration<double>(20 * TScreenDriver::Patience());
             while (!gLooked && std::chrono::steady_clock::now() < until)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             return 0;
