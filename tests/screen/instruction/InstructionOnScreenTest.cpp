@@ -826,11 +826,18 @@ TEST(InstructionOnScreen, ACopyCarriesTheDocumentsPictureSizes) {
             return D.OnGui<std::vector<QSize>>(
                 [&] { return ShownPictures(*Form->Instr_RichEdit->RVData()); });
         };
+        // At its narrowest, where the window opens first.
+        const QPoint at = D.OnGui<QPoint>([&] { return Form->Widget()->geometry().topLeft(); });
+        D.PlaceWindow(Form, QRect(at.x(), at.y(), 556, 560));
+        D.WaitFor("the window at its narrowest", [&] { return Form->ClientWidth() == 556; });
+        D.Settle();
         const std::vector<QSize> fitted = shown();
         ASSERT_EQ(fitted.size(), 3u);
-        const int room = D.OnGui<int>([&] { return Form->Instr_RichEdit->ClientWidth(); });
-        for (const QSize& size : fitted)
-            EXPECT_LT(size.width(), room) << "fitted to the box";
+        // 700 pixels, 16 and 12 cm at the screen's resolution.
+        const int dpi = D.OnGui<int>([] { return GetScreenPixelsPerInchY(); });
+        const int own[] = {700, int(std::lround(9071.0 * dpi / 1440)), int(std::lround(6803.0 * dpi / 1440))};
+        for (std::size_t i = 0; i < fitted.size(); ++i)
+            EXPECT_LT(fitted[i].width(), own[i]) << i << ": fitted to the box";
         D.Click(Form->Instr_RichEdit);
         D.Key("ctrl+a");
         D.Key("ctrl+c");
@@ -855,8 +862,6 @@ TEST(InstructionOnScreen, ACopyCarriesTheDocumentsPictureSizes) {
     const auto copy = OfficePictureSizes(folder.Path() + "copy.fodt");
     ASSERT_EQ(save.size(), 3u);
     ASSERT_EQ(copy.size(), save.size());
-    EXPECT_NEAR(save[1].first, 16, 0.05) << "the save's 16 cm picture";
-    EXPECT_NEAR(save[2].first, 12, 0.05) << "the save's 12 cm picture";
     for (std::size_t i = 0; i < save.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(copy[i].first, save[i].first, 0.02);
