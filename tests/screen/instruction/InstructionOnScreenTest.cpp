@@ -3,9 +3,11 @@
 // picture and a drawing of shapes (a green rectangle with text and a line),
 // saved by the word processor as the program's Instr.rtf, which holds the
 // shapes with no picture of them; and pictures the word processor floats,
-// which it writes as picture frames. The pictures and the drawing are
-// looked for in the box's pixels on the screen; copies are read from the
-// system's clipboard by another program.
+// which it writes as picture frames, and text frames, one holding a
+// picture. The pictures, the drawing and the frames' words are looked for
+// in the box's pixels on the screen; copies are read from the system's
+// clipboard by another program, and the word processor reads them back
+// with their words and their pictures' sizes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -684,6 +687,188 @@ TEST(InstructionOnScreen, ListsCopyAsTheyWereRead) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(lines(copy).toStdString(), shown.toStdString());
+}
+
+const QColor kFrameGreen(0, 160, 0), kFrameBlue(0, 40, 220), kFrameRed(220, 0, 0);
+
+// Two text frames as the word processor writes them: the first with its
+// words in large green letters over a red picture of 40 x 30 pixels, the
+// second with its words in blue.
+std::string TwoFramesDocument() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(kFrameRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:style style:name="P1" style:family="paragraph"><style:text-properties fo:color="#00a000" fo:font-size="20pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="P2" style:family="paragraph"><style:text-properties fo:color="#0028dc" fo:font-size="20pt" fo:font-weight="bold"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:p>Первый абзац инструкции.</text:p>
+<text:p>A<draw:frame text:anchor-type="paragraph" svg:width="8cm" svg:height="3cm"><draw:text-box><text:p text:style-name="P1">FRAME WORDS</text:p><text:p><draw:frame text:anchor-type="as-char" svg:width="1.058cm" svg:height="0.794cm"><draw:image draw:mime-type="image/png"><office:binary-data>)" +
+           png.toBase64().toStdString() +
+           R"(</office:binary-data></draw:image></draw:frame></text:p></draw:text-box></draw:frame></text:p>
+<text:p>B<draw:frame text:anchor-type="char" svg:width="10cm" svg:height="2cm"><draw:text-box><text:p text:style-name="P2">SECOND FRAME WORDS</text:p></draw:text-box></draw:frame></text:p>
+<text:p>Последний абзац.</text:p>
+</office:text></office:body></office:document>
+)";
+}
+
+// A text frame holding a picture shows its words and its picture, with no
+// notice; a copy of the whole instruction carries the words of both frames
+// to another word processor.
+TEST(InstructionOnScreen, ATextFramesWordsShowBesideItsPictureAndAreCopied) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("soffice")) GTEST_SKIP() << "no word processor to write the instruction";
+    if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "Instr.fodt") << TwoFramesDocument();
+    if (!ConvertByOffice(folder.Path(), "Instr.fodt", "rtf")) return;
+    std::string rtf;
+    const int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        const std::string text = D.OnGui<std::string>([&] { return BoxText(Form); });
+        for (const char* words : {"FRAME WORDS", "SECOND FRAME WORDS", "Последний абзац."})
+            EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
+        EXPECT_EQ(text.find("Инструкция"), std::string::npos) << "a notice:\n" << text;
+        const QImage box = BoxOnScreen(D, Form);
+        D.Picture("text-frames");
+        EXPECT_GT(PixelsNear(box, kFrameRed), 900) << "the first frame's picture";
+        EXPECT_GT(PixelsNear(box, kFrameGreen), 200) << "the first frame's words";
+        EXPECT_GT(PixelsNear(box, kFrameBlue), 200) << "the second frame's words";
+        D.Click(Form->Instr_RichEdit);
+        D.Key("ctrl+a");
+        D.Key("ctrl+c");
+        rtf = RunOutside("xclip -o -selection clipboard -t text/rtf 2>/dev/null", 120).Output;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gResult, mrOk);
+    ASSERT_FALSE(rtf.empty()) << "no RTF on the clipboard";
+    std::ofstream(folder.Path() + "copy.rtf", std::ios::binary) << rtf;
+    if (!ConvertByOffice(folder.Path(), "copy.rtf", "txt:Text (encoded):UTF8")) return;
+    std::ifstream file(folder.Path() + "copy.txt", std::ios::binary);
+    const std::vector<std::string> copied = OfficeTextParagraphs(
+        std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    for (const char* words : {"FRAME WORDS", "SECOND FRAME WORDS"})
+        EXPECT_NE(std::find(copied.begin(), copied.end(), words), copied.end()) << words << " in the copy";
+}
+
+// A PNG of Width x Height pixels of one colour.
+QByteArray FlatPng(int Width, int Height, QColor Colour) {
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(Colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Pictures wider than the box: a page-wide one of 700 x 60 pixels, one of
+// 16 x 2 cm, and one of 12 x 2 cm in the left cell of a table of the
+// page's width.
+std::string WidePicturesInstruction() {
+    return "{\\rtf1\\ansi " + Words(20) + "\\par{\\pict\\pngblip\\picw700\\pich60 " + HexOf(WidePicture()) +
+           "}\\par{\\pict\\pngblip\\picw400\\pich50\\picwgoal9071\\pichgoal1134 " +
+           HexOf(FlatPng(400, 50, kCellGreen)) +
+           "}\\par\\trowd\\trgaph108\\cellx4819\\cellx9638\\pard\\intbl{\\pict\\pngblip\\picw300\\pich50"
+           "\\picwgoal6803\\pichgoal1134 " +
+           HexOf(FlatPng(300, 50, kNestedMagenta)) + "}\\cell\\pard\\intbl " + Words(12) +
+           "\\cell\\row\\pard " + Words(20) + "\\par}";
+}
+
+// The sizes, in centimetres, of the pictures of the word processor's flat
+// document Name, in document order.
+std::vector<std::pair<double, double>> OfficePictureSizes(const std::string& Name) {
+    std::ifstream file(Name, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto centimetres = [](const std::string& Tag, const std::string& Attribute) {
+        const std::size_t at = Tag.find(Attribute + "=\"");
+        if (at == std::string::npos) return -1.0;
+        std::size_t used = 0;
+        const std::string value = Tag.substr(at + Attribute.size() + 2);
+        const double number = std::stod(value, &used);
+        const std::string unit = value.substr(used, value.find('"') - used);
+        return unit == "cm"   ? number
+               : unit == "mm" ? number / 10
+               : unit == "in" ? number * 2.54
+               : unit == "pt" ? number * 2.54 / 72
+                              : -1.0;
+    };
+    std::vector<std::pair<double, double>> sizes;
+    for (std::size_t at = 0; (at = xml.find("<draw:frame ", at)) != std::string::npos; ++at) {
+        const std::string tag = xml.substr(at, xml.find('>', at) - at);
+        sizes.emplace_back(centimetres(tag, "svg:width"), centimetres(tag, "svg:height"));
+    }
+    return sizes;
+}
+
+// The box fits wide pictures to itself, in cells too; a copy of the whole
+// instruction gives another word processor the pictures at the sizes the
+// document gives them, as a save of the document does.
+TEST(InstructionOnScreen, ACopyCarriesTheDocumentsPictureSizes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("soffice")) GTEST_SKIP() << "no word processor to read the copy";
+    if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
+    TTempFolder folder;
+    const std::string instruction = WidePicturesInstruction();
+    std::ofstream(folder.Path() + "Instr.rtf", std::ios::binary) << instruction;
+    std::string rtf;
+    const int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        auto shown = [&] {
+            return D.OnGui<std::vector<QSize>>(
+                [&] { return ShownPictures(*Form->Instr_RichEdit->RVData()); });
+        };
+        // At its narrowest, where the window opens first.
+        const QPoint at = D.OnGui<QPoint>([&] { return Form->Widget()->geometry().topLeft(); });
+        D.PlaceWindow(Form, QRect(at.x(), at.y(), 556, 560));
+        D.WaitFor("the window at its narrowest", [&] { return Form->ClientWidth() == 556; });
+        D.Settle();
+        const std::vector<QSize> fitted = shown();
+        ASSERT_EQ(fitted.size(), 3u);
+        // 700 pixels, 16 and 12 cm at the screen's resolution.
+        const int dpi = D.OnGui<int>([] { return GetScreenPixelsPerInchY(); });
+        const int own[] = {700, int(std::lround(9071.0 * dpi / 1440)), int(std::lround(6803.0 * dpi / 1440))};
+        for (std::size_t i = 0; i < fitted.size(); ++i)
+            EXPECT_LT(fitted[i].width(), own[i]) << i << ": fitted to the box";
+        D.Click(Form->Instr_RichEdit);
+        D.Key("ctrl+a");
+        D.Key("ctrl+c");
+        rtf = RunOutside("xclip -o -selection clipboard -t text/rtf 2>/dev/null", 120).Output;
+        D.Picture("wide-pictures-copied");
+        EXPECT_EQ(shown(), fitted) << "the box after the copy";
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(rtf.empty()) << "no RTF on the clipboard";
+    // The document saved, read as the window reads it, tables and all.
+    TRVRTFReadResult read = ReadRtfDocument(instruction);
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    TRVMemoryStream saved;
+    ASSERT_TRUE(read.Document->SaveRtf(saved, "", false, 0, clWindow, nullptr, true));
+    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(saved.Memory()), saved.Size());
+    std::ofstream(folder.Path() + "copy.rtf", std::ios::binary) << rtf;
+    if (!ConvertByOffice(folder.Path(), "saved.rtf", "fodt") ||
+        !ConvertByOffice(folder.Path(), "copy.rtf", "fodt"))
+        return;
+    const auto save = OfficePictureSizes(folder.Path() + "saved.fodt");
+    const auto copy = OfficePictureSizes(folder.Path() + "copy.fodt");
+    ASSERT_EQ(save.size(), 3u);
+    ASSERT_EQ(copy.size(), save.size());
+    for (std::size_t i = 0; i < save.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(copy[i].first, save[i].first, 0.02);
+        EXPECT_NEAR(copy[i].second, save[i].second, 0.02);
+    }
 }
 
 } // namespace
