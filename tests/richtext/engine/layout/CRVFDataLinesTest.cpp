@@ -81,6 +81,53 @@ TEST(RVLineBuildingTest, WrappingTrailingSpacesAndLongWords) {
     });
 }
 
+// Where a wrap cuts a text item, the offset its two pieces share is the end
+// of the first; asked for the later piece, the start of the second. After a
+// space the wrap skipped, the offset starts the second either way.
+TEST(RVLineBuildingTest, AnOffsetAtAWrapBelongsToTheEarlierPiece) {
+    struct TCase {
+        const char* Name;
+        const char* Text;
+        TLines Lines;
+        // Item offset: the drawing item and offset, then the later ones.
+        std::vector<std::pair<int, const char*>> Offsets;
+    } cases[] = {
+        {"a wrap inside a word",
+         "abcdefghijklmno",
+         {"0:1+5 0,0 40x14 N", "0:6+5 0,14 40x14 N", "0:11+5 0,28 40x14 N"},
+         {{1, "0:1 0:1"}, {5, "0:5 0:5"}, {6, "0:6 1:1"}, {7, "1:2 1:2"}, {11, "1:6 2:1"}, {16, "2:6 2:6"}}},
+        {"a space skipped at the wrap",
+         "abcde fghij",
+         {"0:1+5 0,0 40x14 N", "0:7+5 0,14 40x14 N"},
+         {{6, "0:6 0:6"}, {7, "1:1 1:1"}, {12, "1:6 1:6"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto style = MakeLayoutStyle();
+        TFixedMetricsCanvas canvas;
+        TTestFormattedData data(style.get(), &canvas);
+        data.Width = 44;
+        data.AddTextItem(c.Text, 0, 0);
+        data.Format();
+        ASSERT_EQ(DrawItemTexts(data), c.Lines);
+        for (const auto& [offset, expected] : c.Offsets) {
+            int d, o, later, laterOffs;
+            data.ItemToDrawItem(0, offset, d, o);
+            data.ItemToLaterDrawItem(0, offset, later, laterOffs);
+            EXPECT_EQ(std::to_string(d) + ":" + std::to_string(o) + " " + std::to_string(later) + ":" +
+                          std::to_string(laterOffs),
+                      expected)
+                << "offset " << offset;
+            // Both are the offset they were made from.
+            for (auto [draw, drawOffs] : {std::pair{d, o}, std::pair{later, laterOffs}}) {
+                int itemNo, itemOffs;
+                data.DrawItemToItem(draw, drawOffs, itemNo, itemOffs);
+                EXPECT_EQ(itemOffs, offset);
+            }
+        }
+    }
+}
+
 TEST(RVLineBuildingTest, SoftHyphensAndMaximumLength) {
     RunCases({
         {"a soft hyphen is a wrap point that shows a hyphen",
