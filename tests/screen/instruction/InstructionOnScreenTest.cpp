@@ -34,9 +34,11 @@
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/text/RVFuncs.h"
+#include "richtext/engine/text/RVUni.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 #include "support/OfficeConvert.h"
@@ -869,6 +871,86 @@ TEST(InstructionOnScreen, ACopyCarriesTheDocumentsPictureSizes) {
         EXPECT_NEAR(copy[i].first, save[i].first, 0.02);
         EXPECT_NEAR(copy[i].second, save[i].second, 0.02);
     }
+}
+
+// Headings numbered by a word processor, the second level's number
+// followed by a space: the window shows "1.1 Список", the space as wide as
+// one of the number's font, where the heading's text stood glued to it.
+TEST(InstructionOnScreen, AHeadingsNumberIsFollowedByItsSpace) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("soffice")) GTEST_SKIP() << "no word processor to write the instruction";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "Instr.fodt") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:styles>
+<style:style style:name="Heading_20_1" style:display-name="Heading 1" style:family="paragraph"
+ style:default-outline-level="1"/>
+<style:style style:name="Heading_20_2" style:display-name="Heading 2" style:family="paragraph"
+ style:default-outline-level="2"/>
+<text:outline-style style:name="Outline">
+<text:outline-level-style text:level="1" style:num-format="1" style:num-suffix=".">
+<style:list-level-properties text:list-level-position-and-space-mode="label-alignment">
+<style:list-level-label-alignment text:label-followed-by="listtab" text:list-tab-stop-position="0.762cm"
+ fo:text-indent="-0.762cm" fo:margin-left="0.762cm"/>
+</style:list-level-properties>
+</text:outline-level-style>
+<text:outline-level-style text:level="2" style:num-format="1" text:display-levels="2">
+<style:list-level-properties text:list-level-position-and-space-mode="label-alignment">
+<style:list-level-label-alignment text:label-followed-by="space" fo:text-indent="0cm" fo:margin-left="0cm"/>
+</style:list-level-properties>
+</text:outline-level-style>
+</text:outline-style>
+</office:styles>
+<office:body><office:text>
+<text:h text:style-name="Heading_20_1" text:outline-level="1">Введение</text:h>
+<text:h text:style-name="Heading_20_2" text:outline-level="2">Список</text:h>
+<text:p>Текст раздела.</text:p>
+<text:h text:style-name="Heading_20_2" text:outline-level="2">Таблица с рисунками</text:h>
+<text:p>Последний абзац.</text:p>
+</office:text></office:body></office:document>
+)";
+    if (!ConvertByOffice(folder.Path(), "Instr.fodt", "rtf")) return;
+    {
+        std::ifstream file(folder.Path() + "Instr.rtf", std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_NE(written.find("\\levelfollow1"), std::string::npos) << "no level followed by a space";
+    }
+    const int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        const std::string text = D.OnGui<std::string>([&] { return BoxText(Form); });
+        for (const char* heading : {"1.1 Список", "1.2 Таблица с рисунками"})
+            EXPECT_NE(text.find(heading), std::string::npos) << heading << " in:\n" << text;
+        // Each second-level number: the text a space of its font after it.
+        struct TGap {
+            std::string Number;
+            int Gap, Space;
+        };
+        const std::vector<TGap> gaps = D.OnGui<std::vector<TGap>>([&] {
+            std::vector<TGap> out;
+            TCustomRVFormattedData& data = *Form->Instr_RichEdit->RVData();
+            TCanvas& canvas = *data.GetCanvas();
+            for (int d = 0; d + 1 < data.DrawItems.Count(); ++d) {
+                auto* marker = dynamic_cast<TRVMarkerItemInfo*>(&data.LiveItem(data.DrawItems[d]->ItemNo));
+                if (!marker || marker->Level != 1) continue;
+                canvas.Font()->Assign(&marker->GetLevelInfo(data.GetRVStyle())->Font());
+                const int number = GetTextWidthW(canvas, RVItemTextToWide(marker->DisplayString, 0, 1251));
+                out.push_back({marker->DisplayString,
+                               data.DrawItems[d + 1]->Left - data.DrawItems[d]->Left - number,
+                               GetTextWidthW(canvas, u" ")});
+            }
+            return out;
+        });
+        ASSERT_EQ(gaps.size(), 2u);
+        for (const TGap& g : gaps) {
+            EXPECT_GT(g.Space, 0) << g.Number;
+            EXPECT_EQ(g.Gap, g.Space) << g.Number;
+        }
+        D.Picture("numbered-headings");
+    });
+    EXPECT_EQ(result, 0);
 }
 
 } // namespace

@@ -589,6 +589,63 @@ TEST(Editor, AWordCutByAnItemOrAStyleLeavesTwoWordsCheckedAgain) {
 
 namespace {
 
+// An editor that tells where its menu opens when asked from the keyboard.
+class TMenuPointEdit : public TZoroZudoEdit {
+public:
+    using TZoroZudoEdit::TZoroZudoEdit;
+    TPoint KeyboardMenuPoint() {
+        TPoint point{0, 0};
+        AdjustPopupMenuPos(point);
+        return point;
+    }
+};
+
+} // namespace
+
+// A misspelled word longer than the line wraps inside itself: a menu asked
+// for from the keyboard opens below the line the caret stands on, at the end
+// of the first line or the start of the second, one offset of the word.
+TEST(Editor, TheKeyboardsMenuOpensBelowTheCaretsLineOfAWrappedWord) {
+    std::unique_ptr<TRVStyle> style = MakePlainStyle();
+    TForm form(nullptr);
+    form.SetBounds(40, 40, 200, 200);
+    auto* editor = new TMenuPointEdit(&form);
+    editor->SetParent(&form);
+    editor->SetAlign(TAlign::alClient);
+    editor->SetStyle(style.get());
+    TRVEditRVData& data = *editor->EditData();
+    data.AddTextItem("a " + AnsiString(60, 'w'), 0, 0);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    editor->FormatDocument();
+    editor->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+        Misspelled = Word.size() == 60;
+    };
+    editor->SetFocus();
+    Pump();
+    editor->StartLiveSpelling();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            data.LiveSpelling().WaitForWorker();
+            return MarkedWords(data) == AnsiString(60, 'w');
+        },
+        CaretPatience()));
+    ASSERT_GE(data.DrawItems.Count(), 3);
+    const TRVDrawLineInfo& second = *data.DrawItems[1];
+    const TRVDrawLineInfo& third = *data.DrawItems[2];
+    ASSERT_EQ(third.Offs, second.Offs + second.Length) << "wrapped inside the word";
+    data.SetCaretAt(0, third.Offs);
+    EXPECT_EQ(editor->KeyboardMenuPoint().Y, second.Top + second.Height - data.GetVOffs())
+        << "the line's end";
+    data.SetCaretAt(0, third.Offs + 1);
+    QTest::keyClick(editor->Widget(), Qt::Key_Home);
+    ASSERT_EQ(data.GetCaretItemOffset(), third.Offs);
+    EXPECT_EQ(editor->KeyboardMenuPoint().Y, third.Top + third.Height - data.GetVOffs())
+        << "the next line's start";
+}
+
+namespace {
+
 // A drag source that takes a look at the window once the mouse is over it.
 class TCaretLookingSource : public TLeftButtonDropSource {
 public:
