@@ -262,14 +262,18 @@ void TRVRTFTableAssembler::BuildGrid() {
         // end; the fillers of later edge columns reach down over it. No
         // cell is made only to be merged away.
         std::vector<int> starts, grown;
-        for (const TFiller& f : fillers)
-            if (f.Rows > R && (f.Col < first || f.Col >= last)) (R == 0 ? starts : grown).push_back(f.Col);
+        auto addFillers = [&](bool Left) {
+            for (const TFiller& f : fillers)
+                if (f.Rows > R && (Left ? f.Col < first : f.Col >= last))
+                    (R == 0 ? starts : grown).push_back(f.Col);
+        };
+        addFillers(true);
         if (c0 > first) starts.push_back(first);
         starts.push_back(c0);
         for (int i = 0; i + 1 < count; ++i)
             starts.push_back(ColumnOf(rec.Edges[std::size_t(i)]));
         if (end < last) starts.push_back(end);
-        std::sort(starts.begin(), starts.end());
+        addFillers(false);
         FGrid->AppendRow(starts, grown);
         AddRowProperties(Row, R);
         if (rec.Heading) FGrid->Props.HeadingRowCount = R + 1;
@@ -332,14 +336,11 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
         props.CellHPadding = average(FLRPaddingSum, FLRPaddingCount);
         props.CellVPadding = average(FTBPaddingSum, FTBPaddingCount);
     }
-    for (int r = 0; r < FGrid->RowCount(); ++r)
-        for (int c = 0; c < FGrid->ColCount(); ++c) {
-            TRVRTFGridCell* cell = FGrid->Cell(r, c);
-            if (!cell) continue;
-            if (!FEngineUnits && 2 * props.CellHPadding < cell->BestWidth)
-                cell->BestWidth -= 2 * props.CellHPadding;
-            if (cell->Data->ItemCount() == 0 && FFillEmptyCell) FFillEmptyCell(*cell->Data);
-        }
+    FGrid->ForEachCell([&](TRVRTFGridCell& Cell) {
+        if (!FEngineUnits && 2 * props.CellHPadding < Cell.BestWidth)
+            Cell.BestWidth -= 2 * props.CellHPadding;
+        if (Cell.Data->ItemCount() == 0 && FFillEmptyCell) FFillEmptyCell(*Cell.Data);
+    });
     int rows = FRowsAdded;
     if (FHasVSpacing) {
         if (rows > 1) props.CellVSpacing = average(FVSpacingSum, rows - 1);

@@ -155,11 +155,11 @@ void TRVRTFTableGrid::AppendRow(const std::vector<int>& Starts, const std::vecto
     // The runs in column order: a new cell (true) or a cell that grows.
     std::vector<std::pair<int, bool>> runs;
     runs.reserve(Starts.size() + Grown.size());
-    for (int c : Starts)
-        runs.push_back({c, true});
-    for (int c : Grown)
-        runs.push_back({c, false});
-    std::sort(runs.begin(), runs.end());
+    for (std::size_t s = 0, g = 0; s < Starts.size() || g < Grown.size();)
+        if (g == Grown.size() || (s < Starts.size() && Starts[s] < Grown[g]))
+            runs.push_back({Starts[s++], true});
+        else
+            runs.push_back({Grown[g++], false});
     const int n = int(runs.size());
     if (n == 0 ? FColCount > 0 : runs[0].first != 0 || runs[std::size_t(n - 1)].first >= FColCount)
         throw EZoroZudoError(errRVTableIndex);

@@ -108,6 +108,12 @@ public:
     int ColCount() const { return FColCount; }
     // Nil where a merged cell covers the position.
     TRVRTFGridCell* Cell(int Row, int Col) const;
+    // Calls Visit(Cell) for each cell, row by row, left to right.
+    template <class TVisit> void ForEachCell(TVisit Visit) const {
+        for (const auto& row : FRows)
+            for (const auto& cell : row)
+                if (cell) Visit(*cell);
+    }
     // The position of the cell that covers (Row, Col), kept for every
     // position, so that merging down a column of a tall table costs no
     // walk over the rows above. Each operation maps again only the
@@ -121,7 +127,7 @@ public:
     // A row at the end whose new cells start at the columns of Starts, and
     // where the cells of the row above that start at the columns of Grown
     // (each ending on that row) reach down; each new cell reaches to the
-    // next column listed in either.
+    // next column listed in either. Both lists ascend.
     void AppendRow(const std::vector<int>& Starts, const std::vector<int>& Grown = {});
     // The columns of a grid that has no rows yet.
     void SetColCount(int Count);
