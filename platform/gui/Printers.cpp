@@ -662,7 +662,14 @@ private:
         IgnoreFileSizeSignal();
         FJobPrinter = Printer;
         const AnsiString folder = GetTempPath();
-        if (folder.empty()) FailSpool(errno ? errno : EIO);
+        if (folder.empty()) {
+            // The private folder could not be made: in the folder it was
+            // to be made in.
+            const int error = errno ? errno : EIO;
+            FSpoolFolder = TempFolderBase();
+            FailSpool(error);
+        }
+        FSpoolFolder = folder;
         std::string spool = SystemFileName(folder) + "print-XXXXXX.pdf";
         const int fd = ::mkstemps(spool.data(), 4);
         if (fd < 0) FailSpool(errno);
@@ -712,8 +719,8 @@ private:
         FSpoolFile.clear();
     }
     // The folder the spool file goes into, as the user reads it.
-    static AnsiString SpoolFolder() {
-        AnsiString folder = GetTempPath();
+    AnsiString SpoolFolder() const {
+        AnsiString folder = FSpoolFolder;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         return folder;
@@ -836,6 +843,7 @@ private:
     // spool file it goes into (the system's name).
     AnsiString FJobPrinter;
     std::unique_ptr<QPrinter> FSpoolDevice;
+    AnsiString FSpoolFolder;
     std::string FSpoolFile;
     std::unique_ptr<QPainter> FPainter;
     TQtCanvas FCanvas;

@@ -806,6 +806,49 @@ TEST(PrinterQueueTest, AJobWhoseSpoolFileCannotBeWrittenIsToldAndTheNextPrintsWh
     EXPECT_TRUE(WholeJob(queue, 3)) << "the print after the space came back";
 }
 
+// A print whose temporary folder cannot be made (TMPDIR on a read-only
+// disk) names the folder it was to be made in. In a fresh process, which
+// made no temporary folder before; what it makes goes before it exits.
+TEST(PrinterQueueDeathTest, APrintWhoseTemporaryFolderCannotBeMadeNamesTheFolderTried) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    {
+        TPrintQueue queue;
+        if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+        TTempFolder folder;
+        std::string why;
+        if (RunOnOwnDisk(
+                folder.Path(), 64 * 1024, [] {}, true, [] { return 0; }, why) < 0)
+            GTEST_SKIP() << why;
+    }
+    EXPECT_EXIT(
+        {
+            int result = 1;
+            {
+                TPrintQueue queue;
+                TTempFolder folder;
+                const std::string disk = folder.Path() + "Временные";
+                std::filesystem::create_directory(disk);
+                TPrinter* p = Printer();
+                p->SetTitle("Motivation report");
+                auto body = [&]() -> int {
+                    TEnvironmentValue temporary("TMPDIR", disk);
+                    const AnsiString told = PrintPages(*p, 1);
+                    std::fprintf(stderr, "told: %s\n", AnsiToUtf8(told).c_str());
+                    const AnsiString named =
+                        "Не удалось записать документ для печати на принтере «LuvoraPdf» во "
+                        "временную папку «"_cp +
+                        Utf8ToAnsi(disk) + "»: диск доступен только для чтения"_cp;
+                    return told.rfind(named, 0) == 0 ? 0 : 1;
+                };
+                std::string why;
+                result = RunOnOwnDisk(
+                    disk, 64 * 1024, [] {}, true, body, why);
+            }
+            std::exit(result);
+        },
+        ::testing::ExitedWithCode(0), "told: ");
+}
+
 namespace {
 // How long Step took.
 std::chrono::milliseconds TimeOf(const std::function<void()>& Step) {
