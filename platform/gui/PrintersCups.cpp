@@ -5,6 +5,7 @@
 // jobs or holds them stopped, and the hand-over of a job.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,6 +38,7 @@ struct TCupsCalls {
     decltype(&::cupsUser) User = nullptr;
     decltype(&::httpConnect2) Connect = nullptr;
     decltype(&::httpSetTimeout) SetTimeout = nullptr;
+    decltype(&::httpGetFd) GetFd = nullptr;
     decltype(&::httpClose) Close = nullptr;
     decltype(&::httpAssembleURIf) AssembleUri = nullptr;
     decltype(&::cupsGetDests2) GetDests = nullptr;
@@ -90,6 +92,7 @@ const TCupsCalls* Cups() {
         find(c.User, "cupsUser");
         find(c.Connect, "httpConnect2");
         find(c.SetTimeout, "httpSetTimeout");
+        find(c.GetFd, "httpGetFd");
         find(c.Close, "httpClose");
         find(c.AssembleUri, "httpAssembleURIf");
         find(c.GetDests, "cupsGetDests2");
@@ -125,11 +128,10 @@ const TCupsCalls* Cups() {
     return calls;
 }
 
-// A question left to end by itself keeps its connection this long without
-// a word before it gives up too; until then the print system counts as not
-// answering.
-constexpr std::chrono::minutes AbandonedBound(2);
-// How often a connection waiting for the print system looks at the time.
+// How often a job's hand-over waiting for the print system looks at the
+// time. A question's connection reads without looking (a look before every
+// read is a system call for each piece of a reply): it is broken off from
+// outside when nobody waits for it any more.
 constexpr double WaitSlice = 0.25;
 constexpr int ConnectMilliseconds = 10000;
 
@@ -167,17 +169,28 @@ int KeepWaiting(http_t*, void* Data) {
 }
 
 // A connection of the question's own, never the client library's shared
-// one, whose waits have no bound of ours.
+// one, whose waits have no bound of ours. A job's hand-over looks at the
+// time while it waits, so that it stops as soon as nobody waits for it;
+// a question may be broken off from the asking thread.
 class TConnection {
 public:
-    TConnection(const TCupsCalls& Cups, const TCupsServer& Server, TWaitState& Wait) : FCups(Cups) {
+    TConnection(const TCupsCalls& Cups, const TCupsServer& Server, TWaitState& Wait)
+        : FCups(Cups), FCall(*Wait.Call) {
         int cancel = 0;
         FHttp = Cups.Connect(Server.Host.c_str(), Server.Port, nullptr, AF_UNSPEC, Server.Encryption, 1,
                              ConnectMilliseconds, &cancel);
-        if (FHttp) Cups.SetTimeout(FHttp, WaitSlice, KeepWaiting, &Wait);
+        if (!FHttp) return;
+        // Without a slice the library still asks KeepWaiting after a minute
+        // without a word before a reply.
+        Cups.SetTimeout(FHttp, Wait.StopWhenAbandoned ? WaitSlice : 0.0, KeepWaiting, &Wait);
+        FCall.SetBreak([&Cups, http = FHttp] {
+            if (const int fd = Cups.GetFd(http); fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        });
     }
     ~TConnection() {
-        if (FHttp) FCups.Close(FHttp);
+        if (!FHttp) return;
+        FCall.SetBreak(nullptr);
+        FCups.Close(FHttp);
     }
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
@@ -185,6 +198,7 @@ public:
 
 private:
     const TCupsCalls& FCups;
+    TServiceCall& FCall;
     http_t* FHttp = nullptr;
 };
 
