@@ -32,7 +32,6 @@
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/PrintersCups_p.h"
 #include "platform/gui/Printers_p.h"
-#include "platform/gui/ServiceThread_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/WinBase.h"
@@ -445,8 +444,10 @@ protected:
         Geometry();
         return &FCanvas;
     }
+    // The default paper of the printer the pages are laid out for, while
+    // they are: the print system is not asked again for every measure.
     TSize DefaultPaper() const override {
-        const TCupsQueueInfo& queue = Queue(ToPdf() ? AnsiString() : PrinterName());
+        const TCupsQueueInfo& queue = Queue(ToPdf() ? AnsiString() : FGeometry ? FDeviceFor : PrinterName());
         for (const TCupsPaper& paper : queue.Papers)
             if (paper.Key == queue.DefaultPaper) return PaperOfPoints(paper.Width, paper.Height);
         return TPrinter::DefaultPaper();
@@ -696,22 +697,15 @@ private:
         FCanvas.SetPainter(FPainter.get(), true);
     }
     // Qt's printer for the spool file, made again after a document that
-    // failed; making one asks the print system (for the default printer),
-    // here within the bound too.
+    // failed. It writes a PDF file: made where no print server is to be
+    // found, it asks none for a default printer it would not use.
     QPrinter& SpoolDevice() {
         if (FSpoolDevice) return *FSpoolDevice;
         EnsureGuiApplication();
-        auto made = std::make_shared<std::unique_ptr<QPrinter>>();
-        auto call = std::make_shared<TServiceCall>([made](TServiceCall&) {
-            auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            device->setOutputFormat(QPrinter::PdfFormat);
-            *made = std::move(device);
+        WithoutPrintServer([this] {
+            FSpoolDevice = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            FSpoolDevice->setOutputFormat(QPrinter::PdfFormat);
         });
-        if (!PrintSystemThread().Run(call, CupsQuestionBound)) {
-            DropSpool();
-            throw EPrinter(PrintSystemNoAnswerText(FJobPrinter));
-        }
-        FSpoolDevice = std::move(*made);
         return *FSpoolDevice;
     }
     void DropSpool() {

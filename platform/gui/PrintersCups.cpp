@@ -730,6 +730,22 @@ int ToolkitWaiting(http_t* Http, void* Data) {
 
 } // namespace
 
+void WithoutPrintServer(const std::function<void()>& Make) {
+    const TConnectionCalls* cups = ConnectionCalls();
+    if (!cups) return Make();
+    const std::string server = cups->Server();
+    const int port = cups->Port();
+    const http_encryption_t encryption = cups->Encryption();
+    // A socket under a file: connecting fails at once.
+    cups->SetServer("/dev/null/no-print-server");
+    TScopeGuard back([&] {
+        cups->SetServer(server.c_str());
+        cups->SetPort(port);
+        cups->SetEncryption(encryption);
+    });
+    Make();
+}
+
 // The library makes its connections, makes them again, closes them and
 // waits on them for a while outside its reads through these (the
 // executable's stand in for its own, which it calls by name): on a thread

@@ -112,6 +112,12 @@ std::optional<AnsiString> CupsQueueStopped(const AnsiString& Printer);
 TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, const AnsiString& Title,
                            const std::vector<TPrintSystemOption>& Options);
 
+// Runs Make with this thread's print-system library pointed at no print
+// server, so that what Make makes asks no queue (Qt's printer of a PDF file
+// asks for a default printer as it is made); the library asks its server
+// as before afterwards.
+void WithoutPrintServer(const std::function<void()>& Make);
+
 // While it lives, the questions the toolkit's printer and print dialogs ask
 // on this thread (through the print system's library and the connection it
 // keeps for the thread) are waited for as the program's own: the windows
