@@ -444,10 +444,8 @@ protected:
         Geometry();
         return &FCanvas;
     }
-    // The default paper of the printer the pages are laid out for, while
-    // they are: the print system is not asked again for every measure.
     TSize DefaultPaper() const override {
-        const TCupsQueueInfo& queue = Queue(ToPdf() ? AnsiString() : FGeometry ? FDeviceFor : PrinterName());
+        const TCupsQueueInfo& queue = Queue(DeviceFor());
         for (const TCupsPaper& paper : queue.Papers)
             if (paper.Key == queue.DefaultPaper) return PaperOfPoints(paper.Width, paper.Height);
         return TPrinter::DefaultPaper();
@@ -463,14 +461,15 @@ protected:
     TSize Resolution() override { return {Geometry().PixelsPerInch, Geometry().PixelsPerInch}; }
     void DeviceChanged() override {
         FGeometry.reset();
+        FDeviceFor.reset();
         FQueue.reset();
     }
     // A queue added or made the default while the program runs takes the
     // job; a PDF file has no printer to follow. A queue the print system
     // did not describe in time is asked again.
     bool DeviceOutdated() override {
-        if (!FGeometry || ToPdf()) return false;
-        return PrinterName() != FDeviceFor || (FQueue && !FQueue->Answered);
+        if (!FDeviceFor || ToPdf()) return false;
+        return PrinterName() != *FDeviceFor || (FQueue && !FQueue->Answered);
     }
 
     void DoBeginDoc() override {
@@ -601,14 +600,14 @@ private:
         if (FGeometry) return *FGeometry;
         EnsureGuiApplication();
         TGeometry g;
-        FDeviceFor = ToPdf() ? AnsiString() : PrinterName();
-        g.OnPaper = !ToPdf() && FDeviceFor.empty();
+        const AnsiString printer = DeviceFor();
+        g.OnPaper = !ToPdf() && printer.empty();
         const bool queue = !ToPdf() && !g.OnPaper;
         if (queue) g.PixelsPerInch = QueuePixelsPerInch;
         g.Layout = QPageLayout(PaperSize(),
                                Orientation() == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
                                                                                  : QPageLayout::Portrait,
-                               queue ? QueueBorder(FDeviceFor) : QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+                               queue ? QueueBorder(printer) : QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         FCanvas.SetPixelsPerInch(g.PixelsPerInch);
         FPdfCanvas.SetPixelsPerInch(g.PixelsPerInch);
         FGeometry = g;
@@ -825,9 +824,16 @@ private:
         throw EPrinter(NotWrittenText(Error ? FileProblem(Error) : Message, FileAdvice(Error)));
     }
 
+    // The printer the device is for (empty for a PDF file, or none there),
+    // asked once a device: its paper and its measures are that printer's,
+    // and the print system is not asked again for each of them.
+    const AnsiString& DeviceFor() const {
+        if (!FDeviceFor) FDeviceFor = ToPdf() ? AnsiString() : PrinterName();
+        return *FDeviceFor;
+    }
+
     std::optional<TGeometry> FGeometry;
-    // The printer the geometry was made for; empty for a PDF file.
-    AnsiString FDeviceFor;
+    mutable std::optional<AnsiString> FDeviceFor;
     // What the print system said last: whether it answered, and what the
     // queue of FQueueFor takes.
     mutable bool FAnswered = true;
