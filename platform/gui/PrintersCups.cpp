@@ -237,7 +237,8 @@ bool Ask(const TCupsCalls& Cups, std::function<void(http_t*, TWaitState&)> Quest
                 Question(http.get(), wait);
             }
             if (StopWhenAbandoned && Call.Abandoned()) WaitForAnswer(Cups, server, Call);
-        });
+        },
+        StopWhenAbandoned);
     return PrintSystemThread().Run(call, CupsQuestionBound);
 }
 

@@ -32,8 +32,9 @@ TServiceThread& PrintSystemThread() {
     return *gPrintSystemThread;
 }
 
-TServiceCall::TServiceCall(std::function<void(TServiceCall&)> Work)
-    : FWork(std::move(Work)), FHeard(TClock::now().time_since_epoch().count()) {}
+TServiceCall::TServiceCall(std::function<void(TServiceCall&)> Work, bool BreakWhenAbandoned)
+    : FWork(std::move(Work)), FHeard(TClock::now().time_since_epoch().count()),
+      FBreakWhenAbandoned(BreakWhenAbandoned) {}
 
 void TServiceCall::SetBreak(std::function<void()> Break) {
     std::lock_guard lock(FBreakLock);
@@ -104,6 +105,7 @@ bool TServiceThread::Run(const std::shared_ptr<TServiceCall>& Call, std::chrono:
             lock, [&] { return Call->FDone; }, [&] { return Call->LastHeard() + Bound; }))
         return true;
     Call->FAbandoned = true;
+    if (Call->FBreakWhenAbandoned) Call->Break();
     return false;
 }
 

@@ -28,7 +28,11 @@ constexpr std::chrono::milliseconds PaintTick(20);
 class TServiceCall {
 public:
     using TClock = std::chrono::steady_clock;
-    explicit TServiceCall(std::function<void(TServiceCall&)> Work);
+    // With BreakWhenAbandoned, what the call waits for is broken off the
+    // moment its bound passes, before its caller hears of it (a job's
+    // hand-over, which must not reach the service once the user was told
+    // it did not).
+    explicit TServiceCall(std::function<void(TServiceCall&)> Work, bool BreakWhenAbandoned = false);
 
     // On the service's thread: the service took part of the call (a piece
     // of a job), so its bound starts again.
@@ -47,6 +51,7 @@ private:
     std::function<void(TServiceCall&)> FWork;
     std::atomic<TClock::rep> FHeard;
     std::atomic<bool> FAbandoned{false};
+    const bool FBreakWhenAbandoned;
     bool FDone = false; // under the thread's lock
     std::mutex FBreakLock;
     std::function<void()> FBreak;
