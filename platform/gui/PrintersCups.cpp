@@ -2,7 +2,9 @@
 // bound of the program's: its queues and its default one, a queue's
 // papers, paper sources and sides (the driver description's, or the
 // queue's own), the values it takes for a job's option, whether it takes
-// jobs or holds them stopped, and the hand-over of a job.
+// jobs or holds them stopped, and the hand-over of a job; and the same
+// bound on the connections the library makes for the toolkit's print
+// dialogs on the GUI thread.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
