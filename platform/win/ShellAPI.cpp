@@ -109,7 +109,6 @@ TEndings& Endings() {
 // reaped as soon as it ends, whatever the thread that asked is doing, and
 // the thread ends with it. It touches nothing the process frees at its end.
 void WatchOpener(std::uint64_t Number, std::future<pid_t> Started) {
-    ::pthread_setname_np(::pthread_self(), "shell-open");
     pid_t pid = -1;
     try {
         pid = Started.get();
@@ -171,7 +170,11 @@ void ShellOpen(const AnsiString& Target, TComponent* Asker, TShellOpenOutcome On
     const std::uint64_t number = ++gLastNumber;
     std::promise<pid_t> started;
     try {
-        std::thread(WatchOpener, number, started.get_future()).detach();
+        std::thread watcher(WatchOpener, number, started.get_future());
+        // Named before the opener starts, so whoever looks for it once this
+        // returns finds it until the opener has ended.
+        ::pthread_setname_np(watcher.native_handle(), "shell-open");
+        watcher.detach();
     } catch (const std::system_error& e) {
         return tell(NotStarted(command, e.code().value()));
     }
