@@ -862,7 +862,7 @@ TPrinter* gInstalled = nullptr;
 AnsiString PrintSystemNoAnswerText(const AnsiString& Printer) {
     return "Система печати не отвечает"_cp +
            (Printer.empty() ? AnsiString() : " (принтер «"_cp + Printer + "»)"_cp) +
-           ": ответа нет дольше "_cp + IntToStr(int(CupsQuestionBound.count())) +
+           ": ответа нет дольше "_cp + IntToStr(int(CupsQuestionBound().count())) +
            " секунд. Документ не напечатан. Проверьте, что служба печати работает, а сервер печати доступен, "
            "и "
            "напечатайте документ ещё раз."_cp;

@@ -4,6 +4,7 @@
 // The print and page set-up dialogs configure it through IDialogPrinter.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -235,3 +236,10 @@ TPrinter* Printer();
 // Installs a printer (nullptr: the system's again) and answers the one
 // installed before; the caller keeps ownership of what it installs.
 TPrinter* SetPrinter(TPrinter* Value);
+
+// How long a question of the print system may go without a word before the
+// user is told that it does not answer (five seconds). A test on a busy
+// machine, whose print scheduler is slow but not silent, sets its own;
+// zero brings the program's back.
+std::chrono::seconds PrintSystemBound();
+void SetPrintSystemBound(std::chrono::seconds Bound);

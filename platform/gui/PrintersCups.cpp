@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -241,7 +242,7 @@ bool Ask(const TCupsCalls& Cups, std::function<void(http_t*, TWaitState&)> Quest
             if (StopWhenAbandoned && Call.Abandoned()) WaitForAnswer(Cups, server, Call);
         },
         StopWhenAbandoned);
-    return PrintSystemThread().Run(call, CupsQuestionBound);
+    return PrintSystemThread().Run(call, CupsQuestionBound());
 }
 
 // The queue of a name the printer lists ("queue/instance" names an
@@ -615,6 +616,22 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
     return *refusal;
 }
 
+// The bound of the questions
+
+namespace {
+// Seconds; zero for the program's own. Read on the print system's thread.
+std::atomic<long long> gPrintSystemBound{0};
+} // namespace
+
+std::chrono::seconds PrintSystemBound() {
+    const long long set = gPrintSystemBound.load();
+    return set > 0 ? std::chrono::seconds(set) : std::chrono::seconds(5);
+}
+
+void SetPrintSystemBound(std::chrono::seconds Bound) {
+    gPrintSystemBound = std::max<long long>(Bound.count(), 0);
+}
+
 // The toolkit's questions
 
 namespace {
@@ -719,7 +736,7 @@ int ToolkitWaiting(http_t* Http, void* Data) {
         state.Http = Http;
         state.Activity = activity;
     }
-    if (now - state.HeardBy >= CupsQuestionBound) {
+    if (now - state.HeardBy >= CupsQuestionBound()) {
         state.GaveUp = true;
         for (http_t* http : state.Connections)
             if (const int fd = state.Cups->GetFd(http); fd >= 0) ::shutdown(fd, SHUT_RDWR);

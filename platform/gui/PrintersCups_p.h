@@ -20,7 +20,9 @@
 #include "platform/rtl/SysUtils.h"
 
 // How long a question may go without a word from the print system.
-constexpr std::chrono::seconds CupsQuestionBound(5);
+inline std::chrono::seconds CupsQuestionBound() {
+    return PrintSystemBound();
+}
 
 // The queues the print system offers ("queue", or "queue/instance" for an
 // instance of the user's) and the one a job takes by default. Answered is

@@ -28,6 +28,7 @@
 
 #include <cups/cups.h>
 
+#include "platform/gui/Printers.h"
 #include "support/OutsideProgram.h"
 #include "support/TestSupport.h"
 
@@ -86,7 +87,16 @@ void ForgetTheSchedulerAskedBefore() {
 }
 } // namespace
 
-TPrintQueue::TPrintQueue(const std::string& Ppd, bool Banners) {
+TPrintSystemBoundScope::TPrintSystemBoundScope(std::chrono::seconds Bound) : FBefore(PrintSystemBound()) {
+    SetPrintSystemBound(Bound);
+}
+
+TPrintSystemBoundScope::~TPrintSystemBoundScope() {
+    SetPrintSystemBound(FBefore);
+}
+
+TPrintQueue::TPrintQueue(const std::string& Ppd, bool Banners)
+    : FPatient(std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(5)))) {
     if (!Start(Ppd, Banners)) {
         FServer.reset();
         ForgetTheSchedulerAskedBefore();

@@ -17,11 +17,27 @@
 
 class TOutsideProcess;
 
+// How long the program lets the print system go without a word, for a
+// scope (zero: the program's own five seconds); the bound before comes back
+// after it.
+class TPrintSystemBoundScope {
+public:
+    explicit TPrintSystemBoundScope(std::chrono::seconds Bound);
+    ~TPrintSystemBoundScope();
+    TPrintSystemBoundScope(const TPrintSystemBoundScope&) = delete;
+    TPrintSystemBoundScope& operator=(const TPrintSystemBoundScope&) = delete;
+
+private:
+    std::chrono::seconds FBefore;
+};
+
 // Starts the scheduler on a socket in a temporary folder and points this
 // process's print clients at it (CUPS_SERVER) while it lives, also when an
 // earlier test of the process asked the system's: the client library is told
 // to forget the scheduler it talked to. When the machine cannot run one,
-// Problem() says why.
+// Problem() says why. While it lives the program waits for the print
+// system with the patience's margin: the scheduler of a busy machine is
+// slow, not silent.
 class TPrintQueue {
 public:
     // Ppd, when given, is the queue's driver description (its text); the
@@ -68,6 +84,7 @@ public:
 
 private:
     bool Start(const std::string& Ppd, bool Banners);
+    TPrintSystemBoundScope FPatient;
     TTempFolder FFolder;
     std::string FProblem;
     std::unique_ptr<TOutsideProcess> FScheduler;
@@ -77,7 +94,8 @@ private:
 // The queue's scheduler stopped for a scope: it goes on when the scope
 // ends, and at the latest after Bound (times the patience), so that a print
 // that waits for it without a bound of its own ends, and the test fails on
-// its time instead of waiting.
+// its time instead of waiting. Meanwhile the program waits for the print
+// system as long as it does by itself: the stop puts that bound to the test.
 class TSchedulerStop {
 public:
     TSchedulerStop(TPrintQueue& Queue, std::chrono::seconds Bound);
@@ -88,6 +106,7 @@ public:
     bool Stopped() const { return FStopped; }
 
 private:
+    TPrintSystemBoundScope FProgramsBound{std::chrono::seconds(0)};
     TPrintQueue& FQueue;
     bool FStopped;
     std::mutex FLock;
@@ -102,7 +121,9 @@ private:
 // ask it (CUPS_SERVER) while it lives. At the latest Bound (times the
 // patience) after it first held a connection it closes those it holds and
 // answers again, so that a wait without a bound of its own ends and the
-// test fails on its time instead of waiting.
+// test fails on its time instead of waiting. Meanwhile the program waits for
+// the print system as long as it does by itself: the stall puts that bound
+// to the test.
 class TStallingPrintServer {
 public:
     TStallingPrintServer(const TPrintQueue& Queue, int Answered, std::chrono::seconds Bound);
@@ -117,6 +138,7 @@ public:
 
 private:
     void Serve(std::string Scheduler, int Answered, std::chrono::milliseconds Bound);
+    TPrintSystemBoundScope FProgramsBound{std::chrono::seconds(0)};
     TTempFolder FFolder;
     std::string FProblem;
     int FListener = -1;

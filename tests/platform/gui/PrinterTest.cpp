@@ -877,7 +877,7 @@ TEST(PrinterQueueTest, APrintSystemThatDoesNotAnswerIsToldWithinTheBoundAndPrint
     TPrinter* p = Printer();
     ASSERT_EQ(p->PrinterName(), TPrintQueue::Name) << "this process asked another print scheduler first";
     p->SetTitle("Motivation report");
-    const auto bound = PatientBound(std::chrono::milliseconds(CupsQuestionBound) + std::chrono::seconds(2));
+    const auto bound = PatientBound(std::chrono::milliseconds(CupsQuestionBound()) + std::chrono::seconds(2));
     const auto atOnce = PatientBound(std::chrono::seconds(1));
     const AnsiString unanswered = "Система печати не отвечает"_cp;
     const AnsiString notPrinted =
@@ -951,7 +951,7 @@ TEST(PrinterQueueTest, ThePrintDialogsBeforeAStallingPrintServerAreToldWithinThe
     using TClock = std::chrono::steady_clock;
     // The print system's library reckons when a connection last heard of
     // the print system in whole seconds.
-    const auto bound = PatientBound(std::chrono::milliseconds(CupsQuestionBound) + std::chrono::seconds(3));
+    const auto bound = PatientBound(std::chrono::milliseconds(CupsQuestionBound()) + std::chrono::seconds(3));
     struct TCase {
         const char* Name;
         std::function<bool()> Show;
