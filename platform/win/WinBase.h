@@ -45,6 +45,9 @@ bool VirtualQuery(const void* Address, MEMORY_BASIC_INFORMATION& Info);
 // Its name holds the pid and the start time of the process.
 AnsiString GetTempPath();
 void SetTempPathOverride(const AnsiString& Path);
+// The folder the private one is made in: TMPDIR when it names one, else
+// /tmp (no trailing "/"); the folder tried when GetTempPath answers empty.
+AnsiString TempFolderBase();
 // Removes the private temporary folders of processes that no longer run
 // (killed ones never remove theirs); returns how many went.
 int RemoveStaleTempFolders();
