@@ -11,8 +11,9 @@
 // boundary), the same ladder at 20 twips a row (a column each row, a grid
 // of a million positions), and 1000 rows of 10 cells whose boundaries
 // part by up to 60 twips from row to row, and 1000 rows of 256 cells whose
-// every boundary is its own (more columns than a table's grid takes, so
-// paragraphs; a grid of them would be 256,000 columns, some 4 GB), each
+// boundaries part from row to row into 34,816 columns (more than a table's
+// grid takes, so paragraphs; a grid of them would be 35 million
+// positions), each
 // beside the same cells with one boundary each. Checks that both sides
 // read the same words and that the document and its tables are sound;
 // prints the medians, the time per position and the ratio to Qt, the rows
@@ -80,10 +81,13 @@ constexpr int WideLadderStep = 20;
 constexpr int JitteredWidth = 1000;
 constexpr int JitterReach = 60;
 
-// How far right of the row above a parted row puts its boundaries, more
-// than boundaries of different rows may part and be one; its cells are as
-// wide as all rows' steps, so that no two boundaries meet.
-constexpr int PartedStep = 20;
+// A parted row puts its boundaries one step right of the row above, just
+// more than boundaries of different rows may part and still be one, over
+// as many steps as a cell is wide: a boundary of its own at every step
+// across the row, as many columns as a row's widest boundary (32767 * 16
+// twips) allows 256 cells.
+constexpr int PartedStep = 15;
+constexpr int PartedCellWidth = 2040;
 
 // A boundary's offset in a jittered row: the same in every run, spread
 // over the reach.
@@ -104,7 +108,7 @@ int CellRight(const TTable& T, int Row, int Col) {
     case shStaggered:
         return StaggeredCellWidth * (Col + 1);
     case shParted:
-        return PartedStep * T.Rows * (Col + 1) + PartedStep * Row;
+        return PartedCellWidth * (Col + 1) + PartedStep * (Row % (PartedCellWidth / PartedStep));
     default:
         return 100 * (Col + 1);
     }
