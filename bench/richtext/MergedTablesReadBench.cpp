@@ -10,16 +10,21 @@
 // edge each row puts 3 twips further (edges a few twips apart are one
 // boundary), the same ladder at 20 twips a row (a column each row, a grid
 // of a million positions), and 1000 rows of 10 cells whose boundaries
-// part by up to 60 twips from row to row, each beside the same cells with
-// one boundary each. Checks that both sides read the same words and that
-// the document and its tables are sound; prints the medians, the time per
-// position and the ratio to Qt, the rows sized one by one against their
-// plain tables in time and in the memory the read held at its peak, then
-// the medians and ranges over several processes. The goals: the merged
+// part by up to 60 twips from row to row, and 1000 rows of 256 cells whose
+// boundaries part from row to row into 34,816 columns (more than a table's
+// grid takes, so paragraphs; a grid of them would be 35 million
+// positions), each
+// beside the same cells with one boundary each. Checks that both sides
+// read the same words and that the document and its tables are sound;
+// prints the medians, the time per position and the ratio to Qt, the rows
+// sized one by one against their plain tables in time and in the memory
+// the read held at its peak, then the medians and ranges over several
+// processes. The goals: the merged
 // table's time per position at the largest side at most 1.5 times that at
 // the smallest, so the read grows no faster than the positions; the
-// 3-twip ladder and the jittered rows read in at most 3 times the time and
-// the memory of their plain tables.
+// 3-twip ladder, the jittered rows and the rows of boundaries of their
+// own read in at most 3 times the time and the memory of their plain
+// tables.
 // Exits 1 when a read fails or the sides disagree.
 //
 //   bench_merged_tables_read [--sides 50,100,200] [--runs N] [--plain 0|1] [--staggered 0|1]
@@ -47,10 +52,11 @@
 
 namespace {
 
-enum TShape { shMerged, shPlain, shStaggered, shLadder, shWideLadder, shJittered };
+enum TShape { shMerged, shPlain, shStaggered, shLadder, shWideLadder, shJittered, shParted };
 
 const char* ShapeName(TShape Shape) {
-    static const char* const names[] = {"merged", "plain", "stagger", "ladder", "ladder20", "jitter"};
+    static const char* const names[] = {"merged",   "plain",  "stagger", "ladder",
+                                        "ladder20", "jitter", "parted"};
     return names[Shape];
 }
 
@@ -75,6 +81,14 @@ constexpr int WideLadderStep = 20;
 constexpr int JitteredWidth = 1000;
 constexpr int JitterReach = 60;
 
+// A parted row puts its boundaries one step right of the row above, just
+// more than boundaries of different rows may part and still be one, over
+// as many steps as a cell is wide: a boundary of its own at every step
+// across the row, as many columns as a row's widest boundary (32767 * 16
+// twips) allows 256 cells.
+constexpr int PartedStep = 15;
+constexpr int PartedCellWidth = 2040;
+
 // A boundary's offset in a jittered row: the same in every run, spread
 // over the reach.
 int Jitter(int Row, int Col) {
@@ -93,6 +107,8 @@ int CellRight(const TTable& T, int Row, int Col) {
         return JitteredWidth * (Col + 1) + Jitter(Row, Col);
     case shStaggered:
         return StaggeredCellWidth * (Col + 1);
+    case shParted:
+        return PartedCellWidth * (Col + 1) + PartedStep * (Row % (PartedCellWidth / PartedStep));
     default:
         return 100 * (Col + 1);
     }
@@ -302,7 +318,8 @@ int main(int argc, char** argv) {
     // boundary each.
     const TTable sizedTables[][2] = {{{shLadder, 1000, 1}, {shPlain, 1000, 1}},
                                      {{shWideLadder, 1000, 1}, {shPlain, 1000, 1}},
-                                     {{shJittered, 1000, 10}, {shPlain, 1000, 10}}};
+                                     {{shJittered, 1000, 10}, {shPlain, 1000, 10}},
+                                     {{shParted, 1000, 256}, {shPlain, 1000, 256}}};
     if (sized)
         for (const auto& pair : sizedTables)
             for (const TTable& table : pair)

@@ -4,7 +4,10 @@
 // the peers as whole commands, the ratio whole command / whole command,
 // the reader's in-process read printed beside it, and whether each got the
 // words (the Cyrillic ones too) right. Then the memory that deep nesting
-// and a large picture take, against their input. Runs in several
+// and a large picture take, against their input, and the time drawn
+// shapes whose boxes no page holds take (a few made here and the files the
+// fuzzer found slow) beside the same bytes with boxes an inch square, what
+// both reads give compared (goal: at most 3 times). Runs in several
 // processes (median and range of each figure), the commands taking turns
 // run for run inside each; exits 1 when the reader misses a word or a peer
 // misses a Latin one (the peers' Cyrillic is the known difference).
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <set>
@@ -27,6 +31,8 @@
 
 #include "RtfBenchFiles.h"
 #include "bench/BenchRuns.h"
+#include "richtext/engine/text/RVCodePages.h"
+#include "richtext/engine/text/RVUni.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
 // ---------------------------------------------------------------- counting allocations
@@ -435,6 +441,121 @@ void BM_LargePicture(benchmark::State& State) {
 }
 BENCHMARK(BM_LargePicture)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// Text around an oval, a rectangle with words and a line, each Box twips
+// square, as a few bytes of a file may ask them.
+std::string ShapesRtf(int Box) {
+    const std::string box = "\\shpright" + std::to_string(Box) + "\\shpbottom-" + std::to_string(Box);
+    auto shape = [&](int Type, const std::string& More) {
+        return "{\\shp{\\*\\shpinst" + box + "{\\sp{\\sn shapeType}{\\sv " + std::to_string(Type) + "}}" +
+               More + "}}";
+    };
+    return "{\\rtf1\\ansi before\\par " + shape(3, "") +
+           shape(1, "{\\sp{\\sn gtextUNICODE}{\\sv Text}}{\\sp{\\sn fillColor}{\\sv 255}}") + shape(20, "") +
+           " after\\par}";
+}
+
+constexpr int InchBox = 1440, BeyondPageBox = 99999999;
+
+// Shapes whose boxes no page holds, each beside the same bytes with boxes
+// an inch square: the shapes above, and the files the fuzzer found slow.
+struct TShapesCase {
+    std::string Name, Beyond, Inch;
+};
+
+const std::vector<TShapesCase>& ShapesCases() {
+    static const std::vector<TShapesCase> cases = [] {
+        std::vector<TShapesCase> all{{"three shapes", ShapesRtf(BeyondPageBox), ShapesRtf(InchBox)}};
+        for (const char* name : {"shapes_beyond_page.rtf", "shapes_beyond_page_47f3c0e8.rtf",
+                                 "shapes_beyond_page_fc095117.rtf"}) {
+            std::ifstream in(std::string(LUVORA_RTF_CORPUS) + "/" + name, std::ios::binary);
+            std::string beyond((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (beyond.empty()) continue;
+            std::string inch = beyond;
+            const std::string big = std::to_string(BeyondPageBox);
+            for (std::size_t at = inch.find(big); at != std::string::npos; at = inch.find(big, at))
+                inch.replace(at, big.size(), std::to_string(InchBox));
+            all.push_back({name, std::move(beyond), std::move(inch)});
+        }
+        return all;
+    }();
+    return cases;
+}
+
+// The text items of a document, in order, as UTF-8.
+std::string TextOf(const TCustomRVData& Data) {
+    std::string text;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *Data.GetItem(i);
+        if (item.StyleNo < 0) continue;
+        const AnsiString& raw = Data.GetItemText(i);
+        text +=
+            WideToUtf8(item.IsUnicode()
+                           ? RawUnicodeToWide(raw)
+                           : RVCodePageToWide(unsigned(Data.GetStyleCodePage(Data.GetItemStyle(i))), raw)) +
+            "|";
+    }
+    return text;
+}
+
+// By case and box: the median read and what the read gave.
+std::map<std::pair<int, int>, double> ShapesReadMs;
+std::map<std::pair<int, int>, std::string> ShapesOutcome;
+
+void BM_ShapesBeyondThePage(benchmark::State& State) {
+    const int index = int(State.range(0)), box = int(State.range(1));
+    const TShapesCase& c = ShapesCases()[std::size_t(index)];
+    const std::string& rtf = box == InchBox ? c.Inch : c.Beyond;
+    State.SetLabel(c.Name);
+    std::vector<double> ms;
+    for (auto _ : State) {
+        auto t0 = TClock::now();
+        TRVRTFReadResult read = ReadRtfDocument(rtf);
+        auto t1 = TClock::now();
+        State.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        // A sample the fuzzer cut may end in an error; both reads must end
+        // alike, with the same text.
+        ShapesOutcome[{index, box}] = "code " + std::to_string(int(read.Code)) + ": " +
+                                      (read.Document ? TextOf(*read.Document) : std::string());
+    }
+    ShapesReadMs[{index, box}] = Median(ms);
+    State.counters["median_ms"] = ShapesReadMs[{index, box}];
+}
+
+void ShapesArguments(benchmark::internal::Benchmark* B) {
+    for (int i = 0; i < int(ShapesCases().size()); ++i)
+        for (int box : {InchBox, BeyondPageBox})
+            B->Args({i, box});
+}
+BENCHMARK(BM_ShapesBeyondThePage)
+    ->Apply(ShapesArguments)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+void PrintShapesRatio() {
+    for (int i = 0; i < int(ShapesCases().size()); ++i) {
+        const std::pair<int, int> inch{i, InchBox}, beyond{i, BeyondPageBox};
+        if (!ShapesReadMs.count(inch) || !ShapesReadMs.count(beyond)) continue;
+        const std::string& name = ShapesCases()[std::size_t(i)].Name;
+        if (ShapesOutcome[inch] != ShapesOutcome[beyond] ||
+            ShapesOutcome[inch].find("before") == std::string::npos) {
+            std::fprintf(stderr, "%s: the reads differ: \"%s\" and \"%s\"\n", name.c_str(),
+                         ShapesOutcome[inch].c_str(), ShapesOutcome[beyond].c_str());
+            Disagree = true;
+        }
+        const double ratio = ShapesReadMs[beyond] / ShapesReadMs[inch];
+        Figure(name + ", boxes an inch square: read ms, median", ShapesReadMs[inch]);
+        Figure(name + ", boxes beyond the page: read ms, median", ShapesReadMs[beyond]);
+        Goal(name + ", boxes beyond the page / an inch square, read time", ratio, 3);
+        std::printf(
+            "\n%s: boxes beyond the page %.3f ms, an inch square %.3f ms (medians of the reads): %.2f, "
+            "goal at most 3, %s; %s\n",
+            name.c_str(), ShapesReadMs[beyond], ShapesReadMs[inch], ratio, ratio <= 3 ? "met" : "NOT met",
+            LoadAverage().c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -445,5 +566,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintReadTable();
+    PrintShapesRatio();
     return Disagree ? 1 : 0;
 }

@@ -12,6 +12,8 @@
 
 static_assert(RVTableRtfColumnGap > RVRTFBoundaryTolerance,
               "boundaries the table writes apart are read apart");
+static_assert(RVRTFMaxGridColumns <= RVTableMaxCols && RVRTFMaxGridPositions <= RVTableMaxCells,
+              "every grid the reader makes can be a table item");
 
 namespace {
 
@@ -102,6 +104,7 @@ TRVRTFTableItemBuilder RegisteredItemBuilder;
 
 void TRVRTFTableItemBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) {
     const int rows = Grid.RowCount(), cols = Grid.ColCount();
+    // The reader makes no larger grid; one made otherwise becomes paragraphs.
     if (cols > RVTableMaxCols || int64_t(rows) * cols > RVTableMaxCells) {
         TRVRTFParagraphTableBuilder().BuildTable(Grid, ParaNo, Placer);
         return;

@@ -323,6 +323,12 @@ TEST_F(InstrFormTest, AnInstructionThatCannotBeShownWholeSaysWhyInTheBox) {
                                     "\\shpbottom500{\\sp{\\sn shapeType}{\\sv 4}}}}\\par after\\par}";
          },
          "Инструкция показана не полностью: окно не может нарисовать в ней 1 фигуру.", "before\n\nafter"},
+        {"an oval whose box no page holds",
+         [&] {
+             std::ofstream(file) << "{\\rtf1 before\\par{\\shp{\\*\\shpinst\\shpright99999999"
+                                    "\\shpbottom-99999999{\\sp{\\sn shapeType}{\\sv 3}}}}\\par after\\par}";
+         },
+         "Инструкция показана не полностью: окно не может нарисовать в ней 1 фигуру.", "before\n\nafter"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

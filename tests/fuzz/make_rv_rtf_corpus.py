@@ -238,6 +238,13 @@ SAMPLES = {
             + r'\cellx%d' % (3 * row + (100 if row % 3 else 33) * (col + 1)) for col in range(12))
         + r'\pard\intbl ' + ''.join('r%dc%d' % (row, col) + r'\cell ' for col in range(12)) + r'\row'
         for row in range(12)) + r'\pard after\par'),
+    # Rows whose boundaries each lie 20 twips right of the row above's part
+    # into more columns than a table's grid takes: its rows become
+    # paragraphs, no grid made.
+    'table_past_grid_columns.rtf': doc(''.join(
+        r'\trowd' + ''.join(r'\cellx%d' % (100 * (col + 1) + 20 * row) for col in range(201))
+        + r'\pard\intbl ' + ''.join('r%dc%d' % (row, col) + r'\cell ' for col in range(201)) + r'\row'
+        for row in range(5)) + r'\pard after\par'),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',

@@ -126,8 +126,14 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
     TRVRTFSubDataInfo* table = TopTable();
     if (!table) return true;
     if (!Forced && !table->RowComplete) return false;
-    std::unique_ptr<TRVRTFTableGrid> grid =
-        table->Table->Finish(Props.UseSingleCellPadding, Props.AutoHideTableGridLines);
+    // A table too large for one grid comes as a grid of each row's own
+    // cells, and its rows become paragraphs whatever builder is set.
+    const bool whole = table->Table->FitsGrid();
+    std::vector<std::unique_ptr<TRVRTFTableGrid>> grids;
+    if (whole)
+        grids.push_back(table->Table->Finish(Props.UseSingleCellPadding, Props.AutoHideTableGridLines));
+    else
+        grids = table->Table->FinishRows();
     // A page break waiting in the last cell waits after the table instead.
     TCustomRVData* setAside = FPageBreakData == FCurrent ? table->Document : FPageBreakData;
     FPageBreakData = table->PageBreak ? table->Document : nullptr;
@@ -139,12 +145,15 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
     int paraNo = DefaultParaStyle(alignment);
     // The cells may be counted in the document's numbering; none is while
     // their items move.
-    grid->ForEachCell([](const TRVRTFGridCell& Cell) { UnlistRTFCellNumbering(*Cell.Data); });
+    for (const auto& grid : grids)
+        grid->ForEachCell([](const TRVRTFGridCell& Cell) { UnlistRTFCellNumbering(*Cell.Data); });
     if (!table->RowComplete)
         for (int i = 0; i <= table->Table->CurrentColumn(); ++i)
             UnlistRTFCellNumbering(table->Table->CollectedCell(i));
-    if (grid->RowCount() > 0 && grid->ColCount() > 0) {
-        TRVRTFTableBuilder* builder = Props.TableBuilder ? Props.TableBuilder : RegisteredRTFTableBuilder();
+    for (const auto& grid : grids) {
+        if (grid->RowCount() == 0 || grid->ColCount() == 0) continue;
+        TRVRTFTableBuilder* builder = nullptr;
+        if (whole) builder = Props.TableBuilder ? Props.TableBuilder : RegisteredRTFTableBuilder();
         // A table whose cells would nest deeper than a document may becomes
         // the paragraphs of its cells, in the cell or document around it.
         if (!builder || !NestsWithin(*grid)) builder = &FDefaultTableBuilder;

@@ -28,11 +28,12 @@ constexpr std::size_t MaxShapeText = 4096;
 // Shapes inside shapes (groups, frames) nest a few deep; a deeper one is
 // counted as not shown and its instructions are passed over.
 constexpr std::size_t MaxOpenShapes = 64;
-// A page's width or height at a screen's resolution, and the pixels of a
-// few pages for all shapes of a document: a hundred bytes of instructions
-// never ask megabytes each.
+// A large page's width or height at a screen's resolution, and the pixels
+// of a few ordinary pages (a letter page is under a million) for all shapes
+// of a document: a hundred bytes of instructions never ask megabytes each,
+// nor seconds to draw them all.
 constexpr int MaxShapeSide = 2000;
-constexpr int64_t MaxShapePixels = int64_t(1) << 24;
+constexpr int64_t MaxShapePixels = int64_t(1) << 22;
 
 const WideString* Find(const std::vector<std::pair<AnsiString, WideString>>& Properties, const char* Name) {
     for (auto it = Properties.rbegin(); it != Properties.rend(); ++it)
@@ -296,10 +297,19 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
             // A group shows as its shapes; one of none read is not shown.
             shown = shape.Children > 0;
         } else {
-            if (!sized) width = height = 0;
-            const TRVRTFErrorCode r = Number(shape.Properties, "shapeType", -1) == ShapePictureFrame
-                                          ? ShowFramedPicture(std::move(shape.Picture), width, height, shown)
-                                          : DrawShape(shape, width, height, shown);
+            // A box larger than the document's page, either way round, is no
+            // box a page shows: a frame shows its picture at the picture's
+            // own size, and a shape is counted, not drawn at any cost.
+            const TRVRTFDocProperties& doc = FState.Doc();
+            int64_t page = std::max(doc.PaperWidth, doc.PaperHeight);
+            if (page <= 0) page = TRVRTFDocProperties().PaperHeight;
+            const bool onPage = sized && width <= page && height <= page;
+            if (!onPage) width = height = 0;
+            TRVRTFErrorCode r = rtf_ec_OK;
+            if (Number(shape.Properties, "shapeType", -1) == ShapePictureFrame)
+                r = ShowFramedPicture(std::move(shape.Picture), width, height, shown);
+            else if (onPage || !sized)
+                r = DrawShape(shape, width, height, shown);
             if (r) return r;
         }
         unshown += !shown;

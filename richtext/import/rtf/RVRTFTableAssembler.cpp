@@ -216,27 +216,42 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     TRowRecord record;
     record.Props = Row;
     record.Heading = Heading;
-    record.Left = FBounds[std::size_t(EnsureBoundary(Row.Left))];
-    int prev = record.Left;
-    int lastWidth = DefaultCellWidth;
-    for (int i = 0; i < count; ++i) {
-        int e = i < defined ? Row.Cells[std::size_t(i)].RightBoundary : prev + lastWidth;
-        e = std::max(e, prev + 2);
-        lastWidth = e - prev;
-        prev = FBounds[std::size_t(EnsureBoundary(e, prev))];
-        record.Edges.push_back(prev);
+    record.Count = count;
+    if (!FRowByRow) {
+        record.Left = FBounds[std::size_t(EnsureBoundary(Row.Left))];
+        int prev = record.Left;
+        int lastWidth = DefaultCellWidth;
+        for (int i = 0; i < count; ++i) {
+            int e = i < defined ? Row.Cells[std::size_t(i)].RightBoundary : prev + lastWidth;
+            e = std::max(e, prev + 2);
+            lastWidth = e - prev;
+            prev = FBounds[std::size_t(EnsureBoundary(e, prev))];
+            record.Edges.push_back(prev);
+        }
+        record.First = FBounds.front();
+        record.Last = FBounds.back();
     }
-    record.First = FBounds.front();
-    record.Last = FBounds.back();
     record.Cells = std::move(FCollector);
     FRecords.push_back(std::move(record));
     ++FRowsAdded;
     FCollector.clear();
     FCollector.push_back(std::make_unique<TRVRTFCellData>(FHost));
+    // Rows and columns only grow: past a limit, the table stays past it.
+    const int64_t columns = int64_t(FBounds.size()) - 1;
+    if (!FRowByRow && (columns > RVRTFMaxGridColumns || columns * FRowsAdded > RVRTFMaxGridPositions))
+        GiveUpGrid();
+}
+
+void TRVRTFTableAssembler::GiveUpGrid() {
+    FRowByRow = true;
+    FBounds = std::vector<int>();
+    FEdgeFillers = std::vector<TEdgeFiller>();
+    for (TRowRecord& rec : FRecords)
+        rec.Edges = std::vector<int>();
 }
 
 void TRVRTFTableAssembler::BuildGrid() {
-    if (FRecords.empty()) return;
+    if (FRecords.empty() || FRowByRow) return;
     FGrid->SetColCount(int(FBounds.size()) - 1);
     // Each column added at an edge is one empty cell over the rows read
     // before it, from the first row on.
@@ -253,7 +268,7 @@ void TRVRTFTableAssembler::BuildGrid() {
         TRowRecord& rec = FRecords[rowIndex];
         const TRVRTFRowProperties& Row = rec.Props;
         const int R = int(rowIndex);
-        const int count = int(rec.Edges.size());
+        const int count = rec.Count;
         const int first = ColumnOf(rec.First), last = ColumnOf(rec.Last);
         int c0 = ColumnOf(rec.Left);
         const int end = ColumnOf(rec.Edges.back());
@@ -318,6 +333,43 @@ void TRVRTFTableAssembler::BuildGrid() {
     }
     FRecords.clear();
     FEdgeFillers.clear();
+}
+
+std::vector<std::unique_ptr<TRVRTFTableGrid>> TRVRTFTableAssembler::FinishRows() {
+    std::vector<std::unique_ptr<TRVRTFTableGrid>> rows;
+    rows.reserve(FRecords.size());
+    for (TRowRecord& rec : FRecords) {
+        // The cells left after those merged into the one before them, with
+        // their content in order.
+        std::vector<std::unique_ptr<TRVRTFCellData>> cells;
+        for (int i = 0; i < rec.Count; ++i) {
+            std::unique_ptr<TRVRTFCellData> content = i < int(rec.Cells.size())
+                                                          ? std::move(rec.Cells[std::size_t(i)])
+                                                          : std::make_unique<TRVRTFCellData>(FHost);
+            const bool merged =
+                i > 0 && i < int(rec.Props.Cells.size()) && rec.Props.Cells[std::size_t(i)].HMerge == 2;
+            if (merged)
+                MoveCellContent(*content, *cells.back());
+            else
+                cells.push_back(std::move(content));
+        }
+        auto grid = std::make_unique<TRVRTFTableGrid>(FHost);
+        std::vector<int> starts(cells.size());
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            starts[c] = int(c);
+        grid->SetColCount(int(cells.size()));
+        grid->AppendRow(starts);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            TRVRTFCellData& data = *grid->Cell(0, int(c))->Data;
+            data.MoveItemsFrom(cells[c].get());
+            if (data.ItemCount() == 0 && FFillEmptyCell) FFillEmptyCell(data);
+        }
+        rows.push_back(std::move(grid));
+        // What is left of the row's cells goes with the row.
+        rec = TRowRecord();
+    }
+    FRecords.clear();
+    return rows;
 }
 
 std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCellPadding,

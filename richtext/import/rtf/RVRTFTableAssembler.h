@@ -45,9 +45,19 @@ public:
     // The boundaries in twips, ascending: one more than grid columns.
     const std::vector<int>& Boundaries() const { return FBounds; }
     TRVRTFTableGrid& Grid() { return *FGrid; }
+    // Whether the rows added make a grid of at most RVRTFMaxGridColumns
+    // columns and RVRTFMaxGridPositions positions. Once they pass either,
+    // boundaries are no longer kept and no grid of the table is made.
+    bool FitsGrid() const { return !FRowByRow; }
     // The grid of the rows added, the table's look from what they gave;
-    // empty rows removed and empty cells filled. The grid is handed over.
+    // empty rows removed and empty cells filled. The grid is handed over;
+    // it is empty for a table that does not fit one.
     std::unique_ptr<TRVRTFTableGrid> Finish(bool UseSingleCellPadding, bool AutoHideGridLines);
+    // For a table that does not fit one grid: each row added as a grid of
+    // one row of its own cells (a cell merged into the one before it goes
+    // with that one), empty cells filled, for the rows to become
+    // paragraphs. The grids are handed over.
+    std::vector<std::unique_ptr<TRVRTFTableGrid>> FinishRows();
 
 private:
     // A row taken, until the grid is built: its edges in twips (its start,
@@ -56,6 +66,8 @@ private:
     struct TRowRecord {
         TRVRTFRowProperties Props;
         bool Heading = false;
+        // The cells the row places: those it describes or that got content.
+        int Count = 0;
         int Left = 0, First = 0, Last = 0;
         std::vector<int> Edges;
         std::vector<std::unique_ptr<TRVRTFCellData>> Cells;
@@ -69,6 +81,8 @@ private:
     // The column that starts at boundary X.
     int ColumnOf(int X) const;
     void BuildGrid();
+    // The rows passed a grid's limits: what was kept for the grid goes.
+    void GiveUpGrid();
     // The index of the boundary nearest X within RVRTFBoundaryTolerance
     // and right of Above (-1 when there is none), made when missing.
     int EnsureBoundary(int X, int Above = INT_MIN);
@@ -90,6 +104,7 @@ private:
     std::vector<TRowRecord> FRecords;
     std::vector<TEdgeFiller> FEdgeFillers;
     int FRowsAdded = 0;
+    bool FRowByRow = false;
 
     // What the rows gave, for the table's look (twips).
     int FVSpacingSum = 0;

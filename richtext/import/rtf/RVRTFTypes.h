@@ -105,8 +105,14 @@ inline constexpr int RVRTFMaxTableEntries = 32768;
 inline constexpr int RVRTFMaxListLevels = 9;
 // Tab stops of one paragraph.
 inline constexpr int RVRTFMaxTabs = 64;
-// Cells of one RTF row and columns of a table grid.
+// Cells of one RTF row.
 inline constexpr int RVRTFMaxCellsPerRow = 256;
+// Columns and positions of one table's grid. Rows sized one by one can
+// part their boundaries into far more columns than any row has cells; a
+// table past either becomes its rows' paragraphs, known before any
+// position is made, so that memory follows the cells read.
+inline constexpr int RVRTFMaxGridColumns = 1000;
+inline constexpr int64_t RVRTFMaxGridPositions = 1000000;
 // Rows of one table; a longer table goes on as a new table.
 inline constexpr int RVRTFMaxRowsPerTable = 32768;
 // Files that INCLUDEPICTURE may load.

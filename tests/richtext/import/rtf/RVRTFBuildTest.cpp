@@ -355,8 +355,9 @@ TEST_P(RVRTFPictureCaseTest, ReadsThePictureAndGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Cases, RVRTFPictureCaseTest, ::testing::ValuesIn(RtfPictureCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// A shape of a kind not drawn here, or of no size, leaves its place empty
-// and is counted, so that a reader's caller can say so.
+// A shape of a kind not drawn here, of no size or larger than the page,
+// leaves its place empty and is counted, so that a reader's caller can say
+// so; the page is the file's, either way round.
 TEST(RVRTFBuildTest, ShapesThatCannotBeDrawnAreCounted) {
     struct TCase {
         const char* Name;
@@ -371,14 +372,23 @@ TEST(RVRTFBuildTest, ShapesThatCannotBeDrawnAreCounted) {
          "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 150}}}}"
          "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom0{\\sp{\\sn shapeType}{\\sv 20}}}}",
          2, 1},
+        {"larger than the page",
+         "{\\shp{\\*\\shpinst\\shpright99999999\\shpbottom-99999999{\\sp{\\sn shapeType}{\\sv 3}}}}"
+         "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom15900{\\sp{\\sn shapeType}{\\sv 1}}}}",
+         0, 2},
+        {"on a smaller page, and wider than it but no longer",
+         "\\paperw2000\\paperh3000"
+         "{\\shp{\\*\\shpinst\\shpright4000\\shpbottom1000{\\sp{\\sn shapeType}{\\sv 1}}}}"
+         "{\\shp{\\*\\shpinst\\shpright2900\\shpbottom1000{\\sp{\\sn shapeType}{\\sv 1}}}}",
+         1, 1},
         {"more than a few pages' pixels of shapes",
          [] {
              std::string many;
-             for (int i = 0; i < 6; ++i)
-                 many += "{\\shp{\\*\\shpinst\\shpright30000\\shpbottom30000{\\sp{\\sn shapeType}{\\sv 1}}}}";
+             for (int i = 0; i < 8; ++i)
+                 many += "{\\shp{\\*\\shpinst\\shpright12000\\shpbottom12000{\\sp{\\sn shapeType}{\\sv 1}}}}";
              return many;
          }(),
-         4, 2},
+         6, 2},
         {"instructions outside a shape",
          "{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 1}}}", 0, 0},
     };
@@ -477,6 +487,10 @@ TEST(RVRTFBuildTest, APictureFrameIsShownOnce) {
          "a+[TPngImage 96x48]+b"},
         {"without a box, at the picture's goal",
          Frame("", "{\\pict\\pngblip\\picwgoal720\\pichgoal360 " + HexOf(HalfClearPng()) + "}"),
+         "a+[TPngImage 48x24]+b"},
+        {"a box larger than the page, at the picture's goal",
+         Frame("\\shpright99999999\\shpbottom720",
+               "{\\pict\\pngblip\\picwgoal720\\pichgoal360 " + HexOf(HalfClearPng()) + "}"),
          "a+[TPngImage 48x24]+b"},
         {"its result's picture",
          Frame(InchByHalf, png,

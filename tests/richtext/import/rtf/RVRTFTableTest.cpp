@@ -403,6 +403,59 @@ TEST(RVRTFTableTest, LimitsKeepEveryCellsContent) {
     EXPECT_EQ(read->Builder.Tables.size(), 2u);
 }
 
+// Rows sized one by one can part their boundaries into far more columns
+// than any row has cells. A table past a grid's columns or positions is
+// handed to no builder: each row becomes a paragraph of its own cells, a
+// cell merged into the one before it going with that one, every word kept.
+TEST(RVRTFTableTest, TablesPastAGridsLimitsBecomeTheirRowsParagraphs) {
+    struct TCase {
+        const char* Name;
+        // Rows of Cells cells each, every row's boundaries 20 twips right of
+        // the row above's, so that no two rows share one; then Narrow rows
+        // of one cell on a boundary of the last of them.
+        int Rows, Cells, Narrow;
+        bool Paragraphs;
+    };
+    const TCase cases[] = {
+        {"as many columns as a grid holds", 4, RVRTFMaxGridColumns / 4, 0, false},
+        {"more columns than a grid holds", 5, RVRTFMaxGridColumns / 5 + 1, 0, true},
+        {"more positions than a grid holds", 4, RVRTFMaxGridColumns / 4,
+         int(RVRTFMaxGridPositions / RVRTFMaxGridColumns) - 3, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string body;
+        std::vector<std::string> paragraphs;
+        for (int r = 0; r < c.Rows + c.Narrow; ++r) {
+            const int cells = r < c.Rows ? c.Cells : 1;
+            std::string defs, content, paragraph;
+            for (int i = 0; i < cells; ++i) {
+                // The first row's second cell is merged into its first, and
+                // its third is empty.
+                const bool merged = r == 0 && i == 1, empty = r == 0 && i == 2;
+                defs += std::string(r == 0 && i == 0 ? "\\clmgf"
+                                    : merged         ? "\\clmrg"
+                                                     : "") +
+                        "\\cellx" + std::to_string(100 * (i + 1) + 20 * std::min(r, c.Rows - 1));
+                const std::string word = "r" + std::to_string(r) + "c" + std::to_string(i);
+                content += (empty ? "" : word) + "\\cell ";
+                paragraph += i == 0 ? word : merged ? "/" + word : empty ? "+[tab]" : "+[tab]+" + word;
+            }
+            body += Row(defs, "\\pard\\intbl " + content);
+            paragraphs.push_back(paragraph);
+        }
+        auto read = ReadTables(body + "\\pard after");
+        EXPECT_EQ(read->Builder.Tables.size(), c.Paragraphs ? 0u : 1u);
+        std::string expected;
+        if (c.Paragraphs)
+            for (const std::string& paragraph : paragraphs)
+                expected += paragraph + "|";
+        else
+            expected = "[tab]|";
+        EXPECT_EQ(Summary(*read->Result.Document), expected + "after");
+    }
+}
+
 TEST(RVRTFTableTest, IgnoredTablesGiveParagraphs) {
     auto read = ReadTables(Row(Three, Cells3) + "\\pard d", true);
     EXPECT_TRUE(read->Builder.Tables.empty());
