@@ -112,6 +112,8 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
         TScopeGuard done([this] { FFitting = false; });
         Instr_RichEdit->ReformatKeepingPosition();
     });
+    // A drag out of the box carries what a copy does.
+    Instr_RichEdit->OnRenderDrag = [this](const std::function<void()>& Render) { CopyAtOwnSizes(Render); };
     // Enter and Escape are the button's, also while the text has the focus.
     Instr_RichEdit->EditorOptions |= rvoDoNotWantReturns;
     // A copy cut short would be pasted elsewhere as if it were whole. The

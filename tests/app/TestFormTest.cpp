@@ -13,13 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <regex>
 
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/DataObject.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "platform/testing/RecordingPrinter.h"
+#include "platform/testing/ScriptedDrag.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
@@ -670,6 +673,74 @@ TEST_F(InstrFormTest, AWideTableAndAWidePictureFitTheBoxAndCutNoLine) {
                         60 * picture->GetImageWidth(form.Instr_RVStyle) / 700, 1);
         }
     }
+}
+
+// The words of Rtf that give its pictures' sizes and its tables' own
+// widths, in order (a table's columns follow the room it is laid out in).
+std::vector<std::string> SizeWords(const std::string& Rtf) {
+    static const std::regex word(R"(\\(picw|pich|picwgoal|pichgoal|picscalex|picscaley|trwWidth)-?\d+)");
+    std::vector<std::string> words;
+    for (auto it = std::sregex_iterator(Rtf.begin(), Rtf.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back(it->str());
+    return words;
+}
+
+// A drag that keeps what it was handed.
+struct TKeepingDrag : TScriptedDrag {
+    std::shared_ptr<IDataObject> Data;
+    HRESULT DoDragDrop(const std::shared_ptr<IDataObject>& Dragged, IDropSource& Source, uint32_t OkEffects,
+                       uint32_t& Effect) override {
+        Data = Dragged;
+        return TScriptedDrag::DoDragDrop(Dragged, Source, OkEffects, Effect);
+    }
+};
+
+// With the box at its narrowest, where the picture and the table are
+// fitted to it, a copy and a drag out of it carry them at the sizes the
+// file gives them, as a save of the box wide enough for them writes, and
+// the box keeps them fitted.
+TEST_F(InstrFormTest, ACopyAndADragCarryTheFilesSizes) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << WideInstruction();
+    TMemoryClipboard clipboard;
+    TInstr_Form form(nullptr);
+    form.Show();
+    TZoroZudoEdit& box = *form.Instr_RichEdit;
+    auto pictureWidth = [&] {
+        for (int i = 0; i < box.RVData()->ItemCount(); ++i)
+            if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(box.RVData()->GetItem(i)))
+                return picture->GetImageWidth(form.Instr_RVStyle);
+        return -1;
+    };
+    form.SetClientWidth(1000);
+    ASSERT_EQ(pictureWidth(), 700) << "the picture is fitted in the wide box";
+    const std::string name = Folder.Path() + "saved.rtf";
+    ASSERT_TRUE(box.SaveRtfFile(name, false));
+    const std::vector<std::string> saved = SizeWords(ReadFileBytes(name));
+    ASSERT_FALSE(saved.empty());
+    form.SetClientWidth(556);
+    const int fitted = pictureWidth();
+    ASSERT_LT(fitted, 700) << "the picture is not fitted";
+
+    box.SelectAll();
+    Press(&box, Qt::Key_C, Qt::ControlModifier);
+    const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(SizeWords(std::string(block->begin(), block->end())), saved) << "copied";
+
+    box.SelectAll();
+    TKeepingDrag drag;
+    drag.PressEscape();
+    box.DragSelection();
+    auto* dragged = dynamic_cast<TBlockDataObject*>(drag.Data.get());
+    ASSERT_TRUE(dragged);
+    const TBytes* rtf = dragged->Block(ClipboardFormatRTF);
+    ASSERT_TRUE(rtf);
+    EXPECT_EQ(SizeWords(std::string(rtf->begin(), rtf->end())), saved) << "dragged";
+    EXPECT_EQ(pictureWidth(), fitted) << "the box lost its fitted sizes";
+    EXPECT_TRUE(Boxes.Log.empty());
 }
 
 // A blue picture of Width x 60 pixels, as hexadecimal PNG.

@@ -314,6 +314,9 @@ public:
     // Drags the selection through the drag seam; the effect performed. A
     // move elsewhere deletes the selection afterwards.
     uint32_t DragSelection();
+    // Wraps the rendering of a dragged selection: the window may give its
+    // items other sizes for that time.
+    std::function<void(const std::function<void()>& Render)> OnRenderDrag;
     // While something is dragged over: -1 scrolls up, 1 down, 0 not.
     int DropScrollDirection() const { return FDropScroll; }
     // Points of these events are the root editor's. With DoDefault false

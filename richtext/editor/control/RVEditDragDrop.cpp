@@ -217,36 +217,42 @@ uint32_t TCustomZoroZudoEdit::DragSelection() {
     RegisterClipboardFormats();
     // Rendered now: a move deletes the selection before the drop reads it.
     auto blocks = std::make_shared<TBlockDataObject>();
-    TRVMemoryStream rvf;
-    if (data.SaveRvfSelection(rvf, GetEffectiveColor(), nullptr))
-        blocks->SetBlock(ClipboardFormatRVF, MakeSizedBlock(rvf.Memory(), std::size_t(rvf.Size())));
-    TRVMemoryStream rtf;
-    data.SaveRtf(rtf, "", true, 0, GetEffectiveColor(), nullptr, true);
-    blocks->SetBlock(ClipboardFormatRTF, StreamBytes(rtf));
-    TRVMemoryStream wide;
-    data.SaveTextStream("", wide, 80, true, true, true, false);
-    TBytes wideBlock = StreamBytes(wide);
-    wideBlock.insert(wideBlock.end(), {0, 0});
-    blocks->SetBlock(CF_UNICODETEXT, std::move(wideBlock));
-    TRVMemoryStream ansi;
-    data.SaveTextStream("", ansi, 80, true, true, false, false);
-    TBytes ansiBlock = StreamBytes(ansi);
-    ansiBlock.push_back(0);
-    blocks->SetBlock(CF_TEXT, std::move(ansiBlock));
-    // A selected picture travels as a picture too.
-    if (const auto* bitmap = dynamic_cast<const TRVBitmapImage*>(data.GetSelectedImage())) {
-        TRVMemoryStream file;
-        bitmap->SaveToStream(file);
-        // The clipboard's bitmap is the file without its 14-byte header.
-        if (file.Size() > 14)
-            blocks->SetBlock(CF_BITMAP, TBytes(file.Memory() + 14, file.Memory() + file.Size()));
-    } else if (const auto* metafile = dynamic_cast<const TRVMetafileImage*>(data.GetSelectedImage())) {
-        // A metafile's block is its file, under the format of its kind.
-        TRVMemoryStream file;
-        metafile->SaveToStream(file);
-        blocks->SetBlock(metafile->Enhanced() ? CF_ENHMETAFILE : CF_METAFILEPICT,
-                         TBytes(file.Memory(), file.Memory() + file.Size()));
-    }
+    auto render = [&] {
+        TRVMemoryStream rvf;
+        if (data.SaveRvfSelection(rvf, GetEffectiveColor(), nullptr))
+            blocks->SetBlock(ClipboardFormatRVF, MakeSizedBlock(rvf.Memory(), std::size_t(rvf.Size())));
+        TRVMemoryStream rtf;
+        data.SaveRtf(rtf, "", true, 0, GetEffectiveColor(), nullptr, true);
+        blocks->SetBlock(ClipboardFormatRTF, StreamBytes(rtf));
+        TRVMemoryStream wide;
+        data.SaveTextStream("", wide, 80, true, true, true, false);
+        TBytes wideBlock = StreamBytes(wide);
+        wideBlock.insert(wideBlock.end(), {0, 0});
+        blocks->SetBlock(CF_UNICODETEXT, std::move(wideBlock));
+        TRVMemoryStream ansi;
+        data.SaveTextStream("", ansi, 80, true, true, false, false);
+        TBytes ansiBlock = StreamBytes(ansi);
+        ansiBlock.push_back(0);
+        blocks->SetBlock(CF_TEXT, std::move(ansiBlock));
+        // A selected picture travels as a picture too.
+        if (const auto* bitmap = dynamic_cast<const TRVBitmapImage*>(data.GetSelectedImage())) {
+            TRVMemoryStream file;
+            bitmap->SaveToStream(file);
+            // The clipboard's bitmap is the file without its 14-byte header.
+            if (file.Size() > 14)
+                blocks->SetBlock(CF_BITMAP, TBytes(file.Memory() + 14, file.Memory() + file.Size()));
+        } else if (const auto* metafile = dynamic_cast<const TRVMetafileImage*>(data.GetSelectedImage())) {
+            // A metafile's block is its file, under the format of its kind.
+            TRVMemoryStream file;
+            metafile->SaveToStream(file);
+            blocks->SetBlock(metafile->Enhanced() ? CF_ENHMETAFILE : CF_METAFILEPICT,
+                             TBytes(file.Memory(), file.Memory() + file.Size()));
+        }
+    };
+    if (OnRenderDrag)
+        OnRenderDrag(render);
+    else
+        render();
 
     uint32_t allowed = DROPEFFECT_COPY;
     if (!GetReadOnly() && data.CanDeleteSelection()) allowed |= DROPEFFECT_MOVE;
