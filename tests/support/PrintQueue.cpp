@@ -263,6 +263,19 @@ int TPrintQueue::JobCount() const {
 std::map<std::string, std::string> TPrintQueue::JobAttributes() const {
     std::map<std::string, std::string> attributes;
     if (!FProblem.empty()) return attributes;
+    // The program hands the job over on a thread of its own, which may still
+    // be at it on a busy machine, and the scheduler may be slow to answer.
+    WaitUntil(
+        [&] {
+            attributes = AskJobAttributes();
+            return attributes.count("job-state") > 0;
+        },
+        10);
+    return attributes;
+}
+
+std::map<std::string, std::string> TPrintQueue::AskJobAttributes() const {
+    std::map<std::string, std::string> attributes;
     // The job sent last has the highest number.
     int id = 0;
     for (int number : JobNumbers())
@@ -277,16 +290,16 @@ std::map<std::string, std::string> TPrintQueue::JobAttributes() const {
         Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(::dlsym(library, Symbol));
         return Fn != nullptr;
     };
-    decltype(&::ippNewRequest) newRequest;
-    decltype(&::ippAddString) addString;
-    decltype(&::ippAddInteger) addInteger;
-    decltype(&::cupsDoRequest) doRequest;
-    decltype(&::cupsUser) user;
-    decltype(&::ippFirstAttribute) first;
-    decltype(&::ippNextAttribute) next;
-    decltype(&::ippGetName) name;
-    decltype(&::ippAttributeString) text;
-    decltype(&::ippDelete) drop;
+    decltype(&::ippNewRequest) newRequest = nullptr;
+    decltype(&::ippAddString) addString = nullptr;
+    decltype(&::ippAddInteger) addInteger = nullptr;
+    decltype(&::cupsDoRequest) doRequest = nullptr;
+    decltype(&::cupsUser) user = nullptr;
+    decltype(&::ippFirstAttribute) first = nullptr;
+    decltype(&::ippNextAttribute) next = nullptr;
+    decltype(&::ippGetName) name = nullptr;
+    decltype(&::ippAttributeString) text = nullptr;
+    decltype(&::ippDelete) drop = nullptr;
     if (!call(newRequest, "ippNewRequest") || !call(addString, "ippAddString") ||
         !call(addInteger, "ippAddInteger") || !call(doRequest, "cupsDoRequest") || !call(user, "cupsUser") ||
         !call(first, "ippFirstAttribute") || !call(next, "ippNextAttribute") || !call(name, "ippGetName") ||

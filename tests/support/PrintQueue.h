@@ -71,7 +71,8 @@ public:
     // The attributes of the job sent last as the scheduler holds them
     // (job-priority, job-hold-until, job-state, ...), also of one held or
     // never printed, each value as the print system writes it; empty when
-    // there is no job or the scheduler cannot be asked.
+    // no job came or the scheduler could not be asked within the suite's
+    // patience.
     std::map<std::string, std::string> JobAttributes() const;
     // How many jobs of the queue the scheduler holds or held.
     int JobCount() const;
@@ -84,6 +85,8 @@ public:
 
 private:
     bool Start(const std::string& Ppd, bool Banners);
+    // The attributes as the scheduler answers now.
+    std::map<std::string, std::string> AskJobAttributes() const;
     TPrintSystemBoundScope FPatient;
     TTempFolder FFolder;
     std::string FProblem;
