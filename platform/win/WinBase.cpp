@@ -92,11 +92,6 @@ void RemovePrivateTemp() {
     std::filesystem::remove_all(SystemFileName(gPrivateTemp), ec);
 }
 
-AnsiString TempBase() {
-    const AnsiString folder = EnvironmentFolder("TMPDIR");
-    return folder.empty() ? AnsiString("/tmp") : folder;
-}
-
 // When the process started, in clock ticks since boot (the 22nd field of
 // its stat line); 0 when that cannot be read.
 unsigned long long ProcessStartTime(pid_t Pid) {
@@ -140,8 +135,9 @@ AnsiString GetTempPath() {
     std::lock_guard guard(gTempLock);
     if (!gTempOverride.empty()) return IncludeTrailingPathDelimiter(gTempOverride);
     if (gPrivateTemp.empty() || !DirectoryExists(gPrivateTemp)) {
-        AnsiString pattern = IncludeTrailingPathDelimiter(TempBase()) + kTempPrefix + IntToStr(::getpid()) +
-                             "-" + std::to_string(ProcessStartTime(::getpid())) + "-XXXXXX";
+        AnsiString pattern = IncludeTrailingPathDelimiter(TempFolderBase()) + kTempPrefix +
+                             IntToStr(::getpid()) + "-" + std::to_string(ProcessStartTime(::getpid())) +
+                             "-XXXXXX";
         std::string made = SystemFileName(pattern);
         if (!::mkdtemp(made.data())) return AnsiString();
         TryProgramFileName(made, pattern);
@@ -153,6 +149,11 @@ AnsiString GetTempPath() {
         gPrivateTemp = pattern + "/";
     }
     return gPrivateTemp;
+}
+
+AnsiString TempFolderBase() {
+    const AnsiString folder = EnvironmentFolder("TMPDIR");
+    return folder.empty() ? AnsiString("/tmp") : folder;
 }
 
 AnsiString EnvironmentFolder(const char* Name) {
@@ -179,7 +180,7 @@ bool MakePrivateFolder(const AnsiString& Path) {
 }
 
 int RemoveStaleTempFolders() {
-    const std::string base = SystemFileName(TempBase());
+    const std::string base = SystemFileName(TempFolderBase());
     DIR* dir = ::opendir(base.c_str());
     if (!dir) return 0;
     std::vector<std::string> stale;

@@ -40,10 +40,13 @@ struct MEMORY_BASIC_INFORMATION {
 bool VirtualQuery(const void* Address, MEMORY_BASIC_INFORMATION& Info);
 
 // The process's private temporary folder (mode 0700, made on first use and
-// removed with its contents when the process ends), with a trailing "/".
-// Tests may point it at a folder of their own; an empty text ends that.
-// Its name holds the pid and the start time of the process.
+// removed with its contents when the process ends), with a trailing "/";
+// empty, with errno set, when it cannot be made. Tests may point it at a
+// folder of their own; an empty text ends that. Its name holds the pid and
+// the start time of the process.
 AnsiString GetTempPath();
+// The folder it is made in: the one TMPDIR names, else /tmp; no trailing "/".
+AnsiString TempFolderBase();
 void SetTempPathOverride(const AnsiString& Path);
 // Removes the private temporary folders of processes that no longer run
 // (killed ones never remove theirs); returns how many went.
