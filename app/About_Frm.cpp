@@ -91,9 +91,13 @@ void TAbout_Form::EMailLabelMouseLeave(TObject*) {
 }
 
 void TAbout_Form::EmailLabelClick(TObject*) {
-    AnsiString error;
-    if (!ShellOpen("mailto:" + MakerEMail(), &error))
-        MessageBox("Не удалось открыть почтовую программу.\n"_cp + error, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+    // The box stays open while the mail program starts; a failure is told
+    // over it whenever it comes, and no more once it is closed.
+    ShellOpen("mailto:" + MakerEMail(), this, [](const AnsiString& Error) {
+        if (!Error.empty())
+            MessageBox("Не удалось открыть почтовую программу.\n"_cp + Error, "Ошибка"_cp,
+                       MB_OK | MB_ICONERROR);
+    });
 }
 
 void TAbout_Form::OkButtonClick(TObject*) {

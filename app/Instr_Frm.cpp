@@ -102,6 +102,10 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     // than the box is fitted to it, again whenever the box's width changes.
     Instr_RichEdit->SetOptions(Instr_RichEdit->Options() | rvoClientTextWidth);
     Instr_RichEdit->SetWindowProc([this, proc = Instr_RichEdit->WindowProc()](TMessage& Message) {
+        if (Message.Msg == WM_COPY) {
+            CopyAtOwnSizes([&] { proc(Message); });
+            return;
+        }
         proc(Message);
         if (Message.Msg != WM_SIZE || FFitting || !FitWideItems()) return;
         FFitting = true;
@@ -110,8 +114,12 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     });
     // Enter and Escape are the button's, also while the text has the focus.
     Instr_RichEdit->EditorOptions |= rvoDoNotWantReturns;
-    // A copy cut short would be pasted elsewhere as if it were whole.
-    Instr_RichEdit->OnCopyFailed = TellCopyNotMade;
+    // A copy cut short would be pasted elsewhere as if it were whole. The
+    // box shown over the window paints it at the sizes it was laid out at.
+    Instr_RichEdit->OnCopyFailed = [this](TObject* Sender) {
+        GiveFittedSizesBack();
+        TellCopyNotMade(Sender);
+    };
 
     // The button keeps its place in the middle as the window's width changes.
     BeginTesting_But = new TButton(this);
@@ -255,6 +263,28 @@ bool TInstr_Form::FitWideItems() {
             if (auto* table = dynamic_cast<TRVTableItemInfo*>(&Item)) table->Changed();
         });
     return changed;
+}
+
+void TInstr_Form::CopyAtOwnSizes(const std::function<void()>& Copy) {
+    FFittedSizes.clear();
+    EachItemWithin(*Instr_RichEdit->RVData(), [this](TCustomRVItemInfo& Item) {
+        if (FOwnSizes.count(&Item)) FFittedSizes.emplace_back(&Item, SizeOf(Item));
+    });
+    GiveOwnSizes(*Instr_RichEdit->RVData(), false);
+    const TScopeGuard back([this] { GiveFittedSizesBack(); });
+    Copy();
+}
+
+void TInstr_Form::GiveFittedSizesBack() {
+    for (const auto& [item, size] : FFittedSizes) {
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(item)) {
+            picture->ImageWidth = size.ImageWidth;
+            picture->ImageHeight = size.ImageHeight;
+        } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(item)) {
+            table->BestWidth = size.BestWidth;
+        }
+    }
+    FFittedSizes.clear();
 }
 
 void TInstr_Form::GiveOwnSizes(TCustomRVData& Data, bool Small) {

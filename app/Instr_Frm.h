@@ -3,7 +3,10 @@
 // questionnaire.
 #pragma once
 
+#include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -64,6 +67,12 @@ private:
     // Gives the kept items of Data, at every depth, their own sizes, or,
     // Small, no width of their own.
     void GiveOwnSizes(TCustomRVData& Data, bool Small);
+    // Runs Copy with the items at the sizes the file gave them, so that a
+    // copy carries the document's sizes, as a save does; the sizes fitted
+    // to the box come back before anything is painted.
+    void CopyAtOwnSizes(const std::function<void()>& Copy);
+    void GiveFittedSizesBack();
+    std::vector<std::pair<TCustomRVItemInfo*, TOwnSize>> FFittedSizes;
 };
 
 // The instruction file beside the program.

@@ -31,10 +31,12 @@ bool AskDelete(const AnsiString& Question) {
            IDYES;
 }
 
-// Opens Target through the shell; a failure is told, never passed over.
-void OpenThroughShell(const AnsiString& Target, const AnsiString& Failure) {
-    AnsiString error;
-    if (!ShellOpen(Target, &error)) MessageBox(Failure + "\n" + error, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+// Opens Target through the shell for Asker without waiting for the opener;
+// a failure is told whenever it comes, never passed over, while Asker lives.
+void OpenThroughShell(TComponent* Asker, const AnsiString& Target, const AnsiString& Failure) {
+    ShellOpen(Target, Asker, [Failure](const AnsiString& Error) {
+        if (!Error.empty()) MessageBox(Failure + "\n" + Error, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+    });
 }
 
 } // namespace
@@ -218,11 +220,11 @@ void TMain_Form::HelpExecute(TObject*) {
         MessageBox("Не найден файл справки "_cp + file + ".", "Ошибка"_cp, MB_OK | MB_ICONERROR);
         return;
     }
-    OpenThroughShell(file, "Не удалось открыть файл справки "_cp + file + ".");
+    OpenThroughShell(this, file, "Не удалось открыть файл справки "_cp + file + ".");
 }
 
 void TMain_Form::InternetHelpExecute(TObject*) {
-    OpenThroughShell(kMakerSite, "Не удалось открыть сайт "_cp + kMakerSite + ".");
+    OpenThroughShell(this, kMakerSite, "Не удалось открыть сайт "_cp + kMakerSite + ".");
 }
 
 void TMain_Form::AboutExecute(TObject*) {

@@ -82,6 +82,11 @@ std::string LoadAverage() {
     return text;
 }
 
+int BenchPatience() {
+    const char* value = std::getenv("TEST_PATIENCE");
+    return std::max(1, value ? std::atoi(value) : 1);
+}
+
 std::vector<std::string> WordsOf(const std::string& Utf8, const std::u16string& Drop) {
     std::u16string wide = Utf8ToWide(Utf8);
     std::vector<std::string> words;

@@ -25,6 +25,11 @@ long PageFaults();
 // The load averages of 1, 5 and 15 minutes, as "load 21.9 22.0 20.1".
 std::string LoadAverage();
 
+// How many times longer than on a quiet machine a benchmark waits for
+// something before it gives up: TEST_PATIENCE, as for the tests (1 when
+// unset). Its waits end on their events; only their bounds grow.
+int BenchPatience();
+
 // The words of a UTF-8 text: runs of characters between white space, with
 // the characters in Drop removed first.
 std::vector<std::string> WordsOf(const std::string& Utf8, const std::u16string& Drop = u"");

@@ -9,8 +9,9 @@
 #   -l LOCALE  run the command under LOCALE (LANG and LC_ALL), e.g. ru_RU.UTF-8
 #   -s WxH     the screen's size (default 1280x1024)
 #   SHOT_DELAY (seconds, default 0.8) lets a window paint before it is taken
-#   SCREEN_PATIENCE (a whole number, default 1) multiplies the bounds of the
-#              waits on the program, here and in the screen driver
+#   SCREEN_PATIENCE (a whole number, default TEST_PATIENCE, else 1) multiplies
+#              the bounds of the waits on the program, here and in the screen
+#              driver
 # The keys of the virtual screen never repeat. Each window judged adds a
 # line "<window id> <picture>" to DIR/taken.txt, for a test to wait on.
 #
@@ -73,6 +74,22 @@ fi
 shift
 shots=$1 locale=$2 display=$3
 shift 3
+patience=${SCREEN_PATIENCE:-${TEST_PATIENCE:-1}}
+
+# Runs the command given until it succeeds, every $1 seconds, for at most $2
+# seconds on a quiet machine times the patience, by the clock, and at least
+# as many tries as fit in $2 seconds (on a busy machine each try itself takes
+# a while); fails when it never does.
+wait_until() {
+  local every=$1 until=$((SECONDS + $2 * patience)) tries
+  tries=$(awk -v quiet="$2" -v every="$1" 'BEGIN {print int(quiet / every)}')
+  shift 2
+  until "$@"; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || [ $SECONDS -lt $until ] || return 1
+    sleep "$every"
+  done
+}
 pids=()
 stop() {
   local pid
@@ -87,32 +104,28 @@ trap stop EXIT
 
 # The virtual screen may answer a moment after xvfb-run starts this script
 # (many starting at once): a window manager started before it gives up.
-for _ in $(seq 300); do
-  xset q >/dev/null 2>&1 && break
-  sleep 0.1
-done
+screen_answers() {
+  xset q >/dev/null 2>&1
+}
+wait_until 0.1 30 screen_answers || true
 
 # The window manager announces itself on the root window; one that ended
 # without it (it could not reach the screen) is started again.
 manager_runs() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null
 }
+manager_runs_or_ended() {
+  manager_runs || ! kill -0 "$manager" 2>/dev/null
+}
 for _ in 1 2 3 4 5; do
   openbox --sm-disable >/dev/null 2>&1 &
   manager=$!
   pids+=($manager)
-  for _ in $(seq 200); do
-    manager_runs && break
-    kill -0 "$manager" 2>/dev/null || break
-    sleep 0.05
-  done
+  wait_until 0.05 10 manager_runs_or_ended || true
   manager_runs && break
   # Still starting on a busy machine: it is given more time, not a twin.
   if kill -0 "$manager" 2>/dev/null; then
-    for _ in $(seq 600); do
-      manager_runs && break
-      sleep 0.1
-    done
+    wait_until 0.1 60 manager_runs || true
     break
   fi
 done
@@ -146,26 +159,27 @@ client_list() {
 # a window shown in between stays unmanaged, never listed, never taken. A
 # probe window is shown (again, if it was missed) until the manager lists
 # it, and is gone before the command starts.
+probe_listed() {
+  local id
+  for id in $(client_list); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" != on-screen-probe ] || return 0
+  done
+  return 1
+}
+no_window_listed() {
+  [ -z "$(client_list)" ]
+}
 wait_for_manager() {
-  local probe id listed
+  local probe listed
   for _ in 1 2 3 4 5; do
     xmessage -title on-screen-probe probe >/dev/null 2>&1 &
     probe=$!
     listed=0
-    for _ in $(seq 40); do
-      for id in $(client_list); do
-        [ "$(xdotool getwindowname "$id" 2>/dev/null)" != on-screen-probe ] || listed=1
-      done
-      [ $listed = 0 ] || break
-      sleep 0.05
-    done
+    wait_until 0.05 2 probe_listed && listed=1
     kill "$probe" 2>/dev/null || true
     wait "$probe" 2>/dev/null || true
     if [ $listed = 1 ]; then
-      for _ in $(seq 40); do
-        [ -n "$(client_list)" ] || return 0
-        sleep 0.05
-      done
+      wait_until 0.05 2 no_window_listed || true
       return 0
     fi
   done
@@ -175,17 +189,17 @@ wait_for_manager
 # A key held down while a busy machine keeps the typing tool waiting would
 # repeat: the virtual screen's keys never do. Set once the window manager
 # runs, and read back (a busy server may answer the question late).
+repeat_answer=""
+repeat_turned_off() {
+  # Judged by what the server says, not by the tool's exit code: xset q
+  # may fail on another part of its report.
+  xset r off 2>/dev/null || true
+  repeat_answer=$(xset q 2>&1 || true)
+  grep 'auto repeat: *off' <<<"$repeat_answer" >/dev/null
+}
 keys_never_repeat() {
-  local answer=""
-  for _ in $(seq 100); do
-    # Judged by what the server says, not by the tool's exit code: xset q
-    # may fail on another part of its report.
-    xset r off 2>/dev/null || true
-    answer=$(xset q 2>&1 || true)
-    grep 'auto repeat: *off' <<<"$answer" >/dev/null && return 0
-    sleep 0.1
-  done
-  echo "on_screen.sh: the keys' auto-repeat stays on; xset q says: $(head -c 600 <<<"$answer")" >&2
+  wait_until 0.1 10 repeat_turned_off && return 0
+  echo "on_screen.sh: the keys' auto-repeat stays on; xset q says: $(head -c 600 <<<"$repeat_answer")" >&2
   exit 1
 }
 keys_never_repeat
@@ -206,7 +220,7 @@ take() {
     /^ *Width:/ {w = $2} /^ *Height:/ {h = $2} /Map State: IsViewable/ {shown = 1}
     END {if (shown && w > 0 && h > 0) printf "%dx%d+%d+%d", w, h, x, y}')
   [ -n "$geometry" ] || return 1
-  if timeout -k 5 10 import -silent -window root -crop "$geometry" +repage "$2.part.png" 2>/dev/null; then
+  if timeout -k 5 $((10 * patience)) import -silent -window root -crop "$geometry" +repage "$2.part.png" 2>/dev/null; then
     mv -f "$2.part.png" "$2"
     return 0
   fi
@@ -216,7 +230,7 @@ take() {
 
 # The picture $1 holds one colour only.
 one_colour() {
-  [ "$(timeout -k 5 10 convert "$1" -format '%k' info: 2>/dev/null)" = 1 ]
+  [ "$(timeout -k 5 $((10 * patience)) convert "$1" -format '%k' info: 2>/dev/null)" = 1 ]
 }
 
 # Window $1 is judged, its picture $2 ("-" when none could be taken): a
@@ -254,9 +268,9 @@ watch_windows() {
         continue
       fi
       # A busy machine may paint late: a picture of one colour is taken
-      # again for four seconds (times SCREEN_PATIENCE) before it counts (by
+      # again for four seconds (times the patience) before it counts (by
       # the clock: on a loaded machine each picture itself takes a while).
-      local until=$((SECONDS + 4 * ${SCREEN_PATIENCE:-1})) gone=0
+      local until=$((SECONDS + 4 * patience)) gone=0
       while one_colour "$file" && [ $SECONDS -lt $until ]; do
         sleep 0.5
         # A picture that a busy machine took too long for is taken again.
@@ -302,10 +316,10 @@ status=0
 if [ -n "$shots" ]; then
   # The watcher judges the picture in hand before its word counts.
   touch "$shots/.stop"
-  for _ in $(seq 200); do
-    kill -0 "${pids[-1]}" 2>/dev/null || break
-    sleep 0.1
-  done
+  watcher_ended() {
+    ! kill -0 "${pids[-1]}" 2>/dev/null
+  }
+  wait_until 0.1 20 watcher_ended || true
   kill "${pids[-1]}" 2>/dev/null || true
   wait "${pids[-1]}" 2>/dev/null || true
   rm -f "$shots/.stop"

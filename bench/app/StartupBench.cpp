@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "bench/BenchDatabases.h"
+#include "bench/BenchRuns.h"
 #include "core/DataMod.h"
 #include "core/uDBsClass.h"
 #include "platform/testing/ChildProcess.h"
@@ -63,8 +64,9 @@ using TClock = std::chrono::steady_clock;
 constexpr uint32_t kReturn = 0xff0d;
 const char* const kChooserTitle = "Выбор базы данных";
 const char* const kMainTitle = "Севрола";
-// A loaded machine may take long; a run that takes longer has failed.
-constexpr auto kStepPatience = std::chrono::seconds(60);
+// A loaded machine may take long; a run that takes longer (times the
+// patience) has failed.
+const auto kStepPatience = std::chrono::seconds(60) * BenchPatience();
 // What a user takes to look at the main window before closing it: the
 // window has painted and the program is idle.
 constexpr auto kSettle = std::chrono::milliseconds(500);
@@ -206,7 +208,7 @@ bool DropPageCache() {
     return bool(drop);
 }
 
-std::string LoadAverage() {
+std::string LoadFigures() {
     std::ifstream in("/proc/loadavg");
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
@@ -240,7 +242,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    TXSession x;
+    TXSession x{std::chrono::seconds(15) * BenchPatience()};
     if (!x.Available()) {
         std::fprintf(stderr, "no X server: %s\n", x.Error().c_str());
         return 1;
@@ -283,7 +285,7 @@ int main(int argc, char** argv) {
     {
         TChildProcess prepare(argv[0], {"--prepare", program.string(), std::to_string(testees)},
                               stage.Environment());
-        prepare.WaitUntilEnded(TClock::now() + std::chrono::minutes(5));
+        prepare.WaitUntilEnded(TClock::now() + std::chrono::minutes(5) * BenchPatience());
         if (prepare.ExitCode() != 0) {
             std::fprintf(stderr, "could not fill the database files (%d)\n", prepare.ExitCode());
             return 1;
@@ -294,7 +296,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--cold: cannot drop the page cache (/proc/sys/vm/drop_caches needs root)\n");
         return 1;
     }
-    std::printf("load average before: %s\n", LoadAverage().c_str());
+    std::printf("load average before: %s\n", LoadFigures().c_str());
     std::printf("program %s%s%s, peer %s; %d testees, %d rounds after one warm-up; page cache %s\n",
                 LUVORA_PROGRAM, other.empty() ? "" : ", other build ", other.c_str(), LUVORA_PEER, testees,
                 runs, cold ? "emptied before each start" : "warm");
@@ -332,7 +334,7 @@ int main(int argc, char** argv) {
         TRun s = run(stage.Program, true);
         if (count) keep(mine, s, "program by SIGTERM");
     }
-    std::printf("load average after: %s\n", LoadAverage().c_str());
+    std::printf("load average after: %s\n", LoadFigures().c_str());
     auto cell = [](const TFigure& F) {
         char text[48] = "-";
         if (F.Count) std::snprintf(text, sizeof text, "%.0f (%.0f-%.0f)", F.Median, F.Min, F.Max);

@@ -58,6 +58,7 @@
 
 #include "BenchDocument.h"
 #include "QtPrintPeer.h"
+#include "ReportPrinting.h"
 #include "bench/BenchDatabases.h"
 #include "core/Calc_Unit.h"
 #include "core/DataMod.h"
@@ -80,36 +81,6 @@ constexpr double kTarget = 0.5;
 constexpr double kPeakTarget = 1.5;
 // First prints in fresh processes, per side and benchmark process.
 constexpr int kFirstPrintPairs = 5;
-
-// The source document of a printout, as a viewer's would be.
-class TSourceData : public TCustomRVFormattedData {
-public:
-    explicit TSourceData(TRVStyle* AStyle) : Style(AStyle) {}
-    ~TSourceData() override { Clear(); }
-    TRVStyle* Style;
-    TRVStyle* GetRVStyle() const override { return Style; }
-    uint16_t GetFlags() const override { return 0x0D03; }
-    void SetFlags(uint16_t) override {}
-    int GetAreaWidth() const override { return 600; }
-    int GetAreaHeight() const override { return 0; }
-    int GetLeftMargin() const override { return 5; }
-    int GetRightMargin() const override { return 5; }
-    int GetTopMargin() const override { return 5; }
-    int GetBottomMargin() const override { return 5; }
-    int GetMinTextWidth() const override { return 0; }
-    int GetMaxTextWidth() const override { return 0; }
-    int GetWidth() const override { return 600; }
-    int GetHeight() const override { return 800; }
-    void SetDocumentAreaSize(int, int, bool) override {}
-    void AdjustVScrollUnits() override {}
-    void VScrollTo(int, bool) override {}
-    void HScrollTo(int) override {}
-    int GetVSmallStep() const override { return 10; }
-    TRVBackground* GetBackground() const override { return nullptr; }
-    // As the results window saves its report.
-    TRVRTFOptions RtfOptions = RVDefaultRTFOptions | rvrtfSaveBitmapDefault | rvrtfPNGInsteadOfBitmap;
-    TRVRTFOptions GetRTFOptions() const override { return RtfOptions; }
-};
 
 void BuildUnits(TSourceData& Data, const std::vector<TPrintUnit>& Units) {
     for (const TPrintUnit& unit : Units) {
@@ -363,87 +334,6 @@ std::vector<int> ParseSizes(const char* Text) {
     return out;
 }
 
-void WriteBmp(const std::string& Path, int W, int H) {
-    TRVBitmapImage image(W, H);
-    image.Fill(clWhite);
-    TRVMemoryStream stream;
-    image.SaveToStream(stream);
-    std::ofstream(Path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
-}
-
-// A chart drawn as the results window draws it: a background shading from
-// white to pale cyan, grid lines, and bars shading from light to dark, whose
-// heights follow Round: each round's chart differs from every other's, and
-// its pixels pack as the real chart's do, not as flat colours.
-void WriteChartBmp(const std::string& Path, int W, int H, int Round) {
-    TRVBitmapImage image(W, H);
-    for (int y = 0; y < H; ++y) {
-        const TColor shade = RGB(255 - 16 * y / H, 255, 255);
-        for (int x = 0; x < W; ++x)
-            image.SetPixel(x, y, y % 35 == 0 || x % 120 == 20 ? RGB(220, 220, 220) : shade);
-    }
-    const int tops[][3] = {{180, 250, 180}, {250, 250, 170}, {255, 185, 185}};
-    const int bottoms[][3] = {{130, 190, 140}, {190, 180, 120}, {190, 125, 125}};
-    for (int bar = 0; bar < 5; ++bar) {
-        const int height =
-            40 + int((unsigned(bar + 7) * 2654435761u + unsigned(Round + 2) * 40503u) % unsigned(H - 160));
-        const int* top = tops[(bar + Round) % 3];
-        const int* bottom = bottoms[(bar + Round) % 3];
-        const int from = H - 120 - height, to = H - 120;
-        for (int y = from; y < to; ++y) {
-            auto mix = [&](int K) { return top[K] + (bottom[K] - top[K]) * (y - from) / (to - from); };
-            for (int x = 30 + bar * 120; x < 90 + bar * 120; ++x)
-                image.SetPixel(x, y,
-                               x == 30 + bar * 120 || x == 89 + bar * 120 ? RGB(150, 150, 150)
-                                                                          : RGB(mix(0), mix(1), mix(2)));
-        }
-    }
-    TRVMemoryStream stream;
-    image.SaveToStream(stream);
-    std::ofstream(Path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
-}
-
-// The report's chart file name, which each round replaces by a new one.
-const char* const kChartName = "TmpLuvChart.bmp";
-
-// Html with its chart drawn for Round in a file of that round's own.
-AnsiString WithChartOfRound(const AnsiString& Html, const std::string& Folder, int Round) {
-    const std::string name = "TmpLuvChart" + std::to_string(Round + 1) + ".bmp";
-    WriteChartBmp(Folder + name, 630, 504, Round);
-    AnsiString out;
-    std::size_t from = 0;
-    for (std::size_t at; (at = Html.find(kChartName, from)) != AnsiString::npos;
-         from = at + std::strlen(kChartName))
-        out += Html.substr(from, at - from) + AnsiString(name.c_str());
-    return out + Html.substr(from);
-}
-
-// The report of one testee with one test, as the results window builds it
-// (CP1251), its chart picture in Folder; empty with the reason in Error.
-AnsiString TesteeReport(const std::string& Folder, std::string& Error) {
-    WriteBmp(Folder + "TmpLuvChart.bmp", 630, 504);
-    auto dm = std::make_unique<TMain_DataModule>(nullptr);
-    if (dm->StartupFailed()) {
-        Error = "the data module did not start";
-        return {};
-    }
-    TUser u;
-    u.FIO = Utf8ToAnsi("Иванов Иван Иванович");
-    u.AGE = 41;
-    u.Job = Utf8ToAnsi("Завод");
-    TTestData t;
-    t.DATETEST = 45000;
-    t.TESTDURATION = 1500;
-    TTestResult result;
-    result.SetAnswers("3333131444333331113444311134");
-    AnsiString html;
-    result.BuildReport(u, t, Folder, html);
-    if (html.empty()) Error = "the testing core built no report";
-    return html;
-}
-
 // A line of /proc/self/status in megabytes ("VmRSS", "VmHWM"); -1 without it.
 double StatusMb(const char* Key) {
     std::ifstream in("/proc/self/status");
@@ -460,13 +350,6 @@ AnsiString StartReportProcess(const std::string& HtmlFile, int& Argc, char** Arg
     StartQtPeer(Argc, Argv);
     std::ifstream in(HtmlFile, std::ios::binary);
     return AnsiString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Html imported into Source; the importer is gone before Source is used.
-void ImportReport(TSourceData& Source, const AnsiString& Html) {
-    TRvHtmlImporter importer(nullptr);
-    importer.Document = &Source;
-    importer.ImportHtml(Html);
 }
 
 // Source printed into the file Pdf with the report's margins; its pages.

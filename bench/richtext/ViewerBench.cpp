@@ -36,7 +36,8 @@ constexpr int Height = 400;
 constexpr int NewWidth = 520;
 // About a page of text a paragraph pair: 90 words, some 600 characters.
 constexpr int ParagraphsPerPage = 5;
-// How long a window may idle for its work in the background at most.
+// How long a window may idle for its work in the background at most, on a
+// quiet machine.
 constexpr double MaxIdleMs = 5000;
 
 std::vector<AnsiString> Paragraphs(int Pages) {
@@ -77,7 +78,7 @@ void Paint(TZoroZudo& Viewer) {
 // answers how long that took.
 double IdleUntilFormatted(TZoroZudo& Viewer) {
     const double start = NowMs();
-    while (!Viewer.RVData()->IsFormattingComplete() && NowMs() - start < MaxIdleMs) {
+    while (!Viewer.RVData()->IsFormattingComplete() && NowMs() - start < MaxIdleMs * BenchPatience()) {
         Application->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -135,19 +135,6 @@ TCustomForm* GetParentForm(TControl* Control) {
     return dynamic_cast<TCustomForm*>(Control);
 }
 
-TComponentWatch::TComponentWatch(TComponent* Target) : TComponent(nullptr), FTarget(Target) {
-    if (FTarget) FTarget->FreeNotification(this);
-}
-
-TComponentWatch::~TComponentWatch() {
-    if (FTarget) FTarget->RemoveFreeNotification(this);
-}
-
-void TComponentWatch::Notification(TComponent* AComponent, TOperation Operation) {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == FTarget) FTarget = nullptr;
-}
-
 // TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>()) {

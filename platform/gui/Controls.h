@@ -1053,18 +1053,3 @@ TCustomForm* GetParentForm(TControl* Control);
 // Frees Component once the event being handled has returned (the next time
 // the event loop runs); nothing happens when it is freed before.
 void FreeAfterEvent(TComponent* Component);
-
-// Follows a component and forgets it when it is freed, so that code after
-// an event handler can tell whether the handler freed it.
-class TComponentWatch : public TComponent {
-public:
-    explicit TComponentWatch(TComponent* Target);
-    ~TComponentWatch() override;
-    TComponent* Target() const { return FTarget; }
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-
-private:
-    TComponent* FTarget;
-};

@@ -32,7 +32,6 @@
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/PrintersCups_p.h"
 #include "platform/gui/Printers_p.h"
-#include "platform/gui/ServiceThread_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/WinBase.h"
@@ -414,7 +413,7 @@ protected:
         return &FCanvas;
     }
     TSize DefaultPaper() const override {
-        const TCupsQueueInfo& queue = Queue(ToPdf() ? AnsiString() : PrinterName());
+        const TCupsQueueInfo& queue = Queue(DeviceFor());
         for (const TCupsPaper& paper : queue.Papers)
             if (paper.Key == queue.DefaultPaper) return PaperOfPoints(paper.Width, paper.Height);
         return TPrinter::DefaultPaper();
@@ -430,14 +429,15 @@ protected:
     TSize Resolution() override { return {Geometry().PixelsPerInch, Geometry().PixelsPerInch}; }
     void DeviceChanged() override {
         FGeometry.reset();
+        FDeviceFor.reset();
         FQueue.reset();
     }
     // A queue added or made the default while the program runs takes the
     // job; a PDF file has no printer to follow. A queue the print system
     // did not describe in time is asked again.
     bool DeviceOutdated() override {
-        if (!FGeometry || ToPdf()) return false;
-        return PrinterName() != FDeviceFor || (FQueue && !FQueue->Answered);
+        if (!FDeviceFor || ToPdf()) return false;
+        return PrinterName() != *FDeviceFor || (FQueue && !FQueue->Answered);
     }
 
     void DoBeginDoc() override {
@@ -568,14 +568,14 @@ private:
         if (FGeometry) return *FGeometry;
         EnsureGuiApplication();
         TGeometry g;
-        FDeviceFor = ToPdf() ? AnsiString() : PrinterName();
-        g.OnPaper = !ToPdf() && FDeviceFor.empty();
+        const AnsiString printer = DeviceFor();
+        g.OnPaper = !ToPdf() && printer.empty();
         const bool queue = !ToPdf() && !g.OnPaper;
         if (queue) g.PixelsPerInch = QueuePixelsPerInch;
         g.Layout = QPageLayout(PaperSize(),
                                Orientation() == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
                                                                                  : QPageLayout::Portrait,
-                               queue ? QueueBorder(FDeviceFor) : QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+                               queue ? QueueBorder(printer) : QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         FCanvas.SetPixelsPerInch(g.PixelsPerInch);
         FPdfCanvas.SetPixelsPerInch(g.PixelsPerInch);
         FGeometry = g;
@@ -630,7 +630,14 @@ private:
         IgnoreFileSizeSignal();
         FJobPrinter = Printer;
         const AnsiString folder = GetTempPath();
-        if (folder.empty()) FailSpool(errno ? errno : EIO);
+        if (folder.empty()) {
+            // The private folder could not be made: in the folder it was
+            // to be made in.
+            const int error = errno ? errno : EIO;
+            FSpoolFolder = TempFolderBase();
+            FailSpool(error);
+        }
+        FSpoolFolder = folder;
         std::string spool = SystemFileName(folder) + "print-XXXXXX.pdf";
         const int fd = ::mkstemps(spool.data(), 4);
         if (fd < 0) FailSpool(errno);
@@ -657,22 +664,15 @@ private:
         FCanvas.SetPainter(FPainter.get(), true);
     }
     // Qt's printer for the spool file, made again after a document that
-    // failed; making one asks the print system (for the default printer),
-    // here within the bound too.
+    // failed. It writes a PDF file: made where no print server is to be
+    // found, it asks none for a default printer it would not use.
     QPrinter& SpoolDevice() {
         if (FSpoolDevice) return *FSpoolDevice;
         EnsureGuiApplication();
-        auto made = std::make_shared<std::unique_ptr<QPrinter>>();
-        auto call = std::make_shared<TServiceCall>([made](TServiceCall&) {
-            auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            device->setOutputFormat(QPrinter::PdfFormat);
-            *made = std::move(device);
+        WithoutPrintServer([this] {
+            FSpoolDevice = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            FSpoolDevice->setOutputFormat(QPrinter::PdfFormat);
         });
-        if (!PrintSystemThread().Run(call, CupsQuestionBound)) {
-            DropSpool();
-            throw EPrinter(PrintSystemNoAnswerText(FJobPrinter));
-        }
-        FSpoolDevice = std::move(*made);
         return *FSpoolDevice;
     }
     void DropSpool() {
@@ -680,8 +680,8 @@ private:
         FSpoolFile.clear();
     }
     // The folder the spool file goes into, as the user reads it.
-    static AnsiString SpoolFolder() {
-        AnsiString folder = GetTempPath();
+    AnsiString SpoolFolder() const {
+        AnsiString folder = FSpoolFolder;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         return folder;
@@ -800,9 +800,16 @@ private:
         throw EPrinter(NotWrittenText(Error ? FileProblem(Error) : Message, FileAdvice(Error)));
     }
 
+    // The printer the device is for (empty for a PDF file, or none there),
+    // asked once a device: its paper and its measures are that printer's,
+    // and the print system is not asked again for each of them.
+    const AnsiString& DeviceFor() const {
+        if (!FDeviceFor) FDeviceFor = ToPdf() ? AnsiString() : PrinterName();
+        return *FDeviceFor;
+    }
+
     std::optional<TGeometry> FGeometry;
-    // The printer the geometry was made for; empty for a PDF file.
-    AnsiString FDeviceFor;
+    mutable std::optional<AnsiString> FDeviceFor;
     // What the print system said last: whether it answered, and what the
     // queue of FQueueFor takes.
     mutable bool FAnswered = true;
@@ -812,6 +819,7 @@ private:
     // spool file it goes into (the system's name).
     AnsiString FJobPrinter;
     std::unique_ptr<QPrinter> FSpoolDevice;
+    AnsiString FSpoolFolder;
     std::string FSpoolFile;
     std::unique_ptr<QPainter> FPainter;
     TQtCanvas FCanvas;

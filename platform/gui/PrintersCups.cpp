@@ -2,15 +2,22 @@
 // bound of the program's: its queues and its default one, a queue's
 // papers, paper sources and sides (the driver description's, or the
 // queue's own), the values it takes for a job's option, whether it takes
-// jobs or holds them stopped, and the hand-over of a job.
+// jobs or holds them stopped, and the hand-over of a job; and the same
+// bound on the connections the library makes for the toolkit's print
+// dialogs on the GUI thread.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -37,6 +44,7 @@ struct TCupsCalls {
     decltype(&::cupsUser) User = nullptr;
     decltype(&::httpConnect2) Connect = nullptr;
     decltype(&::httpSetTimeout) SetTimeout = nullptr;
+    decltype(&::httpGetFd) GetFd = nullptr;
     decltype(&::httpClose) Close = nullptr;
     decltype(&::httpAssembleURIf) AssembleUri = nullptr;
     decltype(&::cupsGetDests2) GetDests = nullptr;
@@ -90,6 +98,7 @@ const TCupsCalls* Cups() {
         find(c.User, "cupsUser");
         find(c.Connect, "httpConnect2");
         find(c.SetTimeout, "httpSetTimeout");
+        find(c.GetFd, "httpGetFd");
         find(c.Close, "httpClose");
         find(c.AssembleUri, "httpAssembleURIf");
         find(c.GetDests, "cupsGetDests2");
@@ -125,11 +134,10 @@ const TCupsCalls* Cups() {
     return calls;
 }
 
-// A question left to end by itself keeps its connection this long without
-// a word before it gives up too; until then the print system counts as not
-// answering.
-constexpr std::chrono::minutes AbandonedBound(2);
-// How often a connection waiting for the print system looks at the time.
+// How often a job's hand-over waiting for the print system looks at the
+// time. A question's connection reads without looking (a look before every
+// read is a system call for each piece of a reply): it is broken off from
+// outside when nobody waits for it any more.
 constexpr double WaitSlice = 0.25;
 constexpr int ConnectMilliseconds = 10000;
 
@@ -167,17 +175,28 @@ int KeepWaiting(http_t*, void* Data) {
 }
 
 // A connection of the question's own, never the client library's shared
-// one, whose waits have no bound of ours.
+// one, whose waits have no bound of ours. A job's hand-over looks at the
+// time while it waits, so that it stops as soon as nobody waits for it;
+// a question may be broken off from the asking thread.
 class TConnection {
 public:
-    TConnection(const TCupsCalls& Cups, const TCupsServer& Server, TWaitState& Wait) : FCups(Cups) {
+    TConnection(const TCupsCalls& Cups, const TCupsServer& Server, TWaitState& Wait)
+        : FCups(Cups), FCall(*Wait.Call) {
         int cancel = 0;
         FHttp = Cups.Connect(Server.Host.c_str(), Server.Port, nullptr, AF_UNSPEC, Server.Encryption, 1,
                              ConnectMilliseconds, &cancel);
-        if (FHttp) Cups.SetTimeout(FHttp, WaitSlice, KeepWaiting, &Wait);
+        if (!FHttp) return;
+        // Without a slice the library still asks KeepWaiting after a minute
+        // without a word before a reply.
+        Cups.SetTimeout(FHttp, Wait.StopWhenAbandoned ? WaitSlice : 0.0, KeepWaiting, &Wait);
+        FCall.SetBreak([&Cups, http = FHttp] {
+            if (const int fd = Cups.GetFd(http); fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        });
     }
     ~TConnection() {
-        if (FHttp) FCups.Close(FHttp);
+        if (!FHttp) return;
+        FCall.SetBreak(nullptr);
+        FCups.Close(FHttp);
     }
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
@@ -185,6 +204,7 @@ public:
 
 private:
     const TCupsCalls& FCups;
+    TServiceCall& FCall;
     http_t* FHttp = nullptr;
 };
 
@@ -219,7 +239,8 @@ bool Ask(const TCupsCalls& Cups, std::function<void(http_t*, TWaitState&)> Quest
                 Question(http.get(), wait);
             }
             if (StopWhenAbandoned && Call.Abandoned()) WaitForAnswer(Cups, server, Call);
-        });
+        },
+        StopWhenAbandoned);
     return PrintSystemThread().Run(call, CupsQuestionBound);
 }
 
@@ -592,4 +613,226 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
         if (!closed.Words.empty()) refusal->Words = closed.Words;
     }
     return *refusal;
+}
+
+// The toolkit's questions
+
+namespace {
+
+// The library's own calls behind the stand-ins below, found apart from the
+// rest: a library that lacks a call the program's questions use still
+// makes the toolkit's connections.
+struct TConnectionCalls {
+    decltype(&::httpConnect2) Connect = nullptr;
+    decltype(&::httpReconnect2) Reconnect = nullptr;
+    decltype(&::httpClose) Close = nullptr;
+    decltype(&::httpWait) Wait = nullptr;
+    decltype(&::httpSetTimeout) SetTimeout = nullptr;
+    decltype(&::httpGetFd) GetFd = nullptr;
+    decltype(&::httpGetActivity) GetActivity = nullptr;
+    decltype(&::cupsServer) Server = nullptr;
+    decltype(&::cupsSetServer) SetServer = nullptr;
+    decltype(&::ippPort) Port = nullptr;
+    decltype(&::ippSetPort) SetPort = nullptr;
+    decltype(&::cupsEncryption) Encryption = nullptr;
+    decltype(&::cupsSetEncryption) SetEncryption = nullptr;
+};
+
+// Nullptr when the library or one of them is missing.
+const TConnectionCalls* ConnectionCalls() {
+    static const TConnectionCalls* const calls = []() -> const TConnectionCalls* {
+        void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static TConnectionCalls c;
+        bool all = true;
+        auto find = [&](auto& Call, const char* Name) {
+            Call = reinterpret_cast<std::remove_reference_t<decltype(Call)>>(::dlsym(library, Name));
+            all = all && Call;
+        };
+        find(c.Connect, "httpConnect2");
+        find(c.Reconnect, "httpReconnect2");
+        find(c.Close, "httpClose");
+        find(c.Wait, "httpWait");
+        find(c.SetTimeout, "httpSetTimeout");
+        find(c.GetFd, "httpGetFd");
+        find(c.GetActivity, "httpGetActivity");
+        find(c.Server, "cupsServer");
+        find(c.SetServer, "cupsSetServer");
+        find(c.Port, "ippPort");
+        find(c.SetPort, "ippSetPort");
+        find(c.Encryption, "cupsEncryption");
+        find(c.SetEncryption, "cupsSetEncryption");
+        return all ? &c : nullptr;
+    }();
+    return calls;
+}
+
+} // namespace
+
+struct TToolkitQuestionsBound::TState {
+    const TConnectionCalls* Cups = nullptr;
+    bool GaveUp = false;
+    std::function<void()> OnGiveUp;
+    // The connections the library made on the thread while the bound
+    // lives, each waiting with ToolkitWaiting.
+    std::vector<http_t*> Connections;
+    // The connection looked at last, when it last heard of the print
+    // system by its own reckoning (in whole seconds of the wall clock), and
+    // the looks at it.
+    http_t* Http = nullptr;
+    time_t Activity = 0;
+    TServiceCall::TClock::time_point HeardBy, QuietSince, LastLook;
+};
+
+namespace {
+
+// The bound of the toolkit's questions on this thread, while one lives.
+thread_local TToolkitQuestionsBound::TState* tToolkitBound = nullptr;
+
+// How often a connection of the toolkit's, waiting, looks at the time and
+// lets the windows repaint.
+constexpr double ToolkitSlice = std::chrono::duration<double>(PaintTick).count();
+
+// Each slice a connection of the toolkit's waits: the windows repaint once
+// the wait is more than a moment, and a print system silent for the bound
+// is given up. Every connection of the bound is then shut, so that the
+// questions after it end at once.
+int ToolkitWaiting(http_t* Http, void* Data) {
+    auto& state = *static_cast<TToolkitQuestionsBound::TState*>(Data);
+    if (state.GaveUp) return 0;
+    using TClock = TServiceCall::TClock;
+    const TClock::time_point now = TClock::now();
+    // Each look follows a slice without a word. One soon after the look
+    // before, on the same connection, likely goes on the same wait: the
+    // windows repaint as in a long one.
+    if (Http != state.Http || now - state.LastLook > PaintAfter)
+        state.QuietSince = now - std::chrono::duration_cast<TClock::duration>(PaintTick);
+    // The silence the bound counts is the library's own reckoning of when
+    // the connection last heard of the print system, in whole seconds:
+    // counted from the second's end, never longer than it was.
+    const time_t activity = state.Cups->GetActivity(Http);
+    if (Http != state.Http || activity != state.Activity) {
+        const auto since =
+            std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(activity + 1);
+        state.HeardBy =
+            now - std::max(std::chrono::duration_cast<TClock::duration>(since), TClock::duration::zero());
+        state.Http = Http;
+        state.Activity = activity;
+    }
+    if (now - state.HeardBy >= CupsQuestionBound) {
+        state.GaveUp = true;
+        for (http_t* http : state.Connections)
+            if (const int fd = state.Cups->GetFd(http); fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        if (state.OnGiveUp) state.OnGiveUp();
+        return 0;
+    }
+    if (now - std::min(state.QuietSince, state.HeardBy) >= PaintAfter) RunEventsWhileWaiting();
+    state.LastLook = TClock::now();
+    return 1;
+}
+
+} // namespace
+
+void WithoutPrintServer(const std::function<void()>& Make) {
+    const TConnectionCalls* cups = ConnectionCalls();
+    if (!cups) return Make();
+    const std::string server = cups->Server();
+    const int port = cups->Port();
+    const http_encryption_t encryption = cups->Encryption();
+    // A socket under a file: connecting fails at once.
+    cups->SetServer("/dev/null/no-print-server");
+    TScopeGuard back([&] {
+        cups->SetServer(server.c_str());
+        cups->SetPort(port);
+        cups->SetEncryption(encryption);
+    });
+    Make();
+}
+
+// The library makes its connections, makes them again, closes them and
+// waits on them for a while outside its reads through these (the
+// executable's stand in for its own, which it calls by name): on a thread
+// with a bound of the toolkit's questions each connection waits as the
+// bound says, and once the bound gave up none is made. Elsewhere they are
+// the library's own.
+extern "C" http_t* httpConnect2(const char* Host, int Port, http_addrlist_t* Addresses, int Family,
+                                http_encryption_t Encryption, int Blocking, int Milliseconds, int* Cancel) {
+    const TConnectionCalls* cups = ConnectionCalls();
+    if (!cups) return nullptr;
+    TToolkitQuestionsBound::TState* bound = tToolkitBound;
+    if (bound && bound->GaveUp) {
+        errno = ECONNREFUSED;
+        return nullptr;
+    }
+    http_t* http = cups->Connect(Host, Port, Addresses, Family, Encryption, Blocking, Milliseconds, Cancel);
+    if (http && bound) {
+        cups->SetTimeout(http, ToolkitSlice, ToolkitWaiting, bound);
+        bound->Connections.push_back(http);
+    }
+    return http;
+}
+
+extern "C" int httpReconnect2(http_t* Http, int Milliseconds, int* Cancel) {
+    const TConnectionCalls* cups = ConnectionCalls();
+    if (!cups) return -1;
+    if (const TToolkitQuestionsBound::TState* bound = tToolkitBound; bound && bound->GaveUp) {
+        errno = ECONNREFUSED;
+        return -1;
+    }
+    return cups->Reconnect(Http, Milliseconds, Cancel);
+}
+
+extern "C" int httpWait(http_t* Http, int Milliseconds) {
+    const TConnectionCalls* cups = ConnectionCalls();
+    if (!cups) return 0;
+    TToolkitQuestionsBound::TState* bound = tToolkitBound;
+    const int slice = int(PaintTick.count());
+    if (!bound || Milliseconds <= slice) return cups->Wait(Http, Milliseconds);
+    // A slice at a time, as the connection's other waits.
+    const auto end = TServiceCall::TClock::now() + std::chrono::milliseconds(Milliseconds);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - TServiceCall::TClock::now()).count();
+        if (left <= 0) return 0;
+        if (cups->Wait(Http, int(std::min<long long>(left, slice)))) return 1;
+        if (!ToolkitWaiting(Http, bound)) return 0;
+    }
+}
+
+extern "C" void httpClose(http_t* Http) {
+    const TConnectionCalls* cups = ConnectionCalls();
+    if (!cups) return;
+    if (TToolkitQuestionsBound::TState* bound = tToolkitBound) std::erase(bound->Connections, Http);
+    cups->Close(Http);
+}
+
+TToolkitQuestionsBound::TToolkitQuestionsBound() : FState(std::make_unique<TState>()) {
+    const TConnectionCalls* cups = ConnectionCalls();
+    if (!cups || tToolkitBound) return;
+    FState->Cups = cups;
+    tToolkitBound = FState.get();
+    // The connection the library keeps for the thread was made without the
+    // bound: pointing the library at its server again closes it.
+    const std::string server = cups->Server();
+    const int port = cups->Port();
+    const http_encryption_t encryption = cups->Encryption();
+    cups->SetServer(server.c_str());
+    cups->SetPort(port);
+    cups->SetEncryption(encryption);
+}
+
+TToolkitQuestionsBound::~TToolkitQuestionsBound() {
+    if (!FState->Cups) return;
+    // The library keeps the thread's connection: it waits as before again.
+    for (http_t* http : FState->Connections)
+        FState->Cups->SetTimeout(http, 0.0, nullptr, nullptr);
+    tToolkitBound = nullptr;
+}
+
+bool TToolkitQuestionsBound::GaveUp() const {
+    return FState->GaveUp;
+}
+
+void TToolkitQuestionsBound::OnGiveUp(std::function<void()> Then) {
+    FState->OnGiveUp = std::move(Then);
 }

@@ -3,11 +3,15 @@
 // sides, the values of a job's option), whether it takes jobs or holds
 // them, and the hand-over of a job. Every question runs on the print
 // system's own thread over a connection of its own and is waited for with
-// a bound of the program's (QuestionBound): a print system that does not
-// answer is told so, and the windows repaint meanwhile.
+// a bound of the program's (CupsQuestionBound): a print system that does
+// not answer is told so, and the windows repaint meanwhile. The toolkit's
+// printer and print dialogs ask on the GUI thread, within the same bound
+// (TToolkitQuestionsBound).
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,3 +111,36 @@ std::optional<AnsiString> CupsQueueStopped(const AnsiString& Printer);
 // print system never gets a job the user was told it did not.
 TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, const AnsiString& Title,
                            const std::vector<TPrintSystemOption>& Options);
+
+// Runs Make with this thread's print-system library pointed at no print
+// server, so that what Make makes asks no queue (Qt's printer of a PDF file
+// asks for a default printer as it is made); the library asks its server
+// as before afterwards.
+void WithoutPrintServer(const std::function<void()>& Make);
+
+// While it lives, the questions the toolkit's printer and print dialogs ask
+// on this thread (through the print system's library and the connection it
+// keeps for the thread) are waited for as the program's own: the windows
+// repaint meanwhile, a question the print system leaves without a word for
+// CupsQuestionBound is given up, and those after it give up at once. Made
+// on the GUI thread once the print system answered a question of the
+// program's; without its library nothing is asked here.
+class TToolkitQuestionsBound {
+public:
+    TToolkitQuestionsBound();
+    ~TToolkitQuestionsBound();
+    TToolkitQuestionsBound(const TToolkitQuestionsBound&) = delete;
+    TToolkitQuestionsBound& operator=(const TToolkitQuestionsBound&) = delete;
+
+    // A question went without an answer: what the toolkit made of the
+    // answers is not to be shown.
+    bool GaveUp() const;
+    // Then runs once, when a question is given up, inside the library's
+    // call: it may only leave work for later (nullptr: nothing).
+    void OnGiveUp(std::function<void()> Then);
+
+    struct TState;
+
+private:
+    std::unique_ptr<TState> FState;
+};

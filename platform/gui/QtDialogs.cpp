@@ -362,12 +362,69 @@ bool TFontDialog::ShowOnScreen() {
 }
 
 namespace {
-// The print system's queues, asked with the program's bound before Qt's
-// dialogs ask it without one; one that does not answer is told instead.
+// The print system's queues, asked on its own thread before Qt's printer
+// and dialogs ask it here; one that does not answer is told instead.
 std::vector<AnsiString> PrintSystemQueues() {
     TCupsQueues queues = CupsQueues();
     if (!queues.Answered) throw EPrinter(PrintSystemNoAnswerText(""));
     return queues.Names;
+}
+
+// Once the print system was given up, Qt's print or page set-up dialog and
+// the windows it opens over itself close as soon as the event loop runs
+// again (a question given up is still being asked then): those shown, and
+// those Qt goes on to show.
+class TClosedWhenGivenUp : public QObject {
+public:
+    TClosedWhenGivenUp(QDialog& Dialog, TToolkitQuestionsBound& Bound) : FDialog(Dialog), FBound(Bound) {
+        FBound.OnGiveUp([this] {
+            for (QWidget* w = QApplication::activeModalWidget(); w && Within(w); w = w->parentWidget())
+                if (auto* window = qobject_cast<QDialog*>(w)) CloseSoon(*window);
+        });
+        qApp->installEventFilter(this);
+    }
+    ~TClosedWhenGivenUp() override {
+        qApp->removeEventFilter(this);
+        FBound.OnGiveUp(nullptr);
+    }
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        if (Event->type() == QEvent::Show && FBound.GaveUp())
+            if (auto* window = qobject_cast<QDialog*>(Object); window && Within(window)) CloseSoon(*window);
+        return false;
+    }
+
+private:
+    static void CloseSoon(QDialog& Window) {
+        QMetaObject::invokeMethod(&Window, &QDialog::reject, Qt::QueuedConnection);
+    }
+    // The dialog, or a window it opened over itself.
+    bool Within(const QWidget* Window) const {
+        for (const QWidget* w = Window; w; w = w->parentWidget())
+            if (w == &FDialog) return true;
+        return false;
+    }
+    QDialog& FDialog;
+    TToolkitQuestionsBound& FBound;
+};
+
+// Runs Qt's print or page set-up dialog, whose questions Bound bounds: a
+// dialog made of questions left without an answer is not shown, and one
+// shown closes as soon as a question is given up; the user is then told
+// that the print system does not answer. Whether the user took the dialog.
+bool RunPrintSystemDialog(QDialog& Dialog, TToolkitQuestionsBound& Bound) {
+    auto told = [&Bound] {
+        if (Bound.GaveUp()) throw EPrinter(PrintSystemNoAnswerText(""));
+    };
+    told();
+    int taken = QDialog::Rejected;
+    {
+        TClosedWhenGivenUp closed(Dialog, Bound);
+        taken = Dialog.exec();
+    }
+    told();
+    return taken == QDialog::Accepted;
 }
 
 // Qt's print dialog offers controls whose choice would not reach the job as
@@ -384,14 +441,18 @@ std::vector<AnsiString> PrintSystemQueues() {
 //   queue without a driver description.
 // - Banner pages on a queue that lacks one of those the dialog names: the
 //   print system refuses such a job, and Qt's printer drops the refusal.
+// A window shown after the print system was given up is about to close:
+// nothing more is asked for it.
 class TPrintDialogTrim : public QObject {
 public:
-    explicit TPrintDialogTrim(QWidget& Dialog) : FDialog(Dialog) { qApp->installEventFilter(this); }
+    TPrintDialogTrim(QWidget& Dialog, const TToolkitQuestionsBound& Bound) : FDialog(Dialog), FBound(Bound) {
+        qApp->installEventFilter(this);
+    }
     ~TPrintDialogTrim() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* Object, QEvent* Event) override {
-        if (Event->type() != QEvent::Show || !Object->isWidgetType()) return false;
+        if (Event->type() != QEvent::Show || !Object->isWidgetType() || FBound.GaveUp()) return false;
         auto* window = static_cast<QWidget*>(Object);
         if (window == &FDialog) {
             Hide(window->findChild<QAbstractButton*>("pagesRadioButton"));
@@ -470,6 +531,7 @@ private:
         return false;
     }
     QWidget& FDialog;
+    const TToolkitQuestionsBound& FBound;
 };
 } // namespace
 
@@ -478,6 +540,9 @@ bool TPrintDialog::ShowOnScreen() {
     // Without a printer the system's dialog offers none to choose, and
     // accepting it would print nowhere: the document goes into a PDF file.
     if (PrintSystemQueues().empty()) return ChoosePdfFile();
+    // Qt's printer and dialog ask the print system on this thread, from
+    // their constructors and while the dialog runs.
+    TToolkitQuestionsBound bound;
     QPrinter printer;
     SetUp(printer, Settings);
     QPrintDialog dialog(&printer);
@@ -501,8 +566,8 @@ bool TPrintDialog::ShowOnScreen() {
         dialog.setPrintRange(QAbstractPrintDialog::AllPages);
         break;
     }
-    TPrintDialogTrim trim(dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    TPrintDialogTrim trim(dialog, bound);
+    if (!RunPrintSystemDialog(dialog, bound)) return false;
     // A file chosen without a name is no place to print, nor one the
     // program could not name.
     if (printer.outputFormat() == QPrinter::PdfFormat &&
@@ -549,13 +614,14 @@ bool TPrintDialog::ChoosePdfFile() {
 bool TPageSetupDialog::ShowOnScreen() {
     EnsureQtApplication();
     PrintSystemQueues();
+    TToolkitQuestionsBound bound;
     QPrinter printer;
     SetUp(printer, Settings);
     printer.setPageMargins(QMarginsF(ToMm(MarginLeft, Units), ToMm(MarginTop, Units),
                                      ToMm(MarginRight, Units), ToMm(MarginBottom, Units)),
                            QPageLayout::Millimeter);
     QPageSetupDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!RunPrintSystemDialog(dialog, bound)) return false;
     ReadBack(printer, Settings);
     QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
     MarginLeft = FromMm(margins.left(), Units);

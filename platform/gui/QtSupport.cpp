@@ -1,12 +1,16 @@
 // The Qt application of a program with widgets, installed as the canvas's
-// application factory before the program starts, speaking Russian.
+// application factory before the program starts, speaking Russian and
+// hearing of the desktop's openers as they end.
 #include "platform/gui/QtSupport_p.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSocketNotifier>
 #include <QTranslator>
 
+#include "platform/gui/Controls.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/ShellAPI.h"
 
 namespace {
 // Words of Qt's standard dialogs that its Russian catalogue lacks: the file
@@ -48,6 +52,13 @@ void MakeWidgetApplication(int& Argc, char** Argv) {
     }
     // Installed last, asked first; it answers only what the catalogues lack.
     QApplication::installTranslator(new TMissingWordsTranslator(app));
+    // An opener ends on a thread of its own, however late; what became of
+    // it is told here, on the GUI thread, whatever window or loop runs.
+    if (ShellOpenWakeupFd() >= 0) {
+        auto* openers = new QSocketNotifier(ShellOpenWakeupFd(), QSocketNotifier::Read, app);
+        QObject::connect(openers, &QSocketNotifier::activated,
+                         [] { CallAtEventBoundary(nullptr, DeliverShellOpenOutcomes); });
+    }
 }
 
 // Before main: the canvas may create the application first (measuring text)

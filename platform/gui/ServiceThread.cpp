@@ -17,10 +17,6 @@ namespace {
 // A call abandoned before may be ending just now (the service came back):
 // so long the calls after it wait for it before they give up.
 constexpr std::chrono::milliseconds AbandonedGrace(250);
-// A call the service answers at once is waited for without running any
-// event; one that takes longer, the windows repaint every tick meanwhile.
-constexpr std::chrono::milliseconds PaintAfter(200);
-constexpr std::chrono::milliseconds PaintTick(20);
 
 bool gRunningEvents = false;
 // Left to the end of the process: a call may hang on its thread until then.
@@ -36,8 +32,19 @@ TServiceThread& PrintSystemThread() {
     return *gPrintSystemThread;
 }
 
-TServiceCall::TServiceCall(std::function<void(TServiceCall&)> Work)
-    : FWork(std::move(Work)), FHeard(TClock::now().time_since_epoch().count()) {}
+TServiceCall::TServiceCall(std::function<void(TServiceCall&)> Work, bool BreakWhenAbandoned)
+    : FWork(std::move(Work)), FHeard(TClock::now().time_since_epoch().count()),
+      FBreakWhenAbandoned(BreakWhenAbandoned) {}
+
+void TServiceCall::SetBreak(std::function<void()> Break) {
+    std::lock_guard lock(FBreakLock);
+    FBreak = std::move(Break);
+}
+
+void TServiceCall::Break() {
+    std::lock_guard lock(FBreakLock);
+    if (FBreak) FBreak();
+}
 
 void RunEventsWhileWaiting() {
     QCoreApplication* app = QCoreApplication::instance();
@@ -70,10 +77,18 @@ bool TServiceThread::Run(const std::shared_ptr<TServiceCall>& Call, std::chrono:
         std::thread([this] { Loop(); }).detach();
         FStarted = true;
     }
+    // A wait of the service's without a bound of its own (a reply that
+    // stopped halfway) ends here, once nobody waited for it long enough.
+    bool broken = false;
+    for (const std::shared_ptr<TServiceCall>& c : FCalls)
+        if (c->Abandoned() && TServiceCall::TClock::now() - c->LastHeard() >= AbandonedBound) {
+            c->Break();
+            broken = true;
+        }
     // Not behind a call that nobody waits for any more, unless it ends now;
     // once one call was told so, the next ones are at once.
     const auto graceEnd =
-        TServiceCall::TClock::now() + (FSilent ? std::chrono::milliseconds(0) : AbandonedGrace);
+        TServiceCall::TClock::now() + (FSilent && !broken ? std::chrono::milliseconds(0) : AbandonedGrace);
     auto free = [this] {
         return std::none_of(FCalls.begin(), FCalls.end(),
                             [](const std::shared_ptr<TServiceCall>& c) { return c->Abandoned(); });
@@ -90,6 +105,7 @@ bool TServiceThread::Run(const std::shared_ptr<TServiceCall>& Call, std::chrono:
             lock, [&] { return Call->FDone; }, [&] { return Call->LastHeard() + Bound; }))
         return true;
     Call->FAbandoned = true;
+    if (Call->FBreakWhenAbandoned) Call->Break();
     return false;
 }
 

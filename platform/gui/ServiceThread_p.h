@@ -3,7 +3,8 @@
 // the windows repaint. A call that passed its bound is left to end there,
 // and until it does the calls after it are told at once (after a short
 // grace) that the service does not answer, instead of each waiting behind
-// it for a bound of its own.
+// it for a bound of its own; one left without a word for AbandonedBound is
+// broken off when the next call comes.
 #pragma once
 
 #include <atomic>
@@ -14,12 +15,24 @@
 #include <memory>
 #include <mutex>
 
+// How long a call nobody waits for any more may go without a word before
+// it gives up, or is broken off.
+constexpr std::chrono::minutes AbandonedBound(2);
+// A call the service answers at once is waited for without running any
+// event; one that takes longer, the windows repaint every tick meanwhile.
+constexpr std::chrono::milliseconds PaintAfter(200);
+constexpr std::chrono::milliseconds PaintTick(20);
+
 // One call: its work, run on the service's thread, and what the two threads
 // tell each other of it.
 class TServiceCall {
 public:
     using TClock = std::chrono::steady_clock;
-    explicit TServiceCall(std::function<void(TServiceCall&)> Work);
+    // With BreakWhenAbandoned, what the call waits for is broken off the
+    // moment its bound passes, before its caller hears of it (a job's
+    // hand-over, which must not reach the service once the user was told
+    // it did not).
+    explicit TServiceCall(std::function<void(TServiceCall&)> Work, bool BreakWhenAbandoned = false);
 
     // On the service's thread: the service took part of the call (a piece
     // of a job), so its bound starts again.
@@ -27,13 +40,21 @@ public:
     TClock::time_point LastHeard() const { return TClock::time_point(TClock::duration(FHeard.load())); }
     // Nobody waits for the call any more: its bound passed.
     bool Abandoned() const { return FAbandoned; }
+    // On the service's thread: how to break off what the call waits for
+    // (a connection's wait) from another thread, set while there is such a
+    // wait and cleared (nullptr) before what it breaks goes.
+    void SetBreak(std::function<void()> Break);
 
 private:
     friend class TServiceThread;
+    void Break();
     std::function<void(TServiceCall&)> FWork;
     std::atomic<TClock::rep> FHeard;
     std::atomic<bool> FAbandoned{false};
+    const bool FBreakWhenAbandoned;
     bool FDone = false; // under the thread's lock
+    std::mutex FBreakLock;
+    std::function<void()> FBreak;
 };
 
 class TServiceThread {

@@ -1,4 +1,5 @@
-// The object model: components with owners, names and free notification.
+// The object model: components with owners, names and free notification,
+// and the watch that follows one.
 #include "platform/rtl/Classes.h"
 
 #include <algorithm>
@@ -117,4 +118,17 @@ void TComponent::SetComponentState(unsigned Flag, bool On) {
         FComponentState |= Flag;
     else
         FComponentState &= ~Flag;
+}
+
+TComponentWatch::TComponentWatch(TComponent* Target) : TComponent(nullptr), FTarget(Target) {
+    if (FTarget) FTarget->FreeNotification(this);
+}
+
+TComponentWatch::~TComponentWatch() {
+    if (FTarget) FTarget->RemoveFreeNotification(this);
+}
+
+void TComponentWatch::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FTarget) FTarget = nullptr;
 }

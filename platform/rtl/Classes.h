@@ -1,5 +1,6 @@
 // Object model: TObject, TPersistent and TComponent with owner, name, free
-// notification and the hooks through which components are streamed.
+// notification and the hooks through which components are streamed, and a
+// watch that tells whether a component is still there.
 #pragma once
 
 #include <functional>
@@ -102,4 +103,20 @@ private:
     unsigned FComponentState = 0;
 
     friend class TReader;
+};
+
+// Follows a component and forgets it when it is freed, so that code that
+// runs later (after an event handler, once an outside program ends) can
+// tell whether it is still there.
+class TComponentWatch : public TComponent {
+public:
+    explicit TComponentWatch(TComponent* Target);
+    ~TComponentWatch() override;
+    TComponent* Target() const { return FTarget; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TComponent* FTarget;
 };

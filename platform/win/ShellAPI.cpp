@@ -1,35 +1,32 @@
-// The "open" verb through the desktop's opener program.
+// The "open" verb through the desktop's opener program: started on the
+// thread that asks, its end waited for on a thread of its own, its outcome
+// told on the thread that asked.
 #include "platform/win/ShellAPI.h"
 
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstring>
+#include <cstdint>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/rtl/FileNames.h"
+#include "platform/rtl/ScopeGuard.h"
 
 extern char** environ;
 
 namespace {
 
 AnsiString gCommand;
-// Openers that were still busy when their wait ended, reaped later.
-std::vector<pid_t> gBusy;
-constexpr auto kWait = std::chrono::seconds(5);
-constexpr auto kPoll = std::chrono::milliseconds(10);
-
-void ReapBusy() {
-    std::erase_if(gBusy, [](pid_t Pid) { return ::waitpid(Pid, nullptr, WNOHANG) != 0; });
-}
-
-bool Fail(AnsiString* Error, const AnsiString& Text) {
-    if (Error) *Error = Text;
-    return false;
-}
 
 // Why the opener could not be started, as the user is told it.
 AnsiString NotStarted(const AnsiString& Command, int Code) {
@@ -71,19 +68,113 @@ AnsiString NotOpened(const AnsiString& Command, const AnsiString& Target, int Ex
     }
 }
 
+// An opener that runs, as the thread that started it knows it.
+struct TRunningOpener {
+    AnsiString Command, Target;
+    std::unique_ptr<TComponentWatch> Asker; // none when nobody was named
+    TShellOpenOutcome OnEnd;
+};
+
+// The openers whose outcome is still to be told, by number; touched only
+// by the thread that starts them. Never freed: openers may still run when
+// the process ends, and what their askers left with them is not taken
+// apart among the statics then.
+std::map<std::uint64_t, TRunningOpener>& Running() {
+    static auto* running = new std::map<std::uint64_t, TRunningOpener>;
+    return *running;
+}
+std::uint64_t gLastNumber = 0;
+
+// How an opener ended, as its watcher saw it.
+struct TEndedOpener {
+    std::uint64_t Number;
+    int Status;    // waitpid's
+    int WaitError; // errno when the wait failed, else 0
+};
+
+// What the watchers hand over to the thread that tells. Never freed: a
+// watcher may wake while the process ends, its statics already gone.
+struct TEndings {
+    std::mutex Lock;
+    std::vector<TEndedOpener> Ended;
+    const int WakeupFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int WakeupError = WakeupFd < 0 ? errno : 0;
+};
+TEndings& Endings() {
+    static auto* endings = new TEndings;
+    return *endings;
+}
+
+// A thread of its own for each opener, blocked in the wait: the opener is
+// reaped as soon as it ends, whatever the thread that asked is doing, and
+// the thread ends with it. It touches nothing the process frees at its end.
+void WatchOpener(std::uint64_t Number, std::future<pid_t> Started) {
+    ::pthread_setname_np(::pthread_self(), "shell-open");
+    pid_t pid = -1;
+    try {
+        pid = Started.get();
+    } catch (const std::future_error&) {
+        // The start failed before a process was made.
+    }
+    if (pid <= 0) return;
+    TEndedOpener end{Number, 0, 0};
+    while (::waitpid(pid, &end.Status, 0) < 0)
+        if (errno != EINTR) {
+            end.WaitError = errno;
+            break;
+        }
+    TEndings& endings = Endings();
+    {
+        std::lock_guard hold(endings.Lock);
+        endings.Ended.push_back(end);
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(endings.WakeupFd, &one, sizeof one);
+}
+
+// What became of Opener, as its OnEnd is told it.
+AnsiString Outcome(const TRunningOpener& Opener, const TEndedOpener& End) {
+    if (End.WaitError)
+        return "Программа "_cp + Opener.Command + " не ответила (код ошибки "_cp + IntToStr(End.WaitError) +
+               ")."_cp;
+    if (WIFEXITED(End.Status))
+        return WEXITSTATUS(End.Status) == 0
+                   ? AnsiString()
+                   : NotOpened(Opener.Command, Opener.Target, WEXITSTATUS(End.Status));
+    return "Программа "_cp + Opener.Command + " прервана (сигнал "_cp + IntToStr(WTERMSIG(End.Status)) +
+           ")."_cp;
+}
+
 } // namespace
 
 void SetShellOpenCommandOverride(const AnsiString& Command) {
     gCommand = Command;
 }
 
-bool ShellOpen(const AnsiString& Target, AnsiString* Error) {
-    ReapBusy();
+int ShellOpenWakeupFd() {
+    return Endings().WakeupFd;
+}
+
+void ShellOpen(const AnsiString& Target, TComponent* Asker, TShellOpenOutcome OnEnd) {
     const AnsiString command = gCommand.empty() ? AnsiString("xdg-open") : gCommand;
+    auto tell = [&](const AnsiString& Error) {
+        if (OnEnd) OnEnd(Error);
+    };
+    // Without the descriptor the end could never be told.
+    if (ShellOpenWakeupFd() < 0) return tell(NotStarted(command, Endings().WakeupError));
     // The opener takes a file as the system names it; an address is the same
     // bytes when it is plain ASCII, as addresses are.
     std::string program = SystemFileName(command), target = SystemFileName(Target);
     std::vector<char*> argv{program.data(), target.data(), nullptr};
+    // The watcher before the opener: an opener nobody waits for would stay a
+    // zombie once it ends.
+    const std::uint64_t number = ++gLastNumber;
+    std::promise<pid_t> started;
+    try {
+        std::thread(WatchOpener, number, started.get_future()).detach();
+    } catch (const std::system_error& e) {
+        return tell(NotStarted(command, e.code().value()));
+    }
     pid_t pid = 0;
     // The opener may outlive the program: it gets none of the program's files,
     // or it would keep the database engine's (which lack close-on-exec) and
@@ -93,23 +184,34 @@ bool ShellOpen(const AnsiString& Target, AnsiString* Error) {
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
     const int spawned = ::posix_spawnp(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) return Fail(Error, NotStarted(command, spawned));
-    const auto until = std::chrono::steady_clock::now() + kWait;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR)
-            return Fail(Error, "Программа "_cp + command + " не ответила (код ошибки "_cp + IntToStr(errno) +
-                                   ")."_cp);
-        if (std::chrono::steady_clock::now() >= until) {
-            gBusy.push_back(pid);
-            return true;
-        }
-        std::this_thread::sleep_for(kPoll);
+    started.set_value(spawned == 0 ? pid : -1);
+    if (spawned != 0) return tell(NotStarted(command, spawned));
+    // The watcher reaps it all the same when nobody is to be told.
+    if (!OnEnd) return;
+    Running().emplace(number, TRunningOpener{command, Target,
+                                             Asker ? std::make_unique<TComponentWatch>(Asker) : nullptr,
+                                             std::move(OnEnd)});
+}
+
+void DeliverShellOpenOutcomes() {
+    TEndings& endings = Endings();
+    // Emptied first: an opener that ends from here on wakes the loop again.
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(endings.WakeupFd, &count, sizeof count);
+    std::vector<TEndedOpener> ended;
+    {
+        std::lock_guard hold(endings.Lock);
+        ended.swap(endings.Ended);
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (WIFEXITED(status)) return Fail(Error, NotOpened(command, Target, WEXITSTATUS(status)));
-    return Fail(Error,
-                "Программа "_cp + command + " прервана (сигнал "_cp + IntToStr(WTERMSIG(status)) + ")."_cp);
+    TFirstError first;
+    for (const TEndedOpener& end : ended) {
+        // Taken out before it is told: telling may run an event loop that
+        // tells the next ones.
+        auto node = Running().extract(end.Number);
+        if (node.empty()) continue;
+        const TRunningOpener& opener = node.mapped();
+        if (opener.Asker && !opener.Asker->Target()) continue;
+        first.Run([&] { opener.OnEnd(Outcome(opener, end)); });
+    }
+    first.RaiseIfAny();
 }

@@ -45,9 +45,10 @@ bool VirtualQuery(const void* Address, MEMORY_BASIC_INFORMATION& Info);
 // folder of their own; an empty text ends that. Its name holds the pid and
 // the start time of the process.
 AnsiString GetTempPath();
-// The folder it is made in: the one TMPDIR names, else /tmp; no trailing "/".
-AnsiString TempFolderBase();
 void SetTempPathOverride(const AnsiString& Path);
+// The folder the private one is made in: TMPDIR when it names one, else
+// /tmp (no trailing "/"); the folder tried when GetTempPath answers empty.
+AnsiString TempFolderBase();
 // Removes the private temporary folders of processes that no longer run
 // (killed ones never remove theirs); returns how many went.
 int RemoveStaleTempFolders();

@@ -8,6 +8,10 @@
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/import/rtf/RVRTFProps.h"
+#include "richtext/import/rtf/RVRTFTableAssembler.h"
+
+static_assert(RVTableRtfColumnGap > RVRTFBoundaryTolerance,
+              "boundaries the table writes apart are read apart");
 
 namespace {
 
@@ -102,19 +106,20 @@ void TRVRTFTableItemBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRT
         TRVRTFParagraphTableBuilder().BuildTable(Grid, ParaNo, Placer);
         return;
     }
-    auto table = std::make_unique<TRVTableItemInfo>(rows, cols, &Placer.Document());
+    // Only the grid's cells are made, and each row of the grid goes once
+    // its row of the table is made: a table of rows that split their
+    // columns one by one has far more positions than cells.
+    auto table = std::make_unique<TRVTableItemInfo>(0, 0, &Placer.Document());
     table->ParaNo = ParaNo;
-    ApplyTableProperties(*table, Grid.Props);
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0; r < rows; ++r) {
+        TRVTableRow& row = *table->Rows.AddRow(0);
+        row.Reserve(cols);
+        const std::vector<std::unique_ptr<TRVRTFGridCell>> sources = Grid.TakeRow(r);
         for (int c = 0; c < cols; ++c) {
-            TRVRTFGridCell* source = Grid.Cell(r, c);
-            if (!source) {
-                // Covered by a merged cell: the position holds none.
-                std::unique_ptr<TRVTableCellData> none;
-                table->Rows[r]->SwapCell(c, none);
-                continue;
-            }
-            TRVTableCellData& cell = *table->GetCell(r, c);
+            const TRVRTFGridCell* source = sources[std::size_t(c)].get();
+            if (!source) continue;
+            row.AddEmptySlots(c - row.Count());
+            TRVTableCellData& cell = *row.AddCell();
             table->Rows.SetCellSpans(r, c, source->RowSpan, source->ColSpan);
             ApplyCellProperties(cell, *source);
             if (source->Data->ItemCount() > 0) {
@@ -122,6 +127,10 @@ void TRVRTFTableItemBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRT
                 cell.MoveItemsFrom(source->Data.get());
             }
         }
+        row.AddEmptySlots(cols - row.Count());
+    }
+    table->Rows.UpdateMap();
+    ApplyTableProperties(*table, Grid.Props);
     RVCheckTableAfterOperation(*table);
     // The cells' markers and sequences, out of the numbering since the
     // reader took them out, join it as the table is placed.

@@ -9,6 +9,7 @@
 
 #include "AppFixture.h"
 #include "platform/db/IBQuery.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ protected:
 TEST_F(BlankFormTest, TheSheetOpensWithItsPairNumbersInView) {
     auto form = NewSheet();
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    ASSERT_TRUE(WaitForExposed(form->Widget()));
     QApplication::processEvents();
     TStringGrid* grid = form->Blank_Grid;
     EXPECT_EQ(grid->Row(), 1);

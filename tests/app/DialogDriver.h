@@ -13,6 +13,7 @@
 
 #include "platform/gui/Forms.h"
 #include "support/KeyDriving.h"
+#include "support/QtWaits.h"
 
 // Presses Key in the control of Form that has the focus (or the window
 // itself), as a real key press and release, then takes one step of the
@@ -42,7 +43,7 @@ template <class T> std::function<int(TCustomForm*)> Play(std::function<void(T&)>
         EXPECT_NE(window, nullptr) << Form->Name();
         if (!window) return int(mrCancel);
         Form->Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->Widget()));
+        EXPECT_TRUE(WaitForExposed(Form->Widget()));
         Pump();
         Script(*window);
         Pump();

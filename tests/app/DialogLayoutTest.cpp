@@ -15,6 +15,7 @@
 #include "app/ChangePassword_Frm.h"
 #include "app/DB_Frm.h"
 #include "app/Option_Frm.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(DialogLayoutTest, NoLabelIsCutOrCoveredInAnyWindow) {
         SCOPED_TRACE(w.Name);
         std::unique_ptr<TCustomForm> form(w.Make());
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        ASSERT_TRUE(WaitForExposed(form->Widget()));
         QApplication::processEvents();
         EXPECT_EQ(CutLabels(form.get()), std::vector<std::string>{});
         // The testee card's other pages.

@@ -10,7 +10,10 @@
 #include "AppFixture.h"
 #include "DialogDriver.h"
 #include "app/DB_Frm.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/win/ShellAPI.h"
+#include "support/Openers.h"
 
 namespace {
 
@@ -25,6 +28,13 @@ void Focus(TBaseVirtualTree* Grid, PVirtualNode Node) {
 void ShowGroupPage(TMain_Form* F) {
     F->Main_PageControl->SetActivePage(F->Groups_TabSheet);
     F->Main_PageControlChange(F->Main_PageControl);
+}
+
+// Waits, with the suite's patience, until Boxes has shown Count boxes,
+// the event loop running meanwhile.
+bool WaitForBoxes(const TScriptedMessageBoxes& Boxes, std::size_t Count) {
+    return QTest::qWaitFor([&] { return Boxes.Log.size() >= Count; },
+                           int(PatientBound(std::chrono::seconds(30)).count()));
 }
 
 } // namespace
@@ -363,31 +373,78 @@ TEST_F(MainActionsTest, DatabasesAreCreatedAndOpened) {
 
 TEST_F(MainActionsTest, TheHelpFileAndTheSiteOpenOrSayWhyNot) {
     const std::string log = Folder.Path() + "opened.txt";
-    const std::string opener = Folder.Path() + "opener";
-    auto writeOpener = [&](int ExitCode) {
+    auto useOpener = [&](int ExitCode) {
+        const std::string opener = Folder.Path() + "opener" + std::to_string(ExitCode);
         std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << log << "'\nexit " << ExitCode << "\n";
         ::chmod(opener.c_str(), 0700);
+        SetShellOpenCommandOverride(opener);
     };
-    SetShellOpenCommandOverride(opener);
+    TScopeGuard restore([] { SetShellOpenCommandOverride(""); });
     TMain_Form* f = Open();
-    writeOpener(0);
+    useOpener(0);
     f->Help_SmallAction->Execute();
     ASSERT_EQ(Boxes.Log.size(), 1u) << "no help file";
     EXPECT_NE(Boxes.Log[0].Text.find("Luvoras.chm"), AnsiString::npos);
 
     std::ofstream(Folder.Path() + "Luvoras.chm") << "help";
     f->Help_SmallAction->Execute();
-    EXPECT_EQ(Boxes.Log.size(), 1u);
-    std::stringstream opened;
-    opened << std::ifstream(log).rdbuf();
-    EXPECT_EQ(opened.str(), Folder.Path() + "Luvoras.chm");
+    ASSERT_TRUE(WaitUntilNoThreadNamed("shell-open")) << "the opener never ended";
+    Pump();
+    EXPECT_EQ(Boxes.Log.size(), 1u) << "an opener that opened is told nothing";
+    EXPECT_EQ(ReadFileBytes(log), Folder.Path() + "Luvoras.chm");
 
-    writeOpener(3);
+    useOpener(3);
     f->Help_SmallAction->Execute();
     f->Internet_SmallAction->Execute();
-    ASSERT_EQ(Boxes.Log.size(), 3u) << "an opener that fails is told";
+    ASSERT_TRUE(WaitForBoxes(Boxes, 3)) << "an opener that fails is told";
     EXPECT_EQ(Boxes.Log[2].Caption, "Ошибка"_cp);
-    SetShellOpenCommandOverride("");
+}
+
+// An opener that ends with a failure long after it was asked for, held by
+// the test: the action returns at once and the window answers (a timer
+// ticks) while the opener runs; the failure is told whenever it comes, to
+// the window that asked, and to nobody once that window is gone.
+TEST_F(MainActionsTest, AFailureThatComesLateIsToldWhileTheWindowThatAskedIsThere) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the window closed first" : "the window still there");
+        Boxes.Log.clear();
+        THeldOpener opener(Folder.Path(), 3);
+        SetShellOpenCommandOverride(opener.Path());
+        TScopeGuard restore([] { SetShellOpenCommandOverride(""); });
+        TMain_Form* f = Open();
+        f->Internet_SmallAction->Execute();
+        const pid_t pid = opener.WaitUntilHeld();
+        ASSERT_GT(pid, 0) << "the opener never started";
+        EXPECT_EQ(opener.Target(), "http://www.tarvik.ru");
+        if (closed) CloseForm();
+        // The opener goes on from an event of the window's loop, while it
+        // still runs.
+        TTimer timer(nullptr);
+        timer.SetInterval(1);
+        bool answered = false;
+        timer.OnTimer = [&](TObject*) {
+            timer.SetEnabled(false);
+            answered = ProcessRuns(pid) && Boxes.Log.empty();
+            opener.Release();
+        };
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return answered; }, int(PatientBound(std::chrono::seconds(30)).count())))
+            << "no event came while the opener ran";
+        if (closed) {
+            EXPECT_TRUE(WaitUntilReaped(pid));
+            EXPECT_TRUE(WaitUntilNoThreadNamed("shell-open"));
+            Pump();
+            EXPECT_TRUE(Boxes.Log.empty()) << "told after the window was gone";
+            continue;
+        }
+        ASSERT_TRUE(WaitForBoxes(Boxes, 1));
+        EXPECT_EQ(AnsiToUtf8(Boxes.Log[0].Text),
+                  "Не удалось открыть сайт http://www.tarvik.ru.\n"
+                  "В системе не задана программа для просмотра веб-страниц (браузер).");
+        EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
+        EXPECT_TRUE(WaitUntilReaped(pid));
+        CloseForm();
+    }
 }
 
 // On a desktop where the system's opener finds no program (no browser, no
@@ -399,8 +456,12 @@ TEST_F(MainActionsTest, WithoutProgramsToOpenThemTheSiteAndTheHelpSayWhyInRussia
     SetShellOpenCommandOverride(opener);
     std::ofstream(Folder.Path() + "Luvoras.chm") << "help";
     TMain_Form* f = Open();
+    // However slowly the opener finds nothing on a busy machine: each box
+    // is waited for, the site's before the help is asked for.
     f->Internet_SmallAction->Execute();
+    ASSERT_TRUE(WaitForBoxes(Boxes, 1));
     f->Help_SmallAction->Execute();
+    ASSERT_TRUE(WaitForBoxes(Boxes, 2));
     SetShellOpenCommandOverride("");
     ASSERT_EQ(Boxes.Log.size(), 2u);
     EXPECT_EQ(AnsiToUtf8(Boxes.Log[0].Text),

@@ -13,6 +13,7 @@
 #include "platform/gui/Hints.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/win/Registry.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int RowY(TBaseVirtualTree* Grid, int Row) {
 // Shows the window and waits for it.
 void ShowWindow(TMain_Form* F) {
     F->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(F->Widget()));
+    ASSERT_TRUE(WaitForExposed(F->Widget()));
     Pump();
 }
 

@@ -1,6 +1,7 @@
 // The program's start and end: one copy at a time, the main window run on a
 // chosen database and shut down in order, a data file of other pairs told
-// at start, and the ways start-up ends early.
+// at start, the ways start-up ends early, and an end while an opener the
+// program started still runs.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,7 +25,10 @@
 #include "core/uDBsClass.h"
 #include "platform/db/IBIcu.h"
 #include "platform/db/IBQuery.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/win/Registry.h"
+#include "platform/win/ShellAPI.h"
+#include "support/Openers.h"
 
 extern char** environ;
 
@@ -145,6 +149,32 @@ TEST_F(StartupTest, TheMainWindowRunsOnTheChosenDatabaseAndEverythingIsFreedInOr
     EXPECT_TRUE(LayoutStored()) << "the window stored its grids' layouts when it closed";
     EXPECT_TRUE(Boxes.Log.empty());
     EXPECT_TRUE(Dialogs.Answers.empty());
+}
+
+// The program quits while the opener it started still runs (one that runs
+// a browser in the foreground, say): it neither waits for the opener nor
+// stops it, and tells nothing when the opener ends later with a failure;
+// the opener is reaped, and nothing of the program waits for it.
+TEST_F(StartupTest, TheProgramQuitsWhileItsOpenerRunsAndTellsNothingOfIt) {
+    ChooseNewDatabaseAtStart("Основная база данных");
+    THeldOpener opener(Folder.Path(), 3);
+    SetShellOpenCommandOverride(opener.Path());
+    TScopeGuard restore([] { SetShellOpenCommandOverride(""); });
+    pid_t pid = 0;
+    EXPECT_EQ(RunOnMainWindow([&](TMain_Form& form) {
+                  form.Internet_SmallAction->Execute();
+                  pid = opener.WaitUntilHeld();
+              }),
+              0);
+    ASSERT_GT(pid, 0) << "the opener never started";
+    EXPECT_EQ(Application->MainForm(), nullptr) << "the program ended";
+    EXPECT_TRUE(ProcessRuns(pid)) << "the program ended before its opener";
+    opener.Release();
+    EXPECT_TRUE(opener.WaitUntilWentOn()) << "the opener was stopped";
+    EXPECT_TRUE(WaitUntilReaped(pid)) << "the opener stays a zombie";
+    EXPECT_TRUE(WaitUntilNoThreadNamed("shell-open")) << "a thread still waits for the opener";
+    Pump();
+    EXPECT_TRUE(Boxes.Log.empty()) << "told after the program ended";
 }
 
 // A box without a caption of its own, as an error nothing else handled,

@@ -7,6 +7,7 @@
 #include "DialogDriver.h"
 #include "app/DialogParts.h"
 #include "core/Calc_Unit.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
 TEST_F(TeamBlankFormTest, TheHeaderRowAndTheNumberColumnShowWhenTheEntryOpens) {
     auto form = NewEntry();
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    ASSERT_TRUE(WaitForExposed(form->Widget()));
     QApplication::processEvents();
     TStringGrid* grid = form->Blank_StringGrid;
     EXPECT_EQ(grid->Row(), 1);

@@ -38,6 +38,7 @@
 
 #include "AppFixture.h"
 #include "DialogDriver.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::unique_ptr<TTest_Form> ShownTest() {
     auto form = std::make_unique<TTest_Form>(nullptr);
     form->StartTest();
     form->Show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    EXPECT_TRUE(WaitForExposed(form->Widget()));
     return form;
 }
 

@@ -179,6 +179,38 @@ SAMPLES = {
         r'{\sp{\sn pib}{\sv {\pict\jpegblip 00112233}}}{\sp{\sn pib}{\sv {\pict\pngblip ' + png_file().hex()
         + r'}}}}}\cell\row\pard{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 75}}}}b'
         r'{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib}{\sv {\pict{\pict 00}}}}}}'),
+    # Text frames whose words are read as text, as word processors write
+    # them: with a picture and its alternative among the words, in a table's
+    # cell, a frame in a frame, a frame with a table of its own left open,
+    # and one the input cuts short inside a cell.
+    'text_frames.rtf': doc(''.join(
+        r'a{\shp{\*\shpinst\shpright2000\shpbottom900{\sp{\sn shapeType}{\sv 202}}{\shptxt\pard %s\par}}'
+        r'{\shprslt words again}}b\par ' % text
+        for text in (
+            r'words {\*\shppict{\pict\pngblip\picw2\pich2 ' + png_file().hex()
+            + r'}}{\nonshppict{\pict\wmetafile8\picw2540\pich1270 ' + wmf_body().hex() + '}}',
+            r'outer{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt inner\par}}}',
+            r'\trowd\cellx1000\pard\intbl left open\cell',
+        ))
+        + r'\par\trowd\cellx3000\pard\intbl c{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt\pard in a cell'
+        r'\par}}}\cell\row\pard\intbl\trowd\cellx3000 d{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt'
+        r'\trowd\cellx900\pard\intbl cut'),
+    # Groups of shapes placed in their own coordinates: a picture frame, a
+    # rectangle, a text frame, a shape of a kind not drawn, a group in a
+    # group, coordinates of no span, and a result after shapes shown.
+    'shape_groups.rtf': doc(
+        r'a{\shpgrp{\*\shpinst\shpleft0\shptop0\shpright2880\shpbottom1440{\sp{\sn groupRight}{\sv 2000}}'
+        r'{\sp{\sn groupBottom}{\sv 1000}}'
+        r'{\shp{\*\shpinst{\sp{\sn relLeft}{\sv 0}}{\sp{\sn relTop}{\sv 0}}{\sp{\sn relRight}{\sv 1000}}'
+        r'{\sp{\sn relBottom}{\sv 500}}{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib}{\sv {\pict\pngblip '
+        + png_file().hex() + r'}}}}}'
+        r'{\shp{\*\shpinst{\sp{\sn relRight}{\sv 2000}}{\sp{\sn relBottom}{\sv 1000}}{\sp{\sn shapeType}{\sv 1}}}}'
+        r'{\shp{\*\shpinst{\sp{\sn relRight}{\sv 9}}{\sp{\sn relBottom}{\sv 9}}{\sp{\sn shapeType}{\sv 202}}'
+        r'{\shptxt words\par}}}'
+        r'{\shp{\*\shpinst{\sp{\sn relRight}{\sv 9}}{\sp{\sn relBottom}{\sv 9}}{\sp{\sn shapeType}{\sv 4}}}}'
+        r'{\shpgrp{\*\shpinst{\sp{\sn relRight}{\sv 500}}{\sp{\sn relBottom}{\sv 500}}{\sp{\sn groupRight}{\sv 0}}'
+        r'{\shp{\*\shpinst{\sp{\sn relRight}{\sv 9}}{\sp{\sn relBottom}{\sv 9}}{\sp{\sn shapeType}{\sv 1}}}}}}}'
+        r'{\shprslt{\pict\pngblip ' + png_file().hex() + r'}}}b\par{\shpgrp}{\shpgrp{\*\shpinst}}c'),
     # One picture pasted again and again: the document decodes it once.
     'equal_pictures.rtf': doc((r'{\pict\pngblip\picw2\pich2 ' + png_file().hex() + r'}\par ') * 12),
     'truncated.rtf': (HEAD + r'\trowd\cellx1000\pard\intbl a\cell{\pict\dibitmap0 0a0b').encode('latin-1'),

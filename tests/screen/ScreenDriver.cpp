@@ -205,7 +205,9 @@ void TScreenDriver::OnGui(const std::function<void()>& Fn) {
 
 double TScreenDriver::Patience() {
     static const double factor = [] {
+        // The tests' own patience when the run names none for the screen.
         const char* value = std::getenv("SCREEN_PATIENCE");
+        if (!value || !*value) value = std::getenv("TEST_PATIENCE");
         return double(std::max(1, value ? std::atoi(value) : 1));
     }();
     return factor;

@@ -45,7 +45,7 @@ public:
                  const std::function<std::string()>& Seen, double Seconds = 60);
     // Every wait on the program ends on the event it waits for; its bound
     // is a safety net, multiplied by this factor (SCREEN_PATIENCE, a whole
-    // number, 1 by default) that a slow machine raises.
+    // number, else TEST_PATIENCE, else 1) that a slow machine raises.
     static double Patience();
     // Waits until the program has ended by itself (told to end from
     // outside, say); after Seconds (times Patience) the test fails with What

@@ -25,11 +25,8 @@ function(luvora_screen_test name target)
     # free display under a lock) and folders of its own, so runs go side by
     # side: two tests of one folder share neither their pictures (a run
     # starting clears them) nor their settings.
-    math(EXPR timeout "${arg_TIMEOUT} * ${LUVORA_SCREEN_PATIENCE}")
-    set_tests_properties(${name}.${locale} PROPERTIES
-      LABELS screen
-      SKIP_RETURN_CODE 77
-      TIMEOUT ${timeout})
+    set_tests_properties(${name}.${locale} PROPERTIES LABELS screen SKIP_RETURN_CODE 77)
+    luvora_time_limit(${arg_TIMEOUT} ${name}.${locale})
     # Settings of its own (the program's store, the toolkit's), apart from
     # the user's and from the run beside it.
     # A failed road leaves the program's state to no later test of the same

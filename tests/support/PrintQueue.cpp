@@ -1,10 +1,15 @@
 // The tests' own print scheduler: its configuration in a temporary folder,
 // the scheduler as a child process, a raw queue on a file device, waiting
-// for a job to be written, and the attributes the scheduler holds of it.
+// for a job to be written, and the attributes the scheduler holds of it;
+// a print server before it that stalls.
 #include "support/PrintQueue.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +17,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -41,10 +48,6 @@ bool WaitUntil(const std::function<bool()>& Done, int Seconds) {
     }
     return true;
 }
-// The client library keeps the scheduler it talked to first (for each
-// thread); an earlier test of this process may have asked the system's.
-// Told to forget it, it reads CUPS_SERVER again at the next request. The
-// library is not loaded here when no one loaded it yet.
 // A page with its name on it, a PDF file the scheduler types as one.
 std::string BannerPdf(const std::string& Name) {
     const std::string text = "BT /F1 24 Tf 72 720 Td (" + Name + ") Tj ET";
@@ -71,6 +74,10 @@ std::string BannerPdf(const std::string& Name) {
            std::to_string(xref) + "\n%%EOF\n";
 }
 
+// The client library keeps the scheduler it talked to first (for each
+// thread); an earlier test of this process may have asked the system's.
+// Told to forget it, it reads CUPS_SERVER again at the next request. The
+// library is not loaded here when no one loaded it yet.
 void ForgetTheSchedulerAskedBefore() {
     void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
     if (!library) return;
@@ -291,4 +298,137 @@ std::map<std::string, std::string> TPrintQueue::JobAttributes() const {
         }
     drop(response);
     return attributes;
+}
+
+namespace {
+
+// The address of a socket in the file system; false when Path is too long
+// for one.
+bool SocketAddress(const std::string& Path, sockaddr_un& Address) {
+    Address = {};
+    Address.sun_family = AF_UNIX;
+    if (Path.size() >= sizeof Address.sun_path) return false;
+    std::copy(Path.begin(), Path.end(), Address.sun_path);
+    return true;
+}
+
+// Writes all of Data to Fd; false when the other end went.
+bool SendAll(int Fd, const char* Data, ssize_t Size) {
+    while (Size > 0) {
+        const ssize_t sent = ::send(Fd, Data, std::size_t(Size), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        Data += sent;
+        Size -= sent;
+    }
+    return true;
+}
+
+} // namespace
+
+TStallingPrintServer::TStallingPrintServer(const TPrintQueue& Queue, int Answered,
+                                           std::chrono::seconds Bound) {
+    if (!Queue.Problem().empty()) {
+        FProblem = Queue.Problem();
+        return;
+    }
+    const std::string socket = FFolder.Path() + "stalling.sock";
+    sockaddr_un address;
+    FListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FListener < 0 || !SocketAddress(socket, address) ||
+        ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(FListener, 64) != 0 || ::pipe2(FWake, O_CLOEXEC) != 0) {
+        FProblem = std::string("the stalling print server cannot listen: ") + std::strerror(errno);
+        return;
+    }
+    // The scheduler's helpers and ours may connect whoever they run as.
+    ::chmod(socket.c_str(), 0777);
+    FThread = std::thread(&TStallingPrintServer::Serve, this, Queue.Socket(), Answered, PatientBound(Bound));
+    FServer = std::make_unique<TEnvironmentValue>("CUPS_SERVER", socket);
+    ForgetTheSchedulerAskedBefore();
+}
+
+TStallingPrintServer::~TStallingPrintServer() {
+    if (FThread.joinable()) {
+        const char stop = 0;
+        (void)!::write(FWake[1], &stop, 1);
+        FThread.join();
+    }
+    FServer.reset();
+    ForgetTheSchedulerAskedBefore();
+    for (int fd : {FListener, FWake[0], FWake[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+// One thread: the connections it answers are passed to the scheduler and
+// back as they come; those it holds are never read.
+void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chrono::milliseconds Bound) {
+    using TClock = std::chrono::steady_clock;
+    std::map<int, int> peers; // each end of a passed connection to the other
+    std::vector<int> held;
+    std::optional<TClock::time_point> stalledUntil;
+    bool stalled = true;
+    auto closePair = [&peers](int Fd) {
+        const int other = peers[Fd];
+        peers.erase(Fd);
+        peers.erase(other);
+        ::close(Fd);
+        ::close(other);
+    };
+    auto pass = [&](int Client) {
+        sockaddr_un address;
+        const int upstream = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (upstream < 0 || !SocketAddress(Scheduler, address) ||
+            ::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            if (upstream >= 0) ::close(upstream);
+            ::close(Client);
+            return;
+        }
+        peers[Client] = upstream;
+        peers[upstream] = Client;
+    };
+    auto answerAgain = [&] {
+        for (int fd : held)
+            ::close(fd);
+        held.clear();
+        stalled = false;
+    };
+    for (;;) {
+        std::vector<pollfd> fds{{FWake[0], POLLIN, 0}, {FListener, POLLIN, 0}};
+        for (const auto& [fd, other] : peers)
+            fds.push_back({fd, POLLIN, 0});
+        int timeout = -1;
+        if (stalledUntil && stalled)
+            timeout = int(std::max<std::chrono::milliseconds::rep>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(*stalledUntil - TClock::now())
+                       .count()));
+        const int ready = ::poll(fds.data(), fds.size(), timeout);
+        if (ready < 0 && errno != EINTR) break;
+        if (fds[0].revents) break;
+        if (stalledUntil && stalled && TClock::now() >= *stalledUntil) answerAgain();
+        if (fds[1].revents & POLLIN) {
+            const int client = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                if (Answered > 0 || !stalled) {
+                    --Answered;
+                    pass(client);
+                } else {
+                    held.push_back(client);
+                    ++FHeld;
+                    if (!stalledUntil) stalledUntil = TClock::now() + Bound;
+                }
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (!fds[i].revents || !peers.count(fds[i].fd)) continue;
+            char buffer[65536];
+            const ssize_t got = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0 || !SendAll(peers[fds[i].fd], buffer, got)) closePair(fds[i].fd);
+        }
+    }
+    for (int fd : held)
+        ::close(fd);
+    for (const auto& [fd, other] : peers)
+        ::close(fd);
 }

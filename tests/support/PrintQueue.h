@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -41,6 +42,8 @@ public:
     std::string WaitForJob(int Seconds = 30) const;
     // Where the queue writes its jobs.
     std::string JobFile() const { return FFolder.Path() + "out/job.pdf"; }
+    // The scheduler's socket.
+    std::string Socket() const { return FFolder.Path() + "cups.sock"; }
     // The title and the options (name=value, blank separated) the scheduler
     // gave the device for the job written last.
     std::string JobTitle() const;
@@ -91,4 +94,34 @@ private:
     std::condition_variable FEnd;
     bool FEnded = false;
     std::thread FWatch;
+};
+
+// A print server in front of the queue's scheduler that answers the first
+// Answered connections and then takes every later one and never answers,
+// as a proxy before a scheduler that stalls. This process's print clients
+// ask it (CUPS_SERVER) while it lives. At the latest Bound (times the
+// patience) after it first held a connection it closes those it holds and
+// answers again, so that a wait without a bound of its own ends and the
+// test fails on its time instead of waiting.
+class TStallingPrintServer {
+public:
+    TStallingPrintServer(const TPrintQueue& Queue, int Answered, std::chrono::seconds Bound);
+    ~TStallingPrintServer();
+    TStallingPrintServer(const TStallingPrintServer&) = delete;
+    TStallingPrintServer& operator=(const TStallingPrintServer&) = delete;
+
+    // Empty when it serves.
+    const std::string& Problem() const { return FProblem; }
+    // How many connections it took and left without an answer.
+    int Held() const { return FHeld; }
+
+private:
+    void Serve(std::string Scheduler, int Answered, std::chrono::milliseconds Bound);
+    TTempFolder FFolder;
+    std::string FProblem;
+    int FListener = -1;
+    int FWake[2] = {-1, -1};
+    std::atomic<int> FHeld{0};
+    std::unique_ptr<TEnvironmentValue> FServer;
+    std::thread FThread;
 };

@@ -17,7 +17,7 @@ stand_in ctest "echo ctest >> '$work/calls.log'"
 touch "$work/build/build.ninja" "$work/build/DB/Luvora.FDB" "$work/build/DB/Luvora_Data.FDB"
 printf '#!/bin/sh\necho luvora >> "%s/calls.log"\n' "$work" > "$work/build/luvora"
 chmod +x "$work/build/luvora"
-PATH="$work/bin:$PATH" BUILD_DIR="$work/build" timeout -k 5 60 "$source_dir/$script.sh" > "$work/output.txt" 2>&1 || {
+PATH="$work/bin:$PATH" BUILD_DIR="$work/build" timeout -k 5 $((60 * ${TEST_PATIENCE:-1})) "$source_dir/$script.sh" > "$work/output.txt" 2>&1 || {
   echo "$script.sh failed:"; cat "$work/output.txt"; exit 1; }
 calls=$(cat "$work/calls.log")
 jobs=$(nproc)

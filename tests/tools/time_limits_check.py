@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Fails when a test of the build has no time limit: one that hangs would hold
-up the whole run instead of failing on its own.
+up the whole run instead of failing on its own; or no TEST_PATIENCE in its
+environment: its own waits would keep a quiet machine's bounds on a busy one.
 Usage: time_limits_check.py CTEST BUILD_DIR   (asks ctest for the tests)
        time_limits_check.py --json FILE       (a list ctest wrote before)
-Exit status 0 when every test has a TIMEOUT, 1 naming those without."""
+Exit status 0 when every test has both, 1 naming those without."""
 
 import json
 import os
@@ -42,12 +43,20 @@ def main(args):
     if not tests:
         sys.exit("ctest lists no tests")
     # A program not built yet stands as one placeholder that runs nothing.
-    without = [t["name"] for t in tests if not t["name"].endswith("_NOT_BUILT")
-               and not any(p.get("name") == "TIMEOUT" and float(p.get("value") or 0) > 0
-                          for p in t.get("properties", []))]
+    tests = [t for t in tests if not t["name"].endswith("_NOT_BUILT")]
+
+    def values(test, name):
+        return [p.get("value") for p in test.get("properties", []) if p.get("name") == name]
+
+    without = [t["name"] for t in tests if not any(float(v or 0) > 0 for v in values(t, "TIMEOUT"))]
     for name in without:
         print(f"{name} has no time limit (TIMEOUT)", file=sys.stderr)
-    return 1 if without else 0
+    impatient = [t["name"] for t in tests
+                 if not any(str(e).startswith("TEST_PATIENCE=") for v in values(t, "ENVIRONMENT")
+                            for e in (v if isinstance(v, list) else [v]))]
+    for name in impatient:
+        print(f"{name} has no TEST_PATIENCE in its environment", file=sys.stderr)
+    return 1 if without or impatient else 0
 
 
 if __name__ == "__main__":

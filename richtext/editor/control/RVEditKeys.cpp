@@ -471,8 +471,14 @@ void TCustomZoroZudoEdit::AdjustPopupMenuPos(TPoint& Point) {
     int start = 0, length = 0;
     if (data.GetItemStyle(itemNo) < 0 || !data.GetItem(itemNo)->FindMisspellingAt(offs, start, length))
         return;
+    // The caret's own line: where a wrap cuts the word, its offset stands
+    // on two lines.
     int drawItem = -1, drawOffs = 0;
-    data.ItemToDrawItem(itemNo, offs, drawItem, drawOffs);
+    const TRVCharPos* caret = data.CurrentCharPos();
+    if (caret && data.DrawItems[caret->DrawItem]->ItemNo == itemNo)
+        drawItem = caret->DrawItem;
+    else
+        data.ItemToDrawItem(itemNo, offs, drawItem, drawOffs);
     if (drawItem < 0) return;
     const TRVDrawLineInfo& d = *data.DrawItems[drawItem];
     Point.Y = d.Top + d.Height - data.GetVOffs();

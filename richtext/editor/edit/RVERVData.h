@@ -631,6 +631,11 @@ private:
     void RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int RangeFirst, int RangeLast);
     // The caret to a drawing item and offset, off a list marker.
     void GoToDrawItem(int DrawItemNo, int Offset, bool Forward);
+    // The same for a step to the next or the previous line. Where a wrap
+    // cut a word, the end of the one line and the start of the other are
+    // one place in the text: the step goes on by a character there, so
+    // that it moves the caret in the text and a selection grows.
+    void GoAcrossWrap(int DrawItemNo, int Offset, bool Forward);
     // Shift with a paragraph selection across a paragraph start moves by
     // paragraphs; true when it did.
     bool ParagraphSelecting(bool Shift, bool Forward);

@@ -33,6 +33,22 @@ void TRVEditRVData::GoToDrawItem(int DrawItemNo, int Offset, bool Forward) {
     BuildCaretLine(Offset - 2);
 }
 
+void TRVEditRVData::GoAcrossWrap(int DrawItemNo, int Offset, bool Forward) {
+    int fromNo = -1, fromOffs = 0;
+    if (const TRVCharPos* pos = CurrentCharPos())
+        DrawItemToItem(pos->DrawItem, pos->DrawItemOffset, fromNo, fromOffs);
+    GoToDrawItem(DrawItemNo, Offset, Forward);
+    const TRVCharPos* pos = CurrentCharPos();
+    if (!pos || fromNo < 0) return;
+    int toNo, toOffs;
+    DrawItemToItem(pos->DrawItem, pos->DrawItemOffset, toNo, toOffs);
+    if (toNo != fromNo || toOffs != fromOffs || GetItemStyle(toNo) < 0) return;
+    if (Forward && CaretPosIndex + 1 < CharPositions.Count())
+        ++CaretPosIndex;
+    else if (!Forward && CaretPosIndex > 0)
+        --CaretPosIndex;
+}
+
 bool TRVEditRVData::ParagraphSelecting(bool Shift, bool Forward) {
     TRVStyle* style = GetRVStyle();
     if (!style || style->SelectionMode != rvsmParagraph || !Shift || !SelectionExists() ||
@@ -61,8 +77,9 @@ bool TRVEditRVData::MoveCaretLeft(bool Shift, bool Ctrl) {
         while (count < before && !IsWordBoundary(s, before - count + 1, options))
             ++count;
         if (count > CaretPosIndex) {
+            // A word that begins where a wrap cut its item begins a line.
             int drawItem, drawOffs;
-            ItemToDrawItem(i, before - count + 1, drawItem, drawOffs);
+            ItemToLaterDrawItem(i, before - count + 1, drawItem, drawOffs);
             GoToDrawItem(drawItem, drawOffs, false);
         } else {
             CaretPosIndex -= count;
@@ -74,7 +91,7 @@ bool TRVEditRVData::MoveCaretLeft(bool Shift, bool Ctrl) {
         int target = first - 1;
         if (target < 0) return true;
         if (target == 0 && IsMarker(LiveItem(0))) return true;
-        GoToDrawItem(target, DrawItemEndOffset(target), false);
+        GoAcrossWrap(target, DrawItemEndOffset(target), false);
     } else {
         // A table takes the caret into its last cell.
         if (!Shift && !Ctrl && LiveItem(i).EnterItem(1, 0)) return result;
@@ -92,13 +109,11 @@ bool TRVEditRVData::MoveCaretRight(bool Shift, bool Ctrl) {
     GetLineDrawItemRange(pos->DrawItem, first, last);
     bool lastLine = last == DrawItems.Count() - 1;
     if (Ctrl) {
-        ++CaretPosIndex;
-        if (CaretPosIndex >= CharPositions.Count()) {
-            if (lastLine) {
-                --CaretPosIndex;
-                return true;
-            }
-            GoToDrawItem(last + 1, DrawItemStartOffset(last + 1), true);
+        if (CaretPosIndex + 1 < CharPositions.Count()) {
+            ++CaretPosIndex;
+        } else {
+            if (lastLine) return true;
+            GoAcrossWrap(last + 1, DrawItemStartOffset(last + 1), true);
         }
         const TRVCharPos& p = CharPositions.GetItem(CaretPosIndex);
         const TRVDrawLineInfo& d = *DrawItems[p.DrawItem];
@@ -120,14 +135,14 @@ bool TRVEditRVData::MoveCaretRight(bool Shift, bool Ctrl) {
                     CaretPosIndex += count;
                 } else {
                     int drawItem, drawOffs;
-                    ItemToDrawItem(i, o + count, drawItem, drawOffs);
+                    ItemToLaterDrawItem(i, o + count, drawItem, drawOffs);
                     GoToDrawItem(drawItem, drawOffs, true);
                 }
             }
         }
     } else if (IsCaretAtLineEnd()) {
         if (lastLine) return true;
-        GoToDrawItem(last + 1, DrawItemStartOffset(last + 1), true);
+        GoAcrossWrap(last + 1, DrawItemStartOffset(last + 1), true);
     } else {
         // A table takes the caret into its first cell.
         const TRVCharPos& next = CharPositions.GetItem(CaretPosIndex + 1);

@@ -152,8 +152,9 @@ bool TRVEditRVData::SelectFound(
     auto* target = dynamic_cast<TRVEditRVData*>(Data->GetRVData());
     // A document that cannot be edited here shows no selection: not found.
     if (!target || target->DrawItems.Count() == 0 || ItemNo >= target->ItemCount()) return false;
+    // A match that begins where a wrap cut its item begins on the next line.
     int drawItem = -1, drawOffs = 0;
-    target->ItemToDrawItem(ItemNo, Offset, drawItem, drawOffs);
+    target->ItemToLaterDrawItem(ItemNo, Offset, drawItem, drawOffs);
     if (drawItem < 0) return false;
     target->SelectFoundText(drawItem, drawOffs, CaretAtEnd, Length);
     return true;

@@ -50,6 +50,10 @@ enum TRVCellVAlign : uint8_t { rvcTop, rvcMiddle, rvcBottom, rvcVDefault };
 inline constexpr int RVTableMaxCols = 1000;
 inline constexpr int64_t RVTableMaxCells = 1000000;
 inline constexpr const char* errRVTableTooLarge = "The table would be too large";
+// The least distance, in twips, between neighbouring cell boundaries the
+// RTF writer writes: boundaries of different rows closer than this are
+// one to the RTF reader.
+inline constexpr int RVTableRtfColumnGap = 15;
 
 // The in-place editor cannot close now (it is selecting over cells).
 class ERVTableInplaceError : public EZoroZudoError {

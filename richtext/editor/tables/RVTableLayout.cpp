@@ -370,9 +370,14 @@ private:
             Columns.Widths.push_back(f.MinWidth);
             Columns.Sum += f.MinWidth;
         }
+        // In a table of fixed columns a merged cell gets at least its pixel
+        // width later; its content, when that holds it, widens no column
+        // now, where equal shares would widen a narrow one.
         if (!(T.Options & rvtoIgnoreContentWidth))
             EachMerged([&](TRVTableCellData& Cell, int C) {
-                Columns.Spread(C, Cell.ColSpan, T.CellMinWidth(Cell, &Canvas), true, 0);
+                const int64_t need = T.CellMinWidth(Cell, &Canvas);
+                if (Fixed && T.ScaleX(Cell.BestWidth) >= need) return;
+                Columns.Spread(C, Cell.ColSpan, need, true, 0);
             });
         P2 = T.ScaleX(2 * T.CellHPadding);
     }
@@ -469,12 +474,61 @@ private:
         }
     }
 
+    // A merged cell with one column of no width of its own settles that
+    // column first, and a column it settles may leave one to the next cell:
+    // rows whose boundaries part (cells 2000 twips wide, every second row
+    // 100 twips right) give the narrow columns between their boundaries
+    // the width those leave, where cells taken in row order would share
+    // their width with a narrow column, and the rows would stand apart.
+    // The other cells then spread their widths in row order.
     void PixelMergedCells() {
-        EachMerged([&](TRVTableCellData& Cell, int C) {
+        auto spread = [&](TRVTableCellData& Cell, int C) {
             if (Cell.BestWidth <= 0 || !(Fixed || Columns.Free > 0)) return;
             Columns.Spread(C, Cell.ColSpan, T.ScaleX(Cell.BestWidth), false, 1);
             MarkFree(C, Cell.ColSpan, 1);
+        };
+        SettleColumnsOneByOne(spread);
+        EachMerged(spread);
+    }
+
+    template <class F> void SettleColumnsOneByOne(F Spread) {
+        struct TMerged {
+            TRVTableCellData* Cell;
+            int Col;
+            int Free; // its columns still unmarked
+        };
+        std::vector<TMerged> cells;
+        // The cells over each column, as indexes into cells.
+        std::vector<std::vector<int>> over(static_cast<std::size_t>(N));
+        EachMerged([&](TRVTableCellData& Cell, int C) {
+            if (Cell.BestWidth <= 0) return;
+            int free = 0;
+            for (int c = C; c < C + Cell.ColSpan; ++c)
+                if (Columns.Marks[std::size_t(c)] == 0) {
+                    ++free;
+                    over[std::size_t(c)].push_back(int(cells.size()));
+                }
+            cells.push_back({&Cell, C, free});
         });
+        std::vector<int> ready;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (cells[i].Free == 1) ready.push_back(int(i));
+        std::vector<int> marked;
+        while (!ready.empty()) {
+            TMerged& m = cells[std::size_t(ready.back())];
+            ready.pop_back();
+            if (m.Free != 1) continue;
+            marked.clear();
+            for (int c = m.Col; c < m.Col + m.Cell->ColSpan; ++c)
+                if (Columns.Marks[std::size_t(c)] == 0) marked.push_back(c);
+            Spread(*m.Cell, m.Col);
+            for (int c : marked) {
+                if (Columns.Marks[std::size_t(c)] == 0) continue;
+                for (int i : over[std::size_t(c)])
+                    if (--cells[std::size_t(i)].Free == 1) ready.push_back(i);
+                over[std::size_t(c)].clear();
+            }
+        }
     }
 
     // Columns of no width of their own share it equally; else the

@@ -120,7 +120,14 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
         return right * f + CellHSpacing * f / 2;
     };
     const double scale = RtfPageScale(BestWidth, Level, screenBoundary(n - 1), Tables);
-    auto boundary = [&](int Col) { return IntToStr(int(Round(screenBoundary(Col) * scale))); };
+    // Columns narrower than a pixel come out as boundaries far enough apart
+    // that a reader keeps them apart, so the grid reads back as it was.
+    std::vector<int64_t> boundaries(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c)
+        boundaries[std::size_t(c)] =
+            std::max<int64_t>(int64_t(Round(screenBoundary(c) * scale)),
+                              (c > 0 ? boundaries[std::size_t(c - 1)] : 0) + RVTableRtfColumnGap);
+    auto boundary = [&](int Col) { return IntToStr(boundaries[std::size_t(Col)]); };
     // The cells' documents are written inside the stretched cells.
     const double outerScale = Tables.TableScale;
     Tables.TableScale = scale;

@@ -21,6 +21,16 @@ TRVStyle* StyleOf(const TCustomRVData* RVData) {
     return RVData ? ItemHostOf(RVData)->GetRVStyle() : nullptr;
 }
 
+// Puts a marker font on Canvas, at the style sheet's own resolution where
+// the document asks for it.
+void ApplyMarkerFont(TCanvas& Canvas, TRVMarkerFont& Font, TRVStyle& Style, bool Override) {
+    Canvas.Font()->Assign(&Font);
+    int resolution = Style.TextStyles().ResolutionOverride;
+    if (resolution > 0 && Override && Font.Size() > 0)
+        Canvas.Font()->SetHeight(-MulDiv(Font.Size(), resolution, 72));
+    Canvas.SetTextCharacterExtra(0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- tab
@@ -114,11 +124,7 @@ void TRVMarkerItemInfo::MeasureContent(TCanvas& Canvas, TCustomRVData* RVData,
         break;
     }
     TRVMarkerFont& font = level->Font();
-    Canvas.Font()->Assign(&font);
-    int override = style->TextStyles().ResolutionOverride;
-    if (override > 0 && UsesResolutionOverride(RVData) && font.Size() > 0)
-        Canvas.Font()->SetHeight(-MulDiv(font.Size(), override, 72));
-    Canvas.SetTextCharacterExtra(0);
+    ApplyMarkerFont(Canvas, font, *style, UsesResolutionOverride(RVData));
     WideString text =
         level->ListType == rvlstUnicodeBullet
             ? level->FormatStringW
@@ -140,10 +146,32 @@ int TRVMarkerItemInfo::GetMinWidth(const TRVScreenDeviceResolution* Resolution, 
     int after = level->MarkerAlignment == rvmaLeft    ? width
                 : level->MarkerAlignment == rvmaRight ? 0
                                                       : width / 2;
-    int64_t room = int64_t(level->LeftIndent) + level->FirstIndent - level->MarkerIndent;
-    int m = int(std::clamp<int64_t>(room, INT32_MIN / 2, INT32_MAX / 2));
-    if (Resolution) m = MulDiv(m, Resolution->DevicePpiX, Resolution->ScreenPpiX);
-    return std::max(after, m);
+    return PartAfter(*Canvas, RVData, Resolution, *level, after);
+}
+
+int TRVMarkerItemInfo::PartAfter(TCanvas& Canvas, TCustomRVData* RVData,
+                                 const TRVScreenDeviceResolution* Resolution, TRVListLevel& Level,
+                                 int ContentAfter) const {
+    switch (Level.MarkerFollow) {
+    case rvmfNothing:
+        return ContentAfter;
+    case rvmfSpace: {
+        // A picture's level may have no font of its own: the default one.
+        TRVMarkerFont fallback;
+        ApplyMarkerFont(Canvas, Level.HasOwnFont() ? Level.Font() : fallback, *StyleOf(RVData),
+                        UsesResolutionOverride(RVData));
+        return ContentAfter + GetTextWidthW(Canvas, u" ");
+    }
+    default: {
+        // A tab: up to the list tab where the level's indents put the text.
+        // The room is in screen pixels and the marker measured on the
+        // device: at the printer the text stands at its indent too.
+        int64_t room = int64_t(Level.LeftIndent) + Level.FirstIndent - Level.MarkerIndent;
+        int m = int(std::clamp<int64_t>(room, INT32_MIN / 2, INT32_MAX / 2));
+        if (Resolution) m = MulDiv(m, Resolution->DevicePpiX, Resolution->ScreenPpiX);
+        return std::max(ContentAfter, m);
+    }
+    }
 }
 
 void TRVMarkerItemInfo::AdjustToDocWidth(int, TRVDrawLineInfo& DrawItem, bool, bool, TCanvas& Canvas,
@@ -166,14 +194,9 @@ void TRVMarkerItemInfo::AdjustToDocWidth(int, TRVDrawLineInfo& DrawItem, bool, b
         before = width - width / 2;
         after = width / 2;
     }
-    int64_t room = int64_t(level->LeftIndent) + level->FirstIndent - level->MarkerIndent;
-    int m = int(std::clamp<int64_t>(room, INT32_MIN / 2, INT32_MAX / 2));
     bool picture = level->ListType == rvlstPicture || level->ListType == rvlstImageList ||
                    level->ListType == rvlstImageListCounter;
-    // The room is in screen pixels and the marker measured on the device:
-    // at the printer the text after a marker stands at its indent too.
-    if (Resolution) m = MulDiv(m, Resolution->DevicePpiX, Resolution->ScreenPpiX);
-    after = std::max(after, m);
+    after = PartAfter(Canvas, RVData, Resolution, *level, after);
     bool rtl = RVData && ItemHostOf(RVData)->HostedParaBiDiMode(ParaNo) == rvbdRightToLeft;
     int offset = 0;
     if (rtl) {

@@ -81,6 +81,11 @@ private:
     // Measures the content on Canvas: width, height and descent.
     void MeasureContent(TCanvas& Canvas, TCustomRVData* RVData, const TRVScreenDeviceResolution* Resolution,
                         int& Width, int& Height, int& Descent) const;
+    // The box right of the marker's position, from the content's part:
+    // what the level puts before the text follows it (up to the list tab,
+    // a space of the marker's font, or nothing).
+    int PartAfter(TCanvas& Canvas, TCustomRVData* RVData, const TRVScreenDeviceResolution* Resolution,
+                  TRVListLevel& Level, int ContentAfter) const;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     int32_t FDescent = 0;

@@ -563,10 +563,24 @@ void TCustomRVFormattedData::ItemToDrawItem(int ItemNo, int ItemOffset, int& Dra
         DrawItemOffset = ItemOffset;
         return;
     }
+    // On to the next piece only past this one's end: a space skipped at the
+    // wrap lies between the two, and the offset after it starts the next.
     while (DrawItemNo + 1 < DrawItems.Count() && DrawItems[DrawItemNo + 1]->ItemNo == ItemNo &&
-           DrawItems[DrawItemNo + 1]->Offs <= ItemOffset)
+           DrawItems[DrawItemNo + 1]->Offs <= ItemOffset &&
+           ItemOffset > DrawItems[DrawItemNo]->Offs + DrawItems[DrawItemNo]->Length)
         ++DrawItemNo;
     DrawItemOffset = ItemOffset - DrawItems[DrawItemNo]->Offs + 1;
+}
+
+void TCustomRVFormattedData::ItemToLaterDrawItem(int ItemNo, int ItemOffset, int& DrawItemNo,
+                                                 int& DrawItemOffset) const {
+    ItemToDrawItem(ItemNo, ItemOffset, DrawItemNo, DrawItemOffset);
+    if (DrawItemNo < 0 || DrawItemNo + 1 >= DrawItems.Count() || GetItemStyle(ItemNo) < 0) return;
+    const TRVDrawLineInfo& next = *DrawItems[DrawItemNo + 1];
+    if (next.ItemNo == ItemNo && next.Offs == ItemOffset) {
+        ++DrawItemNo;
+        DrawItemOffset = 1;
+    }
 }
 
 void TCustomRVFormattedData::DrawItemToItem(int DrawItemNo, int DrawItemOffset, int& ItemNo,

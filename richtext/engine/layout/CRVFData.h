@@ -296,8 +296,12 @@ public:
     bool GetItemCoords(int ItemNo, int& Left, int& Top) const;
     void GetLineDrawItemRange(int DrawItemNo, int& First, int& Last) const;
     // An item position (item, offset) as drawing item and offset in it, and
-    // back; item -1 for an invalid one.
+    // back; item -1 for an invalid one. Where a wrap cuts a text item, the
+    // offset the two pieces share is the end of the first.
     void ItemToDrawItem(int ItemNo, int ItemOffset, int& DrawItemNo, int& DrawItemOffset) const;
+    // The same, but that shared offset is the start of the second piece:
+    // the start of a line, where a word, a match or a page begins.
+    void ItemToLaterDrawItem(int ItemNo, int ItemOffset, int& DrawItemNo, int& DrawItemOffset) const;
     void DrawItemToItem(int DrawItemNo, int DrawItemOffset, int& ItemNo, int& ItemOffset) const;
     // The first drawing item of the line at or below Y (document pixels);
     // -1 in an empty document.

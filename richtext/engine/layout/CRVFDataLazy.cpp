@@ -174,8 +174,9 @@ void TCustomRVFormattedData::FormatEstimatedItems(int First, int Last) {
     if (atEnd) {
         VScrollTo(DocumentHeight, false);
     } else if (anchorItem > Last) {
+        // The top line may begin inside a wrapped item: the piece it begins.
         int d, offs;
-        ItemToDrawItem(anchorItem, anchorOffs, d, offs);
+        ItemToLaterDrawItem(anchorItem, anchorOffs, d, offs);
         if (d >= 0) {
             const int wanted = DrawItems[d]->Top + distance;
             if (wanted != voffs) VScrollTo(wanted, false);

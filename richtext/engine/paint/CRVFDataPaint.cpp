@@ -176,7 +176,8 @@ private:
         for (int b = 0; b < Breaks.Count(); ++b) {
             const TRVSoftPageBreakInfo& pb = *Breaks.Get(b);
             int d, o;
-            D.ItemToDrawItem(pb.ItemNo, pb.Offs, d, o);
+            // A page begins at the start of a line, also inside a wrapped item.
+            D.ItemToLaterDrawItem(pb.ItemNo, pb.Offs, d, o);
             if (d < FirstItem || d > Last) continue;
             int lineTop;
             if (pb.ExtraData >= 0) {

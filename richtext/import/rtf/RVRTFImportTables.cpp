@@ -115,12 +115,11 @@ bool TRVRTFImportRun::NestsWithin(TRVRTFTableGrid& Grid) const {
     // The table is the top of the stack: its cells lie one level below it.
     const int room = RVMaxNestingDepth - (FBaseDepth + int(FSubStack.size()));
     if (room < 0) return false;
-    for (int r = 0; r < Grid.RowCount(); ++r)
-        for (int c = 0; c < Grid.ColCount(); ++c)
-            if (TRVRTFGridCell* cell = Grid.Cell(r, c);
-                cell && RVItemsNestingDepth(*cell->Data, 0, -1, room) > room)
-                return false;
-    return true;
+    bool nests = true;
+    Grid.ForEachCell([&](const TRVRTFGridCell& Cell) {
+        nests = nests && RVItemsNestingDepth(*Cell.Data, 0, -1, room) <= room;
+    });
+    return nests;
 }
 
 bool TRVRTFImportRun::TableEnd(bool Forced) {
@@ -140,9 +139,7 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
     int paraNo = DefaultParaStyle(alignment);
     // The cells may be counted in the document's numbering; none is while
     // their items move.
-    for (int r = 0; r < grid->RowCount(); ++r)
-        for (int c = 0; c < grid->ColCount(); ++c)
-            if (TRVRTFGridCell* cell = grid->Cell(r, c)) UnlistRTFCellNumbering(*cell->Data);
+    grid->ForEachCell([](const TRVRTFGridCell& Cell) { UnlistRTFCellNumbering(*Cell.Data); });
     if (!table->RowComplete)
         for (int i = 0; i <= table->Table->CurrentColumn(); ++i)
             UnlistRTFCellNumbering(table->Table->CollectedCell(i));

@@ -66,6 +66,8 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Ds("sn", idestShapeName),
     Ds("sv", idestShapeValue),
     Ds("shptxt", idestShapeText),
+    Ds("shpgrp", idestShapeGroup),
+    Ds("shprslt", idestShapeResult),
     Ds("shppict", idestShpPict),
     Ds("nonshppict", idestNonShpPict),
     Ds("pict", idestPict),

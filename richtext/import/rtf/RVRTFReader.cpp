@@ -105,6 +105,7 @@ void TRVRTFReader::Clear() {
     FShapeName.clear();
     FShapeValue.clear();
     FUnshownShapes = 0;
+    FFrameEndedParagraph = false;
     FShapePixels = 0;
     FRowAlignment = 0;
     FRowAlignmentSet = false;
@@ -237,6 +238,9 @@ TRVRTFErrorCode TRVRTFReader::FinishParse() {
     TRVRTFErrorCode result = rtf_ec_OK;
     if (!FPendingText.empty() || !FPendingUnicode.empty()) result = CollectText(0, false, false);
     UpdateMarker();
+    // The tables of frames whose text the input cut short end with it.
+    for (auto shape = FShapes.rbegin(); shape != FShapes.rend(); ++shape)
+        if (shape->TextRead && shape->TextDepth >= 0) EndFrameTables(*shape);
     for (int i = 0; i < FTableLevel; ++i)
         FireTable(rvf_tbl_TableForcedEnd);
     if (!FColorList.empty()) FColorList.pop_back();
@@ -418,6 +422,8 @@ TRVRTFErrorCode TRVRTFReader::PopState() {
     }
     if (ending == rtfd_Normal)
         if (TRVRTFErrorCode r = CollectText(0, false, false); r) return r;
+    if (!FShapes.empty() && FShapes.back().TextDepth == FDepth)
+        if (TRVRTFErrorCode r = EndShapeText(); r) return r;
     if (ending != FStack.Top().Destination) {
         if (TRVRTFErrorCode r = EndDestination(ending); r) return r;
         if (ending == rtfd_FieldInstruction) FStack.EditTop().FieldResultHandled = FState.FieldResultHandled;
@@ -502,9 +508,15 @@ TRVRTFErrorCode TRVRTFReader::Emit(TRVRTFPosition Q, bool HasQ) {
     if (!FForceEmit && FPendingText.empty() && FPendingUnicode.empty()) {
         if (p == rtf_ts_ContinuePara) {
             FNextPosition = Q;
+            FFrameEndedParagraph = false;
             return rtf_ec_OK;
         }
         if (!HasQ) return rtf_ec_OK;
+        // The paragraph ended already with the text of a frame in it.
+        if (FFrameEndedParagraph && Q == rtf_ts_NewPara) {
+            FFrameEndedParagraph = false;
+            return rtf_ec_OK;
+        }
     }
     FNextPosition = Q;
     return FireText(p);
@@ -517,6 +529,7 @@ const TRVRTFParaProperties& TRVRTFReader::FinalisedPara() {
 }
 
 TRVRTFErrorCode TRVRTFReader::FireText(TRVRTFPosition Position) {
+    FFrameEndedParagraph = false;
     FinalisedPara();
     // The handlers get the pending texts themselves, which keep their
     // buffers for the next text.
@@ -614,6 +627,7 @@ TRVRTFErrorCode TRVRTFReader::SyncTableLevel(bool AllowClosing) {
 }
 
 bool TRVRTFReader::FireTable(TRVRTFTableEventKind Kind) {
+    FFrameEndedParagraph = false;
     UpdateMarker();
     bool processed = true;
     if (Kind == rvf_tbl_TableStart) FRowAlignmentSet = false;

@@ -50,8 +50,9 @@ public:
     explicit TRVRTFReader(TComponent* AOwner);
     ~TRVRTFReader() override;
 
-    // Drawing shapes of the last read for which no picture was placed:
-    // they are read only through a picture given with them.
+    // Drawing shapes of the last read of which nothing was shown (no
+    // picture placed, no words read), a group's and a frame's counted one
+    // by one.
     int UnshownShapes() const { return FUnshownShapes; }
 
     // ---- published
@@ -197,15 +198,28 @@ private:
     std::optional<TRVRTFErrorCode> TextDestination(int Index, int Param);
     std::optional<TRVRTFErrorCode> PictureDestination(int Index, int Param);
     // Drawing shapes (RVRTFReaderShapes.cpp): their groups, their
-    // instructions' names, values and text, a picture frame's own picture,
-    // and the picture drawn of a shape that brings none.
+    // instructions' names, values and text, a text frame's words read as
+    // text, a picture frame's own picture, and the picture drawn of a shape
+    // that brings none.
+    struct TOpenShape;
     std::optional<TRVRTFErrorCode> ShapeDestination(int Index, int Param);
     TRVRTFErrorCode ShapeChar(uint8_t Ch);
     void ShapeUnicode(char16_t Unit);
     void ShapeProperty(int Index, int Param);
     void EndShapeValue();
+    // Every open shape not in its own text has something of it shown.
+    void MarkShapesShown();
+    TRVRTFErrorCode StartFrameText();
+    TRVRTFErrorCode EndShapeText();
+    // Tables opened in a frame's text end with it.
+    void EndFrameTables(TOpenShape& Frame);
+    // The innermost open shape's size in twips: its box, or its place in
+    // the groups around it; false when it has neither.
+    bool ShapeSize(int64_t& Width, int64_t& Height) const;
     TRVRTFErrorCode EndShape();
-    TRVRTFErrorCode ShowFramedPicture(std::unique_ptr<TRVRTFPicture> Picture, int64_t Width, int64_t Height);
+    TRVRTFErrorCode DrawShape(const TOpenShape& Shape, int64_t Width, int64_t Height, bool& Shown);
+    TRVRTFErrorCode ShowFramedPicture(std::unique_ptr<TRVRTFPicture> Picture, int64_t Width, int64_t Height,
+                                      bool& Shown);
     std::optional<TRVRTFErrorCode> ListDestination(int Index, int Param);
     std::optional<TRVRTFErrorCode> DocumentTableDestination(int Index, int Param);
     TRVRTFErrorCode DestinationChar(uint8_t Ch);
@@ -284,22 +298,39 @@ private:
     bool FObjectInserted = false;
     // The open picture is a shape's own, kept for the shape's end.
     bool FPictureOfShape = false;
-    // The drawing shapes open, innermost last: the depth of each one's
-    // group, whether a picture was placed for it, its box (twips), its
-    // instructions and its own picture; and the shapes that ended with
-    // nothing shown.
+    // The drawing shapes open, innermost last, and the shapes that ended
+    // with nothing of them shown.
     struct TOpenShape {
-        int Depth = 0;
+        // The depth of the shape's group, and of its text's while that is
+        // open (-1 otherwise).
+        int Depth = 0, TextDepth = -1;
+        // A group of shapes, which shows as its shapes.
+        bool Group = false;
+        // Something of the shape was placed: a picture for it, a picture or
+        // a shape of its group, a text frame's words.
         bool Shown = false;
+        // Its result is being read, and placed a picture.
+        bool InResult = false, ResultShown = false;
+        // Its words are read as the document's text; the table level
+        // around them.
+        bool TextRead = false;
+        int OuterTableLevel = 0;
+        // Its box (twips), when the instructions give one.
+        bool HasBox = false;
         int Left = 0, Top = 0, Right = 0, Bottom = 0;
         std::vector<std::pair<AnsiString, WideString>> Properties;
         WideString Text;
         std::unique_ptr<TRVRTFPicture> Picture;
+        // The shapes inside it that ended, and those not shown.
+        int Children = 0, UnshownChildren = 0;
     };
     std::vector<TOpenShape> FShapes;
     AnsiString FShapeName;
     WideString FShapeValue;
     int FUnshownShapes = 0;
+    // A frame's text ended the paragraph the frame stands in: the end of
+    // that paragraph, with nothing after the frame, adds no empty one.
+    bool FFrameEndedParagraph = false;
     // The pixels of the shapes drawn so far.
     int64_t FShapePixels = 0;
     uint8_t FRowAlignment = 0;

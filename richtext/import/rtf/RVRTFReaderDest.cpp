@@ -90,6 +90,7 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::TextDestination(int Index, int) {
         }
         // Text before the note goes before it, not into it.
         if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
+        FFrameEndedParagraph = false;
         OnNote(this, rtf_ne_Start, FNextPosition);
         FState.Destination = rtfd_Normal;
         {

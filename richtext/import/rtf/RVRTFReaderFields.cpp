@@ -170,9 +170,10 @@ TRVRTFErrorCode TRVRTFReader::OfferPicture(TRVRTFPicture* Picture, std::unique_p
     } catch (...) {
         return rtf_ec_Aborted;
     }
-    if (Inserted)
-        for (TOpenShape& shape : FShapes)
-            shape.Shown = true;
+    if (Inserted) {
+        FFrameEndedParagraph = false;
+        MarkShapesShown();
+    }
     return rtf_ec_OK;
 }
 

@@ -1,6 +1,7 @@
-// Drawing shapes: their groups and instructions, a picture frame's own
-// picture, and the picture drawn of a rectangle, an oval, a line or a text
-// box that comes without one, as some word processors write their drawings.
+// Drawing shapes: their groups and instructions, a text frame's words read
+// as the document's text, a picture frame's own picture, and the picture
+// drawn of a rectangle, an oval, a line or a text box that comes without
+// one, as some word processors write their drawings.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,9 @@ constexpr int EmuPerPixelAt96 = 9525;
 // Beyond these a file asks more than a drawing holds.
 constexpr std::size_t MaxShapeProperties = 256;
 constexpr std::size_t MaxShapeText = 4096;
+// Shapes inside shapes (groups, frames) nest a few deep; a deeper one is
+// counted as not shown and its instructions are passed over.
+constexpr std::size_t MaxOpenShapes = 64;
 // A page's width or height at a screen's resolution, and the pixels of a
 // few pages for all shapes of a document: a hundred bytes of instructions
 // never ask megabytes each.
@@ -96,10 +100,27 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::ShapeDestination(int Index, int) {
     TRVRTFReaderState& st = FState;
     switch (Index) {
     case idestShape:
+    case idestShapeGroup:
         // Its result, if any, is read where it stands: the shape is drawn
         // at its end only when no picture came for it.
+        if (FShapes.size() >= MaxOpenShapes) {
+            ++FUnshownShapes;
+            break;
+        }
         FShapes.push_back({});
         FShapes.back().Depth = FDepth;
+        FShapes.back().Group = Index == idestShapeGroup;
+        break;
+    case idestShapeResult:
+        // What the shape shows to readers that do not draw it, unless
+        // something of it is shown already (its frame's words, its group's
+        // shapes). A result outside a shape's group is text.
+        if (!FShapes.empty() && FShapes.back().Depth == FDepth - 1) {
+            if (FShapes.back().Shown)
+                st.Destination = rtfd_Skip;
+            else
+                FShapes.back().InResult = true;
+        }
         break;
     case idestShapeInstance:
         // Only right inside a shape's own group.
@@ -114,9 +135,19 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::ShapeDestination(int Index, int) {
         st.Destination = st.Destination == rtfd_ShapeInstance ? rtfd_ShapeValue : rtfd_Skip;
         FShapeValue.clear();
         break;
-    case idestShapeText:
-        st.Destination = st.Destination == rtfd_ShapeInstance ? rtfd_ShapeText : rtfd_Skip;
+    case idestShapeText: {
+        if (st.Destination != rtfd_ShapeInstance || FShapes.empty()) {
+            st.Destination = rtfd_Skip;
+            break;
+        }
+        TOpenShape& shape = FShapes.back();
+        if (!shape.Group && shape.TextDepth < 0 && Number(shape.Properties, "shapeType", -1) == ShapeTextBox)
+            return StartFrameText();
+        // Pictures in the text are the text's, not the shape's.
+        shape.TextDepth = FDepth;
+        st.Destination = rtfd_ShapeText;
         break;
+    }
     default:
         return std::nullopt;
     }
@@ -153,6 +184,7 @@ void TRVRTFReader::ShapeUnicode(char16_t Unit) {
 void TRVRTFReader::ShapeProperty(int Index, int Param) {
     if (FShapes.empty() || FState.Destination != rtfd_ShapeInstance) return;
     TOpenShape& shape = FShapes.back();
+    shape.HasBox = true;
     switch (Index) {
     case ipropShapeLeft:
         shape.Left = Param;
@@ -179,15 +211,112 @@ void TRVRTFReader::EndShapeValue() {
     FShapeValue.clear();
 }
 
+void TRVRTFReader::MarkShapesShown() {
+    for (TOpenShape& shape : FShapes)
+        if (shape.TextDepth < 0) {
+            shape.Shown = true;
+            shape.ResultShown |= shape.InResult;
+        }
+}
+
+// A text frame's words are the document's: read as its paragraphs where
+// the frame stands, pictures and all, so that they are shown, copied and
+// saved as text. The frame's box is not drawn.
+TRVRTFErrorCode TRVRTFReader::StartFrameText() {
+    // What stands before the frame in its paragraph stays there.
+    if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
+    MarkShapesShown();
+    TOpenShape& frame = FShapes.back();
+    frame.TextRead = true;
+    frame.TextDepth = FDepth;
+    // Its paragraphs lie in the document (or cell) the frame stands in,
+    // whatever table their own properties name, as a note's do.
+    frame.OuterTableLevel = FTableLevel;
+    FTableLevel = 0;
+    TRVRTFParaProperties& para = FState.EditPara();
+    para.InTable = false;
+    para.TableLevel = 0;
+    FState.Destination = rtfd_Normal;
+    FNextPosition = rtf_ts_NewPara;
+    FFrameEndedParagraph = false;
+    return rtf_ec_OK;
+}
+
+TRVRTFErrorCode TRVRTFReader::EndShapeText() {
+    TOpenShape& shape = FShapes.back();
+    shape.TextDepth = -1;
+    if (!shape.TextRead) return rtf_ec_OK;
+    if (TRVRTFErrorCode r = EmitPending(false, false); r) return r;
+    EndFrameTables(shape);
+    // What follows the frame in its paragraph starts one of its own.
+    FNextPosition = rtf_ts_NewPara;
+    FFrameEndedParagraph = true;
+    return rtf_ec_OK;
+}
+
+void TRVRTFReader::EndFrameTables(TOpenShape& Frame) {
+    for (; FTableLevel > 0; --FTableLevel)
+        FireTable(rvf_tbl_TableForcedEnd);
+    FTableLevel = Frame.OuterTableLevel;
+}
+
+bool TRVRTFReader::ShapeSize(int64_t& Width, int64_t& Height) const {
+    // A shape of a group is placed in the group's own coordinates, which
+    // span the group's box; groups nest.
+    double w = 1, h = 1;
+    for (std::size_t i = FShapes.size(); i-- > 0;) {
+        const TOpenShape& shape = FShapes[i];
+        if (shape.HasBox) {
+            Width = std::llround(std::clamp(w * std::abs(double(shape.Right) - shape.Left), 0.0, 1e9));
+            Height = std::llround(std::clamp(h * std::abs(double(shape.Bottom) - shape.Top), 0.0, 1e9));
+            return true;
+        }
+        const auto& p = shape.Properties;
+        if (i == 0 || !FShapes[i - 1].Group || !Find(p, "relRight") || !Find(p, "relBottom")) return false;
+        const auto& group = FShapes[i - 1].Properties;
+        const double spanX = double(Number(group, "groupRight", 20000)) - Number(group, "groupLeft", 0);
+        const double spanY = double(Number(group, "groupBottom", 20000)) - Number(group, "groupTop", 0);
+        if (spanX == 0 || spanY == 0) return false;
+        w *= std::abs(double(Number(p, "relRight", 0)) - Number(p, "relLeft", 0)) / std::abs(spanX);
+        h *= std::abs(double(Number(p, "relBottom", 0)) - Number(p, "relTop", 0)) / std::abs(spanY);
+    }
+    return false;
+}
+
 TRVRTFErrorCode TRVRTFReader::EndShape() {
+    int64_t width = 0, height = 0;
+    const bool sized = ShapeSize(width, height);
     TOpenShape shape = std::move(FShapes.back());
     FShapes.pop_back();
-    if (shape.Shown) return rtf_ec_OK;
-    const auto& p = shape.Properties;
+    // A picture of the whole shape in its result stands for what is inside.
+    int unshown = shape.ResultShown ? 0 : shape.UnshownChildren;
+    if (!shape.Shown) {
+        bool shown = false;
+        if (shape.Group) {
+            // A group shows as its shapes; one of none read is not shown.
+            shown = shape.Children > 0;
+        } else {
+            if (!sized) width = height = 0;
+            const TRVRTFErrorCode r = Number(shape.Properties, "shapeType", -1) == ShapePictureFrame
+                                          ? ShowFramedPicture(std::move(shape.Picture), width, height, shown)
+                                          : DrawShape(shape, width, height, shown);
+            if (r) return r;
+        }
+        unshown += !shown;
+    }
+    if (FShapes.empty()) {
+        FUnshownShapes += unshown;
+    } else {
+        ++FShapes.back().Children;
+        FShapes.back().UnshownChildren += unshown;
+    }
+    return rtf_ec_OK;
+}
+
+TRVRTFErrorCode TRVRTFReader::DrawShape(const TOpenShape& Shape, int64_t Width, int64_t Height, bool& Shown) {
+    Shown = false;
+    const auto& p = Shape.Properties;
     const int type = Number(p, "shapeType", -1);
-    if (type == ShapePictureFrame)
-        return ShowFramedPicture(std::move(shape.Picture), std::abs(int64_t(shape.Right) - shape.Left),
-                                 std::abs(int64_t(shape.Bottom) - shape.Top));
     const int dpi = PixelsPerInch > 0 ? PixelsPerInch : 96;
     auto pixels = [dpi](int64_t Twips) {
         return int(std::clamp<int64_t>(Twips * dpi / 1440, 0, MaxShapeSide));
@@ -196,8 +325,8 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
         Number(p, "fLine", 1)
             ? std::clamp(Number(p, "lineWidth", EmuPerPixelAt96) * dpi / 96 / EmuPerPixelAt96, 1, 50)
             : 0;
-    int width = pixels(std::abs(int64_t(shape.Right) - shape.Left));
-    int height = pixels(std::abs(int64_t(shape.Bottom) - shape.Top));
+    int width = pixels(Width);
+    int height = pixels(Height);
     const bool line = type == ShapeLine;
     // A line along an edge has no extent across it but its own width.
     if (line) {
@@ -206,10 +335,8 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
     }
     const bool known = type == ShapeRectangle || type == ShapeRoundRectangle || type == ShapeEllipse ||
                        line || type == ShapeTextBox;
-    if (!known || width < 1 || height < 1 || FShapePixels + int64_t(width) * height > MaxShapePixels) {
-        ++FUnshownShapes;
+    if (!known || width < 1 || height < 1 || FShapePixels + int64_t(width) * height > MaxShapePixels)
         return rtf_ec_OK;
-    }
     FShapePixels += int64_t(width) * height;
     TBitmap bitmap(width, height);
     TCanvas& canvas = *bitmap.Canvas();
@@ -242,7 +369,7 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
         else
             canvas.Rectangle(l, t, r, b);
         // The shape's text: a text box's own, or the words set on it.
-        WideString text = shape.Text;
+        WideString text = Shape.Text;
         if (text.empty())
             if (const WideString* words = Find(p, "gtextUNICODE")) text = *words;
         if (!text.empty()) {
@@ -268,21 +395,18 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
     picture->CompressFrom(drawn);
     std::unique_ptr<TRVGraphic> graphic = std::move(picture);
     if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
-    bool inserted = false;
-    if (TRVRTFErrorCode r = OfferPicture(nullptr, graphic, AnsiString(), inserted); r) return r;
-    if (inserted)
-        FNextPosition = rtf_ts_ContinuePara;
-    else
-        ++FUnshownShapes;
+    if (TRVRTFErrorCode r = OfferPicture(nullptr, graphic, AnsiString(), Shown); r) return r;
+    if (Shown) FNextPosition = rtf_ts_ContinuePara;
     return rtf_ec_OK;
 }
 
 // A picture frame shows its own picture where it is anchored, as large as
 // its box (twips); a frame without a box shows it at the picture's size.
 TRVRTFErrorCode TRVRTFReader::ShowFramedPicture(std::unique_ptr<TRVRTFPicture> Picture, int64_t Width,
-                                                int64_t Height) {
+                                                int64_t Height, bool& Shown) {
     // The picture of an INCLUDEPICTURE field stands for the frame of its result.
-    if (FFieldPictureInserted) return rtf_ec_OK;
+    Shown = FFieldPictureInserted;
+    if (Shown) return rtf_ec_OK;
     std::unique_ptr<TRVGraphic> graphic;
     if (Picture) {
         try {
@@ -295,10 +419,7 @@ TRVRTFErrorCode TRVRTFReader::ShowFramedPicture(std::unique_ptr<TRVRTFPicture> P
         Picture->Data.shrink_to_fit();
     }
     // A frame with no picture to show is told, as a shape not drawn.
-    if (!graphic) {
-        ++FUnshownShapes;
-        return rtf_ec_OK;
-    }
+    if (!graphic) return rtf_ec_OK;
     const int dpi = PixelsPerInch > 0 ? PixelsPerInch : 96;
     auto pixels = [dpi](int64_t Twips) {
         return int(std::clamp<int64_t>(std::llround(double(Twips) * dpi / 1440), 0, RVMaxPictureSide));
@@ -309,11 +430,7 @@ TRVRTFErrorCode TRVRTFReader::ShowFramedPicture(std::unique_ptr<TRVRTFPicture> P
         Picture->ScaleX = Picture->ScaleY = 100;
     }
     if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
-    bool inserted = false;
-    if (TRVRTFErrorCode r = OfferPicture(Picture.get(), graphic, AnsiString(), inserted); r) return r;
-    if (inserted)
-        FNextPosition = rtf_ts_ContinuePara;
-    else
-        ++FUnshownShapes;
+    if (TRVRTFErrorCode r = OfferPicture(Picture.get(), graphic, AnsiString(), Shown); r) return r;
+    if (Shown) FNextPosition = rtf_ts_ContinuePara;
     return rtf_ec_OK;
 }

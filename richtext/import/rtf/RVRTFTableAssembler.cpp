@@ -1,7 +1,8 @@
-// Merging the rows of an RTF table into one grid: boundaries shared
-// within a twip, columns split or added so that earlier rows keep their
-// look, cells spanning columns and merged with their neighbours, and the
-// table's look worked out from what the rows gave.
+// Merging the rows of an RTF table into one grid: boundaries a few twips
+// apart shared, the grid built once every row's boundaries are known, with
+// earlier rows keeping their look over columns later rows add, cells
+// spanning columns and merged with their neighbours, and the table's look
+// worked out from what the rows gave.
 #include "richtext/import/rtf/RVRTFTableAssembler.h"
 
 #include <algorithm>
@@ -45,9 +46,19 @@ void TRVRTFTableAssembler::TakeOverRow(std::vector<std::unique_ptr<TRVRTFCellDat
     if (!Cells.empty()) FCollector = std::move(Cells);
 }
 
-int TRVRTFTableAssembler::BoundaryIndex(int X) const {
-    auto it = std::lower_bound(FBounds.begin(), FBounds.end(), X - 1);
-    return it != FBounds.end() && *it <= X + 1 ? int(it - FBounds.begin()) : -1;
+int TRVRTFTableAssembler::BoundaryIndex(int X, int Above) const {
+    const int64_t from = std::max<int64_t>(int64_t(X) - RVRTFBoundaryTolerance, int64_t(Above) + 1);
+    int best = -1;
+    int64_t bestDistance = 0;
+    for (auto it = std::lower_bound(FBounds.begin(), FBounds.end(), from);
+         it != FBounds.end() && *it <= int64_t(X) + RVRTFBoundaryTolerance; ++it) {
+        const int64_t distance = std::abs(int64_t(*it) - X);
+        if (best < 0 || distance < bestDistance) {
+            best = int(it - FBounds.begin());
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void TRVRTFTableAssembler::ResetCell(int Row, int Col) {
@@ -58,26 +69,36 @@ void TRVRTFTableAssembler::ResetCell(int Row, int Col) {
     cell->Filler = true;
 }
 
-int TRVRTFTableAssembler::EnsureBoundary(int X) {
-    if (int index = BoundaryIndex(X); index >= 0) return index;
-    int k = int(std::lower_bound(FBounds.begin(), FBounds.end(), X) - FBounds.begin());
-    int rows = FGrid->RowCount();
-    bool outside = k == 0 || k == int(FBounds.size());
+int TRVRTFTableAssembler::EnsureBoundary(int X, int Above) {
+    if (int index = BoundaryIndex(X, Above); index >= 0) return index;
+    const int k = int(std::lower_bound(FBounds.begin(), FBounds.end(), X) - FBounds.begin());
+    // A column at the left or right edge: the rows read before get one
+    // empty cell over it, made when the grid is built.
+    if (FRowsAdded > 0 && !FBounds.empty() && (k == 0 || k == int(FBounds.size())))
+        FEdgeFillers.push_back(k == 0 ? TEdgeFiller{FRowsAdded, X, FBounds.front()}
+                                      : TEdgeFiller{FRowsAdded, FBounds.back(), X});
     FBounds.insert(FBounds.begin() + k, X);
-    if (FBounds.size() < 2) return k;
-    if (!outside) {
-        // A boundary inside column k-1 splits it; earlier rows look as before.
-        FGrid->SplitColumn(k - 1);
-        return k;
-    }
-    // A column at the left or right edge: earlier rows get one empty cell there.
-    int col = k == 0 ? 0 : FGrid->ColCount();
-    FGrid->InsertCols(col, 1);
-    if (rows > 0) {
-        FGrid->MergeCells(0, col, 1, rows);
-        ResetCell(0, col);
-    }
     return k;
+}
+
+int TRVRTFTableAssembler::ColumnOf(int X) const {
+    return int(std::lower_bound(FBounds.begin(), FBounds.end(), X) - FBounds.begin());
+}
+
+bool TRVRTFTableAssembler::HoldsMostOf(int Row, int Left, int Right, int MainRow, int MainCol) const {
+    auto widthOf = [&](int From, int To) {
+        return int64_t(FBounds[std::size_t(To)]) - FBounds[std::size_t(From)];
+    };
+    const TRVRTFGridCell& cell = *FGrid->Cell(MainRow, MainCol);
+    const int64_t own = widthOf(std::max(MainCol, Left), std::min(MainCol + cell.ColSpan, Right));
+    for (int c = MainCol + cell.ColSpan; c < Right;) {
+        int mr, mc;
+        FGrid->GetMainCell(Row, c, mr, mc);
+        const int end = mc + FGrid->Cell(mr, mc)->ColSpan;
+        if (widthOf(c, std::min(end, Right)) > own) return false;
+        c = end;
+    }
+    return true;
 }
 
 void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A,
@@ -188,95 +209,120 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
         return;
     }
     // Edges left to right, each at least two twips right of the one before,
-    // so that every cell keeps a column of its own. The columns that edges
-    // inside the grid split are split together, in one pass over the grid:
-    // rows whose boundaries all differ from those above split as many
-    // columns as they have cells. Each edge is kept as its boundary's
-    // index, which boundaries made later in the row, right of it, leave.
-    std::vector<int> edges;
-    int left = Row.Left;
-    int prev = FBounds[std::size_t(EnsureBoundary(left))];
+    // so that every cell keeps a column of its own; an edge a few twips off
+    // a boundary of the rows above is that boundary. The grid is built once
+    // all rows are read: a row whose boundaries differ from those above
+    // then costs its cells, not a pass over every row read before.
+    TRowRecord record;
+    record.Props = Row;
+    record.Heading = Heading;
+    record.Left = FBounds[std::size_t(EnsureBoundary(Row.Left))];
+    int prev = record.Left;
     int lastWidth = DefaultCellWidth;
-    std::vector<int> splits;
-    auto splitNow = [&] {
-        FGrid->SplitColumns(splits);
-        splits.clear();
-    };
     for (int i = 0; i < count; ++i) {
         int e = i < defined ? Row.Cells[std::size_t(i)].RightBoundary : prev + lastWidth;
         e = std::max(e, prev + 2);
         lastWidth = e - prev;
-        int index = BoundaryIndex(e);
-        if (index < 0 && e < FBounds.back()) {
-            // Inside the grid (right of the row's start): the column the
-            // boundary falls in, counted before the splits of this row.
-            index = int(std::lower_bound(FBounds.begin(), FBounds.end(), e) - FBounds.begin());
-            FBounds.insert(FBounds.begin() + index, e);
-            splits.push_back(index - 1 - int(splits.size()));
-        } else if (index < 0) {
-            splitNow();
-            index = EnsureBoundary(e);
-        }
-        prev = FBounds[std::size_t(index)];
-        edges.push_back(index);
+        prev = FBounds[std::size_t(EnsureBoundary(e, prev))];
+        record.Edges.push_back(prev);
     }
-    splitNow();
-
-    // The row comes with a cell where each of its cells starts, one over
-    // the columns left of its start and one in each column right of its
-    // end: no cell is made only to be merged away at once.
-    const int R = FGrid->RowCount();
-    int c0 = BoundaryIndex(left);
-    std::vector<int> starts;
-    if (c0 > 0) starts.push_back(0);
-    starts.push_back(c0);
-    for (int i = 0; i + 1 < count; ++i)
-        starts.push_back(edges[std::size_t(i)]);
-    for (int c = edges.back(); c < FGrid->ColCount(); ++c)
-        starts.push_back(c);
-    FGrid->AppendRow(starts);
+    record.First = FBounds.front();
+    record.Last = FBounds.back();
+    record.Cells = std::move(FCollector);
+    FRecords.push_back(std::move(record));
     ++FRowsAdded;
-    AddRowProperties(Row, R);
-    if (Heading) FGrid->Props.HeadingRowCount = FGrid->RowCount();
-
-    if (c0 > 0) {
-        FGrid->MergeCells(R, 0, c0, 1);
-        ResetCell(R, 0);
-    }
-    static const TRVRTFCellProperties noProps;
-    for (int i = 0; i < count; ++i) {
-        const TRVRTFCellProperties& props = i < defined ? Row.Cells[std::size_t(i)] : noProps;
-        TRVRTFCellData* content = i < int(FCollector.size()) ? FCollector[std::size_t(i)].get() : nullptr;
-        int c1 = edges[std::size_t(i)];
-        if (c1 - c0 > 1) FGrid->MergeCells(R, c0, c1 - c0, 1);
-        if (props.HMerge == 2 && i > 0 && c0 > 0) {
-            int mr, mc;
-            FGrid->GetMainCell(R, c0 - 1, mr, mc);
-            FGrid->MergeCells(mr, mc, c1 - mc, R - mr + 1);
-        } else if (props.VMerge == 2 && R > 0) {
-            int mr, mc;
-            FGrid->GetMainCell(R - 1, c0, mr, mc);
-            int span = FGrid->Cell(mr, mc)->ColSpan;
-            FGrid->MergeCells(mr, mc, std::max(span, c1 - mc), R - mr + 1);
-        }
-        if (TRVRTFGridCell* cell = FGrid->Cell(R, c0)) {
-            ApplyCellProperties(*cell, props, c0, c1, Row.Height);
-            cell->Data->Clear();
-            if (content) cell->Data->MoveItemsFrom(content);
-        } else if (content) {
-            // Merged into a neighbour: the content goes with it.
-            MoveCellContent(*content, *FGrid->MainCell(R, c0).Data);
-        }
-        c0 = c1;
-    }
-    for (int c = c0; c < FGrid->ColCount(); ++c)
-        ResetCell(R, c);
     FCollector.clear();
     FCollector.push_back(std::make_unique<TRVRTFCellData>(FHost));
 }
 
+void TRVRTFTableAssembler::BuildGrid() {
+    if (FRecords.empty()) return;
+    FGrid->SetColCount(int(FBounds.size()) - 1);
+    // Each column added at an edge is one empty cell over the rows read
+    // before it, from the first row on.
+    struct TFiller {
+        int Col, Rows;
+    };
+    std::vector<TFiller> fillers;
+    for (const TEdgeFiller& f : FEdgeFillers)
+        fillers.push_back({ColumnOf(f.From), f.Rows});
+    std::sort(fillers.begin(), fillers.end(),
+              [](const TFiller& A, const TFiller& B) { return A.Col < B.Col; });
+    static const TRVRTFCellProperties noProps;
+    for (std::size_t rowIndex = 0; rowIndex < FRecords.size(); ++rowIndex) {
+        TRowRecord& rec = FRecords[rowIndex];
+        const TRVRTFRowProperties& Row = rec.Props;
+        const int R = int(rowIndex);
+        const int count = int(rec.Edges.size());
+        const int first = ColumnOf(rec.First), last = ColumnOf(rec.Last);
+        int c0 = ColumnOf(rec.Left);
+        const int end = ColumnOf(rec.Edges.back());
+        // The row comes with a cell where each of its cells starts, one over
+        // the columns left of its start and one over those right of its
+        // end; the fillers of later edge columns reach down over it. No
+        // cell is made only to be merged away.
+        std::vector<int> starts, grown;
+        auto addFillers = [&](bool Left) {
+            for (const TFiller& f : fillers)
+                if (f.Rows > R && (Left ? f.Col < first : f.Col >= last))
+                    (R == 0 ? starts : grown).push_back(f.Col);
+        };
+        addFillers(true);
+        if (c0 > first) starts.push_back(first);
+        starts.push_back(c0);
+        for (int i = 0; i + 1 < count; ++i)
+            starts.push_back(ColumnOf(rec.Edges[std::size_t(i)]));
+        if (end < last) starts.push_back(end);
+        addFillers(false);
+        FGrid->AppendRow(starts, grown);
+        AddRowProperties(Row, R);
+        if (rec.Heading) FGrid->Props.HeadingRowCount = R + 1;
+        if (R == 0)
+            for (const TFiller& f : fillers)
+                ResetCell(0, f.Col);
+        if (c0 > first) ResetCell(R, first);
+        for (int i = 0; i < count; ++i) {
+            const TRVRTFCellProperties& props =
+                i < int(Row.Cells.size()) ? Row.Cells[std::size_t(i)] : noProps;
+            TRVRTFCellData* content = i < int(rec.Cells.size()) ? rec.Cells[std::size_t(i)].get() : nullptr;
+            int c1 = ColumnOf(rec.Edges[std::size_t(i)]);
+            if (c1 - c0 > 1) FGrid->MergeCells(R, c0, c1 - c0, 1);
+            if (props.HMerge == 2 && i > 0 && c0 > 0) {
+                int mr, mc;
+                FGrid->GetMainCell(R, c0 - 1, mr, mc);
+                FGrid->MergeCells(mr, mc, c1 - mc, R - mr + 1);
+            } else if (props.VMerge == 2 && R > 0) {
+                int mr, mc;
+                FGrid->GetMainCell(R - 1, c0, mr, mc);
+                const TRVRTFGridCell& above = *FGrid->Cell(mr, mc);
+                // A cell merged with the one above goes with the cell that
+                // holds most of it: one that starts well left of that cell
+                // is no part of the cell over its start, and stays in its
+                // row, as one under an empty cell made to fill the grid does.
+                if (!above.Filler && HoldsMostOf(R - 1, c0, c1, mr, mc))
+                    FGrid->MergeCells(mr, mc, std::max(above.ColSpan, c1 - mc), R - mr + 1);
+            }
+            if (TRVRTFGridCell* cell = FGrid->Cell(R, c0)) {
+                ApplyCellProperties(*cell, props, c0, c1, Row.Height);
+                cell->Data->Clear();
+                if (content) cell->Data->MoveItemsFrom(content);
+            } else if (content) {
+                // Merged into a neighbour: the content goes with it.
+                MoveCellContent(*content, *FGrid->MainCell(R, c0).Data);
+            }
+            c0 = c1;
+        }
+        if (end < last) ResetCell(R, end);
+        // The row's cells are placed; what is left of them goes with the row.
+        rec = TRowRecord();
+    }
+    FRecords.clear();
+    FEdgeFillers.clear();
+}
+
 std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCellPadding,
                                                               bool AutoHideGridLines) {
+    BuildGrid();
     TRVRTFTableProperties& props = FGrid->Props;
     const double f = FTwipsToPixels;
     auto average = [&](int Sum, int Count) { return Count > 0 ? int(std::lround(f * Sum / Count)) : 0; };
@@ -290,14 +336,11 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
         props.CellHPadding = average(FLRPaddingSum, FLRPaddingCount);
         props.CellVPadding = average(FTBPaddingSum, FTBPaddingCount);
     }
-    for (int r = 0; r < FGrid->RowCount(); ++r)
-        for (int c = 0; c < FGrid->ColCount(); ++c) {
-            TRVRTFGridCell* cell = FGrid->Cell(r, c);
-            if (!cell) continue;
-            if (!FEngineUnits && 2 * props.CellHPadding < cell->BestWidth)
-                cell->BestWidth -= 2 * props.CellHPadding;
-            if (cell->Data->ItemCount() == 0 && FFillEmptyCell) FFillEmptyCell(*cell->Data);
-        }
+    FGrid->ForEachCell([&](TRVRTFGridCell& Cell) {
+        if (!FEngineUnits && 2 * props.CellHPadding < Cell.BestWidth)
+            Cell.BestWidth -= 2 * props.CellHPadding;
+        if (Cell.Data->ItemCount() == 0 && FFillEmptyCell) FFillEmptyCell(*Cell.Data);
+    });
     int rows = FRowsAdded;
     if (FHasVSpacing) {
         if (rows > 1) props.CellVSpacing = average(FVSpacingSum, rows - 1);

@@ -1,13 +1,20 @@
 // One RTF table while it is read: the row collector that receives the
 // cells of the current row, and the column grid built from the cell
-// boundaries of all rows, into which each finished row is merged, with
+// boundaries of all rows, into which the finished rows are merged, with
 // merged cells where a row's cells span several grid columns.
 #pragma once
 
+#include <climits>
 #include <functional>
 
 #include "richtext/import/rtf/RVRTFProps.h"
 #include "richtext/import/rtf/RVRTFTableGrid.h"
+
+// Cell boundaries of different rows that lie this close, in twips, are
+// one boundary: rows sized one by one in a word processor part by a few
+// twips, which no screen shows (a pixel is 15 twips at 96 dpi), and split
+// apart they would make columns of nothing and leave merged cells unmerged.
+inline constexpr int RVRTFBoundaryTolerance = 14;
 
 class TRVRTFTableAssembler {
 public:
@@ -30,23 +37,46 @@ public:
     void TakeOverRow(std::vector<std::unique_ptr<TRVRTFCellData>> Cells);
 
     // ---- the grid
-    // Merges the collected row, described by Row, into the grid and starts
-    // a new row of one cell. Heading: the row is to repeat on each page.
+    // Takes the collected row, described by Row, for the grid and starts a
+    // new row of one cell. Heading: the row is to repeat on each page. The
+    // grid is built when the table is finished.
     void AddRow(const TRVRTFRowProperties& Row, bool Heading);
     int RowsAdded() const { return FRowsAdded; }
     // The boundaries in twips, ascending: one more than grid columns.
     const std::vector<int>& Boundaries() const { return FBounds; }
     TRVRTFTableGrid& Grid() { return *FGrid; }
-    // The table's look from what its rows gave; empty rows removed and
-    // empty cells filled. The grid is handed over.
+    // The grid of the rows added, the table's look from what they gave;
+    // empty rows removed and empty cells filled. The grid is handed over.
     std::unique_ptr<TRVRTFTableGrid> Finish(bool UseSingleCellPadding, bool AutoHideGridLines);
 
 private:
+    // A row taken, until the grid is built: its edges in twips (its start,
+    // each cell's right edge, the grid's first and last boundaries then)
+    // and its cells' content.
+    struct TRowRecord {
+        TRVRTFRowProperties Props;
+        bool Heading = false;
+        int Left = 0, First = 0, Last = 0;
+        std::vector<int> Edges;
+        std::vector<std::unique_ptr<TRVRTFCellData>> Cells;
+    };
+    // A column made at an edge of the grid, from..to in twips, under which
+    // the first Rows rows have no cells of their own.
+    struct TEdgeFiller {
+        int Rows, From, To;
+    };
     int ToPixels(double Twips) const;
-    // The index of the boundary at X (within 1 twip), made when missing.
-    int EnsureBoundary(int X);
-    int BoundaryIndex(int X) const;
+    // The column that starts at boundary X.
+    int ColumnOf(int X) const;
+    void BuildGrid();
+    // The index of the boundary nearest X within RVRTFBoundaryTolerance
+    // and right of Above (-1 when there is none), made when missing.
+    int EnsureBoundary(int X, int Above = INT_MIN);
+    int BoundaryIndex(int X, int Above = INT_MIN) const;
     void ResetCell(int Row, int Col);
+    // Whether the cell at (MainRow, MainCol), which covers column Left of
+    // Row, holds as much of columns Left..Right-1 of that row as any other.
+    bool HoldsMostOf(int Row, int Left, int Right, int MainRow, int MainCol) const;
     void ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A, int B,
                              int RowHeight);
     void AddRowProperties(const TRVRTFRowProperties& Row, int R);
@@ -57,6 +87,8 @@ private:
     std::vector<std::unique_ptr<TRVRTFCellData>> FCollector;
     std::unique_ptr<TRVRTFTableGrid> FGrid;
     std::vector<int> FBounds;
+    std::vector<TRowRecord> FRecords;
+    std::vector<TEdgeFiller> FEdgeFillers;
     int FRowsAdded = 0;
 
     // What the rows gave, for the table's look (twips).

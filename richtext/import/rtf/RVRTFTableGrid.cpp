@@ -33,7 +33,9 @@ void MoveCellContent(TCustomRVData& Source, TCustomRVData& Dest) {
 // ---------------------------------------------------------------- the grid
 
 void TRVRTFTableGrid::CheckIndex(int Row, int Col) const {
-    if (Row < 0 || Row >= RowCount() || Col < 0 || Col >= FColCount) throw EZoroZudoError(errRVTableIndex);
+    if (Row < 0 || Row >= RowCount() || Col < 0 || Col >= FColCount ||
+        std::size_t(Col) >= FRows[std::size_t(Row)].size())
+        throw EZoroZudoError(errRVTableIndex);
 }
 
 TRVRTFGridCell* TRVRTFTableGrid::Cell(int Row, int Col) const {
@@ -45,7 +47,8 @@ void TRVRTFTableGrid::GetMainCell(int Row, int Col, int& MainRow, int& MainCol) 
     CheckIndex(Row, Col);
     const TOffset cover = FCovers[std::size_t(Row)][std::size_t(Col)];
     const int mr = Row - cover.Up, mc = Col - cover.Left;
-    if (cover.Up < 0 || cover.Left < 0 || mr < 0 || mc < 0 || !FRows[std::size_t(mr)][std::size_t(mc)])
+    if (cover.Up < 0 || cover.Left < 0 || mr < 0 || mc < 0 || RowTaken(mr) ||
+        !FRows[std::size_t(mr)][std::size_t(mc)])
         throw EZoroZudoError(errRVInternal);
     MainRow = mr;
     MainCol = mc;
@@ -147,26 +150,64 @@ void TRVRTFTableGrid::InsertRows(int Index, int Count) {
     CheckAfterOperation();
 }
 
-void TRVRTFTableGrid::AppendRow(const std::vector<int>& Starts) {
-    const int n = int(Starts.size());
-    if (n == 0 ? FColCount > 0 : Starts[0] != 0 || Starts[std::size_t(n - 1)] >= FColCount)
+void TRVRTFTableGrid::AppendRow(const std::vector<int>& Starts, const std::vector<int>& Grown) {
+    const int R = RowCount();
+    // The runs in column order: a new cell (true) or a cell that grows.
+    std::vector<std::pair<int, bool>> runs;
+    runs.reserve(Starts.size() + Grown.size());
+    for (std::size_t s = 0, g = 0; s < Starts.size() || g < Grown.size();)
+        if (g == Grown.size() || (s < Starts.size() && Starts[s] < Grown[g]))
+            runs.push_back({Starts[s++], true});
+        else
+            runs.push_back({Grown[g++], false});
+    const int n = int(runs.size());
+    if (n == 0 ? FColCount > 0 : runs[0].first != 0 || runs[std::size_t(n - 1)].first >= FColCount)
         throw EZoroZudoError(errRVTableIndex);
     for (int i = 1; i < n; ++i)
-        if (Starts[std::size_t(i)] <= Starts[std::size_t(i - 1)]) throw EZoroZudoError(errRVTableIndex);
+        if (runs[std::size_t(i)].first <= runs[std::size_t(i - 1)].first)
+            throw EZoroZudoError(errRVTableIndex);
+    // A cell grows only when it ends on the row above, over just the
+    // columns it covers there.
+    std::vector<int> grownRows(std::size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        if (runs[std::size_t(i)].second) continue;
+        const int start = runs[std::size_t(i)].first,
+                  end = i + 1 < n ? runs[std::size_t(i + 1)].first : FColCount;
+        if (R == 0) throw EZoroZudoError(errRVTableIndex);
+        int mr, mc;
+        GetMainCell(R - 1, start, mr, mc);
+        const TRVRTFGridCell& cell = *FRows[std::size_t(mr)][std::size_t(mc)];
+        if (mc != start || mc + cell.ColSpan != end || mr + cell.RowSpan != R)
+            throw EZoroZudoError(errRVTableIndex);
+        grownRows[std::size_t(i)] = mr;
+    }
     std::vector<std::unique_ptr<TRVRTFGridCell>> row;
     std::vector<TOffset> covers;
     row.resize(std::size_t(FColCount));
     covers.resize(std::size_t(FColCount));
     for (int i = 0; i < n; ++i) {
-        const int start = Starts[std::size_t(i)], end = i + 1 < n ? Starts[std::size_t(i + 1)] : FColCount;
-        auto& cell = row[std::size_t(start)] = std::make_unique<TRVRTFGridCell>(FHost);
-        cell->ColSpan = end - start;
-        for (int c = start + 1; c < end; ++c)
-            covers[std::size_t(c)] = {0, c - start};
+        const int start = runs[std::size_t(i)].first,
+                  end = i + 1 < n ? runs[std::size_t(i + 1)].first : FColCount;
+        if (runs[std::size_t(i)].second) {
+            auto& cell = row[std::size_t(start)] = std::make_unique<TRVRTFGridCell>(FHost);
+            cell->ColSpan = end - start;
+            for (int c = start + 1; c < end; ++c)
+                covers[std::size_t(c)] = {0, c - start};
+        } else {
+            const int mr = grownRows[std::size_t(i)];
+            ++FRows[std::size_t(mr)][std::size_t(start)]->RowSpan;
+            for (int c = start; c < end; ++c)
+                covers[std::size_t(c)] = {R - mr, c - start};
+        }
     }
     FRows.push_back(std::move(row));
     FCovers.push_back(std::move(covers));
     CheckAfterOperation();
+}
+
+void TRVRTFTableGrid::SetColCount(int Count) {
+    if (RowCount() > 0 || Count < 0) throw EZoroZudoError(errRVTableIndex);
+    FColCount = Count;
 }
 
 void TRVRTFTableGrid::InsertCols(int Index, int Count) {
@@ -421,10 +462,20 @@ bool TRVRTFTableGrid::MergeCells(int Row, int Col, int ColCount, int RowCount) {
     return true;
 }
 
+std::vector<std::unique_ptr<TRVRTFGridCell>> TRVRTFTableGrid::TakeRow(int Row) {
+    if (Row < 0 || Row >= RowCount() || RowTaken(Row)) throw EZoroZudoError(errRVTableIndex);
+    std::vector<std::unique_ptr<TRVRTFGridCell>> cells;
+    cells.swap(FRows[std::size_t(Row)]);
+    std::vector<TOffset>().swap(FCovers[std::size_t(Row)]);
+    return cells;
+}
+
 // ---------------------------------------------------------------- checker
 
 AnsiString CheckRTFTableGridInvariants(const TRVRTFTableGrid& Grid) {
     int rows = Grid.RowCount(), cols = Grid.ColCount();
+    for (int r = 0; r < rows; ++r)
+        if (Grid.RowTaken(r)) return Format("row %d was handed to a builder", {r});
     auto at = [cols](int R, int C) { return std::size_t(R) * std::size_t(cols) + std::size_t(C); };
     std::vector<int> cover(std::size_t(rows) * std::size_t(cols), 0);
     // Of each position, the cell whose spans cover it.

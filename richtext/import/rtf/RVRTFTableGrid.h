@@ -108,6 +108,12 @@ public:
     int ColCount() const { return FColCount; }
     // Nil where a merged cell covers the position.
     TRVRTFGridCell* Cell(int Row, int Col) const;
+    // Calls Visit(Cell) for each cell, row by row, left to right.
+    template <class TVisit> void ForEachCell(TVisit Visit) const {
+        for (const auto& row : FRows)
+            for (const auto& cell : row)
+                if (cell) Visit(*cell);
+    }
     // The position of the cell that covers (Row, Col), kept for every
     // position, so that merging down a column of a tall table costs no
     // walk over the rows above. Each operation maps again only the
@@ -118,9 +124,13 @@ public:
     // Count rows (columns) of new cells before Index; a merged cell across
     // Index grows over them.
     void InsertRows(int Index, int Count);
-    // A row at the end whose new cells start at the columns listed
-    // (ascending, from 0), each reaching to the next.
-    void AppendRow(const std::vector<int>& Starts);
+    // A row at the end whose new cells start at the columns of Starts, and
+    // where the cells of the row above that start at the columns of Grown
+    // (each ending on that row) reach down; each new cell reaches to the
+    // next column listed in either. Both lists ascend.
+    void AppendRow(const std::vector<int>& Starts, const std::vector<int>& Grown = {});
+    // The columns of a grid that has no rows yet.
+    void SetColCount(int Count);
     void InsertCols(int Index, int Count);
     // A new column after each column listed (ascending; one listed n times
     // gets n): every cell over it grows over them, so the rows look as
@@ -139,6 +149,14 @@ public:
     bool MergeCells(int Row, int Col, int ColCount, int RowCount);
     // Best widths of a rectangle summed per row; a per-cent row wins.
     int MergedBestWidth(int Row, int Col, int RowCount, int ColCount) const;
+    // Hands a builder the cells of a row (nil where covered), row by row
+    // from the top, and frees the row's positions: a table item built from
+    // a grid of many positions need not hold both whole at once. The grid
+    // is then only to be freed.
+    std::vector<std::unique_ptr<TRVRTFGridCell>> TakeRow(int Row);
+    bool RowTaken(int Row) const {
+        return FColCount > 0 && FRows[std::size_t(Row)].size() != std::size_t(FColCount);
+    }
 
 private:
     struct TPosition {

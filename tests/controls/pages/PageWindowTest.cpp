@@ -6,6 +6,7 @@
 
 #include "PageFixture.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
+#include "support/QtWaits.h"
 
 namespace {
 void Pump() {
@@ -28,7 +29,7 @@ TEST_F(PageWindowTest, ClicksKeysAndPaintsOnScreen) {
     };
     Sheets[0]->OnHide = [&](TObject*) { shown.push_back("hide 0"); };
     Form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->Widget()));
+    ASSERT_TRUE(WaitForExposed(Form->Widget()));
     Pump();
 
     TRect tab = Pages->TabRectOfPage(0);

@@ -14,6 +14,7 @@
 #include "TreeHarness.h"
 #include "controls/vtree/VirtualStringTree.h"
 #include "platform/gui/Forms.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST(VirtualTreeClassFactories, TheWindowShowsBottomSpaceAndTellsTheAccessibleNa
     tree->SetAccessibleName("Тестируемые"_cp);
     tree->SetRootNodeCount(30);
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     PumpParts();
     QScrollBar* bar = nullptr;
     for (QScrollBar* b : tree->Widget()->findChildren<QScrollBar*>())

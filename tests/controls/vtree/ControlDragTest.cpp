@@ -16,6 +16,7 @@
 #include "controls/vtree/VirtualStringTree.h"
 #include "controls/vtree/VirtualTreesCheck.h"
 #include "platform/gui/Forms.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ struct TVCLDragFixture {
     TVCLDragFixture() {
         Form.SetBounds(40, 40, 320, 220);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         PumpTreeDrag();
         for (TVCLDragTree* tree : {Left, Right}) {
             tree->OnDragOver = [this, tree](TBaseVirtualTree*, TObject* Source, TShiftState, TDragState State,

@@ -20,6 +20,7 @@
 #include "platform/canvas/Graphics.h"
 #include "platform/gui/Forms.h"
 #include "platform/testing/ScriptedDrag.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ struct TDragFixture {
         Right = new TDragTree(&Form, 160, 10);
         if (Prepare) Prepare(Left);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Pump();
         for (TDragTree* tree : {Left, Right}) {
             tree->OnDragOver = [this](TBaseVirtualTree*, TObject*, TShiftState, TDragState State, TPoint,

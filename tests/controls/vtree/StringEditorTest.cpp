@@ -15,6 +15,7 @@
 
 #include "controls/vtree/VirtualStringTreeEditor.h"
 #include "platform/gui/Forms.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct TEditorFixture {
             NewTexts.push_back(WideToAnsi(Text));
         };
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Pump();
     }
     TStringEditLink* Link() { return dynamic_cast<TStringEditLink*>(Tree->EditLink()); }

@@ -28,6 +28,7 @@
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/ScriptedDrag.h"
 #include "platform/testing/ScriptedMenus.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct TWindowFixture {
         };
         Tree->SetRootNodeCount(Rows);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Pump();
     }
     QWidget* W() const { return Tree->Widget(); }
@@ -1206,7 +1207,7 @@ TEST(TreeWindow, ATreeTallerThanTheBarsCountScrollsThroughAllOfIt) {
     tree->SetDefaultNodeHeight(3000);
     tree->SetRootNodeCount(1000000); // 3 * 10^9 pixels
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     Pump();
     QScrollBar* bar = VerticalBar(tree);
     ASSERT_NE(bar, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "controls/vtree/VirtualTreesWorker.h"
 #include "platform/rtl/Threads.h"
+#include "support/TestSupport.h"
 #include "tests/controls/vtree/TreeHarness.h"
 
 namespace {
@@ -73,10 +75,11 @@ void WaitForTreeWorker(TBaseVirtualTree& Tree) {
 // The worker enters a validation only once its first state change is
 // answered here.
 bool WorkerEntered(TEvent& Entered) {
-    for (int ms = 0; ms < 10000; ++ms) {
+    const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(10));
+    do {
         DispatchWaitingMessages(WM_TREESTATECHANGE);
         if (Entered.WaitFor(1) == TWaitResult::wrSignaled) return true;
-    }
+    } while (std::chrono::steady_clock::now() < until);
     return false;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/chart/Chart.h"
 #include "platform/gui/Forms.h"
+#include "support/QtWaits.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -247,7 +248,7 @@ TEST(ChartTest, TheLegendsCheckBoxesSwitchLinesOnAndOff) {
             lines[i]->Add(2 + 3 * i + test, "0" + IntToStr(test + 1) + ".02.2024");
     }
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     QApplication::processEvents();
     const TColor second = lines[1]->Color();
     QImage shown = chart->Widget()->grab().toImage();

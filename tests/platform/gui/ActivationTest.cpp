@@ -10,6 +10,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "support/QtWaits.h"
 
 namespace {
 // Logs the messages of activation and focus, with their parameters.
@@ -80,7 +81,7 @@ struct ActivationTest : ::testing::Test {
             };
         }
         A.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(A.Widget()));
+        EXPECT_TRUE(WaitForExposed(A.Widget()));
         FieldA->SetFocus();
         B.SetActiveControl(FieldB);
         Pump();
@@ -219,7 +220,7 @@ TEST(ActivationFocusTest, TheControlChosenWhileHiddenHasTheFocusWhenTheFormShows
     chosen->SetTop(50);
     ASSERT_TRUE(form.SetActiveControl(chosen));
     form.Show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    EXPECT_TRUE(WaitForExposed(form.Widget()));
     Pump();
     EXPECT_EQ(form.ActiveControl(), chosen);
     EXPECT_TRUE(chosen->Widget()->hasFocus());

@@ -14,6 +14,7 @@
 #include "platform/gui/Hints.h"
 #include "platform/gui/ImgList.h"
 #include "platform/testing/ManualTimers.h"
+#include "support/QtWaits.h"
 
 namespace {
 // A 16 x 16 image of Color with a clear corner of MaskColor.
@@ -137,7 +138,7 @@ TEST(SpeedButtonTest, TheMouseRestingOnItShowsItsActionsHint) {
     button->SetShowHint(true);
     button->SetAction(action);
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     QTest::mouseMove(form.Widget(), QPoint(150, 60));
     QApplication::processEvents();
     QTest::mouseMove(button->Widget(), QPoint(8, 8));

@@ -20,6 +20,7 @@
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/Streams.h"
 #include "platform/testing/ManualTimers.h"
+#include "support/QtWaits.h"
 
 namespace {
 template <class T> T* Put(TWinControl* Parent) {
@@ -213,7 +214,7 @@ TEST(ToolBarTest, TheMouseRestingOnAButtonShowsItsActionsHint) {
         b.Button->SetShowCaption(b.ShowCaption);
     }
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     QTest::mouseMove(form.Widget(), QPoint(150, 80));
     QApplication::processEvents();
     for (auto& b : buttons) {
@@ -306,7 +307,7 @@ TEST(RichEditTest, ALongStretchWithoutBreaksWrapsAndCopiesAsItsText) {
     rich->SetScrollBars(TScrollStyle::ssVertical);
     rich->LoadFromFile(file.Name.c_str());
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     auto* edit = static_cast<QTextEdit*>(rich->Widget());
     const QTextBlock block = edit->document()->firstBlock();
     QTextLayout* layout = block.layout();

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "platform/gui/Forms.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ struct ControlDragTest : ::testing::Test {
         B->SetBounds(120, 10, 90, 90);
         C->SetBounds(230, 10, 90, 90);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         A->SetFocus();
         PumpControlDrag();
     }

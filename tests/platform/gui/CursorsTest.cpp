@@ -11,6 +11,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Mask.h"
 #include "platform/gui/ScrollBars.h"
+#include "support/QtWaits.h"
 
 namespace {
 // The left strip of Hot pixels shows the hand; elsewhere the platform
@@ -52,7 +53,7 @@ struct CursorTest : ::testing::Test {
         Strip->SetParent(&Form);
         Strip->SetBounds(10, 10, 200, 150);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Pump();
     }
     ~CursorTest() override {

@@ -15,6 +15,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Hints.h"
 #include "platform/testing/ManualTimers.h"
+#include "support/QtWaits.h"
 
 namespace {
 // Answers the hint questions through its handlers.
@@ -80,7 +81,7 @@ struct HintTest : ::testing::Test {
         Pad->SetHint("Pad|The pad's long hint");
         Pad->SetShowHint(true);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Pad->SetFocus();
         Pump();
         Pad->Focus.clear();
@@ -325,7 +326,7 @@ TEST_F(HintTest, AControlsOwnShowHintAndItsParentsEach) {
         EXPECT_EQ(own->ShowHint(), c.Shows);
         EXPECT_EQ(own->ParentShowHint(), c.Follows);
         form.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+        ASSERT_TRUE(WaitForExposed(form.Widget()));
         MoveTo(own->Widget(), QPoint(restAt += 5, 40));
         Clock.Advance(Application->HintPause());
         THintWindow* hint = Shown();

@@ -14,6 +14,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/ScriptedMenus.h"
+#include "support/QtWaits.h"
 
 namespace {
 // Logs its messages, keys and characters; answers WM_GETDLGCODE with
@@ -96,7 +97,7 @@ struct InputTest : ::testing::Test {
         A->SetBounds(10, 10, 90, 90);
         B->SetBounds(110, 10, 90, 90);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         A->SetFocus();
         Pump();
     }

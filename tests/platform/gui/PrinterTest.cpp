@@ -19,12 +19,18 @@
 #include <sstream>
 #include <thread>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLibraryInfo>
+#include <QTimer>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "platform/gui/PrintersCups_p.h"
+#include "platform/gui/Printers_p.h"
+#include "platform/gui/QtSupport_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/RecordingPrinter.h"
@@ -808,6 +814,49 @@ TEST(PrinterQueueTest, AJobWhoseSpoolFileCannotBeWrittenIsToldAndTheNextPrintsWh
     EXPECT_TRUE(WholeJob(queue, 3)) << "the print after the space came back";
 }
 
+// A print whose temporary folder cannot be made (TMPDIR on a read-only
+// disk) names the folder it was to be made in. In a fresh process, which
+// made no temporary folder before; what it makes goes before it exits.
+TEST(PrinterQueueDeathTest, APrintWhoseTemporaryFolderCannotBeMadeNamesTheFolderTried) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    {
+        TPrintQueue queue;
+        if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+        TTempFolder folder;
+        std::string why;
+        if (RunOnOwnDisk(
+                folder.Path(), 64 * 1024, [] {}, true, [] { return 0; }, why) < 0)
+            GTEST_SKIP() << why;
+    }
+    EXPECT_EXIT(
+        {
+            int result = 1;
+            {
+                TPrintQueue queue;
+                TTempFolder folder;
+                const std::string disk = folder.Path() + "Временные";
+                std::filesystem::create_directory(disk);
+                TPrinter* p = Printer();
+                p->SetTitle("Motivation report");
+                auto body = [&]() -> int {
+                    TEnvironmentValue temporary("TMPDIR", disk);
+                    const AnsiString told = PrintPages(*p, 1);
+                    std::fprintf(stderr, "told: %s\n", AnsiToUtf8(told).c_str());
+                    const AnsiString named =
+                        "Не удалось записать документ для печати на принтере «LuvoraPdf» во "
+                        "временную папку «"_cp +
+                        Utf8ToAnsi(disk) + "»: диск доступен только для чтения"_cp;
+                    return told.rfind(named, 0) == 0 ? 0 : 1;
+                };
+                std::string why;
+                result = RunOnOwnDisk(
+                    disk, 64 * 1024, [] {}, true, body, why);
+            }
+            std::exit(result);
+        },
+        ::testing::ExitedWithCode(0), "told: ");
+}
+
 namespace {
 // How long Step took.
 std::chrono::milliseconds TimeOf(const std::function<void()>& Step) {
@@ -886,6 +935,111 @@ TEST(PrinterQueueTest, APrintSystemThatDoesNotAnswerIsToldWithinTheBoundAndPrint
         EXPECT_EQ(AnsiToUtf8(told), AnsiToUtf8(unanswered + notPrinted));
     }
     printsAgain(2);
+}
+
+// A print server that answers the first connections and then takes the
+// later ones and never answers, as a proxy before a scheduler that stalls,
+// whichever of the print dialog's and the page set-up's questions it stalls
+// at (the program's own, Qt's printer's, the driver description Qt fetches,
+// Qt's dialog's): the dialog is told within the bound in the words of any
+// question left without an answer and does not show, or, past the last of
+// its questions, shows. The print dialog's printer properties ask again:
+// stalled there, the properties and the dialog close and it is told. The
+// window's timer runs meanwhile.
+TEST(PrinterQueueTest, ThePrintDialogsBeforeAStallingPrintServerAreToldWithinTheBound) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    EnsureQtApplication();
+    using TClock = std::chrono::steady_clock;
+    // The print system's library reckons when a connection last heard of
+    // the print system in whole seconds.
+    const auto bound = PatientBound(std::chrono::milliseconds(CupsQuestionBound) + std::chrono::seconds(3));
+    struct TCase {
+        const char* Name;
+        std::function<bool()> Show;
+        // The button of the shown dialog that asks again, if any.
+        const char* AsksAgain;
+    };
+    {
+        // Qt's print support loaded before any clock runs: the dialog shown
+        // and closed while the print system answers.
+        QTimer closing;
+        QObject::connect(&closing, &QTimer::timeout, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+        });
+        closing.start(20);
+        EXPECT_FALSE(TPrintDialog(nullptr).ShowOnScreen());
+    }
+    const TCase cases[] = {
+        {"the print dialog", [] { return TPrintDialog(nullptr).ShowOnScreen(); }, "properties"},
+        {"the page set-up", [] { return TPageSetupDialog(nullptr).ShowOnScreen(); }, nullptr},
+    };
+    for (const TCase& c : cases) {
+        int told = 0;
+        bool shown = false, asked = false;
+        for (int answered = 1; !shown && answered <= 10; ++answered) {
+            SCOPED_TRACE(std::string(c.Name) + ", stalled after " + std::to_string(answered) +
+                         " connections");
+            TStallingPrintServer server(queue, answered, std::chrono::seconds(60));
+            ASSERT_EQ(server.Problem(), "");
+            // A dialog shown asks again, else is closed at once; what
+            // stays open past the bound is closed, and the test fails on
+            // its time.
+            std::vector<TClock::time_point> ticks;
+            std::optional<TClock::time_point> askedAt;
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                ticks.push_back(TClock::now());
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                if (askedAt) {
+                    if (ticks.back() - *askedAt > bound) dialog->reject();
+                    return;
+                }
+                shown = true;
+                auto* button = c.AsksAgain ? dialog->findChild<QAbstractButton*>(c.AsksAgain) : nullptr;
+                if (!button || asked) return dialog->reject();
+                asked = true;
+                askedAt = ticks.back();
+                QTimer::singleShot(0, button, &QAbstractButton::click);
+            });
+            timer.start(20);
+            AnsiString message;
+            const TClock::time_point start = TClock::now();
+            try {
+                c.Show();
+            } catch (const EPrinter& e) {
+                message = e.Message;
+            }
+            const TClock::time_point end = TClock::now();
+            timer.stop();
+            // From the question that stalled: the dialog's, or the
+            // properties' asked again.
+            EXPECT_LT(end - askedAt.value_or(start), bound);
+            if (!message.empty()) {
+                ++told;
+                EXPECT_EQ(AnsiToUtf8(message), AnsiToUtf8(PrintSystemNoAnswerText("")));
+                EXPECT_TRUE(!shown || asked) << "a dialog of unanswered questions was shown";
+                EXPECT_GE(server.Held(), 1);
+            } else {
+                EXPECT_FALSE(asked)
+                    << "the properties asked a print server that stalled, and nothing was told";
+            }
+            // The longest the window went without its timer.
+            ticks.insert(ticks.begin(), start);
+            ticks.push_back(end);
+            TClock::duration still{};
+            for (std::size_t i = 1; i < ticks.size(); ++i)
+                still = std::max(still, ticks[i] - ticks[i - 1]);
+            EXPECT_LT(still, PatientBound(std::chrono::seconds(1)));
+        }
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(shown) << "the dialog never showed";
+        EXPECT_EQ(asked, c.AsksAgain != nullptr);
+        // The program's question, Qt's printer's and the driver
+        // description's at least.
+        EXPECT_GE(told, 3);
+    }
 }
 
 // How the job is printed reaches the print system with it: collated copies

@@ -13,6 +13,7 @@
 #include "platform/gui/Mask.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
+#include "support/QtWaits.h"
 
 namespace {
 class TPad : public TCustomControl {
@@ -62,7 +63,7 @@ TEST(RealWindowTest, EventsArriveAsMessageRecords) {
         throw Exception("from a click");
     };
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     Pump();
     EXPECT_EQ(form.Widget()->windowTitle(), QString::fromUtf8("Окно"));
     EXPECT_TRUE(pad->Saw(WM_PAINT));
@@ -132,7 +133,7 @@ TEST(RealWindowTest, KeyPressHandlersFilterWhatAnEditGets) {
     int changes = 0;
     edit->OnChange = [&](TObject*) { ++changes; };
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     edit->SetFocus();
     Pump();
     QTest::keyClicks(edit->Widget(), "1x.5");
@@ -153,7 +154,7 @@ TEST(RealWindowTest, AKeyAHandlerTurnsIntoAMovingKeyMovesInTheEdit) {
         if (Key == VK_UP) Key = 0;
     };
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     edit->SetFocus();
     Pump();
     edit->SetSelStart(0);
@@ -221,7 +222,7 @@ TEST(RealWindowTest, EveryControlHearsOfNewSystemColoursAndPaintsInThem) {
     pad->SetBounds(10, 10, 100, 60);
     pad->SetColor(clWindow);
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     Pump();
     const TColor window = ColorToRGB(clWindow);
 

@@ -17,6 +17,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/ScrollBars.h"
+#include "support/QtWaits.h"
 
 namespace {
 // Scrolls its vertical bar the way the platform's scrolling controls do:
@@ -199,7 +200,7 @@ struct ScrollBarWindowTest : ::testing::Test {
         Control->SetBounds(10, 10, 200, 160);
         SetScrollInfo(Control, SB_VERT, Range(0, 99, 10, 0), true);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Pump();
         Control->Seen.clear();
     }

@@ -16,6 +16,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "support/QtWaits.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -209,7 +210,7 @@ TEST(ComboBoxTest, TheFirstClickAfterTheListClosedReachesTheButton) {
         button->SetAction(remove);
         button->SetShowHint(true);
         form.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+        ASSERT_TRUE(WaitForExposed(form.Widget()));
         QTest::mousePress(combo->Widget(), Qt::LeftButton, {}, QPoint(20, 10));
         QApplication::processEvents();
         auto* view = static_cast<QComboBox*>(combo->Widget())->view();

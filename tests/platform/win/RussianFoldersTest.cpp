@@ -19,6 +19,7 @@
 #include "platform/win/ShellAPI.h"
 #include "platform/win/WinBase.h"
 #include "platform/win/WinReg.h"
+#include "support/Openers.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -94,9 +95,12 @@ TEST(RussianFoldersTest, TheServicesKeepTheirFilesInARussianFolder) {
         std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << temp.Path() << "открыто'\n";
         ::chmod(opener.c_str(), 0700);
         SetShellOpenCommandOverride(ProgramName(opener));
-        AnsiString error;
-        EXPECT_TRUE(ShellOpen(ProgramName(home) + "Справка.chm"_cp, &error)) << error;
+        std::optional<AnsiString> outcome;
+        ShellOpen(ProgramName(home) + "Справка.chm"_cp, nullptr,
+                  [&](const AnsiString& Error) { outcome = Error; });
         SetShellOpenCommandOverride("");
+        EXPECT_TRUE(DeliverShellOpenOutcomesUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome, AnsiString());
         EXPECT_EQ(ReadFileBytes(temp.Path() + "открыто"), home + "Справка.chm");
     }
 }

@@ -1,16 +1,38 @@
-// The "open" verb: what the opener is given, and its failures reported as
-// failures, saying why in Russian.
+// The "open" verb: what the opener is given, its failures reported as
+// failures, saying why in Russian, whenever the opener ends; and an opener
+// that ends late is reaped and told to none but an asker still there.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 
+#include "platform/win/ProcessHandle.h"
 #include "platform/win/ShellAPI.h"
+#include "support/Openers.h"
 #include "support/TestSupport.h"
+
+namespace {
+
+// Opens Target and waits for what became of the opener.
+std::optional<AnsiString> OutcomeOfOpening(const AnsiString& Target) {
+    std::optional<AnsiString> outcome;
+    ShellOpen(Target, nullptr, [&](const AnsiString& Error) { outcome = Error; });
+    EXPECT_TRUE(DeliverShellOpenOutcomesUntil([&] { return outcome.has_value(); }))
+        << "the opener never ended";
+    return outcome;
+}
+
+} // namespace
 
 TEST(ShellAPITest, TheOpenerGetsTheTargetAndItsFailureIsToldInRussian) {
     TTempFolder folder;
@@ -36,19 +58,35 @@ TEST(ShellAPITest, TheOpenerGetsTheTargetAndItsFailureIsToldInRussian) {
                               << "'\necho \"cannot open $1\" >&2\nexit " << c.ExitCode << "\n";
         ::chmod(opener.c_str(), 0700);
         SetShellOpenCommandOverride(opener);
-        AnsiString error;
-        EXPECT_EQ(ShellOpen(c.Target, &error), *c.Reason == 0);
-        EXPECT_EQ(AnsiToUtf8(error), c.Reason);
+        EXPECT_EQ(AnsiToUtf8(OutcomeOfOpening(c.Target).value_or("never told")), c.Reason);
         std::stringstream given;
         given << std::ifstream(log).rdbuf();
         EXPECT_EQ(given.str(), c.Target);
     }
+    SetShellOpenCommandOverride("");
+}
+
+// An opener that cannot be started is told inside the call, before the
+// caller goes on.
+TEST(ShellAPITest, AnOpenerThatCannotStartIsToldAtOnce) {
+    TTempFolder folder;
     const std::string missing = folder.Path() + "no-such-opener";
-    SetShellOpenCommandOverride(missing);
-    AnsiString error;
-    EXPECT_FALSE(ShellOpen("http://example.org", &error));
-    EXPECT_EQ(AnsiToUtf8(error),
-              "Не найдена программа " + missing + ", которой система открывает файлы и адреса.");
+    const std::string unrunnable = folder.Path() + "not-runnable";
+    std::ofstream(unrunnable) << "#!/bin/sh\n";
+    ::chmod(unrunnable.c_str(), 0600);
+    const struct {
+        std::string Opener, Reason;
+    } cases[] = {
+        {missing, "Не найдена программа " + missing + ", которой система открывает файлы и адреса."},
+        {unrunnable, "Нет прав на запуск программы " + unrunnable + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Opener);
+        SetShellOpenCommandOverride(c.Opener);
+        std::optional<AnsiString> outcome;
+        ShellOpen("http://example.org", nullptr, [&](const AnsiString& Error) { outcome = Error; });
+        EXPECT_EQ(AnsiToUtf8(outcome.value_or("not told at once")), c.Reason);
+    }
     SetShellOpenCommandOverride("");
 }
 
@@ -65,12 +103,76 @@ TEST(ShellAPITest, TheOpenerGetsNoneOfTheProgramsFiles) {
     std::ofstream(opener) << "#!/bin/sh\nls -l /proc/$$/fd/ > '" << log << "'\n";
     ::chmod(opener.c_str(), 0700);
     SetShellOpenCommandOverride(opener);
-    AnsiString error;
-    EXPECT_TRUE(ShellOpen("/some/file", &error)) << error;
+    EXPECT_EQ(OutcomeOfOpening("/some/file"), AnsiString());
     SetShellOpenCommandOverride("");
     ::close(fd);
     std::stringstream files;
     files << std::ifstream(log).rdbuf();
     EXPECT_NE(files.str().find(" -> "), std::string::npos) << "the opener listed its files";
     EXPECT_EQ(files.str().find(held), std::string::npos) << files.str();
+}
+
+// The call returns while the opener runs, held by the test as long as it
+// likes; once it ends it is reaped and its thread is gone, and its failure
+// is told, unless the asker was freed before.
+TEST(ShellAPITest, AnOpenerThatEndsLateIsReapedAndToldOnlyToAnAskerStillThere) {
+    for (const bool askerFreed : {false, true}) {
+        SCOPED_TRACE(askerFreed ? "the asker freed first" : "the asker still there");
+        // The watchers of the openers before have ended.
+        ASSERT_TRUE(WaitUntilNoThreadNamed("shell-open"));
+        TTempFolder folder;
+        THeldOpener opener(folder.Path(), 3);
+        SetShellOpenCommandOverride(opener.Path());
+        auto asker = std::make_unique<TComponent>(nullptr);
+        std::optional<AnsiString> outcome;
+        ShellOpen("http://www.tarvik.ru", asker.get(), [&](const AnsiString& Error) { outcome = Error; });
+        SetShellOpenCommandOverride("");
+        const pid_t pid = opener.WaitUntilHeld();
+        ASSERT_GT(pid, 0) << "the opener never started";
+        DeliverShellOpenOutcomes();
+        EXPECT_FALSE(outcome) << "told before the opener ended";
+        EXPECT_TRUE(ProcessRuns(pid));
+        EXPECT_EQ(ThreadsNamed("shell-open"), 1);
+        if (askerFreed) asker.reset();
+        opener.Release();
+        EXPECT_TRUE(opener.WaitUntilWentOn());
+        EXPECT_TRUE(WaitUntilReaped(pid)) << "the opener stays a zombie";
+        EXPECT_TRUE(WaitUntilNoThreadNamed("shell-open")) << "the watcher outlived its opener";
+        if (askerFreed) {
+            DeliverShellOpenOutcomes();
+            EXPECT_FALSE(outcome) << "told to an asker that is gone";
+        } else {
+            EXPECT_TRUE(DeliverShellOpenOutcomesUntil([&] { return outcome.has_value(); }));
+            EXPECT_EQ(AnsiToUtf8(outcome.value_or("")),
+                      "В системе не задана программа для просмотра веб-страниц (браузер).");
+        }
+    }
+}
+
+// A process that ends, statics and all, while its opener still runs (a
+// browser the opener runs in the foreground, say) ends at once, without
+// waiting for the opener or stopping it.
+TEST(ShellAPITest, AProcessThatEndsWhileItsOpenerRunsNeitherWaitsForItNorStopsIt) {
+    TTempFolder folder;
+    THeldOpener opener(folder.Path(), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetShellOpenCommandOverride(opener.Path());
+        bool told = false;
+        ShellOpen("http://www.tarvik.ru", nullptr, [&](const AnsiString&) { told = true; });
+        std::exit(told ? 1 : 0);
+    }
+    const pid_t pid = opener.WaitUntilHeld();
+    EXPECT_GT(pid, 0) << "the opener never started";
+    // The process ends while the opener is held.
+    const bool ended = TProcessHandle(child).WaitForEnd(TProcessHandle::TClock::now() +
+                                                        PatientBound(std::chrono::seconds(30)));
+    EXPECT_TRUE(ended) << "the process waits for its opener";
+    opener.Release();
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    if (pid > 0) EXPECT_TRUE(opener.WaitUntilWentOn()) << "the opener was stopped";
 }

@@ -3,9 +3,11 @@
 // picture and a drawing of shapes (a green rectangle with text and a line),
 // saved by the word processor as the program's Instr.rtf, which holds the
 // shapes with no picture of them; and pictures the word processor floats,
-// which it writes as picture frames. The pictures and the drawing are
-// looked for in the box's pixels on the screen; copies are read from the
-// system's clipboard by another program.
+// which it writes as picture frames, and text frames, one holding a
+// picture. The pictures, the drawing and the frames' words are looked for
+// in the box's pixels on the screen; copies are read from the system's
+// clipboard by another program, and the word processor reads them back
+// with their words and their pictures' sizes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -31,9 +34,11 @@
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/text/RVFuncs.h"
+#include "richtext/engine/text/RVUni.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 #include "support/OfficeConvert.h"
@@ -155,7 +160,8 @@ TEST(InstructionOnScreen, AWordProcessorsPicturesShowAndItsShapesAreTold) {
             gResult = ShowInstruction("Начать тестирование"_cp);
             // The program goes on, as it does after the window, until the
             // script has looked.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::duration<double>(20 * TScreenDriver::Patience());
             while (!gLooked && std::chrono::steady_clock::now() < until)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             return 0;
@@ -219,7 +225,8 @@ int RunInstruction(const std::string& Folder,
         [] {
             Application->Initialize();
             gResult = ShowInstruction("Начать тестирование"_cp);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::duration<double>(20 * TScreenDriver::Patience());
             while (!gLooked && std::chrono::steady_clock::now() < until)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             return 0;
@@ -682,6 +689,268 @@ TEST(InstructionOnScreen, ListsCopyAsTheyWereRead) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(lines(copy).toStdString(), shown.toStdString());
+}
+
+const QColor kFrameGreen(0, 160, 0), kFrameBlue(0, 40, 220), kFrameRed(220, 0, 0);
+
+// Two text frames as the word processor writes them: the first with its
+// words in large green letters over a red picture of 40 x 30 pixels, the
+// second with its words in blue.
+std::string TwoFramesDocument() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(kFrameRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:style style:name="P1" style:family="paragraph"><style:text-properties fo:color="#00a000" fo:font-size="20pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="P2" style:family="paragraph"><style:text-properties fo:color="#0028dc" fo:font-size="20pt" fo:font-weight="bold"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:p>Первый абзац инструкции.</text:p>
+<text:p>A<draw:frame text:anchor-type="paragraph" svg:width="8cm" svg:height="3cm"><draw:text-box><text:p text:style-name="P1">FRAME WORDS</text:p><text:p><draw:frame text:anchor-type="as-char" svg:width="1.058cm" svg:height="0.794cm"><draw:image draw:mime-type="image/png"><office:binary-data>)" +
+           png.toBase64().toStdString() +
+           R"(</office:binary-data></draw:image></draw:frame></text:p></draw:text-box></draw:frame></text:p>
+<text:p>B<draw:frame text:anchor-type="char" svg:width="10cm" svg:height="2cm"><draw:text-box><text:p text:style-name="P2">SECOND FRAME WORDS</text:p></draw:text-box></draw:frame></text:p>
+<text:p>Последний абзац.</text:p>
+</office:text></office:body></office:document>
+)";
+}
+
+// A text frame holding a picture shows its words and its picture, with no
+// notice; a copy of the whole instruction carries the words of both frames
+// to another word processor.
+TEST(InstructionOnScreen, ATextFramesWordsShowBesideItsPictureAndAreCopied) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("soffice")) GTEST_SKIP() << "no word processor to write the instruction";
+    if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "Instr.fodt") << TwoFramesDocument();
+    if (!ConvertByOffice(folder.Path(), "Instr.fodt", "rtf")) return;
+    std::string rtf;
+    const int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        const std::string text = D.OnGui<std::string>([&] { return BoxText(Form); });
+        for (const char* words : {"FRAME WORDS", "SECOND FRAME WORDS", "Последний абзац."})
+            EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
+        EXPECT_EQ(text.find("Инструкция"), std::string::npos) << "a notice:\n" << text;
+        const QImage box = BoxOnScreen(D, Form);
+        D.Picture("text-frames");
+        EXPECT_GT(PixelsNear(box, kFrameRed), 900) << "the first frame's picture";
+        EXPECT_GT(PixelsNear(box, kFrameGreen), 200) << "the first frame's words";
+        EXPECT_GT(PixelsNear(box, kFrameBlue), 200) << "the second frame's words";
+        D.Click(Form->Instr_RichEdit);
+        D.Key("ctrl+a");
+        D.Key("ctrl+c");
+        rtf = RunOutside("xclip -o -selection clipboard -t text/rtf 2>/dev/null", 120).Output;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gResult, mrOk);
+    ASSERT_FALSE(rtf.empty()) << "no RTF on the clipboard";
+    std::ofstream(folder.Path() + "copy.rtf", std::ios::binary) << rtf;
+    if (!ConvertByOffice(folder.Path(), "copy.rtf", "txt:Text (encoded):UTF8")) return;
+    std::ifstream file(folder.Path() + "copy.txt", std::ios::binary);
+    const std::vector<std::string> copied = OfficeTextParagraphs(
+        std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    for (const char* words : {"FRAME WORDS", "SECOND FRAME WORDS"})
+        EXPECT_NE(std::find(copied.begin(), copied.end(), words), copied.end()) << words << " in the copy";
+}
+
+// A PNG of Width x Height pixels of one colour.
+QByteArray FlatPng(int Width, int Height, QColor Colour) {
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(Colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Pictures wider than the box: a page-wide one of 700 x 60 pixels, one of
+// 16 x 2 cm, and one of 12 x 2 cm in the left cell of a table of the
+// page's width.
+std::string WidePicturesInstruction() {
+    return "{\\rtf1\\ansi " + Words(20) + "\\par{\\pict\\pngblip\\picw700\\pich60 " + HexOf(WidePicture()) +
+           "}\\par{\\pict\\pngblip\\picw400\\pich50\\picwgoal9071\\pichgoal1134 " +
+           HexOf(FlatPng(400, 50, kCellGreen)) +
+           "}\\par\\trowd\\trgaph108\\cellx4819\\cellx9638\\pard\\intbl{\\pict\\pngblip\\picw300\\pich50"
+           "\\picwgoal6803\\pichgoal1134 " +
+           HexOf(FlatPng(300, 50, kNestedMagenta)) + "}\\cell\\pard\\intbl " + Words(12) +
+           "\\cell\\row\\pard " + Words(20) + "\\par}";
+}
+
+// The sizes, in centimetres, of the pictures of the word processor's flat
+// document Name, in document order.
+std::vector<std::pair<double, double>> OfficePictureSizes(const std::string& Name) {
+    std::ifstream file(Name, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto centimetres = [](const std::string& Tag, const std::string& Attribute) {
+        const std::size_t at = Tag.find(Attribute + "=\"");
+        if (at == std::string::npos) return -1.0;
+        std::size_t used = 0;
+        const std::string value = Tag.substr(at + Attribute.size() + 2);
+        const double number = std::stod(value, &used);
+        const std::string unit = value.substr(used, value.find('"') - used);
+        return unit == "cm"   ? number
+               : unit == "mm" ? number / 10
+               : unit == "in" ? number * 2.54
+               : unit == "pt" ? number * 2.54 / 72
+                              : -1.0;
+    };
+    std::vector<std::pair<double, double>> sizes;
+    for (std::size_t at = 0; (at = xml.find("<draw:frame ", at)) != std::string::npos; ++at) {
+        const std::string tag = xml.substr(at, xml.find('>', at) - at);
+        sizes.emplace_back(centimetres(tag, "svg:width"), centimetres(tag, "svg:height"));
+    }
+    return sizes;
+}
+
+// The box fits wide pictures to itself, in cells too; a copy of the whole
+// instruction gives another word processor the pictures at the sizes the
+// document gives them, as a save of the document does.
+TEST(InstructionOnScreen, ACopyCarriesTheDocumentsPictureSizes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("soffice")) GTEST_SKIP() << "no word processor to read the copy";
+    if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
+    TTempFolder folder;
+    const std::string instruction = WidePicturesInstruction();
+    std::ofstream(folder.Path() + "Instr.rtf", std::ios::binary) << instruction;
+    std::string rtf;
+    const int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        auto shown = [&] {
+            return D.OnGui<std::vector<QSize>>(
+                [&] { return ShownPictures(*Form->Instr_RichEdit->RVData()); });
+        };
+        // At its narrowest, where the window opens first.
+        const QPoint at = D.OnGui<QPoint>([&] { return Form->Widget()->geometry().topLeft(); });
+        D.PlaceWindow(Form, QRect(at.x(), at.y(), 556, 560));
+        D.WaitFor("the window at its narrowest", [&] { return Form->ClientWidth() == 556; });
+        D.Settle();
+        const std::vector<QSize> fitted = shown();
+        ASSERT_EQ(fitted.size(), 3u);
+        // 700 pixels, 16 and 12 cm at the screen's resolution.
+        const int dpi = D.OnGui<int>([] { return GetScreenPixelsPerInchY(); });
+        const int own[] = {700, int(std::lround(9071.0 * dpi / 1440)), int(std::lround(6803.0 * dpi / 1440))};
+        for (std::size_t i = 0; i < fitted.size(); ++i)
+            EXPECT_LT(fitted[i].width(), own[i]) << i << ": fitted to the box";
+        D.Click(Form->Instr_RichEdit);
+        D.Key("ctrl+a");
+        D.Key("ctrl+c");
+        rtf = RunOutside("xclip -o -selection clipboard -t text/rtf 2>/dev/null", 120).Output;
+        D.Picture("wide-pictures-copied");
+        EXPECT_EQ(shown(), fitted) << "the box after the copy";
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(rtf.empty()) << "no RTF on the clipboard";
+    // The document saved, read as the window reads it, tables and all.
+    TRVRTFReadResult read = ReadRtfDocument(instruction);
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    TRVMemoryStream saved;
+    ASSERT_TRUE(read.Document->SaveRtf(saved, "", false, 0, clWindow, nullptr, true));
+    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(saved.Memory()), saved.Size());
+    std::ofstream(folder.Path() + "copy.rtf", std::ios::binary) << rtf;
+    if (!ConvertByOffice(folder.Path(), "saved.rtf", "fodt") ||
+        !ConvertByOffice(folder.Path(), "copy.rtf", "fodt"))
+        return;
+    const auto save = OfficePictureSizes(folder.Path() + "saved.fodt");
+    const auto copy = OfficePictureSizes(folder.Path() + "copy.fodt");
+    ASSERT_EQ(save.size(), 3u);
+    ASSERT_EQ(copy.size(), save.size());
+    for (std::size_t i = 0; i < save.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(copy[i].first, save[i].first, 0.02);
+        EXPECT_NEAR(copy[i].second, save[i].second, 0.02);
+    }
+}
+
+// Headings numbered by a word processor, the second level's number
+// followed by a space: the window shows "1.1 Список", the space as wide as
+// one of the number's font, where the heading's text stood glued to it.
+TEST(InstructionOnScreen, AHeadingsNumberIsFollowedByItsSpace) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (!HasProgram("soffice")) GTEST_SKIP() << "no word processor to write the instruction";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "Instr.fodt") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:styles>
+<style:style style:name="Heading_20_1" style:display-name="Heading 1" style:family="paragraph"
+ style:default-outline-level="1"/>
+<style:style style:name="Heading_20_2" style:display-name="Heading 2" style:family="paragraph"
+ style:default-outline-level="2"/>
+<text:outline-style style:name="Outline">
+<text:outline-level-style text:level="1" style:num-format="1" style:num-suffix=".">
+<style:list-level-properties text:list-level-position-and-space-mode="label-alignment">
+<style:list-level-label-alignment text:label-followed-by="listtab" text:list-tab-stop-position="0.762cm"
+ fo:text-indent="-0.762cm" fo:margin-left="0.762cm"/>
+</style:list-level-properties>
+</text:outline-level-style>
+<text:outline-level-style text:level="2" style:num-format="1" text:display-levels="2">
+<style:list-level-properties text:list-level-position-and-space-mode="label-alignment">
+<style:list-level-label-alignment text:label-followed-by="space" fo:text-indent="0cm" fo:margin-left="0cm"/>
+</style:list-level-properties>
+</text:outline-level-style>
+</text:outline-style>
+</office:styles>
+<office:body><office:text>
+<text:h text:style-name="Heading_20_1" text:outline-level="1">Введение</text:h>
+<text:h text:style-name="Heading_20_2" text:outline-level="2">Список</text:h>
+<text:p>Текст раздела.</text:p>
+<text:h text:style-name="Heading_20_2" text:outline-level="2">Таблица с рисунками</text:h>
+<text:p>Последний абзац.</text:p>
+</office:text></office:body></office:document>
+)";
+    if (!ConvertByOffice(folder.Path(), "Instr.fodt", "rtf")) return;
+    {
+        std::ifstream file(folder.Path() + "Instr.rtf", std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_NE(written.find("\\levelfollow1"), std::string::npos) << "no level followed by a space";
+    }
+    const int result = RunInstruction(folder.Path(), [&](TScreenDriver& D, TInstr_Form* Form) {
+        const std::string text = D.OnGui<std::string>([&] { return BoxText(Form); });
+        for (const char* heading : {"1.1 Список", "1.2 Таблица с рисунками"})
+            EXPECT_NE(text.find(heading), std::string::npos) << heading << " in:\n" << text;
+        // Each second-level number: the text a space of its font after it.
+        struct TGap {
+            std::string Number;
+            int Gap, Space;
+        };
+        const std::vector<TGap> gaps = D.OnGui<std::vector<TGap>>([&] {
+            std::vector<TGap> out;
+            TCustomRVFormattedData& data = *Form->Instr_RichEdit->RVData();
+            TCanvas& canvas = *data.GetCanvas();
+            for (int d = 0; d + 1 < data.DrawItems.Count(); ++d) {
+                auto* marker = dynamic_cast<TRVMarkerItemInfo*>(&data.LiveItem(data.DrawItems[d]->ItemNo));
+                if (!marker || marker->Level != 1) continue;
+                canvas.Font()->Assign(&marker->GetLevelInfo(data.GetRVStyle())->Font());
+                const int number = GetTextWidthW(canvas, RVItemTextToWide(marker->DisplayString, 0, 1251));
+                out.push_back({marker->DisplayString,
+                               data.DrawItems[d + 1]->Left - data.DrawItems[d]->Left - number,
+                               GetTextWidthW(canvas, u" ")});
+            }
+            return out;
+        });
+        ASSERT_EQ(gaps.size(), 2u);
+        for (const TGap& g : gaps) {
+            EXPECT_GT(g.Space, 0) << g.Number;
+            EXPECT_EQ(g.Gap, g.Space) << g.Number;
+        }
+        D.Picture("numbered-headings");
+    });
+    EXPECT_EQ(result, 0);
 }
 
 } // namespace

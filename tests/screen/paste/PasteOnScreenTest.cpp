@@ -62,6 +62,23 @@ QString ReadWithXclip() {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).remove('\r');
 }
 
+// Waits until the clipboard offers Target. xclip takes the clipboard in a
+// request it sends once it runs in the background, after the command has
+// returned: a paste before that would take what the clipboard held before.
+void WaitForClipboardTarget(const std::string& Target) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(60 * TScreenDriver::Patience());
+    for (;;) {
+        const std::string targets =
+            RunOutside("xclip -selection clipboard -o -t TARGETS 2>/dev/null", 30).Output;
+        if (("\n" + targets + "\n").find("\n" + Target + "\n") != std::string::npos) return;
+        ASSERT_LT(std::chrono::steady_clock::now(), until)
+            << "the clipboard never offered " << Target << "; it offered:\n"
+            << targets;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed (tools/setup.sh installs it)";
@@ -86,6 +103,7 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         };
         // The program owns the clipboard until another takes it.
         ASSERT_EQ(RunOutside("xclip -selection clipboard -i < '" + file + "' >/dev/null 2>&1", 30).Exit, 0);
+        WaitForClipboardTarget("UTF8_STRING");
         D.Click(editor, 40, 12);
         D.Key("ctrl+End ctrl+v");
         shows(QString::fromUtf8("abПривет\nмир"), "the program's text pasted");
@@ -109,6 +127,7 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
             RunOutside("xclip -selection clipboard -t image/png -i < '" + picture + "' >/dev/null 2>&1", 30)
                 .Exit,
             0);
+        WaitForClipboardTarget("image/png");
         D.Key("ctrl+End ctrl+v");
         D.WaitFor(
             "the program's picture pasted", [&] { return PictureSize(*editor) == QSize(48, 32); }, 10);
@@ -121,6 +140,7 @@ TEST(EditorOnScreen, PastesFromAndCopiesToAPlainTextProgram) {
         const std::string list =
             "printf 'file://" + bitmap + "\\r\\n' | xclip -selection clipboard -t text/uri-list -i";
         ASSERT_EQ(RunOutside(list + " >/dev/null 2>&1", 30, "xclip").Exit, 0);
+        WaitForClipboardTarget("text/uri-list");
         D.Key("ctrl+v");
         D.WaitFor(
             "the program's picture file pasted", [&] { return PictureSize(*editor) == QSize(48, 32); }, 10);

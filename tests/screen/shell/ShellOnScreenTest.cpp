@@ -5,7 +5,8 @@
 // the print dialog and the printer's properties. The dialog is cancelled and
 // the program ends as when its main window is closed, its settings written
 // and its databases let go. And the maker's site asked for on a desktop
-// without a browser: the box says why in Russian.
+// without a browser, whose opener takes its time: the window answers
+// meanwhile, and the box says why in Russian once the opener ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "platform/win/Mutex.h"
 #include "platform/win/ShellAPI.h"
 #include "platform/win/WinReg.h"
+#include "support/Openers.h"
 #include "support/PrintQueue.h"
 #include "support/TestSupport.h"
 
@@ -193,26 +195,42 @@ TEST_F(ShellOnScreenTest, ASignalCancelsThePrintDialogsAndTheProgramEndsAsWhenIt
     EXPECT_EQ(queue.JobCount(), 0) << "nothing was printed";
 }
 
-// "Помощь" → the maker's site, where the desktop's opener finds no browser:
-// the box says so in Russian, without the opener's English.
-TEST_F(ShellOnScreenTest, TheSiteOnADesktopWithoutABrowserIsToldInRussian) {
-    const std::string opener = OpenerFindingNoPrograms(Folder.Path());
-    ASSERT_FALSE(opener.empty()) << "xdg-open is missing: apt-get install xdg-utils";
-    SetShellOpenCommandOverride(opener);
+// "Помощь" → the maker's site, where the desktop's opener finds no browser
+// and takes its time (held by the test): the menu closes and the window
+// answers while the opener runs, and once it ends the box says why in
+// Russian, without the opener's English.
+TEST_F(ShellOnScreenTest, TheSiteOnADesktopWithoutABrowserIsToldInRussianWhenTheOpenerEnds) {
+    const std::string noPrograms = OpenerFindingNoPrograms(Folder.Path());
+    ASSERT_FALSE(noPrograms.empty()) << "xdg-open is missing: apt-get install xdg-utils";
+    THeldOpener opener(Folder.Path(), 0, noPrograms);
+    SetShellOpenCommandOverride(opener.Path());
     TScopeGuard restore([] { SetShellOpenCommandOverride(""); });
     TScreenDriver driver;
     TScreenDriver::TBox box;
-    const int result = driver.Run([] { return RunLuvora(); },
-                                  [&](TScreenDriver& D) {
-                                      TMain_Form* main = OpenMainWindow(D);
-                                      D.ChooseMenu(main, QString::fromUtf8("Помощь"),
-                                                   QString::fromUtf8("\"Tarvik\" в Интернете"));
-                                      box = D.WaitForMessageBox("the site's failure");
-                                      D.Key("Return");
-                                      D.WaitForNoMessageBox("the box read");
-                                      D.WaitForWindow<TMain_Form>("the main window after the box");
-                                      D.CloseWindow("the main window");
-                                  });
+    const int result = driver.Run(
+        [] { return RunLuvora(); },
+        [&](TScreenDriver& D) {
+            TMain_Form* main = OpenMainWindow(D);
+            D.ChooseMenu(main, QString::fromUtf8("Помощь"), QString::fromUtf8("\"Tarvik\" в Интернете"));
+            if (!opener.WaitUntilHeld()) {
+                ADD_FAILURE() << "the opener never started";
+                return;
+            }
+            D.WaitFor("the menu to close while the opener runs",
+                      [] { return QApplication::activePopupWidget() == nullptr; });
+            D.WaitForWindow<TMain_Form>("the main window while the opener runs");
+            D.Settle();
+            D.Picture("main-window-while-the-opener-runs");
+            D.OnGui([] {
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a box before the opener ended";
+            });
+            opener.Release();
+            box = D.WaitForMessageBox("the site's failure");
+            D.Key("Return");
+            D.WaitForNoMessageBox("the box read");
+            D.WaitForWindow<TMain_Form>("the main window after the box");
+            D.CloseWindow("the main window");
+        });
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(box.Title.toStdString(), "Ошибка");

@@ -26,8 +26,9 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // What the runner gives a group between SIGTERM and SIGKILL, and a margin
-// for a busy machine to reap it.
-constexpr std::chrono::seconds kGraceAndMargin(5 + 10);
+// (times the patience) for a busy machine to reap it.
+constexpr std::chrono::seconds kGrace(5);
+constexpr std::chrono::seconds kMargin(10);
 
 // Whether the process Pid (any, not only a child) has ended within the
 // bound.
@@ -90,7 +91,7 @@ TEST(OutsideProgramTest, RunsAProgramAndEndsAGroupThatOutlivesItsBound) {
         TOutsideResult run;
         const std::vector<std::string> failures =
             FailuresOf([&] { run = RunOutside(script, 1, "launcher"); });
-        EXPECT_LT(TClock::now() - start, PatientBound(std::chrono::seconds(1)) + kGraceAndMargin);
+        EXPECT_LT(TClock::now() - start, PatientBound(std::chrono::seconds(1) + kMargin) + kGrace);
         EXPECT_EQ(failures, std::vector<std::string>{PastBound("launcher", 1)});
         EXPECT_TRUE(run.RanPastBound);
         EXPECT_EQ(run.Exit, -1);
@@ -120,7 +121,7 @@ TEST(OfficeConvertTest, AnOfficeProgramThatNeverEndsFailsEachConversionInOneLine
         bool made = true;
         const std::vector<std::string> failures =
             FailuresOf([&] { made = ConvertByOffice(folder.Path(), "report.rtf", format); });
-        EXPECT_LT(TClock::now() - start, PatientBound(std::chrono::seconds(2)) + kGraceAndMargin);
+        EXPECT_LT(TClock::now() - start, PatientBound(std::chrono::seconds(2) + kMargin) + kGrace);
         EXPECT_FALSE(made);
         EXPECT_EQ(failures, std::vector<std::string>{PastBound("soffice", 2)});
     }

@@ -12,6 +12,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/engine/RVGlyphFinder.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ struct TBiDiEditor {
         other->SetParent(&Form);
         other->SetAlign(TAlign::alBottom);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         other->SetFocus();
         PumpBiDi();

@@ -35,6 +35,7 @@
 #include "richtext/import/RVRTFEditInsertion.h"
 
 #include "support/PictureSamples.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ struct TDragWindow {
         for (const std::string& p : Paras)
             Data().AddTextItem(p, 0, 0);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         Pump();
     }

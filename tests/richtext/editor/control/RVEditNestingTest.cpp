@@ -28,6 +28,7 @@
 #include "richtext/import/RVRTFEditInsertion.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFReaderProperties.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ struct TNestWindow {
         AddNestedTables(Data(), Depth, "deep");
         Data().AddTextItem("after", 0, 0);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         PumpTableForm();
         if (!Open) return;

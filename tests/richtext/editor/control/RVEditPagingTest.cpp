@@ -13,6 +13,7 @@
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct TPagingWindow {
         for (int i = 0; i < LinesAfter; ++i)
             Data().AddTextItem("after " + std::to_string(i), 0, 0);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         Editor->SetFocus();
         PumpPaging();

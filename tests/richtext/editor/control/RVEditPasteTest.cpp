@@ -35,6 +35,7 @@
 #include "richtext/import/RVRTFEditInsertion.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "support/PictureSamples.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ struct TEditorWindow {
             }
         }
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         Editor->SetFocus();
         Pump();

@@ -15,6 +15,7 @@
 #include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVGraphic.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct TPictureWindow {
         picture->Spacing = 0;
         Data().AddItemAsIs("", std::move(picture));
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         Editor->SetFocus();
         Pump();
@@ -168,11 +169,9 @@ TEST(EditorResize, DeselectTakesTheHandlesAwayAndShowsTheCaret) {
     for (bool custom : {false, true}) {
         SCOPED_TRACE(custom ? "the application's caret" : "the system caret");
         TPictureWindow w;
-        int drawn = 0;
         if (custom) {
             w.Editor->CustomCaretInterval = 20;
             w.Editor->OnDrawCustomCaret = [&](TObject*, TCanvas* Canvas, const TRect& R) {
-                ++drawn;
                 Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
                 Canvas->Brush()->SetColor(clRed);
                 Canvas->FillRect(R);
@@ -187,7 +186,6 @@ TEST(EditorResize, DeselectTakesTheHandlesAwayAndShowsTheCaret) {
         EXPECT_GT(w.MarksAroundPicture(), 0) << "the handles while selected";
         EXPECT_TRUE(w.Editor->ShownCaret().IsEmpty());
 
-        drawn = 0;
         w.Editor->Deselect();
         Pump();
         EXPECT_FALSE(w.Editor->SelectionExists());
@@ -195,13 +193,16 @@ TEST(EditorResize, DeselectTakesTheHandlesAwayAndShowsTheCaret) {
         // The caret stands after the picture.
         const TRect caret = custom ? w.Data().CaretRect : w.Editor->ShownCaret();
         ASSERT_FALSE(caret.IsEmpty());
-        if (custom) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 2000));
-        }
         EXPECT_EQ(w.MarksAroundPicture(caret), 0) << "handles left in the window";
+        // The custom caret shows at its timer's next tick.
         const QColor colour = custom ? QColor(Qt::red) : QColor(Qt::black);
-        EXPECT_EQ(w.Editor->Widget()->grab().toImage().pixelColor(caret.Left, (caret.Top + caret.Bottom) / 2),
-                  colour);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return w.Editor->Widget()->grab().toImage().pixelColor(
+                           caret.Left, (caret.Top + caret.Bottom) / 2) == colour;
+            },
+            PatientMs(std::chrono::seconds(10))))
+            << "the caret after the picture";
         EXPECT_EQ(CheckEditInvariants(w.Data()), "");
     }
 }

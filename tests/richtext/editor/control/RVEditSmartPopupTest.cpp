@@ -16,6 +16,7 @@
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct TPopupFixture {
         Data().AddTextItem("right", 0, 1);
         AddPicture(-1);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         PumpPopup();
     }

@@ -15,6 +15,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
+#include "platform/testing/ManualTimers.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "platform/testing/ScriptedDrag.h"
 #include "richtext/editor/control/RVEdit.h"
@@ -24,6 +25,7 @@
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/RVRTFEditInsertion.h"
+#include "support/QtWaits.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -57,7 +59,7 @@ struct TEditorFixture {
         Data().AddTextItem("details", 1, -1);
         Data().AddTextItem("Second paragraph", 0, 0);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         Pump();
     }
@@ -266,10 +268,12 @@ TEST(Editor, ACustomCaretIsPaintedOverTheDocumentAndFollowsTheKeys) {
     Pump();
     TRVEditRVData& data = f.Data();
     data.SetCaretAt(2, 4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, CaretPatience())) << "the timer draws it";
+    // A paint before the timer's next tick still draws it where it stood.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return drawn > 0 && last.Left == data.CaretRect.Left; }, CaretPatience()))
+        << "the timer draws it at the caret";
     EXPECT_EQ(f.Editor->ShownCaret().Width(), 0) << "instead of the system caret";
     EXPECT_EQ(last.Width(), 3);
-    EXPECT_EQ(last.Left, data.CaretRect.Left);
     // What the window shows: the caret over the text.
     QImage shown = f.Editor->Widget()->grab().toImage();
     EXPECT_EQ(shown.pixelColor(last.Left + 1, (last.Top + last.Bottom) / 2), QColor(Qt::red));
@@ -437,17 +441,20 @@ std::string MarkedWords(const TCustomRVData& Data) {
     return out;
 }
 
-// Lets the worker answer and the control's timer mark what it found.
-void SettleSpelling(TCustomZoroZudoEdit& Editor) {
-    for (int i = 0; i < 20; ++i) {
+// Lets the worker answer and the control's timer mark what it found, on
+// the test's clock: the pause after an edit ends, a pass runs, its findings
+// are marked, with rounds to spare.
+void SettleSpelling(TCustomZoroZudoEdit& Editor, TManualTimers& Clock) {
+    for (int i = 0; i < 4; ++i) {
         Editor.RVData()->LiveSpelling().WaitForWorker();
-        QTest::qWait(20);
+        Clock.Advance(RVLiveSpellingInterval);
     }
 }
 
 } // namespace
 
 TEST(Editor, LiveSpellingFollowsTheEdits) {
+    TManualTimers clock;
     TEditorFixture f;
     f.Data().Clear();
     f.Data().AddTextItem("a wrod here", 0, 0);
@@ -499,7 +506,7 @@ TEST(Editor, LiveSpellingFollowsTheEdits) {
     for (const TSpellStep& s : steps) {
         SCOPED_TRACE(s.Name);
         s.Act();
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         EXPECT_EQ(EditorItems(f.Data()), s.Text);
         EXPECT_EQ(MarkedWords(f.Data()), s.Marked);
     }
@@ -558,6 +565,7 @@ TEST(Editor, AWordCutByAnItemOrAStyleLeavesTwoWordsCheckedAgain) {
     };
     for (const TPlacedCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        TManualTimers clock;
         TEditorFixture f;
         f.Data().Clear();
         f.Data().AddTextItem("a helloworld here", 0, 0);
@@ -568,15 +576,72 @@ TEST(Editor, AWordCutByAnItemOrAStyleLeavesTwoWordsCheckedAgain) {
         f.Editor->SetFocus();
         Pump();
         f.Editor->StartLiveSpelling();
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         ASSERT_EQ(MarkedWords(f.Data()), "helloworld");
         f.Data().SetCaretAt(0, 8);
         EXPECT_TRUE(c.Insert(*f.Editor));
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         EXPECT_EQ(EditorItems(f.Data()), c.Items);
         EXPECT_EQ(MarkedWords(f.Data()), "");
         EXPECT_EQ(CheckEditInvariants(f.Data()), "");
     }
+}
+
+namespace {
+
+// An editor that tells where its menu opens when asked from the keyboard.
+class TMenuPointEdit : public TZoroZudoEdit {
+public:
+    using TZoroZudoEdit::TZoroZudoEdit;
+    TPoint KeyboardMenuPoint() {
+        TPoint point{0, 0};
+        AdjustPopupMenuPos(point);
+        return point;
+    }
+};
+
+} // namespace
+
+// A misspelled word longer than the line wraps inside itself: a menu asked
+// for from the keyboard opens below the line the caret stands on, at the end
+// of the first line or the start of the second, one offset of the word.
+TEST(Editor, TheKeyboardsMenuOpensBelowTheCaretsLineOfAWrappedWord) {
+    std::unique_ptr<TRVStyle> style = MakePlainStyle();
+    TForm form(nullptr);
+    form.SetBounds(40, 40, 200, 200);
+    auto* editor = new TMenuPointEdit(&form);
+    editor->SetParent(&form);
+    editor->SetAlign(TAlign::alClient);
+    editor->SetStyle(style.get());
+    TRVEditRVData& data = *editor->EditData();
+    data.AddTextItem("a " + AnsiString(60, 'w'), 0, 0);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    editor->FormatDocument();
+    editor->OnSpellingCheck = [](TObject*, const AnsiString& Word, int, bool& Misspelled) {
+        Misspelled = Word.size() == 60;
+    };
+    editor->SetFocus();
+    Pump();
+    editor->StartLiveSpelling();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            data.LiveSpelling().WaitForWorker();
+            return MarkedWords(data) == AnsiString(60, 'w');
+        },
+        CaretPatience()));
+    ASSERT_GE(data.DrawItems.Count(), 3);
+    const TRVDrawLineInfo& second = *data.DrawItems[1];
+    const TRVDrawLineInfo& third = *data.DrawItems[2];
+    ASSERT_EQ(third.Offs, second.Offs + second.Length) << "wrapped inside the word";
+    data.SetCaretAt(0, third.Offs);
+    EXPECT_EQ(editor->KeyboardMenuPoint().Y, second.Top + second.Height - data.GetVOffs())
+        << "the line's end";
+    data.SetCaretAt(0, third.Offs + 1);
+    QTest::keyClick(editor->Widget(), Qt::Key_Home);
+    ASSERT_EQ(data.GetCaretItemOffset(), third.Offs);
+    EXPECT_EQ(editor->KeyboardMenuPoint().Y, third.Top + third.Height - data.GetVOffs())
+        << "the next line's start";
 }
 
 namespace {
@@ -631,7 +696,6 @@ TEST(Editor, NoCaretShowsWhileResizeHandlesOrADropCaretStandForIt) {
         Pump();
         // The caret alone on the empty last line.
         data.SetCaretAt(4, 1);
-        if (c.Custom) ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, CaretPatience()));
         const TRect caret = c.Custom ? data.CaretRect : f.Editor->ShownCaret();
         ASSERT_FALSE(caret.IsEmpty());
         const QColor caretColour = c.Custom ? QColor(Qt::red) : QColor(Qt::black);
@@ -639,7 +703,9 @@ TEST(Editor, NoCaretShowsWhileResizeHandlesOrADropCaretStandForIt) {
         auto caretShown = [&] {
             return f.Editor->Widget()->grab().toImage().pixelColor(caret.Left, midY) == caretColour;
         };
-        ASSERT_TRUE(caretShown()) << "the caret before";
+        // The custom caret moves there at its timer's next tick; a paint
+        // before it draws the caret where it stood.
+        ASSERT_TRUE(QTest::qWaitFor(caretShown, CaretPatience())) << "the caret before";
         auto noCaret = [&](const char* While) {
             SCOPED_TRACE(While);
             drawn = 0;
@@ -799,6 +865,7 @@ TEST(Editor, WordsJoinedByBackspaceOrDeleteAreCheckedForSpelling) {
     };
     for (const TJoinCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        TManualTimers clock;
         TEditorFixture f;
         TRVEditRVData& data = f.Data();
         data.Clear();
@@ -817,10 +884,10 @@ TEST(Editor, WordsJoinedByBackspaceOrDeleteAreCheckedForSpelling) {
         f.Editor->SetFocus();
         Pump();
         f.Editor->StartLiveSpelling();
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         data.SetCaretAt(c.CaretItem, c.CaretOffs);
         QTest::keyClick(f.Editor->Widget(), c.Key);
-        SettleSpelling(*f.Editor);
+        SettleSpelling(*f.Editor, clock);
         EXPECT_EQ(EditorItems(data), "helloworld");
         EXPECT_EQ(MarkedWords(data), "helloworld");
         EXPECT_EQ(CheckEditInvariants(data), "");

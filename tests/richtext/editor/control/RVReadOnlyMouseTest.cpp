@@ -13,6 +13,7 @@
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/view/RVClipFormats.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct TReadOnlyWindow {
         for (const char* p : {"Hello world", "Second line", "Third"})
             Data().AddTextItem(p, 0, 0);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         PumpReadOnly();
     }

@@ -15,6 +15,7 @@
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct TCellHistoryWindow {
         Fill(Data());
         Data().AddTextItem("after", 0, 0);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         PumpTableForm();
     }

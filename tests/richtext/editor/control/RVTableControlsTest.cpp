@@ -15,6 +15,7 @@
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/items/RVControlItem.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ struct TTableControlFixture {
         Data().AddItem("", std::move(table));
         Data().AddTextItem("after", 0, 0);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Editor->FormatDocument();
         Pump();
     }

@@ -16,6 +16,7 @@
 #include "richtext/editor/tables/NestedTables.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/style/RVStyle.h"
+#include "support/QtWaits.h"
 
 // Lets the form's queued events run.
 inline void PumpTableForm() {
@@ -97,7 +98,7 @@ template <class TControl> struct TTableForm {
     }
     void Show() {
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         Control->FormatDocument();
         PumpTableForm();
     }

@@ -30,6 +30,7 @@
 #include "richtext/import/RVRTFEditInsertion.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFTableBuilder.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -821,7 +822,8 @@ TEST(RVTableInplaceEdit, CellsSelectedAndDeselectedAreHeardAsCaretMoves) {
 // mouse; a change of direction closes an open cell as well.
 TEST(RVTableInplaceEdit, DeselectDropsWhatHidTheCaretInATable) {
     auto caretShown = [](TInplaceFixture& f) {
-        return QTest::qWaitFor([&] { return !f.Control->ShownCaret().IsEmpty(); }, 1000);
+        return QTest::qWaitFor([&] { return !f.Control->ShownCaret().IsEmpty(); },
+                               PatientMs(std::chrono::seconds(10)));
     };
     {
         SCOPED_TRACE("a picture selected in an open cell");

@@ -10,6 +10,7 @@
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/view/ZoroZudo.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct TTableTextFixture {
         data.AddItem("", std::move(table));
         data.AddTextItem("ef", 0, 0);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         Viewer->FormatDocument();

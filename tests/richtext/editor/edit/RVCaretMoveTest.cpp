@@ -119,6 +119,153 @@ TEST_F(RVCaretMoveTest, AParagraphSelectionGrowsByParagraphs) {
     Check();
 }
 
+// At 44 pixels a word wraps inside itself, "abcdefghijklmno" into "abcde",
+// "fghij" and "klmno": the end of one line and the start of the next are
+// one offset of the item. The caret stands at the end of the first for it,
+// End and Home reach both, and a step across the wrap moves on in the text
+// (a selection grows by a character); a space skipped at a wrap is one step.
+TEST_F(RVCaretMoveTest, AtAWrapInsideAWordTheCaretReachesBothLines) {
+    struct TKeyCase {
+        const char* Name;
+        const char* Text;
+        int CaretOffs;
+        // l r left and right, L R with Shift, b w with Ctrl, h e home and
+        // end, u d up and down.
+        const char* Keys;
+        // The caret as drawing item:offset, first where it was put.
+        std::vector<std::string> Carets;
+        // The selection's item offsets, or empty for none.
+        const char* Selected;
+    } cases[] = {
+        {"the offset at the wrap ends the first line", "abcdefghijklmno", 6, "", {"0:6"}, ""},
+        {"End on the first line, then Right on past the first character of the next",
+         "abcdefghijklmno",
+         3,
+         "err",
+         {"0:3", "0:6", "1:2", "1:3"},
+         ""},
+        {"Home on the second line, then Left back past the last character of the first",
+         "abcdefghijklmno",
+         8,
+         "hll",
+         {"1:3", "1:1", "0:5", "0:4"},
+         ""},
+        {"Up and Down keep the caret's x on either side of the wrap",
+         "abcdefghijklmno",
+         6,
+         "duhdu",
+         {"0:6", "1:6", "0:6", "0:1", "1:1", "0:1"},
+         ""},
+        {"Shift+Right across the wrap selects the character after it",
+         "abcdefghijklmno",
+         5,
+         "RRR",
+         {"0:5", "0:6", "1:2", "1:3"},
+         "5-8"},
+        {"Shift+Left back across it selects the character before it",
+         "abcdefghijklmno",
+         8,
+         "LLL",
+         {"1:3", "1:2", "1:1", "0:5"},
+         "5-8"},
+        {"a space skipped at the wrap is one step",
+         "abcde fghij",
+         5,
+         "rrl",
+         {"0:5", "0:6", "1:1", "0:6"},
+         ""},
+        {"Ctrl+Right from a line's end to the next word, Ctrl+Left back to the start of a line",
+         "abcd.fghij klmno",
+         6,
+         "wb",
+         {"0:6", "2:1", "1:1"},
+         ""},
+    };
+    auto at = [&] {
+        const TRVCharPos& p = Data->CharPositions.GetItem(Data->CaretPosIndex);
+        return std::to_string(p.DrawItem) + ":" + std::to_string(p.DrawItemOffset);
+    };
+    for (const TKeyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Data->Width = 44;
+        Build({c.Text});
+        Data->SetCaretAt(0, c.CaretOffs);
+        std::vector<std::string> seen{at()};
+        for (const char* k = c.Keys; *k; ++k) {
+            const bool shift = *k == 'L' || *k == 'R';
+            // As the control does: a Shift key anchors the selection and
+            // extends it to the caret.
+            if (shift) Data->CollapseSelectionToCaret();
+            switch (*k) {
+            case 'l':
+            case 'L':
+                Data->MoveCaretLeft(shift, false);
+                break;
+            case 'r':
+            case 'R':
+                Data->MoveCaretRight(shift, false);
+                break;
+            case 'b':
+                Data->MoveCaretLeft(false, true);
+                break;
+            case 'w':
+                Data->MoveCaretRight(false, true);
+                break;
+            case 'h':
+                Data->MoveCaretHome(false);
+                break;
+            case 'e':
+                Data->MoveCaretEnd(false);
+                break;
+            case 'u':
+                Data->MoveCaretUp(false, false);
+                break;
+            case 'd':
+                Data->MoveCaretDown(false, false);
+                break;
+            }
+            if (shift) Data->ExtendSelectionToCaret();
+            seen.push_back(at());
+        }
+        EXPECT_EQ(seen, c.Carets);
+        std::string selected;
+        if (Data->SelectionExists()) {
+            int s, so, e, eo;
+            Data->GetSelectionBounds(s, so, e, eo, true);
+            selected = std::to_string(so) + "-" + std::to_string(eo);
+        }
+        EXPECT_EQ(selected, c.Selected);
+        Check();
+    }
+
+    // A click right of the first line stands at its end, one on the left
+    // half of the second line's first character at its start, and so does
+    // the caret of a drop.
+    SetUp();
+    Data->Width = 44;
+    Build({"abcdefghijklmno"});
+    struct TClick {
+        int X, Y;
+        const char* Caret;
+        TRect Drop;
+    } points[] = {{60, 7, "0:6", TRect{40, 0, 42, 14}}, {1, 21, "1:1", TRect{0, 14, 2, 28}}};
+    for (const TClick& p : points) {
+        SCOPED_TRACE(p.Caret);
+        Data->MouseDown(TMouseButton::mbLeft, ssLeft, p.X, p.Y);
+        Data->MouseUp(TMouseButton::mbLeft, TShiftState(), p.X, p.Y);
+        EXPECT_EQ(at(), p.Caret);
+        EXPECT_EQ(Caret(), "0:6");
+        Data->BeginDragDropCaret();
+        Data->SetDragDropCaretAtPoint(p.X, p.Y);
+        ASSERT_NE(Data->GetDragDropCaretInfo(), nullptr);
+        EXPECT_EQ(Data->GetDragDropCaretInfo()->ItemOffs, 6);
+        EXPECT_EQ(Data->GetDragDropCaretInfo()->CaretRect, p.Drop);
+        Data->EndDragDropCaret();
+    }
+    Check();
+}
+
 // Left and Right step through right-to-left text in logical order while the
 // caret stands where the display order draws each boundary; the x is that of
 // the drawn caret line.

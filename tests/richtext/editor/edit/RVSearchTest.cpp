@@ -83,4 +83,26 @@ TEST_F(RVSearchTest, AMatchOverALineWrapIsSelectedWhole) {
     EXPECT_EQ(CheckEditInvariants(*Data), "");
 }
 
+// A match that begins where a wrap cut its word begins on the next line:
+// its start, where a backward search leaves the caret, stands there, not at
+// the end of the line above.
+TEST_F(RVSearchTest, AMatchBeginningAtAWrapInsideAWordBeginsOnTheNextLine) {
+    TRVTextSearchOptions forward, backward;
+    backward.Forward = false;
+    backward.FromEdge = true;
+    for (const TRVTextSearchOptions& options : {forward, backward}) {
+        SCOPED_TRACE(options.Forward ? "forward" : "backward");
+        SetUp();
+        Data->Width = 44;
+        Build({"abcdefghijklmno"});
+        ASSERT_TRUE(Data->SearchText(u"fgh", options));
+        int start = Data->SelStartDrawItem, startOffs = Data->SelStartDrawOffs;
+        int end = Data->SelEndDrawItem, endOffs = Data->SelEndDrawOffs;
+        if (!options.Forward) std::swap(start, end), std::swap(startOffs, endOffs);
+        EXPECT_EQ(std::vector<int>({start, startOffs, end, endOffs}), std::vector<int>({1, 1, 1, 4}));
+        EXPECT_EQ(Data->CurrentCharPos()->DrawItem, 1);
+        EXPECT_EQ(CheckEditInvariants(*Data), "");
+    }
+}
+
 } // namespace

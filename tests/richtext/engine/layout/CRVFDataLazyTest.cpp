@@ -194,6 +194,33 @@ TEST_F(RVLazyFormatTest, ANewWidthKeepsTheTopLineWhileTheRestIsFormatted) {
     EXPECT_EQ(DrawItemTexts(Data), before);
 }
 
+// Words longer than a line are cut where they stop fitting: a top line that
+// begins inside a word stays the top line, at the same distance, while the
+// paragraphs above it are formatted.
+TEST_F(RVLazyFormatTest, ATopLineBeginningInsideAWordStaysWhileTheRestIsFormatted) {
+    Data.Clear();
+    for (int p = 0; p < 300; ++p)
+        Data.AddTextItem(AnsiString(std::size_t(50 + p % 7), char('a' + p % 26)), 0, 0);
+    Data.Format();
+    Data.CompleteFormatting();
+    Data.VScrollTo(Data.DocumentHeight / 2, false);
+    Data.Width = 120;
+    Data.Reformat();
+    ASSERT_FALSE(Data.IsFormattingComplete());
+    // The view's top on a line that continues a word, a few pixels into it.
+    int top = Data.FindDrawItemByY(Data.VOffs);
+    while (Data.DrawItems[top]->Offs == 1)
+        ++top;
+    Data.VOffs = Data.DrawItems[top]->Top + 3;
+    const std::string topLine = Shape(*Data.DrawItems[top]);
+    while (Data.FormatSlice(400))
+        ;
+    const int d = Data.FindDrawItemByY(Data.VOffs);
+    EXPECT_EQ(Shape(*Data.DrawItems[d]), topLine);
+    EXPECT_EQ(Data.VOffs - Data.DrawItems[d]->Top, 3);
+    EXPECT_EQ(CheckFormattedInvariants(Data), "");
+}
+
 TEST_F(RVLazyFormatTest, TheSelectionAndItemPositionsSurviveFormattingTheRest) {
     Data.Format();
     Data.SetSelectionBounds(250, 3, 400, 5);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "richtext/engine/RVLayoutTestData.h"
+#include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
+#include "richtext/import/rtf/RVRTFImport.h"
 
 namespace {
 
@@ -79,6 +81,53 @@ TEST(RVLineBuildingTest, WrappingTrailingSpacesAndLongWords) {
          },
          {"0:1+5 0,0 40x14 N", "1:1+2 0,14 16x14 N"}},
     });
+}
+
+// Where a wrap cuts a text item, the offset its two pieces share is the end
+// of the first; asked for the later piece, the start of the second. After a
+// space the wrap skipped, the offset starts the second either way.
+TEST(RVLineBuildingTest, AnOffsetAtAWrapBelongsToTheEarlierPiece) {
+    struct TCase {
+        const char* Name;
+        const char* Text;
+        TLines Lines;
+        // Item offset: the drawing item and offset, then the later ones.
+        std::vector<std::pair<int, const char*>> Offsets;
+    } cases[] = {
+        {"a wrap inside a word",
+         "abcdefghijklmno",
+         {"0:1+5 0,0 40x14 N", "0:6+5 0,14 40x14 N", "0:11+5 0,28 40x14 N"},
+         {{1, "0:1 0:1"}, {5, "0:5 0:5"}, {6, "0:6 1:1"}, {7, "1:2 1:2"}, {11, "1:6 2:1"}, {16, "2:6 2:6"}}},
+        {"a space skipped at the wrap",
+         "abcde fghij",
+         {"0:1+5 0,0 40x14 N", "0:7+5 0,14 40x14 N"},
+         {{6, "0:6 0:6"}, {7, "1:1 1:1"}, {12, "1:6 1:6"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto style = MakeLayoutStyle();
+        TFixedMetricsCanvas canvas;
+        TTestFormattedData data(style.get(), &canvas);
+        data.Width = 44;
+        data.AddTextItem(c.Text, 0, 0);
+        data.Format();
+        ASSERT_EQ(DrawItemTexts(data), c.Lines);
+        for (const auto& [offset, expected] : c.Offsets) {
+            int d, o, later, laterOffs;
+            data.ItemToDrawItem(0, offset, d, o);
+            data.ItemToLaterDrawItem(0, offset, later, laterOffs);
+            EXPECT_EQ(std::to_string(d) + ":" + std::to_string(o) + " " + std::to_string(later) + ":" +
+                          std::to_string(laterOffs),
+                      expected)
+                << "offset " << offset;
+            // Both are the offset they were made from.
+            for (auto [draw, drawOffs] : {std::pair{d, o}, std::pair{later, laterOffs}}) {
+                int itemNo, itemOffs;
+                data.DrawItemToItem(draw, drawOffs, itemNo, itemOffs);
+                EXPECT_EQ(itemOffs, offset);
+            }
+        }
+    }
 }
 
 TEST(RVLineBuildingTest, SoftHyphensAndMaximumLength) {
@@ -335,6 +384,91 @@ TEST(RVLineBuildingTest, ListIndents) {
          },
          {"0:0+0 0,0 24x14 N", "1:1+1 24,0 8x14", "1:2+1 24,14 8x14 N"}},
     });
+}
+
+// What a level puts between its marker ("1.", 16 wide) and the text: a tab
+// up to the list tab, a space of the marker's font, or nothing. Saved as RTF
+// and read back, the level keeps it and the text stands where it stood.
+TEST(RVLineBuildingTest, WhatFollowsAListMarker) {
+    struct TCase {
+        const char* Name;
+        TRVMarkerFollow Follow;
+        TRVMarkerAlignment Alignment;
+        int MarkerIndent, LeftIndent, FirstIndent;
+        TLines Lines;
+    } cases[] = {
+        {"a tab: the text at the list tab",
+         rvmfTab,
+         rvmaLeft,
+         0,
+         40,
+         0,
+         {"0:0+0 0,0 40x14 N", "1:1+4 40,0 32x14"}},
+        {"a tab after a marker wider than its room: the text right after it",
+         rvmfTab,
+         rvmaLeft,
+         0,
+         8,
+         0,
+         {"0:0+0 0,0 16x14 N", "1:1+4 16,0 32x14"}},
+        {"a space: a space's width after the marker, the list tab left alone",
+         rvmfSpace,
+         rvmaLeft,
+         0,
+         40,
+         0,
+         {"0:0+0 0,0 24x14 N", "1:1+4 24,0 32x14"}},
+        {"a space after a marker that ends at its indent",
+         rvmfSpace,
+         rvmaRight,
+         40,
+         40,
+         0,
+         {"0:0+0 24,0 24x14 N", "1:1+4 48,0 32x14"}},
+        {"nothing: the text glued to the marker",
+         rvmfNothing,
+         rvmaLeft,
+         0,
+         40,
+         0,
+         {"0:0+0 0,0 16x14 N", "1:1+4 16,0 32x14"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto style = MakeLayoutStyle();
+        TRVListLevel& level = *style->ListStyles().Add()->Levels().Add();
+        level.ListType = rvlstDecimal;
+        level.FormatString = "%0:s.";
+        level.MarkerFollow = c.Follow;
+        level.MarkerAlignment = c.Alignment;
+        level.MarkerIndent = c.MarkerIndent;
+        level.LeftIndent = c.LeftIndent;
+        level.FirstIndent = c.FirstIndent;
+        TFixedMetricsCanvas canvas;
+        TTestFormattedData data(style.get(), &canvas);
+        data.ApplyListMarker(-1, 0, 0, 1, false, 0);
+        data.AddTextItem("abcd", 0, -1);
+        data.Format();
+        EXPECT_EQ(DrawItemTexts(data), c.Lines);
+        EXPECT_EQ(CheckFormattedInvariants(data), "");
+        // The least width counts what follows the marker as its line does.
+        auto& marker = dynamic_cast<TRVMarkerItemInfo&>(data.LiveItem(0));
+        EXPECT_EQ(marker.GetMinWidth(nullptr, &canvas, &data),
+                  data.DrawItems[0]->Width - marker.GetLeftOverhang(style.get()));
+
+        TRVMemoryStream rtf;
+        ASSERT_TRUE(data.SaveRtf(rtf, "", false, 0, clWindow, nullptr, true));
+        rtf.SetPosition(0);
+        auto readStyle = MakeLayoutStyle();
+        TTestFormattedData read(readStyle.get(), &canvas);
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        ASSERT_EQ(options.LoadRTFFromStream(rtf, &read), rtf_ec_OK);
+        ASSERT_EQ(readStyle->ListStyles().Count(), 1);
+        EXPECT_EQ(readStyle->ListStyles().GetItem(0)->Levels().GetItem(0)->MarkerFollow, c.Follow);
+        read.Format();
+        EXPECT_EQ(DrawItemTexts(read), c.Lines) << "read back from RTF";
+    }
 }
 
 // With its text as wide as the window, which nothing past its edges can be

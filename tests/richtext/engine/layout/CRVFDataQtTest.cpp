@@ -89,4 +89,29 @@ TEST(RVQtLayoutTest, PiecesAreAsWideAsTheCanvasMeasuresThem) {
     }
 }
 
+// A space after a list marker is one of the marker's font: after "1." in
+// 24-point Times New Roman the text stands a space of that font further on.
+TEST(RVQtLayoutTest, ASpaceAfterAMarkerIsOneOfTheMarkersFont) {
+    auto style = ReportStyle();
+    TRVListLevel& level = *style->ListStyles().Add()->Levels().Add();
+    level.ListType = rvlstDecimal;
+    level.FormatString = "%0:s.";
+    level.FirstIndent = 0;
+    level.MarkerFollow = rvmfSpace;
+    level.Font().SetName("Times New Roman");
+    level.Font().SetSize(24);
+    TBitmap bitmap(1, 1), measuring(1, 1);
+    TTestFormattedData data(style.get(), bitmap.Canvas());
+    data.ApplyListMarker(-1, 0, 0, 1, false, 0);
+    data.AddTextItem("abcd", 0, -1);
+    data.Format();
+    ASSERT_EQ(CheckFormattedInvariants(data), "");
+    TCanvas& canvas = *measuring.Canvas();
+    canvas.Font()->Assign(&level.Font());
+    const int number = GetTextWidthW(canvas, u"1."), space = GetTextWidthW(canvas, u" ");
+    EXPECT_EQ(data.DrawItems[1]->Left, number + space);
+    style->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
+    EXPECT_GT(space, GetTextWidthW(canvas, u" ")) << "a space of the text's font is narrower";
+}
+
 } // namespace

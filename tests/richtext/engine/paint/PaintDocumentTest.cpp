@@ -189,6 +189,26 @@ TEST(RVPaintDocumentTest, MarksBreaksAndBackgrounds) {
           "Line 202,16-202,-2 pen=0000FF", "Line 202,16-2,16 pen=0000FF", "Line 2,16-202,16 pen=0000FF",
           "Line 2,16-2,-2 pen=0000FF", "Line 2,-2-2,16 pen=0000FF",
           "Text 4,0 'ab' font=Arial,-13, color=FF000008", "Text 0,14 'c' font=Arial,-13, color=FF000008"}},
+        {"a page that begins where a wrap cut a word: its break above the second line",
+         [](TPaintTestData& D, TRVStyle&) {
+             D.Options |= rvoShowPageBreaks;
+             D.Width = 44;
+             D.AddTextItem("abcdefghij", 0, 0);
+         },
+         [](TPaintTestData& D) {
+             D.SoftPageBreaks = std::make_unique<TRVSoftPageBreakList>();
+             auto* page = new TRVSoftPageBreakInfo;
+             page->ItemNo = 0;
+             page->Offs = 6;
+             D.SoftPageBreaks->Add(page);
+         },
+         {"Line 0,13-36,13 pen=FF00000F", "Fill 36,14-37,15 brush=FF000005",
+          "Fill 36,15-38,16 brush=FF000005", "Fill 36,16-39,17 brush=FF000005",
+          "Fill 36,17-40,18 brush=FF000005", "Fill 36,18-41,19 brush=FF000005",
+          "Fill 36,19-42,20 brush=FF000005", "Fill 36,20-43,21 brush=FF000005",
+          "Line 36,13-44,21 pen=FF00000F", "Line 44,21-36,21 pen=FF00000F", "Line 36,21-36,13 pen=FF00000F",
+          "Text 0,0 'abcde' font=Arial,-13, color=FF000008",
+          "Text 0,14 'fghij' font=Arial,-13, color=FF000008"}},
         {"a break across the line",
          [](TPaintTestData& D, TRVStyle&) {
              D.AddTextItem("a", 0, 0);

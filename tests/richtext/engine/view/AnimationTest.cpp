@@ -17,6 +17,7 @@
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/engine/viewdata/RVAnimate.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct TAnimFixture {
         Viewer->SetStyle(Style.get());
         Viewer->SetAnimationMode(Mode);
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         AnimPump();
     }
     static void AnimPump() {

@@ -10,6 +10,7 @@
 #include "platform/testing/ManualTimers.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/view/ZoroZudo.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(ViewerLiveSpelling, TheControlsTimerMarksTheWordsTheWorkerFound) {
     viewer->SetAlign(TAlign::alClient);
     viewer->SetStyle(style.get());
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     EXPECT_FALSE(viewer->StartLiveSpelling()) << "no handler";
     viewer->OnSpellingCheck = [viewer](TObject* Sender, const AnsiString& Word, int, bool& Misspelled) {
         EXPECT_EQ(Sender, viewer);

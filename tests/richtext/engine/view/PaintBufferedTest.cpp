@@ -10,6 +10,7 @@
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/view/ZoroZudo.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(ViewerPaintBuffered, AFailedDrawingIsToldInRedAtTheTopLeft) {
     viewer->SetAlign(TAlign::alClient);
     viewer->SetStyle(style.get());
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
     TZoroZudoRVData& data = *viewer->RVData();
     data.AddTextItem("text", 0, 0);
     auto broken = std::make_unique<TBrokenPictureItem>(&data);

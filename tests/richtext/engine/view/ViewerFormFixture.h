@@ -13,6 +13,7 @@
 #include "platform/gui/Forms.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/view/ZoroZudo.h"
+#include "support/QtWaits.h"
 
 // Lets the form's queued events run.
 inline void PumpViewerEvents() {
@@ -33,7 +34,7 @@ struct TViewerFixture {
         Viewer->SetAlign(TAlign::alClient);
         Viewer->SetStyle(Style.get());
         Form.Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+        EXPECT_TRUE(WaitForExposed(Form.Widget()));
         PumpViewerEvents();
     }
     TZoroZudoRVData& Data() const { return *Viewer->RVData(); }

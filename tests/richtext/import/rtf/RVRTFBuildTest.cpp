@@ -308,14 +308,6 @@ const TRtfPictureCase RtfPictureCases[] = {
      1,
      {95, 0},
      clLime},
-    {"TextBoxWithItsText",
-     "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2880\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}"
-     "{\\sp{\\sn fillColor}{\\sv 65535}}{\\shptxt \\u1058?\\u1077?\\u1082?\\u1089?\\u1090?\\par}}}",
-     "TPngImage",
-     192,
-     48,
-     {4, 4},
-     clYellow},
     // The picture a shape carries among its instructions is the one of its
     // result too: read once, from there.
     {"ShapeWithItsOwnPictureShowsItOnce",

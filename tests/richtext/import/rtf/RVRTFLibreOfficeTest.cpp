@@ -1,12 +1,15 @@
 // RTF that LibreOffice writes from a report-like document reads with the
 // same text, Cyrillic included, the same list numbers and the same table
-// grid. Runs when LibreOffice is installed (Debian package
-// libreoffice-writer-nogui or libreoffice-writer); skipped otherwise.
+// grid, and its text frames with their words. Runs when LibreOffice is
+// installed (Debian package libreoffice-writer-nogui or
+// libreoffice-writer); skipped otherwise.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "RVRTFTestSupport.h"
+#include "platform/canvas/PngCodec.h"
 #include "support/OfficeConvert.h"
 #include "support/PictureSamples.h"
 #include "support/TestSupport.h"
@@ -183,6 +186,106 @@ TEST(RVRTFLibreOfficeTest, MetafilesWrittenOpenInAnotherWordProcessor) {
     for (std::size_t i = std::size_t(used) + 1; i + 2 < ppm.size(); i += 3)
         red += uint8_t(ppm[i]) > 200 && uint8_t(ppm[i + 1]) < 60 && uint8_t(ppm[i + 2]) < 60;
     EXPECT_GT(red, 3300) << "red pixels on the page";
+}
+
+} // namespace
+
+namespace {
+
+std::string Base64(const std::string& Bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < Bytes.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(Bytes[i])) << 16;
+        if (i + 1 < Bytes.size()) v |= uint32_t(uint8_t(Bytes[i + 1])) << 8;
+        if (i + 2 < Bytes.size()) v |= uint8_t(Bytes[i + 2]);
+        for (int k = 0; k < 4; ++k)
+            out += i + std::size_t(k) <= Bytes.size() ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+// A red PNG of Width x Height pixels.
+std::string RedPng(int Width, int Height) {
+    TPngPixels pixels;
+    pixels.Width = uint32_t(Width);
+    pixels.Height = uint32_t(Height);
+    pixels.Pixels.assign(std::size_t(Width) * std::size_t(Height), 0xFFDC0000u);
+    const std::vector<uint8_t> png = WritePng(pixels);
+    return std::string(png.begin(), png.end());
+}
+
+// Five text frames, anchored each way the word processor anchors one, the
+// first holding a picture of 40 x 30 pixels under its words.
+std::string FramesDocument() {
+    const std::string picture =
+        "<text:p><draw:frame text:anchor-type=\"as-char\" svg:width=\"1cm\" svg:height=\"0.75cm\">"
+        "<draw:image draw:mime-type=\"image/png\"><office:binary-data>" +
+        Base64(RedPng(40, 30)) + "</office:binary-data></draw:image></draw:frame></text:p>";
+    std::string frames;
+    const char* anchors[] = {"paragraph", "char", "as-char", "page", "paragraph"};
+    for (int i = 0; i < 5; ++i) {
+        const std::string page = i == 3 ? " text:anchor-page-number=\"1\" svg:x=\"2cm\" svg:y=\"10cm\"" : "";
+        frames += "<text:p>Anchor " + std::to_string(i + 1) + ".<draw:frame text:anchor-type=\"" +
+                  anchors[i] + "\"" + page +
+                  " svg:width=\"6cm\" svg:height=\"2cm\"><draw:text-box><text:p>Words of frame " +
+                  std::to_string(i + 1) + "</text:p>" + (i == 0 ? picture : "") +
+                  "</draw:text-box></draw:frame></text:p>\n";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text>
+<text:p>Before.</text:p>
+)" + frames +
+           R"(<text:p>After.</text:p>
+</office:text></office:body></office:document>
+)";
+}
+
+// The words of the word processor's text frames are read as text, beside
+// the picture of the first, and so they stay in the save, which the word
+// processor reads back with every frame's words.
+TEST(RVRTFLibreOfficeTest, TextFramesKeepTheirWordsInTheTextAndTheSave) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "frames.fodt") << FramesDocument();
+    if (!ConvertByOffice(folder.Path(), "frames.fodt", "rtf")) return;
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    TRVRTFReadResult read = ReadChecked(ReadFileBytes(folder.Path() + "frames.rtf"), options);
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    EXPECT_EQ(options.UnshownShapes, 0);
+    // Each frame's words a paragraph of their own (the frame anchored to
+    // the page comes first), the picture after the first frame's.
+    const std::string text = Summary(*read.Document);
+    std::vector<std::string> paragraphs;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('|', at), text.size());
+        paragraphs.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), "Words of frame " + std::to_string(i)),
+                  paragraphs.end())
+            << i << ": " << text;
+    EXPECT_NE(text.find("Words of frame 1|[picture 40x30]|"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[picture", text.find("[picture") + 1), std::string::npos) << "one picture: " << text;
+
+    TRVMemoryStream stream;
+    ASSERT_TRUE(read.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
+    if (!ConvertByOffice(folder.Path(), "saved.rtf", "txt:Text (encoded):UTF8")) return;
+    const std::vector<std::string> saved = OfficeTextParagraphs(ReadFileBytes(folder.Path() + "saved.txt"));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_NE(std::find(saved.begin(), saved.end(), "Words of frame " + std::to_string(i)), saved.end())
+            << i;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Tables read from RTF as table items: the grid's rows, columns, merged
 // cells, nesting and look carried over, the registered builder taken by
-// every read, what is read writes and reads again alike, and merged cells
+// every read, what is read writes and reads again alike, merged cells
 // that fill whole rows, as the engine's writer and LibreOffice (when
-// installed) write them.
+// installed) write them, and rows sized one by one: laid out where their
+// boundaries put them, saved and read back (through LibreOffice too) as
+// they were read, and made of their cells only.
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +12,10 @@
 #include "RVRTFTestSupport.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/engine/document/RVNesting.h"
+#include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
@@ -624,6 +629,202 @@ TEST(RVRTFTableItemTest, ANoteThatCannotNestIsReadAsTextAndTablesInANoteNestFrom
             if (auto* item = dynamic_cast<const TCustomRVNoteItemInfo*>(cell.GetItem(i)))
                 note = ItemCellText(*item->Document);
         EXPECT_EQ(note, c.Note);
+    }
+}
+
+// ---------------------------------------------------------------- rows sized one by one
+
+// What RTF read into a document laid out 600 pixels wide on the
+// fixed-metrics canvas.
+struct TLaidOut {
+    std::unique_ptr<TRVStyle> Style = MakeLayoutStyle();
+    TFixedMetricsCanvas Canvas;
+    TTestFormattedData Document{Style.get(), &Canvas};
+};
+
+std::unique_ptr<TLaidOut> ReadLaidOut(const std::string& Rtf) {
+    auto out = std::make_unique<TLaidOut>();
+    out->Document.Width = 600;
+    TRVRTFTableItemBuilder builder;
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.TableBuilder = &builder;
+    auto stream = StreamOf(Rtf);
+    EXPECT_EQ(options.LoadRTFFromStream(*stream, &out->Document), rtf_ec_OK);
+    EXPECT_EQ(CheckRTFDocumentInvariants(out->Document), "");
+    ExpectSoundTables(out->Document);
+    out->Document.Format();
+    return out;
+}
+
+std::vector<const TRVTableItemInfo*> Tables(const TCustomRVData& Data) {
+    std::vector<const TRVTableItemInfo*> out;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) out.push_back(table);
+    return out;
+}
+
+// A table of rows of three bordered cells 2000 twips wide; Shift moves the
+// boundaries of the second row.
+std::string ThreeRows(int Shift) {
+    std::string rtf;
+    for (int r = 0; r < 3; ++r) {
+        rtf += "\\trowd\\trgaph108\\trleft0";
+        for (int c = 1; c <= 3; ++c)
+            rtf += "\\clbrdrl\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx" +
+                   std::to_string(2000 * c + (r == 1 ? Shift : 0));
+        rtf += "\\pard\\intbl a\\cell b\\cell c\\cell\\row\n";
+    }
+    return rtf;
+}
+
+const std::string ItemHead = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+
+// Every cell as wide as its boundaries make it, whether the rows' boundaries
+// are one (a few twips apart) or split the columns: a narrow column between
+// boundaries takes no width from the cells over it.
+TEST(RVRTFSizedRowsTest, EveryCellStandsWhereItsBoundariesPutIt) {
+    struct TCase {
+        int Shift, Cols;
+    } cases[] = {{5, 3}, {-9, 3}, {100, 6}, {500, 6}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Shift);
+        auto laidOut = ReadLaidOut(ItemHead + ThreeRows(c.Shift) + "\\pard after\\par}");
+        const std::vector<const TRVTableItemInfo*> tables = Tables(laidOut->Document);
+        ASSERT_EQ(tables.size(), 1u);
+        const TRVTableItemInfo& table = *tables[0];
+        EXPECT_EQ(table.ColCount(), c.Cols);
+        for (int r = 0; r < table.RowCount(); ++r)
+            for (int col = 0; col < table.ColCount(); ++col)
+                if (const TRVTableCellData* cell = table.GetCell(r, col); cell && cell->BestWidth > 0)
+                    EXPECT_NEAR(cell->CellWidth, cell->BestWidth + 2 * table.CellHPadding, 1)
+                        << "cell (" << r << ", " << col << ")";
+        if (c.Cols != 3) continue;
+        for (int r = 1; r < table.RowCount(); ++r)
+            for (int col = 0; col < 3; ++col) {
+                const TRVTableCellData& cell = *table.GetCell(r, col);
+                const TRVTableCellData& above = *table.GetCell(r - 1, col);
+                EXPECT_NEAR(cell.CellLeft, above.CellLeft, 1) << "cell (" << r << ", " << col << ")";
+                EXPECT_NEAR(cell.CellWidth, above.CellWidth, 1) << "cell (" << r << ", " << col << ")";
+            }
+    }
+}
+
+// Tables read, laid out and saved as RTF read back alike, by this program
+// and through LibreOffice: rows a few twips apart as aligned rows, a cell
+// merged down a few twips off as one cell, and columns split by rows whose
+// boundaries truly part (a column of a pixel too) as split.
+const std::string SizedRowsTables[] = {
+    ThreeRows(5),
+    "\\trowd\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl a\\cell b\\cell\\row"
+    "\\trowd\\clvmrg\\cellx3005\\cellx6000\\pard\\intbl \\cell d\\cell\\row",
+    ThreeRows(500),
+    ThreeRows(20),
+};
+
+std::string SizedRowsDocument() {
+    std::string rtf = ItemHead;
+    for (const std::string& table : SizedRowsTables)
+        rtf += table + "\\pard between\\par\n";
+    return rtf + "}";
+}
+
+// The saved document read and laid out: its tables' shapes, and whether
+// each cell's best width lies within a pixel of the first read's.
+void ExpectTheSameTables(const TCustomRVData& First, const std::string& Saved) {
+    auto again = ReadLaidOut(Saved);
+    const std::vector<const TRVTableItemInfo*> a = Tables(First), b = Tables(again->Document);
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(TableShape(*b[i]), TableShape(*a[i]));
+        if (b[i]->RowCount() != a[i]->RowCount() || b[i]->ColCount() != a[i]->ColCount()) continue;
+        for (int r = 0; r < a[i]->RowCount(); ++r)
+            for (int c = 0; c < a[i]->ColCount(); ++c)
+                if (const TRVTableCellData* cell = a[i]->GetCell(r, c); cell && cell->BestWidth > 0)
+                    EXPECT_NEAR(b[i]->GetCell(r, c)->BestWidth, cell->BestWidth, 1)
+                        << "cell (" << r << ", " << c << ")";
+    }
+}
+
+TEST(RVRTFSizedRowsTest, WhatIsSavedReadsBackAsItWasRead) {
+    auto first = ReadLaidOut(SizedRowsDocument());
+    ASSERT_EQ(Tables(first->Document).size(), std::size(SizedRowsTables));
+    EXPECT_EQ(TableShape(*Tables(first->Document)[1]), "[a r2,b][d]");
+    ExpectTheSameTables(first->Document, WrittenRtf(first->Document));
+}
+
+TEST(RVRTFSizedRowsLibreOfficeTest, WhatIsSavedReadsBackThroughLibreOfficeAsItWasRead) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    auto first = ReadLaidOut(SizedRowsDocument());
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "sized.rtf", std::ios::binary) << WrittenRtf(first->Document);
+    std::filesystem::create_directory(folder.Path() + "office");
+    if (!ConvertByOffice(folder.Path(), "sized.rtf", "rtf", "", folder.Path() + "office")) return;
+    auto again = ReadLaidOut(ReadFileBytes(folder.Path() + "office/sized.rtf"));
+    const std::vector<const TRVTableItemInfo*> a = Tables(first->Document), b = Tables(again->Document);
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(TableShape(*b[i]), TableShape(*a[i])) << i;
+}
+
+// Rows that split their columns one by one, down and up and merged: the
+// table item holds a cell for each cell read, and is sound to its checker
+// (run by the read) and to every writer: RTF and the native format read
+// back the same shape, HTML and text hold every cell's text.
+TEST(RVRTFSizedRowsTest, RowsSplittingColumnsOneByOneMakeASoundTable) {
+    std::string rtf = ItemHead;
+    const int rows = 40;
+    std::vector<std::string> words;
+    for (int r = 0; r < rows; ++r) {
+        // Up a ladder and down again between its steps, every fifth row
+        // merged down.
+        const int edge = 2000 + 40 * (r < rows / 2 ? r : rows - r) + (r >= rows / 2 ? 20 : 0);
+        rtf += "\\trowd\\trgaph108" + std::string(r % 5 == 1 ? "\\clvmrg" : "\\clvmgf") +
+               "\\cellx1000\\cellx" + std::to_string(edge) + "\\pard\\intbl ";
+        const std::string word = "w" + std::to_string(r);
+        rtf += (r % 5 == 1 ? "" : word) + "\\cell x" + std::to_string(r) + "\\cell\\row\n";
+        if (r % 5 != 1) words.push_back(word);
+        words.push_back("x" + std::to_string(r));
+    }
+    auto laidOut = ReadLaidOut(rtf + "}");
+    const std::vector<const TRVTableItemInfo*> tables = Tables(laidOut->Document);
+    ASSERT_EQ(tables.size(), 1u);
+    const TRVTableItemInfo& table = *tables[0];
+    EXPECT_GT(table.ColCount(), rows);
+    int cells = 0;
+    for (int r = 0; r < table.RowCount(); ++r)
+        for (int c = 0; c < table.ColCount(); ++c)
+            if (table.GetCell(r, c)) ++cells;
+    EXPECT_LT(cells, 4 * rows) << "no cell for each position";
+
+    ExpectTheSameTables(laidOut->Document, WrittenRtf(laidOut->Document));
+
+    RegisterTableItemClass();
+    TRVMemoryStream rvf;
+    ASSERT_TRUE(laidOut->Document.SaveRvf(rvf, false, nullptr, clNone));
+    TTestFormattedData read(laidOut->Style.get(), &laidOut->Canvas);
+    TColor color = clNone;
+    int index = 0;
+    ASSERT_TRUE(
+        RVReadRvf(std::string_view(reinterpret_cast<const char*>(rvf.Memory()), std::size_t(rvf.Size())),
+                  read, index, true, nullptr, color));
+    ExpectSoundTables(read);
+    ASSERT_EQ(Tables(read).size(), 1u);
+    EXPECT_EQ(TableShape(*Tables(read)[0]), TableShape(table));
+
+    TRVMemoryStream html, text;
+    int images = 0;
+    ASSERT_TRUE(
+        laidOut->Document.SaveHtml(html, "", "", "", 0, clWindow, images, 0, 0, 0, 0, nullptr, nullptr));
+    ASSERT_TRUE(laidOut->Document.SaveTextStream("", text, 80, false, true, false, false));
+    const std::string htmlText(reinterpret_cast<const char*>(html.Memory()), std::size_t(html.Size()));
+    const std::string plainText(reinterpret_cast<const char*>(text.Memory()), std::size_t(text.Size()));
+    for (const std::string& word : words) {
+        EXPECT_NE(htmlText.find(">" + word + "<"), std::string::npos) << word;
+        EXPECT_NE(plainText.find(word + "\r\n"), std::string::npos) << word;
     }
 }
 

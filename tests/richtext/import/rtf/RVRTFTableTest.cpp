@@ -3,6 +3,8 @@
 // the tables kept as paragraphs until the table item exists.
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
 
 #include "RVRTFTestSupport.h"
 #include "richtext/import/rtf/RVRTFTableAssembler.h"
@@ -173,12 +175,14 @@ TEST(RVRTFTableGridTest, EmptyRowsGoAndCellsOverThemShrink) {
 // every row; the map of covering cells follows the spans through every
 // operation the reader makes of them (each checks the grid), whether the
 // rows move right or left, start outside the grid, merge cells across or
-// down, or describe more cells than a row may hold. No cell's text is lost.
+// down, or describe more cells than a row may hold. Every cell's text is
+// kept, once.
 TEST(RVRTFTableGridTest, TheMapFollowsEveryOperationOnStaggeredRows) {
     struct TCase {
         const char* Name;
         // Each row's cells are Width twips wide, every second row's a third
-        // of it with Narrow.
+        // of it with Narrow; each row moves by Shift, more than the
+        // boundaries of different rows may part and still be one.
         int Rows, Cells, Width, Shift;
         bool Narrow;
         // Every third cell merged into the one before it; every second
@@ -186,14 +190,14 @@ TEST(RVRTFTableGridTest, TheMapFollowsEveryOperationOnStaggeredRows) {
         bool Across, Down;
     };
     const TCase cases[] = {
-        {"each row 3 twips right", 8, 12, 100, 3, false, false, false},
+        {"each row 17 twips right", 8, 12, 100, 17, false, false, false},
         {"each row 40 twips left", 8, 12, 100, -40, false, false, false},
         {"each row right of the grid before it", 5, 3, 100, 450, false, false, false},
-        {"several boundaries inside one column", 6, 12, 90, 5, true, false, false},
-        {"cells merged across", 8, 12, 100, 3, false, true, false},
-        {"cells merged down", 8, 12, 100, 7, false, false, true},
-        {"cells merged across and down", 6, 9, 60, -11, true, true, true},
-        {"more cells than a row holds", 3, RVRTFMaxCellsPerRow + 4, 30, 3, false, false, false},
+        {"several boundaries inside one column", 6, 12, 90, 16, true, false, false},
+        {"cells merged across", 8, 12, 100, 17, false, true, false},
+        {"cells merged down", 8, 12, 100, 23, false, false, true},
+        {"cells merged across and down", 6, 9, 60, -19, true, true, true},
+        {"more cells than a row holds", 3, RVRTFMaxCellsPerRow + 4, 30, 17, false, false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -231,12 +235,19 @@ TEST(RVRTFTableGridTest, TheMapFollowsEveryOperationOnStaggeredRows) {
         for (int r = 0; r < grid->RowCount(); ++r)
             for (int col = 0; col < grid->ColCount(); ++col)
                 if (const TRVRTFGridCell* cell = grid->Cell(r, col)) read += "|" + Summary(*cell->Data);
-        std::size_t at = 0;
-        for (const std::string& text : texts) {
-            at = read.find(text, at);
-            EXPECT_NE(at, std::string::npos) << text;
-            if (at == std::string::npos) break;
+        // Merged down, a cell's text goes up to the cell above it.
+        std::map<std::string, int> found;
+        std::string word;
+        for (char ch : read + "|") {
+            if (std::isalnum(static_cast<unsigned char>(ch))) {
+                word += ch;
+            } else if (!word.empty()) {
+                ++found[word];
+                word.clear();
+            }
         }
+        for (const std::string& text : texts)
+            EXPECT_EQ(found[text], 1) << text;
     }
 }
 
@@ -276,10 +287,42 @@ const TGridCase GridCases[] = {
      Row(Three, Cells3) + Row("\\cellx1001\\cellx1999\\cellx3000", "\\pard\\intbl d\\cell e\\cell f\\cell"),
      {"[a:67,b:67,c:67][d:67,e:67,f:67]"},
      "[tab]"},
+    {"BoundariesAFewTwipsApartAreOne",
+     Row("\\cellx2000\\cellx4000\\cellx6000", Cells3) +
+         Row("\\cellx2005\\cellx4005\\cellx6005", "\\pard\\intbl d\\cell e\\cell f\\cell") +
+         Row("\\cellx1986\\cellx3986\\cellx6014", "\\pard\\intbl g\\cell h\\cell i\\cell"),
+     {"[a:133,b:133,c:133][d:133,e:133,f:133][g:133,h:133,i:133]"},
+     "[tab]"},
+    {"BoundariesFurtherApartSplit",
+     Row("\\cellx2000\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\cellx2015\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
+     {"[a:133,b c2:133][c c2:134,d:132]"},
+     "[tab]"},
+    {"TheNearestBoundaryIsTaken",
+     Row("\\cellx2000\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\cellx2020\\cellx4000", "\\pard\\intbl c\\cell d\\cell") +
+         Row("\\cellx2012\\cellx4000", "\\pard\\intbl e\\cell f\\cell"),
+     {"[a:133,b c2:133][c c2:135,d:132][e c2:135,f:132]"},
+     "[tab]"},
+    {"ShorterRowEndsInOneEmptyCell",
+     Row(Three, Cells3) + Row("\\cellx1000", "\\pard\\intbl d\\cell"),
+     {"[a:67,b:67,c:67][d:67, c2:0]"},
+     "[tab]"},
     {"VerticalMerge",
      Row("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\clvmrg\\cellx1000\\cellx2000", "\\pard\\intbl \\cell d\\cell"),
      {"[a r2:67,b:67][d:67]"},
+     "[tab]"},
+    {"MergedDownAFewTwipsOff",
+     Row("\\clvmgf\\cellx3000\\cellx6000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\clvmrg\\cellx3005\\cellx6000", "\\pard\\intbl \\cell d\\cell"),
+     {"[a r2:200,b:200][d:200]"},
+     "[tab]"},
+    // The cell over the continuation's start is not the one it continues.
+    {"MergedDownStartingWellLeftStaysInItsRow",
+     Row("\\cellx2000\\clvmgf\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\cellx1960\\clvmrg\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
+     {"[a c2:133,b:133][c:131,d c2:136]"},
      "[tab]"},
     {"HorizontalMerge",
      Row("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", Cells3),

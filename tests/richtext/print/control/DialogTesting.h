@@ -14,11 +14,12 @@
 #include "platform/gui/Forms.h"
 #include "richtext/print/control/RVALocalize.h"
 #include "support/KeyDriving.h"
+#include "support/QtWaits.h"
 
 // Shows Form offscreen and waits until it is on the screen.
 inline void ShowWindow(TCustomForm& Form) {
     Form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.Widget()));
+    ASSERT_TRUE(WaitForExposed(Form.Widget()));
     Pump();
 }
 
@@ -30,7 +31,7 @@ template <class T> std::function<int(TCustomForm*)> Play(std::function<void(T&)>
         EXPECT_NE(window, nullptr) << Form->Name();
         if (!window) return int(mrCancel);
         Form->Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->Widget()));
+        EXPECT_TRUE(WaitForExposed(Form->Widget()));
         Pump();
         Script(*window);
         Pump();

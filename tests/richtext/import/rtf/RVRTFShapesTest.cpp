@@ -1,0 +1,207 @@
+// Drawing shapes that hold other things: a text frame's words and pictures
+// read as the document's text, and the shapes of a group shown or counted.
+#include "RVRTFTestSupport.h"
+#include "support/PictureSamples.h"
+
+namespace {
+
+using picture_samples::HalfClearPng;
+using picture_samples::HalfRedWmfBody;
+using picture_samples::HexOf;
+
+// A document as Summary gives it, pictures as the size they are shown at.
+std::string ShapeSummary(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *Data.GetItem(i);
+        if (i > 0) out += item.GetContinuesParagraph() ? "+" : "|";
+        if (auto* picture = dynamic_cast<const TRVGraphicItemInfo*>(&item))
+            out += "[" + std::to_string(picture->GetImageWidth(nullptr)) + "x" +
+                   std::to_string(picture->GetImageHeight(nullptr)) + "]";
+        else
+            out += ItemUtf8(Data, i);
+    }
+    return out;
+}
+
+struct TShapeCase {
+    const char* Name;
+    std::string Body;
+    const char* Expected;
+    int Unshown;
+};
+
+void RunShapeCases(const std::vector<TShapeCase>& Cases) {
+    for (const TShapeCase& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        TRVRTFReadResult r = ReadChecked("{\\rtf1\\ansi\\ansicpg1251 " + c.Body + "}", options);
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        EXPECT_EQ(ShapeSummary(*r.Document), c.Expected);
+        EXPECT_EQ(options.UnshownShapes, c.Unshown);
+    }
+}
+
+// A text frame (an inch by half an inch) holding Text, as word processors
+// write one; After follows its instructions in its group.
+std::string TextFrame(const std::string& Text, const std::string& After = "") {
+    return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv "
+           "202}}"
+           "{\\sp{\\sn fillColor}{\\sv 65535}}{\\shptxt " +
+           Text + "}}" + After + "}";
+}
+
+const std::string Png = "{\\pict\\pngblip\\picw4\\pich2 " + HexOf(HalfClearPng()) + "}";
+// A picture as word processors write one in text: the PNG and a metafile
+// for readers that take no PNG.
+const std::string ShapePicture = "{\\*\\shppict" + Png +
+                                 "}{\\nonshppict{\\pict\\wmetafile8\\picw2540\\pich1270 " +
+                                 HexOf(HalfRedWmfBody()) + "}}";
+const std::string NotDrawn =
+    "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 4}}}}";
+
+// The frame's paragraphs stand where the frame is anchored, between the
+// parts of the paragraph around it; its box is not drawn.
+TEST(RVRTFShapesTest, ATextFramesWordsAndPicturesAreTheDocumentsText) {
+    RunShapeCases({
+        {"its words", "a" + TextFrame("\\u1058?\\u1077?\\u1082?\\u1089?\\u1090?\\par") + "b\\par",
+         "a|Текст|b", 0},
+        {"its words and a picture, and a second frame",
+         TextFrame("FRAME WORDS\\par " + ShapePicture + "\\par\\pard") + "A\\par B" +
+             TextFrame("SECOND FRAME WORDS\\par\\pard") + "\\par After.\\par",
+         "FRAME WORDS|[4x2]|A|B|SECOND FRAME WORDS|After.", 0},
+        {"words not ended by a paragraph mark", "a" + TextFrame("words") + "b\\par c\\par", "a|words|b|c", 0},
+        {"a paragraph of nothing but the frame adds none",
+         "a\\par " + TextFrame("words\\par") + "\\par\\par c\\par", "a|words||c", 0},
+        {"its result, which repeats its words, is not read",
+         "a" + TextFrame("words\\par", "{\\shprslt{\\pard words again\\par}}") + "b\\par", "a|words|b", 0},
+        {"a frame in a frame",
+         "a" + TextFrame("outer\\par " + TextFrame("inner\\par") + "end\\par") + "b\\par",
+         "a|outer|inner|end|b", 0},
+        {"a shape in its text that cannot be drawn is counted",
+         "a" + TextFrame("words" + NotDrawn + "\\par") + "b\\par", "a|words|b", 1},
+        {"a frame without text is still drawn",
+         "a{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}}}b\\par",
+         "a+[96x48]+b", 0},
+    });
+}
+
+// A rectangle's text is drawn with it: a picture among that text is shown
+// besides, and the rectangle too.
+TEST(RVRTFShapesTest, APictureInADrawnShapesTextLeavesTheShapeDrawn) {
+    RunShapeCases({
+        {"a picture in a rectangle's words",
+         "a{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 1}}{\\shptxt words " +
+             ShapePicture + "}}}b\\par",
+         "a+[4x2]+[96x48]+b", 0},
+    });
+}
+
+// The cells of every table read, as their text.
+class TCellRecorder : public TRVRTFTableBuilder {
+public:
+    std::vector<std::string> Cells;
+    void BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) override {
+        for (int r = 0; r < Grid.RowCount(); ++r)
+            for (int c = 0; c < Grid.ColCount(); ++c)
+                if (const TRVRTFGridCell* cell = Grid.Cell(r, c)) Cells.push_back(ShapeSummary(*cell->Data));
+        TRVRTFParagraphTableBuilder().BuildTable(Grid, ParaNo, Placer);
+    }
+};
+
+// The frame's paragraphs in a table's cell stay in that cell, whatever
+// table their own properties name, and the table goes on.
+TEST(RVRTFShapesTest, AFrameInACellKeepsItsTable) {
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    TCellRecorder cells;
+    options.TableBuilder = &cells;
+    TRVRTFReadResult r =
+        ReadChecked("{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl a" + TextFrame("\\pard words\\par") +
+                        "b\\cell c\\cell\\row\\pard after\\par}",
+                    options);
+    ASSERT_EQ(r.Code, rtf_ec_OK);
+    EXPECT_EQ(cells.Cells, (std::vector<std::string>{"a|words|b", "c"}));
+    const std::string summary = ShapeSummary(*r.Document);
+    EXPECT_EQ(summary.substr(summary.size() - 6), "|after") << summary;
+}
+
+// A group as word processors write one: its shapes inside its
+// instructions, placed in the group's own coordinates (here 2000 x 1000
+// over a box of two inches by one, 192 x 96 pixels).
+std::string Group(const std::string& Shapes, const std::string& After = "") {
+    return "{\\shpgrp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2880\\shpbottom1440"
+           "{\\sp{\\sn groupLeft}{\\sv 0}}{\\sp{\\sn groupTop}{\\sv 0}}{\\sp{\\sn groupRight}{\\sv 2000}}"
+           "{\\sp{\\sn groupBottom}{\\sv 1000}}" +
+           Shapes + "}" + After + "}";
+}
+
+// A shape of a group (a group itself with Kind "shpgrp") from (Left, Top)
+// to (Right, Bottom) of the group's coordinates.
+std::string Member(int Left, int Top, int Right, int Bottom, const std::string& Instructions,
+                   const std::string& Kind = "shp") {
+    return "{\\" + Kind + "{\\*\\shpinst{\\sp{\\sn relLeft}{\\sv " + std::to_string(Left) +
+           "}}{\\sp{\\sn relTop}{\\sv " + std::to_string(Top) + "}}{\\sp{\\sn relRight}{\\sv " +
+           std::to_string(Right) + "}}{\\sp{\\sn relBottom}{\\sv " + std::to_string(Bottom) + "}}" +
+           Instructions + "}}";
+}
+
+const std::string FramedPng = "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + Png + "}}";
+const std::string Rectangle = "{\\sp{\\sn shapeType}{\\sv 1}}";
+const std::string OldDrawing = "{\\shprslt{\\*\\do\\dobxcolumn\\dpgroup\\dpcount2\\dpendgroup}}";
+
+TEST(RVRTFShapesTest, AGroupShowsItsShapesAndCountsTheOthers) {
+    RunShapeCases({
+        {"a picture and a rectangle",
+         "a" +
+             Group(Member(0, 0, 1000, 500, FramedPng) + Member(1000, 0, 2000, 1000, Rectangle), OldDrawing) +
+             "b\\par",
+         "a+[96x48]+[96x96]+b", 0},
+        {"a picture and a shape not drawn",
+         "a" +
+             Group(Member(0, 0, 1000, 500, FramedPng) +
+                   Member(0, 0, 10, 10, "{\\sp{\\sn shapeType}{\\sv 4}}")) +
+             "b\\par",
+         "a+[96x48]+b", 1},
+        {"a text frame's words",
+         "a" + Group(Member(0, 0, 1000, 500, "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt words\\par}")) +
+             "b\\par",
+         "a|words|b", 0},
+        {"a group in a group, in the outer one's coordinates",
+         "a" +
+             Group(Member(0, 0, 1000, 1000,
+                          "{\\sp{\\sn groupRight}{\\sv 100}}{\\sp{\\sn groupBottom}{\\sv 100}}" +
+                              Member(0, 0, 50, 50, FramedPng),
+                          "shpgrp")) +
+             "b\\par",
+         "a+[48x48]+b", 0},
+        {"a shape of no place in the group's coordinates is shown at its own size",
+         "a" + Group("{\\shp{\\*\\shpinst" + FramedPng + "}}") + "b\\par", "a+[4x2]+b", 0},
+        {"its result's picture is not shown again",
+         "a" + Group(Member(0, 0, 1000, 500, FramedPng), "{\\shprslt " + Png + "}") + "b\\par", "a+[96x48]+b",
+         0},
+        {"its result's picture stands for shapes not shown",
+         "a" + Group(Member(0, 0, 10, 10, "{\\sp{\\sn shapeType}{\\sv 4}}"), "{\\shprslt " + Png + "}") +
+             "b\\par",
+         "a+[4x2]+b", 0},
+        {"no shapes read", "a" + Group("") + "b\\par", "ab", 1},
+    });
+}
+
+// Shapes nest a few deep in real files; deeper ones are counted and
+// passed over, whatever their number.
+TEST(RVRTFShapesTest, ShapesNestedPastTheLimitAreCounted) {
+    std::string nested = TextFrame("inner\\par");
+    for (int i = 0; i < 200; ++i)
+        nested = TextFrame("level\\par " + nested);
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    TRVRTFReadResult r = ReadChecked("{\\rtf1 " + nested + "after\\par}", options);
+    ASSERT_EQ(r.Code, rtf_ec_OK);
+    EXPECT_GT(options.UnshownShapes, 0);
+    const std::string summary = ShapeSummary(*r.Document);
+    EXPECT_EQ(summary.substr(summary.size() - 6), "|after");
+}
+
+} // namespace
