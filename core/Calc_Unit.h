@@ -156,6 +156,6 @@ void BuildDynamicsReport(const TUser& User, const AnsiString& ChartFolder, AnsiS
 
 // The folder of the chart bitmaps: the system temporary folder, with its
 // trailing separator. Raises Exception, leaving Folder as it was, when the
-// folder cannot be made.
+// folder cannot be made; its message says where and why, in Russian.
 void GetTempFolder(AnsiString& Folder);
 AnsiString GetTempFolder();

@@ -3,10 +3,13 @@
 // filling a template's placeholders in one pass.
 #include "core/Calc_Unit.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "core/DataMod_p.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/win/WinBase.h"
 #include "util/JclFileUtils.h"
 
 namespace {
@@ -345,9 +348,14 @@ void GetTempFolder(AnsiString& Folder) {
 AnsiString GetTempFolder() {
     // Without its folder a chart would land in the current folder under a
     // relative name.
-    const AnsiString folder = GetSystemTempPath();
-    if (folder.empty() || !DirectoryExists(folder))
-        throw Exception("Не удалось создать временную папку для графиков отчета. Проверьте, что в папке "
-                        "временных файлов есть свободное место и права на запись."_cp);
-    return folder;
+    AnsiString folder = GetSystemTempPath();
+    const int error = folder.empty() ? errno : ENOENT;
+    if (!folder.empty() && DirectoryExists(folder)) return folder;
+    // Where it was to be made, and why it is not there.
+    if (folder.empty()) folder = TempFolderBase();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    throw Exception("Не удалось создать временную папку для графиков отчёта в папке «"_cp + folder +
+                    "»: "_cp + FileProblem(error) +
+                    ". Проверьте, что в этой папке есть свободное место и права на запись."_cp);
 }

@@ -87,6 +87,7 @@ TDinamics_Form::TDinamics_Form(TComponent* AOwner) : TForm(AOwner) {
     bottom.MinorTickLength = 4;
 
     Anketa_Report = PlaceReportView(*this, *TabSheet2);
+    FChartFile = std::make_unique<TChartFile>(*Dynamics_Chart, DynamicsChartFileName, *Anketa_Report);
     // A print component of its own, so the preview's page set-up works here
     // as in the results window.
     BindReportPrintActions(print, *Anketa_Report);
@@ -137,20 +138,21 @@ void TDinamics_Form::FillSeries() {
 }
 
 void TDinamics_Form::ShowReport() {
-    const AnsiString folder = GetTempFolder();
+    const AnsiString folder = FChartFile->Folder();
     DeleteDynamicsChartFile(folder);
     SaveDynamicsChartBitmap(folder);
     AnsiString html;
     BuildDynamicsReport(FUser, folder, html);
     Anketa_Report->ShowHtml(html);
+    FChartFile->TellFailure();
 }
 
 void TDinamics_Form::SaveDynamicsChartBitmap(const AnsiString& Folder) {
-    SaveChartBitmap(*Dynamics_Chart, Folder, DynamicsChartFileName, *Anketa_Report);
+    FChartFile->Save(Folder);
 }
 
 void TDinamics_Form::DeleteDynamicsChartFile(const AnsiString& Folder) {
-    DeleteChartFile(Folder, DynamicsChartFileName);
+    FChartFile->Delete(Folder);
 }
 
 void TDinamics_Form::SpeedButton1Click(TObject*) {

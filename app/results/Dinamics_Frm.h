@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "app/results/ReportForms.h"
 #include "core/Calc_Unit.h"
@@ -47,6 +48,8 @@ public:
     TUser FUser;
     // One line per scale, in scale order; owned by the window.
     std::array<TLineSeries*, ScaleCount> FSeries{};
+    // The chart's bitmap file.
+    std::unique_ptr<TChartFile> FChartFile;
 
     void CreateSeries();
     void FillSeries();

@@ -2,8 +2,12 @@
 // the results and the dynamics window share.
 #include "app/results/ReportForms.h"
 
+#include <cerrno>
+
 #include "core/Calc_Unit.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/win/MessageBox.h"
 #include "richtext/engine/items/RVGraphic.h"
 
 void SetUpReportForm(TForm& Form, const char* Name, const AnsiString& Caption, int ClientWidth,
@@ -180,22 +184,78 @@ void DeleteTempChartFile(const char* FileName) {
     }
 }
 
-void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileName, TReportView& Report) {
-    std::unique_ptr<TBitmap> bitmap = Chart.CreateBitmap(ReportChartWidth, ReportChartHeight);
-    bitmap->SaveToFile(Folder + FileName);
-    auto picture = std::make_unique<TRVBitmapImage>();
-    picture->AssignFromCanvasBitmap(*bitmap);
-    Report.HandPicture(Folder + FileName, std::move(picture));
+namespace {
+// What the user can do about a chart file that could not be written into
+// Folder.
+AnsiString ChartFileAdvice(int Error, const AnsiString& Folder) {
+    switch (Error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "Освободите место на диске временной папки «"_cp + Folder +
+               "» или запустите программу с другой временной папкой (переменная окружения TMPDIR)."_cp;
+    case EFBIG:
+        return "Запустите программу без ограничения на размер файлов."_cp;
+    default:
+        return "Запустите программу с временной папкой, доступной для записи (переменная окружения TMPDIR)."_cp;
+    }
+}
+AnsiString ChartStillShown() {
+    return "График показан в отчёте, печатается и сохраняется вместе с ним."_cp;
+}
+} // namespace
+
+TChartFile::TChartFile(TChart& Chart, const char* FileName, TReportView& Report)
+    : FChart(Chart), FFileName(FileName), FReport(Report) {}
+
+AnsiString TChartFile::Folder() {
+    try {
+        return GetTempFolder();
+    } catch (const Exception& e) {
+        // The message says where and why; the picture goes by its bare name.
+        if (FFailure.empty()) FFailure = e.Message + "\n" + ChartStillShown();
+        return AnsiString();
+    }
 }
 
-void SaveChartBitmapLater(TChart& Chart, const AnsiString& Folder, const char* FileName,
-                          TReportView& Report) {
-    const AnsiString file = Folder + FileName;
-    Report.HandPictureLater(file, ReportChartWidth, ReportChartHeight, [&Chart, file] {
-        std::unique_ptr<TBitmap> bitmap = Chart.CreateBitmap(ReportChartWidth, ReportChartHeight);
+void TChartFile::Delete(const AnsiString& Folder) {
+    if (!Folder.empty()) DeleteChartFile(Folder, FFileName);
+}
+
+std::unique_ptr<TBitmap> TChartFile::Render(const AnsiString& Folder) {
+    std::unique_ptr<TBitmap> bitmap = FChart.CreateBitmap(ReportChartWidth, ReportChartHeight);
+    if (Folder.empty()) return bitmap;
+    const AnsiString file = Folder + FFileName;
+    try {
         bitmap->SaveToFile(file);
-        return bitmap;
-    });
+    } catch (const EPictureFileError& e) {
+        AnsiString folder = Folder;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (FFailure.empty())
+            FFailure = "Не удалось записать рисунок графика в файл «"_cp + file + "»: "_cp +
+                       FileProblem(e.Error) + ".\n"_cp + ChartStillShown() + "\n" +
+                       ChartFileAdvice(e.Error, folder);
+    }
+    return bitmap;
+}
+
+void TChartFile::Save(const AnsiString& Folder) {
+    std::unique_ptr<TBitmap> bitmap = Render(Folder);
+    auto picture = std::make_unique<TRVBitmapImage>();
+    picture->AssignFromCanvasBitmap(*bitmap);
+    FReport.HandPicture(Folder + FFileName, std::move(picture));
+}
+
+void TChartFile::SaveLater(const AnsiString& Folder) {
+    FReport.HandPictureLater(Folder + FFileName, ReportChartWidth, ReportChartHeight,
+                             [this, Folder] { return Render(Folder); });
+}
+
+void TChartFile::TellFailure() {
+    // A program told to end asks nothing new.
+    if (FFailure.empty() || FTold || Application->Ending()) return;
+    FTold = true;
+    MessageBox(FFailure, Application->Title(), MB_OK | MB_ICONWARNING);
 }
 
 void SaveReportAs(TSaveDialog& Dialog, TReportView& Report, const std::function<void()>& Prepare) {

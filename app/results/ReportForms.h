@@ -71,14 +71,41 @@ void DeleteChartFile(const AnsiString& Folder, const char* FileName);
 // The same in the temporary folder, when there is one: for a window that
 // closes, also after an error.
 void DeleteTempChartFile(const char* FileName);
-// Renders Chart at the reports' size to Folder + FileName, replacing it,
-// and hands the picture to Report under that name, so that the report
-// shows it without reading the file back.
-void SaveChartBitmap(TChart& Chart, const AnsiString& Folder, const char* FileName, TReportView& Report);
-// The same once the report needs the picture: the window shows first, and
-// the chart is rendered and its file written right after (Chart keeps what
-// it shows now until then).
-void SaveChartBitmapLater(TChart& Chart, const AnsiString& Folder, const char* FileName, TReportView& Report);
+
+// A window's chart and its bitmap file in the temporary folder. The report
+// takes the picture from the drawing, not from the file, so a file that
+// cannot be written, or a temporary folder that cannot be made, leaves the
+// chart in the window, its prints and its saves all the same; the window
+// says so once, in Russian under the program's title, with what to do.
+class TChartFile {
+public:
+    TChartFile(TChart& Chart, const char* FileName, TReportView& Report);
+    // The folder the report names the picture in: the temporary folder, or
+    // none (the picture's bare name, never written) when it cannot be made.
+    AnsiString Folder();
+    // Deletes the file in Folder when it exists; a failed deletion is ignored.
+    void Delete(const AnsiString& Folder);
+    // Renders the chart at the reports' size to Folder + the file's name,
+    // replacing it, and hands the picture to the report's next ShowHtml.
+    void Save(const AnsiString& Folder);
+    // The same once the report needs the picture: the window shows first, and
+    // the chart is rendered and its file written right after (the chart keeps
+    // what it shows now until then).
+    void SaveLater(const AnsiString& Folder);
+    // Says what a write met, the first time only; the window calls it where
+    // it may show a box.
+    void TellFailure();
+
+private:
+    std::unique_ptr<TBitmap> Render(const AnsiString& Folder);
+    TChart& FChart;
+    const char* FFileName;
+    TReportView& FReport;
+    // What went wrong and is not told yet; told once for the window.
+    AnsiString FFailure;
+    bool FTold = false;
+};
+
 // The save command: the dialog with an empty name, Prepare when a file was
 // chosen, the report written as RTF, and a message saying which file and
 // why when that failed, after which the dialog comes back.

@@ -74,6 +74,8 @@ constexpr int kPrintMargin = 20;
 
 // Posted by the first paint that leaves a waiting picture out of view.
 constexpr unsigned CM_FINISHPICTURES = CM_BASE + 0x400;
+// Posted when a paint or input drew the waiting pictures.
+constexpr unsigned CM_PICTURESDRAWN = CM_BASE + 0x401;
 
 constexpr TRVOptions kReportOptions = rvoScrollToEnd | rvoShowPageBreaks | rvoAutoCopyText | rvoAutoCopyRVF |
                                       rvoAutoCopyImage | rvoAutoCopyRTF | rvoFormatInvalidate |
@@ -181,6 +183,12 @@ public:
             if (bitmap) w.Target->AssignFromCanvasBitmap(*bitmap);
         }
         if (!FPainting) Invalidate();
+        if (!OnPicturesDrawn) return;
+        // No box inside a paint, nor before the input is handled.
+        if (FPainting || FInInput)
+            ::PostMessage(this, CM_PICTURESDRAWN, 0, 0);
+        else
+            OnPicturesDrawn();
     }
     void Clear() override {
         FWaiting.clear();
@@ -241,11 +249,19 @@ protected:
             FinishPictures();
             return;
         }
+        if (Message.Msg == CM_PICTURESDRAWN) {
+            if (OnPicturesDrawn) OnPicturesDrawn();
+            return;
+        }
         // What the user does may copy or show the pictures.
         const bool input = (Message.Msg >= WM_KEYFIRST && Message.Msg <= WM_KEYLAST) ||
                            (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST) ||
                            Message.Msg == WM_CONTEXTMENU || Message.Msg == WM_COPY;
-        if (input) FinishPictures();
+        if (input && !FWaiting.empty()) {
+            TScopeGuard handled([this] { FInInput = false; });
+            FInInput = true;
+            FinishPictures();
+        }
         TZoroZudoEdit::WndProc(Message);
     }
 
@@ -316,6 +332,7 @@ private:
     std::vector<TWaitingPicture> FWaiting;
     bool FFinishPosted = false;
     bool FPainting = false;
+    bool FInInput = false;
 };
 
 } // namespace

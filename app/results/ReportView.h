@@ -36,6 +36,10 @@ public:
                                   std::function<std::unique_ptr<TBitmap>()> Draw) = 0;
     // Draws now the pictures still waiting.
     virtual void FinishPictures() = 0;
+    // Called once waiting pictures have been drawn, where a window may show
+    // a box: before FinishPictures returns, or, when a paint or the user's
+    // input drew them, from a message posted then.
+    std::function<void()> OnPicturesDrawn;
     // An empty report.
     virtual void Clear() = 0;
     virtual bool Empty() const = 0;

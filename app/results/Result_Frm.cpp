@@ -132,6 +132,8 @@ TResult_Form::TResult_Form(TComponent* AOwner) : TForm(AOwner) {
 
     Anketa_Report = PlaceReportView(*this, *TabSheet7);
     BindReportPrintActions(print, *Anketa_Report);
+    FChartFile = std::make_unique<TChartFile>(*Scale_Chart, ResultChartFileName, *Anketa_Report);
+    Anketa_Report->OnPicturesDrawn = [this] { FChartFile->TellFailure(); };
     // Every command prints, saves or changes the report with its chart drawn.
     ActionList2->OnExecute = [this](TBasicAction*, bool&) { Anketa_Report->FinishPictures(); };
     PageControl1->SetActivePage(TabSheet7);
@@ -202,9 +204,9 @@ void TResult_Form::ShowSelectedTest() {
     Main_DataModule->ReadTest(test);
     result->SetAnswers(test.ANSWERS);
     DrawProfileChart(*result);
-    const AnsiString folder = GetTempFolder();
+    const AnsiString folder = FChartFile->Folder();
     DeleteChartFile(folder);
-    ::SaveChartBitmapLater(*Scale_Chart, folder, ResultChartFileName, *Anketa_Report);
+    FChartFile->SaveLater(folder);
     AnsiString html;
     result->BuildReport(FUser, test, folder, html);
     ShowReport(html);
@@ -222,9 +224,9 @@ void TResult_Form::ShowTeamReport() {
     }
     FGroupResult->SetTeam(FTeam);
     DrawProfileChart(*FGroupResult);
-    const AnsiString folder = GetTempFolder();
+    const AnsiString folder = FChartFile->Folder();
     DeleteChartFile(folder);
-    ::SaveChartBitmapLater(*Scale_Chart, folder, ResultChartFileName, *Anketa_Report);
+    FChartFile->SaveLater(folder);
     AnsiString html;
     FGroupResult->BuildGroupReport(folder, html);
     ShowReport(html);
@@ -250,11 +252,11 @@ void TResult_Form::DrawProfileChart(const TTestResult& Result) {
 }
 
 void TResult_Form::DeleteChartFile(const AnsiString& Folder) {
-    ::DeleteChartFile(Folder, ResultChartFileName);
+    FChartFile->Delete(Folder);
 }
 
 void TResult_Form::SaveChartBitmap(const AnsiString& Folder) {
-    ::SaveChartBitmap(*Scale_Chart, Folder, ResultChartFileName, *Anketa_Report);
+    FChartFile->Save(Folder);
 }
 
 void TResult_Form::TestList_ComboBoxChange(TObject*) {

@@ -5,6 +5,7 @@
 // answer sheet or deleted.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "app/results/ReportForms.h"
@@ -57,6 +58,8 @@ public:
 
     TUser FUser;
     TTeam FTeam;
+    // The chart's bitmap file.
+    std::unique_ptr<TChartFile> FChartFile;
     // Group mode's scoring; the entry function makes and frees it.
     TGroupTestResult* FGroupResult = nullptr;
     // A test was edited or deleted here.

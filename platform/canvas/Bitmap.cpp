@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cstring>
@@ -136,15 +135,22 @@ void TBitmap::LoadFromFile(const AnsiString& FileName) {
 }
 
 void TBitmap::SaveToFile(const AnsiString& FileName) const {
+    FImpl->EndRun();
+    QByteArray format = QFileInfo(QtFileName(FileName)).suffix().toLatin1();
+    if (format.isEmpty()) format = "BMP";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!FImpl->Image.save(&buffer, format.constData()))
+        throw EInvalidGraphic("Cannot save the picture " + FileName);
     // Written beside the target and renamed over it, so a failed save keeps
     // the old file.
-    FImpl->EndRun();
-    IgnoreFileSizeSignal();
-    QSaveFile file(QtFileName(FileName));
-    QByteArray format = QFileInfo(file.fileName()).suffix().toLatin1();
-    if (format.isEmpty()) format = "BMP";
-    if (!file.open(QIODevice::WriteOnly) || !FImpl->Image.save(&file, format.constData()) || !file.commit())
-        throw EInvalidGraphic("Cannot save the picture " + FileName);
+    const std::string target = SystemFileName(FileName);
+    const std::size_t slash = target.rfind('/') + 1;
+    const std::string pattern = target.substr(0, slash) + "." + target.substr(slash) + ".XXXXXX";
+    if (const int error =
+            WriteSaveFile(target, pattern, 0, std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        throw EPictureFileError("Cannot save the picture " + FileName + ": " + SysErrorMessage(error), error);
 }
 
 std::string TBitmap::SaveToBytes() const {

@@ -585,7 +585,8 @@ public:
     // drawing blends with; without it every pixel is opaque.
     bool AlphaChannel() const;
     void SetAlphaChannel(bool Value);
-    // Loads or saves BMP or PNG files; raises EInvalidGraphic on failure.
+    // Loads or saves BMP or PNG files; raises EInvalidGraphic on failure,
+    // EPictureFileError when the file could not be written.
     void LoadFromFile(const AnsiString& FileName);
     void SaveToFile(const AnsiString& FileName) const;
     // The picture as PNG bytes (its alpha channel kept); empty when empty.
@@ -618,6 +619,12 @@ private:
 class EInvalidGraphic : public Exception {
 public:
     using Exception::Exception;
+};
+// A picture's file that could not be written: the system's error number.
+class EPictureFileError : public EInvalidGraphic {
+public:
+    EPictureFileError(const AnsiString& Msg, int AError) : EInvalidGraphic(Msg), Error(AError) {}
+    int Error;
 };
 
 // A bitmap property in a component stream: the class name and the picture's

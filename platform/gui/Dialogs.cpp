@@ -75,6 +75,10 @@ bool TCommonDialog::Execute() {
         if (OnClose) OnClose(this);
     });
     while (DialogService()->ExecuteDialog(this)) {
+        // A request that came as the choice was made, after the dialog's
+        // loop had let it go by: the choice's own questions would wait for
+        // an answer nobody gives.
+        if (Application->Ending()) return false;
         if (AcceptChoice()) return true;
         if (Application->Ending()) return false;
     }

@@ -210,38 +210,6 @@ constexpr double PointsPerMm = 72 / 25.4;
 // three times the time.
 constexpr int PdfCompression = 1;
 
-// What went wrong with a file, as the user can act on it, with the
-// system's own words after it.
-AnsiString FileProblem(int Error) {
-    AnsiString what;
-    switch (Error) {
-    case ENOSPC:
-    case EDQUOT:
-        what = "на диске не хватает места"_cp;
-        break;
-    case EFBIG:
-        what = "файл больше, чем позволено записать"_cp;
-        break;
-    case EACCES:
-    case EPERM:
-        what = "нет прав на запись"_cp;
-        break;
-    case EROFS:
-        what = "диск доступен только для чтения"_cp;
-        break;
-    case ENOENT:
-    case ENOTDIR:
-        what = "папка не найдена"_cp;
-        break;
-    case EISDIR:
-        what = "под этим именем уже есть папка"_cp;
-        break;
-    default:
-        what = "ошибка записи"_cp;
-    }
-    return what + " (" + SysErrorMessage(Error) + ")";
-}
-
 // What the user can do about it.
 AnsiString FileAdvice(int Error) {
     switch (Error) {
@@ -767,7 +735,9 @@ private:
         std::string part = target + ".XXXXXX.part";
         const int fd = CreateSaveFile(part, 5, target);
         if (fd < 0) FailToCreate(errno);
-        ::close(fd);
+        // Held open, and so locked, until renamed or dropped: a print into
+        // the same file meanwhile keeps it.
+        FPartFd = fd;
         FPartFile = part;
         const QRectF paper = Geometry().Layout.fullRectPoints();
         FPdf = std::make_unique<TPdfDocument>(PdfCompression);
@@ -801,6 +771,7 @@ private:
             throw EPrinter(NotWrittenText(unwritten.Problem, FileAdvice(unwritten.Error)));
         }
         FPartFile.clear();
+        ReleasePartFile();
     }
     // The document and its part file go; the target stays as it was.
     void DropPdf() {
@@ -810,6 +781,11 @@ private:
         }
         if (!FPartFile.empty()) ::unlink(FPartFile.c_str());
         FPartFile.clear();
+        ReleasePartFile();
+    }
+    void ReleasePartFile() {
+        if (FPartFd >= 0) ::close(FPartFd);
+        FPartFd = -1;
     }
     // What went wrong, what is left (the old file where there was one,
     // nothing where there was none), and what to do.
@@ -851,6 +827,7 @@ private:
     // part file it goes into (the system's name).
     std::unique_ptr<TPdfDocument> FPdf;
     std::string FPartFile;
+    int FPartFd = -1;
     bool FReplacing = false; // the print goes over a file that was there
     TPdfCanvas FPdfCanvas;
 };

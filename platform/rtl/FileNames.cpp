@@ -1,17 +1,21 @@
 // Converting file names between the program's code page and the system's
 // UTF-8, the refusal of a name the program could not name again, whole
 // regular files read without waiting on a pipe or a device, and the new
-// files saves are written into.
+// files saves are written into, with what killed saves left of them.
 #include "platform/rtl/FileNames.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "platform/rtl/ScopeGuard.h"
 
@@ -70,36 +74,162 @@ void IgnoreFileSizeSignal() {
     (void)ignored;
 }
 
+namespace {
+
+// The letters a save file's name is made of, six of them in the X's place.
+constexpr char kSaveFileLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kSaveFileLetterCount = 6;
+
+bool SameFile(const struct stat& A, const struct stat& B) {
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+// Removes the files of Pattern (as CreateSaveFile's, a system name) whose
+// writer is gone: a live writer holds the lock of its file.
+void RemoveDeadSaveFiles(const std::string& Pattern, std::size_t Suffix) {
+    const std::size_t slash = Pattern.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : Pattern.substr(0, slash + 1);
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t lettersAt = Pattern.size() - Suffix - kSaveFileLetterCount;
+    const std::string_view prefix = std::string_view(Pattern).substr(nameAt, lettersAt - nameAt);
+    const std::string_view suffix = std::string_view(Pattern).substr(Pattern.size() - Suffix);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    TScopeGuard closeDir([dir] { ::closedir(dir); });
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.size() != prefix.size() + kSaveFileLetterCount + suffix.size() ||
+            !name.starts_with(prefix) || !name.ends_with(suffix))
+            continue;
+        const std::string_view letters = name.substr(prefix.size(), kSaveFileLetterCount);
+        if (letters.find_first_not_of(kSaveFileLetters) == std::string_view::npos) names.emplace_back(name);
+    }
+    for (const std::string& name : names) {
+        const std::string path = folder + name;
+        struct stat seen {};
+        // Never what a link leads to, nor a file another name shares.
+        if (::lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid() ||
+            seen.st_nlink != 1)
+            continue;
+        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::open(path.c_str(), O_RDONLY | flags);
+        if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | flags);
+        if (fd < 0) continue;
+        TScopeGuard closeFile([fd] { ::close(fd); });
+        struct stat held {};
+        // Removed while its lock is held here: its writer cannot be alive.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && SameFile(held, seen) &&
+            ::lstat(path.c_str(), &seen) == 0 && SameFile(held, seen))
+            ::unlink(path.c_str());
+    }
+}
+
+// Locks a save's new file for as long as Fd is open; false when the file
+// is lost already: another save took it for a dead one's before the lock.
+bool HoldSaveFile(int Fd, const std::string& Path) {
+    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        // A file system without such locks: no other save can take it either.
+        return errno != EWOULDBLOCK;
+    }
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(Fd, &held) == 0 && ::lstat(Path.c_str(), &named) == 0 && SameFile(held, named);
+}
+
+} // namespace
+
 int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Target) {
     const std::size_t suffix = SuffixLength < 0 ? 0 : std::size_t(SuffixLength);
-    if (Pattern.size() < suffix + 6 || Pattern.compare(Pattern.size() - suffix - 6, 6, "XXXXXX") != 0) {
+    if (Pattern.size() < suffix + kSaveFileLetterCount ||
+        Pattern.compare(Pattern.size() - suffix - kSaveFileLetterCount, kSaveFileLetterCount, "XXXXXX") !=
+            0) {
         errno = EINVAL;
         return -1;
     }
+    // First: on a full disk their room is what the new file needs.
+    RemoveDeadSaveFiles(Pattern, suffix);
     struct stat old {};
     const bool replacing = ::stat(Target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // mkstemp would make the file its owner's alone whatever the umask; the
     // system applies the umask (and the folder's default ACL) only to a
     // mode given at open.
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::uint64_t seed = std::uint64_t(now.tv_nsec) ^ (std::uint64_t(now.tv_sec) << 30) ^
                          (std::uint64_t(::getpid()) << 12) ^ reinterpret_cast<std::uintptr_t>(&Pattern);
-    const std::size_t at = Pattern.size() - suffix - 6;
+    const std::size_t at = Pattern.size() - suffix - kSaveFileLetterCount;
+    constexpr std::uint64_t letterCount = sizeof kSaveFileLetters - 1;
     for (int attempt = 0; attempt < 10000; ++attempt) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         std::uint64_t bits = seed >> 16;
-        for (std::size_t i = 0; i < 6; ++i, bits /= 62)
-            Pattern[at + i] = Letters[bits % 62];
+        for (std::size_t i = 0; i < kSaveFileLetterCount; ++i, bits /= letterCount)
+            Pattern[at + i] = kSaveFileLetters[bits % letterCount];
         const int fd =
             ::open(Pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd >= 0 && replacing) ::fchmod(fd, old.st_mode & 07777);
+        if (fd < 0) return fd;
+        if (!HoldSaveFile(fd, Pattern)) {
+            ::close(fd);
+            continue;
+        }
+        if (replacing) ::fchmod(fd, old.st_mode & 07777);
         return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLength, std::string_view Bytes) {
+    IgnoreFileSizeSignal();
+    const int fd = CreateSaveFile(Pattern, SuffixLength, Target);
+    if (fd < 0) return errno;
+    int error = 0;
+    for (std::size_t done = 0; !error && done < Bytes.size();) {
+        const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += std::size_t(n);
+    }
+    if (!error && ::fsync(fd) != 0) error = errno;
+    // Renamed while it is held: closed first, it would be free for another
+    // save to take for a dead one's.
+    if (!error && std::rename(Pattern.c_str(), Target.c_str()) != 0) error = errno;
+    if (error) ::unlink(Pattern.c_str());
+    ::close(fd);
+    return error;
+}
+
+AnsiString FileProblem(int Error) {
+    AnsiString what;
+    switch (Error) {
+    case ENOSPC:
+    case EDQUOT:
+        what = "на диске не хватает места"_cp;
+        break;
+    case EFBIG:
+        what = "файл больше, чем позволено записать"_cp;
+        break;
+    case EACCES:
+    case EPERM:
+        what = "нет прав на запись"_cp;
+        break;
+    case EROFS:
+        what = "диск доступен только для чтения"_cp;
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        what = "папка не найдена"_cp;
+        break;
+    case EISDIR:
+        what = "под этим именем уже есть папка"_cp;
+        break;
+    default:
+        what = "ошибка записи"_cp;
+    }
+    return what + " (" + SysErrorMessage(Error) + ")";
 }
 
 AnsiString UnnamableFileText(const AnsiString& Shown) {

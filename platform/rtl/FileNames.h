@@ -35,7 +35,22 @@ void IgnoreFileSizeSignal();
 // that replaces another keeps its mode; a new one takes what the user's
 // umask leaves of 0666. Answers the file open for reading and writing, or
 // -1 with errno set.
+// The file carries an advisory lock as long as that descriptor is open, so
+// the writer renames it before closing it. The files of Pattern that no
+// process holds so, which a save killed midway leaves, are removed first:
+// only regular files of this user, each while its lock is held here, so
+// that another process's save of the same target keeps its file.
 int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Target);
+// Writes Bytes into a file of CreateSaveFile's beside Target and renames it
+// over Target once whole and on the disk. Answers 0, or the system's error
+// number, when the file that was there is kept and nothing of the new one
+// is left.
+int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLength, std::string_view Bytes);
+
+// What went wrong with writing a file (a system error number), as the user
+// can act on it, with the system's own words after it: "на диске не
+// хватает места (...)".
+AnsiString FileProblem(int Error);
 
 // A file larger than its reader takes.
 class EFileTooLarge : public EReadError {

@@ -2,12 +2,9 @@
 // store's safe writing.
 #include "platform/rtl/IniFiles.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/rtl/FileNames.h"
@@ -186,25 +183,9 @@ TIniFile::TIniFile(const AnsiString& FileName) : FFileName(FileName) {
 }
 
 void TIniFile::UpdateFile() {
-    const std::string text = WriteIniText(FSections);
-    const std::string file = SystemFileName(FFileName);
     // A replaced file keeps its permissions; a new one gets those the
     // user's umask allows.
-    std::string temp = file + ".XXXXXX.tmp";
-    int fd = CreateSaveFile(temp, 4, file);
-    const bool made = fd >= 0;
-    bool ok = made;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += std::size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
-    if (!ok) {
-        if (made) ::unlink(temp.c_str());
+    const std::string file = SystemFileName(FFileName);
+    if (WriteSaveFile(file, file + ".XXXXXX.tmp", 4, WriteIniText(FSections)) != 0)
         throw EWriteError("Cannot write the ini file " + FFileName);
-    }
 }

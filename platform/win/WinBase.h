@@ -40,9 +40,10 @@ struct MEMORY_BASIC_INFORMATION {
 bool VirtualQuery(const void* Address, MEMORY_BASIC_INFORMATION& Info);
 
 // The process's private temporary folder (mode 0700, made on first use and
-// removed with its contents when the process ends), with a trailing "/".
-// Tests may point it at a folder of their own; an empty text ends that.
-// Its name holds the pid and the start time of the process.
+// removed with its contents when the process ends), with a trailing "/";
+// empty, with errno set, when it cannot be made. Tests may point it at a
+// folder of their own; an empty text ends that. Its name holds the pid and
+// the start time of the process.
 AnsiString GetTempPath();
 void SetTempPathOverride(const AnsiString& Path);
 // The folder the private one is made in: TMPDIR when it names one, else

@@ -1,13 +1,14 @@
 // The program run as a process on a private X server and told to end from
 // outside, as the desktop does when the user logs out and the terminal does
 // on Ctrl+C: it ends as when its main window is closed, settings written
-// and the databases let go, also while a modal window or a dialog of the
-// toolkit is open.
+// and the databases let go, also while a modal window, a dialog of the
+// toolkit or the question before replacing a file is open.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "ProgramFixture.h"
@@ -24,7 +25,7 @@ using TClock = std::chrono::steady_clock;
 
 constexpr uint32_t kReturn = 0xff0d;
 constexpr uint32_t kInsert = 0xff63;
-constexpr uint32_t kR = 0x72, kS = 0x73;
+constexpr uint32_t kA = 0x61, kR = 0x72, kS = 0x73;
 constexpr uint16_t kControl = 4;
 // A loaded machine is slow; a step that takes longer has failed.
 const auto kPatience = PatientBound(std::chrono::seconds(60));
@@ -37,6 +38,9 @@ protected:
         // The program looks for its database files beside itself.
         fs::copy_file(LUVORA_PROGRAM, Folder.Path() + "Luvora");
         fs::create_directory(Folder.Path() + "config");
+        // The save dialog starts in the home folder, where a report is already.
+        fs::create_directory(Folder.Path() + "home");
+        std::ofstream(Folder.Path() + "home/a.rtf") << "old";
         fs::create_directory(Folder.Path() + "run");
         ::chmod((Folder.Path() + "run").c_str(), 0700);
         TMain_DataModule dm(nullptr);
@@ -66,6 +70,7 @@ protected:
             std::map<std::string, std::optional<std::string>>{{"DISPLAY", X.Display()},
                                                               {"QT_QPA_PLATFORM", std::nullopt},
                                                               {"WAYLAND_DISPLAY", std::nullopt},
+                                                              {"HOME", Folder.Path() + "home"},
                                                               {"XDG_CONFIG_HOME", Folder.Path() + "config"},
                                                               {"XDG_RUNTIME_DIR", Folder.Path() + "run"}},
             Folder.Path() + "output.txt");
@@ -85,7 +90,7 @@ protected:
 
 TEST_F(EndSignalsProcessTest, TheProgramEndsAsWhenItsMainWindowIsClosed) {
     // A key pressed in the window opened last, and the title of the window
-    // it opens.
+    // it opens (none: it opens nothing).
     struct TKey {
         uint32_t Sym;
         uint16_t Modifiers;
@@ -107,6 +112,23 @@ TEST_F(EndSignalsProcessTest, TheProgramEndsAsWhenItsMainWindowIsClosed) {
          SIGTERM,
          1,
          {{kR, kControl, "Результаты тестирования"}, {kS, kControl, "Сохранить как"}}},
+        // Our own question before replacing a file, asked once the dialog took
+        // the name.
+        {"SIGTERM with the question before replacing a report open",
+         SIGTERM,
+         1,
+         {{kR, kControl, "Результаты тестирования"},
+          {kS, kControl, "Сохранить как"},
+          {kA, 0, nullptr},
+          {kReturn, 0, "Сохранить как"}}},
+        // The same signal as the name is confirmed, before the question shows.
+        {"SIGTERM as the name of a report is confirmed",
+         SIGTERM,
+         1,
+         {{kR, kControl, "Результаты тестирования"},
+          {kS, kControl, "Сохранить как"},
+          {kA, 0, nullptr},
+          {kReturn, 0, nullptr}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -119,6 +141,7 @@ TEST_F(EndSignalsProcessTest, TheProgramEndsAsWhenItsMainWindowIsClosed) {
         for (const TKey& key : c.Keys) {
             const auto pressed = TClock::now();
             X.PressKey(opened.back().Window, key.Sym, key.Modifiers);
+            if (!key.Opens) continue;
             auto window = X.WaitForWindow(key.Opens, pressed, TClock::now() + kPatience);
             ASSERT_TRUE(window) << key.Opens;
             opened.push_back(*window);
@@ -135,6 +158,7 @@ TEST_F(EndSignalsProcessTest, TheProgramEndsAsWhenItsMainWindowIsClosed) {
         EXPECT_NE(settings.find("\\Software\\Tarvik\\Luvora\\Main_Form]"), std::string::npos)
             << "and the window's place";
     }
+    EXPECT_EQ(ReadFileBytes(Folder.Path() + "home/a.rtf"), "old") << "the report asked about was kept";
     // The databases were let go cleanly: they open at once, no repair needed.
     TMain_DataModule dm(nullptr);
     EXPECT_FALSE(dm.StartupFailed());

@@ -50,8 +50,8 @@ TRVSaveFileStream::TRVSaveFileStream(const AnsiString& FileName)
 
 TRVSaveFileStream::~TRVSaveFileStream() {
     if (FHandle >= 0) {
-        ::close(FHandle);
         ::unlink(FTempName.c_str());
+        ::close(FHandle);
     }
 }
 
@@ -100,13 +100,13 @@ void TRVSaveFileStream::Commit() {
     if (FHandle < 0) throw EWriteError("Cannot write file " + FFileName);
     Flush();
     if (::fsync(FHandle) != 0) Fail("Cannot write file ", FFileName, errno);
-    int handle = FHandle;
+    // Renamed while its lock is held: closed first, the file would be free
+    // for another save of the target to take for a killed one's.
+    if (std::rename(FTempName.c_str(), FSystemName.c_str()) != 0)
+        Fail("Cannot write file ", FFileName, errno);
+    const int handle = FHandle;
     FHandle = -1;
-    if (::close(handle) != 0 || std::rename(FTempName.c_str(), FSystemName.c_str()) != 0) {
-        int error = errno;
-        ::unlink(FTempName.c_str());
-        Fail("Cannot write file ", FFileName, error);
-    }
+    ::close(handle);
     // The rename itself reaches the disk with the folder.
     const std::size_t slash = FSystemName.rfind('/');
     int folder = ::open(slash == std::string::npos ? "." : FSystemName.substr(0, slash + 1).c_str(),

@@ -1,8 +1,9 @@
 // The results window in testee and group mode on fresh database files: the
 // test list, the chart against the testing core's stens, the report, saving
 // its failures and the question before replacing a file, printing,
-// correcting and deleting a test, the chart bitmap's life, and a report
-// cell clicked open when the window closes.
+// correcting and deleting a test, the chart bitmap's life, also where the
+// temporary folder cannot take it, and a report cell clicked open when the
+// window closes.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/Mask.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/win/WinBase.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVPictures.h"
@@ -785,4 +788,161 @@ TEST_F(ResultFormTest, TheReportIsSavedInARussianFolderUnderARussianName) {
             EXPECT_EQ(FileNamesIn(folder), (std::vector<std::string>{"Иванов.rtf", "Петров.rtf"}));
         }
     });
+}
+
+namespace {
+// The most colours of a picture of the report: 1 for a blank one.
+std::size_t ReportPictureColours(TReportView& Report) {
+    TCustomZoroZudoEdit& editor = Report.Editor();
+    for (int i = 0; i < editor.GetItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(editor.GetItem(i))) {
+            std::unique_ptr<TRVBitmapImage> picture = item->GetGraphic()->ToBitmap();
+            std::set<TColor> colours;
+            for (int y = 0; y < picture->Height(); y += 2)
+                for (int x = 0; x < picture->Width(); x += 2)
+                    colours.insert(picture->Pixel(x, y));
+            return colours.size();
+        }
+    return 0;
+}
+// Room for a report saved as RTF with its chart as PNG, not for the chart's
+// bitmap.
+constexpr unsigned long long kRoomForReportsNotForTheBitmap = 512 * 1024;
+} // namespace
+
+// A temporary folder that cannot take the chart's bitmap, or cannot be made
+// at all: the chart is in the report all the same, in both windows, on the
+// screen, on paper and in the saved file, and the window says so once, in
+// Russian under the program's title, not again at each print and save.
+TEST_F(ResultFormTest, AChartTheTemporaryFolderCannotTakeIsShownPrintedSavedAndToldOnce) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    StoreTest(u.USER_ID, EncodeDate(2007, 4, 1), MixedAnswers());
+    // Boxes without a caption of their own carry the program's name.
+    const AnsiString title = Application->Title();
+    Application->SetTitle("Luvora");
+    TScopeGuard titleBack([&] { Application->SetTitle(title); });
+    struct TCase {
+        const char* Name;
+        bool NoFolder; // else the file is past a file-size limit
+        AnsiString Told;
+    };
+    const TCase cases[] = {
+        {"a file-size limit", false, "Не удалось записать рисунок графика в файл «"_cp},
+        {"no temporary folder", true, "Не удалось создать временную папку для графиков отчёта в папке «"_cp},
+    };
+    // Each window's road: opened, its chart drawn (the results window's
+    // once it shows, the dynamics window's for a save), printed and saved.
+    struct TWindowCase {
+        const char* Name;
+        std::function<void(std::function<void(TForm&, TReportView&)>)> Open;
+        std::function<void(TForm&)> Draw;
+        // Prints and saves into File; the report, once made.
+        std::function<TReportView&(TForm&, const AnsiString& File)> PrintAndSave;
+    };
+    const TWindowCase windows[] = {
+        {"the results window",
+         [&](auto Look) {
+             Dialogs.Answers.push_back(
+                 Expect<TResult_Form>([&](TResult_Form& w) { Look(w, *w.Anketa_Report); }, mrCancel));
+             ShowTestResults(u);
+         },
+         [](TForm& Form) { ShownAndPainted<TResult_Form>()(static_cast<TResult_Form&>(Form)); },
+         [&](TForm& Form, const AnsiString& File) -> TReportView& {
+             auto& w = static_cast<TResult_Form&>(Form);
+             AnswerPreview(mrOk);
+             Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
+             w.Print_Action->Execute();
+             Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(File));
+             w.Save_Action->Execute();
+             // Another test's report: its chart drawn and written anew.
+             w.TestList_ComboBox->SetItemIndex(1);
+             w.TestList_ComboBoxChange(w.TestList_ComboBox);
+             w.Anketa_Report->FinishPictures();
+             return *w.Anketa_Report;
+         }},
+        {"the dynamics window",
+         [&](auto Look) {
+             Dialogs.Answers.push_back(
+                 Expect<TDinamics_Form>([&](TDinamics_Form& w) { Look(w, *w.Anketa_Report); }, mrCancel));
+             ShowDynamics(u);
+         },
+         [&](TForm& Form) {
+             Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Folder.Path() + "first.rtf"));
+             static_cast<TDinamics_Form&>(Form).Save_Action->Execute();
+         },
+         [&](TForm& Form, const AnsiString& File) -> TReportView& {
+             auto& w = static_cast<TDinamics_Form&>(Form);
+             AnswerPreview(mrOk);
+             Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
+             w.Print_Action->Execute();
+             Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(File));
+             w.Save_Action->Execute();
+             return *w.Anketa_Report;
+         }},
+    };
+    for (const TCase& c : cases)
+        for (const TWindowCase& window : windows) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + window.Name);
+            Boxes.Log.clear();
+            Printer.Pages.clear();
+            const AnsiString file = Folder.Path() + "report.rtf";
+            for (const char* saved : {"report.rtf", "first.rtf"})
+                std::filesystem::remove(Folder.Path() + saved);
+            if (c.NoFolder) SetTempPathOverride(Folder.Path() + "missing/");
+            TScopeGuard folderBack([] { SetTempPathOverride(""); });
+            window.Open([&](TForm& w, TReportView& report) {
+                std::optional<TFileSizeLimit> limit;
+                if (!c.NoFolder) limit.emplace(kRoomForReportsNotForTheBitmap);
+                window.Draw(w);
+                // Told once the chart is drawn, after the paint that drew it.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Log.empty(); },
+                                            int(PatientBound(std::chrono::seconds(10)).count())));
+                const TMessageBoxRecord told = Boxes.Log[0];
+                EXPECT_EQ(told.Caption, Application->Title());
+                EXPECT_EQ(told.Icon(), unsigned(MB_ICONWARNING));
+                EXPECT_EQ(told.Text.find(c.Told), 0u) << AnsiToUtf8(told.Text);
+                EXPECT_TRUE(
+                    Contains(told.Text, "График показан в отчёте, печатается и сохраняется вместе с ним."))
+                    << AnsiToUtf8(told.Text);
+                EXPECT_GT(ReportPictureColours(report), 10u) << "the chart is blank on the screen";
+
+                TReportView& again = window.PrintAndSave(w, file);
+                EXPECT_GT(ReportPictureColours(again), 10u);
+                EXPECT_NE(PrintedText().find(" of 630x504"), std::string::npos) << "the chart is printed";
+                ASSERT_EQ(RtfFilePictureColours(file).size(), 1u);
+                EXPECT_GT(RtfFilePictureColours(file)[0], 10u) << "the chart is blank in the saved report";
+                EXPECT_EQ(Boxes.Log.size(), 1u) << AnsiToUtf8(Boxes.Log.back().Text);
+            });
+            // Nothing of the bitmaps that failed is left.
+            if (!c.NoFolder) {
+                EXPECT_EQ(FileNamesIn(GetTempFolder()), std::vector<std::string>{});
+            }
+        }
+}
+
+// Printed at once, before the window painted, on the system's printer into
+// a PDF file, the chart its temporary folder could not take is on the paper.
+TEST_F(ResultFormTest, AChartTheTemporaryFolderCannotTakePrintsIntoAPdf) {
+    if (ShellOutput("command -v pdfimages").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    TPrinter* recording = SetPrinter(nullptr);
+    TPrinter* system = ::Printer();
+    const TPrintSettings saved = system->PrintSettings();
+    TScopeGuard back([&] {
+        system->ApplyPrintSettings(saved);
+        SetPrinter(recording);
+    });
+    const std::string pdf = Folder.Path() + "report.pdf";
+    system->SetFileName(pdf);
+    Show(u, [&](TResult_Form& w) {
+        TFileSizeLimit limit(kRoomForReportsNotForTheBitmap);
+        Dialogs.DialogAnswers.push_back([](TCommonDialog*) { return true; });
+        w.rvActionPrint1->Execute();
+        ASSERT_EQ(Boxes.Log.size(), 1u);
+        EXPECT_TRUE(Contains(Boxes.Log[0].Text, "файл больше, чем позволено записать"))
+            << AnsiToUtf8(Boxes.Log[0].Text);
+    });
+    EXPECT_GE(MostColoursOfAPicture(pdf), 3u) << "the chart printed blank";
 }

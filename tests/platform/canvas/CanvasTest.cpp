@@ -3,13 +3,16 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/QtCanvas.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/testing/TestCanvases.h"
+#include "support/TestSupport.h"
 
 namespace {
 struct CanvasTest : ::testing::Test {
@@ -409,10 +412,32 @@ TEST_F(CanvasTest, SavingAPictureReplacesTheFileWholeOrNotAtAll) {
     Bitmap.SaveToFile(path);
     const auto size = std::filesystem::file_size(path);
     EXPECT_GT(size, 40u * 30u * 3u);
-    EXPECT_THROW(Bitmap.SaveToFile(dir + "missing/chart.bmp"), EInvalidGraphic);
     EXPECT_THROW(Bitmap.SaveToFile(dir + "chart.unknownformat"), EInvalidGraphic);
     EXPECT_FALSE(std::filesystem::exists(dir + "chart.unknownformat")) << "no half-written file is left";
+    // A file that cannot be written says why, for the caller to tell.
+    struct TCase {
+        const char* Name;
+        std::string File;
+        unsigned long long Limit; // a file-size limit, 0 for none
+        int Error;
+    };
+    const TCase cases[] = {
+        {"a missing folder", dir + "missing/chart.bmp", 0, ENOENT},
+        {"past a file-size limit", path, 1000, EFBIG},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<TFileSizeLimit> limit;
+        if (c.Limit) limit.emplace(c.Limit);
+        try {
+            Bitmap.SaveToFile(c.File);
+            ADD_FAILURE() << "saved";
+        } catch (const EPictureFileError& e) {
+            EXPECT_EQ(e.Error, c.Error) << e.Message;
+        }
+    }
     EXPECT_EQ(std::filesystem::file_size(path), size);
+    EXPECT_EQ(FileNamesIn(dir), std::vector<std::string>{"chart.bmp"}) << "nothing of a failed save is left";
     std::filesystem::remove_all(dir);
 }
 

@@ -107,7 +107,8 @@ TEST_F(EndRequestsTest, AnOpenMessageBoxAnswersItsCancelAnswer) {
 
 // The toolkit's dialogs run loops of their own: each is cancelled as its
 // Cancel button cancels it, and a question it asked (the save dialog's
-// before replacing a file) does not bring it back.
+// before replacing a file) does not bring it back; a request that came as
+// the name was confirmed, before the question, leaves it unasked.
 TEST_F(EndRequestsTest, AToolkitDialogIsCancelledAndDoesNotComeBack) {
     TTempFolder folder;
     const std::string existing = folder.Path() + "Отчёт.rtf";
@@ -115,7 +116,8 @@ TEST_F(EndRequestsTest, AToolkitDialogIsCancelledAndDoesNotComeBack) {
     struct TCase {
         const char* What;
         std::function<bool()> Execute;
-        bool Replace; // the file's name is confirmed first, and the question comes
+        bool Replace;                // the file's name is confirmed first, and the question comes
+        bool EndAsConfirmed = false; // the request comes as the name is confirmed
     } cases[] = {
         {"the save dialog", [] { return TSaveDialog(nullptr).Execute(); }, false},
         {"the question before replacing a file",
@@ -126,6 +128,14 @@ TEST_F(EndRequestsTest, AToolkitDialogIsCancelledAndDoesNotComeBack) {
              return save.Execute();
          },
          true},
+        {"the question before replacing a file, the request coming as the name is confirmed",
+         [&] {
+             TSaveDialog save(nullptr);
+             save.Options |= ofOverwritePrompt;
+             save.FileName = Utf8ToAnsi(existing);
+             return save.Execute();
+         },
+         true, true},
         {"the open dialog", [] { return TOpenDialog(nullptr).Execute(); }, false},
         {"the colour dialog", [] { return TColorDialog(nullptr).Execute(); }, false},
         {"the font dialog", [] { return TFontDialog(nullptr).Execute(); }, false},
@@ -143,12 +153,13 @@ TEST_F(EndRequestsTest, AToolkitDialogIsCancelledAndDoesNotComeBack) {
             if (c.Replace && files) {
                 files->selectFile(QString::fromStdString(existing));
                 static_cast<QDialog*>(files)->accept();
+                if (c.EndAsConfirmed) Application->RequestEnd();
                 return;
             }
             Application->RequestEnd();
         });
         EXPECT_FALSE(c.Execute());
-        EXPECT_EQ(asked, c.Replace);
+        EXPECT_EQ(asked, c.Replace && !c.EndAsConfirmed);
         EXPECT_LT(Ticks, 100);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         Timer.SetEnabled(false);

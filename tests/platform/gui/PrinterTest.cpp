@@ -481,7 +481,8 @@ TEST_F(PdfPrinterTest, AFullOrReadOnlyDiskIsSaidSoAndTheOldFileKept) {
 }
 
 // A folder and a file named in Russian, under both locales: the file is
-// there under its UTF-8 name, with the Russian title.
+// there under its UTF-8 name, with the Russian title, and the part file a
+// print into it killed midway left is gone.
 TEST_F(PdfPrinterTest, APrintIntoARussianFolderAndFileLandsUnderItsName) {
     for (const char* locale : {"ru_RU.UTF-8", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
@@ -489,6 +490,7 @@ TEST_F(PdfPrinterTest, APrintIntoARussianFolderAndFileLandsUnderItsName) {
         const std::string folder = Folder.Path() + "Документы/Отчёты/";
         std::filesystem::create_directories(folder);
         std::filesystem::remove(folder + "Иванов.pdf");
+        std::ofstream(folder + "Иванов.pdf.k1LLed.part") << "%PDF-1.4 left by a killed print";
         P->SetFileName(Utf8ToAnsi(folder + "Иванов.pdf"));
         P->SetTitle("Результаты тестирования — Иванов"_cp);
         P->BeginDoc();

@@ -1,13 +1,20 @@
 // The RTF writer: the header and tables, paragraph and character words, lists,
-// fields, notes, pictures, and saves to streams and files.
+// fields, notes, pictures, and saves to streams and files, also beside a
+// save killed midway and one under way in another process.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
+#include "richtext/engine/formats/RVSaveFile.h"
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/import/rtf/RVRTFImport.h"
@@ -903,6 +910,102 @@ TEST_F(RVRtfWriterTest, AFileIsReplacedOnlyByACompleteSave) {
     EXPECT_EQ(ReadFileBytes(name), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
     EXPECT_FALSE(Data.SaveRtfFile(folder.Path() + "missing/report.rtf", false, clWindow));
+}
+
+// A save of the report in a process of its own, stopped midway with its
+// first bytes in its part file, then killed or let finish.
+class TSaveInAnotherProcess {
+public:
+    TSaveInAnotherProcess(const std::string& FileName, const std::string& Bytes) {
+        int ready[2], go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            try {
+                TRVSaveFileStream file(FileName);
+                // Past the stream's buffer, so the part file holds them.
+                file.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+                char byte = 1;
+                if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
+                file.Commit();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        FGo = go[1];
+        char byte = 0;
+        FStarted = FPid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~TSaveInAnotherProcess() {
+        if (FPid > 0) Kill();
+        if (FGo >= 0) ::close(FGo);
+    }
+    bool Started() const { return FStarted; }
+    void Kill() {
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
+        FPid = -1;
+    }
+    // Goes on to the end of the save; true when it saved.
+    bool Finish() {
+        const char byte = 1;
+        int status = -1;
+        const bool told = ::write(FGo, &byte, 1) == 1;
+        ::waitpid(FPid, &status, 0);
+        FPid = -1;
+        return told && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t FPid = -1;
+    int FGo = -1;
+    bool FStarted = false;
+};
+
+// A save killed midway leaves its hidden part file only until the next save
+// of the same file, which removes it; a save of that file still under way
+// in another process keeps its own, and so do other files beside it.
+TEST_F(RVRtfWriterTest, TheNextSaveRemovesWhatASaveKilledMidwayLeft) {
+    TTempFolder folder;
+    const std::string name = folder.Path() + "report.rtf";
+    const std::string killedBytes(100000, 'k'), runningBytes(100000, 'r');
+    const std::vector<std::string> others = {".notes.rtf.a1B2c3", "report.rtf.bak", ".report.rtf.bak"};
+    for (const std::string& other : others)
+        std::ofstream(folder.Path() + other) << "the user's";
+    auto partFiles = [&] {
+        std::vector<std::string> parts;
+        for (const std::string& file : FileNamesIn(folder.Path()))
+            if (file.rfind(".report.rtf.", 0) == 0 && file.size() == std::strlen(".report.rtf.XXXXXX"))
+                parts.push_back(file);
+        return parts;
+    };
+    TSaveInAnotherProcess running(name, runningBytes);
+    ASSERT_TRUE(running.Started());
+    {
+        TSaveInAnotherProcess killed(name, killedBytes);
+        ASSERT_TRUE(killed.Started());
+        killed.Kill();
+    }
+    ASSERT_EQ(partFiles().size(), 2u) << "the killed save left its part file";
+
+    Data.AddTextItem("abc", 0, 0);
+    ASSERT_TRUE(Data.SaveRtfFile(name, false, clWindow));
+    EXPECT_EQ(ReadFileBytes(name), SaveRtfString(Data));
+    ASSERT_EQ(partFiles().size(), 1u) << "the killed save's part file is gone, the running one's kept";
+    EXPECT_EQ(ReadFileBytes(folder.Path() + partFiles()[0]), runningBytes);
+    for (const std::string& other : others)
+        EXPECT_EQ(ReadFileBytes(folder.Path() + other), "the user's") << other;
+
+    // The other save ends as it began, over this one.
+    ASSERT_TRUE(running.Finish());
+    EXPECT_EQ(ReadFileBytes(name), runningBytes);
+    EXPECT_TRUE(partFiles().empty());
 }
 
 // A saved report may be read by those the user's umask lets read it, so that
