@@ -386,8 +386,9 @@ TEST(InstructionOnScreen, WordsBesideWideItemsInCellsStayInsideTheBoxAtEveryWidt
     EXPECT_EQ(gResult, mrOk);
 }
 
-// Four rectangles as large as the reader draws them, in a file of a few
-// hundred bytes; a copy of the whole instruction carries them compressed.
+// Four rectangles nearly as large as the page, each some 800 x 800 pixels
+// as the reader draws them, in a file of a few hundred bytes; a copy of the
+// whole instruction carries them compressed.
 TEST(InstructionOnScreen, DrawnShapesCopyAsTheirCompressedPictures) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     if (!HasProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
@@ -396,7 +397,7 @@ TEST(InstructionOnScreen, DrawnShapesCopyAsTheirCompressedPictures) {
         std::ofstream file(folder.Path() + "Instr.rtf", std::ios::binary);
         file << "{\\rtf1\\ansi Shapes:\\par";
         for (int i = 0; i < 4; ++i)
-            file << "{\\shp{\\*\\shpinst\\shpright30000\\shpbottom30000{\\sp{\\sn shapeType}{\\sv 1}}}}\\par";
+            file << "{\\shp{\\*\\shpinst\\shpright12000\\shpbottom12000{\\sp{\\sn shapeType}{\\sv 1}}}}\\par";
         file << "}";
     }
     std::string rtf;
