@@ -1,6 +1,8 @@
 // Start-up and shut-down of the program.
 #include "app/Luvora.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 
 #include "app/Blank_Frm.h"
@@ -46,6 +48,20 @@ void ShowStartupError() {
     }
 }
 
+// Set once the program has let its databases go on its way out.
+std::atomic<bool> gDatabasesLetGo{false};
+
+// The toolkit ends the process with exit() from inside whatever loop runs
+// when its display goes (the X server ended, as at a logout). The engine's
+// own exit handlers then wait forever on the connections still open, and
+// the process stays, holding the database files. Registered once the engine
+// has loaded, this runs before them and leaves at once: the engine finds
+// its files as after a crash, which it is made to survive, and the locks go
+// with the process.
+void LeaveAtOnceUnlessDatabasesLetGo() {
+    if (!gDatabasesLetGo.load()) std::_Exit(1);
+}
+
 } // namespace
 
 int RunLuvora() {
@@ -79,6 +95,7 @@ int RunLuvora() {
         errors.Run([&] { dataModule.reset(); });
         errors.Run([] { DiscardPreparedConnections(); });
         errors.Run([&] { tarvik.reset(); });
+        gDatabasesLetGo = true;
         errors.RaiseIfAny();
     };
     try {
@@ -95,6 +112,7 @@ int RunLuvora() {
         // Made while the engine starts; shown only once both files are open.
         std::unique_ptr<TDB_Form> chooser = NewDatabaseChooser();
         dataModule = std::make_unique<TMain_DataModule>(nullptr);
+        std::atexit(LeaveAtOnceUnlessDatabasesLetGo);
         // The module has shown why it cannot go on.
         if (dataModule->StartupFailed()) {
             freeAll();

@@ -36,7 +36,7 @@ int ReadDisplayNumber(int Fd, std::chrono::steady_clock::time_point Deadline) {
 
 } // namespace
 
-TXSession::TXSession(std::chrono::seconds Patience) {
+TXSession::TXSession(std::chrono::seconds Patience) : FPatience(Patience) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         FError = "no pipe for Xvfb";
@@ -94,6 +94,13 @@ TXSession::~TXSession() {
         FServer->Signal(SIGTERM);
         FServer->WaitUntilEnded(TClock::now() + std::chrono::seconds(5));
     }
+}
+
+bool TXSession::EndServer() {
+    if (!FServer) return false;
+    FServer->Signal(SIGTERM);
+    // The watcher ends by itself once its connection breaks.
+    return FServer->WaitUntilEnded(TClock::now() + FPatience);
 }
 
 uint32_t TXSession::Atom(const char* Name) {

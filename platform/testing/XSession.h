@@ -55,6 +55,9 @@ public:
     void PressKey(TWindow Window, uint32_t KeySym, uint16_t Modifiers = 0);
     // What a window manager sends on Alt+F4 or a click on the close box.
     void RequestClose(TWindow Window);
+    // Ends the X server, as a logout does: its clients lose their display.
+    // False when it did not end within the patience.
+    bool EndServer();
 
 private:
     struct TEvent {
@@ -78,6 +81,7 @@ private:
     std::mutex FLock;
     std::condition_variable FChanged;
     std::vector<TEvent> FEvents;
+    std::chrono::seconds FPatience;
     bool FStop = false;
     std::thread FWatcher;
 };

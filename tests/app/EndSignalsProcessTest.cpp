@@ -64,10 +64,25 @@ protected:
     // Starts the program and opens the database its chooser shows; the main
     // window, or nullopt.
     std::optional<TXSession::TMapped> StartToMainWindow(std::unique_ptr<TChildProcess>& Program) {
+        return StartToMainWindow(Program, X);
+    }
+    // The same on the X server of Session.
+    std::optional<TXSession::TMapped> StartToMainWindow(std::unique_ptr<TChildProcess>& Program,
+                                                        TXSession& Session) {
+        auto chooser = StartToChooser(Program, Session);
+        if (!chooser) return std::nullopt;
+        const auto pressed = TClock::now();
+        Session.PressKey(chooser->Window, kReturn);
+        return Session.WaitForWindow("Севрола", pressed, TClock::now() + kPatience);
+    }
+    // Starts the program on the X server of Session; its database chooser,
+    // or nullopt.
+    std::optional<TXSession::TMapped> StartToChooser(std::unique_ptr<TChildProcess>& Program,
+                                                     TXSession& Session) {
         // The engine of this process and the program's share one lock folder.
         Program = std::make_unique<TChildProcess>(
             Folder.Path() + "Luvora", std::vector<std::string>{},
-            std::map<std::string, std::optional<std::string>>{{"DISPLAY", X.Display()},
+            std::map<std::string, std::optional<std::string>>{{"DISPLAY", Session.Display()},
                                                               {"QT_QPA_PLATFORM", std::nullopt},
                                                               {"WAYLAND_DISPLAY", std::nullopt},
                                                               {"HOME", Folder.Path() + "home"},
@@ -75,11 +90,7 @@ protected:
                                                               {"XDG_RUNTIME_DIR", Folder.Path() + "run"}},
             Folder.Path() + "output.txt");
         if (!Program->Started()) return std::nullopt;
-        auto chooser = X.WaitForWindow("Выбор базы данных", Program->StartedAt(), TClock::now() + kPatience);
-        if (!chooser) return std::nullopt;
-        const auto pressed = TClock::now();
-        X.PressKey(chooser->Window, kReturn);
-        return X.WaitForWindow("Севрола", pressed, TClock::now() + kPatience);
+        return Session.WaitForWindow("Выбор базы данных", Program->StartedAt(), TClock::now() + kPatience);
     }
 
     // What the program wrote into its settings file.
@@ -162,6 +173,32 @@ TEST_F(EndSignalsProcessTest, TheProgramEndsAsWhenItsMainWindowIsClosed) {
     // The databases were let go cleanly: they open at once, no repair needed.
     TMain_DataModule dm(nullptr);
     EXPECT_FALSE(dm.StartupFailed());
+}
+
+// The X server ends under the program, as at a logout, by itself or just
+// after a signal to end, with the database chooser (a modal window) or the
+// main window open: the program ends however the toolkit takes it, and the
+// databases open again at once.
+TEST_F(EndSignalsProcessTest, TheProgramEndsWhenItsDisplayGoes) {
+    for (const bool chooser : {true, false})
+        for (const bool signalled : {true, false})
+            for (int run = 0; run < 3; ++run) {
+                SCOPED_TRACE(std::string(chooser ? "the chooser" : "the main window") +
+                             (signalled ? ", a SIGTERM, then the display gone" : ", the display gone") +
+                             ", run " + std::to_string(run + 1));
+                TXSession session{
+                    std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
+                ASSERT_TRUE(session.Available()) << session.Error();
+                std::unique_ptr<TChildProcess> program;
+                ASSERT_TRUE(chooser ? StartToChooser(program, session) : StartToMainWindow(program, session))
+                    << ReadFileBytes(Folder.Path() + "output.txt");
+                if (signalled) program->Signal(SIGTERM);
+                ASSERT_TRUE(session.EndServer()) << "the X server did not end";
+                ASSERT_TRUE(program->WaitUntilEnded(TClock::now() + kPatience))
+                    << "it went on running: " << ReadFileBytes(Folder.Path() + "output.txt");
+                TMain_DataModule dm(nullptr);
+                EXPECT_FALSE(dm.StartupFailed());
+            }
 }
 
 } // namespace
