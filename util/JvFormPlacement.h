@@ -57,7 +57,7 @@ public:
     // Streaming has finished: the form's show, close-query and destroy
     // handlers are taken over, with the form's own called from them. A form
     // that is shown before this ran is taken over at its first show.
-    virtual void Loaded();
+    void Loaded() override;
 
     bool Active() const { return FActive; }
     void SetActive(bool Value) { FActive = Value; }

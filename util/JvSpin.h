@@ -182,7 +182,7 @@ public:
     void WndProc(TMessage& Message) override;
     // Streaming has finished: derived range checks may be set up again, and
     // the value so far counts as notified.
-    virtual void Loaded();
+    void Loaded() override;
 
     // The value truncated toward zero; beyond the 64-bit range it saturates.
     int64_t GetValueAsInteger();

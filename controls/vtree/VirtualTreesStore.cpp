@@ -39,7 +39,7 @@ static_assert(offsetof(TVirtualNode, TotalCount) + sizeof(uint32_t) <= PoisonFro
 
 PVirtualNode NextFree(PVirtualNode Slot) {
     PVirtualNode next;
-    std::memcpy(&next, Slot, sizeof(next));
+    std::memcpy(&next, static_cast<const void*>(Slot), FreeLinkBytes);
     return next;
 }
 

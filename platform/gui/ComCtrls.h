@@ -512,6 +512,8 @@ public:
     TUDClickEvent OnClick;
 
 protected:
+    // The arrow pressed; the plain click of every control stays as it is.
+    using TCustomControl::Click;
     virtual void Click(TUDBtnType Button);
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -36,9 +36,11 @@ TObject& PropertyOwner(TCustomRVItemInfo& Item, const TRVStoreSubRVData* Locatio
     if (!Location) return Item;
     std::unique_ptr<TRVStoreSubRVData> position;
     for (TCustomRVData* sub = Item.GetSubDocument(position, rvsdFirst); sub;
-         sub = Item.GetSubDocument(position, rvsdNext))
-        if (position && typeid(*position) == typeid(*Location) && position->Compare(*Location) == 0)
-            return *sub;
+         sub = Item.GetSubDocument(position, rvsdNext)) {
+        if (!position) continue;
+        const TRVStoreSubRVData& here = *position;
+        if (typeid(here) == typeid(*Location) && here.Compare(*Location) == 0) return *sub;
+    }
     throw ERVUndoMismatch(errRVInternal);
 }
 

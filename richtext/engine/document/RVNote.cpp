@@ -204,8 +204,10 @@ TCustomRVNoteItemInfo* FindNextNoteOfClass(TCustomRVData* RVData, TCustomRVNoteI
     TRVSeqList* list = RVData ? RVData->GetSeqList(false) : nullptr;
     if (!list) return nullptr;
     int from = Note ? Note->GetIndexInList(list) + 1 : 0;
-    for (int i = from; i < list->Count(); ++i)
-        if (typeid(*list->Items(i)) == NoteClass) return static_cast<TCustomRVNoteItemInfo*>(list->Items(i));
+    for (int i = from; i < list->Count(); ++i) {
+        auto* item = list->Items(i);
+        if (typeid(*item) == NoteClass) return static_cast<TCustomRVNoteItemInfo*>(item);
+    }
     return nullptr;
 }
 

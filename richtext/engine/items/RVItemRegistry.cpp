@@ -88,7 +88,8 @@ std::unique_ptr<TCustomRVItemInfo> CreateItemCopy(const TCustomRVItemInfo& Sourc
                                                   bool CopyCheckpoint) {
     std::unique_ptr<TCustomRVItemInfo> copy = Source.ClassType().Create(RVData);
     // A class that forgot to answer its own type would copy as another kind.
-    if (typeid(*copy) != typeid(Source)) throw EZoroZudoError(errRVInternal);
+    const TCustomRVItemInfo& made = *copy;
+    if (typeid(made) != typeid(Source)) throw EZoroZudoError(errRVInternal);
     copy->StyleNo = Source.StyleNo;
     copy->AssignProperties(Source);
     if (CopyCheckpoint && Source.Checkpoint) copy->Checkpoint = Source.Checkpoint->CreateCopy();
