@@ -174,5 +174,7 @@ TEST(ShellAPITest, AProcessThatEndsWhileItsOpenerRunsNeitherWaitsForItNorStopsIt
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    if (pid > 0) EXPECT_TRUE(opener.WaitUntilWentOn()) << "the opener was stopped";
+    if (pid > 0) {
+        EXPECT_TRUE(opener.WaitUntilWentOn()) << "the opener was stopped";
+    }
 }

@@ -236,8 +236,9 @@ TEST(EditorOnScreen, TablesGoThroughTheSystemClipboardAndMoveWithTheMouseWithNot
                 EXPECT_EQ(CheckEditInvariants(*editor->EditData()), "");
                 TRVEditRVData& data = *editor->EditData();
                 for (int i = 0; i < data.ItemCount(); ++i)
-                    if (auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i)))
+                    if (auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i))) {
                         EXPECT_EQ(CheckTableInvariants(*table), "");
+                    }
                 return 0;
             });
         };

@@ -866,7 +866,9 @@ TEST(EditorDragDrop, TextDroppedOnAClosedCellIsRefusedAndAnOpenCellTakesIt) {
         EXPECT_EQ(w.Cells(), c.Cells);
         EXPECT_EQ(w.Control->BeepCount - beeps, c.Beeps);
         if (!c.OpenCell) {
-            if (!c.Move) EXPECT_TRUE(caretInCell) << "the drop caret in the cell";
+            if (!c.Move) {
+                EXPECT_TRUE(caretInCell) << "the drop caret in the cell";
+            }
             EXPECT_FALSE(w.Data().CanUndo());
             EXPECT_FALSE(w.Data().GetDragDropCaretInfo());
         }

@@ -145,7 +145,9 @@ struct TNestWindow {
             EXPECT_EQ(RVItemsNestingDepth(*copy->EditData()), depth);
             EXPECT_EQ(Texts(*copy->EditData()), Texts(Data()));
             // RTF gives each table an empty paragraph after it.
-            if (!rtf) EXPECT_EQ(Shown(*copy->EditData()), Text());
+            if (!rtf) {
+                EXPECT_EQ(Shown(*copy->EditData()), Text());
+            }
             delete copy;
         }
     }

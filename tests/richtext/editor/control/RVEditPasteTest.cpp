@@ -528,8 +528,9 @@ TEST(EditorPaste, PicturesAndPictureFilesGoInAtTheCaretAsOneUndoStep) {
         EXPECT_EQ(Pictures(w.Data()), c.Pictures);
         for (int i = 0; i < w.Data().ItemCount(); ++i)
             if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(w.Data().GetItem(i));
-                item && dynamic_cast<TRVMetafileImage*>(item->GetGraphic()))
+                item && dynamic_cast<TRVMetafileImage*>(item->GetGraphic())) {
                 EXPECT_EQ(item->ImageWidth, 96) << "a pasted metafile keeps the size it came with";
+            }
         EXPECT_EQ(CheckEditInvariants(w.Data()), "");
         EXPECT_EQ(w.Data().UndoList->Count(), 1);
         w.Editor->Undo();

@@ -772,7 +772,9 @@ TEST(Editor, SelectionsMadeWithTheKeysAreHeard) {
         EXPECT_EQ(heard, c.Heard);
         int start, end;
         f.Editor->GetSelectionPositions(start, end);
-        if (c.Selected) EXPECT_EQ(f.Editor->GetTextRange(start, end), c.Selected);
+        if (c.Selected) {
+            EXPECT_EQ(f.Editor->GetTextRange(start, end), c.Selected);
+        }
         EXPECT_EQ(CheckEditInvariants(f.Data()), "");
     }
 }

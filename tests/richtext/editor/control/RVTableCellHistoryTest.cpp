@@ -74,7 +74,9 @@ struct TCellHistoryWindow {
     void ExpectSound(const std::string& When) {
         SCOPED_TRACE(When);
         EXPECT_EQ(CheckEditInvariants(Data()), "");
-        if (&Open() != Editor) EXPECT_EQ(CheckEditInvariants(*Open().EditData()), "");
+        if (&Open() != Editor) {
+            EXPECT_EQ(CheckEditInvariants(*Open().EditData()), "");
+        }
     }
     // Undoes every step the host and its open cells hold, one at a time.
     void UndoAll() {

@@ -160,8 +160,9 @@ TEST_F(RVListNumberingTest, ListItemsPastedIntoAnEmptyParagraphGoOnWithTheListBe
     PasteRvf(AnsiString(reinterpret_cast<const char*>(rvf.Memory()), size_t(rvf.Size())));
     EXPECT_EQ(Numbers(), "1. 2. 3. 4. 5. 6. 7. 8. 9. 10. 11. 12.");
     for (int i = 0; i < Data->ItemCount(); ++i)
-        if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&Data->LiveItem(i)))
+        if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&Data->LiveItem(i))) {
             EXPECT_EQ(marker->ListNo, 0) << "item " << i;
+        }
     Check();
 }
 

@@ -715,7 +715,9 @@ TEST_F(RVStyleTest, ScriptsTakeTheirHeightFromTheFace) {
         style.SubSuperScriptType = c.Type;
         EXPECT_EQ(style.GetSubSuperScriptHeight(canvas), c.Height);
         FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, false);
-        if (c.Type != rvsssNormal) EXPECT_EQ(canvas.Font()->Height(), -c.Height);
+        if (c.Type != rvsssNormal) {
+            EXPECT_EQ(canvas.Font()->Height(), -c.Height);
+        }
         FStyle->ApplyStyle(canvas, 0, rvbdUnspecified, false, nullptr, true);
         EXPECT_EQ(canvas.Font()->Height(), -MulDiv(c.Size, 96, 72)) << "scripts left alone";
     }

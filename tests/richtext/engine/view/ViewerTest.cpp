@@ -963,7 +963,9 @@ TEST(Viewer, AnswersForItsItemsAndItsSelectedPicture) {
         f.Viewer->SetSelectionBounds(c.StartItem, c.StartOffs, c.EndItem, c.EndOffs);
         const TRVGraphic* image = f.Viewer->GetSelectedImage();
         EXPECT_EQ(image != nullptr, c.Picture);
-        if (image) EXPECT_EQ(image->Width(), 5);
+        if (image) {
+            EXPECT_EQ(image->Width(), 5);
+        }
     }
 
     ASSERT_TRUE(f.Data().SetItemExtraIntProperty(1, rvepWidth, 12));

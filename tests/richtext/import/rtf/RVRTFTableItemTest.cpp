@@ -696,9 +696,10 @@ TEST(RVRTFSizedRowsTest, EveryCellStandsWhereItsBoundariesPutIt) {
         EXPECT_EQ(table.ColCount(), c.Cols);
         for (int r = 0; r < table.RowCount(); ++r)
             for (int col = 0; col < table.ColCount(); ++col)
-                if (const TRVTableCellData* cell = table.GetCell(r, col); cell && cell->BestWidth > 0)
+                if (const TRVTableCellData* cell = table.GetCell(r, col); cell && cell->BestWidth > 0) {
                     EXPECT_NEAR(cell->CellWidth, cell->BestWidth + 2 * table.CellHPadding, 1)
                         << "cell (" << r << ", " << col << ")";
+                }
         if (c.Cols != 3) continue;
         for (int r = 1; r < table.RowCount(); ++r)
             for (int col = 0; col < 3; ++col) {
@@ -741,9 +742,10 @@ void ExpectTheSameTables(const TCustomRVData& First, const std::string& Saved) {
         if (b[i]->RowCount() != a[i]->RowCount() || b[i]->ColCount() != a[i]->ColCount()) continue;
         for (int r = 0; r < a[i]->RowCount(); ++r)
             for (int c = 0; c < a[i]->ColCount(); ++c)
-                if (const TRVTableCellData* cell = a[i]->GetCell(r, c); cell && cell->BestWidth > 0)
+                if (const TRVTableCellData* cell = a[i]->GetCell(r, c); cell && cell->BestWidth > 0) {
                     EXPECT_NEAR(b[i]->GetCell(r, c)->BestWidth, cell->BestWidth, 1)
                         << "cell (" << r << ", " << c << ")";
+                }
     }
 }
 
