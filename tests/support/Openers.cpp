@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -37,10 +38,28 @@ int OpenBothEnds(const std::string& Name) {
     return ::open(Name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
+// A file under /proc, empty when its process or thread is gone. One that
+// ends between the open and the read fails the read (ESRCH), which a file
+// stream would throw.
+std::string ReadProcFile(const std::string& Name) {
+    const int fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char chunk[512];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) text.clear();
+        if (n <= 0) break;
+        text.append(chunk, std::size_t(n));
+    }
+    ::close(fd);
+    return text;
+}
+
 // The fields of /proc/Pid/stat after the command's name: state, parent...
 bool ReadStat(pid_t Pid, char& State, pid_t& Parent) {
-    std::ifstream in("/proc/" + std::to_string(Pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadProcFile("/proc/" + std::to_string(Pid) + "/stat");
     const auto close = text.rfind(')');
     if (close == std::string::npos) return false;
     std::istringstream rest(text.substr(close + 1));
@@ -127,7 +146,7 @@ int ThreadsNamed(const std::string& Name) {
     int count = 0;
     std::error_code ignored;
     for (const auto& task : fs::directory_iterator("/proc/self/task", ignored)) {
-        std::string comm = ReadFileBytes(task.path().string() + "/comm");
+        std::string comm = ReadProcFile(task.path().string() + "/comm");
         if (!comm.empty() && comm.back() == '\n') comm.pop_back();
         count += comm == Name;
     }
