@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/win/ShellAPI.h"
 #include "support/TestSupport.h"
 
@@ -38,23 +38,15 @@ int OpenBothEnds(const std::string& Name) {
     return ::open(Name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
-// A file under /proc, empty when its process or thread is gone. One that
+// A file under /proc, empty when its process or thread is gone: one that
 // ends between the open and the read fails the read (ESRCH), which a file
-// stream would throw.
+// stream's iterator would throw as the standard library's own error.
 std::string ReadProcFile(const std::string& Name) {
-    const int fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string text;
-    char chunk[512];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) text.clear();
-        if (n <= 0) break;
-        text.append(chunk, std::size_t(n));
+    try {
+        return ReadRegularFile(AnsiString(Name), -1);
+    } catch (const EReadError&) {
+        return {};
     }
-    ::close(fd);
-    return text;
 }
 
 // The fields of /proc/Pid/stat after the command's name: state, parent...

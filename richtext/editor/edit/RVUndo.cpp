@@ -49,10 +49,8 @@ void CheckInsertPlace(TRVEditRVData& Data, int ItemNo) {
 }
 
 void CheckItemClass(TRVEditRVData& Data, int ItemNo, const std::type_info* Class) {
-    if (ItemNo < 0 || ItemNo >= Data.ItemCount() || !Data.GetItem(ItemNo))
-        throw ERVUndoMismatch(errRVInternal);
-    const TCustomRVItemInfo* item = Data.GetItem(ItemNo);
-    if (Class && typeid(*item) != *Class) throw ERVUndoMismatch(errRVInternal);
+    const TCustomRVItemInfo* item = ItemNo >= 0 && ItemNo < Data.ItemCount() ? Data.GetItem(ItemNo) : nullptr;
+    if (!item || (Class && typeid(*item) != *Class)) throw ERVUndoMismatch(errRVInternal);
 }
 
 bool Formatted(const TRVEditRVData& Data) {
