@@ -225,13 +225,13 @@ TEST_F(EndSignalsProcessTest, TheProgramEndsWhenItsDisplayGoes) {
 
 // The questionnaire answered to its end on screen, and with its closing box
 // up the program is ended every way it can be: the box answered, the
-// display gone as at a logout, a signal to end, both at once. The finished
-// test is stored once whichever comes first; a test left before its last
-// pair is never stored.
+// display gone as at a logout, a signal to end, both at once, a kill. The
+// finished test is stored once whichever comes first; a test left before
+// its last pair is never stored.
 TEST_F(EndSignalsProcessTest, AFinishedTestIsStoredOnceHoweverTheProgramEndsUnderItsClosingBox) {
     // The pairs of the data file the build makes.
     constexpr int kPairs = 28;
-    enum class TEnd { BoxAnswered, DisplayGone, Signal, SignalAndDisplayGone };
+    enum class TEnd { BoxAnswered, DisplayGone, Signal, SignalAndDisplayGone, Killed };
     struct TCase {
         const char* What;
         TEnd End;
@@ -242,6 +242,7 @@ TEST_F(EndSignalsProcessTest, AFinishedTestIsStoredOnceHoweverTheProgramEndsUnde
         {"the display gone", TEnd::DisplayGone, kPairs, 2},
         {"a SIGTERM", TEnd::Signal, kPairs, 1},
         {"a SIGTERM, then the display gone at once", TEnd::SignalAndDisplayGone, kPairs, 3},
+        {"the process killed", TEnd::Killed, kPairs, 1},
         {"the display gone over the instruction, the last pair unanswered", TEnd::DisplayGone, kPairs - 1, 1},
     };
     for (const TCase& c : cases)
@@ -284,7 +285,10 @@ TEST_F(EndSignalsProcessTest, AFinishedTestIsStoredOnceHoweverTheProgramEndsUnde
                                                       TClock::now() + kPatience));
                 }
             }
-            if (c.End != TEnd::DisplayGone) program->Signal(SIGTERM);
+            if (c.End == TEnd::Killed)
+                program->Signal(SIGKILL);
+            else if (c.End != TEnd::DisplayGone)
+                program->Signal(SIGTERM);
             if (c.End == TEnd::DisplayGone || c.End == TEnd::SignalAndDisplayGone) {
                 ASSERT_TRUE(session.EndServer()) << "the X server did not end";
             }
