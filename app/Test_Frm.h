@@ -47,7 +47,8 @@ public:
     // Opens the pairs on the first one and starts the clock.
     void StartTest();
     void ShowStatement();
-    // Stores the test; false when the write failed.
+    // Stores the test; false when the write failed, whose message is kept
+    // for FormClose to tell.
     bool SaveResult();
 
     void Selection1_RGClick(TObject* Sender);
@@ -65,6 +66,9 @@ private:
     void CreateActions();
     // A Space is down that has acted already: a held key acts once.
     bool FSpaceDown = false;
+    // The completed test is in the database, or why it is not.
+    bool FStored = false;
+    TWriteFailure FSaveFailure;
 };
 
 // The whole seconds from Start to End, either way round; the times are

@@ -55,10 +55,13 @@ void TTest_Form::NextQuestion_ActionExecute(TObject*) {
     if (Questions->IsLast) {
         NextQuestion_Action->SetEnabled(false);
         Completed = true;
+        // Stored before the box, which only informs: a program ended under
+        // it, its display gone or the process killed, keeps the test. A
+        // failure is told after the box, as the window closes (FormClose).
+        FStored = SaveResult();
         MessageBox("Тестирование закончено!"_cp, "Информация"_cp, MB_OK | MB_ICONINFORMATION);
         // The box took the release of the key that got here.
         FSpaceDown = false;
-        // Closing stores the test (FormClose).
         SetModalResult(mrOk);
         return;
     }
@@ -94,7 +97,8 @@ void TTest_Form::FormKeyUp(TObject*, uint16_t& Key, TShiftState) {
 
 void TTest_Form::FormClose(TObject*, TCloseAction& Action) {
     if (Completed) {
-        if (SaveResult()) return;
+        if (FStored) return;
+        FSaveFailure.Tell();
         // Nothing typed is lost: the answers stay, and "Далее" on the last
         // pair tries again.
         Action = TCloseAction::caNone;
@@ -121,5 +125,5 @@ bool TTest_Form::SaveResult() {
     TestData.DATETEST = end;
     TestData.COMMENTS.clear();
     TestData.ANKETA.clear();
-    return Main_DataModule->ApplyTest(akInsert, TestData) != -1;
+    return Main_DataModule->ApplyTest(akInsert, TestData, FSaveFailure) != -1;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "core/uConsts.h"
 #include "platform/rtl/FileLocks.h"
@@ -270,6 +271,12 @@ AnsiString ExplainWriteFailure(const EIBError& E, const AnsiString& File) {
 
 } // namespace
 
+void TWriteFailure::Tell() {
+    if (!Failed()) return;
+    const TWriteFailure told = std::exchange(*this, {});
+    MessageBox(told.Text, told.Caption, told.Flags);
+}
+
 TMain_DataModule::TMain_DataModule(TComponent* AOwner) : TComponent(AOwner) {
     SetName("Main_DataModule");
     auto database = [this](const char* Name) {
@@ -387,10 +394,12 @@ bool TMain_DataModule::IsLocalDrive(const AnsiString& Path) {
 
 namespace {
 
-// Runs Write in a transaction of its own; on any error rolls back, shows the
-// error's text and returns -1.
-int32_t InWriteTransaction(TIBTransaction* Transaction, TIBQuery* Query,
+// Runs Write in a transaction of its own; on any error rolls back and
+// returns -1, with the error's text kept in Keep when one is given and shown
+// at once otherwise.
+int32_t InWriteTransaction(TIBTransaction* Transaction, TIBQuery* Query, TWriteFailure* Keep,
                            const std::function<int32_t()>& Write) {
+    TWriteFailure failure;
     try {
         // A failed write leaves nothing open behind it.
         TScopeGuard undo([&] {
@@ -402,19 +411,23 @@ int32_t InWriteTransaction(TIBTransaction* Transaction, TIBQuery* Query,
         const int32_t result = Write();
         Transaction->Commit();
         undo.Dismiss();
+        if (Keep) *Keep = failure;
         return result;
     } catch (const EIBError& e) {
         const AnsiString explained =
             ExplainWriteFailure(e, Query->Database() ? Query->Database()->DatabaseName : AnsiString());
         if (explained.empty())
-            MessageBox(e.Message, "Error", MB_OK);
+            failure = {e.Message, "Error", MB_OK};
         else
-            MessageBox(explained, "Ошибка"_cp, MB_OK | MB_ICONERROR);
-        return -1;
+            failure = {explained, "Ошибка"_cp, MB_OK | MB_ICONERROR};
     } catch (const std::exception& e) {
-        MessageBox(ErrorText(e), "Error", MB_OK);
-        return -1;
+        failure = {ErrorText(e), "Error", MB_OK};
     }
+    if (Keep)
+        *Keep = failure;
+    else
+        failure.Tell();
+    return -1;
 }
 
 // An insert returns the new row's KeyColumn; an update or a delete binds
@@ -422,8 +435,9 @@ int32_t InWriteTransaction(TIBTransaction* Transaction, TIBQuery* Query,
 // insert or an update.
 int32_t ApplyWrite(TIBTransaction* Transaction, TIBQuery* Query, int32_t Kind,
                    const TStatementTable& Statements, const char* KeyColumn, int32_t OwnKey,
-                   const std::function<void()>& Check, const std::function<void(TIBQuery&)>& BindFields) {
-    return InWriteTransaction(Transaction, Query, [&] {
+                   TWriteFailure* Keep, const std::function<void()>& Check,
+                   const std::function<void(TIBQuery&)>& BindFields) {
+    return InWriteTransaction(Transaction, Query, Keep, [&] {
         if (Kind < akInsert || Kind > akDelete) throw Exception("Unknown write kind " + IntToStr(Kind));
         if (Kind != akDelete) Check();
         Query->ClearParams();
@@ -496,7 +510,7 @@ int32_t TMain_DataModule::ApplyUser(int32_t Kind, const TUser& User) {
         CheckLength(User.Spec, 200, "Специальность"_cp);
     };
     return ApplyWrite(Update_IBTransaction, Update_IBQuery, Kind, kUserStatements, "USER_ID", User.USER_ID,
-                      check, [&](TIBQuery& q) {
+                      nullptr, check, [&](TIBQuery& q) {
                           q.ParamByName("DB_ID").SetAsInteger(User.DB_ID);
                           q.ParamByName("FIO").SetAsString(User.FIO);
                           SetStringOrNull(q.ParamByName("SEX"), User.SEX);
@@ -541,6 +555,13 @@ bool TMain_DataModule::ReadLastTest(const TUser& User, TTestData& TestData) {
 }
 
 int32_t TMain_DataModule::ApplyTest(int32_t Kind, const TTestData& TestData) {
+    TWriteFailure failure;
+    const int32_t id = ApplyTest(Kind, TestData, failure);
+    failure.Tell();
+    return id;
+}
+
+int32_t TMain_DataModule::ApplyTest(int32_t Kind, const TTestData& TestData, TWriteFailure& Failure) {
     auto check = [&] {
         // A test that scoring refuses could never be shown.
         CheckAnswers(TestData.ANSWERS);
@@ -551,7 +572,7 @@ int32_t TMain_DataModule::ApplyTest(int32_t Kind, const TTestData& TestData) {
                        {IntToStr(TestData.TESTDURATION), std::numeric_limits<int32_t>::max()}));
     };
     return ApplyWrite(Update_IBTransaction, Update_IBQuery, Kind, kTestStatements, "Test_ID",
-                      TestData.TEST_ID, check, [&](TIBQuery& q) {
+                      TestData.TEST_ID, &Failure, check, [&](TIBQuery& q) {
                           q.ParamByName("USER_ID").SetAsInteger(TestData.USER_ID);
                           q.ParamByName("DATETEST").SetAsDateTime(TestData.DATETEST);
                           q.ParamByName("Comments").SetAsString(TestData.COMMENTS);
@@ -587,7 +608,7 @@ int32_t TMain_DataModule::ApplyTeam(int32_t Kind, const TTeam& Team) {
         CheckLength(Team.DEPARTMENT, 200, "Подразделение"_cp);
     };
     return ApplyWrite(Update_IBTransaction, Update_IBQuery, Kind, kTeamStatements, "Team_ID", Team.TEAM_ID,
-                      check, [&](TIBQuery& q) {
+                      nullptr, check, [&](TIBQuery& q) {
                           q.ParamByName("DB_ID").SetAsInteger(Team.DB_ID);
                           q.ParamByName("Job").SetAsString(Team.JOB);
                           q.ParamByName("Department").SetAsString(Team.DEPARTMENT);
@@ -618,8 +639,8 @@ int32_t TMain_DataModule::ApplyDatabase(int32_t Kind, int32_t DbId, const AnsiSt
         CheckLength(Name, 100, "Название базы данных"_cp);
         CheckLength(EncodedPassword, 20, "Пароль базы данных"_cp);
     };
-    return ApplyWrite(Update_IBTransaction, Update_IBQuery, Kind, kDatabaseStatements, "DB_ID", DbId, check,
-                      [&](TIBQuery& q) {
+    return ApplyWrite(Update_IBTransaction, Update_IBQuery, Kind, kDatabaseStatements, "DB_ID", DbId, nullptr,
+                      check, [&](TIBQuery& q) {
                           q.ParamByName("DB_NAME").SetAsString(Name);
                           q.ParamByName("DB_PASSWORD").SetAsString(EncodedPassword);
                       });
@@ -634,7 +655,7 @@ bool TMain_DataModule::ReadPsyPassword(AnsiString& EncodedPassword) {
 }
 
 bool TMain_DataModule::WritePsyPassword(const AnsiString& EncodedPassword) {
-    const int32_t result = InWriteTransaction(Update_IBTransaction, Update_IBQuery, [&] {
+    const int32_t result = InWriteTransaction(Update_IBTransaction, Update_IBQuery, nullptr, [&] {
         CheckLength(EncodedPassword, 30, "Пароль психолога"_cp);
         Update_IBQuery->ClearParams();
         Update_IBQuery->SetSQL(kWritePsyPasswordSql);

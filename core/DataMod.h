@@ -90,6 +90,17 @@ AnsiString DataDatabaseFile();
 // The text of EDatabaseStartupError for a failure E met with File.
 AnsiString ExplainDatabaseFailure(const EIBError& E, const AnsiString& File);
 
+// The message of a failed write, kept for its caller to show when it suits
+// instead of at once.
+struct TWriteFailure {
+    AnsiString Text;
+    AnsiString Caption; // empty while nothing failed
+    unsigned Flags = 0;
+    bool Failed() const { return !Caption.empty(); }
+    // Shows the message kept, once; nothing when none is.
+    void Tell();
+};
+
 class TMain_DataModule : public TComponent {
 public:
     // Starts connecting both files on a thread of their own when the checks
@@ -123,6 +134,8 @@ public:
     // Refuses answers that scoring would refuse, and a duration that does
     // not fit the 32 bits it is stored with.
     int32_t ApplyTest(int32_t Kind, const TTestData& TestData);
+    // The same, but a failure's message is kept in Failure instead of shown.
+    int32_t ApplyTest(int32_t Kind, const TTestData& TestData, TWriteFailure& Failure);
 
     // Group testings.
     bool OpenTeams(int32_t LocateTeamId, int32_t DbId);

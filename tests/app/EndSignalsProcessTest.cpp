@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -25,7 +26,8 @@ using TClock = std::chrono::steady_clock;
 
 constexpr uint32_t kReturn = 0xff0d;
 constexpr uint32_t kInsert = 0xff63;
-constexpr uint32_t kA = 0x61, kR = 0x72, kS = 0x73;
+constexpr uint32_t kA = 0x61, kR = 0x72, kS = 0x73, kT = 0x74;
+constexpr uint32_t kSpace = 0x20, kDigitZero = 0x30, kF1 = 0xffbe;
 constexpr uint16_t kControl = 4;
 // A loaded machine is slow; a step that takes longer has failed.
 const auto kPatience = PatientBound(std::chrono::seconds(60));
@@ -54,6 +56,7 @@ protected:
         testee.FIO = "Иванов Петр Сергеевич"_cp;
         testee.USER_ID = dm.ApplyUser(akInsert, testee);
         ASSERT_GT(testee.USER_ID, 0);
+        TesteeId = testee.USER_ID;
         TTestData test;
         test.USER_ID = testee.USER_ID;
         test.DATETEST = EncodeDate(2007, 3, 1);
@@ -95,6 +98,25 @@ protected:
 
     // What the program wrote into its settings file.
     std::string Settings() { return ReadFileBytes(Folder.Path() + "config/tarvik/registry.reg"); }
+
+    // The testee's tests as the database holds them now, oldest first.
+    std::vector<TTestData> StoredTests() {
+        TMain_DataModule dm(nullptr);
+        EXPECT_FALSE(dm.StartupFailed());
+        std::vector<TTestData> tests;
+        dm.OpenUserTests(TesteeId, -1);
+        for (TIBQuery* q = dm.TestedUsers_IBQuery; !q->Eof(); q->Next()) {
+            TTestData test;
+            test.TEST_ID = -1;
+            dm.ReadTest(test);
+            tests.push_back(test);
+        }
+        std::sort(tests.begin(), tests.end(),
+                  [](const TTestData& a, const TTestData& b) { return a.TEST_ID < b.TEST_ID; });
+        return tests;
+    }
+
+    int32_t TesteeId = -1;
 
     TXSession X{std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
 };
@@ -199,6 +221,89 @@ TEST_F(EndSignalsProcessTest, TheProgramEndsWhenItsDisplayGoes) {
                 TMain_DataModule dm(nullptr);
                 EXPECT_FALSE(dm.StartupFailed());
             }
+}
+
+// The questionnaire answered to its end on screen, and with its closing box
+// up the program is ended every way it can be: the box answered, the
+// display gone as at a logout, a signal to end, both at once, a kill. The
+// finished test is stored once whichever comes first; a test left before
+// its last pair is never stored.
+TEST_F(EndSignalsProcessTest, AFinishedTestIsStoredOnceHoweverTheProgramEndsUnderItsClosingBox) {
+    // The pairs of the data file the build makes.
+    constexpr int kPairs = 28;
+    enum class TEnd { BoxAnswered, DisplayGone, Signal, SignalAndDisplayGone, Killed };
+    struct TCase {
+        const char* What;
+        TEnd End;
+        int Pairs; // answered
+        int Runs;
+    } cases[] = {
+        {"the box answered, then a SIGTERM at the password", TEnd::BoxAnswered, kPairs, 1},
+        {"the display gone", TEnd::DisplayGone, kPairs, 2},
+        {"a SIGTERM", TEnd::Signal, kPairs, 1},
+        {"a SIGTERM, then the display gone at once", TEnd::SignalAndDisplayGone, kPairs, 3},
+        {"the process killed", TEnd::Killed, kPairs, 1},
+        {"the display gone over the instruction, the last pair unanswered", TEnd::DisplayGone, kPairs - 1, 1},
+    };
+    for (const TCase& c : cases)
+        for (int run = 0; run < c.Runs; ++run) {
+            SCOPED_TRACE(std::string(c.What) + ", run " + std::to_string(run + 1));
+            const std::size_t before = StoredTests().size();
+            TXSession session{
+                std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
+            ASSERT_TRUE(session.Available()) << session.Error();
+            std::unique_ptr<TChildProcess> program;
+            auto main = StartToMainWindow(program, session);
+            ASSERT_TRUE(main) << ReadFileBytes(Folder.Path() + "output.txt");
+            auto pressed = TClock::now();
+            session.PressKey(main->Window, kT, kControl);
+            auto instruction = session.WaitForWindow("Инструкция", pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(instruction);
+            pressed = TClock::now();
+            session.PressKey(instruction->Window, kReturn);
+            auto test = session.WaitForWindow("Тестирование", pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(test);
+            std::string answers;
+            pressed = TClock::now();
+            for (int pair = 1; pair <= c.Pairs; ++pair) {
+                const int points = (pair * 7 + 3) % 6;
+                answers += char('0' + points);
+                session.PressKey(test->Window, kDigitZero + uint32_t(points));
+                session.PressKey(test->Window, kSpace);
+            }
+            if (c.Pairs < kPairs) {
+                // The instruction shows once every key before it was taken.
+                session.PressKey(test->Window, kF1);
+                ASSERT_TRUE(session.WaitForWindow("Инструкция", pressed, TClock::now() + kPatience));
+            } else {
+                auto box = session.WaitForWindow("Информация", pressed, TClock::now() + kPatience);
+                ASSERT_TRUE(box) << "the closing box never showed";
+                if (c.End == TEnd::BoxAnswered) {
+                    pressed = TClock::now();
+                    session.PressKey(box->Window, kReturn);
+                    ASSERT_TRUE(session.WaitForWindow("Введите пароль психолога", pressed,
+                                                      TClock::now() + kPatience));
+                }
+            }
+            if (c.End == TEnd::Killed)
+                program->Signal(SIGKILL);
+            else if (c.End != TEnd::DisplayGone)
+                program->Signal(SIGTERM);
+            if (c.End == TEnd::DisplayGone || c.End == TEnd::SignalAndDisplayGone) {
+                ASSERT_TRUE(session.EndServer()) << "the X server did not end";
+            }
+            ASSERT_TRUE(program->WaitUntilEnded(TClock::now() + kPatience))
+                << "it went on running: " << ReadFileBytes(Folder.Path() + "output.txt");
+            const std::vector<TTestData> tests = StoredTests();
+            if (c.Pairs < kPairs) {
+                EXPECT_EQ(tests.size(), before) << "an unfinished test is not stored";
+                continue;
+            }
+            EXPECT_EQ(tests.size(), before + 1) << "the finished test is stored once";
+            if (tests.size() > before) {
+                EXPECT_EQ(tests.back().ANSWERS, answers);
+            }
+        }
 }
 
 } // namespace

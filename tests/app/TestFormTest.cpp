@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <regex>
 
@@ -59,6 +60,22 @@ std::unique_ptr<TTest_Form> ShownTest() {
 void Choose(TTest_Form& T, int Points) {
     T.Selection1_RG->SetItemIndex(Points);
 }
+
+// Runs Look as each box shows, then answers through the service it replaced.
+class TLookingBoxes : public IMessageBoxService {
+public:
+    explicit TLookingBoxes(std::function<void()> Look)
+        : FLook(std::move(Look)), FNext(SetMessageBoxService(this)) {}
+    ~TLookingBoxes() override { SetMessageBoxService(FNext); }
+    int Show(const AnsiString& Text, const AnsiString& Caption, unsigned Flags) override {
+        FLook();
+        return FNext->Show(Text, Caption, Flags);
+    }
+
+private:
+    std::function<void()> FLook;
+    IMessageBoxService* FNext;
+};
 
 void SendKey(QWidget* Target, QEvent::Type Type, bool AutoRepeat) {
     QKeyEvent e(Type, Qt::Key_Space, Qt::NoModifier, " ", AutoRepeat);
@@ -207,6 +224,15 @@ TEST_F(TestFormTest, ClosingBeforeTheEndAsksAndStoresNothing) {
 TEST_F(TestFormTest, ACompletedTestStoresADigitForEachPairItsEndAndItsDuration) {
     TTestData test;
     test.USER_ID = AddTestee("Иванов");
+    TUser user;
+    user.USER_ID = test.USER_ID;
+    // Whether the test was in the database as each box showed: a program
+    // that ends under its closing box keeps it.
+    std::vector<bool> storedAtBox;
+    TLookingBoxes look([&] {
+        TTestData stored;
+        storedAtBox.push_back(DM->ReadLastTest(user, stored));
+    });
     TDateTime before = 0;
     Dialogs.Answers.push_back(Play<TTest_Form>([&](TTest_Form& t) {
         while (t.ModalResult() == mrNone && t.Questions->Number <= t.Questions->Count) {
@@ -220,9 +246,8 @@ TEST_F(TestFormTest, ACompletedTestStoresADigitForEachPairItsEndAndItsDuration) 
         }
     }));
     EXPECT_TRUE(RunTest(test));
+    EXPECT_EQ(storedAtBox, std::vector<bool>{true});
     EXPECT_EQ(test.ANSWERS, "") << "the caller's record is not changed";
-    TUser user;
-    user.USER_ID = test.USER_ID;
     TTestData stored;
     ASSERT_TRUE(DM->ReadLastTest(user, stored));
     AnsiString expected;
