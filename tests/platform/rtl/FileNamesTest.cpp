@@ -333,6 +333,10 @@ TEST(FileNamesTest, ASavedFileCarriesNoMarkWhateverItsMode) {
         {"over a read-only file", 0444, 022, 0444},
         {"a new file under a umask that takes the right to write", -1, 0222, 0444},
     };
+    const char* const kCodes = "1: the part file is unmarked, 2: of another mode, 3: the save failed, "
+                               "4: the killed save's file stayed, 5: the saved file is wrong, 6: it "
+                               "carries the mark, 7: the next save failed, 8: it removed the user's file, "
+                               "9: more files are left";
     // A folder of an unprivileged user's where the tests run as root.
     const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(temp.Path().c_str(), 0711), 0);
@@ -373,11 +377,8 @@ TEST(FileNamesTest, ASavedFileCarriesNoMarkWhateverItsMode) {
         int status = -1;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0)
-            << "1: the part file is unmarked, 2: of another mode, 3: the save failed, 4: the killed save's "
-               "file "
-               "stayed, 5: the saved file is wrong, 6: it carries the mark, 7: the next save failed, 8: it "
-               "removed the user's file, 9: more files are left";
+        if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "root here cannot become another user";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << kCodes;
         for (const std::string& name : FileNamesIn(folder))
             std::filesystem::remove(folder + name);
     }
