@@ -764,8 +764,9 @@ private:
         }
         FPdf.reset();
         const TUnwritten unwritten = UnwrittenPdf(FPartFile, true);
-        if (!unwritten && ::rename(FPartFile.c_str(), SystemFileName(FileName()).c_str()) != 0)
-            return FailPdf(errno, "");
+        if (!unwritten)
+            if (const int error = RenameSaveFile(FPartFd, FPartFile, SystemFileName(FileName())))
+                return FailPdf(error, "");
         if (unwritten) {
             DropPdf();
             throw EPrinter(NotWrittenText(unwritten.Problem, FileAdvice(unwritten.Error)));

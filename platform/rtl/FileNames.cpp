@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -84,8 +85,59 @@ bool SameFile(const struct stat& A, const struct stat& B) {
     return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
-// Removes the files of Pattern (as CreateSaveFile's, a system name) whose
-// writer is gone: a live writer holds the lock of its file.
+// The mark of the program's own part files: a name alone cannot tell them
+// from a user's ".report.rtf.backup" or another program's file of that
+// shape. Its value is the file's own identity, so that a copy made with its
+// attributes, or a later file given the same number, carries none.
+constexpr char kSaveFileMark[] = "user.tarvik.part";
+
+std::string SaveFileMarkValue(int Fd) {
+    struct statx st {};
+    if (::statx(Fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0 || !(st.stx_mask & STATX_INO))
+        return std::string();
+    std::string value = std::to_string(st.stx_ino);
+    if (st.stx_mask & STATX_BTIME)
+        value += " " + std::to_string(st.stx_btime.tv_sec) + "." + std::to_string(st.stx_btime.tv_nsec);
+    return value;
+}
+
+bool CarriesSaveFileMark(int Fd) {
+    const std::string value = SaveFileMarkValue(Fd);
+    char mark[64];
+    const ssize_t n = ::fgetxattr(Fd, kSaveFileMark, mark, sizeof mark);
+    return !value.empty() && n >= 0 && std::string_view(mark, std::size_t(n)) == value;
+}
+
+// Runs Change, a change of Fd's attributes, which needs the right to write
+// the file: one whose mode its owner may not write (a replaced read-only
+// file's, or under a umask that takes that right) gets it meanwhile.
+template <class TChange> int ChangeAttributes(int Fd, TChange Change) {
+    if (Change() == 0) return 0;
+    const int refused = errno;
+    struct stat st {};
+    if (refused != EACCES || ::fstat(Fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & S_IWUSR) ||
+        ::fchmod(Fd, (st.st_mode & 07777) | S_IWUSR) != 0) {
+        errno = refused;
+        return -1;
+    }
+    const int result = Change();
+    const int error = errno;
+    ::fchmod(Fd, st.st_mode & 07777);
+    errno = error;
+    return result;
+}
+
+// Marks a new save's file, where the file system keeps such marks; where it
+// does not, the file of a save killed midway is left for the user to remove.
+void MarkSaveFile(int Fd) {
+    const std::string value = SaveFileMarkValue(Fd);
+    if (!value.empty())
+        ChangeAttributes(Fd, [&] { return ::fsetxattr(Fd, kSaveFileMark, value.data(), value.size(), 0); });
+}
+
+// Removes the files of Pattern (as CreateSaveFile's, a system name) that
+// carry the mark and whose writer is gone: a live writer holds the lock of
+// its file.
 void RemoveDeadSaveFiles(const std::string& Pattern, std::size_t Suffix) {
     const std::size_t slash = Pattern.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : Pattern.substr(0, slash + 1);
@@ -112,15 +164,14 @@ void RemoveDeadSaveFiles(const std::string& Pattern, std::size_t Suffix) {
         if (::lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid() ||
             seen.st_nlink != 1)
             continue;
-        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        int fd = ::open(path.c_str(), O_RDONLY | flags);
-        if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | flags);
+        // One its owner may not read has no mark that could be read either.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         TScopeGuard closeFile([fd] { ::close(fd); });
         struct stat held {};
         // Removed while its lock is held here: its writer cannot be alive.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && SameFile(held, seen) &&
-            ::lstat(path.c_str(), &seen) == 0 && SameFile(held, seen))
+            CarriesSaveFileMark(fd) && ::lstat(path.c_str(), &seen) == 0 && SameFile(held, seen))
             ::unlink(path.c_str());
     }
 }
@@ -173,11 +224,21 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
             ::close(fd);
             continue;
         }
+        MarkSaveFile(fd);
         if (replacing) ::fchmod(fd, old.st_mode & 07777);
         return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+int RenameSaveFile(int Fd, const std::string& Path, const std::string& Target) {
+    // A file that kept the mark would pass for a dead part file once the
+    // user copied or renamed it to such a name.
+    if (ChangeAttributes(Fd, [&] { return ::fremovexattr(Fd, kSaveFileMark); }) != 0 && errno != ENODATA &&
+        errno != EOPNOTSUPP)
+        return errno;
+    return std::rename(Path.c_str(), Target.c_str()) == 0 ? 0 : errno;
 }
 
 int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLength, std::string_view Bytes) {
@@ -196,7 +257,7 @@ int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLeng
     if (!error && ::fsync(fd) != 0) error = errno;
     // Renamed while it is held: closed first, it would be free for another
     // save to take for a dead one's.
-    if (!error && std::rename(Pattern.c_str(), Target.c_str()) != 0) error = errno;
+    if (!error) error = RenameSaveFile(fd, Pattern, Target);
     if (error) ::unlink(Pattern.c_str());
     ::close(fd);
     return error;

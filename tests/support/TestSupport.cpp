@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,7 +169,7 @@ bool WriteWhole(const char* File, const std::string& Text) {
 } // namespace
 
 int RunOnOwnDisk(const std::string& Folder, unsigned long Bytes, const std::function<void()>& Prepare,
-                 bool ReadOnly, const std::function<int()>& Body, std::string& Why) {
+                 bool ReadOnly, const std::function<int()>& Body, std::string& Why, const char* FileSystem) {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
     std::fflush(nullptr);
@@ -187,7 +188,7 @@ int RunOnOwnDisk(const std::string& Folder, unsigned long Bytes, const std::func
             ::_exit(126);
         const std::string size = "size=" + std::to_string(Bytes);
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("luvora-test", Folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            ::mount("luvora-test", Folder.c_str(), FileSystem, 0, size.c_str()) != 0)
             ::_exit(127);
         Prepare();
         if (ReadOnly && ::mount(nullptr, Folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, size.c_str()) != 0)
@@ -210,6 +211,20 @@ int RunOnOwnDisk(const std::string& Folder, unsigned long Bytes, const std::func
         return -1;
     }
     return code;
+}
+
+bool TakesUserAttributes(const std::string& Folder) {
+    std::string probe = Folder + "/.attributes-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    const bool takes = ::fsetxattr(fd, "user.probe", "1", 1, 0) == 0;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return takes;
+}
+
+bool CarriesPartFileMark(const std::string& File) {
+    return ::lgetxattr(File.c_str(), "user.tarvik.part", nullptr, 0) >= 0;
 }
 
 TLocaleScope::TLocaleScope(const char* Name) {

@@ -90,9 +90,16 @@ void RunCreateDatabasesScript(const std::string& Folder);
 // the child's, so that a test needs no privilege to fill a disk or make one
 // read-only. Prepare runs first on the fresh disk; with ReadOnly the disk is
 // then made read-only. Answers Body's result (0 to 125), or -1 with Why
-// when this machine gives a process no namespace of its own.
+// when this machine gives a process no namespace of its own. FileSystem
+// "ramfs" gives a disk that keeps no extended attributes, and no bound.
 int RunOnOwnDisk(const std::string& Folder, unsigned long Bytes, const std::function<void()>& Prepare,
-                 bool ReadOnly, const std::function<int()>& Body, std::string& Why);
+                 bool ReadOnly, const std::function<int()>& Body, std::string& Why,
+                 const char* FileSystem = "tmpfs");
+
+// Whether a file in Folder takes an extended attribute of the user's.
+bool TakesUserAttributes(const std::string& Folder);
+// Whether File carries the mark of the program's part files.
+bool CarriesPartFileMark(const std::string& File);
 
 // Sets the locale of the whole process for one scope as the program runs
 // under it (all categories but LC_NUMERIC, which the layer keeps at "C");

@@ -102,8 +102,8 @@ void TRVSaveFileStream::Commit() {
     if (::fsync(FHandle) != 0) Fail("Cannot write file ", FFileName, errno);
     // Renamed while its lock is held: closed first, the file would be free
     // for another save of the target to take for a killed one's.
-    if (std::rename(FTempName.c_str(), FSystemName.c_str()) != 0)
-        Fail("Cannot write file ", FFileName, errno);
+    if (const int error = RenameSaveFile(FHandle, FTempName, FSystemName))
+        Fail("Cannot write file ", FFileName, error);
     const int handle = FHandle;
     FHandle = -1;
     ::close(handle);

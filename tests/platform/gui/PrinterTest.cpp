@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -482,21 +483,33 @@ TEST_F(PdfPrinterTest, AFullOrReadOnlyDiskIsSaidSoAndTheOldFileKept) {
 
 // A folder and a file named in Russian, under both locales: the file is
 // there under its UTF-8 name, with the Russian title, and the part file a
-// print into it killed midway left is gone.
+// print into it killed midway left is gone, while another program's file of
+// that shape of name stays.
 TEST_F(PdfPrinterTest, APrintIntoARussianFolderAndFileLandsUnderItsName) {
     for (const char* locale : {"ru_RU.UTF-8", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
         TLocaleScope scope(locale);
         const std::string folder = Folder.Path() + "Документы/Отчёты/";
         std::filesystem::create_directories(folder);
-        std::filesystem::remove(folder + "Иванов.pdf");
-        std::ofstream(folder + "Иванов.pdf.k1LLed.part") << "%PDF-1.4 left by a killed print";
+        for (const std::string& name : FileNamesIn(folder))
+            std::filesystem::remove(folder + name);
+        // As a killed print leaves it: made as the print makes it, held no
+        // more.
+        std::string killed = folder + "Иванов.pdf.XXXXXX.part";
+        const int fd = CreateSaveFile(killed, 5, folder + "Иванов.pdf");
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        std::ofstream(folder + "Иванов.pdf.a1b2c3.part") << "another program's download";
         P->SetFileName(Utf8ToAnsi(folder + "Иванов.pdf"));
         P->SetTitle("Результаты тестирования — Иванов"_cp);
         P->BeginDoc();
         P->Canvas()->TextOut(300, 300, "Ведущая шкала"_cp);
         P->EndDoc();
-        EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{"Иванов.pdf"});
+        if (TakesUserAttributes(folder)) {
+            EXPECT_EQ(FileNamesIn(folder),
+                      (std::vector<std::string>{"Иванов.pdf", "Иванов.pdf.a1b2c3.part"}));
+        }
+        EXPECT_FALSE(CarriesPartFileMark(folder + "Иванов.pdf"));
         EXPECT_NE(ShellOutput("pdftotext '" + folder + "Иванов.pdf' -").find("Ведущая шкала"),
                   std::string::npos);
         EXPECT_NE(ShellOutput("pdfinfo '" + folder + "Иванов.pdf'").find("Результаты тестирования — Иванов"),

@@ -4,15 +4,16 @@
 // folder and a file named in Russian, and what saves killed midway left.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
@@ -106,28 +107,30 @@ TEST(FileNamesTest, TheRunTimesFileCallsFindRussianNames) {
 }
 
 namespace {
-// Another process that holds Path as a save in progress does: open, under
-// its lock, until it is killed.
+// A save of Target in another process: its part file made and held as a
+// save makes and holds it, until the save is killed midway.
 class TOtherSave {
 public:
-    explicit TOtherSave(const std::string& Path) {
+    TOtherSave(const std::string& Pattern, int SuffixLength, const std::string& Target) {
         int ready[2];
         if (::pipe(ready) != 0) return;
         FPid = ::fork();
         if (FPid == 0) {
-            const int fd = ::open(Path.c_str(), O_RDWR | O_CREAT, 0644);
-            const char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
-            [[maybe_unused]] ssize_t n = ::write(ready[1], &byte, 1);
+            std::string name = Pattern;
+            if (CreateSaveFile(name, SuffixLength, Target) < 0) name.clear();
+            [[maybe_unused]] ssize_t n = ::write(ready[1], name.c_str(), name.size() + 1);
             for (;;)
                 ::pause();
         }
         ::close(ready[1]);
-        char byte = 0;
-        FHolding = FPid > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+        char c = 0;
+        while (FPid > 0 && ::read(ready[0], &c, 1) == 1 && c != 0)
+            FPath += c;
         ::close(ready[0]);
     }
     ~TOtherSave() { Kill(); }
-    bool Holding() const { return FHolding; }
+    // Its part file; empty when it made none.
+    const std::string& Path() const { return FPath; }
     // Ends it as SIGKILL ends a save midway.
     void Kill() {
         if (FPid <= 0) return;
@@ -138,84 +141,271 @@ public:
 
 private:
     pid_t FPid = -1;
-    bool FHolding = false;
+    std::string FPath;
+};
+
+// The part file a save of Target killed midway left.
+std::string KilledSave(const std::string& Pattern, int SuffixLength, const std::string& Target) {
+    TOtherSave save(Pattern, SuffixLength, Target);
+    save.Kill();
+    return save.Path();
+}
+
+// How a file beside the target came there.
+enum class TBeside {
+    KilledSave, // a save of the target killed midway (of a name of its own)
+    Foreign,    // another program's file, or the user's, never locked
+    Copied,     // a killed save's file copied with its attributes
+    Renamed,    // a killed save's file under another name
+    Linked,     // a symbolic link to a killed save's file elsewhere
+    Shared,     // another name of a killed save's file elsewhere
+    OtherUsers, // a killed save's file given to another user
+    Folder,
+    Pipe,
 };
 } // namespace
 
 // A save's new file removes what saves of the same target killed midway
-// left beside it (files of its pattern that no process holds), and only
-// that: not a save of another process in progress, nor other names, links,
-// folders or a file another name shares.
+// left beside it (files of its pattern that carry the program's mark and
+// that no process holds), and only that: not a save of another process in
+// progress, nor a file of that name the program did not make, nor other
+// names, links, folders, pipes, another user's file or a file another name
+// shares.
 TEST(FileNamesTest, ASaveRemovesThePartFilesOfKilledSavesOfItsTargetOnly) {
     TTempFolder temp;
     const std::string folder = temp.Path();
+    if (!TakesUserAttributes(folder)) GTEST_SKIP() << "the temporary folder keeps no extended attributes";
     const std::string elsewhere = folder + "elsewhere/";
     std::filesystem::create_directory(elsewhere);
-    std::ofstream(elsewhere + "linked") << "linked";
-    std::ofstream(elsewhere + "shared") << "shared";
+    struct TFile {
+        TBeside How;
+        std::string Name; // none for a killed save's
+    };
     struct TCase {
         const char* Pattern; // beside the target
         int SuffixLength;
         const char* Target;
-        std::vector<std::string> Dead, Kept;
+        std::vector<TFile> Files; // all but the killed saves' stay
     };
     const TCase cases[] = {
         {".report.rtf.XXXXXX",
          0,
          "report.rtf",
-         {".report.rtf.a1B2c3", ".report.rtf.zzzzzz"},
-         {".report.rtf.abcde", ".report.rtf.abc-ef", ".report.rtf.a1B2c3.bak", "report.rtf.a1B2c3",
-          ".other.rtf.a1B2c3", ".report.rtf.folder", ".report.rtf.linked", ".report.rtf.shared"}},
+         {{TBeside::KilledSave, ""},
+          {TBeside::KilledSave, ""},
+          {TBeside::Foreign, ".report.rtf.backup"},
+          {TBeside::Foreign, ".report.rtf.a1b2c3"},
+          {TBeside::Copied, ".report.rtf.c0pied"},
+          {TBeside::Renamed, ".report.rtf.abcde"},
+          {TBeside::Renamed, ".report.rtf.abc-ef"},
+          {TBeside::Renamed, ".report.rtf.a1B2c3.bak"},
+          {TBeside::Renamed, "report.rtf.a1B2c3"},
+          {TBeside::Renamed, ".other.rtf.a1B2c3"},
+          {TBeside::Linked, ".report.rtf.linked"},
+          {TBeside::Shared, ".report.rtf.shared"},
+          {TBeside::OtherUsers, ".report.rtf.others"},
+          {TBeside::Folder, ".report.rtf.folder"},
+          {TBeside::Pipe, ".report.rtf.pipe00"}}},
         {"settings.ini.XXXXXX.tmp",
          4,
          "settings.ini",
-         {"settings.ini.Q9w8E7.tmp"},
-         {"settings.ini.Q9w8E7.tmq", "settings.ini.Q9w8E7", "settings.ini.Q9w8E7X.tmp"}},
+         {{TBeside::KilledSave, ""},
+          {TBeside::Foreign, "settings.ini.Q9w8E7.tmp"},
+          {TBeside::Renamed, "settings.ini.Q9w8E7.tmq"},
+          {TBeside::Renamed, "settings.ini.Q9w8E7"},
+          {TBeside::Renamed, "settings.ini.Q9w8E7X.tmp"}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Pattern);
-        for (const std::string& name : c.Dead)
-            std::ofstream(folder + name) << "left by a killed save";
-        for (const std::string& name : c.Kept) {
-            if (name.ends_with("folder"))
-                std::filesystem::create_directory(folder + name);
-            else if (name.ends_with("linked"))
-                std::filesystem::create_symlink(elsewhere + "linked", folder + name);
-            else if (name.ends_with("shared"))
-                std::filesystem::create_hard_link(elsewhere + "shared", folder + name);
-            else
-                std::ofstream(folder + name) << "the user's";
+        const std::string target = folder + c.Target;
+        const auto killedSave = [&](const std::string& Folder) {
+            const std::string path = KilledSave(Folder + c.Pattern, c.SuffixLength, target);
+            EXPECT_TRUE(CarriesPartFileMark(path)) << path;
+            return path;
+        };
+        // The saves to be killed run meanwhile: each new file removes the
+        // dead ones of its pattern.
+        std::vector<std::unique_ptr<TOtherSave>> killed;
+        std::vector<std::string> dead, kept, away;
+        for (const TFile& f : c.Files) {
+            const std::string name = folder + f.Name;
+            switch (f.How) {
+            case TBeside::KilledSave:
+                killed.push_back(std::make_unique<TOtherSave>(folder + c.Pattern, c.SuffixLength, target));
+                continue;
+            case TBeside::Foreign:
+                std::ofstream(name) << "the user's";
+                break;
+            case TBeside::Copied: {
+                const std::string copied = killedSave(folder);
+                char mark[64];
+                const ssize_t size = ::getxattr(copied.c_str(), "user.tarvik.part", mark, sizeof mark);
+                ASSERT_GT(size, 0);
+                std::filesystem::copy_file(copied, name);
+                ASSERT_EQ(::setxattr(name.c_str(), "user.tarvik.part", mark, std::size_t(size), 0), 0);
+                std::filesystem::remove(copied);
+                break;
+            }
+            case TBeside::Renamed:
+                std::filesystem::rename(killedSave(folder), name);
+                break;
+            case TBeside::Linked:
+            case TBeside::Shared: {
+                // In a folder of its own, which no other save cleans.
+                const std::string distant = elsewhere + f.Name + "/";
+                std::filesystem::create_directory(distant);
+                away.push_back(killedSave(distant));
+                if (f.How == TBeside::Linked)
+                    std::filesystem::create_symlink(away.back(), name);
+                else
+                    std::filesystem::create_hard_link(away.back(), name);
+                break;
+            }
+            case TBeside::OtherUsers:
+                if (::geteuid() != 0) continue; // needs chown
+                std::filesystem::rename(killedSave(folder), name);
+                ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+                break;
+            case TBeside::Folder:
+                std::filesystem::create_directory(name);
+                break;
+            case TBeside::Pipe:
+                ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+                break;
+            }
+            kept.push_back(name);
+        }
+        for (const std::unique_ptr<TOtherSave>& save : killed) {
+            save->Kill();
+            ASSERT_TRUE(CarriesPartFileMark(save->Path())) << save->Path();
+            dead.push_back(save->Path());
         }
         // A save of the same target under way in another process.
-        std::string pattern = folder + c.Pattern;
-        std::string running = pattern;
-        running.replace(running.size() - c.SuffixLength - 6, 6, "Run123");
-        TOtherSave other(running);
-        ASSERT_TRUE(other.Holding());
+        TOtherSave running(folder + c.Pattern, c.SuffixLength, target);
+        ASSERT_FALSE(running.Path().empty());
 
-        pattern = folder + c.Pattern;
-        const int fd = CreateSaveFile(pattern, c.SuffixLength, folder + c.Target);
+        std::string pattern = folder + c.Pattern;
+        const int fd = CreateSaveFile(pattern, c.SuffixLength, target);
         ASSERT_GE(fd, 0) << SysErrorMessage(errno);
-        for (const std::string& name : c.Dead)
-            EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
-        for (const std::string& name : c.Kept)
-            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(folder + name))) << name;
-        EXPECT_TRUE(std::filesystem::exists(running)) << "another save's file in progress";
+        for (const std::string& name : dead)
+            EXPECT_FALSE(std::filesystem::exists(name)) << name;
+        for (const std::string& name : kept)
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(name))) << name;
+        for (const std::string& name : away)
+            EXPECT_TRUE(std::filesystem::exists(name)) << "what a link leads to: " << name;
+        EXPECT_TRUE(std::filesystem::exists(running.Path())) << "another save's file in progress";
         EXPECT_TRUE(std::filesystem::exists(pattern));
-        EXPECT_EQ(ReadFileBytes(elsewhere + "linked"), "linked");
-        EXPECT_EQ(ReadFileBytes(elsewhere + "shared"), "shared");
 
         // Killed, the other save leaves its file to the next save; a save
         // still writing keeps its own.
-        other.Kill();
+        running.Kill();
         std::string next = folder + c.Pattern;
-        const int nextFd = CreateSaveFile(next, c.SuffixLength, folder + c.Target);
+        const int nextFd = CreateSaveFile(next, c.SuffixLength, target);
         ASSERT_GE(nextFd, 0);
-        EXPECT_FALSE(std::filesystem::exists(running));
+        EXPECT_FALSE(std::filesystem::exists(running.Path()));
         EXPECT_TRUE(std::filesystem::exists(pattern)) << "the first save, still open";
         for (int open : {fd, nextFd})
             ::close(open);
+        for (const std::string& name : kept)
+            std::filesystem::remove(name);
         std::filesystem::remove(pattern);
         std::filesystem::remove(next);
     }
+}
+
+// A saved file carries no mark, so that the user's copy of it renamed to a
+// part file's shape is not taken for one, and a killed save's file goes
+// whatever mode it took: of a read-only file it replaces, or of a umask
+// that takes its owner's right to write. Run as a user whose rights the
+// system checks, for a changed mark needs the right to write the file.
+TEST(FileNamesTest, ASavedFileCarriesNoMarkWhateverItsMode) {
+    TTempFolder temp;
+    if (!TakesUserAttributes(temp.Path()))
+        GTEST_SKIP() << "the temporary folder keeps no extended attributes";
+    struct TCase {
+        const char* Name;
+        int OldMode; // none: a new file
+        mode_t Umask;
+        mode_t Mode;
+    };
+    const TCase cases[] = {
+        {"over a file all may read", 0644, 022, 0644},
+        {"over a read-only file", 0444, 022, 0444},
+        {"a new file under a umask that takes the right to write", -1, 0222, 0444},
+    };
+    const char* const kCodes = "1: the part file is unmarked, 2: of another mode, 3: the save failed, "
+                               "4: the killed save's file stayed, 5: the saved file is wrong, 6: it "
+                               "carries the mark, 7: the next save failed, 8: it removed the user's file, "
+                               "9: more files are left";
+    // A folder of an unprivileged user's where the tests run as root.
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(temp.Path().c_str(), 0711), 0);
+    const std::string folder = temp.Path() + "user/";
+    std::filesystem::create_directory(folder);
+    if (root) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string target = folder + "report.rtf";
+        const std::string pattern = folder + ".report.rtf.XXXXXX";
+        const std::string backup = folder + ".report.rtf.backup";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+            ::umask(c.Umask);
+            if (c.OldMode >= 0) {
+                std::ofstream(target) << "old";
+                ::chmod(target.c_str(), mode_t(c.OldMode));
+            }
+            const std::string killed = KilledSave(pattern, 0, target);
+            struct stat st {};
+            if (killed.empty() || !CarriesPartFileMark(killed)) ::_exit(1);
+            if (::stat(killed.c_str(), &st) != 0 || (st.st_mode & 07777) != c.Mode) ::_exit(2);
+            if (WriteSaveFile(target, pattern, 0, "saved") != 0) ::_exit(3);
+            if (std::filesystem::exists(killed)) ::_exit(4);
+            if (ReadFileBytes(target) != "saved" || ::stat(target.c_str(), &st) != 0 ||
+                (st.st_mode & 07777) != c.Mode)
+                ::_exit(5);
+            if (CarriesPartFileMark(target)) ::_exit(6);
+            // The user keeps the saved file under a name of a part file's shape.
+            std::filesystem::rename(target, backup);
+            if (WriteSaveFile(target, pattern, 0, "saved again") != 0) ::_exit(7);
+            if (ReadFileBytes(backup) != "saved") ::_exit(8);
+            ::_exit(FileNamesIn(folder).size() == 2 ? 0 : 9);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "root here cannot become another user";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << kCodes;
+        for (const std::string& name : FileNamesIn(folder))
+            std::filesystem::remove(folder + name);
+    }
+}
+
+// On a disk that keeps no extended attributes a save works all the same; a
+// killed save's file cannot be told from the user's there, and stays.
+TEST(FileNamesTest, OnADiskWithoutAttributesAKilledSavesFileStays) {
+    TTempFolder temp;
+    const std::string folder = temp.Path();
+    const auto body = [&] {
+        if (TakesUserAttributes(folder)) return 10;
+        const std::string target = folder + "report.rtf";
+        const std::string pattern = folder + ".report.rtf.XXXXXX";
+        std::ofstream(folder + ".report.rtf.backup") << "the user's";
+        const std::string killed = KilledSave(pattern, 0, target);
+        if (killed.empty()) return 1;
+        if (WriteSaveFile(target, pattern, 0, "saved") != 0 || ReadFileBytes(target) != "saved") return 2;
+        if (!std::filesystem::exists(killed)) return 3;
+        if (ReadFileBytes(folder + ".report.rtf.backup") != "the user's") return 4;
+        return FileNamesIn(folder).size() == 3 ? 0 : 5;
+    };
+    std::string why;
+    const int result = RunOnOwnDisk(
+        folder, 0, [] {}, false, body, why, "ramfs");
+    if (result < 0) GTEST_SKIP() << why;
+    if (result == 10) GTEST_SKIP() << "ramfs keeps extended attributes here";
+    EXPECT_EQ(result, 0) << "1: no part file, 2: the save failed, 3: the killed save's file went, 4: the "
+                            "user's file changed, 5: other files are left";
 }

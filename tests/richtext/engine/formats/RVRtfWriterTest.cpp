@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -970,18 +971,23 @@ private:
 
 // A save killed midway leaves its hidden part file only until the next save
 // of the same file, which removes it; a save of that file still under way
-// in another process keeps its own, and so do other files beside it.
+// in another process keeps its own, and so do other files beside it, also
+// those of a part file's shape of name that no save made.
 TEST_F(RVRtfWriterTest, TheNextSaveRemovesWhatASaveKilledMidwayLeft) {
     TTempFolder folder;
+    if (!TakesUserAttributes(folder.Path()))
+        GTEST_SKIP() << "the temporary folder keeps no extended attributes";
     const std::string name = folder.Path() + "report.rtf";
     const std::string killedBytes(100000, 'k'), runningBytes(100000, 'r');
-    const std::vector<std::string> others = {".notes.rtf.a1B2c3", "report.rtf.bak", ".report.rtf.bak"};
+    const std::vector<std::string> others = {".notes.rtf.a1B2c3", "report.rtf.bak", ".report.rtf.bak",
+                                             ".report.rtf.backup", ".report.rtf.a1b2c3"};
     for (const std::string& other : others)
         std::ofstream(folder.Path() + other) << "the user's";
     auto partFiles = [&] {
         std::vector<std::string> parts;
         for (const std::string& file : FileNamesIn(folder.Path()))
-            if (file.rfind(".report.rtf.", 0) == 0 && file.size() == std::strlen(".report.rtf.XXXXXX"))
+            if (file.rfind(".report.rtf.", 0) == 0 && file.size() == std::strlen(".report.rtf.XXXXXX") &&
+                std::find(others.begin(), others.end(), file) == others.end())
                 parts.push_back(file);
         return parts;
     };
@@ -997,6 +1003,7 @@ TEST_F(RVRtfWriterTest, TheNextSaveRemovesWhatASaveKilledMidwayLeft) {
     Data.AddTextItem("abc", 0, 0);
     ASSERT_TRUE(Data.SaveRtfFile(name, false, clWindow));
     EXPECT_EQ(ReadFileBytes(name), SaveRtfString(Data));
+    EXPECT_FALSE(CarriesPartFileMark(name)) << "a copy of it would pass for a part file";
     ASSERT_EQ(partFiles().size(), 1u) << "the killed save's part file is gone, the running one's kept";
     EXPECT_EQ(ReadFileBytes(folder.Path() + partFiles()[0]), runningBytes);
     for (const std::string& other : others)
