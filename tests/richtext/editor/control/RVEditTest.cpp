@@ -95,8 +95,9 @@ std::string VerticalBarShown(TWinControl& Control) {
 
 // An editor's vertical bar stays on the screen, disabled, while its text
 // fits: after the text grew past the window and shrank again, across
-// resizes, until a caller lets it go. A viewer lets its bar go, and so does
-// a cell's editor, which never has one.
+// resizes, until a caller lets it go, and when the bar is switched on
+// again. A viewer lets its bar go, and so does a cell's editor, which never
+// has one.
 TEST(Editor, KeepsItsVerticalBarDisabledWhileTheTextFits) {
     TEditorFixture f;
     auto fill = [&](TCustomZoroZudo& Control, int Lines) {
@@ -127,6 +128,8 @@ TEST(Editor, KeepsItsVerticalBarDisabledWhileTheTextFits) {
          "hidden"},
         {"a caller's wish outlives a resize", [&] { f.Form.SetBounds(40, 40, 600, 400); }, "hidden"},
         {"kept again", [&] { f.Editor->AlwaysVScroll = true, f.Editor->FormatDocument(); }, "disabled"},
+        {"the bar switched off", [&] { f.Editor->SetVScrollVisible(false); }, "hidden"},
+        {"and on again", [&] { f.Editor->SetVScrollVisible(true); }, "disabled"},
     };
     for (const TStep& s : steps) {
         SCOPED_TRACE(s.Name);
