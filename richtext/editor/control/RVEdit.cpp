@@ -13,7 +13,6 @@
 TCustomZoroZudoEdit::TCustomZoroZudoEdit(TComponent* AOwner) : TCustomZoroZudo(AOwner) {
     RecreateData();
     KeyboardScroll = false;
-    AlwaysVScroll = true;
     Settings().Flags = RVEditorControlFlags;
     Settings().Cursor = crIBeam;
     Settings().LiveSpellingMode = rvlspOnChange;
@@ -36,6 +35,11 @@ void TCustomZoroZudoEdit::WMTimer(unsigned Id) {
         EditData()->DrawCustomCaret();
     else
         TCustomZoroZudo::WMTimer(Id);
+}
+
+void TCustomZoroZudoEdit::CreateParams() {
+    TCustomZoroZudo::CreateParams();
+    AlwaysVScroll = true;
 }
 
 void TCustomZoroZudoEdit::BeforeScroll() {

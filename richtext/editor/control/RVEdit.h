@@ -220,6 +220,8 @@ protected:
     // Timer 3 redraws the custom caret.
     void WMTimer(unsigned Id) override;
     void BeforeScroll() override;
+    // An editor keeps its vertical bar, disabled, when the text fits.
+    void CreateParams() override;
     // Updates the caret from a handler of the toolkit: an invalid caret is
     // reset and reported to the top-level handler once.
     void SafeUpdateCaret(bool ScrollToCaret);

@@ -20,7 +20,6 @@ TRVTableInplaceEdit::TRVTableInplaceEdit(TCustomZoroZudoEdit& Host, TRVTableItem
     RecreateData();
     InplaceData().Editor = this;
     SetBorderStyle(TBorderStyle::bsNone);
-    AlwaysVScroll = false;
     SetVisible(false);
     SetVScrollVisible(false);
     SetHScrollVisible(false);

@@ -632,10 +632,16 @@ private:
     // The caret to a drawing item and offset, off a list marker.
     void GoToDrawItem(int DrawItemNo, int Offset, bool Forward);
     // The same for a step to the next or the previous line. Where a wrap
-    // cut a word, the end of the one line and the start of the other are
-    // one place in the text: the step goes on by a character there, so
-    // that it moves the caret in the text and a selection grows.
-    void GoAcrossWrap(int DrawItemNo, int Offset, bool Forward);
+    // cut a word, inside a text item or between two text items of it, the
+    // end of the one line and the start of the other are one place in the
+    // text: the step goes on by a character there (unless not StepOn), so
+    // that it moves the caret in the text and a selection grows. True when
+    // the two were one place.
+    bool GoAcrossWrap(int DrawItemNo, int Offset, bool Forward, bool StepOn = true);
+    // Two item positions are one place in the text: one offset of a text
+    // item, or the end of a text item and the start of the next one of its
+    // line.
+    bool IsOnePlace(int ItemNo1, int Offset1, int ItemNo2, int Offset2) const;
     // Shift with a paragraph selection across a paragraph start moves by
     // paragraphs; true when it did.
     bool ParagraphSelecting(bool Shift, bool Forward);

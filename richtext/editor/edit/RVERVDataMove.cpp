@@ -2,6 +2,9 @@
 // through the caret's line of positions, by characters or words, to other
 // lines at the same x, and by paragraphs while a paragraph selection grows.
 #include "richtext/editor/edit/RVERVData.h"
+
+#include <utility>
+
 #include "richtext/engine/text/RVUni.h"
 
 namespace {
@@ -33,20 +36,36 @@ void TRVEditRVData::GoToDrawItem(int DrawItemNo, int Offset, bool Forward) {
     BuildCaretLine(Offset - 2);
 }
 
-void TRVEditRVData::GoAcrossWrap(int DrawItemNo, int Offset, bool Forward) {
+bool TRVEditRVData::IsOnePlace(int ItemNo1, int Offset1, int ItemNo2, int Offset2) const {
+    if (ItemNo1 > ItemNo2) {
+        std::swap(ItemNo1, ItemNo2);
+        std::swap(Offset1, Offset2);
+    }
+    // A picture or a tab is no part of a word.
+    if (ItemNo1 < 0 || GetItemStyle(ItemNo1) < 0 || GetItemStyle(ItemNo2) < 0) return false;
+    if (ItemNo1 == ItemNo2) return Offset1 == Offset2;
+    // Nor is a paragraph's or a line's break between two items.
+    return ItemNo2 == ItemNo1 + 1 && Offset1 == ItemEndOffset(ItemNo1) &&
+           Offset2 == ItemStartOffset(ItemNo2) && !IsFromNewLine(ItemNo2) &&
+           !LiveItem(ItemNo2).GetLineBreakBefore();
+}
+
+bool TRVEditRVData::GoAcrossWrap(int DrawItemNo, int Offset, bool Forward, bool StepOn) {
     int fromNo = -1, fromOffs = 0;
     if (const TRVCharPos* pos = CurrentCharPos())
         DrawItemToItem(pos->DrawItem, pos->DrawItemOffset, fromNo, fromOffs);
     GoToDrawItem(DrawItemNo, Offset, Forward);
     const TRVCharPos* pos = CurrentCharPos();
-    if (!pos || fromNo < 0) return;
+    if (!pos || fromNo < 0) return false;
     int toNo, toOffs;
     DrawItemToItem(pos->DrawItem, pos->DrawItemOffset, toNo, toOffs);
-    if (toNo != fromNo || toOffs != fromOffs || GetItemStyle(toNo) < 0) return;
+    if (!IsOnePlace(fromNo, fromOffs, toNo, toOffs)) return false;
+    if (!StepOn) return true;
     if (Forward && CaretPosIndex + 1 < CharPositions.Count())
         ++CaretPosIndex;
     else if (!Forward && CaretPosIndex > 0)
         --CaretPosIndex;
+    return true;
 }
 
 bool TRVEditRVData::ParagraphSelecting(bool Shift, bool Forward) {
@@ -91,7 +110,10 @@ bool TRVEditRVData::MoveCaretLeft(bool Shift, bool Ctrl) {
         int target = first - 1;
         if (target < 0) return true;
         if (target == 0 && IsMarker(LiveItem(0))) return true;
-        GoAcrossWrap(target, DrawItemEndOffset(target), false);
+        // A word step from a line that goes on with the word of the line
+        // above steps as from the end of that line.
+        if (GoAcrossWrap(target, DrawItemEndOffset(target), false, !Ctrl) && Ctrl)
+            return MoveCaretLeft(Shift, Ctrl);
     } else {
         // A table takes the caret into its last cell.
         if (!Shift && !Ctrl && LiveItem(i).EnterItem(1, 0)) return result;

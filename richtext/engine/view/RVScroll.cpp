@@ -53,9 +53,13 @@ void TRVScroller::SetUseXPThemes(bool Value) {
 
 // ---------------------------------------------------------------- the window
 
+void TRVScroller::CreateParams() {
+    AlwaysVScroll = false;
+}
+
 void TRVScroller::WidgetCreated() {
     TCustomControl::WidgetCreated();
-    AlwaysVScroll = false;
+    CreateParams();
     FVSmallStep = GetDefaultScrollStep();
     ResetScrollPositions();
     UpdateScrollBarsForClient();

@@ -34,6 +34,7 @@ public:
     // (a background that does not move with the text).
     bool RedrawOnScroll = false;
     // The vertical bar stays, disabled, when there is nothing to scroll.
+    // Cleared as the widget is made (CreateParams), where an editor sets it.
     bool AlwaysVScroll = false;
     bool KeyboardScroll = true;
     // Steps one line click moves; the wheel's factor (0: no wheel).
@@ -81,6 +82,9 @@ protected:
     virtual void ResetScrollPositions();
     virtual void UpdateScrollBarsForClient();
     virtual int GetDefaultScrollStep() const { return 10; }
+    // The window's parameters, built as its widget is made, before the bars
+    // are sized: a new window lets the vertical bar go when nothing scrolls.
+    virtual void CreateParams();
     void WidgetCreated() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     bool DoMouseWheelDown(TShiftState Shift, const TPoint& MousePos) override;

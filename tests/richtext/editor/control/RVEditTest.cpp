@@ -9,12 +9,14 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include "RVTableFormFixture.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ScrollBars.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "platform/testing/ScriptedDrag.h"
@@ -79,6 +81,91 @@ TEST(Editor, StartsWithItsDefaults) {
     EXPECT_FALSE(editor.Settings().Flags & rvflUseJumps);
     EXPECT_THROW(editor.SetTabNavigation(rvtnTab), EZoroZudoError);
     EXPECT_EQ(editor.TabNavigation(), rvtnNone);
+}
+
+// How a control's vertical bar shows on the screen: "hidden", or visible
+// and "enabled" or "disabled".
+std::string VerticalBarShown(TWinControl& Control) {
+    Pump();
+    for (QScrollBar* bar : Control.Widget()->findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Vertical && bar->isVisible())
+            return bar->isEnabled() ? "enabled" : "disabled";
+    return "hidden";
+}
+
+// An editor's vertical bar stays on the screen, disabled, while its text
+// fits: after the text grew past the window and shrank again, across
+// resizes, until a caller lets it go, and when the bar is switched on
+// again. A viewer lets its bar go, and so does a cell's editor, which never
+// has one.
+TEST(Editor, KeepsItsVerticalBarDisabledWhileTheTextFits) {
+    TEditorFixture f;
+    auto fill = [&](TCustomZoroZudo& Control, int Lines) {
+        Control.ClearDocument();
+        for (int i = 0; i < Lines; ++i)
+            Control.RVData()->AddTextItem("Line " + AnsiString(std::to_string(i)), 0, 0);
+        Control.FormatDocument();
+    };
+    struct TStep {
+        const char* Name;
+        std::function<void()> Do;
+        const char* Shown;
+    };
+    const TStep steps[] = {
+        {"one line in 600 x 400", [&] { fill(*f.Editor, 1); }, "disabled"},
+        {"past the window", [&] { fill(*f.Editor, 100); }, "enabled"},
+        {"scrolled down, then one line again",
+         [&] {
+             f.Editor->ScrollTo(f.Editor->VScrollMaximum());
+             ASSERT_GT(f.Editor->VScrollPosition(), 0);
+             fill(*f.Editor, 1);
+             EXPECT_EQ(f.Editor->VScrollPosition(), 0);
+         },
+         "disabled"},
+        {"a smaller window", [&] { f.Form.SetBounds(40, 40, 300, 200); }, "disabled"},
+        {"a larger window", [&] { f.Form.SetBounds(40, 40, 700, 500); }, "disabled"},
+        {"let go by a caller", [&] { f.Editor->AlwaysVScroll = false, f.Editor->FormatDocument(); },
+         "hidden"},
+        {"a caller's wish outlives a resize", [&] { f.Form.SetBounds(40, 40, 600, 400); }, "hidden"},
+        {"kept again", [&] { f.Editor->AlwaysVScroll = true, f.Editor->FormatDocument(); }, "disabled"},
+        {"the bar switched off", [&] { f.Editor->SetVScrollVisible(false); }, "hidden"},
+        {"and on again", [&] { f.Editor->SetVScrollVisible(true); }, "disabled"},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.Do();
+        EXPECT_EQ(VerticalBarShown(*f.Editor), s.Shown);
+        // The text is laid out beside the bar, not under it.
+        const bool bar = std::string(s.Shown) != "hidden";
+        EXPECT_EQ(ScrollBarVisible(f.Editor, SB_VERT), bar);
+        EXPECT_EQ(f.Editor->Widget()->width() - f.Editor->ClientWidth(),
+                  (bar ? GetSystemMetrics(SM_CXVSCROLL) : 0) + f.Editor->NonClientFrame().Left +
+                      f.Editor->NonClientFrame().Right);
+    }
+
+    TForm form(nullptr);
+    form.SetBounds(40, 40, 600, 400);
+    auto* viewer = new TZoroZudo(&form);
+    viewer->SetParent(&form);
+    viewer->SetAlign(TAlign::alClient);
+    viewer->SetStyle(f.Style.get());
+    form.Show();
+    ASSERT_TRUE(WaitForExposed(form.Widget()));
+    for (int lines : {1, 100, 1}) {
+        fill(*viewer, lines);
+        EXPECT_EQ(VerticalBarShown(*viewer), lines == 1 ? "hidden" : "enabled") << "a viewer of " << lines;
+    }
+
+    TTableForm<TZoroZudoEdit> table(MakePlainStyle());
+    table.AddTable(100, [](TRVTableCellData& Cell, int, int) { Cell.AddTextItem("cell", 0, 0); });
+    table.Show();
+    table.Table->EditCell(0, 0);
+    PumpTableForm();
+    ASSERT_NE(table.Table->InplaceEditor, nullptr);
+    auto* cell = dynamic_cast<TWinControl*>(table.Table->InplaceEditor);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(VerticalBarShown(*cell), "hidden");
+    EXPECT_EQ(VerticalBarShown(*table.Control), "disabled");
 }
 
 TEST(Editor, AReadOnlyEditorShowsItsDocumentAndRefusesEveryChange) {

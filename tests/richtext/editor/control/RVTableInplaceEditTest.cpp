@@ -1101,3 +1101,43 @@ TEST(RVTableInplaceEdit, TheSmartPopupOfAnOpenCellStandsAtItsCaretItem) {
     PumpTableForm();
     EXPECT_EQ(CheckEditInvariants(f.Data()), "");
 }
+
+// In an open cell too, Left and Right across a wrap that falls between two
+// text items of one word (a bold "abc" and a word wider than the cell) move
+// the caret by a character, and Shift with them selects one.
+TEST(RVTableInplaceEdit, AStepAcrossAWrapBetweenTwoItemsOfAWordMovesInTheText) {
+    auto style = MakePlainStyle();
+    style->TextStyles().Add()->Style = TFontStyles(fsBold);
+    TTableForm<TZoroZudoEdit> f(std::move(style));
+    f.AddTable(60, [](TRVTableCellData& Cell, int, int) {
+        Cell.AddTextItem("abc", 1, 0);
+        Cell.AddTextItem("fghijklmnopqrstuvwxyzfghijklmnopqrstuvwxyz", 0, -1);
+    });
+    f.Show();
+    f.Table->EditCell(0, 0);
+    PumpTableForm();
+    auto* editor = dynamic_cast<TRVTableInplaceEdit*>(f.Table->InplaceEditor);
+    ASSERT_TRUE(editor);
+    TRVEditRVData& cell = *editor->EditData();
+    ASSERT_GE(cell.DrawItems.Count(), 2);
+    ASSERT_EQ(cell.DrawItems[1]->ItemNo, 1);
+    ASSERT_TRUE(cell.DrawItems[1]->FromNewLine) << "the wrap falls between the items";
+    auto key = [&](Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QTest::keyClick(editor->Widget(), Key, Modifiers);
+        PumpTableForm();
+        return std::to_string(cell.GetCaretItemNo()) + ":" + std::to_string(cell.GetCaretItemOffset()) + "@" +
+               std::to_string(cell.CurrentCharPos()->DrawItem);
+    };
+    cell.SetCaretAt(0, 3);
+    EXPECT_EQ(key(Qt::Key_End), "0:4@0");
+    EXPECT_EQ(key(Qt::Key_Right), "1:2@1");
+    EXPECT_EQ(key(Qt::Key_Home), "1:1@1");
+    EXPECT_EQ(key(Qt::Key_Left), "0:3@0");
+    EXPECT_EQ(key(Qt::Key_End), "0:4@0");
+    EXPECT_EQ(key(Qt::Key_Right, Qt::ShiftModifier), "1:2@1");
+    EXPECT_EQ(cell.GetSelText(false), "f");
+    key(Qt::Key_Home);
+    EXPECT_EQ(key(Qt::Key_Left, Qt::ShiftModifier), "0:3@0");
+    EXPECT_EQ(cell.GetSelText(false), "c");
+    EXPECT_EQ(CheckEditInvariants(cell), "");
+}

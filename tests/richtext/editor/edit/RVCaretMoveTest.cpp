@@ -124,62 +124,152 @@ TEST_F(RVCaretMoveTest, AParagraphSelectionGrowsByParagraphs) {
 // one offset of the item. The caret stands at the end of the first for it,
 // End and Home reach both, and a step across the wrap moves on in the text
 // (a selection grows by a character); a space skipped at a wrap is one step.
+// So where the wrap falls between two text items of one word (a bold
+// "abcde" and "fghijklmno"): the end of the one and the start of the other
+// are one place. A picture, a tab, a space or a line break there is no part
+// of a word: the step to the other line is one press.
 TEST_F(RVCaretMoveTest, AtAWrapInsideAWordTheCaretReachesBothLines) {
     struct TKeyCase {
         const char* Name;
-        const char* Text;
-        int CaretOffs;
+        std::vector<std::string> Items;
+        int CaretItem, CaretOffs;
         // l r left and right, L R with Shift, b w with Ctrl, h e home and
         // end, u d up and down.
         const char* Keys;
         // The caret as drawing item:offset, first where it was put.
         std::vector<std::string> Carets;
-        // The selection's item offsets, or empty for none.
+        // The selection as item:offset-item:offset, or empty for none.
         const char* Selected;
     } cases[] = {
-        {"the offset at the wrap ends the first line", "abcdefghijklmno", 6, "", {"0:6"}, ""},
+        {"the offset at the wrap ends the first line", {"abcdefghijklmno"}, 0, 6, "", {"0:6"}, ""},
         {"End on the first line, then Right on past the first character of the next",
-         "abcdefghijklmno",
+         {"abcdefghijklmno"},
+         0,
          3,
          "err",
          {"0:3", "0:6", "1:2", "1:3"},
          ""},
         {"Home on the second line, then Left back past the last character of the first",
-         "abcdefghijklmno",
+         {"abcdefghijklmno"},
+         0,
          8,
          "hll",
          {"1:3", "1:1", "0:5", "0:4"},
          ""},
         {"Up and Down keep the caret's x on either side of the wrap",
-         "abcdefghijklmno",
+         {"abcdefghijklmno"},
+         0,
          6,
          "duhdu",
          {"0:6", "1:6", "0:6", "0:1", "1:1", "0:1"},
          ""},
         {"Shift+Right across the wrap selects the character after it",
-         "abcdefghijklmno",
+         {"abcdefghijklmno"},
+         0,
          5,
          "RRR",
          {"0:5", "0:6", "1:2", "1:3"},
-         "5-8"},
+         "0:5-0:8"},
         {"Shift+Left back across it selects the character before it",
-         "abcdefghijklmno",
+         {"abcdefghijklmno"},
+         0,
          8,
          "LLL",
          {"1:3", "1:2", "1:1", "0:5"},
-         "5-8"},
+         "0:5-0:8"},
         {"a space skipped at the wrap is one step",
-         "abcde fghij",
+         {"abcde fghij"},
+         0,
          5,
          "rrl",
          {"0:5", "0:6", "1:1", "0:6"},
          ""},
         {"Ctrl+Right from a line's end to the next word, Ctrl+Left back to the start of a line",
-         "abcd.fghij klmno",
+         {"abcd.fghij klmno"},
+         0,
          6,
          "wb",
          {"0:6", "2:1", "1:1"},
          ""},
+        {"two items: End, then Right on past the first character of the second",
+         {"abcde#1", "+fghijklmno"},
+         0,
+         3,
+         "err",
+         {"0:3", "0:6", "1:2", "1:3"},
+         ""},
+        {"two items: Home on the second line, then Left back past the last character of the first",
+         {"abcde#1", "+fghijklmno"},
+         1,
+         3,
+         "hll",
+         {"1:3", "1:1", "0:5", "0:4"},
+         ""},
+        {"two items: Shift+Right at the end of the first line selects one character",
+         {"abcde#1", "+fghijklmno"},
+         0,
+         6,
+         "R",
+         {"0:6", "1:2"},
+         "0:6-1:2"},
+        {"two items: Shift+Left at the start of the second line selects one character",
+         {"abcde#1", "+fghijklmno"},
+         1,
+         1,
+         "L",
+         {"1:1", "0:5"},
+         "0:5-1:1"},
+        {"two items: Up and Down keep the caret's x on either side of the wrap",
+         {"abcde#1", "+fghijklmno"},
+         0,
+         6,
+         "duhdu",
+         {"0:6", "1:6", "0:6", "0:1", "1:1", "0:1"},
+         ""},
+        {"two items: Ctrl+Right from the end of the first line to the next word",
+         {"abcde#1", "+fghij klmno"},
+         0,
+         6,
+         "w",
+         {"0:6", "2:1"},
+         ""},
+        {"two items: Ctrl+Left from the second line's start to the word's start on the first",
+         {"ab cde#1", "+fghijklmno"},
+         1,
+         1,
+         "b",
+         {"2:1", "1:1"},
+         ""},
+        {"three items, the wrap after the second",
+         {"abc#1", "+de", "+fghijklmno"},
+         1,
+         2,
+         "rrll",
+         {"1:2", "1:3", "2:2", "2:1", "1:2"},
+         ""},
+        {"a picture after the wrap is one step",
+         {"abcde#1", "+[pic]"},
+         0,
+         6,
+         "rl",
+         {"0:6", "1:0", "0:6"},
+         ""},
+        {"a tab after the wrap is one step", {"abcde#1", "+[tab]"}, 0, 6, "rl", {"0:6", "1:0", "0:6"}, ""},
+        {"a space skipped at the end of the first item is one step",
+         {"abcde #1", "+fghij"},
+         0,
+         6,
+         "rl",
+         {"0:6", "1:1", "0:6"},
+         ""},
+        {"a space skipped at the start of the second item is one step",
+         {"abcde#1", "+ fghij"},
+         0,
+         6,
+         "rl",
+         {"0:6", "1:1", "0:6"},
+         ""},
+        {"a line break is one step", {"abcde#1", "/fghij"}, 0, 6, "rl", {"0:6", "1:1", "0:6"}, ""},
     };
     auto at = [&] {
         const TRVCharPos& p = Data->CharPositions.GetItem(Data->CaretPosIndex);
@@ -189,8 +279,8 @@ TEST_F(RVCaretMoveTest, AtAWrapInsideAWordTheCaretReachesBothLines) {
         SCOPED_TRACE(c.Name);
         SetUp();
         Data->Width = 44;
-        Build({c.Text});
-        Data->SetCaretAt(0, c.CaretOffs);
+        Build(c.Items);
+        Data->SetCaretAt(c.CaretItem, c.CaretOffs);
         std::vector<std::string> seen{at()};
         for (const char* k = c.Keys; *k; ++k) {
             const bool shift = *k == 'L' || *k == 'R';
@@ -233,7 +323,8 @@ TEST_F(RVCaretMoveTest, AtAWrapInsideAWordTheCaretReachesBothLines) {
         if (Data->SelectionExists()) {
             int s, so, e, eo;
             Data->GetSelectionBounds(s, so, e, eo, true);
-            selected = std::to_string(so) + "-" + std::to_string(eo);
+            selected = std::to_string(s) + ":" + std::to_string(so) + "-" + std::to_string(e) + ":" +
+                       std::to_string(eo);
         }
         EXPECT_EQ(selected, c.Selected);
         Check();

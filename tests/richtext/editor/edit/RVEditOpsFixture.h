@@ -58,10 +58,10 @@ protected:
 
     // Items of a description: "text" a text item, "+text" one that continues
     // the paragraph, "/text" one after a line break, "text#N" in style N,
-    // "[pic]" a picture, "[br]" a break, "[*]" a list marker, "~text" text
-    // in paragraph style 3 (read-only), "^text" in paragraph style 1, "!text"
-    // in paragraph style 4 (its next style is 1), "|text" after a page break. A
-    // persistent checkpoint: "@" at the end.
+    // "[pic]" a picture, "[tab]" a tab, "[br]" a break, "[*]" a list marker,
+    // "~text" text in paragraph style 3 (read-only), "^text" in paragraph
+    // style 1, "!text" in paragraph style 4 (its next style is 1), "|text"
+    // after a page break. A persistent checkpoint: "@" at the end.
     void Build(const std::vector<std::string>& Items) {
         for (std::string d : Items) {
             bool persistent = !d.empty() && d.back() == '@';
@@ -85,6 +85,11 @@ protected:
                 picture->ParaNo = paraNo;
                 picture->SetContinuesParagraph(continues);
                 Data->AddItemAsIs("", std::move(picture));
+            } else if (d == "[tab]") {
+                auto tab = std::make_unique<TRVTabItemInfo>(Data.get());
+                tab->ParaNo = paraNo;
+                tab->SetContinuesParagraph(continues);
+                Data->AddItemAsIs("", std::move(tab));
             } else if (d == "[br]") {
                 Data->AddBreak();
             } else if (d == "[*]") {
@@ -121,7 +126,7 @@ protected:
 
     // The document as items: text items as their text (with "+" for a
     // continuation, "/" for a line break, "|" for a page break, "#N" for a style other than 0,
-    // "^N" for a paragraph style other than 0), others as [pic], [br], [*];
+    // "^N" for a paragraph style other than 0), others as [pic], [tab], [br], [*];
     // a persistent checkpoint as "@"; then the caret as "item:offset".
     std::string Doc() const {
         std::string out;
@@ -138,6 +143,8 @@ protected:
                 out += "[br]";
             } else if (item.StyleNo == rvsListMarker) {
                 out += "[*]";
+            } else if (item.StyleNo == rvsTab) {
+                out += "[tab]";
             } else {
                 out += "[pic]";
             }

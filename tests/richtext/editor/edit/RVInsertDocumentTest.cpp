@@ -78,7 +78,7 @@ TEST_F(RVInsertTextTest, TabsPageBreaksAndRefusals) {
         const char* Doc;
         bool Beeps;
     } cases[] = {
-        {"a tab item between two pieces", 0, true, {"ab"}, "X\tY", R"("abX" +[pic] +"Y")", false},
+        {"a tab item between two pieces", 0, true, {"ab"}, "X\tY", R"("abX" +[tab] +"Y")", false},
         {"four spaces a tab", 4, true, {"ab"}, "X\tY", R"("abX    Y")", false},
         {"FF starts a paragraph with a page break", 4, true, {"ab"}, "X\fY", R"("abX" |"Y")", false},
         {"FF where page breaks are not allowed", 4, false, {"ab"}, "X\fY", R"("abX" "Y")", false},
@@ -99,7 +99,6 @@ TEST_F(RVInsertTextTest, TabsPageBreaksAndRefusals) {
         Data->SetUndoGroupMode(true);
         Data->InsertText(c.Text, true, false);
         Data->SetUndoGroupMode(false);
-        // Tab items show as pictures in the description.
         EXPECT_EQ(Doc(), c.Doc);
         EXPECT_EQ(Editor.Beeps > beeps, c.Beeps);
         Check();

@@ -83,25 +83,30 @@ TEST_F(RVSearchTest, AMatchOverALineWrapIsSelectedWhole) {
     EXPECT_EQ(CheckEditInvariants(*Data), "");
 }
 
-// A match that begins where a wrap cut its word begins on the next line:
-// its start, where a backward search leaves the caret, stands there, not at
-// the end of the line above.
+// A match that begins where a wrap cut its word, inside an item or between
+// two items of the word, begins on the next line: its start, where a
+// backward search leaves the caret, stands there, not at the end of the line
+// above.
 TEST_F(RVSearchTest, AMatchBeginningAtAWrapInsideAWordBeginsOnTheNextLine) {
     TRVTextSearchOptions forward, backward;
     backward.Forward = false;
     backward.FromEdge = true;
-    for (const TRVTextSearchOptions& options : {forward, backward}) {
-        SCOPED_TRACE(options.Forward ? "forward" : "backward");
-        SetUp();
-        Data->Width = 44;
-        Build({"abcdefghijklmno"});
-        ASSERT_TRUE(Data->SearchText(u"fgh", options));
-        int start = Data->SelStartDrawItem, startOffs = Data->SelStartDrawOffs;
-        int end = Data->SelEndDrawItem, endOffs = Data->SelEndDrawOffs;
-        if (!options.Forward) std::swap(start, end), std::swap(startOffs, endOffs);
-        EXPECT_EQ(std::vector<int>({start, startOffs, end, endOffs}), std::vector<int>({1, 1, 1, 4}));
-        EXPECT_EQ(Data->CurrentCharPos()->DrawItem, 1);
-        EXPECT_EQ(CheckEditInvariants(*Data), "");
+    const std::vector<std::vector<std::string>> words = {{"abcdefghijklmno"}, {"abcde#1", "+fghijklmno"}};
+    for (const std::vector<std::string>& word : words) {
+        for (const TRVTextSearchOptions& options : {forward, backward}) {
+            SCOPED_TRACE(options.Forward ? "forward" : "backward");
+            SCOPED_TRACE(word.size() == 1 ? "one item" : "two items");
+            SetUp();
+            Data->Width = 44;
+            Build(word);
+            ASSERT_TRUE(Data->SearchText(u"fgh", options));
+            int start = Data->SelStartDrawItem, startOffs = Data->SelStartDrawOffs;
+            int end = Data->SelEndDrawItem, endOffs = Data->SelEndDrawOffs;
+            if (!options.Forward) std::swap(start, end), std::swap(startOffs, endOffs);
+            EXPECT_EQ(std::vector<int>({start, startOffs, end, endOffs}), std::vector<int>({1, 1, 1, 4}));
+            EXPECT_EQ(Data->CurrentCharPos()->DrawItem, 1);
+            EXPECT_EQ(CheckEditInvariants(*Data), "");
+        }
     }
 }
 

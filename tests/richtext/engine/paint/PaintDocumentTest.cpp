@@ -209,6 +209,27 @@ TEST(RVPaintDocumentTest, MarksBreaksAndBackgrounds) {
           "Line 36,13-44,21 pen=FF00000F", "Line 44,21-36,21 pen=FF00000F", "Line 36,21-36,13 pen=FF00000F",
           "Text 0,0 'abcde' font=Arial,-13, color=FF000008",
           "Text 0,14 'fghij' font=Arial,-13, color=FF000008"}},
+        {"a page that begins where a wrap falls between two items of a word: the same",
+         [](TPaintTestData& D, TRVStyle&) {
+             D.Options |= rvoShowPageBreaks;
+             D.Width = 44;
+             D.AddTextItem("abcde", 0, 0);
+             D.AddTextItem("fghij", 0, -1);
+         },
+         [](TPaintTestData& D) {
+             D.SoftPageBreaks = std::make_unique<TRVSoftPageBreakList>();
+             auto* page = new TRVSoftPageBreakInfo;
+             page->ItemNo = 1;
+             page->Offs = 1;
+             D.SoftPageBreaks->Add(page);
+         },
+         {"Line 0,13-36,13 pen=FF00000F", "Fill 36,14-37,15 brush=FF000005",
+          "Fill 36,15-38,16 brush=FF000005", "Fill 36,16-39,17 brush=FF000005",
+          "Fill 36,17-40,18 brush=FF000005", "Fill 36,18-41,19 brush=FF000005",
+          "Fill 36,19-42,20 brush=FF000005", "Fill 36,20-43,21 brush=FF000005",
+          "Line 36,13-44,21 pen=FF00000F", "Line 44,21-36,21 pen=FF00000F", "Line 36,21-36,13 pen=FF00000F",
+          "Text 0,0 'abcde' font=Arial,-13, color=FF000008",
+          "Text 0,14 'fghij' font=Arial,-13, color=FF000008"}},
         {"a break across the line",
          [](TPaintTestData& D, TRVStyle&) {
              D.AddTextItem("a", 0, 0);
