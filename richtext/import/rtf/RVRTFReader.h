@@ -214,8 +214,10 @@ private:
     // Tables opened in a frame's text end with it.
     void EndFrameTables(TOpenShape& Frame);
     // The innermost open shape's size in twips: its box, or its place in
-    // the groups around it; false when it has neither.
-    bool ShapeSize(int64_t& Width, int64_t& Height) const;
+    // the groups around it; unsized when it has neither, and no number when
+    // the groups' coordinates make none.
+    enum class TShapeSizing { Unsized, Sized, NoNumber };
+    TShapeSizing ShapeSize(int64_t& Width, int64_t& Height) const;
     TRVRTFErrorCode EndShape();
     TRVRTFErrorCode DrawShape(const TOpenShape& Shape, int64_t Width, int64_t Height, bool& Shown);
     TRVRTFErrorCode ShowFramedPicture(std::unique_ptr<TRVRTFPicture> Picture, int64_t Width, int64_t Height,

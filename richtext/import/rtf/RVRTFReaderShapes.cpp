@@ -261,32 +261,39 @@ void TRVRTFReader::EndFrameTables(TOpenShape& Frame) {
     FTableLevel = Frame.OuterTableLevel;
 }
 
-bool TRVRTFReader::ShapeSize(int64_t& Width, int64_t& Height) const {
+TRVRTFReader::TShapeSizing TRVRTFReader::ShapeSize(int64_t& Width, int64_t& Height) const {
     // A shape of a group is placed in the group's own coordinates, which
     // span the group's box; groups nest.
     double w = 1, h = 1;
     for (std::size_t i = FShapes.size(); i-- > 0;) {
         const TOpenShape& shape = FShapes[i];
         if (shape.HasBox) {
-            Width = std::llround(std::clamp(w * std::abs(double(shape.Right) - shape.Left), 0.0, 1e9));
-            Height = std::llround(std::clamp(h * std::abs(double(shape.Bottom) - shape.Top), 0.0, 1e9));
-            return true;
+            // Groups a few deep, each spanning billions of its group's units,
+            // pass any double, and a box of no width then makes that no number.
+            const double width = w * std::abs(double(shape.Right) - shape.Left);
+            const double height = h * std::abs(double(shape.Bottom) - shape.Top);
+            if (!std::isfinite(width) || !std::isfinite(height)) return TShapeSizing::NoNumber;
+            Width = std::llround(std::min(width, 1e9));
+            Height = std::llround(std::min(height, 1e9));
+            return TShapeSizing::Sized;
         }
         const auto& p = shape.Properties;
-        if (i == 0 || !FShapes[i - 1].Group || !Find(p, "relRight") || !Find(p, "relBottom")) return false;
+        if (i == 0 || !FShapes[i - 1].Group || !Find(p, "relRight") || !Find(p, "relBottom"))
+            return TShapeSizing::Unsized;
         const auto& group = FShapes[i - 1].Properties;
         const double spanX = double(Number(group, "groupRight", 20000)) - Number(group, "groupLeft", 0);
         const double spanY = double(Number(group, "groupBottom", 20000)) - Number(group, "groupTop", 0);
-        if (spanX == 0 || spanY == 0) return false;
+        if (spanX == 0 || spanY == 0) return TShapeSizing::Unsized;
         w *= std::abs(double(Number(p, "relRight", 0)) - Number(p, "relLeft", 0)) / std::abs(spanX);
         h *= std::abs(double(Number(p, "relBottom", 0)) - Number(p, "relTop", 0)) / std::abs(spanY);
     }
-    return false;
+    return TShapeSizing::Unsized;
 }
 
 TRVRTFErrorCode TRVRTFReader::EndShape() {
     int64_t width = 0, height = 0;
-    const bool sized = ShapeSize(width, height);
+    const TShapeSizing sizing = ShapeSize(width, height);
+    const bool sized = sizing == TShapeSizing::Sized;
     TOpenShape shape = std::move(FShapes.back());
     FShapes.pop_back();
     // A picture of the whole shape in its result stands for what is inside.
@@ -296,7 +303,7 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
         if (shape.Group) {
             // A group shows as its shapes; one of none read is not shown.
             shown = shape.Children > 0;
-        } else {
+        } else if (sizing != TShapeSizing::NoNumber) {
             // A box larger than the document's page, either way round, is no
             // box a page shows: a frame shows its picture at the picture's
             // own size, and a shape is counted, not drawn at any cost.
@@ -333,7 +340,8 @@ TRVRTFErrorCode TRVRTFReader::DrawShape(const TOpenShape& Shape, int64_t Width, 
     };
     const int lineWidth =
         Number(p, "fLine", 1)
-            ? std::clamp(Number(p, "lineWidth", EmuPerPixelAt96) * dpi / 96 / EmuPerPixelAt96, 1, 50)
+            ? int(std::clamp<int64_t>(
+                  int64_t(Number(p, "lineWidth", EmuPerPixelAt96)) * dpi / 96 / EmuPerPixelAt96, 1, 50))
             : 0;
     int width = pixels(Width);
     int height = pixels(Height);

@@ -189,6 +189,30 @@ TEST(RVRTFShapesTest, AGroupShowsItsShapesAndCountsTheOthers) {
     });
 }
 
+// Groups nested 32 deep in a group of no size, each spanning 2^32 - 1 of
+// its group's unit, make the size of the shape inside past any number and
+// then no number: the shape is counted, whatever its kind. A level fewer,
+// its size is 0.
+TEST(RVRTFShapesTest, AShapeOfASizePastAnyNumberIsCounted) {
+    auto nested = [](int Levels, const std::string& Instructions,
+                     const std::string& Box = "\\shpright0\\shpbottom0") {
+        const std::string unit = "{\\sp{\\sn groupRight}{\\sv 1}}{\\sp{\\sn groupBottom}{\\sv 1}}";
+        std::string shape = Member(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, Instructions);
+        for (int i = 0; i < Levels; ++i)
+            shape = Member(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, unit + shape, "shpgrp");
+        return "a{\\shpgrp{\\*\\shpinst\\shpleft0\\shptop0" + Box + unit + shape + "}}b\\par";
+    };
+    const std::string line = "{\\sp{\\sn shapeType}{\\sv 20}}";
+    RunShapeCases({
+        {"a line", nested(32, line), "ab", 1},
+        {"a rectangle", nested(32, Rectangle), "ab", 1},
+        {"a picture frame", nested(32, FramedPng), "ab", 1},
+        {"a picture frame in a group of some size", nested(32, FramedPng, "\\shpright1440\\shpbottom720"),
+         "ab", 1},
+        {"a picture frame a level fewer, shown at its picture's size", nested(31, FramedPng), "a+[4x2]+b", 0},
+    });
+}
+
 // Shapes nest a few deep in real files; deeper ones are counted and
 // passed over, whatever their number.
 TEST(RVRTFShapesTest, ShapesNestedPastTheLimitAreCounted) {
