@@ -207,7 +207,8 @@ private:
     void ShapeUnicode(char16_t Unit);
     void ShapeProperty(int Index, int Param);
     void EndShapeValue();
-    // Every open shape not in its own text has something of it shown.
+    // Every open shape not in its own text, and every picture frame, has
+    // something of it shown.
     void MarkShapesShown();
     TRVRTFErrorCode StartFrameText();
     TRVRTFErrorCode EndShapeText();
@@ -316,6 +317,8 @@ private:
         // Its words are read as the document's text; the table level
         // around them.
         bool TextRead = false;
+        // A picture frame's text, whose pictures stand for the frame's own.
+        bool PictureText = false;
         int OuterTableLevel = 0;
         // Its box (twips), when the instructions give one.
         bool HasBox = false;

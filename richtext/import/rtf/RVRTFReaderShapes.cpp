@@ -142,8 +142,19 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::ShapeDestination(int Index, int) {
             break;
         }
         TOpenShape& shape = FShapes.back();
-        if (!shape.Group && shape.TextDepth < 0 && Number(shape.Properties, "shapeType", -1) == ShapeTextBox)
-            return StartFrameText();
+        const int type = shape.Group ? -1 : Number(shape.Properties, "shapeType", -1);
+        if (type == ShapeTextBox && shape.TextDepth < 0) return StartFrameText();
+        if (type == ShapePictureFrame) {
+            // A picture frame shows its own picture; its text repeats it (as
+            // an object whose result it is) or is passed over, as other word
+            // processors pass it over. A frame whose own picture has not come
+            // shows its text's pictures in its place.
+            if (shape.Picture) {
+                st.Destination = rtfd_Skip;
+                break;
+            }
+            shape.PictureText = true;
+        }
         // Pictures in the text are the text's, not the shape's.
         shape.TextDepth = FDepth;
         st.Destination = rtfd_ShapeText;
@@ -214,7 +225,7 @@ void TRVRTFReader::EndShapeValue() {
 
 void TRVRTFReader::MarkShapesShown() {
     for (TOpenShape& shape : FShapes)
-        if (shape.TextDepth < 0) {
+        if (shape.TextDepth < 0 || shape.PictureText) {
             shape.Shown = true;
             shape.ResultShown |= shape.InResult;
         }

@@ -31,7 +31,9 @@ struct TShapeCase {
     int Unshown;
 };
 
-void RunShapeCases(const std::vector<TShapeCase>& Cases) {
+// With ReadBack, the document is also saved as RTF, which reads as the
+// same document with nothing left to count.
+void RunShapeCases(const std::vector<TShapeCase>& Cases, bool ReadBack = false) {
     for (const TShapeCase& c : Cases) {
         SCOPED_TRACE(c.Name);
         TRVRTFReaderProperties options;
@@ -40,6 +42,16 @@ void RunShapeCases(const std::vector<TShapeCase>& Cases) {
         ASSERT_EQ(r.Code, rtf_ec_OK);
         EXPECT_EQ(ShapeSummary(*r.Document), c.Expected);
         EXPECT_EQ(options.UnshownShapes, c.Unshown);
+        if (!ReadBack) continue;
+        TRVMemoryStream stream;
+        ASSERT_TRUE(r.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+        TRVRTFReaderProperties again;
+        SetRtfDocumentReadOptions(again);
+        TRVRTFReadResult back = ReadChecked(
+            std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size())), again);
+        ASSERT_EQ(back.Code, rtf_ec_OK);
+        EXPECT_EQ(ShapeSummary(*back.Document), c.Expected) << "read back";
+        EXPECT_EQ(again.UnshownShapes, 0) << "read back";
     }
 }
 
@@ -187,6 +199,40 @@ TEST(RVRTFShapesTest, AGroupShowsItsShapesAndCountsTheOthers) {
          "a+[4x2]+b", 0},
         {"no shapes read", "a" + Group("") + "b\\par", "ab", 1},
     });
+}
+
+// A picture frame shows its own picture once, whatever its text holds: the
+// same picture (as word processors write an embedded object in a frame),
+// another one (which LibreOffice passes over too) or words. Only a frame
+// whose own picture has not come shows its text's pictures instead.
+TEST(RVRTFShapesTest, APictureFrameShowsOnePictureWhateverItsTextHolds) {
+    const std::string own = "{\\sp{\\sn pib}{\\sv " + Png + "}}";
+    auto frame = [](const std::string& Instructions, const std::string& After = "") {
+        return "a{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720{\\sp{\\sn "
+               "shapeType}{\\sv 75}}" +
+               Instructions + "}" + After + "}b\\par";
+    };
+    auto text = [](const std::string& Text) { return "{\\shptxt " + Text + "}"; };
+    const std::string object = "{\\object\\objemb{\\*\\objdata 0102}{\\result " + ShapePicture + "}}";
+    const std::string metafile = "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(HalfRedWmfBody()) + "}";
+    RunShapeCases(
+        {
+            {"its picture again in its text", frame(own + text(ShapePicture)), "a+[96x48]+b", 0},
+            {"its picture again as an object's result in its text", frame(own + text(object)), "a+[96x48]+b",
+             0},
+            {"its picture again in its text, an old drawing as its result",
+             frame(own + text(ShapePicture),
+                   "{\\shprslt{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext " + ShapePicture + "}}}"),
+             "a+[96x48]+b", 0},
+            {"words in its text", frame(own + text("words")), "a+[96x48]+b", 0},
+            {"another picture in its text", frame(own + text(metafile)), "a+[96x48]+b", 0},
+            {"no picture of its own", frame(text(ShapePicture)), "a+[4x2]+b", 0},
+            {"no picture of its own, an object's result in its text", frame(text(object)), "a+[4x2]+b", 0},
+            {"its own picture after its text", frame(text(ShapePicture) + own), "a+[4x2]+b", 0},
+            {"in a group", "a" + Group(Member(0, 0, 1000, 500, FramedPng + text(ShapePicture))) + "b\\par",
+             "a+[96x48]+b", 0},
+        },
+        true);
 }
 
 // Groups nested 32 deep in a group of no size, each spanning 2^32 - 1 of
