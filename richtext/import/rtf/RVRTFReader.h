@@ -212,6 +212,10 @@ private:
     void MarkShapesShown();
     TRVRTFErrorCode StartFrameText();
     TRVRTFErrorCode EndShapeText();
+    // The text frame whose words are being read, innermost; nil when none.
+    TOpenShape* FrameBeingRead();
+    // A text frame's line as the border of its paragraphs.
+    void FrameParagraphBorder();
     // Tables opened in a frame's text end with it.
     void EndFrameTables(TOpenShape& Frame);
     // The innermost open shape's size in twips: its box, or its place in
@@ -319,6 +323,11 @@ private:
         bool TextRead = false;
         // A picture frame's text, whose pictures stand for the frame's own.
         bool PictureText = false;
+        // A text frame's line, as the border its paragraphs take (the first
+        // one's with its top side); none for a frame without one. A
+        // paragraph of its text has ended.
+        std::optional<TRVRTFParaBorder> Border;
+        bool ParagraphEnded = false;
         int OuterTableLevel = 0;
         // Its box (twips), when the instructions give one.
         bool HasBox = false;

@@ -233,7 +233,7 @@ void TRVRTFReader::MarkShapesShown() {
 
 // A text frame's words are the document's: read as its paragraphs where
 // the frame stands, pictures and all, so that they are shown, copied and
-// saved as text. The frame's box is not drawn.
+// saved as text. Its line is drawn as their border.
 TRVRTFErrorCode TRVRTFReader::StartFrameText() {
     // What stands before the frame in its paragraph stays there.
     if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
@@ -241,6 +241,23 @@ TRVRTFErrorCode TRVRTFReader::StartFrameText() {
     TOpenShape& frame = FShapes.back();
     frame.TextRead = true;
     frame.TextDepth = FDepth;
+    const auto& p = frame.Properties;
+    if (Number(p, "fLine", 1) != 0) {
+        // Lengths of the drawing format are EMUs, 635 a twip; a line under a
+        // pixel is a hairline, and the text keeps the frame's insets from it.
+        constexpr int EmuPerTwip = 635;
+        const int width = std::max(Number(p, "lineWidth", EmuPerPixelAt96), 0) / EmuPerTwip;
+        TRVRTFParaBorder& border = frame.Border.emplace();
+        const char* insets[] = {"dxTextLeft", "dyTextTop", "dxTextRight", "dyTextBottom"};
+        const int defaultInsets[] = {91440, 45720, 91440, 45720};
+        for (int side = rtf_side_Left; side <= rtf_side_Bottom; ++side) {
+            TRVRTFBorderSide& s = border.Sides[std::size_t(side)];
+            s.Type = width < 15 ? 7 : 1;
+            s.Width = std::min(width, 750);
+            s.Color = Colour(p, "lineColor", clBlack);
+            s.Space = std::clamp(Number(p, insets[side], defaultInsets[side]) / EmuPerTwip, 0, 1440);
+        }
+    }
     // Its paragraphs lie in the document (or cell) the frame stands in,
     // whatever table their own properties name, as a note's do.
     frame.OuterTableLevel = FTableLevel;
@@ -248,10 +265,30 @@ TRVRTFErrorCode TRVRTFReader::StartFrameText() {
     TRVRTFParaProperties& para = FState.EditPara();
     para.InTable = false;
     para.TableLevel = 0;
+    // Nor do the borders around it reach them.
+    para.Border.reset();
     FState.Destination = rtfd_Normal;
     FNextPosition = rtf_ts_NewPara;
     FFrameEndedParagraph = false;
     return rtf_ec_OK;
+}
+
+TRVRTFReader::TOpenShape* TRVRTFReader::FrameBeingRead() {
+    for (auto shape = FShapes.rbegin(); shape != FShapes.rend(); ++shape)
+        if (shape->TextRead && shape->TextDepth >= 0) return &*shape;
+    return nullptr;
+}
+
+// The frame's paragraphs, not those of its tables' cells, stand in its box
+// one under another; a paragraph's own borders stay.
+void TRVRTFReader::FrameParagraphBorder() {
+    TOpenShape* frame = FrameBeingRead();
+    const TRVRTFParaProperties& para = FState.Para();
+    if (!frame || !frame->Border || para.InTable) return;
+    TRVRTFParaBorder wanted = *frame->Border;
+    if (frame->ParagraphEnded) wanted.Sides[rtf_side_Top] = {};
+    if (para.Border == wanted || (para.HasBorders() && *para.Border != *frame->Border)) return;
+    FState.EditPara().EditBorder() = wanted;
 }
 
 TRVRTFErrorCode TRVRTFReader::EndShapeText() {

@@ -1,5 +1,7 @@
 // Drawing shapes that hold other things: a text frame's words and pictures
 // read as the document's text, and the shapes of a group shown or counted.
+#include <cstdio>
+
 #include "RVRTFTestSupport.h"
 #include "support/PictureSamples.h"
 
@@ -97,6 +99,80 @@ TEST(RVRTFShapesTest, ATextFramesWordsAndPicturesAreTheDocumentsText) {
          "a{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}}}b\\par",
          "a+[96x48]+b", 0},
     });
+}
+
+// Each paragraph of Data, by its first item, with the visible sides of its
+// border ("-" for none) and the border's colour and width when there is one.
+std::string ParagraphBorders(const TRVRTFDocument& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        if (i > 0 && Data.GetItem(i)->GetContinuesParagraph()) continue;
+        const TRVBorder& border = ParaStyleOf(Data, i).Border();
+        const TRVBooleanRect& v = border.VisibleBorders();
+        std::string sides = "-";
+        if (border.Style != rvbNone) {
+            char colour[16];
+            std::snprintf(colour, sizeof colour, " %06X/%d", unsigned(border.Color), int(border.Width));
+            sides = std::string(v.Left ? "L" : "") + (v.Top ? "T" : "") + (v.Right ? "R" : "") +
+                    (v.Bottom ? "B" : "") + colour;
+        }
+        const bool picture = dynamic_cast<const TRVGraphicItemInfo*>(Data.GetItem(i));
+        out +=
+            (out.empty() ? "" : "|") + (picture ? std::string("[picture]") : ItemUtf8(Data, i)) + ":" + sides;
+    }
+    return out;
+}
+
+// A text frame's line is drawn as the border of its paragraphs, one box
+// down the frame's words with a line under each paragraph, as LibreOffice
+// writes its frames (a line of 635 EMUs, under a pixel); the document saves
+// them so.
+TEST(RVRTFShapesTest, ATextFramesLineBordersItsParagraphs) {
+    auto frame = [](const std::string& Line, const std::string& Text) {
+        return "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}" + Line +
+               "{\\shptxt " + Text + "}}}";
+    };
+    const std::string libreOffice = "{\\sp{\\sn lineColor}{\\sv 0}}{\\sp{\\sn lineWidth}{\\sv 635}}";
+    const std::string red = "{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 38100}}";
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        const char* Borders;
+    };
+    const TCase cases[] = {
+        {"two paragraphs", "a\\par " + frame(libreOffice, "\\pard one\\par two\\par") + "b\\par",
+         "a:-|one:LTRB 000000/1|two:LRB 000000/1|b:-"},
+        {"one paragraph not ended", "a" + frame(libreOffice, "one") + "b\\par", "a:-|one:LTRB 000000/1|b:-"},
+        {"a picture among its words",
+         "a" + frame(libreOffice, "one\\par " + ShapePicture + "\\par") + "b\\par",
+         "a:-|one:LTRB 000000/1|[picture]:LRB 000000/1|b:-"},
+        {"a line of its own colour and width, the default line",
+         frame(red, "one\\par") + frame("", "two\\par") + "b\\par",
+         "one:LTRB 0000FF/4|two:LTRB 000000/1|b:-"},
+        {"no line", frame("{\\sp{\\sn fLine}{\\sv 0}}" + libreOffice, "one\\par") + "b\\par", "one:-|b:-"},
+        {"a paragraph's own border stays",
+         frame(libreOffice, "\\pard\\brdrb\\brdrs\\brdrw30\\brdrcf1 one\\par\\pard two\\par") + "b\\par",
+         "one:B 000000/2|two:LRB 000000/1|b:-"},
+        {"a frame in a frame",
+         frame(libreOffice, "outer\\par " + frame(red, "inner\\par") + "end\\par") + "b\\par",
+         "outer:LTRB 000000/1|inner:LTRB 0000FF/4|end:LRB 000000/1|b:-"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        TRVRTFReadResult r =
+            ReadChecked("{\\rtf1\\ansi{\\colortbl;\\red0\\green0\\blue0;}" + c.Body + "}", options);
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        EXPECT_EQ(ParagraphBorders(*r.Document), c.Borders);
+        EXPECT_EQ(options.UnshownShapes, 0);
+        TRVMemoryStream stream;
+        ASSERT_TRUE(r.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+        TRVRTFReadResult back = ReadChecked(
+            std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size())));
+        ASSERT_EQ(back.Code, rtf_ec_OK);
+        EXPECT_EQ(ParagraphBorders(*back.Document), c.Borders) << "read back";
+    }
 }
 
 // A rectangle's text is drawn with it: a picture among that text is shown
