@@ -821,6 +821,132 @@ bool RedWord(int R, int G, int B) {
     return R > 140 && G < 60 && B < 60;
 }
 
+// The pictures of Data that have an image.
+int PicturesOf(TCustomRVData& Data) {
+    int pictures = 0;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* item = dynamic_cast<TRVGraphicItemInfo*>(&Data.LiveItem(i)); item && item->Image)
+            ++pictures;
+    return pictures;
+}
+
+// A picture frame whose text holds its picture again, as word processors
+// write an embedded object in one, is shown and copied with one picture.
+TEST_F(InstrFormTest, APictureFrameWhosePictureIsAlsoInItsTextIsShownAndCopiedOnce) {
+    using namespace picture_samples;
+    const std::string png = "{\\pict\\pngblip\\picw4\\pich2 " + HexOf(HalfClearPng()) + "}";
+    const std::string shapePicture = "{\\*\\shppict" + png + "}";
+    auto frame = [&](const std::string& Text, const std::string& After) {
+        return "{\\rtf1 Before{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright600\\shpbottom450"
+               "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " +
+               png + "}}{\\shptxt " + Text + "}}" + After + "}after.\\par}";
+    };
+    struct TCase {
+        const char* What;
+        std::string Rtf;
+    };
+    const TCase cases[] = {
+        {"the picture in its text", frame(shapePicture, "")},
+        {"an object in its text, the picture its result",
+         frame("{\\object\\objemb{\\*\\objdata 0102}{\\result " + shapePicture + "}}", "")},
+        {"the picture in its text, an old drawing as its result",
+         frame(shapePicture, "{\\shprslt{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext " + shapePicture + "}}}")},
+    };
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc) << c.Rtf;
+        TInstr_Form form(nullptr);
+        EXPECT_EQ(InstrBoxText(form), "Beforeafter.") << "no notice";
+        EXPECT_EQ(PicturesOf(*form.Instr_RichEdit->RVData()), 1);
+        form.Instr_RichEdit->SelectAll();
+        ASSERT_TRUE(form.Instr_RichEdit->CopySelection());
+        const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+        ASSERT_TRUE(block);
+        TRVRTFReadResult copied = ReadRtfDocument(std::string(block->begin(), block->end()));
+        ASSERT_EQ(copied.Code, rtf_ec_OK);
+        EXPECT_EQ(PicturesOf(*copied.Document), 1) << "copied";
+    }
+}
+
+// A text frame's line, red here, is drawn down the frame's words as one
+// box, in the window, with no notice; a frame without a line has no box.
+TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
+    auto frame = [](const std::string& Line) {
+        return "{\\rtf1\\ansi Before.\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3400\\shpbottom1132"
+               "{\\sp{\\sn shapeType}{\\sv 202}}" +
+               Line + "{\\shptxt\\pard Words of the frame\\par Second line\\par}}}After.\\par}";
+    };
+    struct TCase {
+        const char* What;
+        std::string Rtf;
+        bool Box;
+    };
+    const TCase cases[] = {
+        {"a red line", frame("{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 635}}"), true},
+        {"no line", frame("{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn fLine}{\\sv 0}}"), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc) << c.Rtf;
+        TInstr_Form form(nullptr);
+        form.Show();
+        EXPECT_EQ(InstrBoxText(form), "Before.\nWords of the frame\nSecond line\nAfter.") << "no notice";
+        TZoroZudoEdit& box = *form.Instr_RichEdit;
+        TBitmap shot(box.Width(), box.Height());
+        box.PaintTo(shot.Canvas(), 0, 0);
+        // The red pixels' bounds, and the rows of red in their left column.
+        int left = shot.Width(), right = -1, top = shot.Height(), bottom = -1;
+        auto red = [&](int X, int Y) {
+            const TColor p = shot.Pixel(X, Y);
+            return RedWord(GetRValue(p), GetGValue(p), GetBValue(p));
+        };
+        for (int y = 0; y < shot.Height(); ++y)
+            for (int x = 0; x < shot.Width(); ++x)
+                if (red(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (!c.Box) {
+            EXPECT_EQ(right, -1) << "red at " << left << ", " << top;
+            continue;
+        }
+        ASSERT_GE(right, 0) << "no red";
+        int leftRows = 0, topLine = 0, bottomLine = 0;
+        for (int y = top; y <= bottom; ++y)
+            leftRows += red(left, y);
+        for (int x = left; x <= right; ++x) {
+            topLine += red(x, top);
+            bottomLine += red(x, bottom);
+        }
+        EXPECT_EQ(leftRows, bottom - top + 1) << "the left line runs down the box unbroken";
+        // Across it, but for a corner's pixel.
+        EXPECT_GE(topLine, right - left);
+        EXPECT_GE(bottomLine, right - left);
+        // Both paragraphs' lines of words lie inside it, the others' outside.
+        auto textLines = [&](bool Inside) {
+            int lines = 0;
+            bool before = false;
+            for (int y = 0; y < shot.Height(); ++y) {
+                bool words = false;
+                if ((y > top && y < bottom) == Inside)
+                    for (int x = left + 1; x < right && !words; ++x) {
+                        const TColor p = shot.Pixel(x, y);
+                        words = Dark(GetRValue(p), GetGValue(p), GetBValue(p)) && !red(x, y);
+                    }
+                lines += words && !before;
+                before = words;
+            }
+            return lines;
+        };
+        EXPECT_EQ(textLines(true), 2);
+        EXPECT_EQ(textLines(false), 2);
+    }
+}
+
 // What word processors put inside tables and beside the page's margins: a
 // picture as wide as the page in a cell, a table of the page's width in a
 // cell, and paragraphs whose negative indents reach into the margins. At

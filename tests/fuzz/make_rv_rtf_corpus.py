@@ -211,6 +211,21 @@ SAMPLES = {
         r'{\shpgrp{\*\shpinst{\sp{\sn relRight}{\sv 500}}{\sp{\sn relBottom}{\sv 500}}{\sp{\sn groupRight}{\sv 0}}'
         r'{\shp{\*\shpinst{\sp{\sn relRight}{\sv 9}}{\sp{\sn relBottom}{\sv 9}}{\sp{\sn shapeType}{\sv 1}}}}}}}'
         r'{\shprslt{\pict\pngblip ' + png_file().hex() + r'}}}b\par{\shpgrp}{\shpgrp{\*\shpinst}}c'),
+    # Groups nested 32 deep, each member spanning 2^32 - 1 of its group's
+    # unit, in a group of no size: the size of the line inside is no number.
+    'shape_groups_nan.rtf': doc(
+        'a' + r'{\shpgrp{\*\shpinst\shpleft0\shptop0\shpright0\shpbottom0{\sp{\sn groupRight}{\sv 1}}'
+        r'{\sp{\sn groupBottom}{\sv 1}}'
+        + ''.join(r'{\shpgrp{\*\shpinst{\sp{\sn relLeft}{\sv -2147483648}}{\sp{\sn relTop}{\sv -2147483648}}'
+                  r'{\sp{\sn relRight}{\sv 2147483647}}{\sp{\sn relBottom}{\sv 2147483647}}'
+                  r'{\sp{\sn groupRight}{\sv 1}}{\sp{\sn groupBottom}{\sv 1}}' for _ in range(32))
+        + r'{\shp{\*\shpinst{\sp{\sn relLeft}{\sv -2147483648}}{\sp{\sn relTop}{\sv -2147483648}}'
+        r'{\sp{\sn relRight}{\sv 2147483647}}{\sp{\sn relBottom}{\sv 2147483647}}{\sp{\sn shapeType}{\sv 20}}}}'
+        + '}}' * 33 + r'b\par'),
+    # Lines wider than a page, either sign, of a rectangle and a line.
+    'shape_wide_lines.rtf': doc(''.join(
+        r'a{\shp{\*\shpinst\shpright1440\shpbottom720{\sp{\sn shapeType}{\sv %d}}{\sp{\sn lineWidth}{\sv %d}}}}'
+        % (kind, width) for kind in (1, 20) for width in (2147483647, -2147483648)) + r'b\par'),
     # One picture pasted again and again: the document decodes it once.
     'equal_pictures.rtf': doc((r'{\pict\pngblip\picw2\pich2 ' + png_file().hex() + r'}\par ') * 12),
     'truncated.rtf': (HEAD + r'\trowd\cellx1000\pard\intbl a\cell{\pict\dibitmap0 0a0b').encode('latin-1'),

@@ -19,6 +19,7 @@ struct TRVRTFBorderSide {
     int32_t Width = 0;
     TColor Color = clNone;
     int32_t Space = 0;
+    bool operator==(const TRVRTFBorderSide&) const = default;
 };
 
 // Four sides; a side is present when its type is not 0.
@@ -27,6 +28,7 @@ struct TRVRTFParaBorder {
     bool Present(int Side) const { return Sides[std::size_t(Side)].Type != 0; }
     bool AnyPresent() const;
     void Reset() { Sides = {}; }
+    bool operator==(const TRVRTFParaBorder&) const = default;
 };
 
 struct TRVRTFTab {

@@ -486,8 +486,11 @@ TRVRTFErrorCode TRVRTFReader::CollectText(uint8_t Ch, bool SyncTables, bool Allo
         return Emit(rtf_ts_ContinuePara, false);
     case 13:
         return Emit(rtf_ts_NewLine, true);
-    case 10:
-        return Emit(rtf_ts_NewPara, true);
+    case 10: {
+        TRVRTFErrorCode r = Emit(rtf_ts_NewPara, true);
+        if (TOpenShape* frame = FrameBeingRead()) frame->ParagraphEnded = true;
+        return r;
+    }
     default:
         if (!FPendingUnicode.empty())
             if (TRVRTFErrorCode r = Emit(rtf_ts_ContinuePara, false); r) return r;
@@ -523,6 +526,7 @@ TRVRTFErrorCode TRVRTFReader::Emit(TRVRTFPosition Q, bool HasQ) {
 }
 
 const TRVRTFParaProperties& TRVRTFReader::FinalisedPara() {
+    FrameParagraphBorder();
     const TRVRTFParaProperties& para = FState.Para();
     if (para.Shading != 0 || (!para.Tabs.empty() && !para.TabsFinalised)) FState.EditPara().Finalise();
     return FState.Para();

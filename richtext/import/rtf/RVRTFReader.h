@@ -207,15 +207,22 @@ private:
     void ShapeUnicode(char16_t Unit);
     void ShapeProperty(int Index, int Param);
     void EndShapeValue();
-    // Every open shape not in its own text has something of it shown.
+    // Every open shape not in its own text, and every picture frame, has
+    // something of it shown.
     void MarkShapesShown();
     TRVRTFErrorCode StartFrameText();
     TRVRTFErrorCode EndShapeText();
+    // The text frame whose words are being read, innermost; nil when none.
+    TOpenShape* FrameBeingRead();
+    // A text frame's line as the border of its paragraphs.
+    void FrameParagraphBorder();
     // Tables opened in a frame's text end with it.
     void EndFrameTables(TOpenShape& Frame);
     // The innermost open shape's size in twips: its box, or its place in
-    // the groups around it; false when it has neither.
-    bool ShapeSize(int64_t& Width, int64_t& Height) const;
+    // the groups around it; unsized when it has neither, and no number when
+    // the groups' coordinates make none.
+    enum class TShapeSizing { Unsized, Sized, NoNumber };
+    TShapeSizing ShapeSize(int64_t& Width, int64_t& Height) const;
     TRVRTFErrorCode EndShape();
     TRVRTFErrorCode DrawShape(const TOpenShape& Shape, int64_t Width, int64_t Height, bool& Shown);
     TRVRTFErrorCode ShowFramedPicture(std::unique_ptr<TRVRTFPicture> Picture, int64_t Width, int64_t Height,
@@ -314,6 +321,13 @@ private:
         // Its words are read as the document's text; the table level
         // around them.
         bool TextRead = false;
+        // A picture frame's text, whose pictures stand for the frame's own.
+        bool PictureText = false;
+        // A text frame's line, as the border its paragraphs take (the first
+        // one's with its top side); none for a frame without one. A
+        // paragraph of its text has ended.
+        std::optional<TRVRTFParaBorder> Border;
+        bool ParagraphEnded = false;
         int OuterTableLevel = 0;
         // Its box (twips), when the instructions give one.
         bool HasBox = false;

@@ -142,8 +142,19 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::ShapeDestination(int Index, int) {
             break;
         }
         TOpenShape& shape = FShapes.back();
-        if (!shape.Group && shape.TextDepth < 0 && Number(shape.Properties, "shapeType", -1) == ShapeTextBox)
-            return StartFrameText();
+        const int type = shape.Group ? -1 : Number(shape.Properties, "shapeType", -1);
+        if (type == ShapeTextBox && shape.TextDepth < 0) return StartFrameText();
+        if (type == ShapePictureFrame) {
+            // A picture frame shows its own picture; its text repeats it (as
+            // an object whose result it is) or is passed over, as other word
+            // processors pass it over. A frame whose own picture has not come
+            // shows its text's pictures in its place.
+            if (shape.Picture) {
+                st.Destination = rtfd_Skip;
+                break;
+            }
+            shape.PictureText = true;
+        }
         // Pictures in the text are the text's, not the shape's.
         shape.TextDepth = FDepth;
         st.Destination = rtfd_ShapeText;
@@ -214,7 +225,7 @@ void TRVRTFReader::EndShapeValue() {
 
 void TRVRTFReader::MarkShapesShown() {
     for (TOpenShape& shape : FShapes)
-        if (shape.TextDepth < 0) {
+        if (shape.TextDepth < 0 || shape.PictureText) {
             shape.Shown = true;
             shape.ResultShown |= shape.InResult;
         }
@@ -222,7 +233,7 @@ void TRVRTFReader::MarkShapesShown() {
 
 // A text frame's words are the document's: read as its paragraphs where
 // the frame stands, pictures and all, so that they are shown, copied and
-// saved as text. The frame's box is not drawn.
+// saved as text. Its line is drawn as their border.
 TRVRTFErrorCode TRVRTFReader::StartFrameText() {
     // What stands before the frame in its paragraph stays there.
     if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
@@ -230,6 +241,23 @@ TRVRTFErrorCode TRVRTFReader::StartFrameText() {
     TOpenShape& frame = FShapes.back();
     frame.TextRead = true;
     frame.TextDepth = FDepth;
+    const auto& p = frame.Properties;
+    if (Number(p, "fLine", 1) != 0) {
+        // Lengths of the drawing format are EMUs, 635 a twip; a line under a
+        // pixel is a hairline, and the text keeps the frame's insets from it.
+        constexpr int EmuPerTwip = 635;
+        const int width = std::max(Number(p, "lineWidth", EmuPerPixelAt96), 0) / EmuPerTwip;
+        TRVRTFParaBorder& border = frame.Border.emplace();
+        const char* insets[] = {"dxTextLeft", "dyTextTop", "dxTextRight", "dyTextBottom"};
+        const int defaultInsets[] = {91440, 45720, 91440, 45720};
+        for (int side = rtf_side_Left; side <= rtf_side_Bottom; ++side) {
+            TRVRTFBorderSide& s = border.Sides[std::size_t(side)];
+            s.Type = width < 15 ? 7 : 1;
+            s.Width = std::min(width, 750);
+            s.Color = Colour(p, "lineColor", clBlack);
+            s.Space = std::clamp(Number(p, insets[side], defaultInsets[side]) / EmuPerTwip, 0, 1440);
+        }
+    }
     // Its paragraphs lie in the document (or cell) the frame stands in,
     // whatever table their own properties name, as a note's do.
     frame.OuterTableLevel = FTableLevel;
@@ -237,10 +265,30 @@ TRVRTFErrorCode TRVRTFReader::StartFrameText() {
     TRVRTFParaProperties& para = FState.EditPara();
     para.InTable = false;
     para.TableLevel = 0;
+    // Nor do the borders around it reach them.
+    para.Border.reset();
     FState.Destination = rtfd_Normal;
     FNextPosition = rtf_ts_NewPara;
     FFrameEndedParagraph = false;
     return rtf_ec_OK;
+}
+
+TRVRTFReader::TOpenShape* TRVRTFReader::FrameBeingRead() {
+    for (auto shape = FShapes.rbegin(); shape != FShapes.rend(); ++shape)
+        if (shape->TextRead && shape->TextDepth >= 0) return &*shape;
+    return nullptr;
+}
+
+// The frame's paragraphs, not those of its tables' cells, stand in its box
+// one under another; a paragraph's own borders stay.
+void TRVRTFReader::FrameParagraphBorder() {
+    TOpenShape* frame = FrameBeingRead();
+    const TRVRTFParaProperties& para = FState.Para();
+    if (!frame || !frame->Border || para.InTable) return;
+    TRVRTFParaBorder wanted = *frame->Border;
+    if (frame->ParagraphEnded) wanted.Sides[rtf_side_Top] = {};
+    if (para.Border == wanted || (para.HasBorders() && *para.Border != *frame->Border)) return;
+    FState.EditPara().EditBorder() = wanted;
 }
 
 TRVRTFErrorCode TRVRTFReader::EndShapeText() {
@@ -261,32 +309,39 @@ void TRVRTFReader::EndFrameTables(TOpenShape& Frame) {
     FTableLevel = Frame.OuterTableLevel;
 }
 
-bool TRVRTFReader::ShapeSize(int64_t& Width, int64_t& Height) const {
+TRVRTFReader::TShapeSizing TRVRTFReader::ShapeSize(int64_t& Width, int64_t& Height) const {
     // A shape of a group is placed in the group's own coordinates, which
     // span the group's box; groups nest.
     double w = 1, h = 1;
     for (std::size_t i = FShapes.size(); i-- > 0;) {
         const TOpenShape& shape = FShapes[i];
         if (shape.HasBox) {
-            Width = std::llround(std::clamp(w * std::abs(double(shape.Right) - shape.Left), 0.0, 1e9));
-            Height = std::llround(std::clamp(h * std::abs(double(shape.Bottom) - shape.Top), 0.0, 1e9));
-            return true;
+            // Groups a few deep, each spanning billions of its group's units,
+            // pass any double, and a box of no width then makes that no number.
+            const double width = w * std::abs(double(shape.Right) - shape.Left);
+            const double height = h * std::abs(double(shape.Bottom) - shape.Top);
+            if (!std::isfinite(width) || !std::isfinite(height)) return TShapeSizing::NoNumber;
+            Width = std::llround(std::min(width, 1e9));
+            Height = std::llround(std::min(height, 1e9));
+            return TShapeSizing::Sized;
         }
         const auto& p = shape.Properties;
-        if (i == 0 || !FShapes[i - 1].Group || !Find(p, "relRight") || !Find(p, "relBottom")) return false;
+        if (i == 0 || !FShapes[i - 1].Group || !Find(p, "relRight") || !Find(p, "relBottom"))
+            return TShapeSizing::Unsized;
         const auto& group = FShapes[i - 1].Properties;
         const double spanX = double(Number(group, "groupRight", 20000)) - Number(group, "groupLeft", 0);
         const double spanY = double(Number(group, "groupBottom", 20000)) - Number(group, "groupTop", 0);
-        if (spanX == 0 || spanY == 0) return false;
+        if (spanX == 0 || spanY == 0) return TShapeSizing::Unsized;
         w *= std::abs(double(Number(p, "relRight", 0)) - Number(p, "relLeft", 0)) / std::abs(spanX);
         h *= std::abs(double(Number(p, "relBottom", 0)) - Number(p, "relTop", 0)) / std::abs(spanY);
     }
-    return false;
+    return TShapeSizing::Unsized;
 }
 
 TRVRTFErrorCode TRVRTFReader::EndShape() {
     int64_t width = 0, height = 0;
-    const bool sized = ShapeSize(width, height);
+    const TShapeSizing sizing = ShapeSize(width, height);
+    const bool sized = sizing == TShapeSizing::Sized;
     TOpenShape shape = std::move(FShapes.back());
     FShapes.pop_back();
     // A picture of the whole shape in its result stands for what is inside.
@@ -296,7 +351,7 @@ TRVRTFErrorCode TRVRTFReader::EndShape() {
         if (shape.Group) {
             // A group shows as its shapes; one of none read is not shown.
             shown = shape.Children > 0;
-        } else {
+        } else if (sizing != TShapeSizing::NoNumber) {
             // A box larger than the document's page, either way round, is no
             // box a page shows: a frame shows its picture at the picture's
             // own size, and a shape is counted, not drawn at any cost.
@@ -333,7 +388,8 @@ TRVRTFErrorCode TRVRTFReader::DrawShape(const TOpenShape& Shape, int64_t Width, 
     };
     const int lineWidth =
         Number(p, "fLine", 1)
-            ? std::clamp(Number(p, "lineWidth", EmuPerPixelAt96) * dpi / 96 / EmuPerPixelAt96, 1, 50)
+            ? int(std::clamp<int64_t>(
+                  int64_t(Number(p, "lineWidth", EmuPerPixelAt96)) * dpi / 96 / EmuPerPixelAt96, 1, 50))
             : 0;
     int width = pixels(Width);
     int height = pixels(Height);

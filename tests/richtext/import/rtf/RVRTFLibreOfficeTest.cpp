@@ -247,8 +247,8 @@ std::string FramesDocument() {
 }
 
 // The words of the word processor's text frames are read as text, beside
-// the picture of the first, and so they stay in the save, which the word
-// processor reads back with every frame's words.
+// the picture of the first, in their frames' line, and so they stay in the
+// save, which the word processor reads back with every frame's words.
 TEST(RVRTFLibreOfficeTest, TextFramesKeepTheirWordsInTheTextAndTheSave) {
     if (!HasProgram("soffice"))
         GTEST_SKIP()
@@ -276,6 +276,14 @@ TEST(RVRTFLibreOfficeTest, TextFramesKeepTheirWordsInTheTextAndTheSave) {
             << i << ": " << text;
     EXPECT_NE(text.find("Words of frame 1|[picture 40x30]|"), std::string::npos) << text;
     EXPECT_EQ(text.find("[picture", text.find("[picture") + 1), std::string::npos) << "one picture: " << text;
+    // Each frame's line, black and under a pixel, is its words' border.
+    int bordered = 0;
+    for (int i = 0; i < read.Document->ItemCount(); ++i)
+        if (ItemUtf8(*read.Document, i).rfind("Words of frame", 0) == 0) {
+            const TRVBorder& border = ParaStyleOf(*read.Document, i).Border();
+            bordered += border.Style == rvbSingle && border.Color == clBlack && border.Width == 1;
+        }
+    EXPECT_EQ(bordered, 5);
 
     TRVMemoryStream stream;
     ASSERT_TRUE(read.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));

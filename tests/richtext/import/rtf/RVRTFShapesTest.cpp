@@ -1,5 +1,7 @@
 // Drawing shapes that hold other things: a text frame's words and pictures
 // read as the document's text, and the shapes of a group shown or counted.
+#include <cstdio>
+
 #include "RVRTFTestSupport.h"
 #include "support/PictureSamples.h"
 
@@ -31,7 +33,9 @@ struct TShapeCase {
     int Unshown;
 };
 
-void RunShapeCases(const std::vector<TShapeCase>& Cases) {
+// With ReadBack, the document is also saved as RTF, which reads as the
+// same document with nothing left to count.
+void RunShapeCases(const std::vector<TShapeCase>& Cases, bool ReadBack = false) {
     for (const TShapeCase& c : Cases) {
         SCOPED_TRACE(c.Name);
         TRVRTFReaderProperties options;
@@ -40,6 +44,16 @@ void RunShapeCases(const std::vector<TShapeCase>& Cases) {
         ASSERT_EQ(r.Code, rtf_ec_OK);
         EXPECT_EQ(ShapeSummary(*r.Document), c.Expected);
         EXPECT_EQ(options.UnshownShapes, c.Unshown);
+        if (!ReadBack) continue;
+        TRVMemoryStream stream;
+        ASSERT_TRUE(r.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+        TRVRTFReaderProperties again;
+        SetRtfDocumentReadOptions(again);
+        TRVRTFReadResult back = ReadChecked(
+            std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size())), again);
+        ASSERT_EQ(back.Code, rtf_ec_OK);
+        EXPECT_EQ(ShapeSummary(*back.Document), c.Expected) << "read back";
+        EXPECT_EQ(again.UnshownShapes, 0) << "read back";
     }
 }
 
@@ -85,6 +99,80 @@ TEST(RVRTFShapesTest, ATextFramesWordsAndPicturesAreTheDocumentsText) {
          "a{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}}}b\\par",
          "a+[96x48]+b", 0},
     });
+}
+
+// Each paragraph of Data, by its first item, with the visible sides of its
+// border ("-" for none) and the border's colour and width when there is one.
+std::string ParagraphBorders(const TRVRTFDocument& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        if (i > 0 && Data.GetItem(i)->GetContinuesParagraph()) continue;
+        const TRVBorder& border = ParaStyleOf(Data, i).Border();
+        const TRVBooleanRect& v = border.VisibleBorders();
+        std::string sides = "-";
+        if (border.Style != rvbNone) {
+            char colour[16];
+            std::snprintf(colour, sizeof colour, " %06X/%d", unsigned(border.Color), int(border.Width));
+            sides = std::string(v.Left ? "L" : "") + (v.Top ? "T" : "") + (v.Right ? "R" : "") +
+                    (v.Bottom ? "B" : "") + colour;
+        }
+        const bool picture = dynamic_cast<const TRVGraphicItemInfo*>(Data.GetItem(i));
+        out +=
+            (out.empty() ? "" : "|") + (picture ? std::string("[picture]") : ItemUtf8(Data, i)) + ":" + sides;
+    }
+    return out;
+}
+
+// A text frame's line is drawn as the border of its paragraphs, one box
+// down the frame's words with a line under each paragraph, as LibreOffice
+// writes its frames (a line of 635 EMUs, under a pixel); the document saves
+// them so.
+TEST(RVRTFShapesTest, ATextFramesLineBordersItsParagraphs) {
+    auto frame = [](const std::string& Line, const std::string& Text) {
+        return "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}" + Line +
+               "{\\shptxt " + Text + "}}}";
+    };
+    const std::string libreOffice = "{\\sp{\\sn lineColor}{\\sv 0}}{\\sp{\\sn lineWidth}{\\sv 635}}";
+    const std::string red = "{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 38100}}";
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        const char* Borders;
+    };
+    const TCase cases[] = {
+        {"two paragraphs", "a\\par " + frame(libreOffice, "\\pard one\\par two\\par") + "b\\par",
+         "a:-|one:LTRB 000000/1|two:LRB 000000/1|b:-"},
+        {"one paragraph not ended", "a" + frame(libreOffice, "one") + "b\\par", "a:-|one:LTRB 000000/1|b:-"},
+        {"a picture among its words",
+         "a" + frame(libreOffice, "one\\par " + ShapePicture + "\\par") + "b\\par",
+         "a:-|one:LTRB 000000/1|[picture]:LRB 000000/1|b:-"},
+        {"a line of its own colour and width, the default line",
+         frame(red, "one\\par") + frame("", "two\\par") + "b\\par",
+         "one:LTRB 0000FF/4|two:LTRB 000000/1|b:-"},
+        {"no line", frame("{\\sp{\\sn fLine}{\\sv 0}}" + libreOffice, "one\\par") + "b\\par", "one:-|b:-"},
+        {"a paragraph's own border stays",
+         frame(libreOffice, "\\pard\\brdrb\\brdrs\\brdrw30\\brdrcf1 one\\par\\pard two\\par") + "b\\par",
+         "one:B 000000/2|two:LRB 000000/1|b:-"},
+        {"a frame in a frame",
+         frame(libreOffice, "outer\\par " + frame(red, "inner\\par") + "end\\par") + "b\\par",
+         "outer:LTRB 000000/1|inner:LTRB 0000FF/4|end:LRB 000000/1|b:-"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        TRVRTFReadResult r =
+            ReadChecked("{\\rtf1\\ansi{\\colortbl;\\red0\\green0\\blue0;}" + c.Body + "}", options);
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        EXPECT_EQ(ParagraphBorders(*r.Document), c.Borders);
+        EXPECT_EQ(options.UnshownShapes, 0);
+        TRVMemoryStream stream;
+        ASSERT_TRUE(r.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+        TRVRTFReadResult back = ReadChecked(
+            std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size())));
+        ASSERT_EQ(back.Code, rtf_ec_OK);
+        EXPECT_EQ(ParagraphBorders(*back.Document), c.Borders) << "read back";
+    }
 }
 
 // A rectangle's text is drawn with it: a picture among that text is shown
@@ -186,6 +274,64 @@ TEST(RVRTFShapesTest, AGroupShowsItsShapesAndCountsTheOthers) {
              "b\\par",
          "a+[4x2]+b", 0},
         {"no shapes read", "a" + Group("") + "b\\par", "ab", 1},
+    });
+}
+
+// A picture frame shows its own picture once, whatever its text holds: the
+// same picture (as word processors write an embedded object in a frame),
+// another one (which LibreOffice passes over too) or words. Only a frame
+// whose own picture has not come shows its text's pictures instead.
+TEST(RVRTFShapesTest, APictureFrameShowsOnePictureWhateverItsTextHolds) {
+    const std::string own = "{\\sp{\\sn pib}{\\sv " + Png + "}}";
+    auto frame = [](const std::string& Instructions, const std::string& After = "") {
+        return "a{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720{\\sp{\\sn "
+               "shapeType}{\\sv 75}}" +
+               Instructions + "}" + After + "}b\\par";
+    };
+    auto text = [](const std::string& Text) { return "{\\shptxt " + Text + "}"; };
+    const std::string object = "{\\object\\objemb{\\*\\objdata 0102}{\\result " + ShapePicture + "}}";
+    const std::string metafile = "{\\pict\\wmetafile8\\picw2540\\pich1270 " + HexOf(HalfRedWmfBody()) + "}";
+    RunShapeCases(
+        {
+            {"its picture again in its text", frame(own + text(ShapePicture)), "a+[96x48]+b", 0},
+            {"its picture again as an object's result in its text", frame(own + text(object)), "a+[96x48]+b",
+             0},
+            {"its picture again in its text, an old drawing as its result",
+             frame(own + text(ShapePicture),
+                   "{\\shprslt{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext " + ShapePicture + "}}}"),
+             "a+[96x48]+b", 0},
+            {"words in its text", frame(own + text("words")), "a+[96x48]+b", 0},
+            {"another picture in its text", frame(own + text(metafile)), "a+[96x48]+b", 0},
+            {"no picture of its own", frame(text(ShapePicture)), "a+[4x2]+b", 0},
+            {"no picture of its own, an object's result in its text", frame(text(object)), "a+[4x2]+b", 0},
+            {"its own picture after its text", frame(text(ShapePicture) + own), "a+[4x2]+b", 0},
+            {"in a group", "a" + Group(Member(0, 0, 1000, 500, FramedPng + text(ShapePicture))) + "b\\par",
+             "a+[96x48]+b", 0},
+        },
+        true);
+}
+
+// Groups nested 32 deep in a group of no size, each spanning 2^32 - 1 of
+// its group's unit, make the size of the shape inside past any number and
+// then no number: the shape is counted, whatever its kind. A level fewer,
+// its size is 0.
+TEST(RVRTFShapesTest, AShapeOfASizePastAnyNumberIsCounted) {
+    auto nested = [](int Levels, const std::string& Instructions,
+                     const std::string& Box = "\\shpright0\\shpbottom0") {
+        const std::string unit = "{\\sp{\\sn groupRight}{\\sv 1}}{\\sp{\\sn groupBottom}{\\sv 1}}";
+        std::string shape = Member(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, Instructions);
+        for (int i = 0; i < Levels; ++i)
+            shape = Member(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, unit + shape, "shpgrp");
+        return "a{\\shpgrp{\\*\\shpinst\\shpleft0\\shptop0" + Box + unit + shape + "}}b\\par";
+    };
+    const std::string line = "{\\sp{\\sn shapeType}{\\sv 20}}";
+    RunShapeCases({
+        {"a line", nested(32, line), "ab", 1},
+        {"a rectangle", nested(32, Rectangle), "ab", 1},
+        {"a picture frame", nested(32, FramedPng), "ab", 1},
+        {"a picture frame in a group of some size", nested(32, FramedPng, "\\shpright1440\\shpbottom720"),
+         "ab", 1},
+        {"a picture frame a level fewer, shown at its picture's size", nested(31, FramedPng), "a+[4x2]+b", 0},
     });
 }
 
