@@ -85,20 +85,39 @@ int TRVRTFTableAssembler::ColumnOf(int X) const {
     return int(std::lower_bound(FBounds.begin(), FBounds.end(), X) - FBounds.begin());
 }
 
-bool TRVRTFTableAssembler::HoldsMostOf(int Row, int Left, int Right, int MainRow, int MainCol) const {
-    auto widthOf = [&](int From, int To) {
-        return int64_t(FBounds[std::size_t(To)]) - FBounds[std::size_t(From)];
-    };
-    const TRVRTFGridCell& cell = *FGrid->Cell(MainRow, MainCol);
-    const int64_t own = widthOf(std::max(MainCol, Left), std::min(MainCol + cell.ColSpan, Right));
-    for (int c = MainCol + cell.ColSpan; c < Right;) {
-        int mr, mc;
-        FGrid->GetMainCell(Row, c, mr, mc);
-        const int end = mc + FGrid->Cell(mr, mc)->ColSpan;
-        if (widthOf(c, std::min(end, Right)) > own) return false;
-        c = end;
+void TRVRTFTableAssembler::MergeDown(const TRowRecord& Rec, int R, int First, int Col) {
+    int mr, mc;
+    FGrid->GetMainCell(R - 1, Col, mr, mc);
+    const TRVRTFGridCell& above = *FGrid->Cell(mr, mc);
+    if (above.Filler || mc != Col) return;
+    // The run: the cell and those after it merged with it, down or across,
+    // that lie under the cell above.
+    const int aboveEnd = mc + above.ColSpan;
+    const int defined = std::min(Rec.Count, int(Rec.Props.Cells.size()));
+    int runEnd = ColumnOf(Rec.Edges[std::size_t(First)]);
+    for (int j = First + 1; j < defined; ++j) {
+        const TRVRTFCellProperties& cell = Rec.Props.Cells[std::size_t(j)];
+        const int e = ColumnOf(Rec.Edges[std::size_t(j)]);
+        if ((cell.VMerge != 2 && cell.HMerge != 2) || e > aboveEnd) break;
+        runEnd = e;
     }
-    return true;
+    // The merged cell spans the cell above and the run; what else it takes
+    // must be empty cells made to fill the grid.
+    const int right = std::max(aboveEnd, runEnd);
+    auto onlyFillers = [&](int Row, int From) {
+        for (int c = From; c < right;) {
+            int fr, fc;
+            FGrid->GetMainCell(Row, c, fr, fc);
+            const TRVRTFGridCell& cell = *FGrid->Cell(fr, fc);
+            if (!cell.Filler) return false;
+            c = fc + cell.ColSpan;
+        }
+        return true;
+    };
+    if (!onlyFillers(R, runEnd)) return;
+    for (int r = mr; r < R; ++r)
+        if (!onlyFillers(r, aboveEnd)) return;
+    FGrid->MergeCells(mr, mc, right - mc, R - mr + 1);
 }
 
 void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A,
@@ -296,27 +315,22 @@ void TRVRTFTableAssembler::BuildGrid() {
             for (const TFiller& f : fillers)
                 ResetCell(0, f.Col);
         if (c0 > first) ResetCell(R, first);
+        if (end < last) ResetCell(R, end);
         for (int i = 0; i < count; ++i) {
             const TRVRTFCellProperties& props =
                 i < int(Row.Cells.size()) ? Row.Cells[std::size_t(i)] : noProps;
             TRVRTFCellData* content = i < int(rec.Cells.size()) ? rec.Cells[std::size_t(i)].get() : nullptr;
             int c1 = ColumnOf(rec.Edges[std::size_t(i)]);
             if (c1 - c0 > 1) FGrid->MergeCells(R, c0, c1 - c0, 1);
-            if (props.HMerge == 2 && i > 0 && c0 > 0) {
+            bool joined = false;
+            if (props.HMerge == 2 && i > 0 && c0 > 0 && FGrid->Cell(R, c0)) {
+                // Across within the row only: a cell merged down from a row
+                // above keeps its width there.
                 int mr, mc;
                 FGrid->GetMainCell(R, c0 - 1, mr, mc);
-                FGrid->MergeCells(mr, mc, c1 - mc, R - mr + 1);
-            } else if (props.VMerge == 2 && R > 0) {
-                int mr, mc;
-                FGrid->GetMainCell(R - 1, c0, mr, mc);
-                const TRVRTFGridCell& above = *FGrid->Cell(mr, mc);
-                // A cell merged with the one above goes with the cell that
-                // holds most of it: one that starts well left of that cell
-                // is no part of the cell over its start, and stays in its
-                // row, as one under an empty cell made to fill the grid does.
-                if (!above.Filler && HoldsMostOf(R - 1, c0, c1, mr, mc))
-                    FGrid->MergeCells(mr, mc, std::max(above.ColSpan, c1 - mc), R - mr + 1);
+                joined = mr == R && FGrid->MergeCells(R, mc, c1 - mc, 1);
             }
+            if (!joined && props.VMerge == 2 && R > 0 && FGrid->Cell(R, c0)) MergeDown(rec, R, i, c0);
             if (TRVRTFGridCell* cell = FGrid->Cell(R, c0)) {
                 ApplyCellProperties(*cell, props, c0, c1, Row.Height);
                 cell->Data->Clear();
@@ -327,7 +341,6 @@ void TRVRTFTableAssembler::BuildGrid() {
             }
             c0 = c1;
         }
-        if (end < last) ResetCell(R, end);
         // The row's cells are placed; what is left of them goes with the row.
         rec = TRowRecord();
     }

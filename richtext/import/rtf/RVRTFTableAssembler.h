@@ -88,9 +88,11 @@ private:
     int EnsureBoundary(int X, int Above = INT_MIN);
     int BoundaryIndex(int X, int Above = INT_MIN) const;
     void ResetCell(int Row, int Col);
-    // Whether the cell at (MainRow, MainCol), which covers column Left of
-    // Row, holds as much of columns Left..Right-1 of that row as any other.
-    bool HoldsMostOf(int Row, int Left, int Right, int MainRow, int MainCol) const;
+    // Merges the cell of the row record Rec (row R) at index First, merged
+    // with the cell above and starting at column Col, into that cell, when
+    // that cell starts there too and the merge takes no other cell of the
+    // document.
+    void MergeDown(const TRowRecord& Rec, int R, int First, int Col);
     void ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A, int B,
                              int RowHeight);
     void AddRowProperties(const TRVRTFRowProperties& Row, int R);

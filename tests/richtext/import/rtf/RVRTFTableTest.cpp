@@ -324,6 +324,28 @@ const TGridCase GridCases[] = {
          Row("\\cellx1960\\clvmrg\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
      {"[a c2:133,b:133][c:131,d c2:136]"},
      "[tab]"},
+    // A cell merged with the cell above takes no place of another cell: a
+    // cell of its row beside it keeps its text in its row and column.
+    {"MergedDownRightOfACellOfItsRow",
+     Row("\\clvmgf\\cellx2000", "\\pard\\intbl a\\cell") +
+         Row("\\cellx1000\\clvmrg\\cellx2000", "\\pard\\intbl b\\cell\\cell"),
+     {"[a c2:133][b:67,:67]"},
+     "[tab]"},
+    {"MergedDownBetweenCellsOfItsRow",
+     Row("\\clvmgf\\cellx3000", "\\pard\\intbl a\\cell") +
+         Row("\\cellx1000\\clvmrg\\cellx2000\\cellx3000", "\\pard\\intbl b\\cell\\cell c\\cell"),
+     {"[a c3:200][b:67,:67,c:67]"},
+     "[tab]"},
+    {"MergedAcrossAfterACellMergedDown",
+     Row("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\clvmrg\\cellx1000\\clmrg\\cellx1995", "\\pard\\intbl \\cell\\cell"),
+     {"[a r2:67,b:67][:67]"},
+     "[tab]"},
+    {"MergedDownUnderTheNextCellAboveToo",
+     Row("\\clvmgf\\cellx3000\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\clvmrg\\cellx1000\\clvmrg\\cellx4000", "\\pard\\intbl \\cell\\cell"),
+     {"[a c2:200,b:67][:67, c2:200]"},
+     "[tab]"},
     {"HorizontalMerge",
      Row("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", Cells3),
      {"[a|b c2:67,c:67]"},
