@@ -85,6 +85,53 @@ int TRVRTFTableAssembler::ColumnOf(int X) const {
     return int(std::lower_bound(FBounds.begin(), FBounds.end(), X) - FBounds.begin());
 }
 
+TRVRTFTableAssembler::TRunAbove TRVRTFTableAssembler::RunAbove(const TRVRTFRowProperties& Row, int First,
+                                                               int From) const {
+    TRunAbove run;
+    const auto above = std::lower_bound(FShownAbove.begin(), FShownAbove.end(), From,
+                                        [](const TShownCell& Cell, int X) { return Cell.From < X; });
+    if (above == FShownAbove.end() || above->From != From) return run;
+    const int64_t to = above->To;
+    const int defined = int(Row.Cells.size());
+    for (int j = First; j < defined; ++j) {
+        const TRVRTFCellProperties& cell = Row.Cells[std::size_t(j)];
+        if (j > First && cell.VMerge != 2 && cell.HMerge != 2) break;
+        const int64_t e = cell.RightBoundary;
+        // The cell above holds most of the run, and the cell after the run
+        // keeps at least half of its width.
+        bool fits = std::abs(e - to) <= RVRTFMergeTolerance && 2 * (std::min(e, to) - From) >= e - From;
+        if (fits && j + 1 < defined) {
+            const int64_t next = Row.Cells[std::size_t(j) + 1].RightBoundary;
+            fits = next > to && 2 * (next - to) >= next - e;
+        }
+        if (fits) {
+            run.Last = j;
+            run.Above = *above;
+            return run;
+        }
+        if (e >= to) break;
+    }
+    return run;
+}
+
+void TRVRTFTableAssembler::ShowRow(const TRowRecord& Record, const std::vector<uint8_t>& Down) {
+    FShownAbove.clear();
+    bool mergedDown = false;
+    for (int i = 0; i < Record.Count; ++i) {
+        const int from = i == 0 ? Record.Left : Record.Edges[std::size_t(i) - 1];
+        const int to = Record.Edges[std::size_t(i)];
+        const uint8_t down = Down[std::size_t(i)];
+        const bool across =
+            i > 0 && i < int(Record.Props.Cells.size()) && Record.Props.Cells[std::size_t(i)].HMerge == 2;
+        if (down == 2 || (down == 0 && across && !mergedDown)) {
+            FShownAbove.back().To = to;
+        } else {
+            FShownAbove.push_back({from, to});
+            mergedDown = down == 1;
+        }
+    }
+}
+
 void TRVRTFTableAssembler::MergeDown(const TRowRecord& Rec, int R, int First, int Col) {
     int mr, mc;
     FGrid->GetMainCell(R - 1, Col, mr, mc);
@@ -237,18 +284,52 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     record.Heading = Heading;
     record.Count = count;
     if (!FRowByRow) {
-        record.Left = FBounds[std::size_t(EnsureBoundary(Row.Left))];
+        // A run of cells merged with the cell above that it fills, its
+        // edges taken from that cell where they lie a little off; a row
+        // that begins with one may start a little off too.
+        TRunAbove run;
+        int runFirst = 0;
+        int left = Row.Left;
+        if (defined > 0 && Row.Cells[0].VMerge == 2) {
+            // The start of a cell above nearest the row's start.
+            auto above = std::lower_bound(FShownAbove.begin(), FShownAbove.end(), left,
+                                          [](const TShownCell& Cell, int X) { return Cell.From < X; });
+            if (above != FShownAbove.begin() &&
+                (above == FShownAbove.end() || left - int64_t(above[-1].From) < int64_t(above->From) - left))
+                --above;
+            if (above != FShownAbove.end() && std::abs(int64_t(above->From) - left) <= RVRTFMergeTolerance)
+                run = RunAbove(Row, 0, above->From);
+            if (run.Last >= 0) left = run.Above.From;
+        }
+        record.Left = FBounds[std::size_t(EnsureBoundary(left))];
+        std::vector<uint8_t> down(std::size_t(count), 0);
         int prev = record.Left;
         int lastWidth = DefaultCellWidth;
         for (int i = 0; i < count; ++i) {
             int e = i < defined ? Row.Cells[std::size_t(i)].RightBoundary : prev + lastWidth;
+            // A cell merged across into a cell of its row goes with that one.
+            if (run.Last < 0 && i < defined && Row.Cells[std::size_t(i)].VMerge == 2 &&
+                !(i > 0 && Row.Cells[std::size_t(i)].HMerge == 2 && down[std::size_t(i) - 1] == 0)) {
+                run = RunAbove(Row, i, prev);
+                runFirst = i;
+            }
+            if (i == run.Last) e = run.Above.To;
             e = std::max(e, prev + 2);
             lastWidth = e - prev;
             prev = FBounds[std::size_t(EnsureBoundary(e, prev))];
             record.Edges.push_back(prev);
+            if (i == run.Last) {
+                const int from = runFirst == 0 ? record.Left : record.Edges[std::size_t(runFirst) - 1];
+                if (from == run.Above.From && prev == run.Above.To) {
+                    down[std::size_t(runFirst)] = 1;
+                    std::fill(down.begin() + runFirst + 1, down.begin() + i + 1, 2);
+                }
+                run = TRunAbove();
+            }
         }
         record.First = FBounds.front();
         record.Last = FBounds.back();
+        ShowRow(record, down);
     }
     record.Cells = std::move(FCollector);
     FRecords.push_back(std::move(record));
@@ -265,6 +346,7 @@ void TRVRTFTableAssembler::GiveUpGrid() {
     FRowByRow = true;
     FBounds = std::vector<int>();
     FEdgeFillers = std::vector<TEdgeFiller>();
+    FShownAbove = std::vector<TShownCell>();
     for (TRowRecord& rec : FRecords)
         rec.Edges = std::vector<int>();
 }
@@ -314,8 +396,10 @@ void TRVRTFTableAssembler::BuildGrid() {
         if (R == 0)
             for (const TFiller& f : fillers)
                 ResetCell(0, f.Col);
-        if (c0 > first) ResetCell(R, first);
+        const int start = c0;
+        if (start > first) ResetCell(R, first);
         if (end < last) ResetCell(R, end);
+        bool ownCell = false;
         for (int i = 0; i < count; ++i) {
             const TRVRTFCellProperties& props =
                 i < int(Row.Cells.size()) ? Row.Cells[std::size_t(i)] : noProps;
@@ -332,6 +416,7 @@ void TRVRTFTableAssembler::BuildGrid() {
             }
             if (!joined && props.VMerge == 2 && R > 0 && FGrid->Cell(R, c0)) MergeDown(rec, R, i, c0);
             if (TRVRTFGridCell* cell = FGrid->Cell(R, c0)) {
+                ownCell = true;
                 ApplyCellProperties(*cell, props, c0, c1, Row.Height);
                 cell->Data->Clear();
                 if (content) cell->Data->MoveItemsFrom(content);
@@ -341,6 +426,19 @@ void TRVRTFTableAssembler::BuildGrid() {
             }
             c0 = c1;
         }
+        // A row whose cells all went into cells above keeps only the empty
+        // cells made to fill it beside them: each goes into such a cell of
+        // the same columns above it, and the row goes as a covered row does.
+        if (R > 0 && !ownCell)
+            for (int col : {start > first ? first : -1, end < last ? end : -1}) {
+                const TRVRTFGridCell* filler = col >= 0 ? FGrid->Cell(R, col) : nullptr;
+                if (!filler) continue;
+                int mr, mc;
+                FGrid->GetMainCell(R - 1, col, mr, mc);
+                const TRVRTFGridCell& above = *FGrid->Cell(mr, mc);
+                if (above.Filler && mc == col && above.ColSpan == filler->ColSpan)
+                    FGrid->MergeCells(mr, mc, above.ColSpan, R - mr + 1);
+            }
         // The row's cells are placed; what is left of them goes with the row.
         rec = TRowRecord();
     }
