@@ -85,20 +85,86 @@ int TRVRTFTableAssembler::ColumnOf(int X) const {
     return int(std::lower_bound(FBounds.begin(), FBounds.end(), X) - FBounds.begin());
 }
 
-bool TRVRTFTableAssembler::HoldsMostOf(int Row, int Left, int Right, int MainRow, int MainCol) const {
-    auto widthOf = [&](int From, int To) {
-        return int64_t(FBounds[std::size_t(To)]) - FBounds[std::size_t(From)];
-    };
-    const TRVRTFGridCell& cell = *FGrid->Cell(MainRow, MainCol);
-    const int64_t own = widthOf(std::max(MainCol, Left), std::min(MainCol + cell.ColSpan, Right));
-    for (int c = MainCol + cell.ColSpan; c < Right;) {
-        int mr, mc;
-        FGrid->GetMainCell(Row, c, mr, mc);
-        const int end = mc + FGrid->Cell(mr, mc)->ColSpan;
-        if (widthOf(c, std::min(end, Right)) > own) return false;
-        c = end;
+TRVRTFTableAssembler::TRunAbove TRVRTFTableAssembler::RunAbove(const TRVRTFRowProperties& Row, int First,
+                                                               int From) const {
+    TRunAbove run;
+    const auto above = std::lower_bound(FShownAbove.begin(), FShownAbove.end(), From,
+                                        [](const TShownCell& Cell, int X) { return Cell.From < X; });
+    if (above == FShownAbove.end() || above->From != From) return run;
+    const int64_t to = above->To;
+    const int defined = int(Row.Cells.size());
+    for (int j = First; j < defined; ++j) {
+        const TRVRTFCellProperties& cell = Row.Cells[std::size_t(j)];
+        if (j > First && cell.VMerge != 2 && cell.HMerge != 2) break;
+        const int64_t e = cell.RightBoundary;
+        // The cell above holds most of the run, and the cell after the run
+        // keeps at least half of its width.
+        bool fits = std::abs(e - to) <= RVRTFMergeTolerance && 2 * (std::min(e, to) - From) >= e - From;
+        if (fits && j + 1 < defined) {
+            const int64_t next = Row.Cells[std::size_t(j) + 1].RightBoundary;
+            fits = next > to && 2 * (next - to) >= next - e;
+        }
+        if (fits) {
+            run.Last = j;
+            run.Above = *above;
+            return run;
+        }
+        if (e >= to) break;
     }
-    return true;
+    return run;
+}
+
+void TRVRTFTableAssembler::ShowRow(const TRowRecord& Record, const std::vector<uint8_t>& Down) {
+    FShownAbove.clear();
+    bool mergedDown = false;
+    for (int i = 0; i < Record.Count; ++i) {
+        const int from = i == 0 ? Record.Left : Record.Edges[std::size_t(i) - 1];
+        const int to = Record.Edges[std::size_t(i)];
+        const uint8_t down = Down[std::size_t(i)];
+        const bool across =
+            i > 0 && i < int(Record.Props.Cells.size()) && Record.Props.Cells[std::size_t(i)].HMerge == 2;
+        if (down == 2 || (down == 0 && across && !mergedDown)) {
+            FShownAbove.back().To = to;
+        } else {
+            FShownAbove.push_back({from, to});
+            mergedDown = down == 1;
+        }
+    }
+}
+
+void TRVRTFTableAssembler::MergeDown(const TRowRecord& Rec, int R, int First, int Col) {
+    int mr, mc;
+    FGrid->GetMainCell(R - 1, Col, mr, mc);
+    const TRVRTFGridCell& above = *FGrid->Cell(mr, mc);
+    if (above.Filler || mc != Col) return;
+    // The run: the cell and those after it merged with it, down or across,
+    // that lie under the cell above.
+    const int aboveEnd = mc + above.ColSpan;
+    const int defined = std::min(Rec.Count, int(Rec.Props.Cells.size()));
+    int runEnd = ColumnOf(Rec.Edges[std::size_t(First)]);
+    for (int j = First + 1; j < defined; ++j) {
+        const TRVRTFCellProperties& cell = Rec.Props.Cells[std::size_t(j)];
+        const int e = ColumnOf(Rec.Edges[std::size_t(j)]);
+        if ((cell.VMerge != 2 && cell.HMerge != 2) || e > aboveEnd) break;
+        runEnd = e;
+    }
+    // The merged cell spans the cell above and the run; what else it takes
+    // must be empty cells made to fill the grid.
+    const int right = std::max(aboveEnd, runEnd);
+    auto onlyFillers = [&](int Row, int From) {
+        for (int c = From; c < right;) {
+            int fr, fc;
+            FGrid->GetMainCell(Row, c, fr, fc);
+            const TRVRTFGridCell& cell = *FGrid->Cell(fr, fc);
+            if (!cell.Filler) return false;
+            c = fc + cell.ColSpan;
+        }
+        return true;
+    };
+    if (!onlyFillers(R, runEnd)) return;
+    for (int r = mr; r < R; ++r)
+        if (!onlyFillers(r, aboveEnd)) return;
+    FGrid->MergeCells(mr, mc, right - mc, R - mr + 1);
 }
 
 void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A,
@@ -218,18 +284,52 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     record.Heading = Heading;
     record.Count = count;
     if (!FRowByRow) {
-        record.Left = FBounds[std::size_t(EnsureBoundary(Row.Left))];
+        // A run of cells merged with the cell above that it fills, its
+        // edges taken from that cell where they lie a little off; a row
+        // that begins with one may start a little off too.
+        TRunAbove run;
+        int runFirst = 0;
+        int left = Row.Left;
+        if (defined > 0 && Row.Cells[0].VMerge == 2) {
+            // The start of a cell above nearest the row's start.
+            auto above = std::lower_bound(FShownAbove.begin(), FShownAbove.end(), left,
+                                          [](const TShownCell& Cell, int X) { return Cell.From < X; });
+            if (above != FShownAbove.begin() &&
+                (above == FShownAbove.end() || left - int64_t(above[-1].From) < int64_t(above->From) - left))
+                --above;
+            if (above != FShownAbove.end() && std::abs(int64_t(above->From) - left) <= RVRTFMergeTolerance)
+                run = RunAbove(Row, 0, above->From);
+            if (run.Last >= 0) left = run.Above.From;
+        }
+        record.Left = FBounds[std::size_t(EnsureBoundary(left))];
+        std::vector<uint8_t> down(std::size_t(count), 0);
         int prev = record.Left;
         int lastWidth = DefaultCellWidth;
         for (int i = 0; i < count; ++i) {
             int e = i < defined ? Row.Cells[std::size_t(i)].RightBoundary : prev + lastWidth;
+            // A cell merged across into a cell of its row goes with that one.
+            if (run.Last < 0 && i < defined && Row.Cells[std::size_t(i)].VMerge == 2 &&
+                !(i > 0 && Row.Cells[std::size_t(i)].HMerge == 2 && down[std::size_t(i) - 1] == 0)) {
+                run = RunAbove(Row, i, prev);
+                runFirst = i;
+            }
+            if (i == run.Last) e = run.Above.To;
             e = std::max(e, prev + 2);
             lastWidth = e - prev;
             prev = FBounds[std::size_t(EnsureBoundary(e, prev))];
             record.Edges.push_back(prev);
+            if (i == run.Last) {
+                const int from = runFirst == 0 ? record.Left : record.Edges[std::size_t(runFirst) - 1];
+                if (from == run.Above.From && prev == run.Above.To) {
+                    down[std::size_t(runFirst)] = 1;
+                    std::fill(down.begin() + runFirst + 1, down.begin() + i + 1, 2);
+                }
+                run = TRunAbove();
+            }
         }
         record.First = FBounds.front();
         record.Last = FBounds.back();
+        ShowRow(record, down);
     }
     record.Cells = std::move(FCollector);
     FRecords.push_back(std::move(record));
@@ -246,6 +346,7 @@ void TRVRTFTableAssembler::GiveUpGrid() {
     FRowByRow = true;
     FBounds = std::vector<int>();
     FEdgeFillers = std::vector<TEdgeFiller>();
+    FShownAbove = std::vector<TShownCell>();
     for (TRowRecord& rec : FRecords)
         rec.Edges = std::vector<int>();
 }
@@ -295,29 +396,27 @@ void TRVRTFTableAssembler::BuildGrid() {
         if (R == 0)
             for (const TFiller& f : fillers)
                 ResetCell(0, f.Col);
-        if (c0 > first) ResetCell(R, first);
+        const int start = c0;
+        if (start > first) ResetCell(R, first);
+        if (end < last) ResetCell(R, end);
+        bool ownCell = false;
         for (int i = 0; i < count; ++i) {
             const TRVRTFCellProperties& props =
                 i < int(Row.Cells.size()) ? Row.Cells[std::size_t(i)] : noProps;
             TRVRTFCellData* content = i < int(rec.Cells.size()) ? rec.Cells[std::size_t(i)].get() : nullptr;
             int c1 = ColumnOf(rec.Edges[std::size_t(i)]);
             if (c1 - c0 > 1) FGrid->MergeCells(R, c0, c1 - c0, 1);
-            if (props.HMerge == 2 && i > 0 && c0 > 0) {
+            bool joined = false;
+            if (props.HMerge == 2 && i > 0 && c0 > 0 && FGrid->Cell(R, c0)) {
+                // Across within the row only: a cell merged down from a row
+                // above keeps its width there.
                 int mr, mc;
                 FGrid->GetMainCell(R, c0 - 1, mr, mc);
-                FGrid->MergeCells(mr, mc, c1 - mc, R - mr + 1);
-            } else if (props.VMerge == 2 && R > 0) {
-                int mr, mc;
-                FGrid->GetMainCell(R - 1, c0, mr, mc);
-                const TRVRTFGridCell& above = *FGrid->Cell(mr, mc);
-                // A cell merged with the one above goes with the cell that
-                // holds most of it: one that starts well left of that cell
-                // is no part of the cell over its start, and stays in its
-                // row, as one under an empty cell made to fill the grid does.
-                if (!above.Filler && HoldsMostOf(R - 1, c0, c1, mr, mc))
-                    FGrid->MergeCells(mr, mc, std::max(above.ColSpan, c1 - mc), R - mr + 1);
+                joined = mr == R && FGrid->MergeCells(R, mc, c1 - mc, 1);
             }
+            if (!joined && props.VMerge == 2 && R > 0 && FGrid->Cell(R, c0)) MergeDown(rec, R, i, c0);
             if (TRVRTFGridCell* cell = FGrid->Cell(R, c0)) {
+                ownCell = true;
                 ApplyCellProperties(*cell, props, c0, c1, Row.Height);
                 cell->Data->Clear();
                 if (content) cell->Data->MoveItemsFrom(content);
@@ -327,7 +426,19 @@ void TRVRTFTableAssembler::BuildGrid() {
             }
             c0 = c1;
         }
-        if (end < last) ResetCell(R, end);
+        // A row whose cells all went into cells above keeps only the empty
+        // cells made to fill it beside them: each goes into such a cell of
+        // the same columns above it, and the row goes as a covered row does.
+        if (R > 0 && !ownCell)
+            for (int col : {start > first ? first : -1, end < last ? end : -1}) {
+                const TRVRTFGridCell* filler = col >= 0 ? FGrid->Cell(R, col) : nullptr;
+                if (!filler) continue;
+                int mr, mc;
+                FGrid->GetMainCell(R - 1, col, mr, mc);
+                const TRVRTFGridCell& above = *FGrid->Cell(mr, mc);
+                if (above.Filler && mc == col && above.ColSpan == filler->ColSpan)
+                    FGrid->MergeCells(mr, mc, above.ColSpan, R - mr + 1);
+            }
         // The row's cells are placed; what is left of them goes with the row.
         rec = TRowRecord();
     }

@@ -16,6 +16,13 @@
 // apart they would make columns of nothing and leave merged cells unmerged.
 inline constexpr int RVRTFBoundaryTolerance = 14;
 
+// A cell merged with the one above that starts where that cell starts takes
+// its right edge when its own lies this close, in twips (about a character
+// of text): rows sized one by one leave the parts of a merged cell a little
+// further apart than boundaries that are one, and the grid has no cell of
+// two widths.
+inline constexpr int RVRTFMergeTolerance = 120;
+
 class TRVRTFTableAssembler {
 public:
     // Host: the document the table goes into. TwipsToPixels: the reader's
@@ -88,9 +95,28 @@ private:
     int EnsureBoundary(int X, int Above = INT_MIN);
     int BoundaryIndex(int X, int Above = INT_MIN) const;
     void ResetCell(int Row, int Col);
-    // Whether the cell at (MainRow, MainCol), which covers column Left of
-    // Row, holds as much of columns Left..Right-1 of that row as any other.
-    bool HoldsMostOf(int Row, int Left, int Right, int MainRow, int MainCol) const;
+    // A span of a row's cells as they show, from..to in twips.
+    struct TShownCell {
+        int From, To;
+    };
+    // The cell of the row above that the run of cells First.. of Row
+    // (the first merged with the cell above, the rest with it, down or
+    // across) fills when it starts at From: its last cell's index and the
+    // span above, or a Last of -1.
+    struct TRunAbove {
+        int Last = -1;
+        TShownCell Above{0, 0};
+    };
+    TRunAbove RunAbove(const TRVRTFRowProperties& Row, int First, int From) const;
+    // Keeps the cells of the row just added as they show, cells merged into
+    // others in those; Down[i]: cell i is the first (1) or a further (2)
+    // cell of a run that fills the cell above it.
+    void ShowRow(const TRowRecord& Record, const std::vector<uint8_t>& Down);
+    // Merges the cell of the row record Rec (row R) at index First, merged
+    // with the cell above and starting at column Col, into that cell, when
+    // that cell starts there too and the merge takes no other cell of the
+    // document.
+    void MergeDown(const TRowRecord& Rec, int R, int First, int Col);
     void ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A, int B,
                              int RowHeight);
     void AddRowProperties(const TRVRTFRowProperties& Row, int R);
@@ -103,6 +129,8 @@ private:
     std::vector<int> FBounds;
     std::vector<TRowRecord> FRecords;
     std::vector<TEdgeFiller> FEdgeFillers;
+    // The last row's cells as they show, left to right.
+    std::vector<TShownCell> FShownAbove;
     int FRowsAdded = 0;
     bool FRowByRow = false;
 

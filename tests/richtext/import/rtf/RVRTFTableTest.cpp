@@ -324,6 +324,58 @@ const TGridCase GridCases[] = {
          Row("\\cellx1960\\clvmrg\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
      {"[a c2:133,b:133][c:131,d c2:136]"},
      "[tab]"},
+    // A cell merged with the cell above takes no place of another cell: a
+    // cell of its row beside it keeps its text in its row and column.
+    {"MergedDownRightOfACellOfItsRow",
+     Row("\\clvmgf\\cellx2000", "\\pard\\intbl a\\cell") +
+         Row("\\cellx1000\\clvmrg\\cellx2000", "\\pard\\intbl b\\cell\\cell"),
+     {"[a c2:133][b:67,:67]"},
+     "[tab]"},
+    {"MergedDownBetweenCellsOfItsRow",
+     Row("\\clvmgf\\cellx3000", "\\pard\\intbl a\\cell") +
+         Row("\\cellx1000\\clvmrg\\cellx2000\\cellx3000", "\\pard\\intbl b\\cell\\cell c\\cell"),
+     {"[a c3:200][b:67,:67,c:67]"},
+     "[tab]"},
+    {"MergedAcrossAfterACellMergedDown",
+     Row("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\clvmrg\\cellx1000\\clmrg\\cellx1995", "\\pard\\intbl \\cell\\cell"),
+     {"[a r2:67,b:67][:67]"},
+     "[tab]"},
+    {"MergedDownUnderTheNextCellAboveToo",
+     Row("\\clvmgf\\cellx3000\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\clvmrg\\cellx1000\\clvmrg\\cellx4000", "\\pard\\intbl \\cell\\cell"),
+     {"[a c2:200,b:67][:67, c2:200]"},
+     "[tab]"},
+    // Each row's part of the merged cell a little off the row above.
+    {"MergedDownOverThreeRowsEachALittleOff",
+     Row("\\cellx1000\\clvmgf\\cellx3000\\cellx4000", "\\pard\\intbl a\\cell b\\cell c\\cell") +
+         Row("\\cellx1000\\clvmrg\\cellx3030\\cellx4000", "\\pard\\intbl d\\cell\\cell e\\cell") +
+         Row("\\cellx1000\\clvmrg\\cellx2950\\cellx3950", "\\pard\\intbl f\\cell\\cell g\\cell"),
+     {"[a:67,b r3:133,c c2:67][d:67,e c2:67][f:67,g:63,:0]"},
+     "[tab]"},
+    // Rows that end short of the grid, all of whose cells are merged into
+    // those above: the row goes, its empty cell beyond its end with it.
+    {"RowsMergedDownWholeShortOfTheGrid",
+     Row("\\trleft-60\\cellx4060", "\\pard\\intbl x\\cell") +
+         Row("\\clvmgf\\cellx2000\\clvmgf\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\clvmrg\\cellx2000\\clvmrg\\cellx4000", "\\pard\\intbl \\cell\\cell") +
+         Row("\\clvmrg\\cellx2000\\clvmrg\\cellx4000", "\\pard\\intbl \\cell\\cell") +
+         Row("\\cellx2000\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
+     {"[x c4:275][:0,a:133,b:133,:0][:0,c:133,d:133,:0]"},
+     "[tab]"},
+    // A cell merged down a little off stays in its row where the cell after
+    // it would keep less than half its width, and one under an empty cell
+    // made only to fill the grid stays too.
+    {"MergedDownALittleOffBesideANarrowCell",
+     Row("\\clvmgf\\cellx2000\\cellx2200", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\clvmrg\\cellx1900\\cellx2090", "\\pard\\intbl \\cell d\\cell"),
+     {"[a c2:133,b c2:13][:127,d c2:13,:0]"},
+     "[tab]"},
+    {"MergedDownUnderAnEmptyCellMadeToFillTheGrid",
+     Row("\\clvmgf\\cellx2000", "\\pard\\intbl a\\cell") +
+         Row("\\cellx2000\\clvmrg\\cellx3000", "\\pard\\intbl b\\cell\\cell"),
+     {"[a:133,:0][b:133,:67]"},
+     "[tab]"},
     {"HorizontalMerge",
      Row("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", Cells3),
      {"[a|b c2:67,c:67]"},
@@ -355,6 +407,33 @@ const TGridCase GridCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RVRTFTableGridCaseTest, ::testing::ValuesIn(GridCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Rows sized one by one leave the parts of a merged cell further apart than
+// boundaries that are one: a cell merged with the cell above that starts
+// where that cell starts but ends a little off, its row narrower, wider or
+// shifted (its start too), is one cell with it, as LibreOffice reads it;
+// the cell beside it keeps its row. Further off it stays a cell of its row.
+TEST(RVRTFTableTest, ACellMergedDownALittleOffIsOneCellWithTheCellAbove) {
+    const std::string above = Row("\\trleft0\\clvmgf\\cellx2000\\cellx4000", "\\pard\\intbl a\\cell b\\cell");
+    for (int off : {15, 20, 40, 80, RVRTFMergeTolerance, RVRTFMergeTolerance + 1}) {
+        const std::string end = std::to_string(2000 + off), rowEnd = std::to_string(4000 + off);
+        const std::pair<const char*, std::string> forms[] = {
+            {"narrower", "\\clvmrg\\cellx" + std::to_string(2000 - off) + "\\cellx4000"},
+            {"wider", "\\clvmrg\\cellx" + end + "\\cellx4000"},
+            {"shifted", "\\clvmrg\\cellx" + end + "\\cellx" + rowEnd},
+            {"shifted with its start",
+             "\\trleft" + std::to_string(off) + "\\clvmrg\\cellx" + end + "\\cellx" + rowEnd},
+        };
+        for (const auto& [form, defs] : forms) {
+            SCOPED_TRACE(std::string(form) + " by " + std::to_string(off));
+            auto read = ReadTables(above + Row(defs, "\\pard\\intbl \\cell d\\cell"));
+            ASSERT_EQ(read->Builder.Tables.size(), 1u);
+            const std::string& grid = read->Builder.Tables[0];
+            EXPECT_EQ(grid.find("r2") != std::string::npos, off <= RVRTFMergeTolerance) << grid;
+            EXPECT_NE(grid.find("d", grid.find("][")), std::string::npos) << grid;
+        }
+    }
+}
 
 TEST(RVRTFTableTest, TheTableLookComesFromItsRows) {
     auto read = ReadTables(
