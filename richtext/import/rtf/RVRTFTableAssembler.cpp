@@ -26,6 +26,10 @@ int TRVRTFTableAssembler::ToPixels(double Twips) const {
     return int(std::lround(Twips * FTwipsToPixels));
 }
 
+int TRVRTFTableAssembler::WidthToPixels(int Twips) const {
+    return Twips > 0 ? std::max(ToPixels(Twips), 1) : ToPixels(Twips);
+}
+
 void TRVRTFTableAssembler::NextCell() {
     if (int(FCollector.size()) < RVRTFMaxCellsPerRow) {
         FCollector.push_back(std::make_unique<TRVRTFCellData>(FHost));
@@ -46,12 +50,15 @@ void TRVRTFTableAssembler::TakeOverRow(std::vector<std::unique_ptr<TRVRTFCellDat
     if (!Cells.empty()) FCollector = std::move(Cells);
 }
 
-int TRVRTFTableAssembler::BoundaryIndex(int X, int Above) const {
+int TRVRTFTableAssembler::BoundaryIndex(int X, int Above, int Next) const {
     const int64_t from = std::max<int64_t>(int64_t(X) - RVRTFBoundaryTolerance, int64_t(Above) + 1);
     int best = -1;
     int64_t bestDistance = 0;
     for (auto it = std::lower_bound(FBounds.begin(), FBounds.end(), from);
          it != FBounds.end() && *it <= int64_t(X) + RVRTFBoundaryTolerance; ++it) {
+        // A boundary at least as near the row's next edge stays that edge's,
+        // so the narrow cell between them keeps its own.
+        if (Next > X && 2 * int64_t(*it) >= int64_t(X) + Next) break;
         const int64_t distance = std::abs(int64_t(*it) - X);
         if (best < 0 || distance < bestDistance) {
             best = int(it - FBounds.begin());
@@ -69,8 +76,8 @@ void TRVRTFTableAssembler::ResetCell(int Row, int Col) {
     cell->Filler = true;
 }
 
-int TRVRTFTableAssembler::EnsureBoundary(int X, int Above) {
-    if (int index = BoundaryIndex(X, Above); index >= 0) return index;
+int TRVRTFTableAssembler::EnsureBoundary(int X, int Above, int Next) {
+    if (int index = BoundaryIndex(X, Above, Next); index >= 0) return index;
     const int k = int(std::lower_bound(FBounds.begin(), FBounds.end(), X) - FBounds.begin());
     // A column at the left or right edge: the rows read before get one
     // empty cell over it, made when the grid is built.
@@ -133,9 +140,9 @@ void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRT
     } else {
         if (Props.BestWidth != 0) FSomeCellHasWidth = true;
         if (FSomeCellHasWidth)
-            Cell.BestWidth = Props.BestWidth > 0 ? ToPixels(Props.BestWidth) : Props.BestWidth / 50;
+            Cell.BestWidth = Props.BestWidth > 0 ? WidthToPixels(Props.BestWidth) : Props.BestWidth / 50;
         else
-            Cell.BestWidth = ToPixels(FBounds[std::size_t(B)] - FBounds[std::size_t(A)]);
+            Cell.BestWidth = WidthToPixels(FBounds[std::size_t(B)] - FBounds[std::size_t(A)]);
     }
     Cell.VAlign = Props.VAlign == 1 ? rtf_cva_Bottom : Props.VAlign == 2 ? rtf_cva_Middle : rtf_cva_Top;
 }
@@ -210,22 +217,26 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     }
     // Edges left to right, each at least two twips right of the one before,
     // so that every cell keeps a column of its own; an edge a few twips off
-    // a boundary of the rows above is that boundary. The grid is built once
-    // all rows are read: a row whose boundaries differ from those above
-    // then costs its cells, not a pass over every row read before.
+    // a boundary of the rows above is that boundary, unless the edge beside
+    // it in its own row lies as near. The grid is built once all rows are
+    // read: a row whose boundaries differ from those above then costs its
+    // cells, not a pass over every row read before.
     TRowRecord record;
     record.Props = Row;
     record.Heading = Heading;
     record.Count = count;
     if (!FRowByRow) {
-        record.Left = FBounds[std::size_t(EnsureBoundary(Row.Left))];
+        auto nextEdge = [&](int I) {
+            return I < defined ? Row.Cells[std::size_t(I)].RightBoundary : INT_MAX;
+        };
+        record.Left = FBounds[std::size_t(EnsureBoundary(Row.Left, INT_MIN, nextEdge(0)))];
         int prev = record.Left;
         int lastWidth = DefaultCellWidth;
         for (int i = 0; i < count; ++i) {
             int e = i < defined ? Row.Cells[std::size_t(i)].RightBoundary : prev + lastWidth;
             e = std::max(e, prev + 2);
             lastWidth = e - prev;
-            prev = FBounds[std::size_t(EnsureBoundary(e, prev))];
+            prev = FBounds[std::size_t(EnsureBoundary(e, prev, nextEdge(i + 1)))];
             record.Edges.push_back(prev);
         }
         record.First = FBounds.front();
