@@ -52,18 +52,29 @@ void TRVRTFTableAssembler::TakeOverRow(std::vector<std::unique_ptr<TRVRTFCellDat
 
 int TRVRTFTableAssembler::BoundaryIndex(int X, int Above, int Next) const {
     const int64_t from = std::max<int64_t>(int64_t(X) - RVRTFBoundaryTolerance, int64_t(Above) + 1);
-    int best = -1;
-    int64_t bestDistance = 0;
-    for (auto it = std::lower_bound(FBounds.begin(), FBounds.end(), from);
-         it != FBounds.end() && *it <= int64_t(X) + RVRTFBoundaryTolerance; ++it) {
-        // A boundary at least as near the row's next edge stays that edge's,
-        // so the narrow cell between them keeps its own.
-        if (Next > X && 2 * int64_t(*it) >= int64_t(X) + Next) break;
-        const int64_t distance = std::abs(int64_t(*it) - X);
-        if (best < 0 || distance < bestDistance) {
-            best = int(it - FBounds.begin());
-            bestDistance = distance;
+    // The nearest boundary from `from` to To.
+    auto nearest = [&](int64_t To) {
+        int best = -1;
+        int64_t bestDistance = 0;
+        for (auto it = std::lower_bound(FBounds.begin(), FBounds.end(), from);
+             it != FBounds.end() && *it <= To; ++it) {
+            const int64_t distance = std::abs(int64_t(*it) - X);
+            if (best < 0 || distance < bestDistance) {
+                best = int(it - FBounds.begin());
+                bestDistance = distance;
+            }
         }
+        return best;
+    };
+    int best = nearest(int64_t(X) + RVRTFBoundaryTolerance);
+    // A boundary that the row's next edge lies nearer, and that edge has no
+    // other to take, stays that edge's: the narrow cell between them keeps
+    // its own. Where the next edge has another, the row keeps in line with
+    // the rows above.
+    if (best >= 0 && Next > X) {
+        const int b = FBounds[std::size_t(best)];
+        if (std::abs(int64_t(Next) - b) < std::abs(int64_t(X) - b) && BoundaryIndex(Next, b) < 0)
+            best = nearest(int64_t(b) - 1);
     }
     return best;
 }
@@ -217,10 +228,10 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     }
     // Edges left to right, each at least two twips right of the one before,
     // so that every cell keeps a column of its own; an edge a few twips off
-    // a boundary of the rows above is that boundary, unless the edge beside
-    // it in its own row lies as near. The grid is built once all rows are
-    // read: a row whose boundaries differ from those above then costs its
-    // cells, not a pass over every row read before.
+    // a boundary of the rows above is that boundary, unless the row's next
+    // edge lies nearer it and has no other. The grid is built once all rows
+    // are read: a row whose boundaries differ from those above then costs
+    // its cells, not a pass over every row read before.
     TRowRecord record;
     record.Props = Row;
     record.Heading = Heading;

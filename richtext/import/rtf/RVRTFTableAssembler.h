@@ -86,11 +86,11 @@ private:
     void BuildGrid();
     // The rows passed a grid's limits: what was kept for the grid goes.
     void GiveUpGrid();
-    // The index of the boundary nearest X within RVRTFBoundaryTolerance,
-    // right of Above and nearer X than Next (-1 when there is none), made
-    // when missing. Above is the edge of X's row before it, as placed, and
-    // Next the one after it, as given: a boundary that Next lies as near
-    // is left to Next.
+    // The index of the boundary nearest X within RVRTFBoundaryTolerance and
+    // right of Above (-1 when there is none), made when missing. Above is
+    // the edge of X's row before it, as placed, and Next the one after it,
+    // as given: a boundary that Next lies nearer, and Next could take no
+    // other, is left to Next.
     int EnsureBoundary(int X, int Above = INT_MIN, int Next = INT_MAX);
     int BoundaryIndex(int X, int Above = INT_MIN, int Next = INT_MAX) const;
     void ResetCell(int Row, int Col);

@@ -896,12 +896,21 @@ std::vector<int> OwnCellWidths(const TRVTableItemInfo& Table, int Row) {
     return widths;
 }
 
+// The width in pixels from the leftmost row start to the rightmost edge.
+double RowsWidth(const std::vector<TEdgeRow>& Rows) {
+    int left = INT_MAX, right = INT_MIN;
+    for (const TEdgeRow& row : Rows) {
+        left = std::min(left, row.Left);
+        right = std::max(right, row.Edges.empty() ? row.Left : row.Edges.back());
+    }
+    return (right - left) / 15.0;
+}
+
 // Each row's cells, Rows as the table's rows, each box within a pixel of
 // its boundaries; the table no wider than its boundaries, and narrower by
 // no more than the pixels its neighbouring cells share.
 void ExpectTheBoundariesWidths(const TRVTableItemInfo& Table, const std::vector<TEdgeRow>& Rows) {
     ASSERT_EQ(Table.RowCount(), int(Rows.size()));
-    int left = INT_MAX, right = INT_MIN;
     for (std::size_t r = 0; r < Rows.size(); ++r) {
         const std::vector<int> widths = OwnCellWidths(Table, int(r));
         ASSERT_EQ(widths.size(), Rows[r].Edges.size()) << "row " << r << ": a cell of its own each";
@@ -910,10 +919,8 @@ void ExpectTheBoundariesWidths(const TRVTableItemInfo& Table, const std::vector<
             EXPECT_NEAR(widths[i], (Rows[r].Edges[i] - from) / 15.0, 1) << "row " << r << ", cell " << i;
             from = Rows[r].Edges[i];
         }
-        left = std::min(left, Rows[r].Left);
-        right = std::max(right, Rows[r].Edges.back());
     }
-    const double pixels = (right - left) / 15.0;
+    const double pixels = RowsWidth(Rows);
     EXPECT_LE(Table.GetWidth(nullptr), pixels + 1);
     EXPECT_GE(Table.GetWidth(nullptr), pixels - (Table.ColCount() - 1) - 1);
 }
@@ -959,7 +966,8 @@ std::vector<TEdgeRow> OfficeRows(const std::string& Rtf) {
 }
 
 // Each table with a narrow column is as LibreOffice reads it: every row
-// with its cells as wide as there, and the table as wide.
+// with its cells as wide as there, and the table as wide; and LibreOffice
+// reads the table as wide from what the program saves.
 TEST(RVRTFSizedRowsLibreOfficeTest, ANarrowColumnReadsAsLibreOfficeReadsIt) {
     if (!HasProgram("soffice"))
         GTEST_SKIP()
@@ -971,16 +979,25 @@ TEST(RVRTFSizedRowsLibreOfficeTest, ANarrowColumnReadsAsLibreOfficeReadsIt) {
     rtf += "}";
     TTempFolder folder;
     std::ofstream(folder.Path() + "narrow.rtf", std::ios::binary) << rtf;
-    std::filesystem::create_directory(folder.Path() + "office");
-    if (!ConvertByOffice(folder.Path(), "narrow.rtf", "rtf", "", folder.Path() + "office")) return;
-    const std::vector<TEdgeRow> office = OfficeRows(ReadFileBytes(folder.Path() + "office/narrow.rtf"));
     auto laidOut = ReadLaidOut(rtf);
     const std::vector<const TRVTableItemInfo*> tables = Tables(laidOut->Document);
     ASSERT_EQ(tables.size(), cases.size());
-    ASSERT_EQ(office.size(), 2 * cases.size()) << "two rows a table";
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].Name);
-        ExpectTheBoundariesWidths(*tables[i], {office[2 * i], office[2 * i + 1]});
+    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary) << WrittenRtf(laidOut->Document);
+    std::filesystem::create_directory(folder.Path() + "office");
+    for (const std::string name : {"narrow", "saved"}) {
+        SCOPED_TRACE(name);
+        if (!ConvertByOffice(folder.Path(), name + ".rtf", "rtf", "", folder.Path() + "office")) return;
+        const std::vector<TEdgeRow> office =
+            OfficeRows(ReadFileBytes(folder.Path() + "office/" + name + ".rtf"));
+        ASSERT_EQ(office.size(), 2 * cases.size()) << "two rows a table";
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].Name);
+            const std::vector<TEdgeRow> rows{office[2 * i], office[2 * i + 1]};
+            if (name == "narrow")
+                ExpectTheBoundariesWidths(*tables[i], rows);
+            else
+                EXPECT_NEAR(RowsWidth(rows), tables[i]->GetWidth(nullptr), 1);
+        }
     }
 }
 
