@@ -768,6 +768,76 @@ TEST_F(InstrFormTest, ACopyAndADragCarryTheFilesSizes) {
     EXPECT_TRUE(Boxes.Log.empty());
 }
 
+// The width of the first table the box shows, as laid out in it.
+int InstrTableWidth(TZoroZudoEdit& Box) {
+    TCustomRVFormattedData& data = *Box.RVData();
+    for (int i = 0; i < data.DrawItems.Count(); ++i)
+        if (dynamic_cast<const TRVTableItemInfo*>(data.GetItem(data.DrawItems[i]->ItemNo)))
+            return int(data.DrawItems[i]->Width);
+    return -1;
+}
+
+// A table 4000 twips wide whose empty narrow column lies beside the other
+// row's boundary, or is that narrow in every row, shows in the wide box at
+// the width its boundaries give (less the pixels its neighbouring cells
+// share), not the box's, and so does it from a save of the box and from a
+// copy of it.
+TEST_F(InstrFormTest, ATableWithANarrowColumnKeepsItsWidthShownSavedAndCopied) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    auto row = [](std::initializer_list<int> Edges) {
+        std::string rtf = "\\trowd\\trgaph108\\trleft0", cells;
+        for (int edge : Edges) {
+            rtf += "\\cellx" + std::to_string(edge);
+            cells += "\\cell ";
+        }
+        return rtf + "\\pard\\intbl " + cells + "\\row\n";
+    };
+    const struct {
+        const char* What;
+        std::string Rows;
+    } cases[] = {
+        {"10 twips beside the boundary above", row({2010, 4000}) + row({2000, 2010, 4000})},
+        {"2 twips in every row", row({2000, 2002, 4000}) + row({2000, 2002, 4000})},
+    };
+    const std::string file = Folder.Path() + "Instr.rtf";
+    const double pixels = 4000 / 15.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::ofstream(file, std::ios::binary)
+            << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + c.Rows + "\\pard after\\par}";
+        TMemoryClipboard clipboard;
+        std::string saved, copied;
+        int shown = 0;
+        {
+            TInstr_Form form(nullptr);
+            form.Show();
+            form.SetClientWidth(1000);
+            TZoroZudoEdit& box = *form.Instr_RichEdit;
+            shown = InstrTableWidth(box);
+            EXPECT_LE(shown, pixels + 1);
+            EXPECT_GE(shown, pixels - 3);
+            const std::string name = Folder.Path() + "saved.rtf";
+            ASSERT_TRUE(box.SaveRtfFile(name, false));
+            saved = ReadFileBytes(name);
+            box.SelectAll();
+            Press(&box, Qt::Key_C, Qt::ControlModifier);
+            const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+            ASSERT_TRUE(block);
+            copied = std::string(block->begin(), block->end());
+        }
+        for (const auto& [how, rtf] : {std::pair{"saved", &saved}, std::pair{"copied", &copied}}) {
+            std::ofstream(file, std::ios::binary) << *rtf;
+            TInstr_Form again(nullptr);
+            again.Show();
+            again.SetClientWidth(1000);
+            EXPECT_NEAR(InstrTableWidth(*again.Instr_RichEdit), shown, 1) << how;
+        }
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
 // A blue picture of Width x 60 pixels, as hexadecimal PNG.
 std::string BluePictureHex(int Width) {
     QImage image(Width, 60, QImage::Format_RGB32);

@@ -26,6 +26,10 @@ int TRVRTFTableAssembler::ToPixels(double Twips) const {
     return int(std::lround(Twips * FTwipsToPixels));
 }
 
+int TRVRTFTableAssembler::WidthToPixels(int Twips) const {
+    return Twips > 0 ? std::max(ToPixels(Twips), 1) : ToPixels(Twips);
+}
+
 void TRVRTFTableAssembler::NextCell() {
     if (int(FCollector.size()) < RVRTFMaxCellsPerRow) {
         FCollector.push_back(std::make_unique<TRVRTFCellData>(FHost));
@@ -46,17 +50,31 @@ void TRVRTFTableAssembler::TakeOverRow(std::vector<std::unique_ptr<TRVRTFCellDat
     if (!Cells.empty()) FCollector = std::move(Cells);
 }
 
-int TRVRTFTableAssembler::BoundaryIndex(int X, int Above) const {
+int TRVRTFTableAssembler::BoundaryIndex(int X, int Above, int Next) const {
     const int64_t from = std::max<int64_t>(int64_t(X) - RVRTFBoundaryTolerance, int64_t(Above) + 1);
-    int best = -1;
-    int64_t bestDistance = 0;
-    for (auto it = std::lower_bound(FBounds.begin(), FBounds.end(), from);
-         it != FBounds.end() && *it <= int64_t(X) + RVRTFBoundaryTolerance; ++it) {
-        const int64_t distance = std::abs(int64_t(*it) - X);
-        if (best < 0 || distance < bestDistance) {
-            best = int(it - FBounds.begin());
-            bestDistance = distance;
+    // The nearest boundary from `from` to To.
+    auto nearest = [&](int64_t To) {
+        int best = -1;
+        int64_t bestDistance = 0;
+        for (auto it = std::lower_bound(FBounds.begin(), FBounds.end(), from);
+             it != FBounds.end() && *it <= To; ++it) {
+            const int64_t distance = std::abs(int64_t(*it) - X);
+            if (best < 0 || distance < bestDistance) {
+                best = int(it - FBounds.begin());
+                bestDistance = distance;
+            }
         }
+        return best;
+    };
+    int best = nearest(int64_t(X) + RVRTFBoundaryTolerance);
+    // A boundary that the row's next edge lies nearer, and that edge has no
+    // other to take, stays that edge's: the narrow cell between them keeps
+    // its own. Where the next edge has another, the row keeps in line with
+    // the rows above.
+    if (best >= 0 && Next > X) {
+        const int b = FBounds[std::size_t(best)];
+        if (std::abs(int64_t(Next) - b) < std::abs(int64_t(X) - b) && BoundaryIndex(Next, b) < 0)
+            best = nearest(int64_t(b) - 1);
     }
     return best;
 }
@@ -69,8 +87,8 @@ void TRVRTFTableAssembler::ResetCell(int Row, int Col) {
     cell->Filler = true;
 }
 
-int TRVRTFTableAssembler::EnsureBoundary(int X, int Above) {
-    if (int index = BoundaryIndex(X, Above); index >= 0) return index;
+int TRVRTFTableAssembler::EnsureBoundary(int X, int Above, int Next) {
+    if (int index = BoundaryIndex(X, Above, Next); index >= 0) return index;
     const int k = int(std::lower_bound(FBounds.begin(), FBounds.end(), X) - FBounds.begin());
     // A column at the left or right edge: the rows read before get one
     // empty cell over it, made when the grid is built.
@@ -199,9 +217,9 @@ void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRT
     } else {
         if (Props.BestWidth != 0) FSomeCellHasWidth = true;
         if (FSomeCellHasWidth)
-            Cell.BestWidth = Props.BestWidth > 0 ? ToPixels(Props.BestWidth) : Props.BestWidth / 50;
+            Cell.BestWidth = Props.BestWidth > 0 ? WidthToPixels(Props.BestWidth) : Props.BestWidth / 50;
         else
-            Cell.BestWidth = ToPixels(FBounds[std::size_t(B)] - FBounds[std::size_t(A)]);
+            Cell.BestWidth = WidthToPixels(FBounds[std::size_t(B)] - FBounds[std::size_t(A)]);
     }
     Cell.VAlign = Props.VAlign == 1 ? rtf_cva_Bottom : Props.VAlign == 2 ? rtf_cva_Middle : rtf_cva_Top;
 }
@@ -276,9 +294,10 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
     }
     // Edges left to right, each at least two twips right of the one before,
     // so that every cell keeps a column of its own; an edge a few twips off
-    // a boundary of the rows above is that boundary. The grid is built once
-    // all rows are read: a row whose boundaries differ from those above
-    // then costs its cells, not a pass over every row read before.
+    // a boundary of the rows above is that boundary, unless the row's next
+    // edge lies nearer it and has no other. The grid is built once all rows
+    // are read: a row whose boundaries differ from those above then costs
+    // its cells, not a pass over every row read before.
     TRowRecord record;
     record.Props = Row;
     record.Heading = Heading;
@@ -301,7 +320,10 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
                 run = RunAbove(Row, 0, above->From);
             if (run.Last >= 0) left = run.Above.From;
         }
-        record.Left = FBounds[std::size_t(EnsureBoundary(left))];
+        auto nextEdge = [&](int I) {
+            return I < defined ? Row.Cells[std::size_t(I)].RightBoundary : INT_MAX;
+        };
+        record.Left = FBounds[std::size_t(EnsureBoundary(left, INT_MIN, nextEdge(0)))];
         std::vector<uint8_t> down(std::size_t(count), 0);
         int prev = record.Left;
         int lastWidth = DefaultCellWidth;
@@ -316,7 +338,7 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
             if (i == run.Last) e = run.Above.To;
             e = std::max(e, prev + 2);
             lastWidth = e - prev;
-            prev = FBounds[std::size_t(EnsureBoundary(e, prev))];
+            prev = FBounds[std::size_t(EnsureBoundary(e, prev, nextEdge(i + 1)))];
             record.Edges.push_back(prev);
             if (i == run.Last) {
                 const int from = runFirst == 0 ? record.Left : record.Edges[std::size_t(runFirst) - 1];

@@ -85,15 +85,21 @@ private:
         int Rows, From, To;
     };
     int ToPixels(double Twips) const;
+    // A cell's width: one narrower than a pixel is a pixel, not no width of
+    // its own, which would let the layout give it the table's free room.
+    int WidthToPixels(int Twips) const;
     // The column that starts at boundary X.
     int ColumnOf(int X) const;
     void BuildGrid();
     // The rows passed a grid's limits: what was kept for the grid goes.
     void GiveUpGrid();
-    // The index of the boundary nearest X within RVRTFBoundaryTolerance
-    // and right of Above (-1 when there is none), made when missing.
-    int EnsureBoundary(int X, int Above = INT_MIN);
-    int BoundaryIndex(int X, int Above = INT_MIN) const;
+    // The index of the boundary nearest X within RVRTFBoundaryTolerance and
+    // right of Above (-1 when there is none), made when missing. Above is
+    // the edge of X's row before it, as placed, and Next the one after it,
+    // as given: a boundary that Next lies nearer, and Next could take no
+    // other, is left to Next.
+    int EnsureBoundary(int X, int Above = INT_MIN, int Next = INT_MAX);
+    int BoundaryIndex(int X, int Above = INT_MIN, int Next = INT_MAX) const;
     void ResetCell(int Row, int Col);
     // A span of a row's cells as they show, from..to in twips.
     struct TShownCell {

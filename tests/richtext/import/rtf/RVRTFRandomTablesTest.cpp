@@ -68,7 +68,7 @@ TWordRows ProgramRows(const TRVTableItemInfo& Table) {
 
 // The tables of a flat document LibreOffice wrote, in order; words of
 // tables nested in a cell count as the cell's.
-std::vector<TWordRows> OfficeRows(const std::string& Fodt) {
+std::vector<TWordRows> OfficeWordRows(const std::string& Fodt) {
     std::vector<TWordRows> tables;
     int depth = 0;
     bool inCell = false;
@@ -176,7 +176,7 @@ TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAsLibreOfficeReadsT
     TTempFolder folder;
     std::ofstream(folder.Path() + "random.rtf", std::ios::binary) << rtf;
     if (!ConvertByOffice(folder.Path(), "random.rtf", "fodt")) return;
-    const std::vector<TWordRows> office = OfficeRows(ReadFileBytes(folder.Path() + "random.fodt"));
+    const std::vector<TWordRows> office = OfficeWordRows(ReadFileBytes(folder.Path() + "random.fodt"));
 
     TRVRTFTableItemBuilder builder;
     TRVRTFReaderProperties options;

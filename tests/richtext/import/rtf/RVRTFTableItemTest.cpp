@@ -6,8 +6,10 @@
 // boundaries put them, saved and read back (through LibreOffice too) as
 // they were read, and made of their cells only.
 #include <array>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "RVRTFTestSupport.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -827,6 +829,175 @@ TEST(RVRTFSizedRowsTest, RowsSplittingColumnsOneByOneMakeASoundTable) {
     for (const std::string& word : words) {
         EXPECT_NE(htmlText.find(">" + word + "<"), std::string::npos) << word;
         EXPECT_NE(plainText.find(word + "\r\n"), std::string::npos) << word;
+    }
+}
+
+// ---------------------------------------------------------------- a column narrower than a pixel
+
+// A row as RTF gives it: its start and each cell's right edge, in twips.
+struct TEdgeRow {
+    int Left;
+    std::vector<int> Edges;
+};
+
+std::string EdgeRowsRtf(const std::vector<TEdgeRow>& Rows) {
+    std::string rtf;
+    for (const TEdgeRow& row : Rows) {
+        rtf += "\\trowd\\trgaph108\\trleft" + std::to_string(row.Left);
+        std::string cells;
+        for (int edge : row.Edges) {
+            rtf += "\\cellx" + std::to_string(edge);
+            cells += "\\cell ";
+        }
+        rtf += "\\pard\\intbl " + cells + "\\row\n";
+    }
+    return rtf;
+}
+
+struct TNarrowCase {
+    std::string Name;
+    std::vector<TEdgeRow> Rows;
+};
+
+// Two rows of a table 4000 twips wide, one with an empty column W twips
+// wide beside a boundary of the other, on the table's left, in its middle
+// and on its right, in both orders; and a column that narrow in every row.
+std::vector<TNarrowCase> NarrowColumnCases() {
+    std::vector<TNarrowCase> cases;
+    for (int w : {2, 10, 12, 14, 15, 16}) {
+        const std::string width = std::to_string(w);
+        const struct {
+            const char* Where;
+            TEdgeRow Plain, Narrow;
+        } shapes[] = {
+            {"left", {w, {2000, 4000}}, {0, {w, 2000, 4000}}},
+            {"middle", {0, {2000 + w, 4000}}, {0, {2000, 2000 + w, 4000}}},
+            {"right", {0, {2000, 4000}}, {0, {2000, 4000 - w, 4000}}},
+        };
+        for (const auto& shape : shapes) {
+            cases.push_back({std::string(shape.Where) + " " + width, {shape.Plain, shape.Narrow}});
+            cases.push_back(
+                {std::string(shape.Where) + " " + width + ", its row first", {shape.Narrow, shape.Plain}});
+        }
+    }
+    for (int w : {2, 10})
+        cases.push_back({"in every row " + std::to_string(w),
+                         {{0, {2000, 2000 + w, 4000}}, {0, {2000, 2000 + w, 4000}}}});
+    return cases;
+}
+
+// The boxes of a row's cells that the file gives boundaries (not the empty
+// ones made to fill the grid), in pixels.
+std::vector<int> OwnCellWidths(const TRVTableItemInfo& Table, int Row) {
+    std::vector<int> widths;
+    for (int c = 0; c < Table.ColCount(); ++c)
+        if (const TRVTableCellData* cell = Table.GetCell(Row, c); cell && cell->BestWidth != 0)
+            widths.push_back(cell->CellWidth);
+    return widths;
+}
+
+// The width in pixels from the leftmost row start to the rightmost edge.
+double RowsWidth(const std::vector<TEdgeRow>& Rows) {
+    int left = INT_MAX, right = INT_MIN;
+    for (const TEdgeRow& row : Rows) {
+        left = std::min(left, row.Left);
+        right = std::max(right, row.Edges.empty() ? row.Left : row.Edges.back());
+    }
+    return (right - left) / 15.0;
+}
+
+// Each row's cells, Rows as the table's rows, each box within a pixel of
+// its boundaries; the table no wider than its boundaries, and narrower by
+// no more than the pixels its neighbouring cells share.
+void ExpectTheBoundariesWidths(const TRVTableItemInfo& Table, const std::vector<TEdgeRow>& Rows) {
+    ASSERT_EQ(Table.RowCount(), int(Rows.size()));
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        const std::vector<int> widths = OwnCellWidths(Table, int(r));
+        ASSERT_EQ(widths.size(), Rows[r].Edges.size()) << "row " << r << ": a cell of its own each";
+        int from = Rows[r].Left;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            EXPECT_NEAR(widths[i], (Rows[r].Edges[i] - from) / 15.0, 1) << "row " << r << ", cell " << i;
+            from = Rows[r].Edges[i];
+        }
+    }
+    const double pixels = RowsWidth(Rows);
+    EXPECT_LE(Table.GetWidth(nullptr), pixels + 1);
+    EXPECT_GE(Table.GetWidth(nullptr), pixels - (Table.ColCount() - 1) - 1);
+}
+
+// A narrow column beside a boundary of another row keeps the cells of its
+// row, whose edges stay apart, and takes no more than its boundaries give:
+// the table is as wide as they make it, not as wide as the page, laid out
+// and read back from what the program saves.
+TEST(RVRTFSizedRowsTest, ANarrowColumnKeepsItsCellsAndTheTablesWidth) {
+    for (const TNarrowCase& c : NarrowColumnCases()) {
+        SCOPED_TRACE(c.Name);
+        auto first = ReadLaidOut(ItemHead + EdgeRowsRtf(c.Rows) + "\\pard after\\par}");
+        ASSERT_EQ(Tables(first->Document).size(), 1u);
+        const TRVTableItemInfo& table = *Tables(first->Document)[0];
+        ExpectTheBoundariesWidths(table, c.Rows);
+
+        auto again = ReadLaidOut(WrittenRtf(first->Document));
+        ASSERT_EQ(Tables(again->Document).size(), 1u);
+        const TRVTableItemInfo& read = *Tables(again->Document)[0];
+        EXPECT_NEAR(read.GetWidth(nullptr), table.GetWidth(nullptr), 1) << "saved";
+        ASSERT_EQ(read.RowCount(), table.RowCount());
+        for (int r = 0; r < table.RowCount(); ++r) {
+            const std::vector<int> widths = OwnCellWidths(table, r), readWidths = OwnCellWidths(read, r);
+            ASSERT_EQ(readWidths.size(), widths.size()) << "saved, row " << r;
+            for (std::size_t i = 0; i < widths.size(); ++i)
+                EXPECT_NEAR(readWidths[i], widths[i], 1) << "saved, row " << r << ", cell " << i;
+        }
+    }
+}
+
+// The rows of the tables LibreOffice wrote, as it read them.
+std::vector<TEdgeRow> OfficeEdgeRows(const std::string& Rtf) {
+    static const std::regex word(R"(\\(trowd|trleft|cellx)(-?\d*))");
+    std::vector<TEdgeRow> rows;
+    for (auto it = std::sregex_iterator(Rtf.begin(), Rtf.end(), word); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        if (name == "trowd")
+            rows.push_back({0, {}});
+        else if (!rows.empty() && !(*it)[2].str().empty())
+            (name == "trleft" ? rows.back().Left : rows.back().Edges.emplace_back()) = std::stoi((*it)[2]);
+    }
+    return rows;
+}
+
+// Each table with a narrow column is as LibreOffice reads it: every row
+// with its cells as wide as there, and the table as wide; and LibreOffice
+// reads the table as wide from what the program saves.
+TEST(RVRTFSizedRowsLibreOfficeTest, ANarrowColumnReadsAsLibreOfficeReadsIt) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    const std::vector<TNarrowCase> cases = NarrowColumnCases();
+    std::string rtf = ItemHead;
+    for (const TNarrowCase& c : cases)
+        rtf += EdgeRowsRtf(c.Rows) + "\\pard between\\par\n";
+    rtf += "}";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "narrow.rtf", std::ios::binary) << rtf;
+    auto laidOut = ReadLaidOut(rtf);
+    const std::vector<const TRVTableItemInfo*> tables = Tables(laidOut->Document);
+    ASSERT_EQ(tables.size(), cases.size());
+    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary) << WrittenRtf(laidOut->Document);
+    std::filesystem::create_directory(folder.Path() + "office");
+    for (const std::string name : {"narrow", "saved"}) {
+        SCOPED_TRACE(name);
+        if (!ConvertByOffice(folder.Path(), name + ".rtf", "rtf", "", folder.Path() + "office")) return;
+        const std::vector<TEdgeRow> office =
+            OfficeEdgeRows(ReadFileBytes(folder.Path() + "office/" + name + ".rtf"));
+        ASSERT_EQ(office.size(), 2 * cases.size()) << "two rows a table";
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].Name);
+            const std::vector<TEdgeRow> rows{office[2 * i], office[2 * i + 1]};
+            if (name == "narrow")
+                ExpectTheBoundariesWidths(*tables[i], rows);
+            else
+                EXPECT_NEAR(RowsWidth(rows), tables[i]->GetWidth(nullptr), 1);
+        }
     }
 }
 

@@ -304,6 +304,18 @@ const TGridCase GridCases[] = {
          Row("\\cellx2012\\cellx4000", "\\pard\\intbl e\\cell f\\cell"),
      {"[a:133,b c2:133][c c2:135,d:132][e c2:135,f:132]"},
      "[tab]"},
+    // A narrow cell keeps the edge beside the boundary its neighbour takes,
+    // and a narrow column a few twips off stays in line.
+    {"ANarrowCellKeepsItsEdges",
+     Row("\\cellx2010\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
+         Row("\\cellx2000\\cellx2010\\cellx4000", "\\pard\\intbl c\\cell d\\cell e\\cell"),
+     {"[a c2:134,b:133][c:133,d:1,e:133]"},
+     "[tab]"},
+    {"ANarrowColumnAFewTwipsOffIsOne",
+     Row("\\cellx2000\\cellx2010\\cellx4000", Cells3) +
+         Row("\\cellx1994\\cellx2004\\cellx3994", "\\pard\\intbl d\\cell e\\cell f\\cell"),
+     {"[a:133,b:1,c:133][d:133,e:1,f:133]"},
+     "[tab]"},
     {"ShorterRowEndsInOneEmptyCell",
      Row(Three, Cells3) + Row("\\cellx1000", "\\pard\\intbl d\\cell"),
      {"[a:67,b:67,c:67][d:67, c2:0]"},
