@@ -286,6 +286,10 @@ void TfrmRVPreview::SetPageSetupAction(TBasicAction* Action) {
 
 void TfrmRVPreview::rvActionPageSetup1Change(TObject*) {
     if (TCustomRVPrint* print = rvpp->RVPrint()) print->FormatPages();
+    ShowPagesAgain();
+}
+
+void TfrmRVPreview::ShowPagesAgain() {
     // Fewer pages may leave the one shown past the end.
     if (rvpp->PageNo() > PagesCount()) rvpp->SetPageNo(std::max(PagesCount(), 1));
     rvpp->UpdateZoom();

@@ -21,6 +21,9 @@ public:
     // The pages were set up again: formats the print component's pages
     // again, fits the zoom and tells the new count.
     void rvActionPageSetup1Change(TObject* Sender);
+    // The print component's pages were made again: the page shown stays
+    // among them, the zoom fits, and the count is told.
+    void ShowPagesAgain();
     // The page controls show the page in view again.
     void UpdatePageInfo();
     // Applies the zoom box's text: a percentage from 10 to 500, the page

@@ -269,7 +269,13 @@ void TrvActionPageSetup::ExecuteTarget(TObject*) {
     if (!print) return;
     TRVPageSetupValues values;
     RVAGetPageSetupValues(values);
-    if (!ExecutePageSetup(*print, values, MarginsUnits == rvpmuInches, panel.DialogSettings())) return;
+    try {
+        if (!ExecutePageSetup(*print, values, MarginsUnits == rvpmuInches, panel.DialogSettings())) return;
+    } catch (const EPrinter& e) {
+        // As the print action tells a print system that does not answer.
+        MessageBox(e.Message, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+        return;
+    }
     RVASetPageSetupValues(values);
     if (OnChange) OnChange(this);
 }

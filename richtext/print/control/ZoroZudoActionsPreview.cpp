@@ -38,7 +38,12 @@ void TrvActionPrintPreview::ExecuteTarget(TObject* Target) {
     TPrintUse use(*this, *editor);
     TRVPrint& print = use.Print();
     window->actPrint->SetEnabled(printAction != nullptr);
-    if (FormatFor(print, *editor) == 0) {
+    int pages = 0;
+    {
+        TPrintSystemAct act(TPrintAct::paPrint);
+        pages = FormatFor(print, *editor);
+    }
+    if (pages == 0) {
         SayNothingToPrint();
         return;
     }
@@ -63,5 +68,13 @@ void TrvActionPrintPreview::ExecuteTarget(TObject* Target) {
         setup->OnChange = [w](TObject* Sender) { w->rvActionPageSetup1Change(Sender); };
         window->SetPageSetupAction(setup);
     }
-    if (window->ShowModal() == mrOk && printAction) printAction->PrintWith(print, *editor);
+    while (window->ShowModal() == mrOk && printAction) {
+        // The print's pages are remade within its act: a print system that
+        // did not answer is not waited for again.
+        TPrintSystemAct act(TPrintAct::paPrint);
+        if (printAction->PrintWith(print, *editor)) break;
+        // A print that could not start leaves the preview on its pages.
+        if (FormatFor(print, *editor) == 0) break;
+        window->ShowPagesAgain();
+    }
 }
