@@ -4,6 +4,8 @@
 // the user chose to print.
 #pragma once
 
+#include <functional>
+
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
@@ -56,6 +58,10 @@ public:
     TAction* actLast;
     TAction* actPrint;
     TAction* rvActionPageSetup1;
+
+    // Asked when the user chooses to print, before the window closes for
+    // it; a handler that sets CanPrint false keeps the window open.
+    std::function<void(TObject* Sender, bool& CanPrint)> OnPrintQuery;
 
 protected:
     void Localize() override;

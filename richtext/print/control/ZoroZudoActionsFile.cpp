@@ -269,6 +269,8 @@ void TrvActionPageSetup::ExecuteTarget(TObject*) {
     if (!print) return;
     TRVPageSetupValues values;
     RVAGetPageSetupValues(values);
+    // The pages made again after it ask within the same act.
+    TPrintSystemAct act(TPrintAct::paPageSetup);
     try {
         if (!ExecutePageSetup(*print, values, MarginsUnits == rvpmuInches, panel.DialogSettings())) return;
     } catch (const EPrinter& e) {

@@ -483,10 +483,12 @@ TEST_F(PreviewAction, ThePreviewsPageSetUpBeforeAStallingPrintServerIsToldAndAsk
 
 // The preview made while the print server accepted nothing (its pages
 // measured without a printer, nothing said). Its print button asks the print
-// system again: once the server answers again, the report prints whole on
-// the queue; while it still accepts nothing, the print is told within the
-// bound, under "Ошибка", that the print system does not answer, asks for no
-// printer, prints nothing and leaves the preview open on its pages.
+// system again: once the server answers again, the preview closes and the
+// report prints whole on the queue. While it still accepts nothing, the
+// button tells within the bound, under "Ошибка", that the print system does
+// not answer, and the preview stays; a print that the preview closed for
+// all the same is told so too, asks for no printer, prints nothing and
+// brings the preview back on its pages.
 TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotStartLeavesThePreviewOpen) {
     if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
     TPrintQueue queue;
@@ -513,13 +515,18 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
         std::optional<TStallingPrintServer> server;
         server.emplace(queue, 0, std::chrono::seconds(60), TStall::AcceptsNothing);
         ASSERT_EQ(server->Problem(), "");
-        int shown = 0, pagesAgain = 0;
+        int shown = 0, pagesAgain = 0, closedFor = mrNone;
+        std::size_t toldOver = 0;
         AnsiString countAgain;
+        TClock::duration asked{};
         TClock::time_point printed, back;
         Dialogs.Answers.push_back(Play<TfrmRVPreview>(
-            [&](TfrmRVPreview&) {
+            [&](TfrmRVPreview& window) {
                 ++shown;
                 if (c.AnswersAgain) server->AnswerAgain();
+                asked = TimeOf([&] { window.actPrint->Execute(); });
+                closedFor = window.ModalResult();
+                toldOver = Boxes.Log.size();
                 printed = TClock::now();
             },
             mrOk));
@@ -537,6 +544,9 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
         Dialogs.DialogAnswers.clear();
         // The queue is asked past the server.
         server.reset();
+        EXPECT_LT(asked, TellingBound());
+        EXPECT_EQ(closedFor, c.AnswersAgain ? mrOk : mrNone);
+        EXPECT_EQ(toldOver, c.AnswersAgain ? 0u : 1u);
         if (c.AnswersAgain) {
             EXPECT_EQ(shown, 1);
             EXPECT_TRUE(Boxes.Log.empty()) << AnsiToUtf8(Boxes.Log.front().Text);
@@ -547,12 +557,14 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
         } else {
             ASSERT_EQ(shown, 2) << "the preview closed";
             EXPECT_LT(back - printed, TellingBound());
-            ASSERT_EQ(Boxes.Log.size(), 1u);
-            EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
-            EXPECT_EQ(AnsiToUtf8(Boxes.Log[0].Text),
-                      "Система печати не отвечает: ответа нет дольше 5 секунд. Документ не напечатан. "
-                      "Проверьте, что служба печати работает, а сервер печати доступен, и напечатайте "
-                      "документ ещё раз.");
+            ASSERT_EQ(Boxes.Log.size(), 2u);
+            for (const TMessageBoxRecord& box : Boxes.Log) {
+                EXPECT_EQ(box.Caption, "Ошибка"_cp);
+                EXPECT_EQ(AnsiToUtf8(box.Text),
+                          "Система печати не отвечает: ответа нет дольше 5 секунд. Документ не напечатан. "
+                          "Проверьте, что служба печати работает, а сервер печати доступен, и напечатайте "
+                          "документ ещё раз.");
+            }
             EXPECT_TRUE(Dialogs.DialogLog.empty()) << "a print dialog before a print system that is silent";
             EXPECT_GE(pagesAgain, 2);
             EXPECT_EQ(countAgain, "из "_cp + IntToStr(pagesAgain));
