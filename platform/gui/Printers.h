@@ -248,7 +248,7 @@ void SetPrintSystemBound(std::chrono::seconds Bound);
 enum class TPrintAct { paPrint, paPageSetup };
 
 // One act of the user's that asks the print system (a print, the page
-// set-up), while it lives on the GUI thread: once a question of the act
+// set-up), while it lives on its thread: once a question of the act
 // went without an answer for the bound, those after it in the act are told
 // so at once instead of each waiting the bound again, and what the user is
 // told speaks of the act. An act begun inside another is part of it. The

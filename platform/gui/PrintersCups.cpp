@@ -624,32 +624,33 @@ void SetPrintSystemBound(std::chrono::seconds Bound) {
 // The acts of the user's
 
 namespace {
-// The outermost act that lives; acts are the GUI thread's.
-TPrintSystemAct* gAct = nullptr;
+// The outermost act that lives on this thread (the GUI thread's, as a
+// rule: questions asked on another thread belong to none of its acts).
+thread_local TPrintSystemAct* tAct = nullptr;
 } // namespace
 
-TPrintSystemAct::TPrintSystemAct(TPrintAct Act) : FAct(Act), FOutermost(!gAct) {
-    if (FOutermost) gAct = this;
+TPrintSystemAct::TPrintSystemAct(TPrintAct Act) : FAct(Act), FOutermost(!tAct) {
+    if (FOutermost) tAct = this;
 }
 
 TPrintSystemAct::~TPrintSystemAct() {
-    if (FOutermost) gAct = nullptr;
+    if (FOutermost) tAct = nullptr;
 }
 
 bool TPrintSystemAct::Unanswered() const {
-    return gAct && gAct->FUnanswered;
+    return tAct && tAct->FUnanswered;
 }
 
 bool PrintSystemActUnanswered() {
-    return gAct && gAct->Unanswered();
+    return tAct && tAct->Unanswered();
 }
 
 void PrintSystemWentUnanswered() {
-    if (gAct) gAct->FUnanswered = true;
+    if (tAct) tAct->FUnanswered = true;
 }
 
 TPrintAct PrintSystemActAsked() {
-    return gAct ? gAct->FAct : TPrintAct::paPrint;
+    return tAct ? tAct->FAct : TPrintAct::paPrint;
 }
 
 // The toolkit's questions
