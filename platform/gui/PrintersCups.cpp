@@ -4,7 +4,8 @@
 // queue's own), the values it takes for a job's option, whether it takes
 // jobs or holds them stopped, and the hand-over of a job; and the same
 // bound on the connections the library makes for the toolkit's print
-// dialogs on the GUI thread.
+// dialogs on the GUI thread, whose connects and look-ups of the print
+// server run on the print system's thread.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -18,7 +19,6 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -750,10 +750,10 @@ void GiveUp(TToolkitQuestionsBound::TState& State) {
     if (State.OnGiveUp) State.OnGiveUp();
 }
 
-// What the GUI thread hands over to the print system's thread: the work of
-// a library's call that waits on the network, run there with the bound
-// while the windows repaint, and what it made, which the work closes when
-// nobody takes it any more. Done holds only once the work handed it over.
+// What a library's call run on the print system's thread for the GUI
+// thread made, handed over under Lock: Done once the work handed it over;
+// once the GUI thread gave the call up (Abandoned), the work throws away
+// what it makes.
 template <class T> struct THandedOver {
     std::mutex Lock;
     bool Abandoned = false;
@@ -943,7 +943,7 @@ extern "C" http_addrlist_t* httpAddrConnect2(http_addrlist_t* Addresses, int* So
         at = at->next;
     if (!at) {
         if (made.Fd >= 0) ::close(made.Fd);
-        errno = made.Error;
+        errno = made.Error ? made.Error : ECONNREFUSED;
         return nullptr;
     }
     if (Socket) *Socket = made.Fd;

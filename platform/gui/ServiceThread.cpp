@@ -1,4 +1,4 @@
-// The thread of an outside service's calls, and the bounded wait for one
+// The threads of an outside service's calls, and the bounded wait for one
 // that keeps the windows painting.
 #include "platform/gui/ServiceThread_p.h"
 
