@@ -31,7 +31,6 @@
 #include "platform/canvas/QtCanvas.h"
 #include "platform/canvas/QtCanvasSupport.h"
 #include "platform/gui/PrintersCups_p.h"
-#include "platform/gui/Printers_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/WinBase.h"
@@ -838,12 +837,13 @@ TPrinter* gInstalled = nullptr;
 } // namespace
 
 AnsiString PrintSystemNoAnswerText(const AnsiString& Printer) {
+    const bool pageSetup = PrintSystemActAsked() == TPrintAct::paPageSetup;
     return "Система печати не отвечает"_cp +
            (Printer.empty() ? AnsiString() : " (принтер «"_cp + Printer + "»)"_cp) +
-           ": ответа нет дольше "_cp + IntToStr(int(CupsQuestionBound().count())) +
-           " секунд. Документ не напечатан. Проверьте, что служба печати работает, а сервер печати доступен, "
-           "и "
-           "напечатайте документ ещё раз."_cp;
+           ": ответа нет дольше "_cp + IntToStr(int(CupsQuestionBound().count())) + " секунд. "_cp +
+           (pageSetup ? "Параметры страницы не открыты. "_cp : "Документ не напечатан. "_cp) +
+           "Проверьте, что служба печати работает, а сервер печати доступен, и "_cp +
+           (pageSetup ? "откройте параметры страницы ещё раз."_cp : "напечатайте документ ещё раз."_cp);
 }
 
 TPrinter* Printer() {

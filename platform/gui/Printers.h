@@ -243,3 +243,36 @@ TPrinter* SetPrinter(TPrinter* Value);
 // zero brings the program's back.
 std::chrono::seconds PrintSystemBound();
 void SetPrintSystemBound(std::chrono::seconds Bound);
+
+// What the user asked for that asks the print system.
+enum class TPrintAct { paPrint, paPageSetup };
+
+// One act of the user's that asks the print system (a print, the page
+// set-up), while it lives on its thread: once a question of the act
+// went without an answer for the bound, those after it in the act are told
+// so at once instead of each waiting the bound again, and what the user is
+// told speaks of the act. An act begun inside another is part of it. The
+// next act asks the print system again.
+class TPrintSystemAct {
+public:
+    explicit TPrintSystemAct(TPrintAct Act);
+    ~TPrintSystemAct();
+    TPrintSystemAct(const TPrintSystemAct&) = delete;
+    TPrintSystemAct& operator=(const TPrintSystemAct&) = delete;
+
+    // Whether a question of the act went without an answer.
+    bool Unanswered() const;
+
+private:
+    friend bool PrintSystemActUnanswered();
+    friend void PrintSystemWentUnanswered();
+    friend TPrintAct PrintSystemActAsked();
+    TPrintAct FAct;
+    bool FOutermost;
+    bool FUnanswered = false;
+};
+
+// What the user is told of a print system that did not answer in time (of
+// the printer Printer, when one was asked): what of the act the user asked
+// for did not happen, and what to do.
+AnsiString PrintSystemNoAnswerText(const AnsiString& Printer);

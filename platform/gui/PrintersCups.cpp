@@ -4,7 +4,8 @@
 // queue's own), the values it takes for a job's option, whether it takes
 // jobs or holds them stopped, and the hand-over of a job; and the same
 // bound on the connections the library makes for the toolkit's print
-// dialogs on the GUI thread.
+// dialogs on the GUI thread, whose connects and look-ups of the print
+// server run on the print system's thread.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -151,13 +153,10 @@ struct TCupsServer {
     http_encryption_t Encryption = HTTP_ENCRYPTION_IF_REQUESTED;
 };
 
-// What a connection's waits look at: the question, whether it stops as
-// soon as nobody waits for it (a job's hand-over, which must not reach the
-// print system after the user was told it did not), and the file being
-// handed over, whose read offset tells that the print system takes it.
+// What a connection's waits look at: the question, and the file a job's
+// hand-over sends, whose read offset tells that the print system takes it.
 struct TWaitState {
     TServiceCall* Call = nullptr;
-    bool StopWhenAbandoned = false;
     int File = -1;
     off_t Offset = 0;
 };
@@ -171,25 +170,27 @@ int KeepWaiting(http_t*, void* Data) {
             state.Call->Heard();
         }
     }
-    if (state.StopWhenAbandoned && state.Call->Abandoned()) return 0;
-    return TServiceCall::TClock::now() - state.Call->LastHeard() < AbandonedBound;
+    return !state.Call->Abandoned();
 }
 
 // A connection of the question's own, never the client library's shared
 // one, whose waits have no bound of ours. A job's hand-over looks at the
-// time while it waits, so that it stops as soon as nobody waits for it;
-// a question may be broken off from the asking thread.
+// time while it waits, so that the print system's progress restarts its
+// bound; a connect, and a question, are broken off from the asking thread.
 class TConnection {
 public:
-    TConnection(const TCupsCalls& Cups, const TCupsServer& Server, TWaitState& Wait)
+    TConnection(const TCupsCalls& Cups, const TCupsServer& Server, TWaitState& Wait, bool Handover)
         : FCups(Cups), FCall(*Wait.Call) {
-        int cancel = 0;
+        FCall.SetBreak([this] { std::atomic_ref<int>(FCancel).store(1); });
         FHttp = Cups.Connect(Server.Host.c_str(), Server.Port, nullptr, AF_UNSPEC, Server.Encryption, 1,
-                             ConnectMilliseconds, &cancel);
-        if (!FHttp) return;
+                             ConnectMilliseconds, &FCancel);
+        if (!FHttp) {
+            FCall.SetBreak(nullptr);
+            return;
+        }
         // Without a slice the library still asks KeepWaiting after a minute
         // without a word before a reply.
-        Cups.SetTimeout(FHttp, Wait.StopWhenAbandoned ? WaitSlice : 0.0, KeepWaiting, &Wait);
+        Cups.SetTimeout(FHttp, Handover ? WaitSlice : 0.0, KeepWaiting, &Wait);
         FCall.SetBreak([&Cups, http = FHttp] {
             if (const int fd = Cups.GetFd(http); fd >= 0) ::shutdown(fd, SHUT_RDWR);
         });
@@ -207,42 +208,30 @@ private:
     const TCupsCalls& FCups;
     TServiceCall& FCall;
     http_t* FHttp = nullptr;
+    // Set from the asking thread, read by the library's connect.
+    alignas(std::atomic_ref<int>::required_alignment) int FCancel = 0;
 };
-
-// Waits on the print system's thread until the print system answers a
-// question again (or the bound of a question left to itself passes).
-void WaitForAnswer(const TCupsCalls& Cups, const TCupsServer& Server, TServiceCall& Call) {
-    TWaitState wait{&Call, false};
-    TConnection http(Cups, Server, wait);
-    if (!http.get()) return;
-    if (ipp_t* response = Cups.DoRequest(http.get(), Cups.NewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"))
-        Cups.Delete(response);
-}
 
 // Asks Question (given a connection, nullptr when the print system cannot
 // be reached) on the print system's thread; false when it did not answer
-// in time. What the question finds must go where the asker keeps it alive
-// (a shared pointer), since a question given up on may still end later.
-// One broken off because nobody waits for it any more keeps the thread
-// until the print system answers again, so that the questions after it
-// are told at once, as behind any other.
-bool Ask(const TCupsCalls& Cups, std::function<void(http_t*, TWaitState&)> Question,
-         bool StopWhenAbandoned = false) {
+// in time, and at once when a question of the same act of the user's did
+// not. What the question finds must go where the asker keeps it alive (a
+// shared pointer), since a question given up on may still end later.
+bool Ask(const TCupsCalls& Cups, std::function<void(http_t*, TWaitState&)> Question, bool Handover = false) {
+    if (PrintSystemActUnanswered()) return false;
     const TCupsServer server{Cups.Server(), Cups.Port(), Cups.Encryption()};
     auto call = std::make_shared<TServiceCall>(
-        [&Cups, server, StopWhenAbandoned, Question = std::move(Question)](TServiceCall& Call) {
+        [&Cups, server, Handover, Question = std::move(Question)](TServiceCall& Call) {
             Cups.SetServer(server.Host.c_str());
             Cups.SetPort(server.Port);
             Cups.SetEncryption(server.Encryption);
-            {
-                TWaitState wait{&Call, StopWhenAbandoned};
-                TConnection http(Cups, server, wait);
-                Question(http.get(), wait);
-            }
-            if (StopWhenAbandoned && Call.Abandoned()) WaitForAnswer(Cups, server, Call);
-        },
-        StopWhenAbandoned);
-    return PrintSystemThread().Run(call, CupsQuestionBound());
+            TWaitState wait{&Call};
+            TConnection http(Cups, server, wait, Handover);
+            Question(http.get(), wait);
+        });
+    if (PrintSystemThread().Run(call, CupsQuestionBound())) return true;
+    PrintSystemWentUnanswered();
+    return false;
 }
 
 // The queue of a name the printer lists ("queue/instance" names an
@@ -632,6 +621,38 @@ void SetPrintSystemBound(std::chrono::seconds Bound) {
     gPrintSystemBound = std::max<long long>(Bound.count(), 0);
 }
 
+// The acts of the user's
+
+namespace {
+// The outermost act that lives on this thread (the GUI thread's, as a
+// rule: questions asked on another thread belong to none of its acts).
+thread_local TPrintSystemAct* tAct = nullptr;
+} // namespace
+
+TPrintSystemAct::TPrintSystemAct(TPrintAct Act) : FAct(Act), FOutermost(!tAct) {
+    if (FOutermost) tAct = this;
+}
+
+TPrintSystemAct::~TPrintSystemAct() {
+    if (FOutermost) tAct = nullptr;
+}
+
+bool TPrintSystemAct::Unanswered() const {
+    return tAct && tAct->FUnanswered;
+}
+
+bool PrintSystemActUnanswered() {
+    return tAct && tAct->Unanswered();
+}
+
+void PrintSystemWentUnanswered() {
+    if (tAct) tAct->FUnanswered = true;
+}
+
+TPrintAct PrintSystemActAsked() {
+    return tAct ? tAct->FAct : TPrintAct::paPrint;
+}
+
 // The toolkit's questions
 
 namespace {
@@ -640,6 +661,10 @@ namespace {
 // rest: a library that lacks a call the program's questions use still
 // makes the toolkit's connections.
 struct TConnectionCalls {
+    decltype(&::httpAddrGetList) AddrGetList = nullptr;
+    decltype(&::httpAddrCopyList) AddrCopyList = nullptr;
+    decltype(&::httpAddrFreeList) AddrFreeList = nullptr;
+    decltype(&::httpAddrConnect2) AddrConnect = nullptr;
     decltype(&::httpConnect2) Connect = nullptr;
     decltype(&::httpReconnect2) Reconnect = nullptr;
     decltype(&::httpClose) Close = nullptr;
@@ -666,6 +691,10 @@ const TConnectionCalls* ConnectionCalls() {
             Call = reinterpret_cast<std::remove_reference_t<decltype(Call)>>(::dlsym(library, Name));
             all = all && Call;
         };
+        find(c.AddrGetList, "httpAddrGetList");
+        find(c.AddrCopyList, "httpAddrCopyList");
+        find(c.AddrFreeList, "httpAddrFreeList");
+        find(c.AddrConnect, "httpAddrConnect2");
         find(c.Connect, "httpConnect2");
         find(c.Reconnect, "httpReconnect2");
         find(c.Close, "httpClose");
@@ -710,6 +739,38 @@ thread_local TToolkitQuestionsBound::TState* tToolkitBound = nullptr;
 // lets the windows repaint.
 constexpr double ToolkitSlice = std::chrono::duration<double>(PaintTick).count();
 
+// A question given up: every connection of the bound is shut, so that the
+// questions after it end at once, and the act of the user's that asked it
+// is told so.
+void GiveUp(TToolkitQuestionsBound::TState& State) {
+    State.GaveUp = true;
+    PrintSystemWentUnanswered();
+    for (http_t* http : State.Connections)
+        if (const int fd = State.Cups->GetFd(http); fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    if (State.OnGiveUp) State.OnGiveUp();
+}
+
+// What a library's call run on the print system's thread for the GUI
+// thread made, handed over under Lock: Done once the work handed it over;
+// once the GUI thread gave the call up (Abandoned), the work throws away
+// what it makes.
+template <class T> struct THandedOver {
+    std::mutex Lock;
+    bool Abandoned = false;
+    bool Done = false;
+    T Made{};
+};
+
+// Runs Work on the print system's thread for the bound of the toolkit's
+// questions Bound: false when it did not end in time, and the question is
+// then given up.
+bool RunForToolkit(TToolkitQuestionsBound::TState& Bound, std::function<void(TServiceCall&)> Work) {
+    if (PrintSystemThread().Run(std::make_shared<TServiceCall>(std::move(Work)), CupsQuestionBound()))
+        return true;
+    GiveUp(Bound);
+    return false;
+}
+
 // Each slice a connection of the toolkit's waits: the windows repaint once
 // the wait is more than a moment, and a print system silent for the bound
 // is given up. Every connection of the bound is then shut, so that the
@@ -737,10 +798,7 @@ int ToolkitWaiting(http_t* Http, void* Data) {
         state.Activity = activity;
     }
     if (now - state.HeardBy >= CupsQuestionBound()) {
-        state.GaveUp = true;
-        for (http_t* http : state.Connections)
-            if (const int fd = state.Cups->GetFd(http); fd >= 0) ::shutdown(fd, SHUT_RDWR);
-        if (state.OnGiveUp) state.OnGiveUp();
+        GiveUp(state);
         return 0;
     }
     if (now - std::min(state.QuietSince, state.HeardBy) >= PaintAfter) RunEventsWhileWaiting();
@@ -787,6 +845,109 @@ extern "C" http_t* httpConnect2(const char* Host, int Port, http_addrlist_t* Add
         bound->Connections.push_back(http);
     }
     return http;
+}
+
+// The library looks up the print server's addresses and connects to them
+// through these: a server behind a network that drops what is sent to it,
+// or one whose queue of connections is full, leaves a connect waiting as
+// long as the library lets it. On a thread with a bound of the toolkit's
+// questions both run on the print system's thread, waited for with the
+// bound; one given up is broken off there, and what it makes later is
+// thrown away there.
+extern "C" http_addrlist_t* httpAddrGetList(const char* Hostname, int Family, const char* Service) {
+    const TConnectionCalls* cups = ConnectionCalls();
+    if (!cups) return nullptr;
+    TToolkitQuestionsBound::TState* bound = tToolkitBound;
+    if (!bound) return cups->AddrGetList(Hostname, Family, Service);
+    if (bound->GaveUp) return nullptr;
+    auto found = std::make_shared<THandedOver<http_addrlist_t*>>();
+    const std::string host = Hostname ? Hostname : "", service = Service ? Service : "";
+    const bool hasHost = Hostname != nullptr, hasService = Service != nullptr;
+    const bool ended = RunForToolkit(*bound, [=](TServiceCall&) {
+        http_addrlist_t* list = cups->AddrGetList(hasHost ? host.c_str() : nullptr, Family,
+                                                  hasService ? service.c_str() : nullptr);
+        std::lock_guard lock(found->Lock);
+        if (found->Abandoned) return cups->AddrFreeList(list);
+        found->Made = list;
+        found->Done = true;
+    });
+    std::lock_guard lock(found->Lock);
+    found->Abandoned = !ended;
+    if (found->Abandoned) {
+        if (found->Done) cups->AddrFreeList(found->Made);
+        return nullptr;
+    }
+    return found->Made;
+}
+
+extern "C" http_addrlist_t* httpAddrConnect2(http_addrlist_t* Addresses, int* Socket, int Milliseconds,
+                                             int* Cancel) {
+    const TConnectionCalls* cups = ConnectionCalls();
+    if (Socket) *Socket = -1;
+    if (!cups) return nullptr;
+    TToolkitQuestionsBound::TState* bound = tToolkitBound;
+    if (!bound) return cups->AddrConnect(Addresses, Socket, Milliseconds, Cancel);
+    if (bound->GaveUp || (Cancel && *Cancel)) {
+        errno = ECONNREFUSED;
+        return nullptr;
+    }
+    // The connect works on a copy of the addresses, which may outlive the
+    // caller's; it answers the place of the one connected in the list.
+    struct TConnect {
+        int Fd = -1;
+        int Index = -1;
+        int Error = 0;
+    };
+    struct TAddresses {
+        TAddresses(const TConnectionCalls& Cups, http_addrlist_t* Addresses)
+            : Cups(Cups), List(Cups.AddrCopyList(Addresses)) {}
+        ~TAddresses() { Cups.AddrFreeList(List); }
+        TAddresses(const TAddresses&) = delete;
+        TAddresses& operator=(const TAddresses&) = delete;
+        const TConnectionCalls& Cups;
+        http_addrlist_t* List;
+        alignas(std::atomic_ref<int>::required_alignment) int Cancel = 0;
+    };
+    auto addresses = std::make_shared<TAddresses>(*cups, Addresses);
+    auto connected = std::make_shared<THandedOver<TConnect>>();
+    const bool ended = RunForToolkit(*bound, [=](TServiceCall& Call) {
+        Call.SetBreak([addresses] { std::atomic_ref<int>(addresses->Cancel).store(1); });
+        TConnect made;
+        const http_addrlist_t* at =
+            cups->AddrConnect(addresses->List, &made.Fd, Milliseconds, &addresses->Cancel);
+        made.Error = errno;
+        Call.SetBreak(nullptr);
+        int index = 0;
+        const http_addrlist_t* a = addresses->List;
+        for (; at && a && a != at; a = a->next)
+            ++index;
+        made.Index = at && a ? index : -1;
+        std::lock_guard lock(connected->Lock);
+        if (connected->Abandoned) {
+            if (made.Fd >= 0) ::close(made.Fd);
+            return;
+        }
+        connected->Made = made;
+        connected->Done = true;
+    });
+    std::lock_guard lock(connected->Lock);
+    connected->Abandoned = !ended;
+    const TConnect made = connected->Made;
+    if (connected->Abandoned) {
+        if (connected->Done && made.Fd >= 0) ::close(made.Fd);
+        errno = ETIMEDOUT;
+        return nullptr;
+    }
+    http_addrlist_t* at = made.Index >= 0 ? Addresses : nullptr;
+    for (int i = 0; at && i < made.Index; ++i)
+        at = at->next;
+    if (!at) {
+        if (made.Fd >= 0) ::close(made.Fd);
+        errno = made.Error ? made.Error : ECONNREFUSED;
+        return nullptr;
+    }
+    if (Socket) *Socket = made.Fd;
+    return at;
 }
 
 extern "C" int httpReconnect2(http_t* Http, int Milliseconds, int* Cancel) {

@@ -24,6 +24,13 @@ inline std::chrono::seconds CupsQuestionBound() {
     return PrintSystemBound();
 }
 
+// Whether a question of the act of the user's that lives went without an
+// answer, so that the next is told so at once; a question that did tells
+// it. The act asked (a print when none lives).
+bool PrintSystemActUnanswered();
+void PrintSystemWentUnanswered();
+TPrintAct PrintSystemActAsked();
+
 // The queues the print system offers ("queue", or "queue/instance" for an
 // instance of the user's) and the one a job takes by default. Answered is
 // false when the print system did not answer in time; a machine without a

@@ -33,7 +33,6 @@
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PrintersCups_p.h"
-#include "platform/gui/Printers_p.h"
 #include "platform/gui/QtSupport_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/win/MessageBox.h"
@@ -537,6 +536,7 @@ private:
 
 bool TPrintDialog::ShowOnScreen() {
     EnsureQtApplication();
+    TPrintSystemAct act(TPrintAct::paPrint);
     // Without a printer the system's dialog offers none to choose, and
     // accepting it would print nowhere: the document goes into a PDF file.
     if (PrintSystemQueues().empty()) return ChoosePdfFile();
@@ -613,6 +613,7 @@ bool TPrintDialog::ChoosePdfFile() {
 
 bool TPageSetupDialog::ShowOnScreen() {
     EnsureQtApplication();
+    TPrintSystemAct act(TPrintAct::paPageSetup);
     PrintSystemQueues();
     TToolkitQuestionsBound bound;
     QPrinter printer;

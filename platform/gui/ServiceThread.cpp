@@ -1,4 +1,4 @@
-// The thread of an outside service's calls, and the bounded wait for one
+// The threads of an outside service's calls, and the bounded wait for one
 // that keeps the windows painting.
 #include "platform/gui/ServiceThread_p.h"
 
@@ -14,9 +14,9 @@
 #include "platform/rtl/ScopeGuard.h"
 
 namespace {
-// A call abandoned before may be ending just now (the service came back):
-// so long the calls after it wait for it before they give up.
-constexpr std::chrono::milliseconds AbandonedGrace(250);
+// A call broken off ends within moments as a rule (its connection shut):
+// so long the next call waits for its thread before it takes another.
+constexpr std::chrono::milliseconds BrokenOffGrace(250);
 
 bool gRunningEvents = false;
 // Left to the end of the process: a call may hang on its thread until then.
@@ -32,17 +32,18 @@ TServiceThread& PrintSystemThread() {
     return *gPrintSystemThread;
 }
 
-TServiceCall::TServiceCall(std::function<void(TServiceCall&)> Work, bool BreakWhenAbandoned)
-    : FWork(std::move(Work)), FHeard(TClock::now().time_since_epoch().count()),
-      FBreakWhenAbandoned(BreakWhenAbandoned) {}
+TServiceCall::TServiceCall(std::function<void(TServiceCall&)> Work)
+    : FWork(std::move(Work)), FHeard(TClock::now().time_since_epoch().count()) {}
 
 void TServiceCall::SetBreak(std::function<void()> Break) {
     std::lock_guard lock(FBreakLock);
     FBreak = std::move(Break);
+    if (FBroken && FBreak) FBreak();
 }
 
 void TServiceCall::Break() {
     std::lock_guard lock(FBreakLock);
+    FBroken = true;
     if (FBreak) FBreak();
 }
 
@@ -72,48 +73,44 @@ bool TServiceThread::WaitFor(std::unique_lock<std::mutex>& Lock, const std::func
 
 bool TServiceThread::Run(const std::shared_ptr<TServiceCall>& Call, std::chrono::milliseconds Bound) {
     std::unique_lock lock(FLock);
-    if (!FStarted) {
-        // Never joined: a call may hang in it until the process ends.
-        std::thread([this] { Loop(); }).detach();
-        FStarted = true;
-    }
-    // A wait of the service's without a bound of its own (a reply that
-    // stopped halfway) ends here, once nobody waited for it long enough.
-    bool broken = false;
-    for (const std::shared_ptr<TServiceCall>& c : FCalls)
-        if (c->Abandoned() && TServiceCall::TClock::now() - c->LastHeard() >= AbandonedBound) {
-            c->Break();
-            broken = true;
-        }
-    // Not behind a call that nobody waits for any more, unless it ends now;
-    // once one call was told so, the next ones are at once.
-    const auto graceEnd =
-        TServiceCall::TClock::now() + (FSilent && !broken ? std::chrono::milliseconds(0) : AbandonedGrace);
-    auto free = [this] {
-        return std::none_of(FCalls.begin(), FCalls.end(),
-                            [](const std::shared_ptr<TServiceCall>& c) { return c->Abandoned(); });
+    // Not behind a call broken off: the service is asked again, on another
+    // thread when that one does not end.
+    auto brokenOff = [](const std::shared_ptr<TWorker>& Worker) {
+        return std::any_of(Worker->Calls.begin(), Worker->Calls.end(),
+                           [](const std::shared_ptr<TServiceCall>& c) { return c->Abandoned(); });
     };
-    if (!WaitFor(lock, free, [&] { return graceEnd; })) {
-        FSilent = true;
-        return false;
+    if (FWorker && brokenOff(FWorker)) {
+        const auto graceEnd = TServiceCall::TClock::now() + BrokenOffGrace;
+        WaitFor(
+            lock, [&] { return !FWorker || !brokenOff(FWorker); }, [&] { return graceEnd; });
+        if (FWorker && brokenOff(FWorker)) {
+            FWorker->Left = true;
+            FWorker.reset();
+            FChanged.notify_all();
+        }
     }
-    FSilent = false;
+    if (!FWorker) {
+        FWorker = std::make_shared<TWorker>();
+        // Never joined: a call may hang in it until the process ends.
+        std::thread([this, worker = FWorker] { Loop(worker); }).detach();
+    }
     Call->Heard();
-    FCalls.push_back(Call);
+    FWorker->Calls.push_back(Call);
     FChanged.notify_all();
     if (WaitFor(
             lock, [&] { return Call->FDone; }, [&] { return Call->LastHeard() + Bound; }))
         return true;
     Call->FAbandoned = true;
-    if (Call->FBreakWhenAbandoned) Call->Break();
+    Call->Break();
     return false;
 }
 
-void TServiceThread::Loop() {
+void TServiceThread::Loop(const std::shared_ptr<TWorker>& Worker) {
     std::unique_lock lock(FLock);
     for (;;) {
-        FChanged.wait(lock, [this] { return !FCalls.empty(); });
-        std::shared_ptr<TServiceCall> call = FCalls.front();
+        FChanged.wait(lock, [&] { return !Worker->Calls.empty() || Worker->Left; });
+        if (Worker->Calls.empty()) return;
+        std::shared_ptr<TServiceCall> call = Worker->Calls.front();
         // One given up before it began is not begun.
         if (!call->Abandoned()) {
             lock.unlock();
@@ -126,7 +123,7 @@ void TServiceThread::Loop() {
             lock.lock();
         }
         call->FDone = true;
-        FCalls.pop_front();
+        Worker->Calls.pop_front();
         FChanged.notify_all();
     }
 }

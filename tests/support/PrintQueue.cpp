@@ -4,8 +4,10 @@
 // a print server before it that stalls.
 #include "support/PrintQueue.h"
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -349,26 +351,50 @@ bool SendAll(int Fd, const char* Data, ssize_t Size) {
 
 } // namespace
 
-TStallingPrintServer::TStallingPrintServer(const TPrintQueue& Queue, int Answered,
-                                           std::chrono::seconds Bound) {
+TStallingPrintServer::TStallingPrintServer(const TPrintQueue& Queue, int Answered, std::chrono::seconds Bound,
+                                           TStall Stall)
+    : FStall(Stall) {
     if (!Queue.Problem().empty()) {
         FProblem = Queue.Problem();
         return;
     }
-    const std::string socket = FFolder.Path() + "stalling.sock";
-    sockaddr_un address;
-    FListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FListener < 0 || !SocketAddress(socket, address) ||
-        ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(FListener, 64) != 0 || ::pipe2(FWake, O_CLOEXEC) != 0) {
+    if (!Listen(Stall) || ::pipe2(FWake, O_CLOEXEC) != 0) {
         FProblem = std::string("the stalling print server cannot listen: ") + std::strerror(errno);
         return;
     }
-    // The scheduler's helpers and ours may connect whoever they run as.
-    ::chmod(socket.c_str(), 0777);
     FThread = std::thread(&TStallingPrintServer::Serve, this, Queue.Socket(), Answered, PatientBound(Bound));
-    FServer = std::make_unique<TEnvironmentValue>("CUPS_SERVER", socket);
+}
+
+// One that never answers listens on a socket in the file system; one that
+// accepts nothing on the loopback's TCP port, whose queue of connections can
+// be filled so that the system takes no more.
+bool TStallingPrintServer::Listen(TStall Stall) {
+    if (Stall == TStall::NeverAnswers) {
+        const std::string socket = FFolder.Path() + "stalling.sock";
+        sockaddr_un address;
+        FListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (FListener < 0 || !SocketAddress(socket, address) ||
+            ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(FListener, 64) != 0)
+            return false;
+        // The scheduler's helpers and ours may connect whoever they run as.
+        ::chmod(socket.c_str(), 0777);
+        FServer = std::make_unique<TEnvironmentValue>("CUPS_SERVER", socket);
+    } else {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(FListener, 64) != 0 ||
+            ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return false;
+        FServer = std::make_unique<TEnvironmentValue>("CUPS_SERVER",
+                                                      "127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    }
     ForgetTheSchedulerAskedBefore();
+    return true;
 }
 
 TStallingPrintServer::~TStallingPrintServer() {
@@ -383,14 +409,23 @@ TStallingPrintServer::~TStallingPrintServer() {
         if (fd >= 0) ::close(fd);
 }
 
+void TStallingPrintServer::AnswerAgain() {
+    const char again = 1;
+    if (FThread.joinable()) (void)!::write(FWake[1], &again, 1);
+}
+
 // One thread: the connections it answers are passed to the scheduler and
-// back as they come; those it holds are never read.
+// back as they come; those it holds are never read. One that accepts
+// nothing fills its queue of connections with one of its own and takes no
+// more: the system then leaves every connect waiting.
 void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chrono::milliseconds Bound) {
     using TClock = std::chrono::steady_clock;
+    const bool acceptsNothing = FStall == TStall::AcceptsNothing;
     std::map<int, int> peers; // each end of a passed connection to the other
     std::vector<int> held;
     std::optional<TClock::time_point> stalledUntil;
     bool stalled = true;
+    int filler = -1;
     auto closePair = [&peers](int Fd) {
         const int other = peers[Fd];
         peers.erase(Fd);
@@ -410,14 +445,31 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
         peers[Client] = upstream;
         peers[upstream] = Client;
     };
+    // The queue holds one connection beyond its length: the filler's.
+    auto acceptNoMore = [&] {
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        ::listen(FListener, 0);
+        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size);
+        filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (filler >= 0) (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        stalledUntil = TClock::now() + Bound;
+    };
     auto answerAgain = [&] {
         for (int fd : held)
             ::close(fd);
         held.clear();
+        if (filler >= 0) {
+            ::listen(FListener, 64);
+            ::close(filler);
+            filler = -1;
+        }
         stalled = false;
     };
+    if (acceptsNothing && Answered <= 0) acceptNoMore();
     for (;;) {
-        std::vector<pollfd> fds{{FWake[0], POLLIN, 0}, {FListener, POLLIN, 0}};
+        const bool accepting = !acceptsNothing || !stalled || filler < 0;
+        std::vector<pollfd> fds{{FWake[0], POLLIN, 0}, {FListener, short(accepting ? POLLIN : 0), 0}};
         for (const auto& [fd, other] : peers)
             fds.push_back({fd, POLLIN, 0});
         int timeout = -1;
@@ -427,13 +479,20 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
                        .count()));
         const int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR) break;
-        if (fds[0].revents) break;
+        if (fds[0].revents) {
+            char told = 0;
+            if (::read(FWake[0], &told, 1) != 1 || told == 0) break;
+            answerAgain();
+            continue;
+        }
         if (stalledUntil && stalled && TClock::now() >= *stalledUntil) answerAgain();
         if (fds[1].revents & POLLIN) {
             const int client = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
                 if (Answered > 0 || !stalled) {
                     --Answered;
+                    // The last one answered: from the next on, none is taken.
+                    if (acceptsNothing && Answered == 0 && stalled) acceptNoMore();
                     pass(client);
                 } else {
                     held.push_back(client);
@@ -452,6 +511,7 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
     }
     for (int fd : held)
         ::close(fd);
+    if (filler >= 0) ::close(filler);
     for (const auto& [fd, other] : peers)
         ::close(fd);
 }

@@ -118,32 +118,44 @@ private:
     std::thread FWatch;
 };
 
+// How a print server stalls: it takes each connection and never answers,
+// or it takes none (its queue of connections full, as a server behind a
+// network that drops them), so that a connect waits.
+enum class TStall { NeverAnswers, AcceptsNothing };
+
 // A print server in front of the queue's scheduler that answers the first
-// Answered connections and then takes every later one and never answers,
-// as a proxy before a scheduler that stalls. This process's print clients
-// ask it (CUPS_SERVER) while it lives. At the latest Bound (times the
-// patience) after it first held a connection it closes those it holds and
-// answers again, so that a wait without a bound of its own ends and the
-// test fails on its time instead of waiting. Meanwhile the program waits for
-// the print system as long as it does by itself: the stall puts that bound
-// to the test.
+// Answered connections and then stalls as Stall says, as a proxy before a
+// scheduler that stalls. This process's print clients ask it (CUPS_SERVER)
+// while it lives. It answers again when told (AnswerAgain), and at the
+// latest Bound (times the patience) after it began to stall, closing the
+// connections it held, so that a wait without a bound of its own ends and
+// the test fails on its time instead of waiting. Meanwhile the program
+// waits for the print system as long as it does by itself: the stall puts
+// that bound to the test.
 class TStallingPrintServer {
 public:
-    TStallingPrintServer(const TPrintQueue& Queue, int Answered, std::chrono::seconds Bound);
+    TStallingPrintServer(const TPrintQueue& Queue, int Answered, std::chrono::seconds Bound,
+                         TStall Stall = TStall::NeverAnswers);
     ~TStallingPrintServer();
     TStallingPrintServer(const TStallingPrintServer&) = delete;
     TStallingPrintServer& operator=(const TStallingPrintServer&) = delete;
 
     // Empty when it serves.
     const std::string& Problem() const { return FProblem; }
-    // How many connections it took and left without an answer.
+    // How many connections it took and left without an answer (one that
+    // accepts nothing takes none).
     int Held() const { return FHeld; }
+    // From now on every connection is answered, as by a server that came
+    // back; those held are closed.
+    void AnswerAgain();
 
 private:
+    bool Listen(TStall Stall);
     void Serve(std::string Scheduler, int Answered, std::chrono::milliseconds Bound);
     TPrintSystemBoundScope FProgramsBound{std::chrono::seconds(0)};
     TTempFolder FFolder;
     std::string FProblem;
+    TStall FStall;
     int FListener = -1;
     int FWake[2] = {-1, -1};
     std::atomic<int> FHeld{0};

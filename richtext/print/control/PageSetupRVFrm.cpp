@@ -542,9 +542,14 @@ void TfrmRVPageSetup::btnFFontClick(TObject*) {
 
 bool ExecutePageSetup(TRVPrint& Print, TRVPageSetupValues& Values, bool Inches,
                       const TRVADialogSettings& Settings) {
+    // The papers and sources of a print system that did not answer would be
+    // none of its own: said instead of shown.
+    TPrintSystemAct act(TPrintAct::paPageSetup);
     TfrmRVPageSetup form(nullptr, Settings);
     if (Inches) form.UseInches();
-    if (!form.InitFromSettings(Print, Values) || form.ShowModal() != mrOk) return false;
+    if (!form.InitFromSettings(Print, Values)) return false;
+    if (act.Unanswered()) throw EPrinter(PrintSystemNoAnswerText(""));
+    if (form.ShowModal() != mrOk) return false;
     form.ApplySettings(Print, Values);
     return true;
 }

@@ -171,7 +171,8 @@ private:
 // Shows the page set-up window over Print, Values and the printer, in
 // inches when Inches: true when the user confirmed, with them changed;
 // false (nothing changed) when cancelled or when there is no printer to set
-// up.
+// up. A print system that does not answer for the printer's papers and
+// sources raises EPrinter, and the window does not show.
 bool ExecutePageSetup(TRVPrint& Print, TRVPageSetupValues& Values, bool Inches,
                       const TRVADialogSettings& Settings = {});
 

@@ -172,8 +172,11 @@ void TfrmRVPreview::MakeActions() {
                         page(&TCustomRVPrintPreview::Next));
     actLast = NewAction(this, ActionList1, "actLast", "Last Page", piLast, ShortCut(VK_END, ssCtrl),
                         page(&TCustomRVPrintPreview::Last));
-    actPrint = NewAction(this, ActionList1, "actPrint", "Print...", piPrint, ShortCut('P', ssCtrl),
-                         [this] { SetModalResult(mrOk); });
+    actPrint = NewAction(this, ActionList1, "actPrint", "Print...", piPrint, ShortCut('P', ssCtrl), [this] {
+        bool canPrint = true;
+        if (OnPrintQuery) OnPrintQuery(this, canPrint);
+        if (canPrint) SetModalResult(mrOk);
+    });
     // The page set-up action proper comes from whoever shows the window.
     rvActionPageSetup1 = NewAction(this, ActionList1, "rvActionPageSetup1", "", piPageSetup, scNone, nullptr);
     rvActionPageSetup1->SetCaption("rvActionPageSetup1");
@@ -286,6 +289,10 @@ void TfrmRVPreview::SetPageSetupAction(TBasicAction* Action) {
 
 void TfrmRVPreview::rvActionPageSetup1Change(TObject*) {
     if (TCustomRVPrint* print = rvpp->RVPrint()) print->FormatPages();
+    ShowPagesAgain();
+}
+
+void TfrmRVPreview::ShowPagesAgain() {
     // Fewer pages may leave the one shown past the end.
     if (rvpp->PageNo() > PagesCount()) rvpp->SetPageNo(std::max(PagesCount(), 1));
     rvpp->UpdateZoom();

@@ -4,6 +4,8 @@
 // the user chose to print.
 #pragma once
 
+#include <functional>
+
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
@@ -21,6 +23,9 @@ public:
     // The pages were set up again: formats the print component's pages
     // again, fits the zoom and tells the new count.
     void rvActionPageSetup1Change(TObject* Sender);
+    // The print component's pages were made again: the page shown stays
+    // among them, the zoom fits, and the count is told.
+    void ShowPagesAgain();
     // The page controls show the page in view again.
     void UpdatePageInfo();
     // Applies the zoom box's text: a percentage from 10 to 500, the page
@@ -53,6 +58,10 @@ public:
     TAction* actLast;
     TAction* actPrint;
     TAction* rvActionPageSetup1;
+
+    // Asked when the user chooses to print, before the window closes for
+    // it; a handler that sets CanPrint false keeps the window open.
+    std::function<void(TObject* Sender, bool& CanPrint)> OnPrintQuery;
 
 protected:
     void Localize() override;

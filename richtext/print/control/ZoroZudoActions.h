@@ -302,8 +302,10 @@ public:
 
 private:
     friend class TrvActionPrintPreview;
-    // Formats, asks and prints with a print component already in use.
-    void PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor);
+    // Formats, asks and prints with a print component already in use; false
+    // when the print could not start (the print system did not answer
+    // before the print dialog took a choice, which is told).
+    bool PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor);
     // Prints what Dialog chose.
     void PrintChosen(const TPrintDialog& Dialog, TRVPrint& Print, TCustomZoroZudoEdit& Editor);
 };

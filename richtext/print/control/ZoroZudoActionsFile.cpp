@@ -269,7 +269,15 @@ void TrvActionPageSetup::ExecuteTarget(TObject*) {
     if (!print) return;
     TRVPageSetupValues values;
     RVAGetPageSetupValues(values);
-    if (!ExecutePageSetup(*print, values, MarginsUnits == rvpmuInches, panel.DialogSettings())) return;
+    // The pages made again after it ask within the same act.
+    TPrintSystemAct act(TPrintAct::paPageSetup);
+    try {
+        if (!ExecutePageSetup(*print, values, MarginsUnits == rvpmuInches, panel.DialogSettings())) return;
+    } catch (const EPrinter& e) {
+        // As the print action tells a print system that does not answer.
+        MessageBox(e.Message, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+        return;
+    }
     RVASetPageSetupValues(values);
     if (OnChange) OnChange(this);
 }

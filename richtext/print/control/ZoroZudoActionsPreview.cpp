@@ -3,6 +3,7 @@
 // chooses to print.
 #include "richtext/print/control/ZoroZudoActions.h"
 
+#include "platform/win/MessageBox.h"
 #include "richtext/print/control/PreviewRVFrm.h"
 
 TrvActionPrintPreview::TrvActionPrintPreview(TComponent* AOwner) : TrvCustomPrintAction(AOwner) {
@@ -38,7 +39,12 @@ void TrvActionPrintPreview::ExecuteTarget(TObject* Target) {
     TPrintUse use(*this, *editor);
     TRVPrint& print = use.Print();
     window->actPrint->SetEnabled(printAction != nullptr);
-    if (FormatFor(print, *editor) == 0) {
+    int pages = 0;
+    {
+        TPrintSystemAct act(TPrintAct::paPrint);
+        pages = FormatFor(print, *editor);
+    }
+    if (pages == 0) {
         SayNothingToPrint();
         return;
     }
@@ -63,5 +69,22 @@ void TrvActionPrintPreview::ExecuteTarget(TObject* Target) {
         setup->OnChange = [w](TObject* Sender) { w->rvActionPageSetup1Change(Sender); };
         window->SetPageSetupAction(setup);
     }
-    if (window->ShowModal() == mrOk && printAction) printAction->PrintWith(print, *editor);
+    // A print system that does not answer is told over the preview, which
+    // stays: the print would not start.
+    window->OnPrintQuery = [](TObject*, bool& CanPrint) {
+        TPrintSystemAct act(TPrintAct::paPrint);
+        if (TPrinter* printer = Printer()) printer->PrinterName();
+        if (!act.Unanswered()) return;
+        MessageBox(PrintSystemNoAnswerText(""), "Ошибка"_cp, MB_OK | MB_ICONERROR);
+        CanPrint = false;
+    };
+    while (window->ShowModal() == mrOk && printAction) {
+        // The print's pages are remade within its act: a print system that
+        // did not answer is not waited for again.
+        TPrintSystemAct act(TPrintAct::paPrint);
+        if (printAction->PrintWith(print, *editor)) break;
+        // A print that could not start leaves the preview on its pages.
+        if (FormatFor(print, *editor) == 0) break;
+        window->ShowPagesAgain();
+    }
 }

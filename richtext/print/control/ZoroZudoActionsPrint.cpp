@@ -198,10 +198,12 @@ void TrvActionPrint::ExecuteTarget(TObject* Target) {
     PrintWith(use.Print(), *editor);
 }
 
-void TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
+bool TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
+    // The print asks the print system again, and once within the bound.
+    TPrintSystemAct act(TPrintAct::paPrint);
     if (FormatFor(Print, Editor) == 0) {
         SayNothingToPrint();
-        return;
+        return true;
     }
     TPrintDialog dialog(nullptr);
     dialog.Options = poPageNums;
@@ -211,14 +213,19 @@ void TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
     dialog.FromPage = 1;
     dialog.ToPage = Print.GetPagesCount();
     TScopeGuard clear([&] { Print.Clear(); });
+    if (act.Unanswered()) {
+        MessageBox(PrintSystemNoAnswerText(""), "Ошибка"_cp, MB_OK | MB_ICONERROR);
+        return false;
+    }
     // A PDF file that could not be written is told and its dialog comes
     // back, as a report that could not be saved does; a printer that failed
     // or refused the job is told under the same caption, and the print
     // ends with nothing printed; a job the print system holds is not
     // printed yet, and the user is told so.
-    bool taken = false;
+    bool taken = false, chosen = false;
     try {
         taken = ExecuteUntilTaken(dialog, [&](AnsiString& Error) {
+            chosen = true;
             try {
                 PrintChosen(dialog, Print, Editor);
                 return true;
@@ -230,9 +237,11 @@ void TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
         });
     } catch (const EPrinter& e) {
         MessageBox(e.Message, "Ошибка"_cp, MB_OK | MB_ICONERROR);
+        if (!chosen) return false;
     }
     const AnsiString held = Printer()->TakeHeldNotice();
     if (taken && !held.empty()) MessageBox(held, "Информация"_cp, MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 void TrvActionPrint::PrintChosen(const TPrintDialog& Dialog, TRVPrint& Print, TCustomZoroZudoEdit& Editor) {

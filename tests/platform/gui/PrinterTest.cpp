@@ -30,7 +30,6 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "platform/gui/PrintersCups_p.h"
-#include "platform/gui/Printers_p.h"
 #include "platform/gui/QtSupport_p.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -881,27 +880,27 @@ std::chrono::milliseconds TimeOf(const std::function<void()>& Step) {
 
 // A print scheduler that takes connections and never answers, as a stopped
 // one. Stopped while the pages are drawn, the hand-over is told within the
-// bound, in Russian, with nothing printed. Stopped before a print, its
-// first question waits the bound, and those after it (the default printer,
-// the papers, a document, told so) do not wait a bound each. Each time the
-// scheduler goes on, the printer prints on its queue, and the job broken
-// off never appears there.
+// bound, in Russian, with nothing printed. Stopped before a print, the
+// print's first question waits the bound, and those after it in the same
+// act (the default printer, the papers, a document, told so) do not wait a
+// bound each; the next act asks again and waits the bound again. Each time
+// the scheduler goes on, the printer's first question is answered and it
+// prints on its queue, and the job broken off never appears there.
 TEST(PrinterQueueTest, APrintSystemThatDoesNotAnswerIsToldWithinTheBoundAndPrintsOnceItAnswers) {
     TPrintQueue queue;
     if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
     TPrinter* p = Printer();
     ASSERT_EQ(p->PrinterName(), TPrintQueue::Name) << "this process asked another print scheduler first";
     p->SetTitle("Motivation report");
-    const auto bound = PatientBound(std::chrono::milliseconds(CupsQuestionBound()) + std::chrono::seconds(2));
+    // The program's own five seconds, which a stop puts to the test.
+    const auto bound = PatientBound(std::chrono::seconds(5 + 2));
     const auto atOnce = PatientBound(std::chrono::seconds(1));
     const AnsiString unanswered = "Система печати не отвечает"_cp;
     const AnsiString notPrinted =
         ": ответа нет дольше 5 секунд. Документ не напечатан. Проверьте, что служба печати "
         "работает, а сервер печати доступен, и напечатайте документ ещё раз."_cp;
     auto printsAgain = [&](int Jobs) {
-        const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(30));
-        while (p->Printers().empty() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(p->Printers(), std::vector<AnsiString>{TPrintQueue::Name});
         EXPECT_EQ(AnsiToUtf8(PrintPages(*p, 2)), "");
         EXPECT_TRUE(WholeJob(queue, 2));
         EXPECT_EQ(queue.JobCount(), Jobs) << "a job broken off reached the queue";
@@ -928,9 +927,11 @@ TEST(PrinterQueueTest, APrintSystemThatDoesNotAnswerIsToldWithinTheBoundAndPrint
     {
         TSchedulerStop stopped(queue, std::chrono::seconds(90));
         ASSERT_TRUE(stopped.Stopped());
+        std::optional<TPrintSystemAct> act(TPrintAct::paPrint);
         std::vector<AnsiString> printers{"?"};
         EXPECT_LT(TimeOf([&] { printers = p->Printers(); }), bound);
         EXPECT_EQ(printers, std::vector<AnsiString>{});
+        EXPECT_TRUE(act->Unanswered());
         struct TStep {
             const char* Name;
             std::function<void()> Ask;
@@ -943,35 +944,47 @@ TEST(PrinterQueueTest, APrintSystemThatDoesNotAnswerIsToldWithinTheBoundAndPrint
         };
         for (const TStep& step : steps) {
             SCOPED_TRACE(step.Name);
-            EXPECT_LT(TimeOf(step.Ask), atOnce) << "a question waited behind the one that did not end";
+            EXPECT_LT(TimeOf(step.Ask), atOnce) << "a question of the act waited again";
         }
         EXPECT_EQ(AnsiToUtf8(told), AnsiToUtf8(unanswered + notPrinted));
+        act.reset();
+        printers = {"?"};
+        EXPECT_GE(TimeOf([&] { printers = p->Printers(); }), std::chrono::milliseconds(CupsQuestionBound()))
+            << "the next act was told without asking";
+        EXPECT_EQ(printers, std::vector<AnsiString>{});
     }
     printsAgain(2);
 }
 
-// A print server that answers the first connections and then takes the
-// later ones and never answers, as a proxy before a scheduler that stalls,
-// whichever of the print dialog's and the page set-up's questions it stalls
-// at (the program's own, Qt's printer's, the driver description Qt fetches,
-// Qt's dialog's): the dialog is told within the bound in the words of any
-// question left without an answer and does not show, or, past the last of
-// its questions, shows. The print dialog's printer properties ask again:
-// stalled there, the properties and the dialog close and it is told. The
+// A print server that answers the first connections and then stalls, as a
+// proxy before a scheduler that stalls: it takes the later connections and
+// never answers, or takes none of them (its queue of connections full, as a
+// server behind a network that drops them). Whichever of the print
+// dialog's and the page set-up's questions it stalls at (the program's own,
+// Qt's printer's, the driver description Qt fetches, Qt's dialog's), the
+// dialog is told within the bound in the words of its act and does not
+// show, or, past the last of its questions, shows. The print dialog's
+// printer properties ask again: stalled there, the properties and the
+// dialog close and it is told (a server that accepts nothing still answers
+// on the connections it took, which the properties ask through). The
 // window's timer runs meanwhile.
 TEST(PrinterQueueTest, ThePrintDialogsBeforeAStallingPrintServerAreToldWithinTheBound) {
     TPrintQueue queue;
     if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
     EnsureQtApplication();
     using TClock = std::chrono::steady_clock;
-    // The print system's library reckons when a connection last heard of
-    // the print system in whole seconds.
-    const auto bound = PatientBound(std::chrono::milliseconds(CupsQuestionBound()) + std::chrono::seconds(3));
+    // The program's own five seconds, which a stall puts to the test; the
+    // print system's library reckons when a connection last heard of the
+    // print system in whole seconds.
+    const auto bound = PatientBound(std::chrono::seconds(5 + 3));
+    const std::string unanswered = "Система печати не отвечает: ответа нет дольше 5 секунд. ",
+                      advice = "Проверьте, что служба печати работает, а сервер печати доступен, и ";
     struct TCase {
         const char* Name;
         std::function<bool()> Show;
         // The button of the shown dialog that asks again, if any.
         const char* AsksAgain;
+        std::string Told;
     };
     {
         // Qt's print support loaded before any clock runs: the dialog shown
@@ -984,75 +997,92 @@ TEST(PrinterQueueTest, ThePrintDialogsBeforeAStallingPrintServerAreToldWithinThe
         EXPECT_FALSE(TPrintDialog(nullptr).ShowOnScreen());
     }
     const TCase cases[] = {
-        {"the print dialog", [] { return TPrintDialog(nullptr).ShowOnScreen(); }, "properties"},
-        {"the page set-up", [] { return TPageSetupDialog(nullptr).ShowOnScreen(); }, nullptr},
+        {"the print dialog", [] { return TPrintDialog(nullptr).ShowOnScreen(); }, "properties",
+         unanswered + "Документ не напечатан. " + advice + "напечатайте документ ещё раз."},
+        {"the page set-up", [] { return TPageSetupDialog(nullptr).ShowOnScreen(); }, nullptr,
+         unanswered + "Параметры страницы не открыты. " + advice + "откройте параметры страницы ещё раз."},
     };
-    for (const TCase& c : cases) {
-        int told = 0;
-        bool shown = false, asked = false;
-        for (int answered = 1; !shown && answered <= 10; ++answered) {
-            SCOPED_TRACE(std::string(c.Name) + ", stalled after " + std::to_string(answered) +
-                         " connections");
-            TStallingPrintServer server(queue, answered, std::chrono::seconds(60));
-            ASSERT_EQ(server.Problem(), "");
-            // A dialog shown asks again, else is closed at once; what
-            // stays open past the bound is closed, and the test fails on
-            // its time.
-            std::vector<TClock::time_point> ticks;
-            std::optional<TClock::time_point> askedAt;
-            QTimer timer;
-            QObject::connect(&timer, &QTimer::timeout, [&] {
-                ticks.push_back(TClock::now());
-                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!dialog) return;
-                if (askedAt) {
-                    if (ticks.back() - *askedAt > bound) dialog->reject();
-                    return;
+    // How many of the questions are at least told, each stalled at in turn:
+    // the program's, Qt's printer's and the driver description's where each
+    // takes a connection; where no connection is taken, Qt's printer's (the
+    // program's takes the one answered), and Qt asks the rest through the
+    // connections it keeps as often as it connects again.
+    struct TStallCase {
+        const char* Name;
+        TStall Stall;
+        int Told;
+    };
+    const TStallCase stalls[] = {{"taking connections and never answering", TStall::NeverAnswers, 3},
+                                 {"accepting nothing", TStall::AcceptsNothing, 1}};
+    for (const auto& [stallName, stall, leastTold] : stalls)
+        for (const TCase& c : cases) {
+            const char* asksAgain = stall == TStall::NeverAnswers ? c.AsksAgain : nullptr;
+            int told = 0;
+            bool shown = false, asked = false;
+            for (int answered = 1; !shown && answered <= 10; ++answered) {
+                SCOPED_TRACE(std::string(c.Name) + ", " + stallName + " after " + std::to_string(answered) +
+                             " connections");
+                TStallingPrintServer server(queue, answered, std::chrono::seconds(60), stall);
+                ASSERT_EQ(server.Problem(), "");
+                // A dialog shown asks again, else is closed at once; what
+                // stays open past the bound is closed, and the test fails
+                // on its time.
+                std::vector<TClock::time_point> ticks;
+                std::optional<TClock::time_point> askedAt;
+                QTimer timer;
+                QObject::connect(&timer, &QTimer::timeout, [&] {
+                    ticks.push_back(TClock::now());
+                    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (!dialog) return;
+                    if (askedAt) {
+                        if (ticks.back() - *askedAt > bound) dialog->reject();
+                        return;
+                    }
+                    shown = true;
+                    auto* button = asksAgain ? dialog->findChild<QAbstractButton*>(asksAgain) : nullptr;
+                    if (!button || asked) return dialog->reject();
+                    asked = true;
+                    askedAt = ticks.back();
+                    QTimer::singleShot(0, button, &QAbstractButton::click);
+                });
+                timer.start(20);
+                AnsiString message;
+                const TClock::time_point start = TClock::now();
+                try {
+                    c.Show();
+                } catch (const EPrinter& e) {
+                    message = e.Message;
                 }
-                shown = true;
-                auto* button = c.AsksAgain ? dialog->findChild<QAbstractButton*>(c.AsksAgain) : nullptr;
-                if (!button || asked) return dialog->reject();
-                asked = true;
-                askedAt = ticks.back();
-                QTimer::singleShot(0, button, &QAbstractButton::click);
-            });
-            timer.start(20);
-            AnsiString message;
-            const TClock::time_point start = TClock::now();
-            try {
-                c.Show();
-            } catch (const EPrinter& e) {
-                message = e.Message;
+                const TClock::time_point end = TClock::now();
+                timer.stop();
+                // The longest the window went without its timer.
+                ticks.insert(ticks.begin(), start);
+                ticks.push_back(end);
+                TClock::duration still{};
+                for (std::size_t i = 1; i < ticks.size(); ++i)
+                    still = std::max(still, ticks[i] - ticks[i - 1]);
+                // From the question that stalled: the dialog's, or the
+                // properties' asked again. A dialog that waited longer
+                // waits as long at the next connection: the case ends.
+                ASSERT_LT(end - askedAt.value_or(start), bound);
+                EXPECT_LT(still, PatientBound(std::chrono::seconds(1)));
+                if (!message.empty()) {
+                    ++told;
+                    EXPECT_EQ(AnsiToUtf8(message), c.Told);
+                    EXPECT_TRUE(!shown || asked) << "a dialog of unanswered questions was shown";
+                    if (stall == TStall::NeverAnswers) {
+                        EXPECT_GE(server.Held(), 1);
+                    }
+                } else {
+                    EXPECT_FALSE(asked)
+                        << "the properties asked a print server that stalled, and nothing was told";
+                }
             }
-            const TClock::time_point end = TClock::now();
-            timer.stop();
-            // From the question that stalled: the dialog's, or the
-            // properties' asked again.
-            EXPECT_LT(end - askedAt.value_or(start), bound);
-            if (!message.empty()) {
-                ++told;
-                EXPECT_EQ(AnsiToUtf8(message), AnsiToUtf8(PrintSystemNoAnswerText("")));
-                EXPECT_TRUE(!shown || asked) << "a dialog of unanswered questions was shown";
-                EXPECT_GE(server.Held(), 1);
-            } else {
-                EXPECT_FALSE(asked)
-                    << "the properties asked a print server that stalled, and nothing was told";
-            }
-            // The longest the window went without its timer.
-            ticks.insert(ticks.begin(), start);
-            ticks.push_back(end);
-            TClock::duration still{};
-            for (std::size_t i = 1; i < ticks.size(); ++i)
-                still = std::max(still, ticks[i] - ticks[i - 1]);
-            EXPECT_LT(still, PatientBound(std::chrono::seconds(1)));
+            SCOPED_TRACE(std::string(c.Name) + ", " + stallName);
+            EXPECT_TRUE(shown) << "the dialog never showed";
+            EXPECT_EQ(asked, asksAgain != nullptr);
+            EXPECT_GE(told, leastTold);
         }
-        SCOPED_TRACE(c.Name);
-        EXPECT_TRUE(shown) << "the dialog never showed";
-        EXPECT_EQ(asked, c.AsksAgain != nullptr);
-        // The program's question, Qt's printer's and the driver
-        // description's at least.
-        EXPECT_GE(told, 3);
-    }
 }
 
 // How the job is printed reaches the print system with it: collated copies

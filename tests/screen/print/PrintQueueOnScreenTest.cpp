@@ -10,7 +10,10 @@
 // prints once the queue takes jobs again; on a stopped queue it says the
 // report waits there; past a file-size limit it says the document could
 // not be written, and with the print scheduler stopped that the print
-// system does not answer, the window answering meanwhile.
+// system does not answer, the window answering meanwhile; and in the
+// results' preview before a print server that takes no connection, the
+// page set-up and the print say so, the preview stays, and it prints once
+// the server answers again.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -29,6 +32,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 #include <utility>
@@ -48,6 +52,7 @@
 #include "platform/win/WinReg.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/print/control/PageSetupRVFrm.h"
+#include "richtext/print/control/PreviewRVFrm.h"
 #include "richtext/print/control/ZoroZudoActions.h"
 #include "support/PrintQueue.h"
 #include "support/TestSupport.h"
@@ -737,6 +742,110 @@ TEST(PrintQueueOnScreen, TheResultsPrintWithThePrintSystemStoppedIsToldAndPrints
               "служба печати работает, а сервер печати доступен, и напечатайте документ ещё раз.");
     EXPECT_EQ(box.Buttons, std::vector<QString>{"OK"});
     EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the queue wrote no PDF once the scheduler went on";
+    EXPECT_EQ(queue.JobCount(), 1);
+}
+
+// Clicks Button and waits for the message box it brings, looking at the
+// window all along: answers the box, how long it took and the slowest look.
+struct TToldAfterLooks {
+    TScreenDriver::TBox Box;
+    std::chrono::milliseconds Told{0}, SlowestLook{0};
+};
+TToldAfterLooks ToldAfterLooks(TScreenDriver& D, TControl* Button, const std::string& What) {
+    TToldAfterLooks seen;
+    const auto start = std::chrono::steady_clock::now();
+    D.Click(Button);
+    for (;;) {
+        const auto look = std::chrono::steady_clock::now();
+        const bool shown = D.OnGui<bool>(
+            [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; });
+        const auto now = std::chrono::steady_clock::now();
+        seen.SlowestLook =
+            std::max(seen.SlowestLook, std::chrono::duration_cast<std::chrono::milliseconds>(now - look));
+        seen.Told = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+        if (shown || seen.Told > PatientBound(std::chrono::seconds(60))) break;
+    }
+    seen.Box = D.WaitForMessageBox(What);
+    return seen;
+}
+
+// "Печать..." in the results opens the preview on the queue; the print
+// server then takes no connection. The preview's page set-up and its print
+// each say within ten seconds, under "Ошибка" and in words of their own,
+// that the print system does not answer, the window answering all along;
+// the page set-up does not show, and the preview stays. Once the server
+// answers again, the preview's print prints the report on the queue.
+TEST(PrintQueueOnScreen,
+     TheResultsPreviewBeforeAPrintServerThatTakesNoConnectionSaysSoAndPrintsOnceItAnswers) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TTempFolder folder;
+    gResultsFolder = folder.Path();
+    TScreenDriver driver;
+    std::optional<TStallingPrintServer> server;
+    TToldAfterLooks setUp, print;
+    bool previewAgain = false;
+    std::string printed;
+    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
+        TResult_Form* results = D.WaitForWindow<TResult_Form>("the results");
+        D.Click(results->SpeedButton2);
+        TfrmRVPreview* preview = D.WaitForWindow<TfrmRVPreview>("the preview");
+        // The print system's library keeps the server of each thread: the
+        // GUI thread's is told of the new one.
+        D.OnGui([&] { server.emplace(queue, 0, std::chrono::seconds(90), TStall::AcceptsNothing); });
+        setUp = ToldAfterLooks(D, preview->SpeedButton6, "the page set-up's silence");
+        D.Picture("preview-page-setup-silent");
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        print = ToldAfterLooks(D, preview->SpeedButton5, "the print's silence");
+        D.Picture("preview-print-silent");
+        D.Key("Return");
+        preview = D.WaitForWindow<TfrmRVPreview>("the preview after the print that could not start");
+        previewAgain = preview != nullptr;
+        D.Picture("preview-after-silent-print");
+        server->AnswerAgain();
+        D.Click(preview->SpeedButton5);
+        D.WaitForFocus("the print dialog", [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            return dialog && dialog->inherits("QPrintDialog") && dialog->isVisible()
+                       ? (unsigned long)dialog->winId()
+                       : 0ul;
+        });
+        D.ClickButton(QString::fromUtf8("Печать"));
+        D.WaitForWindow<TResult_Form>("the results after printing");
+        printed = queue.WaitForJob();
+        D.CloseWindow("the results");
+    });
+    // On the thread the program ran on, whose library was told of it.
+    server.reset();
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    const std::string unanswered = "Система печати не отвечает: ответа нет дольше 5 секунд. ",
+                      advice = "Проверьте, что служба печати работает, а сервер печати доступен, и ";
+    struct TTold {
+        const char* Name;
+        const TToldAfterLooks& Seen;
+        std::string Text;
+    };
+    const TTold told[] = {
+        {"the page set-up", setUp,
+         unanswered + "Параметры страницы не открыты. " + advice + "откройте параметры страницы ещё раз."},
+        {"the print", print,
+         unanswered + "Документ не напечатан. " + advice + "напечатайте документ ещё раз."},
+    };
+    for (const TTold& t : told) {
+        SCOPED_TRACE(t.Name);
+        EXPECT_LT(t.Seen.Told, PatientBound(std::chrono::seconds(10)));
+        EXPECT_LT(t.Seen.SlowestLook, PatientBound(std::chrono::seconds(1)))
+            << "the window did not answer while it waited";
+        EXPECT_EQ(t.Seen.Box.Title.toStdString(), "Ошибка");
+        EXPECT_EQ(t.Seen.Box.Text.toStdString(), t.Text);
+        EXPECT_EQ(t.Seen.Box.Buttons, std::vector<QString>{"OK"});
+    }
+    EXPECT_TRUE(previewAgain);
+    EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the queue wrote no PDF once the server answered";
     EXPECT_EQ(queue.JobCount(), 1);
 }
 

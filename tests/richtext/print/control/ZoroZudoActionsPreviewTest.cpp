@@ -1,9 +1,12 @@
 // The print-preview action: the preview window over the editor's pages,
 // printing from it, its page set-up, an empty document, another window
 // class, Ctrl+P in a report window that holds both print actions, and the
-// whole road on the system's own printer.
+// whole road on the system's own printer, also before a print server that
+// stalls.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -384,6 +387,190 @@ TEST_F(PreviewAction, APreviewPrintedAfterTheDefaultPrinterChangedPrintsAtTheNew
     const double direct = textLeft();
     ASSERT_GT(direct, 0) << "the queue wrote no page with the text";
     EXPECT_NEAR(previewed, direct, 0.5);
+}
+
+using TClock = std::chrono::steady_clock;
+
+// How long Step took.
+TClock::duration TimeOf(const std::function<void()>& Step) {
+    const TClock::time_point start = TClock::now();
+    Step();
+    return TClock::now() - start;
+}
+
+// The longest a timer of the window waited for its tick while Step ran.
+TClock::duration LongestStill(const std::function<void()>& Step) {
+    std::vector<TClock::time_point> ticks{TClock::now()};
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks.push_back(TClock::now()); });
+    timer.start(20);
+    Step();
+    timer.stop();
+    ticks.push_back(TClock::now());
+    TClock::duration still{};
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        still = std::max(still, ticks[i] - ticks[i - 1]);
+    return still;
+}
+
+// How soon a print server that stalls is told: the program's own five
+// seconds, which a stall puts to the test, and a margin.
+TClock::duration TellingBound() {
+    return PatientBound(std::chrono::seconds(5 + 2));
+}
+
+const std::pair<const char*, TStall> kStalls[] = {
+    {"a print server that takes connections and never answers", TStall::NeverAnswers},
+    {"a print server that accepts nothing", TStall::AcceptsNothing},
+};
+
+// The preview on a queue of the print system, whose server then stalls:
+// the preview's page set-up button tells within the bound, under "Ошибка"
+// and in the page set-up's words, that the print system does not answer,
+// and the page set-up does not show; the preview's events run meanwhile.
+// Once the server answers, the button asks it again, and the page set-up
+// shows the queue's one source.
+TEST_F(PreviewAction, ThePreviewsPageSetUpBeforeAStallingPrintServerIsToldAndAsksAgainOnceItAnswers) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* recording = SetPrinter(nullptr);
+    TScopeGuard restored([&] { SetPrinter(recording); });
+    ASSERT_EQ(::Printer()->PrinterName(), TPrintQueue::Name)
+        << "this process asked another print scheduler first";
+    for (const auto& [name, stall] : kStalls) {
+        SCOPED_TRACE(name);
+        Boxes.Log.clear();
+        Dialogs.Log.clear();
+        TActionWindow w(20);
+        w.Panel->SetLanguage("Russian");
+        auto* action = w.Add<TrvActionPrintPreview>();
+        TClock::duration took{}, still{};
+        std::vector<AnsiString> sources;
+        Dialogs.Answers.push_back(Play<TfrmRVPreview>(
+            [&](TfrmRVPreview& window) {
+                TBasicAction* setup = window.SpeedButton6->Action();
+                {
+                    TStallingPrintServer server(queue, 0, std::chrono::seconds(60), stall);
+                    EXPECT_EQ(server.Problem(), "");
+                    still = LongestStill([&] { took = TimeOf([&] { setup->Execute(); }); });
+                }
+                Dialogs.Answers.push_back(Play<TfrmRVPageSetup>(
+                    [&](TfrmRVPageSetup& Setup) {
+                        for (int i = 0; i < Setup.cmbSource->Items()->Count(); ++i)
+                            sources.push_back(Setup.cmbSource->Items()->Strings(i));
+                    },
+                    mrCancel));
+                setup->Execute();
+            },
+            mrCancel));
+        action->ExecuteTarget(w.Editor);
+        EXPECT_LT(took, TellingBound());
+        EXPECT_LT(still, PatientBound(std::chrono::seconds(1))) << "the window did not run its events";
+        ASSERT_EQ(Boxes.Log.size(), 1u);
+        EXPECT_EQ(Boxes.Log[0].Caption, "Ошибка"_cp);
+        EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONERROR));
+        EXPECT_EQ(AnsiToUtf8(Boxes.Log[0].Text),
+                  "Система печати не отвечает: ответа нет дольше 5 секунд. Параметры страницы не открыты. "
+                  "Проверьте, что служба печати работает, а сервер печати доступен, и откройте параметры "
+                  "страницы ещё раз.");
+        const auto setUps = std::count_if(Dialogs.Log.begin(), Dialogs.Log.end(), [](const TModalRecord& r) {
+            return r.FormName == "frmRVPageSetup";
+        });
+        EXPECT_EQ(setUps, 1) << "the page set-up showed before a print server that stalled";
+        EXPECT_EQ(sources, std::vector<AnsiString>{"Автоматический выбор"_cp});
+    }
+}
+
+// The preview made while the print server accepted nothing (its pages
+// measured without a printer, nothing said). Its print button asks the print
+// system again: once the server answers again, the preview closes and the
+// report prints whole on the queue. While it still accepts nothing, the
+// button tells within the bound, under "Ошибка", that the print system does
+// not answer, and the preview stays; a print that the preview closed for
+// all the same is told so too, asks for no printer, prints nothing and
+// brings the preview back on its pages.
+TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotStartLeavesThePreviewOpen) {
+    if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* recording = SetPrinter(nullptr);
+    TScopeGuard restored([&] { SetPrinter(recording); });
+    ASSERT_EQ(::Printer()->PrinterName(), TPrintQueue::Name)
+        << "this process asked another print scheduler first";
+    struct TCase {
+        const char* Name;
+        bool AnswersAgain;
+    };
+    const TCase cases[] = {{"the server answers again", true}, {"the server still accepts nothing", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.Log.clear();
+        Dialogs.DialogLog.clear();
+        std::filesystem::remove(queue.JobFile());
+        const int jobs = queue.JobCount();
+        TActionWindow w(200);
+        w.Panel->SetLanguage("Russian");
+        auto* action = w.Add<TrvActionPrintPreview>();
+        w.Add<TrvActionPrint>()->Title = "Report";
+        std::optional<TStallingPrintServer> server;
+        server.emplace(queue, 0, std::chrono::seconds(60), TStall::AcceptsNothing);
+        ASSERT_EQ(server->Problem(), "");
+        int shown = 0, pagesAgain = 0, closedFor = mrNone;
+        std::size_t toldOver = 0;
+        AnsiString countAgain;
+        TClock::duration asked{};
+        TClock::time_point printed, back;
+        Dialogs.Answers.push_back(Play<TfrmRVPreview>(
+            [&](TfrmRVPreview& window) {
+                ++shown;
+                if (c.AnswersAgain) server->AnswerAgain();
+                asked = TimeOf([&] { window.actPrint->Execute(); });
+                closedFor = window.ModalResult();
+                toldOver = Boxes.Log.size();
+                printed = TClock::now();
+            },
+            mrOk));
+        Dialogs.Answers.push_back(Play<TfrmRVPreview>(
+            [&](TfrmRVPreview& window) {
+                ++shown;
+                back = TClock::now();
+                pagesAgain = window.rvpp->RVPrint()->GetPagesCount();
+                countAgain = window.Label2->Caption();
+            },
+            mrCancel));
+        Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
+        action->ExecuteTarget(w.Editor);
+        Dialogs.Answers.clear();
+        Dialogs.DialogAnswers.clear();
+        // The queue is asked past the server.
+        server.reset();
+        EXPECT_LT(asked, TellingBound());
+        EXPECT_EQ(closedFor, c.AnswersAgain ? mrOk : mrNone);
+        EXPECT_EQ(toldOver, c.AnswersAgain ? 0u : 1u);
+        if (c.AnswersAgain) {
+            EXPECT_EQ(shown, 1);
+            EXPECT_TRUE(Boxes.Log.empty()) << AnsiToUtf8(Boxes.Log.front().Text);
+            ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
+            const std::string text = ShellOutput("pdftotext -layout '" + queue.JobFile() + "' -");
+            EXPECT_NE(text.find("Paragraph 1 of the report"), std::string::npos);
+            EXPECT_NE(text.find("Paragraph 200 of the report"), std::string::npos);
+        } else {
+            ASSERT_EQ(shown, 2) << "the preview closed";
+            EXPECT_LT(back - printed, TellingBound());
+            ASSERT_EQ(Boxes.Log.size(), 2u);
+            for (const TMessageBoxRecord& box : Boxes.Log) {
+                EXPECT_EQ(box.Caption, "Ошибка"_cp);
+                EXPECT_EQ(AnsiToUtf8(box.Text),
+                          "Система печати не отвечает: ответа нет дольше 5 секунд. Документ не напечатан. "
+                          "Проверьте, что служба печати работает, а сервер печати доступен, и напечатайте "
+                          "документ ещё раз.");
+            }
+            EXPECT_TRUE(Dialogs.DialogLog.empty()) << "a print dialog before a print system that is silent";
+            EXPECT_GE(pagesAgain, 2);
+            EXPECT_EQ(countAgain, "из "_cp + IntToStr(pagesAgain));
+            EXPECT_EQ(queue.JobCount(), jobs);
+        }
+    }
 }
 
 } // namespace
