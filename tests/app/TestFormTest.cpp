@@ -940,21 +940,26 @@ TEST_F(InstrFormTest, APictureFrameWhosePictureIsAlsoInItsTextIsShownAndCopiedOn
     }
 }
 
-// A text frame's line, red here, is drawn down the frame's words as one
-// box, in the window, with no notice; a frame without a line has no box.
+// A text frame's line, red here, is drawn round the frame's words as one
+// box, in the window, with no notice: no line between its paragraphs, and
+// its sides unbroken also where the paragraphs keep space between them; a
+// frame without a line has no box.
 TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
-    auto frame = [](const std::string& Line) {
+    auto frame = [](const std::string& Line, const std::string& Spacing = "") {
         return "{\\rtf1\\ansi Before.\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3400\\shpbottom1132"
                "{\\sp{\\sn shapeType}{\\sv 202}}" +
-               Line + "{\\shptxt\\pard Words of the frame\\par Second line\\par}}}After.\\par}";
+               Line + "{\\shptxt\\pard" + Spacing +
+               " Words of the frame\\par Second line\\par}}}After.\\par}";
     };
+    const std::string red = "{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 635}}";
     struct TCase {
         const char* What;
         std::string Rtf;
         bool Box;
     };
     const TCase cases[] = {
-        {"a red line", frame("{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 635}}"), true},
+        {"a red line", frame(red), true},
+        {"a red line, space before and after each paragraph", frame(red, "\\sb240\\sa360"), true},
         {"no line", frame("{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn fLine}{\\sv 0}}"), false},
     };
     for (const TCase& c : cases) {
@@ -993,9 +998,15 @@ TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
             bottomLine += red(x, bottom);
         }
         EXPECT_EQ(leftRows, bottom - top + 1) << "the left line runs down the box unbroken";
-        // Across it, but for a corner's pixel.
+        // Across it, but for a corner's pixel, and nowhere between.
         EXPECT_GE(topLine, right - left);
         EXPECT_GE(bottomLine, right - left);
+        for (int y = top + 1; y < bottom; ++y) {
+            int across = 0;
+            for (int x = left + 1; x < right; ++x)
+                across += red(x, y);
+            EXPECT_LT(across, (right - left) / 2) << "a line across the box at row " << y - top;
+        }
         // Both paragraphs' lines of words lie inside it, the others' outside.
         auto textLines = [&](bool Inside) {
             int lines = 0;

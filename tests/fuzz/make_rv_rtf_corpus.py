@@ -195,6 +195,21 @@ SAMPLES = {
         + r'\par\trowd\cellx3000\pard\intbl c{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt\pard in a cell'
         r'\par}}}\cell\row\pard\intbl\trowd\cellx3000 d{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt'
         r'\trowd\cellx900\pard\intbl cut'),
+    # Text frames with lines, whose paragraphs make boxes: words in groups of
+    # their own, spacing, a paragraph with a border of its own, a note, a
+    # table, a frame in a frame and a frame in a cell.
+    'text_frame_boxes.rtf': doc(
+        'a' + ''.join(
+            r'{\shp{\*\shpinst\shpright2000\shpbottom900{\sp{\sn shapeType}{\sv 202}}'
+            r'{\sp{\sn lineColor}{\sv 255}}{\sp{\sn lineWidth}{\sv %d}}{\shptxt %s}}}' % (width, text)
+            for width, text in (
+                (635, r'\s20\ql{\loch one}\par \s20\ql{two}\par \pard'),
+                (38100, r'\pard\sb120\sa240 one\par two\par\pard\brdrb\brdrs\brdrcf1 own\par\pard three'),
+                (635, r'one{\footnote\pard note\par more} two\par\trowd\cellx1000\pard\intbl cell\cell\row'
+                      r'\pard three\par{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt inner\par}}}end'),
+            ))
+        + r'\par\trowd\cellx3000\pard\intbl c{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}'
+        r'{\sp{\sn lineWidth}{\sv 635}}{\shptxt\pard one\par two\par}}}d\cell\row\pard b\par'),
     # Groups of shapes placed in their own coordinates: a picture frame, a
     # rectangle, a text frame, a shape of a kind not drawn, a group in a
     # group, coordinates of no span, and a result after shapes shown.

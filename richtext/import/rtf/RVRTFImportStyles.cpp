@@ -358,10 +358,16 @@ int TRVRTFImportRun::EmptyCellTextStyle() const {
 // ---------------------------------------------------------------- paragraph styles
 
 int TRVRTFImportRun::ParaStyleFor() {
+    // A style not chosen by the properties needs none read.
+    static const TRVRTFParaProperties none;
+    const bool chosen = FStyle && FStyle->ParaStyles().Count() > 0 && Props.ParaStyleMode != rvrsUseSpecified;
+    return ParaStyleFor(chosen ? Reader->FinalisedPara() : none);
+}
+
+int TRVRTFImportRun::ParaStyleFor(const TRVRTFParaProperties& p) {
     if (!FStyle || FStyle->ParaStyles().Count() == 0) return 0;
     if (Props.ParaStyleMode == rvrsUseSpecified)
         return Props.ParaStyleNo() < FStyle->ParaStyles().Count() ? Props.ParaStyleNo() : 0;
-    const TRVRTFParaProperties& p = Reader->FinalisedPara();
     TRVRTFParaStyleWish wish;
     wish.Alignment = p.Alignment;
     wish.LeftIndent = ToPixels(p.LeftIndent);
@@ -492,11 +498,15 @@ int TRVRTFImportRun::AddedParaStyle(const TRVRTFParaStyleWish& Wish) {
         borderColor = side.Color;
         conv = ConvertBorder(side.Type, side.Width, FTwipsToPixels,
                              main == rtf_side_Right || main == rtf_side_Bottom);
-        int t = BorderThickness(conv);
-        left = std::max(left, Wish.Offsets[rtf_side_Left] + t - 1);
-        before = std::max(before, Wish.Offsets[rtf_side_Top] + t - 1);
-        right = std::max(right, Wish.Offsets[rtf_side_Right] + t - 1);
-        after = std::max(after, Wish.Offsets[rtf_side_Bottom] + t - 1);
+        // Room for the space of each side, and for its line where it has one.
+        const int t = BorderThickness(conv);
+        auto room = [&](int Side) {
+            return Wish.Offsets[std::size_t(Side)] + (Wish.Border.Present(Side) ? t - 1 : 0);
+        };
+        left = std::max(left, room(rtf_side_Left));
+        before = std::max(before, room(rtf_side_Top));
+        right = std::max(right, room(rtf_side_Right));
+        after = std::max(after, room(rtf_side_Bottom));
     }
     bool ignoreTabs = FStyle->SpacesInTab > 0;
     auto offsetsEqual = [&](const TRVRect& R) {

@@ -126,6 +126,8 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
     TRVRTFSubDataInfo* table = TopTable();
     if (!table) return true;
     if (!Forced && !table->RowComplete) return false;
+    // Its cells go into a table item or are moved out.
+    FBoxParagraph.reset();
     // A table too large for one grid comes as a grid of each row's own
     // cells, and its rows become paragraphs whatever builder is set.
     const bool whole = table->Table->FitsGrid();

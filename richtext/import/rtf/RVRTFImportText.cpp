@@ -182,6 +182,7 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     r.ExtractMetafileBitmaps = Props.ExtractMetafileBitmaps;
     r.AllowIncludedPictureFiles = Props.AllowIncludedPictureFiles;
     r.OnUpdateMarker = [this](TObject*) { UpdateMarker(); };
+    r.OnFrameBoxEnd = [this](TRVRTFReader*, const TRVRTFBorderSide& Bottom) { FrameBoxEnd(Bottom); };
     if (!Props.IgnoreSequences)
         r.OnNewSeq = [this](TRVRTFReader*, TRVRTFPosition P, const AnsiString& N, TRVRTFSeqType T, bool R,
                             int S) { NewSeq(P, N, T, R, S); };
@@ -691,6 +692,7 @@ void TRVRTFImportRun::PlaceInSubDocument(std::unique_ptr<TCustomRVItemInfo> Item
     int index = data.ItemCount() - 1;
     LinkCheckpoint(data, index);
     item->Inserted(&data, index);
+    NoteBoxParagraph(data, index);
     // Text items are neither sequences nor markers.
     if (special) {
         data.AddSeqInList(index);
@@ -730,6 +732,7 @@ bool TRVRTFImportRun::PlaceInRoot(std::unique_ptr<TCustomRVItemInfo>& Item, Ansi
         if (!ok) DoAbort();
         if (!left || index < 0 || index >= Root->ItemCount()) return false;
         if (!FInsertMode) LinkCheckpoint(*Root, index);
+        NoteBoxParagraph(*Root, index);
         FirstItemPlaced = index;
         FIndex = index + 1;
         FFirstItem = false;
@@ -751,6 +754,7 @@ bool TRVRTFImportRun::PlaceInRoot(std::unique_ptr<TCustomRVItemInfo>& Item, Ansi
     Root->ItemList->InsertObject(FIndex, std::move(Text), std::move(Item));
     if (!FInsertMode) LinkCheckpoint(*Root, FIndex);
     item->Inserted(Root, FIndex);
+    NoteBoxParagraph(*Root, FIndex);
     if (special) {
         Root->AddSeqInList(FIndex);
         Root->AddMarkerInList(FIndex);
@@ -764,6 +768,39 @@ bool TRVRTFImportRun::PlaceInRoot(std::unique_ptr<TCustomRVItemInfo>& Item, Ansi
     ++FIndex;
     ++Props.InsertedItemCount;
     return true;
+}
+
+// ---------------------------------------------------------------- text frames' boxes
+
+void TRVRTFImportRun::NoteBoxParagraph(TCustomRVData& Data, int Index) {
+    const TRVRTFParaProperties& para = Reader->State().Para();
+    // Only a style chosen by the properties can take the bottom side; rows
+    // of a table that become paragraphs are no frame's.
+    if (!para.FrameLine || FMovingOut || !FStyle || FStyle->ParaStyles().Count() == 0 ||
+        Props.ParaStyleMode == rvrsUseSpecified)
+        return;
+    const TCustomRVItemInfo& item = Data.LiveItem(Index);
+    if (item.StartsParagraph()) FBoxParagraph = TBoxParagraph{&Data, Index, item.ParaNo, para};
+}
+
+void TRVRTFImportRun::FrameBoxEnd(const TRVRTFBorderSide& Bottom) {
+    if (!FBoxParagraph) return;
+    TBoxParagraph box = std::move(*FBoxParagraph);
+    FBoxParagraph.reset();
+    TCustomRVData& data = *box.Document;
+    const int end = &data == Root ? FIndex : data.ItemCount();
+    // The paragraph as it was placed, with the style its properties give.
+    if (box.Index >= end || !data.GetItem(box.Index) || data.LiveItem(box.Index).ParaNo != box.ParaNo ||
+        ParaStyleFor(box.Para) != box.ParaNo || !box.Para.Border)
+        return;
+    box.Para.Border->Sides[rtf_side_Bottom] = Bottom;
+    const int closed = ParaStyleFor(box.Para);
+    for (int i = box.Index; i < end; ++i) {
+        TCustomRVItemInfo* item = data.GetItem(i);
+        if (!item) continue;
+        if (i > box.Index && item->StartsParagraph()) break;
+        if (item->ParaNo == box.ParaNo) item->ParaNo = closed;
+    }
 }
 
 // ---------------------------------------------------------------- what table builders get

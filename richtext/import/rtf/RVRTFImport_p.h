@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -82,6 +83,8 @@ public:
     void Table(TRVRTFTableEventKind WhatHappens, bool& Processed);
     // (RVRTFImportLists.cpp)
     void UpdateMarker();
+    // The last paragraph placed in a text frame's box closes it below.
+    void FrameBoxEnd(const TRVRTFBorderSide& Bottom);
 
     // ---- placing items
     // Places Item at Position (text, tab, picture, sequence, note
@@ -102,6 +105,8 @@ public:
     // Keeps FKey and StyleNo among the recent text styles; gives StyleNo.
     int RememberTextStyle(int StyleNo);
     int ParaStyleFor();
+    // Of paragraph properties read before; the option's style for none.
+    int ParaStyleFor(const TRVRTFParaProperties& Para);
     int DefaultParaStyle(TRVAlignment Alignment);
     int EmptyCellTextStyle() const;
 
@@ -118,6 +123,9 @@ private:
     bool AppendToPreviousText(const TCustomRVItemInfo& Item, const AnsiString& Text);
     void PlaceInSubDocument(std::unique_ptr<TCustomRVItemInfo> Item, AnsiString Text);
     void TakePendingCheckpoint(TCustomRVItemInfo& Item);
+    // Keeps the paragraph that the item at Index of Data starts when it
+    // stands in a text frame's box.
+    void NoteBoxParagraph(TCustomRVData& Data, int Index);
     void PlaceNoteReference(TRVRTFPosition Position);
     // Whether the next item is the first of a note's body.
     bool StartsNoteBody() const;
@@ -186,6 +194,16 @@ public:
     bool FMovingOut = false;
     int FRow = -1;
     int FCol = -1;
+    // The last paragraph placed in a text frame's open box: its first
+    // item, the style it took and the properties it was read with. Kept
+    // until the box ends, or a table does (whose cells may hold it).
+    struct TBoxParagraph {
+        TCustomRVData* Document = nullptr;
+        int Index = -1;
+        int ParaNo = -1;
+        TRVRTFParaProperties Para;
+    };
+    std::optional<TBoxParagraph> FBoxParagraph;
     std::vector<std::unique_ptr<TRVRTFSubDataInfo>> FSubStack;
     int FLeftParaStyle = -1;
     // Lists: the list style chosen per old-style level 1..11 (-1 not yet),

@@ -50,6 +50,7 @@ void TRVRTFParaProperties::Reset() {
 }
 
 TRVRTFParaBorder& TRVRTFParaProperties::EditBorder() {
+    FrameLine = false;
     if (!Border) Border.emplace();
     return *Border;
 }

@@ -114,6 +114,9 @@ struct TRVRTFParaProperties {
     int32_t SpaceAfter = 0;
     TRVAlignment Alignment = rvaLeft;
     std::optional<TRVRTFParaBorder> Border;
+    // The border is a text frame's line, which the reader gave it, not the
+    // paragraph's own.
+    bool FrameLine = false;
     std::optional<TRVRTFMarkerProperties> Marker;
     uint8_t CurrentBorderSide = 0;
     int32_t LineSpacing = 240;
@@ -134,6 +137,7 @@ struct TRVRTFParaProperties {
     bool TabsFinalised = false;
 
     void Reset();
+    // The border that border words change: the paragraph's own from then on.
     TRVRTFParaBorder& EditBorder();
     // The paragraph's own table level: \itap when it is marked in-table.
     int EffectiveTableLevel() const { return InTable ? TableLevel : 0; }

@@ -238,9 +238,13 @@ TRVRTFErrorCode TRVRTFReader::FinishParse() {
     TRVRTFErrorCode result = rtf_ec_OK;
     if (!FPendingText.empty() || !FPendingUnicode.empty()) result = CollectText(0, false, false);
     UpdateMarker();
-    // The tables of frames whose text the input cut short end with it.
+    // The boxes and tables of frames whose text the input cut short end
+    // with it.
     for (auto shape = FShapes.rbegin(); shape != FShapes.rend(); ++shape)
-        if (shape->TextRead && shape->TextDepth >= 0) EndFrameTables(*shape);
+        if (shape->TextRead && shape->TextDepth >= 0) {
+            EndFrameBox(*shape);
+            EndFrameTables(*shape);
+        }
     for (int i = 0; i < FTableLevel; ++i)
         FireTable(rvf_tbl_TableForcedEnd);
     if (!FColorList.empty()) FColorList.pop_back();
@@ -488,7 +492,11 @@ TRVRTFErrorCode TRVRTFReader::CollectText(uint8_t Ch, bool SyncTables, bool Allo
         return Emit(rtf_ts_NewLine, true);
     case 10: {
         TRVRTFErrorCode r = Emit(rtf_ts_NewPara, true);
-        if (TOpenShape* frame = FrameBeingRead()) frame->ParagraphEnded = true;
+        // The frame's own paragraph, whose border a group of its text may
+        // have set and ended with.
+        if (TOpenShape* frame = FrameBeingRead();
+            frame && frame->BoxOpen && FState.InFootnote == frame->InNote)
+            frame->BoxParagraphEnded = true;
         return r;
     }
     default:
@@ -633,6 +641,11 @@ TRVRTFErrorCode TRVRTFReader::SyncTableLevel(bool AllowClosing) {
 bool TRVRTFReader::FireTable(TRVRTFTableEventKind Kind) {
     FFrameEndedParagraph = false;
     UpdateMarker();
+    // A table in a frame's text stands below the box of the paragraphs
+    // before it.
+    if (TOpenShape* frame = FrameBeingRead();
+        frame && Kind == rvf_tbl_TableStart && FState.InFootnote == frame->InNote)
+        EndFrameBox(*frame);
     bool processed = true;
     if (Kind == rvf_tbl_TableStart) FRowAlignmentSet = false;
     if (OnTable) OnTable(this, Kind, processed);

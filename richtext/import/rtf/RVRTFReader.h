@@ -44,6 +44,12 @@ using TRVRTFTranslateKeywordEvent =
 using TRVRTFProgressEvent =
     std::function<void(TRVRTFReader* Sender, TRVRTFProgressStage Stage, uint8_t PercentDone)>;
 using TRVBookmarkEvent = std::function<void(TRVRTFReader* Sender, const AnsiString& BookmarkName)>;
+// A text frame's words are read as paragraphs that take its line as their
+// border, without the bottom side, which only the last of them has: the
+// box the frame's paragraphs make ends (with the frame's text, before a
+// table, a frame or a paragraph with a border of its own), and the last
+// paragraph of it placed takes Bottom.
+using TRVRTFFrameBoxEndEvent = std::function<void(TRVRTFReader* Sender, const TRVRTFBorderSide& Bottom)>;
 
 class TRVRTFReader : public TComponent {
 public:
@@ -80,6 +86,7 @@ public:
     TRVRTFProgressEvent OnProgress;
     TNotifyEvent OnEndParsing;
     TRVBookmarkEvent OnBookmarkStart;
+    TRVRTFFrameBoxEndEvent OnFrameBoxEnd;
 
     // ---- public
     // Prefix of relative picture file names of INCLUDEPICTURE fields.
@@ -216,6 +223,8 @@ private:
     TOpenShape* FrameBeingRead();
     // A text frame's line as the border of its paragraphs.
     void FrameParagraphBorder();
+    // The box of the frame's paragraphs read so far is closed below.
+    void EndFrameBox(TOpenShape& Frame);
     // Tables opened in a frame's text end with it.
     void EndFrameTables(TOpenShape& Frame);
     // The innermost open shape's size in twips: its box, or its place in
@@ -323,11 +332,15 @@ private:
         bool TextRead = false;
         // A picture frame's text, whose pictures stand for the frame's own.
         bool PictureText = false;
-        // A text frame's line, as the border its paragraphs take (the first
-        // one's with its top side); none for a frame without one. A
-        // paragraph of its text has ended.
+        // A text frame's line, as the border its paragraphs take; none for
+        // a frame without one. Its paragraphs stand in boxes one under
+        // another: a box is open (a paragraph took the line), and a
+        // paragraph of it has ended (the next takes no top side).
         std::optional<TRVRTFParaBorder> Border;
-        bool ParagraphEnded = false;
+        bool BoxOpen = false, BoxParagraphEnded = false;
+        // It stands in a note; the paragraphs of a note inside its text are
+        // not its own.
+        bool InNote = false;
         int OuterTableLevel = 0;
         // Its box (twips), when the instructions give one.
         bool HasBox = false;

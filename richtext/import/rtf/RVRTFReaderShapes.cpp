@@ -235,12 +235,15 @@ void TRVRTFReader::MarkShapesShown() {
 // the frame stands, pictures and all, so that they are shown, copied and
 // saved as text. Its line is drawn as their border.
 TRVRTFErrorCode TRVRTFReader::StartFrameText() {
-    // What stands before the frame in its paragraph stays there.
+    // What stands before the frame in its paragraph stays there, and the
+    // box of a frame around it ends above it.
     if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
+    if (TOpenShape* outer = FrameBeingRead()) EndFrameBox(*outer);
     MarkShapesShown();
     TOpenShape& frame = FShapes.back();
     frame.TextRead = true;
     frame.TextDepth = FDepth;
+    frame.InNote = FState.InFootnote;
     const auto& p = frame.Properties;
     if (Number(p, "fLine", 1) != 0) {
         // Lengths of the drawing format are EMUs, 635 a twip; a line under a
@@ -267,6 +270,7 @@ TRVRTFErrorCode TRVRTFReader::StartFrameText() {
     para.TableLevel = 0;
     // Nor do the borders around it reach them.
     para.Border.reset();
+    para.FrameLine = false;
     FState.Destination = rtfd_Normal;
     FNextPosition = rtf_ts_NewPara;
     FFrameEndedParagraph = false;
@@ -279,16 +283,41 @@ TRVRTFReader::TOpenShape* TRVRTFReader::FrameBeingRead() {
     return nullptr;
 }
 
-// The frame's paragraphs, not those of its tables' cells, stand in its box
-// one under another; a paragraph's own borders stay.
+// The frame's paragraphs, not those of its tables' cells or of its notes,
+// stand one under another in one box: each takes the frame's left and right
+// sides, the first its top, and the last, once known, its bottom. Where a
+// side has no line, the paragraph's spacing lies within the box, so that the
+// sides run on down the paragraphs. A paragraph with a border of its own
+// keeps it and stands between boxes, as a table does.
 void TRVRTFReader::FrameParagraphBorder() {
     TOpenShape* frame = FrameBeingRead();
+    if (!frame || !frame->Border) return;
     const TRVRTFParaProperties& para = FState.Para();
-    if (!frame || !frame->Border || para.InTable) return;
+    const bool own = para.HasBorders() && !para.FrameLine;
+    if (para.InTable || own || FState.InFootnote != frame->InNote) {
+        if (para.FrameLine) {
+            TRVRTFParaProperties& edit = FState.EditPara();
+            edit.Border.reset();
+            edit.FrameLine = false;
+        }
+        if (FState.InFootnote == frame->InNote) EndFrameBox(*frame);
+        return;
+    }
     TRVRTFParaBorder wanted = *frame->Border;
-    if (frame->ParagraphEnded) wanted.Sides[rtf_side_Top] = {};
-    if (para.Border == wanted || (para.HasBorders() && *para.Border != *frame->Border)) return;
-    FState.EditPara().EditBorder() = wanted;
+    auto spacing = [](int32_t Space) { return TRVRTFBorderSide{0, 0, clNone, std::clamp(Space, 0, 32767)}; };
+    if (frame->BoxParagraphEnded) wanted.Sides[rtf_side_Top] = spacing(para.SpaceBefore);
+    wanted.Sides[rtf_side_Bottom] = spacing(para.SpaceAfter);
+    frame->BoxOpen = true;
+    if (para.FrameLine && para.Border == wanted) return;
+    TRVRTFParaProperties& edit = FState.EditPara();
+    edit.Border = wanted;
+    edit.FrameLine = true;
+}
+
+void TRVRTFReader::EndFrameBox(TOpenShape& Frame) {
+    if (!Frame.BoxOpen) return;
+    Frame.BoxOpen = Frame.BoxParagraphEnded = false;
+    if (OnFrameBoxEnd) OnFrameBoxEnd(this, Frame.Border->Sides[rtf_side_Bottom]);
 }
 
 TRVRTFErrorCode TRVRTFReader::EndShapeText() {
@@ -296,6 +325,7 @@ TRVRTFErrorCode TRVRTFReader::EndShapeText() {
     shape.TextDepth = -1;
     if (!shape.TextRead) return rtf_ec_OK;
     if (TRVRTFErrorCode r = EmitPending(false, false); r) return r;
+    EndFrameBox(shape);
     EndFrameTables(shape);
     // What follows the frame in its paragraph starts one of its own.
     FNextPosition = rtf_ts_NewPara;

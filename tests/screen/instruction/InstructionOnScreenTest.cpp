@@ -130,18 +130,33 @@ int PixelsNear(const QImage& Image, QColor Colour) {
     return n;
 }
 
-// Rows of Image with a run of at least Length dark pixels.
-int LongDarkRows(const QImage& Image, int Length) {
-    int rows = 0;
+// The rows of Image with a run of at least Length dark pixels.
+std::vector<int> LongDarkRowsAt(const QImage& Image, int Length) {
+    std::vector<int> rows;
     for (int y = 0; y < Image.height(); ++y) {
         int run = 0, longest = 0;
         for (int x = 0; x < Image.width(); ++x) {
             run = qGray(Image.pixel(x, y)) < 100 ? run + 1 : 0;
             longest = std::max(longest, run);
         }
-        rows += longest >= Length;
+        if (longest >= Length) rows.push_back(y);
     }
     return rows;
+}
+
+int LongDarkRows(const QImage& Image, int Length) {
+    return int(LongDarkRowsAt(Image, Length).size());
+}
+
+// Whether a column of Image is dark all the way from row Top to Bottom.
+bool DarkColumnBetween(const QImage& Image, int Top, int Bottom) {
+    for (int x = 0; x < Image.width(); ++x) {
+        int y = Top;
+        while (y <= Bottom && qGray(Image.pixel(x, y)) < 100)
+            ++y;
+        if (y > Bottom) return true;
+    }
+    return false;
 }
 
 int gResult = -1;
@@ -713,7 +728,7 @@ std::string TwoFramesDocument() {
  xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
 <office:automatic-styles>
-<style:style style:name="P1" style:family="paragraph"><style:text-properties fo:color="#00a000" fo:font-size="20pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:margin-top="0.2cm" fo:margin-bottom="0.4cm"/><style:text-properties fo:color="#00a000" fo:font-size="20pt" fo:font-weight="bold"/></style:style>
 <style:style style:name="P2" style:family="paragraph"><style:text-properties fo:color="#0028dc" fo:font-size="20pt" fo:font-weight="bold"/></style:style>
 </office:automatic-styles>
 <office:body><office:text>
@@ -727,9 +742,9 @@ std::string TwoFramesDocument() {
 )";
 }
 
-// A text frame holding a picture shows its words and its picture, with no
-// notice; a copy of the whole instruction carries the words of both frames
-// to another word processor.
+// A text frame holding a picture shows its words and its picture in one
+// box, with no notice; a copy of the whole instruction carries the words of
+// both frames to another word processor.
 TEST(InstructionOnScreen, ATextFramesWordsShowBesideItsPictureAndAreCopied) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     if (!HasProgram("soffice")) GTEST_SKIP() << "no word processor to write the instruction";
@@ -748,6 +763,12 @@ TEST(InstructionOnScreen, ATextFramesWordsShowBesideItsPictureAndAreCopied) {
         EXPECT_GT(PixelsNear(box, kFrameRed), 900) << "the first frame's picture";
         EXPECT_GT(PixelsNear(box, kFrameGreen), 200) << "the first frame's words";
         EXPECT_GT(PixelsNear(box, kFrameBlue), 200) << "the second frame's words";
+        // Each frame's line is one box round its words: its top and its
+        // bottom cross the box, nothing between the first one's words and
+        // its picture, and its sides run down over the space after the words.
+        const std::vector<int> across = LongDarkRowsAt(box, box.width() / 2);
+        ASSERT_EQ(across.size(), 4u) << "the lines across the two frames' boxes";
+        EXPECT_TRUE(DarkColumnBetween(box, across[0], across[1])) << "the first box's sides";
         D.Click(Form->Instr_RichEdit);
         D.Key("ctrl+a");
         D.Key("ctrl+c");

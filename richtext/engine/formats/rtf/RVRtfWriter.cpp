@@ -231,10 +231,17 @@ void TRtfDocWriter::WriteBorder(const TRVBorder& Border) {
     const TRVBooleanRect& visible = Border.VisibleBorders();
     const TRVRect& offsets = Border.BorderOffsets();
     AnsiString rtf = "\\brdrbtw";
-    if (visible.Left) rtf += "\\brdrl\\brsp" + IntToStr(Tables.Twips(offsets.Left)) + near;
-    if (visible.Top) rtf += "\\brdrt\\brsp" + IntToStr(Tables.Twips(offsets.Top)) + near;
-    if (visible.Right) rtf += "\\brdrr\\brsp" + IntToStr(Tables.Twips(offsets.Right)) + far;
-    if (visible.Bottom) rtf += "\\brdrb\\brsp" + IntToStr(Tables.Twips(offsets.Bottom)) + far;
+    // A side without a line keeps its space too: the sides that have one
+    // reach that far (a box's sides run on down the paragraphs within it).
+    auto side = [&](const char* Name, bool Visible, int Offset, const AnsiString& Line) {
+        if (Visible || Offset != 0)
+            rtf += AnsiString("\\brdr") + Name + "\\brsp" + IntToStr(Tables.Twips(Offset)) +
+                   (Visible ? Line : AnsiString("\\brdrnone"));
+    };
+    side("l", visible.Left, offsets.Left, near);
+    side("t", visible.Top, offsets.Top, near);
+    side("r", visible.Right, offsets.Right, far);
+    side("b", visible.Bottom, offsets.Bottom, far);
     Write(rtf);
 }
 

@@ -201,6 +201,9 @@ TEST_F(RVRtfWriterTest, LineSpacingAndBorders) {
         int LineSpacing;
         TRVBorderStyle Border;
         const char* Props;
+        // Without a top line, and the space every side keeps to the border.
+        bool NoTop = false;
+        int Space = 0;
     } cases[] = {
         {"150 percent", 150, rvbNone, "\\sl360\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0"},
         {"single spacing writes nothing", 100, rvbNone, "\\fi0\\li0\\ql\\ri0\\sb0\\sa0"},
@@ -212,6 +215,17 @@ TEST_F(RVRtfWriterTest, LineSpacingAndBorders) {
          "\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\brdrbtw\\brdrl\\brsp0\\brdrdb\\brdrcf6\\brdrw15"
          "\\brdrt\\brsp0\\brdrdb\\brdrcf6\\brdrw15\\brdrr\\brsp0\\brdrdb\\brdrcf6\\brdrw15"
          "\\brdrb\\brsp0\\brdrdb\\brdrcf6\\brdrw15"},
+        // A side without a line keeps its space, which the others reach;
+        // with none it is not written.
+        {"no top line, spaces", 100, rvbSingle,
+         "\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\brdrbtw\\brdrl\\brsp75\\brdrs\\brdrcf6\\brdrw15"
+         "\\brdrt\\brsp75\\brdrnone\\brdrr\\brsp75\\brdrs\\brdrcf6\\brdrw15"
+         "\\brdrb\\brsp75\\brdrs\\brdrcf6\\brdrw15",
+         true, 5},
+        {"no top line, no spaces", 100, rvbSingle,
+         "\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\brdrbtw\\brdrl\\brsp0\\brdrs\\brdrcf6\\brdrw15"
+         "\\brdrr\\brsp0\\brdrs\\brdrcf6\\brdrw15\\brdrb\\brsp0\\brdrs\\brdrcf6\\brdrw15",
+         true, 0},
     };
     for (const Case& c : cases) {
         auto style = MakePlainStyle();
@@ -220,6 +234,8 @@ TEST_F(RVRtfWriterTest, LineSpacingAndBorders) {
         para.Border().Style = c.Border;
         para.Border().Color = clRed;
         para.Border().Width = 1;
+        if (c.NoTop) para.Border().VisibleBorders().Top = false;
+        para.Border().BorderOffsets().SetAll(c.Space);
         TWriterTestData data(style.get());
         data.AddTextItem("a", 0, 0);
         EXPECT_EQ(SaveRtfString(data),

@@ -276,12 +276,21 @@ TEST(RVRTFLibreOfficeTest, TextFramesKeepTheirWordsInTheTextAndTheSave) {
             << i << ": " << text;
     EXPECT_NE(text.find("Words of frame 1|[picture 40x30]|"), std::string::npos) << text;
     EXPECT_EQ(text.find("[picture", text.find("[picture") + 1), std::string::npos) << "one picture: " << text;
-    // Each frame's line, black and under a pixel, is its words' border.
+    // Each frame's line, black and under a pixel, is its words' border: one
+    // box, which the first frame's picture closes below.
     int bordered = 0;
     for (int i = 0; i < read.Document->ItemCount(); ++i)
         if (ItemUtf8(*read.Document, i).rfind("Words of frame", 0) == 0) {
             const TRVBorder& border = ParaStyleOf(*read.Document, i).Border();
-            bordered += border.Style == rvbSingle && border.Color == clBlack && border.Width == 1;
+            const TRVBooleanRect& sides = border.VisibleBorders();
+            bool closed = sides.Bottom;
+            if (i + 1 < read.Document->ItemCount() &&
+                dynamic_cast<const TRVGraphicItemInfo*>(read.Document->GetItem(i + 1))) {
+                const TRVBooleanRect& below = ParaStyleOf(*read.Document, i + 1).Border().VisibleBorders();
+                closed = !sides.Bottom && !below.Top && below.Bottom;
+            }
+            bordered += border.Style == rvbSingle && border.Color == clBlack && border.Width == 1 &&
+                        sides.Left && sides.Top && sides.Right && closed;
         }
     EXPECT_EQ(bordered, 5);
 
@@ -294,6 +303,36 @@ TEST(RVRTFLibreOfficeTest, TextFramesKeepTheirWordsInTheTextAndTheSave) {
     for (int i = 1; i <= 5; ++i)
         EXPECT_NE(std::find(saved.begin(), saved.end(), "Words of frame " + std::to_string(i)), saved.end())
             << i;
+    // Each frame's words are one box there too: its top and its bottom are
+    // the only lines across the page, none between the first frame's words
+    // and its picture.
+    if (!HasProgram("pdftoppm")) return;
+    if (!ConvertByOffice(folder.Path(), "saved.rtf", "pdf")) return;
+    ShellOutput("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + folder.Path() + "saved.pdf' '" + folder.Path() +
+                "page'");
+    const std::string ppm = ReadFileBytes(folder.Path() + "page.ppm");
+    int width = 0, height = 0, max = 0, used = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &used), 3);
+    auto dark = [&](int X, int Y) {
+        const std::size_t at =
+            std::size_t(used) + 1 + 3 * (std::size_t(Y) * std::size_t(width) + std::size_t(X));
+        return at + 2 < ppm.size() && uint8_t(ppm[at]) < 128 && uint8_t(ppm[at + 1]) < 128 &&
+               uint8_t(ppm[at + 2]) < 128;
+    };
+    // Rows of a dark run over half the page's width, neighbouring rows as one.
+    int lines = 0;
+    bool before = false;
+    for (int y = 0; y < height; ++y) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < width; ++x) {
+            run = dark(x, y) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        const bool line = longest > width / 2;
+        lines += line && !before;
+        before = line;
+    }
+    EXPECT_EQ(lines, 10);
 }
 
 } // namespace

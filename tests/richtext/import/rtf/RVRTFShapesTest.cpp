@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "RVRTFTestSupport.h"
+#include "richtext/editor/tables/RVTable.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
 #include "support/PictureSamples.h"
 
 namespace {
@@ -101,13 +103,28 @@ TEST(RVRTFShapesTest, ATextFramesWordsAndPicturesAreTheDocumentsText) {
     });
 }
 
-// Each paragraph of Data, by its first item, with the visible sides of its
-// border ("-" for none) and the border's colour and width when there is one.
-std::string ParagraphBorders(const TRVRTFDocument& Data) {
-    std::string out;
+// Each paragraph of Data (of Style), by its first item, with the visible
+// sides of its border ("-" for none) and the border's colour and width when
+// there is one; a note's paragraphs follow its paragraph's, in brackets, and
+// a table stands as its cells', in braces.
+std::string ParagraphBorders(const TCustomRVData& Data, TRVStyle& Style) {
+    std::string out, notes;
     for (int i = 0; i < Data.ItemCount(); ++i) {
+        if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(Data.GetItem(i)))
+            notes += "[" + ParagraphBorders(*note->Document, Style) + "]";
         if (i > 0 && Data.GetItem(i)->GetContinuesParagraph()) continue;
-        const TRVBorder& border = ParaStyleOf(Data, i).Border();
+        out += notes;
+        notes.clear();
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) {
+            out += out.empty() ? "{" : "|{";
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c))
+                        out += (r + c > 0 ? "," : "") + ParagraphBorders(*cell, Style);
+            out += "}";
+            continue;
+        }
+        const TRVBorder& border = Style.ParaStyles()[Data.GetItemPara(i)]->Border();
         const TRVBooleanRect& v = border.VisibleBorders();
         std::string sides = "-";
         if (border.Style != rvbNone) {
@@ -120,13 +137,39 @@ std::string ParagraphBorders(const TRVRTFDocument& Data) {
         out +=
             (out.empty() ? "" : "|") + (picture ? std::string("[picture]") : ItemUtf8(Data, i)) + ":" + sides;
     }
-    return out;
+    return out + notes;
+}
+
+// Where a paragraph of a box goes on in the next (no line between them),
+// the sides that both draw run on over the spacing between them: the space
+// each keeps to its border reaches the other's. Empty when they do, else the
+// first paragraph where they break.
+std::string SidesBreakAt(const TCustomRVData& Data, TRVStyle& Style) {
+    const TParaInfo* before = nullptr;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        if (i > 0 && Data.GetItem(i)->GetContinuesParagraph()) continue;
+        const TParaInfo& para = *Style.ParaStyles()[Data.GetItemPara(i)];
+        const TRVBorder& border = para.Border();
+        if (before && border.Style != rvbNone && border.VisibleBorders().Left &&
+            !border.VisibleBorders().Top) {
+            const int spacing = before->SpaceAfter + para.SpaceBefore;
+            const int reach = before->Border().BorderOffsets().Bottom + border.BorderOffsets().Top;
+            if (reach < spacing)
+                return ItemUtf8(Data, i) + ": " + std::to_string(reach) + " < " + std::to_string(spacing);
+        }
+        before = border.Style != rvbNone && border.VisibleBorders().Left && !border.VisibleBorders().Bottom
+                     ? &para
+                     : nullptr;
+    }
+    return "";
 }
 
 // A text frame's line is drawn as the border of its paragraphs, one box
-// down the frame's words with a line under each paragraph, as LibreOffice
-// writes its frames (a line of 635 EMUs, under a pixel); the document saves
-// them so.
+// down the frame's words, as LibreOffice writes its frames (a line of 635
+// EMUs, under a pixel): the first paragraph has the top side, the last the
+// bottom one, and none a line between them, also where they keep space
+// between them. A table, another frame and a paragraph with a border of its
+// own stand between boxes. The document saves them so.
 TEST(RVRTFShapesTest, ATextFramesLineBordersItsParagraphs) {
     auto frame = [](const std::string& Line, const std::string& Text) {
         return "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}" + Line +
@@ -134,6 +177,8 @@ TEST(RVRTFShapesTest, ATextFramesLineBordersItsParagraphs) {
     };
     const std::string libreOffice = "{\\sp{\\sn lineColor}{\\sv 0}}{\\sp{\\sn lineWidth}{\\sv 635}}";
     const std::string red = "{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 38100}}";
+    const std::string table = "\\trowd\\cellx1000\\pard\\intbl cell\\cell\\row\\pard ";
+    const std::string own = "\\pard\\brdrb\\brdrs\\brdrw30\\brdrcf1 own\\par\\pard ";
     struct TCase {
         const char* Name;
         std::string Body;
@@ -141,37 +186,73 @@ TEST(RVRTFShapesTest, ATextFramesLineBordersItsParagraphs) {
     };
     const TCase cases[] = {
         {"two paragraphs", "a\\par " + frame(libreOffice, "\\pard one\\par two\\par") + "b\\par",
-         "a:-|one:LTRB 000000/1|two:LRB 000000/1|b:-"},
+         "a:-|one:LTR 000000/1|two:LRB 000000/1|b:-"},
         {"one paragraph not ended", "a" + frame(libreOffice, "one") + "b\\par", "a:-|one:LTRB 000000/1|b:-"},
+        {"the last paragraph not ended, a word processor's \\pard after it",
+         "a" + frame(libreOffice, "\\pard\\qc one\\par two") + "b\\par",
+         "a:-|one:LTR 000000/1|two:LRB 000000/1|b:-"},
+        {"words in groups of their own, as LibreOffice writes them",
+         "a" + frame(libreOffice, "\\s20\\ql{\\loch one}\\par \\s20\\ql{" + ShapePicture + "}\\par \\pard") +
+             "b\\par",
+         "a:-|one:LTR 000000/1|[picture]:LRB 000000/1|b:-"},
+        {"no words", "a" + frame(libreOffice, "") + "b\\par", "a:-|b:-"},
         {"a picture among its words",
          "a" + frame(libreOffice, "one\\par " + ShapePicture + "\\par") + "b\\par",
-         "a:-|one:LTRB 000000/1|[picture]:LRB 000000/1|b:-"},
+         "a:-|one:LTR 000000/1|[picture]:LRB 000000/1|b:-"},
+        {"spacing before and after each paragraph, a thick line",
+         frame(red, "\\pard\\sb120\\sa240 one\\par two\\par\\sb360\\sa0 three\\par") + "b\\par",
+         "one:LTR 0000FF/4|two:LR 0000FF/4|three:LRB 0000FF/4|b:-"},
         {"a line of its own colour and width, the default line",
          frame(red, "one\\par") + frame("", "two\\par") + "b\\par",
          "one:LTRB 0000FF/4|two:LTRB 000000/1|b:-"},
+        {"two frames one under the other, a box each",
+         frame(libreOffice, "one\\par two\\par") + frame(libreOffice, "three\\par four\\par") + "b\\par",
+         "one:LTR 000000/1|two:LRB 000000/1|three:LTR 000000/1|four:LRB 000000/1|b:-"},
         {"no line", frame("{\\sp{\\sn fLine}{\\sv 0}}" + libreOffice, "one\\par") + "b\\par", "one:-|b:-"},
-        {"a paragraph's own border stays",
-         frame(libreOffice, "\\pard\\brdrb\\brdrs\\brdrw30\\brdrcf1 one\\par\\pard two\\par") + "b\\par",
-         "one:B 000000/2|two:LRB 000000/1|b:-"},
+        {"a paragraph's own border stays", frame(libreOffice, own + "two\\par three\\par") + "b\\par",
+         "own:B 000000/2|two:LTR 000000/1|three:LRB 000000/1|b:-"},
+        {"a paragraph with a border of its own between two boxes",
+         frame(libreOffice, "\\pard one\\par " + own + "two\\par") + "b\\par",
+         "one:LTRB 000000/1|own:B 000000/2|two:LTRB 000000/1|b:-"},
         {"a frame in a frame",
          frame(libreOffice, "outer\\par " + frame(red, "inner\\par") + "end\\par") + "b\\par",
-         "outer:LTRB 000000/1|inner:LTRB 0000FF/4|end:LRB 000000/1|b:-"},
+         "outer:LTRB 000000/1|inner:LTRB 0000FF/4|end:LTRB 000000/1|b:-"},
+        {"a table between two boxes",
+         frame(libreOffice, "one\\par " + table + "two\\par three\\par") + "b\\par",
+         "one:LTRB 000000/1|{cell:-}|two:LTR 000000/1|three:LRB 000000/1|b:-"},
+        {"a table at the end", frame(libreOffice, "one\\par two\\par " + table) + "b\\par",
+         "one:LTR 000000/1|two:LRB 000000/1|{cell:-}|b:-"},
+        {"a note's paragraphs are not the frame's",
+         frame(libreOffice, "one{\\footnote\\pard note\\par more} two\\par three\\par") + "b\\par",
+         "one:LTR 000000/1[note:-|more:-]|three:LRB 000000/1|b:-"},
+        {"a frame in a table's cell",
+         "\\trowd\\cellx4000\\pard\\intbl a" + frame(libreOffice, "\\pard one\\par two\\par") +
+             "b\\cell\\row\\pard c\\par",
+         "{a:-|one:LTR 000000/1|two:LRB 000000/1|b:-}|c:-"},
     };
+    // Tables as table items, whose cells keep their paragraphs.
+    TRVRTFTableItemBuilder tables;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TRVRTFReaderProperties options;
         SetRtfDocumentReadOptions(options);
+        options.TableBuilder = &tables;
         TRVRTFReadResult r =
             ReadChecked("{\\rtf1\\ansi{\\colortbl;\\red0\\green0\\blue0;}" + c.Body + "}", options);
         ASSERT_EQ(r.Code, rtf_ec_OK);
-        EXPECT_EQ(ParagraphBorders(*r.Document), c.Borders);
+        EXPECT_EQ(ParagraphBorders(*r.Document, *r.Document->Style), c.Borders);
+        EXPECT_EQ(SidesBreakAt(*r.Document, *r.Document->Style), "");
         EXPECT_EQ(options.UnshownShapes, 0);
         TRVMemoryStream stream;
         ASSERT_TRUE(r.Document->SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+        TRVRTFReaderProperties again;
+        SetRtfDocumentReadOptions(again);
+        again.TableBuilder = &tables;
         TRVRTFReadResult back = ReadChecked(
-            std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size())));
+            std::string(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size())), again);
         ASSERT_EQ(back.Code, rtf_ec_OK);
-        EXPECT_EQ(ParagraphBorders(*back.Document), c.Borders) << "read back";
+        EXPECT_EQ(ParagraphBorders(*back.Document, *back.Document->Style), c.Borders) << "read back";
+        EXPECT_EQ(SidesBreakAt(*back.Document, *back.Document->Style), "") << "read back";
     }
 }
 
