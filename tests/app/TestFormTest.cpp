@@ -778,16 +778,16 @@ int InstrTableWidth(TZoroZudoEdit& Box) {
 }
 
 // A table 4000 twips wide whose empty narrow column lies beside the other
-// row's boundary, or is that narrow in every row, shows in the wide box at
-// the width its boundaries give (less the pixels its neighbouring cells
-// share), not the box's, and so does it from a save of the box and from a
-// copy of it.
+// row's boundary, or is that narrow in every row, or whose second row is
+// indented, shows in the wide box at the width its boundaries give (less
+// the pixels its neighbouring cells share), not the box's, and so does it
+// from a save of the box and from a copy of it.
 TEST_F(InstrFormTest, ATableWithANarrowColumnKeepsItsWidthShownSavedAndCopied) {
     RegisterTableItemClass();
     RegisterRTFTableItemBuilder();
     RegisterClipboardFormats();
-    auto row = [](std::initializer_list<int> Edges) {
-        std::string rtf = "\\trowd\\trgaph108\\trleft0", cells;
+    auto row = [](std::initializer_list<int> Edges, int Left = 0) {
+        std::string rtf = "\\trowd\\trgaph108\\trleft" + std::to_string(Left), cells;
         for (int edge : Edges) {
             rtf += "\\cellx" + std::to_string(edge);
             cells += "\\cell ";
@@ -800,6 +800,7 @@ TEST_F(InstrFormTest, ATableWithANarrowColumnKeepsItsWidthShownSavedAndCopied) {
     } cases[] = {
         {"10 twips beside the boundary above", row({2010, 4000}) + row({2000, 2010, 4000})},
         {"2 twips in every row", row({2000, 2002, 4000}) + row({2000, 2002, 4000})},
+        {"the second row indented by 300 twips", row({2000, 4000}) + row({2000, 4000}, 300)},
     };
     const std::string file = Folder.Path() + "Instr.rtf";
     const double pixels = 4000 / 15.0;

@@ -85,6 +85,10 @@ void TRVRTFTableAssembler::ResetCell(int Row, int Col) {
     cell->VisibleBorders = {false, false, false, false};
     cell->Data->Clear();
     cell->Filler = true;
+    // As wide as its columns: no width of its own would let the layout give
+    // it the table's free room, spreading a table whose rows start or end
+    // apart over the whole window.
+    cell->BestWidth = WidthToPixels(FBounds[std::size_t(Col + cell->ColSpan)] - FBounds[std::size_t(Col)]);
 }
 
 int TRVRTFTableAssembler::EnsureBoundary(int X, int Above, int Next) {
@@ -521,8 +525,10 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
         props.CellHPadding = average(FLRPaddingSum, FLRPaddingCount);
         props.CellVPadding = average(FTBPaddingSum, FTBPaddingCount);
     }
+    // This program's writer gives a cell's width less its padding; a filler
+    // took its width from its boundaries, which hold the padding too.
     FGrid->ForEachCell([&](TRVRTFGridCell& Cell) {
-        if (!FEngineUnits && 2 * props.CellHPadding < Cell.BestWidth)
+        if ((!FEngineUnits || Cell.Filler) && 2 * props.CellHPadding < Cell.BestWidth)
             Cell.BestWidth -= 2 * props.CellHPadding;
         if (Cell.Data->ItemCount() == 0 && FFillEmptyCell) FFillEmptyCell(*Cell.Data);
     });

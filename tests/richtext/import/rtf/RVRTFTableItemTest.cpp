@@ -19,6 +19,7 @@
 #include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
+#include "richtext/import/rtf/RVRTFTableAssembler.h"
 #include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 
@@ -126,7 +127,7 @@ const TItemCase ItemCases[] = {
     {"RowWiderThanTheOthers",
      ItemRow("\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
          ItemRow(ItemThree, "\\pard\\intbl d\\cell e\\cell f\\cell"),
-     "{[a:67,b:67,:0][d:67,e:67,f:67]}"},
+     "{[a:67,b:67,:67][d:67,e:67,f:67]}"},
     {"NestedTable",
      "\\trowd\\cellx3000\\pard\\intbl a\\par\\itap2 "
      "x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
@@ -840,13 +841,15 @@ struct TEdgeRow {
     std::vector<int> Edges;
 };
 
-std::string EdgeRowsRtf(const std::vector<TEdgeRow>& Rows) {
+// RowWords follow each row's start, CellWords precede each cell's edge.
+std::string EdgeRowsRtf(const std::vector<TEdgeRow>& Rows, const std::string& RowWords = "",
+                        const std::string& CellWords = "") {
     std::string rtf;
     for (const TEdgeRow& row : Rows) {
-        rtf += "\\trowd\\trgaph108\\trleft" + std::to_string(row.Left);
+        rtf += "\\trowd\\trgaph108\\trleft" + std::to_string(row.Left) + RowWords;
         std::string cells;
         for (int edge : row.Edges) {
-            rtf += "\\cellx" + std::to_string(edge);
+            rtf += CellWords + "\\cellx" + std::to_string(edge);
             cells += "\\cell ";
         }
         rtf += "\\pard\\intbl " + cells + "\\row\n";
@@ -854,16 +857,36 @@ std::string EdgeRowsRtf(const std::vector<TEdgeRow>& Rows) {
     return rtf;
 }
 
-struct TNarrowCase {
+// The same rows as a table nested in the one cell, 6000 twips wide, of a
+// table of one row.
+std::string NestedEdgeRowsRtf(const std::vector<TEdgeRow>& Rows) {
+    std::string rtf = "\\trowd\\trgaph108\\trleft0\\cellx6000\\pard\\intbl\\itap1 ";
+    for (const TEdgeRow& row : Rows) {
+        rtf += "\\itap2 ";
+        std::string defs = "\\trowd\\trgaph108\\trleft" + std::to_string(row.Left);
+        for (int edge : row.Edges) {
+            defs += "\\cellx" + std::to_string(edge);
+            rtf += "\\nestcell ";
+        }
+        rtf += "{\\*\\nesttableprops" + defs + "\\nestrow}\n";
+    }
+    return rtf + "\\itap1 \\cell\\row\n";
+}
+
+struct TEdgeRowsCase {
     std::string Name;
     std::vector<TEdgeRow> Rows;
+    // The rows as the table shows them, where an edge a pixel or less off
+    // the rows above stands in line with them; empty: as given.
+    std::vector<TEdgeRow> Shown = {};
+    const std::vector<TEdgeRow>& ShownRows() const { return Shown.empty() ? Rows : Shown; }
 };
 
 // Two rows of a table 4000 twips wide, one with an empty column W twips
 // wide beside a boundary of the other, on the table's left, in its middle
 // and on its right, in both orders; and a column that narrow in every row.
-std::vector<TNarrowCase> NarrowColumnCases() {
-    std::vector<TNarrowCase> cases;
+std::vector<TEdgeRowsCase> NarrowColumnCases() {
+    std::vector<TEdgeRowsCase> cases;
     for (int w : {2, 10, 12, 14, 15, 16}) {
         const std::string width = std::to_string(w);
         const struct {
@@ -886,13 +909,54 @@ std::vector<TNarrowCase> NarrowColumnCases() {
     return cases;
 }
 
-// The boxes of a row's cells that the file gives boundaries (not the empty
-// ones made to fill the grid), in pixels.
+// Rows of a table 4000 twips wide, one of which starts W twips right of the
+// other's start (indented), left of it (a negative start) or ends W short,
+// the first row or the second; and a middle row of three both indented and
+// short. Rows a pixel apart or less stand in line with the row above.
+std::vector<TEdgeRowsCase> RowsApartCases() {
+    const TEdgeRow plain{0, {2000, 4000}};
+    std::vector<TEdgeRowsCase> cases{{"rows alike", {plain, plain}}};
+    for (int w : {14, 15, 300}) {
+        const std::string width = std::to_string(w);
+        const struct {
+            const char* How;
+            TEdgeRow Apart;
+        } shapes[] = {
+            {"indented", {w, {2000, 4000}}},
+            {"starting left", {-w, {2000, 4000}}},
+            {"ending short", {0, {2000, 4000 - w}}},
+        };
+        for (const auto& shape : shapes) {
+            const bool inLine = w <= RVRTFBoundaryTolerance;
+            cases.push_back({std::string(shape.How) + " " + width + ", the second row",
+                             {plain, shape.Apart},
+                             inLine ? std::vector<TEdgeRow>{plain, plain} : std::vector<TEdgeRow>{}});
+            cases.push_back(
+                {std::string(shape.How) + " " + width + ", the first row",
+                 {shape.Apart, plain},
+                 inLine ? std::vector<TEdgeRow>{shape.Apart, shape.Apart} : std::vector<TEdgeRow>{}});
+        }
+    }
+    cases.push_back({"the middle row indented and short", {plain, {300, {2000, 3700}}, plain}});
+    return cases;
+}
+
+// The boxes of a row's cells that the file gives boundaries, in pixels: not
+// the empty cells made to fill the grid beside a row that starts or ends
+// apart, which have the table's vertical alignment, not one of their own.
 std::vector<int> OwnCellWidths(const TRVTableItemInfo& Table, int Row) {
     std::vector<int> widths;
     for (int c = 0; c < Table.ColCount(); ++c)
-        if (const TRVTableCellData* cell = Table.GetCell(Row, c); cell && cell->BestWidth != 0)
+        if (const TRVTableCellData* cell = Table.GetCell(Row, c); cell && cell->VAlign != rvcVDefault)
             widths.push_back(cell->CellWidth);
+    return widths;
+}
+
+// The boxes of all the cells of a row, in pixels.
+std::vector<int> CellWidths(const TRVTableItemInfo& Table, int Row) {
+    std::vector<int> widths;
+    for (int c = 0; c < Table.ColCount(); ++c)
+        if (const TRVTableCellData* cell = Table.GetCell(Row, c)) widths.push_back(cell->CellWidth);
     return widths;
 }
 
@@ -925,29 +989,54 @@ void ExpectTheBoundariesWidths(const TRVTableItemInfo& Table, const std::vector<
     EXPECT_GE(Table.GetWidth(nullptr), pixels - (Table.ColCount() - 1) - 1);
 }
 
+// The table of the case read and laid out is as wide as its boundaries
+// make it, and so is it read back from what the program saves, every cell
+// as wide as first.
+void ExpectTheWidthsReadAndSaved(const TEdgeRowsCase& Case) {
+    auto first = ReadLaidOut(ItemHead + EdgeRowsRtf(Case.Rows) + "\\pard after\\par}");
+    ASSERT_EQ(Tables(first->Document).size(), 1u);
+    const TRVTableItemInfo& table = *Tables(first->Document)[0];
+    ExpectTheBoundariesWidths(table, Case.ShownRows());
+
+    auto again = ReadLaidOut(WrittenRtf(first->Document));
+    ASSERT_EQ(Tables(again->Document).size(), 1u);
+    const TRVTableItemInfo& read = *Tables(again->Document)[0];
+    EXPECT_NEAR(read.GetWidth(nullptr), table.GetWidth(nullptr), 1) << "saved";
+    ASSERT_EQ(read.RowCount(), table.RowCount());
+    for (int r = 0; r < table.RowCount(); ++r) {
+        const std::vector<int> widths = CellWidths(table, r), readWidths = CellWidths(read, r);
+        ASSERT_EQ(readWidths.size(), widths.size()) << "saved, row " << r;
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            EXPECT_NEAR(readWidths[i], widths[i], 1) << "saved, row " << r << ", cell " << i;
+    }
+}
+
 // A narrow column beside a boundary of another row keeps the cells of its
 // row, whose edges stay apart, and takes no more than its boundaries give:
 // the table is as wide as they make it, not as wide as the page, laid out
 // and read back from what the program saves.
 TEST(RVRTFSizedRowsTest, ANarrowColumnKeepsItsCellsAndTheTablesWidth) {
-    for (const TNarrowCase& c : NarrowColumnCases()) {
+    for (const TEdgeRowsCase& c : NarrowColumnCases()) {
         SCOPED_TRACE(c.Name);
-        auto first = ReadLaidOut(ItemHead + EdgeRowsRtf(c.Rows) + "\\pard after\\par}");
-        ASSERT_EQ(Tables(first->Document).size(), 1u);
-        const TRVTableItemInfo& table = *Tables(first->Document)[0];
-        ExpectTheBoundariesWidths(table, c.Rows);
+        ExpectTheWidthsReadAndSaved(c);
+    }
+}
 
-        auto again = ReadLaidOut(WrittenRtf(first->Document));
-        ASSERT_EQ(Tables(again->Document).size(), 1u);
-        const TRVTableItemInfo& read = *Tables(again->Document)[0];
-        EXPECT_NEAR(read.GetWidth(nullptr), table.GetWidth(nullptr), 1) << "saved";
-        ASSERT_EQ(read.RowCount(), table.RowCount());
-        for (int r = 0; r < table.RowCount(); ++r) {
-            const std::vector<int> widths = OwnCellWidths(table, r), readWidths = OwnCellWidths(read, r);
-            ASSERT_EQ(readWidths.size(), widths.size()) << "saved, row " << r;
-            for (std::size_t i = 0; i < widths.size(); ++i)
-                EXPECT_NEAR(readWidths[i], widths[i], 1) << "saved, row " << r << ", cell " << i;
-        }
+// Rows that start or end apart leave empty cells made to fill the grid
+// beside them, which are as wide as their columns: the table is as wide as
+// its boundaries make it, not as wide as the page, laid out, read back
+// from what the program saves, and nested in a cell.
+TEST(RVRTFSizedRowsTest, RowsStartingOrEndingApartKeepTheTablesWidth) {
+    for (const TEdgeRowsCase& c : RowsApartCases()) {
+        SCOPED_TRACE(c.Name);
+        ExpectTheWidthsReadAndSaved(c);
+
+        auto nested = ReadLaidOut(ItemHead + NestedEdgeRowsRtf(c.Rows) + "\\pard after\\par}");
+        ASSERT_EQ(Tables(nested->Document).size(), 1u);
+        const TRVTableItemInfo& outer = *Tables(nested->Document)[0];
+        ASSERT_EQ(Tables(*outer.GetCell(0, 0)).size(), 1u);
+        SCOPED_TRACE("nested");
+        ExpectTheBoundariesWidths(*Tables(*outer.GetCell(0, 0))[0], c.ShownRows());
     }
 }
 
@@ -965,6 +1054,86 @@ std::vector<TEdgeRow> OfficeEdgeRows(const std::string& Rtf) {
     return rows;
 }
 
+// A row indented under another makes the table as wide as the indent and
+// the widths the file gives, whatever sets them: the boundaries under the
+// rows' automatic fit or with cells of automatic width, or the cells' own
+// widths; a table whose cells or itself are in per cent follows the window,
+// and such cells stay in per cent.
+TEST(RVRTFSizedRowsTest, AnIndentedRowKeepsTheWidthsTheFileGives) {
+    const struct {
+        const char* Name;
+        std::string RowWords, CellWords;
+        // The table's width; 0: the window's.
+        int Twips;
+        bool PerCentCells;
+    } cases[] = {
+        {"boundaries alone", "", "", 4000, false},
+        {"automatic fit", "\\trautofit1", "", 4000, false},
+        {"cells of automatic width", "", "\\clftsWidth1\\clwWidth0", 4000, false},
+        {"cells of their own width", "", "\\clftsWidth3\\clwWidth1800", 300 + 2 * 1800, false},
+        {"cells in per cent", "", "\\clftsWidth2\\clwWidth2500", 0, true},
+        {"the table in per cent", "\\trftsWidth2\\trwWidth5000", "", 0, false},
+    };
+    const std::vector<TEdgeRow> rows{{0, {2000, 4000}}, {300, {2000, 4000}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto laidOut = ReadLaidOut(ItemHead + EdgeRowsRtf(rows, c.RowWords, c.CellWords) + "}");
+        ASSERT_EQ(Tables(laidOut->Document).size(), 1u);
+        const TRVTableItemInfo& table = *Tables(laidOut->Document)[0];
+        if (c.Twips > 0) {
+            EXPECT_LE(table.GetWidth(nullptr), c.Twips / 15.0 + 1);
+            EXPECT_GE(table.GetWidth(nullptr), c.Twips / 15.0 - table.ColCount());
+        } else {
+            EXPECT_EQ(table.GetWidth(nullptr), laidOut->Document.Width);
+        }
+        for (int r = 0; r < table.RowCount(); ++r)
+            for (int col = 0; col < table.ColCount(); ++col)
+                if (const TRVTableCellData* cell = table.GetCell(r, col);
+                    cell && cell->VAlign != rvcVDefault) {
+                    EXPECT_EQ(cell->BestWidth < 0, c.PerCentCells) << "cell (" << r << ", " << col << ")";
+                }
+    }
+}
+
+// The tables of the cases read by the program and, through LibreOffice,
+// the rows LibreOffice writes of each: from the cases' file (Read) and from
+// the program's save of its reading (Saved).
+struct TOfficeReading {
+    std::unique_ptr<TLaidOut> LaidOut;
+    std::vector<const TRVTableItemInfo*> Tables;
+    std::vector<std::vector<TEdgeRow>> Read, Saved;
+};
+
+// False when LibreOffice made nothing (a failure is added then).
+bool ReadThroughOffice(const std::vector<TEdgeRowsCase>& Cases, TOfficeReading& Out) {
+    std::string rtf = ItemHead;
+    for (const TEdgeRowsCase& c : Cases)
+        rtf += EdgeRowsRtf(c.Rows) + "\\pard between\\par\n";
+    rtf += "}";
+    Out.LaidOut = ReadLaidOut(rtf);
+    Out.Tables = Tables(Out.LaidOut->Document);
+    EXPECT_EQ(Out.Tables.size(), Cases.size());
+    if (Out.Tables.size() != Cases.size()) return false;
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "read.rtf", std::ios::binary) << rtf;
+    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary) << WrittenRtf(Out.LaidOut->Document);
+    std::filesystem::create_directory(folder.Path() + "office");
+    for (const std::string name : {"read", "saved"}) {
+        if (!ConvertByOffice(folder.Path(), name + ".rtf", "rtf", "", folder.Path() + "office")) return false;
+        const std::vector<TEdgeRow> office =
+            OfficeEdgeRows(ReadFileBytes(folder.Path() + "office/" + name + ".rtf"));
+        std::vector<std::vector<TEdgeRow>>& tables = name == "read" ? Out.Read : Out.Saved;
+        auto next = office.begin();
+        for (const TEdgeRowsCase& c : Cases) {
+            const std::size_t count = std::min(c.Rows.size(), std::size_t(office.end() - next));
+            tables.emplace_back(next, next + std::ptrdiff_t(count));
+            next += std::ptrdiff_t(count);
+        }
+        EXPECT_EQ(next, office.end()) << name << ": as many rows as the tables";
+    }
+    return true;
+}
+
 // Each table with a narrow column is as LibreOffice reads it: every row
 // with its cells as wide as there, and the table as wide; and LibreOffice
 // reads the table as wide from what the program saves.
@@ -972,32 +1141,47 @@ TEST(RVRTFSizedRowsLibreOfficeTest, ANarrowColumnReadsAsLibreOfficeReadsIt) {
     if (!HasProgram("soffice"))
         GTEST_SKIP()
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
-    const std::vector<TNarrowCase> cases = NarrowColumnCases();
-    std::string rtf = ItemHead;
-    for (const TNarrowCase& c : cases)
-        rtf += EdgeRowsRtf(c.Rows) + "\\pard between\\par\n";
-    rtf += "}";
-    TTempFolder folder;
-    std::ofstream(folder.Path() + "narrow.rtf", std::ios::binary) << rtf;
-    auto laidOut = ReadLaidOut(rtf);
-    const std::vector<const TRVTableItemInfo*> tables = Tables(laidOut->Document);
-    ASSERT_EQ(tables.size(), cases.size());
-    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary) << WrittenRtf(laidOut->Document);
-    std::filesystem::create_directory(folder.Path() + "office");
-    for (const std::string name : {"narrow", "saved"}) {
-        SCOPED_TRACE(name);
-        if (!ConvertByOffice(folder.Path(), name + ".rtf", "rtf", "", folder.Path() + "office")) return;
-        const std::vector<TEdgeRow> office =
-            OfficeEdgeRows(ReadFileBytes(folder.Path() + "office/" + name + ".rtf"));
-        ASSERT_EQ(office.size(), 2 * cases.size()) << "two rows a table";
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            SCOPED_TRACE(cases[i].Name);
-            const std::vector<TEdgeRow> rows{office[2 * i], office[2 * i + 1]};
-            if (name == "narrow")
-                ExpectTheBoundariesWidths(*tables[i], rows);
-            else
-                EXPECT_NEAR(RowsWidth(rows), tables[i]->GetWidth(nullptr), 1);
+    const std::vector<TEdgeRowsCase> cases = NarrowColumnCases();
+    TOfficeReading office;
+    if (!ReadThroughOffice(cases, office)) return;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        ASSERT_EQ(office.Read[i].size(), cases[i].Rows.size()) << "two rows a table";
+        ExpectTheBoundariesWidths(*office.Tables[i], office.Read[i]);
+        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), 1) << "saved";
+    }
+}
+
+// LibreOffice puts every row of a table at the last row's start and
+// stretches it to the table's rightmost edge, so only the table's width
+// compares: it is as wide as LibreOffice reads it, within a pixel a column,
+// where no row starts left of the last one (LibreOffice's table is then
+// narrower by that much; the program keeps each row at its start); and
+// LibreOffice reads the program's save of it as wide as the program shows
+// it.
+TEST(RVRTFSizedRowsLibreOfficeTest, RowsStartingOrEndingApartReadAsWideAsLibreOfficeReadsThem) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    const std::vector<TEdgeRowsCase> cases = RowsApartCases();
+    TOfficeReading office;
+    if (!ReadThroughOffice(cases, office)) return;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const std::vector<TEdgeRow>& rows = cases[i].Rows;
+        const TRVTableItemInfo& table = *office.Tables[i];
+        ASSERT_EQ(office.Read[i].size(), rows.size()) << "a row each";
+        const bool lastStartsLeftmost = std::all_of(rows.begin(), rows.end(), [&](const TEdgeRow& Row) {
+            return Row.Left >= rows.back().Left - RVRTFBoundaryTolerance;
+        });
+        // Rows a pixel apart or less stand in line, which may cost the
+        // table that pixel.
+        if (lastStartsLeftmost) {
+            EXPECT_NEAR(RowsWidth(office.Read[i]), table.GetWidth(nullptr),
+                        table.ColCount() + (cases[i].Shown.empty() ? 0 : 1))
+                << "read";
         }
+        EXPECT_NEAR(RowsWidth(office.Saved[i]), table.GetWidth(nullptr), 1) << "saved";
     }
 }
 

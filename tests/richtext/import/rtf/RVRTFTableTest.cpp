@@ -318,7 +318,7 @@ const TGridCase GridCases[] = {
      "[tab]"},
     {"ShorterRowEndsInOneEmptyCell",
      Row(Three, Cells3) + Row("\\cellx1000", "\\pard\\intbl d\\cell"),
-     {"[a:67,b:67,c:67][d:67, c2:0]"},
+     {"[a:67,b:67,c:67][d:67, c2:133]"},
      "[tab]"},
     {"VerticalMerge",
      Row("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
@@ -363,7 +363,7 @@ const TGridCase GridCases[] = {
      Row("\\cellx1000\\clvmgf\\cellx3000\\cellx4000", "\\pard\\intbl a\\cell b\\cell c\\cell") +
          Row("\\cellx1000\\clvmrg\\cellx3030\\cellx4000", "\\pard\\intbl d\\cell\\cell e\\cell") +
          Row("\\cellx1000\\clvmrg\\cellx2950\\cellx3950", "\\pard\\intbl f\\cell\\cell g\\cell"),
-     {"[a:67,b r3:133,c c2:67][d:67,e c2:67][f:67,g:63,:0]"},
+     {"[a:67,b r3:133,c c2:67][d:67,e c2:67][f:67,g:63,:3]"},
      "[tab]"},
     // Rows that end short of the grid, all of whose cells are merged into
     // those above: the row goes, its empty cell beyond its end with it.
@@ -373,7 +373,7 @@ const TGridCase GridCases[] = {
          Row("\\clvmrg\\cellx2000\\clvmrg\\cellx4000", "\\pard\\intbl \\cell\\cell") +
          Row("\\clvmrg\\cellx2000\\clvmrg\\cellx4000", "\\pard\\intbl \\cell\\cell") +
          Row("\\cellx2000\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
-     {"[x c4:275][:0,a:133,b:133,:0][:0,c:133,d:133,:0]"},
+     {"[x c4:275][:4,a:133,b:133,:4][:4,c:133,d:133,:4]"},
      "[tab]"},
     // A cell merged down a little off stays in its row where the cell after
     // it would keep less than half its width, and one under an empty cell
@@ -381,12 +381,12 @@ const TGridCase GridCases[] = {
     {"MergedDownALittleOffBesideANarrowCell",
      Row("\\clvmgf\\cellx2000\\cellx2200", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\clvmrg\\cellx1900\\cellx2090", "\\pard\\intbl \\cell d\\cell"),
-     {"[a c2:133,b c2:13][:127,d c2:13,:0]"},
+     {"[a c2:133,b c2:13][:127,d c2:13,:7]"},
      "[tab]"},
     {"MergedDownUnderAnEmptyCellMadeToFillTheGrid",
      Row("\\clvmgf\\cellx2000", "\\pard\\intbl a\\cell") +
          Row("\\cellx2000\\clvmrg\\cellx3000", "\\pard\\intbl b\\cell\\cell"),
-     {"[a:133,:0][b:133,:67]"},
+     {"[a:133,:67][b:133,:67]"},
      "[tab]"},
     {"HorizontalMerge",
      Row("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", Cells3),
@@ -395,7 +395,7 @@ const TGridCase GridCases[] = {
     {"RowStartingLeftOfTheGrid",
      Row("\\trleft500\\cellx1000", "\\pard\\intbl a\\cell") +
          Row("\\trleft0\\cellx1000", "\\pard\\intbl b\\cell"),
-     {"[:0,a:33][b c2:67]"},
+     {"[:33,a:33][b c2:67]"},
      "[tab]"},
     {"LastRowEndsTheTable",
      Row("\\lastrow\\cellx1000", "\\pard\\intbl a\\cell") + Row("\\cellx1000", "\\pard\\intbl b\\cell"),
@@ -471,6 +471,15 @@ TEST(RVRTFTableTest, WidthsFromThisProgramsWriterAreTakenAsGiven) {
     ASSERT_EQ(read->Builder.Tables.size(), 1u);
     EXPECT_EQ(read->Builder.Tables[0], "[a:120,b:-30]");
     EXPECT_EQ(read->Builder.Props[0].BestWidth, 300);
+
+    // Rows of them that start apart: the empty cell made to fill the grid
+    // takes its columns' 300 twips less the cells' padding, as the writer
+    // gives a cell's width.
+    const std::string padding = "\\trpaddl60\\trpaddfl3\\trpaddr60\\trpaddfr3";
+    read = ReadTables(Row(padding + "\\zorozudocbw125\\cellx2000", "\\pard\\intbl a\\cell") +
+                      Row(padding + "\\trleft300\\zorozudocbw105\\cellx2000", "\\pard\\intbl b\\cell"));
+    ASSERT_EQ(read->Builder.Tables.size(), 1u);
+    EXPECT_EQ(read->Builder.Tables[0], "[a c2:125][:12,b:105]");
 }
 
 TEST(RVRTFTableTest, LimitsKeepEveryCellsContent) {
