@@ -837,13 +837,28 @@ TPrinter* gInstalled = nullptr;
 } // namespace
 
 AnsiString PrintSystemNoAnswerText(const AnsiString& Printer) {
-    const bool pageSetup = PrintSystemActAsked() == TPrintAct::paPageSetup;
+    AnsiString what, then;
+    switch (PrintSystemActAsked()) {
+    case TPrintAct::paPrint:
+        what = "Документ не напечатан. "_cp;
+        then = ", и напечатайте документ ещё раз."_cp;
+        break;
+    case TPrintAct::paPageSetup:
+        what = "Параметры страницы не открыты. "_cp;
+        then = ", и откройте параметры страницы ещё раз."_cp;
+        break;
+    case TPrintAct::paPreview:
+        // The preview shows all the same, on the paper taken without a
+        // printer; its page set-up and its print ask again.
+        what = "Просмотр покажет страницы, размеченные без принтера, на бумаге, которую программа берёт без "
+               "него, и на принтере они могут выйти иначе. "_cp;
+        then = ": параметры страницы и печать из просмотра спросят систему печати ещё раз."_cp;
+        break;
+    }
     return "Система печати не отвечает"_cp +
            (Printer.empty() ? AnsiString() : " (принтер «"_cp + Printer + "»)"_cp) +
-           ": ответа нет дольше "_cp + IntToStr(int(CupsQuestionBound().count())) + " секунд. "_cp +
-           (pageSetup ? "Параметры страницы не открыты. "_cp : "Документ не напечатан. "_cp) +
-           "Проверьте, что служба печати работает, а сервер печати доступен, и "_cp +
-           (pageSetup ? "откройте параметры страницы ещё раз."_cp : "напечатайте документ ещё раз."_cp);
+           ": ответа нет дольше "_cp + IntToStr(int(CupsQuestionBound().count())) + " секунд. "_cp + what +
+           "Проверьте, что служба печати работает, а сервер печати доступен"_cp + then;
 }
 
 TPrinter* Printer() {

@@ -245,14 +245,14 @@ std::chrono::seconds PrintSystemBound();
 void SetPrintSystemBound(std::chrono::seconds Bound);
 
 // What the user asked for that asks the print system.
-enum class TPrintAct { paPrint, paPageSetup };
+enum class TPrintAct { paPrint, paPageSetup, paPreview };
 
 // One act of the user's that asks the print system (a print, the page
-// set-up), while it lives on its thread: once a question of the act
-// went without an answer for the bound, those after it in the act are told
-// so at once instead of each waiting the bound again, and what the user is
-// told speaks of the act. An act begun inside another is part of it. The
-// next act asks the print system again.
+// set-up, the preview's pages), while it lives on its thread: once a
+// question of the act went without an answer for the bound, those after it
+// in the act are told so at once instead of each waiting the bound again,
+// and what the user is told speaks of the act. An act begun inside another
+// is part of it. The next act asks the print system again.
 class TPrintSystemAct {
 public:
     explicit TPrintSystemAct(TPrintAct Act);
@@ -274,5 +274,5 @@ private:
 
 // What the user is told of a print system that did not answer in time (of
 // the printer Printer, when one was asked): what of the act the user asked
-// for did not happen, and what to do.
+// for did not happen, or went on without the answer, and what to do.
 AnsiString PrintSystemNoAnswerText(const AnsiString& Printer);

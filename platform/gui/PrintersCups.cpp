@@ -161,6 +161,14 @@ struct TWaitState {
     off_t Offset = 0;
 };
 
+// The job's hand-over connection of this thread and what its waits look at,
+// while one is open.
+struct THandoverWait {
+    http_t* Http = nullptr;
+    TWaitState* Wait = nullptr;
+};
+thread_local THandoverWait tHandover;
+
 int KeepWaiting(http_t*, void* Data) {
     auto& state = *static_cast<TWaitState*>(Data);
     if (state.File >= 0) {
@@ -191,6 +199,7 @@ public:
         // Without a slice the library still asks KeepWaiting after a minute
         // without a word before a reply.
         Cups.SetTimeout(FHttp, Handover ? WaitSlice : 0.0, KeepWaiting, &Wait);
+        if (Handover) tHandover = {FHttp, &Wait};
         FCall.SetBreak([&Cups, http = FHttp] {
             if (const int fd = Cups.GetFd(http); fd >= 0) ::shutdown(fd, SHUT_RDWR);
         });
@@ -198,6 +207,7 @@ public:
     ~TConnection() {
         if (!FHttp) return;
         FCall.SetBreak(nullptr);
+        if (tHandover.Http == FHttp) tHandover = {};
         FCups.Close(FHttp);
     }
     TConnection(const TConnection&) = delete;
@@ -963,9 +973,26 @@ extern "C" int httpReconnect2(http_t* Http, int Milliseconds, int* Cancel) {
 extern "C" int httpWait(http_t* Http, int Milliseconds) {
     const TConnectionCalls* cups = ConnectionCalls();
     if (!cups) return 0;
+    // The library reads an answer's pieces waiting one timeout of the
+    // connection each, and takes a piece late by more than that for the
+    // answer's end: on a connection whose timeout is a slice of ours, the
+    // wait goes on as long as the connection's own waits would.
+    if (Milliseconds > 0 && tHandover.Http == Http)
+        for (;;) {
+            if (cups->Wait(Http, Milliseconds)) return 1;
+            if (!KeepWaiting(Http, tHandover.Wait)) return 0;
+        }
     TToolkitQuestionsBound::TState* bound = tToolkitBound;
     const int slice = int(PaintTick.count());
-    if (!bound || Milliseconds <= slice) return cups->Wait(Http, Milliseconds);
+    if (!bound || Milliseconds <= 0) return cups->Wait(Http, Milliseconds);
+    const bool ours = std::find(bound->Connections.begin(), bound->Connections.end(), Http) !=
+                      bound->Connections.end();
+    if (ours && Milliseconds <= slice)
+        for (;;) {
+            if (cups->Wait(Http, Milliseconds)) return 1;
+            if (!ToolkitWaiting(Http, bound)) return 0;
+        }
+    if (Milliseconds <= slice) return cups->Wait(Http, Milliseconds);
     // A slice at a time, as the connection's other waits.
     const auto end = TServiceCall::TClock::now() + std::chrono::milliseconds(Milliseconds);
     for (;;) {

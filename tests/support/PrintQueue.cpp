@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -417,22 +418,30 @@ void TStallingPrintServer::AnswerAgain() {
 // One thread: the connections it answers are passed to the scheduler and
 // back as they come; those it holds are never read. One that accepts
 // nothing fills its queue of connections with one of its own and takes no
-// more: the system then leaves every connect waiting.
+// more: the system then leaves every connect waiting. One that answers in
+// pieces pauses in the middle of each piece of the scheduler's answers,
+// longer than the slices a client's waits are cut into.
 void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chrono::milliseconds Bound) {
     using TClock = std::chrono::steady_clock;
-    const bool acceptsNothing = FStall == TStall::AcceptsNothing;
+    const bool acceptsNothing = FStall == TStall::AcceptsNothing,
+               inPieces = FStall == TStall::AnswersInPieces;
+    constexpr auto piecesPause = std::chrono::milliseconds(300);
     std::map<int, int> peers; // each end of a passed connection to the other
+    std::set<int> slow;       // the scheduler's ends whose answers come in pieces
     std::vector<int> held;
     std::optional<TClock::time_point> stalledUntil;
     bool stalled = true;
     int filler = -1;
-    auto closePair = [&peers](int Fd) {
+    auto closePair = [&peers, &slow](int Fd) {
         const int other = peers[Fd];
         peers.erase(Fd);
         peers.erase(other);
+        slow.erase(Fd);
+        slow.erase(other);
         ::close(Fd);
         ::close(other);
     };
+    // The scheduler's end of the connection, -1 when none was made.
     auto pass = [&](int Client) {
         sockaddr_un address;
         const int upstream = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -440,10 +449,11 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
             ::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             if (upstream >= 0) ::close(upstream);
             ::close(Client);
-            return;
+            return -1;
         }
         peers[Client] = upstream;
         peers[upstream] = Client;
+        return upstream;
     };
     // The queue holds one connection beyond its length: the filler's.
     auto acceptNoMore = [&] {
@@ -459,6 +469,7 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
         for (int fd : held)
             ::close(fd);
         held.clear();
+        slow.clear();
         if (filler >= 0) {
             ::listen(FListener, 64);
             ::close(filler);
@@ -494,6 +505,9 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
                     // The last one answered: from the next on, none is taken.
                     if (acceptsNothing && Answered == 0 && stalled) acceptNoMore();
                     pass(client);
+                } else if (inPieces) {
+                    if (const int upstream = pass(client); upstream >= 0) slow.insert(upstream);
+                    if (!stalledUntil) stalledUntil = TClock::now() + Bound;
                 } else {
                     held.push_back(client);
                     ++FHeld;
@@ -506,7 +520,14 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
             char buffer[65536];
             const ssize_t got = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0 || !SendAll(peers[fds[i].fd], buffer, got)) closePair(fds[i].fd);
+            const int to = peers[fds[i].fd];
+            ssize_t sent = 0;
+            if (got > 1 && slow.count(fds[i].fd)) {
+                sent = got / 2;
+                if (!SendAll(to, buffer, sent)) sent = -1;
+                std::this_thread::sleep_for(piecesPause);
+            }
+            if (got <= 0 || sent < 0 || !SendAll(to, buffer + sent, got - sent)) closePair(fds[i].fd);
         }
     }
     for (int fd : held)

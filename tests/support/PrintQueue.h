@@ -120,8 +120,10 @@ private:
 
 // How a print server stalls: it takes each connection and never answers,
 // or it takes none (its queue of connections full, as a server behind a
-// network that drops them), so that a connect waits.
-enum class TStall { NeverAnswers, AcceptsNothing };
+// network that drops them), so that a connect waits; or it answers each,
+// but hands every piece of an answer on in two parts with a pause between,
+// as a slow network does.
+enum class TStall { NeverAnswers, AcceptsNothing, AnswersInPieces };
 
 // A print server in front of the queue's scheduler that answers the first
 // Answered connections and then stalls as Stall says, as a proxy before a

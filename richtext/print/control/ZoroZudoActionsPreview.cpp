@@ -39,14 +39,17 @@ void TrvActionPrintPreview::ExecuteTarget(TObject* Target) {
     TPrintUse use(*this, *editor);
     TRVPrint& print = use.Print();
     window->actPrint->SetEnabled(printAction != nullptr);
-    int pages = 0;
     {
-        TPrintSystemAct act(TPrintAct::paPrint);
-        pages = FormatFor(print, *editor);
-    }
-    if (pages == 0) {
-        SayNothingToPrint();
-        return;
+        // Pages made without the print system's answer are laid out on the
+        // paper taken without a printer: the preview shows them all the
+        // same, once the user was told so.
+        TPrintSystemAct act(TPrintAct::paPreview);
+        if (FormatFor(print, *editor) == 0) {
+            SayNothingToPrint();
+            return;
+        }
+        if (act.Unanswered())
+            MessageBox(PrintSystemNoAnswerText(""), "Информация"_cp, MB_OK | MB_ICONWARNING);
     }
     window->rvpp->SetRVPrint(&print);
     window->actFirst->Execute();

@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLibraryInfo>
@@ -1083,6 +1084,58 @@ TEST(PrinterQueueTest, ThePrintDialogsBeforeAStallingPrintServerAreToldWithinThe
             EXPECT_EQ(asked, asksAgain != nullptr);
             EXPECT_GE(told, leastTold);
         }
+}
+
+// A print server whose answers come in pieces, with a pause in the middle
+// of each, as over a slow network: the print dialog lists the queue whole,
+// the dialog taken prints on it rather than nowhere, and the job handed
+// over is told taken and comes out whole.
+TEST(PrinterQueueTest, ThePrintDialogAndTheJobBeforeAPrintServerThatAnswersInPiecesReachTheQueue) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    EnsureQtApplication();
+    TStallingPrintServer server(queue, 0, std::chrono::seconds(60), TStall::AnswersInPieces);
+    ASSERT_EQ(server.Problem(), "");
+    std::vector<std::string> listed;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer.stop();
+        if (auto* printers = dialog->findChild<QComboBox*>("printers"))
+            for (int i = 0; i < printers->count(); ++i)
+                listed.push_back(printers->itemText(i).toStdString());
+        dialog->accept();
+    });
+    timer.start(20);
+    TPrintDialog dialog(nullptr);
+    bool taken = false;
+    AnsiString told;
+    try {
+        taken = dialog.ShowOnScreen();
+    } catch (const EPrinter& e) {
+        told = e.Message;
+    }
+    timer.stop();
+    EXPECT_EQ(AnsiToUtf8(told), "");
+    EXPECT_EQ(listed, std::vector<std::string>{TPrintQueue::Name});
+    EXPECT_TRUE(taken) << "the print dialog taken printed nowhere";
+    EXPECT_EQ(dialog.Settings.PrinterName, TPrintQueue::Name);
+    TPrinter* p = Printer();
+    p->SetPrinterIndex(p->PrinterIndex());
+    told = "";
+    try {
+        p->BeginDoc();
+        p->Canvas()->TextOut(300, 300, "Handed over in pieces");
+        p->EndDoc();
+    } catch (const EPrinter& e) {
+        told = e.Message;
+    }
+    EXPECT_EQ(AnsiToUtf8(told), "");
+    ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
+    EXPECT_NE(ShellOutput("pdftotext '" + queue.JobFile() + "' -").find("Handed over in pieces"),
+              std::string::npos);
+    EXPECT_EQ(queue.JobCount(), 1);
 }
 
 // How the job is printed reaches the print system with it: collated copies

@@ -10,10 +10,10 @@
 // prints once the queue takes jobs again; on a stopped queue it says the
 // report waits there; past a file-size limit it says the document could
 // not be written, and with the print scheduler stopped that the print
-// system does not answer, the window answering meanwhile; and in the
-// results' preview before a print server that takes no connection, the
-// page set-up and the print say so, the preview stays, and it prints once
-// the server answers again.
+// system does not answer, the window answering meanwhile; and the
+// results' preview before a print server that takes no connection warns
+// so before it shows, its page set-up and its print say so, the preview
+// stays, and it prints once the server answers again.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -769,12 +769,14 @@ TToldAfterLooks ToldAfterLooks(TScreenDriver& D, TControl* Button, const std::st
     return seen;
 }
 
-// "Печать..." in the results opens the preview on the queue; the print
-// server then takes no connection. The preview's page set-up and its print
-// each say within ten seconds, under "Ошибка" and in words of their own,
-// that the print system does not answer, the window answering all along;
-// the page set-up does not show, and the preview stays. Once the server
-// answers again, the preview's print prints the report on the queue.
+// "Печать..." in the results before a print server that takes no
+// connection: within ten seconds, the window answering all along, a box
+// under "Информация" warns that the print system does not answer and that
+// the preview's pages are laid out without a printer, and the preview then
+// shows. Its page set-up and its print each say so too, under "Ошибка" and
+// in words of their own; the page set-up does not show, and the preview
+// stays. Once the server answers again, the preview's print prints the
+// report on the queue.
 TEST(PrintQueueOnScreen,
      TheResultsPreviewBeforeAPrintServerThatTakesNoConnectionSaysSoAndPrintsOnceItAnswers) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
@@ -785,16 +787,19 @@ TEST(PrintQueueOnScreen,
     gResultsFolder = folder.Path();
     TScreenDriver driver;
     std::optional<TStallingPrintServer> server;
-    TToldAfterLooks setUp, print;
+    TToldAfterLooks opened, setUp, print;
     bool previewAgain = false;
     std::string printed;
     const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
         TResult_Form* results = D.WaitForWindow<TResult_Form>("the results");
-        D.Click(results->SpeedButton2);
-        TfrmRVPreview* preview = D.WaitForWindow<TfrmRVPreview>("the preview");
         // The print system's library keeps the server of each thread: the
         // GUI thread's is told of the new one.
         D.OnGui([&] { server.emplace(queue, 0, std::chrono::seconds(90), TStall::AcceptsNothing); });
+        opened = ToldAfterLooks(D, results->SpeedButton2, "the preview's silence");
+        D.Picture("preview-opened-silent");
+        D.Key("Return");
+        TfrmRVPreview* preview = D.WaitForWindow<TfrmRVPreview>("the preview after its silence was told");
+        D.Picture("preview-shown-after-silence");
         setUp = ToldAfterLooks(D, preview->SpeedButton6, "the page set-up's silence");
         D.Picture("preview-page-setup-silent");
         D.Key("Return");
@@ -827,12 +832,17 @@ TEST(PrintQueueOnScreen,
     struct TTold {
         const char* Name;
         const TToldAfterLooks& Seen;
-        std::string Text;
+        std::string Title, Text;
     };
     const TTold told[] = {
-        {"the page set-up", setUp,
+        {"the preview", opened, "Информация",
+         unanswered +
+             "Просмотр покажет страницы, размеченные без принтера, на бумаге, которую программа берёт без "
+             "него, и на принтере они могут выйти иначе. Проверьте, что служба печати работает, а сервер "
+             "печати доступен: параметры страницы и печать из просмотра спросят систему печати ещё раз."},
+        {"the page set-up", setUp, "Ошибка",
          unanswered + "Параметры страницы не открыты. " + advice + "откройте параметры страницы ещё раз."},
-        {"the print", print,
+        {"the print", print, "Ошибка",
          unanswered + "Документ не напечатан. " + advice + "напечатайте документ ещё раз."},
     };
     for (const TTold& t : told) {
@@ -840,7 +850,7 @@ TEST(PrintQueueOnScreen,
         EXPECT_LT(t.Seen.Told, PatientBound(std::chrono::seconds(10)));
         EXPECT_LT(t.Seen.SlowestLook, PatientBound(std::chrono::seconds(1)))
             << "the window did not answer while it waited";
-        EXPECT_EQ(t.Seen.Box.Title.toStdString(), "Ошибка");
+        EXPECT_EQ(t.Seen.Box.Title.toStdString(), t.Title);
         EXPECT_EQ(t.Seen.Box.Text.toStdString(), t.Text);
         EXPECT_EQ(t.Seen.Box.Buttons, std::vector<QString>{"OK"});
     }

@@ -424,6 +424,79 @@ const std::pair<const char*, TStall> kStalls[] = {
     {"a print server that accepts nothing", TStall::AcceptsNothing},
 };
 
+// What the preview opened and the print before a print system that does
+// not answer say.
+const char kPreviewUnanswered[] =
+    "Система печати не отвечает: ответа нет дольше 5 секунд. Просмотр покажет страницы, размеченные без "
+    "принтера, на бумаге, которую программа берёт без него, и на принтере они могут выйти иначе. Проверьте, "
+    "что служба печати работает, а сервер печати доступен: параметры страницы и печать из просмотра спросят "
+    "систему печати ещё раз.";
+const char kPrintUnanswered[] =
+    "Система печати не отвечает: ответа нет дольше 5 секунд. Документ не напечатан. Проверьте, что служба "
+    "печати работает, а сервер печати доступен, и напечатайте документ ещё раз.";
+
+// The caption, the icon and the text of each box shown, in order.
+std::vector<std::string> BoxesShown(const std::vector<TMessageBoxRecord>& Log) {
+    std::vector<std::string> shown;
+    for (const TMessageBoxRecord& box : Log) {
+        const char* icon = box.Icon() == unsigned(MB_ICONWARNING) ? " (warning): "
+                           : box.Icon() == unsigned(MB_ICONERROR) ? " (error): "
+                                                                  : ": ";
+        shown.push_back(AnsiToUtf8(box.Caption) + icon + AnsiToUtf8(box.Text));
+    }
+    return shown;
+}
+
+// The preview opened while the print server stalls: within the bound, the
+// window's events running meanwhile, one box under "Информация" warns that
+// the print system does not answer and that the pages are laid out without
+// a printer; then the preview shows them, and they can be paged.
+TEST_F(PreviewAction, ThePreviewOpenedBeforeAStallingPrintServerSaysSoOnceAndShowsItsPages) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* recording = SetPrinter(nullptr);
+    TScopeGuard restored([&] { SetPrinter(recording); });
+    ASSERT_EQ(::Printer()->PrinterName(), TPrintQueue::Name)
+        << "this process asked another print scheduler first";
+    for (const auto& [name, stall] : kStalls) {
+        SCOPED_TRACE(name);
+        Boxes.Log.clear();
+        TActionWindow w(200);
+        w.Panel->SetLanguage("Russian");
+        auto* action = w.Add<TrvActionPrintPreview>();
+        w.Add<TrvActionPrint>();
+        TClock::time_point start;
+        TClock::duration shownAfter{}, still{};
+        std::vector<std::string> toldBefore;
+        int pages = 0, paged = 0;
+        AnsiString count;
+        Dialogs.Answers.push_back(Play<TfrmRVPreview>(
+            [&](TfrmRVPreview& window) {
+                shownAfter = TClock::now() - start;
+                toldBefore = BoxesShown(Boxes.Log);
+                pages = window.rvpp->RVPrint()->GetPagesCount();
+                count = window.Label2->Caption();
+                window.actNext->Execute();
+                paged = window.rvpp->PageNo();
+            },
+            mrCancel));
+        {
+            TStallingPrintServer server(queue, 0, std::chrono::seconds(60), stall);
+            ASSERT_EQ(server.Problem(), "");
+            start = TClock::now();
+            still = LongestStill([&] { action->ExecuteTarget(w.Editor); });
+        }
+        EXPECT_LT(shownAfter, TellingBound());
+        EXPECT_LT(still, PatientBound(std::chrono::seconds(1))) << "the window did not run its events";
+        EXPECT_EQ(toldBefore,
+                  std::vector<std::string>{"Информация (warning): " + std::string(kPreviewUnanswered)});
+        EXPECT_EQ(Boxes.Log.size(), 1u);
+        EXPECT_GE(pages, 2);
+        EXPECT_EQ(count, "из "_cp + IntToStr(pages));
+        EXPECT_EQ(paged, 2);
+    }
+}
+
 // The preview on a queue of the print system, whose server then stalls:
 // the preview's page set-up button tells within the bound, under "Ошибка"
 // and in the page set-up's words, that the print system does not answer,
@@ -482,13 +555,14 @@ TEST_F(PreviewAction, ThePreviewsPageSetUpBeforeAStallingPrintServerIsToldAndAsk
 }
 
 // The preview made while the print server accepted nothing (its pages
-// measured without a printer, nothing said). Its print button asks the print
-// system again: once the server answers again, the preview closes and the
-// report prints whole on the queue. While it still accepts nothing, the
-// button tells within the bound, under "Ошибка", that the print system does
-// not answer, and the preview stays; a print that the preview closed for
-// all the same is told so too, asks for no printer, prints nothing and
-// brings the preview back on its pages.
+// measured without a printer, which a box said before it showed). Its print
+// button asks the print system again: once the server answers again, the
+// preview closes and the report prints whole on the queue. While it still
+// accepts nothing, the button tells within the bound, under "Ошибка", that
+// the print system does not answer, and the preview stays; a print that the
+// preview closed for all the same is told so too, asks for no printer,
+// prints nothing and brings the preview back on its pages, without a word
+// of the preview's again.
 TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotStartLeavesThePreviewOpen) {
     if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
     TPrintQueue queue;
@@ -516,7 +590,7 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
         server.emplace(queue, 0, std::chrono::seconds(60), TStall::AcceptsNothing);
         ASSERT_EQ(server->Problem(), "");
         int shown = 0, pagesAgain = 0, closedFor = mrNone;
-        std::size_t toldOver = 0;
+        std::vector<std::string> toldOver;
         AnsiString countAgain;
         TClock::duration asked{};
         TClock::time_point printed, back;
@@ -526,7 +600,7 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
                 if (c.AnswersAgain) server->AnswerAgain();
                 asked = TimeOf([&] { window.actPrint->Execute(); });
                 closedFor = window.ModalResult();
-                toldOver = Boxes.Log.size();
+                toldOver = BoxesShown(Boxes.Log);
                 printed = TClock::now();
             },
             mrOk));
@@ -546,10 +620,13 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
         server.reset();
         EXPECT_LT(asked, TellingBound());
         EXPECT_EQ(closedFor, c.AnswersAgain ? mrOk : mrNone);
-        EXPECT_EQ(toldOver, c.AnswersAgain ? 0u : 1u);
+        const std::string previewTold = "Информация (warning): " + std::string(kPreviewUnanswered),
+                          printTold = "Ошибка (error): " + std::string(kPrintUnanswered);
+        EXPECT_EQ(toldOver, (c.AnswersAgain ? std::vector<std::string>{previewTold}
+                                            : std::vector<std::string>{previewTold, printTold}));
         if (c.AnswersAgain) {
             EXPECT_EQ(shown, 1);
-            EXPECT_TRUE(Boxes.Log.empty()) << AnsiToUtf8(Boxes.Log.front().Text);
+            EXPECT_EQ(BoxesShown(Boxes.Log), std::vector<std::string>{previewTold});
             ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
             const std::string text = ShellOutput("pdftotext -layout '" + queue.JobFile() + "' -");
             EXPECT_NE(text.find("Paragraph 1 of the report"), std::string::npos);
@@ -557,14 +634,9 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
         } else {
             ASSERT_EQ(shown, 2) << "the preview closed";
             EXPECT_LT(back - printed, TellingBound());
-            ASSERT_EQ(Boxes.Log.size(), 2u);
-            for (const TMessageBoxRecord& box : Boxes.Log) {
-                EXPECT_EQ(box.Caption, "Ошибка"_cp);
-                EXPECT_EQ(AnsiToUtf8(box.Text),
-                          "Система печати не отвечает: ответа нет дольше 5 секунд. Документ не напечатан. "
-                          "Проверьте, что служба печати работает, а сервер печати доступен, и напечатайте "
-                          "документ ещё раз.");
-            }
+            // The pages remade within the print's act say nothing of the
+            // preview's again.
+            EXPECT_EQ(BoxesShown(Boxes.Log), (std::vector<std::string>{previewTold, printTold, printTold}));
             EXPECT_TRUE(Dialogs.DialogLog.empty()) << "a print dialog before a print system that is silent";
             EXPECT_GE(pagesAgain, 2);
             EXPECT_EQ(countAgain, "из "_cp + IntToStr(pagesAgain));
