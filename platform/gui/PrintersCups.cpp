@@ -985,8 +985,8 @@ extern "C" int httpWait(http_t* Http, int Milliseconds) {
     TToolkitQuestionsBound::TState* bound = tToolkitBound;
     const int slice = int(PaintTick.count());
     if (!bound || Milliseconds <= 0) return cups->Wait(Http, Milliseconds);
-    const bool ours = std::find(bound->Connections.begin(), bound->Connections.end(), Http) !=
-                      bound->Connections.end();
+    const bool ours =
+        std::find(bound->Connections.begin(), bound->Connections.end(), Http) != bound->Connections.end();
     if (ours && Milliseconds <= slice)
         for (;;) {
             if (cups->Wait(Http, Milliseconds)) return 1;
