@@ -67,7 +67,10 @@ if [ "${1:-}" != "--inside" ]; then
     : >"/tmp/.luvora-display-$n"
     echo "$n"
   )
-  exec xvfb-run -n "$display" -s "-screen 0 ${size}x24 -nolisten tcp" "$0" --inside "$shots" "$locale" "$display" "$@"
+  # The server never resets: one resetting after the last client left tells
+  # its parent again, by SIGUSR1 to a process number that may by then be
+  # another run's program, which it kills.
+  exec xvfb-run -n "$display" -s "-screen 0 ${size}x24 -nolisten tcp -noreset" "$0" --inside "$shots" "$locale" "$display" "$@"
 fi
 
 # On the virtual screen.
