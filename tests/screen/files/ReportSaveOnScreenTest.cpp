@@ -60,7 +60,10 @@ TEST(ReportSaveOnScreen, ASaveDeniedByTheFileSizeLimitSpeaksOfTheOldFileOnlyWher
     TScreenDriver driver;
     TScreenDriver::TFailedWrites boxes;
     const int result = driver.Run(RunReportWindow, [&](TScreenDriver& D) {
+        // Ctrl+S sent before the window system gives the window the focus
+        // would go elsewhere.
         D.WaitFor("the report window", [] { return gReportShown.load(); });
+        D.WaitForWindow<TForm>("the report window");
         D.Key("ctrl+s");
         D.WaitForFileDialog("the save dialog");
         boxes = D.WritePastSizeLimit("the save dialog", "save", 20000, QStringLiteral("Большой"),
