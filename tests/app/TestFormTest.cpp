@@ -1067,6 +1067,7 @@ TEST_F(InstrFormTest, ATextFramesBoxWithSpacingIsSavedAsTheWindowDrawsIt) {
          {"First", "Second"}},
     };
     const std::string file = Folder.Path() + "Instr.rtf";
+    const bool office = HasProgram("soffice") && HasProgram("pdftotext") && HasProgram("pdftoppm");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         const std::string original =
@@ -1102,8 +1103,7 @@ TEST_F(InstrFormTest, ATextFramesBoxWithSpacingIsSavedAsTheWindowDrawsIt) {
             EXPECT_EQ(differ, 0) << "pixels drawn otherwise from the save";
         }
 
-        if (!HasProgram("soffice") || !HasProgram("pdftotext") || !HasProgram("pdftoppm"))
-            GTEST_SKIP() << "soffice or poppler-utils are missing: tools/test_packages.sh installs them";
+        if (!office) continue;
         if (!ConvertByOffice(Folder.Path(), "original.rtf", "pdf") ||
             !ConvertByOffice(Folder.Path(), "saved.rtf", "pdf"))
             return;
@@ -1116,6 +1116,9 @@ TEST_F(InstrFormTest, ATextFramesBoxWithSpacingIsSavedAsTheWindowDrawsIt) {
                 << upper << ", " << lower << " on both pages";
             EXPECT_NEAR(after.at(lower) - after.at(upper), before.at(lower) - before.at(upper), 2)
                 << "from " << upper << " to " << lower;
+            std::printf("LibreOffice reads %s to %s as %.1f pt in the original, %.1f pt in the save\n",
+                        upper.c_str(), lower.c_str(), before.at(lower) - before.at(upper),
+                        after.at(lower) - after.at(upper));
         }
 
         // The save's page at 2 pixels a point: the red box's bounds, its
@@ -1164,6 +1167,7 @@ TEST_F(InstrFormTest, ATextFramesBoxWithSpacingIsSavedAsTheWindowDrawsIt) {
             EXPECT_LT(after.at(word) * 2, bottom) << word << " inside the box";
         }
     }
+    if (!office) GTEST_SKIP() << "soffice or poppler-utils are missing: tools/test_packages.sh installs them";
 }
 
 // What word processors put inside tables and beside the page's margins: a
