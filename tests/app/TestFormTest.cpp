@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <regex>
 
@@ -1027,6 +1028,146 @@ TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
         EXPECT_EQ(textLines(true), 2);
         EXPECT_EQ(textLines(false), 2);
     }
+}
+
+// The top of each word of a PDF page, in points, by the word.
+std::map<std::string, double> PdfWordTops(const std::string& Folder, const std::string& Pdf) {
+    std::map<std::string, double> tops;
+    const std::string boxes = Folder + "boxes.html";
+    if (RunOutside("cd '" + Folder + "' && pdftotext -bbox -f 1 -l 1 '" + Pdf + "' '" + boxes + "'", 120,
+                   "pdftotext")
+            .Exit != 0)
+        return tops;
+    const std::string html = ReadFileBytes(boxes);
+    static const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        tops.emplace((*it)[2], std::stod((*it)[1]));
+    return tops;
+}
+
+// A text frame's box whose paragraphs keep space between them, saved from
+// the window, reads back in the window as it was drawn, and another word
+// processor reads the save as one box down the paragraphs, its sides
+// unbroken, with the space between them it gives them in the original.
+TEST_F(InstrFormTest, ATextFramesBoxWithSpacingIsSavedAsTheWindowDrawsIt) {
+    struct TCase {
+        const char* What;
+        std::string Text;
+        std::vector<std::string> Words;
+    };
+    const TCase cases[] = {
+        {"two paragraphs, space before and after each",
+         "\\pard\\sb240\\sa360 First\\par Second\\par",
+         {"First", "Second"}},
+        {"four paragraphs",
+         "\\pard\\sb240\\sa360 First\\par Second\\par Third\\par Fourth\\par",
+         {"First", "Second", "Third", "Fourth"}},
+        {"space after the first only, before the second only",
+         "\\pard\\sa480 First\\par\\pard\\sb300 Second\\par",
+         {"First", "Second"}},
+    };
+    const std::string file = Folder.Path() + "Instr.rtf";
+    const bool office = HasProgram("soffice") && HasProgram("pdftotext") && HasProgram("pdftoppm");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string original =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+            "Before.\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0"
+            "\\shpright4000\\shpbottom5000{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn lineColor}{\\sv 255}}"
+            "{\\sp{\\sn lineWidth}{\\sv 635}}{\\shptxt " +
+            c.Text + "}}}After.\\par}";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << original;
+        std::ofstream(Folder.Path() + "original.rtf", std::ios::binary | std::ios::trunc) << original;
+        TInstr_Form form(nullptr);
+        form.Show();
+        const std::string text = InstrBoxText(form);
+        TBitmap shown(form.Instr_RichEdit->Width(), form.Instr_RichEdit->Height());
+        form.Instr_RichEdit->PaintTo(shown.Canvas(), 0, 0);
+        ASSERT_TRUE(form.Instr_RichEdit->SaveRtfFile(Folder.Path() + "saved.rtf", false));
+
+        // The window shows the save as it showed the original.
+        std::filesystem::copy_file(Folder.Path() + "saved.rtf", file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        {
+            TInstr_Form again(nullptr);
+            again.Show();
+            EXPECT_EQ(InstrBoxText(again), text);
+            TBitmap back(again.Instr_RichEdit->Width(), again.Instr_RichEdit->Height());
+            again.Instr_RichEdit->PaintTo(back.Canvas(), 0, 0);
+            ASSERT_EQ(back.Width(), shown.Width());
+            ASSERT_EQ(back.Height(), shown.Height());
+            int differ = 0;
+            for (int y = 0; y < shown.Height(); ++y)
+                for (int x = 0; x < shown.Width(); ++x)
+                    differ += back.Pixel(x, y) != shown.Pixel(x, y);
+            EXPECT_EQ(differ, 0) << "pixels drawn otherwise from the save";
+        }
+
+        if (!office) continue;
+        if (!ConvertByOffice(Folder.Path(), "original.rtf", "pdf") ||
+            !ConvertByOffice(Folder.Path(), "saved.rtf", "pdf"))
+            return;
+        const auto before = PdfWordTops(Folder.Path(), "original.pdf");
+        const auto after = PdfWordTops(Folder.Path(), "saved.pdf");
+        for (std::size_t i = 0; i + 1 < c.Words.size(); ++i) {
+            const std::string &upper = c.Words[i], &lower = c.Words[i + 1];
+            ASSERT_TRUE(before.count(upper) && before.count(lower) && after.count(upper) &&
+                        after.count(lower))
+                << upper << ", " << lower << " on both pages";
+            EXPECT_NEAR(after.at(lower) - after.at(upper), before.at(lower) - before.at(upper), 2)
+                << "from " << upper << " to " << lower;
+            std::printf("LibreOffice reads %s to %s as %.1f pt in the original, %.1f pt in the save\n",
+                        upper.c_str(), lower.c_str(), before.at(lower) - before.at(upper),
+                        after.at(lower) - after.at(upper));
+        }
+
+        // The save's page at 2 pixels a point: the red box's bounds, its
+        // sides down every row between them, no line across between.
+        ASSERT_EQ(
+            RunOutside("cd '" + Folder.Path() + "' && pdftoppm -r 144 -f 1 -l 1 -singlefile saved.pdf page",
+                       120, "pdftoppm")
+                .Exit,
+            0);
+        const std::string ppm = ReadFileBytes(Folder.Path() + "page.ppm");
+        int width = 0, height = 0, max = 0, used = 0;
+        ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &used), 3);
+        auto red = [&](int X, int Y) {
+            const std::size_t at =
+                std::size_t(used) + 1 + 3 * (std::size_t(Y) * std::size_t(width) + std::size_t(X));
+            return at + 2 < ppm.size() && uint8_t(ppm[at]) > 150 && uint8_t(ppm[at + 1]) < 120 &&
+                   uint8_t(ppm[at + 2]) < 120;
+        };
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (red(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "no red";
+        auto side = [&](int From, int Y) { return red(From, Y) || red(From + 1, Y) || red(From + 2, Y); };
+        int leftGaps = 0, rightGaps = 0, across = 0;
+        for (int y = top; y <= bottom; ++y) {
+            leftGaps += !side(left, y);
+            rightGaps += !side(right - 2, y);
+            if (y > top + 3 && y < bottom - 3) {
+                int run = 0;
+                for (int x = left + 3; x < right - 3; ++x)
+                    run += red(x, y);
+                across += run > (right - left) / 2;
+            }
+        }
+        EXPECT_EQ(leftGaps, 0) << "rows the left side misses";
+        EXPECT_EQ(rightGaps, 0) << "rows the right side misses";
+        EXPECT_EQ(across, 0) << "rows of a line across the box";
+        for (const std::string& word : c.Words) {
+            EXPECT_GT(after.at(word) * 2, top) << word << " inside the box";
+            EXPECT_LT(after.at(word) * 2, bottom) << word << " inside the box";
+        }
+    }
+    if (!office) GTEST_SKIP() << "soffice or poppler-utils are missing: tools/test_packages.sh installs them";
 }
 
 // What word processors put inside tables and beside the page's margins: a

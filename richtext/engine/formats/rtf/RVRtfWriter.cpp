@@ -292,16 +292,28 @@ void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, 
         }
         rtf += "\\tx" + IntToStr(Tables.Twips(tab.Position()));
     }
+    // Where a border's side without a line reaches over the paragraph's
+    // space there (as down a text frame's box), the space is the border's
+    // and is written as its padding alone: other word processors put the
+    // paragraph's space outside the border and would have both, and leave a
+    // gap in the sides. The program reads it back as the larger of the two.
+    const TRVBorder& border = para.Border();
+    const bool bordered = border.Style != rvbNone && border.Color != clNone;
+    auto space = [&](int Space, bool Line, int Offset) {
+        return bordered && !Line && Offset > 0 && Offset >= Space ? 0 : Space;
+    };
+    const int before = space(para.SpaceBefore, border.VisibleBorders().Top, border.BorderOffsets().Top);
+    const int after = space(para.SpaceAfter, border.VisibleBorders().Bottom, border.BorderOffsets().Bottom);
     static const char* const alignments[] = {"l", "r", "c", "j"};
     rtf += AnsiString("\\q") + alignments[para.Alignment & 3] + "\\ri" +
-           IntToStr(Tables.Twips(para.RightIndent)) + "\\sb" + IntToStr(Tables.Twips(para.SpaceBefore)) +
-           "\\sa" + IntToStr(Tables.Twips(para.SpaceAfter));
+           IntToStr(Tables.Twips(para.RightIndent)) + "\\sb" + IntToStr(Tables.Twips(before)) + "\\sa" +
+           IntToStr(Tables.Twips(after));
     if (para.BiDiMode == rvbdLeftToRight) rtf += "\\ltrpar";
     if (para.BiDiMode == rvbdRightToLeft) rtf += "\\rtlpar";
     if (para.Background().Color != clNone)
         rtf += "\\cbpat" + IntToStr(Tables.ColorIndex(para.Background().Color));
     Write(rtf);
-    if (para.Border().Style != rvbNone && para.Border().Color != clNone) WriteBorder(para.Border());
+    if (bordered) WriteBorder(border);
     if (!InStyleSheet) {
         Write("\\itap" + IntToStr(Level));
         if (Level == 1) Write("\\intbl");

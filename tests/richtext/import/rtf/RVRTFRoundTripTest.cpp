@@ -279,4 +279,57 @@ TEST(RVRTFRoundTripTest, TheWritersRtfReadsBackAsTheSameDocument) {
     }
 }
 
+// A border's side without a line keeps its space to the border (5 pixels
+// here, as a text frame's box keeps the paragraphs' spacing): where that
+// reaches over the paragraph's own space on that side, the space is written
+// as the border's padding alone, which other word processors add to the
+// paragraph's; a pixel short of it, the paragraph's space is written too,
+// as is one beside a line. The program reads each back as it was, but for
+// the space the padding reaches past, which it read so before.
+TEST(RVRTFRoundTripTest, ASideWithoutALineWritesTheSpaceItReachesOverAsItsPadding) {
+    struct TCase {
+        const char* What;
+        bool Lines; // at the top and bottom
+        int Before, After;
+        const char* Spaces;
+        int ReadBefore, ReadAfter;
+    };
+    const TCase cases[] = {
+        {"as much space as the padding", false, 5, 5, "\\sb0\\sa0", 5, 5},
+        {"a pixel more before, a pixel less after", false, 6, 4, "\\sb90\\sa0", 6, 5},
+        {"a pixel less before, a pixel more after", false, 4, 6, "\\sb0\\sa90", 5, 6},
+        {"lines at the top and bottom", true, 5, 5, "\\sb75\\sa75", 5, 5},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRVRTFDocument source;
+        TParaInfo& para = *source.Style->ParaStyles()[0];
+        para.SpaceBefore = c.Before;
+        para.SpaceAfter = c.After;
+        TRVBorder& border = para.Border();
+        border.Style = rvbSingle;
+        border.Color = clRed;
+        border.Width = 1;
+        border.VisibleBorders().Top = border.VisibleBorders().Bottom = c.Lines;
+        border.BorderOffsets().SetAll(5);
+        source.AddTextItemTag("words", 0, 0, 0);
+        TRVMemoryStream stream;
+        ASSERT_TRUE(source.SaveRtf(stream, "", false, 0, clWindow, nullptr, true));
+        const std::string rtf(reinterpret_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+        const std::size_t words = rtf.find("words");
+        const std::size_t pard = rtf.rfind("\\pard", words);
+        ASSERT_NE(pard, std::string::npos) << rtf;
+        EXPECT_NE(rtf.substr(pard, words - pard).find(c.Spaces), std::string::npos) << rtf.substr(pard);
+        TRVRTFReadResult read = ReadChecked(rtf);
+        ASSERT_EQ(read.Code, rtf_ec_OK);
+        ASSERT_EQ(Summary(*read.Document), "words");
+        const TParaInfo& back = ParaStyleOf(*read.Document, 0);
+        EXPECT_EQ(back.SpaceBefore, c.ReadBefore);
+        EXPECT_EQ(back.SpaceAfter, c.ReadAfter);
+        EXPECT_TRUE(back.Border().VisibleBorders().IsEqualToValues(true, c.Lines, true, c.Lines));
+        EXPECT_EQ(back.Border().BorderOffsets().Top, 5);
+        EXPECT_EQ(back.Border().BorderOffsets().Bottom, 5);
+    }
+}
+
 } // namespace
