@@ -942,16 +942,84 @@ TEST_F(InstrFormTest, APictureFrameWhosePictureIsAlsoInItsTextIsShownAndCopiedOn
     }
 }
 
+// The window's box, as it paints itself, has a red box round its two middle
+// lines of words, with no line across it, the other two outside (Box), or
+// no red at all.
+void ExpectFrameBox(TZoroZudoEdit& Edit, bool Box) {
+    TBitmap shot(Edit.Width(), Edit.Height());
+    Edit.PaintTo(shot.Canvas(), 0, 0);
+    // The red pixels' bounds, and the rows of red in their left column.
+    int left = shot.Width(), right = -1, top = shot.Height(), bottom = -1;
+    auto red = [&](int X, int Y) {
+        const TColor p = shot.Pixel(X, Y);
+        return RedWord(GetRValue(p), GetGValue(p), GetBValue(p));
+    };
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+            if (red(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (!Box) {
+        EXPECT_EQ(right, -1) << "red at " << left << ", " << top;
+        return;
+    }
+    ASSERT_GE(right, 0) << "no red";
+    int leftRows = 0, topLine = 0, bottomLine = 0;
+    for (int y = top; y <= bottom; ++y)
+        leftRows += red(left, y);
+    for (int x = left; x <= right; ++x) {
+        topLine += red(x, top);
+        bottomLine += red(x, bottom);
+    }
+    EXPECT_EQ(leftRows, bottom - top + 1) << "the left line runs down the box unbroken";
+    // Across it, but for a corner's pixel, and nowhere between.
+    EXPECT_GE(topLine, right - left);
+    EXPECT_GE(bottomLine, right - left);
+    for (int y = top + 1; y < bottom; ++y) {
+        int across = 0;
+        for (int x = left + 1; x < right; ++x)
+            across += red(x, y);
+        EXPECT_LT(across, (right - left) / 2) << "a line across the box at row " << y - top;
+    }
+    // Both paragraphs' lines of words lie inside it, the others' outside.
+    auto textLines = [&](bool Inside) {
+        int lines = 0;
+        bool before = false;
+        for (int y = 0; y < shot.Height(); ++y) {
+            bool words = false;
+            if ((y > top && y < bottom) == Inside)
+                for (int x = left + 1; x < right && !words; ++x) {
+                    const TColor p = shot.Pixel(x, y);
+                    words = Dark(GetRValue(p), GetGValue(p), GetBValue(p)) && !red(x, y);
+                }
+            lines += words && !before;
+            before = words;
+        }
+        return lines;
+    };
+    EXPECT_EQ(textLines(true), 2);
+    EXPECT_EQ(textLines(false), 2);
+}
+
 // A text frame's line, red here, is drawn round the frame's words as one
 // box, in the window, with no notice: no line between its paragraphs, and
 // its sides unbroken also where the paragraphs keep space between them; a
-// frame without a line has no box.
+// frame without a line has no box. The words after the frame in its
+// paragraph stand apart and outside the box, also where the frame is a
+// SHAPE field's result, as LibreOffice writes a frame it holds as a drawing
+// shape; and so in the copy, its text and its RTF, which the window shows
+// as it shows the file.
 TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
-    auto frame = [](const std::string& Line, const std::string& Spacing = "") {
-        return "{\\rtf1\\ansi Before.\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3400\\shpbottom1132"
-               "{\\sp{\\sn shapeType}{\\sv 202}}" +
-               Line + "{\\shptxt\\pard" + Spacing +
-               " Words of the frame\\par Second line\\par}}}After.\\par}";
+    auto frame = [](const std::string& Line, const std::string& Spacing = "", bool InField = false) {
+        const std::string shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3400\\shpbottom1132"
+                                  "{\\sp{\\sn shapeType}{\\sv 202}}" +
+                                  Line + "{\\shptxt\\pard" + Spacing +
+                                  " Words of the frame\\par Second line\\par}}}";
+        return "{\\rtf1\\ansi Before.\\par" +
+               (InField ? "{\\field{\\*\\fldinst SHAPE }{\\fldrslt" + shape + "}}" : shape) + "After.\\par}";
     };
     const std::string red = "{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 635}}";
     struct TCase {
@@ -963,70 +1031,37 @@ TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
         {"a red line", frame(red), true},
         {"a red line, space before and after each paragraph", frame(red, "\\sb240\\sa360"), true},
         {"no line", frame("{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn fLine}{\\sv 0}}"), false},
+        {"a red line, in a SHAPE field", frame(red, "", true), true},
+        {"a red line, space before and after each paragraph, in a SHAPE field",
+         frame(red, "\\sb240\\sa360", true), true},
     };
+    const std::string shown = "Before.\nWords of the frame\nSecond line\nAfter.";
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc) << c.Rtf;
-        TInstr_Form form(nullptr);
-        form.Show();
-        EXPECT_EQ(InstrBoxText(form), "Before.\nWords of the frame\nSecond line\nAfter.") << "no notice";
-        TZoroZudoEdit& box = *form.Instr_RichEdit;
-        TBitmap shot(box.Width(), box.Height());
-        box.PaintTo(shot.Canvas(), 0, 0);
-        // The red pixels' bounds, and the rows of red in their left column.
-        int left = shot.Width(), right = -1, top = shot.Height(), bottom = -1;
-        auto red = [&](int X, int Y) {
-            const TColor p = shot.Pixel(X, Y);
-            return RedWord(GetRValue(p), GetGValue(p), GetBValue(p));
-        };
-        for (int y = 0; y < shot.Height(); ++y)
-            for (int x = 0; x < shot.Width(); ++x)
-                if (red(x, y)) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        if (!c.Box) {
-            EXPECT_EQ(right, -1) << "red at " << left << ", " << top;
-            continue;
+        std::string copied;
+        {
+            TInstr_Form form(nullptr);
+            form.Show();
+            EXPECT_EQ(InstrBoxText(form), shown) << "no notice";
+            ExpectFrameBox(*form.Instr_RichEdit, c.Box);
+            form.Instr_RichEdit->SelectAll();
+            ASSERT_TRUE(form.Instr_RichEdit->CopySelection());
+            QString text = QString::fromStdString(AnsiToUtf8(Clipboard()->AsText()));
+            text.replace("\r\n", "\n");
+            EXPECT_EQ(text.toStdString(), shown) << "the copy's text";
+            const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+            ASSERT_TRUE(block);
+            copied.assign(block->begin(), block->end());
         }
-        ASSERT_GE(right, 0) << "no red";
-        int leftRows = 0, topLine = 0, bottomLine = 0;
-        for (int y = top; y <= bottom; ++y)
-            leftRows += red(left, y);
-        for (int x = left; x <= right; ++x) {
-            topLine += red(x, top);
-            bottomLine += red(x, bottom);
-        }
-        EXPECT_EQ(leftRows, bottom - top + 1) << "the left line runs down the box unbroken";
-        // Across it, but for a corner's pixel, and nowhere between.
-        EXPECT_GE(topLine, right - left);
-        EXPECT_GE(bottomLine, right - left);
-        for (int y = top + 1; y < bottom; ++y) {
-            int across = 0;
-            for (int x = left + 1; x < right; ++x)
-                across += red(x, y);
-            EXPECT_LT(across, (right - left) / 2) << "a line across the box at row " << y - top;
-        }
-        // Both paragraphs' lines of words lie inside it, the others' outside.
-        auto textLines = [&](bool Inside) {
-            int lines = 0;
-            bool before = false;
-            for (int y = 0; y < shot.Height(); ++y) {
-                bool words = false;
-                if ((y > top && y < bottom) == Inside)
-                    for (int x = left + 1; x < right && !words; ++x) {
-                        const TColor p = shot.Pixel(x, y);
-                        words = Dark(GetRValue(p), GetGValue(p), GetBValue(p)) && !red(x, y);
-                    }
-                lines += words && !before;
-                before = words;
-            }
-            return lines;
-        };
-        EXPECT_EQ(textLines(true), 2);
-        EXPECT_EQ(textLines(false), 2);
+        SCOPED_TRACE("the copy");
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc) << copied;
+        TInstr_Form copy(nullptr);
+        copy.Show();
+        EXPECT_EQ(InstrBoxText(copy), shown);
+        ExpectFrameBox(*copy.Instr_RichEdit, c.Box);
     }
 }
 

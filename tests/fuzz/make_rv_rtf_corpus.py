@@ -210,6 +210,21 @@ SAMPLES = {
             ))
         + r'\par\trowd\cellx3000\pard\intbl c{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}'
         r'{\sp{\sn lineWidth}{\sv 635}}{\shptxt\pard one\par two\par}}}d\cell\row\pard b\par'),
+    # Text frames in SHAPE fields, as LibreOffice writes them, with words
+    # after them (the last paragraph ended or not, in a cell), and fields
+    # whose results end paragraphs or hold nothing at a paragraph's start.
+    'text_frames_in_fields.rtf': doc(''.join(
+        r'%s{\field{\*\fldinst SHAPE }{\fldrslt{\shp{\*\shpinst\shpright2000\shpbottom900'
+        r'{\sp{\sn shapeType}{\sv 202}}{\sp{\sn lineWidth}{\sv 635}}{\shptxt %s}}}}}%s\par ' % parts
+        for parts in (
+            (r'\pard ', r'\pard one\par \pard last\par', 'beside'),
+            (r'\pard{', r'\s20\ql{\loch one}\par \s20\ql{\loch last}\par \pard', r'}{\loch beside}'),
+            (r'\pard ', r'\pard one\par last', ''),
+            (r'\trowd\cellx3000\pard\intbl ', r'\pard one\par last\par', r'beside\cell\row\pard'),
+        ))
+        + r'{\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt one\par two\par}}after\par '
+        r'{\field{\*\fldinst FOO}{\fldrslt }}b\par {\field{\*\fldinst FOO}{\fldrslt }}\par c\line'
+        r'{\field{\*\fldinst PAGE}{\fldrslt 1\line}}d\par'),
     # Groups of shapes placed in their own coordinates: a picture frame, a
     # rectangle, a text frame, a shape of a kind not drawn, a group in a
     # group, coordinates of no span, and a result after shapes shown.

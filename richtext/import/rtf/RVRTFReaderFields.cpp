@@ -237,13 +237,17 @@ std::unique_ptr<TRVGraphic> TRVRTFReader::LoadPictureFile(const AnsiString& File
 
 // ---------------------------------------------------------------- fields
 
+// What follows a field goes where its result left off: after a paragraph
+// the result ended (its last words, a text frame's paragraphs) it starts a
+// paragraph of its own, as it does after a field of no result at the start
+// of a paragraph; only the field's picture inserted here is continued.
 TRVRTFErrorCode TRVRTFReader::EndField() {
     if (OnNewPicture && FFieldPicture) {
         if (RVAfterImportGraphicHook) RVAfterImportGraphicHook(*FFieldPicture);
         bool inserted = false;
         if (TRVRTFErrorCode r = OfferPicture(nullptr, FFieldPicture, AnsiString(), inserted); r) return r;
+        if (inserted) FNextPosition = rtf_ts_ContinuePara;
     }
-    FNextPosition = rtf_ts_ContinuePara;
     FState.SetFieldInstruction(AnsiString());
     FFieldPictureInserted = false;
     FFieldPicture.reset();

@@ -169,11 +169,17 @@ std::string SidesBreakAt(const TCustomRVData& Data, TRVStyle& Style) {
 // EMUs, under a pixel): the first paragraph has the top side, the last the
 // bottom one, and none a line between them, also where they keep space
 // between them. A table, another frame and a paragraph with a border of its
-// own stand between boxes. The document saves them so.
+// own stand between boxes. The words after a frame in its paragraph stand
+// apart and outside its box, also where the frame is the result of a SHAPE
+// field, as LibreOffice writes a frame it holds as a drawing shape. The
+// document saves them so.
 TEST(RVRTFShapesTest, ATextFramesLineBordersItsParagraphs) {
     auto frame = [](const std::string& Line, const std::string& Text) {
         return "{\\shp{\\*\\shpinst\\shpright1440\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}" + Line +
                "{\\shptxt " + Text + "}}}";
+    };
+    auto shapeField = [](const std::string& Shape) {
+        return "{\\field{\\*\\fldinst SHAPE }{\\fldrslt" + Shape + "}}";
     };
     const std::string libreOffice = "{\\sp{\\sn lineColor}{\\sv 0}}{\\sp{\\sn lineWidth}{\\sv 635}}";
     const std::string red = "{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 38100}}";
@@ -229,6 +235,24 @@ TEST(RVRTFShapesTest, ATextFramesLineBordersItsParagraphs) {
          "\\trowd\\cellx4000\\pard\\intbl a" + frame(libreOffice, "\\pard one\\par two\\par") +
              "b\\cell\\row\\pard c\\par",
          "{a:-|one:LTR 000000/1|two:LRB 000000/1|b:-}|c:-"},
+        {"in a SHAPE field, words after it",
+         "a\\par " + shapeField(frame(libreOffice, "\\pard one\\par \\pard two\\par")) + "b words\\par",
+         "a:-|one:LTR 000000/1|two:LRB 000000/1|b words:-"},
+        {"in a SHAPE field in a group, words in a group after it",
+         "a\\par{" +
+             shapeField(frame(libreOffice, "\\s20\\ql{\\loch one}\\par \\s20\\ql{\\loch two}\\par \\pard")) +
+             "}{\\loch b}\\par",
+         "a:-|one:LTR 000000/1|two:LRB 000000/1|b:-"},
+        {"in a SHAPE field, its last paragraph not ended",
+         shapeField(frame(libreOffice, "\\pard one\\par \\pard two")) + "b\\par",
+         "one:LTR 000000/1|two:LRB 000000/1|b:-"},
+        {"in a SHAPE field, nothing after it in its paragraph",
+         "a\\par " + shapeField(frame(libreOffice, "\\pard one\\par")) + "\\par b\\par",
+         "a:-|one:LTRB 000000/1|b:-"},
+        {"in a SHAPE field in a table's cell",
+         "\\trowd\\cellx4000\\pard\\intbl " + shapeField(frame(libreOffice, "\\pard one\\par two\\par")) +
+             "b\\cell\\row\\pard c\\par",
+         "{one:LTR 000000/1|two:LRB 000000/1|b:-}|c:-"},
     };
     // Tables as table items, whose cells keep their paragraphs.
     TRVRTFTableItemBuilder tables;
