@@ -87,25 +87,34 @@ bool SameFile(const struct stat& A, const struct stat& B) {
 
 // The mark of the program's own part files: a name alone cannot tell them
 // from a user's ".report.rtf.backup" or another program's file of that
-// shape. Its value is the file's own identity, so that a copy made with its
-// attributes, or a later file given the same number, carries none.
+// shape. Its value is the file's own identity and the name it was made
+// under, so that a copy made with its attributes, a later file given the
+// same number, and the file under any other name (a saved file whose save
+// was killed before the mark came off, renamed to a part file's shape)
+// carry none.
 constexpr char kSaveFileMark[] = "user.tarvik.part";
 
-std::string SaveFileMarkValue(int Fd) {
+std::string SaveFileMarkValue(int Fd, std::string_view Name) {
     struct statx st {};
     if (::statx(Fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0 || !(st.stx_mask & STATX_INO))
         return std::string();
     std::string value = std::to_string(st.stx_ino);
     if (st.stx_mask & STATX_BTIME)
         value += " " + std::to_string(st.stx_btime.tv_sec) + "." + std::to_string(st.stx_btime.tv_nsec);
-    return value;
+    return value + "/" + std::string(Name);
 }
 
-bool CarriesSaveFileMark(int Fd) {
-    const std::string value = SaveFileMarkValue(Fd);
-    char mark[64];
+bool CarriesSaveFileMark(int Fd, std::string_view Name) {
+    const std::string value = SaveFileMarkValue(Fd, Name);
+    char mark[512];
     const ssize_t n = ::fgetxattr(Fd, kSaveFileMark, mark, sizeof mark);
     return !value.empty() && n >= 0 && std::string_view(mark, std::size_t(n)) == value;
+}
+
+// The last part of Path, a file's name in its folder.
+std::string_view BaseName(std::string_view Path) {
+    const std::size_t slash = Path.rfind('/');
+    return slash == std::string_view::npos ? Path : Path.substr(slash + 1);
 }
 
 // Runs Change, a change of Fd's attributes, which needs the right to write
@@ -127,21 +136,28 @@ template <class TChange> int ChangeAttributes(int Fd, TChange Change) {
     return result;
 }
 
-// Marks a new save's file, where the file system keeps such marks; where it
-// does not, the file of a save killed midway is left for the user to remove.
-void MarkSaveFile(int Fd) {
-    const std::string value = SaveFileMarkValue(Fd);
+// Marks a new save's file as the part file of that name (its path Path),
+// where the file system keeps such marks; where it does not, the file of a
+// save killed midway is left for the user to remove.
+void MarkSaveFile(int Fd, const std::string& Path) {
+    const std::string value = SaveFileMarkValue(Fd, BaseName(Path));
     if (!value.empty())
         ChangeAttributes(Fd, [&] { return ::fsetxattr(Fd, kSaveFileMark, value.data(), value.size(), 0); });
+}
+
+// The folder of a save's files, of Pattern (as CreateSaveFile's), ending in
+// "/".
+std::string SaveFileFolder(const std::string& Pattern) {
+    const std::size_t slash = Pattern.rfind('/');
+    return slash == std::string::npos ? std::string("./") : Pattern.substr(0, slash + 1);
 }
 
 // Removes the files of Pattern (as CreateSaveFile's, a system name) that
 // carry the mark and whose writer is gone: a live writer holds the lock of
 // its file.
 void RemoveDeadSaveFiles(const std::string& Pattern, std::size_t Suffix) {
-    const std::size_t slash = Pattern.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : Pattern.substr(0, slash + 1);
-    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    const std::string folder = SaveFileFolder(Pattern);
+    const std::size_t nameAt = Pattern.size() - BaseName(Pattern).size();
     const std::size_t lettersAt = Pattern.size() - Suffix - kSaveFileLetterCount;
     const std::string_view prefix = std::string_view(Pattern).substr(nameAt, lettersAt - nameAt);
     const std::string_view suffix = std::string_view(Pattern).substr(Pattern.size() - Suffix);
@@ -171,7 +187,7 @@ void RemoveDeadSaveFiles(const std::string& Pattern, std::size_t Suffix) {
         struct stat held {};
         // Removed while its lock is held here: its writer cannot be alive.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && SameFile(held, seen) &&
-            CarriesSaveFileMark(fd) && ::lstat(path.c_str(), &seen) == 0 && SameFile(held, seen))
+            CarriesSaveFileMark(fd, name) && ::lstat(path.c_str(), &seen) == 0 && SameFile(held, seen))
             ::unlink(path.c_str());
     }
 }
@@ -205,26 +221,50 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
     // mkstemp would make the file its owner's alone whatever the umask; the
     // system applies the umask (and the folder's default ACL) only to a
     // mode given at open.
+    const mode_t mode = replacing ? 0600 : 0666;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::uint64_t seed = std::uint64_t(now.tv_nsec) ^ (std::uint64_t(now.tv_sec) << 30) ^
                          (std::uint64_t(::getpid()) << 12) ^ reinterpret_cast<std::uintptr_t>(&Pattern);
     const std::size_t at = Pattern.size() - suffix - kSaveFileLetterCount;
-    constexpr std::uint64_t letterCount = sizeof kSaveFileLetters - 1;
-    for (int attempt = 0; attempt < 10000; ++attempt) {
+    const auto pickName = [&] {
+        constexpr std::uint64_t letterCount = sizeof kSaveFileLetters - 1;
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         std::uint64_t bits = seed >> 16;
         for (std::size_t i = 0; i < kSaveFileLetterCount; ++i, bits /= letterCount)
             Pattern[at + i] = kSaveFileLetters[bits % letterCount];
-        const int fd =
-            ::open(Pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+    };
+    // Made without a name, and locked and marked before it gets one: a save
+    // killed before that leaves nothing, and no other save ever sees the
+    // file unheld or unmarked.
+    if (const int fd = ::open(SaveFileFolder(Pattern).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        fd >= 0) {
+        // No one else can hold a file that has no name yet.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 10000; ++attempt) {
+            pickName();
+            MarkSaveFile(fd, Pattern);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Pattern.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                if (replacing) ::fchmod(fd, old.st_mode & 07777);
+                return fd;
+            }
+            if (errno != EEXIST) break;
+        }
+        // A system that cannot name it (no /proc): made with its name below,
+        // which also says what else went wrong.
+        ::close(fd);
+    }
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        pickName();
+        const int fd = ::open(Pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fd;
         if (!HoldSaveFile(fd, Pattern)) {
             ::close(fd);
             continue;
         }
-        MarkSaveFile(fd);
+        MarkSaveFile(fd, Pattern);
         if (replacing) ::fchmod(fd, old.st_mode & 07777);
         return fd;
     }
@@ -233,12 +273,14 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
 }
 
 int RenameSaveFile(int Fd, const std::string& Path, const std::string& Target) {
-    // A file that kept the mark would pass for a dead part file once the
-    // user copied or renamed it to such a name.
-    if (ChangeAttributes(Fd, [&] { return ::fremovexattr(Fd, kSaveFileMark); }) != 0 && errno != ENODATA &&
-        errno != EOPNOTSUPP)
-        return errno;
-    return std::rename(Path.c_str(), Target.c_str()) == 0 ? 0 : errno;
+    // The mark comes off once the file has its final name: a save killed
+    // before leaves a marked part file, which the next save removes, and one
+    // killed after leaves a mark that names a file the saved one no longer
+    // is, which no save takes for a part file's.
+    if (std::rename(Path.c_str(), Target.c_str()) != 0) return errno;
+    // Target is replaced already; a mark left is a stale one.
+    ChangeAttributes(Fd, [&] { return ::fremovexattr(Fd, kSaveFileMark); });
+    return 0;
 }
 
 int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLength, std::string_view Bytes) {

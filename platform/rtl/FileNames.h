@@ -37,16 +37,18 @@ void IgnoreFileSizeSignal();
 // -1 with errno set.
 // The file carries an advisory lock as long as that descriptor is open, so
 // the writer renames it (RenameSaveFile) before closing it, and a mark of
-// the program's own (an extended attribute) where the file system keeps
-// such marks. The files of Pattern that carry the mark and that no process
-// holds so, which a save killed midway leaves, are removed first: only
-// regular files of this user, each while its lock is held here, so that
-// another process's save of the same target keeps its file, and a file of
-// that name the program did not make stays, whatever it holds.
+// the program's own (an extended attribute naming the file under its part
+// file's name) where the file system keeps such marks; where the system can
+// make a file without a name, it has both before it gets its name. The
+// files of Pattern that carry the mark under their own name and that no
+// process holds so, which a save killed midway leaves, are removed first:
+// only regular files of this user, each while its lock is held here, so
+// that another process's save of the same target keeps its file, and a
+// file of that name the program did not make stays, whatever it holds.
 int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Target);
-// Renames the file of CreateSaveFile's at Path, open as Fd, over Target
-// without its mark. Answers 0, or the system's error number, when Target
-// stays as it was.
+// Renames the file of CreateSaveFile's at Path, open as Fd, over Target,
+// and then takes its mark off. Answers 0, or the system's error number,
+// when Target stays as it was.
 int RenameSaveFile(int Fd, const std::string& Path, const std::string& Target);
 // Writes Bytes into a file of CreateSaveFile's beside Target and renames it
 // over Target once whole and on the disk. Answers 0, or the system's error

@@ -268,6 +268,7 @@ void ExpectWritesFollowTheUmask(const std::string& File, const std::string& OldC
             Write();
         }
         EXPECT_EQ(std::filesystem::status(File).permissions() & perms::all, c.Mode);
+        EXPECT_FALSE(CarriesPartFileMark(File));
     }
 }
 

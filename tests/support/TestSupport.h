@@ -45,7 +45,8 @@ std::vector<std::string> FileNamesIn(const std::string& Folder);
 
 // Writes File through Write under umasks 022, 077 and 002, as a new file and
 // over one of another mode holding OldContent, and expects a new file to take
-// what the umask leaves of 0666 and a replaced one to keep its mode.
+// what the umask leaves of 0666 and a replaced one to keep its mode, and
+// neither to carry the mark of the program's part files.
 void ExpectWritesFollowTheUmask(const std::string& File, const std::string& OldContent,
                                 const std::function<void()>& Write);
 

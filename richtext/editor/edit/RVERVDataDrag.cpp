@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/canvas/TextPlacement.h"
 #include "richtext/editor/edit/RVERVData.h"
+#include "richtext/engine/text/RVUni.h"
 
 TRVEditRVData::TRVDragDropCaretInfo* TRVEditRVData::GetDragDropCaretInfo() const {
     if (DragDropCaretInfo) return DragDropCaretInfo.get();
@@ -47,21 +49,36 @@ TCustomRVFormattedData* SubDocumentAt(TCustomRVFormattedData& Data, int D, int& 
     return sub;
 }
 
-// The x of the caret at offset Offs of drawing item D of a document that
-// keeps no caret line of its own.
-int CaretXIn(TCustomRVFormattedData& Data, int D, int Offs) {
+// The x of the drop caret at offset Offs of drawing item D, in the pixels
+// of the document that holds it, whichever document that is: an edge of a
+// non-text item (the one the position lies beyond), else the boundary of
+// the characters before Offs where the text is drawn, as the hit test
+// measures it.
+int DropCaretX(TCustomRVFormattedData& Data, int D, int Offs) {
     const TRVDrawLineInfo& d = *Data.DrawItems[D];
-    if (Data.GetItemStyle(d.ItemNo) < 0) return Offs > 0 ? d.Left + d.Width : d.Left;
-    WideString text = RVDrawItemDisplayText(Data, D);
-    int count = std::clamp(Offs - 1, 0, int(text.size()));
-    int x = d.Left + d.SpaceBefore;
-    if (TCanvas* canvas = Data.GetCanvas(); canvas && count > 0) {
-        std::vector<int> advances(text.size(), 0);
-        canvas->CharAdvances(text, advances.data());
-        for (int i = 0; i < count; ++i)
-            x += advances[size_t(i)];
+    if (Data.GetItemStyle(d.ItemNo) < 0) {
+        // A right-to-left paragraph draws what follows an item on its left.
+        const bool after =
+            (Offs > 0) != (Data.GetParaBiDiMode(Data.GetItemPara(d.ItemNo)) == rvbdRightToLeft);
+        return after ? d.Left + d.Width : d.Left;
     }
-    return x;
+    const WideString text = RVDrawItemDisplayText(Data, D);
+    const int count = std::clamp(Offs - 1, 0, int(text.size()));
+    const int x = d.Left + d.SpaceBefore;
+    TCanvas* canvas = Data.GetCanvas();
+    if (!canvas || text.empty()) return x;
+    if (Data.GetItemBiDiMode(d.ItemNo) != rvbdUnspecified || TextNeedsPlacement(text)) {
+        std::vector<int> positions(text.size() + 1, 0);
+        if (GetTextCaretPositions(*canvas, WideToRawUnicode(text), positions.data(), ioUnicodeText, 0,
+                                  d.Width - d.SpaceBefore))
+            return x + positions[size_t(count)];
+    }
+    std::vector<int> advances(text.size(), 0);
+    canvas->CharAdvances(text, advances.data());
+    int width = 0;
+    for (int i = 0; i < count; ++i)
+        width += advances[size_t(i)];
+    return x + width;
 }
 
 } // namespace
@@ -87,24 +104,7 @@ void TRVEditRVData::SetDragDropCaretAtPoint(int X, int Y) {
     int itemNo, itemOffs;
     holder->DrawItemToItem(d, offs, itemNo, itemOffs);
     if (itemNo < 0) return;
-    int caretX;
-    if (holder == this) {
-        // The caret's line gives the x of the position; the caret itself stays.
-        TRVCharPosCollection positions = std::move(CharPositions);
-        int caretDrawItem = CaretDrawItem, caretIndex = CaretPosIndex;
-        CaretDrawItem = d;
-        BuildCaretLine(offs - 2);
-        caretX = DrawItems[d]->Left;
-        if (const TRVCharPos* pos = CaretPosIndex >= 0 ? CurrentCharPos() : nullptr) {
-            caretX = pos->Left + pos->CaretShift - 1;
-            d = pos->DrawItem;
-        }
-        CharPositions = std::move(positions);
-        CaretDrawItem = caretDrawItem;
-        CaretPosIndex = caretIndex;
-    } else {
-        caretX = CaretXIn(*holder, d, offs);
-    }
+    const int caretX = DropCaretX(*holder, d, offs);
     // From the holder's pixels to this document's client pixels.
     int holderX, holderY, ownX, ownY;
     holder->GetOrigin(holderX, holderY);

@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
+#include "support/KilledSaves.h"
 #include "support/TestSupport.h"
 
 TEST(FileNamesTest, NamesCrossToTheSystemAndBackOrAreRefused) {
@@ -156,7 +158,7 @@ enum class TBeside {
     KilledSave, // a save of the target killed midway (of a name of its own)
     Foreign,    // another program's file, or the user's, never locked
     Copied,     // a killed save's file copied with its attributes
-    Renamed,    // a killed save's file under another name
+    Renamed,    // a killed save's file under another name, also of the pattern's shape
     Linked,     // a symbolic link to a killed save's file elsewhere
     Shared,     // another name of a killed save's file elsewhere
     OtherUsers, // a killed save's file given to another user
@@ -168,9 +170,9 @@ enum class TBeside {
 // A save's new file removes what saves of the same target killed midway
 // left beside it (files of its pattern that carry the program's mark and
 // that no process holds), and only that: not a save of another process in
-// progress, nor a file of that name the program did not make, nor other
-// names, links, folders, pipes, another user's file or a file another name
-// shares.
+// progress, nor a file of that name the program did not make, nor a killed
+// save's file under another name (of the pattern's shape too), links,
+// folders, pipes, another user's file or a file another name shares.
 TEST(FileNamesTest, ASaveRemovesThePartFilesOfKilledSavesOfItsTargetOnly) {
     TTempFolder temp;
     const std::string folder = temp.Path();
@@ -196,6 +198,7 @@ TEST(FileNamesTest, ASaveRemovesThePartFilesOfKilledSavesOfItsTargetOnly) {
           {TBeside::Foreign, ".report.rtf.backup"},
           {TBeside::Foreign, ".report.rtf.a1b2c3"},
           {TBeside::Copied, ".report.rtf.c0pied"},
+          {TBeside::Renamed, ".report.rtf.r3N4m3"},
           {TBeside::Renamed, ".report.rtf.abcde"},
           {TBeside::Renamed, ".report.rtf.abc-ef"},
           {TBeside::Renamed, ".report.rtf.a1B2c3.bak"},
@@ -381,6 +384,70 @@ TEST(FileNamesTest, ASavedFileCarriesNoMarkWhateverItsMode) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << kCodes;
         for (const std::string& name : FileNamesIn(folder))
             std::filesystem::remove(folder + name);
+    }
+}
+
+// A save killed at any system call it makes leaves the file that was there
+// or the new one whole, and nothing that the next save keeps: its part file
+// carries the mark until it has its final name, so the next save removes
+// it, and the saved file is never taken for a part file, also when its save
+// was killed before the mark came off and the user keeps it under a name of
+// a part file's shape. In every mode, as a user whose rights the system
+// checks, for a changed mark needs the right to write the file.
+TEST(FileNamesTest, ASaveKilledAtAnySystemCallLeavesNothingTheNextSaveKeeps) {
+    TTempFolder temp;
+    if (!TakesUserAttributes(temp.Path()))
+        GTEST_SKIP() << "the temporary folder keeps no extended attributes";
+    struct TCase {
+        const char* Name;
+        int OldMode; // none: a new file
+        mode_t Umask;
+    };
+    const TCase cases[] = {
+        {"a new file", -1, 022},
+        {"over a file all may read", 0644, 022},
+        {"over a read-only file", 0444, 022},
+        {"a new file under a umask that takes the right to write", -1, 0222},
+    };
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(temp.Path().c_str(), 0711), 0);
+    const std::string folder = temp.Path() + "user/";
+    std::filesystem::create_directory(folder);
+    if (root) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    const std::string name = SystemFileName("Отчёт.rtf"_cp);
+    const std::string target = folder + name, pattern = folder + "." + name + ".XXXXXX";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+            ::umask(c.Umask);
+            const TKilledSaves killed = CheckSavesKilledAtEveryCall(
+                folder, target, folder + "." + name + ".backup",
+                [&] {
+                    if (c.OldMode < 0) return;
+                    std::ofstream(target) << "old";
+                    ::chmod(target.c_str(), mode_t(c.OldMode));
+                },
+                [&](bool Next) { return WriteSaveFile(target, pattern, 0, Next ? "next" : "saved") == 0; },
+                "saved", "next");
+            if (!killed.Traced) ::_exit(101);
+            std::fprintf(stderr, "%s: %d kills, %d after the rename with the mark on: %s\n", c.Name,
+                         killed.Kills, killed.Marked,
+                         killed.Problem.empty() ? "all held" : killed.Problem.c_str());
+            ::_exit(!killed.Problem.empty() ? 1 : killed.Kills < 20 ? 2 : killed.Marked == 0 ? 3 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "root here cannot become another user";
+        if (WEXITSTATUS(status) == 101) GTEST_SKIP() << "no process may trace its child here";
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << "1: a kill left what it must not (said above), 2: too few system "
+               "calls to kill at, 3: no kill fell between the rename and the "
+               "mark's removal";
     }
 }
 

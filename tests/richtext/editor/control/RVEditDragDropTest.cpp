@@ -1,7 +1,8 @@
 // Dragging and dropping in the editor through the scripted drag: a
 // selection moved inside the editor (the source deleted, one undo back),
 // copied with Ctrl, dropped onto itself, moved out to another window; text
-// dropped from outside, the effects answered, and the drops refused.
+// dropped from outside, the effects answered, the drops refused, and where
+// the drop caret stands and is drawn.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -902,6 +903,163 @@ TEST(EditorDragDrop, AnOpenCellsCaretStepsAsideWhileADragIsOverItsHost) {
     EXPECT_TRUE(hidden) << "the drop caret alone";
     EXPECT_FALSE(cell->ShownCaret().IsEmpty()) << "the cell's caret back";
     EXPECT_EQ(w.Cells(), "c00|c01|c10|c11");
+}
+
+// "ab" and a red 20 x 10 picture on a left-to-right line and on a
+// right-to-left one, in the document and in the first two cells of a table
+// below them.
+struct TPictureDropWindow : TTableForm<TZoroZudoEdit> {
+    TPictureDropWindow() : TTableForm<TZoroZudoEdit>(MakePlainStyle()) {
+        RegisterClipboardFormats();
+        Style->ParaStyles().Add()->BiDiMode = rvbdRightToLeft;
+        AddLine(Data(), 0);
+        AddLine(Data(), 1);
+        AddTable(120, [](TRVTableCellData& Cell, int Row, int Col) {
+            if (Row == 0)
+                AddLine(Cell, Col);
+            else
+                Cell.AddTextItem("x", 0, 0);
+        });
+        Data().AddTextItem("after", 0, 0);
+        Show();
+    }
+    static void AddLine(TCustomRVData& Doc, int ParaNo) {
+        Doc.AddTextItem("ab", 0, ParaNo);
+        auto red = std::make_unique<TRVBitmapImage>(20, 10);
+        red->Fill(clRed);
+        auto picture = std::make_unique<TRVGraphicItemInfo>(&Doc);
+        picture->Image = std::move(red);
+        picture->Spacing = 0;
+        picture->ParaNo = ParaNo;
+        picture->SetContinuesParagraph(true);
+        Doc.AddItemAsIs("", std::move(picture));
+    }
+    TRVEditRVData& Data() const { return *Control->EditData(); }
+    // The document that holds a line, and the number of the line's text
+    // item in it.
+    TCustomRVFormattedData& Holder(bool InCell, bool RightToLeft) const {
+        if (!InCell) return Data();
+        return *Table->GetCell(0, RightToLeft ? 1 : 0);
+    }
+    static int FirstItem(bool InCell, bool RightToLeft) { return !InCell && RightToLeft ? 2 : 0; }
+    // A point of Holder's pixels in the editor's client pixels.
+    TPoint Client(const TCustomRVFormattedData& Holder, int X, int Y) const {
+        int hx, hy, ox, oy;
+        Holder.GetOrigin(hx, hy);
+        Data().GetOrigin(ox, oy);
+        return {hx - ox + X - Data().GetHOffs(), hy - oy + Y - Data().GetVOffs()};
+    }
+};
+
+// The drop caret stands at the edge of a picture the position lies beyond,
+// at its right edge for the position after it on a left-to-right line, and
+// between the characters of text, alike in the document and in a closed
+// cell; it is drawn there, and a drop in the document goes where it stood.
+TEST(EditorDragDrop, TheDropCaretStandsAtTheEdgeOfAPictureAsInACell) {
+    enum TEdge { Left, Right, Inside };
+    struct TCase {
+        const char* Name;
+        bool InCell, RightToLeft;
+        int Item;            // of the line: 0 the text, 1 the picture
+        int Eighths;         // the point's x in the item, in eighths of its width
+        int ItemOffs;        // where the caret is
+        TEdge Edge;          // of the item the caret stands on
+        const char* Dropped; // the document's items after a drop there
+    } cases[] = {
+        {"the picture's right half", false, false, 1, 6, 1, Right, "ab||DROP|ab|||after"},
+        {"the picture's left half", false, false, 1, 2, 0, Left, "abDROP||ab|||after"},
+        {"the start of the text", false, false, 0, 0, 1, Left, "DROPab||ab|||after"},
+        {"between the letters", false, false, 0, 4, 2, Inside, "aDROPb||ab|||after"},
+        {"the end of the text", false, false, 0, 8, 3, Right, "abDROP||ab|||after"},
+        {"a right-to-left line: the picture's left half", false, true, 1, 2, 1, Left, "ab||ab||DROP||after"},
+        {"a right-to-left line: the picture's right half", false, true, 1, 6, 0, Right, "ab||abDROP|||after"},
+        {"a cell: the picture's right half", true, false, 1, 6, 1, Right, nullptr},
+        {"a cell: the picture's left half", true, false, 1, 2, 0, Left, nullptr},
+        {"a cell: the start of the text", true, false, 0, 0, 1, Left, nullptr},
+        {"a cell: between the letters", true, false, 0, 4, 2, Inside, nullptr},
+        {"a cell: the end of the text", true, false, 0, 8, 3, Right, nullptr},
+        {"a right-to-left cell: the picture's left half", true, true, 1, 2, 1, Left, nullptr},
+        {"a right-to-left cell: the picture's right half", true, true, 1, 6, 0, Right, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPictureDropWindow w;
+        TCustomRVFormattedData& holder = w.Holder(c.InCell, c.RightToLeft);
+        const int itemNo = TPictureDropWindow::FirstItem(c.InCell, c.RightToLeft) + c.Item;
+        int d;
+        ASSERT_TRUE(holder.GetItemFirstDrawItem(itemNo, d));
+        const TRVDrawLineInfo& item = *holder.DrawItems[d];
+        // Clear of the edges, which belong to the neighbours.
+        const int x =
+            std::clamp(item.Left + item.Width * c.Eighths / 8, item.Left + 1, item.Left + item.Width - 1);
+        const TPoint at = w.Client(holder, x, item.Top + item.Height / 2);
+        const TPoint left = w.Client(holder, item.Left, item.Top);
+        const TPoint right = w.Client(holder, item.Left + item.Width, item.Top + item.Height);
+
+        const QImage still = w.Control->Widget()->grab().toImage();
+        w.Data().BeginDragDropCaret();
+        w.Data().SetDragDropCaretAtPoint(at.X, at.Y);
+        const auto* info = w.Data().GetDragDropCaretInfo();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->RVData, &holder);
+        EXPECT_EQ(std::vector<int>({info->ItemNo, info->ItemOffs}), std::vector<int>({itemNo, c.ItemOffs}));
+        const TRect r = info->CaretRect;
+        EXPECT_EQ(std::vector<int>({r.Top, r.Bottom}), std::vector<int>({left.Y, right.Y}))
+            << "as high as the item";
+        switch (c.Edge) {
+        case Left:
+            EXPECT_EQ(r.Left, left.X);
+            break;
+        case Right:
+            EXPECT_EQ(r.Left, right.X);
+            break;
+        case Inside:
+            EXPECT_GT(r.Left, left.X);
+            EXPECT_LT(r.Left, right.X);
+            break;
+        }
+        // Drawn there: black over the caret's columns on the item's middle
+        // row, nothing changed beside them, and for a picture, where they
+        // stand against its red.
+        const QImage shown = w.Control->Widget()->grab().toImage();
+        w.Data().EndDragDropCaret();
+        int first = -1, last = -1, redFirst = -1, redLast = -1;
+        for (int px = 0; px < shown.width(); ++px) {
+            if (shown.pixel(px, at.Y) != still.pixel(px, at.Y)) {
+                if (first < 0) first = px;
+                last = px;
+            }
+            if (c.Item == 1 && std::abs(px - at.X) < item.Width &&
+                still.pixelColor(px, at.Y) == QColor(Qt::red)) {
+                if (redFirst < 0) redFirst = px;
+                redLast = px;
+            }
+        }
+        for (int px = r.Left; px < r.Right; ++px)
+            EXPECT_EQ(shown.pixelColor(px, at.Y), QColor(Qt::black)) << "the drawn caret at " << px;
+        EXPECT_TRUE(first >= r.Left && last < r.Right) << "changed " << first << ".." << last;
+        if (c.Item == 1) {
+            EXPECT_EQ(redLast - redFirst + 1, 20);
+            EXPECT_EQ(first, c.Edge == Right ? redLast + 1 : redFirst) << "against the picture";
+        }
+        if (!c.Dropped) continue;
+
+        // A drop at that point goes where the caret stood.
+        TRVEditRVData::TRVDragDropCaretInfo seen;
+        auto source = std::make_shared<TWatchingSource>([&](int Step) {
+            if (Step == 1 && w.Data().GetDragDropCaretInfo()) seen = *w.Data().GetDragDropCaretInfo();
+        });
+        TScriptedDrag drag;
+        drag.MoveTo(w.Control, at).MoveTo(w.Control, at).ReleaseAt(w.Control, at);
+        uint32_t effect = DROPEFFECT_NONE;
+        DoDragDrop(TextData(CF_TEXT, TextBlock("DROP")), source, DROPEFFECT_COPY, effect);
+        PumpTableForm();
+        EXPECT_EQ(effect, uint32_t(DROPEFFECT_COPY));
+        EXPECT_EQ(std::vector<int>({seen.ItemNo, seen.ItemOffs, seen.CaretRect.Left}),
+                  std::vector<int>({itemNo, c.ItemOffs, r.Left}));
+        EXPECT_EQ(JoinedItemTexts(w.Data()), c.Dropped);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
 }
 
 } // namespace

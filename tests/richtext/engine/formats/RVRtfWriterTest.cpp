@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/rtl/FileNames.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
@@ -19,6 +20,7 @@
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/import/rtf/RVRTFImport.h"
+#include "support/KilledSaves.h"
 #include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
@@ -1029,6 +1031,41 @@ TEST_F(RVRtfWriterTest, TheNextSaveRemovesWhatASaveKilledMidwayLeft) {
     ASSERT_TRUE(running.Finish());
     EXPECT_EQ(ReadFileBytes(name), runningBytes);
     EXPECT_TRUE(partFiles().empty());
+}
+
+// A save of a report named in Russian killed at any system call it makes
+// leaves the report as it was or whole, and nothing the next save keeps:
+// its part file goes with the next save, and the saved report stays under
+// whatever name the user keeps it.
+TEST_F(RVRtfWriterTest, ASaveKilledAtAnySystemCallLeavesNothingTheNextSaveKeeps) {
+    TTempFolder folder;
+    if (!TakesUserAttributes(folder.Path()))
+        GTEST_SKIP() << "the temporary folder keeps no extended attributes";
+    const AnsiString name = Utf8ToAnsi(folder.Path()) + "Отчёт.rtf"_cp;
+    const std::string target = SystemFileName(name);
+    const auto save = [&](bool Next) {
+        Data.Clear();
+        Data.AddTextItem(Next ? "next" : "saved", 0, 0);
+        return Data.SaveRtfFile(name, false, clWindow);
+    };
+    Data.AddTextItem("saved", 0, 0);
+    const std::string saved = SaveRtfString(Data);
+    Data.Clear();
+    Data.AddTextItem("next", 0, 0);
+    const std::string next = SaveRtfString(Data);
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "over the old report" : "a new report");
+        const TKilledSaves killed = CheckSavesKilledAtEveryCall(
+            folder.Path(), target, folder.Path() + SystemFileName(".Отчёт.rtf.backup"_cp),
+            [&] {
+                if (old) std::ofstream(target) << "old";
+            },
+            save, saved, next);
+        if (!killed.Traced) GTEST_SKIP() << "no process may trace its child here";
+        EXPECT_EQ(killed.Problem, "");
+        EXPECT_GE(killed.Kills, 20);
+        EXPECT_GT(killed.Marked, 0) << "a kill between the rename and the mark's removal";
+    }
 }
 
 // A saved report may be read by those the user's umask lets read it, so that
