@@ -118,7 +118,7 @@ const TItemCase ItemCases[] = {
      "x|{[a:67,b:67,c:67][d|e:67,f:67,g:67]}|y"},
     {"MergedAcross",
      ItemRow("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", "\\pard\\intbl a\\cell b\\cell c\\cell"),
-     "{[a|b c2:67,c:67]}"},
+     "{[a|b:134,c:67]}"},
     {"MergedDown",
      ItemRow("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
          ItemRow("\\clvmrg\\cellx1000\\cellx2000", "\\pard\\intbl \\cell d\\cell"),
@@ -340,7 +340,7 @@ TEST(RVRTFTableItemTest, ATableLeftOpenWithARowMergedUpLeavesTheCountsSound) {
     EXPECT_EQ(NumberedText(*read.Document), "$1|{}|$2");
     const TRVTableItemInfo* table = FirstTable(*read.Document);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(TableShape(*table), "[ c2]");
+    EXPECT_EQ(TableShape(*table), "[]");
 }
 
 TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {

@@ -390,7 +390,24 @@ const TGridCase GridCases[] = {
      "[tab]"},
     {"HorizontalMerge",
      Row("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", Cells3),
-     {"[a|b c2:67,c:67]"},
+     {"[a|b:134,c:67]"},
+     "[tab]"},
+    // A cell merged across is as wide as its parts, which part where no
+    // other row does: no column of its own comes of that.
+    {"MergedAcrossABoundaryOfTheNextRow",
+     Row("\\clmgf\\cellx1500\\clmrg\\cellx3000\\cellx4500", Cells3) +
+         Row("\\cellx1300\\cellx3000\\cellx4500", "\\pard\\intbl d\\cell e\\cell f\\cell"),
+     {"[a|b c2:200,c:100][d:87,e:113,f:100]"},
+     "[tab]"},
+    {"MergedAcrossABoundaryOfTheRowAbove",
+     Row("\\cellx1300\\cellx3000\\cellx4500", "\\pard\\intbl d\\cell e\\cell f\\cell") +
+         Row("\\clmgf\\cellx1500\\clmrg\\cellx3000\\cellx4500", Cells3),
+     {"[d:87,e:113,f:100][a|b c2:200,c:100]"},
+     "[tab]"},
+    {"MergedAcrossThreePartsAndABoundaryOfTheNextRow",
+     Row("\\clmgf\\cellx700\\clmrg\\cellx1500\\clmrg\\cellx3000", Cells3) +
+         Row("\\cellx1000\\cellx3000", "\\pard\\intbl d\\cell e\\cell"),
+     {"[a|b|c c2:200][d:67,e:133]"},
      "[tab]"},
     {"RowStartingLeftOfTheGrid",
      Row("\\trleft500\\cellx1000", "\\pard\\intbl a\\cell") +
