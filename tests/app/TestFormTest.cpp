@@ -778,64 +778,105 @@ int InstrTableWidth(TZoroZudoEdit& Box) {
     return -1;
 }
 
+// The first table of the box, whose file holds Rows and is Twips wide,
+// shows in the wide box at the width its boundaries give (less the pixels
+// its neighbouring cells share), not the box's, and so does it from a save
+// of the box and from a copy of it.
+void ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, const std::string& Rows,
+                                                 int Twips) {
+    const std::string file = Folder + "Instr.rtf";
+    const double pixels = Twips / 15.0;
+    std::ofstream(file, std::ios::binary)
+        << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + Rows + "\\pard after\\par}";
+    TMemoryClipboard clipboard;
+    std::string saved, copied;
+    int shown = 0;
+    {
+        TInstr_Form form(nullptr);
+        form.Show();
+        form.SetClientWidth(1000);
+        TZoroZudoEdit& box = *form.Instr_RichEdit;
+        shown = InstrTableWidth(box);
+        EXPECT_LE(shown, pixels + 1);
+        EXPECT_GE(shown, pixels - 3);
+        const std::string name = Folder + "saved.rtf";
+        ASSERT_TRUE(box.SaveRtfFile(name, false));
+        saved = ReadFileBytes(name);
+        box.SelectAll();
+        Press(&box, Qt::Key_C, Qt::ControlModifier);
+        const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+        ASSERT_TRUE(block);
+        copied = std::string(block->begin(), block->end());
+    }
+    for (const auto& [how, rtf] : {std::pair{"saved", &saved}, std::pair{"copied", &copied}}) {
+        std::ofstream(file, std::ios::binary) << *rtf;
+        TInstr_Form again(nullptr);
+        again.Show();
+        again.SetClientWidth(1000);
+        EXPECT_NEAR(InstrTableWidth(*again.Instr_RichEdit), shown, 1) << how;
+    }
+}
+
+// A row of a table: its start, and each cell's words before its right edge
+// and that edge, in twips.
+std::string TableRow(std::initializer_list<std::pair<const char*, int>> Cells, int Left = 0) {
+    std::string rtf = "\\trowd\\trgaph108\\trleft" + std::to_string(Left), cells;
+    for (const auto& [words, edge] : Cells) {
+        rtf += std::string(words) + "\\cellx" + std::to_string(edge);
+        cells += "\\cell ";
+    }
+    return rtf + "\\pard\\intbl " + cells + "\\row\n";
+}
+
 // A table 4000 twips wide whose empty narrow column lies beside the other
 // row's boundary, or is that narrow in every row, or whose second row is
-// indented, shows in the wide box at the width its boundaries give (less
-// the pixels its neighbouring cells share), not the box's, and so does it
-// from a save of the box and from a copy of it.
+// indented, keeps its width in the box, saved and copied.
 TEST_F(InstrFormTest, ATableWithANarrowColumnKeepsItsWidthShownSavedAndCopied) {
     RegisterTableItemClass();
     RegisterRTFTableItemBuilder();
     RegisterClipboardFormats();
-    auto row = [](std::initializer_list<int> Edges, int Left = 0) {
-        std::string rtf = "\\trowd\\trgaph108\\trleft" + std::to_string(Left), cells;
-        for (int edge : Edges) {
-            rtf += "\\cellx" + std::to_string(edge);
-            cells += "\\cell ";
-        }
-        return rtf + "\\pard\\intbl " + cells + "\\row\n";
-    };
     const struct {
         const char* What;
         std::string Rows;
     } cases[] = {
-        {"10 twips beside the boundary above", row({2010, 4000}) + row({2000, 2010, 4000})},
-        {"2 twips in every row", row({2000, 2002, 4000}) + row({2000, 2002, 4000})},
-        {"the second row indented by 300 twips", row({2000, 4000}) + row({2000, 4000}, 300)},
+        {"10 twips beside the boundary above",
+         TableRow({{"", 2010}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2010}, {"", 4000}})},
+        {"2 twips in every row",
+         TableRow({{"", 2000}, {"", 2002}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2002}, {"", 4000}})},
+        {"the second row indented by 300 twips",
+         TableRow({{"", 2000}, {"", 4000}}) + TableRow({{"", 2000}, {"", 4000}}, 300)},
     };
-    const std::string file = Folder.Path() + "Instr.rtf";
-    const double pixels = 4000 / 15.0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        std::ofstream(file, std::ios::binary)
-            << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + c.Rows + "\\pard after\\par}";
-        TMemoryClipboard clipboard;
-        std::string saved, copied;
-        int shown = 0;
-        {
-            TInstr_Form form(nullptr);
-            form.Show();
-            form.SetClientWidth(1000);
-            TZoroZudoEdit& box = *form.Instr_RichEdit;
-            shown = InstrTableWidth(box);
-            EXPECT_LE(shown, pixels + 1);
-            EXPECT_GE(shown, pixels - 3);
-            const std::string name = Folder.Path() + "saved.rtf";
-            ASSERT_TRUE(box.SaveRtfFile(name, false));
-            saved = ReadFileBytes(name);
-            box.SelectAll();
-            Press(&box, Qt::Key_C, Qt::ControlModifier);
-            const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
-            ASSERT_TRUE(block);
-            copied = std::string(block->begin(), block->end());
-        }
-        for (const auto& [how, rtf] : {std::pair{"saved", &saved}, std::pair{"copied", &copied}}) {
-            std::ofstream(file, std::ios::binary) << *rtf;
-            TInstr_Form again(nullptr);
-            again.Show();
-            again.SetClientWidth(1000);
-            EXPECT_NEAR(InstrTableWidth(*again.Instr_RichEdit), shown, 1) << how;
-        }
+        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, 4000);
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// A cell merged across whose parts meet where the other row has no
+// boundary, and which holds a boundary of the other row, is as wide as all
+// its parts, and its table, 4500 twips wide, keeps its width in the box,
+// saved and copied, whichever row comes first and whether the merge's
+// first cell is marked.
+TEST_F(InstrFormTest, ACellMergedAcrossAnotherRowsBoundaryKeepsItsTablesWidthShownSavedAndCopied) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    const std::string merged = TableRow({{"\\clmgf", 1500}, {"\\clmrg", 3000}, {"", 4500}});
+    const std::string split = TableRow({{"", 1300}, {"", 3000}, {"", 4500}});
+    const struct {
+        const char* What;
+        std::string Rows;
+    } cases[] = {
+        {"the merged row first", merged + split},
+        {"the merged row second", split + merged},
+        {"three parts, the first unmarked",
+         TableRow({{"", 700}, {"\\clmrg", 1500}, {"\\clmrg", 4000}, {"", 4500}}) +
+             TableRow({{"", 1000}, {"", 3000}, {"", 4500}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, 4500);
     }
     EXPECT_TRUE(Boxes.Log.empty());
 }

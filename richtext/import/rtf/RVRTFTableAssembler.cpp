@@ -189,6 +189,13 @@ void TRVRTFTableAssembler::MergeDown(const TRowRecord& Rec, int R, int First, in
     FGrid->MergeCells(mr, mc, right - mc, R - mr + 1);
 }
 
+int TRVRTFTableAssembler::CellBestWidth(const TRVRTFCellProperties& Props, int A, int B) {
+    if (FEngineUnits) return Props.BestWidth;
+    if (Props.BestWidth != 0) FSomeCellHasWidth = true;
+    if (FSomeCellHasWidth) return Props.BestWidth > 0 ? WidthToPixels(Props.BestWidth) : Props.BestWidth / 50;
+    return WidthToPixels(FBounds[std::size_t(B)] - FBounds[std::size_t(A)]);
+}
+
 void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A,
                                                int B, int RowHeight) {
     ++FCellCount;
@@ -216,15 +223,7 @@ void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRT
     if (Cell.BorderColor != clNone && Cell.BorderLightColor != clNone &&
         Cell.BorderColor != Cell.BorderLightColor)
         FCellBorderColorsUniform = false;
-    if (FEngineUnits) {
-        Cell.BestWidth = Props.BestWidth;
-    } else {
-        if (Props.BestWidth != 0) FSomeCellHasWidth = true;
-        if (FSomeCellHasWidth)
-            Cell.BestWidth = Props.BestWidth > 0 ? WidthToPixels(Props.BestWidth) : Props.BestWidth / 50;
-        else
-            Cell.BestWidth = WidthToPixels(FBounds[std::size_t(B)] - FBounds[std::size_t(A)]);
-    }
+    Cell.BestWidth = CellBestWidth(Props, A, B);
     Cell.VAlign = Props.VAlign == 1 ? rtf_cva_Bottom : Props.VAlign == 2 ? rtf_cva_Middle : rtf_cva_Top;
 }
 
@@ -438,7 +437,12 @@ void TRVRTFTableAssembler::BuildGrid() {
                 // above keeps its width there.
                 int mr, mc;
                 FGrid->GetMainCell(R, c0 - 1, mr, mc);
-                joined = mr == R && FGrid->MergeCells(R, mc, c1 - mc, 1);
+                if (mr == R) {
+                    // The part adds its width to the cell's: the merged
+                    // cell is as wide as all its parts.
+                    FGrid->Cell(R, c0)->BestWidth = CellBestWidth(props, c0, c1);
+                    joined = FGrid->MergeCells(R, mc, c1 - mc, 1);
+                }
             }
             if (!joined && props.VMerge == 2 && R > 0 && FGrid->Cell(R, c0)) MergeDown(rec, R, i, c0);
             if (TRVRTFGridCell* cell = FGrid->Cell(R, c0)) {
@@ -470,6 +474,13 @@ void TRVRTFTableAssembler::BuildGrid() {
     }
     FRecords.clear();
     FEdgeFillers.clear();
+    // A boundary only inside merged cells (a cell merged across whose parts
+    // part where no other row does) is no column: one of its own would
+    // have no cell ending on it to give it a width, and the layout would
+    // spread the table over the window.
+    const std::vector<int> removed = FGrid->DeleteUnstartedCols();
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        FBounds.erase(FBounds.begin() + *it);
 }
 
 std::vector<std::unique_ptr<TRVRTFTableGrid>> TRVRTFTableAssembler::FinishRows() {

@@ -123,6 +123,8 @@ private:
     // that cell starts there too and the merge takes no other cell of the
     // document.
     void MergeDown(const TRowRecord& Rec, int R, int First, int Col);
+    // A cell's best width from its properties and its columns A..B.
+    int CellBestWidth(const TRVRTFCellProperties& Props, int A, int B);
     void ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A, int B,
                              int RowHeight);
     void AddRowProperties(const TRVRTFRowProperties& Row, int R);

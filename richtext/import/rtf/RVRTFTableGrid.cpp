@@ -335,6 +335,44 @@ void TRVRTFTableGrid::DeleteCols(int Index, int Count) {
     CheckAfterOperation();
 }
 
+std::vector<int> TRVRTFTableGrid::DeleteUnstartedCols() {
+    std::vector<int> removed;
+    const int cols = FColCount;
+    if (RowCount() == 0) return removed;
+    // to[c]: the column that column c becomes, the one left of it for a
+    // column removed; at cols: the new right edge.
+    std::vector<int> to(std::size_t(cols) + 1);
+    for (int c = 0; c <= cols; ++c) {
+        bool starts = c == 0 || c == cols;
+        for (int r = 0; r < RowCount() && !starts; ++r)
+            starts = FCovers[std::size_t(r)][std::size_t(c)].Left == 0;
+        if (!starts) removed.push_back(c);
+        to[std::size_t(c)] = c - int(removed.size());
+    }
+    if (removed.empty()) return removed;
+    // Each row moves left in place; a cell starts only at a column kept.
+    for (int r = 0; r < RowCount(); ++r) {
+        auto& row = FRows[std::size_t(r)];
+        auto& covers = FCovers[std::size_t(r)];
+        int prev = -1;
+        for (int c = 0; c < cols; ++c) {
+            const int dest = to[std::size_t(c)];
+            if (dest == prev) continue;
+            prev = dest;
+            const TOffset cover = covers[std::size_t(c)];
+            if (TRVRTFGridCell* cell = row[std::size_t(c)].get())
+                cell->ColSpan = to[std::size_t(c + cell->ColSpan)] - dest;
+            if (dest != c) row[std::size_t(dest)] = std::move(row[std::size_t(c)]);
+            covers[std::size_t(dest)] = {cover.Up, dest - to[std::size_t(c - cover.Left)]};
+        }
+        row.resize(std::size_t(to[std::size_t(cols)]));
+        covers.resize(std::size_t(to[std::size_t(cols)]));
+    }
+    FColCount = to[std::size_t(cols)];
+    CheckAfterOperation();
+    return removed;
+}
+
 void TRVRTFTableGrid::DeleteEmptyRows() {
     const int rows = RowCount();
     // before[r]: how many empty rows lie above row r.

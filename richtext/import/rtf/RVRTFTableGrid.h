@@ -140,6 +140,10 @@ public:
     // Removes columns; a merged cell that reaches into them shrinks, and
     // the content of removed cells goes to the cell left of them.
     void DeleteCols(int Index, int Count);
+    // Removes the columns at which no cell starts, every cell over one
+    // narrowing by it: such a column parts no row. One pass over the grid;
+    // answers the columns removed, as they were numbered, ascending.
+    std::vector<int> DeleteUnstartedCols();
     // Removes the rows that hold no cell of their own.
     void DeleteEmptyRows();
     // Merges the rectangle into its top-left cell: the content of the

@@ -1,15 +1,21 @@
 // Small random RTF tables, their rows' boundaries a little apart and their
 // cells merged down and across, read by the program and by LibreOffice: each
 // word lies in the same row, and shares its cell with the same words, in
-// both. Runs when LibreOffice is installed; skipped otherwise.
+// both, and each table is as wide in both. Runs when LibreOffice is
+// installed; skipped otherwise.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "RVRTFTestSupport.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
@@ -109,6 +115,37 @@ std::vector<TWordRows> OfficeWordRows(const std::string& Fodt) {
     return tables;
 }
 
+// The widths of the tables of a flat document LibreOffice wrote, in
+// pixels at 96 dpi, in order; tables nested in a cell left out.
+std::vector<double> OfficeTableWidths(const std::string& Fodt) {
+    static const std::regex styleWidth(
+        R"re(<style:style style:name="([^"]+)" style:family="table">\s*<style:table-properties style:width="([0-9.]+)(in|cm|mm|pt)")re");
+    static const std::regex tableTag(
+        R"re(<(/?)table:table(?: table:name="[^"]*")?(?: table:style-name="([^"]*)")?[ >/])re");
+    std::map<std::string, double> styles;
+    for (auto it = std::sregex_iterator(Fodt.begin(), Fodt.end(), styleWidth); it != std::sregex_iterator();
+         ++it) {
+        const std::string unit = (*it)[3];
+        const double perUnit = unit == "in"   ? 96
+                               : unit == "cm" ? 96 / 2.54
+                               : unit == "mm" ? 96 / 25.4
+                                              : 96 / 72.0;
+        styles[(*it)[1]] = std::stod((*it)[2]) * perUnit;
+    }
+    std::vector<double> widths;
+    int depth = 0;
+    for (auto it = std::sregex_iterator(Fodt.begin(), Fodt.end(), tableTag); it != std::sregex_iterator();
+         ++it) {
+        if ((*it)[1].matched && (*it)[1].length() > 0) {
+            --depth;
+        } else if (depth++ == 0) {
+            const auto style = styles.find((*it)[2]);
+            widths.push_back(style == styles.end() ? -1 : style->second);
+        }
+    }
+    return widths;
+}
+
 // Numbers from a fixed seed, the same with every standard library.
 class TSeries {
 public:
@@ -124,13 +161,26 @@ private:
     uint64_t FState;
 };
 
+// A table as made: its RTF, and each row's start in twips.
+struct TRandomTable {
+    std::string Rtf;
+    std::vector<int> Lefts;
+    // A row starts or ends with a cell merged down, or with cells merged
+    // across after one.
+    bool EdgeMergedDown = false;
+};
+
 // A table of 2 to 5 rows of 1 to 4 cells on columns 1000 twips wide, each
 // row's boundaries up to 40 twips off the columns' and some rows ending
-// early; cells merged down and across now and then. Every cell that is not
-// merged into another holds a word naming its table, row and cell, but one
-// in ten that holds nothing; Words gets the words.
-std::string RandomTable(TSeries& Random, int Table, std::vector<std::string>& Words) {
-    std::string rtf;
+// early; cells merged down and across now and then, a cell merged across
+// marked as such on the cell before it or not, and half of them parted from
+// that cell half a column further right, where no other row has a
+// boundary, so that the merged cell holds a boundary of other rows and
+// parts where they do not. Every cell that is not merged into another holds
+// a word naming its table, row and cell, but one in ten that holds nothing;
+// Words gets the words.
+TRandomTable RandomTable(TSeries& Random, int Table, std::vector<std::string>& Words) {
+    TRandomTable table;
     const int rows = 2 + Random.Below(4);
     for (int r = 0; r < rows; ++r) {
         const int cells = 1 + Random.Below(4);
@@ -138,17 +188,40 @@ std::string RandomTable(TSeries& Random, int Table, std::vector<std::string>& Wo
         std::vector<int> ends = {1, 2, 3, 4};
         while (int(ends.size()) > cells)
             ends.erase(ends.begin() + Random.Below(int(ends.size())));
-        rtf += "\\trowd\\trgaph108\\trleft" + std::to_string(Random.Chance(20) ? Random.Below(81) - 40 : 0);
+        struct TCellPlan {
+            // Half: its edge half a column right of its column's end.
+            bool Down, Across, First, Head, Half;
+            int Jitter;
+        };
+        std::vector<TCellPlan> plan(std::size_t(cells), TCellPlan{});
+        for (int i = 0; i < cells; ++i) {
+            TCellPlan& cell = plan[std::size_t(i)];
+            cell.Down = r > 0 && Random.Chance(30);
+            cell.Across = !cell.Down && i > 0 && Random.Chance(25);
+            cell.First = !cell.Down && r + 1 < rows && Random.Chance(40);
+            cell.Jitter = Random.Chance(50) ? Random.Below(81) - 40 : 0;
+            if (cell.Across) {
+                plan[std::size_t(i) - 1].Half = Random.Chance(50);
+                plan[std::size_t(i) - 1].Head = Random.Chance(50);
+            }
+        }
+        bool lastDown = false;
+        for (int i = cells - 1; i >= 0 && (plan[std::size_t(i)].Down || plan[std::size_t(i)].Across); --i)
+            lastDown = lastDown || plan[std::size_t(i)].Down;
+        if (plan[0].Down || lastDown) table.EdgeMergedDown = true;
+        table.Lefts.push_back(Random.Chance(20) ? Random.Below(81) - 40 : 0);
+        std::string& rtf = table.Rtf;
+        rtf += "\\trowd\\trgaph108\\trleft" + std::to_string(table.Lefts.back());
         std::string content;
         for (int i = 0; i < cells; ++i) {
-            const bool down = r > 0 && Random.Chance(30);
-            const bool across = !down && i > 0 && Random.Chance(15);
-            if (down) rtf += "\\clvmrg";
-            if (across) rtf += "\\clmrg";
-            if (!down && r + 1 < rows && Random.Chance(40)) rtf += "\\clvmgf";
-            const int jitter = Random.Chance(50) ? Random.Below(81) - 40 : 0;
-            rtf += "\\cellx" + std::to_string(1000 * ends[std::size_t(i)] + jitter);
-            if (!down && !across && !Random.Chance(10)) {
+            const TCellPlan& cell = plan[std::size_t(i)];
+            if (cell.Down) rtf += "\\clvmrg";
+            if (cell.Across) rtf += "\\clmrg";
+            if (cell.First) rtf += "\\clvmgf";
+            if (cell.Head) rtf += "\\clmgf";
+            rtf +=
+                "\\cellx" + std::to_string(1000 * ends[std::size_t(i)] + (cell.Half ? 500 : 0) + cell.Jitter);
+            if (!cell.Down && !cell.Across && !Random.Chance(10)) {
                 Words.push_back("t" + std::to_string(Table) + "r" + std::to_string(r) + "c" +
                                 std::to_string(i));
                 content += Words.back();
@@ -157,38 +230,68 @@ std::string RandomTable(TSeries& Random, int Table, std::vector<std::string>& Wo
         }
         rtf += "\\pard\\intbl " + content + "\\row\n";
     }
-    return rtf;
+    return table;
 }
 
-TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAsLibreOfficeReadsThem) {
+// Whether each cell read holds one word at most, and each row words of one
+// row of the file ("t7r2c0": row 2). Words stand only in cells merged
+// neither with the one above nor with the one before, so a reading that
+// is not so joins cells that the file does not merge.
+bool EachCellItsOwn(const TWordRows& Rows) {
+    for (const auto& row : Rows) {
+        std::set<int> named;
+        for (const auto& cell : row) {
+            if (cell.size() > 1) return false;
+            for (const std::string& word : cell)
+                named.insert(std::stoi(word.substr(word.find('r') + 1)));
+        }
+        if (named.size() > 1) return false;
+    }
+    return true;
+}
+
+TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAndTablesTheirWidthsAsLibreOfficeReadsThem) {
     if (!HasProgram("soffice"))
         GTEST_SKIP()
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
     TSeries random(20261216);
     const int count = 300;
-    std::vector<std::string> tables, words;
+    std::vector<TRandomTable> tables;
+    std::vector<std::string> words;
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\n";
     for (int t = 0; t < count; ++t) {
         tables.push_back(RandomTable(random, t, words));
-        rtf += tables.back() + "\\pard table " + std::to_string(t) + "\\par\n";
+        rtf += tables.back().Rtf + "\\pard table " + std::to_string(t) + "\\par\n";
     }
     rtf += "}";
     TTempFolder folder;
     std::ofstream(folder.Path() + "random.rtf", std::ios::binary) << rtf;
     if (!ConvertByOffice(folder.Path(), "random.rtf", "fodt")) return;
-    const std::vector<TWordRows> office = OfficeWordRows(ReadFileBytes(folder.Path() + "random.fodt"));
+    const std::string fodt = ReadFileBytes(folder.Path() + "random.fodt");
+    const std::vector<TWordRows> office = OfficeWordRows(fodt);
+    const std::vector<double> officeWidths = OfficeTableWidths(fodt);
 
+    // Laid out in a window wider than any table, on a canvas whose letters
+    // leave every word room in a cell of one column.
+    const std::unique_ptr<TRVStyle> style = MakeLayoutStyle();
+    TFixedMetricsCanvas canvas(4);
+    TTestFormattedData document(style.get(), &canvas);
+    document.Width = 600;
     TRVRTFTableItemBuilder builder;
     TRVRTFReaderProperties options;
     SetRtfDocumentReadOptions(options);
     options.TableBuilder = &builder;
-    TRVRTFReadResult read = ReadChecked(rtf, options);
-    ASSERT_EQ(read.Code, rtf_ec_OK);
+    auto stream = StreamOf(rtf);
+    ASSERT_EQ(options.LoadRTFFromStream(*stream, &document), rtf_ec_OK);
+    EXPECT_EQ(CheckRTFDocumentInvariants(document), "");
+    document.Format();
     std::vector<TWordRows> program;
-    for (int i = 0; i < read.Document->ItemCount(); ++i)
-        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(read.Document->GetItem(i))) {
+    std::vector<int> widths;
+    for (int i = 0; i < document.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(document.GetItem(i))) {
             EXPECT_EQ(CheckTableInvariants(*table), "");
             program.push_back(ProgramRows(*table));
+            widths.push_back(table->GetWidth(nullptr));
         }
     ASSERT_EQ(program.size(), std::size_t(count));
     // Every word read once.
@@ -201,10 +304,38 @@ TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAsLibreOfficeReadsT
     std::sort(words.begin(), words.end());
     EXPECT_EQ(found, words);
     ASSERT_EQ(office.size(), std::size_t(count));
-    for (int t = 0; t < count; ++t)
-        EXPECT_EQ(RowsText(program[std::size_t(t)]), RowsText(office[std::size_t(t)]))
-            << "table " << t << ":\n"
-            << tables[std::size_t(t)];
+    ASSERT_EQ(officeWidths.size(), std::size_t(count));
+    int joinedByOffice = 0;
+    for (int t = 0; t < count; ++t) {
+        const TRandomTable& table = tables[std::size_t(t)];
+        SCOPED_TRACE("table " + std::to_string(t) + ":\n" + table.Rtf);
+        // LibreOffice joins cells that the file does not merge beside a
+        // cell marked first of a merge across (\clmgf): one merged across
+        // on after a cell of another merge, or a cell of a row below into a
+        // cell above. The program keeps each cell its own.
+        if (!EachCellItsOwn(office[std::size_t(t)])) {
+            ++joinedByOffice;
+            EXPECT_NE(table.Rtf.find("\\clmgf"), std::string::npos)
+                << "LibreOffice joined cells without \\clmgf";
+            EXPECT_TRUE(EachCellItsOwn(program[std::size_t(t)])) << RowsText(program[std::size_t(t)]);
+        } else {
+            EXPECT_EQ(RowsText(program[std::size_t(t)]), RowsText(office[std::size_t(t)]));
+        }
+        // LibreOffice puts every row at the last row's start, so a row that
+        // starts left of it makes the program's table wider by that much.
+        // Cells round to pixels each. A row that starts or ends with a cell
+        // merged down takes the edge of the cell above it, which may lie as
+        // far off as the rows' edges part (80 twips), where LibreOffice
+        // keeps each row's own.
+        const int left = *std::min_element(table.Lefts.begin(), table.Lefts.end());
+        const double expected = officeWidths[std::size_t(t)] + (table.Lefts.back() - left) / 15.0;
+        const double tolerance = 3 + (table.EdgeMergedDown ? 80 / 15.0 : 0);
+        EXPECT_LE(std::abs(widths[std::size_t(t)] - expected), tolerance)
+            << "the program's width " << widths[std::size_t(t)] << ", LibreOffice's "
+            << officeWidths[std::size_t(t)];
+    }
+    // LibreOffice's joins stay the exception; the rest compare.
+    EXPECT_LT(joinedByOffice, count / 10);
 }
 
 } // namespace

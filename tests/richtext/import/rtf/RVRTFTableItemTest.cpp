@@ -118,7 +118,7 @@ const TItemCase ItemCases[] = {
      "x|{[a:67,b:67,c:67][d|e:67,f:67,g:67]}|y"},
     {"MergedAcross",
      ItemRow("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", "\\pard\\intbl a\\cell b\\cell c\\cell"),
-     "{[a|b c2:67,c:67]}"},
+     "{[a|b:134,c:67]}"},
     {"MergedDown",
      ItemRow("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
          ItemRow("\\clvmrg\\cellx1000\\cellx2000", "\\pard\\intbl \\cell d\\cell"),
@@ -340,7 +340,7 @@ TEST(RVRTFTableItemTest, ATableLeftOpenWithARowMergedUpLeavesTheCountsSound) {
     EXPECT_EQ(NumberedText(*read.Document), "$1|{}|$2");
     const TRVTableItemInfo* table = FirstTable(*read.Document);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(TableShape(*table), "[ c2]");
+    EXPECT_EQ(TableShape(*table), "[]");
 }
 
 TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
@@ -1182,6 +1182,102 @@ TEST(RVRTFSizedRowsLibreOfficeTest, RowsStartingOrEndingApartReadAsWideAsLibreOf
                 << "read";
         }
         EXPECT_NEAR(RowsWidth(office.Saved[i]), table.GetWidth(nullptr), 1) << "saved";
+    }
+}
+
+// ---------------------------------------------------------------- a cell merged across another row's
+// boundary
+
+struct TMergedAcrossCase {
+    std::string Name;
+    std::string Rows;
+};
+
+// Two rows of a table 4500 twips wide: one whose cell "m", merged across
+// from 0 to 3000, has its parts meet at 1500 where the other row has no
+// boundary, and the other, split at X and ending its second cell at Y, so
+// that the merged cell holds a boundary of it; X near the parts' meeting
+// and Y near the merged cell's end, one step inside and outside the
+// 14 twips that make boundaries one, on either side; in both orders.
+std::vector<TMergedAcrossCase> MergedAcrossCases() {
+    const std::string merged = "\\trowd\\trgaph108\\trleft0\\clmgf\\cellx1500\\clmrg\\cellx3000\\cellx4500"
+                               "\\pard\\intbl m\\cell\\cell\\cell\\row\n";
+    auto split = [](int X, int Y) {
+        return "\\trowd\\trgaph108\\trleft0\\cellx" + std::to_string(X) + "\\cellx" + std::to_string(Y) +
+               "\\cellx4500\\pard\\intbl \\cell\\cell\\cell\\row\n";
+    };
+    std::vector<std::pair<int, int>> splits;
+    for (int x : {1300, 1485, 1486, 1500, 1514, 1515, 1700})
+        splits.push_back({x, 3000});
+    for (int y : {2985, 2986, 3014, 3015})
+        splits.push_back({1300, y});
+    std::vector<TMergedAcrossCase> cases;
+    for (const auto& [x, y] : splits) {
+        const std::string name = "split at " + std::to_string(x) + " and " + std::to_string(y);
+        cases.push_back({name + ", the merged row first", merged + split(x, y)});
+        cases.push_back({name + ", the merged row second", split(x, y) + merged});
+    }
+    return cases;
+}
+
+// The box of the cell whose text is Text.
+int CellWidthOf(const TRVTableItemInfo& Table, const std::string& Text) {
+    for (int r = 0; r < Table.RowCount(); ++r)
+        for (int c = 0; c < Table.ColCount(); ++c)
+            if (const TRVTableCellData* cell = Table.GetCell(r, c); cell && ItemCellText(*cell) == Text)
+                return cell->CellWidth;
+    return -1;
+}
+
+// The merged cell is as wide as its parts, 3000 twips, and its table as its
+// boundaries make it, not as wide as the page, laid out and read back from
+// what the program saves.
+TEST(RVRTFSizedRowsTest, ACellMergedAcrossAnotherRowsBoundaryIsAsWideAsItsParts) {
+    for (const TMergedAcrossCase& c : MergedAcrossCases()) {
+        SCOPED_TRACE(c.Name);
+        auto first = ReadLaidOut(ItemHead + c.Rows + "\\pard after\\par}");
+        ASSERT_EQ(Tables(first->Document).size(), 1u);
+        const TRVTableItemInfo& table = *Tables(first->Document)[0];
+        EXPECT_NEAR(CellWidthOf(table, "m"), 200, 1);
+        EXPECT_LE(table.GetWidth(nullptr), 300 + 1);
+        EXPECT_GE(table.GetWidth(nullptr), 300 - table.ColCount());
+        auto again = ReadLaidOut(WrittenRtf(first->Document));
+        ASSERT_EQ(Tables(again->Document).size(), 1u);
+        EXPECT_NEAR(Tables(again->Document)[0]->GetWidth(nullptr), table.GetWidth(nullptr), 1) << "saved";
+        EXPECT_NEAR(CellWidthOf(*Tables(again->Document)[0], "m"), CellWidthOf(table, "m"), 1) << "saved";
+    }
+}
+
+// LibreOffice reads each table as wide as the program shows it, within a
+// pixel a column, and the program's save of it as wide.
+TEST(RVRTFSizedRowsLibreOfficeTest, ACellMergedAcrossAnotherRowsBoundaryReadsAsWideAsLibreOfficeReadsIt) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    const std::vector<TMergedAcrossCase> cases = MergedAcrossCases();
+    std::string rtf = ItemHead;
+    for (const TMergedAcrossCase& c : cases)
+        rtf += c.Rows + "\\pard between\\par\n";
+    rtf += "}";
+    auto laidOut = ReadLaidOut(rtf);
+    const std::vector<const TRVTableItemInfo*> tables = Tables(laidOut->Document);
+    ASSERT_EQ(tables.size(), cases.size());
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "read.rtf", std::ios::binary) << rtf;
+    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary) << WrittenRtf(laidOut->Document);
+    std::filesystem::create_directory(folder.Path() + "office");
+    for (const std::string name : {"read", "saved"}) {
+        SCOPED_TRACE(name);
+        if (!ConvertByOffice(folder.Path(), name + ".rtf", "rtf", "", folder.Path() + "office")) return;
+        const std::vector<TEdgeRow> office =
+            OfficeEdgeRows(ReadFileBytes(folder.Path() + "office/" + name + ".rtf"));
+        ASSERT_EQ(office.size(), 2 * cases.size()) << "two rows a table";
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].Name);
+            const std::vector<TEdgeRow> rows(office.begin() + std::ptrdiff_t(2 * i),
+                                             office.begin() + std::ptrdiff_t(2 * i + 2));
+            EXPECT_NEAR(RowsWidth(rows), tables[i]->GetWidth(nullptr), tables[i]->ColCount());
+        }
     }
 }
 

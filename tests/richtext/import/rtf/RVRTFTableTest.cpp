@@ -171,6 +171,61 @@ TEST(RVRTFTableGridTest, EmptyRowsGoAndCellsOverThemShrink) {
     }
 }
 
+// A column at which no cell starts, in any row, goes, and every cell over
+// it narrows by it: cells merged across, down and both, side by side or
+// apart; a column where only a cell merged down from a row above starts
+// stays.
+TEST(RVRTFTableGridTest, ColumnsNoCellStartsAtGoAndTheCellsOverThemNarrow) {
+    struct TCase {
+        const char* What;
+        // Top row, left column, columns, rows; on a grid of four columns
+        // and three rows.
+        std::vector<std::array<int, 4>> Merges;
+        std::vector<int> Removed;
+        const char* Grid;
+        // A position after, and where the cell covering it sits.
+        std::array<int, 4> Covered;
+    };
+    const TCase cases[] = {
+        {"none", {}, {}, "[a:0,b:0,c:0,d:0][e:0,f:0,g:0,h:0][i:0,j:0,k:0,l:0]", {2, 3, 2, 3}},
+        {"one column, merged across in each row",
+         {{0, 0, 2, 1}, {1, 0, 3, 1}, {2, 0, 2, 1}},
+         {1},
+         "[a|b:0,c:0,d:0][e|f|g c2:0,h:0][i|j:0,k:0,l:0]",
+         {1, 1, 1, 0}},
+        {"two columns side by side, a cell over both merged down",
+         {{0, 0, 3, 1}, {1, 0, 3, 2}},
+         {1, 2},
+         "[a|b|c:0,d:0][e|f|g|i|j|k r2:0,h:0][l:0]",
+         {2, 0, 1, 0}},
+        {"columns apart, one of them where a cell merged down starts",
+         {{0, 2, 2, 2}, {2, 0, 4, 1}, {0, 0, 2, 1}, {1, 0, 2, 1}},
+         {1, 3},
+         "[a|b:0,c|d|g|h r2:0][e|f:0][i|j|k|l c2:0]",
+         {1, 1, 0, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRVRTFDocument host;
+        TRVRTFTableGrid grid(&host);
+        grid.CheckOperations = true;
+        grid.InsertCols(0, 4);
+        grid.InsertRows(0, 3);
+        for (int i = 0; i < 12; ++i)
+            grid.Cell(i / 4, i % 4)->Data->AddTextItem(AnsiString(1, char('a' + i)), 0, 0);
+        for (const auto& m : c.Merges)
+            ASSERT_TRUE(grid.MergeCells(m[0], m[1], m[2], m[3]));
+        EXPECT_EQ(grid.DeleteUnstartedCols(), c.Removed);
+        EXPECT_EQ(grid.ColCount(), 4 - int(c.Removed.size()));
+        EXPECT_EQ(GridText(grid), c.Grid);
+        EXPECT_EQ(CheckRTFTableGridInvariants(grid), "");
+        int mr = -1, mc = -1;
+        grid.GetMainCell(c.Covered[0], c.Covered[1], mr, mc);
+        EXPECT_EQ(mr, c.Covered[2]);
+        EXPECT_EQ(mc, c.Covered[3]);
+    }
+}
+
 // Rows whose cell boundaries differ from those above split columns at
 // every row; the map of covering cells follows the spans through every
 // operation the reader makes of them (each checks the grid), whether the
@@ -390,7 +445,24 @@ const TGridCase GridCases[] = {
      "[tab]"},
     {"HorizontalMerge",
      Row("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", Cells3),
-     {"[a|b c2:67,c:67]"},
+     {"[a|b:134,c:67]"},
+     "[tab]"},
+    // A cell merged across is as wide as its parts, which part where no
+    // other row does: no column of its own comes of that.
+    {"MergedAcrossABoundaryOfTheNextRow",
+     Row("\\clmgf\\cellx1500\\clmrg\\cellx3000\\cellx4500", Cells3) +
+         Row("\\cellx1300\\cellx3000\\cellx4500", "\\pard\\intbl d\\cell e\\cell f\\cell"),
+     {"[a|b c2:200,c:100][d:87,e:113,f:100]"},
+     "[tab]"},
+    {"MergedAcrossABoundaryOfTheRowAbove",
+     Row("\\cellx1300\\cellx3000\\cellx4500", "\\pard\\intbl d\\cell e\\cell f\\cell") +
+         Row("\\clmgf\\cellx1500\\clmrg\\cellx3000\\cellx4500", Cells3),
+     {"[d:87,e:113,f:100][a|b c2:200,c:100]"},
+     "[tab]"},
+    {"MergedAcrossThreePartsAndABoundaryOfTheNextRow",
+     Row("\\clmgf\\cellx700\\clmrg\\cellx1500\\clmrg\\cellx3000", Cells3) +
+         Row("\\cellx1000\\cellx3000", "\\pard\\intbl d\\cell e\\cell"),
+     {"[a|b|c c2:200][d:67,e:133]"},
      "[tab]"},
     {"RowStartingLeftOfTheGrid",
      Row("\\trleft500\\cellx1000", "\\pard\\intbl a\\cell") +
