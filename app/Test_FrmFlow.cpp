@@ -1,5 +1,6 @@
 // The questionnaire's course: the pair shown, the two coupled choices, the
 // steps forward and back, the keys, closing and the stored test.
+#include <algorithm>
 #include <cmath>
 
 #include "app/Instr_Frm.h"
@@ -107,6 +108,19 @@ void TTest_Form::FormClose(TObject*, TCloseAction& Action) {
         MessageBox("Результаты тестирования не сохранены. Ответы не потеряны: нажмите \"Далее\", чтобы "
                    "сохранить их еще раз."_cp,
                    "Ошибка"_cp, MB_OK | MB_ICONERROR);
+        return;
+    }
+    // Every pair answered and their write failed: what closing loses is
+    // answers given, not a test left half done.
+    if (!Answers.empty() &&
+        std::all_of(Answers.begin(), Answers.end(), [](int32_t Answer) { return Answer >= 0; })) {
+        if (MessageBox(
+                "Ответы на все утверждения даны, но результаты тестирования не сохранены: записать "
+                "их в базу данных не удалось.\nЗакончить тестирование, не сохранив результаты? Ответы "
+                "будут потеряны.\n\nЧтобы сохранить их еще раз, нажмите \"Нет\", а затем \"Далее\"."_cp,
+                "Результаты тестирования не сохранены"_cp,
+                MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            Action = TCloseAction::caNone;
         return;
     }
     if (MessageBox("Тестирование еще не завершено. Прервать тестирование и не сохранять результаты "

@@ -241,8 +241,8 @@ AnsiString ErrorText(const std::exception& E) {
 }
 
 // A write the file refused, in the user's words: what happened, what was
-// kept and what to do; empty for other failures (a rule of the data, a lost
-// connection), which keep the engine's own text.
+// kept and what to do; empty for other failures (a rule of the data, a
+// closed connection), which DescribeWriteFailure tells.
 AnsiString ExplainWriteFailure(const EIBError& E, const AnsiString& File) {
     AnsiString what, advice;
     switch (E.Kind) {
@@ -267,6 +267,17 @@ AnsiString ExplainWriteFailure(const EIBError& E, const AnsiString& File) {
                   "все, что было сохранено раньше, осталось в базе данных.\n%s"_cp,
                   {File, what, advice}) +
            "\n\nСообщение сервера базы данных:\n"_cp + E.Message;
+}
+
+// Any other failed write, told in Russian all the same: what was kept, and
+// the words of the engine, or of the connection's own layer where the
+// engine was not asked, as a detail.
+AnsiString DescribeWriteFailure(const EIBError& E, const AnsiString& File, bool Closed) {
+    return Format("Не удалось записать изменения в файл базы данных %s%s.\nЭто изменение не сохранено; все, "
+                  "что было сохранено раньше, осталось в базе данных."_cp,
+                  {File, Closed ? ": соединение с базой данных закрыто"_cp : AnsiString()}) +
+           (E.IBErrorCode != 0 ? "\n\nСообщение сервера базы данных:\n"_cp : "\n\nСообщение системы:\n"_cp) +
+           E.Message;
 }
 
 } // namespace
@@ -414,12 +425,12 @@ int32_t InWriteTransaction(TIBTransaction* Transaction, TIBQuery* Query, TWriteF
         if (Keep) *Keep = failure;
         return result;
     } catch (const EIBError& e) {
-        const AnsiString explained =
-            ExplainWriteFailure(e, Query->Database() ? Query->Database()->DatabaseName : AnsiString());
-        if (explained.empty())
-            failure = {e.Message, "Error", MB_OK};
-        else
+        const TIBDatabase* database = Query->Database();
+        const AnsiString file = database ? database->DatabaseName : AnsiString();
+        if (const AnsiString explained = ExplainWriteFailure(e, file); !explained.empty())
             failure = {explained, "Ошибка"_cp, MB_OK | MB_ICONERROR};
+        else
+            failure = {DescribeWriteFailure(e, file, database && !database->Connected()), "Error", MB_OK};
     } catch (const std::exception& e) {
         failure = {ErrorText(e), "Error", MB_OK};
     }

@@ -209,12 +209,14 @@ public:
     bool SaveRtf(const AnsiString& FileName, AnsiString& Error) override {
         FinishPictures();
         // Another word processor lays the report out on the page it prints
-        // on, not on the screen's width.
+        // on, not on the screen's width. The save never waits for the print
+        // system (a silent print server keeps a question five seconds): it
+        // takes the paper the print system told last.
         TPrinter* printer = Printer();
         TRVPageMM page;
-        if (printer && printer->PaperWidth() > 0 && printer->PaperHeight() > 0) {
-            page.PaperWidth = printer->PaperWidth() / 100.0;
-            page.PaperHeight = printer->PaperHeight() / 100.0;
+        if (const TSize paper = printer ? printer->PaperAtHand() : TSize{}; paper.cx > 0 && paper.cy > 0) {
+            page.PaperWidth = paper.cx / 100.0;
+            page.PaperHeight = paper.cy / 100.0;
             page.Landscape = printer->Orientation() == TPrinterOrientation::poLandscape;
         }
         page.LeftMargin = FPrint->LeftMarginMM();

@@ -64,19 +64,26 @@ private:
     QPointer<QWindow> FWindow;
 };
 
-// The message boxes on screen, the innermost last.
-std::vector<QMessageBox*>& OpenMessageBoxes() {
-    static std::vector<QMessageBox*> boxes;
+// The message boxes on screen, the innermost last, each with the requests
+// to end there were when it showed.
+struct TOpenBox {
+    QMessageBox* Box;
+    int EndRequests;
+};
+std::vector<TOpenBox>& OpenMessageBoxes() {
+    static std::vector<TOpenBox> boxes;
     return boxes;
 }
 
 // The toolkit's own dialogs that run their loops now (the file, print and
 // page set-up dialogs, the printer's properties over the print dialog), as
-// their Cancel button cancels them. Forms are not among them: each asks its
-// own questions as it closes.
-void CancelToolkitDialogs() {
+// their Cancel button cancels them, but for the boxes in Keep. Forms are
+// not among them: each asks its own questions as it closes.
+void CancelToolkitDialogs(const std::vector<QDialog*>& Keep) {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal())
+        if (auto* dialog = qobject_cast<QDialog*>(w);
+            dialog && dialog->isVisible() && dialog->isModal() &&
+            std::find(Keep.begin(), Keep.end(), dialog) == Keep.end())
             dialog->reject();
 }
 
@@ -185,8 +192,11 @@ public:
         }
         TWindowReturn back(&box);
         auto& open = OpenMessageBoxes();
-        open.push_back(&box);
-        TScopeGuard closed([&] { open.erase(std::find(open.begin(), open.end(), &box)); });
+        open.push_back({&box, Application->EndRequests()});
+        TScopeGuard closed([&] {
+            open.erase(
+                std::find_if(open.begin(), open.end(), [&](const TOpenBox& b) { return b.Box == &box; }));
+        });
         int pressed = box.exec();
         back.Return();
         for (const TButton& b : buttons)
@@ -557,14 +567,21 @@ void TApplication::ForgetEndRequests() {
 
 void TApplication::EndRequestsChanged() {
     if (!Ending()) return;
-    // Each box answers its cancel answer; the innermost first, so that the
-    // loops unwind in order.
-    std::vector<QMessageBox*> open = OpenMessageBoxes();
+    // Each box shown before the latest request answers its cancel answer;
+    // the innermost first, so that the loops unwind in order. One shown
+    // since asks the user of that request (a form closing for it, whose
+    // loop heard of the signal before its wake-up came here), and stays.
+    const int requests = EndRequests();
+    const std::vector<TOpenBox> open = OpenMessageBoxes();
+    std::vector<QDialog*> asking;
     for (auto it = open.rbegin(); it != open.rend(); ++it)
-        (*it)->done(QDialog::Rejected);
+        if (it->EndRequests < requests)
+            it->Box->done(QDialog::Rejected);
+        else
+            asking.push_back(it->Box);
     // Their loops would hold the forms' loops beneath them, and so the end,
     // until their user answered.
-    CancelToolkitDialogs();
+    CancelToolkitDialogs(asking);
     WakeEventLoop();
 }
 

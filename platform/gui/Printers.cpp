@@ -412,10 +412,21 @@ protected:
         return &FCanvas;
     }
     TSize DefaultPaper() const override {
-        const TCupsQueueInfo& queue = Queue(DeviceFor());
-        for (const TCupsPaper& paper : queue.Papers)
-            if (paper.Key == queue.DefaultPaper) return PaperOfPoints(paper.Width, paper.Height);
-        return TPrinter::DefaultPaper();
+        const AnsiString printer = DeviceFor();
+        const TCupsQueueInfo& queue = Queue(printer);
+        TSize paper = TPrinter::DefaultPaper();
+        for (const TCupsPaper& p : queue.Papers)
+            if (p.Key == queue.DefaultPaper) {
+                paper = PaperOfPoints(p.Width, p.Height);
+                break;
+            }
+        // Kept for what may not wait for the print system; a PDF file's
+        // paper is none of its telling.
+        if (!ToPdf() && (printer.empty() ? FAnswered : queue.Answered)) FLastPaper = paper;
+        return paper;
+    }
+    TSize DefaultPaperAtHand() const override {
+        return FLastPaper && !ToPdf() ? *FLastPaper : TPrinter::DefaultPaper();
     }
     TSize PhysicalSize() override {
         const QRect paper = Geometry().Layout.fullRectPixels(Geometry().PixelsPerInch);
@@ -815,6 +826,9 @@ private:
     mutable bool FAnswered = true;
     mutable std::optional<TCupsQueueInfo> FQueue;
     mutable AnsiString FQueueFor;
+    // The paper a queue's device takes when none is chosen, as the print
+    // system told it last, whatever device came since.
+    mutable std::optional<TSize> FLastPaper;
     // A job on a queue: its printer, Qt's printer that draws it, and the
     // spool file it goes into (the system's name).
     AnsiString FJobPrinter;

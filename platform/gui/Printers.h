@@ -120,6 +120,11 @@ public:
     int PaperWidth() const { return Paper().cx; }
     int PaperHeight() const { return Paper().cy; }
     void SetPaperSize(int Width, int Height);
+    // The same paper without asking the print system, for what must not
+    // wait for one that may be silent (a save): a device it has not
+    // described yet takes the paper it gave last, else the one taken
+    // without a printer.
+    TSize PaperAtHand() const { return FPaper.cx > 0 ? FPaper : DefaultPaperAtHand(); }
     // The papers and paper sources the selected printer offers, in its own
     // order; empty when it names none. The system's printer gives a queue
     // that names no papers the common ones and the paper in use, and one
@@ -189,6 +194,8 @@ protected:
     // The paper the selected device has when none was chosen, as
     // PaperWidth and PaperHeight give it.
     virtual TSize DefaultPaper() const { return {21000, 29700}; }
+    // DefaultPaper as far as it is known without asking anyone.
+    virtual TSize DefaultPaperAtHand() const { return DefaultPaper(); }
     // The selected device: paper in device pixels, the printable area on it,
     // pixels per inch.
     virtual TSize PhysicalSize() = 0;

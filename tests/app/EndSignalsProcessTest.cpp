@@ -27,7 +27,7 @@ using TClock = std::chrono::steady_clock;
 constexpr uint32_t kReturn = 0xff0d;
 constexpr uint32_t kInsert = 0xff63;
 constexpr uint32_t kA = 0x61, kR = 0x72, kS = 0x73, kT = 0x74;
-constexpr uint32_t kSpace = 0x20, kDigitZero = 0x30, kF1 = 0xffbe;
+constexpr uint32_t kSpace = 0x20, kDigitZero = 0x30, kF1 = 0xffbe, kTab = 0xff09;
 constexpr uint16_t kControl = 4;
 // A loaded machine is slow; a step that takes longer has failed.
 const auto kPatience = PatientBound(std::chrono::seconds(60));
@@ -304,6 +304,102 @@ TEST_F(EndSignalsProcessTest, AFinishedTestIsStoredOnceHoweverTheProgramEndsUnde
                 EXPECT_EQ(tests.back().ANSWERS, answers);
             }
         }
+}
+
+// The write of the last pair fails (the database refuses the test's first
+// write, as a disk made read-only does), its boxes are answered, and the
+// program is told to end with the questionnaire on its last pair: it asks
+// of answers given and not stored, not of a test still being answered.
+// "Да" ends the program with nothing stored; "Нет" keeps the window, whose
+// "Далее" stores the answers, and then the program ends as it was told.
+TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswersNotStored) {
+    constexpr int kPairs = 28;
+    {
+        TMain_DataModule dm(nullptr);
+        for (const char* ddl :
+             {"create sequence REFUSED_TESTS", "create exception E_TEST_REFUSED 'the test is refused'",
+              "create trigger REFUSE_FIRST_TEST for TESTEDUSERS before insert as begin "
+              "if (gen_id(REFUSED_TESTS, 1) = 1) then exception E_TEST_REFUSED; end"}) {
+            dm.Update_IBTransaction->StartTransaction();
+            dm.Update_IBQuery->SetSQL(ddl);
+            dm.Update_IBQuery->ExecQuery();
+            dm.Update_IBTransaction->Commit();
+        }
+    }
+    struct TCase {
+        const char* What;
+        bool End; // "Да", else "Нет" and then "Далее"
+    } cases[] = {{"Да", true}, {"Нет, then Далее", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        {
+            TMain_DataModule dm(nullptr);
+            dm.Update_IBTransaction->StartTransaction();
+            dm.Update_IBQuery->SetSQL("alter sequence REFUSED_TESTS restart with 0");
+            dm.Update_IBQuery->ExecQuery();
+            dm.Update_IBTransaction->Commit();
+        }
+        const std::size_t before = StoredTests().size();
+        std::unique_ptr<TChildProcess> program;
+        auto main = StartToMainWindow(program);
+        ASSERT_TRUE(main) << ReadFileBytes(Folder.Path() + "output.txt");
+        auto pressed = TClock::now();
+        X.PressKey(main->Window, kT, kControl);
+        auto instruction = X.WaitForWindow("Инструкция", pressed, TClock::now() + kPatience);
+        ASSERT_TRUE(instruction);
+        pressed = TClock::now();
+        X.PressKey(instruction->Window, kReturn);
+        auto test = X.WaitForWindow("Тестирование", pressed, TClock::now() + kPatience);
+        ASSERT_TRUE(test);
+        std::string answers;
+        pressed = TClock::now();
+        for (int pair = 1; pair <= kPairs; ++pair) {
+            const int points = (pair * 5 + 1) % 6;
+            answers += char('0' + points);
+            X.PressKey(test->Window, kDigitZero + uint32_t(points));
+            X.PressKey(test->Window, kSpace);
+        }
+        // The end, then the failed write and what to do: each box answered.
+        std::optional<TXSession::TMapped> shown;
+        for (const char* box : {"Информация", "Error", "Ошибка"}) {
+            shown = X.WaitForWindow(box, pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(shown) << box << " never showed";
+            pressed = TClock::now();
+            X.PressKey(shown->Window, kReturn);
+        }
+        ASSERT_TRUE(X.WaitUntilGone(shown->Window, TClock::now() + kPatience));
+        program->Signal(SIGTERM);
+        auto asked =
+            X.WaitForWindow("Результаты тестирования не сохранены", pressed, TClock::now() + kPatience);
+        ASSERT_TRUE(asked) << "the question never showed; windows: "
+                           << testing::PrintToString(X.MappedTitles());
+        EXPECT_FALSE(X.WaitForWindow("Подтверждение окончания тестирования", pressed, TClock::now()))
+            << "asked of a test still being answered";
+        if (c.End) {
+            // "Нет" is the default: the other button.
+            X.PressKey(asked->Window, kTab);
+            X.PressKey(asked->Window, kSpace);
+        } else {
+            X.PressKey(asked->Window, kReturn);
+            ASSERT_TRUE(X.WaitUntilGone(asked->Window, TClock::now() + kPatience));
+            EXPECT_FALSE(program->Ended()) << "the window was kept";
+            pressed = TClock::now();
+            X.PressKey(test->Window, kSpace);
+            auto finished = X.WaitForWindow("Информация", pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(finished) << "Далее did not finish the test";
+            X.PressKey(finished->Window, kReturn);
+        }
+        ASSERT_TRUE(program->WaitUntilEnded(TClock::now() + kPatience))
+            << "it went on running: " << ReadFileBytes(Folder.Path() + "output.txt");
+        EXPECT_EQ(program->ExitCode(), 0) << ReadFileBytes(Folder.Path() + "output.txt");
+        const std::vector<TTestData> tests = StoredTests();
+        if (c.End) {
+            EXPECT_EQ(tests.size(), before) << "nothing stored";
+        } else {
+            ASSERT_EQ(tests.size(), before + 1) << "the answers stored once";
+            EXPECT_EQ(tests.back().ANSWERS, answers);
+        }
+    }
 }
 
 } // namespace

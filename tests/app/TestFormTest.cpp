@@ -222,6 +222,64 @@ TEST_F(TestFormTest, ClosingBeforeTheEndAsksAndStoresNothing) {
     EXPECT_FALSE(DM->ReadLastTest(user, stored)) << "nothing stored";
 }
 
+// Closed once the write of its last pair failed, the window asks of
+// answers given and not stored, not of a test left half done: "Нет" keeps
+// it on the last pair, whose "Далее" stores them; "Да" closes it, and
+// nothing is stored.
+TEST_F(TestFormTest, ClosingAfterTheLastPairsWriteFailedAsksOfTheAnswersNotStored) {
+    struct TCase {
+        const char* Name;
+        int Answer;
+        bool Stored;
+    } cases[] = {{"Нет, then Далее", IDNO, true}, {"Да", IDYES, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestData test;
+        test.USER_ID = AddTestee(c.Name);
+        Boxes.Log.clear();
+        Dialogs.Answers.push_back(Play<TTest_Form>([&](TTest_Form& t) {
+            for (int pair = 1; pair <= t.Questions->Count; ++pair) {
+                Choose(t, pair % 6);
+                if (t.Questions->IsLast) DM->Main_IBDatabase->Close();
+                PressInWindow(&t, Qt::Key_Space, " ");
+            }
+            DM->Main_IBDatabase->Open();
+            ASSERT_EQ(t.ModalResult(), mrNone) << "the failed write keeps the window";
+            Boxes.Answers = {c.Answer};
+            t.Perform(WM_CLOSE, 0, 0);
+            if (t.ModalResult() != mrNone) t.CloseModal();
+            if (c.Answer == IDYES) {
+                EXPECT_EQ(t.ModalResult(), mrCancel);
+                return;
+            }
+            EXPECT_EQ(t.ModalResult(), mrNone) << "Нет keeps the window";
+            EXPECT_EQ(t.Questions->Number, t.Questions->Count) << "on the last pair";
+            PressInWindow(&t, Qt::Key_Space, " ");
+            EXPECT_EQ(t.ModalResult(), mrOk);
+        }));
+        EXPECT_EQ(RunTest(test), c.Stored);
+        std::vector<AnsiString> captions;
+        for (const TMessageBoxRecord& box : Boxes.Log)
+            captions.push_back(box.Caption);
+        std::vector<AnsiString> expected{"Информация"_cp, "Error", "Ошибка"_cp,
+                                         "Результаты тестирования не сохранены"_cp};
+        if (c.Stored) expected.push_back("Информация"_cp);
+        ASSERT_EQ(captions, expected);
+        const TMessageBoxRecord& asked = Boxes.Log[3];
+        EXPECT_EQ(AnsiToUtf8(asked.Text),
+                  "Ответы на все утверждения даны, но результаты тестирования не сохранены: записать их в "
+                  "базу данных не удалось.\nЗакончить тестирование, не сохранив результаты? Ответы будут "
+                  "потеряны.\n\nЧтобы сохранить их еще раз, нажмите \"Нет\", а затем \"Далее\".");
+        EXPECT_EQ(asked.Buttons(), unsigned(MB_YESNO));
+        EXPECT_EQ(asked.Icon(), unsigned(MB_ICONWARNING));
+        EXPECT_EQ(asked.Flags & MB_DEFMASK, unsigned(MB_DEFBUTTON2)) << "a stray Return keeps the answers";
+        TUser user;
+        user.USER_ID = test.USER_ID;
+        TTestData stored;
+        EXPECT_EQ(DM->ReadLastTest(user, stored), c.Stored);
+    }
+}
+
 TEST_F(TestFormTest, ACompletedTestStoresADigitForEachPairItsEndAndItsDuration) {
     TTestData test;
     test.USER_ID = AddTestee("Иванов");

@@ -200,4 +200,11 @@ TEST_F(TestRoadAgainTest, AWriteThatFailsKeepsTheAnswersForAnotherTry) {
     for (const TMessageBoxRecord& box : Boxes.Log)
         captions.push_back(box.Caption);
     EXPECT_EQ(captions, (std::vector<AnsiString>{"Информация"_cp, "Error", "Ошибка"_cp, "Информация"_cp}));
+    // The data module's box is Russian too, the connection's words after it.
+    ASSERT_GE(Boxes.Log.size(), 2u);
+    EXPECT_EQ(AnsiToUtf8(Boxes.Log[1].Text),
+              AnsiToUtf8("Не удалось записать изменения в файл базы данных "_cp + MainDatabaseFile() +
+                         ": соединение с базой данных закрыто.\nЭто изменение не сохранено; все, что было "
+                         "сохранено раньше, осталось в базе данных.\n\nСообщение системы:\nDatabase not "
+                         "connected"_cp));
 }

@@ -478,12 +478,60 @@ TEST_F(DataModTest, AWriteTheDiskHasNoRoomForIsToldInRussianAndTheEarlierRowsSta
     EXPECT_EQ(check, "status 0\n") << "the file is sound";
 }
 
-TEST_F(DataModTest, WriteWithoutAConnectionShowsTheErrorBox) {
+// A failed write the data module has no words of its own for (a rule of
+// the data, the connection closed) is told in Russian all the same, under
+// "Error": what failed and what was kept, then the words of the engine, or
+// of the connection's layer, which asked no engine.
+TEST_F(DataModTest, AWriteFailureWithoutWordsOfItsOwnIsToldInRussian) {
+    const AnsiString lead = "Не удалось записать изменения в файл базы данных "_cp + MainDatabaseFile();
+    const AnsiString kept =
+        "\nЭто изменение не сохранено; все, что было сохранено раньше, осталось в базе данных."_cp;
+    const AnsiString closed = lead + ": соединение с базой данных закрыто."_cp + kept +
+                              "\n\nСообщение системы:\nDatabase not connected"_cp;
+    struct TCase {
+        const char* Name;
+        bool Close;
+        std::function<bool()> Fails;
+        AnsiString Text;   // the whole text
+        AnsiString Begins; // or how it begins
+        const char* Engine;
+    } cases[] = {
+        {"a testee of no logical database", false,
+         [&] {
+             TUser u = SampleUser();
+             u.DB_ID = 4242;
+             return DM->ApplyUser(akInsert, u) == -1;
+         },
+         "", lead + "."_cp + kept + "\n\nСообщение сервера базы данных:\n"_cp, "FK_USERS_DATABASES"},
+        {"a testee, the connection closed", true, [&] { return DM->ApplyUser(akInsert, SampleUser()) == -1; },
+         closed, "", nullptr},
+        {"the psychologist's password, the connection closed", true,
+         [&] { return !DM->WritePsyPassword("x"); }, closed, "", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Close) DM->Main_IBDatabase->Close();
+        EXPECT_TRUE(c.Fails());
+        ASSERT_EQ(Boxes.Log.size(), 1u);
+        const AnsiString told = Boxes.Log[0].Text;
+        if (!c.Text.empty()) {
+            EXPECT_EQ(AnsiToUtf8(told), AnsiToUtf8(c.Text));
+        } else {
+            EXPECT_EQ(AnsiToUtf8(told.substr(0, c.Begins.size())), AnsiToUtf8(c.Begins));
+            EXPECT_NE(told.find(c.Engine, c.Begins.size()), AnsiString::npos) << AnsiToUtf8(told);
+        }
+        ExpectOneErrorBox();
+        if (c.Close) DM->Main_IBDatabase->Open();
+    }
+    // A test's write keeps its failure for the window to tell, in the same
+    // words.
     DM->Main_IBDatabase->Close();
-    EXPECT_EQ(DM->ApplyUser(akInsert, SampleUser()), -1);
-    ExpectOneErrorBox();
-    EXPECT_FALSE(DM->WritePsyPassword("x"));
-    ExpectOneErrorBox();
+    TWriteFailure failure;
+    EXPECT_EQ(DM->ApplyTest(akInsert, SampleTest(1, 60), failure), -1);
+    EXPECT_TRUE(Boxes.Log.empty());
+    EXPECT_EQ(AnsiToUtf8(failure.Text), AnsiToUtf8(closed));
+    EXPECT_EQ(failure.Caption, "Error");
+    EXPECT_EQ(failure.Flags, unsigned(MB_OK));
 }
 
 // --- tests ---

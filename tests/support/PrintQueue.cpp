@@ -1,7 +1,8 @@
 // The tests' own print scheduler: its configuration in a temporary folder,
 // the scheduler as a child process, a raw queue on a file device, waiting
 // for a job to be written, and the attributes the scheduler holds of it;
-// a print server before it that stalls.
+// a print server before it that stalls, and one that refuses every
+// connection.
 #include "support/PrintQueue.h"
 
 #include <arpa/inet.h>
@@ -535,4 +536,26 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
     if (filler >= 0) ::close(filler);
     for (const auto& [fd, other] : peers)
         ::close(fd);
+}
+
+// A socket bound in the file system that never listens: every connect to
+// it is refused.
+TRefusingPrintServer::TRefusingPrintServer() {
+    const std::string socket = FFolder.Path() + "refusing.sock";
+    sockaddr_un address;
+    FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FSocket < 0 || !SocketAddress(socket, address) ||
+        ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        FProblem = std::string("the refusing print server cannot bind its socket: ") + std::strerror(errno);
+        return;
+    }
+    ::chmod(socket.c_str(), 0777);
+    FServer = std::make_unique<TEnvironmentValue>("CUPS_SERVER", socket);
+    ForgetTheSchedulerAskedBefore();
+}
+
+TRefusingPrintServer::~TRefusingPrintServer() {
+    FServer.reset();
+    ForgetTheSchedulerAskedBefore();
+    if (FSocket >= 0) ::close(FSocket);
 }

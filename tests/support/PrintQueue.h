@@ -164,3 +164,23 @@ private:
     std::unique_ptr<TEnvironmentValue> FServer;
     std::thread FThread;
 };
+
+// A print server that refuses every connection at once, as a machine whose
+// print service is stopped: this process's print clients ask it
+// (CUPS_SERVER) while it lives.
+class TRefusingPrintServer {
+public:
+    TRefusingPrintServer();
+    ~TRefusingPrintServer();
+    TRefusingPrintServer(const TRefusingPrintServer&) = delete;
+    TRefusingPrintServer& operator=(const TRefusingPrintServer&) = delete;
+
+    // Empty when it refuses as it should.
+    const std::string& Problem() const { return FProblem; }
+
+private:
+    TTempFolder FFolder;
+    std::string FProblem;
+    int FSocket = -1;
+    std::unique_ptr<TEnvironmentValue> FServer;
+};

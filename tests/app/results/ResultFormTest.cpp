@@ -759,6 +759,107 @@ TEST_F(ResultFormTest, APrintJobCarriesTheReportsTitle) {
     EXPECT_GE(MostColoursOfAPicture(queue.JobFile()), 3u) << "the chart printed blank";
 }
 
+namespace {
+// A driver description whose printer takes Letter when no paper is chosen.
+const char* const kLetterPpd = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "LUVLETTR.PPD"
+*Manufacturer: "Luvora"
+*Product: "(Luvora Letter)"
+*ModelName: "Luvora Letter"
+*ShortNickName: "Luvora Letter"
+*NickName: "Luvora Letter"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 -"
+*OpenUI *PageSize/Paper: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: Letter
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Region: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: Letter
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: Letter
+*ImageableArea A4/A4: "0 0 595 842"
+*ImageableArea Letter/Letter: "0 0 612 792"
+*DefaultPaperDimension: Letter
+*PaperDimension A4/A4: "595 842"
+*PaperDimension Letter/Letter: "612 792"
+)PPD";
+} // namespace
+
+// The report's save asks the print system nothing: before a print server
+// that takes no connection its first save takes no longer than before one
+// that refuses them, and says nothing, on the paper the print system gave
+// last (the queue's Letter, once it answered), else on the paper taken
+// without a printer. Each save is the first since the printer's device was
+// made afresh.
+TEST_F(ResultFormTest, TheReportsSaveDoesNotWaitForASilentPrintServer) {
+    TPrintQueue queue(kLetterPpd);
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    TPrinter* recording = SetPrinter(nullptr);
+    TPrinter* system = ::Printer();
+    TScopeGuard back([&] { SetPrinter(recording); });
+    using TClock = std::chrono::steady_clock;
+    const std::string a4 = "\\paperw11906\\paperh16838", letter = "\\paperw12240\\paperh15840";
+    Show(u, [&](TResult_Form& w) {
+        int saves = 0;
+        auto save = [&](const std::string& Paper) {
+            system->SetOrientation(TPrinterOrientation::poLandscape);
+            system->SetOrientation(TPrinterOrientation::poPortrait);
+            const std::string file = Folder.Path() + "report" + std::to_string(++saves) + ".rtf";
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(file));
+            const TClock::time_point start = TClock::now();
+            w.Save_Action->Execute();
+            const TClock::duration took = TClock::now() - start;
+            EXPECT_TRUE(Boxes.Log.empty()) << AnsiToUtf8(Boxes.Log.empty() ? "" : Boxes.Log[0].Text);
+            Boxes.Log.clear();
+            EXPECT_NE(ReadFileBytes(file).find(Paper), std::string::npos)
+                << "save " << saves << ": " << Paper;
+            return took;
+        };
+        // Saves before each server in turn, fastest and slowest of each.
+        auto compare = [&](const std::string& Paper) {
+            TClock::duration refused{TClock::duration::min()}, silent{TClock::duration::max()};
+            for (int round = 0; round < 5; ++round) {
+                {
+                    TRefusingPrintServer server;
+                    ASSERT_EQ(server.Problem(), "");
+                    refused = std::max(refused, save(Paper));
+                }
+                TStallingPrintServer server(queue, 0, std::chrono::seconds(60), TStall::AcceptsNothing);
+                ASSERT_EQ(server.Problem(), "");
+                silent = std::min(silent, save(Paper));
+            }
+            EXPECT_LE(silent, 2 * refused) << "the save waited for the silent print server";
+        };
+        {
+            SCOPED_TRACE("the print system never answered");
+            compare(a4);
+        }
+        // The queue answers once, as a preview's pages ask it.
+        EXPECT_EQ(system->PaperWidth(), 21590);
+        SCOPED_TRACE("the print system answered before");
+        compare(letter);
+    });
+}
+
 // The report saved into the desktop's Russian documents folder under a
 // Russian name, under both locales: the file is there under its UTF-8 name,
 // and a file named so already is asked about and replaced, not doubled.

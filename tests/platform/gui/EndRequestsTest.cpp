@@ -2,7 +2,7 @@
 // is cancelled as its user would cancel it, then closed without asking; a
 // message box answers its cancel answer; a dialog of the toolkit is
 // cancelled; the main form closes last, hidden or not; SIGTERM and SIGINT
-// reach the loops as requests.
+// reach the loops as requests, and a question asked for one stays.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -223,6 +223,31 @@ TEST_F(EndRequestsTest, SignalsReachAModalLoop) {
         EXPECT_LT(Ticks, 100);
         Timer.SetEnabled(false);
     }
+}
+
+// A form that asks its user as a signal closes it: the modal loop may hear
+// of the signal before the signal's wake-up comes, which then comes while
+// the question is up, and the question stays for its user's answer.
+TEST_F(EndRequestsTest, AQuestionAskedForASignalStaysForItsAnswer) {
+    InstallEndSignalHandlers();
+    // The loops hear of the handlers' wake-ups from now on, as the program's.
+    Application->Initialize();
+    TForm dialog(nullptr);
+    int answer = 0;
+    dialog.OnCloseQuery = [&](TObject*, bool& CanClose) {
+        answer = MessageBox("Закончить?"_cp, "Подтверждение"_cp, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        CanClose = answer == IDYES;
+    };
+    int shown = 0;
+    EveryTick([&](int Tick) {
+        if (Tick == 2) ::raise(SIGTERM);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // Up for ten ticks, then answered by its user.
+        if (box && ++shown == 10) box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_EQ(shown, 10) << "the question went before its user answered";
+    EXPECT_EQ(answer, IDYES);
 }
 
 } // namespace
