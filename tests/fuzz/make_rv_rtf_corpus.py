@@ -290,6 +290,12 @@ SAMPLES = {
         r'\trowd' + ''.join(r'\cellx%d' % (100 * (col + 1) + 20 * row) for col in range(201))
         + r'\pard\intbl ' + ''.join('r%dc%d' % (row, col) + r'\cell ' for col in range(201)) + r'\row'
         for row in range(5)) + r'\pard after\par'),
+    # A list level that starts at the largest number a counter holds, and
+    # items after its first.
+    'list_start_at_largest_number.rtf': doc(
+        r'{\*\listtable{\list\listid7{\listlevel\levelnfc0\levelstartat2147483647{\leveltext\'02\'00.;}'
+        r'{\levelnumbers\'01;}}}}{\*\listoverridetable{\listoverride\listid7\ls1}}'
+        + r'\pard\ls1 item\par' * 3),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',

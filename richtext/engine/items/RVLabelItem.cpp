@@ -4,6 +4,7 @@
 #include "richtext/engine/items/RVLabelItem.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "platform/rtl/SysUtils.h"
@@ -213,7 +214,9 @@ void TRVSeqList::RecalcCounters(int Index) {
             item->Counter = 1;
             for (int j = i - 1; j >= 0; --j)
                 if (AnsiLowerCase(Items(j)->SeqName) == name) {
-                    item->Counter = Items(j)->Counter + 1;
+                    // One started at the largest number stays there.
+                    const int previous = Items(j)->Counter;
+                    item->Counter = previous < std::numeric_limits<int>::max() ? previous + 1 : previous;
                     break;
                 }
         }

@@ -3,6 +3,7 @@
 #include "richtext/engine/items/RVMarker.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "richtext/engine/items/RVStyleUsage.h"
 #include "richtext/engine/style/RVStyle.h"
@@ -226,6 +227,12 @@ void TRVMarkerList::RecalcAllCounters(TRVStyle* RVStyle) {
     }
 }
 
+// The number after Counter; a list that starts at the largest number a
+// counter holds stays there instead of running over.
+static int NextCounter(int Counter) {
+    return Counter < std::numeric_limits<int>::max() ? Counter + 1 : Counter;
+}
+
 void TRVMarkerList::RecalcCounters(int Index, TRVStyle* RVStyle) {
     if (Index < 0 || Index >= Count() || Items(Index)->ListNo == -1) return;
     int listNo = Items(Index)->ListNo;
@@ -243,7 +250,7 @@ void TRVMarkerList::RecalcCounters(int Index, TRVStyle* RVStyle) {
                 TRVMarkerItemInfo* p = Items(j);
                 if (p->ListNo != listNo) continue;
                 if (p->Level == m->Level) {
-                    m->Counter = p->Counter + 1;
+                    m->Counter = NextCounter(p->Counter);
                     break;
                 }
                 if (p->Level < m->Level) {
@@ -252,7 +259,7 @@ void TRVMarkerList::RecalcCounters(int Index, TRVStyle* RVStyle) {
                     break;
                 }
                 // A deeper marker stands for an unseen one of this level.
-                m->Counter = start + 1;
+                m->Counter = NextCounter(start);
             }
         }
         m->CalcDisplayString(RVStyle, *this, i);

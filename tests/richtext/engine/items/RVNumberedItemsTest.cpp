@@ -1,6 +1,8 @@
 // List markers and their counters, sequences, notes, and picture items.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/rtl/StringLists.h"
 #include "richtext/engine/RVWriterTestData.h"
 #include "richtext/engine/document/RVNote.h"
@@ -62,6 +64,11 @@ TEST_F(RVMarkerTest, CountersFollowLevelsAndResets) {
         {"levels restart below a higher one", true, {{0}, {0}, {1}, {1}, {0}}, {1, 2, 1, 2, 3}},
         {"without level reset level 1 goes on", false, {{0}, {0}, {1}, {1}, {0}, {1}}, {1, 2, 1, 2, 3, 3}},
         {"a list starting deeper counts an unseen item", true, {{1}, {0}}, {1, 2}},
+        {"a list restarting at the largest number stays there",
+         true,
+         {{0, true, std::numeric_limits<int>::max()}, {0}, {1}, {0}},
+         {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 1,
+          std::numeric_limits<int>::max()}},
         {"a restarting marker and the one after it", true, {{0}, {0, true, 5}, {0}}, {1, 5, 6}},
     };
     for (const Case& c : cases) {
@@ -203,6 +210,10 @@ TEST(RVSeqItemTest, SequencesCountByNameInDocumentOrder) {
     data.DeleteItems(2, 1);
     EXPECT_EQ(c->Text, "2");
     EXPECT_EQ(SaveTextString(data, false, false), "1\r\n1\r\n2");
+    // Restarted at the largest number, the sequence stays there.
+    TRVSeqItemInfo* last = add("figure", true, std::numeric_limits<int>::max());
+    TRVSeqItemInfo* after = add("figure", false, 0);
+    EXPECT_EQ(last->Text + " " + after->Text, "2147483647 2147483647");
 }
 
 // Markers of lists 0, 1, 0, 2 and sequences "fig", "tab", "fig", each at
