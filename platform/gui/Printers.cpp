@@ -627,6 +627,17 @@ private:
 
     [[noreturn]] void Refused(const AnsiString& Printer, const TCupsRefusal& Refusal) const {
         if (Refusal.Kind == TCupsRefusalKind::NoAnswer) throw EPrinter(PrintSystemNoAnswerText(Printer));
+        // The print system read the whole job: it may print it, and a
+        // second print would print it twice.
+        if (Refusal.Kind == TCupsRefusalKind::SentUnanswered || Refusal.Kind == TCupsRefusalKind::SentCut)
+            throw EPrinter(
+                "Документ передан принтеру «"_cp + Printer +
+                "», но система печати не подтвердила, что приняла его: "_cp +
+                (Refusal.Kind == TCupsRefusalKind::SentCut
+                     ? "связь с ней прервалась до ответа"_cp
+                     : "ответа нет дольше "_cp + IntToStr(int(CupsQuestionBound().count())) + " секунд"_cp) +
+                ". Документ может быть уже в очереди печати или напечатан: посмотрите очередь "
+                "принтера, прежде чем печатать документ ещё раз."_cp);
         throw EPrinter("Принтер «"_cp + Printer + "» не принял документ: "_cp + RefusalReason(Refusal.Kind) +
                        (Refusal.Words.empty() ? "" : " (" + Refusal.Words + ")") +
                        ". Документ не напечатан. "_cp + FirstUpper(RefusalAdvice(Refusal.Kind)) +
@@ -869,10 +880,27 @@ AnsiString PrintSystemNoAnswerText(const AnsiString& Printer) {
         then = ": параметры страницы и печать из просмотра спросят систему печати ещё раз."_cp;
         break;
     }
-    return "Система печати не отвечает"_cp +
-           (Printer.empty() ? AnsiString() : " (принтер «"_cp + Printer + "»)"_cp) +
-           ": ответа нет дольше "_cp + IntToStr(int(CupsQuestionBound().count())) + " секунд. "_cp + what +
-           "Проверьте, что служба печати работает, а сервер печати доступен"_cp + then;
+    // A server that cannot be reached is named: the printers are there,
+    // their server does not answer.
+    const TPrintSystemSilence silence = PrintSystemSilenceHeard();
+    const AnsiString printer = Printer.empty() ? AnsiString() : " (принтер «"_cp + Printer + "»)"_cp;
+    AnsiString heard = "Сервер печати «"_cp + silence.Server + "» не отвечает"_cp + printer + ": "_cp;
+    switch (silence.Fault) {
+    case TPrintServerFault::NameNotFound:
+        return heard + "его имя не найдено в сети. "_cp + what +
+               "Проверьте, что имя сервера печати задано верно, а сеть работает"_cp + then;
+    case TPrintServerFault::NoConnection:
+        heard += "соединиться с ним не удаётся. "_cp;
+        break;
+    case TPrintServerFault::ConnectionCut:
+        heard += "соединение с ним обрывается. "_cp;
+        break;
+    case TPrintServerFault::Silent:
+        heard = "Система печати не отвечает"_cp + printer + ": ответа нет дольше "_cp +
+                IntToStr(int(CupsQuestionBound().count())) + " секунд. "_cp;
+        break;
+    }
+    return heard + what + "Проверьте, что служба печати работает, а сервер печати доступен"_cp + then;
 }
 
 TPrinter* Printer() {

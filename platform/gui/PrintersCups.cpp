@@ -6,9 +6,14 @@
 // bound on the connections the library makes for the toolkit's print
 // dialogs on the GUI thread, whose connects and look-ups of the print
 // server run on the print system's thread.
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +53,9 @@ struct TCupsCalls {
     decltype(&::httpConnect2) Connect = nullptr;
     decltype(&::httpSetTimeout) SetTimeout = nullptr;
     decltype(&::httpGetFd) GetFd = nullptr;
+    decltype(&::httpGetStatus) GetStatus = nullptr;
+    decltype(&::httpAddrGetList) AddrGetList = nullptr;
+    decltype(&::httpAddrFreeList) AddrFreeList = nullptr;
     decltype(&::httpClose) Close = nullptr;
     decltype(&::httpAssembleURIf) AssembleUri = nullptr;
     decltype(&::cupsGetDests2) GetDests = nullptr;
@@ -102,6 +110,9 @@ const TCupsCalls* Cups() {
         find(c.Connect, "httpConnect2");
         find(c.SetTimeout, "httpSetTimeout");
         find(c.GetFd, "httpGetFd");
+        find(c.GetStatus, "httpGetStatus");
+        find(c.AddrGetList, "httpAddrGetList");
+        find(c.AddrFreeList, "httpAddrFreeList");
         find(c.Close, "httpClose");
         find(c.AssembleUri, "httpAssembleURIf");
         find(c.GetDests, "cupsGetDests2");
@@ -154,11 +165,14 @@ struct TCupsServer {
 };
 
 // What a connection's waits look at: the question, and the file a job's
-// hand-over sends, whose read offset tells that the print system takes it.
+// hand-over sends, whose read offset tells that the print system takes it,
+// and where they note that the print system has read the whole of it.
 struct TWaitState {
     TServiceCall* Call = nullptr;
     int File = -1;
     off_t Offset = 0;
+    off_t Size = 0;
+    std::atomic<bool>* Delivered = nullptr;
 };
 
 // The job's hand-over connection of this thread and what its waits look at,
@@ -169,7 +183,18 @@ struct THandoverWait {
 };
 thread_local THandoverWait tHandover;
 
-int KeepWaiting(http_t*, void* Data) {
+// Whether the print system has read the whole file of a job's hand-over:
+// the library read the file to its end, and nothing it sent waits unread
+// in the connection (for a network connection, unacknowledged). The
+// library's own buffer is sent before it waits for the answer.
+bool WholeFileRead(http_t* Http, const TWaitState& State) {
+    if (State.File < 0 || ::lseek(State.File, 0, SEEK_CUR) < State.Size) return false;
+    const int fd = Http ? Cups()->GetFd(Http) : -1;
+    int unread = 0;
+    return fd >= 0 && ::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
+}
+
+int KeepWaiting(http_t* Http, void* Data) {
     auto& state = *static_cast<TWaitState*>(Data);
     if (state.File >= 0) {
         const off_t at = ::lseek(state.File, 0, SEEK_CUR);
@@ -177,8 +202,31 @@ int KeepWaiting(http_t*, void* Data) {
             state.Offset = at;
             state.Call->Heard();
         }
+        if (state.Delivered && WholeFileRead(Http, state)) state.Delivered->store(true);
     }
     return !state.Call->Abandoned();
+}
+
+// Whether the print server is this machine's own: its socket, or a
+// loopback address.
+bool LocalServer(const std::string& Host) {
+    if (Host.empty() || Host.front() == '/' || strcasecmp(Host.c_str(), "localhost") == 0) return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, Host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return ::inet_pton(AF_INET6, Host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// Why no connection to the print server was made. None when the server is
+// this machine's own: no print system runs here, and the machine has no
+// printers, as one without a print system.
+std::optional<TPrintServerFault> ConnectFault(const TCupsCalls& Cups, const TCupsServer& Server) {
+    if (LocalServer(Server.Host)) return {};
+    http_addrlist_t* addresses =
+        Cups.AddrGetList(Server.Host.c_str(), AF_UNSPEC, std::to_string(Server.Port).c_str());
+    if (!addresses) return TPrintServerFault::NameNotFound;
+    Cups.AddrFreeList(addresses);
+    return TPrintServerFault::NoConnection;
 }
 
 // A connection of the question's own, never the client library's shared
@@ -194,6 +242,7 @@ public:
                              ConnectMilliseconds, &FCancel);
         if (!FHttp) {
             FCall.SetBreak(nullptr);
+            if (!FCall.Abandoned()) FFault = ConnectFault(Cups, Server);
             return;
         }
         // Without a slice the library still asks KeepWaiting after a minute
@@ -213,34 +262,64 @@ public:
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
     http_t* get() const { return FHttp; }
+    // Why the print server could not be reached, if it could not: no
+    // connection made, or the connection broken off before the print
+    // system's answer, except to a job the print system read whole, which
+    // it may have taken.
+    std::optional<TPrintServerFault> Fault(const TWaitState& Wait) const {
+        if (!FHttp) return FFault;
+        if (FCups.GetStatus(FHttp) != HTTP_STATUS_ERROR || (Wait.Delivered && *Wait.Delivered)) return {};
+        return TPrintServerFault::ConnectionCut;
+    }
 
 private:
     const TCupsCalls& FCups;
     TServiceCall& FCall;
     http_t* FHttp = nullptr;
+    std::optional<TPrintServerFault> FFault;
     // Set from the asking thread, read by the library's connect.
     alignas(std::atomic_ref<int>::required_alignment) int FCancel = 0;
 };
 
-// Asks Question (given a connection, nullptr when the print system cannot
-// be reached) on the print system's thread; false when it did not answer
-// in time, and at once when a question of the same act of the user's did
-// not. What the question finds must go where the asker keeps it alive (a
-// shared pointer), since a question given up on may still end later.
-bool Ask(const TCupsCalls& Cups, std::function<void(http_t*, TWaitState&)> Question, bool Handover = false) {
+// The print server as the user names it: its host, with the port when it
+// is not the print system's own, or the path of its socket.
+AnsiString ServerName(const TCupsServer& Server) {
+    std::string name = Server.Host;
+    if (!name.empty() && name.front() != '/' && Server.Port != IPP_PORT) {
+        if (name.find(':') != std::string::npos) name = "[" + name + "]";
+        name += ":" + std::to_string(Server.Port);
+    }
+    return Utf8ToAnsi(name);
+}
+
+// Asks Question (given a connection, nullptr when no print system runs on
+// this machine) on the print system's thread; false when it did not answer
+// in time or its server could not be reached, and at once when a question
+// of the same act of the user's did not. What the question finds must go
+// where the asker keeps it alive (a shared pointer), since a question given
+// up on may still end later; so must the flag Delivered of a hand-over.
+bool Ask(const TCupsCalls& Cups, std::function<void(http_t*, TWaitState&)> Question, bool Handover = false,
+         std::atomic<bool>* Delivered = nullptr) {
     if (PrintSystemActUnanswered()) return false;
     const TCupsServer server{Cups.Server(), Cups.Port(), Cups.Encryption()};
+    auto fault = std::make_shared<std::optional<TPrintServerFault>>();
     auto call = std::make_shared<TServiceCall>(
-        [&Cups, server, Handover, Question = std::move(Question)](TServiceCall& Call) {
+        [&Cups, server, Handover, Delivered, fault, Question = std::move(Question)](TServiceCall& Call) {
             Cups.SetServer(server.Host.c_str());
             Cups.SetPort(server.Port);
             Cups.SetEncryption(server.Encryption);
             TWaitState wait{&Call};
+            wait.Delivered = Delivered;
             TConnection http(Cups, server, wait, Handover);
             Question(http.get(), wait);
+            *fault = http.Fault(wait);
         });
-    if (PrintSystemThread().Run(call, CupsQuestionBound())) return true;
-    PrintSystemWentUnanswered();
+    if (!PrintSystemThread().Run(call, CupsQuestionBound())) {
+        PrintSystemWentUnanswered({TPrintServerFault::Silent, ServerName(server)});
+        return false;
+    }
+    if (!*fault) return true;
+    PrintSystemWentUnanswered({**fault, ServerName(server)});
     return false;
 }
 
@@ -562,6 +641,7 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
     const TCupsCalls* cups = Cups();
     if (!cups) return {TCupsRefusalKind::NoService, {}};
     auto refusal = std::make_shared<TCupsRefusal>();
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
     const std::string queue = QueueName(Printer), title = AnsiToUtf8(Title), user = cups->User();
     const bool answered = Ask(
         *cups,
@@ -578,7 +658,9 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
                 return;
             }
             TScopeGuard closed([file] { ::close(file); });
+            struct stat st {};
             Wait.File = file;
+            Wait.Size = ::fstat(file, &st) == 0 ? st.st_size : 0;
             char uri[HTTP_MAX_URI];
             cups->AssembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
                               "/printers/%s", queue.c_str());
@@ -598,14 +680,20 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
             ipp_t* response =
                 cups->DoIORequest(Http, request, (std::string("/printers/") + queue).c_str(), file, -1);
             if (response) cups->Delete(response);
+            // The connection broken off after the print system read the
+            // whole job, before its answer: it may have taken the job.
+            const bool cut = !response && cups->GetStatus(Http) == HTTP_STATUS_ERROR;
+            if (cut && WholeFileRead(Http, Wait)) delivered->store(true);
             const ipp_status_t status = cups->LastError();
-            if (const TCupsRefusalKind kind = RefusalKind(status); kind != TCupsRefusalKind::None)
+            if (cut && *delivered)
+                *refusal = {TCupsRefusalKind::SentCut, {}};
+            else if (const TCupsRefusalKind kind = RefusalKind(status); kind != TCupsRefusalKind::None)
                 *refusal = {kind, Words(cups->LastErrorString())};
             else if (!response)
                 *refusal = {TCupsRefusalKind::NoService, Words(cups->LastErrorString())};
         },
-        true);
-    if (!answered) return {TCupsRefusalKind::NoAnswer, {}};
+        true, delivered.get());
+    if (!answered) return {*delivered ? TCupsRefusalKind::SentUnanswered : TCupsRefusalKind::NoAnswer, {}};
     // A queue closed to jobs since the print began: the reason its
     // administrator gave says more than the scheduler's words.
     if (refusal->Kind == TCupsRefusalKind::NotAccepting) {
@@ -655,8 +743,23 @@ bool PrintSystemActUnanswered() {
     return tAct && tAct->Unanswered();
 }
 
+namespace {
+// Why the question of this thread that went without an answer last did.
+thread_local TPrintSystemSilence tSilence;
+} // namespace
+
 void PrintSystemWentUnanswered() {
+    tSilence = {};
     if (tAct) tAct->FUnanswered = true;
+}
+
+void PrintSystemWentUnanswered(const TPrintSystemSilence& Why) {
+    PrintSystemWentUnanswered();
+    tSilence = Why;
+}
+
+TPrintSystemSilence PrintSystemSilenceHeard() {
+    return tSilence;
 }
 
 TPrintAct PrintSystemActAsked() {
@@ -976,10 +1079,16 @@ extern "C" int httpWait(http_t* Http, int Milliseconds) {
     // The library reads an answer's pieces waiting one timeout of the
     // connection each, and takes a piece late by more than that for the
     // answer's end: on a connection whose timeout is a slice of ours, the
-    // wait goes on as long as the connection's own waits would.
+    // wait goes on as long as the connection's own waits would. An answer
+    // that begins to come once the print system has read the whole job is
+    // to the job: it may be taken, however the answer ends.
     if (Milliseconds > 0 && tHandover.Http == Http)
         for (;;) {
-            if (cups->Wait(Http, Milliseconds)) return 1;
+            if (cups->Wait(Http, Milliseconds)) {
+                if (tHandover.Wait->Delivered && WholeFileRead(Http, *tHandover.Wait))
+                    tHandover.Wait->Delivered->store(true);
+                return 1;
+            }
             if (!KeepWaiting(Http, tHandover.Wait)) return 0;
         }
     TToolkitQuestionsBound::TState* bound = tToolkitBound;

@@ -24,12 +24,24 @@ inline std::chrono::seconds CupsQuestionBound() {
     return PrintSystemBound();
 }
 
+// How the print server went without an answer: silent for the bound, or
+// not to be reached at all (its name unknown, no connection taken, every
+// connection broken off before an answer).
+enum class TPrintServerFault { Silent, NameNotFound, NoConnection, ConnectionCut };
+struct TPrintSystemSilence {
+    TPrintServerFault Fault = TPrintServerFault::Silent;
+    AnsiString Server; // as the user names it: "host", "host:port" or a socket's path
+};
+
 // Whether a question of the act of the user's that lives went without an
 // answer, so that the next is told so at once; a question that did tells
-// it. The act asked (a print when none lives).
+// it, and why. The act asked (a print when none lives).
 bool PrintSystemActUnanswered();
 void PrintSystemWentUnanswered();
+void PrintSystemWentUnanswered(const TPrintSystemSilence& Why);
 TPrintAct PrintSystemActAsked();
+// Why the question of this thread that went without an answer last did.
+TPrintSystemSilence PrintSystemSilenceHeard();
 
 // The queues the print system offers ("queue", or "queue/instance" for an
 // instance of the user's) and the one a job takes by default. Answered is
@@ -96,7 +108,12 @@ enum class TCupsRefusalKind {
     TooLarge,
     Busy,      // too many jobs, or for now
     NoService, // the scheduler cannot be reached
-    NoAnswer,  // it did not answer in time
+    NoAnswer,  // it did not answer in time, or its server cannot be reached
+    // The whole job went to the print system, which then did not answer in
+    // time, or broke the connection off before its answer: it may hold the
+    // job.
+    SentUnanswered,
+    SentCut,
     Other,
 };
 // A refusal and the print system's own words for it (for a queue closed to
@@ -117,7 +134,9 @@ std::optional<AnsiString> CupsQueueStopped(const AnsiString& Printer);
 // Hands the PDF file File over to the queue Printer as one job named Title
 // with Options; the print system's answer, none when it took the job. A
 // hand-over that stops moving for the bound is broken off, so that the
-// print system never gets a job the user was told it did not.
+// print system never gets a job the user was told it did not; one whose
+// whole job the print system read before it went silent or broke off is
+// told so (SentUnanswered, SentCut), since it may have the job.
 TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, const AnsiString& Title,
                            const std::vector<TPrintSystemOption>& Options);
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -339,6 +340,36 @@ bool SocketAddress(const std::string& Path, sockaddr_un& Address) {
     return true;
 }
 
+// The operation of the IPP request whose start Request holds, once its
+// body's first bytes are there.
+std::optional<int> IppOperation(const std::string& Request) {
+    const std::size_t end = Request.find("\r\n\r\n");
+    if (end == std::string::npos) return {};
+    std::string headers = Request.substr(0, end);
+    std::transform(headers.begin(), headers.end(), headers.begin(),
+                   [](char c) { return char(std::tolower(c)); });
+    std::size_t body = end + 4;
+    if (headers.find("transfer-encoding: chunked") != std::string::npos) {
+        const std::size_t line = Request.find("\r\n", body);
+        if (line == std::string::npos) return {};
+        body = line + 2;
+    }
+    if (Request.size() < body + 4) return {};
+    return (int(static_cast<unsigned char>(Request[body + 2])) << 8) |
+           static_cast<unsigned char>(Request[body + 3]);
+}
+
+// How long an answer that starts as Answer goes on as an interim one
+// ("HTTP/1.1 100 Continue"); 0 when it is the final one, npos when that
+// is not known yet.
+std::size_t InterimAnswer(const std::string& Answer) {
+    const std::size_t space = Answer.find(' ');
+    if (space == std::string::npos || Answer.size() < space + 2) return std::string::npos;
+    if (Answer[space + 1] != '1') return 0;
+    const std::size_t end = Answer.find("\r\n\r\n");
+    return end == std::string::npos ? std::string::npos : end + 4;
+}
+
 // Writes all of Data to Fd; false when the other end went.
 bool SendAll(int Fd, const char* Data, ssize_t Size) {
     while (Size > 0) {
@@ -367,11 +398,12 @@ TStallingPrintServer::TStallingPrintServer(const TPrintQueue& Queue, int Answere
     FThread = std::thread(&TStallingPrintServer::Serve, this, Queue.Socket(), Answered, PatientBound(Bound));
 }
 
-// One that never answers listens on a socket in the file system; one that
-// accepts nothing on the loopback's TCP port, whose queue of connections can
-// be filled so that the system takes no more.
+// One that accepts nothing listens on the loopback's TCP port, whose queue
+// of connections can be filled so that the system takes no more, and so
+// does one that resets them, as a print server on the network; the others
+// on a socket in the file system.
 bool TStallingPrintServer::Listen(TStall Stall) {
-    if (Stall == TStall::NeverAnswers) {
+    if (Stall != TStall::AcceptsNothing && Stall != TStall::ResetsConnections) {
         const std::string socket = FFolder.Path() + "stalling.sock";
         sockaddr_un address;
         FListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -399,6 +431,16 @@ bool TStallingPrintServer::Listen(TStall Stall) {
     return true;
 }
 
+TPrintServerName::TPrintServerName(const std::string& Server)
+    : FServer(std::make_unique<TEnvironmentValue>("CUPS_SERVER", Server)) {
+    ForgetTheSchedulerAskedBefore();
+}
+
+TPrintServerName::~TPrintServerName() {
+    FServer.reset();
+    ForgetTheSchedulerAskedBefore();
+}
+
 TStallingPrintServer::~TStallingPrintServer() {
     if (FThread.joinable()) {
         const char stop = 0;
@@ -421,26 +463,45 @@ void TStallingPrintServer::AnswerAgain() {
 // nothing fills its queue of connections with one of its own and takes no
 // more: the system then leaves every connect waiting. One that answers in
 // pieces pauses in the middle of each piece of the scheduler's answers,
-// longer than the slices a client's waits are cut into.
+// longer than the slices a client's waits are cut into. One that resets
+// the connections does so as each request comes. One that loses the
+// answers to print jobs reads each request's operation as it passes, and
+// of a print job's connection passes the scheduler's interim answers (a
+// "100 Continue") and no more: the final answer, which the scheduler gives
+// once it has read the whole job, is thrown away, or its first half passed
+// and the connection closed.
 void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chrono::milliseconds Bound) {
     using TClock = std::chrono::steady_clock;
     const bool acceptsNothing = FStall == TStall::AcceptsNothing,
-               inPieces = FStall == TStall::AnswersInPieces;
+               inPieces = FStall == TStall::AnswersInPieces,
+               losesAnswers = FStall == TStall::LosesTheJobsAnswer || FStall == TStall::CutsTheJobsAnswer,
+               resets = FStall == TStall::ResetsConnections;
     constexpr auto piecesPause = std::chrono::milliseconds(300);
+    constexpr int printJob = 0x0002;
     std::map<int, int> peers; // each end of a passed connection to the other
     std::set<int> slow;       // the scheduler's ends whose answers come in pieces
+    // The clients' ends whose request's operation is not known yet, with
+    // what they sent so far; the scheduler's ends of print jobs, with the
+    // start of their answers, and those whose answer is thrown away.
+    std::map<int, std::string> requests, answers;
+    std::set<int> lost;
+    // The connections taken to be reset once their request comes: a reset
+    // before it could meet the connect still going.
+    std::set<int> resetting;
     std::vector<int> held;
     std::optional<TClock::time_point> stalledUntil;
     bool stalled = true;
     int filler = -1;
-    auto closePair = [&peers, &slow](int Fd) {
+    auto closePair = [&](int Fd) {
         const int other = peers[Fd];
-        peers.erase(Fd);
-        peers.erase(other);
-        slow.erase(Fd);
-        slow.erase(other);
-        ::close(Fd);
-        ::close(other);
+        for (int fd : {Fd, other}) {
+            peers.erase(fd);
+            slow.erase(fd);
+            requests.erase(fd);
+            answers.erase(fd);
+            lost.erase(fd);
+            ::close(fd);
+        }
     };
     // The scheduler's end of the connection, -1 when none was made.
     auto pass = [&](int Client) {
@@ -471,6 +532,10 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
             ::close(fd);
         held.clear();
         slow.clear();
+        while (!lost.empty())
+            closePair(*lost.begin());
+        requests.clear();
+        answers.clear();
         if (filler >= 0) {
             ::listen(FListener, 64);
             ::close(filler);
@@ -483,6 +548,8 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
         const bool accepting = !acceptsNothing || !stalled || filler < 0;
         std::vector<pollfd> fds{{FWake[0], POLLIN, 0}, {FListener, short(accepting ? POLLIN : 0), 0}};
         for (const auto& [fd, other] : peers)
+            fds.push_back({fd, POLLIN, 0});
+        for (int fd : resetting)
             fds.push_back({fd, POLLIN, 0});
         int timeout = -1;
         if (stalledUntil && stalled)
@@ -509,6 +576,10 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
                 } else if (inPieces) {
                     if (const int upstream = pass(client); upstream >= 0) slow.insert(upstream);
                     if (!stalledUntil) stalledUntil = TClock::now() + Bound;
+                } else if (losesAnswers) {
+                    if (pass(client) >= 0) requests[client];
+                } else if (resets) {
+                    resetting.insert(client);
                 } else {
                     held.push_back(client);
                     ++FHeld;
@@ -517,11 +588,45 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
             }
         }
         for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (fds[i].revents && resetting.count(fds[i].fd)) {
+                const linger reset{1, 0};
+                ::setsockopt(fds[i].fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(fds[i].fd);
+                resetting.erase(fds[i].fd);
+                ++FHeld;
+            }
             if (!fds[i].revents || !peers.count(fds[i].fd)) continue;
             char buffer[65536];
             const ssize_t got = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
             if (got < 0 && errno == EINTR) continue;
-            const int to = peers[fds[i].fd];
+            const int from = fds[i].fd, to = peers[from];
+            if (got > 0 && requests.count(from)) {
+                std::string& request = requests[from];
+                request.append(buffer, std::size_t(got));
+                const std::optional<int> operation = IppOperation(request);
+                if (operation == printJob) answers[to];
+                if (operation || request.size() > sizeof buffer) requests.erase(from);
+            }
+            if (got > 0 && answers.count(from)) {
+                if (lost.count(from)) continue;
+                std::string& answer = answers[from];
+                answer.append(buffer, std::size_t(got));
+                std::size_t interim = 0;
+                while ((interim = InterimAnswer(answer)) != 0 && interim != std::string::npos) {
+                    if (!SendAll(to, answer.data(), ssize_t(interim))) break;
+                    answer.erase(0, interim);
+                }
+                if (interim != 0) continue;
+                ++FLost;
+                if (!stalledUntil) stalledUntil = TClock::now() + Bound;
+                if (FStall == TStall::LosesTheJobsAnswer) {
+                    lost.insert(from);
+                } else {
+                    SendAll(to, answer.data(), ssize_t(answer.size() / 2));
+                    closePair(from);
+                }
+                continue;
+            }
             ssize_t sent = 0;
             if (got > 1 && slow.count(fds[i].fd)) {
                 sent = got / 2;
@@ -532,6 +637,8 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
         }
     }
     for (int fd : held)
+        ::close(fd);
+    for (int fd : resetting)
         ::close(fd);
     if (filler >= 0) ::close(filler);
     for (const auto& [fd, other] : peers)

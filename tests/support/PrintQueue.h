@@ -122,8 +122,18 @@ private:
 // or it takes none (its queue of connections full, as a server behind a
 // network that drops them), so that a connect waits; or it answers each,
 // but hands every piece of an answer on in two parts with a pause between,
-// as a slow network does.
-enum class TStall { NeverAnswers, AcceptsNothing, AnswersInPieces };
+// as a slow network does. Or it passes every question, and a print job's
+// request whole, to the scheduler, and loses the scheduler's answer to the
+// job: the connection goes silent, or is closed midway through the answer.
+// Or it breaks off each connection (a reset) as its request comes.
+enum class TStall {
+    NeverAnswers,
+    AcceptsNothing,
+    AnswersInPieces,
+    LosesTheJobsAnswer,
+    CutsTheJobsAnswer,
+    ResetsConnections
+};
 
 // A print server in front of the queue's scheduler that answers the first
 // Answered connections and then stalls as Stall says, as a proxy before a
@@ -145,8 +155,10 @@ public:
     // Empty when it serves.
     const std::string& Problem() const { return FProblem; }
     // How many connections it took and left without an answer (one that
-    // accepts nothing takes none).
+    // accepts nothing takes none, one that resets them counts each).
     int Held() const { return FHeld; }
+    // How many answers to print jobs it lost or cut.
+    int JobAnswersLost() const { return FLost; }
     // From now on every connection is answered, as by a server that came
     // back; those held are closed.
     void AnswerAgain();
@@ -161,6 +173,7 @@ private:
     int FListener = -1;
     int FWake[2] = {-1, -1};
     std::atomic<int> FHeld{0};
+    std::atomic<int> FLost{0};
     std::unique_ptr<TEnvironmentValue> FServer;
     std::thread FThread;
 };
@@ -182,5 +195,19 @@ private:
     TTempFolder FFolder;
     std::string FProblem;
     int FSocket = -1;
+    std::unique_ptr<TEnvironmentValue> FServer;
+};
+
+// Points this process's print clients at the print server Server ("host",
+// "host:port" or a socket's path) while it lives, as one that cannot be
+// reached: a name no one knows, or a port no one listens on.
+class TPrintServerName {
+public:
+    explicit TPrintServerName(const std::string& Server);
+    ~TPrintServerName();
+    TPrintServerName(const TPrintServerName&) = delete;
+    TPrintServerName& operator=(const TPrintServerName&) = delete;
+
+private:
     std::unique_ptr<TEnvironmentValue> FServer;
 };

@@ -4,7 +4,11 @@
 // behind the seam.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1136,6 +1140,185 @@ TEST(PrinterQueueTest, ThePrintDialogAndTheJobBeforeAPrintServerThatAnswersInPie
     EXPECT_NE(ShellOutput("pdftotext '" + queue.JobFile() + "' -").find("Handed over in pieces"),
               std::string::npos);
     EXPECT_EQ(queue.JobCount(), 1);
+}
+
+// A print server that passes the questions and the whole job to the
+// scheduler and loses the scheduler's answer to the job: the connection
+// goes silent, or closes midway through the answer. The scheduler has the
+// job, and the print is told so: sent to the printer, not confirmed, and
+// to look at the printer's queue before printing again; never "not
+// printed", which would have the user print it twice. The queue prints it
+// once. With the server gone the next print is told nothing.
+TEST(PrinterQueueTest, AJobWhoseAnswerIsLostAfterTheHandOverIsToldSentAndPrintsOnce) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* p = Printer();
+    p->SetTitle("Motivation report");
+    // The program's own five seconds, which the silence puts to the test.
+    const auto bound = PatientBound(std::chrono::seconds(5 + 3));
+    struct TCase {
+        const char* Name;
+        TStall Stall;
+        std::string Why;
+    };
+    const TCase cases[] = {
+        {"silent after the job", TStall::LosesTheJobsAnswer, "ответа нет дольше 5 секунд"},
+        {"closed midway through the answer", TStall::CutsTheJobsAnswer, "связь с ней прервалась до ответа"},
+    };
+    int jobs = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(queue.JobFile());
+        AnsiString told;
+        {
+            TStallingPrintServer server(queue, 0, std::chrono::seconds(60), c.Stall);
+            ASSERT_EQ(server.Problem(), "");
+            EXPECT_LT(TimeOf([&] { told = PrintPages(*p, 2); }), bound);
+            EXPECT_EQ(server.JobAnswersLost(), 1);
+        }
+        EXPECT_EQ(
+            AnsiToUtf8(told),
+            "Документ передан принтеру «LuvoraPdf», но система печати не подтвердила, что приняла его: " +
+                c.Why +
+                ". Документ может быть уже в очереди печати или напечатан: посмотрите очередь принтера, "
+                "прежде чем печатать документ ещё раз.");
+        EXPECT_FALSE(p->Printing());
+        EXPECT_TRUE(WholeJob(queue, 2)) << "the job the print system was sent did not print";
+        EXPECT_EQ(queue.JobCount(), ++jobs) << "the job was not printed once";
+        EXPECT_EQ(SpoolFilesLeft(), std::vector<std::string>{});
+    }
+    std::filesystem::remove(queue.JobFile());
+    EXPECT_EQ(AnsiToUtf8(PrintPages(*p, 1)), "");
+    EXPECT_TRUE(WholeJob(queue, 1));
+    EXPECT_EQ(queue.JobCount(), jobs + 1);
+}
+
+namespace {
+// An address of this machine's other than the loopback's, and a port on it
+// no one listens on ("192.0.2.2:40123"); empty when it has none.
+std::string ClosedPortElsewhere() {
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0) return {};
+    TScopeGuard freed([interfaces] { ::freeifaddrs(interfaces); });
+    for (const ifaddrs* i = interfaces; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK)) continue;
+        sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+        address.sin_port = 0;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        TScopeGuard closed([fd] { ::close(fd); });
+        socklen_t size = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            continue;
+        char host[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
+        return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
+    }
+    return {};
+}
+} // namespace
+
+// A print server that cannot be reached: one that resets every
+// connection, a name that does not resolve, a port on another address
+// that no one listens on. The printers are there and their server does
+// not answer: a print, the print dialog and the page set-up each name the
+// server and say so, in the words of the act, at once rather than after
+// the bound, and say nothing of no printers. This machine's own server
+// where nothing listens (its socket or the loopback's port) is a machine
+// without a print system: it has no printers, and a print says so.
+TEST(PrinterQueueTest, APrintServerThatCannotBeReachedIsNamedAndToldItDoesNotAnswer) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    EnsureQtApplication();
+    TPrinter* p = Printer();
+    p->SetTitle("Motivation report");
+    const std::string elsewhere = ClosedPortElsewhere();
+    const std::string check = "Проверьте, что служба печати работает, а сервер печати доступен, и ",
+                      checkName = "Проверьте, что имя сервера печати задано верно, а сеть работает, и ";
+    struct TCase {
+        const char* Name;
+        // Points the print clients at the server while what it answers lives.
+        std::function<std::shared_ptr<void>()> Point;
+        std::string Why, Check;
+    };
+    auto named = [](const std::string& Server) { return std::make_shared<TPrintServerName>(Server); };
+    const TCase cases[] = {
+        {"resetting every connection",
+         [&] {
+             return std::make_shared<TStallingPrintServer>(queue, 0, std::chrono::seconds(60),
+                                                           TStall::ResetsConnections);
+         },
+         "соединение с ним обрывается", check},
+        {"a name that does not resolve", [&] { return named("luvora-print-server.invalid"); },
+         "его имя не найдено в сети", checkName},
+        {"no one listening on another address", [&] { return named(elsewhere); },
+         "соединиться с ним не удаётся", check},
+    };
+    // A dialog shown (the print dialog, the PDF file's of a machine without
+    // printers) is closed at once: the act then tells nothing.
+    QTimer closing;
+    QObject::connect(&closing, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    closing.start(20);
+    using TClock = std::chrono::steady_clock;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Why == "соединиться с ним не удаётся" && elsewhere.empty()) continue;
+        const std::shared_ptr<void> pointed = c.Point();
+        const std::string server = std::getenv("CUPS_SERVER");
+        const std::string head = "Сервер печати «" + server + "» не отвечает: " + c.Why + ". ";
+        // What each act was told.
+        auto dialog = [](auto& Dialog) {
+            try {
+                Dialog.ShowOnScreen();
+            } catch (const EPrinter& e) {
+                return e.Message;
+            }
+            return AnsiString();
+        };
+        struct TAct {
+            const char* Name;
+            std::function<AnsiString()> Run;
+            std::string Told;
+        };
+        const TAct acts[] = {
+            {"a print", [&] { return PrintPages(*p, 1); },
+             head + "Документ не напечатан. " + c.Check + "напечатайте документ ещё раз."},
+            {"the print dialog",
+             [&] {
+                 TPrintDialog print(nullptr);
+                 return dialog(print);
+             },
+             head + "Документ не напечатан. " + c.Check + "напечатайте документ ещё раз."},
+            {"the page set-up",
+             [&] {
+                 TPageSetupDialog setup(nullptr);
+                 return dialog(setup);
+             },
+             head + "Параметры страницы не открыты. " + c.Check + "откройте параметры страницы ещё раз."},
+        };
+        for (const TAct& act : acts) {
+            SCOPED_TRACE(act.Name);
+            const TClock::time_point start = TClock::now();
+            const AnsiString told = act.Run();
+            EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(CupsQuestionBound()))
+                << "told only after the bound";
+            EXPECT_EQ(AnsiToUtf8(told), act.Told);
+        }
+        EXPECT_FALSE(p->Printing());
+    }
+    TTempFolder folder;
+    for (const std::string& own : {folder.Path() + "cups.sock", std::string("localhost:1")}) {
+        SCOPED_TRACE(own);
+        TPrintServerName nobody(own);
+        EXPECT_EQ(
+            AnsiToUtf8(PrintPages(*p, 1)),
+            "В системе нет ни одного принтера. Чтобы напечатать документ, выберите в окне печати файл PDF.");
+    }
+    EXPECT_EQ(AnsiToUtf8(PrintPages(*p, 1)), "");
+    EXPECT_TRUE(WholeJob(queue, 1));
 }
 
 // How the job is printed reaches the print system with it: collated copies

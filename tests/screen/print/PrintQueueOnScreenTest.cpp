@@ -13,7 +13,10 @@
 // system does not answer, the window answering meanwhile; and the
 // results' preview before a print server that takes no connection warns
 // so before it shows, its page set-up and its print say so, the preview
-// stays, and it prints once the server answers again.
+// stays, and it prints once the server answers again; a print whose answer
+// the print server lost after the scheduler read it whole is told sent
+// and not confirmed, and prints once; before a print server that resets
+// every connection the print, the preview and its print name the server.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -751,10 +754,10 @@ struct TToldAfterLooks {
     TScreenDriver::TBox Box;
     std::chrono::milliseconds Told{0}, SlowestLook{0};
 };
-TToldAfterLooks ToldAfterLooks(TScreenDriver& D, TControl* Button, const std::string& What) {
+TToldAfterLooks ToldAfterLooks(TScreenDriver& D, const std::function<void()>& Act, const std::string& What) {
     TToldAfterLooks seen;
     const auto start = std::chrono::steady_clock::now();
-    D.Click(Button);
+    Act();
     for (;;) {
         const auto look = std::chrono::steady_clock::now();
         const bool shown = D.OnGui<bool>(
@@ -767,6 +770,10 @@ TToldAfterLooks ToldAfterLooks(TScreenDriver& D, TControl* Button, const std::st
     }
     seen.Box = D.WaitForMessageBox(What);
     return seen;
+}
+TToldAfterLooks ToldAfterLooks(TScreenDriver& D, TControl* Button, const std::string& What) {
+    return ToldAfterLooks(
+        D, [&] { D.Click(Button); }, What);
 }
 
 // "Печать..." in the results before a print server that takes no
@@ -857,6 +864,141 @@ TEST(PrintQueueOnScreen,
     EXPECT_TRUE(previewAgain);
     EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the queue wrote no PDF once the server answered";
     EXPECT_EQ(queue.JobCount(), 1);
+}
+
+// Ctrl+P in the results before a print server that passes the report
+// whole to the scheduler and loses the scheduler's answer: within ten
+// seconds, the window answering all along, a box under "Ошибка" says that
+// the report was sent to the printer and the print system did not confirm
+// it, and to look at the printer's queue before printing it again; not
+// that it was not printed, which would have it printed twice. The queue
+// prints the report once.
+TEST(PrintQueueOnScreen, TheResultsPrintWhoseAnswerIsLostAfterTheHandOverIsToldSentAndPrintsOnce) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TTempFolder folder;
+    gResultsFolder = folder.Path();
+    TScreenDriver driver;
+    std::optional<TStallingPrintServer> server;
+    TToldAfterLooks told;
+    int lost = -1;
+    std::string printed;
+    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
+        D.WaitForWindow<TResult_Form>("the results");
+        // The print system's library keeps the server of each thread: the
+        // GUI thread's is told of the new one.
+        D.OnGui([&] { server.emplace(queue, 0, std::chrono::seconds(90), TStall::LosesTheJobsAnswer); });
+        ShowPrintDialog(D);
+        // The pointer may rest where an earlier test clicked the same
+        // button, and the typing tool then waits long for it to move there:
+        // it moves away first, outside the time told.
+        D.MouseTo(QPoint(1, 1));
+        told = ToldAfterLooks(
+            D, [&] { D.ClickButton(QString::fromUtf8("Печать")); }, "the lost answer");
+        D.Picture("print-sent-unconfirmed");
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        D.WaitForWindow<TResult_Form>("the results after the print");
+        D.OnGui([&] {
+            lost = server->JobAnswersLost();
+            server.reset();
+        });
+        printed = queue.WaitForJob();
+        D.CloseWindow("the results");
+    });
+    server.reset();
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(lost, 1);
+    EXPECT_LT(told.Told, PatientBound(std::chrono::seconds(10)));
+    EXPECT_LT(told.SlowestLook, PatientBound(std::chrono::seconds(1)))
+        << "the window did not answer while it waited";
+    EXPECT_EQ(told.Box.Title.toStdString(), "Ошибка");
+    EXPECT_EQ(
+        told.Box.Text.toStdString(),
+        "Документ передан принтеру «LuvoraPdf», но система печати не подтвердила, что приняла его: ответа "
+        "нет дольше 5 секунд. Документ может быть уже в очереди печати или напечатан: посмотрите очередь "
+        "принтера, прежде чем печатать документ ещё раз.");
+    EXPECT_EQ(told.Box.Buttons, std::vector<QString>{"OK"});
+    EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the report sent did not print";
+    EXPECT_EQ(queue.JobCount(), 1);
+}
+
+// Ctrl+P, "Печать..." and the preview's print in the results before a
+// print server that resets every connection: each names the server and
+// says that it does not answer, in the words of its act, at once and never
+// that there is no printer; the print dialog does not show, the preview
+// does, and stays after its print. Nothing reaches the queue.
+TEST(PrintQueueOnScreen, TheResultsPrintAndPreviewBeforeAPrintServerThatResetsEveryConnectionNameIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TTempFolder folder;
+    gResultsFolder = folder.Path();
+    TScreenDriver driver;
+    std::optional<TStallingPrintServer> server;
+    std::string name;
+    TToldAfterLooks print, opened, previewPrint;
+    bool previewAgain = false;
+    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
+        TResult_Form* results = D.WaitForWindow<TResult_Form>("the results");
+        D.OnGui([&] {
+            server.emplace(queue, 0, std::chrono::seconds(90), TStall::ResetsConnections);
+            name = std::getenv("CUPS_SERVER");
+        });
+        print = ToldAfterLooks(
+            D, [&] { D.Key("ctrl+p"); }, "the print's unreachable server");
+        D.Picture("print-server-resets");
+        D.Key("Return");
+        D.WaitForNoMessageBox("the box to close");
+        results = D.WaitForWindow<TResult_Form>("the results after the print");
+        opened = ToldAfterLooks(D, results->SpeedButton2, "the preview's unreachable server");
+        D.Picture("preview-server-resets");
+        D.Key("Return");
+        TfrmRVPreview* preview = D.WaitForWindow<TfrmRVPreview>("the preview after its box");
+        previewPrint = ToldAfterLooks(D, preview->SpeedButton5, "the preview print's unreachable server");
+        D.Picture("preview-print-server-resets");
+        D.Key("Return");
+        preview = D.WaitForWindow<TfrmRVPreview>("the preview after its print");
+        previewAgain = preview != nullptr;
+        D.CloseWindow("the preview");
+        D.WaitForWindow<TResult_Form>("the results after the preview");
+        D.OnGui([&] { server.reset(); });
+        D.CloseWindow("the results");
+    });
+    server.reset();
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    const std::string heard = "Сервер печати «" + name + "» не отвечает: соединение с ним обрывается. ",
+                      advice = "Проверьте, что служба печати работает, а сервер печати доступен";
+    struct TTold {
+        const char* Name;
+        const TToldAfterLooks& Seen;
+        std::string Title, Text;
+    };
+    const TTold told[] = {
+        {"Ctrl+P", print, "Ошибка",
+         heard + "Документ не напечатан. " + advice + ", и напечатайте документ ещё раз."},
+        {"the preview", opened, "Информация",
+         heard +
+             "Просмотр покажет страницы, размеченные без принтера, на бумаге, которую программа берёт без "
+             "него, и на принтере они могут выйти иначе. " +
+             advice + ": параметры страницы и печать из просмотра спросят систему печати ещё раз."},
+        {"the preview's print", previewPrint, "Ошибка",
+         heard + "Документ не напечатан. " + advice + ", и напечатайте документ ещё раз."},
+    };
+    for (const TTold& t : told) {
+        SCOPED_TRACE(t.Name);
+        EXPECT_LT(t.Seen.Told, PatientBound(std::chrono::seconds(3))) << "told only after a wait";
+        EXPECT_EQ(t.Seen.Box.Title.toStdString(), t.Title);
+        EXPECT_EQ(t.Seen.Box.Text.toStdString(), t.Text);
+        EXPECT_EQ(t.Seen.Box.Buttons, std::vector<QString>{"OK"});
+    }
+    EXPECT_TRUE(previewAgain);
+    EXPECT_EQ(queue.JobCount(), 0);
 }
 
 } // namespace
