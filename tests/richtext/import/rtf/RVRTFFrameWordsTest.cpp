@@ -209,21 +209,6 @@ TEST(RVRTFFrameWordsTest, WordsAfterAFieldGoWhereItsResultLeftOff) {
               Text(OfficeReading(folder.Path(), "fields", Header + all + "}"), false));
 }
 
-// Numbers from a fixed seed, the same with every standard library.
-class TSeries {
-public:
-    explicit TSeries(uint64_t Seed) : FState(Seed) {}
-    // From 0 to Count - 1.
-    int Below(int Count) {
-        FState = FState * 6364136223846793005u + 1442695040888963407u;
-        return int((FState >> 33) % uint64_t(Count));
-    }
-    bool Chance(int Percent) { return Below(100) < Percent; }
-
-private:
-    uint64_t FState;
-};
-
 // A document of random paragraphs, each anchoring a text frame as
 // LibreOffice writes one (bare, or in a SHAPE field; its paragraphs in
 // LibreOffice's form or plainer, the last now and then not ended; with a

@@ -146,21 +146,6 @@ std::vector<double> OfficeTableWidths(const std::string& Fodt) {
     return widths;
 }
 
-// Numbers from a fixed seed, the same with every standard library.
-class TSeries {
-public:
-    explicit TSeries(uint64_t Seed) : FState(Seed) {}
-    // From 0 to Count - 1.
-    int Below(int Count) {
-        FState = FState * 6364136223846793005u + 1442695040888963407u;
-        return int((FState >> 33) % uint64_t(Count));
-    }
-    bool Chance(int Percent) { return Below(100) < Percent; }
-
-private:
-    uint64_t FState;
-};
-
 // A table as made: its RTF, and each row's start in twips.
 struct TRandomTable {
     std::string Rtf;

@@ -1,10 +1,11 @@
 // What the RTF reader's tests share: the reader's events logged as lines of
-// text, documents read from RTF and summed up as text, and RTF written
-// in UTF-8 for readability.
+// text, documents read from RTF and summed up as text, RTF written in
+// UTF-8 for readability, and numbers for random documents.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,22 @@
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/text/RVCodePages.h"
 #include "richtext/import/rtf/RVRTFImport.h"
+
+// Numbers for random documents from a fixed seed, the same with every
+// standard library.
+class TSeries {
+public:
+    explicit TSeries(uint64_t Seed) : FState(Seed) {}
+    // From 0 to Count - 1.
+    int Below(int Count) {
+        FState = FState * 6364136223846793005u + 1442695040888963407u;
+        return int((FState >> 33) % uint64_t(Count));
+    }
+    bool Chance(int Percent) { return Below(100) < Percent; }
+
+private:
+    uint64_t FState;
+};
 
 inline std::unique_ptr<TRVMemoryStream> StreamOf(const std::string& Bytes) {
     auto stream = std::make_unique<TRVMemoryStream>();
