@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "ProgramFixture.h"
@@ -94,6 +95,31 @@ protected:
             Folder.Path() + "output.txt");
         if (!Program->Started()) return std::nullopt;
         return Session.WaitForWindow("Выбор базы данных", Program->StartedAt(), TClock::now() + kPatience);
+    }
+
+    // From the main window, the instruction and the questionnaire on the X
+    // server of Session, its first Pairs pairs answered with Points (pair)
+    // each (appended to Answers); the questionnaire's window, or nullopt.
+    // Pressed becomes the time of the first answer.
+    std::optional<TXSession::TMapped> AnswerPairs(TXSession& Session, const TXSession::TMapped& Main,
+                                                  int Pairs, const std::function<int(int)>& Points,
+                                                  std::string& Answers, TClock::time_point& Pressed) {
+        Pressed = TClock::now();
+        Session.PressKey(Main.Window, kT, kControl);
+        auto instruction = Session.WaitForWindow("Инструкция", Pressed, TClock::now() + kPatience);
+        if (!instruction) return std::nullopt;
+        Pressed = TClock::now();
+        Session.PressKey(instruction->Window, kReturn);
+        auto test = Session.WaitForWindow("Тестирование", Pressed, TClock::now() + kPatience);
+        if (!test) return std::nullopt;
+        Pressed = TClock::now();
+        for (int pair = 1; pair <= Pairs; ++pair) {
+            const int points = Points(pair);
+            Answers += char('0' + points);
+            Session.PressKey(test->Window, kDigitZero + uint32_t(points));
+            Session.PressKey(test->Window, kSpace);
+        }
+        return test;
     }
 
     // What the program wrote into its settings file.
@@ -255,22 +281,11 @@ TEST_F(EndSignalsProcessTest, AFinishedTestIsStoredOnceHoweverTheProgramEndsUnde
             std::unique_ptr<TChildProcess> program;
             auto main = StartToMainWindow(program, session);
             ASSERT_TRUE(main) << ReadFileBytes(Folder.Path() + "output.txt");
-            auto pressed = TClock::now();
-            session.PressKey(main->Window, kT, kControl);
-            auto instruction = session.WaitForWindow("Инструкция", pressed, TClock::now() + kPatience);
-            ASSERT_TRUE(instruction);
-            pressed = TClock::now();
-            session.PressKey(instruction->Window, kReturn);
-            auto test = session.WaitForWindow("Тестирование", pressed, TClock::now() + kPatience);
-            ASSERT_TRUE(test);
             std::string answers;
-            pressed = TClock::now();
-            for (int pair = 1; pair <= c.Pairs; ++pair) {
-                const int points = (pair * 7 + 3) % 6;
-                answers += char('0' + points);
-                session.PressKey(test->Window, kDigitZero + uint32_t(points));
-                session.PressKey(test->Window, kSpace);
-            }
+            TClock::time_point pressed;
+            auto test = AnswerPairs(
+                session, *main, c.Pairs, [](int Pair) { return (Pair * 7 + 3) % 6; }, answers, pressed);
+            ASSERT_TRUE(test);
             if (c.Pairs < kPairs) {
                 // The instruction shows once every key before it was taken.
                 session.PressKey(test->Window, kF1);
@@ -343,22 +358,11 @@ TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswer
         std::unique_ptr<TChildProcess> program;
         auto main = StartToMainWindow(program);
         ASSERT_TRUE(main) << ReadFileBytes(Folder.Path() + "output.txt");
-        auto pressed = TClock::now();
-        X.PressKey(main->Window, kT, kControl);
-        auto instruction = X.WaitForWindow("Инструкция", pressed, TClock::now() + kPatience);
-        ASSERT_TRUE(instruction);
-        pressed = TClock::now();
-        X.PressKey(instruction->Window, kReturn);
-        auto test = X.WaitForWindow("Тестирование", pressed, TClock::now() + kPatience);
-        ASSERT_TRUE(test);
         std::string answers;
-        pressed = TClock::now();
-        for (int pair = 1; pair <= kPairs; ++pair) {
-            const int points = (pair * 5 + 1) % 6;
-            answers += char('0' + points);
-            X.PressKey(test->Window, kDigitZero + uint32_t(points));
-            X.PressKey(test->Window, kSpace);
-        }
+        TClock::time_point pressed;
+        auto test = AnswerPairs(
+            X, *main, kPairs, [](int Pair) { return (Pair * 5 + 1) % 6; }, answers, pressed);
+        ASSERT_TRUE(test);
         // The end, then the failed write and what to do: each box answered.
         std::optional<TXSession::TMapped> shown;
         for (const char* box : {"Информация", "Error", "Ошибка"}) {
