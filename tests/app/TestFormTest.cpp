@@ -1164,6 +1164,133 @@ TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
     }
 }
 
+// The red box the window's box paints: "l", "t", "r", "b" for each of its
+// sides drawn whole, and the lines of words inside its bounds; "" and 0
+// without red, "bar" and 0 for a red line alone.
+struct TRedBox {
+    std::string Sides;
+    int Lines = 0;
+};
+
+TRedBox RedBox(TZoroZudoEdit& Edit) {
+    TBitmap shot(Edit.Width(), Edit.Height());
+    Edit.PaintTo(shot.Canvas(), 0, 0);
+    auto red = [&](int X, int Y) {
+        const TColor p = shot.Pixel(X, Y);
+        return RedWord(GetRValue(p), GetGValue(p), GetBValue(p));
+    };
+    int left = shot.Width(), right = -1, top = shot.Height(), bottom = -1;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+            if (red(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    TRedBox box;
+    if (right < 0) return box;
+    // A bar, not a box.
+    if (right - left < 3 || bottom - top < 3) {
+        box.Sides = "bar";
+        return box;
+    }
+    // Down, but for the corners' pixels.
+    auto down = [&](int X) {
+        for (int y = top + 1; y < bottom; ++y)
+            if (!red(X, y)) return false;
+        return true;
+    };
+    // Across, but for a corner's pixel.
+    auto across = [&](int Y) {
+        int n = 0;
+        for (int x = left; x <= right; ++x)
+            n += red(x, Y);
+        return n >= right - left;
+    };
+    box.Sides = std::string(down(left) ? "l" : "") + (across(top) ? "t" : "") + (down(right) ? "r" : "") +
+                (across(bottom) ? "b" : "");
+    bool before = false;
+    for (int y = top + 1; y < bottom; ++y) {
+        bool words = false;
+        for (int x = left + 1; x < right && !words; ++x) {
+            const TColor p = shot.Pixel(x, y);
+            words = Dark(GetRValue(p), GetGValue(p), GetBValue(p)) && !red(x, y);
+        }
+        box.Lines += words && !before;
+        before = words;
+    }
+    return box;
+}
+
+// A paragraph bordered with \box, as LibreOffice writes one bordered alike
+// on four sides, is drawn boxed round its words on all four, as the same
+// border written side by side is; a side's own word after \box takes that
+// side off or draws it otherwise, and \box without a line draws none. So
+// in a table's cell, and so from the window's save and from its copy.
+TEST_F(InstrFormTest, AParagraphBoxedWithBoxIsDrawnBoxedShownSavedAndCopied) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    const std::string line = "\\brdrs\\brdrw20\\brdrcf1\\brsp57";
+    auto file = [](const std::string& Body) {
+        return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs20 "
+               "\\pard Before\\par " +
+               Body + "\\pard After\\par}";
+    };
+    const struct {
+        const char* What;
+        std::string Rtf;
+        const char* Sides;
+    } cases[] = {
+        {"as LibreOffice writes it", file("\\pard\\box" + line + " Boxed words\\par"), "ltrb"},
+        {"side by side",
+         file("\\pard\\brdrl" + line + "\\brdrt" + line + "\\brdrr" + line + "\\brdrb" + line +
+              " Boxed words\\par"),
+         "ltrb"},
+        {"its top taken off", file("\\pard\\box" + line + "\\brdrt\\brdrnone Boxed words\\par"), "lrb"},
+        {"its left drawn thicker",
+         file("\\pard\\box" + line + "\\brdrl\\brdrs\\brdrw60\\brdrcf1 Boxed words\\par"), "ltrb"},
+        {"without a line", file("\\pard\\box\\brdrnone Boxed words\\par"), ""},
+        {"in a table's cell",
+         file("\\trowd\\trgaph108\\trpaddl108\\trpaddr108\\trpaddt20\\trpaddb20\\trpaddfl3\\trpaddfr3\\trpadd"
+              "ft3\\trpaddfb3\\cellx4000\\pard\\intbl\\box" +
+              line + " Boxed words\\cell\\row"),
+         "ltrb"},
+    };
+    TMemoryClipboard clipboard;
+    const std::string name = Folder.Path() + "Instr.rtf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int lines = *c.Sides ? 1 : 0;
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << c.Rtf;
+        std::string saved, copied;
+        {
+            TInstr_Form form(nullptr);
+            form.Show();
+            const TRedBox box = RedBox(*form.Instr_RichEdit);
+            EXPECT_EQ(box.Sides, c.Sides);
+            EXPECT_EQ(box.Lines, lines);
+            ASSERT_TRUE(form.Instr_RichEdit->SaveRtfFile(Folder.Path() + "saved.rtf", false));
+            saved = ReadFileBytes(Folder.Path() + "saved.rtf");
+            form.Instr_RichEdit->SelectAll();
+            Press(form.Instr_RichEdit, Qt::Key_C, Qt::ControlModifier);
+            const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+            ASSERT_TRUE(block);
+            copied.assign(block->begin(), block->end());
+        }
+        for (const auto& [how, rtf] : {std::pair{"saved", &saved}, std::pair{"copied", &copied}}) {
+            std::ofstream(name, std::ios::binary | std::ios::trunc) << *rtf;
+            TInstr_Form again(nullptr);
+            again.Show();
+            const TRedBox box = RedBox(*again.Instr_RichEdit);
+            EXPECT_EQ(box.Sides, c.Sides) << how;
+            EXPECT_EQ(box.Lines, lines) << how;
+        }
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
 // The top of each word of a PDF page, in points, by the word.
 std::map<std::string, double> PdfWordTops(const std::string& Folder, const std::string& Pdf) {
     std::map<std::string, double> tops;
