@@ -732,7 +732,7 @@ TEST_F(InstrFormTest, AWideTableAndAWidePictureFitTheBoxAndCutNoLine) {
         int Picture, Table; // their width at it, spacing included; 0: the box's
     };
     // Wider, the file's own sizes come back; narrower again, they fit.
-    const TCase cases[] = {{556, 0, 0}, {1000, 702, 641}, {556, 0, 0}};
+    const TCase cases[] = {{556, 0, 0}, {1000, 702, 644}, {556, 0, 0}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.ClientWidth);
         form.SetClientWidth(c.ClientWidth);
@@ -837,11 +837,13 @@ int InstrTableWidth(TZoroZudoEdit& Box) {
 }
 
 // The first table of the box, whose file holds Rows and is Twips wide,
-// shows in the wide box at the width its boundaries give (less the pixels
-// its neighbouring cells share), not the box's, and so does it from a save
-// of the box and from a copy of it.
+// shows in the wide box at the width its boundaries give, not the box's:
+// within 3 pixels, and at most a pixel more for its right line, which
+// neighbouring cells share, and Narrow more, one for each column narrower
+// than a pixel, which is a pixel wide; and so does it from a save of the
+// box and from a copy of it.
 void ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, const std::string& Rows,
-                                                 int Twips) {
+                                                 int Twips, int Narrow = 0) {
     const std::string file = Folder + "Instr.rtf";
     const double pixels = Twips / 15.0;
     std::ofstream(file, std::ios::binary)
@@ -855,7 +857,7 @@ void ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, cons
         form.SetClientWidth(1000);
         TZoroZudoEdit& box = *form.Instr_RichEdit;
         shown = InstrTableWidth(box);
-        EXPECT_LE(shown, pixels + 1);
+        EXPECT_LE(shown, std::lround(pixels) + 1 + Narrow);
         EXPECT_GE(shown, pixels - 3);
         const std::string name = Folder + "saved.rtf";
         ASSERT_TRUE(box.SaveRtfFile(name, false));
@@ -877,7 +879,7 @@ void ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, cons
 
 // A row of a table: its start, and each cell's words before its right edge
 // and that edge, in twips.
-std::string TableRow(std::initializer_list<std::pair<const char*, int>> Cells, int Left = 0) {
+std::string TableRow(const std::vector<std::pair<const char*, int>>& Cells, int Left = 0) {
     std::string rtf = "\\trowd\\trgaph108\\trleft" + std::to_string(Left), cells;
     for (const auto& [words, edge] : Cells) {
         rtf += std::string(words) + "\\cellx" + std::to_string(edge);
@@ -896,17 +898,18 @@ TEST_F(InstrFormTest, ATableWithANarrowColumnKeepsItsWidthShownSavedAndCopied) {
     const struct {
         const char* What;
         std::string Rows;
+        int Narrow;
     } cases[] = {
         {"10 twips beside the boundary above",
-         TableRow({{"", 2010}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2010}, {"", 4000}})},
+         TableRow({{"", 2010}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2010}, {"", 4000}}), 0},
         {"2 twips in every row",
-         TableRow({{"", 2000}, {"", 2002}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2002}, {"", 4000}})},
+         TableRow({{"", 2000}, {"", 2002}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2002}, {"", 4000}}), 1},
         {"the second row indented by 300 twips",
-         TableRow({{"", 2000}, {"", 4000}}) + TableRow({{"", 2000}, {"", 4000}}, 300)},
+         TableRow({{"", 2000}, {"", 4000}}) + TableRow({{"", 2000}, {"", 4000}}, 300), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, 4000);
+        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, 4000, c.Narrow);
     }
     EXPECT_TRUE(Boxes.Log.empty());
 }
@@ -935,6 +938,51 @@ TEST_F(InstrFormTest, ACellMergedAcrossAnotherRowsBoundaryKeepsItsTablesWidthSho
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, 4500);
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// A table is as wide as its boundaries give, whatever the number of its
+// columns, with cell borders and padding as LibreOffice writes them too,
+// and with a cell merged across; so in the box, saved and copied. Each of
+// its columns was a part of a pixel wider or narrower than its
+// boundaries, and a pixel wider with a border.
+TEST_F(InstrFormTest, ATableOfManyColumnsKeepsTheWidthOfItsBoundariesShownSavedAndCopied) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    auto columns = [](int Count, int Width, const char* Cell = "", int Left = 0) {
+        std::vector<std::pair<const char*, int>> cells;
+        for (int i = 1; i <= Count; ++i)
+            cells.emplace_back(Cell, Left + i * Width);
+        return cells;
+    };
+    const char* bordered =
+        "\\trpaddl55\\trpaddr55\\trpaddfl3\\trpaddfr3\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs"
+        "\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+    const struct {
+        const char* What;
+        std::string Rows;
+        int Twips;
+    } cases[] = {
+        {"eight columns of 1000 twips", TableRow(columns(8, 1000)), 8000},
+        {"twelve columns of 1000 twips", TableRow(columns(12, 1000)), 12000},
+        {"five columns of 1000 twips", TableRow(columns(5, 1000)), 5000},
+        {"eight columns of 1000 twips with borders and padding", TableRow(columns(8, 1000, bordered)), 8000},
+        {"eight columns of 1000 twips from -108, as LibreOffice writes them",
+         TableRow(columns(8, 1000, "", -108), -108), 8000},
+        {"six columns of 1500 twips, three merged across in the second row",
+         TableRow(columns(6, 1500)) + TableRow({{"", 1500},
+                                                {"\\clmgf", 3000},
+                                                {"\\clmrg", 4500},
+                                                {"\\clmrg", 6000},
+                                                {"", 7500},
+                                                {"", 9000}}),
+         9000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, c.Twips);
     }
     EXPECT_TRUE(Boxes.Log.empty());
 }

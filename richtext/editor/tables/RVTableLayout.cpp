@@ -71,9 +71,11 @@ struct TWidthRun {
             int64_t t = d + extra;
             for (int c : eligible) {
                 int64_t& w = Widths[std::size_t(c)];
+                // A column of no width weighs 1 to get a share, a pixel it
+                // does not have: it gives that pixel back.
                 int64_t weight = std::max<int64_t>(w + p, 1);
                 int64_t took = MulDiv64(weight, t, d);
-                int64_t nw = std::max(took - p, w);
+                int64_t nw = std::max(took - p - (w + p > 0 ? 0 : 1), w);
                 if (MinMode) Sum += nw - w;
                 w = nw;
                 t -= took;
