@@ -16,6 +16,7 @@
 #include <map>
 #include <numbers>
 #include <regex>
+#include <tuple>
 
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/QtCanvasSupport.h"
@@ -983,6 +984,81 @@ TEST_F(InstrFormTest, ATableOfManyColumnsKeepsTheWidthOfItsBoundariesShownSavedA
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, c.Twips);
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// A table of one row nested in a cell, of four cells Twips wide.
+std::string NestedTable(int Twips) {
+    std::string cells = "\\pard\\intbl\\itap2 ", row = "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0";
+    for (int i = 1; i <= 4; ++i) {
+        cells += std::string(1, char('a' + i - 1)) + "\\nestcell ";
+        row += "\\cellx" + std::to_string(Twips * i / 4);
+    }
+    return cells + row + "\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap1 ";
+}
+
+// A row of a table whose cells hold Content: each cell's words, before its
+// right edge, then that edge and its content.
+std::string RowOf(const std::vector<std::tuple<const char*, int, std::string>>& Cells, int Left = 0) {
+    std::string rtf = "\\trowd\\trgaph108\\trleft" + std::to_string(Left), content = "\\pard\\intbl ";
+    for (const auto& [words, edge, text] : Cells) {
+        rtf += std::string(words) + "\\cellx" + std::to_string(edge);
+        content += text + "\\cell ";
+    }
+    return rtf + content + "\\row\n";
+}
+
+// A table nested in a cell, a little or much wider than the cell, fits into
+// it and leaves the table that holds it as wide as its boundaries give,
+// whichever of its rows, columns or merged cells holds it, and whether the
+// rows start apart; one narrower keeps its width. So in the box, saved and
+// copied. The table nested a little wider spread the one holding it by a
+// hundred pixels where its rows start apart, its narrow column taking half.
+TEST_F(InstrFormTest, ANestedTableWiderThanItsCellLeavesItsTableItsWidthShownSavedAndCopied) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    const std::string wider = NestedTable(3107);
+    const struct {
+        const char* What;
+        std::string Rows;
+        int Twips;
+    } cases[] = {
+        {"a little wider, the rows apart", RowOf({{"", 3000, "A"}}) + RowOf({{"", 3240, wider}}, 240), 3240},
+        {"a little wider, in the first row", RowOf({{"", 3000, wider}}) + RowOf({{"", 3240, "A"}}, 240),
+         3240},
+        {"a little wider, the rows aligned", RowOf({{"", 3000, "A"}}) + RowOf({{"", 3000, wider}}), 3000},
+        {"a little wider, in the second column",
+         RowOf({{"", 2000, "A"}, {"", 5000, wider}}) + RowOf({{"", 2000, "B"}, {"", 5000, "C"}}), 5000},
+        {"a little wider, in a cell merged across",
+         RowOf({{"\\clmgf", 1500, wider}, {"\\clmrg", 3000, ""}}) + RowOf({{"", 1500, "A"}, {"", 3000, "B"}}),
+         3000},
+        {"twice as wide", RowOf({{"", 3000, "A"}}) + RowOf({{"", 3240, NestedTable(6000)}}, 240), 3240},
+        {"narrower", RowOf({{"", 3000, "A"}}) + RowOf({{"", 3240, NestedTable(2800)}}, 240), 3240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, c.Twips);
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc)
+            << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + c.Rows + "\\pard after\\par}";
+        TInstr_Form form(nullptr);
+        form.Show();
+        form.SetClientWidth(1000);
+        int nested = 0;
+        TCustomRVData& data = *form.Instr_RichEdit->RVData();
+        for (int i = 0; i < data.ItemCount(); ++i)
+            if (auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i)))
+                for (int r = 0; r < table->RowCount(); ++r)
+                    for (int col = 0; col < table->ColCount(); ++col)
+                        if (TRVTableCellData* cell = table->GetCell(r, col))
+                            for (int k = 0; k < cell->ItemCount(); ++k)
+                                if (auto* inner = dynamic_cast<TRVTableItemInfo*>(cell->GetItem(k))) {
+                                    ++nested;
+                                    EXPECT_LE(inner->GetWidth(nullptr), cell->GetWidth())
+                                        << "the nested table";
+                                }
+        EXPECT_EQ(nested, 1);
     }
     EXPECT_TRUE(Boxes.Log.empty());
 }
