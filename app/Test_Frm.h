@@ -25,7 +25,7 @@ public:
     std::vector<int32_t> Answers;
     // When the first pair was shown.
     TDateTime StartTime = 0;
-    // The last pair has been answered.
+    // The last pair has been answered and the test stored.
     bool Completed = false;
 
     TGroupBox* Statement;
@@ -48,7 +48,7 @@ public:
     void StartTest();
     void ShowStatement();
     // Stores the test; false when the write failed, whose message is kept
-    // for FormClose to tell.
+    // for the window to tell after its closing box.
     bool SaveResult();
 
     void Selection1_RGClick(TObject* Sender);
@@ -66,8 +66,7 @@ private:
     void CreateActions();
     // A Space is down that has acted already: a held key acts once.
     bool FSpaceDown = false;
-    // The completed test is in the database, or why it is not.
-    bool FStored = false;
+    // Why the test is not in the database.
     TWriteFailure FSaveFailure;
 };
 
