@@ -25,6 +25,9 @@ public:
     std::vector<int32_t> Answers;
     // When the first pair was shown.
     TDateTime StartTime = 0;
+    // When the last pair was answered; 0 before, and again once an answer
+    // is changed.
+    TDateTime EndTime = 0;
     // The last pair has been answered and the test stored.
     bool Completed = false;
 
@@ -47,8 +50,8 @@ public:
     // Opens the pairs on the first one and starts the clock.
     void StartTest();
     void ShowStatement();
-    // Stores the test; false when the write failed, whose message is kept
-    // for the window to tell after its closing box.
+    // Stores the test as it ended at EndTime; false when the write failed,
+    // whose message is kept for the window to tell after its closing box.
     bool SaveResult();
 
     void Selection1_RGClick(TObject* Sender);

@@ -23,6 +23,7 @@ void TTest_Form::StartTest() {
     Answers.assign(std::size_t(Questions->Count), -1);
     Completed = false;
     StartTime = Now();
+    EndTime = 0;
     ShowStatement();
 }
 
@@ -52,7 +53,11 @@ void TTest_Form::Selection2_RGClick(TObject*) {
 
 void TTest_Form::NextQuestion_ActionExecute(TObject*) {
     if (Selection1_RG->ItemIndex() < 0) return;
-    Answers[std::size_t(Questions->Number - 1)] = Selection1_RG->ItemIndex();
+    int32_t& answer = Answers[std::size_t(Questions->Number - 1)];
+    // An answer changed takes the test up again: it ends anew when its last
+    // pair is answered. Only going through the pairs keeps the end it had.
+    if (answer != Selection1_RG->ItemIndex()) EndTime = 0;
+    answer = Selection1_RG->ItemIndex();
     if (!Questions->IsLast) {
         Questions->Next();
         ShowStatement();
@@ -61,6 +66,9 @@ void TTest_Form::NextQuestion_ActionExecute(TObject*) {
     }
     NextQuestion_Action->SetEnabled(false);
     const int endRequests = Application->EndRequests();
+    // The test ends as its last pair is answered, not when a later "Далее"
+    // stores it after a failed write.
+    if (EndTime == 0) EndTime = Now();
     // Stored before the box, which only informs: a program ended under it,
     // its display gone or the process killed, keeps the test.
     Completed = SaveResult();
@@ -131,7 +139,7 @@ void TTest_Form::FormClose(TObject*, TCloseAction& Action) {
 }
 
 bool TTest_Form::SaveResult() {
-    const TDateTime end = Now();
+    const TDateTime end = EndTime != 0 ? EndTime : Now();
     TestData.TESTDURATION = TestDurationSeconds(StartTime, end);
     TestData.ANSWERS.clear();
     for (int32_t answer : Answers)
