@@ -1,6 +1,7 @@
 // The string tree's text exports: quoting in every text variant, levels as
 // separators, indent cells and tabs, escaping in HTML and RTF, the CF_HTML
-// envelope's offsets, and the blocks rendered for the clipboard.
+// envelope's offsets, the blocks rendered for the clipboard, exports many
+// buffer blocks long, and the exact bytes of every format for a small tree.
 #include <map>
 #include <string>
 #include <vector>
@@ -229,6 +230,24 @@ TEST(VirtualTreeExport, TheHtmlEnvelopeGivesTheByteOffsetsOfItsParts) {
     EXPECT_EQ("Version:1.0\r\nStartHTML:00000097\r\nEndHTML:00001301\r\nStartFragment:00000269\r\n"
               "EndFragment:00001269\r\n",
               html.substr(0, 97));
+}
+
+TEST(VirtualTreeExport, AnExportManyBlocksLongKeepsEveryRow) {
+    TExportFixture f;
+    f.Chain(3000, 2);
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += std::to_string(i) + "\r\n";
+        if (i == 0) text += "\t0.0\r\n\t\t0.0.0\r\n";
+    }
+    EXPECT_EQ(text, f.Tree.ExportToText(skAll, '\t'));
+    EXPECT_EQ(AnsiToWide(text), f.Tree.ExportToUnicodeText(skAll, u'\t'));
+    const std::string html = f.Tree.ExportToHTML(skAll);
+    EXPECT_EQ(3002, Count(html, " <tr class=\"default\">"));
+    EXPECT_NE(std::string::npos, html.find(">2999</td> </tr>\r\n</table>"));
+    const std::string rtf = f.Tree.ExportToRTF(skAll);
+    EXPECT_EQ(3002, Count(rtf, "\\row"));
+    EXPECT_NE(std::string::npos, rtf.find("\\u50\\'3f\\u57\\'3f\\u57\\'3f\\u57\\'3f\\cell\\row\\pard\\par}"));
 }
 
 // ---- RTF ---------------------------------------------------------------------------------
