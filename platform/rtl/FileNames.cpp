@@ -1,7 +1,8 @@
 // Converting file names between the program's code page and the system's
 // UTF-8, the refusal of a name the program could not name again, whole
-// regular files read without waiting on a pipe or a device, and the new
-// files saves are written into, with what killed saves left of them.
+// regular files read without waiting on a pipe or a device, the new files
+// saves are written into, with what killed saves left of them, and the
+// folders the program makes for itself.
 #include "platform/rtl/FileNames.h"
 
 #include <dirent.h>
@@ -303,6 +304,29 @@ int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLeng
     if (error) ::unlink(Pattern.c_str());
     ::close(fd);
     return error;
+}
+
+namespace {
+// Gives the owner of the folder just made at Path the rights a umask took.
+int GiveOwnerFolderRights(const std::string& Path) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) != 0) return -1;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        errno = EEXIST; // another's in its place already
+        return -1;
+    }
+    if ((st.st_mode & S_IRWXU) == S_IRWXU) return 0;
+    return ::chmod(Path.c_str(), (st.st_mode & 07777) | S_IRWXU);
+}
+} // namespace
+
+int MakeOwnFolder(const std::string& Path, mode_t Mode) {
+    if (::mkdir(Path.c_str(), Mode) != 0) return -1;
+    return GiveOwnerFolderRights(Path);
+}
+
+bool MakeOwnTempFolder(std::string& Pattern) {
+    return ::mkdtemp(Pattern.data()) && GiveOwnerFolderRights(Pattern) == 0;
 }
 
 AnsiString FileProblem(int Error) {

@@ -2,6 +2,8 @@
 // file system here in UTF-8; every name that crosses goes through these.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,16 @@ int RenameSaveFile(int Fd, const std::string& Path, const std::string& Target);
 // number, when the file that was there is kept and nothing of the new one
 // is left.
 int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLength, std::string_view Bytes);
+
+// Makes the folder Path (a system name) with Mode less the user's umask,
+// and then gives its owner the right to read, write and enter it, which a
+// umask such as 0222 takes: a folder the program makes is one it writes in.
+// Answers 0, or -1 with errno set (EEXIST when the name is taken).
+int MakeOwnFolder(const std::string& Path, mode_t Mode);
+// mkdtemp's: Pattern ends in "XXXXXX", and the folder made under it is its
+// owner's alone to read, write and enter, whatever the umask. False with
+// errno set.
+bool MakeOwnTempFolder(std::string& Pattern);
 
 // What went wrong with writing a file (a system error number), as the user
 // can act on it, with the system's own words after it: "на диске не
