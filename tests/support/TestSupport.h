@@ -97,6 +97,29 @@ int RunOnOwnDisk(const std::string& Folder, unsigned long Bytes, const std::func
                  bool ReadOnly, const std::function<int()>& Body, std::string& Why,
                  const char* FileSystem = "tmpfs");
 
+// For a scope the process acts as user and group 65534 where the tests run
+// as root, so that the system checks its rights as it checks a user's (the
+// saved user id brings root back); elsewhere the tests' own user acts. All
+// threads act so.
+class TActingUser {
+public:
+    TActingUser();
+    ~TActingUser();
+    TActingUser(const TActingUser&) = delete;
+    TActingUser& operator=(const TActingUser&) = delete;
+    // False when root here cannot act as another user.
+    bool Ok() const { return FOk; }
+    // A new folder Name of that user's in Folder (a test's, which others may
+    // then enter), with a trailing '/'.
+    static std::string MakeFolder(const std::string& Folder, const std::string& Name);
+
+private:
+    void Restore();
+    bool FOk = true;
+    bool FSwitched = false;
+    std::vector<unsigned> FGroups;
+};
+
 // Whether a file in Folder takes an extended attribute of the user's.
 bool TakesUserAttributes(const std::string& Folder);
 // Whether File carries the mark of the program's part files.
