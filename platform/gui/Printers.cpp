@@ -221,6 +221,8 @@ AnsiString FileAdvice(int Error) {
         return "выберите другую папку или диск"_cp;
     case EISDIR:
         return "выберите другое имя"_cp;
+    case ENAMETOOLONG:
+        return "выберите более короткое имя"_cp;
     default:
         return "выберите другую папку"_cp;
     }
@@ -730,12 +732,16 @@ private:
     }
 
     // A file the user may not write is not replaced, a disk that takes no
-    // writes is said to be one, and the folder must take the new file: said
-    // before anything is drawn.
+    // writes is said to be one, and the folder must take the new file and
+    // its name: said before anything is drawn.
     void CheckPdfTarget() const {
         const std::string target = SystemFileName(FileName());
         struct stat st {};
-        if (::stat(target.c_str(), &st) != 0) return;
+        if (::stat(target.c_str(), &st) != 0) {
+            // No folder takes such a name.
+            if (errno == ENAMETOOLONG) FailToCreate(ENAMETOOLONG);
+            return;
+        }
         if (S_ISDIR(st.st_mode)) FailToCreate(EISDIR);
         if (::access(target.c_str(), W_OK) != 0 && errno == EROFS) FailToCreate(EROFS);
         // For root access() allows everything: the owner's write bit decides as well.

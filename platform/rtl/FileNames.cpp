@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -153,6 +154,28 @@ std::string SaveFileFolder(const std::string& Pattern) {
     return slash == std::string::npos ? std::string("./") : Pattern.substr(0, slash + 1);
 }
 
+// Shortens the name Pattern ends in (as CreateSaveFile's) to what its
+// folder takes: the end of what stands before the letters goes, a separator
+// just before them and a leading dot staying, and never part of a
+// character. Left as it is when even that cannot make it fit.
+void FitSaveFileName(std::string& Pattern, std::size_t Suffix) {
+    const std::size_t nameAt = Pattern.size() - BaseName(Pattern).size();
+    const long limit = ::pathconf(SaveFileFolder(Pattern).c_str(), _PC_NAME_MAX);
+    const std::size_t most = limit > 0 ? std::size_t(limit) : std::size_t(NAME_MAX);
+    if (Pattern.size() - nameAt <= most) return;
+    const std::size_t excess = Pattern.size() - nameAt - most;
+    const std::size_t lettersAt = Pattern.size() - Suffix - kSaveFileLetterCount;
+    const std::size_t first = nameAt + (Pattern[nameAt] == '.' ? 1 : 0);
+    const std::size_t end = lettersAt - (lettersAt > first && Pattern[lettersAt - 1] == '.' ? 1 : 0);
+    if (end < first + excess) return;
+    std::size_t cut = end - excess;
+    // Back to the first byte of a character: UTF-8's continuation bytes are
+    // 10xxxxxx.
+    while (cut > first && (static_cast<unsigned char>(Pattern[cut]) & 0xC0) == 0x80)
+        --cut;
+    Pattern.erase(cut, end - cut);
+}
+
 // Removes the files of Pattern (as CreateSaveFile's, a system name) that
 // carry the mark and whose writer is gone: a live writer holds the lock of
 // its file.
@@ -215,6 +238,7 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
         errno = EINVAL;
         return -1;
     }
+    FitSaveFileName(Pattern, suffix);
     // First: on a full disk their room is what the new file needs.
     RemoveDeadSaveFiles(Pattern, suffix);
     struct stat old {};
@@ -352,6 +376,9 @@ AnsiString FileProblem(int Error) {
         break;
     case EISDIR:
         what = "под этим именем уже есть папка"_cp;
+        break;
+    case ENAMETOOLONG:
+        what = "имя файла слишком длинное"_cp;
         break;
     default:
         what = "ошибка записи"_cp;

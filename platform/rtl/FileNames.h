@@ -33,10 +33,15 @@ void IgnoreFileSizeSignal();
 
 // Makes the new file a save is written into before it is renamed over
 // Target (both system names): Pattern ends in "XXXXXX" and then SuffixLength
-// more characters, and the X's are replaced by a name no file had. A file
-// that replaces another keeps its mode; a new one takes what the user's
-// umask leaves of 0666. Answers the file open for reading and writing, or
-// -1 with errno set.
+// more characters, and the X's are replaced by a name no file had. A name
+// longer than the folder takes loses the end of what stands before its
+// letters (a separator just before them stays), on a character's boundary,
+// so that a target of any name the system takes can be saved; the same
+// target always gives the same shorter name. A file that replaces another
+// keeps its mode; a new one takes what the user's umask leaves of 0666, even
+// where that takes its owner's right to write: the save writes through the
+// descriptor answered, never by the name. Answers the file open for reading
+// and writing, or -1 with errno set.
 // The file carries an advisory lock as long as that descriptor is open, so
 // the writer renames it (RenameSaveFile) before closing it, and a mark of
 // the program's own (an extended attribute naming the file under its part

@@ -89,6 +89,17 @@ TEnvironmentValue::~TEnvironmentValue() {
         ::unsetenv(FName.c_str());
 }
 
+std::string RussianLetters(int Count) {
+    static const std::u16string alphabet = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+    std::string letters;
+    for (int i = 0; i < Count; ++i) {
+        const char16_t c = alphabet[std::size_t(i) % alphabet.size()];
+        letters += char(0xC0 | (c >> 6));
+        letters += char(0x80 | (c & 0x3F));
+    }
+    return letters;
+}
+
 std::string ReadFileBytes(const std::string& Name) {
     std::ifstream in(Name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -37,6 +37,10 @@ private:
     std::optional<std::string> FOld;
 };
 
+// Count Russian letters in UTF-8, two bytes each, the alphabet over and
+// over: a long file name as the user types it.
+std::string RussianLetters(int Count);
+
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& Name);
 
