@@ -81,7 +81,7 @@ bool MakeFolders(const std::string& Folder) {
         std::size_t end = Folder.find('/', pos);
         if (end == std::string::npos) end = Folder.size();
         const std::string part = Folder.substr(0, end);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (!part.empty() && MakeOwnFolder(part, 0700) != 0 && errno != EEXIST) return false;
         pos = end + 1;
     }
     return IsFolder(Folder);
@@ -240,7 +240,9 @@ bool TRegistryStore::TakeFileLock(const std::string& File) {
         return false;
     }
     // The lock file stays: removing it would let two writers lock two files.
-    int fd = ::open((File + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Opened for reading, which a lock needs no more than: a umask that takes
+    // the owner's right to write makes it read-only.
+    int fd = ::open((File + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         Problem = Format("не удалось открыть блокировку файла настроек %s (%s)"_cp,
                          {ShownFileName(File), SysErrorMessage(errno)});
