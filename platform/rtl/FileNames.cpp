@@ -353,6 +353,10 @@ bool MakeOwnTempFolder(std::string& Pattern) {
     return ::mkdtemp(Pattern.data()) && GiveOwnerFolderRights(Pattern) == 0;
 }
 
+int MendOwnFolder(const std::string& Path) {
+    return GiveOwnerFolderRights(Path);
+}
+
 AnsiString FileProblem(int Error) {
     AnsiString what;
     switch (Error) {

@@ -72,6 +72,10 @@ int MakeOwnFolder(const std::string& Path, mode_t Mode);
 // owner's alone to read, write and enter, whatever the umask. False with
 // errno set.
 bool MakeOwnTempFolder(std::string& Pattern);
+// Gives the folder at Path, the user's own, back the right to read, write and
+// enter that a run under such a umask left it without. 0, or -1 with errno
+// set (EEXIST when Path is no folder of the user's).
+int MendOwnFolder(const std::string& Path);
 
 // What went wrong with writing a file (a system error number), as the user
 // can act on it, with the system's own words after it: "на диске не

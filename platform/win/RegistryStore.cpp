@@ -239,6 +239,13 @@ bool TRegistryStore::TakeFileLock(const std::string& File) {
                          {ShownFileName(folder), SysErrorMessage(errno)});
         return false;
     }
+    // The store's own folder, left without its owner's right to write by an
+    // earlier build under such a umask, is given it back; a folder named
+    // for the store elsewhere is the user's business.
+    if (File.size() > sizeof kStoreInFolder &&
+        File.compare(File.size() - (sizeof kStoreInFolder - 1), std::string::npos, kStoreInFolder) == 0 &&
+        File[File.size() - sizeof kStoreInFolder] == '/')
+        MendOwnFolder(folder.substr(0, folder.size() - 1));
     // The lock file stays: removing it would let two writers lock two files.
     // Opened for reading, which a lock needs no more than: a umask that takes
     // the owner's right to write makes it read-only.

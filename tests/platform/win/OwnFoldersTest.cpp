@@ -128,3 +128,37 @@ TEST(OwnFoldersTest, UnderAUmaskTakingTheRightToWriteTheProgramsFoldersAreWritab
         EXPECT_EQ(read, 0) << "said above";
     }
 }
+
+// An earlier build under such a umask left the store's folder without its
+// owner's right to write: the next change gives it back and is kept. A
+// folder beside it that the store does not own keeps its mode.
+TEST(OwnFoldersTest, TheStoresFolderLeftWithoutTheRightToWriteIsGivenItBack) {
+    TTempFolder temp;
+    ASSERT_EQ(::chmod(temp.Path().c_str(), 0711), 0);
+    const std::string home = temp.Path() + "home";
+    const std::string config = home + "/.config", own = config + "/tarvik", other = config + "/other";
+    for (const std::string& folder : {home, config, own, other}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        }
+    }
+    ASSERT_EQ(::chmod(own.c_str(), 0500), 0);
+    ASSERT_EQ(::chmod(other.c_str(), 0500), 0);
+    TEnvironmentValue homeValue("HOME", home);
+    TEnvironmentValue configValue("XDG_CONFIG_HOME", std::nullopt);
+    const int wrote = AsUserUnderUmask(022, [&]() -> std::string {
+        TRegistry reg;
+        if (!reg.OpenKey("Software\\Tarvik\\Проверка"_cp, true))
+            return "the key was not made: " + AnsiToUtf8(TakeRegistryStoreProblem());
+        reg.WriteString("Папка"_cp, "Отчёты"_cp);
+        if (const AnsiString problem = TakeRegistryStoreProblem(); !problem.empty())
+            return "the change was not kept: " + AnsiToUtf8(problem);
+        return OwnFolderProblem(own);
+    });
+    if (wrote == 100) GTEST_SKIP() << "root here cannot become another user";
+    EXPECT_EQ(wrote, 0) << "said above";
+    struct stat st {};
+    ASSERT_EQ(::stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0500u);
+}
