@@ -158,10 +158,9 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
         TCustomZoroZudo::KeyDown(Key, Shift);
         return;
     }
-    if (Key == VK_RETURN && (EditorOptions & rvoDoNotWantReturns)) {
-        Key = 0;
-        return;
-    }
+    // A refused Enter does nothing here; the key is left to become its
+    // character, which KeyPress refuses with a beep.
+    if (Key == VK_RETURN && (EditorOptions & rvoDoNotWantReturns)) return;
     TCustomZoroZudo::KeyDown(Key, Shift);
     if (!Key) return;
     if (IsUndoShortcut(Shift, Key) || IsRedoShortcut(Shift, Key)) {
