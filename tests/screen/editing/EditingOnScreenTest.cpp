@@ -2,7 +2,8 @@
 // in a numbered list lays the numbers after it out anew, a selection made
 // with Shift and an arrow is heard, and a word dragged with the mouse onto a
 // closed table cell is refused and stays where it was; Backspace and Delete
-// in text that may not change beep and leave the document unmodified.
+// in text that may not change and in a read-only editor beep and leave the
+// document unmodified.
 #include <gtest/gtest.h>
 
 #include <QPoint>
@@ -191,19 +192,31 @@ TEST(EditingOnScreen, KeysInProtectedTextChangeNothing) {
                 data.SetCaretAt(1, 5);
                 return DocumentText(editor);
             });
-            // Each key is refused with a beep, which tells that it was handled.
+            // Each key is refused with a beep, which tells that it was handled:
+            // in the protected text, then in the free text of the editor made
+            // read-only.
             int beeps = D.OnGui<int>([&] { return editor.BeepCount; });
-            for (const char* key : {"BackSpace", "Delete", "ctrl+BackSpace", "ctrl+Delete"}) {
-                D.Key(key);
-                ++beeps;
-                D.WaitFor(std::string("the beep of ") + key, [&] { return editor.BeepCount == beeps; });
+            const std::vector<std::string> keys = {"BackSpace", "Delete", "ctrl+BackSpace", "ctrl+Delete"};
+            for (const bool readOnly : {false, true}) {
+                D.OnGui([&] {
+                    editor.SetReadOnly(readOnly);
+                    if (readOnly) data.SetCaretAt(0, 4);
+                });
+                for (const std::string& key : keys) {
+                    D.Key(key);
+                    ++beeps;
+                    D.WaitFor("the beep of " + key, [&] { return editor.BeepCount == beeps; });
+                }
+                D.Picture(readOnly ? "read-only" : "protected-text");
+                D.OnGui([&] {
+                    EXPECT_EQ(DocumentText(editor), before);
+                    EXPECT_FALSE(editor.Modified);
+                    EXPECT_EQ(gChanges, 0);
+                    EXPECT_EQ(CheckEditInvariants(data), "");
+                });
             }
-            D.Picture("protected-text");
             D.OnGui([&] {
-                EXPECT_EQ(DocumentText(editor), before);
-                EXPECT_FALSE(editor.Modified);
-                EXPECT_EQ(gChanges, 0);
-                EXPECT_EQ(CheckEditInvariants(data), "");
+                editor.SetReadOnly(false);
                 data.SetCaretAt(0, 4);
             });
             // Free text still changes, and the change is told once.
