@@ -306,11 +306,11 @@ const TNoteTableCase NoteTableCases[] = {
     {"NestedTableInAFootnote",
      "\\pard\\ls1 one\\par\\pard t{\\footnote\\pard\\ls1 x\\par" + NoteNest +
          "\\pard\\ls1 z}\\par\\pard\\ls1 two\\par",
-     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}}|#5+z)|#2+two"},
+     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}|#5+}|#6+z)|#2+two"},
     {"NestedTableInAnEndnote",
      "\\pard\\ls1 one\\par\\pard t{\\footnote\\ftnalt\\pard\\ls1 x\\par" + NoteNest +
          "}\\par\\pard\\ls1 two\\par",
-     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}})||#2+two"},
+     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}|#5+})|#2+two"},
     {"SequencesBeforeAndInANestedTable",
      "{\\footnote\\field{\\fldinst{SEQ figure}}\\itap2\\field\\fldinst SEQ figure}", "^($1)"},
     {"ANoteInACell",
@@ -604,13 +604,13 @@ TEST(RVRTFTableItemTest, ANoteThatCannotNestIsReadAsTextAndTablesInANoteNestFrom
     } cases[] = {
         {"a note into the deepest cell", RVMaxNestingDepth, "a{\\footnote\\pard x\\par y}b\\par", "a+x|y+b",
          ""},
-        {"a note holding a table into the deepest cell", RVMaxNestingDepth, withTable, "a+x|y|b", ""},
+        {"a note holding a table into the deepest cell", RVMaxNestingDepth, withTable, "a+x|y+b", ""},
         {"a note into a cell above the deepest", RVMaxNestingDepth - 1, "a{\\footnote\\pard x}b\\par",
          "a+[item -203]+b", "x"},
         {"a note holding a table into a cell above the deepest", RVMaxNestingDepth - 1, withTable,
-         "a+[item -203]|b", "x|y"},
+         "a+[item -203]+b", "x|y"},
         {"a note holding a table into a cell two above the deepest", RVMaxNestingDepth - 2, withTable,
-         "a+[item -203]|b", "x|{[y:33]}"},
+         "a+[item -203]+b", "x|{[y:33]}"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
