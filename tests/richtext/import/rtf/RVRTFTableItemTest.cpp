@@ -635,6 +635,69 @@ TEST(RVRTFTableItemTest, ANoteThatCannotNestIsReadAsTextAndTablesInANoteNestFrom
     }
 }
 
+// The bodies of the notes in Data and its tables, each in brackets.
+std::string NoteBodies(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) out += NoteBodies(*cell);
+        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(Data.GetItem(i))) {
+            out += "[" + ItemCellText(*note->Document) + "]";
+        }
+    return out;
+}
+
+// A note in a cell, nested or not, is written with its paragraphs outside
+// the tables around it and a table of its own one level deep, as a note
+// reads them: other word processors took its paragraphs for the cell's and
+// lost their words. It reads back alike.
+TEST(RVRTFTableItemTest, ANoteInACellIsWrittenOutsideTheTablesAroundIt) {
+    const std::string note = "{\\footnote\\pard n\\par}";
+    const std::string noteWithTable =
+        "{\\footnote\\pard n\\par" + ItemRow("\\cellx500", "\\pard\\intbl y\\cell") + "}";
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        // The deepest table level its body is written at.
+        int Levels;
+    } cases[] = {
+        {"a note in a cell", ItemRow("\\cellx3000", "\\pard\\intbl a" + note + "b\\cell"), 0},
+        {"a note holding a table in a cell",
+         ItemRow("\\cellx3000", "\\pard\\intbl a" + noteWithTable + "b\\cell"), 1},
+        {"a note in a nested cell",
+         "\\trowd\\cellx6000\\pard\\intbl x\\par\\itap2 a" + note +
+             "b\\nestcell{\\*\\nesttableprops\\trowd\\cellx3000\\nestrow}\\itap1\\cell\\row",
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReadResult read = ReadItemTables(c.Body);
+        const std::string written = WrittenRtf(*read.Document);
+        const std::size_t start = written.find("{\\footnote");
+        ASSERT_NE(start, std::string::npos);
+        std::size_t end = start;
+        for (int depth = 0; end < written.size(); ++end)
+            if (written[end] == '{') {
+                ++depth;
+            } else if (written[end] == '}' && --depth == 0) {
+                break;
+            }
+        const std::string body = written.substr(start, end - start);
+        int deepest = 0;
+        for (std::size_t at = body.find("\\itap"); at != std::string::npos; at = body.find("\\itap", at + 1))
+            deepest = std::max(deepest, std::atoi(body.c_str() + at + 5));
+        EXPECT_EQ(deepest, c.Levels) << body;
+        EXPECT_EQ(body.find("\\intbl") != std::string::npos, c.Levels > 0) << body;
+        TRVRTFReadResult again = ReadFileWithItemTables(written);
+        ASSERT_TRUE(FirstTable(*again.Document));
+        EXPECT_EQ(ItemTableText(*FirstTable(*again.Document)), ItemTableText(*FirstTable(*read.Document)));
+        EXPECT_EQ(NoteBodies(*again.Document), NoteBodies(*read.Document));
+        EXPECT_NE(NoteBodies(*read.Document), "");
+    }
+}
+
 // ---------------------------------------------------------------- rows sized one by one
 
 // What RTF read into a document laid out 600 pixels wide on the
