@@ -782,7 +782,9 @@ void TRVRTFImportRun::NoteBoxParagraph(TCustomRVData& Data, int Index) {
         Props.ParaStyleMode == rvrsUseSpecified)
         return;
     const TCustomRVItemInfo& item = Data.LiveItem(Index);
-    if (item.StartsParagraph()) FBoxParagraph = TBoxParagraph{&Data, Index, item.ParaNo, para};
+    if (item.StartsParagraph())
+        FBoxParagraph =
+            TBoxParagraph{&Data, Index, item.ParaNo, Reader->ParagraphGoesOn() ? GoingOn(para) : para};
 }
 
 void TRVRTFImportRun::FrameBoxEnd(const TRVRTFBorderSide& Bottom) {
