@@ -279,7 +279,8 @@ private:
     bool FUnanswered = false;
 };
 
-// What the user is told of a print system that did not answer in time (of
-// the printer Printer, when one was asked): what of the act the user asked
-// for did not happen, or went on without the answer, and what to do.
+// What the user is told of a print system that did not answer in time, or
+// whose server could not be reached or refused the question (of the
+// printer Printer, when one was asked): what of the act the user asked for
+// did not happen, or went on without the answer, and what to do.
 AnsiString PrintSystemNoAnswerText(const AnsiString& Printer);
