@@ -630,7 +630,7 @@ private:
         // The print system read the whole job: it may print it, and a
         // second print would print it twice.
         if (Refusal.Kind == TCupsRefusalKind::SentUnanswered || Refusal.Kind == TCupsRefusalKind::SentCut)
-            throw EPrinter(
+            throw EPrintUnconfirmed(
                 "Документ передан принтеру «"_cp + Printer +
                 "», но система печати не подтвердила, что приняла его: "_cp +
                 (Refusal.Kind == TCupsRefusalKind::SentCut

@@ -79,6 +79,14 @@ public:
     using Exception::Exception;
 };
 
+// A job the print system was handed whole and then did not confirm: it
+// may well print, so the user is warned of it rather than told of a
+// failure.
+class EPrintUnconfirmed : public EPrinter {
+public:
+    using EPrinter::EPrinter;
+};
+
 // The document state, title, copies and orientation live here; the device
 // behind them is the subclass's. Lengths are device pixels of the selected
 // printer; the canvas measures at the printer's resolution also outside a

@@ -14,8 +14,8 @@
 // results' preview before a print server that takes no connection warns
 // so before it shows, its page set-up and its print say so, the preview
 // stays, and it prints once the server answers again; a print whose answer
-// the print server lost after the scheduler read it whole is told sent
-// and not confirmed, and prints once; before a print server that
+// the print server lost after the scheduler read it whole is warned of as
+// sent and not confirmed, and prints once; before a print server that
 // resets every connection the print, the preview and its print name the
 // server, and before one that refuses every request so do the print, the
 // preview, its page set-up and its print, with the refusal.
@@ -871,11 +871,11 @@ TEST(PrintQueueOnScreen,
 
 // Ctrl+P in the results before a print server that passes the report
 // whole to the scheduler and loses the scheduler's answer: within ten
-// seconds, the window answering all along, a box under "Ошибка" says that
-// the report was sent to the printer and the print system did not confirm
-// it, and to look at the printer's queue before printing it again; not
-// that it was not printed, which would have it printed twice. The queue
-// prints the report once.
+// seconds, the window answering all along, a box under "Предупреждение"
+// with the warning icon says that the report was sent to the printer and
+// the print system did not confirm it, and to look at the printer's queue
+// before printing it again; not that it was not printed, which would have
+// it printed twice. The queue prints the report once.
 TEST(PrintQueueOnScreen, TheResultsPrintWhoseAnswerIsLostAfterTheHandOverIsToldSentAndPrintsOnce) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TPrintQueue queue;
@@ -918,7 +918,8 @@ TEST(PrintQueueOnScreen, TheResultsPrintWhoseAnswerIsLostAfterTheHandOverIsToldS
     EXPECT_LT(told.Told, PatientBound(std::chrono::seconds(10)));
     EXPECT_LT(told.SlowestLook, PatientBound(std::chrono::seconds(1)))
         << "the window did not answer while it waited";
-    EXPECT_EQ(told.Box.Title.toStdString(), "Ошибка");
+    EXPECT_EQ(told.Box.Title.toStdString(), "Предупреждение");
+    EXPECT_EQ(told.Box.Icon, QMessageBox::Warning);
     EXPECT_EQ(
         told.Box.Text.toStdString(),
         "Документ передан принтеру «LuvoraPdf», но система печати не подтвердила, что приняла его: ответа "
