@@ -221,6 +221,8 @@ AnsiString FileAdvice(int Error) {
         return "выберите другую папку или диск"_cp;
     case EISDIR:
         return "выберите другое имя"_cp;
+    case ENAMETOOLONG:
+        return "выберите более короткое имя"_cp;
     default:
         return "выберите другую папку"_cp;
     }
@@ -267,15 +269,22 @@ TUnwritten StoppedShort(const std::string& FileName, off_t Size) {
     return {ENOSPC, "файл записан не полностью: возможно, на диске не хватает места"_cp};
 }
 
+// Whether the PDF file FileName, open as Fd, is whole (and, with Sync, on
+// the disk).
+TUnwritten UnwrittenPdf(int Fd, const std::string& FileName, bool Sync) {
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0) return {errno, FileProblem(errno)};
+    if (!EndsWhole(Fd, st.st_size)) return StoppedShort(FileName, st.st_size);
+    if (Sync && ::fsync(Fd) != 0) return {errno, FileProblem(errno)};
+    return {};
+}
+
+// The same of a file another writer made, by its name.
 TUnwritten UnwrittenPdf(const std::string& FileName, bool Sync) {
     int fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return {errno, FileProblem(errno)};
     TScopeGuard closed([fd] { ::close(fd); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return {errno, FileProblem(errno)};
-    if (!EndsWhole(fd, st.st_size)) return StoppedShort(FileName, st.st_size);
-    if (Sync && ::fsync(fd) != 0) return {errno, FileProblem(errno)};
-    return {};
+    return UnwrittenPdf(fd, FileName, Sync);
 }
 
 // What a refusal of the print system means to the user, and what to do.
@@ -723,12 +732,16 @@ private:
     }
 
     // A file the user may not write is not replaced, a disk that takes no
-    // writes is said to be one, and the folder must take the new file: said
-    // before anything is drawn.
+    // writes is said to be one, and the folder must take the new file and
+    // its name: said before anything is drawn.
     void CheckPdfTarget() const {
         const std::string target = SystemFileName(FileName());
         struct stat st {};
-        if (::stat(target.c_str(), &st) != 0) return;
+        if (::stat(target.c_str(), &st) != 0) {
+            // No folder takes such a name.
+            if (errno == ENAMETOOLONG) FailToCreate(ENAMETOOLONG);
+            return;
+        }
         if (S_ISDIR(st.st_mode)) FailToCreate(EISDIR);
         if (::access(target.c_str(), W_OK) != 0 && errno == EROFS) FailToCreate(EROFS);
         // For root access() allows everything: the owner's write bit decides as well.
@@ -763,7 +776,9 @@ private:
         const QRectF paper = Geometry().Layout.fullRectPoints();
         FPdf = std::make_unique<TPdfDocument>(PdfCompression);
         try {
-            FPdf->Open(FPartFile);
+            // Through the part file's descriptor: the umask may have made
+            // the file read-only.
+            FPdf->Open(FPartFd, FPartFile);
             FPdf->Push();
         } catch (const EPdfWrite& e) {
             DropPdf();
@@ -784,7 +799,7 @@ private:
             FailPdf(e.Error, e.Message);
         }
         FPdf.reset();
-        const TUnwritten unwritten = UnwrittenPdf(FPartFile, true);
+        const TUnwritten unwritten = UnwrittenPdf(FPartFd, FPartFile, true);
         if (!unwritten)
             if (const int error = RenameSaveFile(FPartFd, FPartFile, SystemFileName(FileName())))
                 return FailPdf(error, "");

@@ -16,6 +16,7 @@
 #include <map>
 #include <numbers>
 #include <regex>
+#include <thread>
 
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/QtCanvasSupport.h"
@@ -277,6 +278,69 @@ TEST_F(TestFormTest, ClosingAfterTheLastPairsWriteFailedAsksOfTheAnswersNotStore
         user.USER_ID = test.USER_ID;
         TTestData stored;
         EXPECT_EQ(DM->ReadLastTest(user, stored), c.Stored);
+    }
+}
+
+// The write of the last pair fails and a later "Далее" stores the test: it
+// ended when its last pair was answered, so its end and its duration are
+// of that moment, also after going back through pairs without a change.
+// An answer changed takes the test up again, and it ends anew.
+TEST_F(TestFormTest, AStoreAfterAFailedWriteKeepsTheTestsEndUnlessAnAnswerChanged) {
+    struct TCase {
+        const char* Name;
+        int Back;    // pairs gone back with Escape before going on again
+        bool Change; // another split chosen on the pair gone back to
+    } cases[] = {{"Далее again", 0, false},
+                 {"two pairs back and on unchanged", 2, false},
+                 {"two pairs back, another split there", 2, true},
+                 {"another split on the last pair", 0, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestData test;
+        test.USER_ID = AddTestee(c.Name);
+        // Just before and just after the last pair's answer, and before
+        // going on again.
+        TDateTime answering = 0, ended = 0, retried = 0;
+        Dialogs.Answers.push_back(Play<TTest_Form>([&](TTest_Form& t) {
+            for (int pair = 1; pair <= t.Questions->Count; ++pair) {
+                Choose(t, pair % 6);
+                if (t.Questions->IsLast) {
+                    DM->Main_IBDatabase->Close();
+                    // Two and a half minutes since the first pair.
+                    answering = Now();
+                    t.StartTime = answering - 150.2 / 86400;
+                }
+                PressInWindow(&t, Qt::Key_Space, " ");
+            }
+            ended = Now();
+            DM->Main_IBDatabase->Open();
+            ASSERT_EQ(t.ModalResult(), mrNone) << "the failed write keeps the window";
+            // More than a second spent over the failure.
+            while (Now() < ended + 1.1 / 86400)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < c.Back; ++i)
+                PressInWindow(&t, Qt::Key_Escape);
+            if (c.Change) Choose(t, (t.Selection1_RG->ItemIndex() + 1) % 6);
+            retried = Now();
+            for (int i = 0; i <= c.Back; ++i)
+                PressInWindow(&t, Qt::Key_Space, " ");
+            EXPECT_EQ(t.ModalResult(), mrOk);
+        }));
+        EXPECT_TRUE(RunTest(test));
+        TUser user;
+        user.USER_ID = test.USER_ID;
+        TTestData stored;
+        ASSERT_TRUE(DM->ReadLastTest(user, stored));
+        // Seconds from the moments the test took to its stored end.
+        auto after = [&](TDateTime Moment) { return (stored.DATETEST - Moment) * 86400; };
+        if (c.Change) {
+            EXPECT_GE(after(retried), -0.001) << "the test ended anew";
+            EXPECT_GE(stored.TESTDURATION, 151);
+        } else {
+            EXPECT_GE(after(answering), -0.001) << "the test ended at its last pair's answer";
+            EXPECT_LE(after(ended), 0.001) << "the test ended at its last pair's answer";
+            EXPECT_EQ(stored.TESTDURATION, 150);
+        }
     }
 }
 

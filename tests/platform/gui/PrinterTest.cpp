@@ -10,6 +10,7 @@
 #include <net/if.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -339,6 +340,75 @@ TEST_F(PdfPrinterTest, AFailedPrintSaysWhatIsLeftInSentences) {
 TEST_F(PdfPrinterTest, APrintedFileTakesTheUmaskOrKeepsTheModeOfTheFileItReplaces) {
     ExpectWritesFollowTheUmask(Pdf, "the report printed yesterday",
                                [&] { PrintOnePage("A report for the whole team"); });
+}
+
+// A print into a PDF file as a user whose umask takes the owner's right to
+// write, and into files of names as long as the folder takes: the file is
+// made whole under its name with the mode the umask gives, and nothing else
+// is left beside it.
+TEST_F(PdfPrinterTest, APrintUnderAUmaskTakingTheRightToWriteOrOfALongNameEndsWhole) {
+    const std::string folder = TActingUser::MakeFolder(Folder.Path(), "user");
+    // Qt refuses to make its application in a process acting as another user.
+    EnsureGuiApplication();
+    struct TCase {
+        const char* Name;
+        std::string File;
+        mode_t Umask;
+        mode_t Mode;
+    };
+    const TCase cases[] = {
+        {"umask 222", "report.pdf", 0222, 0444},
+        {"umask 277", "report.pdf", 0277, 0400},
+        {"umask 022, the neighbour", "report.pdf", 022, 0644},
+        {"120 letters, 244 bytes", RussianLetters(120) + ".pdf", 022, 0644},
+        {"255 bytes, the most, under umask 222", "a" + RussianLetters(125) + ".pdf", 0222, 0444},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string pdf = folder + c.File;
+        P->SetFileName(Utf8ToAnsi(pdf));
+        AnsiString message;
+        {
+            TActingUser user;
+            if (!user.Ok()) GTEST_SKIP() << "root here cannot act as another user";
+            const mode_t was = ::umask(c.Umask);
+            TScopeGuard umaskBack([was] { ::umask(was); });
+            try {
+                P->BeginDoc();
+                FillPage(*P, 1);
+                P->NewPage();
+                FillPage(*P, 2);
+                P->EndDoc();
+            } catch (const EPrinter& e) {
+                message = e.Message;
+                if (P->Printing()) P->Abort();
+            }
+        }
+        EXPECT_EQ(AnsiToUtf8(message), "");
+        EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{c.File});
+        struct stat st {};
+        ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.Mode);
+        const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
+        EXPECT_NE(text.find("Страница 2, строка 59"), std::string::npos) << text.substr(0, 200);
+        std::filesystem::remove(pdf);
+    }
+    // One byte past what the folder takes: said so, with what to do, before
+    // anything is drawn, and nothing is left.
+    const std::string past = RussianLetters(126) + ".pdf";
+    ASSERT_EQ(past.size(), 256u);
+    P->SetFileName(Utf8ToAnsi(folder + past));
+    try {
+        P->BeginDoc();
+        ADD_FAILURE() << "a name no folder takes was printed into";
+        P->Abort();
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(e.Message, "Не удалось создать файл PDF «"_cp + Utf8ToAnsi(folder + past) +
+                                 "»: имя файла слишком длинное ("_cp + SysErrorMessage(ENAMETOOLONG) +
+                                 "). Выберите более короткое имя."_cp);
+    }
+    EXPECT_FALSE(P->Printing());
+    EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{});
 }
 
 // A three-page print that fails at any point (the first page, a page's
