@@ -639,7 +639,7 @@ private:
         // The print system read the whole job: it may print it, and a
         // second print would print it twice.
         if (Refusal.Kind == TCupsRefusalKind::SentUnanswered || Refusal.Kind == TCupsRefusalKind::SentCut)
-            throw EPrinter(
+            throw EPrintUnconfirmed(
                 "Документ передан принтеру «"_cp + Printer +
                 "», но система печати не подтвердила, что приняла его: "_cp +
                 (Refusal.Kind == TCupsRefusalKind::SentCut
@@ -874,48 +874,85 @@ private:
 
 std::unique_ptr<TPrinter> gSystemPrinter;
 TPrinter* gInstalled = nullptr;
+
+// What an HTTP refusal of a print server means, and what the user can do
+// about it; Clause when the advice ends in a clause of its own, which a
+// comma closes before what comes after.
+struct TServerRefusal {
+    AnsiString Meaning, Advice;
+    bool Clause = false;
+};
+TServerRefusal ServerRefusal(int Status) {
+    const AnsiString admin = "Попросите администратора сервера печати разрешить печать с этого компьютера"_cp,
+                     address = "Проверьте, что адрес сервера печати задан верно"_cp;
+    switch (Status) {
+    case 401:
+        return {"нужен вход по имени и паролю"_cp, admin};
+    case 403:
+        return {"доступ запрещён"_cp, admin};
+    case 404:
+        return {"служба печати по этому адресу не найдена"_cp, address, true};
+    case 503:
+        return {"служба печати временно недоступна"_cp, "Подождите немного"_cp};
+    default:
+        return {Status >= 500 ? "ошибка на сервере"_cp : "запрос отклонён"_cp,
+                address + ", а служба печати работает"_cp, true};
+    }
+}
 } // namespace
 
 AnsiString PrintSystemNoAnswerText(const AnsiString& Printer) {
-    AnsiString what, then;
-    switch (PrintSystemActAsked()) {
+    AnsiString what, again;
+    const TPrintAct act = PrintSystemActAsked();
+    switch (act) {
     case TPrintAct::paPrint:
         what = "Документ не напечатан. "_cp;
-        then = ", и напечатайте документ ещё раз."_cp;
+        again = "напечатайте документ ещё раз."_cp;
         break;
     case TPrintAct::paPageSetup:
         what = "Параметры страницы не открыты. "_cp;
-        then = ", и откройте параметры страницы ещё раз."_cp;
+        again = "откройте параметры страницы ещё раз."_cp;
         break;
     case TPrintAct::paPreview:
         // The preview shows all the same, on the paper taken without a
         // printer; its page set-up and its print ask again.
         what = "Просмотр покажет страницы, размеченные без принтера, на бумаге, которую программа берёт без "
                "него, и на принтере они могут выйти иначе. "_cp;
-        then = ": параметры страницы и печать из просмотра спросят систему печати ещё раз."_cp;
         break;
     }
-    // A server that cannot be reached is named: the printers are there,
-    // their server does not answer.
+    // What to do, and then the act again.
+    auto advise = [&](const AnsiString& Advice, bool Clause) {
+        if (act == TPrintAct::paPreview)
+            return Advice + ": параметры страницы и печать из просмотра спросят систему печати ещё раз."_cp;
+        return Advice + (Clause ? ", и "_cp : " и "_cp) + again;
+    };
+    // A server that cannot be reached, or refuses, is named: the printers
+    // are there, their server does not answer or refuses this machine.
     const TPrintSystemSilence silence = PrintSystemSilenceHeard();
     const AnsiString printer = Printer.empty() ? AnsiString() : " (принтер «"_cp + Printer + "»)"_cp;
     AnsiString heard = "Сервер печати «"_cp + silence.Server + "» не отвечает"_cp + printer + ": "_cp;
     switch (silence.Fault) {
     case TPrintServerFault::NameNotFound:
         return heard + "его имя не найдено в сети. "_cp + what +
-               "Проверьте, что имя сервера печати задано верно, а сеть работает"_cp + then;
+               advise("Проверьте, что имя сервера печати задано верно, а сеть работает"_cp, true);
     case TPrintServerFault::NoConnection:
         heard += "соединиться с ним не удаётся. "_cp;
         break;
     case TPrintServerFault::ConnectionCut:
         heard += "соединение с ним обрывается. "_cp;
         break;
+    case TPrintServerFault::Refused: {
+        const TServerRefusal refusal = ServerRefusal(silence.Status);
+        return "Сервер печати «"_cp + silence.Server + "» отвечает отказом"_cp + printer + ": "_cp +
+               refusal.Meaning + " (HTTP "_cp + IntToStr(silence.Status) + "). "_cp + what +
+               advise(refusal.Advice, refusal.Clause);
+    }
     case TPrintServerFault::Silent:
         heard = "Система печати не отвечает"_cp + printer + ": ответа нет дольше "_cp +
                 IntToStr(int(CupsQuestionBound().count())) + " секунд. "_cp;
         break;
     }
-    return heard + what + "Проверьте, что служба печати работает, а сервер печати доступен"_cp + then;
+    return heard + what + advise("Проверьте, что служба печати работает, а сервер печати доступен"_cp, true);
 }
 
 TPrinter* Printer() {
