@@ -25,7 +25,10 @@ public:
     std::vector<int32_t> Answers;
     // When the first pair was shown.
     TDateTime StartTime = 0;
-    // The last pair has been answered.
+    // When the last pair was answered; 0 before, and again once an answer
+    // is changed.
+    TDateTime EndTime = 0;
+    // The last pair has been answered and the test stored.
     bool Completed = false;
 
     TGroupBox* Statement;
@@ -47,8 +50,8 @@ public:
     // Opens the pairs on the first one and starts the clock.
     void StartTest();
     void ShowStatement();
-    // Stores the test; false when the write failed, whose message is kept
-    // for FormClose to tell.
+    // Stores the test as it ended at EndTime; false when the write failed,
+    // whose message is kept for the window to tell after its closing box.
     bool SaveResult();
 
     void Selection1_RGClick(TObject* Sender);
@@ -66,8 +69,7 @@ private:
     void CreateActions();
     // A Space is down that has acted already: a held key acts once.
     bool FSpaceDown = false;
-    // The completed test is in the database, or why it is not.
-    bool FStored = false;
+    // Why the test is not in the database.
     TWriteFailure FSaveFailure;
 };
 

@@ -23,6 +23,7 @@ void TTest_Form::StartTest() {
     Answers.assign(std::size_t(Questions->Count), -1);
     Completed = false;
     StartTime = Now();
+    EndTime = 0;
     ShowStatement();
 }
 
@@ -52,23 +53,41 @@ void TTest_Form::Selection2_RGClick(TObject*) {
 
 void TTest_Form::NextQuestion_ActionExecute(TObject*) {
     if (Selection1_RG->ItemIndex() < 0) return;
-    Answers[std::size_t(Questions->Number - 1)] = Selection1_RG->ItemIndex();
-    if (Questions->IsLast) {
-        NextQuestion_Action->SetEnabled(false);
-        Completed = true;
-        // Stored before the box, which only informs: a program ended under
-        // it, its display gone or the process killed, keeps the test. A
-        // failure is told after the box, as the window closes (FormClose).
-        FStored = SaveResult();
-        MessageBox("Тестирование закончено!"_cp, "Информация"_cp, MB_OK | MB_ICONINFORMATION);
-        // The box took the release of the key that got here.
-        FSpaceDown = false;
+    int32_t& answer = Answers[std::size_t(Questions->Number - 1)];
+    // An answer changed takes the test up again: it ends anew when its last
+    // pair is answered. Only going through the pairs keeps the end it had.
+    if (answer != Selection1_RG->ItemIndex()) EndTime = 0;
+    answer = Selection1_RG->ItemIndex();
+    if (!Questions->IsLast) {
+        Questions->Next();
+        ShowStatement();
+        PrevQuestion_Action->SetEnabled(true);
+        return;
+    }
+    NextQuestion_Action->SetEnabled(false);
+    const int endRequests = Application->EndRequests();
+    // The test ends as its last pair is answered, not when a later "Далее"
+    // stores it after a failed write.
+    if (EndTime == 0) EndTime = Now();
+    // Stored before the box, which only informs: a program ended under it,
+    // its display gone or the process killed, keeps the test.
+    Completed = SaveResult();
+    MessageBox("Тестирование закончено!"_cp, "Информация"_cp, MB_OK | MB_ICONINFORMATION);
+    // The box took the release of the key that got here.
+    FSpaceDown = false;
+    if (Completed) {
         SetModalResult(mrOk);
         return;
     }
-    Questions->Next();
-    ShowStatement();
-    PrevQuestion_Action->SetEnabled(true);
+    // The write failed: the window stays with the answers, and "Далее" on
+    // the last pair tries again. A request to end that came under these
+    // boxes closes it once this returns, and its question tells the same.
+    FSaveFailure.Tell();
+    NextQuestion_Action->SetEnabled(true);
+    if (Application->EndRequests() != endRequests) return;
+    MessageBox("Результаты тестирования не сохранены. Ответы не потеряны: нажмите \"Далее\", чтобы "
+               "сохранить их еще раз."_cp,
+               "Ошибка"_cp, MB_OK | MB_ICONERROR);
 }
 
 void TTest_Form::Back_ButClick(TObject*) {
@@ -97,19 +116,8 @@ void TTest_Form::FormKeyUp(TObject*, uint16_t& Key, TShiftState) {
 }
 
 void TTest_Form::FormClose(TObject*, TCloseAction& Action) {
-    if (Completed) {
-        if (FStored) return;
-        FSaveFailure.Tell();
-        // Nothing typed is lost: the answers stay, and "Далее" on the last
-        // pair tries again.
-        Action = TCloseAction::caNone;
-        Completed = false;
-        NextQuestion_Action->SetEnabled(true);
-        MessageBox("Результаты тестирования не сохранены. Ответы не потеряны: нажмите \"Далее\", чтобы "
-                   "сохранить их еще раз."_cp,
-                   "Ошибка"_cp, MB_OK | MB_ICONERROR);
-        return;
-    }
+    // The test is stored: the window closes, whatever asked it to.
+    if (Completed) return;
     // Every pair answered and their write failed: what closing loses is
     // answers given, not a test left half done.
     if (!Answers.empty() &&
@@ -131,7 +139,7 @@ void TTest_Form::FormClose(TObject*, TCloseAction& Action) {
 }
 
 bool TTest_Form::SaveResult() {
-    const TDateTime end = Now();
+    const TDateTime end = EndTime != 0 ? EndTime : Now();
     TestData.TESTDURATION = TestDurationSeconds(StartTime, end);
     TestData.ANSWERS.clear();
     for (int32_t answer : Answers)

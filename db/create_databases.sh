@@ -5,6 +5,9 @@
 # Each file is built under a temporary name and renamed when complete, so an
 # interrupted run never leaves a half-made file behind.
 set -euo pipefail
+# The folder and the files made here are the program's to write, whatever
+# right to write the user's umask takes from their owner.
+umask "$(printf '%04o' $(( $(umask) & 077 )))"
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:?usage: create_databases.sh OUTPUT_FOLDER}
 mkdir -p "$out"

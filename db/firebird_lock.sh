@@ -19,7 +19,7 @@ if [ -z "${FIREBIRD_LOCK:-}" ]; then
     if [[ "${TMPDIR:-}" == /* ]] && [ -d "$TMPDIR" ]; then lock_temp=${TMPDIR%/}; fi
     FIREBIRD_LOCK=$lock_temp/luvora-firebird-$(id -u)
     # The name is taken by another user or by a link: a new folder of our own.
-    private_folder "$FIREBIRD_LOCK" || FIREBIRD_LOCK=$(mktemp -d "$FIREBIRD_LOCK-XXXXXX")
+    private_folder "$FIREBIRD_LOCK" || { FIREBIRD_LOCK=$(mktemp -d "$FIREBIRD_LOCK-XXXXXX") && chmod 700 "$FIREBIRD_LOCK"; }
   fi
   export FIREBIRD_LOCK
 fi

@@ -58,6 +58,10 @@ AnsiString SaveErrorText(const AnsiString& FileName, const TRVSaveError& Error) 
         text = "Не удалось сохранить файл "_cp + file + ": файл больше, чем позволено записать.\n"_cp +
                kept("выберите другую папку или диск."_cp);
         break;
+    case TRVSaveFailure::sfNameTooLong:
+        text = "Не удалось сохранить файл "_cp + file + ": имя файла слишком длинное.\n"_cp +
+               "Выберите более короткое имя."_cp;
+        break;
     case TRVSaveFailure::sfDocument:
         text = "Не удалось записать отчёт в формате RTF в файл "_cp + file + "."_cp;
         break;

@@ -12,6 +12,7 @@ enum TVSTTextType { ttNormal, ttStatic };
 enum TVTStringOption { toSaveCaptions, toShowStaticText, toAutoAcceptEditChange };
 using TVTStringOptions = TSet<TVTStringOption, uint8_t>;
 
+class TBufferedString;
 class TCustomVirtualStringTree;
 
 // Which nodes a text export takes, in tree order.
@@ -126,8 +127,9 @@ private:
     void PrepareTextFont(TVTPaintInfo& PaintInfo);
     void PaintNormalText(TVTPaintInfo& PaintInfo, const WideString& Text);
     void PaintStaticText(TVTPaintInfo& PaintInfo, const WideString& Text);
-    // The style sheet and the table, without a declaration of their encoding.
-    AnsiString ExportHTMLFragment(TTextSourceKind Source, const WideString& Caption);
+    // Appends the style sheet and the table, without a declaration of their
+    // encoding.
+    void ExportHTMLFragment(TBufferedString& Out, TTextSourceKind Source, const WideString& Caption);
     // The node's cached width of its main-column text; nil for the root.
     uint32_t* WidthSlot(PVirtualNode Node) const;
     void ClearWidthCache();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/vtree/VirtualStringTree.h"
+#include "controls/vtree/VirtualTreesBuffers.h"
 #include "platform/canvas/Graphics.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -187,13 +188,13 @@ struct TRtfWriter {
     int CurrentFont = -1;
     int CurrentColor = -1;
     int CurrentSize = -1;
-    std::string Body;
+    TBufferedString Body;
 
     void Text(const WideString& Text, const TFontLook& Font) {
         if (Text.empty()) return;
-        if (Font.Style & fsUnderline) Body += "\\ul";
-        if (Font.Style & fsItalic) Body += "\\i";
-        if (Font.Style & fsBold) Body += "\\b";
+        if (Font.Style & fsUnderline) Body.AppendText("\\ul");
+        if (Font.Style & fsItalic) Body.AppendText("\\i");
+        if (Font.Style & fsBold) Body.AppendText("\\b");
         int font = -1;
         for (size_t i = 0; i < Fonts.size(); ++i)
             if (SameText(Fonts[i], Font.Name)) font = int(i);
@@ -201,10 +202,10 @@ struct TRtfWriter {
             Fonts.push_back(Font.Name);
             font = int(Fonts.size()) - 1;
             CurrentFont = font;
-            Body += "\\f" + Number(font);
+            Body.AppendText("\\f" + Number(font));
         } else if (font != CurrentFont) {
             CurrentFont = font;
-            Body += "\\f" + Number(font);
+            Body.AppendText("\\f" + Number(font));
         }
         int color = -1;
         for (size_t i = 0; i < Colors.size(); ++i)
@@ -213,35 +214,41 @@ struct TRtfWriter {
             Colors.push_back(Font.Color);
             color = int(Colors.size()) - 1;
             CurrentColor = color;
-            Body += "\\cf" + Number(color + 1);
+            Body.AppendText("\\cf" + Number(color + 1));
         } else if (color != CurrentColor) {
             CurrentColor = color;
-            Body += "\\cf" + Number(color + 1);
+            Body.AppendText("\\cf" + Number(color + 1));
         }
         if (Font.Size != CurrentSize) {
             CurrentSize = Font.Size;
-            Body += "\\fs" + Number(2 * Font.Size);
+            Body.AppendText("\\fs" + Number(2 * Font.Size));
         }
-        Body += ' ';
-        for (char16_t unit : PairedSurrogates(Text))
-            Body += "\\u" + Number(int16_t(unit)) + "\\'3f";
-        if (Font.Style & fsUnderline) Body += "\\ul0";
-        if (Font.Style & fsItalic) Body += "\\i0";
-        if (Font.Style & fsBold) Body += "\\b0";
+        Body.AppendText(" ");
+        for (char16_t unit : PairedSurrogates(Text)) {
+            Body.AppendText("\\u" + Number(int16_t(unit)));
+            Body.AppendText("\\'3f");
+        }
+        if (Font.Style & fsUnderline) Body.AppendText("\\ul0");
+        if (Font.Style & fsItalic) Body.AppendText("\\i0");
+        if (Font.Style & fsBold) Body.AppendText("\\b0");
     }
 
-    std::string Document() const {
+    AnsiString Document() const {
+        TBufferedString out;
         // The only 8-bit text are the font names, which are in CP1251.
-        std::string out = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1043{\\fonttbl";
+        out.AppendText("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1043{\\fonttbl");
         for (size_t i = 0; i < Fonts.size(); ++i)
-            out += "{\\f" + Number(int64_t(i)) + " " + RtfFontName(Fonts[i]) + ";}";
-        out += "}{\\colortbl;";
+            out.AppendText("{\\f" + Number(int64_t(i)) + " " + RtfFontName(Fonts[i]) + ";}");
+        out.AppendText("}{\\colortbl;");
         for (TColor color : Colors) {
             const TColor rgb = ColorToRGB(color);
-            out += "\\red" + Number(GetRValue(rgb)) + "\\green" + Number(GetGValue(rgb)) + "\\blue" +
-                   Number(GetBValue(rgb)) + ";";
+            out.AppendText("\\red" + Number(GetRValue(rgb)) + "\\green" + Number(GetGValue(rgb)) + "\\blue" +
+                           Number(GetBValue(rgb)) + ";");
         }
-        return out + "}" + Body + "}";
+        out.AppendText("}");
+        out.AppendText({Body.BufferStart(), size_t(Body.BufferPosition() - Body.BufferStart())});
+        out.AppendText("}");
+        return out.AsString();
     }
 };
 
@@ -301,36 +308,36 @@ AnsiString TCustomVirtualStringTree::ExportToText(TTextSourceKind Source, char S
     const bool useColumns = Header()->HasColumns();
     const TColumnIndex main = Header()->MainColumn();
     const AnsiString levelPad(exported.MaxLevel, Separator);
-    AnsiString out;
+    const std::string_view pad = levelPad, separator(&Separator, 1);
+    TBufferedString out;
     if (useColumns) {
         for (size_t i = 0; i < columns.size(); ++i) {
-            out += QuotedCell(WideToAnsi(columns[i]->Text()), Separator);
+            out.AppendText(QuotedCell(WideToAnsi(columns[i]->Text()), Separator));
             if (i + 1 == columns.size()) break;
-            if (columns[i]->Index() == main) out += levelPad;
-            out += Separator;
+            if (columns[i]->Index() == main) out.AppendText(pad);
+            out.AppendText(separator);
         }
-        out += "\r\n";
+        out.AppendNewLine();
     }
     for (PVirtualNode node : exported.Nodes) {
         const uint32_t level = GetNodeLevel(node);
         if (!useColumns) {
-            out += levelPad.substr(0, level);
-            out += QuotedCell(WideToAnsi(GetCellText(node, NoColumn)), Separator);
-            out += "\r\n";
+            out.AppendText(pad.substr(0, level));
+            out.AppendText(QuotedCell(WideToAnsi(GetCellText(node, NoColumn)), Separator));
+            out.AppendNewLine();
             continue;
         }
         for (size_t i = 0; i < columns.size(); ++i) {
             const TColumnIndex column = columns[i]->Index();
             const AnsiString text = QuotedCell(WideToAnsi(GetCellText(node, column)), Separator);
-            if (column == main)
-                out += levelPad.substr(0, level) + text + levelPad.substr(0, exported.MaxLevel - level);
-            else
-                out += text;
-            if (i + 1 < columns.size()) out += Separator;
+            if (column == main) out.AppendText(pad.substr(0, level));
+            out.AppendText(text);
+            if (column == main) out.AppendText(pad.substr(0, exported.MaxLevel - level));
+            if (i + 1 < columns.size()) out.AppendText(separator);
         }
-        out += "\r\n";
+        out.AppendNewLine();
     }
-    return out;
+    return out.AsString();
 }
 
 WideString TCustomVirtualStringTree::ExportToUnicodeText(TTextSourceKind Source, char16_t Separator) {
@@ -339,36 +346,36 @@ WideString TCustomVirtualStringTree::ExportToUnicodeText(TTextSourceKind Source,
     const bool useColumns = Header()->HasColumns();
     const TColumnIndex main = Header()->MainColumn();
     const WideString levelPad(exported.MaxLevel, Separator);
-    WideString out;
+    const std::u16string_view pad = levelPad, separator(&Separator, 1);
+    TWideBufferedString out;
     if (useColumns) {
         for (size_t i = 0; i < columns.size(); ++i) {
-            out += QuotedCell(PairedSurrogates(columns[i]->Text()), Separator);
+            out.AppendText(QuotedCell(PairedSurrogates(columns[i]->Text()), Separator));
             if (i + 1 == columns.size()) break;
-            if (columns[i]->Index() == main) out += levelPad;
-            out += Separator;
+            if (columns[i]->Index() == main) out.AppendText(pad);
+            out.AppendText(separator);
         }
-        out += u"\r\n";
+        out.AppendNewLine();
     }
     for (PVirtualNode node : exported.Nodes) {
         const uint32_t level = GetNodeLevel(node);
         if (!useColumns) {
-            out += levelPad.substr(0, level);
-            out += QuotedCell(PairedSurrogates(GetCellText(node, NoColumn)), Separator);
-            out += u"\r\n";
+            out.AppendText(pad.substr(0, level));
+            out.AppendText(QuotedCell(PairedSurrogates(GetCellText(node, NoColumn)), Separator));
+            out.AppendNewLine();
             continue;
         }
         for (size_t i = 0; i < columns.size(); ++i) {
             const TColumnIndex column = columns[i]->Index();
             const WideString text = QuotedCell(PairedSurrogates(GetCellText(node, column)), Separator);
-            if (column == main)
-                out += levelPad.substr(0, level) + text + levelPad.substr(0, exported.MaxLevel - level);
-            else
-                out += text;
-            if (i + 1 < columns.size()) out += Separator;
+            if (column == main) out.AppendText(pad.substr(0, level));
+            out.AppendText(text);
+            if (column == main) out.AppendText(pad.substr(0, exported.MaxLevel - level));
+            if (i + 1 < columns.size()) out.AppendText(separator);
         }
-        out += u"\r\n";
+        out.AppendNewLine();
     }
-    return out;
+    return out.AsString();
 }
 
 // ---- RTF ---------------------------------------------------------------------------------
@@ -383,25 +390,25 @@ AnsiString TCustomVirtualStringTree::ExportToRTF(TTextSourceKind Source) {
     TScopeGuard restore([&] { RestoreFontChangeEvent(canvas); });
 
     TRtfWriter rtf;
-    std::string& body = rtf.Body;
-    body += "\\uc1\\trowd\\trgaph70";
+    TBufferedString& body = rtf.Body;
+    body.AppendText("\\uc1\\trowd\\trgaph70");
     if (useColumns) {
         int64_t right = 0;
         for (TVirtualTreeColumn* column : columns) {
             right += column->Width();
-            body += "\\cellx" + Number(Twips(right));
+            body.AppendText("\\cellx" + Number(Twips(right)));
         }
     } else {
-        body += "\\cellx" + Number(Twips(ClientRect().Width()));
+        body.AppendText("\\cellx" + Number(Twips(ClientRect().Width())));
     }
     if (useColumns) {
-        body += "\\pard\\intbl";
+        body.AppendText("\\pard\\intbl");
         for (TVirtualTreeColumn* column : columns) {
-            body += RtfAlignment(Mirrored(column->Alignment(), RightToLeft(column->BiDiMode())));
+            body.AppendText(RtfAlignment(Mirrored(column->Alignment(), RightToLeft(column->BiDiMode()))));
             rtf.Text(column->Text(), LookOf(Header()->Font()));
-            body += "\\cell";
+            body.AppendText("\\cell");
         }
-        body += "\\row";
+        body.AppendText("\\row");
     }
     uint32_t currentLevel = 0;
     std::string tabs;
@@ -411,11 +418,11 @@ AnsiString TCustomVirtualStringTree::ExportToRTF(TTextSourceKind Source) {
         for (size_t i = 0; i < passes; ++i) {
             const TColumnIndex column = useColumns ? columns[i]->Index() : NoColumn;
             const WideString text = GetCellText(node, column);
-            body += "\\pard\\intbl";
+            body.AppendText("\\pard\\intbl");
             const TAlignment alignment =
                 useColumns ? Mirrored(columns[i]->Alignment(), RightToLeft(columns[i]->BiDiMode()))
                            : Mirrored(Alignment(), UseRightToLeftAlignment());
-            body += RtfAlignment(alignment);
+            body.AppendText(RtfAlignment(alignment));
             canvas->Font()->Assign(Font());
             DoPaintText(node, canvas, column, ttNormal);
             if (column == main || !useColumns) {
@@ -425,14 +432,17 @@ AnsiString TCustomVirtualStringTree::ExportToRTF(TTextSourceKind Source) {
                     for (uint32_t t = 0; t < level; ++t)
                         tabs += "\\tab";
                 }
-                if (level > 0) body += tabs + " ";
+                if (level > 0) {
+                    body.AppendText(tabs);
+                    body.AppendText(" ");
+                }
             }
             rtf.Text(text, LookOf(*canvas->Font()));
-            body += "\\cell";
+            body.AppendText("\\cell");
         }
-        body += "\\row";
+        body.AppendText("\\row");
     }
-    body += "\\pard\\par";
+    body.AppendText("\\pard\\par");
     return rtf.Document();
 }
 
@@ -446,10 +456,15 @@ constexpr const char* HTMLCharset = "<META http-equiv=Content-Type content=\"tex
 AnsiString TCustomVirtualStringTree::ExportToHTML(TTextSourceKind Source, const WideString& Caption) {
     // Before the style sheet, the declaration opens the head that the parser
     // supplies; the rest is the fragment the clipboard's envelope holds.
-    return HTMLCharset + std::string("\r\n") + ExportHTMLFragment(Source, Caption);
+    TBufferedString out;
+    out.AppendText(HTMLCharset);
+    out.AppendNewLine();
+    ExportHTMLFragment(out, Source, Caption);
+    return out.AsString();
 }
 
-AnsiString TCustomVirtualStringTree::ExportHTMLFragment(TTextSourceKind Source, const WideString& Caption) {
+void TCustomVirtualStringTree::ExportHTMLFragment(TBufferedString& Out, TTextSourceKind Source,
+                                                  const WideString& Caption) {
     const TExportNodes exported = CollectNodes(*this, Source);
     const TColumnsArray columns = Header()->Columns()->GetVisibleColumns();
     const bool useColumns = Header()->HasColumns();
@@ -469,44 +484,53 @@ AnsiString TCustomVirtualStringTree::ExportHTMLFragment(TTextSourceKind Source, 
     const TVTPaintOptions paint = TreeOptions()->PaintOptions();
     const std::string lineStyle = LineStyle() == lsSolid ? "solid;" : "dotted;";
 
-    std::string out;
-    out += "<style type=\"text/css\">\r\n";
-    out += HtmlStyle(LookOf(*Font()), "default") + "\r\n";
-    out += HtmlStyle(LookOf(Header()->Font()), "header") + "\r\n";
+    Out.AppendText("<style type=\"text/css\">");
+    Out.AppendNewLine();
+    Out.AppendText(HtmlStyle(LookOf(*Font()), "default"));
+    Out.AppendNewLine();
+    Out.AppendText(HtmlStyle(LookOf(Header()->Font()), "header"));
+    Out.AppendNewLine();
     if (paint.Contains(toShowHorzGridLines))
-        out += ".noborder{border-style:" + lineStyle +
-               " border-bottom:1;border-left:0;border-right:0; border-top:0;";
+        Out.AppendText(".noborder{border-style:" + lineStyle +
+                       " border-bottom:1;border-left:0;border-right:0; border-top:0;");
     else
-        out += ".noborder{border-style:none;";
-    out += cellPad + "}\r\n";
-    out += ".normalborder {border-top:none; border-left:none; ";
-    out += paint.Contains(toShowVertGridLines) ? "border-right:1 " + lineStyle
-                                               : std::string("border-right:none;");
-    out += paint.Contains(toShowHorzGridLines) ? "border-bottom:1 " + lineStyle
-                                               : std::string("border-bottom:none;");
-    out += cellPad + "}</style>\r\n";
-    out += "<table class=\"default\" bgcolor=" + HtmlColor(Color()) + tableAttributes +
-           " cellspacing=\"0\" cellpadding=" + margin + ">\r\n";
+        Out.AppendText(".noborder{border-style:none;");
+    Out.AppendText(cellPad + "}");
+    Out.AppendNewLine();
+    Out.AppendText(".normalborder {border-top:none; border-left:none; ");
+    Out.AppendText(paint.Contains(toShowVertGridLines) ? "border-right:1 " + lineStyle
+                                                       : std::string("border-right:none;"));
+    Out.AppendText(paint.Contains(toShowHorzGridLines) ? "border-bottom:1 " + lineStyle
+                                                       : std::string("border-bottom:none;"));
+    Out.AppendText(cellPad + "}</style>");
+    Out.AppendNewLine();
+    Out.AppendText("<table class=\"default\" bgcolor=" + HtmlColor(Color()) + tableAttributes +
+                   " cellspacing=\"0\" cellpadding=" + margin + ">");
+    Out.AppendNewLine();
 
     if (useColumns) {
-        out += "<tr class=\"header\" style=\"" + cellPad + "\">\r\n";
+        Out.AppendText("<tr class=\"header\" style=\"" + cellPad + "\">");
+        Out.AppendNewLine();
         for (TVirtualTreeColumn* column : columns) {
-            out += "<th height=\"" + Number(Header()->Height()) + "px\"";
+            Out.AppendText("<th height=\"" + Number(Header()->Height()) + "px\"");
             const bool rtl = RightToLeft(column->BiDiMode());
-            if (rtl) out += " dir=\"rtl\"";
-            out += HtmlAlignment(Mirrored(column->Alignment(), rtl));
-            if (maxLevel > 0 && column->Index() == main) out += " colspan=\"" + Number(maxLevel + 1) + "\"";
-            out += " bgcolor=" + HtmlColor(clBtnFace);
-            out += " width=\"" + Number(column->Width()) + "px\">";
-            out += HtmlText(column->Text());
-            out += "</th>";
+            if (rtl) Out.AppendText(" dir=\"rtl\"");
+            Out.AppendText(HtmlAlignment(Mirrored(column->Alignment(), rtl)));
+            if (maxLevel > 0 && column->Index() == main)
+                Out.AppendText(" colspan=\"" + Number(maxLevel + 1) + "\"");
+            Out.AppendText(" bgcolor=" + HtmlColor(clBtnFace));
+            Out.AppendText(" width=\"" + Number(column->Width()) + "px\">");
+            Out.AppendText(HtmlText(column->Text()));
+            Out.AppendText("</th>");
         }
-        out += "</tr>\r\n";
+        Out.AppendText("</tr>");
+        Out.AppendNewLine();
     }
     for (PVirtualNode node : exported.Nodes) {
         const uint32_t level = GetNodeLevel(node);
         const std::string height = Number(GetNodeHeight(node));
-        out += " <tr class=\"default\">\r\n";
+        Out.AppendText(" <tr class=\"default\">");
+        Out.AppendNewLine();
         const size_t passes = useColumns ? columns.size() : 1;
         for (size_t i = 0; i < passes; ++i) {
             TVirtualTreeColumn* col = useColumns ? columns[i] : nullptr;
@@ -519,30 +543,34 @@ AnsiString TCustomVirtualStringTree::ExportHTMLFragment(TTextSourceKind Source, 
                 const bool plain = !col || col->Options().Contains(coParentColor);
                 for (uint32_t l = 0; l < level; ++l) {
                     if (plain)
-                        out += l == 0 ? " <td height=\"" + height + "px\">&nbsp;</td>"
-                                      : std::string(" <td>&nbsp;</td>");
+                        Out.AppendText(l == 0 ? " <td height=\"" + height + "px\">&nbsp;</td>"
+                                              : std::string(" <td>&nbsp;</td>"));
                     else
-                        out += "<td class=\"noborder\" width=\"" + indentWidth + "\" height=\"" + height +
-                               "px\" bgcolor=" + HtmlColor(col->Color()) + ">&nbsp;</td>";
+                        Out.AppendText("<td class=\"noborder\" width=\"" + indentWidth + "\" height=\"" +
+                                       height + "px\" bgcolor=" + HtmlColor(col->Color()) + ">&nbsp;</td>");
                 }
             }
             if (!(look == before))
-                out += " <td class=\"normalborder\" " + HtmlStyle(look, nullptr) + " height=\"" + height;
+                Out.AppendText(" <td class=\"normalborder\" " + HtmlStyle(look, nullptr) + " height=\"" +
+                               height);
             else
-                out += " <td class=\"normalborder\"  height=\"" + height;
-            out += "px\"";
+                Out.AppendText(" <td class=\"normalborder\"  height=\"" + height);
+            Out.AppendText("px\"");
             const bool rtl = col ? RightToLeft(col->BiDiMode()) : UseRightToLeftAlignment();
-            if (rtl) out += " dir=\"rtl\"";
-            out += HtmlAlignment(Mirrored(col ? col->Alignment() : Alignment(), rtl));
+            if (rtl) Out.AppendText(" dir=\"rtl\"");
+            Out.AppendText(HtmlAlignment(Mirrored(col ? col->Alignment() : Alignment(), rtl)));
             if ((column == main || !useColumns) && maxLevel > 0 && level < maxLevel)
-                out += " colspan=\"" + Number(maxLevel - level + 1) + "\"";
-            if (col && !col->Options().Contains(coParentColor)) out += " bgcolor=" + HtmlColor(col->Color());
-            out += ">" + HtmlText(GetCellText(node, column)) + "</td>";
+                Out.AppendText(" colspan=\"" + Number(maxLevel - level + 1) + "\"");
+            if (col && !col->Options().Contains(coParentColor))
+                Out.AppendText(" bgcolor=" + HtmlColor(col->Color()));
+            Out.AppendText(">");
+            Out.AppendText(HtmlText(GetCellText(node, column)));
+            Out.AppendText("</td>");
         }
-        out += " </tr>\r\n";
+        Out.AppendText(" </tr>");
+        Out.AppendNewLine();
     }
-    out += "</table>";
-    return out;
+    Out.AppendText("</table>");
 }
 
 void WrapClipboardHTML(AnsiString& HTML) {
@@ -597,7 +625,9 @@ HGLOBAL TCustomVirtualStringTree::RenderClipboardData(TClipFormat Format, TTextS
         bytes = ExportToRTF(Source);
         bytes += '\0';
     } else if (Format == HTMLFormat()) {
-        bytes = ExportHTMLFragment(Source, {});
+        TBufferedString fragment;
+        ExportHTMLFragment(fragment, Source, {});
+        bytes = fragment.AsString();
         WrapClipboardHTML(bytes);
         bytes += '\0';
     } else {

@@ -1,6 +1,7 @@
 // The canvas's own logic over its primitives: pen position, shapes, text
-// measured and placed by character advances, text layout for DrawText,
-// edges, bitmaps, resolution, and the origin and clip it keeps.
+// measured and placed by character advances, text layout for DrawText
+// (an ampersand underlining the character it marks), edges, bitmaps,
+// resolution, and the origin and clip it keeps.
 #include "platform/canvas/Graphics.h"
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include <cmath>
 #include <string>
 
+#include "platform/canvas/FontLines.h"
 #include "platform/canvas/TextPlacement.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace {
 // Texts up to this many characters are measured without the heap.
@@ -47,16 +50,29 @@ bool IsLowSurrogate(char16_t C) {
 }
 } // namespace
 
-AnsiString StripHotkey(const AnsiString& Text) {
+AnsiString StripHotkey(const AnsiString& Text, std::vector<std::size_t>& Marked) {
     AnsiString out;
+    Marked.clear();
+    bool marks = false;
     for (std::size_t i = 0; i < Text.size(); ++i) {
         if (Text[i] == '&') {
-            if (i + 1 < Text.size() && Text[i + 1] == '&') out += '&', ++i;
+            if (i + 1 < Text.size() && Text[i + 1] == '&') {
+                out += '&', ++i;
+                continue;
+            }
+            marks = true;
             continue;
         }
+        if (marks) Marked.push_back(out.size());
+        marks = false;
         out += Text[i];
     }
     return out;
+}
+
+AnsiString StripHotkey(const AnsiString& Text) {
+    std::vector<std::size_t> marked;
+    return StripHotkey(Text, marked);
 }
 
 TCanvas::TCanvas(int PixelsPerInch)
@@ -234,6 +250,40 @@ void TCanvas::DrawPlaced(int X, int Y, std::u16string_view Text, const int* Adva
     DoText(X, Y, visual, advances.data(), Clip);
 }
 
+void TCanvas::UnderlineMarked(int X, int Y, std::u16string_view Text, const std::vector<std::size_t>& Marked,
+                              const TRect* Clip) {
+    TTextPlacement placement;
+    CharacterPlacement(Text, placement);
+    std::vector<int> left(Text.size(), X);
+    int x = X;
+    for (int p : placement.Order) {
+        left[std::size_t(p)] = x;
+        x += placement.Advances[std::size_t(p)];
+    }
+    // The line of the font's own underline; a font that tells none gets a
+    // line of a pixel just below the baseline.
+    TFontLineMetrics lines;
+    int below = 1, thickness = 1;
+    if (GetFontLineMetrics(*FFont, lines)) {
+        below = std::max(1, -lines.UnderlinePosition);
+        thickness = std::max(1, lines.UnderlineThickness);
+    }
+    const int top = Y + TextMetrics().tmAscent + below;
+    const TColor color = FBrush->Color();
+    const TBrushStyle style = FBrush->Style();
+    TScopeGuard restore([&] {
+        FBrush->SetColor(color);
+        FBrush->SetStyle(style);
+    });
+    FBrush->SetStyle(TBrushStyle::bsSolid);
+    FBrush->SetColor(FFont->Color());
+    for (std::size_t i : Marked) {
+        TRect line{left[i], top, left[i] + placement.Advances[i], top + thickness};
+        if (Clip) IntersectRect(line, line, *Clip);
+        FillRect(line);
+    }
+}
+
 void TCanvas::CharacterPlacement(std::u16string_view Text, TTextPlacement& Placement) {
     const std::size_t n = Text.size();
     Placement.Advances.assign(n, 0);
@@ -320,21 +370,25 @@ TTextMetric TCanvas::TextMetrics() {
 }
 
 int TCanvas::DrawText(const AnsiString& Text, TRect& R, unsigned Format) {
-    AnsiString shown = (Format & DT_NOPREFIX) ? Text : StripHotkey(Text);
     std::vector<AnsiString> lines;
     if (Format & DT_SINGLELINE) {
-        lines.push_back(shown);
+        lines.push_back(Text);
     } else {
         std::size_t start = 0;
         while (true) {
-            std::size_t nl = shown.find('\n', start);
-            AnsiString line = shown.substr(start, nl == AnsiString::npos ? AnsiString::npos : nl - start);
+            std::size_t nl = Text.find('\n', start);
+            AnsiString line = Text.substr(start, nl == AnsiString::npos ? AnsiString::npos : nl - start);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(line);
             if (nl == AnsiString::npos) break;
             start = nl + 1;
         }
     }
+    // Each line as shown, with the characters its ampersands mark.
+    std::vector<std::vector<std::size_t>> marked(lines.size());
+    if (!(Format & DT_NOPREFIX))
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            lines[i] = StripHotkey(lines[i], marked[i]);
     int lineHeight = TextExtent("Wg").cy;
     int width = 0;
     for (auto& l : lines)
@@ -352,14 +406,17 @@ int TCanvas::DrawText(const AnsiString& Text, TRect& R, unsigned Format) {
         else if (Format & DT_BOTTOM)
             y = R.Bottom - lineHeight;
     }
-    for (auto& l : lines) {
-        int w = TextExtent(l).cx;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        int w = TextExtent(lines[i]).cx;
         int x = R.Left;
         if (Format & DT_CENTER)
             x = R.Left + (R.Width() - w) / 2;
         else if (Format & DT_RIGHT)
             x = R.Right - w;
-        DrawTextAt(x, y, TWideText(l), (Format & DT_NOCLIP) ? nullptr : &R);
+        const TRect* clip = (Format & DT_NOCLIP) ? nullptr : &R;
+        TWideText line(lines[i]);
+        DrawTextAt(x, y, line, clip);
+        if (!marked[i].empty()) UnderlineMarked(x, y, line, marked[i], clip);
         y += lineHeight;
     }
     return height;

@@ -307,8 +307,11 @@ constexpr unsigned BF_FLAT = 0x4000;
 constexpr unsigned BF_MONO = 0x8000;
 
 // Text as shown: a single '&' marks the accelerator and is left out, "&&"
-// shows one '&'.
+// shows one '&'; a '&' at the end marks nothing and is left out too.
 AnsiString StripHotkey(const AnsiString& Text);
+// The same, with the positions in the text shown of the characters a '&'
+// marked, in ascending order.
+AnsiString StripHotkey(const AnsiString& Text, std::vector<std::size_t>& Marked);
 
 // Text alignment: TA_RTLREADING makes right to left the direction of the
 // text a call draws, so neutral characters between runs and at its ends
@@ -427,6 +430,8 @@ public:
     void TextRect(const TRect& R, int X, int Y, const AnsiString& Text);
     void TextRect(const TRect& R, int X, int Y, const WideString& Text);
     // Returns the text height; with DT_CALCRECT only measures into R.
+    // Without DT_NOPREFIX a single '&' is not shown and the character after
+    // it is underlined; "&&" shows one '&'.
     int DrawText(const AnsiString& Text, TRect& R, unsigned Format);
     // Width: the sum of the advances; height: the font's tmHeight.
     TSize TextExtent(const AnsiString& Text);
@@ -538,6 +543,10 @@ private:
     // Draws Text with the advances of its characters in logical order, in
     // display order.
     void DrawPlaced(int X, int Y, std::u16string_view Text, const int* Advances, const TRect* Clip);
+    // Underlines the characters at the logical positions Marked of Text
+    // drawn at X, Y, with the line the font draws under underlined text.
+    void UnderlineMarked(int X, int Y, std::u16string_view Text, const std::vector<std::size_t>& Marked,
+                         const TRect* Clip);
 
     std::unique_ptr<TFont> FFont;
     std::unique_ptr<TBrush> FBrush;

@@ -2,6 +2,8 @@
 // its checker.
 #include "platform/canvas/PdfDocument.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -39,8 +41,27 @@ void TPdfDocument::Check(bool Condition, const char* What) const {
 void TPdfDocument::Open(const std::string& FileName) {
     Check(!FFile && !FFinished, "opened twice");
     IgnoreFileSizeSignal();
-    FFile = std::fopen(FileName.c_str(), "wb");
-    if (!FFile) throw EPdfWrite("Cannot create " + FileName, errno);
+    std::FILE* file = std::fopen(FileName.c_str(), "wb");
+    if (!file) throw EPdfWrite("Cannot create " + FileName, errno);
+    Start(file, FileName);
+}
+
+void TPdfDocument::Open(int Fd, const std::string& FileName) {
+    Check(!FFile && !FFinished, "opened twice");
+    IgnoreFileSizeSignal();
+    // A descriptor of the document's own, which its stream closes.
+    const int own = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+    if (!file) {
+        const int error = errno;
+        if (own >= 0) ::close(own);
+        throw EPdfWrite("Cannot write " + FileName, error);
+    }
+    Start(file, FileName);
+}
+
+void TPdfDocument::Start(std::FILE* File, const std::string& FileName) {
+    FFile = File;
     FFileName = FileName;
     // A larger buffer: pages arrive as a few big writes.
     std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);

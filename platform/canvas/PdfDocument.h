@@ -31,6 +31,10 @@ public:
 
     // Creates or empties FileName and writes the header.
     void Open(const std::string& FileName);
+    // Writes the header into Fd, an empty file open for writing that stays
+    // its maker's to close, named FileName: a file a umask made read-only
+    // cannot be opened again by its name.
+    void Open(int Fd, const std::string& FileName);
     bool IsOpen() const { return FFile != nullptr; }
     bool Finished() const { return FFinished; }
 
@@ -86,6 +90,7 @@ public:
     static std::string TextString(std::u16string_view Text);
 
 private:
+    void Start(std::FILE* File, const std::string& FileName);
     void Put(std::string_view Data);
     void Begin(int Number);
     void WriteRaw(int Number, std::string_view Dict, std::string_view Body, bool Deflated);

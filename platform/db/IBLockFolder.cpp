@@ -37,7 +37,7 @@ AnsiString PrivateLockFolder() {
     if (MakePrivateFolder(folder)) return folder;
     // The name is taken by another user or by a link: a new folder of our own.
     std::string unique = SystemFileName(folder + "-XXXXXX");
-    if (!::mkdtemp(unique.data()))
+    if (!MakeOwnTempFolder(unique))
         throw EIBError("Cannot make a lock folder for the database engine in " + temp + ": " +
                            SysErrorMessage(errno),
                        0, 0, TIBErrorKind::ekLockFolder);

@@ -221,6 +221,8 @@ AnsiString FileAdvice(int Error) {
         return "выберите другую папку или диск"_cp;
     case EISDIR:
         return "выберите другое имя"_cp;
+    case ENAMETOOLONG:
+        return "выберите более короткое имя"_cp;
     default:
         return "выберите другую папку"_cp;
     }
@@ -267,15 +269,22 @@ TUnwritten StoppedShort(const std::string& FileName, off_t Size) {
     return {ENOSPC, "файл записан не полностью: возможно, на диске не хватает места"_cp};
 }
 
+// Whether the PDF file FileName, open as Fd, is whole (and, with Sync, on
+// the disk).
+TUnwritten UnwrittenPdf(int Fd, const std::string& FileName, bool Sync) {
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0) return {errno, FileProblem(errno)};
+    if (!EndsWhole(Fd, st.st_size)) return StoppedShort(FileName, st.st_size);
+    if (Sync && ::fsync(Fd) != 0) return {errno, FileProblem(errno)};
+    return {};
+}
+
+// The same of a file another writer made, by its name.
 TUnwritten UnwrittenPdf(const std::string& FileName, bool Sync) {
     int fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return {errno, FileProblem(errno)};
     TScopeGuard closed([fd] { ::close(fd); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return {errno, FileProblem(errno)};
-    if (!EndsWhole(fd, st.st_size)) return StoppedShort(FileName, st.st_size);
-    if (Sync && ::fsync(fd) != 0) return {errno, FileProblem(errno)};
-    return {};
+    return UnwrittenPdf(fd, FileName, Sync);
 }
 
 // What a refusal of the print system means to the user, and what to do.
@@ -630,7 +639,7 @@ private:
         // The print system read the whole job: it may print it, and a
         // second print would print it twice.
         if (Refusal.Kind == TCupsRefusalKind::SentUnanswered || Refusal.Kind == TCupsRefusalKind::SentCut)
-            throw EPrinter(
+            throw EPrintUnconfirmed(
                 "Документ передан принтеру «"_cp + Printer +
                 "», но система печати не подтвердила, что приняла его: "_cp +
                 (Refusal.Kind == TCupsRefusalKind::SentCut
@@ -723,12 +732,16 @@ private:
     }
 
     // A file the user may not write is not replaced, a disk that takes no
-    // writes is said to be one, and the folder must take the new file: said
-    // before anything is drawn.
+    // writes is said to be one, and the folder must take the new file and
+    // its name: said before anything is drawn.
     void CheckPdfTarget() const {
         const std::string target = SystemFileName(FileName());
         struct stat st {};
-        if (::stat(target.c_str(), &st) != 0) return;
+        if (::stat(target.c_str(), &st) != 0) {
+            // No folder takes such a name.
+            if (errno == ENAMETOOLONG) FailToCreate(ENAMETOOLONG);
+            return;
+        }
         if (S_ISDIR(st.st_mode)) FailToCreate(EISDIR);
         if (::access(target.c_str(), W_OK) != 0 && errno == EROFS) FailToCreate(EROFS);
         // For root access() allows everything: the owner's write bit decides as well.
@@ -763,7 +776,9 @@ private:
         const QRectF paper = Geometry().Layout.fullRectPoints();
         FPdf = std::make_unique<TPdfDocument>(PdfCompression);
         try {
-            FPdf->Open(FPartFile);
+            // Through the part file's descriptor: the umask may have made
+            // the file read-only.
+            FPdf->Open(FPartFd, FPartFile);
             FPdf->Push();
         } catch (const EPdfWrite& e) {
             DropPdf();
@@ -784,7 +799,7 @@ private:
             FailPdf(e.Error, e.Message);
         }
         FPdf.reset();
-        const TUnwritten unwritten = UnwrittenPdf(FPartFile, true);
+        const TUnwritten unwritten = UnwrittenPdf(FPartFd, FPartFile, true);
         if (!unwritten)
             if (const int error = RenameSaveFile(FPartFd, FPartFile, SystemFileName(FileName())))
                 return FailPdf(error, "");
@@ -859,48 +874,85 @@ private:
 
 std::unique_ptr<TPrinter> gSystemPrinter;
 TPrinter* gInstalled = nullptr;
+
+// What an HTTP refusal of a print server means, and what the user can do
+// about it; Clause when the advice ends in a clause of its own, which a
+// comma closes before what comes after.
+struct TServerRefusal {
+    AnsiString Meaning, Advice;
+    bool Clause = false;
+};
+TServerRefusal ServerRefusal(int Status) {
+    const AnsiString admin = "Попросите администратора сервера печати разрешить печать с этого компьютера"_cp,
+                     address = "Проверьте, что адрес сервера печати задан верно"_cp;
+    switch (Status) {
+    case 401:
+        return {"нужен вход по имени и паролю"_cp, admin};
+    case 403:
+        return {"доступ запрещён"_cp, admin};
+    case 404:
+        return {"служба печати по этому адресу не найдена"_cp, address, true};
+    case 503:
+        return {"служба печати временно недоступна"_cp, "Подождите немного"_cp};
+    default:
+        return {Status >= 500 ? "ошибка на сервере"_cp : "запрос отклонён"_cp,
+                address + ", а служба печати работает"_cp, true};
+    }
+}
 } // namespace
 
 AnsiString PrintSystemNoAnswerText(const AnsiString& Printer) {
-    AnsiString what, then;
-    switch (PrintSystemActAsked()) {
+    AnsiString what, again;
+    const TPrintAct act = PrintSystemActAsked();
+    switch (act) {
     case TPrintAct::paPrint:
         what = "Документ не напечатан. "_cp;
-        then = ", и напечатайте документ ещё раз."_cp;
+        again = "напечатайте документ ещё раз."_cp;
         break;
     case TPrintAct::paPageSetup:
         what = "Параметры страницы не открыты. "_cp;
-        then = ", и откройте параметры страницы ещё раз."_cp;
+        again = "откройте параметры страницы ещё раз."_cp;
         break;
     case TPrintAct::paPreview:
         // The preview shows all the same, on the paper taken without a
         // printer; its page set-up and its print ask again.
         what = "Просмотр покажет страницы, размеченные без принтера, на бумаге, которую программа берёт без "
                "него, и на принтере они могут выйти иначе. "_cp;
-        then = ": параметры страницы и печать из просмотра спросят систему печати ещё раз."_cp;
         break;
     }
-    // A server that cannot be reached is named: the printers are there,
-    // their server does not answer.
+    // What to do, and then the act again.
+    auto advise = [&](const AnsiString& Advice, bool Clause) {
+        if (act == TPrintAct::paPreview)
+            return Advice + ": параметры страницы и печать из просмотра спросят систему печати ещё раз."_cp;
+        return Advice + (Clause ? ", и "_cp : " и "_cp) + again;
+    };
+    // A server that cannot be reached, or refuses, is named: the printers
+    // are there, their server does not answer or refuses this machine.
     const TPrintSystemSilence silence = PrintSystemSilenceHeard();
     const AnsiString printer = Printer.empty() ? AnsiString() : " (принтер «"_cp + Printer + "»)"_cp;
     AnsiString heard = "Сервер печати «"_cp + silence.Server + "» не отвечает"_cp + printer + ": "_cp;
     switch (silence.Fault) {
     case TPrintServerFault::NameNotFound:
         return heard + "его имя не найдено в сети. "_cp + what +
-               "Проверьте, что имя сервера печати задано верно, а сеть работает"_cp + then;
+               advise("Проверьте, что имя сервера печати задано верно, а сеть работает"_cp, true);
     case TPrintServerFault::NoConnection:
         heard += "соединиться с ним не удаётся. "_cp;
         break;
     case TPrintServerFault::ConnectionCut:
         heard += "соединение с ним обрывается. "_cp;
         break;
+    case TPrintServerFault::Refused: {
+        const TServerRefusal refusal = ServerRefusal(silence.Status);
+        return "Сервер печати «"_cp + silence.Server + "» отвечает отказом"_cp + printer + ": "_cp +
+               refusal.Meaning + " (HTTP "_cp + IntToStr(silence.Status) + "). "_cp + what +
+               advise(refusal.Advice, refusal.Clause);
+    }
     case TPrintServerFault::Silent:
         heard = "Система печати не отвечает"_cp + printer + ": ответа нет дольше "_cp +
                 IntToStr(int(CupsQuestionBound().count())) + " секунд. "_cp;
         break;
     }
-    return heard + what + "Проверьте, что служба печати работает, а сервер печати доступен"_cp + then;
+    return heard + what + advise("Проверьте, что служба печати работает, а сервер печати доступен"_cp, true);
 }
 
 TPrinter* Printer() {

@@ -79,6 +79,14 @@ public:
     using Exception::Exception;
 };
 
+// A job the print system was handed whole and then did not confirm: it
+// may well print, so the user is warned of it rather than told of a
+// failure.
+class EPrintUnconfirmed : public EPrinter {
+public:
+    using EPrinter::EPrinter;
+};
+
 // The document state, title, copies and orientation live here; the device
 // behind them is the subclass's. Lengths are device pixels of the selected
 // printer; the canvas measures at the printer's resolution also outside a
@@ -279,7 +287,8 @@ private:
     bool FUnanswered = false;
 };
 
-// What the user is told of a print system that did not answer in time (of
-// the printer Printer, when one was asked): what of the act the user asked
-// for did not happen, or went on without the answer, and what to do.
+// What the user is told of a print system that did not answer in time, or
+// whose server could not be reached or refused the question (of the
+// printer Printer, when one was asked): what of the act the user asked for
+// did not happen, or went on without the answer, and what to do.
 AnsiString PrintSystemNoAnswerText(const AnsiString& Printer);

@@ -50,6 +50,7 @@ struct TCupsCalls {
     decltype(&::cupsEncryption) Encryption = nullptr;
     decltype(&::cupsSetEncryption) SetEncryption = nullptr;
     decltype(&::cupsUser) User = nullptr;
+    decltype(&::cupsSetPasswordCB2) SetPasswordCallback = nullptr;
     decltype(&::httpConnect2) Connect = nullptr;
     decltype(&::httpSetTimeout) SetTimeout = nullptr;
     decltype(&::httpGetFd) GetFd = nullptr;
@@ -107,6 +108,7 @@ const TCupsCalls* Cups() {
         find(c.Encryption, "cupsEncryption");
         find(c.SetEncryption, "cupsSetEncryption");
         find(c.User, "cupsUser");
+        find(c.SetPasswordCallback, "cupsSetPasswordCB2");
         find(c.Connect, "httpConnect2");
         find(c.SetTimeout, "httpSetTimeout");
         find(c.GetFd, "httpGetFd");
@@ -166,13 +168,15 @@ struct TCupsServer {
 
 // What a connection's waits look at: the question, and the file a job's
 // hand-over sends, whose read offset tells that the print system takes it,
-// and where they note that the print system has read the whole of it.
+// and where they note that the print system has read the whole of it. A
+// question whose answer the print server refused notes its HTTP status.
 struct TWaitState {
     TServiceCall* Call = nullptr;
     int File = -1;
     off_t Offset = 0;
     off_t Size = 0;
     std::atomic<bool>* Delivered = nullptr;
+    int Refused = 0;
 };
 
 // The job's hand-over connection of this thread and what its waits look at,
@@ -265,9 +269,10 @@ public:
     // Why the print server could not be reached, if it could not: no
     // connection made, or the connection broken off before the print
     // system's answer, except to a job the print system read whole, which
-    // it may have taken.
+    // it may have taken; or why it gave no answer: it refused the question.
     std::optional<TPrintServerFault> Fault(const TWaitState& Wait) const {
         if (!FHttp) return FFault;
+        if (Wait.Refused) return TPrintServerFault::Refused;
         if (FCups.GetStatus(FHttp) != HTTP_STATUS_ERROR || (Wait.Delivered && *Wait.Delivered)) return {};
         return TPrintServerFault::ConnectionCut;
     }
@@ -292,34 +297,53 @@ AnsiString ServerName(const TCupsServer& Server) {
     return Utf8ToAnsi(name);
 }
 
+// The program has no one to ask a print server's password of: the
+// library's own way waits for one typed at the terminal the program was
+// started from, and with it the print system's thread.
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
+
+// The HTTP status a print server refused a question with, as the user is
+// told it (a password it asked for and was not given is its asking); 0
+// for an answer.
+int HttpRefusal(http_status_t Status) {
+    if (Status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED) return HTTP_STATUS_UNAUTHORIZED;
+    return Status >= HTTP_STATUS_BAD_REQUEST && Status < 600 ? int(Status) : 0;
+}
+
 // Asks Question (given a connection, nullptr when no print system runs on
 // this machine) on the print system's thread; false when it did not answer
-// in time or its server could not be reached, and at once when a question
-// of the same act of the user's did not. What the question finds must go
-// where the asker keeps it alive (a shared pointer), since a question given
-// up on may still end later; so must the flag Delivered of a hand-over.
+// in time, its server could not be reached or refused the question, and at
+// once when a question of the same act of the user's did not. What the
+// question finds must go where the asker keeps it alive (a shared
+// pointer), since a question given up on may still end later; so must the
+// flag Delivered of a hand-over.
 bool Ask(const TCupsCalls& Cups, std::function<void(http_t*, TWaitState&)> Question, bool Handover = false,
          std::atomic<bool>* Delivered = nullptr) {
     if (PrintSystemActUnanswered()) return false;
     const TCupsServer server{Cups.Server(), Cups.Port(), Cups.Encryption()};
     auto fault = std::make_shared<std::optional<TPrintServerFault>>();
-    auto call = std::make_shared<TServiceCall>(
-        [&Cups, server, Handover, Delivered, fault, Question = std::move(Question)](TServiceCall& Call) {
-            Cups.SetServer(server.Host.c_str());
-            Cups.SetPort(server.Port);
-            Cups.SetEncryption(server.Encryption);
-            TWaitState wait{&Call};
-            wait.Delivered = Delivered;
-            TConnection http(Cups, server, wait, Handover);
-            Question(http.get(), wait);
-            *fault = http.Fault(wait);
-        });
+    auto refused = std::make_shared<int>(0);
+    auto call = std::make_shared<TServiceCall>([&Cups, server, Handover, Delivered, fault, refused,
+                                                Question = std::move(Question)](TServiceCall& Call) {
+        Cups.SetServer(server.Host.c_str());
+        Cups.SetPort(server.Port);
+        Cups.SetEncryption(server.Encryption);
+        Cups.SetPasswordCallback(NoPassword, nullptr);
+        TWaitState wait{&Call};
+        wait.Delivered = Delivered;
+        TConnection http(Cups, server, wait, Handover);
+        Question(http.get(), wait);
+        *fault = http.Fault(wait);
+        *refused = wait.Refused;
+    });
     if (!PrintSystemThread().Run(call, CupsQuestionBound())) {
         PrintSystemWentUnanswered({TPrintServerFault::Silent, ServerName(server)});
         return false;
     }
     if (!*fault) return true;
-    PrintSystemWentUnanswered({**fault, ServerName(server)});
+    PrintSystemWentUnanswered({**fault, ServerName(server), *refused});
     return false;
 }
 
@@ -530,10 +554,14 @@ TCupsQueues CupsQueues() {
     const TCupsCalls* cups = Cups();
     if (!cups) return {};
     auto queues = std::make_shared<TCupsQueues>();
-    const bool answered = Ask(*cups, [cups, queues](http_t* Http, TWaitState&) {
+    const bool answered = Ask(*cups, [cups, queues](http_t* Http, TWaitState& Wait) {
         if (!Http) return;
         cups_dest_t* dests = nullptr;
         const int count = cups->GetDests(Http, &dests);
+        // A server that refuses to list its queues (its policy admits other
+        // machines only, it asks for a password, it is down for now) is no
+        // print system without printers.
+        if (count == 0) Wait.Refused = HttpRefusal(cups->GetStatus(Http));
         for (int i = 0; i < count; ++i) {
             std::string name = dests[i].name;
             if (dests[i].instance) name += std::string("/") + dests[i].instance;

@@ -24,13 +24,15 @@ inline std::chrono::seconds CupsQuestionBound() {
     return PrintSystemBound();
 }
 
-// How the print server went without an answer: silent for the bound, or
-// not to be reached at all (its name unknown, no connection taken, every
-// connection broken off before an answer).
-enum class TPrintServerFault { Silent, NameNotFound, NoConnection, ConnectionCut };
+// How the print server went without an answer: silent for the bound, not
+// to be reached at all (its name unknown, no connection taken, every
+// connection broken off before an answer), or refusing the question with
+// an HTTP status of its own.
+enum class TPrintServerFault { Silent, NameNotFound, NoConnection, ConnectionCut, Refused };
 struct TPrintSystemSilence {
     TPrintServerFault Fault = TPrintServerFault::Silent;
     AnsiString Server; // as the user names it: "host", "host:port" or a socket's path
+    int Status = 0;    // the HTTP status of a refusal (401, 403, 404, 503 ...)
 };
 
 // Whether a question of the act of the user's that lives went without an
@@ -45,8 +47,8 @@ TPrintSystemSilence PrintSystemSilenceHeard();
 
 // The queues the print system offers ("queue", or "queue/instance" for an
 // instance of the user's) and the one a job takes by default. Answered is
-// false when the print system did not answer in time; a machine without a
-// print system answers none.
+// false when the print system did not answer in time or its server refused
+// the question; a machine without a print system answers none.
 struct TCupsQueues {
     bool Answered = true;
     std::vector<AnsiString> Names;

@@ -1,7 +1,8 @@
 // Converting file names between the program's code page and the system's
 // UTF-8, the refusal of a name the program could not name again, whole
-// regular files read without waiting on a pipe or a device, and the new
-// files saves are written into, with what killed saves left of them.
+// regular files read without waiting on a pipe or a device, the new files
+// saves are written into, with what killed saves left of them, and the
+// folders the program makes for itself.
 #include "platform/rtl/FileNames.h"
 
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -152,6 +154,28 @@ std::string SaveFileFolder(const std::string& Pattern) {
     return slash == std::string::npos ? std::string("./") : Pattern.substr(0, slash + 1);
 }
 
+// Shortens the name Pattern ends in (as CreateSaveFile's) to what its
+// folder takes: the end of what stands before the letters goes, a separator
+// just before them and a leading dot staying, and never part of a
+// character. Left as it is when even that cannot make it fit.
+void FitSaveFileName(std::string& Pattern, std::size_t Suffix) {
+    const std::size_t nameAt = Pattern.size() - BaseName(Pattern).size();
+    const long limit = ::pathconf(SaveFileFolder(Pattern).c_str(), _PC_NAME_MAX);
+    const std::size_t most = limit > 0 ? std::size_t(limit) : std::size_t(NAME_MAX);
+    if (Pattern.size() - nameAt <= most) return;
+    const std::size_t excess = Pattern.size() - nameAt - most;
+    const std::size_t lettersAt = Pattern.size() - Suffix - kSaveFileLetterCount;
+    const std::size_t first = nameAt + (Pattern[nameAt] == '.' ? 1 : 0);
+    const std::size_t end = lettersAt - (lettersAt > first && Pattern[lettersAt - 1] == '.' ? 1 : 0);
+    if (end < first + excess) return;
+    std::size_t cut = end - excess;
+    // Back to the first byte of a character: UTF-8's continuation bytes are
+    // 10xxxxxx.
+    while (cut > first && (static_cast<unsigned char>(Pattern[cut]) & 0xC0) == 0x80)
+        --cut;
+    Pattern.erase(cut, end - cut);
+}
+
 // Removes the files of Pattern (as CreateSaveFile's, a system name) that
 // carry the mark and whose writer is gone: a live writer holds the lock of
 // its file.
@@ -214,6 +238,7 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
         errno = EINVAL;
         return -1;
     }
+    FitSaveFileName(Pattern, suffix);
     // First: on a full disk their room is what the new file needs.
     RemoveDeadSaveFiles(Pattern, suffix);
     struct stat old {};
@@ -305,6 +330,33 @@ int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLeng
     return error;
 }
 
+namespace {
+// Gives the owner of the folder just made at Path the rights a umask took.
+int GiveOwnerFolderRights(const std::string& Path) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) != 0) return -1;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        errno = EEXIST; // another's in its place already
+        return -1;
+    }
+    if ((st.st_mode & S_IRWXU) == S_IRWXU) return 0;
+    return ::chmod(Path.c_str(), (st.st_mode & 07777) | S_IRWXU);
+}
+} // namespace
+
+int MakeOwnFolder(const std::string& Path, mode_t Mode) {
+    if (::mkdir(Path.c_str(), Mode) != 0) return -1;
+    return GiveOwnerFolderRights(Path);
+}
+
+bool MakeOwnTempFolder(std::string& Pattern) {
+    return ::mkdtemp(Pattern.data()) && GiveOwnerFolderRights(Pattern) == 0;
+}
+
+int MendOwnFolder(const std::string& Path) {
+    return GiveOwnerFolderRights(Path);
+}
+
 AnsiString FileProblem(int Error) {
     AnsiString what;
     switch (Error) {
@@ -328,6 +380,9 @@ AnsiString FileProblem(int Error) {
         break;
     case EISDIR:
         what = "под этим именем уже есть папка"_cp;
+        break;
+    case ENAMETOOLONG:
+        what = "имя файла слишком длинное"_cp;
         break;
     default:
         what = "ошибка записи"_cp;

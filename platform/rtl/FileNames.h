@@ -2,6 +2,8 @@
 // file system here in UTF-8; every name that crosses goes through these.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -31,10 +33,15 @@ void IgnoreFileSizeSignal();
 
 // Makes the new file a save is written into before it is renamed over
 // Target (both system names): Pattern ends in "XXXXXX" and then SuffixLength
-// more characters, and the X's are replaced by a name no file had. A file
-// that replaces another keeps its mode; a new one takes what the user's
-// umask leaves of 0666. Answers the file open for reading and writing, or
-// -1 with errno set.
+// more characters, and the X's are replaced by a name no file had. A name
+// longer than the folder takes loses the end of what stands before its
+// letters (a separator just before them stays), on a character's boundary,
+// so that a target of any name the system takes can be saved; the same
+// target always gives the same shorter name. A file that replaces another
+// keeps its mode; a new one takes what the user's umask leaves of 0666, even
+// where that takes its owner's right to write: the save writes through the
+// descriptor answered, never by the name. Answers the file open for reading
+// and writing, or -1 with errno set.
 // The file carries an advisory lock as long as that descriptor is open, so
 // the writer renames it (RenameSaveFile) before closing it, and a mark of
 // the program's own (an extended attribute naming the file under its part
@@ -55,6 +62,20 @@ int RenameSaveFile(int Fd, const std::string& Path, const std::string& Target);
 // number, when the file that was there is kept and nothing of the new one
 // is left.
 int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLength, std::string_view Bytes);
+
+// Makes the folder Path (a system name) with Mode less the user's umask,
+// and then gives its owner the right to read, write and enter it, which a
+// umask such as 0222 takes: a folder the program makes is one it writes in.
+// Answers 0, or -1 with errno set (EEXIST when the name is taken).
+int MakeOwnFolder(const std::string& Path, mode_t Mode);
+// mkdtemp's: Pattern ends in "XXXXXX", and the folder made under it is its
+// owner's alone to read, write and enter, whatever the umask. False with
+// errno set.
+bool MakeOwnTempFolder(std::string& Pattern);
+// Gives the folder at Path, the user's own, back the right to read, write and
+// enter that a run under such a umask left it without. 0, or -1 with errno
+// set (EEXIST when Path is no folder of the user's).
+int MendOwnFolder(const std::string& Path);
 
 // What went wrong with writing a file (a system error number), as the user
 // can act on it, with the system's own words after it: "на диске не

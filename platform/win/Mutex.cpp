@@ -51,7 +51,7 @@ AnsiString UserCacheFolder() {
         }
         if (home.empty() || !IsUsersClosedFolder(home)) return AnsiString();
         cache = IncludeTrailingPathDelimiter(home) + ".cache";
-        if (::mkdir(SystemFileName(cache).c_str(), S_IRWXU) != 0 && errno != EEXIST) return AnsiString();
+        if (MakeOwnFolder(SystemFileName(cache), S_IRWXU) != 0 && errno != EEXIST) return AnsiString();
     }
     return IsUsersClosedFolder(cache) ? IncludeTrailingPathDelimiter(cache) : AnsiString();
 }
@@ -104,7 +104,9 @@ TNamedMutex::TNamedMutex(const AnsiString& Name) {
     }
     const AnsiString path = folder + FileNameOf(Name);
     // Close on exec: a program this one starts must not keep the mutex alive.
-    FFile = ::open(SystemFileName(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Read-only, which a lock needs no more than: a umask that takes the
+    // owner's right to write makes the file so.
+    FFile = ::open(SystemFileName(path).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (FFile < 0) {
         FError = SystemError("Cannot open " + path);
         return;

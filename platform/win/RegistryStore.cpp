@@ -81,7 +81,7 @@ bool MakeFolders(const std::string& Folder) {
         std::size_t end = Folder.find('/', pos);
         if (end == std::string::npos) end = Folder.size();
         const std::string part = Folder.substr(0, end);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (!part.empty() && MakeOwnFolder(part, 0700) != 0 && errno != EEXIST) return false;
         pos = end + 1;
     }
     return IsFolder(Folder);
@@ -239,8 +239,17 @@ bool TRegistryStore::TakeFileLock(const std::string& File) {
                          {ShownFileName(folder), SysErrorMessage(errno)});
         return false;
     }
+    // The store's own folder, left without its owner's right to write by an
+    // earlier build under such a umask, is given it back; a folder named
+    // for the store elsewhere is the user's business.
+    if (File.size() > sizeof kStoreInFolder &&
+        File.compare(File.size() - (sizeof kStoreInFolder - 1), std::string::npos, kStoreInFolder) == 0 &&
+        File[File.size() - sizeof kStoreInFolder] == '/')
+        MendOwnFolder(folder.substr(0, folder.size() - 1));
     // The lock file stays: removing it would let two writers lock two files.
-    int fd = ::open((File + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Opened for reading, which a lock needs no more than: a umask that takes
+    // the owner's right to write makes it read-only.
+    int fd = ::open((File + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         Problem = Format("не удалось открыть блокировку файла настроек %s (%s)"_cp,
                          {ShownFileName(File), SysErrorMessage(errno)});

@@ -139,7 +139,7 @@ AnsiString GetTempPath() {
                              IntToStr(::getpid()) + "-" + std::to_string(ProcessStartTime(::getpid())) +
                              "-XXXXXX";
         std::string made = SystemFileName(pattern);
-        if (!::mkdtemp(made.data())) return AnsiString();
+        if (!MakeOwnTempFolder(made)) return AnsiString();
         TryProgramFileName(made, pattern);
         static bool registered = false;
         if (!registered) {
@@ -173,9 +173,10 @@ bool MakePrivateFolder(const AnsiString& Path) {
         if (errno != EEXIST) return false;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-        if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return true;
+        if ((st.st_mode & 0777) == privateMode) return true;
     }
-    // Also after mkdir: the process's umask may have taken the owner's bits.
+    // Also after mkdir, and for one an earlier run made: the process's umask
+    // may have taken the owner's bits.
     return ::chmod(path.c_str(), privateMode) == 0;
 }
 

@@ -322,11 +322,14 @@ TEST_F(EndSignalsProcessTest, AFinishedTestIsStoredOnceHoweverTheProgramEndsUnde
 }
 
 // The write of the last pair fails (the database refuses the test's first
-// write, as a disk made read-only does), its boxes are answered, and the
-// program is told to end with the questionnaire on its last pair: it asks
-// of answers given and not stored, not of a test still being answered.
-// "Да" ends the program with nothing stored; "Нет" keeps the window, whose
-// "Далее" stores the answers, and then the program ends as it was told.
+// write, as a disk made read-only does), and the program is told to end
+// under any of the boxes that tell so, or after them with the window on its
+// last pair: it asks of answers given and not stored, not of a test still
+// being answered. "Да" ends the program with nothing stored; "Нет" keeps
+// the window, whose "Далее" stores the answers, and then the program ends
+// as it was told. Told nothing, "Далее" stores them and the test ends as
+// any other: the psychologist's password comes, or a signal under its
+// closing box ends the program with the test kept.
 TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswersNotStored) {
     constexpr int kPairs = 28;
     {
@@ -341,10 +344,26 @@ TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswer
             dm.Update_IBTransaction->Commit();
         }
     }
+    // The boxes of the end and of the failed write, in the order they show.
+    const char* const told[] = {"Информация", "Error", "Ошибка"};
+    // After the signal's question, or without a signal once the boxes are
+    // answered.
+    enum class TThen { Yes, NoThenNext, NextThenPassword, NextThenSignal };
     struct TCase {
         const char* What;
-        bool End; // "Да", else "Нет" and then "Далее"
-    } cases[] = {{"Да", true}, {"Нет, then Далее", false}};
+        int Answered;    // boxes of told answered before the signal, or before "Далее"
+        const char* Box; // a box to answer after the signal, before the question
+        TThen Then;
+    } cases[] = {
+        {"the signal under «Тестирование закончено!», Нет, then Далее", 0, "Error", TThen::NoThenNext},
+        {"the signal under «Тестирование закончено!», Да", 0, "Error", TThen::Yes},
+        {"the signal under the write's error, Нет, then Далее", 1, nullptr, TThen::NoThenNext},
+        {"the signal under what to do, Нет, then Далее", 2, nullptr, TThen::NoThenNext},
+        {"the signal on the last pair, Нет, then Далее", 3, nullptr, TThen::NoThenNext},
+        {"the signal on the last pair, Да", 3, nullptr, TThen::Yes},
+        {"no signal, Далее, its box answered", 3, nullptr, TThen::NextThenPassword},
+        {"no signal, Далее, a signal under its box", 3, nullptr, TThen::NextThenSignal},
+    };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         {
@@ -363,41 +382,66 @@ TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswer
         auto test = AnswerPairs(
             X, *main, kPairs, [](int Pair) { return (Pair * 5 + 1) % 6; }, answers, pressed);
         ASSERT_TRUE(test);
-        // The end, then the failed write and what to do: each box answered.
         std::optional<TXSession::TMapped> shown;
-        for (const char* box : {"Информация", "Error", "Ошибка"}) {
-            shown = X.WaitForWindow(box, pressed, TClock::now() + kPatience);
-            ASSERT_TRUE(shown) << box << " never showed";
+        for (int i = 0; i < c.Answered; ++i) {
+            shown = X.WaitForWindow(told[i], pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(shown) << told[i] << " never showed";
             pressed = TClock::now();
             X.PressKey(shown->Window, kReturn);
         }
-        ASSERT_TRUE(X.WaitUntilGone(shown->Window, TClock::now() + kPatience));
-        program->Signal(SIGTERM);
-        auto asked =
-            X.WaitForWindow("Результаты тестирования не сохранены", pressed, TClock::now() + kPatience);
-        ASSERT_TRUE(asked) << "the question never showed; windows: "
-                           << testing::PrintToString(X.MappedTitles());
-        EXPECT_FALSE(X.WaitForWindow("Подтверждение окончания тестирования", pressed, TClock::now()))
-            << "asked of a test still being answered";
-        if (c.End) {
-            // "Нет" is the default: the other button.
-            X.PressKey(asked->Window, kTab);
-            X.PressKey(asked->Window, kSpace);
+        if (c.Answered < 3) {
+            shown = X.WaitForWindow(told[c.Answered], pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(shown) << told[c.Answered] << " never showed";
         } else {
-            X.PressKey(asked->Window, kReturn);
-            ASSERT_TRUE(X.WaitUntilGone(asked->Window, TClock::now() + kPatience));
-            EXPECT_FALSE(program->Ended()) << "the window was kept";
+            ASSERT_TRUE(X.WaitUntilGone(shown->Window, TClock::now() + kPatience));
+        }
+        const bool signalled = c.Then == TThen::Yes || c.Then == TThen::NoThenNext;
+        if (signalled) {
+            pressed = TClock::now();
+            program->Signal(SIGTERM);
+            if (c.Box) {
+                shown = X.WaitForWindow(c.Box, pressed, TClock::now() + kPatience);
+                ASSERT_TRUE(shown) << c.Box << " never showed";
+                X.PressKey(shown->Window, kReturn);
+            }
+            auto asked =
+                X.WaitForWindow("Результаты тестирования не сохранены", pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(asked) << "the question never showed; windows: "
+                               << testing::PrintToString(X.MappedTitles());
+            EXPECT_FALSE(X.WaitForWindow("Подтверждение окончания тестирования", pressed, TClock::now()))
+                << "asked of a test still being answered";
+            if (c.Then == TThen::Yes) {
+                // "Нет" is the default: the other button.
+                X.PressKey(asked->Window, kTab);
+                X.PressKey(asked->Window, kSpace);
+            } else {
+                X.PressKey(asked->Window, kReturn);
+                ASSERT_TRUE(X.WaitUntilGone(asked->Window, TClock::now() + kPatience));
+                EXPECT_FALSE(program->Ended()) << "the window was kept";
+            }
+        }
+        if (c.Then != TThen::Yes) {
             pressed = TClock::now();
             X.PressKey(test->Window, kSpace);
             auto finished = X.WaitForWindow("Информация", pressed, TClock::now() + kPatience);
             ASSERT_TRUE(finished) << "Далее did not finish the test";
-            X.PressKey(finished->Window, kReturn);
+            if (c.Then != TThen::NextThenSignal) {
+                pressed = TClock::now();
+                X.PressKey(finished->Window, kReturn);
+            }
+            if (c.Then == TThen::NextThenPassword) {
+                ASSERT_TRUE(X.WaitForWindow("Введите пароль психолога", pressed, TClock::now() + kPatience))
+                    << "the password after a stored test never showed; windows: "
+                    << testing::PrintToString(X.MappedTitles());
+                EXPECT_FALSE(program->Ended());
+            }
+            if (!signalled) program->Signal(SIGTERM);
         }
         ASSERT_TRUE(program->WaitUntilEnded(TClock::now() + kPatience))
             << "it went on running: " << ReadFileBytes(Folder.Path() + "output.txt");
         EXPECT_EQ(program->ExitCode(), 0) << ReadFileBytes(Folder.Path() + "output.txt");
         const std::vector<TTestData> tests = StoredTests();
-        if (c.End) {
+        if (c.Then == TThen::Yes) {
             EXPECT_EQ(tests.size(), before) << "nothing stored";
         } else {
             ASSERT_EQ(tests.size(), before + 1) << "the answers stored once";

@@ -16,6 +16,7 @@
 #include <map>
 #include <numbers>
 #include <regex>
+#include <thread>
 #include <tuple>
 
 #include "platform/canvas/Metafile.h"
@@ -30,6 +31,7 @@
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
+#include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
@@ -278,6 +280,69 @@ TEST_F(TestFormTest, ClosingAfterTheLastPairsWriteFailedAsksOfTheAnswersNotStore
         user.USER_ID = test.USER_ID;
         TTestData stored;
         EXPECT_EQ(DM->ReadLastTest(user, stored), c.Stored);
+    }
+}
+
+// The write of the last pair fails and a later "Далее" stores the test: it
+// ended when its last pair was answered, so its end and its duration are
+// of that moment, also after going back through pairs without a change.
+// An answer changed takes the test up again, and it ends anew.
+TEST_F(TestFormTest, AStoreAfterAFailedWriteKeepsTheTestsEndUnlessAnAnswerChanged) {
+    struct TCase {
+        const char* Name;
+        int Back;    // pairs gone back with Escape before going on again
+        bool Change; // another split chosen on the pair gone back to
+    } cases[] = {{"Далее again", 0, false},
+                 {"two pairs back and on unchanged", 2, false},
+                 {"two pairs back, another split there", 2, true},
+                 {"another split on the last pair", 0, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestData test;
+        test.USER_ID = AddTestee(c.Name);
+        // Just before and just after the last pair's answer, and before
+        // going on again.
+        TDateTime answering = 0, ended = 0, retried = 0;
+        Dialogs.Answers.push_back(Play<TTest_Form>([&](TTest_Form& t) {
+            for (int pair = 1; pair <= t.Questions->Count; ++pair) {
+                Choose(t, pair % 6);
+                if (t.Questions->IsLast) {
+                    DM->Main_IBDatabase->Close();
+                    // Two and a half minutes since the first pair.
+                    answering = Now();
+                    t.StartTime = answering - 150.2 / 86400;
+                }
+                PressInWindow(&t, Qt::Key_Space, " ");
+            }
+            ended = Now();
+            DM->Main_IBDatabase->Open();
+            ASSERT_EQ(t.ModalResult(), mrNone) << "the failed write keeps the window";
+            // More than a second spent over the failure.
+            while (Now() < ended + 1.1 / 86400)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < c.Back; ++i)
+                PressInWindow(&t, Qt::Key_Escape);
+            if (c.Change) Choose(t, (t.Selection1_RG->ItemIndex() + 1) % 6);
+            retried = Now();
+            for (int i = 0; i <= c.Back; ++i)
+                PressInWindow(&t, Qt::Key_Space, " ");
+            EXPECT_EQ(t.ModalResult(), mrOk);
+        }));
+        EXPECT_TRUE(RunTest(test));
+        TUser user;
+        user.USER_ID = test.USER_ID;
+        TTestData stored;
+        ASSERT_TRUE(DM->ReadLastTest(user, stored));
+        // Seconds from the moments the test took to its stored end.
+        auto after = [&](TDateTime Moment) { return (stored.DATETEST - Moment) * 86400; };
+        if (c.Change) {
+            EXPECT_GE(after(retried), -0.001) << "the test ended anew";
+            EXPECT_GE(stored.TESTDURATION, 151);
+        } else {
+            EXPECT_GE(after(answering), -0.001) << "the test ended at its last pair's answer";
+            EXPECT_LE(after(ended), 0.001) << "the test ended at its last pair's answer";
+            EXPECT_EQ(stored.TESTDURATION, 150);
+        }
     }
 }
 
@@ -1233,16 +1298,22 @@ void ExpectFrameBox(TZoroZudoEdit& Edit, bool Box) {
 // frame without a line has no box. The words after the frame in its
 // paragraph stand apart and outside the box, also where the frame is a
 // SHAPE field's result, as LibreOffice writes a frame it holds as a drawing
-// shape; and so in the copy, its text and its RTF, which the window shows
-// as it shows the file.
+// shape, and where it stands in a table's cell, its paragraphs marked in
+// the table or not; and so in the copy, its text and its RTF, which the
+// window shows as it shows the file.
 TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
-    auto frame = [](const std::string& Line, const std::string& Spacing = "", bool InField = false) {
+    enum TWhere { Paragraph, Field, Cell };
+    auto frame = [](const std::string& Line, const std::string& Spacing = "", TWhere Where = Paragraph) {
         const std::string shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3400\\shpbottom1132"
                                   "{\\sp{\\sn shapeType}{\\sv 202}}" +
                                   Line + "{\\shptxt\\pard" + Spacing +
                                   " Words of the frame\\par Second line\\par}}}";
+        if (Where == Cell)
+            return "{\\rtf1\\ansi Before.\\par\\trowd\\cellx6000\\pard\\intbl " + shape +
+                   "After.\\cell\\row}";
         return "{\\rtf1\\ansi Before.\\par" +
-               (InField ? "{\\field{\\*\\fldinst SHAPE }{\\fldrslt" + shape + "}}" : shape) + "After.\\par}";
+               (Where == Field ? "{\\field{\\*\\fldinst SHAPE }{\\fldrslt" + shape + "}}" : shape) +
+               "After.\\par}";
     };
     const std::string red = "{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 635}}";
     struct TCase {
@@ -1254,11 +1325,16 @@ TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
         {"a red line", frame(red), true},
         {"a red line, space before and after each paragraph", frame(red, "\\sb240\\sa360"), true},
         {"no line", frame("{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn fLine}{\\sv 0}}"), false},
-        {"a red line, in a SHAPE field", frame(red, "", true), true},
+        {"a red line, in a SHAPE field", frame(red, "", Field), true},
         {"a red line, space before and after each paragraph, in a SHAPE field",
-         frame(red, "\\sb240\\sa360", true), true},
+         frame(red, "\\sb240\\sa360", Field), true},
+        {"a red line, in a table's cell", frame(red, "", Cell), true},
+        {"a red line, in a table's cell, its paragraphs marked in the table", frame(red, "\\intbl", Cell),
+         true},
     };
     const std::string shown = "Before.\nWords of the frame\nSecond line\nAfter.";
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
     TMemoryClipboard clipboard;
     RegisterClipboardFormats();
     for (const TCase& c : cases) {
@@ -1274,6 +1350,9 @@ TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
             ASSERT_TRUE(form.Instr_RichEdit->CopySelection());
             QString text = QString::fromStdString(AnsiToUtf8(Clipboard()->AsText()));
             text.replace("\r\n", "\n");
+            // A table's last row ends with a line's end.
+            while (text.endsWith('\n'))
+                text.chop(1);
             EXPECT_EQ(text.toStdString(), shown) << "the copy's text";
             const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
             ASSERT_TRUE(block);
@@ -1411,6 +1490,142 @@ TEST_F(InstrFormTest, AParagraphBoxedWithBoxIsDrawnBoxedShownSavedAndCopied) {
             EXPECT_EQ(box.Sides, c.Sides) << how;
             EXPECT_EQ(box.Lines, lines) << how;
         }
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// The words of the notes of Data and of its tables' cells, each note's
+// paragraphs between brackets.
+std::string NotesWords(TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        TCustomRVItemInfo& item = Data.LiveItem(i);
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(&item))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->GetCell(r, c)) out += NotesWords(*cell);
+        if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(&item)) {
+            TCustomRVData& body = *note->Document;
+            out += "[";
+            for (int j = 0; j < body.ItemCount(); ++j)
+                out += (j > 0 && body.LiveItem(j).StartsParagraph() ? "|" : "") +
+                       AnsiToUtf8(body.GetItemTextAnsi(j));
+            out += "]";
+        }
+    }
+    return out;
+}
+
+// The window shows Rtf as Shown (its text as copied) with the notes' words
+// Notes, and so it shows a save of it and a copy of it; the copy's text is
+// Shown too.
+void ExpectShownSavedAndCopied(const std::string& Folder, const std::string& Rtf, const std::string& Shown,
+                               const std::string& Notes) {
+    const std::string file = Folder + "Instr.rtf";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << Rtf;
+    std::string saved, copied;
+    {
+        TInstr_Form form(nullptr);
+        form.Show();
+        EXPECT_EQ(InstrBoxText(form), Shown);
+        EXPECT_EQ(NotesWords(*form.Instr_RichEdit->RVData()), Notes);
+        ASSERT_TRUE(form.Instr_RichEdit->SaveRtfFile(Folder + "saved.rtf", false));
+        saved = ReadFileBytes(Folder + "saved.rtf");
+        form.Instr_RichEdit->SelectAll();
+        ASSERT_TRUE(form.Instr_RichEdit->CopySelection());
+        QString text = QString::fromStdString(AnsiToUtf8(Clipboard()->AsText()));
+        text.replace("\r\n", "\n");
+        // A table's last row ends with a line's end.
+        while (text.endsWith('\n'))
+            text.chop(1);
+        EXPECT_EQ(text.toStdString(), Shown) << "the copy's text";
+        const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+        ASSERT_TRUE(block);
+        copied.assign(block->begin(), block->end());
+    }
+    for (const auto& [how, rtf] : {std::pair{"the save", &saved}, std::pair{"the copy", &copied}}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << *rtf;
+        TInstr_Form again(nullptr);
+        EXPECT_EQ(InstrBoxText(again), Shown) << how;
+        EXPECT_EQ(NotesWords(*again.Instr_RichEdit->RVData()), Notes) << how;
+    }
+}
+
+// A list item keeps its number beside a text frame in it, as LibreOffice
+// writes one there: the frame's words are a document of their own, which
+// takes no number, and the item's words after the frame take the item's,
+// or none when words of the item came before the frame. A note's words are
+// its own too, and the words after the note go on in the paragraph that
+// holds it, also when the note ends with a paragraph's end. So in the
+// window, a save and a copy read back.
+TEST_F(InstrFormTest, AListItemKeepsItsNumberAndItsParagraphBesideAFrameOrANote) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    TMemoryClipboard clipboard;
+    RegisterClipboardFormats();
+    const std::string head =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\n"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveltemplateid1\\levelstartat1"
+        "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}{"
+        "\\listlevel\\levelnfc4\\leveltemplateid2"
+        "\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+    auto frame = [](const std::string& Words) {
+        return "{\\field{\\*\\fldinst SHAPE }{\\fldrslt{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2266"
+               "\\shpbottom552\\shpwr2{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\loch{" +
+               Words + "}\\par}}}}}";
+    };
+    const std::string item = "\\pard\\ls1\\ilvl0\\li720\\fi-360 ",
+                      sub = "\\pard\\ls1\\ilvl1\\li1440\\fi-360 ";
+    const std::string cell = "\\trowd\\cellx5000\\pard\\intbl\\ls1\\ilvl0\\li720\\fi-360 ";
+    struct TCase {
+        const char* What;
+        std::string Body;
+        const char* Shown;
+        const char* Notes = "";
+    };
+    const TCase cases[] = {
+        {"a frame at an item's start",
+         item + frame("FRAME text") + "A1 item one words\\par " + item +
+             "B1 item two\\par \\pard C1 after\\par",
+         "FRAME text\n1. A1 item one words\n2. B1 item two\nC1 after"},
+        {"words of the item before the frame",
+         item + "Before " + frame("FRAME text") + "after\\par " + item + "B1\\par",
+         "1. Before \nFRAME text\nafter\n2. B1"},
+        {"a frame alone in an item", item + frame("FRAME text") + "\\par " + item + "B1\\par",
+         "FRAME text\n1. \n2. B1"},
+        {"two frames at an item's start",
+         item + frame("FRAME one") + frame("FRAME two") + "A1\\par " + item + "B1\\par",
+         "FRAME one\nFRAME two\n1. A1\n2. B1"},
+        {"a frame in an item of the second level",
+         item + "A1\\par " + sub + frame("FRAME text") + "Sub one\\par " + sub + "Sub two\\par " + item +
+             "B1\\par",
+         "1. A1\nFRAME text\na) Sub one\nb) Sub two\n2. B1"},
+        {"a frame in an item in a table's cell",
+         item + "A1\\par " + cell + frame("FRAME text") + "B1\\cell\\row " + item + "C1\\par",
+         "1. A1\nFRAME text\n2. B1\n\n3. C1"},
+        {"a note ending a paragraph in it", "a{\\footnote \\pard n\\par}b\\par c\\par", "a1b\nc", "[n]"},
+        {"a note without a paragraph of its own in an item",
+         item + "a{\\footnote n\\par}b\\par " + item + "c\\par", "1. a1b\n2. c", "[n]"},
+        {"an endnote", "a{\\footnote\\ftnalt \\pard n\\par}b\\par c\\par", "aib\nc", "[n]"},
+        {"notes at a paragraph's start, side by side and at its end",
+         "{\\footnote \\pard n\\par}a{\\footnote \\pard m\\par}{\\footnote \\pard o\\par}b"
+         "{\\footnote \\pard p\\par}\\par c\\par",
+         "1a23b4\nc", "[n][m][o][p]"},
+        {"a note in a table's cell",
+         "\\trowd\\cellx3000\\cellx6000\\pard\\intbl a{\\footnote \\pard n\\par}b\\cell c\\cell\\row\\pard "
+         "d\\par",
+         "a1b\nc\n\nd", "[n]"},
+        {"a note as LibreOffice writes one",
+         item +
+             "a{{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain {\\loch n}\\par \\pard\\plain \\s26 }}}"
+             "b\\par " +
+             item + "c\\par",
+         "1. a1b\n2. c", "[n]"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ExpectShownSavedAndCopied(Folder.Path(), head + c.Body + "\n}", c.Shown, c.Notes);
     }
     EXPECT_TRUE(Boxes.Log.empty());
 }

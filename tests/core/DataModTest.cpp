@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -305,6 +306,29 @@ TEST_F(DataModFiles, RecreatingTheFilesKeepsTheMainFileAndItsRows) {
     EXPECT_EQ(name, "Отдел кадров"_cp);
     ASSERT_TRUE(DM->ReadPsyPassword(pw));
     EXPECT_EQ(pw, "pw");
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// run.sh and the build make the database files under the user's umask:
+// one that takes the owner's right to write still leaves a folder and files
+// the program writes in.
+TEST_F(DataModFiles, TheCreationScriptUnderAUmaskTakingTheRightToWriteMakesFilesTheProgramWrites) {
+    const std::string folder = Folder.Path() + "DB";
+    std::filesystem::remove_all(folder);
+    {
+        const mode_t was = ::umask(0222);
+        TScopeGuard umaskBack([was] { ::umask(was); });
+        RunCreateDatabasesScript(folder + "/");
+    }
+    for (const std::string& made : {folder, folder + "/Luvora.FDB", folder + "/Luvora_Data.FDB"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+        const mode_t owners = S_ISDIR(st.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR;
+        EXPECT_EQ(st.st_mode & owners, owners) << made << ": mode " << std::oct << (st.st_mode & 0777);
+    }
+    DM = std::make_unique<TMain_DataModule>(nullptr);
+    ASSERT_FALSE(DM->StartupFailed());
+    EXPECT_GT(DM->ApplyDatabase(akInsert, -1, "Отдел кадров"_cp, ""), 0);
     EXPECT_TRUE(Boxes.Log.empty());
 }
 

@@ -8,7 +8,8 @@
 // untouched, or put in after the selection was deleted. Tables are read
 // as the program reads them, and native data and RTF go in once more where
 // the caret lies a level above the deepest a document nests: nothing that
-// goes in nests deeper.
+// goes in nests deeper. Backspace and Delete pressed then beside what went
+// in leave a sound document and answer truly whether they changed it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,10 @@ enum class TKind { Rvf, Rtf, Text, TextW, RvfOverSelection };
 void Insert(const AnsiString& Bytes, TKind Kind, bool Deep = false) {
     static TPlaceAbove above(RVMaxNestingDepth - 2);
     std::unique_ptr<TRVStyle> style = MakeEditStyle();
+    // Text that may not change and a read-only paragraph, for what goes in
+    // to stand in, so that the keys after it meet their refusals.
+    style->TextStyles().Add()->Protection = rvprModifyProtect;
+    style->ParaStyles().Add()->Options = rvpaoReadOnly;
     TFixedMetricsCanvas canvas;
     TRtfEditor editor;
     TPlacedEditData data(style.get(), &canvas, &editor, Deep ? &above : nullptr);
@@ -117,6 +122,20 @@ void Insert(const AnsiString& Bytes, TKind Kind, bool Deep = false) {
     data.SetUndoGroupMode(false);
     AnsiString faults = CheckEditInvariants(data);
     if (!faults.empty()) Broken("broken document:", faults);
+    // The editor calls the keys without a selection; undo below takes back
+    // what they did too.
+    if (!data.SelectionExists())
+        for (bool back : {true, false}) {
+            const std::vector<std::string> states = ItemStates(data);
+            const bool changed =
+                back ? data.PressBackspace(false, false, false) : data.PressDelete(false, false);
+            if (changed != (ItemStates(data) != states))
+                Broken(back ? "Backspace" : "Delete",
+                       changed ? "told a change it did not make" : "changed untold");
+            faults = CheckEditInvariants(data);
+            if (!faults.empty())
+                Broken(back ? "broken document after Backspace:" : "broken document after Delete:", faults);
+        }
     while (data.CanUndo())
         data.Undo();
     const std::vector<std::string> after = ItemStates(data);

@@ -225,6 +225,34 @@ SAMPLES = {
         + r'{\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt one\par two\par}}after\par '
         r'{\field{\*\fldinst FOO}{\fldrslt }}b\par {\field{\*\fldinst FOO}{\fldrslt }}\par c\line'
         r'{\field{\*\fldinst PAGE}{\fldrslt 1\line}}d\par'),
+    # Text frames in list items, as LibreOffice writes them, at an item's
+    # start, after its words, alone in it, at the second level and in a
+    # cell; frames in cells whose paragraphs carry the cell's marks, one
+    # that ends a cell in its text and one with a row of its own; notes
+    # ending with a paragraph's end at a paragraph's start and end, side by
+    # side, in LibreOffice's form, as endnotes, in an item and in a cell.
+    'frames_and_notes_in_lists.rtf': doc(
+        r'{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}'
+        r'{\levelnumbers\'01;}\fi-360\li720}{\listlevel\levelnfc4\levelstartat1{\leveltext\'02\'01);}'
+        r'{\levelnumbers\'01;}\fi-360\li1440}\listid1}}'
+        r'{\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1}}'
+        + ''.join(
+            r'%s%s{\field{\*\fldinst SHAPE }{\fldrslt{\shp{\*\shpinst\shpright2000\shpbottom900'
+            r'{\sp{\sn shapeType}{\sv 202}}{\sp{\sn lineWidth}{\sv 635}}{\shptxt %s}}}}}%s' % parts
+            for parts in (
+                (r'\pard\ls1\ilvl0\li720\fi-360 ', '', r'\loch{FRAME}\par', r'item\par '),
+                (r'\pard\ls1\ilvl0\li720\fi-360 ', 'before ', r'\loch{FRAME}\par', r'after\par '),
+                (r'\pard\ls1\ilvl0\li720\fi-360 ', '', r'\pard FRAME\par', r'\par '),
+                (r'\pard\ls1\ilvl1\li1440\fi-360 ', '', r'\pard\ls1 own\par', r'sub\par '),
+                (r'\trowd\cellx3000\pard\intbl\ls1 ', '', r'\pard\intbl one\par two\par', r'\cell\row '),
+                (r'\trowd\cellx3000\pard\intbl ', 'a', r'\pard\intbl one\cell two\row', r'b\cell\row '),
+                (r'\trowd\cellx3000\pard\intbl ', 'a', r'\trowd\cellx900\pard\intbl x\cell\row\pard\intbl y\par',
+                 r'b\cell\row '),
+            ))
+        + r'\pard{\footnote\pard n\par}a{\footnote\pard m\par o\par}{\footnote\ftnalt\pard e\par}b'
+        r'{{\super \chftn{\*\footnote \chftn\pard\plain {\loch l}\par \pard\plain \s26 }}}\par '
+        r'\pard\ls1 c{\footnote n\par}d\par\trowd\cellx3000\pard\intbl\ls1 e{\footnote\pard\intbl n\par}f\cell'
+        r'\pard\intbl\ls1 \cell\row\pard end\par'),
     # Groups of shapes placed in their own coordinates: a picture frame, a
     # rectangle, a text frame, a shape of a kind not drawn, a group in a
     # group, coordinates of no span, and a result after shapes shown.

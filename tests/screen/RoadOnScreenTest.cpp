@@ -1087,7 +1087,7 @@ TEST_F(RoadOnScreenTest, OneTestFromStartToTheGroupEntry) {
               (std::set<std::string>{"Отчёт Иванова.rtf", "Отчёт Иванова.pdf", "Отчёт Иванова 2.pdf"}));
     // Opened again: the program's own reader reads the report it saved.
     const std::string rtf = Reports() + "Отчёт Иванова.rtf";
-    const AnsiString read = RtfFileText(rtf);
+    const AnsiString read = RtfFileText(Utf8ToAnsi(rtf));
     for (const char* expected : {"Smirnova Anna", "ЗАКЛЮЧЕНИЕ", "Возраст, лет"})
         EXPECT_NE(read.find(Utf8ToAnsi(expected)), AnsiString::npos)
             << expected << " in the report read again";

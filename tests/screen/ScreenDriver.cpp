@@ -388,6 +388,7 @@ TScreenDriver::TBox TScreenDriver::WaitForMessageBox(const std::string& What) {
         if (!shown || !shown->isActiveWindow()) return 0;
         box.Text = shown->text();
         box.Title = shown->windowTitle();
+        box.Icon = shown->icon();
         box.Buttons.clear();
         for (QAbstractButton* b : shown->buttons())
             box.Buttons.push_back(b->text());

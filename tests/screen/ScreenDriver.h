@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMessageBox>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -93,6 +94,7 @@ public:
         QString Text;
         QString Title;
         std::vector<QString> Buttons;
+        QMessageBox::Icon Icon = QMessageBox::NoIcon;
     };
     TBox WaitForMessageBox(const std::string& What);
     // Waits until no message box or modal window of type T is shown.

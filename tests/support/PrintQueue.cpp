@@ -370,6 +370,21 @@ std::size_t InterimAnswer(const std::string& Answer) {
     return end == std::string::npos ? std::string::npos : end + 4;
 }
 
+// A server's whole answer refusing a request with the HTTP status Status,
+// as a print server gives it: one that asks for a password says how.
+std::string RefusalAnswer(int Status) {
+    const std::map<int, const char*> reasons = {{401, "Unauthorized"},
+                                                {403, "Forbidden"},
+                                                {404, "Not Found"},
+                                                {500, "Internal Server Error"},
+                                                {503, "Service Unavailable"}};
+    const auto reason = reasons.find(Status);
+    return "HTTP/1.1 " + std::to_string(Status) + " " +
+           (reason != reasons.end() ? reason->second : "Refused") + "\r\n" +
+           (Status == 401 ? "WWW-Authenticate: Basic realm=\"CUPS\"\r\n" : "") +
+           "Content-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
 // Writes all of Data to Fd; false when the other end went.
 bool SendAll(int Fd, const char* Data, ssize_t Size) {
     while (Size > 0) {
@@ -385,8 +400,8 @@ bool SendAll(int Fd, const char* Data, ssize_t Size) {
 } // namespace
 
 TStallingPrintServer::TStallingPrintServer(const TPrintQueue& Queue, int Answered, std::chrono::seconds Bound,
-                                           TStall Stall)
-    : FStall(Stall) {
+                                           TStall Stall, int Status)
+    : FStall(Stall), FStatus(Status) {
     if (!Queue.Problem().empty()) {
         FProblem = Queue.Problem();
         return;
@@ -400,10 +415,10 @@ TStallingPrintServer::TStallingPrintServer(const TPrintQueue& Queue, int Answere
 
 // One that accepts nothing listens on the loopback's TCP port, whose queue
 // of connections can be filled so that the system takes no more, and so
-// does one that resets them, as a print server on the network; the others
-// on a socket in the file system.
+// do those that reset or refuse them, as print servers on the network; the
+// others on a socket in the file system.
 bool TStallingPrintServer::Listen(TStall Stall) {
-    if (Stall != TStall::AcceptsNothing && Stall != TStall::ResetsConnections) {
+    if (Stall != TStall::AcceptsNothing && Stall != TStall::ResetsConnections && Stall != TStall::Refuses) {
         const std::string socket = FFolder.Path() + "stalling.sock";
         sockaddr_un address;
         FListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -464,7 +479,9 @@ void TStallingPrintServer::AnswerAgain() {
 // more: the system then leaves every connect waiting. One that answers in
 // pieces pauses in the middle of each piece of the scheduler's answers,
 // longer than the slices a client's waits are cut into. One that resets
-// the connections does so as each request comes. One that loses the
+// the connections does so as each request comes; one that refuses them
+// answers the request's head with its refusal, closes its side and reads
+// whatever else comes until the client goes. One that loses the
 // answers to print jobs reads each request's operation as it passes, and
 // of a print job's connection passes the scheduler's interim answers (a
 // "100 Continue") and no more: the final answer, which the scheduler gives
@@ -475,7 +492,7 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
     const bool acceptsNothing = FStall == TStall::AcceptsNothing,
                inPieces = FStall == TStall::AnswersInPieces,
                losesAnswers = FStall == TStall::LosesTheJobsAnswer || FStall == TStall::CutsTheJobsAnswer,
-               resets = FStall == TStall::ResetsConnections;
+               resets = FStall == TStall::ResetsConnections, refuses = FStall == TStall::Refuses;
     constexpr auto piecesPause = std::chrono::milliseconds(300);
     constexpr int printJob = 0x0002;
     std::map<int, int> peers; // each end of a passed connection to the other
@@ -488,6 +505,11 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
     // The connections taken to be reset once their request comes: a reset
     // before it could meet the connect still going.
     std::set<int> resetting;
+    // The connections refused, with their request's head while it comes;
+    // those answered are read to their end.
+    std::map<int, std::string> refusing;
+    std::set<int> refused;
+    const std::string refusal = RefusalAnswer(FStatus);
     std::vector<int> held;
     std::optional<TClock::time_point> stalledUntil;
     bool stalled = true;
@@ -551,6 +573,8 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
             fds.push_back({fd, POLLIN, 0});
         for (int fd : resetting)
             fds.push_back({fd, POLLIN, 0});
+        for (const auto& [fd, head] : refusing)
+            fds.push_back({fd, POLLIN, 0});
         int timeout = -1;
         if (stalledUntil && stalled)
             timeout = int(std::max<std::chrono::milliseconds::rep>(
@@ -580,6 +604,8 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
                     if (pass(client) >= 0) requests[client];
                 } else if (resets) {
                     resetting.insert(client);
+                } else if (refuses) {
+                    refusing[client];
                 } else {
                     held.push_back(client);
                     ++FHeld;
@@ -594,6 +620,28 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
                 ::close(fds[i].fd);
                 resetting.erase(fds[i].fd);
                 ++FHeld;
+            }
+            if (fds[i].revents && refusing.count(fds[i].fd)) {
+                const int fd = fds[i].fd;
+                char buffer[4096];
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) {
+                    ::close(fd);
+                    refusing.erase(fd);
+                    refused.erase(fd);
+                    continue;
+                }
+                if (refused.count(fd)) continue;
+                std::string& head = refusing[fd];
+                head.append(buffer, std::size_t(got));
+                if (head.find("\r\n\r\n") == std::string::npos) continue;
+                SendAll(fd, refusal.data(), ssize_t(refusal.size()));
+                ::shutdown(fd, SHUT_WR);
+                refused.insert(fd);
+                head.clear();
+                ++FRefused;
+                continue;
             }
             if (!fds[i].revents || !peers.count(fds[i].fd)) continue;
             char buffer[65536];
@@ -639,6 +687,8 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
     for (int fd : held)
         ::close(fd);
     for (int fd : resetting)
+        ::close(fd);
+    for (const auto& [fd, head] : refusing)
         ::close(fd);
     if (filler >= 0) ::close(filler);
     for (const auto& [fd, other] : peers)

@@ -125,14 +125,18 @@ private:
 // as a slow network does. Or it passes every question, and a print job's
 // request whole, to the scheduler, and loses the scheduler's answer to the
 // job: the connection goes silent, or is closed midway through the answer.
-// Or it breaks off each connection (a reset) as its request comes.
+// Or it breaks off each connection (a reset) as its request comes. Or it
+// answers each request with an HTTP refusal of its own (401 asking for a
+// password, 403, 404, 503 ...), as a server whose policy admits other
+// machines only.
 enum class TStall {
     NeverAnswers,
     AcceptsNothing,
     AnswersInPieces,
     LosesTheJobsAnswer,
     CutsTheJobsAnswer,
-    ResetsConnections
+    ResetsConnections,
+    Refuses
 };
 
 // A print server in front of the queue's scheduler that answers the first
@@ -146,8 +150,9 @@ enum class TStall {
 // that bound to the test.
 class TStallingPrintServer {
 public:
+    // Status is the HTTP status of a server that refuses (TStall::Refuses).
     TStallingPrintServer(const TPrintQueue& Queue, int Answered, std::chrono::seconds Bound,
-                         TStall Stall = TStall::NeverAnswers);
+                         TStall Stall = TStall::NeverAnswers, int Status = 403);
     ~TStallingPrintServer();
     TStallingPrintServer(const TStallingPrintServer&) = delete;
     TStallingPrintServer& operator=(const TStallingPrintServer&) = delete;
@@ -159,6 +164,8 @@ public:
     int Held() const { return FHeld; }
     // How many answers to print jobs it lost or cut.
     int JobAnswersLost() const { return FLost; }
+    // How many requests it refused.
+    int Refused() const { return FRefused; }
     // From now on every connection is answered, as by a server that came
     // back; those held are closed.
     void AnswerAgain();
@@ -170,10 +177,12 @@ private:
     TTempFolder FFolder;
     std::string FProblem;
     TStall FStall;
+    int FStatus;
     int FListener = -1;
     int FWake[2] = {-1, -1};
     std::atomic<int> FHeld{0};
     std::atomic<int> FLost{0};
+    std::atomic<int> FRefused{0};
     std::unique_ptr<TEnvironmentValue> FServer;
     std::thread FThread;
 };

@@ -2,6 +2,7 @@
 // the source root and copies of the pristine database files.
 #include "support/TestSupport.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -86,6 +87,17 @@ TEnvironmentValue::~TEnvironmentValue() {
         ::setenv(FName.c_str(), FOld->c_str(), 1);
     else
         ::unsetenv(FName.c_str());
+}
+
+std::string RussianLetters(int Count) {
+    static const std::u16string alphabet = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+    std::string letters;
+    for (int i = 0; i < Count; ++i) {
+        const char16_t c = alphabet[std::size_t(i) % alphabet.size()];
+        letters += char(0xC0 | (c >> 6));
+        letters += char(0x80 | (c & 0x3F));
+    }
+    return letters;
 }
 
 std::string ReadFileBytes(const std::string& Name) {
@@ -211,6 +223,39 @@ int RunOnOwnDisk(const std::string& Folder, unsigned long Bytes, const std::func
         return -1;
     }
     return code;
+}
+
+TActingUser::TActingUser() {
+    if (::geteuid() != 0) return;
+    std::vector<gid_t> groups(std::size_t(std::max(0, ::getgroups(0, nullptr))));
+    if (::getgroups(int(groups.size()), groups.data()) < 0) groups.clear();
+    FGroups.assign(groups.begin(), groups.end());
+    FSwitched = true;
+    const gid_t nobody = 65534;
+    FOk = ::setgroups(1, &nobody) == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    if (!FOk) Restore();
+}
+
+TActingUser::~TActingUser() {
+    Restore();
+}
+
+void TActingUser::Restore() {
+    if (!FSwitched) return;
+    FSwitched = false;
+    const std::vector<gid_t> groups(FGroups.begin(), FGroups.end());
+    // A test process left acting as another user would fail every later test
+    // for reasons of its own.
+    if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(groups.size(), groups.data()) != 0)
+        std::abort();
+}
+
+std::string TActingUser::MakeFolder(const std::string& Folder, const std::string& Name) {
+    const std::string folder = Folder + Name + "/";
+    if (::chmod(Folder.c_str(), 0711) != 0 || ::mkdir(folder.c_str(), 0700) != 0 ||
+        (::geteuid() == 0 && ::chown(folder.c_str(), 65534, 65534) != 0))
+        ADD_FAILURE() << "cannot make a folder of the acting user's at " << folder;
+    return folder;
 }
 
 bool TakesUserAttributes(const std::string& Folder) {

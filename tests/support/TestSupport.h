@@ -37,6 +37,10 @@ private:
     std::optional<std::string> FOld;
 };
 
+// Count Russian letters in UTF-8, two bytes each, the alphabet over and
+// over: a long file name as the user types it.
+std::string RussianLetters(int Count);
+
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& Name);
 
@@ -96,6 +100,29 @@ void RunCreateDatabasesScript(const std::string& Folder);
 int RunOnOwnDisk(const std::string& Folder, unsigned long Bytes, const std::function<void()>& Prepare,
                  bool ReadOnly, const std::function<int()>& Body, std::string& Why,
                  const char* FileSystem = "tmpfs");
+
+// For a scope the process acts as user and group 65534 where the tests run
+// as root, so that the system checks its rights as it checks a user's (the
+// saved user id brings root back); elsewhere the tests' own user acts. All
+// threads act so.
+class TActingUser {
+public:
+    TActingUser();
+    ~TActingUser();
+    TActingUser(const TActingUser&) = delete;
+    TActingUser& operator=(const TActingUser&) = delete;
+    // False when root here cannot act as another user.
+    bool Ok() const { return FOk; }
+    // A new folder Name of that user's in Folder (a test's, which others may
+    // then enter), with a trailing '/'.
+    static std::string MakeFolder(const std::string& Folder, const std::string& Name);
+
+private:
+    void Restore();
+    bool FOk = true;
+    bool FSwitched = false;
+    std::vector<unsigned> FGroups;
+};
 
 // Whether a file in Folder takes an extended attribute of the user's.
 bool TakesUserAttributes(const std::string& Folder);

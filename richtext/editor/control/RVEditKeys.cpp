@@ -158,10 +158,9 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
         TCustomZoroZudo::KeyDown(Key, Shift);
         return;
     }
-    if (Key == VK_RETURN && (EditorOptions & rvoDoNotWantReturns)) {
-        Key = 0;
-        return;
-    }
+    // A refused Enter does nothing here; the key is left to become its
+    // character, which KeyPress refuses with a beep.
+    if (Key == VK_RETURN && (EditorOptions & rvoDoNotWantReturns)) return;
     TCustomZoroZudo::KeyDown(Key, Shift);
     if (!Key) return;
     if (IsUndoShortcut(Shift, Key) || IsRedoShortcut(Shift, Key)) {
@@ -197,8 +196,7 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
             // Selected cells lose their contents, as one undo step.
             if (!cells->CanDeletePartiallySelected()) {
                 data.BeepRefusal();
-            } else if (CanChange()) {
-                cells->DeletePartiallySelected();
+            } else if (CanChange() && cells->DeletePartiallySelected()) {
                 Change();
             }
             Invalidate();
@@ -247,13 +245,11 @@ void TCustomZoroZudoEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     switch (Key) {
     case VK_BACK:
     case VK_DELETE:
-        if (CanChange()) {
-            if (Key == VK_BACK)
-                data.PressBackspace(ctrl, false, false);
-            else
-                data.PressDelete(ctrl, false);
+        // A refusal, nothing to delete or a caret that only moved is no
+        // change of the document.
+        if (CanChange() &&
+            (Key == VK_BACK ? data.PressBackspace(ctrl, false, false) : data.PressDelete(ctrl, false)))
             Change();
-        }
         Invalidate();
         Key = 0;
         return;

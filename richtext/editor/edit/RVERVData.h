@@ -407,9 +407,11 @@ public:
     void TypeText(const AnsiString& Text, char Key);
     bool PressEnter(bool LineBreak, bool SkipListExit);
 
-    // ---- Delete and Backspace (nothing selected; RVERVDataBackspace.cpp)
-    void PressBackspace(bool ByWord, bool FromDelete, bool AtDrawItemEnd);
-    void PressDelete(bool ByWord, bool Repeated);
+    // ---- Delete and Backspace (nothing selected; RVERVDataBackspace.cpp);
+    // each answers whether it changed the document: a refusal, nothing to
+    // delete and a mere caret move leave it as it was
+    bool PressBackspace(bool ByWord, bool FromDelete, bool AtDrawItemEnd);
+    bool PressDelete(bool ByWord, bool Repeated);
     bool IsEmptyTextItem(int ItemNo) const;
 
     // ---- caret movement (RVERVDataMove.cpp); each answers whether the caret
@@ -620,15 +622,16 @@ private:
     // ---- the steps of Backspace and Delete (RVERVDataBackspace.cpp; JoinTail
     // RVERVDataDelete.cpp, the caret's moves RVERVDataMove.cpp, the click on a
     // resizable item RVERVDataResize.cpp)
-    void BackspaceCharacters(int ItemNo, int Index, int Count, int RangeFirst, int RangeLast);
-    void ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast);
-    void RemoveItem(int ItemNo, int RangeFirst, int RangeLast);
-    void BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLast);
-    void DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast);
+    // Each answers whether it changed the document.
+    bool BackspaceCharacters(int ItemNo, int Index, int Count, int RangeFirst, int RangeLast);
+    bool ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast);
+    bool RemoveItem(int ItemNo, int RangeFirst, int RangeLast);
+    bool BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLast);
+    bool DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast);
     // The tail of a deleted range joins the paragraph before it, unless a
     // full-line item stands between.
     void JoinTail(int ItemNo, bool& FullReformat);
-    void RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int RangeFirst, int RangeLast);
+    bool RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int RangeFirst, int RangeLast);
     // The caret to a drawing item and offset, off a list marker.
     void GoToDrawItem(int DrawItemNo, int Offset, bool Forward);
     // The same for a step to the next or the previous line. Where a wrap

@@ -19,9 +19,9 @@ bool TRVEditRVData::IsEmptyTextItem(int ItemNo) const {
 
 // ---------------------------------------------------------------- Backspace
 
-void TRVEditRVData::PressBackspace(bool ByWord, bool FromDelete, bool AtDrawItemEnd) {
+bool TRVEditRVData::PressBackspace(bool ByWord, bool FromDelete, bool AtDrawItemEnd) {
     const TRVCharPos* pos = CurrentCharPos();
-    if (!pos || !GetRVStyle()) return;
+    if (!pos || !GetRVStyle()) return false;
     CaretDrawItem = pos->DrawItem;
     const TRVDrawLineInfo& d = *DrawItems[CaretDrawItem];
     int i = d.ItemNo;
@@ -32,23 +32,22 @@ void TRVEditRVData::PressBackspace(bool ByWord, bool FromDelete, bool AtDrawItem
         o = ItemEndOffset(i) - d.Offs + 1;
     if (IsItemParaReadOnly(i)) {
         BeepRefusal();
-        return;
+        return false;
     }
     int itemOffset = text ? o + d.Offs - 1 : o;
     if (CaretPosIndex == 0 && (!text || itemOffset <= 1)) {
         if (i == 0) {
-            if (LiveItem(0).GetPageBreakBefore() && EditorCanChange()) {
-                BeginUndoGroup(rvutRemovePageBreak, true);
-                UndoableSetPageBreakBefore(0, false);
-                InvalidateControl();
-                Changed();
-            }
-            return;
+            if (!LiveItem(0).GetPageBreakBefore() || !EditorCanChange()) return false;
+            BeginUndoGroup(rvutRemovePageBreak, true);
+            UndoableSetPageBreakBefore(0, false);
+            InvalidateControl();
+            Changed();
+            return true;
         }
         bool fullLine = LiveItem(i).GetBoolValue(iqFullLine);
         if (fullLine || (LiveItem(i - 1).GetBoolValue(iqFullLine) && !IsEmptyTextItem(i))) {
             MoveCaretLeft(false, false);
-            return;
+            return false;
         }
     }
     int rangeFirst, rangeLast;
@@ -61,15 +60,13 @@ void TRVEditRVData::PressBackspace(bool ByWord, bool FromDelete, bool AtDrawItem
         --CaretDrawItem;
         BuildCaretLine(0);
         CaretPosIndex = CharPositions.Count() - 1;
-        PressBackspace(ByWord, FromDelete, true);
+        bool changed = PressBackspace(ByWord, FromDelete, true);
         CaretAfterEdit();
-        return;
+        return changed;
     }
     BeginUndoGroup(rvutDelete, true);
-    if (CaretPosIndex == 0 && IsCaretAtParaStart(false)) {
-        BackspaceAtParaStart(i, rangeFirst, rangeLast);
-        return;
-    }
+    if (CaretPosIndex == 0 && IsCaretAtParaStart(false))
+        return BackspaceAtParaStart(i, rangeFirst, rangeLast);
     if (text) {
         int index = o + d.Offs - 2;
         const AnsiString& s = GetItemText(i);
@@ -88,30 +85,25 @@ void TRVEditRVData::PressBackspace(bool ByWord, bool FromDelete, bool AtDrawItem
             count = index - (PrevCharOffset(s, i, index + 1)) + 1;
         }
         count = std::clamp(count, 1, std::max(index, 1));
-        if (count != ItemLength(i)) {
-            BackspaceCharacters(i, index, count, rangeFirst, rangeLast);
-            return;
-        }
+        if (count != ItemLength(i)) return BackspaceCharacters(i, index, count, rangeFirst, rangeLast);
     } else if (o != 1) {
-        return;
+        return false;
     }
     const TCustomRVItemInfo& item = LiveItem(i);
     bool aloneStart = !item.GetContinuesParagraph() || (i > 0 && IsMarker(LiveItem(i - 1)));
     bool aloneEnd = i + 1 >= ItemCount() || !LiveItem(i + 1).GetContinuesParagraph();
-    if (aloneStart && aloneEnd)
-        ReplaceByEmptyItem(i, rangeFirst, rangeLast);
-    else
-        RemoveItem(i, rangeFirst, rangeLast);
+    if (aloneStart && aloneEnd) return ReplaceByEmptyItem(i, rangeFirst, rangeLast);
+    return RemoveItem(i, rangeFirst, rangeLast);
 }
 
-void TRVEditRVData::BackspaceCharacters(int ItemNo, int Index, int Count, int RangeFirst, int RangeLast) {
+bool TRVEditRVData::BackspaceCharacters(int ItemNo, int Index, int Count, int RangeFirst, int RangeLast) {
     EditStates |= rvesBackspaceAsksChange;
     bool allowed = EditorCanChange();
     EditStates &= ~TRVEditStates(rvesBackspaceAsksChange);
-    if (!allowed) return;
+    if (!allowed) return false;
     if (IsItemProtected(ItemNo, rvprModifyProtect)) {
         BeepRefusal();
-        return;
+        return false;
     }
     int oldWidth = CalculateMinParaWidth(ItemNo);
     int first = Index - Count + 1;
@@ -123,13 +115,14 @@ void TRVEditRVData::BackspaceCharacters(int ItemNo, int Index, int Count, int Ra
                       /*ItemCountDelta=*/0);
     PlaceCaret(ItemNo, first, false, true);
     UpdateControl();
+    return true;
 }
 
-void TRVEditRVData::ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast) {
-    if (!EditorCanChange()) return;
+bool TRVEditRVData::ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast) {
+    if (!EditorCanChange()) return false;
     if (IsItemParaReadOnly(ItemNo) || IsItemProtected(ItemNo, rvprDeleteProtect)) {
         BeepRefusal();
-        return;
+        return false;
     }
     const TCustomRVItemInfo& item = LiveItem(ItemNo);
     bool continues = item.GetContinuesParagraph();
@@ -156,14 +149,15 @@ void TRVEditRVData::ReplaceByEmptyItem(int ItemNo, int RangeFirst, int RangeLast
     PlaceCaret(ItemNo, 1, false, true);
     if (!whole) RenumberAfterDeletion(numbering, ItemNo);
     UpdateControl();
+    return true;
 }
 
-void TRVEditRVData::RemoveItem(int ItemNo, int RangeFirst, int RangeLast) {
-    if (!EditorCanChange()) return;
+bool TRVEditRVData::RemoveItem(int ItemNo, int RangeFirst, int RangeLast) {
+    if (!EditorCanChange()) return false;
     if (IsItemParaReadOnly(ItemNo) || IsItemProtected(ItemNo, rvprDeleteProtect) ||
         !MovePersistentCheckpoint(ItemNo, false)) {
         BeepRefusal();
-        return;
+        return false;
     }
     int r = ItemNo;
     int caretItem = r > 0 ? r - 1 : 0;
@@ -205,32 +199,30 @@ void TRVEditRVData::RemoveItem(int ItemNo, int RangeFirst, int RangeLast) {
     PlaceCaret(caretItem, caretOffs, false, true);
     if (!whole) RenumberAfterDeletion(numbering, caretItem);
     UpdateControl();
+    return true;
 }
 
-void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLast) {
+bool TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLast) {
     int i = ItemNo;
     if (LiveItem(i).GetPageBreakBefore()) {
-        if (!EditorCanChange()) return;
+        if (!EditorCanChange()) return false;
         UndoableSetPageBreakBefore(i, false);
         InvalidateControl();
         Changed();
-        return;
+        return true;
     }
-    if (i > 0 && IsMarker(LiveItem(i - 1))) {
-        RemoveItem(i - 1, RangeFirst, RangeLast);
-        return;
-    }
-    if (i == 0) return;
+    if (i > 0 && IsMarker(LiveItem(i - 1))) return RemoveItem(i - 1, RangeFirst, RangeLast);
+    if (i == 0) return false;
     auto refused = [&](int Joined) {
         return IsItemParaReadOnly(i) || IsItemParaReadOnly(i - 1) ||
                IsItemProtected(Joined, rvprParaStartProtect) || ParaHasPersistentCheckpoint(Joined);
     };
     bool full = false, flags = false;
     if (IsEmptyTextItem(i)) {
-        if (!EditorCanChange()) return;
+        if (!EditorCanChange()) return false;
         if (IsItemProtected(i, rvprDeleteProtect) || IsItemParaReadOnly(i) || HasPersistentCheckpoint(i)) {
             BeepRefusal();
-            return;
+            return false;
         }
         UndoableDeleteItem(i, full);
         flags |= full;
@@ -245,19 +237,19 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
             ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/-1);
             PlaceCaret(i, ItemStartOffset(i), false, true);
             UpdateControl();
-            return;
+            return true;
         }
         ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/-1);
         PlaceCaret(i - 1, ItemEndOffset(i - 1), false, true);
         ApplyParaNoToCaretParagraph(CurrentParaStyle);
         UpdateControl();
-        return;
+        return true;
     }
     if (!IsEmptyTextItem(i - 1)) {
-        if (!EditorCanChange()) return;
+        if (!EditorCanChange()) return false;
         if (refused(i)) {
             BeepRefusal();
-            return;
+            return false;
         }
         int paraNo = LiveItem(i - 1).ParaNo;
         if (CanMergeItems(i - 1, &LiveItem(i - 1), true, &LiveItem(i))) {
@@ -278,15 +270,15 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
         }
         ApplyParaNoToCaretParagraph(paraNo);
         UpdateControl();
-        return;
+        return true;
     }
     // The empty paragraph before goes.
-    if (!EditorCanChange()) return;
+    if (!EditorCanChange()) return false;
     if (IsItemProtected(i - 1, rvprDeleteProtect) || IsItemParaReadOnly(i) || IsItemParaReadOnly(i - 1) ||
         ParaHasPersistentCheckpoint(i - 1) ||
         (i >= 2 && IsMarker(LiveItem(i - 2)) && ParaHasPersistentCheckpoint(i))) {
         BeepRefusal();
-        return;
+        return false;
     }
     const TCustomRVItemInfo& empty = LiveItem(i - 1);
     if (!empty.GetLineBreakBefore() && !empty.GetContinuesParagraph()) {
@@ -303,19 +295,20 @@ void TRVEditRVData::BackspaceAtParaStart(int ItemNo, int RangeFirst, int RangeLa
     ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/-1);
     PlaceCaret(i - 1, ItemStartOffset(i - 1), false, true);
     UpdateControl();
+    return true;
 }
 
 // ---------------------------------------------------------------- Delete
 
-void TRVEditRVData::PressDelete(bool ByWord, bool Repeated) {
+bool TRVEditRVData::PressDelete(bool ByWord, bool Repeated) {
     const TRVCharPos* pos = CurrentCharPos();
-    if (!pos || !GetRVStyle()) return;
+    if (!pos || !GetRVStyle()) return false;
     CaretDrawItem = pos->DrawItem;
     const TRVDrawLineInfo& d = *DrawItems[CaretDrawItem];
     int i = d.ItemNo;
     if (IsItemParaReadOnly(i)) {
         BeepRefusal();
-        return;
+        return false;
     }
     bool text = LiveItem(i).StyleNo >= 0;
     bool atLineEnd = CaretPosIndex == CharPositions.Count() - 1;
@@ -325,12 +318,10 @@ void TRVEditRVData::PressDelete(bool ByWord, bool Repeated) {
         bool nextFullLine = i + 1 < ItemCount() && LiveItem(i + 1).GetBoolValue(iqFullLine);
         if (LiveItem(i).GetBoolValue(iqFullLine) || (nextFullLine && !IsEmptyTextItem(i))) {
             MoveCaretRight(false, false);
-            return;
+            return false;
         }
-        if (i == ItemCount() - 1) {
-            if (IsEmptyTextItem(i)) PressBackspace(false, false, false);
-            return;
-        }
+        // At the document's end only an empty last paragraph goes.
+        if (i == ItemCount() - 1) return IsEmptyTextItem(i) && PressBackspace(false, false, false);
     }
     int rangeFirst, rangeLast;
     GetParaBoundsOfDrawItems(CharPositions.GetItem(0).DrawItem,
@@ -341,51 +332,42 @@ void TRVEditRVData::PressDelete(bool ByWord, bool Repeated) {
         ++CaretDrawItem;
         BuildCaretLine(0);
         CaretPosIndex = 0;
-        PressDelete(ByWord, true);
+        bool changed = PressDelete(ByWord, true);
         CaretAfterEdit();
-        return;
+        return changed;
     }
     BeginUndoGroup(rvutDelete, true);
-    if (atLineEnd && afterItem) {
-        DeleteAtParaEnd(i, rangeFirst, rangeLast);
-        return;
-    }
+    if (atLineEnd && afterItem) return DeleteAtParaEnd(i, rangeFirst, rangeLast);
     if (atLineEnd) {
         // Inside a text item that wraps here.
         ++CaretDrawItem;
         BuildCaretLine(0);
         CaretPosIndex = 0;
         const TRVDrawLineInfo& next = *DrawItems[CaretDrawItem];
-        if (next.ItemNo == i && next.Offs <= d.Offs + d.Length)
-            PressDelete(false, true);
-        else
-            PressBackspace(false, true, false);
+        bool changed = next.ItemNo == i && next.Offs <= d.Offs + d.Length
+                           ? PressDelete(false, true)
+                           : PressBackspace(false, true, false);
         CaretAfterEdit();
-        return;
+        return changed;
     }
     if (!Repeated || (CaretDrawItem > 0 && DrawItems[CaretDrawItem - 1]->ItemNo == i) ||
         d.Offs <= ItemStartOffset(i) || !text)
         ++CaretPosIndex;
-    PressBackspace(false, true, false);
+    bool changed = PressBackspace(false, true, false);
     CaretAfterEdit();
+    return changed;
 }
 
-void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
+bool TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
     int i = ItemNo, j = i + 1;
-    if (IsEmptyTextItem(i)) {
-        RemoveEmptyItemAtParaEnd(i, true, RangeFirst, RangeLast);
-        return;
-    }
-    if (IsEmptyTextItem(j)) {
-        RemoveEmptyItemAtParaEnd(j, false, RangeFirst, RangeLast);
-        return;
-    }
-    if (!EditorCanChange()) return;
+    if (IsEmptyTextItem(i)) return RemoveEmptyItemAtParaEnd(i, true, RangeFirst, RangeLast);
+    if (IsEmptyTextItem(j)) return RemoveEmptyItemAtParaEnd(j, false, RangeFirst, RangeLast);
+    if (!EditorCanChange()) return false;
     bool jMarker = IsMarker(LiveItem(j));
     if (IsItemParaReadOnly(i) || IsItemParaReadOnly(j) || IsItemProtected(j, rvprParaStartProtect) ||
         ParaHasPersistentCheckpoint(j) || (jMarker && IsItemProtected(j, rvprDeleteProtect))) {
         BeepRefusal();
-        return;
+        return false;
     }
     int paraNo = LiveItem(i).ParaNo;
     int end = ItemEndOffset(i);
@@ -425,16 +407,17 @@ void TRVEditRVData::DeleteAtParaEnd(int ItemNo, int RangeFirst, int RangeLast) {
     ApplyParaNoToCaretParagraph(paraNo);
     if (!whole) RenumberAfterDeletion(numbering, i);
     UpdateControl();
+    return true;
 }
 
-void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int RangeFirst, int RangeLast) {
-    if (!EditorCanChange()) return;
+bool TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int RangeFirst, int RangeLast) {
+    if (!EditorCanChange()) return false;
     int x = ItemNo;
     bool markerBefore = x > 0 && IsMarker(LiveItem(x - 1));
     if (IsItemProtected(x, rvprDeleteProtect) || IsItemParaReadOnly(x) || ParaHasPersistentCheckpoint(x) ||
         (markerBefore && IsItemProtected(x - 1, rvprDeleteProtect))) {
         BeepRefusal();
-        return;
+        return false;
     }
     const TCustomRVItemInfo& item = LiveItem(x);
     bool full = false, flags = false;
@@ -448,7 +431,7 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
         ReformatAfterEdit(/*FullReformat=*/flags, RangeFirst, RangeLast, /*ItemCountDelta=*/-1);
         PlaceCaret(x, ItemStartOffset(x), false, true);
         UpdateControl();
-        return;
+        return true;
     }
     if (Current && x + 1 < ItemCount() && !item.GetLineBreakBefore() && !item.GetContinuesParagraph()) {
         UndoableSetLineBreakBefore(x + 1, false, full);
@@ -482,4 +465,5 @@ void TRVEditRVData::RemoveEmptyItemAtParaEnd(int ItemNo, bool Current, int Range
     }
     if (!whole) RenumberAfterDeletion(numbering, GetCaretItemNo());
     UpdateControl();
+    return true;
 }

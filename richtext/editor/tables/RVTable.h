@@ -750,9 +750,10 @@ public:
     void ApplyStyleConversionToSubDocuments(int UserData, bool SelectedOnly, int Mode) override {
         ApplyToCells(Mode, UserData, SelectedOnly);
     }
-    // Whether the selected cells may lose their contents, and clearing them.
+    // Whether the selected cells may lose their contents, and clearing them
+    // (false when none was cleared).
     bool CanDeletePartiallySelected() override;
-    void DeletePartiallySelected() override;
+    bool DeletePartiallySelected() override;
     // The host's live spelling starts again at the table.
     void RecheckLiveSpelling();
 

@@ -45,9 +45,11 @@ public:
 class TRVCellsCommands {
 public:
     virtual ~TRVCellsCommands() = default;
-    // Whether the selected cells' contents may be deleted, and deleting them.
+    // Whether the selected cells' contents may be deleted, and deleting them
+    // (false when no cell was cleared: refused, or none the application lets
+    // change).
     virtual bool CanDeletePartiallySelected() = 0;
-    virtual void DeletePartiallySelected() = 0;
+    virtual bool DeletePartiallySelected() = 0;
     // Repeats a style application inside the cells (only the selected ones
     // when SelectedOnly); Mode tells which (0 paragraph style, 1 text
     // style, 2 and 3 the user's conversions, 4 and 5 templates).

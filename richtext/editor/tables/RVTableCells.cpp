@@ -231,9 +231,9 @@ bool TRVTableItemInfo::CanDeletePartiallySelected() {
     return true;
 }
 
-void TRVTableItemInfo::DeletePartiallySelected() {
+bool TRVTableItemInfo::DeletePartiallySelected() {
     int top, left, rows, cols;
-    if (!GetSelectionBounds(false, top, left, rows, cols) || !CanChange()) return;
+    if (!GetSelectionBounds(false, top, left, rows, cols) || !CanChange()) return false;
     std::vector<int> rowList, colList;
     for (int r = 0; r < RowCount(); ++r)
         for (int c = 0; c < ColCount(); ++c)
@@ -241,7 +241,7 @@ void TRVTableItemInfo::DeletePartiallySelected() {
                 rowList.push_back(r);
                 colList.push_back(c);
             }
-    if (rowList.empty()) return;
+    if (rowList.empty()) return false;
     TRVTableUndoHost* host = UndoHost();
     int itemNo = GetItemNo();
     int oldWidth = host->BeginTableWidthChange(itemNo);
@@ -250,4 +250,5 @@ void TRVTableItemInfo::DeletePartiallySelected() {
         RecheckLiveSpelling();
     });
     ClearCells(rowList, colList);
+    return true;
 }

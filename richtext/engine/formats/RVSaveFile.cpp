@@ -27,6 +27,8 @@ TRVSaveFileStream::TRVSaveFileStream(const AnsiString& FileName)
     IgnoreFileSizeSignal();
     struct stat existing;
     const bool exists = ::stat(FSystemName.c_str(), &existing) == 0;
+    // Said before anything is written: no folder takes such a name.
+    if (!exists && errno == ENAMETOOLONG) Fail("Cannot create file ", FileName, ENAMETOOLONG);
     if (exists && S_ISDIR(existing.st_mode)) Fail("Cannot write file ", FileName, EISDIR);
     // Renaming over a protected file would replace it all the same. For root
     // access() allows everything: the owner's write bit decides as well. A

@@ -468,6 +468,8 @@ TRVSaveFailure FailureOf(int Code) {
         return TRVSaveFailure::sfNoSpace;
     case EFBIG:
         return TRVSaveFailure::sfTooLarge;
+    case ENAMETOOLONG:
+        return TRVSaveFailure::sfNameTooLong;
     default:
         return TRVSaveFailure::sfOther;
     }

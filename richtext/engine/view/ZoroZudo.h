@@ -35,6 +35,7 @@ enum class TRVSaveFailure : uint8_t {
     sfNoSpace,      // the disk is full
     sfReadOnlyDisk, // the disk takes no writes at all
     sfTooLarge,     // the file would pass the size the user may write
+    sfNameTooLong,  // the name is longer than the folder takes
     sfOther,
 };
 struct TRVSaveError {

@@ -124,10 +124,18 @@ void TCustomZoroZudo::KeyDown(uint16_t& Key, TShiftState Shift) {
     TRVScroller::KeyDown(Key, Shift);
     if (IsCopyShortcut(Shift, Key)) Perform(WM_COPY, 0, 0);
     const TRVTabNavigationType tab = FRVData->TabNavigation;
-    if (tab != rvtnNone && Key == VK_TAB && !(Shift & ssAlt) &&
-        (((Shift & ssCtrl) && tab == rvtnCtrlTab) || (!(Shift & ssCtrl) && tab == rvtnTab))) {
-        FRVData->SkipNextTabNavigation = false;
-        FRVData->FocusNextItem(Shift & ssShift, rvfsSelf);
+    if (tab != rvtnNone && Key == VK_TAB && !(Shift & ssAlt)) {
+        if ((Shift & ssCtrl) ? tab == rvtnCtrlTab : tab == rvtnTab) {
+            FRVData->SkipNextTabNavigation = false;
+            FRVData->FocusNextItem(Shift & ssShift, rvfsSelf);
+        } else if (tab == rvtnCtrlTab) {
+            // Where Ctrl+Tab walks the items, a plain Tab never stays here:
+            // the focus goes on in the form's tab order, and the item focus
+            // goes, as when Tab walks past the last item, so that the focus
+            // coming back starts at the first item (or the last).
+            if (FHost->FocusNextControl(Shift & ssShift)) FRVData->ForgetItemFocus();
+            Key = 0;
+        }
     }
     if (Key == VK_RETURN) FRVData->ExecuteFocusedItem();
     SmartPopupShortcut(Key, Shift);

@@ -28,13 +28,17 @@ void TRVControlData::Deselect(TCustomRVItemInfo* Except, bool RaiseEvent) {
     if (!(StateBits & rvstDeselecting)) {
         StateBits |= rvstDeselecting;
         TScopeGuard done([this] { StateBits &= ~TRVDataStates(rvstDeselecting); });
-        const bool focused = FocusedItemNo != -1;
-        ClearFocusedItem();
-        if (focused) InvalidateControl();
-        TopLevelFocusedItemNo = -1;
-        TopLevelFocusedRVData = nullptr;
+        ForgetItemFocus();
     }
     TCustomRVFormattedData::Deselect(Except, RaiseEvent);
+}
+
+void TRVControlData::ForgetItemFocus() {
+    const bool focused = FocusedItemNo != -1;
+    ClearFocusedItem();
+    if (focused) InvalidateControl();
+    TopLevelFocusedItemNo = -1;
+    TopLevelFocusedRVData = nullptr;
 }
 
 void TRVControlData::FocusItem(int ItemNo, TCustomRVFormattedData* Holder, int HolderItemNo) {

@@ -45,6 +45,8 @@ public:
     // FromControl, when given, is the control that lost the focus: when
     // an item (or a cell of a table) holds it, the move starts there.
     void FocusNextItem(bool Backward, TRVFocusSource From, TObject* FromControl = nullptr);
+    // No item has the keyboard focus any more; the frame goes.
+    void ForgetItemFocus();
     // Enter: the focused item acts (a hyperlink raises its jump).
     void ExecuteFocusedItem();
     void DrawFocusRect(TCanvas& Canvas);

@@ -361,7 +361,17 @@ int TRVRTFImportRun::ParaStyleFor() {
     // A style not chosen by the properties needs none read.
     static const TRVRTFParaProperties none;
     const bool chosen = FStyle && FStyle->ParaStyles().Count() > 0 && Props.ParaStyleMode != rvrsUseSpecified;
-    return ParaStyleFor(chosen ? Reader->FinalisedPara() : none);
+    if (!chosen) return ParaStyleFor(none);
+    if (!Reader->ParagraphGoesOn()) return ParaStyleFor(Reader->FinalisedPara());
+    return ParaStyleFor(GoingOn(Reader->FinalisedPara()));
+}
+
+TRVRTFParaProperties TRVRTFImportRun::GoingOn(const TRVRTFParaProperties& Para) {
+    // The words after a text frame that parted a paragraph stand under the
+    // words of its first line, not where its first line starts.
+    TRVRTFParaProperties going = Para;
+    going.FirstIndent = 0;
+    return going;
 }
 
 int TRVRTFImportRun::ParaStyleFor(const TRVRTFParaProperties& p) {

@@ -622,7 +622,9 @@ void TRVRTFImportRun::Place(std::unique_ptr<TCustomRVItemInfo> Item, AnsiString 
     case rtf_ts_NewPara:
         Item->SetContinuesParagraph(false);
         Item->SetLineBreakBefore(false);
-        if (Item->StyleNo != rvsListMarker && Item->StyleNo != rvsTable && !FMovingOut && PlaceMarker()) {
+        // A paragraph a text frame parted keeps its number before the frame.
+        if (Item->StyleNo != rvsListMarker && Item->StyleNo != rvsTable && !FMovingOut &&
+            !Reader->ParagraphGoesOn() && PlaceMarker()) {
             Item->SetContinuesParagraph(true);
             Item->ParaNo = ParaStyleAt(rtf_ts_ContinuePara);
         }
@@ -780,7 +782,9 @@ void TRVRTFImportRun::NoteBoxParagraph(TCustomRVData& Data, int Index) {
         Props.ParaStyleMode == rvrsUseSpecified)
         return;
     const TCustomRVItemInfo& item = Data.LiveItem(Index);
-    if (item.StartsParagraph()) FBoxParagraph = TBoxParagraph{&Data, Index, item.ParaNo, para};
+    if (item.StartsParagraph())
+        FBoxParagraph =
+            TBoxParagraph{&Data, Index, item.ParaNo, Reader->ParagraphGoesOn() ? GoingOn(para) : para};
 }
 
 void TRVRTFImportRun::FrameBoxEnd(const TRVRTFBorderSide& Bottom) {

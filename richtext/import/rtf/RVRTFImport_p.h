@@ -107,6 +107,8 @@ public:
     int ParaStyleFor();
     // Of paragraph properties read before; the option's style for none.
     int ParaStyleFor(const TRVRTFParaProperties& Para);
+    // Para as the part of its paragraph after a text frame that parted it.
+    static TRVRTFParaProperties GoingOn(const TRVRTFParaProperties& Para);
     int DefaultParaStyle(TRVAlignment Alignment);
     int EmptyCellTextStyle() const;
 

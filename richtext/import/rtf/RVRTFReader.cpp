@@ -105,7 +105,7 @@ void TRVRTFReader::Clear() {
     FShapeName.clear();
     FShapeValue.clear();
     FUnshownShapes = 0;
-    FFrameEndedParagraph = false;
+    FFrameEndedParagraph = FFrameParagraphBegun = false;
     FShapePixels = 0;
     FRowAlignment = 0;
     FRowAlignmentSet = false;
@@ -454,6 +454,10 @@ TRVRTFErrorCode TRVRTFReader::PopState() {
         // closes them when it is outside them.
         FTableLevel = outerTableLevel;
         if (OnNote) OnNote(this, rtf_ne_End, FNextPosition);
+        // The paragraph that holds the note goes on after it, whatever its
+        // own paragraphs ended with.
+        FNextPosition = rtf_ts_ContinuePara;
+        FFrameEndedParagraph = false;
     }
     if (!FShapes.empty() && FShapes.back().Depth == FDepth)
         if (TRVRTFErrorCode r = EndShape(); r) return r;
@@ -491,6 +495,7 @@ TRVRTFErrorCode TRVRTFReader::CollectText(uint8_t Ch, bool SyncTables, bool Allo
     case 13:
         return Emit(rtf_ts_NewLine, true);
     case 10: {
+        if (TRVRTFErrorCode r = KeepEmptyItem(); r) return r;
         TRVRTFErrorCode r = Emit(rtf_ts_NewPara, true);
         // The frame's own paragraph, whose border a group of its text may
         // have set and ended with.
@@ -541,7 +546,6 @@ const TRVRTFParaProperties& TRVRTFReader::FinalisedPara() {
 }
 
 TRVRTFErrorCode TRVRTFReader::FireText(TRVRTFPosition Position) {
-    FFrameEndedParagraph = false;
     FinalisedPara();
     // The handlers get the pending texts themselves, which keep their
     // buffers for the next text.
@@ -554,6 +558,9 @@ TRVRTFErrorCode TRVRTFReader::FireText(TRVRTFPosition Position) {
     } catch (...) {
         result = rtf_ec_Aborted;
     }
+    // Known to the handler: the words after a frame in a paragraph begun
+    // before it go on with that paragraph.
+    FFrameEndedParagraph = false;
     FPendingText.clear();
     FPendingUnicode.clear();
     return result;
@@ -566,6 +573,23 @@ TRVRTFErrorCode TRVRTFReader::SetHidden(bool Value) {
     TRVRTFErrorCode r = Emit(rtf_ts_ContinuePara, false);
     FForceEmit = false;
     FState.EditChar().Hidden = Value;
+    return r;
+}
+
+void TRVRTFReader::StartOwnParagraphs() {
+    UpdateMarker();
+    FState.EditPara().Reset();
+}
+
+TRVRTFErrorCode TRVRTFReader::KeepEmptyItem() {
+    const TRVRTFParaProperties& para = FState.Para();
+    const bool numbered = para.ListOverrideIndex >= 0 || (para.Marker && para.Marker->Level > 0);
+    if (!numbered || FNextPosition != rtf_ts_NewPara || ParagraphGoesOn() || !FPendingText.empty() ||
+        !FPendingUnicode.empty())
+        return rtf_ec_OK;
+    FForceEmit = true;
+    TRVRTFErrorCode r = Emit(rtf_ts_ContinuePara, false);
+    FForceEmit = false;
     return r;
 }
 

@@ -125,6 +125,9 @@ public:
     // Of the row being described: \trhdr since its \trowd.
     bool RowIsHeading() const { return FRowHeading; }
     int TableLevel() const { return FTableLevel; }
+    // The paragraph the next item starts goes on with one that a text
+    // frame parted after something of it was placed: it takes no number.
+    bool ParagraphGoesOn() const { return FFrameEndedParagraph && FFrameParagraphBegun; }
     // The font the character state names; nil when the font list does not
     // hold it.
     const TRVRTFFont* CurrentFont() const;
@@ -170,6 +173,14 @@ private:
     TRVRTFErrorCode UnicodeChar(int Param);
     TRVRTFErrorCode UnicodeUnit(char16_t Unit);
     TRVRTFErrorCode SetHidden(bool Value);
+    // A frame's text and a note's are documents of their own: the last
+    // marker is completed by the paragraph they stand in, which gives them
+    // no list, indent, border or style.
+    void StartOwnParagraphs();
+    // A list item that ends with nothing of it placed, a text frame alone
+    // in it or nothing before a cell's end, keeps its number in an empty
+    // paragraph.
+    TRVRTFErrorCode KeepEmptyItem();
 
     // ---- properties (RVRTFReaderProps.cpp)
     TRVRTFErrorCode ChangeProperty(int Index, int Param, bool fParam);
@@ -230,6 +241,11 @@ private:
     void EndFrameBox(TOpenShape& Frame);
     // Tables opened in a frame's text end with it.
     void EndFrameTables(TOpenShape& Frame);
+    // A frame's text is being read, outside any table of its own.
+    bool InFrameOutsideTables();
+    // The in-table marks of a frame's paragraphs before its text describes
+    // a row are the cell's around it, not a table of the frame's.
+    bool FrameIgnoresTableMarks();
     // The innermost open shape's size in twips: its box, or its place in
     // the groups around it; unsized when it has neither, and no number when
     // the groups' coordinates make none.
@@ -345,6 +361,11 @@ private:
         // not its own.
         bool InNote = false;
         int OuterTableLevel = 0;
+        // Its text described a row: its paragraphs' in-table marks are its
+        // own tables' from then on.
+        bool RowDescribed = false;
+        // Something of the paragraph it stands in was placed before it.
+        bool ParagraphBegun = false;
         // Its box (twips), when the instructions give one.
         bool HasBox = false;
         int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -361,6 +382,8 @@ private:
     // A frame's text ended the paragraph the frame stands in: the end of
     // that paragraph, with nothing after the frame, adds no empty one.
     bool FFrameEndedParagraph = false;
+    // And something of that paragraph was placed before the frame.
+    bool FFrameParagraphBegun = false;
     // The pixels of the shapes drawn so far.
     int64_t FShapePixels = 0;
     uint8_t FRowAlignment = 0;

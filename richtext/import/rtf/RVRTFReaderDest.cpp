@@ -90,17 +90,14 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::TextDestination(int Index, int) {
         }
         // Text before the note goes before it, not into it.
         if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
-        FFrameEndedParagraph = false;
         OnNote(this, rtf_ne_Start, FNextPosition);
+        FFrameEndedParagraph = false;
         FState.Destination = rtfd_Normal;
-        {
-            TRVRTFParaProperties& para = FState.EditPara();
-            para.InTable = false;
-            para.TableLevel = 0;
-        }
         FState.InFootnote = true;
         FState.NoteOuterTableLevel = FTableLevel;
         FTableLevel = 0;
+        StartOwnParagraphs();
+        FState.EditPara().TableLevel = 0;
         break;
     case idestUnicodePair:
         // Only a reader of Unicode text reads \ud; others keep the 8-bit text.

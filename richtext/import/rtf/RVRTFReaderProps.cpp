@@ -544,20 +544,24 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::TableMarkProperty(int Index, int Pa
             row.ShadingPending = false;
         }
         if (TRVRTFErrorCode r = SyncTableLevel(true); r) return r;
-        FireTable(rvf_tbl_RowEnd);
+        // The cell a frame stands in ends with the frame's text, not in it.
+        if (!InFrameOutsideTables()) FireTable(rvf_tbl_RowEnd);
         return rtf_ec_OK;
     }
     case ipropCellEnd:
         if (TRVRTFErrorCode r = SyncTableLevel(true); r) return r;
+        if (TRVRTFErrorCode r = KeepEmptyItem(); r) return r;
         if (TRVRTFErrorCode r = EmitPending(false, false); r) return r;
         FNextPosition = rtf_ts_NewPara;
         // A cell deeper than the tables kept ends a paragraph of the deepest.
-        if (!BeyondTableLevels()) FireTable(rvf_tbl_CellEnd);
+        if (!BeyondTableLevels() && !InFrameOutsideTables()) FireTable(rvf_tbl_CellEnd);
         return rtf_ec_OK;
     case ipropInTable:
+        if (FrameIgnoresTableMarks()) return rtf_ec_OK;
         if (!FState.Para().InTable) FState.EditPara().InTable = true;
         return rtf_ec_OK;
     case ipropTableLevel: {
+        if (FrameIgnoresTableMarks()) return rtf_ec_OK;
         TRVRTFParaProperties& para = FState.EditPara();
         para.TableLevel = std::clamp(Param, 0, RVRTFMaxTableLevel + 1);
         para.InTable = Param > 0;
@@ -584,6 +588,8 @@ bool TRVRTFReader::RowProperty(TRVRTFRowProperties& Row, int Index, int Param) {
     case ipropRowReset:
         Row.Reset();
         FRowHeading = false;
+        if (TOpenShape* frame = FrameBeingRead(); frame && FState.InFootnote == frame->InNote)
+            frame->RowDescribed = true;
         break;
     case ipropRowGap:
         Row.Gap = std::clamp(Param, -32767, 32767);

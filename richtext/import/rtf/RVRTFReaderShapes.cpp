@@ -238,10 +238,13 @@ TRVRTFErrorCode TRVRTFReader::StartFrameText() {
     // What stands before the frame in its paragraph stays there, and the
     // box of a frame around it ends above it.
     if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;
+    const bool begun = FNextPosition != rtf_ts_NewPara || ParagraphGoesOn();
+    StartOwnParagraphs();
     if (TOpenShape* outer = FrameBeingRead()) EndFrameBox(*outer);
     MarkShapesShown();
     TOpenShape& frame = FShapes.back();
     frame.TextRead = true;
+    frame.ParagraphBegun = begun;
     frame.TextDepth = FDepth;
     frame.InNote = FState.InFootnote;
     const auto& p = frame.Properties;
@@ -262,15 +265,9 @@ TRVRTFErrorCode TRVRTFReader::StartFrameText() {
         }
     }
     // Its paragraphs lie in the document (or cell) the frame stands in,
-    // whatever table their own properties name, as a note's do.
+    // as a note's do, until its text describes a table of its own.
     frame.OuterTableLevel = FTableLevel;
     FTableLevel = 0;
-    TRVRTFParaProperties& para = FState.EditPara();
-    para.InTable = false;
-    para.TableLevel = 0;
-    // Nor do the borders around it reach them.
-    para.Border.reset();
-    para.FrameLine = false;
     FState.Destination = rtfd_Normal;
     FNextPosition = rtf_ts_NewPara;
     FFrameEndedParagraph = false;
@@ -330,7 +327,18 @@ TRVRTFErrorCode TRVRTFReader::EndShapeText() {
     // What follows the frame in its paragraph starts one of its own.
     FNextPosition = rtf_ts_NewPara;
     FFrameEndedParagraph = true;
+    FFrameParagraphBegun = shape.ParagraphBegun;
     return rtf_ec_OK;
+}
+
+bool TRVRTFReader::InFrameOutsideTables() {
+    const TOpenShape* frame = FrameBeingRead();
+    return frame && FState.InFootnote == frame->InNote && FTableLevel == 0;
+}
+
+bool TRVRTFReader::FrameIgnoresTableMarks() {
+    const TOpenShape* frame = FrameBeingRead();
+    return frame && FState.InFootnote == frame->InNote && !frame->RowDescribed;
 }
 
 void TRVRTFReader::EndFrameTables(TOpenShape& Frame) {

@@ -221,7 +221,8 @@ bool TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
     // back, as a report that could not be saved does; a printer that failed
     // or refused the job is told under the same caption, and the print
     // ends with nothing printed; a job the print system holds is not
-    // printed yet, and the user is told so.
+    // printed yet, and the user is told so; one it was handed and did not
+    // confirm may print, and the user is warned so.
     bool taken = false, chosen = false;
     try {
         taken = ExecuteUntilTaken(dialog, [&](AnsiString& Error) {
@@ -235,6 +236,8 @@ bool TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
                 return false;
             }
         });
+    } catch (const EPrintUnconfirmed& e) {
+        MessageBox(e.Message, "Предупреждение"_cp, MB_OK | MB_ICONWARNING);
     } catch (const EPrinter& e) {
         MessageBox(e.Message, "Ошибка"_cp, MB_OK | MB_ICONERROR);
         if (!chosen) return false;

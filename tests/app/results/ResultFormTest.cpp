@@ -357,6 +357,7 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
         bool NewFile = false;
         // What the message then says to do.
         const char* Advice = "";
+        std::string NewName = "new.rtf";
     };
     const TCase cases[] = {
         {"read-only file", "", "защищён от записи",
@@ -367,6 +368,9 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
          false, "\nПрежний файл не изменён; выберите другую папку или диск."},
         {"a new file past the size allowed", "", "больше, чем позволено записать", [](const AnsiString&) {},
          true, true, "\nВыберите другую папку или диск."},
+        {"a name one byte past what the folder takes", "", "имя файла слишком длинное",
+         [](const AnsiString&) {}, false, true, "\nВыберите более короткое имя.",
+         RussianLetters(126) + ".rtf"},
     };
     Show(u, [&](TResult_Form& w) {
         for (const TCase& c : cases) {
@@ -378,7 +382,8 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
             TScopeGuard writable([&] { ::chmod(folder.c_str(), 0755); });
             if (std::string(c.Name) == "read-only folder" && ::access(folder.c_str(), W_OK) == 0)
                 continue; // root
-            const AnsiString target = folder + c.Subfolder + (c.NewFile ? "new.rtf" : "report.rtf");
+            const AnsiString target =
+                folder + c.Subfolder + (c.NewFile ? Utf8ToAnsi(c.NewName) : "report.rtf");
             Boxes.Log.clear();
             Boxes.Answers = {IDYES}; // replace the old file
             Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(target));
@@ -393,7 +398,7 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
             if (c.FullDisk) ::setrlimit(RLIMIT_FSIZE, &old);
             ASSERT_FALSE(Boxes.Log.empty());
             const TMessageBoxRecord& told = Boxes.Log.back();
-            EXPECT_TRUE(Contains(told.Text, ("«" + target + "»").c_str())) << AnsiToUtf8(told.Text);
+            EXPECT_NE(told.Text.find("«"_cp + target + "»"_cp), AnsiString::npos) << AnsiToUtf8(told.Text);
             EXPECT_TRUE(Contains(told.Text, c.Reason)) << AnsiToUtf8(told.Text);
             EXPECT_TRUE(Contains(told.Text, c.Advice)) << AnsiToUtf8(told.Text);
             EXPECT_EQ(Contains(told.Text, "Прежний"), !c.NewFile && c.FullDisk) << AnsiToUtf8(told.Text);
@@ -887,6 +892,73 @@ TEST_F(ResultFormTest, TheReportIsSavedInARussianFolderUnderARussianName) {
             EXPECT_EQ(Boxes.Log[0].Text, "Файл «Петров.rtf» уже существует.\nЗаменить его?"_cp);
             EXPECT_EQ(ReadFileBytes(folder + "Петров.rtf").substr(0, 5), "{\\rtf");
             EXPECT_EQ(FileNamesIn(folder), (std::vector<std::string>{"Иванов.rtf", "Петров.rtf"}));
+        }
+    });
+}
+
+// The report saved and printed into a PDF file under names as long as the
+// folder takes, the report's of 122 letters (248 bytes) and the PDF file's
+// of 120 (244), and by a user whose umask takes the owner's right to write:
+// each file is there whole under its name, with the mode the umask gives,
+// and reads back, and nothing else is left beside them.
+TEST_F(ResultFormTest, TheReportIsSavedAndPrintedUnderLongNamesAndAUmaskTakingTheRightToWrite) {
+    if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    TPrinter* recording = SetPrinter(nullptr);
+    TPrinter* system = ::Printer();
+    const TPrintSettings saved = system->PrintSettings();
+    // The chart's bitmap goes into a temporary folder of that user's, as the
+    // program's own would be.
+    SetTempPathOverride(TActingUser::MakeFolder(Folder.Path(), "temporary"));
+    TScopeGuard back([&] {
+        SetTempPathOverride("");
+        system->ApplyPrintSettings(saved);
+        SetPrinter(recording);
+    });
+    struct TCase {
+        const char* Name;
+        mode_t Umask;
+        std::string Report, Pdf;
+        mode_t Mode;
+    };
+    const TCase cases[] = {
+        {"long names", 022, RussianLetters(122) + ".rtf", RussianLetters(120) + ".pdf", 0644},
+        {"umask 222", 0222, "Иванов.rtf", "Иванов.pdf", 0444},
+        {"long names under umask 222", 0222, RussianLetters(122) + ".rtf", RussianLetters(120) + ".pdf",
+         0444},
+    };
+    Show(u, [&](TResult_Form& w) {
+        int made = 0;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const std::string folder =
+                TActingUser::MakeFolder(Folder.Path(), "user" + std::to_string(++made));
+            Boxes.Log.clear();
+            {
+                TActingUser user;
+                if (!user.Ok()) GTEST_SKIP() << "root here cannot act as another user";
+                const mode_t was = ::umask(c.Umask);
+                TScopeGuard umaskBack([was] { ::umask(was); });
+                Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Utf8ToAnsi(folder + c.Report)));
+                w.Save_Action->Execute();
+                system->SetFileName(Utf8ToAnsi(folder + c.Pdf));
+                Dialogs.DialogAnswers.push_back([](TCommonDialog*) { return true; });
+                w.rvActionPrint1->Execute();
+            }
+            for (const TMessageBoxRecord& told : Boxes.Log)
+                ADD_FAILURE() << AnsiToUtf8(told.Text);
+            std::vector<std::string> expected{c.Report, c.Pdf};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(FileNamesIn(folder), expected);
+            for (const std::string& file : expected) {
+                struct stat st {};
+                ASSERT_EQ(::stat((folder + file).c_str(), &st), 0) << file;
+                EXPECT_EQ(st.st_mode & 0777, c.Mode) << file;
+            }
+            EXPECT_TRUE(Contains(RtfFileText(Utf8ToAnsi(folder + c.Report)), "ЗАКЛЮЧЕНИЕ"));
+            EXPECT_NE(ShellOutput("pdftotext '" + folder + c.Pdf + "' -").find("ЗАКЛЮЧЕНИЕ"),
+                      std::string::npos);
         }
     });
 }

@@ -5,13 +5,14 @@
 #include <set>
 #include <sstream>
 
+#include "platform/rtl/FileNames.h"
 #include "richtext/engine/items/RVPictures.h"
 #include "richtext/engine/text/RVClasses.h"
 #include "richtext/import/rtf/RVRTFImport.h"
 
 namespace {
 TRVRTFReadResult ReadRtfFile(const AnsiString& FileName) {
-    std::ifstream in(FileName, std::ios::binary);
+    std::ifstream in(SystemFileName(FileName), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return ReadRtfDocument(bytes.str());

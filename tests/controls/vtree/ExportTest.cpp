@@ -1,6 +1,7 @@
 // The string tree's text exports: quoting in every text variant, levels as
 // separators, indent cells and tabs, escaping in HTML and RTF, the CF_HTML
-// envelope's offsets, and the blocks rendered for the clipboard.
+// envelope's offsets, the blocks rendered for the clipboard, exports many
+// buffer blocks long, and the exact bytes of every format for a small tree.
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "TreeHarness.h"
 #include "controls/vtree/VirtualStringTree.h"
 #include "controls/vtree/VirtualTreesClipboard.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace {
 
@@ -230,6 +232,24 @@ TEST(VirtualTreeExport, TheHtmlEnvelopeGivesTheByteOffsetsOfItsParts) {
               html.substr(0, 97));
 }
 
+TEST(VirtualTreeExport, AnExportManyBlocksLongKeepsEveryRow) {
+    TExportFixture f;
+    f.Chain(3000, 2);
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += std::to_string(i) + "\r\n";
+        if (i == 0) text += "\t0.0\r\n\t\t0.0.0\r\n";
+    }
+    EXPECT_EQ(text, f.Tree.ExportToText(skAll, '\t'));
+    EXPECT_EQ(AnsiToWide(text), f.Tree.ExportToUnicodeText(skAll, u'\t'));
+    const std::string html = f.Tree.ExportToHTML(skAll);
+    EXPECT_EQ(3002, Count(html, " <tr class=\"default\">"));
+    EXPECT_NE(std::string::npos, html.find(">2999</td> </tr>\r\n</table>"));
+    const std::string rtf = f.Tree.ExportToRTF(skAll);
+    EXPECT_EQ(3002, Count(rtf, "\\row"));
+    EXPECT_NE(std::string::npos, rtf.find("\\u50\\'3f\\u57\\'3f\\u57\\'3f\\u57\\'3f\\cell\\row\\pard\\par}"));
+}
+
 // ---- RTF ---------------------------------------------------------------------------------
 
 TEST(VirtualTreeExport, RtfWritesEveryUnitAsASignedEscapeAndTabsByLevel) {
@@ -293,6 +313,153 @@ TEST(VirtualTreeExport, TheTextFormatsRenderTerminatedBlocksInTheirListOrder) {
     EXPECT_EQ((TBytes{0}), render(CF_TEXT));
     STGMEDIUM medium;
     EXPECT_EQ(E_FAIL, f.Tree.RenderOLEData(MakeFormatEtc(CF_BITMAP), medium, false));
+}
+
+// ---- The bytes of every format -----------------------------------------------------------
+
+// Two levels, quotes, a tab and a separator in cells, Cyrillic, HTML's
+// special characters, a character above U+7FFF, an empty cell and a cell
+// painted in its own font; a second column right-aligned on its own colour.
+struct TPinnedTree : TExportFixture {
+    explicit TPinnedTree(bool WithColumns) {
+        Chain(2, 1);
+        const TColumnIndex name = WithColumns ? 0 : NoColumn;
+        Texts = {{{"0", name}, u"a\tb \"q\""}, {{"0.0", name}, u"<&>"}, {{"1", name}, u""},
+                 {{"0", 1}, u"При"},           {{"0.0", 1}, u"\x8000"}, {{"1", 1}, u"x;y"}};
+        if (WithColumns) {
+            Columns({u"Name", u"Зн"});
+            TVirtualTreeColumn* second = Tree.Header()->Columns()->GetItem(1);
+            second->SetAlignment(taRightJustify);
+            second->SetColor(clYellow);
+        }
+        Tree.OnPaintText = [this](TBaseVirtualTree*, TCanvas* Canvas, PVirtualNode Node, TColumnIndex Column,
+                                  TVSTTextType) {
+            if (Path(Node) != "0.0" || Column == 0) return;
+            Canvas->Font()->SetStyle(fsBold);
+            Canvas->Font()->SetColor(clRed);
+        };
+    }
+};
+
+std::string Bytes(const HGLOBAL& Block) {
+    return Block ? std::string(Block->begin(), Block->end()) : std::string();
+}
+
+std::string Utf16Bytes(const std::u16string& Text) {
+    std::string out;
+    for (char16_t unit : Text) {
+        out += char(unit & 0xFF);
+        out += char(unit >> 8);
+    }
+    return out;
+}
+
+TEST(VirtualTreeExport, EveryFormatWritesTheseBytes) {
+    struct TExpected {
+        std::string Text, Csv;
+        std::u16string Unicode;
+        std::string Rtf, Html; // the HTML's texts in UTF-8
+    };
+    const std::string charset = "<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">\r\n";
+    const std::string styles =
+        "<style type=\"text/css\">\r\n"
+        ".default{font: 8pt &quot;Tahoma&quot;;color:#000000;}\r\n"
+        ".header{font: 8pt &quot;Tahoma&quot;;color:#000000;}\r\n"
+        ".noborder{border-style:none;padding-left:4px;padding-right:4px;}\r\n"
+        ".normalborder {border-top:none; border-left:none; border-right:none;"
+        "border-bottom:none;padding-left:4px;padding-right:4px;}</style>\r\n"
+        "<table class=\"default\" bgcolor=#FFFFFF caption=\"T\" border=\"1\" frame=box "
+        "cellspacing=\"0\" cellpadding=4>\r\n";
+    const std::string rtfHead =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1043{\\fonttbl{\\f0 Tahoma;}}"
+        "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\\uc1\\trowd\\trgaph70";
+    const TExpected withColumns = {
+        "Name\t\tЗн\r\n"
+        "\"a\tb \"\"q\"\"\"\t\tПри\r\n"
+        "\t<&>\t?\r\n"
+        "\t\tx;y\r\n"_cp,
+        "Name;;Зн\r\n"
+        "\"a\tb \"\"q\"\"\";;При\r\n"
+        ";<&>;?\r\n"
+        ";;\"x;y\"\r\n"_cp,
+        u"Name\t\tЗн\r\n"
+        u"\"a\tb \"\"q\"\"\"\t\tПри\r\n"
+        u"\t<&>\t\x8000\r\n"
+        u"\t\tx;y\r\n",
+        rtfHead + "\\cellx750\\cellx1500"
+                  "\\pard\\intbl\\f0\\cf1\\fs16 \\u78\\'3f\\u97\\'3f\\u109\\'3f\\u101\\'3f\\cell"
+                  "\\qr \\u1047\\'3f\\u1085\\'3f\\cell\\row"
+                  "\\pard\\intbl \\u97\\'3f\\u9\\'3f\\u98\\'3f\\u32\\'3f\\u34\\'3f\\u113\\'3f\\u34\\'3f\\cell"
+                  "\\pard\\intbl\\qr \\u1055\\'3f\\u1088\\'3f\\u1080\\'3f\\cell\\row"
+                  "\\pard\\intbl\\tab  \\u60\\'3f\\u38\\'3f\\u62\\'3f\\cell"
+                  "\\pard\\intbl\\qr\\b\\cf2 \\u-32768\\'3f\\b0\\cell\\row"
+                  "\\pard\\intbl\\cell"
+                  "\\pard\\intbl\\qr\\cf1 \\u120\\'3f\\u59\\'3f\\u121\\'3f\\cell\\row"
+                  "\\pard\\par}",
+        charset + styles +
+            "<tr class=\"header\" style=\"padding-left:4px;padding-right:4px;\">\r\n"
+            "<th height=\"17px\" align=left colspan=\"2\" bgcolor=#F0F0F0 width=\"50px\">Name</th>"
+            "<th height=\"17px\" align=right bgcolor=#F0F0F0 width=\"50px\">\xD0\x97\xD0\xBD</th></tr>\r\n"
+            " <tr class=\"default\">\r\n"
+            " <td class=\"normalborder\"  height=\"18px\" align=left colspan=\"2\">a\tb &quot;q&quot;</td>"
+            " <td class=\"normalborder\"  height=\"18px\" align=right bgcolor=#FFFF00>"
+            "\xD0\x9F\xD1\x80\xD0\xB8</td> </tr>\r\n"
+            " <tr class=\"default\">\r\n"
+            " <td height=\"18px\">&nbsp;</td>"
+            " <td class=\"normalborder\"  height=\"18px\" align=left>&lt;&amp;&gt;</td>"
+            " <td class=\"normalborder\"  style=\"{font: bold 8pt &quot;Tahoma&quot;;color:#FF0000;}\""
+            " height=\"18px\" align=right bgcolor=#FFFF00>\xE8\x80\x80</td> </tr>\r\n"
+            " <tr class=\"default\">\r\n"
+            " <td class=\"normalborder\"  height=\"18px\" align=left colspan=\"2\"></td>"
+            " <td class=\"normalborder\"  height=\"18px\" align=right bgcolor=#FFFF00>x;y</td> </tr>\r\n"
+            "</table>",
+    };
+    const TExpected withoutColumns = {
+        "\"a\tb \"\"q\"\"\"\r\n\t<&>\r\n\r\n",
+        "\"a\tb \"\"q\"\"\"\r\n;<&>\r\n\r\n",
+        u"\"a\tb \"\"q\"\"\"\r\n\t<&>\r\n\r\n",
+        rtfHead + "\\cellx0"
+                  "\\pard\\intbl\\f0\\cf1\\fs16 \\u97\\'3f\\u9\\'3f\\u98\\'3f\\u32\\'3f\\u34\\'3f\\u113\\'3f"
+                  "\\u34\\'3f\\cell\\row"
+                  "\\pard\\intbl\\tab \\b\\cf2 \\u60\\'3f\\u38\\'3f\\u62\\'3f\\b0\\cell\\row"
+                  "\\pard\\intbl\\cell\\row"
+                  "\\pard\\par}",
+        charset + styles +
+            " <tr class=\"default\">\r\n"
+            " <td class=\"normalborder\"  height=\"18px\" align=left colspan=\"2\">a\tb &quot;q&quot;</td>"
+            " </tr>\r\n"
+            " <tr class=\"default\">\r\n"
+            " <td height=\"18px\">&nbsp;</td>"
+            " <td class=\"normalborder\"  style=\"{font: bold 8pt &quot;Tahoma&quot;;color:#FF0000;}\""
+            " height=\"18px\" align=left>&lt;&amp;&gt;</td> </tr>\r\n"
+            " <tr class=\"default\">\r\n"
+            " <td class=\"normalborder\"  height=\"18px\" align=left colspan=\"2\"></td> </tr>\r\n"
+            "</table>",
+    };
+    const char savedDecimal = FormatSettings.DecimalSeparator;
+    TScopeGuard restore([&] { FormatSettings.DecimalSeparator = savedDecimal; });
+    FormatSettings.DecimalSeparator = ','; // the list separator is then ';'
+    for (bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "columns" : "no columns");
+        const TExpected& e = columns ? withColumns : withoutColumns;
+        TPinnedTree f(columns);
+        EXPECT_EQ(e.Text, f.Tree.ExportToText(skAll, '\t'));
+        EXPECT_EQ(e.Csv, f.Tree.ExportToText(skAll, ';'));
+        EXPECT_EQ(e.Unicode, f.Tree.ExportToUnicodeText(skAll, u'\t'));
+        EXPECT_EQ(e.Rtf, f.Tree.ExportToRTF(skAll));
+        EXPECT_EQ(e.Html, f.Tree.ExportToHTML(skAll, u"T"));
+
+        // The clipboard's blocks: the same texts and their terminators; the
+        // envelope holds the table without the declaration of its own.
+        EXPECT_EQ(e.Text + '\0', Bytes(f.Tree.RenderClipboardData(CF_TEXT, skAll)));
+        EXPECT_EQ(e.Csv + '\0', Bytes(f.Tree.RenderClipboardData(CSVFormat(), skAll)));
+        EXPECT_EQ(Utf16Bytes(e.Unicode + u'\0'), Bytes(f.Tree.RenderClipboardData(CF_UNICODETEXT, skAll)));
+        EXPECT_EQ(e.Rtf + '\0', Bytes(f.Tree.RenderClipboardData(RTFFormat(), skAll)));
+        std::string envelope = e.Html.substr(charset.size());
+        envelope.replace(envelope.find(" caption=\"T\""), 12, " ");
+        WrapClipboardHTML(envelope);
+        EXPECT_EQ(envelope + '\0', Bytes(f.Tree.RenderClipboardData(HTMLFormat(), skAll)));
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The text contract of the canvases: advances that add up to the width,
-// drawing that places characters at them, fit and extents, metrics, and
-// fonts that follow the canvas's resolution.
+// drawing that places characters at them, fit and extents, metrics, the
+// ampersands of DrawText, and fonts that follow the canvas's resolution.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -258,6 +258,76 @@ TEST_P(QtCanvasTextTest, TextBlendedIntoABitmapMatchesThePaintersPixels) {
             }
         EXPECT_EQ(differ, 0) << c.Name;
         EXPECT_GT(inked, 0) << c.Name;
+    }
+}
+
+// DrawText hides a single ampersand and underlines the character after
+// it, where the text drawn plainly has no line: the two pictures differ
+// under that character alone. "&&" and DT_NOPREFIX show the ampersand.
+TEST_P(QtCanvasTextTest, AnAmpersandUnderlinesTheCharacterItMarks) {
+    struct TCase {
+        const char* Name;
+        AnsiString Text;
+        unsigned Format;
+        std::vector<AnsiString> Shown; // the lines as TextOut draws them
+        int Line = -1, Marked = -1;    // the character underlined
+    };
+    const unsigned one = DT_SINGLELINE | DT_NOCLIP;
+    const TCase cases[] = {
+        {"a mark", "a&bc", one, {"abc"}, 0, 1},
+        {"a mark first, in Russian", "&Файл"_cp, one, {"Файл"_cp}, 0, 0},
+        {"right-aligned", "Sa&ve", one | DT_RIGHT, {"Save"}, 0, 2},
+        {"a mark on the second line", "One\r\nT&wo", 0, {"One", "Two"}, 1, 1},
+        {"two ampersands show one", "a&&b", one, {"a&b"}},
+        {"a last ampersand marks nothing", "ab&", one, {"ab"}},
+        {"without prefixes", "a&bc", one | DT_NOPREFIX, {"a&bc"}},
+        {"without prefixes on two lines", "a&&b\r\n&c", DT_NOPREFIX, {"a&&b", "&c"}},
+    };
+    const TRect box{3, 5, 300, 80};
+    const int lineHeight = C->TextHeight("Wg"), ascent = C->TextMetrics().tmAscent;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap plain(320, 85), drawn(320, 85);
+        for (TBitmap* b : {&plain, &drawn}) {
+            Select(b->Canvas());
+            b->Canvas()->Brush()->SetStyle(TBrushStyle::bsSolid);
+            b->Canvas()->Brush()->SetColor(clWhite);
+            b->Canvas()->FillRect({0, 0, 320, 85});
+            b->Canvas()->Brush()->SetStyle(TBrushStyle::bsClear);
+        }
+        TRect r = box;
+        drawn.Canvas()->DrawText(c.Text, r, c.Format);
+        int markLeft = 0, markRight = 0, markTop = 0;
+        for (std::size_t i = 0; i < c.Shown.size(); ++i) {
+            const AnsiString& line = c.Shown[i];
+            const int x = (c.Format & DT_RIGHT) ? box.Right - C->TextWidth(line) : box.Left;
+            const int y = box.Top + int(i) * lineHeight;
+            plain.Canvas()->TextOut(x, y, line);
+            if (int(i) != c.Line) continue;
+            markLeft = x + C->TextWidth(line.substr(0, std::size_t(c.Marked)));
+            markRight = x + C->TextWidth(line.substr(0, std::size_t(c.Marked) + 1));
+            markTop = y + ascent;
+        }
+        int differ = 0, astray = 0, longest = 0;
+        for (int y = 0; y < 85; ++y) {
+            int run = 0;
+            for (int x = 0; x < 320; ++x) {
+                if (drawn.Pixel(x, y) == plain.Pixel(x, y)) {
+                    run = 0;
+                    continue;
+                }
+                ++differ;
+                longest = std::max(longest, ++run);
+                if (x < markLeft || x >= markRight || y < markTop) ++astray;
+            }
+        }
+        if (c.Line < 0) {
+            EXPECT_EQ(differ, 0) << "drawn as the text shown, with no line";
+            continue;
+        }
+        EXPECT_GT(differ, 0) << "a line under the marked character";
+        EXPECT_EQ(astray, 0) << "only under the marked character, below the baseline";
+        EXPECT_GE(longest, (markRight - markLeft) * 2 / 3) << "a line along the character";
     }
 }
 

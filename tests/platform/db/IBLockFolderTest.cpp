@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/db/IBDatabase.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -44,6 +45,8 @@ TEST(IBLockFolder, TheEngineKeepsItsLocksInAPrivateFolder) {
     db.Close();
 }
 
+// Under a umask that takes the owner's right to write too: the folder made
+// is one the engine can write in.
 TEST(IBLockFolder, ChoosesAFolderOfTheUsersOwn) {
     const std::string uid = std::to_string(::geteuid());
     struct Case {
@@ -57,42 +60,51 @@ TEST(IBLockFolder, ChoosesAFolderOfTheUsersOwn) {
         {"temporary folder, made", false, "", false},
         {"temporary folder, already private", false, "private", false},
         {"temporary folder open to others", false, "loose", false},
+        {"temporary folder its owner may not write", false, "unwritable", false},
         {"a link in its place", false, "link", true},
         {"a file in its place", false, "file", true},
         {"another user's folder", false, "foreign", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        if (std::string(c.Existing) == "foreign" && ::geteuid() != 0) continue; // needs chown
-        TTempFolder base;
-        TEnvironmentValue runtime("XDG_RUNTIME_DIR", c.Runtime ? std::optional(base.Path()) : std::nullopt);
-        TEnvironmentValue temp("TMPDIR", base.Path());
-        const std::string expected =
-            base.Path() + (c.Runtime ? std::string("luvora-firebird") : "luvora-firebird-" + uid);
-        const std::string existing = c.Existing;
-        if (existing == "private" || existing == "loose" || existing == "foreign") {
-            fs::create_directory(expected);
-            fs::permissions(expected, existing == "private" ? fs::perms::owner_all : fs::perms::all);
-            if (existing == "foreign") {
-                ASSERT_EQ(::chown(expected.c_str(), 65534, 65534), 0);
+    for (const mode_t umask : {mode_t(022), mode_t(0222)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (umask == 022 ? "" : ", umask 222"));
+            if (std::string(c.Existing) == "foreign" && ::geteuid() != 0) continue; // needs chown
+            TTempFolder base;
+            const mode_t was = ::umask(umask);
+            TScopeGuard umaskBack([was] { ::umask(was); });
+            TEnvironmentValue runtime("XDG_RUNTIME_DIR",
+                                      c.Runtime ? std::optional(base.Path()) : std::nullopt);
+            TEnvironmentValue temp("TMPDIR", base.Path());
+            const std::string expected =
+                base.Path() + (c.Runtime ? std::string("luvora-firebird") : "luvora-firebird-" + uid);
+            const std::string existing = c.Existing;
+            if (existing == "private" || existing == "loose" || existing == "foreign" ||
+                existing == "unwritable") {
+                fs::create_directory(expected);
+                fs::permissions(expected, existing == "private" ? fs::perms::owner_all
+                                          : existing == "unwritable"
+                                              ? fs::perms::owner_read | fs::perms::owner_exec
+                                              : fs::perms::all);
+                if (existing == "foreign") {
+                    ASSERT_EQ(::chown(expected.c_str(), 65534, 65534), 0);
+                }
+            } else if (existing == "link") {
+                fs::create_directory(base.Path() + "elsewhere");
+                fs::create_directory_symlink(base.Path() + "elsewhere", expected);
+            } else if (existing == "file") {
+                std::FILE* f = std::fopen(expected.c_str(), "w");
+                std::fclose(f);
             }
-        } else if (existing == "link") {
-            fs::create_directory(base.Path() + "elsewhere");
-            fs::create_directory_symlink(base.Path() + "elsewhere", expected);
-        } else if (existing == "file") {
-            std::FILE* f = std::fopen(expected.c_str(), "w");
-            std::fclose(f);
-        }
 
-        const std::string chosen = PrivateLockFolder();
-        EXPECT_TRUE(IsPrivateFolder(chosen));
-        if (c.Taken) {
-            EXPECT_NE(chosen, expected);
-            EXPECT_EQ(chosen.rfind(expected + "-", 0), 0u) << chosen;
-        } else {
-            EXPECT_EQ(chosen, expected);
+            const std::string chosen = PrivateLockFolder();
+            EXPECT_TRUE(IsPrivateFolder(chosen));
+            if (c.Taken) {
+                EXPECT_NE(chosen, expected);
+                EXPECT_EQ(chosen.rfind(expected + "-", 0), 0u) << chosen;
+            } else {
+                EXPECT_EQ(chosen, expected);
+            }
         }
-    }
 }
 
 } // namespace

@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -337,6 +340,75 @@ TEST_F(PdfPrinterTest, AFailedPrintSaysWhatIsLeftInSentences) {
 TEST_F(PdfPrinterTest, APrintedFileTakesTheUmaskOrKeepsTheModeOfTheFileItReplaces) {
     ExpectWritesFollowTheUmask(Pdf, "the report printed yesterday",
                                [&] { PrintOnePage("A report for the whole team"); });
+}
+
+// A print into a PDF file as a user whose umask takes the owner's right to
+// write, and into files of names as long as the folder takes: the file is
+// made whole under its name with the mode the umask gives, and nothing else
+// is left beside it.
+TEST_F(PdfPrinterTest, APrintUnderAUmaskTakingTheRightToWriteOrOfALongNameEndsWhole) {
+    const std::string folder = TActingUser::MakeFolder(Folder.Path(), "user");
+    // Qt refuses to make its application in a process acting as another user.
+    EnsureGuiApplication();
+    struct TCase {
+        const char* Name;
+        std::string File;
+        mode_t Umask;
+        mode_t Mode;
+    };
+    const TCase cases[] = {
+        {"umask 222", "report.pdf", 0222, 0444},
+        {"umask 277", "report.pdf", 0277, 0400},
+        {"umask 022, the neighbour", "report.pdf", 022, 0644},
+        {"120 letters, 244 bytes", RussianLetters(120) + ".pdf", 022, 0644},
+        {"255 bytes, the most, under umask 222", "a" + RussianLetters(125) + ".pdf", 0222, 0444},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string pdf = folder + c.File;
+        P->SetFileName(Utf8ToAnsi(pdf));
+        AnsiString message;
+        {
+            TActingUser user;
+            if (!user.Ok()) GTEST_SKIP() << "root here cannot act as another user";
+            const mode_t was = ::umask(c.Umask);
+            TScopeGuard umaskBack([was] { ::umask(was); });
+            try {
+                P->BeginDoc();
+                FillPage(*P, 1);
+                P->NewPage();
+                FillPage(*P, 2);
+                P->EndDoc();
+            } catch (const EPrinter& e) {
+                message = e.Message;
+                if (P->Printing()) P->Abort();
+            }
+        }
+        EXPECT_EQ(AnsiToUtf8(message), "");
+        EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{c.File});
+        struct stat st {};
+        ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.Mode);
+        const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
+        EXPECT_NE(text.find("Страница 2, строка 59"), std::string::npos) << text.substr(0, 200);
+        std::filesystem::remove(pdf);
+    }
+    // One byte past what the folder takes: said so, with what to do, before
+    // anything is drawn, and nothing is left.
+    const std::string past = RussianLetters(126) + ".pdf";
+    ASSERT_EQ(past.size(), 256u);
+    P->SetFileName(Utf8ToAnsi(folder + past));
+    try {
+        P->BeginDoc();
+        ADD_FAILURE() << "a name no folder takes was printed into";
+        P->Abort();
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(e.Message, "Не удалось создать файл PDF «"_cp + Utf8ToAnsi(folder + past) +
+                                 "»: имя файла слишком длинное ("_cp + SysErrorMessage(ENAMETOOLONG) +
+                                 "). Выберите более короткое имя."_cp);
+    }
+    EXPECT_FALSE(P->Printing());
+    EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{});
 }
 
 // A three-page print that fails at any point (the first page, a page's
@@ -1319,6 +1391,135 @@ TEST(PrinterQueueTest, APrintServerThatCannotBeReachedIsNamedAndToldItDoesNotAns
     }
     EXPECT_EQ(AnsiToUtf8(PrintPages(*p, 1)), "");
     EXPECT_TRUE(WholeJob(queue, 1));
+}
+
+// A print server that answers every request with an HTTP refusal: one
+// that asks for a password, one whose policy admits other machines only,
+// an address without a print service, one down for now. A print, the print
+// dialog and the page set-up each name the server and its refusal in the
+// words of the act, at once, and none takes it for a machine without
+// printers: no dialog of a PDF file stands in for the printer. Nothing
+// reaches the queue; with the server gone the next print prints.
+TEST(PrinterQueueTest, APrintServerThatRefusesIsNamedWithItsRefusal) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    EnsureQtApplication();
+    TPrinter* p = Printer();
+    p->SetTitle("Motivation report");
+    const std::string admin =
+        "Попросите администратора сервера печати разрешить печать с этого компьютера и ";
+    struct TCase {
+        int Status;
+        // What the refusal means, and what to do before the act again.
+        std::string Why, Advice;
+    };
+    const TCase cases[] = {
+        {401, "нужен вход по имени и паролю", admin},
+        {403, "доступ запрещён", admin},
+        {404, "служба печати по этому адресу не найдена",
+         "Проверьте, что адрес сервера печати задан верно, и "},
+        {503, "служба печати временно недоступна", "Подождите немного и "},
+    };
+    // The PDF file's dialog comes through the seam; a dialog of Qt's (the
+    // print dialog, the page set-up) is closed at once.
+    TScriptedDialogs dialogs;
+    QTimer closing;
+    QObject::connect(&closing, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    closing.start(20);
+    auto dialog = [](auto& Dialog) {
+        try {
+            Dialog.ShowOnScreen();
+        } catch (const EPrinter& e) {
+            return e.Message;
+        }
+        return AnsiString();
+    };
+    using TClock = std::chrono::steady_clock;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Status);
+        TStallingPrintServer server(queue, 0, std::chrono::seconds(60), TStall::Refuses, c.Status);
+        ASSERT_EQ(server.Problem(), "");
+        const std::string head = "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) +
+                                 "» отвечает отказом: " + c.Why + " (HTTP " + std::to_string(c.Status) +
+                                 "). ";
+        struct TAct {
+            const char* Name;
+            std::function<AnsiString()> Run;
+            std::string Told;
+        };
+        const TAct acts[] = {
+            {"a print", [&] { return PrintPages(*p, 1); },
+             head + "Документ не напечатан. " + c.Advice + "напечатайте документ ещё раз."},
+            {"the print dialog",
+             [&] {
+                 TPrintDialog print(nullptr);
+                 return dialog(print);
+             },
+             head + "Документ не напечатан. " + c.Advice + "напечатайте документ ещё раз."},
+            {"the page set-up",
+             [&] {
+                 TPageSetupDialog setup(nullptr);
+                 return dialog(setup);
+             },
+             head + "Параметры страницы не открыты. " + c.Advice + "откройте параметры страницы ещё раз."},
+        };
+        for (const TAct& act : acts) {
+            SCOPED_TRACE(act.Name);
+            const TClock::time_point start = TClock::now();
+            const AnsiString told = act.Run();
+            EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(CupsQuestionBound()))
+                << "told only after the bound";
+            EXPECT_EQ(AnsiToUtf8(told), act.Told);
+        }
+        EXPECT_GE(server.Refused(), 3) << "the server was not asked";
+        EXPECT_FALSE(p->Printing());
+    }
+    EXPECT_TRUE(dialogs.DialogLog.empty()) << "the PDF file's dialog in place of the printer";
+    EXPECT_EQ(queue.JobCount(), 0);
+    EXPECT_EQ(AnsiToUtf8(PrintPages(*p, 1)), "");
+    EXPECT_TRUE(WholeJob(queue, 1));
+}
+
+// A print server that asks for a password, before a program started from
+// a terminal: the program asks for none there (the terminal would hold
+// the question until someone typed one) and the refusal is told at once,
+// not a print system that does not answer.
+TEST(PrinterQueueDeathTest, APrintServerAskingForAPasswordIsToldAtOnceAndNothingIsAskedAtTheTerminal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    {
+        TPrintQueue queue;
+        if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    }
+    EXPECT_EXIT(
+        {
+            int result = 1;
+            {
+                // A session of its own whose terminal nobody types into.
+                const int terminal = ::setsid() < 0 ? -1 : ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+                const bool own = terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0 &&
+                                 ::open(::ptsname(terminal), O_RDWR | O_CLOEXEC) >= 0;
+                TPrintQueue queue;
+                TStallingPrintServer server(queue, 0, std::chrono::seconds(60), TStall::Refuses, 401);
+                TPrinter* p = Printer();
+                p->SetTitle("Motivation report");
+                const std::string told = AnsiToUtf8(PrintPages(*p, 1));
+                const std::string refused = "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) +
+                                            "» отвечает отказом: нужен вход по имени и паролю (HTTP 401). "
+                                            "Документ не напечатан. ";
+                char asked[256] = "";
+                ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+                const ssize_t n = ::read(terminal, asked, sizeof asked - 1);
+                std::fprintf(stderr, "terminal %d, told the refusal %d, asked \"%s\"\ntold: %s\n", own,
+                             told.rfind(refused, 0) == 0, n > 0 ? asked : "", told.c_str());
+                result = 0;
+            }
+            // The print system's thread may be left waiting for a password.
+            std::fflush(stderr);
+            std::quick_exit(result);
+        },
+        ::testing::ExitedWithCode(0), "terminal 1, told the refusal 1, asked \"\"");
 }
 
 // How the job is printed reaches the print system with it: collated copies

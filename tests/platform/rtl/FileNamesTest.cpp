@@ -398,16 +398,23 @@ TEST(FileNamesTest, ASaveKilledAtAnySystemCallLeavesNothingTheNextSaveKeeps) {
     TTempFolder temp;
     if (!TakesUserAttributes(temp.Path()))
         GTEST_SKIP() << "the temporary folder keeps no extended attributes";
+    // 248 bytes: its part file's name is cut to the folder's 255, and the
+    // user's copy under a part file's shape is of that length too.
+    const std::string longName = RussianLetters(122) + ".rtf";
     struct TCase {
         const char* Name;
         int OldMode; // none: a new file
         mode_t Umask;
+        std::string File = "Отчёт.rtf";
+        std::string Kept = ".Отчёт.rtf.backup";
     };
     const TCase cases[] = {
         {"a new file", -1, 022},
         {"over a file all may read", 0644, 022},
         {"over a read-only file", 0444, 022},
         {"a new file under a umask that takes the right to write", -1, 0222},
+        {"a new file of a name as long as the folder takes", -1, 022, longName,
+         "." + longName.substr(0, longName.size() - 1) + ".backup"},
     };
     const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(temp.Path().c_str(), 0711), 0);
@@ -416,16 +423,15 @@ TEST(FileNamesTest, ASaveKilledAtAnySystemCallLeavesNothingTheNextSaveKeeps) {
     if (root) {
         ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     }
-    const std::string name = SystemFileName("Отчёт.rtf"_cp);
-    const std::string target = folder + name, pattern = folder + "." + name + ".XXXXXX";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        const std::string target = folder + c.File, pattern = folder + "." + c.File + ".XXXXXX";
         const pid_t child = ::fork();
         if (child == 0) {
             if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
             ::umask(c.Umask);
             const TKilledSaves killed = CheckSavesKilledAtEveryCall(
-                folder, target, folder + "." + name + ".backup",
+                folder, target, folder + c.Kept,
                 [&] {
                     if (c.OldMode < 0) return;
                     std::ofstream(target) << "old";
@@ -448,6 +454,104 @@ TEST(FileNamesTest, ASaveKilledAtAnySystemCallLeavesNothingTheNextSaveKeeps) {
             << "1: a kill left what it must not (said above), 2: too few system "
                "calls to kill at, 3: no kill fell between the rename and the "
                "mark's removal";
+    }
+}
+
+// A target of any name the folder takes is saved, through each shape of
+// part file the program's saves use: the part file's name is cut to what
+// the folder takes, on a character's boundary, keeping its shape, and the
+// part file a killed save of that target left is found and removed by the
+// next. A name past what the folder takes is refused, leaving nothing.
+TEST(FileNamesTest, ATargetOfAnyNameTheFolderTakesIsSaved) {
+    TTempFolder temp;
+    const std::string folder = temp.Path();
+    const bool marks = TakesUserAttributes(folder);
+    const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_EQ(most, 255) << "the names below are measured against 255 bytes";
+    struct TShape {
+        const char* Name;
+        std::string Before, After; // around the target's name in the pattern
+        int SuffixLength;
+    };
+    const TShape shapes[] = {
+        {"a report", ".", ".XXXXXX", 0},
+        {"a PDF file", "", ".XXXXXX.part", 5},
+        {"a settings file", "", ".XXXXXX.tmp", 4},
+    };
+    const std::string sign = "№"; // three bytes, as in the program's code page
+    struct TName {
+        const char* Name;
+        std::string File;
+    };
+    const TName names[] = {
+        {"short", "report.rtf"},
+        {"a PDF of 120 letters, 244 bytes", RussianLetters(120) + ".pdf"},
+        {"a report of 122 letters, 248 bytes", RussianLetters(122) + ".rtf"},
+        {"247 bytes", "a" + RussianLetters(121) + ".rtf"},
+        {"255 bytes, the most", "a" + RussianLetters(125) + ".rtf"},
+        {"three-byte signs at the cut", "ab" + RussianLetters(1) +
+                                            [&] {
+                                                std::string s;
+                                                for (int i = 0; i < 82; ++i)
+                                                    s += sign;
+                                                return s;
+                                            }() +
+                                            "x"},
+        {"two-byte letters at the cut", RussianLetters(127)},
+    };
+    for (const TShape& shape : shapes)
+        for (const TName& n : names) {
+            SCOPED_TRACE(std::string(shape.Name) + ", " + n.Name + " (" + std::to_string(n.File.size()) +
+                         ")");
+            ASSERT_LE(n.File.size(), 255u);
+            const std::string target = folder + n.File;
+            const std::string pattern = folder + shape.Before + n.File + shape.After;
+            const std::string killed = KilledSave(pattern, shape.SuffixLength, target);
+            ASSERT_FALSE(killed.empty()) << "no part file";
+            const std::string part = killed.substr(folder.size());
+            const std::size_t whole = pattern.size() - folder.size();
+            // As long as the pattern where that fits, else cut no further than
+            // to the start of the character at the limit.
+            if (whole <= 255) {
+                EXPECT_EQ(part.size(), whole);
+            } else {
+                EXPECT_TRUE(part.size() <= 255 && part.size() >= 253) << part.size();
+            }
+            AnsiString program;
+            EXPECT_TRUE(TryProgramFileName(part, program)) << "cut inside a character: " << part;
+            // The start of the target's name, its separator, six letters and the
+            // suffix.
+            const std::size_t lettersAt = part.size() - shape.After.size() + 1;
+            const std::string stem = part.substr(0, lettersAt);
+            EXPECT_EQ((shape.Before + n.File).rfind(stem.substr(0, stem.size() - 1), 0), 0u) << part;
+            EXPECT_EQ(stem.back(), '.');
+            EXPECT_EQ(part.substr(lettersAt + 6), shape.After.substr(7));
+            EXPECT_EQ(
+                part.substr(lettersAt, 6)
+                    .find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+                std::string::npos);
+            if (marks) {
+                EXPECT_TRUE(CarriesPartFileMark(killed));
+            }
+
+            ASSERT_EQ(WriteSaveFile(target, pattern, shape.SuffixLength, "saved"), 0);
+            EXPECT_EQ(ReadFileBytes(target), "saved");
+            if (marks) {
+                EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{n.File}) << "the killed save's file";
+            }
+            for (const std::string& name : FileNamesIn(folder))
+                std::filesystem::remove(folder + name);
+        }
+    // One byte past what the folder takes: the system's refusal, and nothing
+    // left.
+    const std::string past = RussianLetters(126) + ".rtf";
+    ASSERT_EQ(past.size(), 256u);
+    for (const TShape& shape : shapes) {
+        SCOPED_TRACE(shape.Name);
+        EXPECT_EQ(WriteSaveFile(folder + past, folder + shape.Before + past + shape.After, shape.SuffixLength,
+                                "saved"),
+                  ENAMETOOLONG);
+        EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{});
     }
 }
 

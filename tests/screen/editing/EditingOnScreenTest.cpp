@@ -1,7 +1,9 @@
 // An editable editor on a real X server, under the locale of the run: Enter
 // in a numbered list lays the numbers after it out anew, a selection made
 // with Shift and an arrow is heard, and a word dragged with the mouse onto a
-// closed table cell is refused and stays where it was.
+// closed table cell is refused and stays where it was; Backspace and Delete
+// in text that may not change and in a read-only editor beep and leave the
+// document unmodified.
 #include <gtest/gtest.h>
 
 #include <QPoint>
@@ -156,6 +158,74 @@ TEST(EditingOnScreen, ListsSelectionsAndDropsOnACell) {
                 EXPECT_EQ(RawUnicodeToWide(gTable->GetCell(0, 1)->GetItemText(0)), u"ячейка");
                 EXPECT_EQ(data.UndoList->Count(), undoSteps) << "nothing done";
                 EXPECT_FALSE(data.GetDragDropCaretInfo());
+                EXPECT_EQ(CheckEditInvariants(data), "");
+            });
+            D.CloseWindow("the editor's window");
+        });
+    EXPECT_EQ(result, 0);
+}
+
+std::atomic<int> gChanges{0};
+
+// A second paragraph in a text style that may not change.
+void AddProtectedText(TZoroZudoEdit& Editor) {
+    TFontInfo* locked = Editor.Style()->TextStyles().Add();
+    locked->Assign(Editor.Style()->TextStyles().GetItem(0));
+    locked->Protection = rvprModifyProtect;
+    Editor.EditData()->AddWideTextTag(u"Защищённый текст", 1, 0, 0);
+    Editor.OnChange = [](TObject*) { ++gChanges; };
+}
+
+TEST(EditingOnScreen, KeysInProtectedTextChangeNothing) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TScreenDriver driver;
+    const int result = driver.Run(
+        [] {
+            // A second window of this program: its message loop starts afresh.
+            Application->Initialize();
+            return RunEditorWindow(u"Свободный текст", AddProtectedText);
+        },
+        [](TScreenDriver& D) {
+            TZoroZudoEdit& editor = WaitForEditor(D);
+            TRVEditRVData& data = *editor.EditData();
+            const QString before = D.OnGui<QString>([&] {
+                data.SetCaretAt(1, 5);
+                return DocumentText(editor);
+            });
+            // Each key is refused with a beep, which tells that it was handled:
+            // in the protected text, then in the free text of the editor made
+            // read-only.
+            int beeps = D.OnGui<int>([&] { return editor.BeepCount; });
+            const std::vector<std::string> keys = {"BackSpace", "Delete", "ctrl+BackSpace", "ctrl+Delete"};
+            for (const bool readOnly : {false, true}) {
+                D.OnGui([&] {
+                    editor.SetReadOnly(readOnly);
+                    if (readOnly) data.SetCaretAt(0, 4);
+                });
+                for (const std::string& key : keys) {
+                    D.Key(key);
+                    ++beeps;
+                    D.WaitFor("the beep of " + key, [&] { return editor.BeepCount == beeps; });
+                }
+                D.Picture(readOnly ? "read-only" : "protected-text");
+                D.OnGui([&] {
+                    EXPECT_EQ(DocumentText(editor), before);
+                    EXPECT_FALSE(editor.Modified);
+                    EXPECT_EQ(gChanges, 0);
+                    EXPECT_EQ(CheckEditInvariants(data), "");
+                });
+            }
+            D.OnGui([&] {
+                editor.SetReadOnly(false);
+                data.SetCaretAt(0, 4);
+            });
+            // Free text still changes, and the change is told once.
+            D.Key("BackSpace");
+            D.WaitFor("the change told", [] { return gChanges > 0; });
+            D.OnGui([&] {
+                EXPECT_EQ(DocumentText(editor), QString::fromUtf8("Свбодный текст\nЗащищённый текст"));
+                EXPECT_TRUE(editor.Modified);
+                EXPECT_EQ(gChanges, 1);
                 EXPECT_EQ(CheckEditInvariants(data), "");
             });
             D.CloseWindow("the editor's window");

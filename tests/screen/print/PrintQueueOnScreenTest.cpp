@@ -14,15 +14,18 @@
 // results' preview before a print server that takes no connection warns
 // so before it shows, its page set-up and its print say so, the preview
 // stays, and it prints once the server answers again; a print whose answer
-// the print server lost after the scheduler read it whole is told sent
-// and not confirmed, and prints once; before a print server that resets
-// every connection the print, the preview and its print name the server.
+// the print server lost after the scheduler read it whole is warned of as
+// sent and not confirmed, and prints once; before a print server that
+// resets every connection the print, the preview and its print name the
+// server, and before one that refuses every request so do the print, the
+// preview, its page set-up and its print, with the refusal.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -868,11 +871,11 @@ TEST(PrintQueueOnScreen,
 
 // Ctrl+P in the results before a print server that passes the report
 // whole to the scheduler and loses the scheduler's answer: within ten
-// seconds, the window answering all along, a box under "Ошибка" says that
-// the report was sent to the printer and the print system did not confirm
-// it, and to look at the printer's queue before printing it again; not
-// that it was not printed, which would have it printed twice. The queue
-// prints the report once.
+// seconds, the window answering all along, a box under "Предупреждение"
+// with the warning icon says that the report was sent to the printer and
+// the print system did not confirm it, and to look at the printer's queue
+// before printing it again; not that it was not printed, which would have
+// it printed twice. The queue prints the report once.
 TEST(PrintQueueOnScreen, TheResultsPrintWhoseAnswerIsLostAfterTheHandOverIsToldSentAndPrintsOnce) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TPrintQueue queue;
@@ -915,7 +918,8 @@ TEST(PrintQueueOnScreen, TheResultsPrintWhoseAnswerIsLostAfterTheHandOverIsToldS
     EXPECT_LT(told.Told, PatientBound(std::chrono::seconds(10)));
     EXPECT_LT(told.SlowestLook, PatientBound(std::chrono::seconds(1)))
         << "the window did not answer while it waited";
-    EXPECT_EQ(told.Box.Title.toStdString(), "Ошибка");
+    EXPECT_EQ(told.Box.Title.toStdString(), "Предупреждение");
+    EXPECT_EQ(told.Box.Icon, QMessageBox::Warning);
     EXPECT_EQ(
         told.Box.Text.toStdString(),
         "Документ передан принтеру «LuvoraPdf», но система печати не подтвердила, что приняла его: ответа "
@@ -998,6 +1002,139 @@ TEST(PrintQueueOnScreen, TheResultsPrintAndPreviewBeforeAPrintServerThatResetsEv
         EXPECT_EQ(t.Seen.Box.Buttons, std::vector<QString>{"OK"});
     }
     EXPECT_TRUE(previewAgain);
+    EXPECT_EQ(queue.JobCount(), 0);
+}
+
+// Ctrl+P, "Печать...", the preview's page set-up and its print in the
+// results before a print server that answers every request with an HTTP
+// refusal (a password asked for, its policy admitting other machines only,
+// no print service at the address, down for now): each names the server
+// and its refusal in the words of its act, at once; Ctrl+P shows no dialog
+// of a PDF file in place of the printer, the preview shows after its box,
+// its page set-up does not show, and the preview stays after its print.
+// Nothing reaches the queue.
+TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintServerNameItsRefusal) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TTempFolder folder;
+    gResultsFolder = folder.Path();
+    struct TCase {
+        int Status;
+        // What the refusal means, what to do, and what joins it to the act
+        // again.
+        std::string Why, Advice, And;
+    };
+    const std::string admin = "Попросите администратора сервера печати разрешить печать с этого компьютера";
+    const TCase cases[] = {
+        {401, "нужен вход по имени и паролю", admin, " и "},
+        {403, "доступ запрещён", admin, " и "},
+        {404, "служба печати по этому адресу не найдена", "Проверьте, что адрес сервера печати задан верно",
+         ", и "},
+        {503, "служба печати временно недоступна", "Подождите немного", " и "},
+    };
+    // What each act was told before each server, and the server's name.
+    struct TSeen {
+        TToldAfterLooks Print, Opened, SetUp, PreviewPrint;
+        std::string Name;
+        bool PreviewAgain = false;
+        int Refused = 0;
+    };
+    std::vector<TSeen> seen(std::size(cases));
+    TScreenDriver driver;
+    std::optional<TStallingPrintServer> server;
+    bool dialogShown = false;
+    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
+        TResult_Form* results = D.WaitForWindow<TResult_Form>("the results");
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const TCase& c = cases[i];
+            TSeen& s = seen[i];
+            const std::string status = std::to_string(c.Status);
+            // The print system's library keeps the server of each thread:
+            // the GUI thread's is told of the new one.
+            D.OnGui([&] {
+                server.emplace(queue, 0, std::chrono::seconds(90), TStall::Refuses, c.Status);
+                s.Name = std::getenv("CUPS_SERVER");
+            });
+            s.Print = ToldAfterLooks(
+                D, [&] { D.Key("ctrl+p"); }, "the print's refusal");
+            D.OnGui([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && qobject_cast<QDialog*>(w) && !qobject_cast<QMessageBox*>(w))
+                        dialogShown = true;
+            });
+            D.Picture("print-server-refuses-" + status);
+            D.Key("Return");
+            D.WaitForNoMessageBox("the box to close");
+            results = D.WaitForWindow<TResult_Form>("the results after the print");
+            s.Opened = ToldAfterLooks(D, results->SpeedButton2, "the preview's refusal");
+            D.Picture("preview-server-refuses-" + status);
+            D.Key("Return");
+            TfrmRVPreview* preview = D.WaitForWindow<TfrmRVPreview>("the preview after its box");
+            s.SetUp = ToldAfterLooks(D, preview->SpeedButton6, "the page set-up's refusal");
+            D.Picture("preview-page-setup-server-refuses-" + status);
+            D.Key("Return");
+            D.WaitForNoMessageBox("the box to close");
+            preview = D.WaitForWindow<TfrmRVPreview>("the preview after its page set-up");
+            s.PreviewPrint = ToldAfterLooks(D, preview->SpeedButton5, "the preview print's refusal");
+            D.Picture("preview-print-server-refuses-" + status);
+            D.Key("Return");
+            preview = D.WaitForWindow<TfrmRVPreview>("the preview after its print");
+            s.PreviewAgain = preview != nullptr;
+            D.CloseWindow("the preview");
+            D.WaitForWindow<TResult_Form>("the results after the preview");
+            D.OnGui([&] {
+                s.Refused = server->Refused();
+                server.reset();
+            });
+        }
+        D.CloseWindow("the results");
+    });
+    server.reset();
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(dialogShown) << "a dialog in place of the printer";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        const TSeen& s = seen[i];
+        SCOPED_TRACE(c.Status);
+        const std::string head = "Сервер печати «" + s.Name + "» отвечает отказом: " + c.Why + " (HTTP " +
+                                 std::to_string(c.Status) + "). ",
+                          printed = head + "Документ не напечатан. " + c.Advice + c.And +
+                                    "напечатайте документ ещё раз.";
+        struct TTold {
+            const char* Name;
+            const TToldAfterLooks& Seen;
+            std::string Title, Text;
+            QMessageBox::Icon Icon;
+        };
+        const TTold told[] = {
+            {"Ctrl+P", s.Print, "Ошибка", printed, QMessageBox::Critical},
+            {"the preview", s.Opened, "Информация",
+             head +
+                 "Просмотр покажет страницы, размеченные без принтера, на бумаге, которую программа берёт "
+                 "без "
+                 "него, и на принтере они могут выйти иначе. " +
+                 c.Advice + ": параметры страницы и печать из просмотра спросят систему печати ещё раз.",
+             QMessageBox::Warning},
+            {"the preview's page set-up", s.SetUp, "Ошибка",
+             head + "Параметры страницы не открыты. " + c.Advice + c.And +
+                 "откройте параметры страницы ещё раз.",
+             QMessageBox::Critical},
+            {"the preview's print", s.PreviewPrint, "Ошибка", printed, QMessageBox::Critical},
+        };
+        for (const TTold& t : told) {
+            SCOPED_TRACE(t.Name);
+            EXPECT_LT(t.Seen.Told, PatientBound(std::chrono::seconds(3))) << "told only after a wait";
+            EXPECT_EQ(t.Seen.Box.Title.toStdString(), t.Title);
+            EXPECT_EQ(t.Seen.Box.Text.toStdString(), t.Text);
+            EXPECT_EQ(t.Seen.Box.Icon, t.Icon);
+            EXPECT_EQ(t.Seen.Box.Buttons, std::vector<QString>{"OK"});
+        }
+        EXPECT_TRUE(s.PreviewAgain);
+        EXPECT_GE(s.Refused, 4) << "the server was not asked";
+    }
     EXPECT_EQ(queue.JobCount(), 0);
 }
 

@@ -1,7 +1,8 @@
 // The viewer on a real X server, driven through the window system under
 // the locale of the run: a report page in a window, scrolled by keys, the
 // wheel and a click in its scroll bar, a selection dragged with the mouse
-// and copied with Ctrl+C to the system clipboard.
+// and copied with Ctrl+C to the system clipboard; and a viewer between two
+// boxes whose links Ctrl+Tab walks, which Tab and Shift+Tab leave.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,9 +13,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <atomic>
 
 #include "ScreenDriver.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/SysUtils.h"
 #include "richtext/engine/view/ZoroZudo.h"
 
@@ -150,6 +153,100 @@ TEST(ViewerOnScreen, ScrollsSelectsAndCopies) {
             return QApplication::clipboard()->text().startsWith(QString::fromUtf8("Результаты теста"));
         });
         D.CloseWindow("the viewer's window");
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Set on the GUI thread, read by the script's thread.
+std::atomic<TZoroZudo*> gLinks{nullptr};
+std::atomic<TEdit*> gBefore{nullptr}, gAfter{nullptr};
+
+int RunLinksWindow() {
+    // A second window of this program: its message loop starts afresh.
+    Application->Initialize();
+    TRVStyle style(nullptr);
+    style.TextStyles().GetItem(0)->Unicode = true;
+    style.TextStyles().GetItem(0)->Size = 12;
+    TFontInfo* link = style.TextStyles().Add();
+    link->Assign(style.TextStyles().GetItem(0));
+    link->Jump = true;
+    link->Color = clBlue;
+    link->Style = fsUnderline;
+    TForm form(nullptr);
+    form.SetCaption("Links");
+    form.SetBounds(60, 60, 420, 260);
+    auto* before = new TEdit(&form);
+    before->SetParent(&form);
+    before->SetBounds(10, 10, 180, 24);
+    auto* viewer = new TZoroZudo(&form);
+    viewer->SetParent(&form);
+    viewer->SetBounds(10, 44, 400, 150);
+    viewer->SetStyle(&style);
+    viewer->SetTabNavigation(rvtnCtrlTab);
+    auto* after = new TEdit(&form);
+    after->SetParent(&form);
+    after->SetBounds(10, 204, 180, 24);
+    TZoroZudoRVData& data = *viewer->RVData();
+    data.AddWideTextTag(u"Профиль мотивации: ", 0, 0, 0);
+    const int linkNo = style.TextStyles().Count() - 1;
+    data.AddWideTextTag(u"подробнее", linkNo, -1, 0);
+    data.AddWideTextTag(u", нормы: ", 0, -1, 0);
+    data.AddWideTextTag(u"стены", linkNo, -1, 0);
+    viewer->FormatDocument();
+    gLinks = viewer, gBefore = before, gAfter = after;
+    Application->SetMainForm(&form);
+    form.Show();
+    before->SetFocus();
+    Application->Run();
+    gLinks = nullptr, gBefore = nullptr, gAfter = nullptr;
+    return 0;
+}
+
+TEST(ViewerOnScreen, CtrlTabWalksTheLinksAndTabLeavesForTheNextBox) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TScreenDriver driver;
+    const int result = driver.Run(RunLinksWindow, [](TScreenDriver& D) {
+        D.WaitForWindow<TForm>("the window with the links");
+        D.WaitFor("the first box focused in the active program",
+                  [] { return gBefore && gBefore.load()->Focused() && Application->Active(); });
+        TZoroZudo* viewer = gLinks;
+        TEdit *before = gBefore, *after = gAfter;
+        // The focused control, and the focused item while the viewer has it.
+        auto at = [&](TWinControl* Control, int Item) {
+            return [=] {
+                return Control->Focused() && (Control != viewer || viewer->RVData()->FocusedItemNo == Item);
+            };
+        };
+        struct TStep {
+            const char* Keys;
+            const char* What;
+            TWinControl* Focused;
+            int Item;
+        };
+        const TStep steps[] = {
+            {"Tab", "Tab into the viewer's first link", viewer, 1},
+            {"ctrl+Tab", "Ctrl+Tab to the second link", viewer, 3},
+            {"ctrl+shift+Tab", "Ctrl+Shift+Tab back to the first link", viewer, 1},
+            {"Tab", "Tab from a focused link to the next box", after, -1},
+            {"shift+Tab", "Shift+Tab back into the last link", viewer, 3},
+            {"shift+Tab", "Shift+Tab from a focused link to the box before", before, -1},
+        };
+        auto seen = [=] {
+            const char* focused = viewer->Focused()   ? "the viewer"
+                                  : before->Focused() ? "the box before"
+                                  : after->Focused()  ? "the box after"
+                                                      : "nothing";
+            return std::string(focused) + " focused, the item " +
+                   std::to_string(viewer->RVData()->FocusedItemNo);
+        };
+        for (const TStep& step : steps) {
+            D.Key(step.Keys);
+            D.WaitFor(step.What, at(step.Focused, step.Item), seen, 10);
+        }
+        D.Key("Tab");
+        D.WaitFor("the first link focused again", at(viewer, 1), seen, 10);
+        D.Picture("links");
+        D.CloseWindow("the window with the links");
     });
     EXPECT_EQ(result, 0);
 }

@@ -483,9 +483,10 @@ void TCustomRVNoteItemInfo::FillRTFTables(TRVRTFTables& Tables, TCustomRVData*) 
 }
 
 void TCustomRVNoteItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData*, int,
-                                    const AnsiString&, int Level, TRVRTFTables& Tables) {
+                                    const AnsiString&, int, TRVRTFTables& Tables) {
     WriteText(Stream, "\\chftn{\\footnote" + GetRtfNoteKeyword());
-    if (!Document->SaveRtf(Stream, Path, false, Level, clNone, &Tables, false))
+    // Its paragraphs lie in no table of the cell that holds the note.
+    if (!Document->SaveRtf(Stream, Path, false, 0, clNone, &Tables, false))
         throw EWriteError("Cannot write a note");
     WriteText(Stream, "}");
 }

@@ -22,6 +22,8 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DropFiles.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Mask.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
@@ -668,23 +670,56 @@ TEST(EditorKeys, ShortcutsCutPasteUndoAndRedo) {
     EXPECT_EQ(CheckEditInvariants(w.Data()), "");
 }
 
-TEST(EditorKeys, ReturnsAndCharactersBeyondTheCodePage) {
+// Enter refused by the options changes nothing; a refused Return beeps
+// once, unless the form's default button takes it.
+TEST(EditorKeys, ReturnsTheOptionsRefuse) {
+    struct TCase {
+        const char* Name;
+        TRVEditorOptions Options;
+        Qt::KeyboardModifiers Modifiers;
+        bool DefaultButton;
+        const char* Text;
+        int Beeps;
+    } cases[] = {
+        {"Return refused", rvoDoNotWantReturns, Qt::NoModifier, false, "abcd", 1},
+        {"Shift+Return refused", rvoDoNotWantReturns, Qt::ShiftModifier, false, "abcd", 1},
+        {"Ctrl+Return refused", rvoDoNotWantReturns, Qt::ControlModifier, false, "abcd", 1},
+        {"Return for the default button", rvoDoNotWantReturns, Qt::NoModifier, true, "abcd", 0},
+        {"Shift+Return ignored", rvoDoNotWantShiftReturns, Qt::ShiftModifier, false, "abcd", 0},
+        {"Return taken beside Shift+Return ignored", rvoDoNotWantShiftReturns, Qt::NoModifier, false,
+         "ab\ncd", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorWindow w({"abcd"});
+        int clicks = 0;
+        if (c.DefaultButton) {
+            auto* button = new TButton(&w.Form);
+            button->SetParent(&w.Form);
+            button->SetAlign(TAlign::alBottom);
+            button->SetDefault(true);
+            button->OnClick = [&](TObject*) { ++clicks; };
+            w.Editor->SetFocus();
+            Pump();
+        }
+        w.Data().SetCaretAt(0, 3);
+        w.Editor->EditorOptions |= c.Options;
+        EXPECT_EQ((w.Editor->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS) != 0,
+                  !(c.Options & rvoDoNotWantReturns));
+        const int beeps = w.Editor->BeepCount, systemBeeps = BeepCount();
+        QTest::keyClick(w.Editor->Widget(), Qt::Key_Return, c.Modifiers);
+        Pump();
+        EXPECT_EQ(w.Text(), c.Text);
+        EXPECT_EQ(w.Editor->BeepCount - beeps, c.Beeps);
+        EXPECT_EQ(BeepCount() - systemBeeps, c.Beeps);
+        EXPECT_EQ(clicks, c.DefaultButton ? 1 : 0);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+}
+
+TEST(EditorKeys, CharactersBeyondTheCodePage) {
     TEditorWindow w({"abcd"});
-    QWidget* widget = w.Editor->Widget();
     w.Data().SetCaretAt(0, 3);
-    w.Editor->EditorOptions |= rvoDoNotWantReturns;
-    EXPECT_FALSE(w.Editor->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
-    QTest::keyClick(widget, Qt::Key_Return);
-    Pump();
-    EXPECT_EQ(w.Text(), "abcd");
-    w.Editor->EditorOptions &= ~TRVEditorOptions(rvoDoNotWantReturns);
-    w.Editor->EditorOptions |= rvoDoNotWantShiftReturns;
-    QTest::keyClick(widget, Qt::Key_Return, Qt::ShiftModifier);
-    Pump();
-    EXPECT_EQ(w.Text(), "abcd");
-    QTest::keyClick(widget, Qt::Key_Return);
-    Pump();
-    EXPECT_EQ(w.Text(), "ab\ncd");
     // A character outside the first plane goes in whole, as a pair of units.
     w.Style->DefUnicodeStyle = 2;
     EXPECT_EQ(w.Editor->Perform(WM_UNICHAR, UNICODE_NOCHAR, 0), 1);

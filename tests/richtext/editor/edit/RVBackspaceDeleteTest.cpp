@@ -1,6 +1,7 @@
 // Backspace and Delete without a selection: characters and words, items,
 // list markers, page breaks, paragraph joins, the moves beside breaks, the
-// refusals, and undo and redo back to the exact documents.
+// refusals, what each press answers of its change, and undo and redo back
+// to the exact documents.
 #include "RVEditOpsFixture.h"
 
 namespace {
@@ -197,10 +198,12 @@ TEST_F(RVBackspaceDeleteTest, TheKeysRemoveWhatStandsBesideTheCaret) {
         Data->SetCaretAt(c.CaretItem, c.CaretOffs);
         int beeps = Editor.Beeps;
         for (int i = 0; i < c.Presses; ++i) {
-            if (c.Key == TKey::Back || c.Key == TKey::CtrlBack)
-                Data->PressBackspace(c.Key == TKey::CtrlBack, false, false);
-            else
-                Data->PressDelete(c.Key == TKey::CtrlDel, false);
+            const std::vector<std::string> before = ItemStates(*Data);
+            bool changed = c.Key == TKey::Back || c.Key == TKey::CtrlBack
+                               ? Data->PressBackspace(c.Key == TKey::CtrlBack, false, false)
+                               : Data->PressDelete(c.Key == TKey::CtrlDel, false);
+            // The key answers truly whether it changed the document.
+            EXPECT_EQ(changed, ItemStates(*Data) != before);
             Check();
         }
         EXPECT_EQ(Doc(), c.Doc);

@@ -61,13 +61,15 @@ protected:
             if (Data->PressEnter(Random(3) == 0, false)) Data->Changed();
             return "enter";
         case 4:
-            Data->PressBackspace(Random(3) == 0, false, false);
-            Data->Changed();
-            return "backspace";
-        case 5:
-            Data->PressDelete(false, false);
-            Data->Changed();
-            return "delete";
+        case 5: {
+            // The key tells a change only when the document changed.
+            const std::vector<std::string> before = ItemStates(*Data);
+            bool changed = kind == 4 ? Data->PressBackspace(Random(3) == 0, false, false)
+                                     : Data->PressDelete(false, false);
+            EXPECT_EQ(changed, ItemStates(*Data) != before);
+            if (changed) Data->Changed();
+            return kind == 4 ? "backspace" : "delete";
+        }
         case 6:
             switch (Random(6)) {
             case 0:

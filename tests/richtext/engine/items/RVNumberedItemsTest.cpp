@@ -1,4 +1,5 @@
-// List markers and their counters, sequences, notes, and picture items.
+// List markers and their counters, sequences, labels, notes, and picture
+// items.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -333,6 +334,40 @@ TEST(RVSeqItemTest, TheRegistryMakesLabelsSequencesAndNotes) {
         EXPECT_EQ(typeid(*item), c.Type) << c.StyleNo;
         EXPECT_EQ(item->StyleNo, c.StyleNo);
     }
+}
+
+// ---------------------------------------------------------------- labels
+
+// A label's ampersand is measured as it stands and drawn as the platform's
+// text drawing does: hidden, with the character after it underlined.
+TEST(RVLabelTest, AnAmpersandCountsInTheWidthAndUnderlinesTheNextCharacter) {
+    auto style = MakePlainStyle();
+    TWriterTestData data(style.get());
+    auto paint = [&](const AnsiString& Text, TBitmap& Into) {
+        TCanvas& canvas = *Into.Canvas();
+        canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+        canvas.Brush()->SetColor(clWhite);
+        canvas.FillRect({0, 0, Into.Width(), Into.Height()});
+        TRVLabelItemInfo label(&data, 0, Text);
+        label.Paint(2, 2, canvas, 0, *style, nullptr);
+        return label.GetWidth(style.get());
+    };
+    TBitmap marked(80, 30), plain(80, 30), measure(1, 1);
+    const int width = paint("a&b", marked);
+    paint("ab", plain);
+    TCanvas& m = *measure.Canvas();
+    style->ApplyStyle(m, 0, rvbdUnspecified, false, nullptr, false);
+    EXPECT_EQ(width, m.TextWidth("a&b")) << "the ampersand counts in the width";
+    const int left = 2 + m.TextWidth("a"), right = 2 + m.TextWidth("ab");
+    int differ = 0, astray = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 80; ++x)
+            if (marked.Pixel(x, y) != plain.Pixel(x, y)) {
+                ++differ;
+                if (x < left || x >= right) ++astray;
+            }
+    EXPECT_GT(differ, 0) << "\"b\" underlined";
+    EXPECT_EQ(astray, 0) << "\"a\" as it is without the ampersand";
 }
 
 // ---------------------------------------------------------------- notes

@@ -737,6 +737,72 @@ TEST(Viewer, TabLeavesADocumentWithoutFocusableItems) {
     EXPECT_TRUE(edit->Focused());
 }
 
+// With the links walked by Ctrl+Tab, a plain Tab is the form's: it moves
+// the focus to the next control, Shift+Tab to the previous one, whether a
+// link has the focus or not; Ctrl+Tab and Ctrl+Shift+Tab walk the links.
+TEST(Viewer, CtrlTabWalksTheLinksAndTabLeavesForTheNextControl) {
+    TViewerFixture f;
+    f.Viewer->SetAlign(TAlign::alNone);
+    f.Viewer->SetBounds(0, 40, 300, 300);
+    auto* before = new TEdit(&f.Form);
+    before->SetParent(&f.Form);
+    before->SetBounds(0, 10, 100, 24);
+    before->SetTabOrder(0);
+    auto* after = new TEdit(&f.Form);
+    after->SetParent(&f.Form);
+    after->SetBounds(320, 10, 100, 24);
+    TFontInfo* link = f.Style->TextStyles().Add();
+    link->Assign(f.Style->TextStyles().GetItem(0));
+    link->Jump = true;
+    const int linkStyle = f.Style->TextStyles().Count() - 1;
+    f.Data().AddTextItem("Read ", 0, 0);
+    f.Data().AddTextItem("this", linkStyle, -1);
+    f.Data().AddTextItem(" or ", 0, -1);
+    f.Data().AddTextItem("that", linkStyle, -1);
+    f.Viewer->SetTabNavigation(rvtnCtrlTab);
+    f.Viewer->FormatDocument();
+    auto name = [&](QWidget* W) -> std::string {
+        return W == f.Viewer->Widget() ? "viewer"
+               : W == before->Widget() ? "before"
+               : W == after->Widget()  ? "after"
+                                       : "other";
+    };
+    struct TStep {
+        const char* Name;
+        Qt::KeyboardModifiers Modifiers;
+        const char* Focused;
+        int Item; // the focused item while the viewer has the focus
+    };
+    auto press = [&](const TStep& Step) {
+        SCOPED_TRACE(Step.Name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Step.Modifiers);
+        PumpViewerEvents();
+        EXPECT_EQ(name(QApplication::focusWidget()), Step.Focused);
+        if (std::string(Step.Focused) == "viewer") {
+            EXPECT_EQ(f.Data().FocusedItemNo, Step.Item);
+        }
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    f.Viewer->SetFocus();
+    PumpViewerEvents();
+    f.Data().Deselect(nullptr, false);
+    ASSERT_EQ(name(QApplication::focusWidget()), "viewer");
+    const TStep steps[] = {
+        {"Tab with no link focused", Qt::NoModifier, "after", -1},
+        {"Shift+Tab back, into the last link", shift, "viewer", 3},
+        {"Ctrl+Shift+Tab to the first link", ctrl | shift, "viewer", 1},
+        {"Ctrl+Tab to the second link", ctrl, "viewer", 3},
+        {"Tab from a focused link", Qt::NoModifier, "after", -1},
+        {"Shift+Tab back, into the last link again", shift, "viewer", 3},
+        {"Shift+Tab from a focused link", shift, "before", -1},
+        {"Tab back, into the first link", Qt::NoModifier, "viewer", 1},
+        {"Ctrl+Tab to the second link again", ctrl, "viewer", 3},
+        {"Ctrl+Tab past the last link", ctrl, "after", -1},
+    };
+    for (const TStep& step : steps)
+        press(step);
+}
+
 // The selection shows in the focused colour only while the viewer has the
 // focus; with the focus elsewhere it takes the inactive one.
 TEST(Viewer, TheSelectionTakesTheInactiveColourWithoutTheFocus) {

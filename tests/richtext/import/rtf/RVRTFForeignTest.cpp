@@ -85,7 +85,7 @@ const TForeignCase ForeignCases[] = {
     {"UnicodeAlternativeWins",
      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\upr{[G]}{\\*\\ud{[\\uc0\\u915]}}}\\par}", "[Γ]"},
     {"AnsiIsWindows1252", "{\\rtf1\\ansi \\'e9t\\'e9\\par}", "été"},
-    {"NotesInATable", "{\\rtf1{\\fonttbl{\\f0 Arial;}}{{\\footnote}\\intbl\\footnote}\\par}", "[]|[]|"},
+    {"NotesInATable", "{\\rtf1{\\fonttbl{\\f0 Arial;}}{{\\footnote}\\intbl\\footnote}\\par}", "[]|[]"},
     {"PageBreakInARowGroup",
      "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx1000\\pard\\intbl a{\\page}b\\cell\\row\\pard c\\par}",
      "a/b|c"},

@@ -199,6 +199,59 @@ TEST(RVRTFListsTest, OldStyleNumberingCountsOnOverParagraphsBetweenItems) {
     }
 }
 
+// A text frame in a list item, as LibreOffice writes one, takes no number
+// and no indent of the item: the item's number goes with its words after
+// the frame, or stays with those before it, when the words after go on
+// under the item's first line unnumbered; an item that holds a frame alone
+// keeps its number. So with old-style numbering.
+TEST(RVRTFListsTest, AFrameInAListItemTakesNoNumberAndTheItemKeepsOne) {
+    auto frame = [](const char* Words) {
+        return "{\\field{\\*\\fldinst SHAPE }{\\fldrslt{\\shp{\\*\\shpinst\\shpright2000\\shpbottom600"
+               "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\loch{" +
+               std::string(Words) + "}\\par}}}}}";
+    };
+    const std::string lists = "{\\*\\listtable" + DecimalList(5) + "}" + Overrides({{5, 1}});
+    const std::string item = "\\pard\\ls1\\fi-360\\li720 ";
+    const std::string old =
+        "\\pard{\\*\\pn\\pnlvlbody\\pnf0\\pnindent360\\pnstart1\\pndec{\\pntxta .}}\\fi-360\\li720 ";
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        const char* Summary;
+        // The item of the words after a frame that parted their paragraph.
+        int GoingOn = -1;
+    } cases[] = {
+        {"at the item's start", item + frame("FRAME") + "a\\par " + item + "b\\par",
+         "FRAME|[marker 0.0 1.]+a|[marker 0.0 2.]+b"},
+        {"after words of the item", item + "a " + frame("FRAME") + "more\\par " + item + "b\\par",
+         "[marker 0.0 1.]+a |FRAME|more|[marker 0.0 2.]+b", 3},
+        {"alone in the item", item + frame("FRAME") + "\\par " + item + "b\\par",
+         "FRAME|[marker 0.0 1.]+|[marker 0.0 2.]+b"},
+        {"old-style numbering",
+         old + "a\\par " + old + frame("FRAME") + "b\\par " + old + "c " + frame("F2") + "more\\par",
+         "[marker 0.0 1.]+a|FRAME|[marker 0.0 2.]+b|[marker 0.0 3.]+c |F2|more", 8},
+    };
+    // The frame's words stand where those of a frame in a paragraph of no
+    // indent do.
+    TRVRTFReadResult plain = ReadChecked("{\\rtf1" + Fonts + "\\pard " + frame("FRAME") + "\\par}");
+    const TParaInfo& framed = *plain.Document->Style->ParaStyles()[plain.Document->GetItemPara(0)];
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReadResult r = ReadChecked("{\\rtf1" + Fonts + lists + c.Body + "}");
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        EXPECT_EQ(Summary(*r.Document), c.Summary);
+        TRVStyle& style = *r.Document->Style;
+        const TParaInfo& frameParagraph =
+            *style.ParaStyles()[r.Document->GetItemPara(c.Summary[0] == 'F' ? 0 : 2)];
+        EXPECT_EQ(frameParagraph.LeftIndent, framed.LeftIndent);
+        EXPECT_EQ(frameParagraph.FirstIndent, framed.FirstIndent);
+        if (c.GoingOn < 0) continue;
+        const TParaInfo& going = *style.ParaStyles()[r.Document->GetItemPara(c.GoingOn)];
+        EXPECT_EQ(going.FirstIndent, 0);
+        EXPECT_EQ(going.LeftIndent, 48);
+    }
+}
+
 TEST(RVRTFListsTest, OnlyAddedStylesGetMarkers) {
     TRVRTFReaderProperties options;
     SetRtfDocumentReadOptions(options);

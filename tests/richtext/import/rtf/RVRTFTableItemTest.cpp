@@ -308,11 +308,11 @@ const TNoteTableCase NoteTableCases[] = {
     {"NestedTableInAFootnote",
      "\\pard\\ls1 one\\par\\pard t{\\footnote\\pard\\ls1 x\\par" + NoteNest +
          "\\pard\\ls1 z}\\par\\pard\\ls1 two\\par",
-     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}}|#5+z)|#2+two"},
+     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}|#5+}|#6+z)|#2+two"},
     {"NestedTableInAnEndnote",
      "\\pard\\ls1 one\\par\\pard t{\\footnote\\ftnalt\\pard\\ls1 x\\par" + NoteNest +
          "}\\par\\pard\\ls1 two\\par",
-     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}})||#2+two"},
+     "#1+one|t+^(#1+x|{#2+a|{#3+b,#4+$1}|#5+})|#2+two"},
     {"SequencesBeforeAndInANestedTable",
      "{\\footnote\\field{\\fldinst{SEQ figure}}\\itap2\\field\\fldinst SEQ figure}", "^($1)"},
     {"ANoteInACell",
@@ -606,13 +606,13 @@ TEST(RVRTFTableItemTest, ANoteThatCannotNestIsReadAsTextAndTablesInANoteNestFrom
     } cases[] = {
         {"a note into the deepest cell", RVMaxNestingDepth, "a{\\footnote\\pard x\\par y}b\\par", "a+x|y+b",
          ""},
-        {"a note holding a table into the deepest cell", RVMaxNestingDepth, withTable, "a+x|y|b", ""},
+        {"a note holding a table into the deepest cell", RVMaxNestingDepth, withTable, "a+x|y+b", ""},
         {"a note into a cell above the deepest", RVMaxNestingDepth - 1, "a{\\footnote\\pard x}b\\par",
          "a+[item -203]+b", "x"},
         {"a note holding a table into a cell above the deepest", RVMaxNestingDepth - 1, withTable,
-         "a+[item -203]|b", "x|y"},
+         "a+[item -203]+b", "x|y"},
         {"a note holding a table into a cell two above the deepest", RVMaxNestingDepth - 2, withTable,
-         "a+[item -203]|b", "x|{[y:34]}"},
+         "a+[item -203]+b", "x|{[y:34]}"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -634,6 +634,69 @@ TEST(RVRTFTableItemTest, ANoteThatCannotNestIsReadAsTextAndTablesInANoteNestFrom
             if (auto* item = dynamic_cast<const TCustomRVNoteItemInfo*>(cell.GetItem(i)))
                 note = ItemCellText(*item->Document);
         EXPECT_EQ(note, c.Note);
+    }
+}
+
+// The bodies of the notes in Data and its tables, each in brackets.
+std::string NoteBodies(const TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) out += NoteBodies(*cell);
+        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(Data.GetItem(i))) {
+            out += "[" + ItemCellText(*note->Document) + "]";
+        }
+    return out;
+}
+
+// A note in a cell, nested or not, is written with its paragraphs outside
+// the tables around it and a table of its own one level deep, as a note
+// reads them: other word processors took its paragraphs for the cell's and
+// lost their words. It reads back alike.
+TEST(RVRTFTableItemTest, ANoteInACellIsWrittenOutsideTheTablesAroundIt) {
+    const std::string note = "{\\footnote\\pard n\\par}";
+    const std::string noteWithTable =
+        "{\\footnote\\pard n\\par" + ItemRow("\\cellx500", "\\pard\\intbl y\\cell") + "}";
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        // The deepest table level its body is written at.
+        int Levels;
+    } cases[] = {
+        {"a note in a cell", ItemRow("\\cellx3000", "\\pard\\intbl a" + note + "b\\cell"), 0},
+        {"a note holding a table in a cell",
+         ItemRow("\\cellx3000", "\\pard\\intbl a" + noteWithTable + "b\\cell"), 1},
+        {"a note in a nested cell",
+         "\\trowd\\cellx6000\\pard\\intbl x\\par\\itap2 a" + note +
+             "b\\nestcell{\\*\\nesttableprops\\trowd\\cellx3000\\nestrow}\\itap1\\cell\\row",
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReadResult read = ReadItemTables(c.Body);
+        const std::string written = WrittenRtf(*read.Document);
+        const std::size_t start = written.find("{\\footnote");
+        ASSERT_NE(start, std::string::npos);
+        std::size_t end = start;
+        for (int depth = 0; end < written.size(); ++end)
+            if (written[end] == '{') {
+                ++depth;
+            } else if (written[end] == '}' && --depth == 0) {
+                break;
+            }
+        const std::string body = written.substr(start, end - start);
+        int deepest = 0;
+        for (std::size_t at = body.find("\\itap"); at != std::string::npos; at = body.find("\\itap", at + 1))
+            deepest = std::max(deepest, std::atoi(body.c_str() + at + 5));
+        EXPECT_EQ(deepest, c.Levels) << body;
+        EXPECT_EQ(body.find("\\intbl") != std::string::npos, c.Levels > 0) << body;
+        TRVRTFReadResult again = ReadFileWithItemTables(written);
+        ASSERT_TRUE(FirstTable(*again.Document));
+        EXPECT_EQ(ItemTableText(*FirstTable(*again.Document)), ItemTableText(*FirstTable(*read.Document)));
+        EXPECT_EQ(NoteBodies(*again.Document), NoteBodies(*read.Document));
+        EXPECT_NE(NoteBodies(*read.Document), "");
     }
 }
 

@@ -2,7 +2,7 @@
 // printing from it, its page set-up, an empty document, another window
 // class, Ctrl+P in a report window that holds both print actions, and the
 // whole road on the system's own printer, also before a print server that
-// stalls.
+// stalls or refuses.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -643,6 +643,84 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
             EXPECT_EQ(queue.JobCount(), jobs);
         }
     }
+}
+
+// A print server that answers every request with an HTTP refusal (a
+// password asked for, its policy admitting other machines only, no print
+// service at the address, down for now): the print, the preview, the
+// preview's page set-up and its print each name the server and its refusal
+// in their own words. The print shows no dialog (no PDF file's in place of
+// the printer), the preview shows its pages after its box, its page set-up
+// does not show, and it stays after its print. Nothing reaches the queue.
+TEST_F(PreviewAction, APrintServerThatRefusesIsNamedUnderThePrintThePreviewItsPageSetUpAndItsPrint) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* recording = SetPrinter(nullptr);
+    TScopeGuard restored([&] { SetPrinter(recording); });
+    ASSERT_EQ(::Printer()->PrinterName(), TPrintQueue::Name)
+        << "this process asked another print scheduler first";
+    struct TCase {
+        int Status;
+        // What the refusal means, what to do, and what joins it to the act
+        // again.
+        std::string Why, Advice, And;
+    };
+    const std::string admin = "Попросите администратора сервера печати разрешить печать с этого компьютера";
+    const TCase cases[] = {
+        {401, "нужен вход по имени и паролю", admin, " и "},
+        {403, "доступ запрещён", admin, " и "},
+        {404, "служба печати по этому адресу не найдена", "Проверьте, что адрес сервера печати задан верно",
+         ", и "},
+        {503, "служба печати временно недоступна", "Подождите немного", " и "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Status);
+        Boxes.Log.clear();
+        Dialogs.Log.clear();
+        Dialogs.DialogLog.clear();
+        TActionWindow w(200);
+        w.Panel->SetLanguage("Russian");
+        auto* preview = w.Add<TrvActionPrintPreview>();
+        auto* print = w.Add<TrvActionPrint>();
+        TStallingPrintServer server(queue, 0, std::chrono::seconds(60), TStall::Refuses, c.Status);
+        ASSERT_EQ(server.Problem(), "");
+        int pages = 0, closedFor = mrNone;
+        Dialogs.Answers.push_back(Play<TfrmRVPreview>(
+            [&](TfrmRVPreview& window) {
+                pages = window.rvpp->RVPrint()->GetPagesCount();
+                window.SpeedButton6->Action()->Execute();
+                window.actPrint->Execute();
+                closedFor = window.ModalResult();
+            },
+            mrCancel));
+        print->ExecuteTarget(w.Editor);
+        preview->ExecuteTarget(w.Editor);
+        const std::string head = "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) +
+                                 "» отвечает отказом: " + c.Why + " (HTTP " + std::to_string(c.Status) +
+                                 "). ",
+                          printed = "Ошибка (error): " + head + "Документ не напечатан. " + c.Advice + c.And +
+                                    "напечатайте документ ещё раз.";
+        EXPECT_EQ(
+            BoxesShown(Boxes.Log),
+            (std::vector<std::string>{
+                printed,
+                "Информация (warning): " + head +
+                    "Просмотр покажет страницы, размеченные без принтера, на бумаге, которую программа "
+                    "берёт без него, и на принтере они могут выйти иначе. " +
+                    c.Advice + ": параметры страницы и печать из просмотра спросят систему печати ещё раз.",
+                "Ошибка (error): " + head + "Параметры страницы не открыты. " + c.Advice + c.And +
+                    "откройте параметры страницы ещё раз.",
+                printed}));
+        EXPECT_TRUE(Dialogs.DialogLog.empty()) << "a dialog in place of the printer";
+        const auto setUps = std::count_if(Dialogs.Log.begin(), Dialogs.Log.end(), [](const TModalRecord& r) {
+            return r.FormName == "frmRVPageSetup";
+        });
+        EXPECT_EQ(setUps, 0) << "the page set-up showed before a print server that refused";
+        EXPECT_GE(pages, 2);
+        EXPECT_EQ(closedFor, mrNone) << "the preview closed for a print that could not start";
+        EXPECT_GE(server.Refused(), 4) << "the server was not asked";
+    }
+    EXPECT_EQ(queue.JobCount(), 0);
 }
 
 } // namespace

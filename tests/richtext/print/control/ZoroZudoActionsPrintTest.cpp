@@ -1,14 +1,20 @@
 // The print action on the recording printer: the header and footer on
 // every page with their macros, the print dialog's ranges, the print
-// component it finds or makes, and what it leaves behind.
+// component it finds or makes, and what it leaves behind; on the system's
+// printer, a job whose answer the print server lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <regex>
 
 #include "ActionTesting.h"
 #include "DialogTesting.h"
 #include "platform/gui/Mask.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "support/PrintQueue.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -343,6 +349,51 @@ TEST_F(PrintAction, AJobThePrintSystemHoldsIsSaidOnce) {
     action->ExecuteTarget(w.Editor);
     EXPECT_EQ(std::count(Printer.Log.begin(), Printer.Log.end(), AnsiString("EndDoc")), 2);
     EXPECT_EQ(Boxes.Log.size(), 1u) << "the held job was said again";
+}
+
+// On the system's printer, a print whose answer the print server lost
+// after the scheduler read the whole job (silent after it, or cut midway
+// through the answer): the job may well print, and the box warns so under
+// "Предупреждение" with the warning icon, not as an error. The queue
+// prints it once.
+TEST_F(PrintAction, AJobWhoseAnswerIsLostAfterTheHandOverIsAWarning) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* recording = SetPrinter(nullptr);
+    TScopeGuard restored([&] { SetPrinter(recording); });
+    ASSERT_EQ(::Printer()->PrinterName(), TPrintQueue::Name)
+        << "this process asked another print scheduler first";
+    const std::pair<TStall, const char*> stalls[] = {
+        {TStall::LosesTheJobsAnswer, "ответа нет дольше 5 секунд"},
+        {TStall::CutsTheJobsAnswer, "связь с ней прервалась до ответа"},
+    };
+    int jobs = 0;
+    for (const auto& [stall, why] : stalls) {
+        SCOPED_TRACE(why);
+        Boxes.Log.clear();
+        std::filesystem::remove(queue.JobFile());
+        TActionWindow w(3);
+        auto* action = w.Add<TrvActionPrint>();
+        {
+            TStallingPrintServer server(queue, 0, std::chrono::seconds(60), stall);
+            ASSERT_EQ(server.Problem(), "");
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
+            action->ExecuteTarget(w.Editor);
+            EXPECT_EQ(server.JobAnswersLost(), 1);
+        }
+        ASSERT_EQ(Boxes.Log.size(), 1u);
+        EXPECT_EQ(Boxes.Log[0].Caption, "Предупреждение"_cp);
+        EXPECT_EQ(Boxes.Log[0].Icon(), unsigned(MB_ICONWARNING));
+        EXPECT_EQ(
+            AnsiToUtf8(Boxes.Log[0].Text),
+            std::string("Документ передан принтеру «LuvoraPdf», но система печати не подтвердила, что "
+                        "приняла его: ") +
+                why +
+                ". Документ может быть уже в очереди печати или напечатан: посмотрите очередь принтера, "
+                "прежде чем печатать документ ещё раз.");
+        EXPECT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the job sent did not print";
+        EXPECT_EQ(queue.JobCount(), ++jobs) << "the job was not printed once";
+    }
 }
 
 } // namespace
