@@ -17,6 +17,7 @@
 #include <numbers>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "platform/canvas/Metafile.h"
 #include "platform/canvas/QtCanvasSupport.h"
@@ -797,7 +798,7 @@ TEST_F(InstrFormTest, AWideTableAndAWidePictureFitTheBoxAndCutNoLine) {
         int Picture, Table; // their width at it, spacing included; 0: the box's
     };
     // Wider, the file's own sizes come back; narrower again, they fit.
-    const TCase cases[] = {{556, 0, 0}, {1000, 702, 641}, {556, 0, 0}};
+    const TCase cases[] = {{556, 0, 0}, {1000, 702, 644}, {556, 0, 0}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.ClientWidth);
         form.SetClientWidth(c.ClientWidth);
@@ -902,11 +903,13 @@ int InstrTableWidth(TZoroZudoEdit& Box) {
 }
 
 // The first table of the box, whose file holds Rows and is Twips wide,
-// shows in the wide box at the width its boundaries give (less the pixels
-// its neighbouring cells share), not the box's, and so does it from a save
-// of the box and from a copy of it.
+// shows in the wide box at the width its boundaries give, not the box's:
+// within 3 pixels, and at most a pixel more for its right line, which
+// neighbouring cells share, and Narrow more, one for each column narrower
+// than a pixel, which is a pixel wide; and so does it from a save of the
+// box and from a copy of it.
 void ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, const std::string& Rows,
-                                                 int Twips) {
+                                                 int Twips, int Narrow = 0) {
     const std::string file = Folder + "Instr.rtf";
     const double pixels = Twips / 15.0;
     std::ofstream(file, std::ios::binary)
@@ -920,7 +923,7 @@ void ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, cons
         form.SetClientWidth(1000);
         TZoroZudoEdit& box = *form.Instr_RichEdit;
         shown = InstrTableWidth(box);
-        EXPECT_LE(shown, pixels + 1);
+        EXPECT_LE(shown, std::lround(pixels) + 1 + Narrow);
         EXPECT_GE(shown, pixels - 3);
         const std::string name = Folder + "saved.rtf";
         ASSERT_TRUE(box.SaveRtfFile(name, false));
@@ -942,7 +945,7 @@ void ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, cons
 
 // A row of a table: its start, and each cell's words before its right edge
 // and that edge, in twips.
-std::string TableRow(std::initializer_list<std::pair<const char*, int>> Cells, int Left = 0) {
+std::string TableRow(const std::vector<std::pair<const char*, int>>& Cells, int Left = 0) {
     std::string rtf = "\\trowd\\trgaph108\\trleft" + std::to_string(Left), cells;
     for (const auto& [words, edge] : Cells) {
         rtf += std::string(words) + "\\cellx" + std::to_string(edge);
@@ -961,17 +964,18 @@ TEST_F(InstrFormTest, ATableWithANarrowColumnKeepsItsWidthShownSavedAndCopied) {
     const struct {
         const char* What;
         std::string Rows;
+        int Narrow;
     } cases[] = {
         {"10 twips beside the boundary above",
-         TableRow({{"", 2010}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2010}, {"", 4000}})},
+         TableRow({{"", 2010}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2010}, {"", 4000}}), 0},
         {"2 twips in every row",
-         TableRow({{"", 2000}, {"", 2002}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2002}, {"", 4000}})},
+         TableRow({{"", 2000}, {"", 2002}, {"", 4000}}) + TableRow({{"", 2000}, {"", 2002}, {"", 4000}}), 1},
         {"the second row indented by 300 twips",
-         TableRow({{"", 2000}, {"", 4000}}) + TableRow({{"", 2000}, {"", 4000}}, 300)},
+         TableRow({{"", 2000}, {"", 4000}}) + TableRow({{"", 2000}, {"", 4000}}, 300), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, 4000);
+        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, 4000, c.Narrow);
     }
     EXPECT_TRUE(Boxes.Log.empty());
 }
@@ -1000,6 +1004,126 @@ TEST_F(InstrFormTest, ACellMergedAcrossAnotherRowsBoundaryKeepsItsTablesWidthSho
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, 4500);
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// A table is as wide as its boundaries give, whatever the number of its
+// columns, with cell borders and padding as LibreOffice writes them too,
+// and with a cell merged across; so in the box, saved and copied. Each of
+// its columns was a part of a pixel wider or narrower than its
+// boundaries, and a pixel wider with a border.
+TEST_F(InstrFormTest, ATableOfManyColumnsKeepsTheWidthOfItsBoundariesShownSavedAndCopied) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    auto columns = [](int Count, int Width, const char* Cell = "", int Left = 0) {
+        std::vector<std::pair<const char*, int>> cells;
+        for (int i = 1; i <= Count; ++i)
+            cells.emplace_back(Cell, Left + i * Width);
+        return cells;
+    };
+    const char* bordered =
+        "\\trpaddl55\\trpaddr55\\trpaddfl3\\trpaddfr3\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs"
+        "\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+    const struct {
+        const char* What;
+        std::string Rows;
+        int Twips;
+    } cases[] = {
+        {"eight columns of 1000 twips", TableRow(columns(8, 1000)), 8000},
+        {"twelve columns of 1000 twips", TableRow(columns(12, 1000)), 12000},
+        {"five columns of 1000 twips", TableRow(columns(5, 1000)), 5000},
+        {"eight columns of 1000 twips with borders and padding", TableRow(columns(8, 1000, bordered)), 8000},
+        {"eight columns of 1000 twips from -108, as LibreOffice writes them",
+         TableRow(columns(8, 1000, "", -108), -108), 8000},
+        {"six columns of 1500 twips, three merged across in the second row",
+         TableRow(columns(6, 1500)) + TableRow({{"", 1500},
+                                                {"\\clmgf", 3000},
+                                                {"\\clmrg", 4500},
+                                                {"\\clmrg", 6000},
+                                                {"", 7500},
+                                                {"", 9000}}),
+         9000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, c.Twips);
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// A table of one row nested in a cell, of four cells Twips wide.
+std::string NestedTable(int Twips) {
+    std::string cells = "\\pard\\intbl\\itap2 ", row = "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0";
+    for (int i = 1; i <= 4; ++i) {
+        cells += std::string(1, char('a' + i - 1)) + "\\nestcell ";
+        row += "\\cellx" + std::to_string(Twips * i / 4);
+    }
+    return cells + row + "\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap1 ";
+}
+
+// A row of a table whose cells hold Content: each cell's words, before its
+// right edge, then that edge and its content.
+std::string RowOf(const std::vector<std::tuple<const char*, int, std::string>>& Cells, int Left = 0) {
+    std::string rtf = "\\trowd\\trgaph108\\trleft" + std::to_string(Left), content = "\\pard\\intbl ";
+    for (const auto& [words, edge, text] : Cells) {
+        rtf += std::string(words) + "\\cellx" + std::to_string(edge);
+        content += text + "\\cell ";
+    }
+    return rtf + content + "\\row\n";
+}
+
+// A table nested in a cell, a little or much wider than the cell, fits into
+// it and leaves the table that holds it as wide as its boundaries give,
+// whichever of its rows, columns or merged cells holds it, and whether the
+// rows start apart; one narrower keeps its width. So in the box, saved and
+// copied. The table nested a little wider spread the one holding it by a
+// hundred pixels where its rows start apart, its narrow column taking half.
+TEST_F(InstrFormTest, ANestedTableWiderThanItsCellLeavesItsTableItsWidthShownSavedAndCopied) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    const std::string wider = NestedTable(3107);
+    const struct {
+        const char* What;
+        std::string Rows;
+        int Twips;
+    } cases[] = {
+        {"a little wider, the rows apart", RowOf({{"", 3000, "A"}}) + RowOf({{"", 3240, wider}}, 240), 3240},
+        {"a little wider, in the first row", RowOf({{"", 3000, wider}}) + RowOf({{"", 3240, "A"}}, 240),
+         3240},
+        {"a little wider, the rows aligned", RowOf({{"", 3000, "A"}}) + RowOf({{"", 3000, wider}}), 3000},
+        {"a little wider, in the second column",
+         RowOf({{"", 2000, "A"}, {"", 5000, wider}}) + RowOf({{"", 2000, "B"}, {"", 5000, "C"}}), 5000},
+        {"a little wider, in a cell merged across",
+         RowOf({{"\\clmgf", 1500, wider}, {"\\clmrg", 3000, ""}}) + RowOf({{"", 1500, "A"}, {"", 3000, "B"}}),
+         3000},
+        {"twice as wide", RowOf({{"", 3000, "A"}}) + RowOf({{"", 3240, NestedTable(6000)}}, 240), 3240},
+        {"narrower", RowOf({{"", 3000, "A"}}) + RowOf({{"", 3240, NestedTable(2800)}}, 240), 3240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, c.Twips);
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc)
+            << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + c.Rows + "\\pard after\\par}";
+        TInstr_Form form(nullptr);
+        form.Show();
+        form.SetClientWidth(1000);
+        int nested = 0;
+        TCustomRVData& data = *form.Instr_RichEdit->RVData();
+        for (int i = 0; i < data.ItemCount(); ++i)
+            if (auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i)))
+                for (int r = 0; r < table->RowCount(); ++r)
+                    for (int col = 0; col < table->ColCount(); ++col)
+                        if (TRVTableCellData* cell = table->GetCell(r, col))
+                            for (int k = 0; k < cell->ItemCount(); ++k)
+                                if (auto* inner = dynamic_cast<TRVTableItemInfo*>(cell->GetItem(k))) {
+                                    ++nested;
+                                    EXPECT_LE(inner->GetWidth(nullptr), cell->GetWidth())
+                                        << "the nested table";
+                                }
+        EXPECT_EQ(nested, 1);
     }
     EXPECT_TRUE(Boxes.Log.empty());
 }
@@ -1241,6 +1365,133 @@ TEST_F(InstrFormTest, ATextFramesLineIsDrawnAsABoxDownItsWords) {
         EXPECT_EQ(InstrBoxText(copy), shown);
         ExpectFrameBox(*copy.Instr_RichEdit, c.Box);
     }
+}
+
+// The red box the window's box paints: "l", "t", "r", "b" for each of its
+// sides drawn whole, and the lines of words inside its bounds; "" and 0
+// without red, "bar" and 0 for a red line alone.
+struct TRedBox {
+    std::string Sides;
+    int Lines = 0;
+};
+
+TRedBox RedBox(TZoroZudoEdit& Edit) {
+    TBitmap shot(Edit.Width(), Edit.Height());
+    Edit.PaintTo(shot.Canvas(), 0, 0);
+    auto red = [&](int X, int Y) {
+        const TColor p = shot.Pixel(X, Y);
+        return RedWord(GetRValue(p), GetGValue(p), GetBValue(p));
+    };
+    int left = shot.Width(), right = -1, top = shot.Height(), bottom = -1;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+            if (red(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    TRedBox box;
+    if (right < 0) return box;
+    // A bar, not a box.
+    if (right - left < 3 || bottom - top < 3) {
+        box.Sides = "bar";
+        return box;
+    }
+    // Down, but for the corners' pixels.
+    auto down = [&](int X) {
+        for (int y = top + 1; y < bottom; ++y)
+            if (!red(X, y)) return false;
+        return true;
+    };
+    // Across, but for a corner's pixel.
+    auto across = [&](int Y) {
+        int n = 0;
+        for (int x = left; x <= right; ++x)
+            n += red(x, Y);
+        return n >= right - left;
+    };
+    box.Sides = std::string(down(left) ? "l" : "") + (across(top) ? "t" : "") + (down(right) ? "r" : "") +
+                (across(bottom) ? "b" : "");
+    bool before = false;
+    for (int y = top + 1; y < bottom; ++y) {
+        bool words = false;
+        for (int x = left + 1; x < right && !words; ++x) {
+            const TColor p = shot.Pixel(x, y);
+            words = Dark(GetRValue(p), GetGValue(p), GetBValue(p)) && !red(x, y);
+        }
+        box.Lines += words && !before;
+        before = words;
+    }
+    return box;
+}
+
+// A paragraph bordered with \box, as LibreOffice writes one bordered alike
+// on four sides, is drawn boxed round its words on all four, as the same
+// border written side by side is; a side's own word after \box takes that
+// side off or draws it otherwise, and \box without a line draws none. So
+// in a table's cell, and so from the window's save and from its copy.
+TEST_F(InstrFormTest, AParagraphBoxedWithBoxIsDrawnBoxedShownSavedAndCopied) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    const std::string line = "\\brdrs\\brdrw20\\brdrcf1\\brsp57";
+    auto file = [](const std::string& Body) {
+        return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs20 "
+               "\\pard Before\\par " +
+               Body + "\\pard After\\par}";
+    };
+    const struct {
+        const char* What;
+        std::string Rtf;
+        const char* Sides;
+    } cases[] = {
+        {"as LibreOffice writes it", file("\\pard\\box" + line + " Boxed words\\par"), "ltrb"},
+        {"side by side",
+         file("\\pard\\brdrl" + line + "\\brdrt" + line + "\\brdrr" + line + "\\brdrb" + line +
+              " Boxed words\\par"),
+         "ltrb"},
+        {"its top taken off", file("\\pard\\box" + line + "\\brdrt\\brdrnone Boxed words\\par"), "lrb"},
+        {"its left drawn thicker",
+         file("\\pard\\box" + line + "\\brdrl\\brdrs\\brdrw60\\brdrcf1 Boxed words\\par"), "ltrb"},
+        {"without a line", file("\\pard\\box\\brdrnone Boxed words\\par"), ""},
+        {"in a table's cell",
+         file("\\trowd\\trgaph108\\trpaddl108\\trpaddr108\\trpaddt20\\trpaddb20\\trpaddfl3\\trpaddfr3\\trpadd"
+              "ft3\\trpaddfb3\\cellx4000\\pard\\intbl\\box" +
+              line + " Boxed words\\cell\\row"),
+         "ltrb"},
+    };
+    TMemoryClipboard clipboard;
+    const std::string name = Folder.Path() + "Instr.rtf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int lines = *c.Sides ? 1 : 0;
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << c.Rtf;
+        std::string saved, copied;
+        {
+            TInstr_Form form(nullptr);
+            form.Show();
+            const TRedBox box = RedBox(*form.Instr_RichEdit);
+            EXPECT_EQ(box.Sides, c.Sides);
+            EXPECT_EQ(box.Lines, lines);
+            ASSERT_TRUE(form.Instr_RichEdit->SaveRtfFile(Folder.Path() + "saved.rtf", false));
+            saved = ReadFileBytes(Folder.Path() + "saved.rtf");
+            form.Instr_RichEdit->SelectAll();
+            Press(form.Instr_RichEdit, Qt::Key_C, Qt::ControlModifier);
+            const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+            ASSERT_TRUE(block);
+            copied.assign(block->begin(), block->end());
+        }
+        for (const auto& [how, rtf] : {std::pair{"saved", &saved}, std::pair{"copied", &copied}}) {
+            std::ofstream(name, std::ios::binary | std::ios::trunc) << *rtf;
+            TInstr_Form again(nullptr);
+            again.Show();
+            const TRedBox box = RedBox(*again.Instr_RichEdit);
+            EXPECT_EQ(box.Sides, c.Sides) << how;
+            EXPECT_EQ(box.Lines, lines) << how;
+        }
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
 }
 
 // The words of the notes of Data and of its tables' cells, each note's

@@ -863,6 +863,19 @@ private:
     // layout: printed layouts measure the printable copy.
     int64_t CellLayoutHeight(const TRVTableItemFormattingInfo& Layout, int Row, int Col) const;
     bool AllColumnsFixed() const;
+    // Whether the table lies in a cell of a table whose width is fixed (by
+    // its own width or by every column's): its own widths then give way to
+    // the room the cell has, as far as its content allows, rather than
+    // widen that table's columns.
+    bool GivesWayToItsCell() const;
+    // Whether the table's width is fixed, as its last layout or minimal
+    // width found it: the tables in its cells ask it while it measures and
+    // formats them, where finding it again would cost a pass over the grid
+    // for each of them.
+    mutable bool FWidthFixed = false;
+    // The minimal width with the table's own widths (OwnWidths) or with
+    // its content's alone.
+    int MinWidth(const TRVScreenDeviceResolution* Resolution, TCanvas* Canvas, bool OwnWidths) const;
     void PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y, const TRVTablePaintParams& Params,
                    TRVStyle& Style, bool Editable, TColor SelColor);
     void PaintCellContent(TCanvas& Canvas, TRVTableCellData& Cell, int X, int Y, TRVStyle& Style,

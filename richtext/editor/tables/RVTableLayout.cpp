@@ -71,9 +71,11 @@ struct TWidthRun {
             int64_t t = d + extra;
             for (int c : eligible) {
                 int64_t& w = Widths[std::size_t(c)];
+                // A column of no width weighs 1 to get a share, a pixel it
+                // does not have: it gives that pixel back.
                 int64_t weight = std::max<int64_t>(w + p, 1);
                 int64_t took = MulDiv64(weight, t, d);
-                int64_t nw = std::max(took - p, w);
+                int64_t nw = std::max(took - p - (w + p > 0 ? 0 : 1), w);
                 if (MinMode) Sum += nw - w;
                 w = nw;
                 t -= took;
@@ -234,17 +236,24 @@ int64_t AllColumnGaps(const TRVTableItemInfo& T) {
 
 int TRVTableItemInfo::GetMinWidth(const TRVScreenDeviceResolution* Resolution, TCanvas* Canvas,
                                   TCustomRVData*) const {
+    return MinWidth(Resolution, Canvas, !GivesWayToItsCell());
+}
+
+int TRVTableItemInfo::MinWidth(const TRVScreenDeviceResolution* Resolution, TCanvas* Canvas,
+                               bool OwnWidths) const {
     auto* self = const_cast<TRVTableItemInfo*>(this);
     const TRVScreenDeviceResolution* saved = DeviceScale;
     self->DeviceScale = Resolution;
     TScopeGuard restore([&] { self->DeviceScale = saved; });
     if (Rows.IsEmpty()) return ScaleX(2 * (BorderWidth + BorderHSpacing));
+    FWidthFixed = BestWidth > 0 || (BestWidth == 0 && AllColumnsFixed());
+    const bool pixels = OwnWidths && BestWidth == 0;
     auto cols =
         CollectColumns(*this, [&](const TRVTableCellData& Cell) { return CellMinWidth(Cell, Canvas); });
     TWidthRun run{*self, {}, std::vector<int>(cols.size(), 0)};
     for (const TColumnFacts& f : cols) {
         int64_t w = f.MinWidth;
-        if (BestWidth == 0) w = std::max<int64_t>(w, ScaleX(Clamp32(f.PixelWidth)));
+        if (pixels) w = std::max<int64_t>(w, ScaleX(Clamp32(f.PixelWidth)));
         run.Widths.push_back(w);
         run.Sum += w;
     }
@@ -253,11 +262,30 @@ int TRVTableItemInfo::GetMinWidth(const TRVScreenDeviceResolution* Resolution, T
             TRVTableCellData* cell = GetCell(r, c);
             if (!cell || cell->ColSpan <= 1) continue;
             int64_t need = (Options & rvtoIgnoreContentWidth) ? 0 : CellMinWidth(*cell, Canvas);
-            if (BestWidth == 0) need = std::max<int64_t>(need, ScaleX(cell->BestWidth));
+            if (pixels) need = std::max<int64_t>(need, ScaleX(cell->BestWidth));
             run.Spread(c, cell->ColSpan, need, true, 0);
         }
     int64_t result = AllPaddings(*this) + HorizontalOverhead(*this) + run.Sum;
-    return Clamp32(std::max<int64_t>(result, ScaleX(BestWidth)));
+    return Clamp32(OwnWidths ? std::max<int64_t>(result, ScaleX(BestWidth)) : result);
+}
+
+bool TRVTableItemInfo::GivesWayToItsCell() const {
+    const TCustomRVData* host = Rows.HostData;
+    if (!host) return false;
+    if (auto* cell = dynamic_cast<const TRVTableCellData*>(host)) {
+        const TRVTableItemInfo* table = cell->GetTable();
+        return table && table->FWidthFixed;
+    }
+    // The editor of a cell tells where the cell lies.
+    int itemNo = -1;
+    std::unique_ptr<TRVStoreSubRVData> location;
+    host->GetParentInfo(itemNo, location);
+    const TCustomRVData* outer = host->GetOuterParentData();
+    if (itemNo < 0 || !dynamic_cast<const TRVTableStoreSubRVData*>(location.get()) || !outer ||
+        itemNo >= outer->ItemCount())
+        return false;
+    const auto* table = dynamic_cast<const TRVTableItemInfo*>(outer->GetItem(itemNo));
+    return table && table->FWidthFixed;
 }
 
 // ---------------------------------------------------------------- the layout
@@ -347,15 +375,27 @@ private:
     }
 
     void TakeTarget() {
-        if (T.BestWidth > 0)
+        const bool allFixed = T.BestWidth == 0 && T.AllColumnsFixed();
+        T.FWidthFixed = T.BestWidth > 0 || allFixed;
+        // A table wider than the room of its cell of fixed width takes the
+        // room, as LibreOffice fits it, rather than widen the outer table.
+        const bool givesWay = Width > 0 && T.GivesWayToItsCell();
+        auto room = [&] { return std::max<int64_t>(T.MinWidth(T.DeviceScale, &Canvas, false), Width); };
+        if (T.BestWidth > 0) {
             Target = T.ScaleX(T.BestWidth);
-        else if (T.BestWidth < 0)
+            if (givesWay && Target > Width) Target = room();
+        } else if (T.BestWidth < 0) {
             Target = PercentOf(std::max(Width, 0), T.BestWidth);
-        else if (T.AllColumnsFixed()) {
-            Target = 0;
-            Fixed = true;
-        } else
+        } else if (allFixed) {
+            if (givesWay && T.MinWidth(T.DeviceScale, &Canvas, true) > Width) {
+                Target = room();
+            } else {
+                Target = 0;
+                Fixed = true;
+            }
+        } else {
             Target = std::max(T.GetMinWidth(T.DeviceScale, &Canvas, nullptr), Width);
+        }
     }
 
     void TakeMinimums() {

@@ -211,6 +211,7 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     U("brdrt", 1, ipropParaBorderSide, P),
     U("brdrr", 2, ipropParaBorderSide, P),
     U("brdrb", 3, ipropParaBorderSide, P),
+    U("box", 4, ipropParaBorderSide, P), // RVRTFAllSides
     Pr("brdrw", 1, ipropBorderWidth, P),
     Pr("brdrcf", 0, ipropBorderColor, P),
     Pr("brsp", 0, ipropBorderSpace, P),

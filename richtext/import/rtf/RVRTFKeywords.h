@@ -253,7 +253,7 @@ enum TRVRTFDestinationWord : int32_t {
 enum TRVRTFSpecial : int32_t { ispecBin = 0, ispecHex = 1, ispecSkipDest = 2 };
 
 // The number of records (one word is listed twice, as it always was).
-inline constexpr int RVRTFKeywordCount = 390;
+inline constexpr int RVRTFKeywordCount = 391;
 
 // The record of index 0..RVRTFKeywordCount-1 of the sorted table.
 const TRVRTFsymbol& RtfKeywordRecord(int Index);

@@ -13,6 +13,9 @@
 
 // Sides of every border, in this order.
 enum TRVRTFSide : uint8_t { rtf_side_Left, rtf_side_Top, rtf_side_Right, rtf_side_Bottom };
+// The current side of a paragraph border after \box: the border words
+// describe all four sides at once.
+inline constexpr uint8_t RVRTFAllSides = 4;
 
 struct TRVRTFBorderSide {
     uint8_t Type = 0; // 0 none, else the value of a \brdr word
@@ -118,7 +121,9 @@ struct TRVRTFParaProperties {
     // paragraph's own.
     bool FrameLine = false;
     std::optional<TRVRTFMarkerProperties> Marker;
-    uint8_t CurrentBorderSide = 0;
+    uint8_t CurrentBorderSide = 0; // a TRVRTFSide, or RVRTFAllSides
+    // Bits (1 << side) of the sides \box described and no side word since.
+    uint8_t BoxedSides = 0;
     int32_t LineSpacing = 240;
     bool LineSpacingMulti = true;
     TColor Background = clNone;

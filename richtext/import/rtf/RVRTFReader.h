@@ -4,6 +4,7 @@
 // bookmarks and sequence fields) and never raises to its caller.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -204,7 +205,9 @@ private:
     TRVRTFErrorCode ListLevelProperty(int Index, int Param);
     TRVRTFErrorCode ListOverrideProperty(int Index, int Param);
     TRVRTFErrorCode ListOverrideLevelProperty(int Index, int Param);
-    TRVRTFBorderSide* CurrentBorderSide();
+    // The sides border words describe now: one, or a paragraph's four after
+    // \box; the rest nil.
+    std::array<TRVRTFBorderSide*, 4> CurrentBorderSides();
     TColor ColorOf(int Index, TColor Default) const;
     int FontLookup(int Number) const;
     int DefaultFontIndex();

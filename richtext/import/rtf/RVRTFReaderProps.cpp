@@ -53,25 +53,35 @@ int TRVRTFReader::DefaultFontIndex() {
     return FDefFontIndex;
 }
 
-TRVRTFBorderSide* TRVRTFReader::CurrentBorderSide() {
+std::array<TRVRTFBorderSide*, 4> TRVRTFReader::CurrentBorderSides() {
+    std::array<TRVRTFBorderSide*, 4> sides{};
     switch (FState.BorderTarget) {
     case 1: {
         TRVRTFParaProperties& para = FState.EditPara();
-        return &para.EditBorder().Sides[para.CurrentBorderSide & 3];
+        TRVRTFParaBorder& border = para.EditBorder();
+        if (para.CurrentBorderSide == RVRTFAllSides)
+            for (std::size_t side = 0; side < 4; ++side)
+                sides[side] = &border.Sides[side];
+        else
+            sides[0] = &border.Sides[para.CurrentBorderSide & 3];
+        break;
     }
     case 2: {
         TRVRTFRowProperties& row = FState.EditRow();
-        return &row.Border.Sides[row.CurrentBorderSide & 3];
+        sides[0] = &row.Border.Sides[row.CurrentBorderSide & 3];
+        break;
     }
     case 3: {
         TRVRTFRowProperties& row = FState.EditRow();
         if (row.Cells.empty()) row.Cells.emplace_back();
         TRVRTFCellProperties& cell = row.LastCell();
-        return &cell.Border.Sides[cell.CurrentBorderSide & 3];
+        sides[0] = &cell.Border.Sides[cell.CurrentBorderSide & 3];
+        break;
     }
     default:
-        return nullptr;
+        break;
     }
+    return sides;
 }
 
 TRVRTFErrorCode TRVRTFReader::ChangeProperty(int Index, int Param, bool fParam) {
@@ -332,28 +342,49 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::BorderProperty(int Index, int Param
         FState.BorderTarget = 0;
         break;
     case ipropBorderType:
-        if (TRVRTFBorderSide* side = CurrentBorderSide(); side && side->Type == 0) {
-            side->Type = uint8_t(Param);
-            if (Param != 0 && side->Width == 0) side->Width = 10;
-        }
+        for (TRVRTFBorderSide* side : CurrentBorderSides())
+            if (side && side->Type == 0) {
+                side->Type = uint8_t(Param);
+                if (Param != 0 && side->Width == 0) side->Width = 10;
+            }
         break;
     case ipropParaBorderSide: {
         FState.BorderTarget = 1;
         TRVRTFParaProperties& para = FState.EditPara();
-        para.EditBorder();
-        para.CurrentBorderSide = uint8_t(Param & 3);
+        TRVRTFParaBorder& border = para.EditBorder();
+        if (Param == RVRTFAllSides) {
+            // \box describes the four sides afresh, whatever was said of them.
+            border.Reset();
+            para.BoxedSides = 0xF;
+            para.CurrentBorderSide = RVRTFAllSides;
+            break;
+        }
+        // A side's own word after \box describes that side afresh, as
+        // LibreOffice reads it: \box\brdrs\brdrb\brdrdb has a double bottom.
+        const uint8_t side = uint8_t(Param & 3), bit = uint8_t(1 << side);
+        if (para.BoxedSides & bit) {
+            border.Sides[side] = TRVRTFBorderSide();
+            para.BoxedSides &= uint8_t(~bit);
+        }
+        para.CurrentBorderSide = side;
         break;
     }
     case ipropBorderWidth:
-        if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Width = std::clamp(Param, 0, 32767);
+        for (TRVRTFBorderSide* side : CurrentBorderSides())
+            if (side) side->Width = std::clamp(Param, 0, 32767);
         break;
     case ipropBorderColor:
         if (Param >= 0 && Param < int(FColorList.size()))
-            if (TRVRTFBorderSide* side = CurrentBorderSide()) side->Color = ColorOf(Param, 0);
+            for (TRVRTFBorderSide* side : CurrentBorderSides())
+                if (side) side->Color = ColorOf(Param, 0);
         break;
     case ipropBorderSpace: {
+        // Always the paragraph's: a row or a cell keeps no space.
         TRVRTFParaProperties& para = FState.EditPara();
-        para.EditBorder().Sides[para.CurrentBorderSide & 3].Space = std::clamp(Param, 0, 32767);
+        TRVRTFParaBorder& border = para.EditBorder();
+        for (std::size_t side = 0; side < 4; ++side)
+            if (para.CurrentBorderSide == RVRTFAllSides || side == (para.CurrentBorderSide & 3u))
+                border.Sides[side].Space = std::clamp(Param, 0, 32767);
         break;
     }
     case ipropRowBorderSide:

@@ -30,6 +30,10 @@ int TRVRTFTableAssembler::WidthToPixels(int Twips) const {
     return Twips > 0 ? std::max(ToPixels(Twips), 1) : ToPixels(Twips);
 }
 
+int TRVRTFTableAssembler::SpanToPixels(int A, int B) const {
+    return std::max(ToPixels(FBounds[std::size_t(B)]) - ToPixels(FBounds[std::size_t(A)]), 1);
+}
+
 void TRVRTFTableAssembler::NextCell() {
     if (int(FCollector.size()) < RVRTFMaxCellsPerRow) {
         FCollector.push_back(std::make_unique<TRVRTFCellData>(FHost));
@@ -88,7 +92,7 @@ void TRVRTFTableAssembler::ResetCell(int Row, int Col) {
     // As wide as its columns: no width of its own would let the layout give
     // it the table's free room, spreading a table whose rows start or end
     // apart over the whole window.
-    cell->BestWidth = WidthToPixels(FBounds[std::size_t(Col + cell->ColSpan)] - FBounds[std::size_t(Col)]);
+    cell->BestWidth = SpanToPixels(Col, Col + cell->ColSpan);
 }
 
 int TRVRTFTableAssembler::EnsureBoundary(int X, int Above, int Next) {
@@ -193,7 +197,7 @@ int TRVRTFTableAssembler::CellBestWidth(const TRVRTFCellProperties& Props, int A
     if (FEngineUnits) return Props.BestWidth;
     if (Props.BestWidth != 0) FSomeCellHasWidth = true;
     if (FSomeCellHasWidth) return Props.BestWidth > 0 ? WidthToPixels(Props.BestWidth) : Props.BestWidth / 50;
-    return WidthToPixels(FBounds[std::size_t(B)] - FBounds[std::size_t(A)]);
+    return SpanToPixels(A, B);
 }
 
 void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A,
@@ -536,13 +540,6 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
         props.CellHPadding = average(FLRPaddingSum, FLRPaddingCount);
         props.CellVPadding = average(FTBPaddingSum, FTBPaddingCount);
     }
-    // This program's writer gives a cell's width less its padding; a filler
-    // took its width from its boundaries, which hold the padding too.
-    FGrid->ForEachCell([&](TRVRTFGridCell& Cell) {
-        if ((!FEngineUnits || Cell.Filler) && 2 * props.CellHPadding < Cell.BestWidth)
-            Cell.BestWidth -= 2 * props.CellHPadding;
-        if (Cell.Data->ItemCount() == 0 && FFillEmptyCell) FFillEmptyCell(*Cell.Data);
-    });
     int rows = FRowsAdded;
     if (FHasVSpacing) {
         if (rows > 1) props.CellVSpacing = average(FVSpacingSum, rows - 1);
@@ -568,6 +565,17 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
     };
     borderWidth(FCellBorderWidthSum, FCellBorderCount, props.CellBorderWidth);
     borderWidth(FRowBorderWidthSum, FRowBorderCount, props.BorderWidth);
+    // Boundaries hold a column's padding, its cell's borders and the
+    // spacing after it; the layout adds them to the cell's width, so they
+    // come off it here, and the columns stand where their boundaries do.
+    // This program's writer gives a cell's width without them; a filler
+    // took its width from its boundaries.
+    const int64_t columnGap = 2 * (int64_t(props.CellHPadding) + props.CellBorderWidth) + props.CellHSpacing;
+    FGrid->ForEachCell([&](TRVRTFGridCell& Cell) {
+        if ((!FEngineUnits || Cell.Filler) && Cell.BestWidth > 0 && columnGap < Cell.BestWidth)
+            Cell.BestWidth = int(Cell.BestWidth - columnGap);
+        if (Cell.Data->ItemCount() == 0 && FFillEmptyCell) FFillEmptyCell(*Cell.Data);
+    });
     if (!FHasHSpacing && !FHasVSpacing && props.BorderWidth == props.CellBorderWidth)
         props.BorderWidth = props.BorderHSpacing = props.BorderVSpacing = 0;
     if (AutoHideGridLines) props.HideGridLines = true;

@@ -88,6 +88,11 @@ private:
     // A cell's width: one narrower than a pixel is a pixel, not no width of
     // its own, which would let the layout give it the table's free room.
     int WidthToPixels(int Twips) const;
+    // The width of the columns from boundary A to boundary B, each boundary
+    // converted once: rounding each column's width on its own made a table
+    // of many columns wider or narrower than its edges by a part of a
+    // pixel a column. At least a pixel, as WidthToPixels.
+    int SpanToPixels(int A, int B) const;
     // The column that starts at boundary X.
     int ColumnOf(int X) const;
     void BuildGrid();

@@ -1,13 +1,16 @@
 // Small random RTF tables, their rows' boundaries a little apart and their
 // cells merged down and across, read by the program and by LibreOffice: each
 // word lies in the same row, and shares its cell with the same words, in
-// both, and each table is as wide in both. Runs when LibreOffice is
-// installed; skipped otherwise.
+// both, and each table is as wide in both, whatever the number of its
+// columns; paragraphs boxed with \box, between the tables and in their
+// cells, have the same sides in both. Runs when LibreOffice is installed;
+// skipped otherwise.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -155,22 +158,47 @@ struct TRandomTable {
     bool EdgeMergedDown = false;
 };
 
-// A table of 2 to 5 rows of 1 to 4 cells on columns 1000 twips wide, each
-// row's boundaries up to 40 twips off the columns' and some rows ending
-// early; cells merged down and across now and then, a cell merged across
-// marked as such on the cell before it or not, and half of them parted from
-// that cell half a column further right, where no other row has a
-// boundary, so that the merged cell holds a boundary of other rows and
-// parts where they do not. Every cell that is not merged into another holds
-// a word naming its table, row and cell, but one in ten that holds nothing;
-// Words gets the words.
-TRandomTable RandomTable(TSeries& Random, int Table, std::vector<std::string>& Words) {
+// A paragraph border as LibreOffice writes one alike on four sides, and
+// the sides it has then.
+struct TBoxing {
+    const char* Rtf;
+    const char* Sides;
+};
+
+// Now and then a paragraph boxed, as LibreOffice writes it, or with a side
+// taken off or drawn otherwise after, or boxed without a line.
+TBoxing RandomBoxing(TSeries& Random) {
+    static const TBoxing boxings[] = {
+        {"", ""},
+        {"\\box\\brdrs\\brdrw20\\brdrcf1\\brsp57", "ltrb"},
+        {"\\box\\brdrs\\brdrw20\\brdrcf1\\brsp57\\brdrt\\brdrnone", "lrb"},
+        {"\\box\\brdrs\\brdrw20\\brdrb\\brdrdb\\brdrw40", "ltrb"},
+        {"\\box\\brdrnone", ""},
+    };
+    return Random.Chance(60) ? boxings[0] : boxings[1 + Random.Below(4)];
+}
+
+// A table of 2 to 5 rows of 1 to Columns cells on columns 1000 twips wide,
+// each row's start and boundaries up to Jitter twips off the columns' and
+// some rows ending early; cells merged down and across now and then, a cell merged
+// across marked as such on the cell before it or not, and half of them
+// parted from that cell half a column further right, where no other row
+// has a boundary, so that the merged cell holds a boundary of other rows
+// and parts where they do not. Every cell that is not merged into another
+// holds a word naming its table, row and cell, but one in ten that holds
+// nothing; Words gets the words. With Boxes the paragraphs of a row are
+// boxed now and then, and Boxed gets their words' sides. RowLook follows
+// each row's start, CellLook comes with each cell.
+TRandomTable RandomTable(TSeries& Random, int Table, std::vector<std::string>& Words, int Columns = 4,
+                         bool Boxes = false, std::map<std::string, std::string>* Boxed = nullptr,
+                         const std::string& RowLook = "", const std::string& CellLook = "", int Jitter = 40) {
     TRandomTable table;
     const int rows = 2 + Random.Below(4);
     for (int r = 0; r < rows; ++r) {
-        const int cells = 1 + Random.Below(4);
-        // Which of the four column ends the row's cells end on.
-        std::vector<int> ends = {1, 2, 3, 4};
+        const int cells = 1 + Random.Below(Columns);
+        // Which of the column ends the row's cells end on.
+        std::vector<int> ends(static_cast<std::size_t>(Columns));
+        std::iota(ends.begin(), ends.end(), 1);
         while (int(ends.size()) > cells)
             ends.erase(ends.begin() + Random.Below(int(ends.size())));
         struct TCellPlan {
@@ -184,7 +212,7 @@ TRandomTable RandomTable(TSeries& Random, int Table, std::vector<std::string>& W
             cell.Down = r > 0 && Random.Chance(30);
             cell.Across = !cell.Down && i > 0 && Random.Chance(25);
             cell.First = !cell.Down && r + 1 < rows && Random.Chance(40);
-            cell.Jitter = Random.Chance(50) ? Random.Below(81) - 40 : 0;
+            cell.Jitter = Random.Chance(50) ? Random.Below(2 * Jitter + 1) - Jitter : 0;
             if (cell.Across) {
                 plan[std::size_t(i) - 1].Half = Random.Chance(50);
                 plan[std::size_t(i) - 1].Head = Random.Chance(50);
@@ -194,9 +222,10 @@ TRandomTable RandomTable(TSeries& Random, int Table, std::vector<std::string>& W
         for (int i = cells - 1; i >= 0 && (plan[std::size_t(i)].Down || plan[std::size_t(i)].Across); --i)
             lastDown = lastDown || plan[std::size_t(i)].Down;
         if (plan[0].Down || lastDown) table.EdgeMergedDown = true;
-        table.Lefts.push_back(Random.Chance(20) ? Random.Below(81) - 40 : 0);
+        table.Lefts.push_back(Random.Chance(20) ? Random.Below(2 * Jitter + 1) - Jitter : 0);
         std::string& rtf = table.Rtf;
-        rtf += "\\trowd\\trgaph108\\trleft" + std::to_string(table.Lefts.back());
+        rtf += "\\trowd\\trgaph108\\trleft" + std::to_string(table.Lefts.back()) + RowLook;
+        const TBoxing boxing = Boxes ? RandomBoxing(Random) : TBoxing{"", ""};
         std::string content;
         for (int i = 0; i < cells; ++i) {
             const TCellPlan& cell = plan[std::size_t(i)];
@@ -204,16 +233,17 @@ TRandomTable RandomTable(TSeries& Random, int Table, std::vector<std::string>& W
             if (cell.Across) rtf += "\\clmrg";
             if (cell.First) rtf += "\\clvmgf";
             if (cell.Head) rtf += "\\clmgf";
-            rtf +=
-                "\\cellx" + std::to_string(1000 * ends[std::size_t(i)] + (cell.Half ? 500 : 0) + cell.Jitter);
+            rtf += CellLook + "\\cellx" +
+                   std::to_string(1000 * ends[std::size_t(i)] + (cell.Half ? 500 : 0) + cell.Jitter);
             if (!cell.Down && !cell.Across && !Random.Chance(10)) {
                 Words.push_back("t" + std::to_string(Table) + "r" + std::to_string(r) + "c" +
                                 std::to_string(i));
                 content += Words.back();
+                if (Boxed) (*Boxed)[Words.back()] = boxing.Sides;
             }
             content += "\\cell ";
         }
-        rtf += "\\pard\\intbl " + content + "\\row\n";
+        rtf += "\\pard\\intbl" + std::string(boxing.Rtf) + " " + content + "\\row\n";
     }
     return table;
 }
@@ -235,18 +265,121 @@ bool EachCellItsOwn(const TWordRows& Rows) {
     return true;
 }
 
-TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAndTablesTheirWidthsAsLibreOfficeReadsThem) {
-    if (!HasProgram("soffice"))
-        GTEST_SKIP()
-            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
-    TSeries random(20261216);
-    const int count = 300;
+// The sides of a paragraph border from a paragraph's properties as
+// LibreOffice writes them ("fo:border", "fo:border-left" ...): "l", "t",
+// "r", "b" for those with a line.
+std::string OfficeSides(const std::string& Properties) {
+    static const std::regex all(R"re(fo:border="([^"]*)")re"),
+        side(R"re(fo:border-(left|top|right|bottom)="([^"]*)")re");
+    std::map<std::string, bool> lined;
+    std::smatch m;
+    if (std::regex_search(Properties, m, all))
+        for (const char* name : {"left", "top", "right", "bottom"})
+            lined[name] = m[1] != "none";
+    for (auto it = std::sregex_iterator(Properties.begin(), Properties.end(), side);
+         it != std::sregex_iterator(); ++it)
+        lined[(*it)[1]] = (*it)[2] != "none";
+    return std::string(lined["left"] ? "l" : "") + (lined["top"] ? "t" : "") + (lined["right"] ? "r" : "") +
+           (lined["bottom"] ? "b" : "");
+}
+
+// The sides of the border of each word's paragraph in a flat document
+// LibreOffice wrote, by the word.
+std::map<std::string, std::string> OfficeBoxedWords(const std::string& Fodt) {
+    static const std::regex style(
+        R"re(<style:style style:name="([^"]+)" style:family="paragraph"[^>]*>[\s\S]*?</style:style>)re"),
+        properties(R"re(<style:paragraph-properties([^>]*)>)re"),
+        paragraph(R"re(<text:p text:style-name="([^"]+)"[^>/]*>([\s\S]*?)</text:p>)re"), tag("<[^>]*>");
+    std::map<std::string, std::string> sides, words;
+    for (auto it = std::sregex_iterator(Fodt.begin(), Fodt.end(), style); it != std::sregex_iterator();
+         ++it) {
+        const std::string whole = (*it)[0];
+        std::smatch p;
+        if (std::regex_search(whole, p, properties)) sides[(*it)[1]] = OfficeSides(p[1]);
+    }
+    for (auto it = std::sregex_iterator(Fodt.begin(), Fodt.end(), paragraph); it != std::sregex_iterator();
+         ++it) {
+        std::vector<std::string> found;
+        AddWords(std::regex_replace(std::string((*it)[2]), tag, " "), found);
+        for (const std::string& word : found)
+            words[word] = sides[(*it)[1]];
+    }
+    return words;
+}
+
+// The sides of the border of each word's paragraph as the program read
+// Data, its tables' cells too, by the word.
+void ProgramBoxedWords(const TCustomRVData& Data, std::map<std::string, std::string>& Words) {
+    TRVStyle& style = *Data.GetRVStyle();
+    std::string sides;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        if (Data.IsParaStart(i)) {
+            const TRVBorder& border = style.ParaStyles().GetItem(Data.GetItemPara(i))->Border();
+            const TRVBooleanRect& v = border.VisibleBorders();
+            sides = border.Style == rvbNone ? ""
+                                            : std::string(v.Left ? "l" : "") + (v.Top ? "t" : "") +
+                                                  (v.Right ? "r" : "") + (v.Bottom ? "b" : "");
+        }
+        if (Data.GetItemStyle(i) >= 0) {
+            std::vector<std::string> found;
+            AddWords(ItemUtf8(Data, i), found);
+            for (const std::string& word : found)
+                Words[word] = sides;
+        } else if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) ProgramBoxedWords(*cell, Words);
+        }
+    }
+}
+
+// A family of random tables: how many, from which seed, of how many
+// columns each, whether paragraphs are boxed now and then and half the
+// tables have borders and padding as LibreOffice writes them, and the
+// share of its tables, in per cent, whose cells LibreOffice may join (more
+// cells a row, more of them beside a cell marked first of a merge across).
+struct TFamily {
+    uint64_t Seed;
+    int Count;
+    int FewestColumns, MostColumns;
+    bool Boxes;
+    int JoinedPercent;
+};
+
+const char* const LibreOfficeRowLook = "\\trpaddl55\\trpaddr55\\trpaddfl3\\trpaddfr3";
+const char* const LibreOfficeCellLook =
+    "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrl\\brdrs\\brdrw10\\brdrcf1"
+    "\\clbrdrb\\brdrs\\brdrw10\\brdrcf1\\clbrdrr\\brdrs\\brdrw10\\brdrcf1";
+
+// Reads the family's tables, each followed by a paragraph of its own, by
+// the program and by LibreOffice, and compares their words, their widths
+// and their paragraphs' borders; prints how many tables of each number of
+// columns are as wide as LibreOffice reads them within 3 pixels.
+void CompareWithLibreOffice(const TFamily& Family) {
+    TSeries random(Family.Seed);
+    const int count = Family.Count;
     std::vector<TRandomTable> tables;
+    std::vector<int> columns;
     std::vector<std::string> words;
-    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\n";
+    std::map<std::string, std::string> boxed;
+    // A page wide enough for the widest table, which LibreOffice would
+    // otherwise fit to the page.
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
+                      "\\paperw24000\\margl720\\margr720\n";
     for (int t = 0; t < count; ++t) {
-        tables.push_back(RandomTable(random, t, words));
-        rtf += tables.back().Rtf + "\\pard table " + std::to_string(t) + "\\par\n";
+        const int span = Family.MostColumns - Family.FewestColumns;
+        columns.push_back(Family.FewestColumns + (span > 0 ? random.Below(span + 1) : 0));
+        // A column narrower than its cells' padding and borders is as wide
+        // as they are, so the bordered tables' rows part by no more than
+        // the 14 twips that make boundaries one.
+        const bool bordered = Family.Boxes && random.Chance(50);
+        tables.push_back(RandomTable(random, t, words, columns.back(), Family.Boxes, &boxed,
+                                     bordered ? LibreOfficeRowLook : "", bordered ? LibreOfficeCellLook : "",
+                                     bordered ? 7 : 40));
+        const TBoxing boxing = Family.Boxes ? RandomBoxing(random) : TBoxing{"", ""};
+        const std::string after = Family.Boxes ? "after" + std::to_string(t) : "table " + std::to_string(t);
+        if (Family.Boxes) boxed[after] = boxing.Sides;
+        rtf += tables.back().Rtf + "\\pard" + boxing.Rtf + " " + after + "\\par\n";
     }
     rtf += "}";
     TTempFolder folder;
@@ -261,7 +394,7 @@ TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAndTablesTheirWidth
     const std::unique_ptr<TRVStyle> style = MakeLayoutStyle();
     TFixedMetricsCanvas canvas(4);
     TTestFormattedData document(style.get(), &canvas);
-    document.Width = 600;
+    document.Width = 1000;
     TRVRTFTableItemBuilder builder;
     TRVRTFReaderProperties options;
     SetRtfDocumentReadOptions(options);
@@ -291,6 +424,8 @@ TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAndTablesTheirWidth
     ASSERT_EQ(office.size(), std::size_t(count));
     ASSERT_EQ(officeWidths.size(), std::size_t(count));
     int joinedByOffice = 0;
+    // By the number of columns: tables, and those within 3 pixels.
+    std::map<int, std::pair<int, int>> agree;
     for (int t = 0; t < count; ++t) {
         const TRandomTable& table = tables[std::size_t(t)];
         SCOPED_TRACE("table " + std::to_string(t) + ":\n" + table.Rtf);
@@ -308,19 +443,60 @@ TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAndTablesTheirWidth
         }
         // LibreOffice puts every row at the last row's start, so a row that
         // starts left of it makes the program's table wider by that much.
-        // Cells round to pixels each. A row that starts or ends with a cell
-        // merged down takes the edge of the cell above it, which may lie as
-        // far off as the rows' edges part (80 twips), where LibreOffice
-        // keeps each row's own.
+        // A row that starts or ends with a cell merged down takes the edge
+        // of the cell above it, which may lie as far off as the rows' edges
+        // part (80 twips), where LibreOffice keeps each row's own.
         const int left = *std::min_element(table.Lefts.begin(), table.Lefts.end());
         const double expected = officeWidths[std::size_t(t)] + (table.Lefts.back() - left) / 15.0;
-        const double tolerance = 3 + (table.EdgeMergedDown ? 80 / 15.0 : 0);
-        EXPECT_LE(std::abs(widths[std::size_t(t)] - expected), tolerance)
+        const double off = std::abs(widths[std::size_t(t)] - expected);
+        auto& [tablesOf, within] = agree[columns[std::size_t(t)]];
+        ++tablesOf;
+        within += off <= 3;
+        EXPECT_LE(off, 3 + (table.EdgeMergedDown ? 80 / 15.0 : 0))
             << "the program's width " << widths[std::size_t(t)] << ", LibreOffice's "
             << officeWidths[std::size_t(t)];
     }
+    for (const auto& [n, counts] : agree)
+        std::printf("tables on %d columns: %d of %d within 3 px of LibreOffice's width\n", n, counts.second,
+                    counts.first);
+    std::printf("LibreOffice joins cells the file does not merge in %d of %d tables\n", joinedByOffice,
+                count);
     // LibreOffice's joins stay the exception; the rest compare.
-    EXPECT_LT(joinedByOffice, count / 10);
+    EXPECT_LT(joinedByOffice, count * Family.JoinedPercent / 100);
+    if (!Family.Boxes) return;
+    // Each word's paragraph has the sides LibreOffice gives it, and those
+    // the file gives it.
+    const std::map<std::string, std::string> officeBoxed = OfficeBoxedWords(fodt);
+    std::map<std::string, std::string> programBoxed;
+    ProgramBoxedWords(document, programBoxed);
+    int boxes = 0;
+    for (const auto& [word, sides] : boxed) {
+        SCOPED_TRACE(word);
+        ASSERT_TRUE(officeBoxed.count(word) && programBoxed.count(word));
+        EXPECT_EQ(officeBoxed.at(word), sides) << "LibreOffice";
+        EXPECT_EQ(programBoxed.at(word), sides) << "the program";
+        boxes += !sides.empty();
+    }
+    EXPECT_GT(boxes, count / 4) << "boxed paragraphs";
+}
+
+TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAndTablesTheirWidthsAsLibreOfficeReadsThem) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    CompareWithLibreOffice({20261216, 300, 4, 4, false, 10});
+}
+
+// Tables of 5 to 12 columns, as wide as LibreOffice reads them: their
+// columns were each a part of a pixel off, which added up past 3 pixels.
+// Paragraphs boxed with \box between them and in their cells, with a side
+// taken off or drawn otherwise after it now and then, have the sides
+// LibreOffice gives them.
+TEST(RVRTFRandomTablesLibreOfficeTest, WideTablesAndBoxedParagraphsAsLibreOfficeReadsThem) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    CompareWithLibreOffice({20261217, 200, 5, 12, true, 30});
 }
 
 } // namespace

@@ -162,6 +162,56 @@ TEST(RVRTFStateTest, ParagraphWords) {
     }
 }
 
+// Each side of a paragraph's border, left, top, right, bottom, as
+// "type/width/space", "-" where it has no line.
+std::string BorderSides(const TRVRTFParaProperties& Para) {
+    std::string out;
+    for (int side = 0; side < 4; ++side) {
+        const TRVRTFBorderSide* s = Para.Border ? &Para.Border->Sides[std::size_t(side)] : nullptr;
+        out += side > 0 ? " " : "";
+        out += s && s->Type != 0
+                   ? std::to_string(s->Type) + "/" + std::to_string(s->Width) + "/" + std::to_string(s->Space)
+                   : "-";
+    }
+    return out;
+}
+
+// \box describes the four sides at once, as LibreOffice writes a paragraph
+// bordered alike on all of them; a side's own word after it, or \box after
+// sides, describes them afresh, as LibreOffice reads them.
+TEST(RVRTFStateTest, BoxDescribesAllFourSides) {
+    const struct {
+        const char* Body;
+        const char* Sides;
+    } cases[] = {
+        {"\\box\\brdrs\\brdrw20\\brdrcf1\\brsp57", "1/20/57 1/20/57 1/20/57 1/20/57"},
+        {"\\brdrl\\brdrs\\brdrw20\\brsp57\\brdrt\\brdrs\\brdrw20\\brsp57\\brdrr\\brdrs\\brdrw20\\brsp57"
+         "\\brdrb\\brdrs\\brdrw20\\brsp57",
+         "1/20/57 1/20/57 1/20/57 1/20/57"},
+        {"\\box\\brdrs\\brdrw20\\brsp57\\brdrb\\brdrdb\\brdrw40", "1/20/57 1/20/57 1/20/57 4/40/0"},
+        {"\\box\\brdrs\\brdrw20\\brdrt\\brdrnone", "1/20/0 - 1/20/0 1/20/0"},
+        {"\\box\\brdrs\\brdrw20\\brdrb\\brdrw60", "1/20/0 1/20/0 1/20/0 -"},
+        {"\\box\\brdrs\\brdrw20\\brdrl\\brdrdash\\brdrr\\brdrs\\brdrw60", "6/10/0 1/20/0 1/60/0 1/20/0"},
+        {"\\box\\brdrnone", "- - - -"},
+        {"\\brdrt\\brdrs\\brdrw20\\box\\brdrdb\\brdrw40", "4/40/0 4/40/0 4/40/0 4/40/0"},
+        {"\\brdrl\\brdrs\\brdrb\\brdrs\\box\\brdrnone", "- - - -"},
+        {"\\box\\brdrs\\brdrdb", "1/10/0 1/10/0 1/10/0 1/10/0"},
+        {"\\box\\brdrs\\pard", "- - - -"},
+        {"\\box\\brdrs\\trowd\\clbrdrb\\brdrdb\\cellx1000", "1/10/0 1/10/0 1/10/0 1/10/0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Body);
+        const TSeen seen = SeenAtText(Colors3, c.Body);
+        EXPECT_EQ(BorderSides(seen.Para), c.Sides);
+    }
+    const TRVRTFParaProperties para =
+        SeenAtText(Colors3, "\\box\\brdrs\\brdrcf1 \\brdrb\\brdrs\\brdrcf2").Para;
+    ASSERT_TRUE(para.Border);
+    for (int side : {rtf_side_Left, rtf_side_Top, rtf_side_Right})
+        EXPECT_EQ(para.Border->Sides[std::size_t(side)].Color, TColor(0x0000FF)) << side;
+    EXPECT_EQ(para.Border->Sides[rtf_side_Bottom].Color, TColor(0xFF0000));
+}
+
 TEST(RVRTFStateTest, RowAndDocumentWords) {
     TSeen seen = SeenAtText(Colors3, "\\trowd\\trrh-400\\trleft-100\\clvmgf\\clcbpat1\\cellx1000\\cellx2000");
     ASSERT_TRUE(seen.Row);

@@ -7,9 +7,11 @@
 // they were read, and made of their cells only.
 #include <array>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 #include "RVRTFTestSupport.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -115,28 +117,28 @@ const TItemCase ItemCases[] = {
     {"SimpleGrid",
      "x\\par" + ItemRow(ItemThree, "\\pard\\intbl a\\cell b\\cell c\\cell") +
          ItemRow(ItemThree, "\\pard\\intbl d\\par e\\cell f\\cell g\\cell") + "\\pard y",
-     "x|{[a:67,b:67,c:67][d|e:67,f:67,g:67]}|y"},
+     "x|{[a:68,b:67,c:68][d|e:68,f:67,g:68]}|y"},
     {"MergedAcross",
      ItemRow("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", "\\pard\\intbl a\\cell b\\cell c\\cell"),
-     "{[a|b:134,c:67]}"},
+     "{[a|b:134,c:68]}"},
     {"MergedDown",
      ItemRow("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
          ItemRow("\\clvmrg\\cellx1000\\cellx2000", "\\pard\\intbl \\cell d\\cell"),
-     "{[a r2:67,b:67][d:67]}"},
-    {"EmptyCells", ItemRow(ItemThree, "\\pard\\intbl \\cell\\cell c\\cell"), "{[:67,:67,c:67]}"},
+     "{[a r2:68,b:67][d:67]}"},
+    {"EmptyCells", ItemRow(ItemThree, "\\pard\\intbl \\cell\\cell c\\cell"), "{[:68,:67,c:68]}"},
     {"RowWiderThanTheOthers",
      ItemRow("\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
          ItemRow(ItemThree, "\\pard\\intbl d\\cell e\\cell f\\cell"),
-     "{[a:67,b:67,:67][d:67,e:67,f:67]}"},
+     "{[a:68,b:67,:68][d:68,e:67,f:68]}"},
     {"NestedTable",
      "\\trowd\\cellx3000\\pard\\intbl a\\par\\itap2 "
      "x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
      "\\itap1\\cell\\row",
-     "{[a|{[x:67,y:67]}:200]}"},
+     "{[a|{[x:68,y:67]}:201]}"},
     {"TwoTables",
      ItemRow("\\lastrow\\cellx1000", "\\pard\\intbl a\\cell") +
          ItemRow("\\cellx1000", "\\pard\\intbl b\\cell"),
-     "{[a:67]}|{[b:67]}"},
+     "{[a:68]}|{[b:68]}"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RVRTFTableItemCaseTest, ::testing::ValuesIn(ItemCases),
@@ -209,7 +211,7 @@ TEST(RVRTFTableItemTest, ListMarkersInCellsStayNumbered) {
         ReadItemTables("\\pard\\ls1 one\\par" + ItemRow("\\cellx1000", "\\pard\\intbl\\ls1 two\\cell") +
                            "\\pard\\ls1 three\\par",
                        lists);
-    EXPECT_EQ(ItemCellText(*read.Document), "[marker]+one|{[[marker]+two:67]}|[marker]+three");
+    EXPECT_EQ(ItemCellText(*read.Document), "[marker]+one|{[[marker]+two:68]}|[marker]+three");
 }
 
 TEST(RVRTFTableItemTest, NumberingInsideNestedTablesStaysSound) {
@@ -352,7 +354,7 @@ TEST(RVRTFTableItemTest, EveryReadTakesTheRegisteredBuilder) {
     TScopeGuard unregister([] { RegisterRTFTableBuilder(nullptr); });
     TRVRTFReadResult read = ReadChecked(rtf);
     ExpectSoundTables(*read.Document);
-    EXPECT_EQ(ItemCellText(*read.Document), "{[a:67,b:67,c:67]}");
+    EXPECT_EQ(ItemCellText(*read.Document), "{[a:68,b:67,c:68]}");
 }
 
 // Data written as RTF by the engine's writer.
@@ -610,7 +612,7 @@ TEST(RVRTFTableItemTest, ANoteThatCannotNestIsReadAsTextAndTablesInANoteNestFrom
         {"a note holding a table into a cell above the deepest", RVMaxNestingDepth - 1, withTable,
          "a+[item -203]+b", "x|y"},
         {"a note holding a table into a cell two above the deepest", RVMaxNestingDepth - 2, withTable,
-         "a+[item -203]+b", "x|{[y:33]}"},
+         "a+[item -203]+b", "x|{[y:34]}"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1034,22 +1036,35 @@ double RowsWidth(const std::vector<TEdgeRow>& Rows) {
 }
 
 // Each row's cells, Rows as the table's rows, each box within a pixel of
-// its boundaries; the table no wider than its boundaries, and narrower by
-// no more than the pixels its neighbouring cells share.
-void ExpectTheBoundariesWidths(const TRVTableItemInfo& Table, const std::vector<TEdgeRow>& Rows) {
+// its boundaries and the pixel it shares with the next cell; the table as
+// wide as its boundaries, and that pixel at its end. A cell narrower than
+// a pixel is a pixel wide, and so adds one to the table and to the cells
+// of other rows over it. Slack: pixels more either way.
+void ExpectTheBoundariesWidths(const TRVTableItemInfo& Table, const std::vector<TEdgeRow>& Rows,
+                               int Slack = 0) {
     ASSERT_EQ(Table.RowCount(), int(Rows.size()));
+    std::set<std::pair<int, int>> narrow;
+    for (const TEdgeRow& row : Rows)
+        for (std::size_t i = 0; i < row.Edges.size(); ++i)
+            if (const int from = i == 0 ? row.Left : row.Edges[i - 1]; row.Edges[i] - from < 15)
+                narrow.insert({from, row.Edges[i]});
     for (std::size_t r = 0; r < Rows.size(); ++r) {
         const std::vector<int> widths = OwnCellWidths(Table, int(r));
         ASSERT_EQ(widths.size(), Rows[r].Edges.size()) << "row " << r << ": a cell of its own each";
         int from = Rows[r].Left;
         for (std::size_t i = 0; i < widths.size(); ++i) {
-            EXPECT_NEAR(widths[i], (Rows[r].Edges[i] - from) / 15.0, 1) << "row " << r << ", cell " << i;
-            from = Rows[r].Edges[i];
+            const int to = Rows[r].Edges[i];
+            const auto inside = std::count_if(narrow.begin(), narrow.end(), [&](const auto& N) {
+                return N.first >= from && N.second <= to && N != std::pair{from, to};
+            });
+            EXPECT_NEAR(widths[i], (to - from) / 15.0 + 1, 1 + double(inside + Slack))
+                << "row " << r << ", cell " << i;
+            from = to;
         }
     }
     const double pixels = RowsWidth(Rows);
-    EXPECT_LE(Table.GetWidth(nullptr), pixels + 1);
-    EXPECT_GE(Table.GetWidth(nullptr), pixels - (Table.ColCount() - 1) - 1);
+    EXPECT_LE(Table.GetWidth(nullptr), std::lround(pixels) + 1 + int(narrow.size()) + Slack);
+    EXPECT_GE(Table.GetWidth(nullptr), pixels - 1 - Slack);
 }
 
 // The table of the case read and laid out is as wide as its boundaries
@@ -1144,7 +1159,7 @@ TEST(RVRTFSizedRowsTest, AnIndentedRowKeepsTheWidthsTheFileGives) {
         ASSERT_EQ(Tables(laidOut->Document).size(), 1u);
         const TRVTableItemInfo& table = *Tables(laidOut->Document)[0];
         if (c.Twips > 0) {
-            EXPECT_LE(table.GetWidth(nullptr), c.Twips / 15.0 + 1);
+            EXPECT_LE(table.GetWidth(nullptr), std::lround(c.Twips / 15.0) + 1);
             EXPECT_GE(table.GetWidth(nullptr), c.Twips / 15.0 - table.ColCount());
         } else {
             EXPECT_EQ(table.GetWidth(nullptr), laidOut->Document.Width);
@@ -1198,8 +1213,10 @@ bool ReadThroughOffice(const std::vector<TEdgeRowsCase>& Cases, TOfficeReading& 
 }
 
 // Each table with a narrow column is as LibreOffice reads it: every row
-// with its cells as wide as there, and the table as wide; and LibreOffice
-// reads the table as wide from what the program saves.
+// with its cells as wide as there, and the table as wide, within a pixel
+// more, as LibreOffice moves a row that starts up to 16 twips left of the
+// last one to that one's start; and LibreOffice reads the table as wide
+// from what the program saves.
 TEST(RVRTFSizedRowsLibreOfficeTest, ANarrowColumnReadsAsLibreOfficeReadsIt) {
     if (!HasProgram("soffice"))
         GTEST_SKIP()
@@ -1210,7 +1227,7 @@ TEST(RVRTFSizedRowsLibreOfficeTest, ANarrowColumnReadsAsLibreOfficeReadsIt) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].Name);
         ASSERT_EQ(office.Read[i].size(), cases[i].Rows.size()) << "two rows a table";
-        ExpectTheBoundariesWidths(*office.Tables[i], office.Read[i]);
+        ExpectTheBoundariesWidths(*office.Tables[i], office.Read[i], 1);
         EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), 1) << "saved";
     }
 }
@@ -1292,16 +1309,16 @@ int CellWidthOf(const TRVTableItemInfo& Table, const std::string& Text) {
     return -1;
 }
 
-// The merged cell is as wide as its parts, 3000 twips, and its table as its
-// boundaries make it, not as wide as the page, laid out and read back from
-// what the program saves.
+// The merged cell is as wide as its parts, 3000 twips, and the pixel it
+// shares with the next cell, and its table as its boundaries make it, not
+// as wide as the page, laid out and read back from what the program saves.
 TEST(RVRTFSizedRowsTest, ACellMergedAcrossAnotherRowsBoundaryIsAsWideAsItsParts) {
     for (const TMergedAcrossCase& c : MergedAcrossCases()) {
         SCOPED_TRACE(c.Name);
         auto first = ReadLaidOut(ItemHead + c.Rows + "\\pard after\\par}");
         ASSERT_EQ(Tables(first->Document).size(), 1u);
         const TRVTableItemInfo& table = *Tables(first->Document)[0];
-        EXPECT_NEAR(CellWidthOf(table, "m"), 200, 1);
+        EXPECT_NEAR(CellWidthOf(table, "m"), 201, 1);
         EXPECT_LE(table.GetWidth(nullptr), 300 + 1);
         EXPECT_GE(table.GetWidth(nullptr), 300 - table.ColCount());
         auto again = ReadLaidOut(WrittenRtf(first->Document));

@@ -328,97 +328,97 @@ const std::string Three = "\\trleft0\\cellx1000\\cellx2000\\cellx3000";
 const std::string Cells3 = "\\pard\\intbl a\\cell b\\cell c\\cell";
 
 const TGridCase GridCases[] = {
-    {"OneRow", Row(Three, Cells3), {"[a:67,b:67,c:67]"}, "[tab]"},
+    {"OneRow", Row(Three, Cells3), {"[a:68,b:67,c:68]"}, "[tab]"},
     {"WiderSecondCell",
      Row(Three, Cells3) + Row("\\cellx1000\\cellx3000", "\\pard\\intbl d\\cell e\\cell"),
-     {"[a:67,b:67,c:67][d:67,e c2:133]"},
+     {"[a:68,b:67,c:68][d:68,e c2:134]"},
      "[tab]"},
     {"SplitBoundary",
      Row("\\cellx1000\\cellx2000\\cellx3000", Cells3) +
          Row("\\cellx1500\\cellx3000", "\\pard\\intbl d\\cell e\\cell"),
-     {"[a:67,b c2:67,c:67][d c2:100,e c2:100]"},
+     {"[a:68,b c2:67,c:68][d c2:101,e c2:101]"},
      "[tab]"},
     {"BoundariesWithinATwipAreShared",
      Row(Three, Cells3) + Row("\\cellx1001\\cellx1999\\cellx3000", "\\pard\\intbl d\\cell e\\cell f\\cell"),
-     {"[a:67,b:67,c:67][d:67,e:67,f:67]"},
+     {"[a:68,b:67,c:68][d:68,e:67,f:68]"},
      "[tab]"},
     {"BoundariesAFewTwipsApartAreOne",
      Row("\\cellx2000\\cellx4000\\cellx6000", Cells3) +
          Row("\\cellx2005\\cellx4005\\cellx6005", "\\pard\\intbl d\\cell e\\cell f\\cell") +
          Row("\\cellx1986\\cellx3986\\cellx6014", "\\pard\\intbl g\\cell h\\cell i\\cell"),
-     {"[a:133,b:133,c:133][d:133,e:133,f:133][g:133,h:133,i:133]"},
+     {"[a:134,b:135,c:134][d:134,e:135,f:134][g:134,h:135,i:134]"},
      "[tab]"},
     {"BoundariesFurtherApartSplit",
      Row("\\cellx2000\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\cellx2015\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
-     {"[a:133,b c2:133][c c2:134,d:132]"},
+     {"[a:134,b c2:135][c c2:135,d:134]"},
      "[tab]"},
     {"TheNearestBoundaryIsTaken",
      Row("\\cellx2000\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\cellx2020\\cellx4000", "\\pard\\intbl c\\cell d\\cell") +
          Row("\\cellx2012\\cellx4000", "\\pard\\intbl e\\cell f\\cell"),
-     {"[a:133,b c2:133][c c2:135,d:132][e c2:135,f:132]"},
+     {"[a:134,b c2:135][c c2:136,d:133][e c2:136,f:133]"},
      "[tab]"},
     // A narrow cell keeps the edge beside the boundary its neighbour takes,
     // and a narrow column a few twips off stays in line.
     {"ANarrowCellKeepsItsEdges",
      Row("\\cellx2010\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\cellx2000\\cellx2010\\cellx4000", "\\pard\\intbl c\\cell d\\cell e\\cell"),
-     {"[a c2:134,b:133][c:133,d:1,e:133]"},
+     {"[a c2:135,b:134][c:134,d:2,e:134]"},
      "[tab]"},
     {"ANarrowColumnAFewTwipsOffIsOne",
      Row("\\cellx2000\\cellx2010\\cellx4000", Cells3) +
          Row("\\cellx1994\\cellx2004\\cellx3994", "\\pard\\intbl d\\cell e\\cell f\\cell"),
-     {"[a:133,b:1,c:133][d:133,e:1,f:133]"},
+     {"[a:134,b:2,c:134][d:134,e:2,f:134]"},
      "[tab]"},
     {"ShorterRowEndsInOneEmptyCell",
      Row(Three, Cells3) + Row("\\cellx1000", "\\pard\\intbl d\\cell"),
-     {"[a:67,b:67,c:67][d:67, c2:133]"},
+     {"[a:68,b:67,c:68][d:68, c2:134]"},
      "[tab]"},
     {"VerticalMerge",
      Row("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\clvmrg\\cellx1000\\cellx2000", "\\pard\\intbl \\cell d\\cell"),
-     {"[a r2:67,b:67][d:67]"},
+     {"[a r2:68,b:67][d:67]"},
      "[tab]"},
     {"MergedDownAFewTwipsOff",
      Row("\\clvmgf\\cellx3000\\cellx6000", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\clvmrg\\cellx3005\\cellx6000", "\\pard\\intbl \\cell d\\cell"),
-     {"[a r2:200,b:200][d:200]"},
+     {"[a r2:201,b:201][d:201]"},
      "[tab]"},
     // The cell over the continuation's start is not the one it continues.
     {"MergedDownStartingWellLeftStaysInItsRow",
      Row("\\cellx2000\\clvmgf\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\cellx1960\\clvmrg\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
-     {"[a c2:133,b:133][c:131,d c2:136]"},
+     {"[a c2:134,b:135][c:132,d c2:137]"},
      "[tab]"},
     // A cell merged with the cell above takes no place of another cell: a
     // cell of its row beside it keeps its text in its row and column.
     {"MergedDownRightOfACellOfItsRow",
      Row("\\clvmgf\\cellx2000", "\\pard\\intbl a\\cell") +
          Row("\\cellx1000\\clvmrg\\cellx2000", "\\pard\\intbl b\\cell\\cell"),
-     {"[a c2:133][b:67,:67]"},
+     {"[a c2:134][b:68,:67]"},
      "[tab]"},
     {"MergedDownBetweenCellsOfItsRow",
      Row("\\clvmgf\\cellx3000", "\\pard\\intbl a\\cell") +
          Row("\\cellx1000\\clvmrg\\cellx2000\\cellx3000", "\\pard\\intbl b\\cell\\cell c\\cell"),
-     {"[a c3:200][b:67,:67,c:67]"},
+     {"[a c3:201][b:68,:67,c:68]"},
      "[tab]"},
     {"MergedAcrossAfterACellMergedDown",
      Row("\\clvmgf\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\clvmrg\\cellx1000\\clmrg\\cellx1995", "\\pard\\intbl \\cell\\cell"),
-     {"[a r2:67,b:67][:67]"},
+     {"[a r2:68,b:67][:67]"},
      "[tab]"},
     {"MergedDownUnderTheNextCellAboveToo",
      Row("\\clvmgf\\cellx3000\\cellx4000", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\clvmrg\\cellx1000\\clvmrg\\cellx4000", "\\pard\\intbl \\cell\\cell"),
-     {"[a c2:200,b:67][:67, c2:200]"},
+     {"[a c2:201,b:68][:68, c2:201]"},
      "[tab]"},
     // Each row's part of the merged cell a little off the row above.
     {"MergedDownOverThreeRowsEachALittleOff",
      Row("\\cellx1000\\clvmgf\\cellx3000\\cellx4000", "\\pard\\intbl a\\cell b\\cell c\\cell") +
          Row("\\cellx1000\\clvmrg\\cellx3030\\cellx4000", "\\pard\\intbl d\\cell\\cell e\\cell") +
          Row("\\cellx1000\\clvmrg\\cellx2950\\cellx3950", "\\pard\\intbl f\\cell\\cell g\\cell"),
-     {"[a:67,b r3:133,c c2:67][d:67,e c2:67][f:67,g:63,:3]"},
+     {"[a:68,b r3:134,c c2:68][d:68,e c2:68][f:68,g:64,:5]"},
      "[tab]"},
     // Rows that end short of the grid, all of whose cells are merged into
     // those above: the row goes, its empty cell beyond its end with it.
@@ -428,7 +428,7 @@ const TGridCase GridCases[] = {
          Row("\\clvmrg\\cellx2000\\clvmrg\\cellx4000", "\\pard\\intbl \\cell\\cell") +
          Row("\\clvmrg\\cellx2000\\clvmrg\\cellx4000", "\\pard\\intbl \\cell\\cell") +
          Row("\\cellx2000\\cellx4000", "\\pard\\intbl c\\cell d\\cell"),
-     {"[x c4:275][:4,a:133,b:133,:4][:4,c:133,d:133,:4]"},
+     {"[x c4:276][:5,a:134,b:135,:5][:5,c:134,d:135,:5]"},
      "[tab]"},
     // A cell merged down a little off stays in its row where the cell after
     // it would keep less than half its width, and one under an empty cell
@@ -436,56 +436,56 @@ const TGridCase GridCases[] = {
     {"MergedDownALittleOffBesideANarrowCell",
      Row("\\clvmgf\\cellx2000\\cellx2200", "\\pard\\intbl a\\cell b\\cell") +
          Row("\\clvmrg\\cellx1900\\cellx2090", "\\pard\\intbl \\cell d\\cell"),
-     {"[a c2:133,b c2:13][:127,d c2:13,:7]"},
+     {"[a c2:134,b c2:15][:128,d c2:13,:9]"},
      "[tab]"},
     {"MergedDownUnderAnEmptyCellMadeToFillTheGrid",
      Row("\\clvmgf\\cellx2000", "\\pard\\intbl a\\cell") +
          Row("\\cellx2000\\clvmrg\\cellx3000", "\\pard\\intbl b\\cell\\cell"),
-     {"[a:133,:67][b:133,:67]"},
+     {"[a:134,:68][b:134,:68]"},
      "[tab]"},
     {"HorizontalMerge",
      Row("\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000", Cells3),
-     {"[a|b:134,c:67]"},
+     {"[a|b:134,c:68]"},
      "[tab]"},
     // A cell merged across is as wide as its parts, which part where no
     // other row does: no column of its own comes of that.
     {"MergedAcrossABoundaryOfTheNextRow",
      Row("\\clmgf\\cellx1500\\clmrg\\cellx3000\\cellx4500", Cells3) +
          Row("\\cellx1300\\cellx3000\\cellx4500", "\\pard\\intbl d\\cell e\\cell f\\cell"),
-     {"[a|b c2:200,c:100][d:87,e:113,f:100]"},
+     {"[a|b c2:201,c:101][d:88,e:114,f:101]"},
      "[tab]"},
     {"MergedAcrossABoundaryOfTheRowAbove",
      Row("\\cellx1300\\cellx3000\\cellx4500", "\\pard\\intbl d\\cell e\\cell f\\cell") +
          Row("\\clmgf\\cellx1500\\clmrg\\cellx3000\\cellx4500", Cells3),
-     {"[d:87,e:113,f:100][a|b c2:200,c:100]"},
+     {"[d:88,e:114,f:101][a|b c2:201,c:101]"},
      "[tab]"},
     {"MergedAcrossThreePartsAndABoundaryOfTheNextRow",
      Row("\\clmgf\\cellx700\\clmrg\\cellx1500\\clmrg\\cellx3000", Cells3) +
          Row("\\cellx1000\\cellx3000", "\\pard\\intbl d\\cell e\\cell"),
-     {"[a|b|c c2:200][d:67,e:133]"},
+     {"[a|b|c c2:201][d:68,e:134]"},
      "[tab]"},
     {"RowStartingLeftOfTheGrid",
      Row("\\trleft500\\cellx1000", "\\pard\\intbl a\\cell") +
          Row("\\trleft0\\cellx1000", "\\pard\\intbl b\\cell"),
-     {"[:33,a:33][b c2:67]"},
+     {"[:34,a:35][b c2:68]"},
      "[tab]"},
     {"LastRowEndsTheTable",
      Row("\\lastrow\\cellx1000", "\\pard\\intbl a\\cell") + Row("\\cellx1000", "\\pard\\intbl b\\cell"),
-     {"[a:67]", "[b:67]"},
+     {"[a:68]", "[b:68]"},
      "[tab]|[tab]"},
     {"MoreCellsThanBoundaries",
      Row("\\cellx1000", "\\pard\\intbl a\\cell b\\cell"),
-     {"[a:67,b:67]"},
+     {"[a:68,b:67]"},
      "[tab]"},
     {"UnfinishedRowFollowsAsParagraphs",
      Row("\\cellx1000", "\\pard\\intbl a\\cell") + "\\trowd\\cellx1000\\pard\\intbl b\\par c\\cell\\pard d",
-     {"[a:67]"},
+     {"[a:68]"},
      "[tab]|b|c|d"},
     {"NestedTable",
      "\\trowd\\cellx3000\\pard\\intbl a\\par\\itap2 "
      "x\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}"
      "\\itap1\\cell\\row",
-     {"[x:67]", "[a|[tab]:200]"},
+     {"[x:68]", "[a|[tab]:201]"},
      "[tab]"},
 };
 
@@ -533,7 +533,8 @@ TEST(RVRTFTableTest, TheTableLookComesFromItsRows) {
     EXPECT_EQ(p.CellBorderWidth, 2);
     EXPECT_TRUE(p.VisibleBorders[rtf_side_Top]);
     EXPECT_FALSE(p.VisibleBorders[rtf_side_Left]);
-    EXPECT_EQ(read->Builder.Tables, std::vector<std::string>{"[a:192]"}) << "the width less both paddings";
+    EXPECT_EQ(read->Builder.Tables, std::vector<std::string>{"[a:189]"})
+        << "the width less both paddings and borders, with the pixel the next cell shares";
 }
 
 TEST(RVRTFTableTest, WidthsFromThisProgramsWriterAreTakenAsGiven) {
@@ -546,12 +547,12 @@ TEST(RVRTFTableTest, WidthsFromThisProgramsWriterAreTakenAsGiven) {
 
     // Rows of them that start apart: the empty cell made to fill the grid
     // takes its columns' 300 twips less the cells' padding, as the writer
-    // gives a cell's width.
+    // gives a cell's width, and with the pixel it shares with the next.
     const std::string padding = "\\trpaddl60\\trpaddfl3\\trpaddr60\\trpaddfr3";
     read = ReadTables(Row(padding + "\\zorozudocbw125\\cellx2000", "\\pard\\intbl a\\cell") +
                       Row(padding + "\\trleft300\\zorozudocbw105\\cellx2000", "\\pard\\intbl b\\cell"));
     ASSERT_EQ(read->Builder.Tables.size(), 1u);
-    EXPECT_EQ(read->Builder.Tables[0], "[a c2:125][:12,b:105]");
+    EXPECT_EQ(read->Builder.Tables[0], "[a c2:125][:13,b:105]");
 }
 
 TEST(RVRTFTableTest, LimitsKeepEveryCellsContent) {
