@@ -1289,6 +1289,48 @@ std::string ClosedPortElsewhere() {
     }
     return {};
 }
+
+// A print, the print dialog and the page set-up on P, each told Head, what
+// the act did not do, Advice and the act again, within the bound.
+void ExpectEachActTold(TPrinter& P, const std::string& Head, const std::string& Advice) {
+    auto dialog = [](auto& Dialog) {
+        try {
+            Dialog.ShowOnScreen();
+        } catch (const EPrinter& e) {
+            return e.Message;
+        }
+        return AnsiString();
+    };
+    struct TAct {
+        const char* Name;
+        std::function<AnsiString()> Run;
+        std::string Told;
+    };
+    const TAct acts[] = {
+        {"a print", [&] { return PrintPages(P, 1); },
+         Head + "Документ не напечатан. " + Advice + "напечатайте документ ещё раз."},
+        {"the print dialog",
+         [&] {
+             TPrintDialog print(nullptr);
+             return dialog(print);
+         },
+         Head + "Документ не напечатан. " + Advice + "напечатайте документ ещё раз."},
+        {"the page set-up",
+         [&] {
+             TPageSetupDialog setup(nullptr);
+             return dialog(setup);
+         },
+         Head + "Параметры страницы не открыты. " + Advice + "откройте параметры страницы ещё раз."},
+    };
+    for (const TAct& act : acts) {
+        SCOPED_TRACE(act.Name);
+        const auto start = std::chrono::steady_clock::now();
+        const AnsiString told = act.Run();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CupsQuestionBound()))
+            << "told only after the bound";
+        EXPECT_EQ(AnsiToUtf8(told), act.Told);
+    }
+}
 } // namespace
 
 // A print server that cannot be reached: one that resets every
@@ -1334,51 +1376,13 @@ TEST(PrinterQueueTest, APrintServerThatCannotBeReachedIsNamedAndToldItDoesNotAns
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
     });
     closing.start(20);
-    using TClock = std::chrono::steady_clock;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         if (c.Why == "соединиться с ним не удаётся" && elsewhere.empty()) continue;
         const std::shared_ptr<void> pointed = c.Point();
         const std::string server = std::getenv("CUPS_SERVER");
         const std::string head = "Сервер печати «" + server + "» не отвечает: " + c.Why + ". ";
-        // What each act was told.
-        auto dialog = [](auto& Dialog) {
-            try {
-                Dialog.ShowOnScreen();
-            } catch (const EPrinter& e) {
-                return e.Message;
-            }
-            return AnsiString();
-        };
-        struct TAct {
-            const char* Name;
-            std::function<AnsiString()> Run;
-            std::string Told;
-        };
-        const TAct acts[] = {
-            {"a print", [&] { return PrintPages(*p, 1); },
-             head + "Документ не напечатан. " + c.Check + "напечатайте документ ещё раз."},
-            {"the print dialog",
-             [&] {
-                 TPrintDialog print(nullptr);
-                 return dialog(print);
-             },
-             head + "Документ не напечатан. " + c.Check + "напечатайте документ ещё раз."},
-            {"the page set-up",
-             [&] {
-                 TPageSetupDialog setup(nullptr);
-                 return dialog(setup);
-             },
-             head + "Параметры страницы не открыты. " + c.Check + "откройте параметры страницы ещё раз."},
-        };
-        for (const TAct& act : acts) {
-            SCOPED_TRACE(act.Name);
-            const TClock::time_point start = TClock::now();
-            const AnsiString told = act.Run();
-            EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(CupsQuestionBound()))
-                << "told only after the bound";
-            EXPECT_EQ(AnsiToUtf8(told), act.Told);
-        }
+        ExpectEachActTold(*p, head, c.Check);
         EXPECT_FALSE(p->Printing());
     }
     TTempFolder folder;
@@ -1428,15 +1432,6 @@ TEST(PrinterQueueTest, APrintServerThatRefusesIsNamedWithItsRefusal) {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
     });
     closing.start(20);
-    auto dialog = [](auto& Dialog) {
-        try {
-            Dialog.ShowOnScreen();
-        } catch (const EPrinter& e) {
-            return e.Message;
-        }
-        return AnsiString();
-    };
-    using TClock = std::chrono::steady_clock;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Status);
         TStallingPrintServer server(queue, 0, std::chrono::seconds(60), TStall::Refuses, c.Status);
@@ -1444,35 +1439,7 @@ TEST(PrinterQueueTest, APrintServerThatRefusesIsNamedWithItsRefusal) {
         const std::string head = "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) +
                                  "» отвечает отказом: " + c.Why + " (HTTP " + std::to_string(c.Status) +
                                  "). ";
-        struct TAct {
-            const char* Name;
-            std::function<AnsiString()> Run;
-            std::string Told;
-        };
-        const TAct acts[] = {
-            {"a print", [&] { return PrintPages(*p, 1); },
-             head + "Документ не напечатан. " + c.Advice + "напечатайте документ ещё раз."},
-            {"the print dialog",
-             [&] {
-                 TPrintDialog print(nullptr);
-                 return dialog(print);
-             },
-             head + "Документ не напечатан. " + c.Advice + "напечатайте документ ещё раз."},
-            {"the page set-up",
-             [&] {
-                 TPageSetupDialog setup(nullptr);
-                 return dialog(setup);
-             },
-             head + "Параметры страницы не открыты. " + c.Advice + "откройте параметры страницы ещё раз."},
-        };
-        for (const TAct& act : acts) {
-            SCOPED_TRACE(act.Name);
-            const TClock::time_point start = TClock::now();
-            const AnsiString told = act.Run();
-            EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(CupsQuestionBound()))
-                << "told only after the bound";
-            EXPECT_EQ(AnsiToUtf8(told), act.Told);
-        }
+        ExpectEachActTold(*p, head, c.Advice);
         EXPECT_GE(server.Refused(), 3) << "the server was not asked";
         EXPECT_FALSE(p->Printing());
     }
