@@ -886,12 +886,17 @@ TServerRefusal ServerRefusal(int Status) {
     const AnsiString admin = "Попросите администратора сервера печати разрешить печать с этого компьютера"_cp,
                      address = "Проверьте, что адрес сервера печати задан верно"_cp;
     switch (Status) {
+    case 400:
+        return {"сервер не понял запрос"_cp, address + ", а служба печати работает"_cp, true};
     case 401:
         return {"нужен вход по имени и паролю"_cp, admin};
     case 403:
         return {"доступ запрещён"_cp, admin};
     case 404:
         return {"служба печати по этому адресу не найдена"_cp, address, true};
+    case 405:
+        return {"сервер не принимает такой запрос по этому адресу"_cp,
+                address + ", а служба печати работает"_cp, true};
     case 503:
         return {"служба печати временно недоступна"_cp, "Подождите немного"_cp};
     default:

@@ -708,6 +708,13 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
             ipp_t* response =
                 cups->DoIORequest(Http, request, (std::string("/printers/") + queue).c_str(), file, -1);
             if (response) cups->Delete(response);
+            // The print server refused the request itself, before the
+            // scheduler had a word in it: that refusal is told, with its
+            // status, as a refused question's is.
+            if (const int status = HttpRefusal(cups->GetStatus(Http))) {
+                Wait.Refused = status;
+                return;
+            }
             // The connection broken off after the print system read the
             // whole job, before its answer: it may have taken the job.
             const bool cut = !response && cups->GetStatus(Http) == HTTP_STATUS_ERROR;
@@ -721,7 +728,13 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
                 *refusal = {TCupsRefusalKind::NoService, Words(cups->LastErrorString())};
         },
         true, delivered.get());
-    if (!answered) return {*delivered ? TCupsRefusalKind::SentUnanswered : TCupsRefusalKind::NoAnswer, {}};
+    // A server that refused the request took no job, however much of it
+    // it read.
+    if (!answered)
+        return {*delivered && PrintSystemSilenceHeard().Fault != TPrintServerFault::Refused
+                    ? TCupsRefusalKind::SentUnanswered
+                    : TCupsRefusalKind::NoAnswer,
+                {}};
     // A queue closed to jobs since the print began: the reason its
     // administrator gave says more than the scheduler's words.
     if (refusal->Kind == TCupsRefusalKind::NotAccepting) {
