@@ -1497,6 +1497,55 @@ TEST(PrinterQueueTest, AJobsRequestRefusedByThePrintServerIsToldWithItsStatus) {
     EXPECT_TRUE(WholeJob(queue, 1));
 }
 
+// A printer chosen by name that the system's list does not hold is gone
+// from the system only where the print system gave its list; a server that
+// refuses the list or breaks off every connection is named with what it
+// did, and the printer with it.
+TEST(PrinterQueueTest, APrinterChosenIsToldGoneOnlyWhereTheSystemsListLacksIt) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* p = Printer();
+    struct TCase {
+        const char* Name;
+        // The server in front of the scheduler while the printer is chosen;
+        // none for the scheduler itself.
+        std::optional<TStall> Stall;
+        const char* Printer;
+        std::string Told; // after the server's name, when there is one
+    };
+    const TCase cases[] = {
+        {"a list without it",
+         {},
+         "Removed",
+         "Принтер «Removed» больше не найден в системе: выберите другой принтер или печать в файл PDF."},
+        {"a list refused", TStall::Refuses, TPrintQueue::Name,
+         "» отвечает отказом (принтер «LuvoraPdf»): доступ запрещён (HTTP 403). Документ не напечатан. "
+         "Попросите "
+         "администратора сервера печати разрешить печать с этого компьютера и напечатайте документ ещё раз."},
+        {"every connection broken off", TStall::ResetsConnections, TPrintQueue::Name,
+         "» не отвечает (принтер «LuvoraPdf»): соединение с ним обрывается. Документ не напечатан. "
+         "Проверьте, что "
+         "служба печати работает, а сервер печати доступен, и напечатайте документ ещё раз."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<TStallingPrintServer> server;
+        if (c.Stall) server.emplace(queue, 0, std::chrono::seconds(60), *c.Stall);
+        const std::string expected =
+            server ? "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) + c.Told : c.Told;
+        std::string told;
+        try {
+            p->SetPrinterName(c.Printer);
+        } catch (const EPrinter& e) {
+            told = AnsiToUtf8(e.Message);
+        }
+        EXPECT_EQ(told, expected);
+    }
+    p->SetPrinterName(TPrintQueue::Name);
+    EXPECT_EQ(p->PrinterName(), TPrintQueue::Name);
+    p->SetPrinterIndex(-1);
+}
+
 // A print server that asks for a password, before a program started from
 // a terminal: the program asks for none there (the terminal would hold
 // the question until someone typed one) and the refusal is told at once,
