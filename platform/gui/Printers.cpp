@@ -130,9 +130,13 @@ void TPrinter::SetPrinterName(const AnsiString& Name) {
     if (Name.empty()) return SetPrinterIndex(-1);
     std::vector<AnsiString> names = Printers();
     auto found = std::find(names.begin(), names.end(), Name);
-    if (found == names.end())
+    if (found == names.end()) {
+        // A list the print system did not give is no list without the
+        // printer: its silence or its refusal is told instead.
+        if (!PrintersAnswered()) throw EPrinter(PrintSystemNoAnswerText(Name));
         throw EPrinter("Принтер «"_cp + Name +
                        "» больше не найден в системе: выберите другой принтер или печать в файл PDF."_cp);
+    }
     SetPrinterIndex(int(found - names.begin()));
 }
 
@@ -410,6 +414,7 @@ public:
 protected:
     // The system's print dialog always offers a PDF file.
     bool PrintsToChosenFiles() const override { return true; }
+    bool PrintersAnswered() const override { return FAnswered; }
     AnsiString DefaultPrinter() const override { return Queues().Default; }
     // A PDF file is drawn by our own writer; a printer by Qt's.
     TCanvas* DoCanvas() override {
@@ -886,12 +891,17 @@ TServerRefusal ServerRefusal(int Status) {
     const AnsiString admin = "Попросите администратора сервера печати разрешить печать с этого компьютера"_cp,
                      address = "Проверьте, что адрес сервера печати задан верно"_cp;
     switch (Status) {
+    case 400:
+        return {"сервер не понял запрос"_cp, address + ", а служба печати работает"_cp, true};
     case 401:
         return {"нужен вход по имени и паролю"_cp, admin};
     case 403:
         return {"доступ запрещён"_cp, admin};
     case 404:
         return {"служба печати по этому адресу не найдена"_cp, address, true};
+    case 405:
+        return {"сервер не принимает такой запрос по этому адресу"_cp,
+                address + ", а служба печати работает"_cp, true};
     case 503:
         return {"служба печати временно недоступна"_cp, "Подождите немного"_cp};
     default:

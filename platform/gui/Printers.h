@@ -167,7 +167,8 @@ public:
     int PrinterIndex() const { return FPrinterIndex; }
     void SetPrinterIndex(int Value);
     // Selects a printer of Printers() by name; an empty name selects the
-    // default one.
+    // default one. A name the list lacks is told as a printer gone from the
+    // system, or, where the system gave no list, as its silence or refusal.
     void SetPrinterName(const AnsiString& Name);
     // The selected printer's name; empty when there is no printer at all,
     // or the system's list no longer holds the one selected.
@@ -197,6 +198,9 @@ public:
 protected:
     // Whether the print dialog offers a PDF file of the user's choosing.
     virtual bool PrintsToChosenFiles() const { return false; }
+    // Whether the system gave its list of printers when Printers() asked
+    // last (it may not answer, or refuse).
+    virtual bool PrintersAnswered() const { return true; }
     virtual TCanvas* DoCanvas() = 0;
     virtual AnsiString DefaultPrinter() const = 0;
     // The paper the selected device has when none was chosen, as

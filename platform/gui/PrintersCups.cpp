@@ -5,7 +5,7 @@
 // jobs or holds them stopped, and the hand-over of a job; and the same
 // bound on the connections the library makes for the toolkit's print
 // dialogs on the GUI thread, whose connects and look-ups of the print
-// server run on the print system's thread.
+// server run on the print system's thread, and which ask no password.
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -708,6 +708,13 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
             ipp_t* response =
                 cups->DoIORequest(Http, request, (std::string("/printers/") + queue).c_str(), file, -1);
             if (response) cups->Delete(response);
+            // The print server refused the request itself, before the
+            // scheduler had a word in it: that refusal is told, with its
+            // status, as a refused question's is.
+            if (const int status = HttpRefusal(cups->GetStatus(Http))) {
+                Wait.Refused = status;
+                return;
+            }
             // The connection broken off after the print system read the
             // whole job, before its answer: it may have taken the job.
             const bool cut = !response && cups->GetStatus(Http) == HTTP_STATUS_ERROR;
@@ -721,7 +728,13 @@ TCupsRefusal CupsPrintFile(const AnsiString& Printer, const std::string& File, c
                 *refusal = {TCupsRefusalKind::NoService, Words(cups->LastErrorString())};
         },
         true, delivered.get());
-    if (!answered) return {*delivered ? TCupsRefusalKind::SentUnanswered : TCupsRefusalKind::NoAnswer, {}};
+    // A server that refused the request took no job, however much of it
+    // it read.
+    if (!answered)
+        return {*delivered && PrintSystemSilenceHeard().Fault != TPrintServerFault::Refused
+                    ? TCupsRefusalKind::SentUnanswered
+                    : TCupsRefusalKind::NoAnswer,
+                {}};
     // A queue closed to jobs since the print began: the reason its
     // administrator gave says more than the scheduler's words.
     if (refusal->Kind == TCupsRefusalKind::NotAccepting) {
@@ -819,6 +832,7 @@ struct TConnectionCalls {
     decltype(&::ippSetPort) SetPort = nullptr;
     decltype(&::cupsEncryption) Encryption = nullptr;
     decltype(&::cupsSetEncryption) SetEncryption = nullptr;
+    decltype(&::cupsSetPasswordCB2) SetPasswordCallback = nullptr;
 };
 
 // Nullptr when the library or one of them is missing.
@@ -849,6 +863,7 @@ const TConnectionCalls* ConnectionCalls() {
         find(c.SetPort, "ippSetPort");
         find(c.Encryption, "cupsEncryption");
         find(c.SetEncryption, "cupsSetEncryption");
+        find(c.SetPasswordCallback, "cupsSetPasswordCB2");
         return all ? &c : nullptr;
     }();
     return calls;
@@ -1141,6 +1156,14 @@ extern "C" int httpWait(http_t* Http, int Milliseconds) {
     }
 }
 
+// Whoever sets how a thread asks for a print server's password (the
+// toolkit's print support sets a window of its own on the GUI thread), the
+// library asks none: a server that asks for one is told to the user in
+// the program's words, which send the user to the server's administrator.
+extern "C" void cupsSetPasswordCB2(cups_password_cb2_t, void*) {
+    if (const TConnectionCalls* cups = ConnectionCalls()) cups->SetPasswordCallback(NoPassword, nullptr);
+}
+
 extern "C" void httpClose(http_t* Http) {
     const TConnectionCalls* cups = ConnectionCalls();
     if (!cups) return;
@@ -1153,6 +1176,7 @@ TToolkitQuestionsBound::TToolkitQuestionsBound() : FState(std::make_unique<TStat
     if (!cups || tToolkitBound) return;
     FState->Cups = cups;
     tToolkitBound = FState.get();
+    cups->SetPasswordCallback(NoPassword, nullptr);
     // The connection the library keeps for the thread was made without the
     // bound: pointing the library at its server again closes it.
     const std::string server = cups->Server();

@@ -110,7 +110,9 @@ enum class TCupsRefusalKind {
     TooLarge,
     Busy,      // too many jobs, or for now
     NoService, // the scheduler cannot be reached
-    NoAnswer,  // it did not answer in time, or its server cannot be reached
+    // It did not answer in time, its server cannot be reached, or the
+    // server refused the request (PrintSystemSilenceHeard tells which).
+    NoAnswer,
     // The whole job went to the print system, which then did not answer in
     // time, or broke the connection off before its answer: it may hold the
     // job.

@@ -373,10 +373,9 @@ std::size_t InterimAnswer(const std::string& Answer) {
 // A server's whole answer refusing a request with the HTTP status Status,
 // as a print server gives it: one that asks for a password says how.
 std::string RefusalAnswer(int Status) {
-    const std::map<int, const char*> reasons = {{401, "Unauthorized"},
-                                                {403, "Forbidden"},
-                                                {404, "Not Found"},
-                                                {500, "Internal Server Error"},
+    const std::map<int, const char*> reasons = {{400, "Bad Request"},        {401, "Unauthorized"},
+                                                {403, "Forbidden"},          {404, "Not Found"},
+                                                {405, "Method Not Allowed"}, {500, "Internal Server Error"},
                                                 {503, "Service Unavailable"}};
     const auto reason = reasons.find(Status);
     return "HTTP/1.1 " + std::to_string(Status) + " " +
@@ -400,13 +399,13 @@ bool SendAll(int Fd, const char* Data, ssize_t Size) {
 } // namespace
 
 TStallingPrintServer::TStallingPrintServer(const TPrintQueue& Queue, int Answered, std::chrono::seconds Bound,
-                                           TStall Stall, int Status)
+                                           TStall Stall, int Status, TStallPlace Place)
     : FStall(Stall), FStatus(Status) {
     if (!Queue.Problem().empty()) {
         FProblem = Queue.Problem();
         return;
     }
-    if (!Listen(Stall) || ::pipe2(FWake, O_CLOEXEC) != 0) {
+    if (!Listen(Stall, Place) || ::pipe2(FWake, O_CLOEXEC) != 0) {
         FProblem = std::string("the stalling print server cannot listen: ") + std::strerror(errno);
         return;
     }
@@ -415,10 +414,15 @@ TStallingPrintServer::TStallingPrintServer(const TPrintQueue& Queue, int Answere
 
 // One that accepts nothing listens on the loopback's TCP port, whose queue
 // of connections can be filled so that the system takes no more, and so
-// do those that reset or refuse them, as print servers on the network; the
-// others on a socket in the file system.
-bool TStallingPrintServer::Listen(TStall Stall) {
-    if (Stall != TStall::AcceptsNothing && Stall != TStall::ResetsConnections && Stall != TStall::Refuses) {
+// do those that reset or refuse them, as print servers on the network,
+// unless told to listen on a socket; the others on a socket in the file
+// system.
+bool TStallingPrintServer::Listen(TStall Stall, TStallPlace Place) {
+    const bool network =
+        Stall == TStall::AcceptsNothing ||
+        (Place == TStallPlace::AsItsStall &&
+         (Stall == TStall::ResetsConnections || Stall == TStall::Refuses || Stall == TStall::RefusesTheJob));
+    if (!network) {
         const std::string socket = FFolder.Path() + "stalling.sock";
         sockaddr_un address;
         FListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -473,6 +477,13 @@ void TStallingPrintServer::AnswerAgain() {
     if (FThread.joinable()) (void)!::write(FWake[1], &again, 1);
 }
 
+void TStallingPrintServer::StallNow() {
+    const char stall = 2;
+    if (!FThread.joinable() || ::write(FWake[1], &stall, 1) != 1) return;
+    std::unique_lock lock(FStallLock);
+    FStalling.wait_for(lock, PatientBound(std::chrono::seconds(30)), [this] { return FStalledNow; });
+}
+
 // One thread: the connections it answers are passed to the scheduler and
 // back as they come; those it holds are never read. One that accepts
 // nothing fills its queue of connections with one of its own and takes no
@@ -486,13 +497,18 @@ void TStallingPrintServer::AnswerAgain() {
 // of a print job's connection passes the scheduler's interim answers (a
 // "100 Continue") and no more: the final answer, which the scheduler gives
 // once it has read the whole job, is thrown away, or its first half passed
-// and the connection closed.
+// and the connection closed. One that refuses print jobs holds back what
+// each connection sends until its request's operation is known: a print
+// job's is refused as one that refuses every request does, before any of
+// it reaches the scheduler, and the others are passed (one that posts
+// nothing at once).
 void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chrono::milliseconds Bound) {
     using TClock = std::chrono::steady_clock;
     const bool acceptsNothing = FStall == TStall::AcceptsNothing,
                inPieces = FStall == TStall::AnswersInPieces,
                losesAnswers = FStall == TStall::LosesTheJobsAnswer || FStall == TStall::CutsTheJobsAnswer,
-               resets = FStall == TStall::ResetsConnections, refuses = FStall == TStall::Refuses;
+               resets = FStall == TStall::ResetsConnections, refuses = FStall == TStall::Refuses,
+               refusesJobs = FStall == TStall::RefusesTheJob;
     constexpr auto piecesPause = std::chrono::milliseconds(300);
     constexpr int printJob = 0x0002;
     std::map<int, int> peers; // each end of a passed connection to the other
@@ -502,6 +518,9 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
     // start of their answers, and those whose answer is thrown away.
     std::map<int, std::string> requests, answers;
     std::set<int> lost;
+    // The clients' ends held back until their request's operation is
+    // known, with what they sent so far.
+    std::map<int, std::string> judged;
     // The connections taken to be reset once their request comes: a reset
     // before it could meet the connect still going.
     std::set<int> resetting;
@@ -522,6 +541,7 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
             requests.erase(fd);
             answers.erase(fd);
             lost.erase(fd);
+            judged.erase(fd);
             ::close(fd);
         }
     };
@@ -585,7 +605,17 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
         if (fds[0].revents) {
             char told = 0;
             if (::read(FWake[0], &told, 1) != 1 || told == 0) break;
-            answerAgain();
+            if (told == 2) {
+                Answered = 0;
+                stalled = true;
+                while (!peers.empty())
+                    closePair(peers.begin()->first);
+                std::lock_guard lock(FStallLock);
+                FStalledNow = true;
+                FStalling.notify_all();
+            } else {
+                answerAgain();
+            }
             continue;
         }
         if (stalledUntil && stalled && TClock::now() >= *stalledUntil) answerAgain();
@@ -602,6 +632,8 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
                     if (!stalledUntil) stalledUntil = TClock::now() + Bound;
                 } else if (losesAnswers) {
                     if (pass(client) >= 0) requests[client];
+                } else if (refusesJobs) {
+                    if (pass(client) >= 0) judged[client];
                 } else if (resets) {
                     resetting.insert(client);
                 } else if (refuses) {
@@ -648,6 +680,33 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
             const ssize_t got = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
             if (got < 0 && errno == EINTR) continue;
             const int from = fds[i].fd, to = peers[from];
+            if (got > 0 && judged.count(from)) {
+                std::string& request = judged[from];
+                request.append(buffer, std::size_t(got));
+                // A request without a body (a driver description's GET) is
+                // no print job.
+                if (request.size() < 5) continue;
+                const bool posted = request.rfind("POST ", 0) == 0;
+                const std::optional<int> operation = IppOperation(request);
+                if (posted && !operation && request.size() <= sizeof buffer) continue;
+                if (posted && operation == printJob) {
+                    // The client's end alone is left, refused.
+                    peers.erase(from);
+                    peers.erase(to);
+                    judged.erase(from);
+                    ::close(to);
+                    SendAll(from, refusal.data(), ssize_t(refusal.size()));
+                    ::shutdown(from, SHUT_WR);
+                    refusing[from];
+                    refused.insert(from);
+                    ++FRefused;
+                    continue;
+                }
+                const std::string held = std::move(request);
+                judged.erase(from);
+                if (!SendAll(to, held.data(), ssize_t(held.size()))) closePair(from);
+                continue;
+            }
             if (got > 0 && requests.count(from)) {
                 std::string& request = requests[from];
                 request.append(buffer, std::size_t(got));

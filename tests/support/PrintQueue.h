@@ -128,7 +128,8 @@ private:
 // Or it breaks off each connection (a reset) as its request comes. Or it
 // answers each request with an HTTP refusal of its own (401 asking for a
 // password, 403, 404, 503 ...), as a server whose policy admits other
-// machines only.
+// machines only; or only a print job's request, passing every question,
+// as a server that takes no jobs at the address it lists its queues at.
 enum class TStall {
     NeverAnswers,
     AcceptsNothing,
@@ -136,8 +137,15 @@ enum class TStall {
     LosesTheJobsAnswer,
     CutsTheJobsAnswer,
     ResetsConnections,
-    Refuses
+    Refuses,
+    RefusesTheJob
 };
+
+// Where a stalling print server listens: where its stall puts it (the
+// loopback's TCP port for one that accepts nothing, resets or refuses, a
+// socket in the file system for the others), or on the socket whatever
+// its stall (one that accepts nothing excepted).
+enum class TStallPlace { AsItsStall, OnSocket };
 
 // A print server in front of the queue's scheduler that answers the first
 // Answered connections and then stalls as Stall says, as a proxy before a
@@ -150,9 +158,11 @@ enum class TStall {
 // that bound to the test.
 class TStallingPrintServer {
 public:
-    // Status is the HTTP status of a server that refuses (TStall::Refuses).
+    // Status is the HTTP status of a server that refuses (TStall::Refuses,
+    // TStall::RefusesTheJob).
     TStallingPrintServer(const TPrintQueue& Queue, int Answered, std::chrono::seconds Bound,
-                         TStall Stall = TStall::NeverAnswers, int Status = 403);
+                         TStall Stall = TStall::NeverAnswers, int Status = 403,
+                         TStallPlace Place = TStallPlace::AsItsStall);
     ~TStallingPrintServer();
     TStallingPrintServer(const TStallingPrintServer&) = delete;
     TStallingPrintServer& operator=(const TStallingPrintServer&) = delete;
@@ -169,9 +179,14 @@ public:
     // From now on every connection is answered, as by a server that came
     // back; those held are closed.
     void AnswerAgain();
+    // From now on it stalls, however many connections it was to answer
+    // first, as a server whose policy changed: the connections it passed
+    // are closed, so that what comes next comes on a new one. Returns once
+    // it stalls.
+    void StallNow();
 
 private:
-    bool Listen(TStall Stall);
+    bool Listen(TStall Stall, TStallPlace Place);
     void Serve(std::string Scheduler, int Answered, std::chrono::milliseconds Bound);
     TPrintSystemBoundScope FProgramsBound{std::chrono::seconds(0)};
     TTempFolder FFolder;
@@ -180,6 +195,10 @@ private:
     int FStatus;
     int FListener = -1;
     int FWake[2] = {-1, -1};
+    // Told by the serving thread that it stalls now.
+    std::mutex FStallLock;
+    std::condition_variable FStalling;
+    bool FStalledNow = false;
     std::atomic<int> FHeld{0};
     std::atomic<int> FLost{0};
     std::atomic<int> FRefused{0};

@@ -1449,6 +1449,103 @@ TEST(PrinterQueueTest, APrintServerThatRefusesIsNamedWithItsRefusal) {
     EXPECT_TRUE(WholeJob(queue, 1));
 }
 
+// The job's own request refused by the print server with an HTTP status,
+// every question before it answered: the refusal is told with the server,
+// the printer and the status for what it is, as a refused question is,
+// never as a print service that is down nor as options the printer does
+// not take; a server asking for a password is told so, with no password
+// asked. No job reaches the queue; with the server gone the next print
+// prints.
+TEST(PrinterQueueTest, AJobsRequestRefusedByThePrintServerIsToldWithItsStatus) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* p = Printer();
+    p->SetTitle("Motivation report");
+    const std::string admin =
+                          "Попросите администратора сервера печати разрешить печать с этого компьютера и ",
+                      address =
+                          "Проверьте, что адрес сервера печати задан верно, а служба печати работает, и ";
+    struct TCase {
+        int Status;
+        // What the refusal means, and what to do before the print again.
+        std::string Why, Advice;
+    };
+    const TCase cases[] = {
+        {400, "сервер не понял запрос", address},
+        {401, "нужен вход по имени и паролю", admin},
+        {403, "доступ запрещён", admin},
+        {404, "служба печати по этому адресу не найдена",
+         "Проверьте, что адрес сервера печати задан верно, и "},
+        {405, "сервер не принимает такой запрос по этому адресу", address},
+        {500, "ошибка на сервере", address},
+        {503, "служба печати временно недоступна", "Подождите немного и "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Status);
+        TStallingPrintServer server(queue, 0, std::chrono::seconds(60), TStall::RefusesTheJob, c.Status);
+        ASSERT_EQ(server.Problem(), "");
+        EXPECT_EQ(AnsiToUtf8(PrintPages(*p, 1)), "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) +
+                                                     "» отвечает отказом (принтер «LuvoraPdf»): " + c.Why +
+                                                     " (HTTP " + std::to_string(c.Status) +
+                                                     "). Документ не напечатан. " + c.Advice +
+                                                     "напечатайте документ ещё раз.");
+        EXPECT_EQ(server.Refused(), 1);
+        EXPECT_FALSE(p->Printing());
+    }
+    EXPECT_EQ(queue.JobCount(), 0);
+    EXPECT_EQ(AnsiToUtf8(PrintPages(*p, 1)), "");
+    EXPECT_TRUE(WholeJob(queue, 1));
+}
+
+// A printer chosen by name that the system's list does not hold is gone
+// from the system only where the print system gave its list; a server that
+// refuses the list or breaks off every connection is named with what it
+// did, and the printer with it.
+TEST(PrinterQueueTest, APrinterChosenIsToldGoneOnlyWhereTheSystemsListLacksIt) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TPrinter* p = Printer();
+    struct TCase {
+        const char* Name;
+        // The server in front of the scheduler while the printer is chosen;
+        // none for the scheduler itself.
+        std::optional<TStall> Stall;
+        const char* Printer;
+        std::string Told; // after the server's name, when there is one
+    };
+    const TCase cases[] = {
+        {"a list without it",
+         {},
+         "Removed",
+         "Принтер «Removed» больше не найден в системе: выберите другой принтер или печать в файл PDF."},
+        {"a list refused", TStall::Refuses, TPrintQueue::Name,
+         "» отвечает отказом (принтер «LuvoraPdf»): доступ запрещён (HTTP 403). Документ не напечатан. "
+         "Попросите "
+         "администратора сервера печати разрешить печать с этого компьютера и напечатайте документ ещё раз."},
+        {"every connection broken off", TStall::ResetsConnections, TPrintQueue::Name,
+         "» не отвечает (принтер «LuvoraPdf»): соединение с ним обрывается. Документ не напечатан. "
+         "Проверьте, что "
+         "служба печати работает, а сервер печати доступен, и напечатайте документ ещё раз."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<TStallingPrintServer> server;
+        if (c.Stall) server.emplace(queue, 0, std::chrono::seconds(60), *c.Stall);
+        const std::string expected =
+            server ? "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) + c.Told : c.Told;
+        std::string told;
+        try {
+            p->SetPrinterName(c.Printer);
+        } catch (const EPrinter& e) {
+            told = AnsiToUtf8(e.Message);
+        }
+        EXPECT_EQ(told, expected);
+    }
+    p->SetPrinterName(TPrintQueue::Name);
+    EXPECT_EQ(p->PrinterName(), TPrintQueue::Name);
+    p->SetPrinterIndex(-1);
+}
+
 // A print server that asks for a password, before a program started from
 // a terminal: the program asks for none there (the terminal would hold
 // the question until someone typed one) and the refusal is told at once,

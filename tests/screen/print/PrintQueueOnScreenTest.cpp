@@ -18,7 +18,10 @@
 // sent and not confirmed, and prints once; before a print server that
 // resets every connection the print, the preview and its print name the
 // server, and before one that refuses every request so do the print, the
-// preview, its page set-up and its print, with the refusal.
+// preview, its page set-up and its print, with the refusal; and so does
+// the print before one that begins to refuse or reset once the print
+// dialog is open, or refuses the job's request alone, with no window of
+// the toolkit's asking for a password and no print window left or back.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -37,6 +40,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <regex>
@@ -1136,6 +1140,188 @@ TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintS
         EXPECT_GE(s.Refused, 4) << "the server was not asked";
     }
     EXPECT_EQ(queue.JobCount(), 0);
+}
+
+// The titles of the program's dialogs shown, message boxes left out.
+std::vector<std::string> DialogsShown() {
+    std::vector<std::string> titles;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QDialog*>(w) && !qobject_cast<QMessageBox*>(w))
+            titles.push_back(w->windowTitle().toStdString());
+    return titles;
+}
+
+// Runs Act and looks at the windows until a message box shows, as
+// ToldAfterLooks does; a window other than the print dialog that shows
+// meanwhile (a question of the toolkit's own) is noted in Others and
+// closed, so that the road goes on to the box.
+TToldAfterLooks ToldPastOtherWindows(TScreenDriver& D, const std::function<void()>& Act,
+                                     const std::string& What, std::vector<std::string>& Others) {
+    TToldAfterLooks seen;
+    const auto start = std::chrono::steady_clock::now();
+    Act();
+    for (;;) {
+        const auto look = std::chrono::steady_clock::now();
+        std::string other;
+        const bool shown = D.OnGui<bool>([&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (qobject_cast<QMessageBox*>(modal)) return true;
+            if (auto* dialog = qobject_cast<QDialog*>(modal);
+                dialog && dialog->isVisible() && !dialog->inherits("QPrintDialog")) {
+                other = dialog->windowTitle().toStdString();
+                dialog->reject();
+            }
+            return false;
+        });
+        const auto now = std::chrono::steady_clock::now();
+        seen.SlowestLook =
+            std::max(seen.SlowestLook, std::chrono::duration_cast<std::chrono::milliseconds>(now - look));
+        seen.Told = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+        if (!other.empty()) Others.push_back(other);
+        if (shown || seen.Told > PatientBound(std::chrono::seconds(60))) break;
+    }
+    seen.Box = D.WaitForMessageBox(What);
+    return seen;
+}
+
+// Ctrl+P in the results while the print server answers, and "Печать" once
+// it has begun to refuse every request with an HTTP status (a password
+// asked for, its policy admitting other machines only, no print service at
+// the address, its own fault, down for now) or to reset every connection,
+// on the network and on a socket; or while it refuses the job's request
+// alone (one it did not understand, one it takes at no such address). The
+// box under "Ошибка" names the server and its refusal, or that it does
+// not answer, with the printer, at once: not a printer missing from the
+// system, nor a print service down for a refusal. No window of the
+// toolkit's own asks for a password, the print dialog is closed under the
+// box and does not come back after it, and the results take the keyboard
+// again. Nothing reaches the queue; with the server gone Ctrl+P prints the
+// report once.
+TEST(PrintQueueOnScreen, TheResultsPrintRefusedOnceItsDialogIsOpenNamesTheServerAndItsRefusal) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TTempFolder folder;
+    gResultsFolder = folder.Path();
+    const std::string admin =
+                          "Попросите администратора сервера печати разрешить печать с этого компьютера и ",
+                      address =
+                          "Проверьте, что адрес сервера печати задан верно, а служба печати работает, и ",
+                      refuses = "отвечает отказом (принтер «LuvoraPdf»): ";
+    struct TCase {
+        const char* Name;
+        TStall Stall;
+        int Status;
+        TStallPlace Place;
+        // What the box says of the server, after its name, and what to do
+        // before the print again.
+        std::string Heard, Advice;
+    };
+    const TCase cases[] = {
+        {"401 on the network", TStall::Refuses, 401, TStallPlace::AsItsStall,
+         refuses + "нужен вход по имени и паролю (HTTP 401)", admin},
+        {"401 on a socket", TStall::Refuses, 401, TStallPlace::OnSocket,
+         refuses + "нужен вход по имени и паролю (HTTP 401)", admin},
+        {"403 on a socket", TStall::Refuses, 403, TStallPlace::OnSocket,
+         refuses + "доступ запрещён (HTTP 403)", admin},
+        {"404 on the network", TStall::Refuses, 404, TStallPlace::AsItsStall,
+         refuses + "служба печати по этому адресу не найдена (HTTP 404)",
+         "Проверьте, что адрес сервера печати задан верно, и "},
+        {"500 on a socket", TStall::Refuses, 500, TStallPlace::OnSocket,
+         refuses + "ошибка на сервере (HTTP 500)", address},
+        {"503 on the network", TStall::Refuses, 503, TStallPlace::AsItsStall,
+         refuses + "служба печати временно недоступна (HTTP 503)", "Подождите немного и "},
+        {"resets on the network", TStall::ResetsConnections, 0, TStallPlace::AsItsStall,
+         "не отвечает (принтер «LuvoraPdf»): соединение с ним обрывается",
+         "Проверьте, что служба печати работает, а сервер печати доступен, и "},
+        {"resets on a socket", TStall::ResetsConnections, 0, TStallPlace::OnSocket,
+         "не отвечает (принтер «LuvoraPdf»): соединение с ним обрывается",
+         "Проверьте, что служба печати работает, а сервер печати доступен, и "},
+        {"the job's request, 400", TStall::RefusesTheJob, 400, TStallPlace::AsItsStall,
+         refuses + "сервер не понял запрос (HTTP 400)", address},
+        {"the job's request, 405 on a socket", TStall::RefusesTheJob, 405, TStallPlace::OnSocket,
+         refuses + "сервер не принимает такой запрос по этому адресу (HTTP 405)", address},
+    };
+    struct TSeen {
+        std::string Name;
+        TToldAfterLooks Told;
+        // The toolkit's windows met on the way to the box, the dialogs under
+        // the box, and those shown once it closed.
+        std::vector<std::string> Others, UnderTheBox, Back;
+        int Refused = 0;
+    };
+    std::vector<TSeen> seen(std::size(cases));
+    TScreenDriver driver;
+    std::optional<TStallingPrintServer> server;
+    std::string printed;
+    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
+        D.WaitForWindow<TResult_Form>("the results");
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const TCase& c = cases[i];
+            TSeen& s = seen[i];
+            // The print system's library keeps the server of each thread:
+            // the GUI thread's is told of the new one. It answers until told
+            // to stall, but for the job's request.
+            D.OnGui([&] {
+                const int answered = c.Stall == TStall::RefusesTheJob ? 0 : std::numeric_limits<int>::max();
+                server.emplace(queue, answered, std::chrono::seconds(90), c.Stall, c.Status, c.Place);
+                s.Name = std::getenv("CUPS_SERVER");
+            });
+            ShowPrintDialog(D);
+            if (c.Stall != TStall::RefusesTheJob) server->StallNow();
+            D.MouseTo(QPoint(1, 1));
+            s.Told = ToldPastOtherWindows(
+                D, [&] { D.ClickButton(QString::fromUtf8("Печать")); }, "the refusal after the dialog",
+                s.Others);
+            s.UnderTheBox = D.OnGui<std::vector<std::string>>(DialogsShown);
+            D.Picture(std::string("refused-after-dialog-") + c.Name);
+            D.Key("Return");
+            D.WaitForNoMessageBox("the box to close");
+            D.WaitFor("the results, or a window over them", [] {
+                if (QWidget* modal = QApplication::activeModalWidget()) return modal->isVisible();
+                return dynamic_cast<TResult_Form*>(TScreenDriver::ShownForm()) != nullptr;
+            });
+            s.Back = D.OnGui<std::vector<std::string>>([] {
+                std::vector<std::string> back = DialogsShown();
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+                return back;
+            });
+            D.WaitForWindow<TResult_Form>("the results after the box");
+            D.OnGui([&] {
+                s.Refused = server->Refused();
+                server.reset();
+            });
+        }
+        PrintThroughTheDialog(D);
+        D.WaitForWindow<TResult_Form>("the results after printing");
+        printed = queue.WaitForJob();
+        D.CloseWindow("the results");
+    });
+    server.reset();
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        const TSeen& s = seen[i];
+        SCOPED_TRACE(c.Name);
+        EXPECT_LT(s.Told.Told, PatientBound(std::chrono::seconds(3))) << "told only after a wait";
+        EXPECT_EQ(s.Told.Box.Title.toStdString(), "Ошибка");
+        EXPECT_EQ(s.Told.Box.Text.toStdString(), "Сервер печати «" + s.Name + "» " + c.Heard +
+                                                     ". Документ не напечатан. " + c.Advice +
+                                                     "напечатайте документ ещё раз.");
+        EXPECT_EQ(s.Told.Box.Icon, QMessageBox::Critical);
+        EXPECT_EQ(s.Told.Box.Buttons, std::vector<QString>{"OK"});
+        EXPECT_EQ(s.Others, std::vector<std::string>{}) << "a window of the toolkit's asked on the way";
+        EXPECT_EQ(s.UnderTheBox, std::vector<std::string>{}) << "a print window left under the box";
+        EXPECT_EQ(s.Back, std::vector<std::string>{}) << "a window came back after the box";
+        if (c.Stall != TStall::ResetsConnections) {
+            EXPECT_GE(s.Refused, 1) << "the server refused nothing";
+        }
+    }
+    EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the queue wrote no PDF once the server was gone";
+    EXPECT_EQ(queue.JobCount(), 1);
 }
 
 } // namespace
