@@ -1103,6 +1103,56 @@ TEST_F(InstrFormTest, CellsStatingTheirWidthKeepTheirTablesWidthShownSavedAndCop
     EXPECT_TRUE(Boxes.Log.empty());
 }
 
+// A narrow column with LibreOffice's padding and borders that holds a word
+// keeps its word's room inside them, as the table's layout keeps every
+// column's minimal width: columns of 1000, 340 and 1000 twips, a word in
+// each cell, come out wider than the 156 pixels the file gives them. The
+// narrow column empty, without padding, or wide enough for its word, the
+// table is as wide as the file gives it. Prints the widths.
+TEST_F(InstrFormTest, ANarrowPaddedColumnHoldingAWordKeepsItsRoom) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    const std::string padded =
+        "\\trpaddl55\\trpaddr55\\trpaddfl3\\trpaddfr3\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+        "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+    auto table = [&](int Narrow, bool Padded, const char* Word) {
+        const std::string look = Padded ? padded : "";
+        return "\\trowd\\trgaph108\\trleft0" + look + "\\cellx1000" + look + "\\cellx" +
+               std::to_string(1000 + Narrow) + look + "\\cellx" + std::to_string(2000 + Narrow) +
+               "\\pard\\intbl word\\cell " + Word + "\\cell word\\cell\\row\n";
+    };
+    const struct {
+        const char* What;
+        std::string Rows;
+        int Twips;
+        bool Wider;
+    } cases[] = {
+        {"340 twips, padded, a word", table(340, true, "word"), 2340, true},
+        {"340 twips, padded, empty", table(340, true, ""), 2340, false},
+        {"340 twips, unpadded, a word", table(340, false, "word"), 2340, false},
+        {"600 twips, padded, a word", table(600, true, "word"), 2600, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc)
+            << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + c.Rows + "\\pard after\\par}";
+        TInstr_Form form(nullptr);
+        form.Show();
+        form.SetClientWidth(556);
+        const int shown = InstrTableWidth(*form.Instr_RichEdit);
+        const double file = c.Twips / 15.0;
+        std::printf("columns of 1000, %s: %d px, the file %.0f\n", c.What, shown, file);
+        EXPECT_GE(shown, file - 3);
+        if (c.Wider) {
+            EXPECT_GT(shown, std::lround(file) + 1);
+            EXPECT_LE(shown, file + 20) << "at most a word's room";
+        } else {
+            EXPECT_LE(shown, std::lround(file) + 1);
+        }
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
 // A table of one row nested in a cell, of four cells Twips wide.
 std::string NestedTable(int Twips) {
     std::string cells = "\\pard\\intbl\\itap2 ", row = "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0";
