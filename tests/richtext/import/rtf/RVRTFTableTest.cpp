@@ -475,7 +475,8 @@ const TGridCase GridCases[] = {
      "[tab]|[tab]"},
     // Cells past the row's boundaries make no column: their words go on
     // in the row's last cell, and an empty one (as LibreOffice writes rows
-    // of nested tables) goes; a row of no boundaries keeps its cells.
+    // of nested tables) goes, in any row, a nested table, a note and a
+    // text frame; a row of no boundaries keeps its cells.
     {"MoreCellsThanBoundaries", Row("\\cellx1000", "\\pard\\intbl a\\cell b\\cell"), {"[a|b:68]"}, "[tab]"},
     {"AnEmptyCellPastTheBoundaries",
      Row("\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell\\cell"),
@@ -497,6 +498,15 @@ const TGridCase GridCases[] = {
      "\\itap1\\cell\\row",
      {"[x|y:68]", "[a|[tab]:201]"},
      "[tab]"},
+    {"MoreCellsThanBoundariesInANote",
+     "\\pard t{\\footnote\\pard n\\par" + Row("\\cellx1000", "\\pard\\intbl a\\cell b\\cell") + "}\\par",
+     {"[a|b:68]"},
+     "t+[footnote n|[tab]]"},
+    {"MoreCellsThanBoundariesInATextFrame",
+     "\\pard t{\\shp{\\*\\shpinst\\shpright6000\\shpbottom2000{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt " +
+         Row("\\cellx1000", "\\pard\\intbl a\\cell b\\cell") + "\\pard f\\par}}}\\par",
+     {"[a|b:68]"},
+     "t|[tab]|f"},
     {"UnfinishedRowFollowsAsParagraphs",
      Row("\\cellx1000", "\\pard\\intbl a\\cell") + "\\trowd\\cellx1000\\pard\\intbl b\\par c\\cell\\pard d",
      {"[a:68]"},
