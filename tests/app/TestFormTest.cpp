@@ -903,13 +903,14 @@ int InstrTableWidth(TZoroZudoEdit& Box) {
 }
 
 // The first table of the box, whose file holds Rows and is Twips wide,
-// shows in the wide box at the width its boundaries give, not the box's:
-// within 3 pixels, and at most a pixel more for its right line, which
-// neighbouring cells share, and Narrow more, one for each column narrower
-// than a pixel, which is a pixel wide; and so does it from a save of the
-// box and from a copy of it.
-void ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, const std::string& Rows,
-                                                 int Twips, int Narrow = 0) {
+// shows in the box ClientWidth wide (wide by default) at the width its
+// boundaries give, not the box's: within 3 pixels, and at most a pixel
+// more for its right line, which neighbouring cells share, and Narrow
+// more, one for each column narrower than a pixel, which is a pixel wide;
+// and so does it from a save of the box and from a copy of it. Gives the
+// width shown.
+int ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, const std::string& Rows, int Twips,
+                                                int Narrow = 0, int ClientWidth = 1000) {
     const std::string file = Folder + "Instr.rtf";
     const double pixels = Twips / 15.0;
     std::ofstream(file, std::ios::binary)
@@ -920,27 +921,28 @@ void ExpectTheTableShownSavedAndCopiedAtItsWidth(const std::string& Folder, cons
     {
         TInstr_Form form(nullptr);
         form.Show();
-        form.SetClientWidth(1000);
+        form.SetClientWidth(ClientWidth);
         TZoroZudoEdit& box = *form.Instr_RichEdit;
         shown = InstrTableWidth(box);
         EXPECT_LE(shown, std::lround(pixels) + 1 + Narrow);
         EXPECT_GE(shown, pixels - 3);
         const std::string name = Folder + "saved.rtf";
-        ASSERT_TRUE(box.SaveRtfFile(name, false));
+        EXPECT_TRUE(box.SaveRtfFile(name, false));
         saved = ReadFileBytes(name);
         box.SelectAll();
         Press(&box, Qt::Key_C, Qt::ControlModifier);
         const HGLOBAL block = Clipboard()->GetAsHandle(ClipboardFormatRTF);
-        ASSERT_TRUE(block);
-        copied = std::string(block->begin(), block->end());
+        EXPECT_TRUE(block);
+        if (block) copied = std::string(block->begin(), block->end());
     }
     for (const auto& [how, rtf] : {std::pair{"saved", &saved}, std::pair{"copied", &copied}}) {
         std::ofstream(file, std::ios::binary) << *rtf;
         TInstr_Form again(nullptr);
         again.Show();
-        again.SetClientWidth(1000);
+        again.SetClientWidth(ClientWidth);
         EXPECT_NEAR(InstrTableWidth(*again.Instr_RichEdit), shown, 1) << how;
     }
+    return shown;
 }
 
 // A row of a table: its start, and each cell's words before its right edge
@@ -1049,6 +1051,104 @@ TEST_F(InstrFormTest, ATableOfManyColumnsKeepsTheWidthOfItsBoundariesShownSavedA
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, c.Twips);
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// Tables whose cells state their width in twips, as word processors write
+// every cell, are as wide as their boundaries give, shown, saved and
+// copied: each cell's width, converted on its own, made eight cells of
+// 1000 twips 537 pixels wide where the boundaries give 533, and twenty of
+// 502 twips 661 for 669. A word processor's row whose first cell states
+// its width and whose others are of automatic width took the whole box
+// (513 pixels in the box of 556) where it is 300 pixels wide, and a row
+// with a cell more than its boundaries took a column more; so in the box
+// of 556 pixels, where they fit.
+TEST_F(InstrFormTest, CellsStatingTheirWidthKeepTheirTablesWidthShownSavedAndCopied) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    RegisterClipboardFormats();
+    auto stating = [](int Count, int Width) {
+        std::vector<std::pair<const char*, int>> cells;
+        for (int i = 1; i <= Count; ++i)
+            cells.emplace_back(Width == 1000 ? "\\clftsWidth3\\clwWidth1000" : "\\clftsWidth3\\clwWidth502",
+                               i * Width);
+        return cells;
+    };
+    const std::string twoBoundaries = "\\trowd\\trgaph108\\trleft0\\cellx3000\\cellx6000\\pard\\intbl ";
+    const struct {
+        const char* What;
+        std::string Rows;
+        int Twips, ClientWidth;
+    } cases[] = {
+        {"eight cells of 1000 twips", TableRow(stating(8, 1000)), 8000, 1000},
+        {"twelve cells of 1000 twips", TableRow(stating(12, 1000)), 12000, 1000},
+        {"twenty cells of 502 twips", TableRow(stating(20, 502)), 10040, 1000},
+        {"a word processor's row",
+         TableRow({{"\\trftsWidth1\\trautofit1\\clftsWidth3\\clwWidth1500", 1392},
+                   {"\\clftsWidth1", 2892},
+                   {"\\clftsWidth1", 4392}},
+                  -108),
+         4500, 556},
+        {"three cells on two boundaries", twoBoundaries + "a\\cell b\\cell c\\cell\\row\n", 6000, 556},
+        {"an empty cell past two boundaries", twoBoundaries + "a\\cell b\\cell\\cell\\row\n", 6000, 556},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int shown =
+            ExpectTheTableShownSavedAndCopiedAtItsWidth(Folder.Path(), c.Rows, c.Twips, 0, c.ClientWidth);
+        std::printf("%s: %d px in the box of %d, the file %.1f\n", c.What, shown, c.ClientWidth,
+                    c.Twips / 15.0);
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// A narrow column with LibreOffice's padding and borders that holds a word
+// keeps its word's room inside them, as the table's layout keeps every
+// column's minimal width: columns of 1000, 340 and 1000 twips, a word in
+// each cell, come out wider than the 156 pixels the file gives them. The
+// narrow column empty, without padding, or wide enough for its word, the
+// table is as wide as the file gives it. Prints the widths.
+TEST_F(InstrFormTest, ANarrowPaddedColumnHoldingAWordKeepsItsRoom) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    const std::string padded =
+        "\\trpaddl55\\trpaddr55\\trpaddfl3\\trpaddfr3\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+        "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+    auto table = [&](int Narrow, bool Padded, const char* Word) {
+        const std::string look = Padded ? padded : "";
+        return "\\trowd\\trgaph108\\trleft0" + look + "\\cellx1000" + look + "\\cellx" +
+               std::to_string(1000 + Narrow) + look + "\\cellx" + std::to_string(2000 + Narrow) +
+               "\\pard\\intbl word\\cell " + Word + "\\cell word\\cell\\row\n";
+    };
+    const struct {
+        const char* What;
+        std::string Rows;
+        int Twips;
+        bool Wider;
+    } cases[] = {
+        {"340 twips, padded, a word", table(340, true, "word"), 2340, true},
+        {"340 twips, padded, empty", table(340, true, ""), 2340, false},
+        {"340 twips, unpadded, a word", table(340, false, "word"), 2340, false},
+        {"600 twips, padded, a word", table(600, true, "word"), 2600, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc)
+            << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + c.Rows + "\\pard after\\par}";
+        TInstr_Form form(nullptr);
+        form.Show();
+        form.SetClientWidth(556);
+        const int shown = InstrTableWidth(*form.Instr_RichEdit);
+        const double file = c.Twips / 15.0;
+        std::printf("columns of 1000, %s: %d px, the file %.0f\n", c.What, shown, file);
+        EXPECT_GE(shown, file - 3);
+        if (c.Wider) {
+            EXPECT_GT(shown, std::lround(file) + 1);
+            EXPECT_LE(shown, file + 20) << "at most a word's room";
+        } else {
+            EXPECT_LE(shown, std::lround(file) + 1);
+        }
     }
     EXPECT_TRUE(Boxes.Log.empty());
 }

@@ -318,6 +318,30 @@ SAMPLES = {
         r'\trowd' + ''.join(r'\cellx%d' % (100 * (col + 1) + 20 * row) for col in range(201))
         + r'\pard\intbl ' + ''.join('r%dc%d' % (row, col) + r'\cell ' for col in range(201)) + r'\row'
         for row in range(5)) + r'\pard after\par'),
+    # Cells stating their widths: every one in twips, agreeing with their
+    # boundaries or not, some of automatic width beside them, and cells in
+    # per cent; a nested table's too.
+    'table_stated_widths.rtf': doc(
+        r'\trowd\trgaph108\trleft-108\trftsWidth1\trautofit1\clftsWidth3\clwWidth1500\cellx1392'
+        r'\clftsWidth1\cellx2892\clftsWidth1\cellx4392\pard\intbl a\cell b\cell c\cell\row'
+        r'\trowd\clftsWidth3\clwWidth2000\cellx1000\clftsWidth3\clwWidth-50\cellx2000'
+        r'\clmgf\clftsWidth3\clwWidth1000\cellx3000\clmrg\clftsWidth3\clwWidth1000\cellx4000'
+        r'\pard\intbl d\cell e\cell f\cell\cell\row'
+        r'\trowd\clftsWidth2\clwWidth2500\cellx1000\clftsWidth1\cellx2000\clftsWidth3\clwWidth1000'
+        r'\cellx3000\pard\intbl g\par\itap2 x\nestcell y\nestcell{\*\nesttableprops\trowd'
+        r'\clftsWidth3\clwWidth500\cellx500\clftsWidth1\cellx1000\nestrow}{\nonesttables\par}'
+        r'\itap1 h\cell i\cell\row\pard after\par'),
+    # Rows with more cells than boundaries: words and a numbered item past
+    # them, an empty cell past them as LibreOffice writes rows of nested
+    # tables, a nested row with more cells, and a row described after them.
+    'table_cells_past_boundaries.rtf': doc(
+        r'{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}'
+        r'{\levelnumbers\'01;}\fi-360\li720}\listid1}}'
+        r'{\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1}}'
+        r'\trowd\cellx3000\cellx6000\pard\intbl a\cell b\cell c\cell\pard\intbl\ls1 d\cell\row'
+        r'\trowd\cellx3000\cellx6000\pard\intbl e\par\itap2 x\nestcell y\nestcell z\nestcell'
+        r'{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}\itap1\cell f\cell\cell\row'
+        r'\pard\intbl g\cell h\cell i\cell\trowd\cellx1000\cellx2000\row\pard after\par'),
     # A list level that starts at the largest number a counter holds, and
     # items after its first.
     'list_start_at_largest_number.rtf': doc(

@@ -195,8 +195,18 @@ void TRVRTFTableAssembler::MergeDown(const TRowRecord& Rec, int R, int First, in
 
 int TRVRTFTableAssembler::CellBestWidth(const TRVRTFCellProperties& Props, int A, int B) {
     if (FEngineUnits) return Props.BestWidth;
-    if (Props.BestWidth != 0) FSomeCellHasWidth = true;
-    if (FSomeCellHasWidth) return Props.BestWidth > 0 ? WidthToPixels(Props.BestWidth) : Props.BestWidth / 50;
+    if (Props.WidthInPercent && Props.BestWidth < 0) {
+        FSomeCellInPercent = true;
+        return Props.BestWidth / 50;
+    }
+    // Once a cell is in per cent, one of no width of its own shares what
+    // the window leaves.
+    if (FSomeCellInPercent && Props.BestWidth == 0) return 0;
+    // A width stated in twips is the boundaries' width, as other word
+    // processors take it: converted on its own, it made a table of many
+    // cells drift from its boundaries by a part of a pixel a cell, and a
+    // cell of automatic width beside it got no width, which spread the
+    // table over the window.
     return SpanToPixels(A, B);
 }
 
@@ -288,11 +298,22 @@ void TRVRTFTableAssembler::AddRowProperties(const TRVRTFRowProperties& Row, int 
 }
 
 void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) {
-    // The cells to place: those the row describes, and those that got
-    // content without a boundary of their own.
+    // The cells to place: those the row describes, and in a row that
+    // describes none those that got content.
     int defined = int(Row.Cells.size());
     int collected = int(FCollector.size()) - 1;
     if (FCollector.back()->HasContent()) ++collected;
+    if (defined > 0 && collected > defined) {
+        // Cells past the row's boundaries make no column (other word
+        // processors drop them, and one writes the rows of its nested
+        // tables with an empty one more): what they hold goes on in the
+        // row's last cell. The emptied cells stay with the row until the
+        // table is finished, as every collected cell does.
+        TRVRTFCellData& last = *FCollector[std::size_t(defined) - 1];
+        for (std::size_t i = std::size_t(defined); i < FCollector.size(); ++i)
+            MoveCellContent(*FCollector[i], last);
+        collected = defined;
+    }
     int count = std::max(defined, collected);
     if (count == 0) {
         FCollector.clear();

@@ -160,7 +160,7 @@ private:
     int FCellBorderWidthSum = 0, FCellCount = 0, FCellBorderCount = 0;
     bool FHasHSpacing = false;
     bool FHasVSpacing = false;
-    bool FSomeCellHasWidth = false;
+    bool FSomeCellInPercent = false;
     bool FCellBorderColorsUniform = true;
     bool FEngineUnits = false;
 };

@@ -1,14 +1,18 @@
-// Small random RTF tables, their rows' boundaries a little apart and their
-// cells merged down and across, read by the program and by LibreOffice: each
-// word lies in the same row, and shares its cell with the same words, in
-// both, and each table is as wide in both, whatever the number of its
-// columns; paragraphs boxed with \box, between the tables and in their
-// cells, have the same sides in both. Runs when LibreOffice is installed;
+// Small random RTF tables, their rows' boundaries a little apart, their
+// cells merged down and across and stating their widths or not, read by
+// the program and by LibreOffice: each word lies in the same row, and
+// shares its cell with the same words, in both, and each table is as wide
+// in both, whatever the number of its columns; paragraphs boxed with \box,
+// between the tables and in their cells, have the same sides in both.
+// Padded tables whose rows part their boundaries further come out wider
+// by their narrow columns' padding. Runs when LibreOffice is installed;
 // skipped otherwise.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <regex>
@@ -20,6 +24,7 @@
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/engine/RVLayoutTestData.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
+#include "richtext/import/rtf/RVRTFTableAssembler.h"
 #include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 
@@ -118,36 +123,10 @@ std::vector<TWordRows> OfficeWordRows(const std::string& Fodt) {
     return tables;
 }
 
-// The widths of the tables of a flat document LibreOffice wrote, in
-// pixels at 96 dpi, in order; tables nested in a cell left out.
-std::vector<double> OfficeTableWidths(const std::string& Fodt) {
-    static const std::regex styleWidth(
-        R"re(<style:style style:name="([^"]+)" style:family="table">\s*<style:table-properties style:width="([0-9.]+)(in|cm|mm|pt)")re");
-    static const std::regex tableTag(
-        R"re(<(/?)table:table(?: table:name="[^"]*")?(?: table:style-name="([^"]*)")?[ >/])re");
-    std::map<std::string, double> styles;
-    for (auto it = std::sregex_iterator(Fodt.begin(), Fodt.end(), styleWidth); it != std::sregex_iterator();
-         ++it) {
-        const std::string unit = (*it)[3];
-        const double perUnit = unit == "in"   ? 96
-                               : unit == "cm" ? 96 / 2.54
-                               : unit == "mm" ? 96 / 25.4
-                                              : 96 / 72.0;
-        styles[(*it)[1]] = std::stod((*it)[2]) * perUnit;
-    }
-    std::vector<double> widths;
-    int depth = 0;
-    for (auto it = std::sregex_iterator(Fodt.begin(), Fodt.end(), tableTag); it != std::sregex_iterator();
-         ++it) {
-        if ((*it)[1].matched && (*it)[1].length() > 0) {
-            --depth;
-        } else if (depth++ == 0) {
-            const auto style = styles.find((*it)[2]);
-            widths.push_back(style == styles.end() ? -1 : style->second);
-        }
-    }
-    return widths;
-}
+// Whether a table's cells state their widths, as word processors write
+// them: none, every cell in twips, or some in twips and the others of
+// automatic width.
+enum class TStating { None, Every, Some };
 
 // A table as made: its RTF, and each row's start in twips.
 struct TRandomTable {
@@ -156,6 +135,7 @@ struct TRandomTable {
     // A row starts or ends with a cell merged down, or with cells merged
     // across after one.
     bool EdgeMergedDown = false;
+    TStating Stating = TStating::None;
 };
 
 // A paragraph border as LibreOffice writes one alike on four sides, and
@@ -188,14 +168,20 @@ TBoxing RandomBoxing(TSeries& Random) {
 // holds a word naming its table, row and cell, but one in ten that holds
 // nothing; Words gets the words. With Boxes the paragraphs of a row are
 // boxed now and then, and Boxed gets their words' sides. RowLook follows
-// each row's start, CellLook comes with each cell.
+// each row's start, CellLook comes with each cell. With Stating the cells
+// of a table in three state their widths, those of another in three some
+// of them, the others of automatic width: the width of the columns they
+// span, without the boundaries' jitter. Stating draws numbers of its own,
+// so the tables are the same with it and without.
 TRandomTable RandomTable(TSeries& Random, int Table, std::vector<std::string>& Words, int Columns = 4,
                          bool Boxes = false, std::map<std::string, std::string>* Boxed = nullptr,
-                         const std::string& RowLook = "", const std::string& CellLook = "", int Jitter = 40) {
+                         const std::string& RowLook = "", const std::string& CellLook = "", int Jitter = 40,
+                         TSeries* Stating = nullptr, bool FullRows = false) {
     TRandomTable table;
+    if (Stating) table.Stating = TStating(Stating->Below(3));
     const int rows = 2 + Random.Below(4);
     for (int r = 0; r < rows; ++r) {
-        const int cells = 1 + Random.Below(Columns);
+        const int cells = FullRows ? Columns : 1 + Random.Below(Columns);
         // Which of the column ends the row's cells end on.
         std::vector<int> ends(static_cast<std::size_t>(Columns));
         std::iota(ends.begin(), ends.end(), 1);
@@ -227,14 +213,20 @@ TRandomTable RandomTable(TSeries& Random, int Table, std::vector<std::string>& W
         rtf += "\\trowd\\trgaph108\\trleft" + std::to_string(table.Lefts.back()) + RowLook;
         const TBoxing boxing = Boxes ? RandomBoxing(Random) : TBoxing{"", ""};
         std::string content;
+        int nominal = 0;
         for (int i = 0; i < cells; ++i) {
             const TCellPlan& cell = plan[std::size_t(i)];
             if (cell.Down) rtf += "\\clvmrg";
             if (cell.Across) rtf += "\\clmrg";
             if (cell.First) rtf += "\\clvmgf";
             if (cell.Head) rtf += "\\clmgf";
-            rtf += CellLook + "\\cellx" +
-                   std::to_string(1000 * ends[std::size_t(i)] + (cell.Half ? 500 : 0) + cell.Jitter);
+            const int end = 1000 * ends[std::size_t(i)] + (cell.Half ? 500 : 0);
+            if (table.Stating == TStating::Every || (table.Stating == TStating::Some && Stating->Chance(50)))
+                rtf += "\\clftsWidth3\\clwWidth" + std::to_string(end - nominal);
+            else if (table.Stating == TStating::Some)
+                rtf += "\\clftsWidth1";
+            nominal = end;
+            rtf += CellLook + "\\cellx" + std::to_string(end + cell.Jitter);
             if (!cell.Down && !cell.Across && !Random.Chance(10)) {
                 Words.push_back("t" + std::to_string(Table) + "r" + std::to_string(r) + "c" +
                                 std::to_string(i));
@@ -356,7 +348,7 @@ const char* const LibreOfficeCellLook =
 // and their paragraphs' borders; prints how many tables of each number of
 // columns are as wide as LibreOffice reads them within 3 pixels.
 void CompareWithLibreOffice(const TFamily& Family) {
-    TSeries random(Family.Seed);
+    TSeries random(Family.Seed), stating(Family.Seed + 1);
     const int count = Family.Count;
     std::vector<TRandomTable> tables;
     std::vector<int> columns;
@@ -375,7 +367,7 @@ void CompareWithLibreOffice(const TFamily& Family) {
         const bool bordered = Family.Boxes && random.Chance(50);
         tables.push_back(RandomTable(random, t, words, columns.back(), Family.Boxes, &boxed,
                                      bordered ? LibreOfficeRowLook : "", bordered ? LibreOfficeCellLook : "",
-                                     bordered ? 7 : 40));
+                                     bordered ? 7 : 40, &stating));
         const TBoxing boxing = Family.Boxes ? RandomBoxing(random) : TBoxing{"", ""};
         const std::string after = Family.Boxes ? "after" + std::to_string(t) : "table " + std::to_string(t);
         if (Family.Boxes) boxed[after] = boxing.Sides;
@@ -426,6 +418,8 @@ void CompareWithLibreOffice(const TFamily& Family) {
     int joinedByOffice = 0;
     // By the number of columns: tables, and those within 3 pixels.
     std::map<int, std::pair<int, int>> agree;
+    // The same by how the cells state their widths.
+    std::map<int, std::pair<int, int>> stated;
     for (int t = 0; t < count; ++t) {
         const TRandomTable& table = tables[std::size_t(t)];
         SCOPED_TRACE("table " + std::to_string(t) + ":\n" + table.Rtf);
@@ -452,6 +446,9 @@ void CompareWithLibreOffice(const TFamily& Family) {
         auto& [tablesOf, within] = agree[columns[std::size_t(t)]];
         ++tablesOf;
         within += off <= 3;
+        auto& [statingTables, statingWithin] = stated[int(table.Stating)];
+        ++statingTables;
+        statingWithin += off <= 3;
         EXPECT_LE(off, 3 + (table.EdgeMergedDown ? 80 / 15.0 : 0))
             << "the program's width " << widths[std::size_t(t)] << ", LibreOffice's "
             << officeWidths[std::size_t(t)];
@@ -459,6 +456,10 @@ void CompareWithLibreOffice(const TFamily& Family) {
     for (const auto& [n, counts] : agree)
         std::printf("tables on %d columns: %d of %d within 3 px of LibreOffice's width\n", n, counts.second,
                     counts.first);
+    const char* const statingNames[] = {"no cell", "every cell", "some cells"};
+    for (const auto& [how, counts] : stated)
+        std::printf("tables stating the width of %s: %d of %d within 3 px of LibreOffice's width\n",
+                    statingNames[how], counts.second, counts.first);
     std::printf("LibreOffice joins cells the file does not merge in %d of %d tables\n", joinedByOffice,
                 count);
     // LibreOffice's joins stay the exception; the rest compare.
@@ -480,6 +481,10 @@ void CompareWithLibreOffice(const TFamily& Family) {
     EXPECT_GT(boxes, count / 4) << "boxed paragraphs";
 }
 
+// The cells of a third of the tables state their widths, of another third
+// some of them: each cell's width, converted on its own, moved such tables
+// off their boundaries, and a cell of automatic width beside one stating
+// its width spread its table over the window.
 TEST(RVRTFRandomTablesLibreOfficeTest, WordsShareRowsAndCellsAndTablesTheirWidthsAsLibreOfficeReadsThem) {
     if (!HasProgram("soffice"))
         GTEST_SKIP()
@@ -497,6 +502,159 @@ TEST(RVRTFRandomTablesLibreOfficeTest, WideTablesAndBoxedParagraphsAsLibreOffice
         GTEST_SKIP()
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
     CompareWithLibreOffice({20261217, 200, 5, 12, true, 30});
+}
+
+// Padded tables whose rows part their boundaries, read by the program and
+// by LibreOffice: how much wider than LibreOffice reads them they are. The
+// layout gives every column of the grid its cells' padding and borders,
+// also a column between boundaries of different rows narrower than them,
+// which then comes out wider than its boundaries give.
+struct TPartedTable {
+    // The family's parting, in twips.
+    int Apart;
+    TRandomTable Table;
+};
+
+// The program's width of each table less LibreOffice's, in pixels, where
+// LibreOffice puts every row at the last row's start (so a row left of it
+// widens the program's table by that much, which is set aside); the
+// program's tables laid out in a window wider than any; and the padding
+// and borders of a column, in pixels. False when LibreOffice made nothing.
+bool PartedTablesWiderThanLibreOffice(const std::vector<TPartedTable>& Tables, std::vector<double>& Wider,
+                                      std::vector<int>& Columns, int& Gap) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
+                      "\\paperw24000\\margl720\\margr720\n";
+    for (std::size_t t = 0; t < Tables.size(); ++t)
+        rtf += Tables[t].Table.Rtf + "\\pard table " + std::to_string(t) + "\\par\n";
+    rtf += "}";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "parted.rtf", std::ios::binary) << rtf;
+    if (!ConvertByOffice(folder.Path(), "parted.rtf", "fodt")) return false;
+    const std::vector<double> office = OfficeTableWidths(ReadFileBytes(folder.Path() + "parted.fodt"));
+    const std::unique_ptr<TRVStyle> style = MakeLayoutStyle();
+    TFixedMetricsCanvas canvas(4);
+    TTestFormattedData document(style.get(), &canvas);
+    document.Width = 1000;
+    TRVRTFTableItemBuilder builder;
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.TableBuilder = &builder;
+    auto stream = StreamOf(rtf);
+    EXPECT_EQ(options.LoadRTFFromStream(*stream, &document), rtf_ec_OK);
+    document.Format();
+    std::vector<const TRVTableItemInfo*> tables;
+    for (int i = 0; i < document.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(document.GetItem(i))) tables.push_back(table);
+    EXPECT_EQ(tables.size(), Tables.size());
+    EXPECT_EQ(office.size(), Tables.size());
+    if (tables.size() != Tables.size() || office.size() != Tables.size()) return false;
+    for (std::size_t t = 0; t < Tables.size(); ++t) {
+        const std::vector<int>& lefts = Tables[t].Table.Lefts;
+        Wider.push_back(tables[t]->GetWidth(nullptr) - office[t] -
+                        (lefts.back() - *std::min_element(lefts.begin(), lefts.end())) / 15.0);
+        Columns.push_back(tables[t]->ColCount());
+        Gap = 2 * (tables[t]->CellHPadding + tables[t]->CellBorderWidth);
+    }
+    return true;
+}
+
+// Prints, for each parting, how many tables are more than 3 pixels wider
+// than LibreOffice reads them, and by how much, and, with From, the same
+// for all partings from From on.
+void PrintWider(const char* How, const std::vector<TPartedTable>& Tables, const std::vector<double>& Wider,
+                int From) {
+    std::map<int, std::vector<double>> byParting;
+    for (std::size_t t = 0; t < Tables.size(); ++t) {
+        byParting[Tables[t].Apart].push_back(Wider[t]);
+        if (From > 0 && Tables[t].Apart >= From) byParting[INT_MAX].push_back(Wider[t]);
+    }
+    for (auto& [apart, offs] : byParting) {
+        std::sort(offs.begin(), offs.end());
+        std::vector<double> past;
+        std::copy_if(offs.begin(), offs.end(), std::back_inserter(past), [](double Off) { return Off > 3; });
+        const std::string parting =
+            apart == INT_MAX ? std::to_string(From) + " twips or more" : std::to_string(apart) + " twips";
+        std::printf("%s %s: %d of %d tables more than 3 px wider than LibreOffice reads them, by %.0f px in "
+                    "their median, at most %.0f\n",
+                    How, parting.c_str(), int(past.size()), int(offs.size()),
+                    past.empty() ? 0.0 : past[past.size() / 2], offs.back());
+    }
+}
+
+// Tables of 5 to 12 columns 1000 twips wide with LibreOffice's padding and
+// borders, 2 to 4 full rows each, a word in every cell: every boundary
+// of some rows but the table's last Apart twips right of the others'.
+// Rows 14 twips apart or less share their boundaries, and rows as far
+// apart as a column's padding and borders or further make columns that
+// hold them: those tables are as wide as LibreOffice reads them, within 3
+// pixels. Rows apart by less make columns narrower than their padding
+// and borders, at most that much wider each. The same family as the
+// random tables of 5 to 12 columns with full rows, their boundaries up to
+// Apart twips off the columns' at random, merged down and across: up to
+// 7 twips off they are within 3 pixels, further off at most as much wider
+// as a column's padding and borders for each column of the grid.
+TEST(RVRTFRandomTablesLibreOfficeTest, PaddedRowsApartAreWiderByTheirNarrowColumnsPadding) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TSeries random(20261218);
+    std::vector<TPartedTable> parted, jittered;
+    std::vector<std::string> words;
+    for (int apart : {14, 15, 20, 30, 45, 60, 80, 100, 120, 140, 160, 200})
+        for (int t = 0; t < 15; ++t) {
+            const int columns = 5 + random.Below(8), rows = 2 + random.Below(3);
+            // Some rows each way.
+            std::vector<bool> shifted(static_cast<std::size_t>(rows), false);
+            for (int r = 0; r < rows; ++r)
+                shifted[std::size_t(r)] = r == 0 || (r > 1 && random.Chance(50));
+            TRandomTable table;
+            for (int r = 0; r < rows; ++r) {
+                table.Lefts.push_back(0);
+                table.Rtf += std::string("\\trowd\\trgaph108\\trleft0") + LibreOfficeRowLook;
+                std::string content;
+                for (int c = 1; c <= columns; ++c) {
+                    table.Rtf +=
+                        std::string(LibreOfficeCellLook) + "\\cellx" +
+                        std::to_string(1000 * c + (shifted[std::size_t(r)] && c < columns ? apart : 0));
+                    content += "p" + std::to_string(parted.size()) + "r" + std::to_string(r) + "c" +
+                               std::to_string(c) + "\\cell ";
+                }
+                table.Rtf += "\\pard\\intbl " + content + "\\row\n";
+            }
+            parted.push_back({apart, table});
+        }
+    for (int apart : {7, 14, 20, 40, 80, 120, 160, 200})
+        for (int t = 0; t < 30; ++t)
+            jittered.push_back(
+                {apart, RandomTable(random, int(jittered.size()), words, 5 + random.Below(8), false, nullptr,
+                                    LibreOfficeRowLook, LibreOfficeCellLook, apart, nullptr, true)});
+    std::vector<double> partedWider, jitteredWider;
+    std::vector<int> partedColumns, jitteredColumns;
+    int gap = 0;
+    if (!PartedTablesWiderThanLibreOffice(parted, partedWider, partedColumns, gap) ||
+        !PartedTablesWiderThanLibreOffice(jittered, jitteredWider, jitteredColumns, gap))
+        return;
+    for (std::size_t t = 0; t < parted.size(); ++t) {
+        const int apart = parted[t].Apart;
+        SCOPED_TRACE("rows " + std::to_string(apart) + " twips apart:\n" + parted[t].Table.Rtf);
+        EXPECT_GE(partedWider[t], -3);
+        if (apart <= RVRTFBoundaryTolerance || apart >= 15 * gap)
+            EXPECT_LE(partedWider[t], 3);
+        else
+            EXPECT_LE(partedWider[t], partedColumns[t] * (gap - apart / 15.0) + 3);
+    }
+    for (std::size_t t = 0; t < jittered.size(); ++t) {
+        SCOPED_TRACE("boundaries up to " + std::to_string(jittered[t].Apart) + " twips off:\n" +
+                     jittered[t].Table.Rtf);
+        // A row's edge that a cell merged down takes from the cell above,
+        // as the random tables above set apart.
+        const double edge = jittered[t].Table.EdgeMergedDown ? 2 * jittered[t].Apart / 15.0 : 0;
+        EXPECT_GE(jitteredWider[t], -3 - edge);
+        EXPECT_LE(jitteredWider[t], (jittered[t].Apart <= 7 ? 0 : jitteredColumns[t] * gap) + 3 + edge);
+    }
+    std::printf("a column's padding and borders: %d px\n", gap);
+    PrintWider("rows apart by", parted, partedWider, 0);
+    PrintWider("boundaries off by up to", jittered, jitteredWider, 14);
 }
 
 } // namespace

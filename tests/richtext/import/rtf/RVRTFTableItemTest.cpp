@@ -944,7 +944,11 @@ struct TEdgeRowsCase {
     // The rows as the table shows them, where an edge a pixel or less off
     // the rows above stands in line with them; empty: as given.
     std::vector<TEdgeRow> Shown = {};
+    // The table as RTF, where its rows give more than their edges; empty:
+    // the rows alone.
+    std::string Rtf = {};
     const std::vector<TEdgeRow>& ShownRows() const { return Shown.empty() ? Rows : Shown; }
+    std::string Body() const { return Rtf.empty() ? EdgeRowsRtf(Rows) : Rtf; }
 };
 
 // Two rows of a table 4000 twips wide, one with an empty column W twips
@@ -1071,7 +1075,7 @@ void ExpectTheBoundariesWidths(const TRVTableItemInfo& Table, const std::vector<
 // make it, and so is it read back from what the program saves, every cell
 // as wide as first.
 void ExpectTheWidthsReadAndSaved(const TEdgeRowsCase& Case) {
-    auto first = ReadLaidOut(ItemHead + EdgeRowsRtf(Case.Rows) + "\\pard after\\par}");
+    auto first = ReadLaidOut(ItemHead + Case.Body() + "\\pard after\\par}");
     ASSERT_EQ(Tables(first->Document).size(), 1u);
     const TRVTableItemInfo& table = *Tables(first->Document)[0];
     ExpectTheBoundariesWidths(table, Case.ShownRows());
@@ -1134,9 +1138,10 @@ std::vector<TEdgeRow> OfficeEdgeRows(const std::string& Rtf) {
 
 // A row indented under another makes the table as wide as the indent and
 // the widths the file gives, whatever sets them: the boundaries under the
-// rows' automatic fit or with cells of automatic width, or the cells' own
-// widths; a table whose cells or itself are in per cent follows the window,
-// and such cells stay in per cent.
+// rows' automatic fit or with cells of automatic width, and with cells of
+// their own width in twips, which follow the boundaries as LibreOffice
+// takes them; a table whose cells or itself are in per cent follows the
+// window, and such cells stay in per cent.
 TEST(RVRTFSizedRowsTest, AnIndentedRowKeepsTheWidthsTheFileGives) {
     const struct {
         const char* Name;
@@ -1148,7 +1153,7 @@ TEST(RVRTFSizedRowsTest, AnIndentedRowKeepsTheWidthsTheFileGives) {
         {"boundaries alone", "", "", 4000, false},
         {"automatic fit", "\\trautofit1", "", 4000, false},
         {"cells of automatic width", "", "\\clftsWidth1\\clwWidth0", 4000, false},
-        {"cells of their own width", "", "\\clftsWidth3\\clwWidth1800", 300 + 2 * 1800, false},
+        {"cells of their own width", "", "\\clftsWidth3\\clwWidth1800", 4000, false},
         {"cells in per cent", "", "\\clftsWidth2\\clwWidth2500", 0, true},
         {"the table in per cent", "\\trftsWidth2\\trwWidth5000", "", 0, false},
     };
@@ -1180,13 +1185,15 @@ struct TOfficeReading {
     std::unique_ptr<TLaidOut> LaidOut;
     std::vector<const TRVTableItemInfo*> Tables;
     std::vector<std::vector<TEdgeRow>> Read, Saved;
+    // The RTF LibreOffice writes of the cases' file.
+    std::string ReadRtf;
 };
 
 // False when LibreOffice made nothing (a failure is added then).
 bool ReadThroughOffice(const std::vector<TEdgeRowsCase>& Cases, TOfficeReading& Out) {
     std::string rtf = ItemHead;
     for (const TEdgeRowsCase& c : Cases)
-        rtf += EdgeRowsRtf(c.Rows) + "\\pard between\\par\n";
+        rtf += c.Body() + "\\pard between\\par\n";
     rtf += "}";
     Out.LaidOut = ReadLaidOut(rtf);
     Out.Tables = Tables(Out.LaidOut->Document);
@@ -1198,8 +1205,9 @@ bool ReadThroughOffice(const std::vector<TEdgeRowsCase>& Cases, TOfficeReading& 
     std::filesystem::create_directory(folder.Path() + "office");
     for (const std::string name : {"read", "saved"}) {
         if (!ConvertByOffice(folder.Path(), name + ".rtf", "rtf", "", folder.Path() + "office")) return false;
-        const std::vector<TEdgeRow> office =
-            OfficeEdgeRows(ReadFileBytes(folder.Path() + "office/" + name + ".rtf"));
+        const std::string written = ReadFileBytes(folder.Path() + "office/" + name + ".rtf");
+        if (name == "read") Out.ReadRtf = written;
+        const std::vector<TEdgeRow> office = OfficeEdgeRows(written);
         std::vector<std::vector<TEdgeRow>>& tables = name == "read" ? Out.Read : Out.Saved;
         auto next = office.begin();
         for (const TEdgeRowsCase& c : Cases) {
@@ -1263,6 +1271,164 @@ TEST(RVRTFSizedRowsLibreOfficeTest, RowsStartingOrEndingApartReadAsWideAsLibreOf
         }
         EXPECT_NEAR(RowsWidth(office.Saved[i]), table.GetWidth(nullptr), 1) << "saved";
     }
+}
+
+// ---------------------------------------------------------------- cells stating their width, and more
+// cells than boundaries
+
+// A row of Count cells Width twips wide from Left.
+TEdgeRow EvenRow(int Count, int Width, int Left = 0) {
+    TEdgeRow row{Left, {}};
+    for (int i = 1; i <= Count; ++i)
+        row.Edges.push_back(Left + i * Width);
+    return row;
+}
+
+// Tables whose cells state their width in twips, as word processors write
+// every cell, agreeing with the boundaries or not; a word processor's row
+// whose first cell states its width and the others are of automatic
+// width, alone or above a plain row; and rows with more cells than
+// boundaries, the last empty (as LibreOffice writes rows of nested tables)
+// or holding a word, the row alone or the second.
+std::vector<TEdgeRowsCase> StatedWidthCases() {
+    const std::string twips = "\\clftsWidth3\\clwWidth";
+    const TEdgeRow wordProcessor{-108, {1392, 2892, 4392}};
+    const std::string wordProcessorRow =
+        "\\trowd\\trgaph108\\trleft-108\\trftsWidth1\\trautofit1\\clftsWidth3\\clwWidth1500\\cellx1392"
+        "\\clftsWidth1\\cellx2892\\clftsWidth1\\cellx4392\\pard\\intbl one\\cell two\\cell "
+        "three\\cell\\row\n";
+    const TEdgeRow two{0, {3000, 6000}}, three{0, {2000, 4000, 6000}};
+    const std::string twoRow = "\\trowd\\trgaph108\\trleft0\\cellx3000\\cellx6000\\pard\\intbl ";
+    std::vector<TEdgeRowsCase> cases;
+    for (const auto& [count, width, stated] :
+         {std::tuple{8, 1000, 1000}, std::tuple{12, 1000, 1000}, std::tuple{20, 502, 502},
+          std::tuple{8, 1000, 2000}, std::tuple{8, 1000, 500}}) {
+        const std::vector<TEdgeRow> rows{EvenRow(count, width)};
+        cases.push_back({std::to_string(count) + " cells of " + std::to_string(width) + " twips stating " +
+                             std::to_string(stated),
+                         rows,
+                         {},
+                         EdgeRowsRtf(rows, "", twips + std::to_string(stated))});
+    }
+    cases.push_back({"a word processor's row", {wordProcessor}, {}, wordProcessorRow});
+    cases.push_back({"a word processor's row above a plain one",
+                     {wordProcessor, wordProcessor},
+                     {},
+                     wordProcessorRow + EdgeRowsRtf({wordProcessor})});
+    cases.push_back(
+        {"three cells on two boundaries", {two}, {}, twoRow + "a\\cell b\\cell past\\cell\\row\n"});
+    cases.push_back(
+        {"an empty cell past two boundaries", {two}, {}, twoRow + "a\\cell b\\cell\\cell\\row\n"});
+    cases.push_back({"three cells on two boundaries in the second row",
+                     {three, two},
+                     {},
+                     EdgeRowsRtf({three}) + twoRow + "a\\cell b\\cell further\\cell\\row\n"});
+    return cases;
+}
+
+// Each table is as wide as its boundaries, its cells too, laid out and
+// read back from what the program saves, and a cell past the boundaries
+// keeps its word in the row's last cell. The cells' stated widths, each
+// converted on its own, made 8 cells of 1000 twips 537 pixels wide where
+// the boundaries give 533; the word processor's row took the window, and
+// a cell past the boundaries a column of its own.
+TEST(RVRTFSizedRowsTest, CellsStatingTheirWidthAndCellsPastTheBoundariesKeepTheTablesWidth) {
+    for (const TEdgeRowsCase& c : StatedWidthCases()) {
+        SCOPED_TRACE(c.Name);
+        ExpectTheWidthsReadAndSaved(c);
+    }
+    auto laidOut =
+        ReadLaidOut(ItemHead + "\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell b\\cell c\\cell\\row}");
+    ASSERT_EQ(Tables(laidOut->Document).size(), 1u);
+    EXPECT_EQ(ItemTableText(*Tables(laidOut->Document)[0]), "[a:201,b|c:201]");
+    // A numbered item past the boundaries keeps its number there, and the
+    // items after it theirs.
+    laidOut =
+        ReadLaidOut(ItemHead + "{\\*\\listtable{\\list\\listtemplateid1{"
+                               "\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+                               "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+                               "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+                               "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\ls1 a\\cell\\pard\\intbl "
+                               "b\\cell\\pard\\intbl\\ls1 c\\cell\\row"
+                               "\\pard\\ls1 d\\par}");
+    ASSERT_EQ(Tables(laidOut->Document).size(), 1u);
+    const TRVTableItemInfo& numbered = *Tables(laidOut->Document)[0];
+    ASSERT_EQ(numbered.ColCount(), 2);
+    std::string numbers;
+    auto addNumbers = [&](const TCustomRVData& Data) {
+        for (int i = 0; i < Data.ItemCount(); ++i)
+            if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(Data.GetItem(i)))
+                numbers += marker->DisplayString + ItemUtf8(Data, i + 1) + " ";
+    };
+    addNumbers(*numbered.GetCell(0, 0));
+    addNumbers(*numbered.GetCell(0, 1));
+    addNumbers(laidOut->Document);
+    EXPECT_EQ(numbers, "1.a 2.c 3.d ");
+}
+
+// LibreOffice reads each table as the program does: every row with its
+// cells as wide, and the table as wide, within a pixel more; and it
+// reads the program's save of it as wide. It drops the words of a cell
+// past the boundaries, which the program keeps.
+TEST(RVRTFSizedRowsLibreOfficeTest,
+     CellsStatingTheirWidthAndCellsPastTheBoundariesReadAsLibreOfficeReadsThem) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    const std::vector<TEdgeRowsCase> cases = StatedWidthCases();
+    TOfficeReading office;
+    if (!ReadThroughOffice(cases, office)) return;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        ASSERT_EQ(office.Read[i].size(), cases[i].Rows.size()) << "a row each";
+        ExpectTheBoundariesWidths(*office.Tables[i], office.Read[i], 1);
+        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), 1) << "saved";
+    }
+    for (const char* word : {"past", "further"}) {
+        EXPECT_EQ(office.ReadRtf.find(word), std::string::npos) << word;
+        EXPECT_NE(ItemCellText(office.LaidOut->Document).find(word), std::string::npos) << word;
+    }
+}
+
+// Tables with tables nested in their cells, one and two deep, as
+// LibreOffice writes them from a page: their rows with a nested table
+// carry an empty cell more than their boundaries, which made a column of
+// its own.
+const char* const NestedTablesHtml = R"(<html><body>
+<table border="1" width="400"><tr><td>A<table border="1"><tr><td>n1</td><td>n2</td></tr>
+<tr><td>n3</td><td>n4</td></tr></table></td><td>B</td></tr><tr><td>C</td><td>D</td></tr></table>
+<p>between</p>
+<table border="1" width="500"><tr><td>E</td><td>F<table border="1"><tr><td>m1<table border="1"><tr>
+<td>d1</td><td>d2</td></tr></table></td><td>m2</td></tr></table></td><td>G</td></tr></table>
+<p>after</p></body></html>
+)";
+
+// LibreOffice's RTF of its nested tables reads with the columns and the
+// width LibreOffice reads it with, and the words of every cell.
+TEST(RVRTFSizedRowsLibreOfficeTest, LibreOfficesNestedTablesReadAsWideAsLibreOfficeReadsThem) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "nested.html") << NestedTablesHtml;
+    if (!ConvertByOffice(folder.Path(), "nested.html", "rtf", "--infilter='HTML (StarWriter)'")) return;
+    if (!ConvertByOffice(folder.Path(), "nested.rtf", "fodt")) return;
+    const std::vector<double> office = OfficeTableWidths(ReadFileBytes(folder.Path() + "nested.fodt"));
+    auto laidOut = ReadLaidOut(ReadFileBytes(folder.Path() + "nested.rtf"));
+    const std::vector<const TRVTableItemInfo*> tables = Tables(laidOut->Document);
+    ASSERT_EQ(tables.size(), 2u);
+    ASSERT_EQ(office.size(), 2u);
+    const int columns[] = {2, 3};
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tables[i]->ColCount(), columns[i]);
+        EXPECT_NEAR(tables[i]->GetWidth(nullptr), office[i], 2);
+    }
+    EXPECT_EQ(ItemTableText(*tables[0]).substr(0, 2), "[A");
+    const std::string text = ItemTableText(*tables[0]) + ItemTableText(*tables[1]);
+    for (const char* word :
+         {"A", "n1", "n2", "n3", "n4", "B", "C", "D", "E", "F", "m1", "d1", "d2", "m2", "G"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
 }
 
 // ---------------------------------------------------------------- a cell merged across another row's

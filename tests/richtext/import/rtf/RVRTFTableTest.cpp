@@ -473,10 +473,40 @@ const TGridCase GridCases[] = {
      Row("\\lastrow\\cellx1000", "\\pard\\intbl a\\cell") + Row("\\cellx1000", "\\pard\\intbl b\\cell"),
      {"[a:68]", "[b:68]"},
      "[tab]|[tab]"},
-    {"MoreCellsThanBoundaries",
-     Row("\\cellx1000", "\\pard\\intbl a\\cell b\\cell"),
+    // Cells past the row's boundaries make no column: their words go on
+    // in the row's last cell, and an empty one (as LibreOffice writes rows
+    // of nested tables) goes, in any row, a nested table, a note and a
+    // text frame; a row of no boundaries keeps its cells.
+    {"MoreCellsThanBoundaries", Row("\\cellx1000", "\\pard\\intbl a\\cell b\\cell"), {"[a|b:68]"}, "[tab]"},
+    {"AnEmptyCellPastTheBoundaries",
+     Row("\\cellx1000\\cellx2000", "\\pard\\intbl a\\cell b\\cell\\cell"),
      {"[a:68,b:67]"},
      "[tab]"},
+    {"CellsPastTheBoundariesOfTheSecondRow",
+     Row(Three, Cells3) + Row("\\cellx1000\\cellx2000", "\\pard\\intbl d\\cell e\\cell\\cell f\\cell"),
+     {"[a:68,b:67,c:68][d:68,e|f:67,:68]"},
+     "[tab]"},
+    {"ARowDescribedAfterMoreCells",
+     "\\pard\\intbl a\\cell b\\cell c\\cell\\trowd\\cellx1000\\cellx2000\\row",
+     {"[a:68,b|c:67]"},
+     "[tab]"},
+    {"FewerCellsThanBoundaries", Row(Three, "\\pard\\intbl a\\cell b\\cell"), {"[a:68,b:67,:68]"}, "[tab]"},
+    {"CellsWithoutBoundaries", Row("", "\\pard\\intbl a\\cell b\\cell"), {"[a:97,b:97]"}, "[tab]"},
+    {"MoreNestedCellsThanBoundaries",
+     "\\trowd\\cellx3000\\pard\\intbl a\\par\\itap2 "
+     "x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}"
+     "\\itap1\\cell\\row",
+     {"[x|y:68]", "[a|[tab]:201]"},
+     "[tab]"},
+    {"MoreCellsThanBoundariesInANote",
+     "\\pard t{\\footnote\\pard n\\par" + Row("\\cellx1000", "\\pard\\intbl a\\cell b\\cell") + "}\\par",
+     {"[a|b:68]"},
+     "t+[footnote n|[tab]]"},
+    {"MoreCellsThanBoundariesInATextFrame",
+     "\\pard t{\\shp{\\*\\shpinst\\shpright6000\\shpbottom2000{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt " +
+         Row("\\cellx1000", "\\pard\\intbl a\\cell b\\cell") + "\\pard f\\par}}}\\par",
+     {"[a|b:68]"},
+     "t|[tab]|f"},
     {"UnfinishedRowFollowsAsParagraphs",
      Row("\\cellx1000", "\\pard\\intbl a\\cell") + "\\trowd\\cellx1000\\pard\\intbl b\\par c\\cell\\pard d",
      {"[a:68]"},
@@ -553,6 +583,104 @@ TEST(RVRTFTableTest, WidthsFromThisProgramsWriterAreTakenAsGiven) {
                       Row(padding + "\\trleft300\\zorozudocbw105\\cellx2000", "\\pard\\intbl b\\cell"));
     ASSERT_EQ(read->Builder.Tables.size(), 1u);
     EXPECT_EQ(read->Builder.Tables[0], "[a c2:125][:13,b:105]");
+}
+
+// A row: its start and words, then each cell's words before its right
+// edge; with Stated false the words stating a width are left out, those
+// that merge it kept. Each cell holds a letter.
+struct TStatedCell {
+    const char* Words;
+    int Edge;
+    const char* Merge = "";
+};
+std::string StatedRow(int Left, const std::string& RowWords, const std::vector<TStatedCell>& Cells,
+                      bool Stated, const std::string& Para = "\\pard\\intbl ",
+                      const std::string& End = "\\cell", const std::string& RowEnd = "\\row") {
+    std::string defs = "\\trowd\\trgaph108\\trleft" + std::to_string(Left) + RowWords, content = Para;
+    char letter = 'a';
+    for (const TStatedCell& cell : Cells) {
+        defs += cell.Merge + (Stated ? std::string(cell.Words) : "") + "\\cellx" + std::to_string(cell.Edge);
+        content += std::string(1, letter++) + End + " ";
+    }
+    return End == "\\cell" ? defs + content + RowEnd : content + "{\\*\\nesttableprops" + defs + RowEnd + "}";
+}
+
+// A cell that states its width in twips (\clftsWidth3\clwWidth) takes the
+// width of its boundaries, as LibreOffice reads it, whether the width it
+// states agrees with them or not; beside it a cell of automatic width
+// (\clftsWidth1) takes its boundaries too. Each cell's stated width,
+// converted on its own, made a table of many cells wider or narrower than
+// its boundaries, and a cell of automatic width beside one of a stated
+// width had no width, so the table took the window. So in every row, in a
+// nested table, a note, a text frame and a list item; a cell in per cent
+// stays in per cent, and one of automatic width after it takes what the
+// window leaves.
+TEST(RVRTFTableTest, CellsStatingTheirWidthTakeTheirBoundaries) {
+    const std::vector<TStatedCell> agreeing = {{"\\clftsWidth3\\clwWidth1000", 1000},
+                                               {"\\clftsWidth3\\clwWidth1000", 2000},
+                                               {"\\clftsWidth3\\clwWidth1000", 3000}};
+    // As a word processor writes a row: the first cell of a stated width,
+    // the others of automatic width, from -108.
+    const std::vector<TStatedCell> someCells = {
+        {"\\clftsWidth3\\clwWidth1500", 1392}, {"\\clftsWidth1", 2892}, {"\\clftsWidth1", 4392}};
+    const std::string wordProcessor = "\\trftsWidth1\\trautofit1";
+    auto rows = [&](bool Stated) {
+        return std::vector<std::pair<const char*, std::string>>{
+            {"agreeing with the boundaries", StatedRow(0, "", agreeing, Stated)},
+            {"wider than the boundaries",
+             StatedRow(0, "", {{"\\clftsWidth3\\clwWidth2000", 1000}, {"\\clftsWidth3\\clwWidth2000", 2000}},
+                       Stated)},
+            {"narrower than the boundaries",
+             StatedRow(0, "", {{"\\clftsWidth3\\clwWidth500", 1000}, {"\\clftsWidth3\\clwWidth500", 2000}},
+                       Stated)},
+            {"the first cell stating its width, the others automatic",
+             StatedRow(-108, wordProcessor, someCells, Stated)},
+            {"the first cell automatic, the others stating their width",
+             StatedRow(0, "", {{"\\clftsWidth1", 1500}, {"\\clftsWidth3\\clwWidth1500", 3000}, {"", 4500}},
+                       Stated)},
+            {"merged across", StatedRow(0, "",
+                                        {{"\\clftsWidth3\\clwWidth1000", 1000, "\\clmgf"},
+                                         {"\\clftsWidth3\\clwWidth1000", 2000, "\\clmrg"},
+                                         {"\\clftsWidth1", 3000}},
+                                        Stated)},
+            {"in the second row", StatedRow(0, "", agreeing, false) + StatedRow(0, "", agreeing, Stated)},
+            {"in the first row",
+             StatedRow(-108, wordProcessor, someCells, Stated) + StatedRow(-108, "", someCells, false)},
+            {"nested", "\\trowd\\cellx6000\\pard\\intbl x\\par\\itap2 " +
+                           StatedRow(-108, wordProcessor, someCells, Stated, "\\pard\\intbl\\itap2 ",
+                                     "\\nestcell", "\\nestrow") +
+                           "{\\nonesttables\\par}\\itap1\\cell\\row"},
+            {"in a note", "\\pard t{\\footnote\\pard n\\par" +
+                              StatedRow(-108, wordProcessor, someCells, Stated) + "}\\par"},
+            {"in a text frame",
+             "\\pard t{\\shp{\\*\\shpinst\\shpright6000\\shpbottom2000{\\sp{\\sn shapeType}{\\sv 202}}"
+             "{\\shptxt " +
+                 StatedRow(-108, wordProcessor, someCells, Stated) + "\\pard f\\par}}}\\par"},
+            {"in a list item",
+             StatedRow(-108, wordProcessor, someCells, Stated, "\\pard\\intbl\\ls1\\ilvl0 ")},
+        };
+    };
+    const std::string lists = "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+                              "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+                              "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+    const auto stated = rows(true), plain = rows(false);
+    for (std::size_t i = 0; i < stated.size(); ++i) {
+        SCOPED_TRACE(stated[i].first);
+        auto read = ReadTables(lists + stated[i].second + "\\pard after");
+        auto alone = ReadTables(lists + plain[i].second + "\\pard after");
+        ASSERT_FALSE(alone->Builder.Tables.empty());
+        EXPECT_EQ(read->Builder.Tables, alone->Builder.Tables);
+    }
+
+    // Cells in per cent keep it; a cell of automatic width after one takes
+    // what the window leaves, one stating its width in twips its
+    // boundaries.
+    auto read = ReadTables(StatedRow(0, "",
+                                     {{"\\clftsWidth2\\clwWidth2500", 1000},
+                                      {"\\clftsWidth1", 2000},
+                                      {"\\clftsWidth3\\clwWidth1000", 3000}},
+                                     true));
+    EXPECT_EQ(read->Builder.Tables, std::vector<std::string>{"[a:-50,b:0,c:68]"});
 }
 
 TEST(RVRTFTableTest, LimitsKeepEveryCellsContent) {

@@ -1,11 +1,14 @@
 // What the RTF reader's tests share: the reader's events logged as lines of
 // text, documents read from RTF and summed up as text, RTF written in
-// UTF-8 for readability, and numbers for random documents.
+// UTF-8 for readability, numbers for random documents, and the widths of
+// the tables LibreOffice writes in a flat document.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -152,4 +155,35 @@ inline const TFontInfo& TextStyleOf(const TRVRTFDocument& Data, int ItemNo) {
 }
 inline const TParaInfo& ParaStyleOf(const TRVRTFDocument& Data, int ItemNo) {
     return *Data.Style->ParaStyles()[Data.GetItemPara(ItemNo)];
+}
+
+// The widths of the tables of a flat document LibreOffice wrote, in
+// pixels at 96 dpi, in order; tables nested in a cell left out.
+inline std::vector<double> OfficeTableWidths(const std::string& Fodt) {
+    static const std::regex styleWidth(
+        R"re(<style:style style:name="([^"]+)" style:family="table">\s*<style:table-properties style:width="([0-9.]+)(in|cm|mm|pt)")re");
+    static const std::regex tableTag(
+        R"re(<(/?)table:table(?: table:name="[^"]*")?(?: table:style-name="([^"]*)")?[ >/])re");
+    std::map<std::string, double> styles;
+    for (auto it = std::sregex_iterator(Fodt.begin(), Fodt.end(), styleWidth); it != std::sregex_iterator();
+         ++it) {
+        const std::string unit = (*it)[3];
+        const double perUnit = unit == "in"   ? 96
+                               : unit == "cm" ? 96 / 2.54
+                               : unit == "mm" ? 96 / 25.4
+                                              : 96 / 72.0;
+        styles[(*it)[1]] = std::stod((*it)[2]) * perUnit;
+    }
+    std::vector<double> widths;
+    int depth = 0;
+    for (auto it = std::sregex_iterator(Fodt.begin(), Fodt.end(), tableTag); it != std::sregex_iterator();
+         ++it) {
+        if ((*it)[1].matched && (*it)[1].length() > 0) {
+            --depth;
+        } else if (depth++ == 0) {
+            const auto style = styles.find((*it)[2]);
+            widths.push_back(style == styles.end() ? -1 : style->second);
+        }
+    }
+    return widths;
 }
