@@ -488,6 +488,12 @@ void TCustomRVNoteItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCu
     // Its paragraphs lie in no table of the cell that holds the note.
     if (!Document->SaveRtf(Stream, Path, false, 0, clNone, &Tables, false))
         throw EWriteError("Cannot write a note");
+    // An empty last paragraph is ended, or readers take the note to end
+    // after the words before it.
+    const int last = Document->ItemCount() - 1;
+    if (last > 0 && Document->IsParaStart(last) && Document->GetItemStyle(last) >= 0 &&
+        Document->GetItemText(last).empty())
+        WriteText(Stream, "\\par");
     WriteText(Stream, "}");
 }
 
