@@ -277,8 +277,13 @@ void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, 
     const bool bordered = IsBoxed(para);
     const TRVBooleanRect& lined = border.VisibleBorders();
     const TRVRect& offsets = border.BorderOffsets();
+    // An indent or space larger than the room stays whole: the reader takes
+    // the larger of the two, not their sum, and would read it back less.
     auto less = [&](int Space, int Offset, bool Visible) {
-        return Tables.Twips(Space) - (bordered ? BorderRoomTwips(border, Offset, Visible, Tables) : 0);
+        const int twips = Tables.Twips(Space);
+        if (!bordered) return twips;
+        const int pixels = Offset + (Visible ? std::max(border.GetTotalWidth() - 1, 0) : 0);
+        return Space > pixels ? twips : twips - BorderRoomTwips(border, Offset, Visible, Tables);
     };
     AnsiString rtf;
     if (para.LineSpacingType == rvlsPercent && para.LineSpacing > 100)
