@@ -485,9 +485,13 @@ void TCustomRVNoteItemInfo::FillRTFTables(TRVRTFTables& Tables, TCustomRVData*) 
 void TCustomRVNoteItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData*, int,
                                     const AnsiString&, int, TRVRTFTables& Tables) {
     WriteText(Stream, "\\chftn{\\footnote" + GetRtfNoteKeyword());
+    // The note lies within its paragraph, which a table ending the note
+    // does not close.
+    const bool closed = Tables.ParagraphClosed;
     // Its paragraphs lie in no table of the cell that holds the note.
     if (!Document->SaveRtf(Stream, Path, false, 0, clNone, &Tables, false))
         throw EWriteError("Cannot write a note");
+    Tables.ParagraphClosed = closed;
     // An empty last paragraph is ended, or readers take the note to end
     // after the words before it.
     const int last = Document->ItemCount() - 1;

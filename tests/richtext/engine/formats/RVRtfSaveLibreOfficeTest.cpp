@@ -217,9 +217,9 @@ std::vector<TPdfWord> PdfWords(const std::string& Pdf) {
 // Characters whose code-page rendering is a word of its own (the bullet,
 // the dagger's 0x86 beside the no-break space), the en, em and
 // four-per-em spaces, numbered items starting with a bookmark in the body
-// and in cells: LibreOffice reads the program's save with the words,
-// characters and numbers it reads from the original, and the program
-// reads its save as it read the original.
+// and in cells, a note ending with a table: LibreOffice reads the
+// program's save with the words, characters and numbers it reads from the
+// original, and the program reads its save as it read the original.
 TEST(RVRtfSaveLibreOffice, WordsCharactersAndNumbersReadAsTheOriginal) {
     if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
     const std::string head = SaveHead;
@@ -246,6 +246,8 @@ TEST(RVRtfSaveLibreOffice, WordsCharactersAndNumbersReadAsTheOriginal) {
              R"(\pard\intbl\ls1\ilvl0\li720\fi-360 Y1\cell\row)"
              R"(\trowd\cellx3000\cellx6000\pard\intbl\ls1\ilvl0\li720\fi-360{\*\bkmkstart Z}{\*\bkmkend Z}Z1\cell)"
              R"(\pard\intbl W1\cell\row\pard after\par)"},
+        {"a note that ends with a table",
+         R"(\pard t{\footnote\pard x\par\trowd\cellx3000\pard\intbl a\cell\row}\par\pard after\par)"},
     };
     TTempFolder folder;
     std::vector<std::string> rtf;
