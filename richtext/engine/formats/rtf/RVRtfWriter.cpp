@@ -416,17 +416,16 @@ void TRtfDocWriter::WriteListTable() {
 void TRtfDocWriter::WriteListOverrideTable(const std::vector<int32_t>& ListIds) {
     WriteTextLine(Stream, "{\\*\\listoverridetable");
     int number = 1;
-    TRVMarkerList* markers = Data.GetMarkerList(false);
+    Tables.RestartOverrides.clear();
     for (std::size_t i = 0; i < ListIds.size(); ++i) {
         AnsiString id = IntToStr(ListIds[i]);
         WriteTextLine(Stream,
                       "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + IntToStr(number++) + "}");
-        if (!markers || Tables.ListOverrideCounts[int(i)] <= 1) continue;
-        for (int m = 0; m < markers->Count(); ++m) {
-            TRVMarkerItemInfo* marker = markers->Items(m);
-            if (marker->ListNo != int(i) || marker->Level < 0 || !marker->Reset) continue;
-            TRVListLevel* level = marker->GetLevelInfo(Style);
-            if (!level || !level->HasTextNumbering()) continue;
+        // Those of notes too, which the document's marker list does not
+        // hold.
+        for (const TRVMarkerItemInfo* marker : Tables.RestartingMarkers) {
+            if (marker->ListNo != int(i)) continue;
+            Tables.RestartOverrides[marker] = number;
             const int written = TRVRTFTables::ListLevelWritten(marker->Level);
             AnsiString rtf = "{\\listoverride\\listid" + id + "\\listoverridecount" + IntToStr(written + 1);
             for (int below = 0; below < written; ++below)
@@ -471,7 +470,7 @@ void TRtfDocWriter::WriteHeader(TColor) {
     WriteColorTable();
     if (SaveStyleSheet() && Style) WriteStyleSheet();
     WriteListTable();
-    Tables.ListOverrideCountsCopy.Assign(Tables.ListOverrideCounts);
+    Tables.ListOverridesInUse.Assign(Tables.ListOverrideCounts);
     AnsiString code;
     Data.DoSaveRTFExtra(rv_rtfs_Doc, nullptr, -1, -1, false, code);
     if (!code.empty()) WriteTextLine(Stream, code);
@@ -664,6 +663,7 @@ void TCustomRVData::FillRtfTables(TRVRTFTables& Tables, bool AddStyles) {
     if (AddStyles) {
         Tables.ColorList.Clear();
         Tables.ListOverrideCounts.Clear();
+        Tables.RestartingMarkers.clear();
         static const TColor fixed[] = {
             clWindowText,       RGB(0, 0, 0),      RGB(0, 0, 255),   RGB(0, 255, 255),   RGB(0, 255, 0),
             RGB(255, 0, 255),   RGB(255, 0, 0),    RGB(255, 255, 0), RGB(255, 255, 255), RGB(0, 0, 128),

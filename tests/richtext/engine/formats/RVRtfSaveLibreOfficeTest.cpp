@@ -31,6 +31,25 @@ const char* const NumberedList =
     R"({\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}\listid1}})"
     R"({\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1}})";
 
+// Numbered lists of one level, "1.", "2." ..., each with its override
+// (\lsN), which restarts it where Starts gives it a start; overrides of
+// one list where OneList.
+std::string Lists(const std::vector<std::string>& Starts, bool OneList = false) {
+    std::string lists = R"({\*\listtable)", overrides = R"({\*\listoverridetable)";
+    for (std::size_t i = 0; i < Starts.size(); ++i) {
+        const std::string n = std::to_string(i + 1), id = OneList ? "1" : n;
+        if (!OneList || i == 0)
+            lists += R"({\list\listtemplateid)" + n + R"({\listlevel\levelnfc0\leveljc0\levelstartat1)" +
+                     R"({\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}\listid)" + id + "}";
+        overrides +=
+            R"({\listoverride\listid)" + id +
+            (Starts[i].empty() ? R"(\listoverridecount0)"
+                               : R"(\listoverridecount1{\lfolevel\listoverridestartat)" + Starts[i] + "}") +
+            R"(\ls)" + n + "}";
+    }
+    return lists + "}" + overrides + "}";
+}
+
 // A document the program read from RTF, laid out as a window of fixed
 // metrics lays it out (every letter 8 px wide, lines 14 px high).
 struct TReadBack {
@@ -217,9 +236,10 @@ std::vector<TPdfWord> PdfWords(const std::string& Pdf) {
 // Characters whose code-page rendering is a word of its own (the bullet,
 // the dagger's 0x86 beside the no-break space), the en, em and
 // four-per-em spaces, numbered items starting with a bookmark in the body
-// and in cells, a note ending with a table: LibreOffice reads the
-// program's save with the words, characters and numbers it reads from the
-// original, and the program reads its save as it read the original.
+// and in cells, lists restarted at their start, in their middle and in
+// notes, a note ending with a table: LibreOffice reads the program's save
+// with the words, characters and numbers it reads from the original, and
+// the program reads its save as it read the original.
 TEST(RVRtfSaveLibreOffice, WordsCharactersAndNumbersReadAsTheOriginal) {
     if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
     const std::string head = SaveHead;
@@ -246,6 +266,16 @@ TEST(RVRtfSaveLibreOffice, WordsCharactersAndNumbersReadAsTheOriginal) {
              R"(\pard\intbl\ls1\ilvl0\li720\fi-360 Y1\cell\row)"
              R"(\trowd\cellx3000\cellx6000\pard\intbl\ls1\ilvl0\li720\fi-360{\*\bkmkstart Z}{\*\bkmkend Z}Z1\cell)"
              R"(\pard\intbl W1\cell\row\pard after\par)"},
+        {"a list restarted at its start", Lists({"\\levelstartat1"}) + R"(\pard\ls1 A1\par B1\par C1\par)"},
+        {"a list restarted in its middle",
+         Lists({"", "\\levelstartat5"}, true) +
+             R"(\pard\ls1 A1\par B1\par\pard\ls2 C1\par D1\par\pard after\par)"},
+        {"a restarted list in a note between two others",
+         Lists({"", "\\levelstartat3", ""}) +
+             R"(\pard\ls1 A1\par B1\par\pard note{\footnote\pard\ls2 X1\par Y1}\par\pard\ls3 C1\par D1\par)"},
+        {"a list restarted in a note within it",
+         Lists({"", "\\levelstartat1"}, true) +
+             R"(\pard\ls1 A1\par B1\par\pard note{\footnote\pard\ls2 X1\par Y1}\par\pard\ls1 C1\par D1\par)"},
         {"a note that ends with a table",
          R"(\pard t{\footnote\pard x\par\trowd\cellx3000\pard\intbl a\cell\row}\par\pard after\par)"},
     };

@@ -377,8 +377,10 @@ TEST_F(RVRtfWriterTest, RestartingMarkersGetListOverridesOfTheirOwn) {
                             "{\\lfolevel\\listoverridestartat\\levelstartat9}\\ls3}\r\n"
                             "{\\listoverride\\listid1003\\listoverridecount0\\ls4}\r\n}\r\n";
     EXPECT_NE(rtf.find(overrides), std::string::npos) << rtf;
+    // The items after a restart name its override, as other readers number
+    // each override on its own.
     const char* numbers[] = {"1.\\tab}\\ls1\\", "5.\\tab}\\ls2\\", "1.\\tab}\\ls4\\", "9.\\tab}\\ls3\\",
-                             "10.\\tab}\\ls1\\"};
+                             "10.\\tab}\\ls3\\"};
     std::size_t at = 0;
     for (const char* n : numbers) {
         at = rtf.find(n, at);
