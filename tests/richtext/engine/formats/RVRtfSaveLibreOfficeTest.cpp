@@ -1,16 +1,18 @@
 // RTF read by the program and saved again, opened by LibreOffice beside the
 // file it came from: the same words and characters, list numbers, cells
 // and notes, and boxed paragraphs where the window draws them; the files
-// the tests hold, each saved and compared the same way. Runs when
-// LibreOffice and poppler's pdftotext are installed; skipped otherwise.
+// the tests hold, each saved and read by LibreOffice as the program holds
+// it. Runs when LibreOffice and poppler's pdftotext are installed; skipped
+// otherwise.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
-#include <set>
 #include <sstream>
 
 #include "richtext/editor/tables/RVTable.h"
@@ -148,7 +150,9 @@ std::vector<std::string> XmlElements(const std::string& Xml, const std::string& 
         while (depth > 0) {
             const std::size_t nextOpen = Xml.find(open, end), nextClose = Xml.find(close, end);
             if (nextClose == std::string::npos) return found;
-            if (nextOpen != std::string::npos && nextOpen < nextClose && opens(nextOpen)) {
+            if (nextOpen != std::string::npos && nextOpen < nextClose && !opens(nextOpen)) {
+                end = nextOpen + 1; // another name that starts alike
+            } else if (nextOpen != std::string::npos && nextOpen < nextClose) {
                 const std::size_t e = Xml.find('>', nextOpen);
                 if (Xml[e - 1] != '/') ++depth;
                 end = e + 1;
@@ -177,42 +181,256 @@ std::vector<std::string> OfficeNotes(const std::string& Fodt) {
     return notes;
 }
 
-// The words of the cells of every table of a flat document LibreOffice
-// wrote, row by row: "[a b;c;][d;e;]" a table.
-std::vector<std::string> OfficeCells(const std::string& Fodt) {
-    std::vector<std::string> tables;
-    for (const std::string& table : XmlElements(Fodt, "table:table")) {
-        std::string text;
-        for (const std::string& row : XmlElements(table, "table:table-row")) {
-            text += "[";
-            for (const std::string& cell : XmlElements(row, "table:table-cell")) {
-                std::vector<std::string> words;
-                AddWords(XmlText(cell, true), words);
-                for (std::size_t i = 0; i < words.size(); ++i)
-                    text += (i ? " " : "") + words[i];
-                text += ";";
-            }
-            text += "]";
+// A document as LibreOffice's text and flat writers give it, and the same
+// form of what the program holds: the paragraphs (each line of the text,
+// list numbers and note numbers in their places, blanks made one, empty
+// ones left out), the tables row by row, each cell's characters without
+// blanks ("[ab;c;][d;;]"), and each note's characters. A row whose cells
+// all go on from the row above has nothing of its own and is left out.
+struct TReading {
+    std::vector<std::string> Paragraphs, Tables, Notes;
+    bool operator==(const TReading&) const = default;
+};
+
+// A control character: no text, so what another reader makes of it is
+// its own (LibreOffice drops one, or shows "0" for it at a cell's end).
+const char* const Unreadable = "\xEF\xBF\xBD";
+
+// UTF-8 text in one form: a control character is Unreadable, the
+// typographic spaces (U+2000..U+200A) are blanks, and a symbol font's
+// character, which LibreOffice gives as U+F0xx, is its byte.
+std::string NormalText(const std::string& Text) {
+    std::string out;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const auto c = uint8_t(Text[i]);
+        if (c < 0x20) {
+            out += c == '\t' || c == '\n' || c == '\r' ? " " : Unreadable;
+        } else if (c == 0xE2 && i + 2 < Text.size() && uint8_t(Text[i + 1]) == 0x80 &&
+                   uint8_t(Text[i + 2]) <= 0x8A) {
+            out += ' ';
+            i += 2;
+        } else if (c == 0xEF && i + 2 < Text.size() && uint8_t(Text[i + 1]) >= 0x80 &&
+                   uint8_t(Text[i + 1]) <= 0x83) {
+            const int byte = (uint8_t(Text[i + 1]) & 0x3F) << 6 | (uint8_t(Text[i + 2]) & 0x3F);
+            out += WideToUtf8(WideString(1, char16_t(byte)));
+            i += 2;
+        } else {
+            out += char(c);
         }
-        tables.push_back(text);
     }
-    return tables;
+    return out;
 }
 
-// The words of a document as the program holds them, its tables' cells and
-// its notes in their places.
-void ProgramWords(const TCustomRVData& Data, std::vector<std::string>& Words) {
+// A paragraph with its blanks made one. LibreOffice writes a symbol
+// font's bullet by the level ("◦" below the first), so any bullet is "•".
+std::string NormalParagraph(const std::string& Text) {
+    std::vector<std::string> words;
+    AddWords(NormalText(Text), words);
+    std::string normal;
+    for (const std::string& word : words)
+        normal += (normal.empty() ? "" : " ") + (normal.empty() && (word == "◦" || word == "▪") ? "•" : word);
+    return normal;
+}
+
+void AddParagraph(const std::string& Text, std::vector<std::string>& Paragraphs) {
+    const std::string normal = NormalParagraph(Text);
+    if (!normal.empty()) Paragraphs.push_back(normal);
+}
+
+std::string WithoutBlanks(const std::string& Text) {
+    std::string out;
+    for (char c : NormalText(Text))
+        if (c != ' ') out += c;
+    return out;
+}
+
+// The characters of XML without its tags and its pictures' data, its
+// entities decoded.
+std::string XmlCharacters(std::string Xml) {
+    for (const std::string& data : XmlElements(Xml, "office:binary-data"))
+        Xml.erase(Xml.find(data), data.size());
+    static const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    std::string text = XmlText(Xml, false);
+    for (const auto& [entity, character] : entities)
+        for (std::size_t at = 0; (at = text.find(entity, at)) != std::string::npos; ++at)
+            text.replace(at, std::strlen(entity), character);
+    return text;
+}
+
+TReading OfficeReading(const std::string& Text, const std::string& Fodt) {
+    TReading reading;
+    for (const std::string& paragraph : OfficeTextParagraphs(Text))
+        AddParagraph(paragraph, reading.Paragraphs);
+    for (const std::string& table : XmlElements(Fodt, "table:table")) {
+        std::string rows;
+        for (const std::string& row : XmlElements(table, "table:table-row")) {
+            const std::vector<std::string> cells = XmlElements(row, "table:table-cell");
+            if (cells.empty()) continue;
+            rows += "[";
+            for (const std::string& cell : cells)
+                rows += WithoutBlanks(XmlCharacters(cell)) + ";";
+            rows += "]";
+        }
+        reading.Tables.push_back(rows);
+    }
+    for (const std::string& body : XmlElements(Fodt, "text:note-body"))
+        reading.Notes.push_back(WithoutBlanks(XmlCharacters(body)));
+    return reading;
+}
+
+std::string LabelUtf8(const TCustomRVData& Data, const TRVLabelItemInfo& Label) {
+    return WideToUtf8(RVCodePageToWide(unsigned(Data.GetStyleCodePage(Label.TextStyleNo)), Label.Text));
+}
+
+// What a list marker shows: its number, its text, or a symbol font's
+// bullet as LibreOffice gives it.
+std::string MarkerUtf8(const TCustomRVData& Data, const TRVMarkerItemInfo& Marker) {
+    TRVListLevel* level = Marker.GetLevelInfo(Data.GetRVStyle());
+    if (!level || level->HasTextNumbering()) return AnsiToUtf8(Marker.DisplayString);
+    if (level->ListType == rvlstUnicodeBullet) return WideToUtf8(level->FormatStringW);
+    if (level->UsesFont() && level->Font().Charset == 2 && Marker.DisplayString == "\xB7") return "•";
+    return AnsiToUtf8(Marker.DisplayString);
+}
+
+// The program's paragraphs in the form of LibreOffice's text: a table's
+// cells' paragraphs in their places, a note by its number.
+void ProgramParagraphs(const TCustomRVData& Data, std::vector<std::string>& Paragraphs) {
+    std::string line;
     for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo* item = Data.GetItem(i);
+        if (i > 0 && !item->GetContinuesParagraph()) {
+            AddParagraph(line, Paragraphs);
+            line.clear();
+        }
         if (Data.GetItemStyle(i) >= 0) {
-            AddWords(ItemUtf8(Data, i), Words);
-        } else if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) {
+            line += ItemUtf8(Data, i);
+        } else if (auto* table = dynamic_cast<const TRVTableItemInfo*>(item)) {
             for (int r = 0; r < table->RowCount(); ++r)
                 for (int c = 0; c < table->ColCount(); ++c)
-                    if (const TRVTableCellData* cell = table->GetCell(r, c)) ProgramWords(*cell, Words);
-        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(Data.GetItem(i))) {
-            ProgramWords(*note->Document, Words);
+                    if (const TRVTableCellData* cell = table->GetCell(r, c))
+                        ProgramParagraphs(*cell, Paragraphs);
+        } else if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(item)) {
+            line += MarkerUtf8(Data, *marker) + " ";
+        } else if (dynamic_cast<const TRVNoteReferenceItemInfo*>(item)) {
+        } else if (auto* label = dynamic_cast<const TRVLabelItemInfo*>(item)) {
+            line += LabelUtf8(Data, *label);
+        } else if (item->StyleNo == rvsTab) {
+            line += " ";
         }
     }
+    AddParagraph(line, Paragraphs);
+}
+
+// The characters of a cell as LibreOffice's flat document holds them: its
+// notes' numbers and words and its nested tables' cells in their places,
+// no list numbers.
+std::string ProgramCharacters(const TCustomRVData& Data) {
+    std::string text;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo* item = Data.GetItem(i);
+        if (Data.GetItemStyle(i) >= 0) {
+            text += ItemUtf8(Data, i);
+        } else if (auto* table = dynamic_cast<const TRVTableItemInfo*>(item)) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) text += ProgramCharacters(*cell);
+        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(item)) {
+            text += LabelUtf8(Data, *note) + ProgramCharacters(*note->Document);
+        } else if (dynamic_cast<const TRVNoteReferenceItemInfo*>(item)) {
+        } else if (auto* label = dynamic_cast<const TRVLabelItemInfo*>(item)) {
+            text += LabelUtf8(Data, *label);
+        }
+    }
+    return WithoutBlanks(text);
+}
+
+// The program's tables in the form of LibreOffice's flat document, the
+// tables in notes among them. Rows that follow each other with nothing
+// between are one table in RTF, so a table right after another goes on
+// with its rows.
+void ProgramTables(const TCustomRVData& Data, std::vector<std::string>& Tables) {
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo* item = Data.GetItem(i);
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(item)) {
+            std::string rows;
+            for (int r = 0; r < table->RowCount(); ++r) {
+                std::string row;
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c))
+                        row += ProgramCharacters(*cell) + ";";
+                if (!row.empty()) rows += "[" + row + "]";
+            }
+            if (i > 0 && dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i - 1)))
+                Tables.back() += rows;
+            else
+                Tables.push_back(rows);
+        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(item)) {
+            ProgramTables(*note->Document, Tables);
+        }
+    }
+}
+
+// The characters of the program's notes, in their order in the document.
+void ProgramNotes(const TCustomRVData& Data, std::vector<std::string>& Notes) {
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo* item = Data.GetItem(i);
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(item)) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) ProgramNotes(*cell, Notes);
+        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(item)) {
+            Notes.push_back(ProgramCharacters(*note->Document));
+        }
+    }
+}
+
+TReading ProgramReading(const TCustomRVData& Data) {
+    TReading reading;
+    ProgramParagraphs(Data, reading.Paragraphs);
+    ProgramTables(Data, reading.Tables);
+    ProgramNotes(Data, reading.Notes);
+    return reading;
+}
+
+// Whether LibreOffice's reading of a save (Saved) is what the program
+// holds (Held), place by place: every paragraph, table and note but those
+// where the program holds a control character, or reads the file
+// (Original) otherwise than LibreOffice. Where the save has not as many of
+// them as the program, no place is the program's, and the save reads as
+// the program holds the file or as LibreOffice reads it.
+bool ReadAsHeld(const TReading& Saved, const TReading& Held, const TReading* Original) {
+    auto alike = [](const std::vector<std::string>& S, const std::vector<std::string>& H,
+                    const std::vector<std::string>* O) {
+        if (S.size() != H.size()) return O && S == *O;
+        for (std::size_t k = 0; k < S.size(); ++k)
+            if (S[k] != H[k] && H[k].find(Unreadable) == std::string::npos &&
+                !(O && O->size() == H.size() && (*O)[k] != H[k]))
+                return false;
+        return true;
+    };
+    return alike(Saved.Paragraphs, Held.Paragraphs, Original ? &Original->Paragraphs : nullptr) &&
+           alike(Saved.Tables, Held.Tables, Original ? &Original->Tables : nullptr) &&
+           alike(Saved.Notes, Held.Notes, Original ? &Original->Notes : nullptr);
+}
+
+// Where two readings part first, for the test's log.
+std::string FirstDifference(const TReading& A, const TReading& B) {
+    auto clip = [](const std::string& Text) { return Text.size() > 60 ? Text.substr(0, 60) + "..." : Text; };
+    auto first = [&](const char* What, const std::vector<std::string>& X,
+                     const std::vector<std::string>& Y) -> std::string {
+        for (std::size_t k = 0; k < std::max(X.size(), Y.size()); ++k) {
+            const std::string x = k < X.size() ? X[k] : "(none)", y = k < Y.size() ? Y[k] : "(none)";
+            if (x != y)
+                return std::string(What) + " " + std::to_string(k + 1) + ": \"" + clip(x) + "\" / \"" +
+                       clip(y) + "\"";
+        }
+        return "";
+    };
+    for (const std::string& at : {first("paragraph", A.Paragraphs, B.Paragraphs),
+                                  first("table", A.Tables, B.Tables), first("note", A.Notes, B.Notes)})
+        if (!at.empty()) return at;
+    return "";
 }
 
 // A word of a PDF page and where it starts, in points.
@@ -236,10 +454,9 @@ std::vector<TPdfWord> PdfWords(const std::string& Pdf) {
 // Characters whose code-page rendering is a word of its own (the bullet,
 // the dagger's 0x86 beside the no-break space), the en, em and
 // four-per-em spaces, numbered items starting with a bookmark in the body
-// and in cells, lists restarted at their start, in their middle and in
-// notes, a note ending with a table: LibreOffice reads the program's save
-// with the words, characters and numbers it reads from the original, and
-// the program reads its save as it read the original.
+// and in cells: LibreOffice reads the program's save with the words,
+// characters and numbers it reads from the original, and the program
+// reads its save as it read the original.
 TEST(RVRtfSaveLibreOffice, WordsCharactersAndNumbersReadAsTheOriginal) {
     if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
     const std::string head = SaveHead;
@@ -412,53 +629,13 @@ TEST(RVRtfSaveLibreOffice, BoxedParagraphsStandWhereTheWindowDrawsThem) {
     }
 }
 
-// Files LibreOffice reads otherwise than the program does before any save:
-// damaged files of the readers' corpora, text frames, shapes, hidden text,
-// fields, table grids the program lays out otherwise, a note's numbering
-// in an open row, characters a code page lacks. Their saves hold what the
-// program read; they are counted, not compared.
-const std::set<std::string> ReadOtherwise = {"bad_list.rtf",
-                                             "braces.rtf",
-                                             "endnote_nested_table_lists.rtf",
-                                             "fields.rtf",
-                                             "frames_and_notes_in_lists.rtf",
-                                             "hidden.rtf",
-                                             "level_beyond_list_at_end.rtf",
-                                             "list_level_beyond_its_list.rtf",
-                                             "list_table_emptied_before_marker.rtf",
-                                             "lists.rtf",
-                                             "mac-charsets.rtf",
-                                             "marker_deeper_than_its_list.rtf",
-                                             "marker_left_in_freed_cell.rtf",
-                                             "marker_of_empty_cell.rtf",
-                                             "marker_of_empty_cell_full.rtf",
-                                             "nested.rtf",
-                                             "note_in_nested_open_table.rtf",
-                                             "note_table_lists.rtf",
-                                             "notes_counted_in_open_row.rtf",
-                                             "notes_counted_in_open_row_full.rtf",
-                                             "notes_in_table.rtf",
-                                             "override_start.rtf",
-                                             "page_in_row_group.rtf",
-                                             "rtf_broken_off_after_table.rtf",
-                                             "shape_groups.rtf",
-                                             "table.rtf",
-                                             "table_merged_columns.rtf",
-                                             "table_merged_rows.rtf",
-                                             "table_nested_in_note_seq_min.rtf",
-                                             "table_nested_seq_min.rtf",
-                                             "table_past_grid_columns.rtf",
-                                             "table_staggered.rtf",
-                                             "table_unmade_sequence_counts.rtf",
-                                             "text_frame_boxes.rtf",
-                                             "text_frames_in_fields.rtf",
-                                             "unicode_pair.rtf"};
-
 // Every RTF file the tests hold, read by the program and saved: LibreOffice
-// reads each save with the words, list numbers and table cells it reads
-// from the file, and the program reads each save with the words it read
-// from the file.
-TEST(RVRtfSaveLibreOffice, TheTestsFilesSavedReadAsTheirOriginals) {
+// reads each save as the program holds the file (its paragraphs with their
+// list and note numbers, table cells and notes), and so as it reads the
+// file itself wherever the program reads the file as LibreOffice does; the
+// program reads each save as it read the file. The files LibreOffice does
+// not open and those the program reads otherwise are named with the place.
+TEST(RVRtfSaveLibreOffice, TheTestsFilesSavedReadAsTheProgramHoldsThem) {
     if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
     std::vector<std::filesystem::path> files;
     for (const char* dir : {"tests/fuzz/corpus/rv_rtf_reader", "tests/fuzz/corpus/rtf_reader",
@@ -468,6 +645,7 @@ TEST(RVRtfSaveLibreOffice, TheTestsFilesSavedReadAsTheirOriginals) {
     std::sort(files.begin(), files.end());
     TTempFolder folder;
     std::vector<std::string> names;
+    std::vector<TReading> held;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string rtf = ReadFileBytes(files[i].string());
         TReadBack read(rtf);
@@ -477,42 +655,58 @@ TEST(RVRtfSaveLibreOffice, TheTestsFilesSavedReadAsTheirOriginals) {
         WriteFile(folder.Path() + n + "-saved.rtf", saved);
         names.push_back(n + ".rtf");
         names.push_back(n + "-saved.rtf");
+        held.push_back(ProgramReading(read.Document));
         SCOPED_TRACE(files[i].filename().string());
         TReadBack again(saved);
-        std::vector<std::string> words, wordsAgain;
-        ProgramWords(read.Document, words);
-        ProgramWords(again.Document, wordsAgain);
-        EXPECT_EQ(wordsAgain, words) << "read back by the program";
+        EXPECT_EQ(ProgramReading(again.Document), held.back()) << "read back by the program";
     }
     if (!ConvertEachByOffice(folder.Path(), names, "txt:Text (encoded):UTF8", false)) return;
     if (!ConvertEachByOffice(folder.Path(), names, "fodt", false)) return;
-    int compared = 0, same = 0;
+    int saves = 0, asHeld = 0, asFiles = 0, opened = 0, readAlike = 0, asOriginal = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i].filename().string());
+        const std::string name = files[i].lexically_relative(SourceDir()).string();
+        SCOPED_TRACE(name);
         const std::string n = folder.Path() + std::to_string(i);
         std::error_code ec;
-        // Files LibreOffice does not open (damaged ones) have nothing to
-        // compare with.
-        bool converted = true;
-        for (const char* made : {".txt", ".fodt", "-saved.txt", "-saved.fodt"})
-            converted = converted && std::filesystem::exists(n + made, ec);
-        if (!converted) {
-            std::printf("not converted: %s\n", files[i].filename().c_str());
+        auto converted = [&](const std::string& Stem) {
+            return std::filesystem::exists(Stem + ".txt", ec) && std::filesystem::exists(Stem + ".fodt", ec);
+        };
+        // Every save opens, whatever the file it came from.
+        ++saves;
+        if (!converted(n + "-saved")) {
+            ADD_FAILURE() << "LibreOffice does not open the save";
             continue;
         }
-        const bool otherwise = ReadOtherwise.count(files[i].filename().string()) > 0;
-        const auto text = OfficeTextParagraphs(ReadFileBytes(n + ".txt"));
-        const auto savedText = OfficeTextParagraphs(ReadFileBytes(n + "-saved.txt"));
-        const auto cells = OfficeCells(ReadFileBytes(n + ".fodt"));
-        const auto savedCells = OfficeCells(ReadFileBytes(n + "-saved.fodt"));
-        const bool alike = savedText == text && savedCells == cells;
-        ++compared;
-        same += alike;
-        if (otherwise) continue;
-        EXPECT_EQ(savedText, text);
-        EXPECT_EQ(savedCells, cells);
+        const TReading saved =
+            OfficeReading(ReadFileBytes(n + "-saved.txt"), ReadFileBytes(n + "-saved.fodt"));
+        std::optional<TReading> original;
+        if (converted(n)) {
+            ++opened;
+            original = OfficeReading(ReadFileBytes(n + ".txt"), ReadFileBytes(n + ".fodt"));
+            if (*original == held[i])
+                ++readAlike;
+            else
+                std::printf("the program reads %s otherwise than LibreOffice, at %s\n", name.c_str(),
+                            FirstDifference(held[i], *original).c_str());
+            asOriginal += saved == *original;
+        } else {
+            std::printf("LibreOffice does not open %s\n", name.c_str());
+        }
+        const bool readAsHeld = ReadAsHeld(saved, held[i], original ? &*original : nullptr);
+        EXPECT_TRUE(readAsHeld) << "LibreOffice reads the save otherwise than the program holds the file, at "
+                                << FirstDifference(saved, held[i]);
+        if (saved == held[i]) {
+            ++asHeld;
+        } else if (readAsHeld) {
+            ++asFiles;
+            std::printf(
+                "LibreOffice reads the save of %s otherwise than the program holds it, where the program "
+                "holds no text or reads the file otherwise, at %s\n",
+                name.c_str(), FirstDifference(saved, held[i]).c_str());
+        }
     }
-    std::printf(
-        "%d of %d saves read by LibreOffice as their files (%zu files, %zu read otherwise before a save)\n",
-        same, compared, files.size(), ReadOtherwise.size());
+    std::printf("%d of %d saves read by LibreOffice as the program holds the files, %d more but where the "
+                "program holds no text or reads the files otherwise; %d of the %d files LibreOffice opens "
+                "read by the program as by LibreOffice, and %d saves as their files\n",
+                asHeld, saves, asFiles, readAlike, opened, asOriginal);
 }
