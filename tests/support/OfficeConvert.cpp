@@ -51,27 +51,56 @@ int Bound() {
 
 bool ConvertByOffice(const std::string& Folder, const std::string& Name, const std::string& Format,
                      const std::string& Options, const std::string& OutDir) {
+    return ConvertAllByOffice(Folder, {Name}, Format, Options, OutDir);
+}
+
+bool ConvertAllByOffice(const std::string& Folder, const std::vector<std::string>& Names,
+                        const std::string& Format, const std::string& Options, const std::string& OutDir) {
+    return ConvertEachByOffice(Folder, Names, Format, true, Options, OutDir);
+}
+
+bool ConvertEachByOffice(const std::string& Folder, const std::vector<std::string>& Names,
+                         const std::string& Format, bool Every, const std::string& Options,
+                         const std::string& OutDir) {
     const std::string profile = Profile(Folder);
     const std::string out = OutDir.empty() ? Folder : OutDir;
-    const std::filesystem::path made =
-        std::filesystem::path(out) /
-        (std::filesystem::path(Name).stem().string() + "." + Format.substr(0, Format.find(':')));
+    std::vector<std::filesystem::path> made;
+    std::string names;
+    for (const std::string& name : Names) {
+        made.push_back(std::filesystem::path(out) / (std::filesystem::path(name).stem().string() + "." +
+                                                     Format.substr(0, Format.find(':'))));
+        names += " '" + name + "'";
+    }
     const std::string log = Folder + "convert.log";
     const std::string command = "cd '" + Folder + "' && exec soffice -env:UserInstallation=file://" +
                                 profile + " --headless " + Options + " --convert-to '" + Format +
-                                "' --outdir '" + out + "' '" + Name + "' >>'" + log + "' 2>&1";
+                                "' --outdir '" + out + "'" + names + " >>'" + log + "' 2>&1";
     TProfileLock lock(profile);
+    // Every file, or, for files some of which it may not read, any.
+    auto allMade = [&] {
+        std::error_code ec;
+        std::size_t count = 0;
+        for (const auto& file : made)
+            count += std::filesystem::exists(file, ec);
+        return Every ? count == made.size() : count > 0;
+    };
     // A second try: the office program, starting on a busy machine, now and
     // then ends without a word and without the file.
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::error_code ec;
-        std::filesystem::remove(made, ec);
-        const TOutsideResult run = RunOutside(command, Bound(), "soffice");
+        for (const auto& file : made)
+            std::filesystem::remove(file, ec);
+        // Many files take longer than one.
+        const TOutsideResult run = RunOutside(command, Bound() * int(1 + Names.size() / 50), "soffice");
         if (run.RanPastBound) return false;
-        if (run.Exit == 0 && std::filesystem::exists(made, ec)) return true;
+        if ((run.Exit == 0 || !Every) && allMade()) return true;
     }
     const std::string said = ReadFileBytes(log);
-    ADD_FAILURE() << "soffice made no " << made.string() << (said.empty() ? "" : ": " + said);
+    std::string missing;
+    std::error_code ec;
+    for (const auto& file : made)
+        if (!std::filesystem::exists(file, ec)) missing += " " + file.string();
+    ADD_FAILURE() << "soffice made no" << missing << (said.empty() ? "" : ": " + said);
     return false;
 }
 

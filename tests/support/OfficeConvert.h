@@ -19,6 +19,18 @@
                                    const std::string& Format, const std::string& Options = "",
                                    const std::string& OutDir = "");
 
+// The same for many files in one run of the office program, which starts
+// once for them all; answers whether every converted file was made.
+[[nodiscard]] bool ConvertAllByOffice(const std::string& Folder, const std::vector<std::string>& Names,
+                                      const std::string& Format, const std::string& Options = "",
+                                      const std::string& OutDir = "");
+
+// The same, for files of which the office program may refuse some: answers
+// whether it made any when not Every.
+[[nodiscard]] bool ConvertEachByOffice(const std::string& Folder, const std::vector<std::string>& Names,
+                                       const std::string& Format, bool Every, const std::string& Options = "",
+                                       const std::string& OutDir = "");
+
 // The paragraphs of a text file the office program wrote ("txt:Text
 // (encoded):UTF8"), without the blanks it indents list paragraphs by and
 // without its byte-order mark; empty ones left out.

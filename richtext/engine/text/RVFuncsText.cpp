@@ -507,15 +507,6 @@ void WriteRtfUnicodeText(TStream& Stream, const AnsiString& Raw, unsigned CodePa
             case 0x00AD:
                 word = "\\-";
                 break;
-            case 0x2002:
-                word = "\\enspace ";
-                break;
-            case 0x2003:
-                word = "\\emspace ";
-                break;
-            case 0x2005:
-                word = "\\qmspace ";
-                break;
             case 0x2013:
                 word = "\\endash ";
                 break;
@@ -544,13 +535,20 @@ void WriteRtfUnicodeText(TStream& Stream, const AnsiString& Raw, unsigned CodePa
         }
         AnsiString ansi;
         if (DuplicateAnsi) {
-            ansi = RVWideToCodePage(CodePage, std::u16string_view(&c, 1));
+            // The en, em and four-per-em spaces have words of their own,
+            // which other readers drop; as Unicode they keep a space for a
+            // reader that skips it.
+            const bool space = c == 0x2002 || c == 0x2003 || c == 0x2005;
+            ansi = space ? AnsiString(" ") : RVWideToCodePage(CodePage, std::u16string_view(&c, 1));
             if (ansi.size() != 1) out += "\\uc" + IntToStr(int64_t(ansi.size()));
         }
         out += "\\u" + IntToStr(int16_t(c)) + " ";
         if (DuplicateAnsi) {
-            // Bytes of a multi-byte character are never symbols of their own.
-            out += ansi.size() == 1 ? RtfEscapeAnsi(ansi, false, true)
+            // The rendering is bytes, never a word (\bullet, \~): a reader
+            // that knows the Unicode escape skips one character after it,
+            // and a word's own character would be shown beside it and the
+            // next letter skipped.
+            out += ansi.size() == 1 ? RtfEscapeAnsi(ansi, false, false)
                                     : RtfEscapeCodePageText(ansi, CodePage, false);
             if (ansi.size() != 1) out += "\\uc1 ";
         }

@@ -409,8 +409,10 @@ void TRVMarkerItemInfo::FillRTFTables(TRVRTFTables& Tables, TCustomRVData* RVDat
     }
     if (!Reset || ListNo < 0 || Level < 0 || !RVData) return;
     TRVListLevel* level = GetLevelInfo(RVData->GetRVStyle());
-    if (level && level->HasTextNumbering() && ListNo < Tables.ListOverrideCounts.Count())
+    if (level && level->HasTextNumbering() && ListNo < Tables.ListOverrideCounts.Count()) {
         Tables.ListOverrideCounts.SetItem(ListNo, Tables.ListOverrideCounts[ListNo] + 1);
+        Tables.RestartingMarkers.push_back(this);
+    }
 }
 
 void TRVMarkerItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVData* RVData, int,
@@ -445,13 +447,11 @@ void TRVMarkerItemInfo::SaveRTF(TStream& Stream, const AnsiString&, TCustomRVDat
     else
         WriteText(Stream, RtfEscapeAnsi(DisplayString, false, false));
     int overrideNo = 1;
-    if (ListNo < Tables.ListOverrideCounts.Count()) {
-        if (Reset && level->HasTextNumbering()) {
-            overrideNo = Tables.ListOverrideCounts[ListNo] + 1;
-            Tables.ListOverrideCounts.SetItem(ListNo, overrideNo);
-        } else {
-            overrideNo = Tables.ListOverrideCountsCopy[ListNo];
-        }
+    if (ListNo >= 0 && ListNo < Tables.ListOverridesInUse.Count()) {
+        const auto restart = Tables.RestartOverrides.find(this);
+        if (restart != Tables.RestartOverrides.end())
+            Tables.ListOverridesInUse.SetItem(ListNo, restart->second);
+        overrideNo = Tables.ListOverridesInUse[ListNo];
     }
     // What follows the marker, as the list table says, for readers that
     // take the text here.
@@ -485,9 +485,22 @@ void TCustomRVNoteItemInfo::FillRTFTables(TRVRTFTables& Tables, TCustomRVData*) 
 void TCustomRVNoteItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData*, int,
                                     const AnsiString&, int, TRVRTFTables& Tables) {
     WriteText(Stream, "\\chftn{\\footnote" + GetRtfNoteKeyword());
+    // The note lies within its paragraph, which a table ending the note
+    // does not close, and its lists number on their own.
+    const bool closed = Tables.ParagraphClosed;
+    TRVIntegerList inUse;
+    inUse.Assign(Tables.ListOverridesInUse);
     // Its paragraphs lie in no table of the cell that holds the note.
     if (!Document->SaveRtf(Stream, Path, false, 0, clNone, &Tables, false))
         throw EWriteError("Cannot write a note");
+    Tables.ParagraphClosed = closed;
+    Tables.ListOverridesInUse.Assign(inUse);
+    // An empty last paragraph is ended, or readers take the note to end
+    // after the words before it.
+    const int last = Document->ItemCount() - 1;
+    if (last > 0 && Document->IsParaStart(last) && Document->GetItemStyle(last) >= 0 &&
+        Document->GetItemText(last).empty())
+        WriteText(Stream, "\\par");
     WriteText(Stream, "}");
 }
 

@@ -13,6 +13,8 @@
 #include "richtext/engine/style/RVListInfo.h"
 #include "richtext/engine/text/RVClasses.h"
 
+class TRVMarkerItemInfo;
+
 struct TRVRTFFontTableItem {
     AnsiString FontName;
     uint8_t Charset = 1;
@@ -38,10 +40,19 @@ struct TRVRTFTables {
     TRVIntegerList StyleToFont;
     TRVRTFFontTable FontTable;
     // Per list style: while filling, how many list overrides it gets; after
-    // the override table, its first override number, which restarting
-    // markers advance as they are written. The copy keeps the first numbers.
+    // the override table, its first override number.
     TRVIntegerList ListOverrideCounts;
-    TRVIntegerList ListOverrideCountsCopy;
+    // The markers that restart their list's numbering, in the order they are
+    // written (those of notes among them), and after the override table the
+    // override each has of its own.
+    std::vector<const TRVMarkerItemInfo*> RestartingMarkers;
+    std::map<const TRVMarkerItemInfo*, int> RestartOverrides;
+    // Per list style, the override its markers name as they are written:
+    // the first, then that of the last marker that restarted it, so that
+    // the items after a restart go on from it in other readers too (which
+    // number each override on its own). A note's lists number on their
+    // own, so a note gives back the ones it found.
+    TRVIntegerList ListOverridesInUse;
     // Per list style, the deepest level a marker of it stands at (-1 for
     // none): a style of one level whose markers stand deeper is written with
     // all its levels, the last one repeated, so that they read back.

@@ -103,6 +103,21 @@ int LevelNumberFormat(const TRVListLevel& Level) {
     }
 }
 
+// ---------------------------------------------------------------- boxes
+
+bool IsBoxed(const TParaInfo& Para) {
+    return Para.Border().Style != rvbNone;
+}
+
+// The room a border takes from a paragraph's indent or space on one side
+// in twips: its padding there and its line less a pixel where it has one,
+// as the reader gives it back. Other word processors take the padding in
+// whole points, so the part of a point is left to the indent or space.
+int BorderRoomTwips(const TRVBorder& Border, int Offset, bool Visible, const TRVRTFTables& Tables) {
+    const int padding = Tables.Twips(Offset);
+    return padding - padding % 20 + (Visible ? Tables.Twips(std::max(Border.GetTotalWidth() - 1, 0)) : 0);
+}
+
 // ---------------------------------------------------------------- the writer
 
 // Writes one document data: the header and tables when it is the whole
@@ -222,7 +237,10 @@ void TRtfDocWriter::WriteBorder(const TRVBorder& Border) {
     static const char* const kinds[] = {"", "s", "db", "triple", "thtnmg", "tnthmg"};
     bool thick = Border.Style == rvbThickInside || Border.Style == rvbThickOutside;
     int width = Tables.Twips(thick ? 2 * Border.Width : Border.Width);
-    AnsiString tail = "\\brdrcf" + IntToStr(Tables.ColorIndex(Border.Color)) + "\\brdrw" + IntToStr(width);
+    // No colour is the automatic one, which the window draws black.
+    AnsiString tail =
+        (Border.Color == clNone ? AnsiString() : "\\brdrcf" + IntToStr(Tables.ColorIndex(Border.Color))) +
+        "\\brdrw" + IntToStr(width);
     AnsiString near = AnsiString("\\brdr") + kinds[Border.Style] + tail;
     // Thick lines seen from the right and bottom have their sides swapped.
     AnsiString far = near;
@@ -248,6 +266,25 @@ void TRtfDocWriter::WriteBorder(const TRVBorder& Border) {
 void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, bool InStyleSheet) {
     if (!Style) return;
     TParaInfo& para = *Style->ParaStyles()[ParaNo];
+    // A box's padding and line are written once, as the border's: other
+    // word processors put the indents and the spaces before and after
+    // (\li, \sb ...) outside the border and its padding (\brsp) inside
+    // it, so the paragraph's own indent or space goes less the room the
+    // border takes on that side, and they put the text where the window
+    // does. Paragraphs boxed alike keep a box each (\brdrbtw), as the
+    // window draws them.
+    const TRVBorder& border = para.Border();
+    const bool bordered = IsBoxed(para);
+    const TRVBooleanRect& lined = border.VisibleBorders();
+    const TRVRect& offsets = border.BorderOffsets();
+    // An indent or space larger than the room stays whole: the reader takes
+    // the larger of the two, not their sum, and would read it back less.
+    auto less = [&](int Space, int Offset, bool Visible) {
+        const int twips = Tables.Twips(Space);
+        if (!bordered) return twips;
+        const int pixels = Offset + (Visible ? std::max(border.GetTotalWidth() - 1, 0) : 0);
+        return Space > pixels ? twips : twips - BorderRoomTwips(border, Offset, Visible, Tables);
+    };
     AnsiString rtf;
     if (para.LineSpacingType == rvlsPercent && para.LineSpacing > 100)
         rtf += "\\sl" + IntToStr(para.LineSpacing * 240 / 100) + "\\slmult1";
@@ -262,7 +299,7 @@ void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, 
         listTab = level->LeftIndent + level->FirstIndent;
     } else {
         rtf += "\\fi" + IntToStr(Tables.Twips(para.FirstIndent)) + "\\li" +
-               IntToStr(Tables.Twips(para.LeftIndent));
+               IntToStr(less(para.LeftIndent, offsets.Left, lined.Left));
     }
     if (!InStyleSheet) FLastListLevel = level;
     const TRVTabInfos& tabs = para.Tabs();
@@ -292,22 +329,11 @@ void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, 
         }
         rtf += "\\tx" + IntToStr(Tables.Twips(tab.Position()));
     }
-    // Where a border's side without a line reaches over the paragraph's
-    // space there (as down a text frame's box), the space is the border's
-    // and is written as its padding alone: other word processors put the
-    // paragraph's space outside the border and would have both, and leave a
-    // gap in the sides. The program reads it back as the larger of the two.
-    const TRVBorder& border = para.Border();
-    const bool bordered = border.Style != rvbNone && border.Color != clNone;
-    auto space = [&](int Space, bool Line, int Offset) {
-        return bordered && !Line && Offset > 0 && Offset >= Space ? 0 : Space;
-    };
-    const int before = space(para.SpaceBefore, border.VisibleBorders().Top, border.BorderOffsets().Top);
-    const int after = space(para.SpaceAfter, border.VisibleBorders().Bottom, border.BorderOffsets().Bottom);
     static const char* const alignments[] = {"l", "r", "c", "j"};
     rtf += AnsiString("\\q") + alignments[para.Alignment & 3] + "\\ri" +
-           IntToStr(Tables.Twips(para.RightIndent)) + "\\sb" + IntToStr(Tables.Twips(before)) + "\\sa" +
-           IntToStr(Tables.Twips(after));
+           IntToStr(less(para.RightIndent, offsets.Right, lined.Right)) + "\\sb" +
+           IntToStr(std::max(less(para.SpaceBefore, offsets.Top, lined.Top), 0)) + "\\sa" +
+           IntToStr(std::max(less(para.SpaceAfter, offsets.Bottom, lined.Bottom), 0));
     if (para.BiDiMode == rvbdLeftToRight) rtf += "\\ltrpar";
     if (para.BiDiMode == rvbdRightToLeft) rtf += "\\rtlpar";
     if (para.Background().Color != clNone)
@@ -390,17 +416,16 @@ void TRtfDocWriter::WriteListTable() {
 void TRtfDocWriter::WriteListOverrideTable(const std::vector<int32_t>& ListIds) {
     WriteTextLine(Stream, "{\\*\\listoverridetable");
     int number = 1;
-    TRVMarkerList* markers = Data.GetMarkerList(false);
+    Tables.RestartOverrides.clear();
     for (std::size_t i = 0; i < ListIds.size(); ++i) {
         AnsiString id = IntToStr(ListIds[i]);
         WriteTextLine(Stream,
                       "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + IntToStr(number++) + "}");
-        if (!markers || Tables.ListOverrideCounts[int(i)] <= 1) continue;
-        for (int m = 0; m < markers->Count(); ++m) {
-            TRVMarkerItemInfo* marker = markers->Items(m);
-            if (marker->ListNo != int(i) || marker->Level < 0 || !marker->Reset) continue;
-            TRVListLevel* level = marker->GetLevelInfo(Style);
-            if (!level || !level->HasTextNumbering()) continue;
+        // Those of notes too, which the document's marker list does not
+        // hold.
+        for (const TRVMarkerItemInfo* marker : Tables.RestartingMarkers) {
+            if (marker->ListNo != int(i)) continue;
+            Tables.RestartOverrides[marker] = number;
             const int written = TRVRTFTables::ListLevelWritten(marker->Level);
             AnsiString rtf = "{\\listoverride\\listid" + id + "\\listoverridecount" + IntToStr(written + 1);
             for (int below = 0; below < written; ++below)
@@ -445,7 +470,7 @@ void TRtfDocWriter::WriteHeader(TColor) {
     WriteColorTable();
     if (SaveStyleSheet() && Style) WriteStyleSheet();
     WriteListTable();
-    Tables.ListOverrideCountsCopy.Assign(Tables.ListOverrideCounts);
+    Tables.ListOverridesInUse.Assign(Tables.ListOverrideCounts);
     AnsiString code;
     Data.DoSaveRTFExtra(rv_rtfs_Doc, nullptr, -1, -1, false, code);
     if (!code.empty()) WriteTextLine(Stream, code);
@@ -541,7 +566,11 @@ void TRtfDocWriter::WriteItem(int ItemNo, int StartItemNo, int StartOffs, int En
     }
     if (!item.GetContinuesParagraph()) StartParagraph(ItemNo, item);
     FFirstParagraph = false;
-    if (item.Checkpoint) WriteBookmark(*item.Checkpoint);
+    // A list item's text comes first, as word processors write it: others
+    // take a paragraph that starts with anything else for one without a
+    // number. The bookmark at its start follows it.
+    const bool listText = dynamic_cast<TRVMarkerItemInfo*>(&item) != nullptr;
+    if (item.Checkpoint && !listText) WriteBookmark(*item.Checkpoint);
     bool link = StartHyperlink(ItemNo, item);
 
     int textStyle = -1;
@@ -597,6 +626,7 @@ void TRtfDocWriter::WriteItem(int ItemNo, int StartItemNo, int StartOffs, int En
         if (rtl) Write("\\rtlpar");
         FLastTextStyle = -1;
     }
+    if (item.Checkpoint && listText) WriteBookmark(*item.Checkpoint);
     if (link) {
         EndSuperscript();
         Write("}}");
@@ -633,6 +663,7 @@ void TCustomRVData::FillRtfTables(TRVRTFTables& Tables, bool AddStyles) {
     if (AddStyles) {
         Tables.ColorList.Clear();
         Tables.ListOverrideCounts.Clear();
+        Tables.RestartingMarkers.clear();
         static const TColor fixed[] = {
             clWindowText,       RGB(0, 0, 0),      RGB(0, 0, 255),   RGB(0, 255, 255),   RGB(0, 255, 0),
             RGB(255, 0, 255),   RGB(255, 0, 0),    RGB(255, 255, 0), RGB(255, 255, 255), RGB(0, 0, 128),

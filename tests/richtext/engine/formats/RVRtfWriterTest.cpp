@@ -209,18 +209,20 @@ TEST_F(RVRtfWriterTest, LineSpacingAndBorders) {
     } cases[] = {
         {"150 percent", 150, rvbNone, "\\sl360\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0"},
         {"single spacing writes nothing", 100, rvbNone, "\\fi0\\li0\\ql\\ri0\\sb0\\sa0"},
+        // The text stays where the window has it, the border's line
+        // (less a pixel) and padding before it.
         {"thick inside border", 100, rvbThickInside,
-         "\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\brdrbtw\\brdrl\\brsp0\\brdrthtnmg\\brdrcf6\\brdrw30"
+         "\\fi0\\li-45\\ql\\ri-45\\sb0\\sa0\\brdrbtw\\brdrl\\brsp0\\brdrthtnmg\\brdrcf6\\brdrw30"
          "\\brdrt\\brsp0\\brdrthtnmg\\brdrcf6\\brdrw30\\brdrr\\brsp0\\brdrtnthmg\\brdrcf6\\brdrw30"
          "\\brdrb\\brsp0\\brdrtnthmg\\brdrcf6\\brdrw30"},
         {"double border", 100, rvbDouble,
-         "\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\brdrbtw\\brdrl\\brsp0\\brdrdb\\brdrcf6\\brdrw15"
+         "\\fi0\\li-30\\ql\\ri-30\\sb0\\sa0\\brdrbtw\\brdrl\\brsp0\\brdrdb\\brdrcf6\\brdrw15"
          "\\brdrt\\brsp0\\brdrdb\\brdrcf6\\brdrw15\\brdrr\\brsp0\\brdrdb\\brdrcf6\\brdrw15"
          "\\brdrb\\brsp0\\brdrdb\\brdrcf6\\brdrw15"},
         // A side without a line keeps its space, which the others reach;
         // with none it is not written.
         {"no top line, spaces", 100, rvbSingle,
-         "\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\brdrbtw\\brdrl\\brsp75\\brdrs\\brdrcf6\\brdrw15"
+         "\\fi0\\li-60\\ql\\ri-60\\sb0\\sa0\\brdrbtw\\brdrl\\brsp75\\brdrs\\brdrcf6\\brdrw15"
          "\\brdrt\\brsp75\\brdrnone\\brdrr\\brsp75\\brdrs\\brdrcf6\\brdrw15"
          "\\brdrb\\brsp75\\brdrs\\brdrcf6\\brdrw15",
          true, 5},
@@ -375,8 +377,10 @@ TEST_F(RVRtfWriterTest, RestartingMarkersGetListOverridesOfTheirOwn) {
                             "{\\lfolevel\\listoverridestartat\\levelstartat9}\\ls3}\r\n"
                             "{\\listoverride\\listid1003\\listoverridecount0\\ls4}\r\n}\r\n";
     EXPECT_NE(rtf.find(overrides), std::string::npos) << rtf;
+    // The items after a restart name its override, as other readers number
+    // each override on its own.
     const char* numbers[] = {"1.\\tab}\\ls1\\", "5.\\tab}\\ls2\\", "1.\\tab}\\ls4\\", "9.\\tab}\\ls3\\",
-                             "10.\\tab}\\ls1\\"};
+                             "10.\\tab}\\ls3\\"};
     std::size_t at = 0;
     for (const char* n : numbers) {
         at = rtf.find(n, at);

@@ -280,12 +280,11 @@ TEST(RVRTFRoundTripTest, TheWritersRtfReadsBackAsTheSameDocument) {
 }
 
 // A border's side without a line keeps its space to the border (5 pixels
-// here, as a text frame's box keeps the paragraphs' spacing): where that
-// reaches over the paragraph's own space on that side, the space is written
-// as the border's padding alone, which other word processors add to the
-// paragraph's; a pixel short of it, the paragraph's space is written too,
-// as is one beside a line. The program reads each back as it was, but for
-// the space the padding reaches past, which it read so before.
+// here, as a text frame's box keeps the paragraphs' spacing), written as
+// the border's padding in whole points; where the padding reaches over the
+// paragraph's own space, that space goes less the padding, as other word
+// processors add the two. A larger space is written whole, as the program
+// reads back the larger of the two, not their sum.
 TEST(RVRTFRoundTripTest, ASideWithoutALineWritesTheSpaceItReachesOverAsItsPadding) {
     struct TCase {
         const char* What;
@@ -295,10 +294,10 @@ TEST(RVRTFRoundTripTest, ASideWithoutALineWritesTheSpaceItReachesOverAsItsPaddin
         int ReadBefore, ReadAfter;
     };
     const TCase cases[] = {
-        {"as much space as the padding", false, 5, 5, "\\sb0\\sa0", 5, 5},
+        {"as much space as the padding", false, 5, 5, "\\sb15\\sa15", 5, 5},
         {"a pixel more before, a pixel less after", false, 6, 4, "\\sb90\\sa0", 6, 5},
         {"a pixel less before, a pixel more after", false, 4, 6, "\\sb0\\sa90", 5, 6},
-        {"lines at the top and bottom", true, 5, 5, "\\sb75\\sa75", 5, 5},
+        {"lines at the top and bottom", true, 5, 5, "\\sb15\\sa15", 5, 5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
