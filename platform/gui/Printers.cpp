@@ -816,7 +816,7 @@ private:
             FPdfCanvas.AbandonDocument();
             FPdf.reset();
         }
-        if (!FPartFile.empty()) ::unlink(FPartFile.c_str());
+        if (!FPartFile.empty()) RemoveSaveFile(FPartFile);
         FPartFile.clear();
         ReleasePartFile();
     }

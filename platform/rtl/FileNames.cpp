@@ -176,17 +176,32 @@ void FitSaveFileName(std::string& Pattern, std::size_t Suffix) {
     Pattern.erase(cut, end - cut);
 }
 
-// Removes the files of Pattern (as CreateSaveFile's, a system name) that
-// carry the mark and whose writer is gone: a live writer holds the lock of
-// its file.
-void RemoveDeadSaveFiles(const std::string& Pattern, std::size_t Suffix) {
-    const std::string folder = SaveFileFolder(Pattern);
+// The folder of the save's file at Path (or of Pattern), open for the calls
+// made relative to it; -1 with errno set.
+int OpenSaveFolder(const std::string& Path) {
+    return ::open(SaveFileFolder(Path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The name Path ends in, as a C string.
+const char* NameIn(const std::string& Path) {
+    return Path.c_str() + (Path.size() - BaseName(Path).size());
+}
+
+// Removes the files of Pattern (as CreateSaveFile's, a system name) in
+// Folder that carry the mark and whose writer is gone: a live writer holds
+// the lock of its file.
+void RemoveDeadSaveFiles(int Folder, const std::string& Pattern, std::size_t Suffix) {
     const std::size_t nameAt = Pattern.size() - BaseName(Pattern).size();
     const std::size_t lettersAt = Pattern.size() - Suffix - kSaveFileLetterCount;
     const std::string_view prefix = std::string_view(Pattern).substr(nameAt, lettersAt - nameAt);
     const std::string_view suffix = std::string_view(Pattern).substr(Pattern.size() - Suffix);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+    const int listed = ::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
     TScopeGuard closeDir([dir] { ::closedir(dir); });
     std::vector<std::string> names;
     while (const dirent* e = ::readdir(dir)) {
@@ -198,34 +213,37 @@ void RemoveDeadSaveFiles(const std::string& Pattern, std::size_t Suffix) {
         if (letters.find_first_not_of(kSaveFileLetters) == std::string_view::npos) names.emplace_back(name);
     }
     for (const std::string& name : names) {
-        const std::string path = folder + name;
         struct stat seen {};
         // Never what a link leads to, nor a file another name shares.
-        if (::lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid() ||
-            seen.st_nlink != 1)
+        if (::fstatat(Folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+            seen.st_uid != ::geteuid() || seen.st_nlink != 1)
             continue;
         // One its owner may not read has no mark that could be read either.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd =
+            ::openat(Folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         TScopeGuard closeFile([fd] { ::close(fd); });
         struct stat held {};
         // Removed while its lock is held here: its writer cannot be alive.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && SameFile(held, seen) &&
-            CarriesSaveFileMark(fd, name) && ::lstat(path.c_str(), &seen) == 0 && SameFile(held, seen))
-            ::unlink(path.c_str());
+            CarriesSaveFileMark(fd, name) &&
+            ::fstatat(Folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, seen))
+            ::unlinkat(Folder, name.c_str(), 0);
     }
 }
 
-// Locks a save's new file for as long as Fd is open; false when the file
-// is lost already: another save took it for a dead one's before the lock.
-bool HoldSaveFile(int Fd, const std::string& Path) {
+// Locks a save's new file, Name in Folder, for as long as Fd is open; false
+// when the file is lost already: another save took it for a dead one's
+// before the lock.
+bool HoldSaveFile(int Fd, int Folder, const char* Name) {
     if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
         // A file system without such locks: no other save can take it either.
         return errno != EWOULDBLOCK;
     }
     struct stat held {};
     struct stat named {};
-    return ::fstat(Fd, &held) == 0 && ::lstat(Path.c_str(), &named) == 0 && SameFile(held, named);
+    return ::fstat(Fd, &held) == 0 && ::fstatat(Folder, Name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(held, named);
 }
 
 } // namespace
@@ -238,9 +256,17 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
         errno = EINVAL;
         return -1;
     }
+    // A target the system cannot name is not made either way round.
+    if (Target.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     FitSaveFileName(Pattern, suffix);
+    const int folder = OpenSaveFolder(Pattern);
+    if (folder < 0) return -1;
+    TScopeGuard closeFolder([folder] { ::close(folder); });
     // First: on a full disk their room is what the new file needs.
-    RemoveDeadSaveFiles(Pattern, suffix);
+    RemoveDeadSaveFiles(folder, Pattern, suffix);
     struct stat old {};
     const bool replacing = ::stat(Target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // mkstemp would make the file its owner's alone whatever the umask; the
@@ -259,18 +285,19 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
         for (std::size_t i = 0; i < kSaveFileLetterCount; ++i, bits /= letterCount)
             Pattern[at + i] = kSaveFileLetters[bits % letterCount];
     };
+    // Its name in the folder: the letters change in place.
+    const char* name = NameIn(Pattern);
     // Made without a name, and locked and marked before it gets one: a save
     // killed before that leaves nothing, and no other save ever sees the
     // file unheld or unmarked.
-    if (const int fd = ::open(SaveFileFolder(Pattern).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-        fd >= 0) {
+    if (const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); fd >= 0) {
         // No one else can hold a file that has no name yet.
         ::flock(fd, LOCK_EX | LOCK_NB);
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         for (int attempt = 0; attempt < 10000; ++attempt) {
             pickName();
             MarkSaveFile(fd, Pattern);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Pattern.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0) {
                 if (replacing) ::fchmod(fd, old.st_mode & 07777);
                 return fd;
             }
@@ -282,10 +309,10 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
     }
     for (int attempt = 0; attempt < 10000; ++attempt) {
         pickName();
-        const int fd = ::open(Pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fd;
-        if (!HoldSaveFile(fd, Pattern)) {
+        if (!HoldSaveFile(fd, folder, name)) {
             ::close(fd);
             continue;
         }
@@ -298,14 +325,29 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
 }
 
 int RenameSaveFile(int Fd, const std::string& Path, const std::string& Target) {
+    // Relative to the folders: the part file's whole path may be past the
+    // system's limit.
+    const int from = OpenSaveFolder(Path);
+    if (from < 0) return errno;
+    TScopeGuard closeFrom([from] { ::close(from); });
+    const int to = OpenSaveFolder(Target);
+    if (to < 0) return errno;
+    TScopeGuard closeTo([to] { ::close(to); });
     // The mark comes off once the file has its final name: a save killed
     // before leaves a marked part file, which the next save removes, and one
     // killed after leaves a mark that names a file the saved one no longer
     // is, which no save takes for a part file's.
-    if (std::rename(Path.c_str(), Target.c_str()) != 0) return errno;
+    if (::renameat(from, NameIn(Path), to, NameIn(Target)) != 0) return errno;
     // Target is replaced already; a mark left is a stale one.
     ChangeAttributes(Fd, [&] { return ::fremovexattr(Fd, kSaveFileMark); });
     return 0;
+}
+
+int RemoveSaveFile(const std::string& Path) {
+    const int folder = OpenSaveFolder(Path);
+    if (folder < 0) return -1;
+    TScopeGuard closeFolder([folder] { ::close(folder); });
+    return ::unlinkat(folder, NameIn(Path), 0);
 }
 
 int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLength, std::string_view Bytes) {
@@ -325,7 +367,7 @@ int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLeng
     // Renamed while it is held: closed first, it would be free for another
     // save to take for a dead one's.
     if (!error) error = RenameSaveFile(fd, Pattern, Target);
-    if (error) ::unlink(Pattern.c_str());
+    if (error) RemoveSaveFile(Pattern);
     ::close(fd);
     return error;
 }

@@ -37,11 +37,14 @@ void IgnoreFileSizeSignal();
 // longer than the folder takes loses the end of what stands before its
 // letters (a separator just before them stays), on a character's boundary,
 // so that a target of any name the system takes can be saved; the same
-// target always gives the same shorter name. A file that replaces another
-// keeps its mode; a new one takes what the user's umask leaves of 0666, even
-// where that takes its owner's right to write: the save writes through the
-// descriptor answered, never by the name. Answers the file open for reading
-// and writing, or -1 with errno set.
+// target always gives the same shorter name. The file is made relative to
+// its folder, so that its whole path may pass the system's limit on paths
+// where the target's does not: RenameSaveFile and RemoveSaveFile take it so;
+// a target whose path is past that limit is refused (ENAMETOOLONG). A file
+// that replaces another keeps its mode; a new one takes what the user's
+// umask leaves of 0666, even where that takes its owner's right to write:
+// the save writes through the descriptor answered, never by the name.
+// Answers the file open for reading and writing, or -1 with errno set.
 // The file carries an advisory lock as long as that descriptor is open, so
 // the writer renames it (RenameSaveFile) before closing it, and a mark of
 // the program's own (an extended attribute naming the file under its part
@@ -57,6 +60,8 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
 // and then takes its mark off. Answers 0, or the system's error number,
 // when Target stays as it was.
 int RenameSaveFile(int Fd, const std::string& Path, const std::string& Target);
+// Removes the file of CreateSaveFile's at Path. 0, or -1 with errno set.
+int RemoveSaveFile(const std::string& Path);
 // Writes Bytes into a file of CreateSaveFile's beside Target and renames it
 // over Target once whole and on the disk. Answers 0, or the system's error
 // number, when the file that was there is kept and nothing of the new one
