@@ -1,8 +1,9 @@
 // Converting file names between the program's code page and the system's
 // UTF-8, the refusal of a name the program could not name again, whole
 // regular files read without waiting on a pipe or a device, the new files
-// saves are written into, with what killed saves left of them, and the
-// folders the program makes for itself.
+// saves are written into, with what killed saves left of them, the umask
+// the program's own files are made under, and the files and folders the
+// program keeps for itself.
 #include "platform/rtl/FileNames.h"
 
 #include <dirent.h>
@@ -14,10 +15,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -75,6 +79,84 @@ void IgnoreFileSizeSignal() {
         return ::sigaction(SIGXFSZ, &action, nullptr) == 0;
     }();
     (void)ignored;
+}
+
+namespace {
+
+// The user's umask while the process runs under another; -1 else.
+std::atomic<int> gUserUmask{-1};
+
+// The folder of SetOwnFilesFolder's, by device and number.
+std::mutex gOwnFolderLock;
+std::optional<std::pair<dev_t, ino_t>> gOwnFolder;
+
+bool IsOwnFolder(int FolderFd) {
+    struct stat st {};
+    if (::fstat(FolderFd, &st) != 0) return false;
+    std::lock_guard hold(gOwnFolderLock);
+    return gOwnFolder && gOwnFolder->first == st.st_dev && gOwnFolder->second == st.st_ino;
+}
+
+constexpr mode_t kOwnerFileRights = S_IRUSR | S_IWUSR;
+
+} // namespace
+
+mode_t KeepOwnersRights() {
+    const mode_t user = ::umask(0);
+    // The owner may enter the folders made too.
+    const mode_t kept = user & 077;
+    ::umask(kept);
+    if (kept != user) gUserUmask = int(user);
+    return user;
+}
+
+void RestoreUserUmask() {
+    const int user = gUserUmask.exchange(-1);
+    if (user >= 0) ::umask(mode_t(user));
+}
+
+std::optional<mode_t> ChangedUserUmask() {
+    const int user = gUserUmask.load();
+    return user >= 0 ? std::optional(mode_t(user)) : std::nullopt;
+}
+
+int GiveOwnerFileRights(int Fd) {
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0) return -1;
+    if (st.st_uid != ::geteuid() || (st.st_mode & kOwnerFileRights) == kOwnerFileRights) return 0;
+    return ::fchmod(Fd, (st.st_mode & 07777) | kOwnerFileRights);
+}
+
+int OpenOwnFile(const std::string& Path, int Flags, mode_t Mode) {
+    int fd = ::open(Path.c_str(), Flags | O_CLOEXEC, Mode);
+    if (fd < 0 && errno == EACCES) {
+        // Left so by an earlier run: the user's own regular file, never what
+        // a link leads to, gets its owner's rights back.
+        const int refused = errno;
+        struct stat st {};
+        if (::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            (st.st_mode & kOwnerFileRights) == kOwnerFileRights ||
+            ::chmod(Path.c_str(), (st.st_mode & 07777) | kOwnerFileRights) != 0) {
+            errno = refused;
+            return -1;
+        }
+        fd = ::open(Path.c_str(), Flags | O_CLOEXEC, Mode);
+    }
+    if (fd >= 0 && GiveOwnerFileRights(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+void SetOwnFilesFolder(const std::string& Path) {
+    struct stat st {};
+    const bool folder = !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::lock_guard hold(gOwnFolderLock);
+    gOwnFolder.reset();
+    if (folder) gOwnFolder.emplace(st.st_dev, st.st_ino);
 }
 
 namespace {
@@ -269,10 +351,21 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
     RemoveDeadSaveFiles(folder, Pattern, suffix);
     struct stat old {};
     const bool replacing = ::stat(Target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool own = IsOwnFolder(folder);
     // mkstemp would make the file its owner's alone whatever the umask; the
     // system applies the umask (and the folder's default ACL) only to a
     // mode given at open.
-    const mode_t mode = replacing ? 0600 : 0666;
+    const mode_t mode = replacing || own ? 0600 : 0666;
+    // The mode it is left with: a replaced file's, or what the user's umask
+    // gives where the process runs under another.
+    const auto settle = [&](int Fd) {
+        if (own)
+            ::fchmod(Fd, kOwnerFileRights);
+        else if (replacing)
+            ::fchmod(Fd, old.st_mode & 07777);
+        else if (const int user = gUserUmask.load(); user >= 0)
+            ::fchmod(Fd, 0666 & ~mode_t(user));
+    };
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::uint64_t seed = std::uint64_t(now.tv_nsec) ^ (std::uint64_t(now.tv_sec) << 30) ^
@@ -298,7 +391,7 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
             pickName();
             MarkSaveFile(fd, Pattern);
             if (::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0) {
-                if (replacing) ::fchmod(fd, old.st_mode & 07777);
+                settle(fd);
                 return fd;
             }
             if (errno != EEXIST) break;
@@ -317,7 +410,7 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
             continue;
         }
         MarkSaveFile(fd, Pattern);
-        if (replacing) ::fchmod(fd, old.st_mode & 07777);
+        settle(fd);
         return fd;
     }
     errno = EEXIST;
