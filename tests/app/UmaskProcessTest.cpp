@@ -2,7 +2,8 @@
 // from the owner the right to write, or to read, what it makes, and then
 // started again under a sound one: each time it starts, stores a test in its
 // database, prints onto a print queue and saves a report, and no file it
-// keeps for itself is left where its owner cannot use it.
+// keeps for itself is left where its owner cannot use it; nor does a file
+// an earlier start left so refuse a later one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <vector>
@@ -276,6 +278,47 @@ TEST_F(UmaskProcessTest,
         EXPECT_EQ(UnusableByTheirOwner(user.Home, user.Home + "/a.rtf") + UnusableByTheirOwner(user.Temp, ""),
                   "");
     }
+}
+
+// An earlier start under a umask that took the owner's rights left the
+// program's own files so (the single-instance lock, the settings and their
+// lock, files of the engine's in its lock folder): a start under a sound
+// umask is not refused for them, gives them back their owner's rights and
+// reads the settings, not taking them for damaged.
+TEST_F(UmaskProcessTest, FilesAnEarlierStartLeftWithoutTheOwnersRightsRefuseNoLaterStart) {
+    const TUserFolders user = NewUser("earlier");
+    const std::string settings = user.Home + "/.config/tarvik/registry.reg";
+    const std::string engine = user.Temp + "/luvora-firebird-65534/";
+    for (const std::string& folder : {user.Home + "/.cache", user.Home + "/.cache/tarvik-lock",
+                                      user.Home + "/.config", user.Home + "/.config/tarvik", engine})
+        ASSERT_TRUE(::mkdir(folder.c_str(), 0700) == 0 && ::chown(folder.c_str(), 65534, 65534) == 0)
+            << folder;
+    const struct {
+        std::string File, Text;
+        mode_t Mode;
+    } left[] = {
+        {user.Home + "/.cache/tarvik-lock/TarvikLuvoraMutex2007.lock", "", 0200},
+        {settings,
+         "Windows Registry Editor Version 5.00\n\n"
+         "[HKEY_CURRENT_USER\\Software\\Tarvik\\Planted]\n\"Kept\"=\"yes\"\n",
+         0200},
+        {settings + ".lock", "", 0200},
+        {engine + "fb_init", "", 0440},
+        {engine + "fb_trace_AbCdEf", "", 0400},
+    };
+    for (const auto& f : left) {
+        std::ofstream(f.File) << f.Text;
+        ASSERT_TRUE(::chmod(f.File.c_str(), f.Mode) == 0 && ::chown(f.File.c_str(), 65534, 65534) == 0)
+            << f.File;
+    }
+    RoadsEnd = false;
+    StartAgain(user);
+    if (!RoadsEnd) return;
+    EXPECT_EQ(UnusableByTheirOwner(user.Home, "") + UnusableByTheirOwner(user.Temp, ""), "");
+    EXPECT_NE(ReadFileBytes(settings).find("\"Kept\"=\"yes\""), std::string::npos) << ReadFileBytes(settings);
+    EXPECT_EQ(FileNamesIn(user.Home + "/.config/tarvik/"),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}))
+        << "nothing put aside as damaged";
 }
 
 } // namespace underumask
