@@ -1,7 +1,10 @@
 // Start-up and shut-down of the program.
 #include "app/Luvora.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -30,6 +33,23 @@ void TellRegistryStoreDamage() {
     TRegistryStoreDamage damage;
     if (TakeRegistryStoreDamage(damage))
         MessageBox(RegistryStoreDamageNotice(damage), "Информация"_cp, MB_OK | MB_ICONWARNING);
+}
+
+// A umask that takes the owner's right to read makes every report and PDF
+// file saved for the user one its owner cannot open: told once, at start.
+void TellUmaskHidingSaves(mode_t Umask) {
+    if (!(Umask & S_IRUSR)) return;
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%04o", unsigned(Umask & 0777));
+    MessageBox(Format("Маска прав новых файлов (umask %s) не оставляет владельцу права на чтение. Отчёты и "
+                      "файлы PDF, которые вы сохраните, будут созданы с такими правами, и открыть их вы не "
+                      "сможете, пока не разрешите их чтение (например, командой chmod u+r).\nЧтобы "
+                      "сохранённые файлы можно было открыть, закройте программу, задайте маску, которая "
+                      "оставляет владельцу право на чтение (например, umask 022), и запустите программу "
+                      "снова. Свои файлы (настройки, временные файлы, файлы сервера баз данных) программа "
+                      "читает и записывает при любой маске."_cp,
+                      {AnsiString(shown)}),
+               "Предупреждение"_cp, MB_OK | MB_ICONWARNING);
 }
 
 // Shows the error being handled: a database failure as the user is told it,
@@ -67,6 +87,11 @@ void LeaveAtOnceUnlessDatabasesLetGo() {
 int RunLuvora() {
     // First, before the engine or the toolkit starts a thread of its own.
     InstallEndSignalHandlers();
+    // Also before any thread: whatever the user's umask, the files the
+    // process makes for itself (the engine's, the toolkit's, the program's
+    // own) stay their owner's to read and write.
+    const mode_t userUmask = KeepOwnersRights();
+    TScopeGuard umaskBack([] { RestoreUserUmask(); });
     // A database write past the file-size limit then fails as a full disk
     // does and is told, instead of ending the program without a word.
     IgnoreFileSizeSignal();
@@ -107,6 +132,7 @@ int RunLuvora() {
         // and the chooser's window is made.
         TMain_DataModule::PrepareConnections();
         Application->Initialize();
+        TellUmaskHidingSaves(userUmask);
         TellRegistryStoreDamage();
         tarvik = std::make_unique<TTarvikApplication>();
         // Made while the engine starts; shown only once both files are open.

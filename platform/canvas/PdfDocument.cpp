@@ -58,6 +58,7 @@ void TPdfDocument::Open(int Fd, const std::string& FileName) {
         throw EPdfWrite("Cannot write " + FileName, error);
     }
     Start(file, FileName);
+    FDescriptor = Fd;
 }
 
 void TPdfDocument::Start(std::FILE* File, const std::string& FileName) {
@@ -200,6 +201,28 @@ std::string TPdfDocument::TextString(std::u16string_view Text) {
     return s + ">";
 }
 
+namespace {
+// The document's file as written so far: through the descriptor it was
+// opened on, else by its name.
+bool ReadBack(const TPdfDocument& Document, std::string& Bytes) {
+    if (Document.Descriptor() < 0) {
+        std::ifstream in(Document.FileName(), std::ios::binary);
+        if (!in) return false;
+        Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(Document.Descriptor(), buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        Bytes.append(buffer, std::size_t(n));
+        at += n;
+    }
+}
+} // namespace
+
 void CheckPdfDocument(const TPdfDocument& Document, TFaultList& Faults) {
     const auto& offsets = Document.Offsets();
     const int count = int(offsets.size());
@@ -215,12 +238,11 @@ void CheckPdfDocument(const TPdfDocument& Document, TFaultList& Faults) {
             Faults.Add("page object " + IntToStr(page) + " not written");
     if (Document.FileName().empty()) return;
     Document.Flush();
-    std::ifstream in(Document.FileName(), std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!ReadBack(Document, bytes)) {
         Faults.Add("the file cannot be read back");
         return;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (int i = 0; i < count && !Faults.Full(); ++i) {
         const long long at = offsets[std::size_t(i)];
         if (at < 0) continue;

@@ -33,7 +33,8 @@ public:
     void Open(const std::string& FileName);
     // Writes the header into Fd, an empty file open for writing that stays
     // its maker's to close, named FileName: a file a umask made read-only
-    // cannot be opened again by its name.
+    // cannot be opened again by its name, nor one whose path is past the
+    // system's limit. The checker reads it back through Fd while it is open.
     void Open(int Fd, const std::string& FileName);
     bool IsOpen() const { return FFile != nullptr; }
     bool Finished() const { return FFinished; }
@@ -78,6 +79,8 @@ public:
 
     int CompressionLevel() const { return FLevel; }
     const std::string& FileName() const { return FFileName; }
+    // The descriptor the document was opened on; -1 for one opened by name.
+    int Descriptor() const { return FDescriptor; }
     // Where each object starts in the file, -1 for one not written yet.
     const std::vector<long long>& Offsets() const { return FOffsets; }
     const std::vector<int>& Referenced() const { return FReferenced; }
@@ -99,6 +102,7 @@ private:
     std::FILE* FFile = nullptr;
     std::string FPacked;
     std::string FFileName;
+    int FDescriptor = -1;
     int FLevel;
     long long FAt = 0;
     std::vector<long long> FOffsets;

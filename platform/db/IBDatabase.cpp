@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -62,6 +64,16 @@ TIBErrorKind SystemErrorKind(ISC_STATUS Errno, bool Reading) {
     }
 }
 
+// Whether the engine's file Name lies in its lock folder.
+bool InLockFolder(const char* Name) {
+    std::string_view folder = std::getenv("FIREBIRD_LOCK") ? std::getenv("FIREBIRD_LOCK") : "";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    const std::string_view name = Name;
+    return !folder.empty() && name.size() > folder.size() && name.starts_with(folder) &&
+           name[folder.size()] == '/';
+}
+
 // The kind of failure the error codes of a status vector name.
 TIBErrorKind ErrorKind(const ISC_STATUS* Status) {
     TIBErrorKind kind = TIBErrorKind::ekOther;
@@ -69,6 +81,7 @@ TIBErrorKind ErrorKind(const ISC_STATUS* Status) {
     int texts = 0;              // texts so far after the code
     const char* operation = ""; // of an input-output error or a system call
     bool io = false;            // an input-output error on a database file came
+    bool lockFile = false;      // ... on a file of the engine's own in its lock folder
     ISC_STATUS systemError = 0;
     for (const ISC_STATUS* p = Status; *p != isc_arg_end;) {
         const ISC_STATUS arg = p[0];
@@ -97,19 +110,26 @@ TIBErrorKind ErrorKind(const ISC_STATUS* Status) {
                 io = true;
                 break;
             }
-        } else if (arg == isc_arg_string && ++texts == 1 &&
-                   (code == isc_io_error || code == isc_sys_request)) {
-            // The first text of an input-output error or a failed system
-            // call names the operation.
-            operation = reinterpret_cast<const char*>(p[1]);
-            // The engine checks its lock folder before any database file.
-            if (code == isc_sys_request && std::strcmp(operation, "access") == 0)
-                return TIBErrorKind::ekLockFolder;
+        } else if (arg == isc_arg_string) {
+            ++texts;
+            if (texts == 1 && (code == isc_io_error || code == isc_sys_request)) {
+                // The first text of an input-output error or a failed system
+                // call names the operation.
+                operation = reinterpret_cast<const char*>(p[1]);
+                // The engine checks its lock folder before any database file.
+                if (code == isc_sys_request && std::strcmp(operation, "access") == 0)
+                    return TIBErrorKind::ekLockFolder;
+            } else if (texts == 2 && code == isc_io_error) {
+                // The second names the file.
+                lockFile = lockFile || InLockFolder(reinterpret_cast<const char*>(p[1]));
+            }
         } else if (arg == isc_arg_unix && systemError == 0) {
             systemError = p[1];
         }
         p += arg == isc_arg_cstring ? 3 : 2;
     }
+    // Not the database file's fault: the user is sent to the lock folder.
+    if (lockFile) return TIBErrorKind::ekLockFolder;
     if (io && kind == TIBErrorKind::ekOther) {
         const bool reading = std::strcmp(operation, "read") == 0;
         if (reading || std::strcmp(operation, "open") == 0 || std::strcmp(operation, "write") == 0)

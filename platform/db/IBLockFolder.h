@@ -16,5 +16,7 @@ AnsiString UsePrivateLockFolder();
 // "luvora-firebird-<uid>" in the temporary folder ($TMPDIR or /tmp); when
 // that name is taken by something not the user's own, a new folder beside it.
 // Made with mode 0700 when missing, set back to 0700 when it is the user's
-// but open to others. Raises EIBError when no folder can be made.
+// but open to others; the user's files in it get back their owner's right
+// to read and write, which a run under a umask may have left them without.
+// Raises EIBError when no folder can be made.
 AnsiString PrivateLockFolder();

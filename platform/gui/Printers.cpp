@@ -283,14 +283,6 @@ TUnwritten UnwrittenPdf(int Fd, const std::string& FileName, bool Sync) {
     return {};
 }
 
-// The same of a file another writer made, by its name.
-TUnwritten UnwrittenPdf(const std::string& FileName, bool Sync) {
-    int fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return {errno, FileProblem(errno)};
-    TScopeGuard closed([fd] { ::close(fd); });
-    return UnwrittenPdf(fd, FileName, Sync);
-}
-
 // What a refusal of the print system means to the user, and what to do.
 AnsiString RefusalReason(TCupsRefusalKind Kind) {
     switch (Kind) {
@@ -491,8 +483,8 @@ protected:
         // Qt's printer starts no page once a write of its file failed.
         if (!FSpoolDevice->newPage()) {
             struct stat st {};
-            FailSpool(::stat(FSpoolFile.c_str(), &st) == 0 ? StoppedShort(FSpoolFile, st.st_size)
-                                                           : TUnwritten{errno, FileProblem(errno)});
+            FailSpool(::fstat(FSpoolFd, &st) == 0 ? StoppedShort(FSpoolFile, st.st_size)
+                                                  : TUnwritten{errno, FileProblem(errno)});
         }
     }
     // The job goes to the print system only once its file is whole, and
@@ -503,7 +495,7 @@ protected:
         FCanvas.SetPainter(nullptr);
         const bool written = FPainter->end();
         FPainter.reset();
-        TUnwritten unwritten = UnwrittenPdf(FSpoolFile, false);
+        TUnwritten unwritten = UnwrittenPdf(FSpoolFd, FSpoolFile, false);
         if (!written && !unwritten) unwritten = {EIO, FileProblem(EIO)};
         if (unwritten) FailSpool(unwritten);
         if (const TCupsRefusal refusal = CupsPrintFile(FJobPrinter, FSpoolFile, Title(), JobOptions()))
@@ -660,7 +652,10 @@ private:
 
     // The job's document goes into a file of the program's own in its
     // temporary folder, drawn by Qt's printer as a PDF file of the queue's
-    // page, grey where the job is to print so.
+    // page, grey where the job is to print so. The file is its owner's to
+    // read and write whatever the umask: Qt's printer opens it by its name
+    // to write it, and the print system to read it; the program reads it
+    // through the descriptor that made it.
     void BeginSpool(const AnsiString& Printer) {
         IgnoreFileSizeSignal();
         FJobPrinter = Printer;
@@ -676,8 +671,9 @@ private:
         std::string spool = SystemFileName(folder) + "print-XXXXXX.pdf";
         const int fd = ::mkstemps(spool.data(), 4);
         if (fd < 0) FailSpool(errno);
-        ::close(fd);
+        FSpoolFd = fd;
         FSpoolFile = spool;
+        if (GiveOwnerFileRights(fd) != 0) FailSpool(errno);
         QPrinter& device = SpoolDevice();
         device.setOutputFileName(QFile::decodeName(FSpoolFile.c_str()));
         device.setResolution(Geometry().PixelsPerInch);
@@ -713,6 +709,8 @@ private:
     void DropSpool() {
         if (!FSpoolFile.empty()) ::unlink(FSpoolFile.c_str());
         FSpoolFile.clear();
+        if (FSpoolFd >= 0) ::close(FSpoolFd);
+        FSpoolFd = -1;
     }
     // The folder the spool file goes into, as the user reads it.
     AnsiString SpoolFolder() const {
@@ -821,7 +819,7 @@ private:
             FPdfCanvas.AbandonDocument();
             FPdf.reset();
         }
-        if (!FPartFile.empty()) ::unlink(FPartFile.c_str());
+        if (!FPartFile.empty()) RemoveSaveFile(FPartFile);
         FPartFile.clear();
         ReleasePartFile();
     }
@@ -866,6 +864,7 @@ private:
     std::unique_ptr<QPrinter> FSpoolDevice;
     AnsiString FSpoolFolder;
     std::string FSpoolFile;
+    int FSpoolFd = -1;
     std::unique_ptr<QPainter> FPainter;
     TQtCanvas FCanvas;
     // A PDF file's document, open while one is printed into it, and the

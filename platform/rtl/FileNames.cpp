@@ -1,8 +1,9 @@
 // Converting file names between the program's code page and the system's
 // UTF-8, the refusal of a name the program could not name again, whole
 // regular files read without waiting on a pipe or a device, the new files
-// saves are written into, with what killed saves left of them, and the
-// folders the program makes for itself.
+// saves are written into, with what killed saves left of them, the umask
+// the program's own files are made under, and the files and folders the
+// program keeps for itself.
 #include "platform/rtl/FileNames.h"
 
 #include <dirent.h>
@@ -14,10 +15,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -75,6 +79,84 @@ void IgnoreFileSizeSignal() {
         return ::sigaction(SIGXFSZ, &action, nullptr) == 0;
     }();
     (void)ignored;
+}
+
+namespace {
+
+// The user's umask while the process runs under another; -1 else.
+std::atomic<int> gUserUmask{-1};
+
+// The folder of SetOwnFilesFolder's, by device and number.
+std::mutex gOwnFolderLock;
+std::optional<std::pair<dev_t, ino_t>> gOwnFolder;
+
+bool IsOwnFolder(int FolderFd) {
+    struct stat st {};
+    if (::fstat(FolderFd, &st) != 0) return false;
+    std::lock_guard hold(gOwnFolderLock);
+    return gOwnFolder && gOwnFolder->first == st.st_dev && gOwnFolder->second == st.st_ino;
+}
+
+constexpr mode_t kOwnerFileRights = S_IRUSR | S_IWUSR;
+
+} // namespace
+
+mode_t KeepOwnersRights() {
+    const mode_t user = ::umask(0);
+    // The owner may enter the folders made too.
+    const mode_t kept = user & 077;
+    ::umask(kept);
+    if (kept != user) gUserUmask = int(user);
+    return user;
+}
+
+void RestoreUserUmask() {
+    const int user = gUserUmask.exchange(-1);
+    if (user >= 0) ::umask(mode_t(user));
+}
+
+std::optional<mode_t> ChangedUserUmask() {
+    const int user = gUserUmask.load();
+    return user >= 0 ? std::optional(mode_t(user)) : std::nullopt;
+}
+
+int GiveOwnerFileRights(int Fd) {
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0) return -1;
+    if (st.st_uid != ::geteuid() || (st.st_mode & kOwnerFileRights) == kOwnerFileRights) return 0;
+    return ::fchmod(Fd, (st.st_mode & 07777) | kOwnerFileRights);
+}
+
+int OpenOwnFile(const std::string& Path, int Flags, mode_t Mode) {
+    int fd = ::open(Path.c_str(), Flags | O_CLOEXEC, Mode);
+    if (fd < 0 && errno == EACCES) {
+        // Left so by an earlier run: the user's own regular file, never what
+        // a link leads to, gets its owner's rights back.
+        const int refused = errno;
+        struct stat st {};
+        if (::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            (st.st_mode & kOwnerFileRights) == kOwnerFileRights ||
+            ::chmod(Path.c_str(), (st.st_mode & 07777) | kOwnerFileRights) != 0) {
+            errno = refused;
+            return -1;
+        }
+        fd = ::open(Path.c_str(), Flags | O_CLOEXEC, Mode);
+    }
+    if (fd >= 0 && GiveOwnerFileRights(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+void SetOwnFilesFolder(const std::string& Path) {
+    struct stat st {};
+    const bool folder = !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::lock_guard hold(gOwnFolderLock);
+    gOwnFolder.reset();
+    if (folder) gOwnFolder.emplace(st.st_dev, st.st_ino);
 }
 
 namespace {
@@ -176,17 +258,32 @@ void FitSaveFileName(std::string& Pattern, std::size_t Suffix) {
     Pattern.erase(cut, end - cut);
 }
 
-// Removes the files of Pattern (as CreateSaveFile's, a system name) that
-// carry the mark and whose writer is gone: a live writer holds the lock of
-// its file.
-void RemoveDeadSaveFiles(const std::string& Pattern, std::size_t Suffix) {
-    const std::string folder = SaveFileFolder(Pattern);
+// The folder of the save's file at Path (or of Pattern), open for the calls
+// made relative to it; -1 with errno set.
+int OpenSaveFolder(const std::string& Path) {
+    return ::open(SaveFileFolder(Path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The name Path ends in, as a C string.
+const char* NameIn(const std::string& Path) {
+    return Path.c_str() + (Path.size() - BaseName(Path).size());
+}
+
+// Removes the files of Pattern (as CreateSaveFile's, a system name) in
+// Folder that carry the mark and whose writer is gone: a live writer holds
+// the lock of its file.
+void RemoveDeadSaveFiles(int Folder, const std::string& Pattern, std::size_t Suffix) {
     const std::size_t nameAt = Pattern.size() - BaseName(Pattern).size();
     const std::size_t lettersAt = Pattern.size() - Suffix - kSaveFileLetterCount;
     const std::string_view prefix = std::string_view(Pattern).substr(nameAt, lettersAt - nameAt);
     const std::string_view suffix = std::string_view(Pattern).substr(Pattern.size() - Suffix);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+    const int listed = ::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
     TScopeGuard closeDir([dir] { ::closedir(dir); });
     std::vector<std::string> names;
     while (const dirent* e = ::readdir(dir)) {
@@ -198,34 +295,37 @@ void RemoveDeadSaveFiles(const std::string& Pattern, std::size_t Suffix) {
         if (letters.find_first_not_of(kSaveFileLetters) == std::string_view::npos) names.emplace_back(name);
     }
     for (const std::string& name : names) {
-        const std::string path = folder + name;
         struct stat seen {};
         // Never what a link leads to, nor a file another name shares.
-        if (::lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid() ||
-            seen.st_nlink != 1)
+        if (::fstatat(Folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+            seen.st_uid != ::geteuid() || seen.st_nlink != 1)
             continue;
         // One its owner may not read has no mark that could be read either.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd =
+            ::openat(Folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         TScopeGuard closeFile([fd] { ::close(fd); });
         struct stat held {};
         // Removed while its lock is held here: its writer cannot be alive.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && SameFile(held, seen) &&
-            CarriesSaveFileMark(fd, name) && ::lstat(path.c_str(), &seen) == 0 && SameFile(held, seen))
-            ::unlink(path.c_str());
+            CarriesSaveFileMark(fd, name) &&
+            ::fstatat(Folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, seen))
+            ::unlinkat(Folder, name.c_str(), 0);
     }
 }
 
-// Locks a save's new file for as long as Fd is open; false when the file
-// is lost already: another save took it for a dead one's before the lock.
-bool HoldSaveFile(int Fd, const std::string& Path) {
+// Locks a save's new file, Name in Folder, for as long as Fd is open; false
+// when the file is lost already: another save took it for a dead one's
+// before the lock.
+bool HoldSaveFile(int Fd, int Folder, const char* Name) {
     if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
         // A file system without such locks: no other save can take it either.
         return errno != EWOULDBLOCK;
     }
     struct stat held {};
     struct stat named {};
-    return ::fstat(Fd, &held) == 0 && ::lstat(Path.c_str(), &named) == 0 && SameFile(held, named);
+    return ::fstat(Fd, &held) == 0 && ::fstatat(Folder, Name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(held, named);
 }
 
 } // namespace
@@ -238,15 +338,34 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
         errno = EINVAL;
         return -1;
     }
+    // A target the system cannot name is not made either way round.
+    if (Target.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     FitSaveFileName(Pattern, suffix);
+    const int folder = OpenSaveFolder(Pattern);
+    if (folder < 0) return -1;
+    TScopeGuard closeFolder([folder] { ::close(folder); });
     // First: on a full disk their room is what the new file needs.
-    RemoveDeadSaveFiles(Pattern, suffix);
+    RemoveDeadSaveFiles(folder, Pattern, suffix);
     struct stat old {};
     const bool replacing = ::stat(Target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool own = IsOwnFolder(folder);
     // mkstemp would make the file its owner's alone whatever the umask; the
     // system applies the umask (and the folder's default ACL) only to a
     // mode given at open.
-    const mode_t mode = replacing ? 0600 : 0666;
+    const mode_t mode = replacing || own ? 0600 : 0666;
+    // The mode it is left with: a replaced file's, or what the user's umask
+    // gives where the process runs under another.
+    const auto settle = [&](int Fd) {
+        if (own)
+            ::fchmod(Fd, kOwnerFileRights);
+        else if (replacing)
+            ::fchmod(Fd, old.st_mode & 07777);
+        else if (const int user = gUserUmask.load(); user >= 0)
+            ::fchmod(Fd, 0666 & ~mode_t(user));
+    };
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::uint64_t seed = std::uint64_t(now.tv_nsec) ^ (std::uint64_t(now.tv_sec) << 30) ^
@@ -259,19 +378,20 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
         for (std::size_t i = 0; i < kSaveFileLetterCount; ++i, bits /= letterCount)
             Pattern[at + i] = kSaveFileLetters[bits % letterCount];
     };
+    // Its name in the folder: the letters change in place.
+    const char* name = NameIn(Pattern);
     // Made without a name, and locked and marked before it gets one: a save
     // killed before that leaves nothing, and no other save ever sees the
     // file unheld or unmarked.
-    if (const int fd = ::open(SaveFileFolder(Pattern).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-        fd >= 0) {
+    if (const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); fd >= 0) {
         // No one else can hold a file that has no name yet.
         ::flock(fd, LOCK_EX | LOCK_NB);
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         for (int attempt = 0; attempt < 10000; ++attempt) {
             pickName();
             MarkSaveFile(fd, Pattern);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Pattern.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                if (replacing) ::fchmod(fd, old.st_mode & 07777);
+            if (::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0) {
+                settle(fd);
                 return fd;
             }
             if (errno != EEXIST) break;
@@ -282,15 +402,15 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
     }
     for (int attempt = 0; attempt < 10000; ++attempt) {
         pickName();
-        const int fd = ::open(Pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fd;
-        if (!HoldSaveFile(fd, Pattern)) {
+        if (!HoldSaveFile(fd, folder, name)) {
             ::close(fd);
             continue;
         }
         MarkSaveFile(fd, Pattern);
-        if (replacing) ::fchmod(fd, old.st_mode & 07777);
+        settle(fd);
         return fd;
     }
     errno = EEXIST;
@@ -298,14 +418,29 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
 }
 
 int RenameSaveFile(int Fd, const std::string& Path, const std::string& Target) {
+    // Relative to the folders: the part file's whole path may be past the
+    // system's limit.
+    const int from = OpenSaveFolder(Path);
+    if (from < 0) return errno;
+    TScopeGuard closeFrom([from] { ::close(from); });
+    const int to = OpenSaveFolder(Target);
+    if (to < 0) return errno;
+    TScopeGuard closeTo([to] { ::close(to); });
     // The mark comes off once the file has its final name: a save killed
     // before leaves a marked part file, which the next save removes, and one
     // killed after leaves a mark that names a file the saved one no longer
     // is, which no save takes for a part file's.
-    if (std::rename(Path.c_str(), Target.c_str()) != 0) return errno;
+    if (::renameat(from, NameIn(Path), to, NameIn(Target)) != 0) return errno;
     // Target is replaced already; a mark left is a stale one.
     ChangeAttributes(Fd, [&] { return ::fremovexattr(Fd, kSaveFileMark); });
     return 0;
+}
+
+int RemoveSaveFile(const std::string& Path) {
+    const int folder = OpenSaveFolder(Path);
+    if (folder < 0) return -1;
+    TScopeGuard closeFolder([folder] { ::close(folder); });
+    return ::unlinkat(folder, NameIn(Path), 0);
 }
 
 int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLength, std::string_view Bytes) {
@@ -325,7 +460,7 @@ int WriteSaveFile(const std::string& Target, std::string Pattern, int SuffixLeng
     // Renamed while it is held: closed first, it would be free for another
     // save to take for a dead one's.
     if (!error) error = RenameSaveFile(fd, Pattern, Target);
-    if (error) ::unlink(Pattern.c_str());
+    if (error) RemoveSaveFile(Pattern);
     ::close(fd);
     return error;
 }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,14 +32,47 @@ AnsiString ShownFileName(std::string_view SystemName);
 // ignored from then on). Every writer of files calls it before it writes.
 void IgnoreFileSizeSignal();
 
+// The user's umask may take from the owner the right to read or write the
+// files the program makes for itself (the database engine's, the toolkit's,
+// its own), which it could then not open again. Called at start, before any
+// thread runs: the process's umask gives the owner those rights back, and
+// keeps what the user's takes from the group and others; the user's umask
+// stays for what is saved for the user (CreateSaveFile). Answers the user's
+// umask.
+mode_t KeepOwnersRights();
+// Puts back the umask KeepOwnersRights changed (at the end of a start run
+// inside another program, as the tests run it).
+void RestoreUserUmask();
+// The user's umask while KeepOwnersRights has the process run under
+// another; nothing else.
+std::optional<mode_t> ChangedUserUmask();
+
+// Opens the file Path (a system name) with Flags, and Mode where it makes
+// the file: a file the program keeps for itself. One of the user's that a
+// run under a umask left without its owner's right to read or write gets
+// both back, and a new one has them whatever the umask. -1 with errno set.
+int OpenOwnFile(const std::string& Path, int Flags, mode_t Mode = 0600);
+// Gives the file open as Fd, when it is the user's, its owner's right to
+// read and write, which the umask may have taken. 0, or -1 with errno set.
+int GiveOwnerFileRights(int Fd);
+// The folder Path (a system name; empty for none) holds only files the
+// program keeps for itself, in place of the one named before: a save's new
+// file there (CreateSaveFile) is its owner's to read and write whatever the
+// umask, as no document of the user's is.
+void SetOwnFilesFolder(const std::string& Path);
+
 // Makes the new file a save is written into before it is renamed over
 // Target (both system names): Pattern ends in "XXXXXX" and then SuffixLength
 // more characters, and the X's are replaced by a name no file had. A name
 // longer than the folder takes loses the end of what stands before its
 // letters (a separator just before them stays), on a character's boundary,
 // so that a target of any name the system takes can be saved; the same
-// target always gives the same shorter name. A file that replaces another
-// keeps its mode; a new one takes what the user's umask leaves of 0666, even
+// target always gives the same shorter name. The file is made relative to
+// its folder, so that its whole path may pass the system's limit on paths
+// where the target's does not: RenameSaveFile and RemoveSaveFile take it so;
+// a target whose path is past that limit is refused (ENAMETOOLONG). A file
+// that replaces another keeps its mode; a new one takes what the user's
+// umask leaves of 0666 (in the folder of SetOwnFilesFolder's, 0600), even
 // where that takes its owner's right to write: the save writes through the
 // descriptor answered, never by the name. Answers the file open for reading
 // and writing, or -1 with errno set.
@@ -57,6 +91,8 @@ int CreateSaveFile(std::string& Pattern, int SuffixLength, const std::string& Ta
 // and then takes its mark off. Answers 0, or the system's error number,
 // when Target stays as it was.
 int RenameSaveFile(int Fd, const std::string& Path, const std::string& Target);
+// Removes the file of CreateSaveFile's at Path. 0, or -1 with errno set.
+int RemoveSaveFile(const std::string& Path);
 // Writes Bytes into a file of CreateSaveFile's beside Target and renames it
 // over Target once whole and on the disk. Answers 0, or the system's error
 // number, when the file that was there is kept and nothing of the new one

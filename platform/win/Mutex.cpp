@@ -104,9 +104,9 @@ TNamedMutex::TNamedMutex(const AnsiString& Name) {
     }
     const AnsiString path = folder + FileNameOf(Name);
     // Close on exec: a program this one starts must not keep the mutex alive.
-    // Read-only, which a lock needs no more than: a umask that takes the
-    // owner's right to write makes the file so.
-    FFile = ::open(SystemFileName(path).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Read-only, which a lock needs no more than; a file an earlier run left
+    // without its owner's right to read would refuse every later start.
+    FFile = OpenOwnFile(SystemFileName(path), O_RDONLY | O_CREAT | O_NOFOLLOW);
     if (FFile < 0) {
         FError = SystemError("Cannot open " + path);
         return;

@@ -47,7 +47,9 @@ enum class TReadResult { Missing, Read, Unreadable, TooLarge };
 TReadResult ReadWhole(const std::string& File, std::string& Text, TRegFileStamp& Stamp) {
     Text.clear();
     Stamp = {};
-    int fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A store an earlier run left without its owner's right to read is read
+    // all the same.
+    int fd = OpenOwnFile(File, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? TReadResult::Missing : TReadResult::Unreadable;
     TScopeGuard close([fd] { ::close(fd); });
     struct stat st;
@@ -247,9 +249,8 @@ bool TRegistryStore::TakeFileLock(const std::string& File) {
         File[File.size() - sizeof kStoreInFolder] == '/')
         MendOwnFolder(folder.substr(0, folder.size() - 1));
     // The lock file stays: removing it would let two writers lock two files.
-    // Opened for reading, which a lock needs no more than: a umask that takes
-    // the owner's right to write makes it read-only.
-    int fd = ::open((File + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Opened for reading, which a lock needs no more than.
+    int fd = OpenOwnFile(File + ".lock", O_RDONLY | O_CREAT);
     if (fd < 0) {
         Problem = Format("не удалось открыть блокировку файла настроек %s (%s)"_cp,
                          {ShownFileName(File), SysErrorMessage(errno)});
@@ -341,7 +342,8 @@ bool TRegistryStore::Save() {
         return false;
     }
     const std::string temp = TempFileOf(file);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The store is its owner's to read and write whatever the umask.
+    int fd = OpenOwnFile(temp, O_WRONLY | O_CREAT | O_TRUNC);
     bool ok = fd >= 0 && WriteWhole(fd, text) && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (fd >= 0 && ::close(fd) != 0 && ok) {

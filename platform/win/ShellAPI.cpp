@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -185,7 +187,12 @@ void ShellOpen(const AnsiString& Target, TComponent* Asker, TShellOpenOutcome On
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
+    // The opener is the user's program: it starts under the user's own
+    // umask where the program runs under another (KeepOwnersRights).
+    const std::optional<mode_t> userUmask = ChangedUserUmask();
+    const mode_t ownUmask = userUmask ? ::umask(*userUmask) : 0;
     const int spawned = ::posix_spawnp(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
+    if (userUmask) ::umask(ownUmask);
     posix_spawn_file_actions_destroy(&files);
     started.set_value(spawned == 0 ? pid : -1);
     if (spawned != 0) return tell(NotStarted(command, spawned));

@@ -140,6 +140,8 @@ AnsiString GetTempPath() {
                              "-XXXXXX";
         std::string made = SystemFileName(pattern);
         if (!MakeOwnTempFolder(made)) return AnsiString();
+        // What the program writes there is its own, not the user's.
+        SetOwnFilesFolder(made);
         TryProgramFileName(made, pattern);
         static bool registered = false;
         if (!registered) {

@@ -43,7 +43,8 @@ bool VirtualQuery(const void* Address, MEMORY_BASIC_INFORMATION& Info);
 // removed with its contents when the process ends), with a trailing "/";
 // empty, with errno set, when it cannot be made. Tests may point it at a
 // folder of their own; an empty text ends that. Its name holds the pid and
-// the start time of the process.
+// the start time of the process. A file saved there is the program's own, its
+// owner's to read and write whatever the umask (SetOwnFilesFolder).
 AnsiString GetTempPath();
 void SetTempPathOverride(const AnsiString& Path);
 // The folder the private one is made in: TMPDIR when it names one, else

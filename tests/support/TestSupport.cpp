@@ -2,6 +2,7 @@
 // the source root and copies of the pristine database files.
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -87,6 +89,22 @@ TEnvironmentValue::~TEnvironmentValue() {
         ::setenv(FName.c_str(), FOld->c_str(), 1);
     else
         ::unsetenv(FName.c_str());
+}
+
+std::string MakeFolderOfLength(const std::string& Base, std::size_t Length, bool ActingUsers) {
+    std::string folder = Base;
+    while (folder.size() < Length) {
+        // Names of at most 200 bytes, none left of one byte and its "/" alone.
+        std::size_t name = std::min<std::size_t>(200, Length - folder.size() - 1);
+        if (Length - folder.size() - 1 - name == 1) --name;
+        folder += std::string(name, 'd') + "/";
+        if (::mkdir(folder.c_str(), 0700) != 0 ||
+            (ActingUsers && ::geteuid() == 0 && ::chown(folder.c_str(), 65534, 65534) != 0)) {
+            ADD_FAILURE() << "cannot make a folder of " << folder.size() << " bytes";
+            break;
+        }
+    }
+    return folder;
 }
 
 std::string RussianLetters(int Count) {
@@ -269,7 +287,19 @@ bool TakesUserAttributes(const std::string& Folder) {
 }
 
 bool CarriesPartFileMark(const std::string& File) {
-    return ::lgetxattr(File.c_str(), "user.tarvik.part", nullptr, 0) >= 0;
+    if (File.size() < PATH_MAX) return ::lgetxattr(File.c_str(), "user.tarvik.part", nullptr, 0) >= 0;
+    // A path past the system's limit: its file, never what a link leads to,
+    // through its folder.
+    const std::size_t slash = File.rfind('/');
+    const int folder = ::open(File.substr(0, slash + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const int file =
+        ::openat(folder, File.c_str() + slash + 1, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ::close(folder);
+    if (file < 0) return false;
+    const bool marked = ::fgetxattr(file, "user.tarvik.part", nullptr, 0) >= 0;
+    ::close(file);
+    return marked;
 }
 
 TLocaleScope::TLocaleScope(const char* Name) {

@@ -41,6 +41,13 @@ private:
 // over: a long file name as the user types it.
 std::string RussianLetters(int Count);
 
+// Makes folder after folder in Base (a folder ending in "/") until the path
+// is Length bytes with its trailing "/", which it answers: a folder as deep
+// as a user may have one, near the system's limit on paths. With
+// ActingUsers each is the acting user's (TActingUser) where the tests run
+// as root.
+std::string MakeFolderOfLength(const std::string& Base, std::size_t Length, bool ActingUsers = false);
+
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& Name);
 
@@ -126,7 +133,8 @@ private:
 
 // Whether a file in Folder takes an extended attribute of the user's.
 bool TakesUserAttributes(const std::string& Folder);
-// Whether File carries the mark of the program's part files.
+// Whether File carries the mark of the program's part files, also past the
+// system's limit on paths.
 bool CarriesPartFileMark(const std::string& File);
 
 // Sets the locale of the whole process for one scope as the program runs

@@ -52,7 +52,7 @@ TRVSaveFileStream::TRVSaveFileStream(const AnsiString& FileName)
 
 TRVSaveFileStream::~TRVSaveFileStream() {
     if (FHandle >= 0) {
-        ::unlink(FTempName.c_str());
+        RemoveSaveFile(FTempName);
         ::close(FHandle);
     }
 }

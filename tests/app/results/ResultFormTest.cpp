@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -898,9 +899,10 @@ TEST_F(ResultFormTest, TheReportIsSavedInARussianFolderUnderARussianName) {
 
 // The report saved and printed into a PDF file under names as long as the
 // folder takes, the report's of 122 letters (248 bytes) and the PDF file's
-// of 120 (244), and by a user whose umask takes the owner's right to write:
-// each file is there whole under its name, with the mode the umask gives,
-// and reads back, and nothing else is left beside them.
+// of 120 (244), in a folder so deep that each path is 4 bytes short of the
+// most the system takes, and by a user whose umask takes the owner's right
+// to write: each file is there whole under its name, with the mode the
+// umask gives, and reads back, and nothing else is left beside them.
 TEST_F(ResultFormTest, TheReportIsSavedAndPrintedUnderLongNamesAndAUmaskTakingTheRightToWrite) {
     if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
     const TUser u = Testee();
@@ -921,19 +923,21 @@ TEST_F(ResultFormTest, TheReportIsSavedAndPrintedUnderLongNamesAndAUmaskTakingTh
         mode_t Umask;
         std::string Report, Pdf;
         mode_t Mode;
+        bool Deep = false; // each path 4 bytes short of the most the system takes
     };
     const TCase cases[] = {
         {"long names", 022, RussianLetters(122) + ".rtf", RussianLetters(120) + ".pdf", 0644},
         {"umask 222", 0222, "Иванов.rtf", "Иванов.pdf", 0444},
         {"long names under umask 222", 0222, RussianLetters(122) + ".rtf", RussianLetters(120) + ".pdf",
          0444},
+        {"paths near the system's limit", 022, "Иванов.rtf", "Иванов.pdf", 0644, true},
     };
     Show(u, [&](TResult_Form& w) {
         int made = 0;
         for (const TCase& c : cases) {
             SCOPED_TRACE(c.Name);
-            const std::string folder =
-                TActingUser::MakeFolder(Folder.Path(), "user" + std::to_string(++made));
+            std::string folder = TActingUser::MakeFolder(Folder.Path(), "user" + std::to_string(++made));
+            if (c.Deep) folder = MakeFolderOfLength(folder, PATH_MAX - 1 - 4 - c.Report.size(), true);
             Boxes.Log.clear();
             {
                 TActingUser user;

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <fstream>
 
+#include "platform/db/IBLockFolder.h"
 #include "platform/db/IBQuery.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/win/EndSignals.h"
 #include "support/TestSupport.h"
 
@@ -36,6 +38,8 @@ AnsiString Ask(TIBDatabase& Db, const AnsiString& Sql) {
 // they were seen, and what each means for the user.
 TEST(IBDatabase, FailuresTellWhatTheyMeanForTheUser) {
     const char* path = "/home/u/Luvora/DB/Luvora.FDB";
+    // A file the engine made for itself in its lock folder.
+    const std::string engineFile = SystemFileName(UsePrivateLockFolder()) + "/fb_trace_Ab12Cd";
     struct TCase {
         const char* What;
         std::vector<ISC_STATUS> Status;
@@ -71,6 +75,10 @@ TEST(IBDatabase, FailuresTellWhatTheyMeanForTheUser) {
          {isc_arg_gds, isc_wrong_ods, isc_arg_string, ISC_STATUS(path), isc_arg_number, 11, isc_arg_number, 0,
           isc_arg_number, 12, isc_arg_number, 2},
          TIBErrorKind::ekOtherVersion},
+        {"the engine's own file in its lock folder it may not open again",
+         {isc_arg_gds, isc_io_error, isc_arg_string, ISC_STATUS("open"), isc_arg_string,
+          ISC_STATUS(engineFile.c_str()), isc_arg_gds, isc_io_open_err, isc_arg_unix, EACCES},
+         TIBErrorKind::ekLockFolder},
         {"no lock folder",
          {isc_arg_gds, isc_lock_dir_access, isc_arg_string, ISC_STATUS("/nonexistent/x")},
          TIBErrorKind::ekLockFolder},

@@ -107,4 +107,53 @@ TEST(IBLockFolder, ChoosesAFolderOfTheUsersOwn) {
         }
 }
 
+// A start under a umask that took the owner's right to write or to read
+// left the engine's files so: the engine opens them again for both, so the
+// next start gives them back. What a link leads to, and what is not the
+// user's, keeps its mode.
+TEST(IBLockFolder, TheEnginesFilesAnEarlierRunLeftWithoutTheOwnersRightsGetThemBack) {
+    TTempFolder base;
+    TEnvironmentValue runtime("XDG_RUNTIME_DIR", std::nullopt);
+    TEnvironmentValue temp("TMPDIR", base.Path());
+    const std::string folder = base.Path() + "luvora-firebird-" + std::to_string(::geteuid()) + "/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    struct TFile {
+        const char* Name;
+        mode_t Before, After;
+    } files[] = {
+        {"fb_init", 0440, 0640},   {"fb_trace_AbCdEf", 0400, 0600}, {"fb_trace_GhIjKl", 0200, 0600},
+        {"fb_lock_1", 0000, 0600}, {"fb12_trace", 0660, 0660},
+    };
+    for (const TFile& f : files) {
+        std::FILE* made = std::fopen((folder + f.Name).c_str(), "w");
+        ASSERT_NE(made, nullptr) << f.Name;
+        std::fclose(made);
+        ASSERT_EQ(::chmod((folder + f.Name).c_str(), f.Before), 0);
+    }
+    const std::string outside = base.Path() + "outside";
+    std::fclose(std::fopen(outside.c_str(), "w"));
+    ASSERT_EQ(::chmod(outside.c_str(), 0400), 0);
+    fs::create_symlink(outside, folder + "fb_link");
+    const std::string others = folder + "fb_others";
+    if (::geteuid() == 0) {
+        std::fclose(std::fopen(others.c_str(), "w"));
+        ASSERT_EQ(::chmod(others.c_str(), 0400), 0);
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(PrivateLockFolder(), folder.substr(0, folder.size() - 1));
+    for (const TFile& f : files) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((folder + f.Name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, f.After) << f.Name << ": " << std::oct << (st.st_mode & 0777);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0400u) << "what the link leads to";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::stat(others.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0400u) << "another user's file";
+    }
+}
+
 } // namespace

@@ -783,6 +783,53 @@ TEST(PrinterQueueTest, ADocumentPrintedOnAPrinterComesOutWhole) {
               std::string::npos);
 }
 
+// A print onto a printer by a user whose umask takes the owner's right to
+// write, or to read, what it makes: the job's document is written and read
+// in a file of the program's own that its owner may read and write, and
+// the queue takes it whole. A umask that leaves both is the neighbour.
+TEST(PrinterQueueTest, APrintOntoAPrinterUnderAUmaskTakingTheOwnersRightsComesOutWhole) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    TTempFolder folder;
+    // The job's file goes into a temporary folder of that user's.
+    SetTempPathOverride(TActingUser::MakeFolder(folder.Path(), "temporary"));
+    TScopeGuard back([] { SetTempPathOverride(""); });
+    // Qt refuses to make its application in a process acting as another user.
+    EnsureGuiApplication();
+    TPrinter* p = Printer();
+    ASSERT_EQ(p->PrinterName(), TPrintQueue::Name);
+    for (const mode_t umask : {mode_t(0222), mode_t(0277), mode_t(0400), mode_t(0777), mode_t(022)}) {
+        SCOPED_TRACE("umask " + std::to_string(umask >> 6) + std::to_string((umask >> 3) & 7) +
+                     std::to_string(umask & 7));
+        std::filesystem::remove(queue.JobFile());
+        AnsiString message;
+        {
+            TActingUser user;
+            if (!user.Ok()) GTEST_SKIP() << "root here cannot act as another user";
+            const mode_t was = ::umask(umask);
+            TScopeGuard umaskBack([was] { ::umask(was); });
+            try {
+                p->BeginDoc();
+                p->Canvas()->TextOut(300, 300, "Page one under the umask");
+                p->NewPage();
+                p->Canvas()->TextOut(300, 300, "Page two under the umask");
+                p->EndDoc();
+            } catch (const EPrinter& e) {
+                message = e.Message;
+                if (p->Printing()) p->Abort();
+            }
+        }
+        EXPECT_EQ(AnsiToUtf8(message), "");
+        EXPECT_EQ(FileNamesIn(folder.Path() + "temporary/"), std::vector<std::string>{})
+            << "the job's file went";
+        if (!message.empty()) continue;
+        ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
+        const std::string text = ShellOutput("pdftotext '" + queue.JobFile() + "' -");
+        EXPECT_NE(text.find("Page one under the umask"), std::string::npos) << text;
+        EXPECT_NE(text.find("Page two under the umask"), std::string::npos) << text;
+    }
+}
+
 // The printer measured its paper while the system had no printer; a queue
 // that comes and becomes the default then takes the job, not an error that
 // the printer is not there.

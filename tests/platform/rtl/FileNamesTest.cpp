@@ -461,12 +461,14 @@ TEST(FileNamesTest, ASaveKilledAtAnySystemCallLeavesNothingTheNextSaveKeeps) {
 // part file the program's saves use: the part file's name is cut to what
 // the folder takes, on a character's boundary, keeping its shape, and the
 // part file a killed save of that target left is found and removed by the
-// next. A name past what the folder takes is refused, leaving nothing.
+// next; also in a folder so deep that the target's path is 4 bytes short of
+// the most the system takes, where the part file's is past it. A name past
+// what the folder takes, or a path past what the system takes, is refused,
+// leaving nothing.
 TEST(FileNamesTest, ATargetOfAnyNameTheFolderTakesIsSaved) {
-    TTempFolder temp;
-    const std::string folder = temp.Path();
-    const bool marks = TakesUserAttributes(folder);
-    const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    TTempFolder temp, deepBase;
+    const bool marks = TakesUserAttributes(temp.Path());
+    const long most = ::pathconf(temp.Path().c_str(), _PC_NAME_MAX);
     ASSERT_EQ(most, 255) << "the names below are measured against 255 bytes";
     struct TShape {
         const char* Name;
@@ -499,60 +501,71 @@ TEST(FileNamesTest, ATargetOfAnyNameTheFolderTakesIsSaved) {
                                             "x"},
         {"two-byte letters at the cut", RussianLetters(127)},
     };
-    for (const TShape& shape : shapes)
-        for (const TName& n : names) {
-            SCOPED_TRACE(std::string(shape.Name) + ", " + n.Name + " (" + std::to_string(n.File.size()) +
-                         ")");
-            ASSERT_LE(n.File.size(), 255u);
-            const std::string target = folder + n.File;
-            const std::string pattern = folder + shape.Before + n.File + shape.After;
-            const std::string killed = KilledSave(pattern, shape.SuffixLength, target);
-            ASSERT_FALSE(killed.empty()) << "no part file";
-            const std::string part = killed.substr(folder.size());
-            const std::size_t whole = pattern.size() - folder.size();
-            // As long as the pattern where that fits, else cut no further than
-            // to the start of the character at the limit.
-            if (whole <= 255) {
-                EXPECT_EQ(part.size(), whole);
-            } else {
-                EXPECT_TRUE(part.size() <= 255 && part.size() >= 253) << part.size();
-            }
-            AnsiString program;
-            EXPECT_TRUE(TryProgramFileName(part, program)) << "cut inside a character: " << part;
-            // The start of the target's name, its separator, six letters and the
-            // suffix.
-            const std::size_t lettersAt = part.size() - shape.After.size() + 1;
-            const std::string stem = part.substr(0, lettersAt);
-            EXPECT_EQ((shape.Before + n.File).rfind(stem.substr(0, stem.size() - 1), 0), 0u) << part;
-            EXPECT_EQ(stem.back(), '.');
-            EXPECT_EQ(part.substr(lettersAt + 6), shape.After.substr(7));
-            EXPECT_EQ(
-                part.substr(lettersAt, 6)
-                    .find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
-                std::string::npos);
-            if (marks) {
-                EXPECT_TRUE(CarriesPartFileMark(killed));
-            }
+    // The longest path the system takes: its limit holds the closing zero.
+    const std::size_t longest = PATH_MAX - 1;
+    for (const bool deep : {false, true})
+        for (const TShape& shape : shapes)
+            for (const TName& n : names) {
+                SCOPED_TRACE(std::string(shape.Name) + ", " + n.Name + " (" + std::to_string(n.File.size()) +
+                             ")" + (deep ? ", 4 bytes short of the longest path" : ""));
+                ASSERT_LE(n.File.size(), 255u);
+                const std::string folder =
+                    deep ? MakeFolderOfLength(deepBase.Path(), longest - 4 - n.File.size()) : temp.Path();
+                const std::string target = folder + n.File;
+                const std::string pattern = folder + shape.Before + n.File + shape.After;
+                const std::string killed = KilledSave(pattern, shape.SuffixLength, target);
+                ASSERT_FALSE(killed.empty()) << "no part file";
+                const std::string part = killed.substr(folder.size());
+                const std::size_t whole = pattern.size() - folder.size();
+                // As long as the pattern where that fits, else cut no further than
+                // to the start of the character at the limit.
+                if (whole <= 255) {
+                    EXPECT_EQ(part.size(), whole);
+                } else {
+                    EXPECT_TRUE(part.size() <= 255 && part.size() >= 253) << part.size();
+                }
+                AnsiString program;
+                EXPECT_TRUE(TryProgramFileName(part, program)) << "cut inside a character: " << part;
+                // The start of the target's name, its separator, six letters and the
+                // suffix.
+                const std::size_t lettersAt = part.size() - shape.After.size() + 1;
+                const std::string stem = part.substr(0, lettersAt);
+                EXPECT_EQ((shape.Before + n.File).rfind(stem.substr(0, stem.size() - 1), 0), 0u) << part;
+                EXPECT_EQ(stem.back(), '.');
+                EXPECT_EQ(part.substr(lettersAt + 6), shape.After.substr(7));
+                EXPECT_EQ(
+                    part.substr(lettersAt, 6)
+                        .find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+                    std::string::npos);
+                if (marks) {
+                    EXPECT_TRUE(CarriesPartFileMark(killed));
+                }
 
-            ASSERT_EQ(WriteSaveFile(target, pattern, shape.SuffixLength, "saved"), 0);
-            EXPECT_EQ(ReadFileBytes(target), "saved");
-            if (marks) {
-                EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{n.File}) << "the killed save's file";
+                ASSERT_EQ(WriteSaveFile(target, pattern, shape.SuffixLength, "saved"), 0);
+                EXPECT_EQ(ReadFileBytes(target), "saved");
+                if (marks) {
+                    EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{n.File})
+                        << "the killed save's file";
+                }
+                for (const std::string& name : FileNamesIn(folder))
+                    std::filesystem::remove(folder + name);
+                for (const std::string& name : FileNamesIn(deepBase.Path()))
+                    std::filesystem::remove_all(deepBase.Path() + name);
             }
-            for (const std::string& name : FileNamesIn(folder))
-                std::filesystem::remove(folder + name);
-        }
-    // One byte past what the folder takes: the system's refusal, and nothing
-    // left.
+    // One byte past what the folder takes, and a path one byte past what the
+    // system takes: the system's refusal, and nothing left.
     const std::string past = RussianLetters(126) + ".rtf";
     ASSERT_EQ(past.size(), 256u);
-    for (const TShape& shape : shapes) {
-        SCOPED_TRACE(shape.Name);
-        EXPECT_EQ(WriteSaveFile(folder + past, folder + shape.Before + past + shape.After, shape.SuffixLength,
-                                "saved"),
-                  ENAMETOOLONG);
-        EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{});
-    }
+    const std::string deep = MakeFolderOfLength(deepBase.Path(), longest - 10);
+    for (const TShape& shape : shapes)
+        for (const auto& [folder, name] :
+             {std::pair(temp.Path(), past), std::pair(deep, std::string("12345678901"))}) {
+            SCOPED_TRACE(std::string(shape.Name) + ", a path of " + std::to_string((folder + name).size()));
+            EXPECT_EQ(WriteSaveFile(folder + name, folder + shape.Before + name + shape.After,
+                                    shape.SuffixLength, "saved"),
+                      ENAMETOOLONG);
+            EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{});
+        }
 }
 
 // On a disk that keeps no extended attributes a save works all the same; a

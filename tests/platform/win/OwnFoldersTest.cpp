@@ -61,17 +61,18 @@ std::string OwnFolderProblem(const std::string& Path) {
 
 } // namespace
 
-// A user whose umask takes the owner's right to write keeps settings: the
-// configuration folder the store makes in the home and its own inside are
-// the user's to write, a second change takes the store's lock again, and a
-// new process reads both changes back; the single-instance lock is taken
-// again after its holder let it go, in a cache folder it made; the
-// temporary folder takes files. A umask that leaves that right is the
-// neighbour that always worked.
+// A user whose umask takes the owner's right to write, or to read, keeps
+// settings: the configuration folder the store makes in the home and its
+// own inside are the user's to write, a second change takes the store's
+// lock again, and a new process reads both changes back, under that umask
+// and under a sound one after it; the single-instance lock is taken again
+// after its holder let it go, in a cache folder it made, and again by the
+// later process; the temporary folder takes files its owner reads back. A
+// umask that leaves both rights is the neighbour that always worked.
 TEST(OwnFoldersTest, UnderAUmaskTakingTheRightToWriteTheProgramsFoldersAreWritableAndSettingsKept) {
     TTempFolder temp;
     ASSERT_EQ(::chmod(temp.Path().c_str(), 0711), 0);
-    for (const mode_t umask : {mode_t(0222), mode_t(0277), mode_t(022)}) {
+    for (const mode_t umask : {mode_t(0222), mode_t(0277), mode_t(0400), mode_t(0777), mode_t(022)}) {
         SCOPED_TRACE("umask " + std::to_string(umask >> 6) + std::to_string((umask >> 3) & 7) +
                      std::to_string(umask & 7));
         const std::string user = temp.Path() + "user" + std::to_string(umask) + "/";
@@ -110,6 +111,8 @@ TEST(OwnFoldersTest, UnderAUmaskTakingTheRightToWriteTheProgramsFoldersAreWritab
                     WriteSaveFile(tempFolder + "chart.bmp", tempFolder + ".chart.bmp.XXXXXX", 0, "BM");
                 error != 0)
                 return "the temporary folder takes no file: " + AnsiToUtf8(SysErrorMessage(error));
+            if (ReadRegularFile(ShownFileName(tempFolder + "chart.bmp"), -1) != "BM")
+                return "the temporary file reads back otherwise";
             for (const std::string& folder : {home + "/.config", home + "/.config/tarvik", home + "/.cache",
                                               home + "/.cache/tarvik-lock", tempFolder})
                 if (std::string problem = OwnFolderProblem(folder); !problem.empty()) return problem;
@@ -118,14 +121,23 @@ TEST(OwnFoldersTest, UnderAUmaskTakingTheRightToWriteTheProgramsFoldersAreWritab
         if (wrote == 100) GTEST_SKIP() << "root here cannot become another user";
         EXPECT_EQ(wrote, 0) << "said above";
 
-        const int read = AsUserUnderUmask(umask, [&]() -> std::string {
-            TRegistry reg;
-            if (!reg.OpenKeyReadOnly(key)) return "the key is not there";
-            if (reg.ReadString("Папка"_cp) != "Отчёты"_cp || reg.ReadInteger("Размер"_cp) != 10)
-                return "the values read back are others";
-            return {};
-        });
-        EXPECT_EQ(read, 0) << "said above";
+        for (const mode_t later : {umask, mode_t(022)}) {
+            SCOPED_TRACE("read under umask " + std::to_string(later >> 6) + std::to_string((later >> 3) & 7) +
+                         std::to_string(later & 7));
+            const int read = AsUserUnderUmask(later, [&]() -> std::string {
+                TRegistry reg;
+                if (!reg.OpenKeyReadOnly(key)) return "the key is not there";
+                if (reg.ReadString("Папка"_cp) != "Отчёты"_cp || reg.ReadInteger("Размер"_cp) != 10)
+                    return "the values read back are others";
+                if (const AnsiString problem = TakeRegistryStoreProblem(); !problem.empty())
+                    return "told: " + AnsiToUtf8(problem);
+                TNamedMutex mutex("TarvikLuvoraMutex2007");
+                if (mutex.State() != TMutexState::msCreated)
+                    return "the lock was not taken: " + mutex.Error();
+                return {};
+            });
+            EXPECT_EQ(read, 0) << "said above";
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/win/ProcessHandle.h"
 #include "platform/win/ShellAPI.h"
 #include "support/Openers.h"
@@ -110,6 +111,35 @@ TEST(ShellAPITest, TheOpenerGetsNoneOfTheProgramsFiles) {
     files << std::ifstream(log).rdbuf();
     EXPECT_NE(files.str().find(" -> "), std::string::npos) << "the opener listed its files";
     EXPECT_EQ(files.str().find(held), std::string::npos) << files.str();
+}
+
+// The program keeps its owner's rights in its own umask where the user's
+// takes them; the opener, a program of the user's, starts under the
+// user's, and the program's stays.
+TEST(ShellAPITest, TheOpenerStartsUnderTheUsersUmask) {
+    TTempFolder folder;
+    const std::string log = folder.Path() + "umask.txt";
+    const std::string opener = folder.Path() + "opener";
+    std::ofstream(opener) << "#!/bin/sh\numask > '" << log << "'\n";
+    ::chmod(opener.c_str(), 0700);
+    SetShellOpenCommandOverride(opener);
+    for (const mode_t user : {mode_t(0222), mode_t(0400), mode_t(022)}) {
+        char expected[8];
+        std::snprintf(expected, sizeof expected, "%04o\n", unsigned(user));
+        SCOPED_TRACE(expected);
+        const mode_t was = ::umask(user);
+        EXPECT_EQ(KeepOwnersRights(), user);
+        EXPECT_EQ(OutcomeOfOpening("/some/file"), AnsiString());
+        const mode_t own = ::umask(0);
+        ::umask(own);
+        EXPECT_EQ(own, user & 077) << "the program's own";
+        RestoreUserUmask();
+        EXPECT_EQ(::umask(was), user) << "the user's back";
+        std::stringstream seen;
+        seen << std::ifstream(log).rdbuf();
+        EXPECT_EQ(seen.str(), expected);
+    }
+    SetShellOpenCommandOverride("");
 }
 
 // The call returns while the opener runs, held by the test as long as it
