@@ -351,18 +351,17 @@ TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswer
     enum class TThen { Yes, NoThenNext, NextThenPassword, NextThenSignal };
     struct TCase {
         const char* What;
-        int Answered;    // boxes of told answered before the signal, or before "Далее"
-        const char* Box; // a box to answer after the signal, before the question
+        int Answered; // boxes of told answered before the signal, or before "Далее"
         TThen Then;
     } cases[] = {
-        {"the signal under «Тестирование закончено!», Нет, then Далее", 0, "Error", TThen::NoThenNext},
-        {"the signal under «Тестирование закончено!», Да", 0, "Error", TThen::Yes},
-        {"the signal under the write's error, Нет, then Далее", 1, nullptr, TThen::NoThenNext},
-        {"the signal under what to do, Нет, then Далее", 2, nullptr, TThen::NoThenNext},
-        {"the signal on the last pair, Нет, then Далее", 3, nullptr, TThen::NoThenNext},
-        {"the signal on the last pair, Да", 3, nullptr, TThen::Yes},
-        {"no signal, Далее, its box answered", 3, nullptr, TThen::NextThenPassword},
-        {"no signal, Далее, a signal under its box", 3, nullptr, TThen::NextThenSignal},
+        {"the signal under «Тестирование закончено!», Нет, then Далее", 0, TThen::NoThenNext},
+        {"the signal under «Тестирование закончено!», Да", 0, TThen::Yes},
+        {"the signal under the write's error, Нет, then Далее", 1, TThen::NoThenNext},
+        {"the signal under what to do, Нет, then Далее", 2, TThen::NoThenNext},
+        {"the signal on the last pair, Нет, then Далее", 3, TThen::NoThenNext},
+        {"the signal on the last pair, Да", 3, TThen::Yes},
+        {"no signal, Далее, its box answered", 3, TThen::NextThenPassword},
+        {"no signal, Далее, a signal under its box", 3, TThen::NextThenSignal},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -399,15 +398,15 @@ TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswer
         if (signalled) {
             pressed = TClock::now();
             program->Signal(SIGTERM);
-            if (c.Box) {
-                shown = X.WaitForWindow(c.Box, pressed, TClock::now() + kPatience);
-                ASSERT_TRUE(shown) << c.Box << " never showed";
-                X.PressKey(shown->Window, kReturn);
-            }
+            // The question comes first: no box of those the signal came
+            // under, or after, waits for an answer before it.
             auto asked =
                 X.WaitForWindow("Результаты тестирования не сохранены", pressed, TClock::now() + kPatience);
             ASSERT_TRUE(asked) << "the question never showed; windows: "
                                << testing::PrintToString(X.MappedTitles());
+            for (const char* box : told)
+                EXPECT_FALSE(X.WaitForWindow(box, pressed, TClock::now()))
+                    << box << " showed after the signal";
             EXPECT_FALSE(X.WaitForWindow("Подтверждение окончания тестирования", pressed, TClock::now()))
                 << "asked of a test still being answered";
             if (c.Then == TThen::Yes) {
