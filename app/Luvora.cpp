@@ -1,9 +1,11 @@
 // Start-up and shut-down of the program.
 #include "app/Luvora.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/Blank_Frm.h"
 #include "app/DB_Frm.h"
@@ -11,12 +13,14 @@
 #include "app/uOnlyOne.h"
 #include "core/DataMod.h"
 #include "core/uTarvikApplicationClass.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBLockFolder.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/EndSignals.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/Registry.h"
 #include "platform/win/WinBase.h"
 #include "platform/win/WinReg.h"
 #include "richtext/editor/tables/RVTableRegister.h"
@@ -30,6 +34,30 @@ void TellRegistryStoreDamage() {
     TRegistryStoreDamage damage;
     if (TakeRegistryStoreDamage(damage))
         MessageBox(RegistryStoreDamageNotice(damage), "Информация"_cp, MB_OK | MB_ICONWARNING);
+}
+
+// The longest wait for the database engine a setting may ask for: a day.
+constexpr int kMaxDatabaseWaitSeconds = 86400;
+
+// The waits for the database engine, in whole seconds, from the settings
+// (Software\Tarvik\Luvora): DatabaseOpenWait, how long the start waits for
+// a file to open before it asks whether to wait on; DatabaseCloseWait, how
+// long the end waits for the engine to let a file go before the program
+// ends without it. A value missing, not an integer or below 1 leaves the
+// default.
+void ReadDatabaseWaits() {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    try {
+        if (!reg.OpenKeyReadOnly("Software\\Tarvik\\Luvora")) return;
+        for (auto [name, set] : {std::pair{"DatabaseOpenWait", &SetDatabaseOpenWait},
+                                 std::pair{"DatabaseCloseWait", &SetDatabaseCloseWait}}) {
+            if (!reg.ValueExists(name) || reg.GetDataType(name) != TRegDataType::rdInteger) continue;
+            const int seconds = reg.ReadInteger(name);
+            if (seconds > 0) set(std::min(seconds, kMaxDatabaseWaitSeconds) * 1000);
+        }
+    } catch (const ERegistryException&) {
+    }
 }
 
 // Shows the error being handled: a database failure as the user is told it,
@@ -103,6 +131,7 @@ int RunLuvora() {
         UsePrivateLockFolder();
         RemoveStaleTempFolders();
         OpenRegistryStore();
+        ReadDatabaseWaits();
         // The engine starts on a thread of its own while the toolkit starts
         // and the chooser's window is made.
         TMain_DataModule::PrepareConnections();
@@ -113,10 +142,11 @@ int RunLuvora() {
         std::unique_ptr<TDB_Form> chooser = NewDatabaseChooser();
         dataModule = std::make_unique<TMain_DataModule>(nullptr);
         std::atexit(LeaveAtOnceUnlessDatabasesLetGo);
-        // The module has shown why it cannot go on.
+        // The module has shown why it cannot go on, or the program was told
+        // to end while it waited for the engine.
         if (dataModule->StartupFailed()) {
             freeAll();
-            return 1;
+            return Application->Ending() ? 0 : 1;
         }
         // The settings take well under a millisecond. The data file's pairs
         // are read once the chooser has painted (some 3 ms of the engine's

@@ -84,15 +84,16 @@ protected:
     std::optional<TXSession::TMapped> StartToChooser(std::unique_ptr<TChildProcess>& Program,
                                                      TXSession& Session) {
         // The engine of this process and the program's share one lock folder.
-        Program = std::make_unique<TChildProcess>(
-            Folder.Path() + "Luvora", std::vector<std::string>{},
-            std::map<std::string, std::optional<std::string>>{{"DISPLAY", Session.Display()},
-                                                              {"QT_QPA_PLATFORM", std::nullopt},
-                                                              {"WAYLAND_DISPLAY", std::nullopt},
-                                                              {"HOME", Folder.Path() + "home"},
-                                                              {"XDG_CONFIG_HOME", Folder.Path() + "config"},
-                                                              {"XDG_RUNTIME_DIR", Folder.Path() + "run"}},
-            Folder.Path() + "output.txt");
+        std::map<std::string, std::optional<std::string>> environment{
+            {"DISPLAY", Session.Display()},
+            {"QT_QPA_PLATFORM", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"HOME", Folder.Path() + "home"},
+            {"XDG_CONFIG_HOME", Folder.Path() + "config"},
+            {"XDG_RUNTIME_DIR", Folder.Path() + "run"}};
+        if (!Preload.empty()) environment["LD_PRELOAD"] = Preload;
+        Program = std::make_unique<TChildProcess>(Folder.Path() + "Luvora", std::vector<std::string>{},
+                                                  environment, Folder.Path() + "output.txt");
         if (!Program->Started()) return std::nullopt;
         return Session.WaitForWindow("Выбор базы данных", Program->StartedAt(), TClock::now() + kPatience);
     }
@@ -143,6 +144,8 @@ protected:
     }
 
     int32_t TesteeId = -1;
+    // A library the program starts with, loaded before its own.
+    std::string Preload;
 
     TXSession X{std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
 };
@@ -447,6 +450,42 @@ TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswer
             EXPECT_EQ(tests.back().ANSWERS, answers);
         }
     }
+}
+
+// The engine's detach never returns: it meets errno EINTR at its entry,
+// which it takes for an interrupted call to try again, for ever. Told to
+// end under the box that closes a finished questionnaire, the program
+// leaves once the close wait of its settings has passed, saying so, with
+// the test it stored kept, its settings written, and the files open at
+// once to the next start.
+TEST_F(EndSignalsProcessTest, TheEndLeavesADetachThatNeverReturnsWithWhatWasCommitted) {
+    constexpr int kPairs = 28;
+    constexpr int kCloseWaitSeconds = 2;
+    WriteProgramSetting("DatabaseCloseWait", kCloseWaitSeconds, Folder.Path() + "config/tarvik/registry.reg");
+    Preload = DETACH_INTERRUPTED;
+    const std::size_t before = StoredTests().size();
+    std::unique_ptr<TChildProcess> program;
+    auto main = StartToMainWindow(program);
+    ASSERT_TRUE(main) << ReadFileBytes(Folder.Path() + "output.txt");
+    std::string answers;
+    TClock::time_point pressed;
+    ASSERT_TRUE(AnswerPairs(
+        X, *main, kPairs, [](int Pair) { return (Pair * 3 + 2) % 6; }, answers, pressed));
+    ASSERT_TRUE(X.WaitForWindow("Информация", pressed, TClock::now() + kPatience))
+        << "the closing box never showed";
+    const auto signalled = TClock::now();
+    program->Signal(SIGTERM);
+    ASSERT_TRUE(program->WaitUntilEnded(TClock::now() + kPatience))
+        << "it went on running: " << ReadFileBytes(Folder.Path() + "output.txt");
+    const std::string output = ReadFileBytes(Folder.Path() + "output.txt");
+    EXPECT_EQ(program->ExitCode(), 0) << output;
+    EXPECT_GE(program->EndedAt() - signalled, std::chrono::seconds(kCloseWaitSeconds)) << "it waited first";
+    EXPECT_NE(output.find("сервер баз данных не ответил вовремя"), std::string::npos) << output;
+    EXPECT_NE(Settings().find("\\Software\\Tarvik\\Luvora\\Main_Form]"), std::string::npos)
+        << "the window's place was written";
+    const std::vector<TTestData> tests = StoredTests();
+    ASSERT_EQ(tests.size(), before + 1) << "the finished test is kept";
+    EXPECT_EQ(tests.back().ANSWERS, answers);
 }
 
 } // namespace
