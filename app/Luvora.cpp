@@ -3,10 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/Blank_Frm.h"
 #include "app/DB_Frm.h"
@@ -14,12 +16,14 @@
 #include "app/uOnlyOne.h"
 #include "core/DataMod.h"
 #include "core/uTarvikApplicationClass.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBLockFolder.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/win/EndSignals.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/Registry.h"
 #include "platform/win/WinBase.h"
 #include "platform/win/WinReg.h"
 #include "richtext/editor/tables/RVTableRegister.h"
@@ -50,6 +54,30 @@ void TellUmaskHidingSaves(mode_t Umask) {
                       "читает и записывает при любой маске."_cp,
                       {AnsiString(shown)}),
                "Предупреждение"_cp, MB_OK | MB_ICONWARNING);
+}
+
+// The longest wait for the database engine a setting may ask for: a day.
+constexpr int kMaxDatabaseWaitSeconds = 86400;
+
+// The waits for the database engine, in whole seconds, from the settings
+// (Software\Tarvik\Luvora): DatabaseOpenWait, how long the start waits for
+// a file to open before it asks whether to wait on; DatabaseCloseWait, how
+// long the end waits for the engine to let a file go before the program
+// ends without it. A value missing, not an integer or below 1 leaves the
+// default.
+void ReadDatabaseWaits() {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    try {
+        if (!reg.OpenKeyReadOnly("Software\\Tarvik\\Luvora")) return;
+        for (auto [name, set] : {std::pair{"DatabaseOpenWait", &SetDatabaseOpenWait},
+                                 std::pair{"DatabaseCloseWait", &SetDatabaseCloseWait}}) {
+            if (!reg.ValueExists(name) || reg.GetDataType(name) != TRegDataType::rdInteger) continue;
+            const int seconds = reg.ReadInteger(name);
+            if (seconds > 0) set(std::min(seconds, kMaxDatabaseWaitSeconds) * 1000);
+        }
+    } catch (const ERegistryException&) {
+    }
 }
 
 // Shows the error being handled: a database failure as the user is told it,
@@ -128,6 +156,7 @@ int RunLuvora() {
         UsePrivateLockFolder();
         RemoveStaleTempFolders();
         OpenRegistryStore();
+        ReadDatabaseWaits();
         // The engine starts on a thread of its own while the toolkit starts
         // and the chooser's window is made.
         TMain_DataModule::PrepareConnections();
@@ -139,10 +168,11 @@ int RunLuvora() {
         std::unique_ptr<TDB_Form> chooser = NewDatabaseChooser();
         dataModule = std::make_unique<TMain_DataModule>(nullptr);
         std::atexit(LeaveAtOnceUnlessDatabasesLetGo);
-        // The module has shown why it cannot go on.
+        // The module has shown why it cannot go on, or the program was told
+        // to end while it waited for the engine.
         if (dataModule->StartupFailed()) {
             freeAll();
-            return 1;
+            return Application->Ending() ? 0 : 1;
         }
         // The settings take well under a millisecond. The data file's pairs
         // are read once the chooser has painted (some 3 ms of the engine's

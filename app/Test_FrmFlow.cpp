@@ -81,9 +81,15 @@ void TTest_Form::NextQuestion_ActionExecute(TObject*) {
     }
     // The write failed: the window stays with the answers, and "Далее" on
     // the last pair tries again. A request to end that came under these
-    // boxes closes it once this returns, and its question tells the same.
-    FSaveFailure.Tell();
+    // boxes closes it once this returns, and its question tells the same,
+    // so the boxes it came under are the last: a desktop logging out meets
+    // the question at once.
     NextQuestion_Action->SetEnabled(true);
+    if (Application->EndRequests() != endRequests) {
+        FSaveFailure = {};
+        return;
+    }
+    FSaveFailure.Tell();
     if (Application->EndRequests() != endRequests) return;
     MessageBox("Результаты тестирования не сохранены. Ответы не потеряны: нажмите \"Далее\", чтобы "
                "сохранить их еще раз."_cp,

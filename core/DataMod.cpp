@@ -145,6 +145,25 @@ AnsiString MissingFileText(const char* Name, const AnsiString& Path) {
                   {Name, Path});
 }
 
+// Asked when File has not opened within the wait, saying who keeps it where
+// that can be seen: true waits as long again.
+bool AskToWaitForFile(const AnsiString& File, int WaitedMs) {
+    const int seconds = (WaitedMs + 500) / 1000;
+    TFileHolder holder;
+    const AnsiString text =
+        FindDatabaseHolder(File, holder)
+            ? Format("Файл базы данных %s не открывается уже %d с: его держит другая программа (%s, процесс "
+                     "%d).\nЗакройте эту программу и нажмите «Повторить». Если у нее нет окна (например, это "
+                     "Luvora, которая не смогла завершиться), завершите процесс %d в системном мониторе или "
+                     "командой «kill -9 %d».\n\nНажмите «Отмена», чтобы завершить Luvora."_cp,
+                     {File, seconds, holder.Name, holder.Pid, holder.Pid, holder.Pid})
+            : Format("Файл базы данных %s не открывается уже %d с: сервер баз данных не отвечает. Возможно, "
+                     "компьютер сильно загружен, или файл занят программой другого пользователя.\n\n"
+                     "Нажмите «Повторить», чтобы подождать еще, или «Отмена», чтобы завершить Luvora."_cp,
+                     {File, seconds});
+    return MessageBox(text, "Ожидание базы данных"_cp, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+}
+
 AnsiString NotLocalText(const AnsiString& Path) {
     return Format("База данных находится не на локальном диске! Работа программы невозможна!\n\n"
                   "Файл базы данных:\n%s\n\nСкопируйте программу вместе с папкой DB на диск этого компьютера "
@@ -221,6 +240,11 @@ AnsiString ExplainDatabaseFailure(const EIBError& E, const AnsiString& File) {
     case TIBErrorKind::ekNoSpace:
         text = Format("На диске не хватает места для файла базы данных %s.\nОсвободите место на диске и "
                       "запустите Luvora снова."_cp,
+                      {File});
+        break;
+    case TIBErrorKind::ekNoAnswer:
+        text = Format("Сервер баз данных перестал отвечать, работая с файлом %s.\nЗавершите программы, "
+                      "которые работают с этим файлом, и запустите Luvora снова."_cp,
                       {File});
         break;
     case TIBErrorKind::ekOther:
@@ -385,9 +409,16 @@ void TMain_DataModule::DataModuleCreate() {
         db->Params.clear();
         db->DatabaseName = file;
         db->Params = ConnectionParams();
+        db->OnAttachWait = [file](TIBDatabase*, int WaitedMs) { return AskToWaitForFile(file, WaitedMs); };
         try {
             db->Open();
         } catch (const EIBError& e) {
+            // The user chose to end while the engine kept the file, or the
+            // program was told to end: nothing more to tell.
+            if (e.Kind == TIBErrorKind::ekNoAnswer) {
+                FStartupFailed = true;
+                return;
+            }
             throw EDatabaseStartupError(ExplainDatabaseFailure(e, file), e);
         }
     }

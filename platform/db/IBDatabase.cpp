@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <future>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -232,34 +234,94 @@ AnsiString TransactionBlock(const std::vector<AnsiString>& Params) {
 
 namespace {
 
-// One prepared connection: its key, and once attached its handle or error.
-struct TPrepared {
-    AnsiString DatabaseName;
-    AnsiString Dpb;
-    std::vector<AnsiString> WarmUp;
-    unsigned Handle = 0;
-    std::exception_ptr Error;
-};
-
-struct TPreparedSet {
-    std::mutex Lock;
-    std::vector<TPrepared> Items;
-    // Ready once every item is attached or failed.
-    std::shared_future<void> Done;
-};
-
-TPreparedSet& Prepared() {
-    static TPreparedSet set;
-    return set;
-}
-
 std::atomic<int> gInUseWait{0};
+std::atomic<int> gOpenWait{0};
+std::atomic<int> gCloseWait{0};
+std::atomic<int> gLeftRunning{0};
 // How often a held file is tried again while the wait lasts.
 constexpr auto kInUsePoll = std::chrono::milliseconds(100);
+// How soon a wait for the engine hears of a request to end the program.
+constexpr auto kEndRequestPoll = std::chrono::milliseconds(100);
+
+// Every call into the engine starts here. A call the engine is still busy
+// with holds its files: another would queue behind it for as long. And the
+// engine retries some system calls while errno says EINTR, so a value left
+// over from a signal elsewhere would keep it retrying for ever.
+void BeforeEngineCall() {
+    if (gLeftRunning.load() > 0)
+        throw EIBError("The database engine did not answer an earlier call", 0, 0, TIBErrorKind::ekNoAnswer);
+    errno = 0;
+}
+
+// A call into the engine on a thread of its own, so that its caller can stop
+// waiting for one that does not return. Orphaned runs on that thread once
+// the call returns after its caller left.
+struct TEngineCall {
+    std::mutex Lock;
+    std::condition_variable Returned;
+    bool Finished = false;
+    bool Left = false;
+    unsigned Handle = 0;
+    std::exception_ptr Error;
+    std::function<void(TEngineCall&)> Orphaned;
+};
+
+std::shared_ptr<TEngineCall> StartEngineCall(std::function<unsigned()> Call,
+                                             std::function<void(TEngineCall&)> Orphaned) {
+    auto call = std::make_shared<TEngineCall>();
+    call->Orphaned = std::move(Orphaned);
+    std::thread([call, Call = std::move(Call)] {
+        unsigned handle = 0;
+        std::exception_ptr error;
+        try {
+            errno = 0;
+            handle = Call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        bool left;
+        {
+            std::lock_guard guard(call->Lock);
+            call->Handle = handle;
+            call->Error = error;
+            call->Finished = true;
+            left = call->Left;
+        }
+        call->Returned.notify_all();
+        if (!left) return;
+        if (call->Orphaned) call->Orphaned(*call);
+        --gLeftRunning;
+    }).detach();
+    return call;
+}
+
+// Waits up to For for the call; true once it has returned.
+bool WaitForCall(TEngineCall& Call, std::chrono::milliseconds For) {
+    std::unique_lock guard(Call.Lock);
+    return Call.Returned.wait_for(guard, For, [&] { return Call.Finished; });
+}
+
+// Stops waiting for the call: true when it was still running and is now
+// left to finish on its own.
+bool LeaveCall(TEngineCall& Call) {
+    std::lock_guard guard(Call.Lock);
+    if (Call.Finished) return false;
+    Call.Left = true;
+    ++gLeftRunning;
+    return true;
+}
+
+// The handle of a call that has returned, or its error.
+unsigned CallResult(TEngineCall& Call) {
+    std::lock_guard guard(Call.Lock);
+    if (Call.Error) std::rethrow_exception(Call.Error);
+    return Call.Handle;
+}
 
 unsigned AttachOnce(const std::string& Name, const AnsiString& Dpb) {
     ISC_STATUS_ARRAY status;
     isc_db_handle handle = 0;
+    errno = 0;
     isc_attach_database(status, short(Name.size()), Name.c_str(), &handle, short(Dpb.size()), Dpb.data());
     // The engine installs its own handlers when it starts.
     ReclaimEndSignalHandlers();
@@ -267,18 +329,17 @@ unsigned AttachOnce(const std::string& Name, const AnsiString& Dpb) {
     return handle;
 }
 
-unsigned Attach(const AnsiString& DatabaseName, const AnsiString& Dpb) {
+unsigned Attach(const AnsiString& DatabaseName, const AnsiString& Dpb, int Ends) {
     UseLoadedIcuForEngine();
     // The engine hands the file's name to the system as it gets it.
     const std::string name = SystemFileName(DatabaseName);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DatabaseInUseWait());
-    const int ends = EndSignalCount();
     for (;;) {
         try {
             return AttachOnce(name, Dpb);
         } catch (const EIBError& e) {
             if (e.Kind != TIBErrorKind::ekFileInUse || std::chrono::steady_clock::now() >= until ||
-                EndSignalCount() != ends)
+                EndSignalCount() != Ends)
                 throw;
         }
         std::this_thread::sleep_for(kInUsePoll);
@@ -305,35 +366,79 @@ void WarmUp(unsigned Handle, const std::vector<AnsiString>& Statements) {
     isc_rollback_transaction(status, &transaction);
 }
 
-void Detach(unsigned Handle) {
+void DetachNow(unsigned Handle) {
     ISC_STATUS_ARRAY status;
     isc_db_handle handle = Handle;
+    errno = 0;
     isc_detach_database(status, &handle);
     ReclaimEndSignalHandlers();
     IBCheck(status);
 }
 
-// Hands over the prepared connection of that name and block, waiting for it;
-// false when none was prepared. Raises the error its attach met.
-bool TakePrepared(const AnsiString& DatabaseName, const AnsiString& Dpb, unsigned& Handle) {
-    TPreparedSet& set = Prepared();
-    std::shared_future<void> done;
-    {
-        std::lock_guard guard(set.Lock);
-        done = set.Done;
+// An attach that returns after its caller left lets its connection go.
+void DetachOrphan(TEngineCall& Call) {
+    if (!Call.Handle) return;
+    try {
+        DetachNow(Call.Handle);
+    } catch (const EIBError&) {
     }
-    if (!done.valid()) return false;
-    done.wait();
+}
+
+// Starts attaching on a thread of its own, warming the statements up.
+std::shared_ptr<TEngineCall> StartAttach(const AnsiString& DatabaseName, const AnsiString& Dpb,
+                                         std::vector<AnsiString> Statements) {
+    BeforeEngineCall();
+    const int ends = EndSignalCount();
+    return StartEngineCall(
+        [DatabaseName, Dpb, Statements = std::move(Statements), ends] {
+            const unsigned handle = Attach(DatabaseName, Dpb, ends);
+            WarmUp(handle, Statements);
+            return handle;
+        },
+        DetachOrphan);
+}
+
+// Detaches on a thread of its own and waits up to DatabaseCloseWait(); a
+// detach that has not returned by then is left running and raises.
+void Detach(unsigned Handle) {
+    BeforeEngineCall();
+    auto call = StartEngineCall([Handle] { return DetachNow(Handle), 0u; }, nullptr);
+    if (!WaitForCall(*call, std::chrono::milliseconds(DatabaseCloseWait())) && LeaveCall(*call))
+        throw EIBError(
+            Format("The database engine did not close the connection within %d ms", {DatabaseCloseWait()}), 0,
+            0, TIBErrorKind::ekNoAnswer);
+    CallResult(*call);
+}
+
+// One prepared connection: its key and its attach.
+struct TPrepared {
+    AnsiString DatabaseName;
+    AnsiString Dpb;
+    std::shared_ptr<TEngineCall> Call;
+};
+
+struct TPreparedSet {
+    std::mutex Lock;
+    std::vector<TPrepared> Items;
+};
+
+TPreparedSet& Prepared() {
+    static TPreparedSet set;
+    return set;
+}
+
+// Hands over the prepared attach of that name and block; null when none was
+// prepared.
+std::shared_ptr<TEngineCall> TakePrepared(const AnsiString& DatabaseName, const AnsiString& Dpb) {
+    TPreparedSet& set = Prepared();
     std::lock_guard guard(set.Lock);
     auto it = std::find_if(set.Items.begin(), set.Items.end(), [&](const TPrepared& p) {
         return p.DatabaseName == DatabaseName && p.Dpb == Dpb;
     });
-    if (it == set.Items.end()) return false;
-    TPrepared taken = std::move(*it);
+    if (it == set.Items.end()) return nullptr;
+    auto call = std::move(it->Call);
     set.Items.erase(it);
-    if (taken.Error) std::rethrow_exception(taken.Error);
-    Handle = taken.Handle;
-    return true;
+    return call;
 }
 
 } // namespace
@@ -347,66 +452,85 @@ void SetDatabaseInUseWaitOverride(int Milliseconds) {
     gInUseWait = std::max(Milliseconds, 0);
 }
 
+int DatabaseOpenWait() {
+    const int wait = gOpenWait.load();
+    return wait > 0 ? wait : DefaultOpenWait;
+}
+
+int DatabaseCloseWait() {
+    const int wait = gCloseWait.load();
+    return wait > 0 ? wait : DefaultCloseWait;
+}
+
+void SetDatabaseOpenWait(int Milliseconds) {
+    gOpenWait = std::max(Milliseconds, 0);
+}
+
+void SetDatabaseCloseWait(int Milliseconds) {
+    gCloseWait = std::max(Milliseconds, 0);
+}
+
+int DatabaseCallsLeftRunning() {
+    return gLeftRunning.load();
+}
+
+bool FindDatabaseHolder(const AnsiString& File, TFileHolder& Holder) {
+    if (FindOtherLockHolder(File, Holder)) return true;
+    const char* folder = std::getenv("FIREBIRD_LOCK");
+    if (!folder || !*folder) return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        AnsiString name;
+        if (TryProgramFileName(entry.path().string(), name) && FindOtherLockHolder(name, Holder)) return true;
+    }
+    return false;
+}
+
 void PrepareConnections(const std::vector<TPreparedConnection>& Connections) {
     DiscardPreparedConnections();
     std::vector<TPrepared> items;
+    // Parameters are checked before anything starts.
     for (const TPreparedConnection& c : Connections)
-        items.push_back({c.DatabaseName, ConnectionBlock(c.Params), c.WarmUp, 0, nullptr});
+        items.push_back({c.DatabaseName, ConnectionBlock(c.Params), nullptr});
     // The engine reads its lock folder once, when it first loads.
     UsePrivateLockFolder();
+    // Each file on a thread of its own: the engine opens them side by side,
+    // and start-up waits for the slower.
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].Call = StartAttach(items[i].DatabaseName, items[i].Dpb, Connections[i].WarmUp);
     TPreparedSet& set = Prepared();
     std::lock_guard guard(set.Lock);
     set.Items = std::move(items);
-    set.Done = std::async(std::launch::async, [&set] {
-                   std::vector<TPrepared> keys;
-                   {
-                       std::lock_guard guard(set.Lock);
-                       for (const TPrepared& p : set.Items)
-                           keys.push_back({p.DatabaseName, p.Dpb, p.WarmUp, 0, nullptr});
-                   }
-                   // Each file on a thread of its own: the engine opens
-                   // them side by side, and start-up waits for the slower.
-                   auto attach = [&set, &keys](std::size_t I) {
-                       unsigned handle = 0;
-                       std::exception_ptr error;
-                       try {
-                           handle = Attach(keys[I].DatabaseName, keys[I].Dpb);
-                           WarmUp(handle, keys[I].WarmUp);
-                       } catch (...) {
-                           error = std::current_exception();
-                       }
-                       std::lock_guard guard(set.Lock);
-                       set.Items[I].Handle = handle;
-                       set.Items[I].Error = error;
-                   };
-                   std::vector<std::thread> others;
-                   for (std::size_t i = 1; i < keys.size(); ++i)
-                       others.emplace_back(attach, i);
-                   if (!keys.empty()) attach(0);
-                   for (std::thread& t : others)
-                       t.join();
-               }).share();
 }
 
 void DiscardPreparedConnections() {
-    TPreparedSet& set = Prepared();
-    std::shared_future<void> done;
-    {
-        std::lock_guard guard(set.Lock);
-        done = std::exchange(set.Done, {});
-    }
-    if (done.valid()) done.wait();
     std::vector<TPrepared> left;
     {
+        TPreparedSet& set = Prepared();
         std::lock_guard guard(set.Lock);
         left = std::exchange(set.Items, {});
     }
-    for (const TPrepared& p : left)
-        if (p.Handle) try {
-                Detach(p.Handle);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DatabaseCloseWait());
+    for (const TPrepared& p : left) {
+        // Behind a call the engine never returned, nothing else returns.
+        const auto wait =
+            DatabaseCallsLeftRunning() > 0
+                ? std::chrono::milliseconds(0)
+                : std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
+                      until - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+        if (!WaitForCall(*p.Call, wait) && LeaveCall(*p.Call)) continue;
+        unsigned handle = 0;
+        try {
+            handle = CallResult(*p.Call);
+        } catch (const EIBError&) {
+            // Nobody used it.
+        }
+        if (handle) try {
+                Detach(handle);
             } catch (const EIBError&) {
                 // Nobody used it; the engine lets it go with the process.
             }
+    }
 }
 
 TIBDatabase::TIBDatabase(TComponent* AOwner) : TComponent(AOwner) {}
@@ -428,9 +552,40 @@ void TIBDatabase::Open() {
     // The engine reads its lock folder once, when it first loads.
     UsePrivateLockFolder();
     const AnsiString dpb = ConnectionBlock(Params);
-    unsigned handle = 0;
-    if (!TakePrepared(DatabaseName, dpb, handle)) handle = Attach(DatabaseName, dpb);
-    FHandle = handle;
+    std::shared_ptr<TEngineCall> call = TakePrepared(DatabaseName, dpb);
+    if (!call) call = StartAttach(DatabaseName, dpb, {});
+    const int ends = EndSignalCount();
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DatabaseOpenWait());
+        bool returned = false;
+        while (!(returned = WaitForCall(*call, kEndRequestPoll)) && EndSignalCount() == ends &&
+               std::chrono::steady_clock::now() < until) {
+        }
+        if (returned) {
+            FHandle = CallResult(*call);
+            return;
+        }
+        const int waited = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count());
+        if (EndSignalCount() != ends || !OnAttachWait || !OnAttachWait(this, waited) ||
+            EndSignalCount() != ends)
+            break;
+    }
+    // Given up: an attach that returns after all lets its connection go.
+    if (!LeaveCall(*call)) {
+        unsigned handle = 0;
+        try {
+            handle = CallResult(*call);
+        } catch (const EIBError&) {
+        }
+        if (handle) try {
+                Detach(handle);
+            } catch (const EIBError&) {
+            }
+    }
+    throw EIBError("The database engine did not open " + DatabaseName, 0, 0, TIBErrorKind::ekNoAnswer);
 }
 
 void TIBDatabase::Close() {
@@ -488,6 +643,7 @@ void TIBTransaction::StartTransaction() {
     ISC_STATUS_ARRAY status;
     isc_tr_handle handle = 0;
     isc_db_handle db = FDatabase->Handle();
+    BeforeEngineCall();
     isc_start_transaction(status, &handle, 1, &db, unsigned(tpb.size()), tpb.data());
     IBCheck(status);
     FHandle = handle;
@@ -497,6 +653,7 @@ void TIBTransaction::Commit() {
     if (!InTransaction()) throw EIBError("Transaction is not active");
     ISC_STATUS_ARRAY status;
     isc_tr_handle handle = FHandle;
+    BeforeEngineCall();
     isc_commit_transaction(status, &handle);
     IBCheck(status);
     FHandle = 0;
@@ -506,6 +663,7 @@ void TIBTransaction::Rollback() {
     if (!InTransaction()) throw EIBError("Transaction is not active");
     ISC_STATUS_ARRAY status;
     isc_tr_handle handle = FHandle;
+    BeforeEngineCall();
     isc_rollback_transaction(status, &handle);
     // The handle is gone even when the server reports an error (lost connection).
     FHandle = 0;

@@ -2,9 +2,11 @@
 // library's C API. Opening a plain file path runs the engine in-process.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/FileLocks.h"
 
 class TIBTransaction;
 class TIBQuery;
@@ -31,6 +33,9 @@ enum class TIBErrorKind {
     // A write to the file failed: the disk is full, or the file reached the
     // size it may grow to.
     ekNoSpace,
+    // The engine did not answer within the wait, and its call was left to
+    // finish on its own (DatabaseCallsLeftRunning).
+    ekNoAnswer,
 };
 
 // An error of the database layer. Message holds the server's own text.
@@ -62,10 +67,20 @@ public:
     std::vector<AnsiString> Params;
     bool LoginPrompt = false;
     TIBTransaction* DefaultTransaction = nullptr;
+    // Asked on the thread that opens, each time the attach has gone
+    // DatabaseOpenWait() more without an answer, with the milliseconds
+    // waited so far: true waits as long again, false gives the attach up.
+    // Unset, the first wait gives up. A request to end the program gives
+    // it up too.
+    std::function<bool(TIBDatabase* Sender, int WaitedMs)> OnAttachWait;
 
+    // Raises EIBError of kind ekNoAnswer when the attach was given up.
     void Open();
     // Closes the queries on this connection and ends its transactions
-    // (committing those that commit when they stop) before detaching.
+    // (committing those that commit when they stop) before detaching. A
+    // detach that does not return within DatabaseCloseWait() is left to
+    // finish on its own, the connection counted as closed: what was
+    // committed is in the file by then.
     void Close();
     bool Connected() const { return FHandle != 0; }
     void SetConnected(bool Value) { Value ? Open() : Close(); }
@@ -88,6 +103,33 @@ constexpr int InUseWait = 10000;
 int DatabaseInUseWait();
 // Tests wait less; 0 brings back InUseWait.
 void SetDatabaseInUseWaitOverride(int Milliseconds);
+
+// How long an attach goes before its connection's OnAttachWait is asked,
+// and a detach before it is left to finish on its own (milliseconds). An
+// attach takes well under a second, and a detach a few milliseconds, also
+// on a loaded machine; the engine may never return from either (a detach
+// that meets a leftover EINTR spins for ever, an attach waits without a
+// bound on the lock another such process holds).
+constexpr int DefaultOpenWait = 20000;
+constexpr int DefaultCloseWait = 30000;
+int DatabaseOpenWait();
+int DatabaseCloseWait();
+// 0 brings back the default.
+void SetDatabaseOpenWait(int Milliseconds);
+void SetDatabaseCloseWait(int Milliseconds);
+
+// The calls into the engine given up while they ran and not returned yet.
+// While one runs, the engine holds its files and locks, so no other call is
+// made (each raises EIBError of kind ekNoAnswer at once), and the engine's
+// own exit handlers would wait for it: a program with one left ends the
+// process without them.
+int DatabaseCallsLeftRunning();
+
+// Another process that keeps the engine from File: one holding a lock on the
+// file, else one holding a lock on a file of the engine's lock folder, as a
+// process does while its engine opens or closes a file; false when none can
+// be seen.
+bool FindDatabaseHolder(const AnsiString& File, TFileHolder& Holder);
 
 // A connection to open before its TIBDatabase asks for it.
 struct TPreparedConnection {

@@ -86,17 +86,19 @@ AnsiString ProgramName(int Pid) {
     return ShownFileName(name);
 }
 
+bool TakeHolder(int Pid, TFileHolder& Holder) {
+    Holder.Pid = Pid;
+    Holder.Name = ProgramName(Pid);
+    return true;
+}
+
 } // namespace
 
 bool FindFileLockHolder(const AnsiString& File, TFileHolder& Holder) {
     struct stat st {};
     if (::stat(SystemFileName(File).c_str(), &st) != 0) return false;
     const TFileId id{st.st_dev, st.st_ino};
-    auto take = [&](int Pid) {
-        Holder.Pid = Pid;
-        Holder.Name = ProgramName(Pid);
-        return true;
-    };
+    auto take = [&](int Pid) { return TakeHolder(Pid, Holder); };
     // A lock's process may have ended while a child keeps the descriptor
     // (and the lock) it inherited: such an owner is passed over.
     for (int pid : LockOwners(id))
@@ -104,5 +106,15 @@ bool FindFileLockHolder(const AnsiString& File, TFileHolder& Holder) {
     const int self = int(::getpid());
     for (int pid : Processes())
         if (pid != self && HasOpen(pid, id)) return take(pid);
+    return false;
+}
+
+bool FindOtherLockHolder(const AnsiString& File, TFileHolder& Holder) {
+    struct stat st {};
+    if (::stat(SystemFileName(File).c_str(), &st) != 0) return false;
+    const TFileId id{st.st_dev, st.st_ino};
+    const int self = int(::getpid());
+    for (int pid : LockOwners(id))
+        if (pid != self && HasOpen(pid, id)) return TakeHolder(pid, Holder);
     return false;
 }

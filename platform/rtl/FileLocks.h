@@ -17,3 +17,7 @@ struct TFileHolder {
 // A lock taken by a process that ended while a child kept the descriptor is
 // found through the child.
 bool FindFileLockHolder(const AnsiString& File, TFileHolder& Holder);
+
+// The process other than this one holding a lock on File; false when there
+// is none.
+bool FindOtherLockHolder(const AnsiString& File, TFileHolder& Holder);

@@ -8,6 +8,7 @@ TScriptedMessageBoxes::~TScriptedMessageBoxes() {
 }
 
 int TScriptedMessageBoxes::Show(const AnsiString& Text, const AnsiString& Caption, unsigned Flags) {
+    if (OnShow) OnShow({Text, Caption, Flags, 0});
     int answer = DefaultMessageBoxAnswer(Flags);
     if (!Answers.empty()) {
         answer = Answers.front();

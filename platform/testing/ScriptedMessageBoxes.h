@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/win/MessageBox.h"
@@ -18,6 +19,8 @@ struct TMessageBoxRecord {
 
 // Installs itself for its lifetime, logs every box and answers from
 // Answers, or with the box's default button when the queue is empty.
+// OnShow, when set, runs as each box shows, before it is answered: what the
+// user does while reading it.
 class TScriptedMessageBoxes : public IMessageBoxService {
 public:
     TScriptedMessageBoxes();
@@ -26,6 +29,7 @@ public:
 
     std::deque<int> Answers;
     std::vector<TMessageBoxRecord> Log;
+    std::function<void(const TMessageBoxRecord& Box)> OnShow;
 
 private:
     IMessageBoxService* FPrevious;

@@ -84,15 +84,16 @@ protected:
     std::optional<TXSession::TMapped> StartToChooser(std::unique_ptr<TChildProcess>& Program,
                                                      TXSession& Session) {
         // The engine of this process and the program's share one lock folder.
-        Program = std::make_unique<TChildProcess>(
-            Folder.Path() + "Luvora", std::vector<std::string>{},
-            std::map<std::string, std::optional<std::string>>{{"DISPLAY", Session.Display()},
-                                                              {"QT_QPA_PLATFORM", std::nullopt},
-                                                              {"WAYLAND_DISPLAY", std::nullopt},
-                                                              {"HOME", Folder.Path() + "home"},
-                                                              {"XDG_CONFIG_HOME", Folder.Path() + "config"},
-                                                              {"XDG_RUNTIME_DIR", Folder.Path() + "run"}},
-            Folder.Path() + "output.txt");
+        std::map<std::string, std::optional<std::string>> environment{
+            {"DISPLAY", Session.Display()},
+            {"QT_QPA_PLATFORM", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"HOME", Folder.Path() + "home"},
+            {"XDG_CONFIG_HOME", Folder.Path() + "config"},
+            {"XDG_RUNTIME_DIR", Folder.Path() + "run"}};
+        if (!Preload.empty()) environment["LD_PRELOAD"] = Preload;
+        Program = std::make_unique<TChildProcess>(Folder.Path() + "Luvora", std::vector<std::string>{},
+                                                  environment, Folder.Path() + "output.txt");
         if (!Program->Started()) return std::nullopt;
         return Session.WaitForWindow("Выбор базы данных", Program->StartedAt(), TClock::now() + kPatience);
     }
@@ -143,6 +144,8 @@ protected:
     }
 
     int32_t TesteeId = -1;
+    // A library the program starts with, loaded before its own.
+    std::string Preload;
 
     TXSession X{std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
 };
@@ -351,18 +354,17 @@ TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswer
     enum class TThen { Yes, NoThenNext, NextThenPassword, NextThenSignal };
     struct TCase {
         const char* What;
-        int Answered;    // boxes of told answered before the signal, or before "Далее"
-        const char* Box; // a box to answer after the signal, before the question
+        int Answered; // boxes of told answered before the signal, or before "Далее"
         TThen Then;
     } cases[] = {
-        {"the signal under «Тестирование закончено!», Нет, then Далее", 0, "Error", TThen::NoThenNext},
-        {"the signal under «Тестирование закончено!», Да", 0, "Error", TThen::Yes},
-        {"the signal under the write's error, Нет, then Далее", 1, nullptr, TThen::NoThenNext},
-        {"the signal under what to do, Нет, then Далее", 2, nullptr, TThen::NoThenNext},
-        {"the signal on the last pair, Нет, then Далее", 3, nullptr, TThen::NoThenNext},
-        {"the signal on the last pair, Да", 3, nullptr, TThen::Yes},
-        {"no signal, Далее, its box answered", 3, nullptr, TThen::NextThenPassword},
-        {"no signal, Далее, a signal under its box", 3, nullptr, TThen::NextThenSignal},
+        {"the signal under «Тестирование закончено!», Нет, then Далее", 0, TThen::NoThenNext},
+        {"the signal under «Тестирование закончено!», Да", 0, TThen::Yes},
+        {"the signal under the write's error, Нет, then Далее", 1, TThen::NoThenNext},
+        {"the signal under what to do, Нет, then Далее", 2, TThen::NoThenNext},
+        {"the signal on the last pair, Нет, then Далее", 3, TThen::NoThenNext},
+        {"the signal on the last pair, Да", 3, TThen::Yes},
+        {"no signal, Далее, its box answered", 3, TThen::NextThenPassword},
+        {"no signal, Далее, a signal under its box", 3, TThen::NextThenSignal},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -399,15 +401,15 @@ TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswer
         if (signalled) {
             pressed = TClock::now();
             program->Signal(SIGTERM);
-            if (c.Box) {
-                shown = X.WaitForWindow(c.Box, pressed, TClock::now() + kPatience);
-                ASSERT_TRUE(shown) << c.Box << " never showed";
-                X.PressKey(shown->Window, kReturn);
-            }
+            // The question comes first: no box of those the signal came
+            // under, or after, waits for an answer before it.
             auto asked =
                 X.WaitForWindow("Результаты тестирования не сохранены", pressed, TClock::now() + kPatience);
             ASSERT_TRUE(asked) << "the question never showed; windows: "
                                << testing::PrintToString(X.MappedTitles());
+            for (const char* box : told)
+                EXPECT_FALSE(X.WaitForWindow(box, pressed, TClock::now()))
+                    << box << " showed after the signal";
             EXPECT_FALSE(X.WaitForWindow("Подтверждение окончания тестирования", pressed, TClock::now()))
                 << "asked of a test still being answered";
             if (c.Then == TThen::Yes) {
@@ -448,6 +450,42 @@ TEST_F(EndSignalsProcessTest, ASignalAfterTheLastPairsWriteFailedAsksOfTheAnswer
             EXPECT_EQ(tests.back().ANSWERS, answers);
         }
     }
+}
+
+// The engine's detach never returns: it meets errno EINTR at its entry,
+// which it takes for an interrupted call to try again, for ever. Told to
+// end under the box that closes a finished questionnaire, the program
+// leaves once the close wait of its settings has passed, saying so, with
+// the test it stored kept, its settings written, and the files open at
+// once to the next start.
+TEST_F(EndSignalsProcessTest, TheEndLeavesADetachThatNeverReturnsWithWhatWasCommitted) {
+    constexpr int kPairs = 28;
+    constexpr int kCloseWaitSeconds = 2;
+    WriteProgramSetting("DatabaseCloseWait", kCloseWaitSeconds, Folder.Path() + "config/tarvik/registry.reg");
+    Preload = DETACH_INTERRUPTED;
+    const std::size_t before = StoredTests().size();
+    std::unique_ptr<TChildProcess> program;
+    auto main = StartToMainWindow(program);
+    ASSERT_TRUE(main) << ReadFileBytes(Folder.Path() + "output.txt");
+    std::string answers;
+    TClock::time_point pressed;
+    ASSERT_TRUE(AnswerPairs(
+        X, *main, kPairs, [](int Pair) { return (Pair * 3 + 2) % 6; }, answers, pressed));
+    ASSERT_TRUE(X.WaitForWindow("Информация", pressed, TClock::now() + kPatience))
+        << "the closing box never showed";
+    const auto signalled = TClock::now();
+    program->Signal(SIGTERM);
+    ASSERT_TRUE(program->WaitUntilEnded(TClock::now() + kPatience))
+        << "it went on running: " << ReadFileBytes(Folder.Path() + "output.txt");
+    const std::string output = ReadFileBytes(Folder.Path() + "output.txt");
+    EXPECT_EQ(program->ExitCode(), 0) << output;
+    EXPECT_GE(program->EndedAt() - signalled, std::chrono::seconds(kCloseWaitSeconds)) << "it waited first";
+    EXPECT_NE(output.find("сервер баз данных не ответил вовремя"), std::string::npos) << output;
+    EXPECT_NE(Settings().find("\\Software\\Tarvik\\Luvora\\Main_Form]"), std::string::npos)
+        << "the window's place was written";
+    const std::vector<TTestData> tests = StoredTests();
+    ASSERT_EQ(tests.size(), before + 1) << "the finished test is kept";
+    EXPECT_EQ(tests.back().ANSWERS, answers);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/win/Module.h"
 #include "platform/win/Mutex.h"
+#include "platform/win/Registry.h"
 #include "platform/win/WinReg.h"
 #include "support/TestSupport.h"
 
@@ -38,6 +39,19 @@ protected:
         SetModuleFileNameOverride("");
         SetRegistryStoreFileOverride("");
         FormatSettings = SavedSettings;
+    }
+
+    // An integer setting of the program, as the user puts one in the
+    // settings file StoreFile (this process's own by default).
+    void WriteProgramSetting(const char* Name, int Value, const std::string& StoreFile = "") {
+        if (!StoreFile.empty()) SetRegistryStoreFileOverride(StoreFile);
+        {
+            TRegistry reg;
+            reg.SetRootKey(HKEY_CURRENT_USER);
+            ASSERT_TRUE(reg.OpenKey("Software\\Tarvik\\Luvora", true));
+            reg.WriteInteger(Name, Value);
+        }
+        SetRegistryStoreFileOverride(Folder.Path() + "registry.reg");
     }
 
     // At start-up the user makes a database named Utf8Name in the chooser

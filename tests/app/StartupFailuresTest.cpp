@@ -6,19 +6,26 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "ProgramFixture.h"
 #include "platform/db/IBDatabase.h"
+#include "platform/db/IBLockFolder.h"
+#include "platform/rtl/FileLocks.h"
 #include "platform/testing/ChildProcess.h"
+#include "platform/testing/XSession.h"
 
 namespace {
 
@@ -255,6 +262,158 @@ TEST_F(StartupFailuresTest, FilesAnotherProcessHoldsAreWaitedForAndItIsNamed) {
         ::close(watch);
         EXPECT_TRUE(Boxes.Log.empty()) << (Boxes.Log.empty() ? "" : AnsiToUtf8(Boxes.Log[0].Text));
         ASSERT_EQ(Dialogs.Log.size(), 1u) << "the chooser came";
+    }
+}
+
+// Whether Pid, another process, holds a lock on File.
+bool Locks(int Pid, const std::string& File) {
+    TFileHolder holder;
+    return FindOtherLockHolder(File, holder) && holder.Pid == Pid;
+}
+
+// A copy of the program that was told to end and never did: its engine's
+// detach met errno EINTR at its entry, and it keeps the engine's lock while
+// it tries again for ever. Until then it runs on the X server of Session,
+// with settings and a single-instance lock of its own, on the files and the
+// engine's lock folder of this process.
+class THangingCopy {
+public:
+    THangingCopy(TXSession& Session, const std::string& Folder, const std::string& LockFolder) {
+        const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(60));
+        for (const char* sub : {"hanging-home", "hanging-run"})
+            std::filesystem::create_directories(Folder + sub);
+        ::chmod((Folder + "hanging-run").c_str(), 0700);
+        Process = std::make_unique<TChildProcess>(
+            Folder + "Luvora", std::vector<std::string>{},
+            std::map<std::string, std::optional<std::string>>{{"DISPLAY", Session.Display()},
+                                                              {"QT_QPA_PLATFORM", std::nullopt},
+                                                              {"WAYLAND_DISPLAY", std::nullopt},
+                                                              {"LD_PRELOAD", DETACH_INTERRUPTED},
+                                                              {"HOME", Folder + "hanging-home"},
+                                                              {"XDG_CONFIG_HOME", Folder + "hanging-config"},
+                                                              {"XDG_RUNTIME_DIR", Folder + "hanging-run"}},
+            Folder + "hanging.txt");
+        if (!Process->Started()) return;
+        // Both files open, then told to end: it hangs as it lets them go.
+        auto chooser = Session.WaitForWindow("Выбор базы данных", Process->StartedAt(), until);
+        if (!chooser) return;
+        Process->Signal(SIGTERM);
+        if (!Session.WaitUntilGone(chooser->Window, until)) return;
+        while (!Locks(Process->Pid(), LockFolder + "/fb_init")) {
+            if (Process->Ended() || std::chrono::steady_clock::now() > until) return;
+            std::this_thread::yield();
+        }
+        Hanging = true;
+    }
+    std::unique_ptr<TChildProcess> Process;
+    bool Hanging = false;
+};
+
+// Another copy of the program could not end and holds the database engine's
+// lock: a start waits for its files as long as its settings say, then names
+// the file and the program that holds it and says what to do. "Повторить"
+// once that program is gone goes on to the chooser; "Отмена" ends the start
+// at once, without waiting for the engine, which opens the files again
+// once the copy is gone.
+TEST_F(StartupFailuresTest, AStartWhileAnotherCopyHoldsTheEngineSaysWhoAndWaitsOrEnds) {
+    TXSession session{
+        std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
+    if (!session.Available()) GTEST_SKIP() << session.Error();
+    const auto patience = PatientBound(std::chrono::seconds(60));
+    const auto openWait =
+        std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(1)));
+    const std::string lockFolder = UsePrivateLockFolder();
+    std::filesystem::copy_file(LUVORA_PROGRAM, Folder.Path() + "Luvora");
+    std::filesystem::create_directories(Folder.Path() + "hanging-config/tarvik");
+    // The copy waits a day for its engine before it would leave.
+    WriteProgramSetting("DatabaseCloseWait", 86400, Folder.Path() + "hanging-config/tarvik/registry.reg");
+    WriteProgramSetting("DatabaseOpenWait", int(openWait.count()));
+    const AnsiString caption = "Ожидание базы данных"_cp;
+    struct TCase {
+        const char* What;
+        int Answer;
+        int ExitCode;
+    } cases[] = {{"Повторить once the copy is gone", IDRETRY, 0}, {"Отмена", IDCANCEL, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Boxes.Log.clear();
+        Dialogs.Log.clear();
+        THangingCopy copy(session, Folder.Path(), lockFolder);
+        ASSERT_TRUE(copy.Hanging) << ReadFileBytes(Folder.Path() + "hanging.txt");
+        const int pid = copy.Process->Pid();
+        Boxes.Answers = {c.Answer};
+        if (c.Answer == IDRETRY)
+            Dialogs.Answers.push_back(
+                AsUser<TDB_Form>([](TDB_Form& w) { Press(w.Databases_Grid, Qt::Key_Escape); }));
+        // The user closes the copy while reading the box.
+        std::mutex lock;
+        std::condition_variable shown;
+        bool told = false;
+        Boxes.OnShow = [&](const TMessageBoxRecord&) {
+            {
+                std::lock_guard guard(lock);
+                told = true;
+            }
+            shown.notify_all();
+            if (c.Answer != IDRETRY) return;
+            copy.Process->Signal(SIGKILL);
+            copy.Process->WaitUntilEnded(std::chrono::steady_clock::now() + patience);
+        };
+        // A start that never tells is let go by the copy's end, so that it
+        // fails here rather than hangs.
+        std::thread letGo([&] {
+            std::unique_lock guard(lock);
+            if (!shown.wait_for(guard, patience, [&] { return told; })) copy.Process->Signal(SIGKILL);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const int code = RunLuvora();
+        const bool copyRan = !copy.Process->Ended();
+        {
+            std::lock_guard guard(lock);
+            told = true;
+        }
+        shown.notify_all();
+        letGo.join();
+        Boxes.OnShow = nullptr;
+        EXPECT_EQ(code, c.ExitCode);
+        ASSERT_FALSE(Boxes.Log.empty()) << "the start never told";
+        EXPECT_GE(std::chrono::steady_clock::now() - started, openWait) << "it waited first";
+        const AnsiString& text = Boxes.Log[0].Text;
+        const AnsiString lead = "Файл базы данных "_cp + MainFile() + " не открывается уже "_cp;
+        ASSERT_EQ(AnsiToUtf8(text.substr(0, lead.size())), AnsiToUtf8(lead));
+        const int seconds = std::atoi(text.c_str() + lead.size());
+        EXPECT_GE(seconds, openWait.count());
+        const AnsiString p = IntToStr(int64_t(pid));
+        EXPECT_EQ(
+            AnsiToUtf8(text),
+            AnsiToUtf8(lead + IntToStr(int64_t(seconds)) +
+                       " с: его держит другая программа (Luvora, процесс "_cp + p +
+                       ").\nЗакройте эту программу и нажмите «Повторить». Если у нее нет окна (например, "
+                       "это Luvora, которая не смогла завершиться), завершите процесс "_cp +
+                       p + " в системном мониторе или командой «kill -9 "_cp + p +
+                       "».\n\nНажмите «Отмена», чтобы завершить Luvora."_cp));
+        for (const TMessageBoxRecord& box : Boxes.Log) {
+            EXPECT_EQ(AnsiToUtf8(box.Caption), AnsiToUtf8(caption));
+            EXPECT_EQ(box.Buttons(), unsigned(MB_RETRYCANCEL));
+            EXPECT_EQ(box.Icon(), unsigned(MB_ICONWARNING));
+        }
+        if (c.Answer == IDRETRY) {
+            EXPECT_EQ(Dialogs.Log.size(), 1u) << "the chooser came";
+            continue;
+        }
+        EXPECT_EQ(Boxes.Log.size(), 1u);
+        EXPECT_TRUE(Dialogs.Log.empty()) << "no chooser";
+        EXPECT_TRUE(copyRan) << "the start ended while the copy still held the engine";
+        copy.Process->Signal(SIGKILL);
+        ASSERT_TRUE(copy.Process->WaitUntilEnded(std::chrono::steady_clock::now() + patience));
+        const auto until = std::chrono::steady_clock::now() + patience;
+        while (DatabaseCallsLeftRunning() > 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the engine never answered the start";
+            std::this_thread::yield();
+        }
+        TMain_DataModule dm(nullptr);
+        EXPECT_FALSE(dm.StartupFailed());
+        EXPECT_TRUE(dm.Main_IBDatabase->Connected());
     }
 }
 

@@ -7,7 +7,11 @@
 #include <ibase.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/db/IBLockFolder.h"
@@ -208,6 +212,31 @@ TEST(IBDatabase, EndSignalsStayWithTheProgramOnceTheEngineRuns) {
     EXPECT_EQ(Ask(db, "select 1 from RDB$DATABASE"), "1") << "the engine still serves the connection";
     db.Close();
     ForgetEndSignals();
+}
+
+// A signal that interrupted a system call leaves errno EINTR behind, and the
+// engine's detach, meeting it at its entry, tries again for ever. A
+// connection closed with that errno left over is let go all the same. In a
+// process of its own, which the bound ends if the detach never returns.
+TEST(IBDatabaseDeathTest, ALeftoverInterruptionNeverReachesTheEngine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TTempFolder folder;
+    const std::string file = folder.Path() + "t.fdb";
+    ASSERT_NO_FATAL_FAILURE(CreateEmptyDatabase(file));
+    const auto bound =
+        std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(60)));
+    EXPECT_EXIT(
+        {
+            ::alarm(unsigned(bound.count()));
+            TIBDatabase db(nullptr);
+            db.DatabaseName = file;
+            db.Params = kParams;
+            db.Open();
+            errno = EINTR;
+            db.Close();
+            std::_Exit(db.Connected() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
