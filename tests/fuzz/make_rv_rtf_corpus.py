@@ -348,6 +348,22 @@ SAMPLES = {
         r'{\*\listtable{\list\listid7{\listlevel\levelnfc0\levelstartat2147483647{\leveltext\'02\'00.;}'
         r'{\levelnumbers\'01;}}}}{\*\listoverridetable{\listoverride\listid7\ls1}}'
         + r'\pard\ls1 item\par' * 3),
+    # Notes in table cells beside numbered items, and numbered items in
+    # cells each holding a text frame with a note: numbered once the read
+    # ends, with lists and a table's own numbers in a builder's view.
+    'notes_and_items_in_cells.rtf': doc(
+        r'{\*\listtable{\list\listid7{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}'
+        r'{\levelnumbers\'01;}\fi-360\li720}}}{\*\listoverridetable{\listoverride\listid7\ls1}}'
+        r'\pard\ls1 before{\super\chftn}{\footnote\pard\plain{\super\chftn} first}\par' + ''.join(
+            r'\trowd\cellx3000\cellx6000\pard\intbl cell%d{\super\chftn}{\footnote\pard\plain{\super\chftn}'
+            r' note%d\par\pard\ls1 in note}\cell\pard\intbl\ls1 item%d\cell\row' % (i, i, i) for i in range(12))
+        + r'\pard\ls1 after{\super\chftn}{\footnote\pard\plain{\super\chftn} last}\par'),
+    'framed_items_with_notes_in_cells.rtf': doc(
+        r'{\*\listtable{\list\listid7{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}'
+        r'{\levelnumbers\'01;}\fi-360\li720}}}{\*\listoverridetable{\listoverride\listid7\ls1}}' + ''.join(
+            r'\trowd\cellx5000\pard\intbl\ls1\fi-360\li720 item%d {\shp{\*\shpinst\shpright1440\shpbottom720'
+            r'{\sp{\sn shapeType}{\sv 202}}{\shptxt \pard frame%d{\super\chftn}{\footnote\pard\plain'
+            r'{\super\chftn} note%d}\par}}}\cell\row' % (i, i, i) for i in range(12)) + r'\pard end\par'),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',

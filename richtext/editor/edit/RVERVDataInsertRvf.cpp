@@ -110,24 +110,29 @@ bool TRVEditRVData::InsertRtfAtCaret(TStream& Stream) {
         };
     }
     int code = 0;
-    {
-        TScopeGuard done([&] {
-            reader->OnProgress = nullptr;
-            if (progress) DoProgress(rvloLoading, rvpstgEnding, 100);
-        });
-        // Read behind the last item, then moved to the caret in one go.
-        int stageAt = countBefore, count = 0;
-        bool full = false;
-        code = reader->ReadAtIndex(
-            Stream, *this, stageAt,
-            [this](int& Index, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo>& Item, bool& Full,
-                   bool& Left) { return InsertLoadedItem(Index, Text, Item, false, Full, Left); },
-            count, full);
-    }
-    if (ItemCount() == countBefore) return code == 0;
     int before = -1, count = 0;
-    bool full = false;
-    bool placed = PlaceStagedItems(countBefore, before, count, full);
+    bool full = false, placed = true;
+    {
+        // Numbered once, when the items are in their places.
+        HoldNumbering();
+        TScopeGuard numberOnce([this] { ReleaseNumbering(); });
+        {
+            TScopeGuard done([&] {
+                reader->OnProgress = nullptr;
+                if (progress) DoProgress(rvloLoading, rvpstgEnding, 100);
+            });
+            // Read behind the last item, then moved to the caret in one go.
+            int stageAt = countBefore, staged = 0;
+            bool stagedFull = false;
+            code = reader->ReadAtIndex(
+                Stream, *this, stageAt,
+                [this](int& Index, AnsiString& Text, std::unique_ptr<TCustomRVItemInfo>& Item, bool& Full,
+                       bool& Left) { return InsertLoadedItem(Index, Text, Item, false, Full, Left); },
+                staged, stagedFull);
+        }
+        if (ItemCount() == countBefore) return code == 0;
+        placed = PlaceStagedItems(countBefore, before, count, full);
+    }
     if (before < 0) return code == 0 && placed;
     return FinishDocumentInsertion(code == 0 && placed, before, count, ItemCount() - countBefore, full,
                                    firstDraw, lastDraw);
@@ -167,17 +172,26 @@ bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool&
         ItemList->SetString(i - 1, t1 + t2);
         FreeItem(i, false);
     }
+    // The lists are made anew once every item is in its place, also when the
+    // first is refused, not as each comes or goes.
+    HoldNumbering();
+    TScopeGuard numberOnce([this] { ReleaseNumbering(); });
     // Out of the lists and the checkpoint chain: they go back with the items.
-    bool numbered = false;
-    for (int i = StageAt; i < ItemCount(); ++i) {
+    // From the end, where the lists hold them: nothing after them moves up.
+    for (int i = ItemCount() - 1; i >= StageAt; --i) {
         if (!GetItem(i)) continue;
         TCustomRVItemInfo& item = LiveItem(i);
         if (item.StyleNo < 0) {
-            RemoveSeqFromList(&item, false);
-            RemoveMarkerFromList(&item, false);
-            numbered = true;
+            RemoveSeqFromList(&item, true);
+            RemoveMarkerFromList(&item, true);
+            // Numbered items placed below, and those inside tables, join
+            // the lists when the hold ends.
+            RebuildNumberingLists();
         }
-        if (TRVCPInfo* cp = item.Checkpoint.get()) {
+    }
+    for (int i = StageAt; i < ItemCount(); ++i) {
+        if (!GetItem(i)) continue;
+        if (TRVCPInfo* cp = LiveItem(i).Checkpoint.get()) {
             bool linked = CheckpointHead == cp || (cp->Prev && cp->Prev->Next == cp);
             UnlinkCheckpoint(cp, linked);
         }
@@ -230,7 +244,6 @@ bool TRVEditRVData::PlaceStagedItems(int StageAt, int& Before, int& Count, bool&
         item.DrawItemNo = -1;
         item.Inserted(this, i);
     }
-    if (numbered) RebuildNumberingLists();
     return true;
 }
 

@@ -871,8 +871,10 @@ private:
     // Whether the table's width is fixed, as its last layout or minimal
     // width found it: the tables in its cells ask it while it measures and
     // formats them, where finding it again would cost a pass over the grid
-    // for each of them.
-    mutable bool FWidthFixed = false;
+    // for each of them. A measuring that holds no table nobody asks: it is
+    // found on the first question (-1 until then).
+    mutable int8_t FWidthFixed = 0;
+    bool WidthFixed() const;
     // The minimal width with the table's own widths (OwnWidths) or with
     // its content's alone.
     int MinWidth(const TRVScreenDeviceResolution* Resolution, TCanvas* Canvas, bool OwnWidths) const;

@@ -3,6 +3,7 @@
 // heights, the placement of columns, rows and cell boxes, lookups, and
 // the place of the controls the cells host.
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "richtext/editor/tables/RVTablePrint.h"
@@ -164,17 +165,23 @@ int64_t TRVTableItemInfo::CellLayoutHeight(const TRVTableItemFormattingInfo& L, 
 }
 
 bool TRVTableItemInfo::AllColumnsFixed() const {
-    int n = ColCount();
-    std::vector<bool> own(std::size_t(n), false), fixedEnd(std::size_t(n), false);
+    // Asked for each table nested in a cell each time that cell is measured:
+    // the usual few columns are kept without taking memory.
+    constexpr uint8_t Own = 1, FixedEnd = 2;
+    const std::size_t n = std::size_t(ColCount());
+    std::array<uint8_t, 32> few{};
+    std::vector<uint8_t> many;
+    if (n > few.size()) many.assign(n, 0);
+    uint8_t* marks = n > few.size() ? many.data() : few.data();
     for (int r = 0; r < RowCount(); ++r)
-        for (int c = 0; c < n; ++c)
-            if (TRVTableCellData* cell = GetCell(r, c)) {
-                own[std::size_t(c)] = true;
+        for (std::size_t c = 0; c < n; ++c)
+            if (TRVTableCellData* cell = GetCell(r, int(c))) {
+                marks[c] |= Own;
                 if (cell->BestWidth < 0) return false;
-                if (cell->BestWidth > 0) fixedEnd[std::size_t(c + cell->ColSpan - 1)] = true;
+                if (cell->BestWidth > 0) marks[c + std::size_t(cell->ColSpan) - 1] |= FixedEnd;
             }
-    for (int c = 0; c < n; ++c)
-        if (!own[std::size_t(c)] || !fixedEnd[std::size_t(c)]) return false;
+    for (std::size_t c = 0; c < n; ++c)
+        if (marks[c] != (Own | FixedEnd)) return false;
     return true;
 }
 
@@ -239,6 +246,57 @@ int TRVTableItemInfo::GetMinWidth(const TRVScreenDeviceResolution* Resolution, T
     return MinWidth(Resolution, Canvas, !GivesWayToItsCell());
 }
 
+namespace {
+
+// What the content of a table's cells needs: the columns' facts and, in
+// row order, what each merged cell's content needs (none when the table
+// ignores its content's width). Measuring is the costly part of finding a
+// minimal width: a cell holding a table measures all of it.
+struct TContentNeeds {
+    std::vector<TColumnFacts> Columns;
+    std::vector<int64_t> Merged;
+};
+
+TContentNeeds MeasureContent(const TRVTableItemInfo& T,
+                             const std::function<int64_t(const TRVTableCellData&)>& MinOf) {
+    TContentNeeds needs;
+    needs.Columns = CollectColumns(T, MinOf);
+    for (int r = 0; r < T.RowCount(); ++r)
+        for (int c = 0; c < T.ColCount(); ++c) {
+            TRVTableCellData* cell = T.GetCell(r, c);
+            if (!cell || cell->ColSpan <= 1) continue;
+            needs.Merged.push_back((T.Options & rvtoIgnoreContentWidth) ? 0 : MinOf(*cell));
+        }
+    return needs;
+}
+
+// The minimal width the content needs, with the table's own widths
+// (OwnWidths) or without them.
+int MinWidthOf(TRVTableItemInfo& T, const TContentNeeds& Needs, bool OwnWidths) {
+    const bool pixels = OwnWidths && T.BestWidth == 0;
+    TWidthRun run{T, {}, std::vector<int>(Needs.Columns.size(), 0)};
+    run.Widths.reserve(Needs.Columns.size());
+    for (const TColumnFacts& f : Needs.Columns) {
+        int64_t w = f.MinWidth;
+        if (pixels) w = std::max<int64_t>(w, T.ScaleX(Clamp32(f.PixelWidth)));
+        run.Widths.push_back(w);
+        run.Sum += w;
+    }
+    std::size_t merged = 0;
+    for (int r = 0; r < T.RowCount(); ++r)
+        for (int c = 0; c < T.ColCount(); ++c) {
+            TRVTableCellData* cell = T.GetCell(r, c);
+            if (!cell || cell->ColSpan <= 1) continue;
+            int64_t need = Needs.Merged[merged++];
+            if (pixels) need = std::max<int64_t>(need, T.ScaleX(cell->BestWidth));
+            run.Spread(c, cell->ColSpan, need, true, 0);
+        }
+    int64_t result = AllPaddings(T) + HorizontalOverhead(T) + run.Sum;
+    return Clamp32(OwnWidths ? std::max<int64_t>(result, T.ScaleX(T.BestWidth)) : result);
+}
+
+} // namespace
+
 int TRVTableItemInfo::MinWidth(const TRVScreenDeviceResolution* Resolution, TCanvas* Canvas,
                                bool OwnWidths) const {
     auto* self = const_cast<TRVTableItemInfo*>(this);
@@ -246,27 +304,11 @@ int TRVTableItemInfo::MinWidth(const TRVScreenDeviceResolution* Resolution, TCan
     self->DeviceScale = Resolution;
     TScopeGuard restore([&] { self->DeviceScale = saved; });
     if (Rows.IsEmpty()) return ScaleX(2 * (BorderWidth + BorderHSpacing));
-    FWidthFixed = BestWidth > 0 || (BestWidth == 0 && AllColumnsFixed());
-    const bool pixels = OwnWidths && BestWidth == 0;
-    auto cols =
-        CollectColumns(*this, [&](const TRVTableCellData& Cell) { return CellMinWidth(Cell, Canvas); });
-    TWidthRun run{*self, {}, std::vector<int>(cols.size(), 0)};
-    for (const TColumnFacts& f : cols) {
-        int64_t w = f.MinWidth;
-        if (pixels) w = std::max<int64_t>(w, ScaleX(Clamp32(f.PixelWidth)));
-        run.Widths.push_back(w);
-        run.Sum += w;
-    }
-    for (int r = 0; r < RowCount(); ++r)
-        for (int c = 0; c < ColCount(); ++c) {
-            TRVTableCellData* cell = GetCell(r, c);
-            if (!cell || cell->ColSpan <= 1) continue;
-            int64_t need = (Options & rvtoIgnoreContentWidth) ? 0 : CellMinWidth(*cell, Canvas);
-            if (pixels) need = std::max<int64_t>(need, ScaleX(cell->BestWidth));
-            run.Spread(c, cell->ColSpan, need, true, 0);
-        }
-    int64_t result = AllPaddings(*this) + HorizontalOverhead(*this) + run.Sum;
-    return Clamp32(OwnWidths ? std::max<int64_t>(result, ScaleX(BestWidth)) : result);
+    FWidthFixed = -1;
+    return MinWidthOf(
+        *self,
+        MeasureContent(*this, [&](const TRVTableCellData& Cell) { return CellMinWidth(Cell, Canvas); }),
+        OwnWidths);
 }
 
 bool TRVTableItemInfo::GivesWayToItsCell() const {
@@ -274,7 +316,7 @@ bool TRVTableItemInfo::GivesWayToItsCell() const {
     if (!host) return false;
     if (auto* cell = dynamic_cast<const TRVTableCellData*>(host)) {
         const TRVTableItemInfo* table = cell->GetTable();
-        return table && table->FWidthFixed;
+        return table && table->WidthFixed();
     }
     // The editor of a cell tells where the cell lies.
     int itemNo = -1;
@@ -285,7 +327,12 @@ bool TRVTableItemInfo::GivesWayToItsCell() const {
         itemNo >= outer->ItemCount())
         return false;
     const auto* table = dynamic_cast<const TRVTableItemInfo*>(outer->GetItem(itemNo));
-    return table && table->FWidthFixed;
+    return table && table->WidthFixed();
+}
+
+bool TRVTableItemInfo::WidthFixed() const {
+    if (FWidthFixed < 0) FWidthFixed = BestWidth > 0 || (BestWidth == 0 && AllColumnsFixed());
+    return FWidthFixed > 0;
 }
 
 // ---------------------------------------------------------------- the layout
@@ -367,6 +414,8 @@ private:
     int64_t P2 = 0;
     int64_t Height = 0;
     bool Printed = false;
+    bool FMeasured = false;
+    TContentNeeds FNeeds;
 
     void LayOutEmpty() {
         L.Clear();
@@ -374,27 +423,41 @@ private:
         L.TotalHeight = T.ScaleY(2 * (T.BorderWidth + T.BorderVSpacing));
     }
 
+    // The content is measured once a layout, whatever asks: the target and
+    // the columns' minimums, each of a table nested in a cell measuring
+    // all that table holds.
+    const TContentNeeds& Needs() {
+        if (!FMeasured) {
+            FNeeds = MeasureContent(
+                T, [&](const TRVTableCellData& Cell) { return T.CellMinWidth(Cell, &Canvas); });
+            FMeasured = true;
+        }
+        return FNeeds;
+    }
+
+    int64_t MinWidth(bool OwnWidths) { return MinWidthOf(T, Needs(), OwnWidths); }
+
     void TakeTarget() {
         const bool allFixed = T.BestWidth == 0 && T.AllColumnsFixed();
-        T.FWidthFixed = T.BestWidth > 0 || allFixed;
+        T.FWidthFixed = (T.BestWidth > 0 || allFixed) ? 1 : 0;
         // A table wider than the room of its cell of fixed width takes the
         // room, as LibreOffice fits it, rather than widen the outer table.
         const bool givesWay = Width > 0 && T.GivesWayToItsCell();
-        auto room = [&] { return std::max<int64_t>(T.MinWidth(T.DeviceScale, &Canvas, false), Width); };
+        auto room = [&] { return std::max<int64_t>(MinWidth(false), Width); };
         if (T.BestWidth > 0) {
             Target = T.ScaleX(T.BestWidth);
             if (givesWay && Target > Width) Target = room();
         } else if (T.BestWidth < 0) {
             Target = PercentOf(std::max(Width, 0), T.BestWidth);
         } else if (allFixed) {
-            if (givesWay && T.MinWidth(T.DeviceScale, &Canvas, true) > Width) {
+            if (givesWay && MinWidth(true) > Width) {
                 Target = room();
             } else {
                 Target = 0;
                 Fixed = true;
             }
         } else {
-            Target = std::max(T.GetMinWidth(T.DeviceScale, &Canvas, nullptr), Width);
+            Target = std::max<int64_t>(MinWidth(!T.GivesWayToItsCell()), Width);
         }
     }
 
@@ -403,8 +466,7 @@ private:
         int64_t overhead = HorizontalOverhead(T), paddings = AllPaddings(T);
         K = Fixed ? 0 : Target - overhead - paddings;
         V = Fixed ? 0 : Target - overhead;
-        Facts =
-            CollectColumns(T, [&](const TRVTableCellData& Cell) { return T.CellMinWidth(Cell, &Canvas); });
+        Facts = Needs().Columns;
         Columns.AllFixed = Fixed;
         for (const TColumnFacts& f : Facts) {
             Columns.Widths.push_back(f.MinWidth);
@@ -413,12 +475,14 @@ private:
         // In a table of fixed columns a merged cell gets at least its pixel
         // width later; its content, when that holds it, widens no column
         // now, where equal shares would widen a narrow one.
-        if (!(T.Options & rvtoIgnoreContentWidth))
+        if (!(T.Options & rvtoIgnoreContentWidth)) {
+            std::size_t merged = 0;
             EachMerged([&](TRVTableCellData& Cell, int C) {
-                const int64_t need = T.CellMinWidth(Cell, &Canvas);
+                const int64_t need = Needs().Merged[merged++];
                 if (Fixed && T.ScaleX(Cell.BestWidth) >= need) return;
                 Columns.Spread(C, Cell.ColSpan, need, true, 0);
             });
+        }
         P2 = T.ScaleX(2 * T.CellHPadding);
     }
 

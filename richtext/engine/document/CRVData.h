@@ -515,6 +515,19 @@ public:
     // rebuilds the lists in one walk.
     void BeginItemsLoad() { ++FItemsLoading; }
     void EndItemsLoad();
+    // Between the two, markers and sequences that come into the numbering
+    // root or the documents inside it (note bodies) join no list, those that
+    // go leave theirs, and nothing is counted; the end of the last hold
+    // rebuilds the lists that changed, in one walk each, and counts them
+    // once. A reader placing thousands of them numbers once, not once for
+    // each.
+    void HoldNumbering();
+    void ReleaseNumbering();
+    // Whether this document's numbering, or that of a document it lies in,
+    // is held.
+    bool NumberingHeld() { return NumberingHolder() != nullptr; }
+    // Counts the numbering root's lists again, now or when the hold ends.
+    void RecountNumbering();
 
     // ---- page setup travelling with the document: the root's (CRVDataLists.cpp)
     virtual TRVDocParameters* GetDocParameters(bool Create);
@@ -667,6 +680,20 @@ private:
     [[noreturn]] static void NoLiveItem();
     std::unique_ptr<TRVItemList> FOwnItems;
     int FItemsLoading = 0;
+    // Holds of the numbering; whether a numbering root's lists wait to be
+    // rebuilt, and whether anything under a hold changed.
+    int FNumberingHolds = 0;
+    bool FNumberingStale = false;
+    bool FNumberingChanged = false;
+    // The outermost document whose hold covers this one's numbering.
+    TCustomRVData* NumberingHolder();
+    // Under a hold: the numbering root's lists wait; false without a hold.
+    bool NumberingPostponed();
+    // The same, and without a hold lists left waiting are made first.
+    bool PostponeNumbering();
+    // Rebuilds the stale lists of Root, a numbering root, and of the note
+    // bodies inside its document.
+    static void RenewNumbering(TCustomRVData& Root);
     // The empty text that ApplyListMarker put after a marker it appended,
     // while it is the last item: the paragraph's first item replaces it.
     const TCustomRVItemInfo* FMarkerPlaceholder = nullptr;

@@ -136,6 +136,8 @@ bool CountableMarkers(const TCustomRVData& Data, const std::vector<TRVMarkerItem
 // and their counters and texts against a recount (the items' own values are
 // put back afterwards).
 void CheckNumbering(TCustomRVData& Data, TFaultList& Faults) {
+    // A held numbering is made anew when the hold ends.
+    if (Data.NumberingHeld()) return;
     std::vector<TRVMarkerItemInfo*> markers;
     std::vector<TRVSeqItemInfo*> sequences;
     CollectNumbered(Data, markers, sequences);

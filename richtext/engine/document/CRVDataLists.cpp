@@ -1,11 +1,15 @@
 // The document's list markers and numbered sequences in their lists, list
 // markers given to paragraphs, the page setup, and the base answers of the
 // questions the writers ask.
+#include <utility>
+
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/StringLists.h"
 #include "richtext/engine/document/CRVData.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "richtext/engine/document/RVNesting.h"
+#include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVLabelItem.h"
 #include "richtext/engine/items/RVMarker.h"
 
@@ -77,7 +81,7 @@ int TCustomRVData::FindLastSeqWithName(int ListIndex, const TStringList& Names) 
 
 void TCustomRVData::AddMarkerInList(int ItemNo) {
     auto* marker = dynamic_cast<TRVMarkerItemInfo*>(GetItem(ItemNo));
-    if (!marker) return;
+    if (!marker || PostponeNumbering()) return;
     TRVMarkerList* list = GetMarkerList(true);
     if (marker->GetIndexInList(list) >= 0) return;
     int index = list->InsertAfter(marker, FindPrevMarker(ItemNo - 1));
@@ -90,16 +94,27 @@ void TCustomRVData::RemoveMarkerFromList(TCustomRVItemInfo* Item, bool Clearing)
     if (!list) return;
     int index = marker->GetIndexInList(list);
     if (index < 0) return;
+    const int32_t listNo = marker->ListNo;
     list->Delete(index);
-    if (list->Count() == 0)
+    // Under a hold the lists keep no item that is gone, but wait to be counted.
+    if (list->Count() == 0) {
         FreeMarkerList();
-    else if (!Clearing)
+    } else if (!NumberingPostponed() && !Clearing) {
         list->RecalcCounters(index, GetRVStyle());
+        // The markers of the list it left count on from where it was, also
+        // when one of another list comes first.
+        for (int i = index; i < list->Count(); ++i)
+            if (list->Items(i)->ListNo == listNo) {
+                if (i > index) list->RecalcCounters(i, GetRVStyle());
+                break;
+            }
+    }
 }
 
 void TCustomRVData::RenumberMarkersFrom(int ItemNo, bool CreateList) {
     auto* marker = dynamic_cast<TRVMarkerItemInfo*>(GetItem(ItemNo));
-    TRVMarkerList* list = marker ? GetMarkerList(CreateList) : nullptr;
+    if (!marker || PostponeNumbering()) return;
+    TRVMarkerList* list = GetMarkerList(CreateList);
     if (!list) return;
     int index = marker->GetIndexInList(list);
     if (index >= 0) list->RecalcCounters(index, GetRVStyle());
@@ -119,12 +134,10 @@ int TCustomRVData::ApplyListMarker(int ItemNo, int ListNo, int ListLevel, int St
             existing->StartFrom = StartFrom;
             existing->Reset = UseStartFrom;
             // A marker that leaves a list renumbers the markers it leaves too.
-            if (TRVMarkerList* list = GetMarkerList(false)) {
-                if (otherList)
-                    list->RecalcAllCounters(GetRVStyle());
-                else
-                    RenumberMarkersFrom(target, false);
-            }
+            if (otherList)
+                RecountNumbering();
+            else
+                RenumberMarkersFrom(target, false);
             RVCheckAfterOperation(*this);
             return target;
         }
@@ -157,7 +170,7 @@ int TCustomRVData::ApplyListMarker(int ItemNo, int ListNo, int ListLevel, int St
 
 void TCustomRVData::AddSeqInList(int ItemNo) {
     auto* seq = dynamic_cast<TRVSeqItemInfo*>(GetItem(ItemNo));
-    if (!seq) return;
+    if (!seq || PostponeNumbering()) return;
     TRVSeqList* list = GetSeqList(true);
     if (seq->GetIndexInList(list) >= 0) return;
     int index = list->InsertAfter(seq, FindPrevSeqItem(ItemNo - 1));
@@ -170,11 +183,20 @@ void TCustomRVData::RemoveSeqFromList(TCustomRVItemInfo* Item, bool Clearing) {
     if (!list) return;
     int index = seq->GetIndexInList(list);
     if (index < 0) return;
+    const AnsiString name = seq->SeqName;
     list->Delete(index);
-    if (list->Count() == 0)
+    if (list->Count() == 0) {
         FreeSeqList();
-    else if (!Clearing)
+    } else if (!NumberingPostponed() && !Clearing) {
         list->RecalcCounters(index);
+        // Its sequence counts on from where it was, also when an item of
+        // another comes first.
+        for (int i = index; i < list->Count(); ++i)
+            if (SameText(list->Items(i)->SeqName, name)) {
+                if (i > index) list->RecalcCounters(i);
+                break;
+            }
+    }
 }
 
 namespace {
@@ -201,6 +223,8 @@ void TCustomRVData::RebuildNumberingLists() {
         root->RebuildNumberingLists();
         return;
     }
+    if (NumberingPostponed()) return;
+    FNumberingStale = false;
     std::vector<TRVMarkerItemInfo*> markers;
     std::vector<TRVSeqItemInfo*> sequences;
     CollectNumbered(*this, markers, sequences);
@@ -226,6 +250,86 @@ void TCustomRVData::RebuildNumberingLists() {
 
 void TCustomRVData::EndItemsLoad() {
     if (FItemsLoading > 0 && --FItemsLoading == 0) RebuildNumberingLists();
+}
+
+void TCustomRVData::RecountNumbering() {
+    if (PostponeNumbering()) return;
+    if (TRVMarkerList* markers = GetMarkerList(false)) markers->RecalcAllCounters(GetRVStyle());
+    if (TRVSeqList* sequences = GetSeqList(false)) sequences->RecalcAllCounters();
+}
+
+void TCustomRVData::HoldNumbering() {
+    ++GetNumberingRoot()->FNumberingHolds;
+}
+
+void TCustomRVData::ReleaseNumbering() {
+    TCustomRVData* root = GetNumberingRoot();
+    if (root->FNumberingHolds == 0 || --root->FNumberingHolds > 0) return;
+    const bool changed = std::exchange(root->FNumberingChanged, false);
+    if (!changed) return;
+    // A hold around this one takes over what changed.
+    if (TCustomRVData* outer = root->NumberingHolder()) {
+        outer->FNumberingChanged = true;
+        return;
+    }
+    RenewNumbering(*root);
+}
+
+TCustomRVData* TCustomRVData::NumberingHolder() {
+    // Up from the numbering root through the documents it lies in: a note's
+    // body lies in the document of its note.
+    TCustomRVData* holder = nullptr;
+    TCustomRVData* root = GetNumberingRoot();
+    for (int depth = 0; root && depth <= RVMaxNestingDepth; ++depth) {
+        if (root->FNumberingHolds > 0) holder = root;
+        TCustomRVData* outer = root->GetOuterRootData();
+        if (!outer || outer == root) break;
+        TCustomRVData* next = outer->GetNumberingRoot();
+        if (next == root) break;
+        root = next;
+    }
+    return holder;
+}
+
+bool TCustomRVData::NumberingPostponed() {
+    TCustomRVData* holder = NumberingHolder();
+    if (!holder) return false;
+    GetNumberingRoot()->FNumberingStale = true;
+    holder->FNumberingChanged = true;
+    return true;
+}
+
+bool TCustomRVData::PostponeNumbering() {
+    if (NumberingPostponed()) return true;
+    // Lists a hold left waiting where its end did not look (a note whose
+    // body changed outside the document) are made before they are used.
+    if (TCustomRVData* root = GetNumberingRoot(); root->FNumberingStale) root->RebuildNumberingLists();
+    return false;
+}
+
+namespace {
+
+// Calls Step for each note of Data and of its tables' cells, not of the
+// notes' bodies.
+template <class F> void ForEachNote(TCustomRVData& Data, F&& Step) {
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        TCustomRVItemInfo* item = Data.GetItem(i);
+        if (!item || item->StyleNo >= 0) continue;
+        if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item)) Step(*note);
+        std::unique_ptr<TRVStoreSubRVData> position;
+        for (TCustomRVData* sub = item->GetSubDocument(position, rvsdFirst); sub;
+             sub = item->GetSubDocument(position, rvsdNext))
+            ForEachNote(*sub, Step);
+    }
+}
+
+} // namespace
+
+void TCustomRVData::RenewNumbering(TCustomRVData& Root) {
+    if (Root.FNumberingStale) Root.RebuildNumberingLists();
+    ForEachNote(Root, [&](TCustomRVNoteItemInfo& Note) {
+        if (Note.Document && Note.Document.get() != &Root) RenewNumbering(*Note.Document);
+    });
 }
 
 AnsiString TCustomRVData::GetNoteText() const {

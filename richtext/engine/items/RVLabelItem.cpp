@@ -150,11 +150,15 @@ void TRVSeqItemInfo::UpdateText() {
 }
 
 int TRVSeqItemInfo::GetIndexInList(const TRVSeqList* List) const {
-    if (!List) return -1;
-    if (FIndexInList >= 0 && FIndexInList < List->Count() && List->Items(FIndexInList) == this)
-        return FIndexInList;
-    FIndexInList = List->IndexOf(this);
-    return FIndexInList;
+    // An item no list took, or one its list gave back, is in none: a
+    // reader placing thousands asks for each.
+    if (!List || FIndexInList < 0) return -1;
+    if (FIndexInList < List->Count() && List->Items(FIndexInList) == this) return FIndexInList;
+    // Its place moved, or it is a copy: an item in another list keeps the
+    // place it has there.
+    const int found = List->IndexOf(this);
+    if (found >= 0) FIndexInList = found;
+    return found;
 }
 
 void TRVSeqItemInfo::AssignProperties(const TCustomRVItemInfo& Source) {
@@ -184,6 +188,7 @@ int TRVSeqList::InsertAfter(TRVSeqItemInfo* Item, TRVSeqItemInfo* Previous) {
 
 void TRVSeqList::Delete(int Index) {
     if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", {Index}));
+    FItems[std::size_t(Index)]->FIndexInList = -1;
     FItems.erase(FItems.begin() + Index);
 }
 
@@ -192,34 +197,42 @@ void TRVSeqList::Append(TRVSeqItemInfo* Item) {
     Item->FIndexInList = Count() - 1;
 }
 
+// Names are compared as SameText does, without a lower-case copy of each
+// name at each step.
 void TRVSeqList::RecalcAllCounters() {
-    std::vector<AnsiString> done;
+    std::vector<const AnsiString*> done;
     for (int i = 0; i < Count(); ++i) {
-        AnsiString name = AnsiLowerCase(Items(i)->SeqName);
-        if (std::find(done.begin(), done.end(), name) != done.end()) continue;
-        done.push_back(name);
+        const AnsiString& name = Items(i)->SeqName;
+        if (std::any_of(done.begin(), done.end(), [&](const AnsiString* N) { return SameText(*N, name); }))
+            continue;
+        done.push_back(&name);
         RecalcCounters(i);
     }
 }
 
 void TRVSeqList::RecalcCounters(int Index) {
     if (Index < 0 || Index >= Count()) return;
-    AnsiString name = AnsiLowerCase(Items(Index)->SeqName);
+    const AnsiString name = Items(Index)->SeqName;
+    // The counter of the sequence's item before Index, when there is one.
+    bool counted = false;
+    int previous = 0;
+    for (int j = Index - 1; j >= 0 && !counted; --j)
+        if (SameText(Items(j)->SeqName, name)) {
+            previous = Items(j)->Counter;
+            counted = true;
+        }
     for (int i = Index; i < Count(); ++i) {
         TRVSeqItemInfo* item = Items(i);
-        if (AnsiLowerCase(item->SeqName) != name) continue;
-        if (item->Reset) {
+        if (!SameText(item->SeqName, name)) continue;
+        if (item->Reset)
             item->Counter = item->StartFrom;
-        } else {
+        else if (!counted)
             item->Counter = 1;
-            for (int j = i - 1; j >= 0; --j)
-                if (AnsiLowerCase(Items(j)->SeqName) == name) {
-                    // One started at the largest number stays there.
-                    const int previous = Items(j)->Counter;
-                    item->Counter = previous < std::numeric_limits<int>::max() ? previous + 1 : previous;
-                    break;
-                }
-        }
+        else
+            // One started at the largest number stays there.
+            item->Counter = previous < std::numeric_limits<int>::max() ? previous + 1 : previous;
+        previous = item->Counter;
+        counted = true;
         item->UpdateText();
     }
 }

@@ -118,11 +118,15 @@ void TRVMarkerItemInfo::CalcDisplayString(TRVStyle* RVStyle, TRVMarkerList& List
 }
 
 int TRVMarkerItemInfo::GetIndexInList(const TRVMarkerList* List) const {
-    if (!List) return -1;
-    if (FIndexInList >= 0 && FIndexInList < List->Count() && List->Items(FIndexInList) == this)
-        return FIndexInList;
-    FIndexInList = List->IndexOf(this);
-    return FIndexInList;
+    // A marker no list took, or one its list gave back, is in none: a
+    // reader placing thousands asks for each.
+    if (!List || FIndexInList < 0) return -1;
+    if (FIndexInList < List->Count() && List->Items(FIndexInList) == this) return FIndexInList;
+    // Its place moved, or it is a copy: a marker in another list keeps the
+    // place it has there.
+    const int found = List->IndexOf(this);
+    if (found >= 0) FIndexInList = found;
+    return found;
 }
 
 bool TRVMarkerItemInfo::GetBoolValue(TRVItemBoolQuery Query) const {
@@ -204,6 +208,7 @@ int TRVMarkerList::InsertAfter(TRVMarkerItemInfo* Marker, TRVMarkerItemInfo* Pre
 
 void TRVMarkerList::Delete(int Index) {
     if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", {Index}));
+    FItems[std::size_t(Index)]->FIndexInList = -1;
     FItems.erase(FItems.begin() + Index);
 }
 

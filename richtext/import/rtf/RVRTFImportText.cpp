@@ -79,24 +79,6 @@ void LinkCheckpoint(TCustomRVData& Data, int ItemNo) {
     Data.InsertCheckpointInOrder(item.Checkpoint.get(), ItemNo);
 }
 
-// Counts the lists of Root and of every note body once more: each keeps
-// lists of its own.
-void RecountNumbering(TCustomRVData& Root) {
-    std::vector<TCustomRVData*> pending{&Root};
-    while (!pending.empty()) {
-        TCustomRVData& data = *pending.back();
-        pending.pop_back();
-        if (TRVSeqList* sequences = data.GetSeqList(false)) {
-            sequences->RecalcAllCounters();
-            for (int i = 0; i < sequences->Count(); ++i)
-                if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(sequences->Items(i)))
-                    if (note->Document && note->Document.get() != &data)
-                        pending.push_back(note->Document.get());
-        }
-        if (TRVMarkerList* markers = data.GetMarkerList(false)) markers->RecalcAllCounters(data.GetRVStyle());
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- the options
@@ -231,6 +213,9 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
         const int64_t left = Stream.Size() - Stream.Position();
         Root->ItemList->ReserveAt(FIndex, int(std::clamp<int64_t>(left / BytesPerItemGuess, 0, 1 << 24)));
     }
+    // Markers and notes are counted once, at the end, not as each comes.
+    Root->HoldNumbering();
+    TScopeGuard countOnce([this] { Root->ReleaseNumbering(); });
     TRVRTFErrorCode result = r.ParseRtfStream(Stream);
     // What a failed read left open is kept: tables become what they hold so
     // far, and notes are left.
@@ -252,9 +237,8 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
     // innermost goes first, as its cells ask the cell that holds them.
     while (!FSubStack.empty())
         FSubStack.pop_back();
-    // Cells moved out of tables or dropped with them were counted while
-    // they were read; what the document holds now is counted once more.
-    RecountNumbering(*Root);
+    countOnce.Dismiss();
+    Root->ReleaseNumbering();
     if (Root->ItemList) Root->ItemList->ReleaseUnusedRoom();
     Props.UnshownShapes = Reader->UnshownShapes();
     Reader.reset();

@@ -30,17 +30,28 @@ TRVRTFTableBuilder* RegisteredRTFTableBuilder() {
 
 void UnlistRTFCellNumbering(TCustomRVData& Data) {
     bool removed = false;
+    TRVMarkerList markers;
+    TRVSeqList sequences;
     for (int i = 0; i < Data.ItemCount(); ++i)
         if (TCustomRVItemInfo* item = Data.GetItem(i); item && item->StyleNo < 0) {
             Data.RemoveMarkerFromList(item, true);
             Data.RemoveSeqFromList(item, true);
             removed = true;
+            if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(item)) markers.Append(marker);
+            if (auto* seq = dynamic_cast<TRVSeqItemInfo*>(item)) sequences.Append(seq);
         }
-    // A removal recounts only what is named like the item after it; the
-    // rest is counted again here.
-    if (!removed) return;
-    if (TRVMarkerList* markers = Data.GetMarkerList(false)) markers->RecalcAllCounters(Data.GetRVStyle());
-    if (TRVSeqList* sequences = Data.GetSeqList(false)) sequences->RecalcAllCounters();
+    // Taken out as when clearing, uncounted: the rest is counted again here
+    // (once at the end of a read that holds the numbering).
+    if (removed) Data.RecountNumbering();
+    // The builder sees the cell's own numbers, counted as a list the cell
+    // begins; the document counts them again where they are placed. They
+    // leave the cell's list one by one, so that no item seems listed.
+    markers.RecalcAllCounters(Data.GetRVStyle());
+    sequences.RecalcAllCounters();
+    for (int i = markers.Count() - 1; i >= 0; --i)
+        markers.Delete(i);
+    for (int i = sequences.Count() - 1; i >= 0; --i)
+        sequences.Delete(i);
 }
 
 void TRVRTFParagraphTableBuilder::BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) {

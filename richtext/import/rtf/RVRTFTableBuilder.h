@@ -27,9 +27,9 @@ public:
 };
 
 // Takes the markers and sequence items of Data out of the document's
-// numbering, counting the rest again; a table's cells leave it all before
-// any of their items is placed elsewhere, so that no count sees an item
-// twice.
+// numbering, counting the rest again, and numbers them as a list Data
+// begins; a table's cells leave it all before any of their items is placed
+// elsewhere, so that no count sees an item twice.
 void UnlistRTFCellNumbering(TCustomRVData& Data);
 
 // Turns a finished table into document items. The table's paragraph

@@ -2,6 +2,7 @@
 // renumbered and laid out again as a whole format lays them out, also
 // where a number gains or loses a digit, and undo and redo do the same.
 #include "RVEditOpsFixture.h"
+#include "richtext/engine/items/RVLabelItem.h"
 
 namespace {
 
@@ -164,6 +165,80 @@ TEST_F(RVListNumberingTest, ListItemsPastedIntoAnEmptyParagraphGoOnWithTheListBe
             EXPECT_EQ(marker->ListNo, 0) << "item " << i;
         }
     Check();
+}
+
+// Numbered items of two lists (or two sequences) one after the other: an
+// item taken out renumbers those of its own list after it, though an item
+// of the other list comes first; undo and redo count alike.
+TEST_F(RVListNumberingTest, AnItemTakenOutRenumbersItsListWhenAnotherListComesNext) {
+    auto secondList = [this] {
+        TRVListInfo* list = Style->ListStyles().Add();
+        list->Assign(Style->ListStyles().GetItem(0));
+        list->SetListID(Style->ListStyles().GetItem(0)->ListID() + 1);
+    };
+    auto seqNames = [this] {
+        std::string out;
+        for (int i = 0; i < Data->ItemCount(); ++i)
+            if (auto* seq = dynamic_cast<const TRVSeqItemInfo*>(&Data->LiveItem(i)))
+                out += (out.empty() ? "" : " ") + seq->SeqName + seq->Text;
+        return out;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> BuildIt;
+        std::function<void()> Edit;
+        std::function<std::string()> Numbers;
+        const char* Expected;
+    } cases[] = {
+        {"a marker removed by Backspace",
+         [&, this] {
+             BuildList();
+             secondList();
+             // Items 2 and 4 go to the second list.
+             for (int n : {2, 4})
+                 static_cast<TRVMarkerItemInfo&>(Data->LiveItem(TextOf(n) - 1)).ListNo = 1;
+             Data->RebuildNumberingLists();
+             Data->Format();
+             Start = Doc();
+             StartStates = ItemStates(*Data);
+         },
+         [this] {
+             Data->SetCaretAt(TextOf(1), 1);
+             Data->PressBackspace(false, false, false);
+         },
+         [this] { return Numbers(); }, "1. 1. 2. 2. 3. 4. 5. 6. 7."},
+        {"a sequence item deleted",
+         [this] {
+             Build({"x", "y", "z", "w"});
+             for (int i = 0; i < 4; ++i) {
+                 AnsiString text;
+                 auto seq = std::make_unique<TRVSeqItemInfo>(Data.get(), i == 1 ? "b" : "a", rvseqDecimal, 0,
+                                                             1, false);
+                 seq->Inserting(Data.get(), text, false);
+                 seq->SetContinuesParagraph(true);
+                 Data->ItemList->InsertObject(2 * i + 1, text, std::move(seq));
+                 Data->LiveItem(2 * i + 1).Inserted(Data.get(), 2 * i + 1);
+             }
+             Data->RebuildNumberingLists();
+             Data->Format();
+             Start = Doc();
+             StartStates = ItemStates(*Data);
+         },
+         [this] {
+             SelectItems(0, 1, 2, 0);
+             EXPECT_TRUE(Data->DeleteSelection());
+         },
+         [&] { return seqNames(); }, "b1 a1 a2"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        c.BuildIt();
+        c.Edit();
+        EXPECT_EQ(c.Numbers(), c.Expected);
+        Check();
+        RoundTrip();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TableTestData.h"
+#include "richtext/engine/items/RVLabelItem.h"
 
 namespace {
 
@@ -201,4 +202,97 @@ TEST(RVTableLayout, AnEmptyTableIsItsBorders) {
     f.Host.Format();
     EXPECT_EQ(table.FormatInfo.TotalWidth, 4);
     EXPECT_EQ(table.FormatInfo.TotalHeight, 4);
+}
+
+namespace {
+
+// A label that counts how often its minimal width is asked: each time a
+// table around it measures what its cells need.
+class TCountedLabel : public TRVLabelItemInfo {
+public:
+    TCountedLabel(TCustomRVData* Data, int& Count) : TRVLabelItemInfo(Data, 0, "end"), FCount(Count) {}
+    int GetMinWidth(const TRVScreenDeviceResolution* Resolution, TCanvas* Canvas,
+                    TCustomRVData* RVData) const override {
+        ++FCount;
+        return TRVLabelItemInfo::GetMinWidth(Resolution, Canvas, RVData);
+    }
+
+private:
+    int& FCount;
+};
+
+// A table in Cell holding another in its second column, Depth deep: two
+// columns each, the first of 40 px with a word, the second Margin px
+// narrower than the room its cell leaves (wider when negative), or of no
+// width of its own when Fixed is false; the innermost holds a counted
+// label.
+void AddNestedColumns(TRVTableCellData& Cell, int Level, int Depth, int Room, int Margin, bool Fixed,
+                      int& Count) {
+    Cell.Clear();
+    auto owned = std::make_unique<TRVTableItemInfo>(1, 2, &Cell);
+    TRVTableItemInfo& table = *owned;
+    Cell.AddItem("", std::move(owned));
+    const int second = Room - 40 - Margin;
+    SetCellText(table, 0, 0, "level");
+    if (Fixed) {
+        table.GetCell(0, 0)->BestWidth = 40;
+        table.GetCell(0, 1)->BestWidth = second;
+    }
+    TRVTableCellData& last = *table.GetCell(0, 1);
+    if (Level < Depth) {
+        AddNestedColumns(last, Level + 1, Depth, second, Margin, Fixed, Count);
+    } else {
+        last.Clear();
+        last.AddItem("", std::make_unique<TCountedLabel>(&last, Count));
+    }
+}
+
+} // namespace
+
+// A table nested in a cell of fixed width that is wider than the cell's
+// room by its own widths is fitted to the room from the minimal widths its
+// layout measured anyway: what each level holds is measured as often as
+// in a table that fits or has no widths of its own, not again for the
+// fitting.
+TEST(RVTableLayout, FittingANestedTableToItsCellMeasuresItNoMoreThanLayingItOut) {
+    struct TCase {
+        const char* Name;
+        int Margin;
+        bool Fixed;
+    } cases[] = {{"no widths of their own", 0, false},
+                 {"narrower than their cells", 20, true},
+                 {"wider than their cells", -20, true}};
+    for (int depth = 1; depth <= 3; ++depth) {
+        std::vector<int> measured;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(depth) + " deep");
+            auto style = MakeLayoutStyle();
+            TFixedMetricsCanvas canvas;
+            TTableHost host(style.get(), &canvas);
+            int asked = 0;
+            host.Width = 600;
+            auto owned = std::make_unique<TRVTableItemInfo>(2, 2, &host);
+            TRVTableItemInfo& table = *owned;
+            host.AddItem("", std::move(owned));
+            for (int r = 0; r < 2; ++r) {
+                SetCellText(table, r, 0, "row");
+                table.GetCell(r, 0)->BestWidth = 60;
+                table.GetCell(r, 1)->BestWidth = 400;
+                AddNestedColumns(*table.GetCell(r, 1), 1, depth, 400, c.Margin, c.Fixed, asked);
+            }
+            asked = 0;
+            host.Format();
+            measured.push_back(asked);
+            // Each table keeps inside the column that holds it.
+            for (const TRVTableItemInfo* outer = &table;
+                 outer->GetCell(0, 1)->GetItem(0)->StyleNo == rvsTable;) {
+                auto* inner = static_cast<const TRVTableItemInfo*>(outer->GetCell(0, 1)->GetItem(0));
+                EXPECT_LE(inner->FormatInfo.TotalWidth, outer->FormatInfo.ColWidthList[1]);
+                outer = inner;
+            }
+            EXPECT_EQ(CheckTableInvariants(table), "");
+        }
+        EXPECT_EQ(measured[1], measured[0]) << depth << " deep";
+        EXPECT_EQ(measured[2], measured[0]) << depth << " deep";
+    }
 }

@@ -125,4 +125,50 @@ TEST(RVRTFForeignTableTest, ListParagraphsOfACellReachTheTableWhole) {
     EXPECT_EQ(cells.Cells, (std::vector<std::string>{"#. one|#. two", "three"}));
 }
 
+// Keeps the numbers of each cell a table builder is given: its markers'
+// texts and its notes' numbers.
+class TCellNumbersBuilder : public TRVRTFTableBuilder {
+public:
+    std::vector<std::string> Cells;
+    void BuildTable(TRVRTFTableGrid& Grid, int ParaNo, TRVRTFTablePlacer& Placer) override {
+        for (int r = 0; r < Grid.RowCount(); ++r)
+            for (int c = 0; c < Grid.ColCount(); ++c)
+                if (const TRVRTFGridCell* cell = Grid.Cell(r, c)) {
+                    std::string numbers;
+                    for (int i = 0; i < cell->Data->ItemCount(); ++i)
+                        if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(cell->Data->GetItem(i)))
+                            numbers += "[" + AnsiToUtf8(marker->DisplayString) + "]";
+                        else if (auto* note =
+                                     dynamic_cast<const TCustomRVNoteItemInfo*>(cell->Data->GetItem(i)))
+                            numbers += "^" + AnsiToUtf8(note->Text);
+                    Cells.push_back(numbers);
+                }
+        TRVRTFParagraphTableBuilder().BuildTable(Grid, ParaNo, Placer);
+    }
+};
+
+// The cells a table builder is given show the numbers of their own list
+// items and notes, each cell counted as a list it begins, whatever cells
+// came before it; the document counts them again where they go.
+TEST(RVRTFForeignTableTest, EachCellABuilderGetsIsNumberedFromItsOwnStart) {
+    TCellNumbersBuilder cells;
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.TableBuilder = &cells;
+    TRVRTFReadResult r = ReadChecked(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + DecimalListTable +
+            "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+            "\\pard\\ls1 before\\par"
+            "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl\\ls1 one\\par\\ls1 two\\cell"
+            "\\pard\\intbl\\ls1 three\\cell\\pard\\intbl x{\\footnote\\pard n}y{\\footnote\\pard "
+            "m}\\cell\\row"
+            "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl\\ls1 four\\cell\\pard\\intbl\\cell"
+            "\\pard\\intbl\\ls1 five\\cell\\row\\pard\\ls1 after\\par}",
+        options);
+    EXPECT_EQ(r.Code, rtf_ec_OK);
+    EXPECT_EQ(cells.Cells, (std::vector<std::string>{"[1.][2.]", "[1.]", "^1^2", "[1.]", "", "[1.]"}));
+    // Placed as paragraphs, the items count on in the document.
+    EXPECT_EQ(ForeignText(*r.Document), "1. before|2. one/two\tthree\tx[n]y[m]|3. four\t\tfive|4. after");
+}
+
 } // namespace
