@@ -151,6 +151,8 @@ private:
     bool PlaceMarker();
     void CompleteMarker();
     void BuildListStyles();
+    TRVRTFList97& ParagraphList(int OverrideIndex, int& StyleNo);
+    void AddPlainLevels(TRVRTFList97& List, int StyleNo, int Level);
     int OldStyleListStyle(const TRVRTFMarkerProperties& Numbering, const TRVRTFParaProperties& Para);
 
     // ---- styles
@@ -221,6 +223,10 @@ public:
     // override restarts the numbering once, at its first paragraph.
     std::set<std::pair<int, int>> FOverridesStarted;
     int FListStylesBefore = 0;
+    // The list of plain levels for paragraphs whose list the file lost,
+    // and its style (-1 until one needs it).
+    TRVRTFList97 FPlainList;
+    int FPlainListStyle = -1;
     // Styles chosen before, by what was wanted.
     TRVRTFStyleCache FTextStyleCache;
     TRVRTFStyleCache FParaStyleCache;

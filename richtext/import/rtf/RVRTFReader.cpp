@@ -414,6 +414,8 @@ TRVRTFErrorCode TRVRTFReader::PopState() {
         if (OnEndParsing) OnEndParsing(this);
     }
     TRVRTFDestination ending = FState.Destination;
+    if (ending == rtfd_List && FStack.Top().Destination == rtfd_List && !FListTable.empty())
+        FListTable.back().LevelsEnded = true;
     if (ending == rtfd_StyleSheetEntry && FStack.Top().Destination == rtfd_StyleSheet &&
         !FStyleSheet.empty()) {
         FStyleSheet.back().ParaProps = FState.Para();
