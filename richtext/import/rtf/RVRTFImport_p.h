@@ -147,6 +147,11 @@ private:
     // of it a paragraph there.
     void MoveOutCell(TRVRTFCellData& Cell);
 
+    // Hidden text skipped leaves the paragraph or line it began to what
+    // shows next in its document (RVRTFImportText.cpp).
+    bool SkipsHidden(TRVRTFPosition Position);
+    TRVRTFPosition AfterHidden(TRVRTFPosition Position);
+
     // ---- lists (RVRTFImportLists.cpp)
     bool PlaceMarker();
     void CompleteMarker();
@@ -177,6 +182,9 @@ public:
     bool FFirstItem = true;
     bool FAborted = false;
     double FTwipsToPixels = 96.0 / 1440;
+    // The paragraph or line that skipped hidden text began, and where.
+    TRVRTFPosition FHiddenBreak = rtf_ts_ContinuePara;
+    TCustomRVData* FHiddenBreakIn = nullptr;
     bool FHasPendingCheckpoint = false;
     AnsiString FPendingCheckpoint;
     TCustomRVData* FPageBreakData = nullptr;
