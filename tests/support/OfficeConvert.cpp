@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -42,6 +43,10 @@ std::string Profile(const std::string& Folder) {
     return (dir / std::filesystem::read_symlink("/proc/self/exe", ec).filename()).string();
 }
 
+// The office program converts at most 247 files named on one command line
+// and leaves out the rest without a word: more go in runs of this many.
+constexpr std::size_t MaxNamesPerRun = 200;
+
 int Bound() {
     const char* bound = std::getenv("TEST_OFFICE_BOUND");
     const int seconds = bound ? std::atoi(bound) : 0;
@@ -62,6 +67,18 @@ bool ConvertAllByOffice(const std::string& Folder, const std::vector<std::string
 bool ConvertEachByOffice(const std::string& Folder, const std::vector<std::string>& Names,
                          const std::string& Format, bool Every, const std::string& Options,
                          const std::string& OutDir) {
+    if (Names.size() > MaxNamesPerRun) {
+        bool any = false;
+        for (std::size_t at = 0; at < Names.size(); at += MaxNamesPerRun) {
+            const std::vector<std::string> run(
+                Names.begin() + std::ptrdiff_t(at),
+                Names.begin() + std::ptrdiff_t(std::min(Names.size(), at + MaxNamesPerRun)));
+            const bool made = ConvertEachByOffice(Folder, run, Format, Every, Options, OutDir);
+            if (Every && !made) return false;
+            any = any || made;
+        }
+        return any;
+    }
     const std::string profile = Profile(Folder);
     const std::string out = OutDir.empty() ? Folder : OutDir;
     std::vector<std::filesystem::path> made;

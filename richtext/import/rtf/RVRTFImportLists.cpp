@@ -10,11 +10,6 @@
 
 namespace {
 
-// A reference the RTF makes to a list level it does not have.
-[[noreturn]] void BadListReference() {
-    throw Exception("The list numbering refers to a list or level that does not exist");
-}
-
 TRVListType MapListType(uint8_t NumberType) {
     switch (NumberType) {
     case 2:
@@ -100,6 +95,28 @@ TLevelFormat MakeLevelFormat(const TRVRTFListLevel97& Level, const TRVRTFFontLis
 #pragma GCC diagnostic pop
 #endif
 
+// A list style's level made from an RTF level; F is the twips-to-pixels factor.
+void FillListLevel(TRVListLevel& L, const TRVRTFListLevel97& Rtf, const TLevelFormat& Fmt, double F) {
+    L.ListType = Fmt.Type;
+    L.FormatString = Fmt.Format;
+    L.FormatStringW = Fmt.FormatW;
+    L.NoNumber = Fmt.NoNumber;
+    L.MarkerFollow = Fmt.Follow;
+    L.MarkerAlignment = TRVMarkerAlignment(Rtf.Alignment % 3);
+    TRVMarkerFont& font = L.Font();
+    font.SetName(Fmt.FontName.empty() ? AnsiString("Arial") : Fmt.FontName);
+    font.Charset = Fmt.Charset;
+    font.SetStyle(Rtf.FontStyle);
+    font.SetColor(Rtf.Color);
+    font.SetSize(Rtf.FontSize);
+    L.LeftIndent = int(std::lround(Rtf.LeftIndent * F));
+    L.MarkerIndent = int(std::lround(Rtf.FirstIndent * F)) + L.LeftIndent;
+    L.FirstIndent = Rtf.TabPosition == -1000 ? 0 : int(std::lround(Rtf.TabPosition * F)) - L.LeftIndent;
+    L.StartFrom = Rtf.Start;
+    if (Rtf.NoRestart) L.Options &= ~rvloLevelReset;
+    if (Rtf.Legal) L.Options |= rvloLegalStyleNumbering;
+}
+
 } // namespace
 
 void TRVRTFImportRun::UpdateMarker() {
@@ -151,30 +168,8 @@ void TRVRTFImportRun::BuildListStyles() {
         if (found < 0) {
             TRVListInfo& style = *styles.Add();
             style.Standard = false;
-            for (std::size_t j = 0; j < list.Levels.size(); ++j) {
-                const TRVRTFListLevel97& rtf = list.Levels[j];
-                const TLevelFormat& fmt = formats[j];
-                TRVListLevel& l = *style.Levels().Add();
-                l.ListType = fmt.Type;
-                l.FormatString = fmt.Format;
-                l.FormatStringW = fmt.FormatW;
-                l.NoNumber = fmt.NoNumber;
-                l.MarkerFollow = fmt.Follow;
-                l.MarkerAlignment = TRVMarkerAlignment(rtf.Alignment % 3);
-                TRVMarkerFont& font = l.Font();
-                font.SetName(fmt.FontName.empty() ? AnsiString("Arial") : fmt.FontName);
-                font.Charset = fmt.Charset;
-                font.SetStyle(rtf.FontStyle);
-                font.SetColor(rtf.Color);
-                font.SetSize(rtf.FontSize);
-                l.LeftIndent = int(std::lround(rtf.LeftIndent * f));
-                l.MarkerIndent = int(std::lround(rtf.FirstIndent * f)) + l.LeftIndent;
-                l.FirstIndent =
-                    rtf.TabPosition == -1000 ? 0 : int(std::lround(rtf.TabPosition * f)) - l.LeftIndent;
-                l.StartFrom = rtf.Start;
-                if (rtf.NoRestart) l.Options &= ~rvloLevelReset;
-                if (rtf.Legal) l.Options |= rvloLegalStyleNumbering;
-            }
+            for (std::size_t j = 0; j < list.Levels.size(); ++j)
+                FillListLevel(*style.Levels().Add(), list.Levels[j], formats[j], f);
             found = styles.Count() - 1;
         }
         if (found >= int(chosen.size())) chosen.resize(std::size_t(found) + 1, false);
@@ -183,14 +178,53 @@ void TRVRTFImportRun::BuildListStyles() {
     }
 }
 
+// A list the file lost (the override names no list of the table, or a
+// later table dropped it) numbers its paragraphs with plain levels, as
+// other word processors do; so does a list at a level it lacks.
+TRVRTFList97& TRVRTFImportRun::ParagraphList(int OverrideIndex, int& StyleNo) {
+    const std::vector<TRVRTFListOverride97>& overrides = Reader->ListOverrideTable();
+    const int listIndex = OverrideIndex >= 0 && OverrideIndex < int(overrides.size())
+                              ? overrides[std::size_t(OverrideIndex)].ListIndex
+                              : -1;
+    if (listIndex >= 0 && listIndex < int(FListMap.size()) && listIndex < int(Reader->ListTable().size())) {
+        StyleNo = FListMap[std::size_t(listIndex)];
+        return Reader->EditListTable()[std::size_t(listIndex)];
+    }
+    if (FPlainListStyle < 0) {
+        FStyle->ListStyles().Add()->Standard = false;
+        FPlainListStyle = FStyle->ListStyles().Count() - 1;
+    }
+    StyleNo = FPlainListStyle;
+    return FPlainList;
+}
+
+// Plain levels up to Level for a list that lacks them: a decimal number
+// and a dot, from 1. A list style found among the document's gains those
+// it lacks too; its own levels stay as they were.
+void TRVRTFImportRun::AddPlainLevels(TRVRTFList97& List, int StyleNo, int Level) {
+    while (int(List.Levels.size()) <= Level) {
+        TRVRTFListLevel97& plain = List.Levels.emplace_back();
+        plain.NumberType = 1;
+        plain.LevelText = {char(2), char(List.Levels.size() - 1), '.'};
+        plain.LevelNumbers = {char(1), char(1)};
+        plain.Plain = true;
+    }
+    TRVListLevelCollection& levels = FStyle->ListStyles()[StyleNo]->Levels();
+    while (levels.Count() <= Level) {
+        TRVRTFListLevel97& rtf = List.Levels[std::size_t(levels.Count())];
+        FillListLevel(*levels.Add(), rtf, MakeLevelFormat(rtf, Reader->FontList()), FTwipsToPixels);
+        rtf.StyleLevelMade = true;
+    }
+}
+
 // ---------------------------------------------------------------- markers
 
 bool TRVRTFImportRun::PlaceMarker() {
     if (Props.ParaStyleMode != rvrsAddIfNeeded || !FStyle) return false;
     const TRVRTFParaProperties& para = Reader->FinalisedPara();
-    if (para.Marker && para.Marker->Level > 0) {
+    // Old-style levels go up to 11; a paragraph of a level beyond is not numbered.
+    if (para.Marker && para.Marker->Level > 0 && para.Marker->Level <= 11) {
         int level = para.Marker->Level;
-        if (level > 11) BadListReference();
         if (FLevelMap.empty()) FLevelMap.assign(11, -1);
         bool reset = FLevelMap[std::size_t(level - 1)] < 0;
         auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, -1, -1, para.Marker->Start, reset);
@@ -202,27 +236,25 @@ bool TRVRTFImportRun::PlaceMarker() {
     FLevelMap.clear();
     if (para.ListOverrideIndex < 0) return false;
     if (!FListsBuilt) BuildListStyles();
-    const std::vector<TRVRTFListOverride97>& overrides = Reader->ListOverrideTable();
-    if (para.ListOverrideIndex >= int(overrides.size())) BadListReference();
-    const TRVRTFListOverride97& o = overrides[std::size_t(para.ListOverrideIndex)];
-    // A later \listtable may have emptied the reader's lists since the map was made.
-    if (o.ListIndex < 0 || o.ListIndex >= int(FListMap.size()) ||
-        o.ListIndex >= int(Reader->ListTable().size()))
-        BadListReference();
+    int styleNo = -1;
+    TRVRTFList97& list = ParagraphList(para.ListOverrideIndex, styleNo);
+    const int level = std::clamp(para.ListLevel, 0, RVRTFMaxListLevels - 1);
+    AddPlainLevels(list, styleNo, level);
     int start = 1;
     bool reset = false;
-    if (para.ListLevel >= 0 && para.ListLevel < int(o.Levels.size())) {
-        start = o.Levels[std::size_t(para.ListLevel)].Start;
-        reset = o.Levels[std::size_t(para.ListLevel)].StartOverride &&
-                FOverridesStarted.emplace(para.ListOverrideIndex, para.ListLevel).second;
+    // An override's start is for a level of the list, not for a plain one.
+    const std::vector<TRVRTFListOverride97>& overrides = Reader->ListOverrideTable();
+    const std::vector<TRVRTFListOverrideLevel97>* starts =
+        para.ListOverrideIndex < int(overrides.size())
+            ? &overrides[std::size_t(para.ListOverrideIndex)].Levels
+            : nullptr;
+    if (starts && para.ListLevel == level && level < int(starts->size()) &&
+        !list.Levels[std::size_t(level)].Plain) {
+        start = (*starts)[std::size_t(level)].Start;
+        reset = (*starts)[std::size_t(level)].StartOverride &&
+                FOverridesStarted.emplace(para.ListOverrideIndex, level).second;
     }
-    // A level the list lacks is refused when the marker is completed; a
-    // marker that is never completed (its text ends the document) still
-    // keeps to a level its list has.
-    int levels = int(Reader->ListTable()[std::size_t(o.ListIndex)].Levels.size());
-    int level = std::clamp(para.ListLevel, 0, std::max(levels - 1, 0));
-    auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, FListMap[std::size_t(o.ListIndex)], level,
-                                                      start, reset);
+    auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, styleNo, level, start, reset);
     marker->ParaNo = ParaStyleAt(rtf_ts_NewPara);
     Place(std::move(marker), AnsiString(), rtf_ts_NewPara);
     FLastMarkerFromList = true;
@@ -254,23 +286,15 @@ void TRVRTFImportRun::CompleteMarker() {
         return;
     }
     if (para.ListOverrideIndex < 0) return;
-    const std::vector<TRVRTFListOverride97>& overrides = Reader->ListOverrideTable();
-    if (para.ListOverrideIndex >= int(overrides.size())) BadListReference();
-    int listIndex = overrides[std::size_t(para.ListOverrideIndex)].ListIndex;
-    if (listIndex < 0 || listIndex >= int(FListMap.size()) || listIndex >= int(Reader->ListTable().size()))
-        BadListReference();
-    TRVRTFList97& list = Reader->EditListTable()[std::size_t(listIndex)];
-    if (para.ListLevel < 0 || para.ListLevel >= int(list.Levels.size())) {
-        // The marker stays, at a level its list has.
-        marker->Level = std::max(0, int(list.Levels.size()) - 1);
-        data.RenumberMarkersFrom(index, true);
-        BadListReference();
-    }
-    TRVRTFListLevel97& rtf = list.Levels[std::size_t(para.ListLevel)];
-    int styleNo = FListMap[std::size_t(listIndex)];
-    bool madeHere = styleNo >= FListStylesBefore;
-    TRVListLevel* level = madeHere && para.ListLevel < FStyle->ListStyles()[styleNo]->Levels().Count()
-                              ? FStyle->ListStyles()[styleNo]->Levels()[para.ListLevel]
+    int styleNo = -1;
+    TRVRTFList97& list = ParagraphList(para.ListOverrideIndex, styleNo);
+    // \ilvl may have changed since the marker was placed.
+    const int listLevel = std::clamp(para.ListLevel, 0, RVRTFMaxListLevels - 1);
+    AddPlainLevels(list, styleNo, listLevel);
+    TRVRTFListLevel97& rtf = list.Levels[std::size_t(listLevel)];
+    bool madeHere = styleNo >= FListStylesBefore || rtf.StyleLevelMade;
+    TRVListLevel* level = madeHere && listLevel < FStyle->ListStyles()[styleNo]->Levels().Count()
+                              ? FStyle->ListStyles()[styleNo]->Levels()[listLevel]
                               : nullptr;
     if (!rtf.IndentsApplied) {
         rtf.IndentsApplied = true;
@@ -303,9 +327,10 @@ void TRVRTFImportRun::CompleteMarker() {
 int TRVRTFImportRun::OldStyleListStyle(const TRVRTFMarkerProperties& Numbering,
                                        const TRVRTFParaProperties& Para) {
     const TRVRTFFontList& fonts = Reader->FontList();
-    if (Numbering.FontIndex < 0 || Numbering.FontIndex >= fonts.Count() || Numbering.Level <= 0) return -1;
+    if (Numbering.FontIndex < 0 || Numbering.FontIndex >= fonts.Count() || Numbering.Level <= 0 ||
+        Numbering.Level > 11)
+        return -1;
     int lvl = Numbering.Level;
-    if (lvl > 11) BadListReference();
     if (FLevelMap.empty()) FLevelMap.assign(11, -1);
     if (lvl <= 10 && FLevelMap[std::size_t(lvl - 1)] >= 0) return FLevelMap[std::size_t(lvl - 1)];
     TRVListType type;

@@ -39,6 +39,7 @@ void TRVRTFImportRun::FillEmptyCell(TRVRTFCellData& Cell) {
 }
 
 void TRVRTFImportRun::TableStart() {
+    AfterHidden(Reader->NextPosition());
     auto entry = std::make_unique<TRVRTFSubDataInfo>();
     entry->Document = FCurrent;
     entry->Row = FRow;
@@ -138,6 +139,8 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
         grids = table->Table->FinishRows();
     // A page break waiting in the last cell waits after the table instead.
     TCustomRVData* setAside = FPageBreakData == FCurrent ? table->Document : FPageBreakData;
+    // So does a paragraph that hidden text began there.
+    if (FHiddenBreakIn == FCurrent) FHiddenBreakIn = table->Document;
     FPageBreakData = table->PageBreak ? table->Document : nullptr;
     FCurrent = table->Document;
     FRow = table->Row;

@@ -278,9 +278,35 @@ int TRVRTFImportRun::ParaStyleAt(TRVRTFPosition Position) {
     return FCurrent->ItemCount() > 0 ? FCurrent->LiveItem(FCurrent->ItemCount() - 1).ParaNo : 0;
 }
 
+bool TRVRTFImportRun::SkipsHidden(TRVRTFPosition Position) {
+    if (!Props.SkipHiddenText || !Reader->State().Char().Hidden) return false;
+    if (Position != rtf_ts_ContinuePara) {
+        FHiddenBreak = AfterHidden(Position);
+        FHiddenBreakIn = FCurrent;
+    }
+    return true;
+}
+
+// Position, or the paragraph or line hidden text began before it. When a
+// mark ended that text, a mark that shows leaves its paragraph or line
+// empty; a hidden one leaves nothing.
+TRVRTFPosition TRVRTFImportRun::AfterHidden(TRVRTFPosition Position) {
+    const TRVRTFPosition began = FHiddenBreakIn == FCurrent ? FHiddenBreak : rtf_ts_ContinuePara;
+    FHiddenBreak = rtf_ts_ContinuePara;
+    FHiddenBreakIn = nullptr;
+    if (began == rtf_ts_ContinuePara) return Position;
+    if (Position == rtf_ts_ContinuePara) return began;
+    if (!Reader->MarkHidden()) {
+        AddText(AnsiString(), false, began);
+        return Position;
+    }
+    return began == rtf_ts_NewPara ? began : Position;
+}
+
 void TRVRTFImportRun::NewText(const AnsiString& Text, TRVRTFPosition Position) {
-    if (Props.SkipHiddenText && Reader->State().Char().Hidden) return;
     if (Props.LineBreaksAsParagraphs && Position == rtf_ts_NewLine) Position = rtf_ts_NewPara;
+    if (SkipsHidden(Position)) return;
+    Position = AfterHidden(Position);
     if (FStyle && FStyle->SpacesInTab == 0 && Text.size() == 1 && Text[0] == '\t') {
         auto tab = std::make_unique<TRVTabItemInfo>(FCurrent);
         tab->TextStyleNo = TextStyleFor(Props.UnicodeMode == rvruOnlyUnicode, Hypertext(), 0);
@@ -292,8 +318,9 @@ void TRVRTFImportRun::NewText(const AnsiString& Text, TRVRTFPosition Position) {
 }
 
 void TRVRTFImportRun::NewUnicodeText(const WideString& Text, TRVRTFPosition Position) {
-    if (Props.SkipHiddenText && Reader->State().Char().Hidden) return;
     if (Props.LineBreaksAsParagraphs && Position == rtf_ts_NewLine) Position = rtf_ts_NewPara;
+    if (SkipsHidden(Position)) return;
+    Position = AfterHidden(Position);
     // The text always stays Unicode: no code page is known to hold it whole.
     AddText(WideToRawUnicode(Text), true, Position);
 }
@@ -403,6 +430,7 @@ void TRVRTFImportRun::NewPicture(TRVRTFPicture* RTFPicture, std::unique_ptr<TRVG
         picture->ImageHeight = std::max(shownHeight, 0);
         item = std::move(picture);
     }
+    Position = AfterHidden(Position);
     item->ParaNo = ParaStyleAt(Position);
     if (hyper) item->Hint = link.ScreenTip;
     if (Props.StoreImagesFileNames && !FileName.empty()) item->SetExtraStrProperty(rvespFileName, FileName);
@@ -420,6 +448,7 @@ void TRVRTFImportRun::NewSeq(TRVRTFPosition Position, const AnsiString& SeqName,
     int styleNo = TextStyleFor(false, false, 0);
     auto item = std::make_unique<TRVSeqItemInfo>(FCurrent, name, TRVSeqType(NumberingType), styleNo,
                                                  StartFrom, Reset);
+    Position = AfterHidden(Position);
     item->ParaNo = ParaStyleAt(Position);
     Place(std::move(item), AnsiString(), Position);
 }
@@ -427,6 +456,7 @@ void TRVRTFImportRun::NewSeq(TRVRTFPosition Position, const AnsiString& SeqName,
 void TRVRTFImportRun::PlaceNoteReference(TRVRTFPosition Position) {
     int styleNo = TextStyleFor(false, false, rvprDoNotAutoSwitch);
     auto item = std::make_unique<TRVNoteReferenceItemInfo>(FCurrent, styleNo);
+    Position = AfterHidden(Position);
     item->ParaNo = ParaStyleAt(Position);
     Place(std::move(item), AnsiString(), Position);
 }

@@ -147,10 +147,17 @@ private:
     // of it a paragraph there.
     void MoveOutCell(TRVRTFCellData& Cell);
 
+    // Hidden text skipped leaves the paragraph or line it began to what
+    // shows next in its document (RVRTFImportText.cpp).
+    bool SkipsHidden(TRVRTFPosition Position);
+    TRVRTFPosition AfterHidden(TRVRTFPosition Position);
+
     // ---- lists (RVRTFImportLists.cpp)
     bool PlaceMarker();
     void CompleteMarker();
     void BuildListStyles();
+    TRVRTFList97& ParagraphList(int OverrideIndex, int& StyleNo);
+    void AddPlainLevels(TRVRTFList97& List, int StyleNo, int Level);
     int OldStyleListStyle(const TRVRTFMarkerProperties& Numbering, const TRVRTFParaProperties& Para);
 
     // ---- styles
@@ -175,6 +182,9 @@ public:
     bool FFirstItem = true;
     bool FAborted = false;
     double FTwipsToPixels = 96.0 / 1440;
+    // The paragraph or line that skipped hidden text began, and where.
+    TRVRTFPosition FHiddenBreak = rtf_ts_ContinuePara;
+    TCustomRVData* FHiddenBreakIn = nullptr;
     bool FHasPendingCheckpoint = false;
     AnsiString FPendingCheckpoint;
     TCustomRVData* FPageBreakData = nullptr;
@@ -221,6 +231,10 @@ public:
     // override restarts the numbering once, at its first paragraph.
     std::set<std::pair<int, int>> FOverridesStarted;
     int FListStylesBefore = 0;
+    // The list of plain levels for paragraphs whose list the file lost,
+    // and its style (-1 until one needs it).
+    TRVRTFList97 FPlainList;
+    int FPlainListStyle = -1;
     // Styles chosen before, by what was wanted.
     TRVRTFStyleCache FTextStyleCache;
     TRVRTFStyleCache FParaStyleCache;

@@ -106,6 +106,10 @@ struct TRVRTFListLevel97 : TRVRTFCustomMarkerProperties {
     int32_t TabPosition = -1000;
     bool SizeGiven = false;
     bool IndentsApplied = false;
+    // Added for a paragraph at a level the list lacks: numbered plainly;
+    // and whether the list style's level was made for it in the read.
+    bool Plain = false;
+    bool StyleLevelMade = false;
 };
 
 struct TRVRTFParaProperties {

@@ -85,6 +85,7 @@ void TRVRTFReader::Clear() {
     FDepth = 0;
     FTableLevel = 0;
     FForceEmit = false;
+    FMarkHidden = false;
     FBinaryCount = 0;
     FLastParam = 0;
     FSkipDestinationIfUnknown = false;
@@ -414,6 +415,8 @@ TRVRTFErrorCode TRVRTFReader::PopState() {
         if (OnEndParsing) OnEndParsing(this);
     }
     TRVRTFDestination ending = FState.Destination;
+    if (ending == rtfd_List && FStack.Top().Destination == rtfd_List && !FListTable.empty())
+        FListTable.back().LevelsEnded = true;
     if (ending == rtfd_StyleSheetEntry && FStack.Top().Destination == rtfd_StyleSheet &&
         !FStyleSheet.empty()) {
         FStyleSheet.back().ParaProps = FState.Para();
@@ -520,10 +523,14 @@ TRVRTFErrorCode TRVRTFReader::EmitPending(bool SyncTables, bool AllowClosing) {
 // rtf_ts_ContinuePara) becomes the next position.
 TRVRTFErrorCode TRVRTFReader::Emit(TRVRTFPosition Q, bool HasQ) {
     if (!HasQ) Q = rtf_ts_ContinuePara;
+    // Whether Q comes of a hidden mark; the text fired now is told of the
+    // mark before it.
+    const bool hiddenMark = Q != rtf_ts_ContinuePara && FState.Char().Hidden;
     TRVRTFPosition p = FNextPosition;
     if (!FForceEmit && FPendingText.empty() && FPendingUnicode.empty()) {
         if (p == rtf_ts_ContinuePara) {
             FNextPosition = Q;
+            FMarkHidden = hiddenMark;
             FFrameEndedParagraph = false;
             return rtf_ec_OK;
         }
@@ -535,7 +542,9 @@ TRVRTFErrorCode TRVRTFReader::Emit(TRVRTFPosition Q, bool HasQ) {
         }
     }
     FNextPosition = Q;
-    return FireText(p);
+    TRVRTFErrorCode r = FireText(p);
+    FMarkHidden = hiddenMark;
+    return r;
 }
 
 const TRVRTFParaProperties& TRVRTFReader::FinalisedPara() {

@@ -128,6 +128,10 @@ public:
     // The paragraph the next item starts goes on with one that a text
     // frame parted after something of it was placed: it takes no number.
     bool ParagraphGoesOn() const { return FFrameEndedParagraph && FFrameParagraphBegun; }
+    // Where the next text goes, and whether a hidden paragraph or line mark
+    // put it there (inside a text handler: the text's own position).
+    TRVRTFPosition NextPosition() const { return FNextPosition; }
+    bool MarkHidden() const { return FMarkHidden; }
     // The font the character state names; nil when the font list does not
     // hold it.
     const TRVRTFFont* CurrentFont() const;
@@ -297,6 +301,7 @@ private:
     TRVRTFReaderState FState;
     int FTableLevel = 0;
     bool FForceEmit = false;
+    bool FMarkHidden = false;
     int64_t FBinaryCount = 0;
     int FLastParam = 0;
     bool FSkipDestinationIfUnknown = false;

@@ -207,7 +207,7 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::ListDestination(int Index, int Para
         break;
     case idestListLevel:
         // A list table begun again inside a list leaves no list to add to.
-        if (st.Destination == rtfd_List && !FListTable.empty() &&
+        if (st.Destination == rtfd_List && !FListTable.empty() && !FListTable.back().LevelsEnded &&
             int(FListTable.back().Levels.size()) < RVRTFMaxListLevels) {
             FListTable.back().Levels.emplace_back();
             st.Destination = rtfd_ListLevel;

@@ -87,6 +87,9 @@ struct TRVRTFList97 {
     int32_t TemplateId = 0;
     bool Simple = false;
     AnsiString Name;
+    // A group of the list that is none of its parts, as a level whose word
+    // was damaged, ends its levels: those after it are not the list's.
+    bool LevelsEnded = false;
 };
 
 struct TRVRTFListOverrideLevel97 {

@@ -131,6 +131,24 @@ TEST(OfficeConvertTest, AnOfficeProgramThatNeverEndsFailsEachConversionInOneLine
         EXPECT_TRUE(EndsSoon(pid)) << "the office program " << pid << " outlived its bound";
 }
 
+// The office program leaves out the files past its 247th on one command
+// line without a word: every file of many is converted all the same.
+TEST(OfficeConvertTest, ConvertsMoreFilesThanOneRunOfTheOfficeProgramTakes) {
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TTempFolder folder;
+    std::vector<std::string> names;
+    for (int i = 0; i < 250; ++i) {
+        std::ofstream(folder.Path() + std::to_string(i) + ".rtf") << "{\\rtf1 file" << i << "}";
+        names.push_back(std::to_string(i) + ".rtf");
+    }
+    ASSERT_TRUE(ConvertAllByOffice(folder.Path(), names, "txt:Text (encoded):UTF8"));
+    for (int i = 0; i < 250; ++i)
+        EXPECT_EQ(OfficeTextParagraphs(ReadFileBytes(folder.Path() + std::to_string(i) + ".txt")),
+                  std::vector<std::string>{"file" + std::to_string(i)});
+}
+
 // A test program that quits at once (as the screen driver quits one whose
 // program will not end) runs no destructors: a server it started beside it
 // is ended all the same, with its group.

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <regex>
 #include <set>
 
 #include "RVRTFTestSupport.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "support/OfficeConvert.h"
 #include "support/PictureSamples.h"
 #include "support/TestSupport.h"
 
@@ -76,7 +78,6 @@ const TBuildCase BuildCases[] = {
     {"FormattingKeepsTheParagraph", "a{\\b b}c\\par", "a+b+c"},
     {"CyrillicBytes", "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2", "Привет"},
     {"CyrillicAsUnicode", "\\uc1\\u1055?\\u1088?\\u1080?", "При"},
-    {"HiddenTextIsSkipped", "a\\par {\\v h}b", "ab"},
     {"TabsAreItems", "a\\tab b", "a+[tab]+b"},
     {"BookmarkOnTheNextItem", "a{\\*\\bkmkstart m1}{\\*\\bkmkend m1}b", "a+[#m1]b"},
     {"PageBreak", "a\\par\\page b", "a|[page]b"},
@@ -108,6 +109,76 @@ const TBuildCase BuildCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RVRTFBuildCaseTest, ::testing::ValuesIn(BuildCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Hidden text is left out, and the paragraph marks around it stand where
+// the file puts them: a paragraph that hidden text begins is a paragraph
+// of its own, one of hidden text alone keeps its mark that shows, and a
+// hidden mark ends the paragraph of words that show. Where the file
+// shows a mark, LibreOffice reads the file without its hidden words into
+// the same lines; a paragraph whose words and mark are all hidden is left
+// out, where LibreOffice keeps its mark.
+TEST(RVRTFBuildTest, HiddenTextLeavesTheParagraphMarksWhereTheFilePutsThem) {
+    const std::string list =
+        "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}}}{\\*\\listoverridetable{\\listoverride\\listid5"
+        "\\listoverridecount0\\ls1}}";
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        std::string Summary;
+        bool Office = true;
+    } cases[] = {
+        {"AtAParagraphsStart", "a\\par {\\v h}b", "a|b"},
+        {"HiddenMarkAfterWordsThatShow", "a\\par {\\v hidden}b{\\v\\par}c", "a|b|c"},
+        {"HiddenMarkAtAParagraphsEnd", "a{\\v\\par}b", "a|b"},
+        {"AloneBeforeAMarkThatShows", "a\\par{\\v h}\\par b", "a||b"},
+        {"TwoParagraphsOfItAlone", "a\\par{\\v h}\\par{\\v g}\\par b", "a|||b"},
+        {"AloneBeforeALineBreak", "a\\par{\\v h}\\line b", "a|/b"},
+        {"InACell",
+         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\par{\\v h}b{\\v\\par}c\\cell{\\v "
+         "h}d\\cell\\row\\pard e",
+         "a/b/c+[tab]+d|e"},
+        {"AfterATable", "\\trowd\\cellx2000\\pard\\intbl x\\cell\\row\\pard{\\v h}y", "x|y"},
+        {"AloneBeforeATable", "a\\par{\\v h}\\par\\trowd\\cellx2000\\pard\\intbl x\\cell\\row\\pard z",
+         "a||x|z"},
+        {"StartingANumberedItem", list + "\\pard\\ls1\\fi-360\\li720 {\\v h}one\\par two\\par\\pard z",
+         "[marker 0.0 1.]+one|[marker 0.0 2.]+two|z"},
+        {"InANote", "a{\\footnote\\pard x\\par{\\v h}y}b", "a+[footnote x|y]+b", false},
+        {"AllOfAParagraph", "a\\par{\\v h\\par}b", "a|b", false},
+        {"AllOfTheFirstParagraph", "{\\v\\par}a\\par b", "a|b", false},
+        {"AllOfAParagraphBeforeATable",
+         "a\\par{\\v h\\par}\\trowd\\cellx2000\\pard\\intbl x\\cell\\row\\pard z", "a|x|z", false},
+    };
+    auto rtf = [&](const std::string& Body) { return "{\\rtf1\\ansi\\ansicpg1251" + Fonts + Body + "}"; };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReadResult r = ReadChecked(rtf(c.Body));
+        EXPECT_EQ(r.Code, rtf_ec_OK);
+        EXPECT_EQ(Summary(*r.Document), c.Summary);
+    }
+
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TTempFolder folder;
+    std::vector<std::string> names;
+    static const std::regex hiddenWords(R"(\{\\v [^\\{}]*)");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::ofstream(folder.Path() + std::to_string(i) + ".rtf", std::ios::binary)
+            << std::regex_replace(rtf(cases[i].Body), hiddenWords, "{\\v ");
+        names.push_back(std::to_string(i) + ".rtf");
+    }
+    if (!ConvertAllByOffice(folder.Path(), names, "txt:Text (encoded):UTF8")) return;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (!cases[i].Office) continue;
+        SCOPED_TRACE(cases[i].Name);
+        std::vector<std::string> office =
+            OfficeLines(ReadFileBytes(folder.Path() + std::to_string(i) + ".txt"));
+        while (!office.empty() && office.back().empty())
+            office.pop_back();
+        EXPECT_EQ(ShownLines(*ReadChecked(rtf(cases[i].Body)).Document), office);
+    }
+}
 
 // The text around a note goes on after it, but the note's body begins a
 // paragraph of its own: its first paragraph keeps its own look.

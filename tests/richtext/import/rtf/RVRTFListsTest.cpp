@@ -1,7 +1,11 @@
 // Lists and paragraph numbering from RTF: list styles made or found for
 // the list table and for old-style numbering, markers and their numbers,
 // and references to lists that are not there.
+#include <fstream>
+
 #include "RVRTFTestSupport.h"
+#include "richtext/import/RVRTFTableItemBuilder.h"
+#include "support/OfficeConvert.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -264,18 +268,125 @@ TEST(RVRTFListsTest, OnlyAddedStylesGetMarkers) {
     EXPECT_EQ(Summary(*ReadChecked("{\\rtf1" + Fonts + "\\pard\\ls1 one}").Document), "one");
 }
 
-TEST(RVRTFListsTest, ReferencesToMissingListsEndTheRead) {
-    // The override's list is not in the list table.
-    TRVRTFReadResult r = ReadRtfDocument("{\\rtf1" + Fonts + "{\\*\\listtable" + DecimalList(5) + "}" +
-                                         Overrides({{6, 1}}) + "\\pard a\\par\\ls1 b\\par}");
-    EXPECT_EQ(r.Code, rtf_ec_Aborted);
-    EXPECT_EQ(Summary(*r.Document), "a");
-    // A level the list does not have.
-    r = ReadRtfDocument("{\\rtf1" + Fonts + "{\\*\\listtable" + DecimalList(5) + "}" + Overrides({{5, 1}}) +
-                        "\\pard\\ls1\\ilvl7 b\\par c}");
-    EXPECT_NE(r.Code, rtf_ec_OK);
-    EXPECT_EQ(CheckRTFDocumentInvariants(*r.Document), "");
-    EXPECT_EQ(Summary(*r.Document), "[marker 0.1 a)]+b") << "the marker keeps a level its list has";
+// A list table damaged (a stray byte where a backslash was, a word no
+// reader knows), an override naming a list that is not there, paragraphs
+// at levels their list lacks: the words after them are read, and the
+// items are numbered as LibreOffice numbers them. A level the list lacks
+// is numbered plainly from 1, and a list's levels end at a group of it
+// that is none of its parts.
+TEST(RVRTFListsTest, ListsTheFileDamagedNumberTheirItemsAsLibreOffice) {
+    const std::string decimal =
+        "\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}";
+    const std::string bullet =
+        "\\levelnfc23\\f1{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\fi-360\\li1440}";
+    auto table = [](const std::string& Levels, const std::string& ListWord = "\\list") {
+        return "{\\*\\listtable{" + ListWord + "\\listid7" + Levels + "{\\listname Mine;}}}";
+    };
+    const std::string overrides = "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount1"
+                                  "{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls1}}";
+    const std::string items = "\\pard\\ls1\\fi-360\\li720 one\\par two\\par\\ilvl1 sub\\par\\pard plain\\par";
+    const std::string stray = "{\x9b";
+    struct TCase {
+        const char* Name;
+        std::string Rtf;
+        std::string Summary;
+        // LibreOffice shows the text of a note apart.
+        bool Office = true;
+    } cases[] = {
+        {"LevelWordDamaged",
+         table(stray + "listlevel" + decimal + "{\\listlevel" + bullet) + overrides + items,
+         "[marker 0.0 1.]+one|[marker 0.0 2.]+two|[marker 0.1 1.]+sub|plain"},
+        {"LevelWordUnknown", table("{\\xlistlevel" + decimal + "{\\listlevel" + bullet) + overrides + items,
+         "[marker 0.0 1.]+one|[marker 0.0 2.]+two|[marker 0.1 1.]+sub|plain"},
+        {"SecondLevelWordDamaged",
+         table("{\\listlevel" + decimal + stray + "listlevel" + bullet) + overrides + items,
+         "[marker 0.0 5.]+one|[marker 0.0 6.]+two|[marker 0.1 1.]+sub|plain"},
+        {"LevelOfAnUndamagedListLacking", table("{\\listlevel" + decimal) + overrides + items,
+         "[marker 0.0 5.]+one|[marker 0.0 6.]+two|[marker 0.1 1.]+sub|plain"},
+        {"ListWordDamaged",
+         table("{\\listlevel" + decimal + "{\\listlevel" + bullet, "\x9blist") + overrides + items,
+         "[marker 0.0 1.]+one|[marker 0.0 2.]+two|[marker 0.1 1.]+sub|plain"},
+        {"OverrideWordDamaged",
+         table("{\\listlevel" + decimal + "{\\listlevel" + bullet) +
+             "{\\*\\listoverridetable{\x9blistoverride\\listid7\\listoverridecount0\\ls1}}" + items,
+         "one|two|sub|plain"},
+        {"LevelTextWordDamaged",
+         table("{\\listlevel\\levelnfc0{\x9bleveltext\\'02\\'00.;}\\fi-360\\li720}") + overrides + items,
+         "[marker 0.0 ]+one|[marker 0.0 ]+two|[marker 0.1 1.]+sub|plain"},
+        {"LackingLevelFirst",
+         table(stray + "listlevel" + decimal) + overrides +
+             "\\pard\\ls1\\ilvl1\\fi-360\\li720 sub\\par\\ilvl0 one\\par two\\par\\ilvl3 deep\\par\\pard "
+             "plain\\par",
+         "[marker 0.1 1.]+sub|[marker 0.0 2.]+one|[marker 0.0 3.]+two|[marker 0.3 1.]+deep|plain"},
+        {"InACell",
+         table(stray + "listlevel" + decimal) + overrides +
+             "\\trowd\\cellx4000\\pard\\intbl\\ls1\\fi-360\\li720 one\\par\\ilvl1 sub\\cell\\row\\pard "
+             "plain\\par",
+         "[item -60]|plain {[marker 0.0 1.]+one|[marker 0.1 1.]+sub}"},
+        {"InANote",
+         table(stray + "listlevel" + decimal) + overrides +
+             "\\pard t{\\footnote\\pard\\ls1\\fi-360\\li720 one\\par\\ilvl1 sub\\par}\\par\\pard plain\\par",
+         "t+[footnote [marker 0.0 1.]+one|[marker 0.1 1.]+sub]|plain", false},
+        {"OldStyleLevelBeyondItsLevels",
+         "\\pard a\\par\\pard{\\*\\pn\\pnlvl12\\pndec\\pnf0{\\pntxta .}}\\li360 "
+         "b\\par\\pard{\\*\\pn\\pnlvlbody\\pndec"
+         "\\pnf0\\pnstart1{\\pntxta .}}\\li360 c\\par",
+         "a|b|[marker 0.0 1.]+c"},
+    };
+    // Tables read as tables, their cells' summaries after the document's.
+    auto read = [&](const TCase& C) {
+        TRVRTFTableItemBuilder tables;
+        TRVRTFReaderProperties options;
+        SetRtfDocumentReadOptions(options);
+        options.TableBuilder = &tables;
+        return ReadChecked("{\\rtf1\\ansi\\ansicpg1251" + Fonts + C.Rtf + "}", options);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRVRTFReadResult r = read(c);
+        EXPECT_EQ(r.Code, rtf_ec_OK);
+        std::string summary = Summary(*r.Document);
+        for (int i = 0; i < r.Document->ItemCount(); ++i)
+            if (auto* table = dynamic_cast<const TRVTableItemInfo*>(r.Document->GetItem(i)))
+                summary += " {" + Summary(*table->GetCell(0, 0)) + "}";
+        EXPECT_EQ(summary, c.Summary);
+    }
+
+    if (!HasProgram("soffice"))
+        GTEST_SKIP()
+            << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
+    TTempFolder folder;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::ofstream(folder.Path() + std::to_string(i) + ".rtf", std::ios::binary)
+            << "{\\rtf1\\ansi\\ansicpg1251" + Fonts + cases[i].Rtf + "}";
+        names.push_back(std::to_string(i) + ".rtf");
+    }
+    if (!ConvertAllByOffice(folder.Path(), names, "txt:Text (encoded):UTF8")) return;
+    // LibreOffice puts the words of a damaged list table before the first
+    // item: its lines end with the program's words.
+    static const std::regex numbered(R"(^([0-9]+\.) (.*)$)");
+    auto split = [](const std::string& Line) {
+        std::smatch m;
+        return std::regex_match(Line, m, numbered) ? std::pair(m[1].str(), m[2].str())
+                                                   : std::pair(std::string(), Line);
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (!cases[i].Office) continue;
+        SCOPED_TRACE(cases[i].Name);
+        const std::vector<std::string> shown = ShownLines(*read(cases[i]).Document);
+        std::vector<std::string> office =
+            OfficeLines(ReadFileBytes(folder.Path() + std::to_string(i) + ".txt"));
+        while (!office.empty() && office.back().empty())
+            office.pop_back();
+        ASSERT_EQ(shown.size(), office.size()) << ::testing::PrintToString(office);
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            const auto [number, words] = split(shown[k]);
+            const auto [officeNumber, officeWords] = split(office[k]);
+            EXPECT_EQ(number, officeNumber) << office[k];
+            EXPECT_TRUE(officeWords.ends_with(words)) << office[k] << " / " << shown[k];
+        }
+    }
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/items/RVPictures.h"
@@ -155,6 +157,52 @@ inline const TFontInfo& TextStyleOf(const TRVRTFDocument& Data, int ItemNo) {
 }
 inline const TParaInfo& ParaStyleOf(const TRVRTFDocument& Data, int ItemNo) {
     return *Data.Style->ParaStyles()[Data.GetItemPara(ItemNo)];
+}
+
+// A document's paragraphs and lines as LibreOffice writes them as text: a
+// marker's text and a blank before the words; the paragraphs of a table's
+// cells, row by row, and each cell of a table read into paragraphs (a tab
+// between cells) on a line of its own.
+inline std::vector<std::string> ShownLines(const TCustomRVData& Data) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *Data.GetItem(i);
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&item)) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) {
+                        const std::vector<std::string> inner = ShownLines(*cell);
+                        lines.insert(lines.end(), inner.begin(), inner.end());
+                    }
+            continue;
+        }
+        if (lines.empty() || !item.GetContinuesParagraph() || item.StyleNo == rvsTab) lines.emplace_back();
+        if (item.StyleNo >= 0)
+            lines.back() += ItemUtf8(Data, i);
+        else if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&item);
+                 marker && !marker->DisplayString.empty())
+            lines.back() += AnsiToUtf8(marker->DisplayString) + " ";
+    }
+    return lines;
+}
+
+// The lines of a text file LibreOffice wrote ("txt:Text (encoded):UTF8"),
+// empty ones kept, without its byte-order mark and the blanks it indents
+// list paragraphs by.
+inline std::vector<std::string> OfficeLines(std::string Text) {
+    if (Text.rfind("\xEF\xBB\xBF", 0) == 0) Text.erase(0, 3);
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < Text.size()) {
+        std::size_t end = Text.find('\n', at);
+        if (end == std::string::npos) end = Text.size();
+        std::string line = Text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }
 
 // The widths of the tables of a flat document LibreOffice wrote, in
