@@ -324,6 +324,23 @@ SAMPLES = {
         r'{\*\listtable{\list\listid7{\listlevel\levelnfc0\levelstartat2147483647{\leveltext\'02\'00.;}'
         r'{\levelnumbers\'01;}}}}{\*\listoverridetable{\listoverride\listid7\ls1}}'
         + r'\pard\ls1 item\par' * 3),
+    # Tables in text frames' words, their rows described after their cells
+    # or before, in a cell whose marks the frame's paragraphs carry, in a
+    # frame inside, cut off by the frame's end or by binary bytes; and a
+    # table's border as the program saves a frame's box round it.
+    'frame_tables.rtf': doc(''.join(
+        r'{\shp{\*\shpinst\shpright3400\shpbottom1132{\sp{\sn shapeType}{\sv 202}}{\sp{\sn lineColor}{\sv 255}}'
+        r'{\shptxt ' + text + '}}}after' + end
+        for text, end in (
+            (r'\pard\intbl a\cell b\cell\trowd\cellx1000\cellx2000\row\pard x\par', r'\par '),
+            (r'\pard x\par\trowd\cellx1000\pard\intbl a\cell\row\pard\intbl y\par', r'\par '),
+            (r'\pard\intbl a\cell b\cell', r'\par '),
+            (r'\pard\intbl w{\*\bin3 \ce}\par{\shp{\*\shpinst{\shptxt\pard\intbl c\cell\row}}}\par',
+             r'\par '),
+            (r'\pard\intbl w\par second\par', r'\cell\row '),
+        ))
+        + r'\trowd\cellx1000{\*\zorozudotablebox\brdrl\brsp60\brdrs\brdrw15\brdrcf1\brdrb\brsp0\brdrnone}'
+        r'\pard\intbl boxed\cell\row\pard end\par'),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',

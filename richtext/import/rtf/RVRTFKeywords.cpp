@@ -69,6 +69,7 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Ds("shpgrp", idestShapeGroup),
     Ds("shprslt", idestShapeResult),
     Ds("shppict", idestShpPict),
+    Ds("zorozudotablebox", idestTableBox),
     Ds("nonshppict", idestNonShpPict),
     Ds("pict", idestPict),
     Ds("fonttbl", idestFontTable),
