@@ -341,6 +341,14 @@ SAMPLES = {
         ))
         + r'\trowd\cellx1000{\*\zorozudotablebox\brdrl\brsp60\brdrs\brdrw15\brdrcf1\brdrb\brsp0\brdrnone}'
         r'\pard\intbl boxed\cell\row\pard end\par'),
+    # List items in positioned paragraphs, as word processors write a frame,
+    # between the document's, at two levels and in a note.
+    'positioned_items.rtf': doc(
+        r'{\*\listtable{\list\listid7{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}}'
+        r'{\listlevel\levelnfc4{\leveltext\'02\'01);}{\levelnumbers\'01;}}}}'
+        r'{\*\listoverridetable{\listoverride\listid7\ls1}}'
+        r'\pard\ls1 a\par\pard\ls1\absw2400\posx1200\phmrg\pvpara b\par\pard\ls1\ilvl1\posxc c\par'
+        r'\pard\ls1 d{\footnote\pard\ls1\absh-300 e\par}\par\pard\absw0\posx0 f\par'),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',

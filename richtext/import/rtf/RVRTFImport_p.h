@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -147,6 +148,12 @@ private:
     // of it a paragraph there.
     void MoveOutCell(TRVRTFCellData& Cell);
 
+    // ---- frames' lists (RVRTFImportText.cpp)
+    // A marker of a frame's text takes its list's frame list style.
+    void NumberInFrame(TRVMarkerItemInfo& Marker);
+    // The frame list styles take what their lists became.
+    void CompleteFrameLists();
+
     // ---- lists (RVRTFImportLists.cpp)
     bool PlaceMarker();
     void CompleteMarker();
@@ -221,6 +228,9 @@ public:
     // override restarts the numbering once, at its first paragraph.
     std::set<std::pair<int, int>> FOverridesStarted;
     int FListStylesBefore = 0;
+    // The list style that numbers a frame's items, apart from the
+    // document's, per list style of the document's.
+    std::map<int, int> FFrameLists;
     // Styles chosen before, by what was wanted.
     TRVRTFStyleCache FTextStyleCache;
     TRVRTFStyleCache FParaStyleCache;

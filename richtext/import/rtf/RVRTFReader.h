@@ -131,6 +131,9 @@ public:
     // with the table's first row; none for others.
     const std::optional<TRVRTFParaBorder>& TableBox() const { return FTableBox; }
     bool TableBoxOfFrame() const { return FTableBoxOfFrame; }
+    // The paragraph being read is a frame's text: a text frame's words, or
+    // a positioned paragraph, as word processors write a frame.
+    bool InFrameText();
     // The paragraph the next item starts goes on with one that a text
     // frame parted after something of it was placed: it takes no number.
     bool ParagraphGoesOn() const { return FFrameEndedParagraph && FFrameParagraphBegun; }

@@ -303,6 +303,9 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::ParagraphProperty(int Index, int Pa
     case ipropKeepWithNext:
         FState.EditPara().KeepWithNext = Param != 0;
         break;
+    case ipropPositioned:
+        if (Param != 0) FState.EditPara().Positioned = true;
+        break;
     case ipropTabPosition:
         FState.EditPara().CompleteTab(std::clamp(Param, -32767, 32767));
         break;

@@ -357,6 +357,12 @@ TRVRTFErrorCode TRVRTFReader::EndShapeText() {
     return rtf_ec_OK;
 }
 
+bool TRVRTFReader::InFrameText() {
+    if (FState.Para().Positioned) return true;
+    const TOpenShape* frame = FrameBeingRead();
+    return frame && FState.InFootnote == frame->InNote;
+}
+
 bool TRVRTFReader::InFrameOutsideTables() {
     const TOpenShape* frame = FrameBeingRead();
     return frame && FState.InFootnote == frame->InNote && FTableLevel == 0;

@@ -3,6 +3,7 @@
 // read as tables in the frame's box, the box drawn round them and the
 // words, as LibreOffice reads them; and positioned paragraphs read as
 // frames, their list items numbered apart from the document's.
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -267,6 +268,105 @@ TEST(RVRTFFrameTablesTest, ATableInAFramesWordsStandsInItsBoxAsLibreOfficeReadsI
             << "soffice is missing: apt-get install libreoffice-writer-nogui (or libreoffice-writer)";
     TTempFolder folder;
     EXPECT_EQ(OfficeReading(folder.Path(), "tables", Header + all + "}"), expected);
+}
+
+// Each list item's number with its first word ("1. Alpha"), in its place,
+// a note's where the note stands and a table's cells' in their place.
+std::string NumberedWords(const TCustomRVData& Data) {
+    std::string out, number;
+    bool first = false;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *Data.GetItem(i);
+        if (i == 0 || !item.GetContinuesParagraph()) first = false;
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&item)) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c))
+                        if (const std::string inside = NumberedWords(*cell); !inside.empty())
+                            out += (out.empty() ? "" : " ") + inside;
+        } else if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&item)) {
+            number = AnsiToUtf8(marker->DisplayString);
+            first = true;
+        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(&item)) {
+            if (const std::string inside = NumberedWords(*note->Document); !inside.empty())
+                out += (out.empty() ? "" : " ") + inside;
+        } else if (item.StyleNo >= 0 && first) {
+            std::istringstream in(ItemUtf8(Data, i));
+            std::string word;
+            in >> word;
+            out += (out.empty() ? "" : " ") + number + " " + word;
+            first = false;
+        }
+    }
+    return out;
+}
+
+// The numbers LibreOffice shows before words in a PDF file it made, as
+// NumberedWords gives them, sorted: its frames stand where they float (a
+// number may touch its word there).
+std::vector<std::string> OfficeNumberedWords(const std::string& Folder, const std::string& Pdf) {
+    std::vector<std::string> out;
+    const std::string text = ShellOutput("pdftotext -layout '" + Folder + Pdf + "' -");
+    const std::regex pair(R"re((?:^|\s)(\d+\.|[a-z]\))\s*([A-Z]\S*))re");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), pair); m != std::sregex_iterator(); ++m)
+        out.push_back(std::string((*m)[1]) + " " + std::string((*m)[2]));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> SortedPairs(const std::string& Words) {
+    std::vector<std::string> out;
+    std::istringstream in(Words);
+    for (std::string number, word; in >> number >> word;)
+        out.push_back(number + " " + word);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A positioned paragraph (\absw, \posx, \pvpara ..., as word processors
+// write a frame) is a frame's text: a list item there is numbered apart
+// from the document's items, which count on across it, as LibreOffice
+// numbers them ("1. Fone" in its frame, "2. Beta" after it), at a second
+// level too, and so are the list items of a text frame's words; a table's
+// cell keeps to the document's count. So in the save read back. A note's
+// positioned item is numbered as a frame's (LibreOffice shows no number).
+TEST(RVRTFFrameTablesTest, APositionedListItemIsNumberedApartAsLibreOfficeNumbersIt) {
+    const std::string head =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveltemplateid1\\levelstartat1"
+        "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4"
+        "\\leveltemplateid2\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360\\li1440}"
+        "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\n";
+    const std::string item = "\\pard\\ls1\\li720\\fi-360 ", sub = "\\pard\\ls1\\ilvl1\\li1440\\fi-360 ";
+    const std::string at = "\\absw2400\\posx6000\\phmrg\\pvpara ";
+    const std::string body =
+        item + "Alpha\\par" + item + at + "Fone\\par" + item + "Beta\\par" + sub + "Sub\\par" + sub + at +
+        "Ftwo\\par" + sub +
+        "Subtwo\\par\\trowd\\cellx5000\\pard\\intbl\\ls1\\li720\\fi-360 Gamma\\cell\\row" + item +
+        "Delta\\par" + item + "Eps " + Frame(item + "Sone\\par") + "\\par" + item + "Zeta\\par\\pard" + at +
+        "Plain\\par" + item + "Eta\\par";
+    const std::string expected = "1. Alpha 1. Fone 2. Beta a) Sub a) Ftwo b) Subtwo 3. Gamma 4. Delta 5. Eps "
+                                 "2. Sone 6. Zeta 7. Eta";
+    TRVRTFReadResult read = ReadFrameTables(head + body + "}");
+    EXPECT_EQ(NumberedWords(*read.Document), expected);
+    const std::string saved = SavedRtf(*read.Document);
+    TRVRTFReadResult back = ReadFrameTables(saved);
+    EXPECT_EQ(NumberedWords(*back.Document), expected) << "read back";
+    const std::string note =
+        item + "Theta{\\footnote\\pard\\ls1\\li720\\fi-360" + at + "Fnote\\par}\\par" + item + "Iota\\par";
+    EXPECT_EQ(NumberedWords(*ReadFrameTables(head + body + note + "}").Document),
+              expected + " 8. Theta 1. Fnote 9. Iota");
+
+    if (!HasProgram("soffice") || !HasProgram("pdftotext"))
+        GTEST_SKIP()
+            << "soffice or pdftotext is missing: apt-get install libreoffice-writer-nogui poppler-utils";
+    TTempFolder folder;
+    for (const auto& [name, rtf] : {std::pair{"positioned", head + body + "}"}, std::pair{"saved", saved}}) {
+        SCOPED_TRACE(name);
+        std::ofstream(folder.Path() + name + ".rtf", std::ios::binary) << rtf;
+        ASSERT_TRUE(ConvertByOffice(folder.Path(), std::string(name) + ".rtf", "pdf"));
+        EXPECT_EQ(OfficeNumberedWords(folder.Path(), std::string(name) + ".pdf"), SortedPairs(expected));
+    }
 }
 
 } // namespace frame_tables
