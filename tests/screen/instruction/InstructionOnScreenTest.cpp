@@ -368,7 +368,7 @@ std::string InsideTablesInstruction() {
 }
 
 // Sized as a user drags its frame, the window keeps every word inside its
-// box, which has no horizontal bar: beside a page-wide picture in a cell,
+// box, fitted to it with no horizontal bar: beside a page-wide picture in a cell,
 // in a table of fixed widths in a cell, and in paragraphs whose negative
 // indents reach into the margins.
 TEST(InstructionOnScreen, WordsBesideWideItemsInCellsStayInsideTheBoxAtEveryWidth) {
