@@ -263,7 +263,8 @@ int OfficeRedLines(const std::string& Folder, const std::string& Pdf) {
 
 // Two paragraphs one under another boxed alike with \\box are drawn as one
 // box, as LibreOffice draws them: no line between them, their spacing
-// inside it; bordered side by side alike too. A paragraph's sides have one
+// inside it; bordered side by side alike too, in a table's cell and as
+// list items. A paragraph's sides have one
 // line: a double bottom under single sides is drawn single, where
 // LibreOffice draws it double. So in the window's save and copy.
 TEST_F(InstrFramesTest, ParagraphsBoxedAlikeAreOneBoxShownSavedAndCopied) {
@@ -286,6 +287,18 @@ TEST_F(InstrFramesTest, ParagraphsBoxedAlikeAreOneBoxShownSavedAndCopied) {
         {"bordered alike side by side",
          "\\pard" + sides + "\\sb120\\sa120 First boxed\\par\\pard" + sides +
              "\\sb120\\sa120 Second boxed\\par",
+         "ltrb", 2, 2},
+        {"boxed alike in a table's cell",
+         "\\trowd\\trgaph108\\trpaddl108\\trpaddr108\\trpaddt20\\trpaddb20\\trpaddfl3\\trpaddfr3\\trpaddft3"
+         "\\trpaddfb3\\cellx6000\\pard\\intbl\\box" +
+             line + "\\sa120 First boxed\\par\\pard\\intbl\\box" + line + " Second boxed\\cell\\row",
+         "ltrb", 2, 2},
+        {"list items boxed alike",
+         "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveltemplateid1\\levelstartat1"
+         "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+         "\\pard\\ls1\\li720\\fi-360\\box" +
+             line + " First boxed\\par\\pard\\ls1\\li720\\fi-360\\box" + line + " Second boxed\\par",
          "ltrb", 2, 2},
         {"a double bottom",
          "\\pard\\box" + line + "\\brdrb\\brdrdb\\brdrw20\\brdrcf1\\brsp57 Double bottom\\par", "ltrb", 1, 3},
@@ -355,9 +368,9 @@ int RightmostItem(TZoroZudoEdit& Box) {
     return right;
 }
 
-// How the window shows a wide table: whether it needed the horizontal bar,
-// and, when it did, the user's scroll to the bar's end brings the table's
-// right edge into the box.
+// How the window shows a wide table: whether it shows the horizontal bar,
+// and whether the table's right edge is within the user's reach: inside
+// the box, or brought into it by the bar scrolled to its end.
 struct TReach {
     bool Bar = false;
     bool Reached = false;
@@ -369,6 +382,10 @@ TReach Reach(TInstr_Form& Form) {
     TReach reach;
     reach.Right = RightmostItem(box);
     reach.Bar = ScrollBarVisible(&box, SB_HORZ);
+    if (!reach.Bar) {
+        reach.Reached = reach.Right <= box.ClientWidth();
+        return reach;
+    }
     box.HScrollTo(box.HScrollMaximum());
     reach.Reached = box.HScrollPosition() + box.ClientWidth() >= reach.Right;
     box.HScrollTo(0);

@@ -358,7 +358,9 @@ TRVRTFErrorCode TRVRTFReader::EndShapeText() {
 }
 
 bool TRVRTFReader::InFrameText() {
-    if (FState.Para().Positioned) return true;
+    // In a table's cell the place a paragraph gives is the table's, which
+    // stays where it is.
+    if (FState.Para().Positioned && !FState.Para().InTable) return true;
     const TOpenShape* frame = FrameBeingRead();
     return frame && FState.InFootnote == frame->InNote;
 }

@@ -327,8 +327,9 @@ std::vector<std::string> SortedPairs(const std::string& Words) {
 // write a frame) is a frame's text: a list item there is numbered apart
 // from the document's items, which count on across it, as LibreOffice
 // numbers them ("1. Fone" in its frame, "2. Beta" after it), at a second
-// level too, and so are the list items of a text frame's words; a table's
-// cell keeps to the document's count. So in the save read back. A note's
+// level too, and so are the list items of a text frame's words and of a
+// positioned heading; a table's cell keeps to the document's count, also
+// where its paragraph is positioned. So in the save read back. A note's
 // positioned item is numbered as a frame's (LibreOffice shows no number).
 TEST(RVRTFFrameTablesTest, APositionedListItemIsNumberedApartAsLibreOfficeNumbersIt) {
     const std::string head =
@@ -344,18 +345,20 @@ TEST(RVRTFFrameTablesTest, APositionedListItemIsNumberedApartAsLibreOfficeNumber
         "Ftwo\\par" + sub +
         "Subtwo\\par\\trowd\\cellx5000\\pard\\intbl\\ls1\\li720\\fi-360 Gamma\\cell\\row" + item +
         "Delta\\par" + item + "Eps " + Frame(item + "Sone\\par") + "\\par" + item + "Zeta\\par\\pard" + at +
-        "Plain\\par" + item + "Eta\\par";
+        "Plain\\par" + item + "Eta\\par\\trowd\\cellx5000\\pard\\intbl\\ls1\\li720\\fi-360" + at +
+        "Fcell\\cell\\row" + item + "Theta\\par\\pard\\s1\\outlinelevel0\\ls1\\li720\\fi-360" + at +
+        "Fhead\\par" + item + "Iota\\par";
     const std::string expected = "1. Alpha 1. Fone 2. Beta a) Sub a) Ftwo b) Subtwo 3. Gamma 4. Delta 5. Eps "
-                                 "2. Sone 6. Zeta 7. Eta";
+                                 "2. Sone 6. Zeta 7. Eta 8. Fcell 9. Theta 3. Fhead 10. Iota";
     TRVRTFReadResult read = ReadFrameTables(head + body + "}");
     EXPECT_EQ(NumberedWords(*read.Document), expected);
     const std::string saved = SavedRtf(*read.Document);
     TRVRTFReadResult back = ReadFrameTables(saved);
     EXPECT_EQ(NumberedWords(*back.Document), expected) << "read back";
     const std::string note =
-        item + "Theta{\\footnote\\pard\\ls1\\li720\\fi-360" + at + "Fnote\\par}\\par" + item + "Iota\\par";
+        item + "Kappa{\\footnote\\pard\\ls1\\li720\\fi-360" + at + "Fnote\\par}\\par" + item + "Lambda\\par";
     EXPECT_EQ(NumberedWords(*ReadFrameTables(head + body + note + "}").Document),
-              expected + " 8. Theta 1. Fnote 9. Iota");
+              expected + " 11. Kappa 1. Fnote 12. Lambda");
 
     if (!HasProgram("soffice") || !HasProgram("pdftotext"))
         GTEST_SKIP()
