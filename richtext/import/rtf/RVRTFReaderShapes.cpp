@@ -292,8 +292,8 @@ void TRVRTFReader::FrameParagraphBorder() {
     if (!frame || !frame->Border) return;
     const TRVRTFParaProperties& para = FState.Para();
     // The paragraphs of the frame's own tables' cells lie inside its box,
-    // which runs on round the table.
-    if (para.InTable && FState.InFootnote == frame->InNote) {
+    // which runs on round the table (without tables they are the box's).
+    if (para.InTable && FState.InFootnote == frame->InNote && OnTable) {
         if (para.FrameLine) {
             TRVRTFParaProperties& edit = FState.EditPara();
             edit.Border.reset();
@@ -330,7 +330,8 @@ void TRVRTFReader::EndFrameBox(TOpenShape& Frame) {
 
 std::optional<TRVRTFParaBorder> TRVRTFReader::FrameTableBox() {
     TOpenShape* frame = FrameBeingRead();
-    if (!frame || !frame->Border || FTableLevel != 1 || FState.InFootnote != frame->InNote) return {};
+    if (!frame || !frame->Border || !OnTable || FTableLevel != 1 || FState.InFootnote != frame->InNote)
+        return {};
     TRVRTFParaBorder box = *frame->Border;
     // The table keeps its own space above and below: the box's insets lie
     // round the paragraphs.

@@ -270,6 +270,26 @@ TEST(RVRTFFrameTablesTest, ATableInAFramesWordsStandsInItsBoxAsLibreOfficeReadsI
     EXPECT_EQ(OfficeReading(folder.Path(), "tables", Header + all + "}"), expected);
 }
 
+// Read without tables, a frame's table gives paragraphs of its cells' words,
+// which stand in the frame's box with the others.
+TEST(RVRTFFrameTablesTest, WithoutTablesAFramesCellsAreParagraphsOfItsBox) {
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    options.IgnoreTables = true;
+    TRVRTFReadResult read =
+        ReadChecked(Header +
+                        Frame("\\pard first\\par\\pard\\intbl a\\cell "
+                              "b\\cell\\trowd\\cellx1000\\cellx2000\\row\\pard after\\par") +
+                        "After.\\par}",
+                    options);
+    ASSERT_EQ(read.Code, rtf_ec_OK);
+    EXPECT_EQ(BoxedText(*read.Document, *read.Document->Style), "[ first / a / b / after / ] After. /");
+    std::string sides;
+    for (int i = 0; i < read.Document->ItemCount(); ++i)
+        sides += ParaStyleOf(*read.Document, i).Border().Style != rvbNone ? "B" : "-";
+    EXPECT_EQ(sides, "BBBB-") << "every paragraph of the frame in its box";
+}
+
 // Each list item's number with its first word ("1. Alpha"), in its place,
 // a note's where the note stands and a table's cells' in their place.
 std::string NumberedWords(const TCustomRVData& Data) {
