@@ -92,25 +92,47 @@ TInstr_Form::TInstr_Form(TComponent* AOwner) : TForm(AOwner) {
     Instr_RichEdit->SetAnchors(akLeft | akTop | akRight | akBottom);
     Instr_RichEdit->SetStyle(Instr_RVStyle);
     Instr_RichEdit->SetVScrollVisible(true);
-    Instr_RichEdit->SetHScrollVisible(false);
+    // What cannot be fitted to the box (a table whose words need more than
+    // the box's width) is scrolled to; the bar shows only then.
+    Instr_RichEdit->SetHScrollVisible(true);
     Instr_RichEdit->AcceptDragDropFormats = 0;
     // A copy carries bitmaps compressed, as the report's does: in
     // hexadecimal a page-sized one is megabytes.
     Instr_RichEdit->Settings().RTFOptions =
         RVDefaultRTFOptions | rvrtfSaveBitmapDefault | rvrtfPNGInsteadOfBitmap;
-    // Text wraps to the box, which has no horizontal bar; what is wider
-    // than the box is fitted to it, again whenever the box's width changes.
+    // Text wraps to the box; what is wider than the box is fitted to it,
+    // again whenever the box's width changes.
     Instr_RichEdit->SetOptions(Instr_RichEdit->Options() | rvoClientTextWidth);
     Instr_RichEdit->SetWindowProc([this, proc = Instr_RichEdit->WindowProc()](TMessage& Message) {
         if (Message.Msg == WM_COPY) {
             CopyAtOwnSizes([&] { proc(Message); });
             return;
         }
-        proc(Message);
-        if (Message.Msg != WM_SIZE || FFitting || !FitWideItems()) return;
+        if (Message.Msg != WM_SIZE) {
+            proc(Message);
+            return;
+        }
+        // A bar that comes or goes while the box is laid out for its new size
+        // sizes it again inside: the outer size fits the items once the
+        // layout is done, as a layout cannot start within another.
+        ++FSizing;
+        {
+            TScopeGuard sized([this] { --FSizing; });
+            proc(Message);
+        }
+        if (FSizing > 0 || FFitting) {
+            FSizedAgain = true;
+            return;
+        }
         FFitting = true;
         TScopeGuard done([this] { FFitting = false; });
-        Instr_RichEdit->ReformatKeepingPosition();
+        // A refit that brings or takes a vertical bar changes the width again.
+        for (int round = 0; round < 3; ++round) {
+            FSizedAgain = false;
+            if (!FitWideItems()) break;
+            Instr_RichEdit->ReformatKeepingPosition();
+            if (!FSizedAgain) break;
+        }
     });
     // A drag out of the box carries what a copy does.
     Instr_RichEdit->OnRenderDrag = [this](const std::function<void()>& Render) { CopyAtOwnSizes(Render); };
@@ -259,11 +281,15 @@ bool TInstr_Form::FitWideItems() {
     bool changed = false;
     for (const auto& [item, size] : before)
         changed |= SizeOf(*item) != size;
-    // A table lays itself out again at a width it had only when told.
-    if (changed)
+    // A table lays itself out again at a width it had only when told, and
+    // the document's width is measured again: a layout under way when a
+    // bar came or went goes on with the sizes fitted now.
+    if (changed) {
         EachItemWithin(data, [](TCustomRVItemInfo& Item) {
             if (auto* table = dynamic_cast<TRVTableItemInfo*>(&Item)) table->Changed();
         });
+        data.ItemList->Changed();
+    }
     return changed;
 }
 

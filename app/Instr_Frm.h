@@ -55,6 +55,9 @@ private:
     // An item's size as it is now.
     static TOwnSize SizeOf(const TCustomRVItemInfo& Item);
     bool FFitting = false;
+    // The box's sizes being handled, and whether another came meanwhile.
+    int FSizing = 0;
+    bool FSizedAgain = false;
     void KeepWideItems();
     // Pictures and tables wider than their room are shrunk to it (a
     // picture keeps its proportions), the others keep their own size, at

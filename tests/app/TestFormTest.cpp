@@ -1874,7 +1874,7 @@ TEST_F(InstrFormTest, ATextFramesBoxWithSpacingIsSavedAsTheWindowDrawsIt) {
 // picture as wide as the page in a cell, a table of the page's width in a
 // cell, and paragraphs whose negative indents reach into the margins. At
 // every width of the window, each word and picture lies inside the box,
-// which has no horizontal bar, and the words that follow them show.
+// fitted to it with no horizontal bar, and the words that follow them show.
 TEST_F(InstrFormTest, WideItemsInCellsAndNegativeIndentsStayInsideTheBox) {
     RegisterTableItemClass();
     RegisterRTFTableItemBuilder();

@@ -364,6 +364,31 @@ SAMPLES = {
             r'\trowd\cellx5000\pard\intbl\ls1\fi-360\li720 item%d {\shp{\*\shpinst\shpright1440\shpbottom720'
             r'{\sp{\sn shapeType}{\sv 202}}{\shptxt \pard frame%d{\super\chftn}{\footnote\pard\plain'
             r'{\super\chftn} note%d}\par}}}\cell\row' % (i, i, i) for i in range(12)) + r'\pard end\par'),
+    # Tables in text frames' words, their rows described after their cells
+    # or before, in a cell whose marks the frame's paragraphs carry, in a
+    # frame inside, cut off by the frame's end or by binary bytes; and a
+    # table's border as the program saves a frame's box round it.
+    'frame_tables.rtf': doc(''.join(
+        r'{\shp{\*\shpinst\shpright3400\shpbottom1132{\sp{\sn shapeType}{\sv 202}}{\sp{\sn lineColor}{\sv 255}}'
+        r'{\shptxt ' + text + '}}}after' + end
+        for text, end in (
+            (r'\pard\intbl a\cell b\cell\trowd\cellx1000\cellx2000\row\pard x\par', r'\par '),
+            (r'\pard x\par\trowd\cellx1000\pard\intbl a\cell\row\pard\intbl y\par', r'\par '),
+            (r'\pard\intbl a\cell b\cell', r'\par '),
+            (r'\pard\intbl w{\*\bin3 \ce}\par{\shp{\*\shpinst{\shptxt\pard\intbl c\cell\row}}}\par',
+             r'\par '),
+            (r'\pard\intbl w\par second\par', r'\cell\row '),
+        ))
+        + r'\trowd\cellx1000{\*\zorozudotablebox\brdrl\brsp60\brdrs\brdrw15\brdrcf1\brdrb\brsp0\brdrnone}'
+        r'\pard\intbl boxed\cell\row\pard end\par'),
+    # List items in positioned paragraphs, as word processors write a frame,
+    # between the document's, at two levels and in a note.
+    'positioned_items.rtf': doc(
+        r'{\*\listtable{\list\listid7{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}}'
+        r'{\listlevel\levelnfc4{\leveltext\'02\'01);}{\levelnumbers\'01;}}}}'
+        r'{\*\listoverridetable{\listoverride\listid7\ls1}}'
+        r'\pard\ls1 a\par\pard\ls1\absw2400\posx1200\phmrg\pvpara b\par\pard\ls1\ilvl1\posxc c\par'
+        r'\pard\ls1 d{\footnote\pard\ls1\absh-300 e\par}\par\pard\absw0\posx0 f\par'),
     'braces.rtf': b'}{\\rtf1 a}}}',
     'backslash_end.rtf': b'{\\rtf1 a\\',
     'bin_beyond.rtf': b'{\\rtf1\\bin99999 ab',

@@ -49,6 +49,35 @@ double RtfPageScale(int BestWidth, int Level, double ScreenWidth, const TRVRTFTa
     return std::min(1.0, Tables.PageTextWidth / ScreenWidth);
 }
 
+// The border of the table's paragraph (a text frame's box that it stands
+// in), in a group of this program's that other readers pass over: their
+// paragraphs hold no table. Its sides are written as a paragraph's, a side
+// without a line keeping its space.
+AnsiString TableBoxRtf(const TRVBorder& Border, const TRVRTFTables& Tables) {
+    if (Border.Style == rvbNone || Tables.ColorIndex(Border.Color) < 0) return AnsiString();
+    static const char* const kinds[] = {"", "s", "db", "triple", "thtnmg", "tnthmg"};
+    const bool thick = Border.Style == rvbThickInside || Border.Style == rvbThickOutside;
+    const AnsiString tail = "\\brdrcf" + IntToStr(Tables.ColorIndex(Border.Color)) + "\\brdrw" +
+                            IntToStr(Tables.Twips(thick ? 2 * Border.Width : Border.Width));
+    const AnsiString near = AnsiString("\\brdr") + kinds[Border.Style] + tail;
+    AnsiString far = near;
+    if (Border.Style == rvbThickInside) far = "\\brdrtnthmg" + tail;
+    if (Border.Style == rvbThickOutside) far = "\\brdrthtnmg" + tail;
+    const TRVBooleanRect& visible = Border.VisibleBorders();
+    const TRVRect& offsets = Border.BorderOffsets();
+    AnsiString rtf = "{\\*\\zorozudotablebox";
+    auto side = [&](const char* Name, bool Visible, int Offset, const AnsiString& Line) {
+        if (Visible || Offset != 0)
+            rtf += AnsiString("\\brdr") + Name + "\\brsp" + IntToStr(Tables.Twips(Offset)) +
+                   (Visible ? Line : AnsiString("\\brdrnone"));
+    };
+    side("l", visible.Left, offsets.Left, near);
+    side("t", visible.Top, offsets.Top, near);
+    side("r", visible.Right, offsets.Right, far);
+    side("b", visible.Bottom, offsets.Bottom, far);
+    return rtf + "}";
+}
+
 } // namespace
 
 TColor TRVTableItemInfo::GetCellRTFColor(const TRVTableCellData& Cell) const {
@@ -166,6 +195,9 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
         if (!(PrintOptions & rvtoRowsSplit)) out += "\\trkeep\\trkeepfollow";
         if (r == m - 1 && Level == 0) out += "\\lastrow";
         out += "\\zorozudotbw" + IntToStr(BestWidth);
+        if (r == 0 && RVData)
+            if (TRVStyle* style = RVData->GetRVStyle())
+                out += TableBoxRtf(style->ParaStyles().GetItem(ParaNo)->Border(), Tables);
         WriteText(Stream, out);
         WriteRTFBorder(Stream, BorderStyle, BorderWidth, BorderColor, BorderLightColor, &VisibleBorders, "tr",
                        Tables);

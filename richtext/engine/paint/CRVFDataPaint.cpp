@@ -117,20 +117,28 @@ private:
 
     void PaintParaBacks() {
         for (int i = First; First >= 0 && i <= Last;) {
-            int j = i + 1;
-            while (j < Count && !D.IsDrawItemParaStart(j))
-                ++j;
+            const int j = ParaEnd(i);
             PaintParaBack(i, j);
             i = j;
         }
     }
 
-    // The paragraph of drawing items [From, To).
-    void PaintParaBack(int From, int To) {
-        int itemNo = D.DrawItems[From]->ItemNo;
-        TParaInfo& para = *Style.ParaStyles().GetItem(D.GetItemPara(itemNo));
-        if (D.GetItemStyle(itemNo) == rvsBreak || !(HasBack(para) || Style.OnDrawParaBack)) return;
-        int leftIndent = para.LeftIndent + std::min(para.FirstIndent, 0), rightIndent = para.RightIndent;
+    // The end of the paragraph of drawing items that starts at From.
+    int ParaEnd(int From) const {
+        int j = From + 1;
+        while (j < Count && !D.IsDrawItemParaStart(j))
+            ++j;
+        return j;
+    }
+
+    const TParaInfo& ParaOf(int From) const {
+        return *Style.ParaStyles().GetItem(D.GetItemPara(D.DrawItems[From]->ItemNo));
+    }
+
+    // The box of the paragraph of drawing items [From, To), in the
+    // document's coordinates.
+    TRect ParaBox(int From, int To, const TParaInfo& Para) const {
+        int leftIndent = Para.LeftIndent + std::min(Para.FirstIndent, 0), rightIndent = Para.RightIndent;
         if (D.KeepsLinesInside()) {
             leftIndent = std::max(leftIndent, 0);
             rightIndent = std::max(rightIndent, 0);
@@ -150,13 +158,56 @@ private:
             boxTop = std::min(boxTop, d.Top);
             boxBottom = std::max(boxBottom, d.Top + d.Height + d.ExtraSpaceBelow);
         }
-        TRect box = Rect(left + DX, boxTop + DY, right + DX, boxBottom + DY);
+        return Rect(left, boxTop, right, boxBottom);
+    }
+
+    // Paragraphs one under another bordered alike and as wide are one box,
+    // as word processors draw them: no line between them, the sides running
+    // on over the space between them.
+    bool JoinsBox(const TParaInfo& Upper, const TRect& UpperBox, const TParaInfo& Lower,
+                  const TRect& LowerBox) const {
+        const TRVBorder& border = Upper.Border();
+        return border.Style != rvbNone && border.IsEqual(Lower.Border()) && UpperBox.Left == LowerBox.Left &&
+               UpperBox.Right == LowerBox.Right;
+    }
+
+    // The paragraph of drawing items [From, To).
+    void PaintParaBack(int From, int To) {
+        int itemNo = D.DrawItems[From]->ItemNo;
+        const TParaInfo& para = ParaOf(From);
+        if (D.GetItemStyle(itemNo) == rvsBreak || !(HasBack(para) || Style.OnDrawParaBack)) return;
+        TRect box = ParaBox(From, To, para);
+        TRVBorder border;
+        border.Assign(const_cast<TRVBorder*>(&para.Border()));
         TRect back = box;
+        if (border.Style != rvbNone) {
+            // The paragraphs above and below, when they are of one box with it.
+            if (From > 0) {
+                int above = From - 1;
+                while (above > 0 && !D.IsDrawItemParaStart(above))
+                    --above;
+                if (D.GetItemStyle(D.DrawItems[above]->ItemNo) != rvsBreak &&
+                    JoinsBox(ParaOf(above), ParaBox(above, From, ParaOf(above)), para, box))
+                    border.VisibleBorders().Top = false;
+            }
+            if (To < Count && D.GetItemStyle(D.DrawItems[To]->ItemNo) != rvsBreak) {
+                const TRect below = ParaBox(To, ParaEnd(To), ParaOf(To));
+                if (JoinsBox(para, box, ParaOf(To), below)) {
+                    border.VisibleBorders().Bottom = false;
+                    const TRVRect& offsets = border.BorderOffsets();
+                    box.Bottom = std::max(box.Bottom, below.Top - offsets.Top - offsets.Bottom);
+                    back.Bottom = std::max(back.Bottom, below.Top - para.Background().BorderOffsets().Top -
+                                                            para.Background().BorderOffsets().Bottom);
+                }
+            }
+        }
+        OffsetRect(box, DX, DY);
+        OffsetRect(back, DX, DY);
         para.Background().ExpandRectUnscaled(back);
         Style.ItemNo = D.DrawItems[To - 1]->ItemNo;
         Style.RVData = &D;
         Style.DrawParaBack(Canvas, D.GetItemPara(itemNo), back, PrintMode, rvcmColor);
-        para.Border().DrawUnscaled(box, Canvas);
+        border.DrawUnscaled(box, Canvas);
     }
 
     void PaintTextBacks() {

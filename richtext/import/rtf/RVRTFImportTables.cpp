@@ -148,6 +148,17 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
     FStyle = FCurrent->GetRVStyle();
     TRVAlignment alignment = Reader->RowAlignmentSet() ? TRVAlignment(Reader->RowAlignment() % 3) : rvaLeft;
     int paraNo = DefaultParaStyle(alignment);
+    // A table of a text frame's words stands in the frame's box, whose
+    // sides its paragraph takes; rows made paragraphs stand outside it.
+    std::optional<TBoxParagraph> box;
+    if (const std::optional<TRVRTFParaBorder>& border = Reader->TableBox();
+        border && whole && grids.size() == 1 && FStyle && FStyle->ParaStyles().Count() > 0 &&
+        Props.ParaStyleMode != rvrsUseSpecified) {
+        box.emplace();
+        box->Para.Alignment = alignment;
+        box->Para.Border = *border;
+        box->Para.FrameLine = Reader->TableBoxOfFrame();
+    }
     // The cells may be counted in the document's numbering; none is while
     // their items move.
     for (const auto& grid : grids)
@@ -162,6 +173,19 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
         // A table whose cells would nest deeper than a document may becomes
         // the paragraphs of its cells, in the cell or document around it.
         if (!builder || !NestsWithin(*grid)) builder = &FDefaultTableBuilder;
+        if (box && builder != &FDefaultTableBuilder) {
+            box->ParaNo = ParaStyleFor(box->Para);
+            box->Document = FCurrent;
+            const int before = FCurrent == Root ? FIndex : FCurrent->ItemCount();
+            builder->BuildTable(*grid, box->ParaNo, *this);
+            const int after = FCurrent == Root ? FIndex : FCurrent->ItemCount();
+            // The box's last paragraph closes it below.
+            if (after == before + 1 && box->Para.FrameLine) {
+                box->Index = before;
+                FBoxParagraph = std::move(box);
+            }
+            continue;
+        }
         builder->BuildTable(*grid, paraNo, *this);
     }
     if (!table->RowComplete) {

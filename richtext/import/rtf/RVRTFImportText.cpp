@@ -229,6 +229,7 @@ TRVRTFErrorCode TRVRTFImportRun::Run(TStream& Stream) {
             }
         }
         CompleteMarker();
+        CompleteFrameLists();
     } catch (...) {
         if (result == rtf_ec_OK) result = rtf_ec_Exception;
     }
@@ -625,6 +626,10 @@ void TRVRTFImportRun::Place(std::unique_ptr<TCustomRVItemInfo> Item, AnsiString 
     // The reader goes on with the paragraph around the note, but the note's
     // body begins a paragraph of its own, with its marker.
     if (StartsNoteBody()) Position = rtf_ts_NewPara;
+    // A frame's list items are numbered apart from the document's, as
+    // LibreOffice numbers the text of its frames.
+    if (Item->StyleNo == rvsListMarker && !FMovingOut && Reader->InFrameText())
+        NumberInFrame(static_cast<TRVMarkerItemInfo&>(*Item));
     switch (Position) {
     case rtf_ts_ContinuePara:
         Item->SetContinuesParagraph(true);
@@ -784,6 +789,28 @@ bool TRVRTFImportRun::PlaceInRoot(std::unique_ptr<TCustomRVItemInfo>& Item, Ansi
     ++FIndex;
     ++Props.InsertedItemCount;
     return true;
+}
+
+// ---------------------------------------------------------------- frames' lists
+
+void TRVRTFImportRun::NumberInFrame(TRVMarkerItemInfo& Marker) {
+    if (!FStyle || Marker.ListNo < 0 || Marker.ListNo >= FStyle->ListStyles().Count()) return;
+    auto [frameList, added] = FFrameLists.try_emplace(Marker.ListNo, -1);
+    if (added) {
+        TRVListInfos& styles = FStyle->ListStyles();
+        TRVListInfo& copy = *styles.Add();
+        copy.Assign(styles[Marker.ListNo]);
+        copy.Standard = false;
+        frameList->second = styles.Count() - 1;
+    }
+    Marker.ListNo = frameList->second;
+}
+
+void TRVRTFImportRun::CompleteFrameLists() {
+    if (!FStyle) return;
+    TRVListInfos& styles = FStyle->ListStyles();
+    for (const auto& [list, frameList] : FFrameLists)
+        styles[frameList]->Levels().Assign(&styles[list]->Levels());
 }
 
 // ---------------------------------------------------------------- text frames' boxes

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -152,6 +153,12 @@ private:
     bool SkipsHidden(TRVRTFPosition Position);
     TRVRTFPosition AfterHidden(TRVRTFPosition Position);
 
+    // ---- frames' lists (RVRTFImportText.cpp)
+    // A marker of a frame's text takes its list's frame list style.
+    void NumberInFrame(TRVMarkerItemInfo& Marker);
+    // The frame list styles take what their lists became.
+    void CompleteFrameLists();
+
     // ---- lists (RVRTFImportLists.cpp)
     bool PlaceMarker();
     void CompleteMarker();
@@ -235,6 +242,10 @@ public:
     // and its style (-1 until one needs it).
     TRVRTFList97 FPlainList;
     int FPlainListStyle = -1;
+
+    // The list style that numbers a frame's items, apart from the
+    // document's, per list style of the document's.
+    std::map<int, int> FFrameLists;
     // Styles chosen before, by what was wanted.
     TRVRTFStyleCache FTextStyleCache;
     TRVRTFStyleCache FParaStyleCache;

@@ -203,6 +203,7 @@ enum TRVRTFProperty : int32_t {
     ipropShapeTop = 181,
     ipropShapeRight = 182,
     ipropShapeBottom = 183,
+    ipropPositioned = 184,
 };
 
 // Handler indices of destination words (kind 2).
@@ -247,13 +248,14 @@ enum TRVRTFDestinationWord : int32_t {
     idestShapeText = 41,
     idestShapeGroup = 42,
     idestShapeResult = 43,
+    idestTableBox = 44,
 };
 
 // Handler indices of specials (kind 4).
 enum TRVRTFSpecial : int32_t { ispecBin = 0, ispecHex = 1, ispecSkipDest = 2 };
 
 // The number of records (one word is listed twice, as it always was).
-inline constexpr int RVRTFKeywordCount = 391;
+inline constexpr int RVRTFKeywordCount = 415;
 
 // The record of index 0..RVRTFKeywordCount-1 of the sorted table.
 const TRVRTFsymbol& RtfKeywordRecord(int Index);

@@ -139,6 +139,9 @@ struct TRVRTFParaProperties {
     int32_t ListLevel = 0;
     bool KeepTogether = false;
     bool KeepWithNext = false;
+    // A frame's place or size was given (\\absw, \\posx, \\pvpara ...): the
+    // paragraph is a positioned frame's text.
+    bool Positioned = false;
     bool NoTableClosing = false;
     bool KeepTableLevel = false;
     // The last entry is the tab being built until the tabs are finalised.

@@ -1,10 +1,13 @@
-// The RTF reader's tokenizer and parser: buffered input, control words and
-// their dispatch, groups and the state stack, text collection and
+// The RTF reader's tokenizer and parser: buffered input and a look ahead
+// through a frame's text, control words and their dispatch, groups and the state stack, text collection and
 // emission, Unicode, hidden text and table-level synchronisation.
 #include "richtext/import/rtf/RVRTFReader.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/text/RVCodePages.h"
 #include "richtext/engine/text/RVFuncs.h"
 #include "richtext/import/rtf/RVRTFKeywords.h"
@@ -61,6 +64,97 @@ bool TRVRTFReader::ReadByteAfterBuffer(uint8_t& Byte) {
     return true;
 }
 
+// A look ahead, which leaves the parse where it was: the innermost frame's
+// text, to the end of its group, for the ends of its cells and rows.
+int64_t TRVRTFReader::LastCellEndAhead(int Depth) {
+    int64_t last = -1;
+    if (!FStream) return last;
+    // The bytes the parse has in hand, then the stream's, which is put
+    // back where the parse goes on.
+    int64_t at = InputOffset();
+    std::size_t index = std::size_t(FBufferIndex);
+    bool pushed = FPushedBack;
+    const int64_t streamAt = FStreamPos;
+    std::vector<uint8_t> more;
+    std::size_t moreIndex = 0;
+    int64_t streamPos = FStreamPos;
+    TScopeGuard restore([&] {
+        if (streamPos != streamAt) FStream->SetPosition(streamAt);
+    });
+    auto next = [&](uint8_t& Byte) {
+        if (FLookAheadLeft <= 0) return false;
+        --FLookAheadLeft;
+        ++at;
+        if (pushed) {
+            pushed = false;
+            Byte = FLastChar;
+            return true;
+        }
+        if (index < std::size_t(FBufferLength)) {
+            Byte = FBuffer[index++];
+            return true;
+        }
+        if (moreIndex >= more.size()) {
+            if (streamPos >= FStreamSize) return false;
+            more.resize(std::size_t(std::min<int64_t>(BufferSize, FStreamSize - streamPos)));
+            const int64_t got = FStream->Read(more.data(), int64_t(more.size()));
+            if (got <= 0) return false;
+            more.resize(std::size_t(got));
+            streamPos += got;
+            moreIndex = 0;
+        }
+        Byte = more[moreIndex++];
+        return true;
+    };
+    // The depth of the group of a note or a frame inside, whose cells are
+    // its own; -1 outside one.
+    int skipFrom = -1;
+    uint8_t ch = 0;
+    bool have = next(ch);
+    while (have) {
+        if (ch == '{') {
+            ++Depth;
+        } else if (ch == '}') {
+            if (--Depth < 0) break;
+            if (Depth < skipFrom) skipFrom = -1;
+        } else if (ch == '\\') {
+            const int64_t word = at - 1;
+            if (!(have = next(ch))) break;
+            if (IsLetter(ch)) {
+                char keyword[MaxKeywordLength + 1];
+                int length = 0;
+                while (have && IsLetter(ch)) {
+                    if (length < MaxKeywordLength) keyword[length++] = char(ch);
+                    have = next(ch);
+                }
+                int64_t param = 0;
+                if (have && ch == '-') have = next(ch);
+                while (have && IsDigit(ch)) {
+                    param = std::min<int64_t>(param * 10 + (ch - '0'), FStreamSize);
+                    have = next(ch);
+                }
+                const std::string_view name(keyword, std::size_t(length));
+                if (name == "bin") {
+                    // Its bytes follow the blank after the word.
+                    for (int64_t i = 0; have && i < param; ++i)
+                        have = next(ch);
+                    if (have) have = next(ch);
+                } else if (name == "footnote" || name == "shptxt") {
+                    if (skipFrom < 0) skipFrom = Depth;
+                } else if (skipFrom < 0 &&
+                           (name == "cell" || name == "nestcell" || name == "row" || name == "nestrow")) {
+                    last = word;
+                }
+                // The blank that ends a word is part of it.
+                if (have && ch == ' ') have = next(ch);
+                continue;
+            }
+        }
+        have = next(ch);
+    }
+    return last;
+}
+
 // ---------------------------------------------------------------- the parse
 
 void TRVRTFReader::Clear() {
@@ -107,6 +201,10 @@ void TRVRTFReader::Clear() {
     FShapeValue.clear();
     FUnshownShapes = 0;
     FFrameEndedParagraph = FFrameParagraphBegun = false;
+    FTableBox.reset();
+    FTableBoxOfFrame = false;
+    FRowBox.reset();
+    FTableBoxes.clear();
     FShapePixels = 0;
     FRowAlignment = 0;
     FRowAlignmentSet = false;
@@ -122,6 +220,7 @@ TRVRTFErrorCode TRVRTFReader::ParseRtfStream(TStream& Stream) {
         Clear();
         FBuffer = std::make_unique<uint8_t[]>(BufferSize);
         FBufferLength = FBufferIndex = 0;
+        FLookAheadLeft = 2 * std::max<int64_t>(FStreamSize - FStreamPos, 0) + BufferSize;
         FProgress = FStreamSize > ProgressThreshold && OnProgress;
         if (FProgress) OnProgress(this, rvprtfprStarting, 0);
         result = MainLoop();
@@ -243,8 +342,9 @@ TRVRTFErrorCode TRVRTFReader::FinishParse() {
     // with it.
     for (auto shape = FShapes.rbegin(); shape != FShapes.rend(); ++shape)
         if (shape->TextRead && shape->TextDepth >= 0) {
-            EndFrameBox(*shape);
             EndFrameTables(*shape);
+            EndFrameBox(*shape);
+            shape->TextDepth = -1;
         }
     for (int i = 0; i < FTableLevel; ++i)
         FireTable(rvf_tbl_TableForcedEnd);
@@ -674,14 +774,27 @@ TRVRTFErrorCode TRVRTFReader::SyncTableLevel(bool AllowClosing) {
 bool TRVRTFReader::FireTable(TRVRTFTableEventKind Kind) {
     FFrameEndedParagraph = false;
     UpdateMarker();
-    // A table in a frame's text stands below the box of the paragraphs
-    // before it.
-    if (TOpenShape* frame = FrameBeingRead();
-        frame && Kind == rvf_tbl_TableStart && FState.InFootnote == frame->InNote)
-        EndFrameBox(*frame);
     bool processed = true;
     if (Kind == rvf_tbl_TableStart) FRowAlignmentSet = false;
+    const bool ends = Kind == rvf_tbl_TableEnd || Kind == rvf_tbl_TableForcedEnd;
+    std::optional<TRVRTFParaBorder>* saved = FTableLevel >= 0 && std::size_t(FTableLevel) < FTableBoxes.size()
+                                                 ? &FTableBoxes[std::size_t(FTableLevel)]
+                                                 : nullptr;
+    if (Kind == rvf_tbl_TableStart && std::size_t(FTableLevel + 1) < FTableBoxes.size())
+        FTableBoxes[std::size_t(FTableLevel + 1)].reset();
+    FTableBoxOfFrame = false;
+    if (ends) {
+        FTableBox = FrameTableBox();
+        FTableBoxOfFrame = FTableBox.has_value();
+        if (!FTableBox && saved) FTableBox = *saved;
+    }
     if (OnTable) OnTable(this, Kind, processed);
+    if (ends && processed && saved) saved->reset();
+    // A table of a frame's text placed in its box: what follows goes on in it.
+    if (FTableBoxOfFrame && processed)
+        if (TOpenShape* frame = FrameBeingRead()) frame->BoxOpen = frame->BoxParagraphEnded = true;
+    FTableBox.reset();
+    FTableBoxOfFrame = false;
     return processed;
 }
 

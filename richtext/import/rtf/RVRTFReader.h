@@ -125,6 +125,15 @@ public:
     // Of the row being described: \trhdr since its \trowd.
     bool RowIsHeading() const { return FRowHeading; }
     int TableLevel() const { return FTableLevel; }
+    // At a table's end: the border its paragraph takes, as it stands in a
+    // text frame's box (the box's sides, the top only when nothing of the
+    // box came before it, TableBoxOfFrame), or as this program wrote it
+    // with the table's first row; none for others.
+    const std::optional<TRVRTFParaBorder>& TableBox() const { return FTableBox; }
+    bool TableBoxOfFrame() const { return FTableBoxOfFrame; }
+    // The paragraph being read is a frame's text: a text frame's words, or
+    // a positioned paragraph, as word processors write a frame.
+    bool InFrameText();
     // The paragraph the next item starts goes on with one that a text
     // frame parted after something of it was placed: it takes no number.
     bool ParagraphGoesOn() const { return FFrameEndedParagraph && FFrameParagraphBegun; }
@@ -243,13 +252,25 @@ private:
     void FrameParagraphBorder();
     // The box of the frame's paragraphs read so far is closed below.
     void EndFrameBox(TOpenShape& Frame);
+    // The border of the paragraph of a table of the innermost frame's text
+    // that ends now; none for another table.
+    std::optional<TRVRTFParaBorder> FrameTableBox();
     // Tables opened in a frame's text end with it.
     void EndFrameTables(TOpenShape& Frame);
     // A frame's text is being read, outside any table of its own.
     bool InFrameOutsideTables();
-    // The in-table marks of a frame's paragraphs before its text describes
-    // a row are the cell's around it, not a table of the frame's.
+    // The in-table marks of a frame's paragraphs are its own tables' only
+    // where a cell or a row of its text ends after them: others are the
+    // marks of the cell around the frame, or of nothing.
     bool FrameIgnoresTableMarks();
+    // The input offset of the last end of a cell or a row in the rest of
+    // the innermost frame's text (those of its notes and of frames inside
+    // it left out), -1 when none; Depth: the groups open inside the text.
+    int64_t LastCellEndAhead(int Depth);
+    // The offset of the next byte the parse reads.
+    int64_t InputOffset() const {
+        return FStreamPos - (FBufferLength - FBufferIndex) - (FPushedBack ? 1 : 0);
+    }
     // The innermost open shape's size in twips: its box, or its place in
     // the groups around it; unsized when it has neither, and no number when
     // the groups' coordinates make none.
@@ -366,9 +387,9 @@ private:
         // not its own.
         bool InNote = false;
         int OuterTableLevel = 0;
-        // Its text described a row: its paragraphs' in-table marks are its
-        // own tables' from then on.
-        bool RowDescribed = false;
+        // Where the last end of a cell or a row of its text lies
+        // (LastCellEndAhead), once looked for; -2 before.
+        int64_t LastCellEnd = -2;
         // Something of the paragraph it stands in was placed before it.
         bool ParagraphBegun = false;
         // Its box (twips), when the instructions give one.
@@ -389,8 +410,18 @@ private:
     bool FFrameEndedParagraph = false;
     // And something of that paragraph was placed before the frame.
     bool FFrameParagraphBegun = false;
+    // Told to the builder at a table's end (TableBox).
+    std::optional<TRVRTFParaBorder> FTableBox;
+    bool FTableBoxOfFrame = false;
+    // The table border of the row being described, and the one each table
+    // level open took from its first row.
+    std::optional<TRVRTFParaBorder> FRowBox;
+    std::vector<std::optional<TRVRTFParaBorder>> FTableBoxes;
     // The pixels of the shapes drawn so far.
     int64_t FShapePixels = 0;
+    // The bytes the frames' texts may still be looked through ahead, in
+    // all: twice the input's, so that frames nested in frames cost no more.
+    int64_t FLookAheadLeft = 0;
     uint8_t FRowAlignment = 0;
     bool FRowAlignmentSet = false;
     int FSectionNumberingLevel = 0;

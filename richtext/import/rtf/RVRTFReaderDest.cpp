@@ -75,6 +75,12 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::TextDestination(int Index, int) {
     case idestNestTableProps:
         st.Destination = rtfd_Normal;
         break;
+    case idestTableBox:
+        // Border words, as a paragraph has them.
+        st.Destination = rtfd_TableBox;
+        st.EditPara().Border.reset();
+        st.EditPara().BoxedSides = 0;
+        break;
     case idestHeader:
     case idestFooter: {
         st.HFType = Index == idestHeader ? rtf_hf_Header : rtf_hf_Footer;
@@ -421,6 +427,9 @@ TRVRTFErrorCode TRVRTFReader::EndDestination(TRVRTFDestination Ending) {
         break;
     case rtfd_Field:
         return EndField();
+    case rtfd_TableBox:
+        FRowBox = FState.Para().Border;
+        break;
     case rtfd_FieldInstruction:
         return EndFieldInstruction();
     case rtfd_LevelText:

@@ -115,6 +115,9 @@ TRVRTFErrorCode TRVRTFReader::ChangeProperty(int Index, int Param, bool fParam) 
         return ListOverrideProperty(Index, Param);
     case rtfd_ListOverrideLevel:
         return ListOverrideLevelProperty(Index, Param);
+    case rtfd_TableBox:
+        BorderProperty(Index, Param);
+        return rtf_ec_OK;
     default:
         return GeneralProperty(Index, Param, fParam);
     }
@@ -299,6 +302,9 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::ParagraphProperty(int Index, int Pa
         break;
     case ipropKeepWithNext:
         FState.EditPara().KeepWithNext = Param != 0;
+        break;
+    case ipropPositioned:
+        if (Param != 0) FState.EditPara().Positioned = true;
         break;
     case ipropTabPosition:
         FState.EditPara().CompleteTab(std::clamp(Param, -32767, 32767));
@@ -545,7 +551,16 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::TableMarkProperty(int Index, int Pa
         }
         if (TRVRTFErrorCode r = SyncTableLevel(true); r) return r;
         // The cell a frame stands in ends with the frame's text, not in it.
-        if (!InFrameOutsideTables()) FireTable(rvf_tbl_RowEnd);
+        if (InFrameOutsideTables()) return rtf_ec_OK;
+        // The first row tells its table's border.
+        if (FRowBox && FTableLevel > 0) {
+            if (FTableBoxes.size() <= std::size_t(FTableLevel))
+                FTableBoxes.resize(std::size_t(FTableLevel) + 1);
+            if (!FTableBoxes[std::size_t(FTableLevel)])
+                FTableBoxes[std::size_t(FTableLevel)] = std::move(FRowBox);
+        }
+        FRowBox.reset();
+        FireTable(rvf_tbl_RowEnd);
         return rtf_ec_OK;
     }
     case ipropCellEnd:
@@ -588,8 +603,7 @@ bool TRVRTFReader::RowProperty(TRVRTFRowProperties& Row, int Index, int Param) {
     case ipropRowReset:
         Row.Reset();
         FRowHeading = false;
-        if (TOpenShape* frame = FrameBeingRead(); frame && FState.InFootnote == frame->InNote)
-            frame->RowDescribed = true;
+        FRowBox.reset();
         break;
     case ipropRowGap:
         Row.Gap = std::clamp(Param, -32767, 32767);

@@ -284,14 +284,25 @@ TRVRTFReader::TOpenShape* TRVRTFReader::FrameBeingRead() {
 // stand one under another in one box: each takes the frame's left and right
 // sides, the first its top, and the last, once known, its bottom. Where a
 // side has no line, the paragraph's spacing lies within the box, so that the
-// sides run on down the paragraphs. A paragraph with a border of its own
-// keeps it and stands between boxes, as a table does.
+// sides run on down the paragraphs. A table of the frame's text stands in
+// the box as its paragraphs do (FrameTableBox); a paragraph with a border
+// of its own keeps it and stands between boxes.
 void TRVRTFReader::FrameParagraphBorder() {
     TOpenShape* frame = FrameBeingRead();
     if (!frame || !frame->Border) return;
     const TRVRTFParaProperties& para = FState.Para();
+    // The paragraphs of the frame's own tables' cells lie inside its box,
+    // which runs on round the table (without tables they are the box's).
+    if (para.InTable && FState.InFootnote == frame->InNote && OnTable) {
+        if (para.FrameLine) {
+            TRVRTFParaProperties& edit = FState.EditPara();
+            edit.Border.reset();
+            edit.FrameLine = false;
+        }
+        return;
+    }
     const bool own = para.HasBorders() && !para.FrameLine;
-    if (para.InTable || own || FState.InFootnote != frame->InNote) {
+    if (own || FState.InFootnote != frame->InNote) {
         if (para.FrameLine) {
             TRVRTFParaProperties& edit = FState.EditPara();
             edit.Border.reset();
@@ -317,18 +328,42 @@ void TRVRTFReader::EndFrameBox(TOpenShape& Frame) {
     if (OnFrameBoxEnd) OnFrameBoxEnd(this, Frame.Border->Sides[rtf_side_Bottom]);
 }
 
+std::optional<TRVRTFParaBorder> TRVRTFReader::FrameTableBox() {
+    TOpenShape* frame = FrameBeingRead();
+    if (!frame || !frame->Border || !OnTable || FTableLevel != 1 || FState.InFootnote != frame->InNote)
+        return {};
+    TRVRTFParaBorder box = *frame->Border;
+    // The table keeps its own space above and below: the box's insets lie
+    // round the paragraphs.
+    if (frame->BoxOpen) box.Sides[rtf_side_Top] = {};
+    box.Sides[rtf_side_Bottom] = {};
+    return box;
+}
+
 TRVRTFErrorCode TRVRTFReader::EndShapeText() {
     TOpenShape& shape = FShapes.back();
-    shape.TextDepth = -1;
-    if (!shape.TextRead) return rtf_ec_OK;
+    if (!shape.TextRead) {
+        shape.TextDepth = -1;
+        return rtf_ec_OK;
+    }
     if (TRVRTFErrorCode r = EmitPending(false, false); r) return r;
-    EndFrameBox(shape);
+    // Its tables end inside its box.
     EndFrameTables(shape);
+    EndFrameBox(shape);
+    shape.TextDepth = -1;
     // What follows the frame in its paragraph starts one of its own.
     FNextPosition = rtf_ts_NewPara;
     FFrameEndedParagraph = true;
     FFrameParagraphBegun = shape.ParagraphBegun;
     return rtf_ec_OK;
+}
+
+bool TRVRTFReader::InFrameText() {
+    // In a table's cell the place a paragraph gives is the table's, which
+    // stays where it is.
+    if (FState.Para().Positioned && !FState.Para().InTable) return true;
+    const TOpenShape* frame = FrameBeingRead();
+    return frame && FState.InFootnote == frame->InNote;
 }
 
 bool TRVRTFReader::InFrameOutsideTables() {
@@ -337,8 +372,12 @@ bool TRVRTFReader::InFrameOutsideTables() {
 }
 
 bool TRVRTFReader::FrameIgnoresTableMarks() {
-    const TOpenShape* frame = FrameBeingRead();
-    return frame && FState.InFootnote == frame->InNote && !frame->RowDescribed;
+    TOpenShape* frame = FrameBeingRead();
+    if (!frame || FState.InFootnote != frame->InNote) return false;
+    // A table may describe its row after its cells: the marks are the
+    // frame's tables' when a cell or a row of its text ends later on.
+    if (frame->LastCellEnd == -2) frame->LastCellEnd = LastCellEndAhead(FDepth - frame->TextDepth);
+    return InputOffset() >= frame->LastCellEnd;
 }
 
 void TRVRTFReader::EndFrameTables(TOpenShape& Frame) {

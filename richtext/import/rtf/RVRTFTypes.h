@@ -66,6 +66,8 @@ enum TRVRTFDestination : uint8_t {
     rtfd_ShapeName,
     rtfd_ShapeValue,
     rtfd_ShapeText,
+    // The border of a table's paragraph, as this program writes it.
+    rtfd_TableBox,
 };
 
 // The result of a parse: 0 is success, anything else ended it at once.

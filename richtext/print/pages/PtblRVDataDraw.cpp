@@ -97,20 +97,24 @@ void TCustomPrintableRVData::DrawPageBackground(TCanvas& Canvas, int PageNo,
     Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
 }
 
-void TCustomPrintableRVData::DrawParaBack(TCanvas& Canvas, int, int DrawItemNo, int Last, int Part, int Y0,
-                                          int X0, const TRVScreenDeviceResolution& r) {
+void TCustomPrintableRVData::DrawParaBack(TCanvas& Canvas, int PageNo, int DrawItemNo, int Last, int Part,
+                                          int Y0, int X0, const TRVScreenDeviceResolution& r) {
     TRVStyle& style = *GetRVStyle();
     const TParaInfo& para = *style.ParaStyles().GetItem(GetItemPara(DrawItems[DrawItemNo]->ItemNo));
     bool hasBorder = para.Border().IsVisible(), hasBack = para.Background().Color != clNone;
     if (!hasBorder && !hasBack && !style.OnDrawParaBack) return;
+    auto sides = [&](const TParaInfo& Para, int& Left, int& Right) {
+        Left = ScaleXToDevice(GetLeftMargin() + Para.LeftIndent, r) + X0;
+        if (Para.FirstIndent < 0) Left += ScaleXToDevice(Para.FirstIndent, r);
+        Right = ScaleXToDevice(GetLeftMargin() - Para.RightIndent, r) + X0 + TextWidth;
+    };
     TRect rect;
-    rect.Left = ScaleXToDevice(GetLeftMargin() + para.LeftIndent, r) + X0;
-    if (para.FirstIndent < 0) rect.Left += ScaleXToDevice(para.FirstIndent, r);
-    rect.Right = ScaleXToDevice(GetLeftMargin() - para.RightIndent, r) + X0 + TextWidth;
+    sides(para, rect.Left, rect.Right);
     const TRVDrawLineInfo& d = *DrawItems[DrawItemNo];
     auto partHeight = [](TRVDrawLineInfo* D, int Index) {
         return static_cast<TRVMultiDrawItemInfo*>(D)->PartsList[Index]->Height;
     };
+    int next = -1;
     if (DrawItemNo == Last && SplitItemWithParts(DrawItems[DrawItemNo]) && Part >= 0) {
         rect.Top = 0;
         rect.Bottom = partHeight(DrawItems[DrawItemNo], Part);
@@ -119,7 +123,10 @@ void TCustomPrintableRVData::DrawParaBack(TCanvas& Canvas, int, int DrawItemNo, 
         rect.Bottom = d.Top + d.Height + d.ExtraSpaceBelow;
         for (int i = DrawItemNo + 1; i <= Last; ++i) {
             const TRVDrawLineInfo& e = *DrawItems[i];
-            if (e.ItemNo != DrawItems[i - 1]->ItemNo && IsDrawItemParaStart(i)) break;
+            if (e.ItemNo != DrawItems[i - 1]->ItemNo && IsDrawItemParaStart(i)) {
+                next = i;
+                break;
+            }
             rect.Top = std::min(rect.Top, e.Top);
             if (i == Last && SplitItemWithParts(DrawItems[i]))
                 rect.Bottom = std::max(rect.Bottom, e.Top + partHeight(DrawItems[i], 0));
@@ -131,13 +138,41 @@ void TCustomPrintableRVData::DrawParaBack(TCanvas& Canvas, int, int DrawItemNo, 
     rect.Bottom -= Y0;
     TRect back = rect;
     const TRVRect& offsets = para.Background().BorderOffsets();
+    // Paragraphs of one page one under another bordered alike and as wide
+    // are one box, as on the screen.
+    TRVBorder border;
+    border.Assign(const_cast<TRVBorder*>(&para.Border()));
+    auto joins = [&](int Other) {
+        const TParaInfo& other = *style.ParaStyles().GetItem(GetItemPara(DrawItems[Other]->ItemNo));
+        int left = 0, right = 0;
+        sides(other, left, right);
+        return GetItemStyle(DrawItems[Other]->ItemNo) != rvsBreak && border.Style != rvbNone &&
+               para.Border().IsEqual(other.Border()) && left == rect.Left && right == rect.Right;
+    };
+    if (hasBorder) {
+        int first = -1, part = -1, last = -1;
+        GetPageDrawItems(PageNo, first, part, last);
+        int above = DrawItemNo - 1;
+        while (above > first &&
+               !(DrawItems[above]->ItemNo != DrawItems[above - 1]->ItemNo && IsDrawItemParaStart(above)))
+            --above;
+        if (DrawItemNo > first && above >= first && joins(above)) border.VisibleBorders().Top = false;
+        if (next >= 0 && !(next == Last && SplitItemWithParts(DrawItems[next])) && joins(next)) {
+            border.VisibleBorders().Bottom = false;
+            // The items after a page's first part stand from the page's second top.
+            const int nextTop = DrawItems[next]->Top - (Part >= 0 ? GetPageTop2(PageNo) : Y0);
+            const TRVRect& own = border.BorderOffsets();
+            rect.Bottom = std::max(rect.Bottom, nextTop - ScaleYToDevice(own.Top + own.Bottom, r));
+            back.Bottom = std::max(back.Bottom, nextTop - ScaleYToDevice(offsets.Top + offsets.Bottom, r));
+        }
+    }
     back.Left -= ScaleXToDevice(offsets.Left, r);
     back.Top -= ScaleYToDevice(offsets.Top, r);
     back.Right += ScaleXToDevice(offsets.Right, r);
     back.Bottom += ScaleYToDevice(offsets.Bottom, r);
     int paraNo = GetItemPara(DrawItems[DrawItemNo]->ItemNo);
     style.DrawParaBack(Canvas, paraNo, back, true, GetColorMode());
-    if (hasBorder) para.Border().Draw(rect, Canvas, r, GetColorMode());
+    if (hasBorder) border.Draw(rect, Canvas, r, GetColorMode());
 }
 
 void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int Part, int Y0, int X0,

@@ -7,13 +7,15 @@
 // picture. The pictures, the drawing and the frames' words are looked for
 // in the box's pixels on the screen; copies are read from the system's
 // clipboard by another program, and the word processor reads them back
-// with their words and their pictures' sizes.
+// with their words and their pictures' sizes. A table wider than the box is
+// scrolled to with the box's horizontal bar.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -368,7 +370,7 @@ std::string InsideTablesInstruction() {
 }
 
 // Sized as a user drags its frame, the window keeps every word inside its
-// box, which has no horizontal bar: beside a page-wide picture in a cell,
+// box, fitted to it with no horizontal bar: beside a page-wide picture in a cell,
 // in a table of fixed widths in a cell, and in paragraphs whose negative
 // indents reach into the margins.
 TEST(InstructionOnScreen, WordsBesideWideItemsInCellsStayInsideTheBoxAtEveryWidth) {
@@ -396,6 +398,69 @@ TEST(InstructionOnScreen, WordsBesideWideItemsInCellsStayInsideTheBoxAtEveryWidt
             EXPECT_GT(PixelsNear(box, kCellGreen), 100) << "the words beside the picture";
             EXPECT_GT(PixelsNear(box, kNestedMagenta), 100) << "the nested table's far cell";
         }
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gResult, mrOk);
+}
+
+// The horizontal bar of Form's box, in the box's coordinates; empty when
+// it does not show.
+QRect HorizontalBar(TScreenDriver& D, TInstr_Form* Form) {
+    return D.OnGui<QRect>([&] {
+        QWidget* box = Form->Instr_RichEdit->Widget();
+        for (QScrollBar* bar : box->findChildren<QScrollBar*>())
+            if (bar->orientation() == Qt::Horizontal && bar->isVisible())
+                return QRect(bar->mapTo(box, QPoint(0, 0)), bar->size());
+        return QRect();
+    });
+}
+
+// A table of 30 columns with LibreOffice's padding and borders, a number in
+// each cell, its last cell's in bold blue, needs more than the 556-pixel
+// window's box: the box shows a horizontal bar, and the user drags its
+// thumb to the bar's end, where the last column shows, its blue number
+// whole inside the box; dragged back, the first column shows again.
+TEST(InstructionOnScreen, TheUserScrollsToTheRightEdgeOfATableWiderThanTheBox) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder folder;
+    std::string row = "\\trowd\\trgaph55\\trleft-108\\trpaddl55\\trpaddr55\\trpaddfl3\\trpaddfr3", cells;
+    for (int i = 1; i <= 30; ++i) {
+        row += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\"
+               "brdrw10"
+               "\\cellx" +
+               std::to_string(-108 + 321 * i);
+        cells += (i == 30 ? "{\\cf1\\b " + std::to_string(10 + i) + "}" : std::to_string(10 + i)) + "\\cell ";
+    }
+    std::ofstream(folder.Path() + "Instr.rtf", std::ios::binary)
+        << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green40\\blue220;}\\f0\\fs20 "
+           "\\pard Before the table.\\par "
+        << row << "\\pard\\intbl " << cells << "\\row\\pard After the table.\\par}";
+    const int result = RunInstruction(folder.Path(), [](TScreenDriver& D, TInstr_Form* Form) {
+        TZoroZudoEdit& edit = *Form->Instr_RichEdit;
+        const QRect bar = HorizontalBar(D, Form);
+        ASSERT_FALSE(bar.isEmpty()) << "no horizontal bar";
+        D.Picture("wide-table");
+        EXPECT_EQ(PixelsNear(BoxOnScreen(D, Form), kWideEnd), 0) << "the last column before scrolling";
+        // The thumb stands at the bar's left, after its arrow.
+        const int y = bar.center().y();
+        D.Drag(&edit, QPoint(bar.left() + bar.height() + 4, y), QPoint(bar.right() + 40, y));
+        D.WaitFor("the box scrolled to its right", [&] { return edit.HScrollPosition() > 0; });
+        D.Settle();
+        D.Picture("wide-table-scrolled");
+        const QImage scrolled = BoxOnScreen(D, Form);
+        EXPECT_GT(PixelsNear(scrolled, kWideEnd), 20) << "the last column's number";
+        const int right = D.OnGui<int>([&] {
+            TCustomRVFormattedData& data = *edit.RVData();
+            int reach = 0;
+            for (int i = 0; i < data.DrawItems.Count(); ++i)
+                reach = std::max(reach, data.DrawItems[i]->Left + data.DrawItems[i]->Width);
+            return reach - edit.HScrollPosition();
+        });
+        EXPECT_LE(right, D.OnGui<int>([&] { return edit.ClientWidth(); })) << "the table's right edge";
+        D.Drag(&edit, QPoint(bar.right() - bar.height() - 4, y), QPoint(bar.left() - 40, y));
+        D.WaitFor("the box scrolled back", [&] { return edit.HScrollPosition() == 0; });
+        D.Settle();
+        EXPECT_EQ(PixelsNear(BoxOnScreen(D, Form), kWideEnd), 0) << "the last column after scrolling back";
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(gResult, mrOk);

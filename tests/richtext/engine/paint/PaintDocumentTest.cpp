@@ -3,6 +3,7 @@
 // checkpoints, paragraph backgrounds and items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "RVPaintTestData.h"
@@ -238,6 +239,108 @@ TEST(RVPaintDocumentTest, MarksBreaksAndBackgrounds) {
          nullptr,
          {"Text 0,0 'a' font=Arial,-13, color=FF000008", "Rectangle 5,18-195,20 pen=FF0000 brush=clear"}},
     });
+}
+
+// The lines of a paragraph border drawn, each once (a side is stroked both
+// ways); text and fills left out.
+TLog BorderLines(const TLog& Log) {
+    TLog lines;
+    for (const AnsiString& call : Log)
+        if (call.rfind("Line ", 0) == 0 && std::find(lines.begin(), lines.end(), call) == lines.end()) {
+            // The same side stroked the other way round.
+            const std::size_t dash = call.find('-', 5), space = call.find(' ', 5);
+            const AnsiString back = "Line " + call.substr(dash + 1, space - dash - 1) + "-" +
+                                    call.substr(5, dash - 5) + call.substr(space);
+            if (std::find(lines.begin(), lines.end(), back) == lines.end()) lines.push_back(call);
+        }
+    return lines;
+}
+
+// Paragraphs one under another bordered alike and as wide are drawn as one
+// box, as word processors draw them: no line between them, the sides
+// running on over the space between them (here 3 pixels below the first
+// and 2 above the second); paragraphs bordered otherwise or indented
+// otherwise, and a paragraph of no border between, keep their own boxes. A
+// rectangle that begins in the second paragraph draws no line above it.
+TEST(RVPaintDocumentTest, ParagraphsBorderedAlikeOneUnderAnotherAreOneBox) {
+    // Paragraph style 1 boxed, 2 boxed otherwise, 3 as 1 but indented,
+    // 4 as 1 with other spacing.
+    auto add = [](TRVStyle& S, int Left, TRVBorderStyle Border, int Before, int After) {
+        TParaInfo& p = *S.ParaStyles().Add();
+        p.Border().Style = Border;
+        p.Border().Color = clRed;
+        p.LeftIndent = Left;
+        p.SpaceBefore = Before;
+        p.SpaceAfter = After;
+    };
+    auto styles = [&](TRVStyle& S) {
+        add(S, 4, rvbSingle, 2, 3);
+        add(S, 4, rvbDouble, 2, 3);
+        add(S, 6, rvbSingle, 2, 3);
+        add(S, 4, rvbSingle, 0, 0);
+    };
+    struct TCase {
+        const char* Name;
+        int First, Second, Third;
+        TLog Lines;
+    };
+    const TCase cases[] = {
+        {"bordered alike",
+         1,
+         1,
+         0,
+         {"Line 4,2-200,2 pen=0000FF", "Line 200,2-200,21 pen=0000FF", "Line 4,21-4,2 pen=0000FF",
+          "Line 200,21-200,35 pen=0000FF", "Line 200,35-4,35 pen=0000FF", "Line 4,35-4,21 pen=0000FF"}},
+        {"bordered alike, spaced otherwise",
+         1,
+         4,
+         0,
+         {"Line 4,2-200,2 pen=0000FF", "Line 200,2-200,19 pen=0000FF", "Line 4,19-4,2 pen=0000FF",
+          "Line 200,19-200,33 pen=0000FF", "Line 200,33-4,33 pen=0000FF", "Line 4,33-4,19 pen=0000FF"}},
+        {"the second indented otherwise",
+         1,
+         3,
+         0,
+         {"Line 4,2-200,2 pen=0000FF", "Line 200,2-200,16 pen=0000FF", "Line 200,16-4,16 pen=0000FF",
+          "Line 4,16-4,2 pen=0000FF", "Line 6,21-200,21 pen=0000FF", "Line 200,21-200,35 pen=0000FF",
+          "Line 200,35-6,35 pen=0000FF", "Line 6,35-6,21 pen=0000FF"}},
+        {"a paragraph without a border between",
+         1,
+         0,
+         1,
+         {"Line 4,2-200,2 pen=0000FF", "Line 200,2-200,16 pen=0000FF", "Line 200,16-4,16 pen=0000FF",
+          "Line 4,16-4,2 pen=0000FF", "Line 4,35-200,35 pen=0000FF", "Line 200,35-200,49 pen=0000FF",
+          "Line 200,49-4,49 pen=0000FF", "Line 4,49-4,35 pen=0000FF"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto style = MakeLayoutStyle();
+        styles(*style);
+        TFixedMetricsCanvas measure;
+        TPaintTestData data(style.get(), &measure);
+        data.Height = 80;
+        data.AddTextItem("ab", 0, c.First);
+        data.AddTextItem("c", 0, c.Second);
+        if (c.Third) data.AddTextItem("d", 0, c.Third);
+        data.Format();
+        EXPECT_EQ(BorderLines(PaintLog(data)), c.Lines);
+    }
+    // Painted from the second paragraph down.
+    auto style = MakeLayoutStyle();
+    styles(*style);
+    TFixedMetricsCanvas measure;
+    TPaintTestData data(style.get(), &measure);
+    data.Height = 80;
+    data.AddTextItem("ab", 0, 1);
+    data.AddTextItem("c", 0, 1);
+    data.Format();
+    TRecordingCanvas canvas;
+    data.PaintDocument(canvas, Rect(0, 22, data.Width, data.Height), false, false, false, true);
+    const TLog lines = BorderLines(canvas.Log);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const AnsiString& Line) { return Line.find("-200,-1 ") != AnsiString::npos; }),
+              0)
+        << "no line above the second paragraph";
 }
 
 } // namespace

@@ -106,7 +106,8 @@ TEST(RVRTFShapesTest, ATextFramesWordsAndPicturesAreTheDocumentsText) {
 // Each paragraph of Data (of Style), by its first item, with the visible
 // sides of its border ("-" for none) and the border's colour and width when
 // there is one; a note's paragraphs follow its paragraph's, in brackets, and
-// a table stands as its cells', in braces.
+// a table stands as its cells', in braces, followed by its own paragraph's
+// sides when it has a border.
 std::string ParagraphBorders(const TCustomRVData& Data, TRVStyle& Style) {
     std::string out, notes;
     for (int i = 0; i < Data.ItemCount(); ++i) {
@@ -122,7 +123,6 @@ std::string ParagraphBorders(const TCustomRVData& Data, TRVStyle& Style) {
                     if (const TRVTableCellData* cell = table->GetCell(r, c))
                         out += (r + c > 0 ? "," : "") + ParagraphBorders(*cell, Style);
             out += "}";
-            continue;
         }
         const TRVBorder& border = Style.ParaStyles()[Data.GetItemPara(i)]->Border();
         const TRVBooleanRect& v = border.VisibleBorders();
@@ -132,6 +132,10 @@ std::string ParagraphBorders(const TCustomRVData& Data, TRVStyle& Style) {
             std::snprintf(colour, sizeof colour, " %06X/%d", unsigned(border.Color), int(border.Width));
             sides = std::string(v.Left ? "L" : "") + (v.Top ? "T" : "") + (v.Right ? "R" : "") +
                     (v.Bottom ? "B" : "") + colour;
+        }
+        if (dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i))) {
+            if (sides != "-") out += ":" + sides;
+            continue;
         }
         const bool picture = dynamic_cast<const TRVGraphicItemInfo*>(Data.GetItem(i));
         out +=
@@ -168,8 +172,9 @@ std::string SidesBreakAt(const TCustomRVData& Data, TRVStyle& Style) {
 // down the frame's words, as LibreOffice writes its frames (a line of 635
 // EMUs, under a pixel): the first paragraph has the top side, the last the
 // bottom one, and none a line between them, also where they keep space
-// between them. A table, another frame and a paragraph with a border of its
-// own stand between boxes. The words after a frame in its paragraph stand
+// between them. A table stands in the box, as LibreOffice draws the frame's
+// line round the tables of its text; another frame and a paragraph with a
+// border of its own stand between boxes. The words after a frame in its paragraph stand
 // apart and outside its box, also where the frame is the result of a SHAPE
 // field, as LibreOffice writes a frame it holds as a drawing shape. The
 // document saves them so.
@@ -223,11 +228,11 @@ TEST(RVRTFShapesTest, ATextFramesLineBordersItsParagraphs) {
         {"a frame in a frame",
          frame(libreOffice, "outer\\par " + frame(red, "inner\\par") + "end\\par") + "b\\par",
          "outer:LTRB 000000/1|inner:LTRB 0000FF/4|end:LTRB 000000/1|b:-"},
-        {"a table between two boxes",
-         frame(libreOffice, "one\\par " + table + "two\\par three\\par") + "b\\par",
-         "one:LTRB 000000/1|{cell:-}|two:LTR 000000/1|three:LRB 000000/1|b:-"},
+        {"a table in the box", frame(libreOffice, "one\\par " + table + "two\\par three\\par") + "b\\par",
+         "one:LTR 000000/1|{cell:-}:LR 000000/1|two:LR 000000/1|three:LRB 000000/1|b:-"},
         {"a table at the end", frame(libreOffice, "one\\par two\\par " + table) + "b\\par",
-         "one:LTR 000000/1|two:LRB 000000/1|{cell:-}|b:-"},
+         "one:LTR 000000/1|two:LR 000000/1|{cell:-}:LRB 000000/1|b:-"},
+        {"a table alone", frame(libreOffice, table) + "b\\par", "{cell:-}:LTRB 000000/1|b:-"},
         {"a note's paragraphs are not the frame's",
          frame(libreOffice, "one{\\footnote\\pard note\\par more} two\\par three\\par") + "b\\par",
          "one:LTR 000000/1[note:-|more:-]|three:LRB 000000/1|b:-"},

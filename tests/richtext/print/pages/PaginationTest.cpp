@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <set>
 
 #include "platform/testing/RecordingPrinter.h"
 #include "richtext/engine/RVLayoutTestData.h"
@@ -404,6 +406,39 @@ TEST_F(PrintoutTest, PagesAreDrawnInsideTheMarginsWithTheirFootnotes) {
     for (const AnsiString& line : Printer.Pages[1])
         separator |= line.rfind("Line ", 0) == 0 && line.find("808080") != std::string::npos;
     EXPECT_TRUE(separator);
+}
+
+// Paragraphs one under another bordered alike print as one box on each
+// page, as on the screen: its top line above the first of them on the
+// page and its bottom line below the last, none between them.
+TEST_F(PrintoutTest, ParagraphsBorderedAlikePrintAsOneBoxOnEachPage) {
+    TParaInfo& boxed = *Style->ParaStyles().Add();
+    boxed.Border().Style = rvbSingle;
+    boxed.Border().Color = clRed;
+    boxed.SpaceAfter = 5;
+    const int boxedNo = Style->ParaStyles().Count() - 1;
+    Lines(2);
+    for (int i = 0; i < 3; ++i)
+        Source.AddTextItem("boxed " + IntToStr(i), 0, boxedNo);
+    Lines(60);
+    for (int i = 0; i < 6; ++i)
+        Source.AddTextItem("boxed " + IntToStr(i), 0, boxedNo);
+    ASSERT_EQ(Format(), 2);
+    Print.Print("Report", 1, false);
+    ASSERT_EQ(Printer.Pages.size(), 2u);
+    // The heights of the red lines across a page, and of their ends.
+    auto across = [&](int Page) {
+        std::set<int> rows;
+        for (const AnsiString& line : Printer.Pages[std::size_t(Page)]) {
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (line.find("pen=0000FF") != std::string::npos &&
+                std::sscanf(line.c_str(), "Line %d,%d-%d,%d", &x1, &y1, &x2, &y2) == 4 && y1 == y2)
+                rows.insert(y1);
+        }
+        return rows;
+    };
+    EXPECT_EQ(across(0).size(), 4u) << "a box of three, and the top of the six";
+    EXPECT_EQ(across(1).size(), 2u) << "the rest of the six";
 }
 
 TEST_F(PrintoutTest, TheBackgroundPictureLiesUnderThePageAndUnderItsItems) {
