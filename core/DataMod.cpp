@@ -409,7 +409,9 @@ void TMain_DataModule::DataModuleCreate() {
         db->Params.clear();
         db->DatabaseName = file;
         db->Params = ConnectionParams();
-        db->OnAttachWait = [file](TIBDatabase*, int WaitedMs) { return AskToWaitForFile(file, WaitedMs); };
+        db->OnAttachWait = [name = file](TIBDatabase*, int WaitedMs) {
+            return AskToWaitForFile(name, WaitedMs);
+        };
         try {
             db->Open();
         } catch (const EIBError& e) {

@@ -154,7 +154,7 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
     if (const std::optional<TRVRTFParaBorder>& border = Reader->TableBox();
         border && whole && grids.size() == 1 && FStyle && FStyle->ParaStyles().Count() > 0 &&
         Props.ParaStyleMode != rvrsUseSpecified) {
-        box.emplace();
+        box = TBoxParagraph{};
         box->Para.Alignment = alignment;
         box->Para.Border = *border;
         box->Para.FrameLine = Reader->TableBoxOfFrame();
