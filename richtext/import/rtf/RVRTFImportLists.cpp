@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "richtext/engine/formats/rtf/RVRtfBoxes.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/import/rtf/RVRTFImport_p.h"
 
@@ -301,10 +302,18 @@ void TRVRTFImportRun::CompleteMarker() {
         if (level) {
             int li = para.LeftIndent, fi = para.FirstIndent;
             int oldMarker = level->MarkerIndent, oldLeft = level->LeftIndent, oldFirst = level->FirstIndent;
-            level->MarkerIndent = int(std::lround((li + fi) * f));
-            level->LeftIndent = int(std::lround(li * f));
             int listTab = para.ListTabPosition;
             if (fi < 0 && (listTab == -1000 || -fi < listTab)) listTab = li;
+            // A boxed item's number and text stand past the box's padding
+            // and line, as its paragraph's text does.
+            if (para.Border && !para.FrameLine) {
+                const TRVRTFBorderSide& side = para.Border->Sides[rtf_side_Left];
+                const int room = RtfBorderRoomTwips(side.Type, side.Width, side.Space);
+                li += room;
+                if (listTab != -1000) listTab += room;
+            }
+            level->MarkerIndent = int(std::lround((double(li) + fi) * f));
+            level->LeftIndent = int(std::lround(li * f));
             if (listTab != -1000)
                 level->FirstIndent = int(std::lround(listTab * f)) - level->LeftIndent;
             else

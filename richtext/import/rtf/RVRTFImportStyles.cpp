@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "richtext/engine/formats/rtf/RVRtfBoxes.h"
 #include "richtext/import/rtf/RVRTFImport_p.h"
 
 // What the reader's character state asks of a text style.
@@ -47,6 +48,10 @@ struct TRVRTFParaStyleWish {
     bool HasBorders = false;
     TRVRTFParaBorder Border;
     std::array<int, 4> Offsets{}; // pixels
+    // A box of the paragraph's own (not a text frame's line): its text's
+    // indents and spaces, pixels, the border's room added to those read.
+    bool OwnBox = false;
+    int BoxLeft = 0, BoxRight = 0, BoxBefore = 0, BoxAfter = 0;
     struct TTab {
         int Position;
         TRVTabAlign Align;
@@ -374,7 +379,7 @@ TRVRTFParaProperties TRVRTFImportRun::GoingOn(const TRVRTFParaProperties& Para) 
     return going;
 }
 
-int TRVRTFImportRun::ParaStyleFor(const TRVRTFParaProperties& p) {
+int TRVRTFImportRun::ParaStyleFor(const TRVRTFParaProperties& p, TRVRTFBoxMeeting Above, bool JoinedBelow) {
     if (!FStyle || FStyle->ParaStyles().Count() == 0) return 0;
     if (Props.ParaStyleMode == rvrsUseSpecified)
         return Props.ParaStyleNo() < FStyle->ParaStyles().Count() ? Props.ParaStyleNo() : 0;
@@ -396,13 +401,49 @@ int TRVRTFImportRun::ParaStyleFor(const TRVRTFParaProperties& p) {
         wish.Border = *p.Border;
         for (int side = 0; side < 4; ++side)
             wish.Offsets[std::size_t(side)] = ToPixels(p.Border->Sides[std::size_t(side)].Space);
+        // Other word processors put the indents and spaces outside the box,
+        // its padding and line within them: the text stands past all three.
+        // A box that runs on from the paragraph above or on below has no
+        // padding nor line between them, and a line between (\brdrbtw) has
+        // the padding below it.
+        if (!p.FrameLine) {
+            wish.OwnBox = true;
+            // Whole pixels of the padding, never past the whole points
+            // others keep of it, so that the text keeps the room that a
+            // save of the box takes from its spaces.
+            for (int side = 0; side < 4; ++side)
+                wish.Offsets[std::size_t(side)] =
+                    int(std::floor(p.Border->Sides[std::size_t(side)].Space * FTwipsToPixels + 1e-6));
+            auto room = [&](int Side) {
+                const TRVRTFBorderSide& side = p.Border->Sides[std::size_t(Side)];
+                return RtfBorderRoomTwips(side.Type, side.Width, side.Space);
+            };
+            const TRVRTFBorderSide& top = p.Border->Sides[rtf_side_Top];
+            const int above = Above == TRVRTFBoxMeeting::Joined    ? 0
+                              : Above == TRVRTFBoxMeeting::Between ? RtfBorderPaddingTwips(top.Space)
+                                                                   : room(rtf_side_Top);
+            wish.BoxLeft = ToPixels(double(p.LeftIndent) + room(rtf_side_Left));
+            wish.BoxRight = ToPixels(double(p.RightIndent) + room(rtf_side_Right));
+            wish.BoxBefore = ToPixels(double(p.SpaceBefore) + above);
+            wish.BoxAfter = ToPixels(double(p.SpaceAfter) + (JoinedBelow ? 0 : room(rtf_side_Bottom)));
+        }
+    } else if (p.Border && !p.FrameLine) {
+        // A box of no line keeps its padding in other word processors.
+        auto padding = [&](int Side) {
+            return RtfBorderPaddingTwips(p.Border->Sides[std::size_t(Side)].Space);
+        };
+        wish.LeftIndent = ToPixels(double(p.LeftIndent) + padding(rtf_side_Left));
+        wish.RightIndent = ToPixels(double(p.RightIndent) + padding(rtf_side_Right));
+        wish.SpaceBefore = ToPixels(double(p.SpaceBefore) + padding(rtf_side_Top));
+        wish.SpaceAfter = ToPixels(double(p.SpaceAfter) + padding(rtf_side_Bottom));
     }
     for (const TRVRTFTab& tab : p.Tabs)
         wish.Tabs.push_back({ToPixels(tab.Position), TabAlign(tab.Align), TabLeader(tab.Leader)});
     FKey.clear();
     for (int v : {int(wish.Alignment), wish.LeftIndent, wish.RightIndent, wish.FirstIndent, wish.SpaceBefore,
                   wish.SpaceAfter, int(wish.LineSpacingMulti), wish.LineSpacing, int(wish.KeepTogether),
-                  int(wish.KeepWithNext), int(Props.ParaStyleMode), int(wish.HasBorders)})
+                  int(wish.KeepWithNext), int(Props.ParaStyleMode), int(wish.HasBorders), int(wish.OwnBox),
+                  wish.BoxLeft, wish.BoxRight, wish.BoxBefore, wish.BoxAfter})
         AppendBytes(FKey, v);
     AppendBytes(FKey, wish.Background);
     if (wish.HasBorders)
@@ -499,6 +540,12 @@ int TRVRTFImportRun::AddedParaStyle(const TRVRTFParaStyleWish& Wish) {
     TRVRTFBorderWish conv;
     TColor borderColor = clNone;
     int left = Wish.LeftIndent, right = Wish.RightIndent, before = Wish.SpaceBefore, after = Wish.SpaceAfter;
+    if (Wish.OwnBox) {
+        left = Wish.BoxLeft;
+        right = Wish.BoxRight;
+        before = Wish.BoxBefore;
+        after = Wish.BoxAfter;
+    }
     if (Wish.HasBorders) {
         int main = Wish.Border.Present(rtf_side_Top)      ? rtf_side_Top
                    : Wish.Border.Present(rtf_side_Left)   ? rtf_side_Left
@@ -508,15 +555,18 @@ int TRVRTFImportRun::AddedParaStyle(const TRVRTFParaStyleWish& Wish) {
         borderColor = side.Color;
         conv = ConvertBorder(side.Type, side.Width, FTwipsToPixels,
                              main == rtf_side_Right || main == rtf_side_Bottom);
-        // Room for the space of each side, and for its line where it has one.
-        const int t = BorderThickness(conv);
-        auto room = [&](int Side) {
-            return Wish.Offsets[std::size_t(Side)] + (Wish.Border.Present(Side) ? t - 1 : 0);
-        };
-        left = std::max(left, room(rtf_side_Left));
-        before = std::max(before, room(rtf_side_Top));
-        right = std::max(right, room(rtf_side_Right));
-        after = std::max(after, room(rtf_side_Bottom));
+        // A text frame's line: room for the space of each side, and for its
+        // line where it has one, within the paragraph's own.
+        if (!Wish.OwnBox) {
+            const int t = BorderThickness(conv);
+            auto room = [&](int Side) {
+                return Wish.Offsets[std::size_t(Side)] + (Wish.Border.Present(Side) ? t - 1 : 0);
+            };
+            left = std::max(left, room(rtf_side_Left));
+            before = std::max(before, room(rtf_side_Top));
+            right = std::max(right, room(rtf_side_Right));
+            after = std::max(after, room(rtf_side_Bottom));
+        }
     }
     bool ignoreTabs = FStyle->SpacesInTab > 0;
     auto offsetsEqual = [&](const TRVRect& R) {

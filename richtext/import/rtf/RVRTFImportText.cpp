@@ -713,6 +713,7 @@ void TRVRTFImportRun::PlaceInSubDocument(std::unique_ptr<TCustomRVItemInfo> Item
     int index = data.ItemCount() - 1;
     LinkCheckpoint(data, index);
     item->Inserted(&data, index);
+    MeetBoxAbove(data, index);
     NoteBoxParagraph(data, index);
     // Text items are neither sequences nor markers.
     if (special) {
@@ -753,6 +754,7 @@ bool TRVRTFImportRun::PlaceInRoot(std::unique_ptr<TCustomRVItemInfo>& Item, Ansi
         if (!ok) DoAbort();
         if (!left || index < 0 || index >= Root->ItemCount()) return false;
         if (!FInsertMode) LinkCheckpoint(*Root, index);
+        MeetBoxAbove(*Root, index);
         NoteBoxParagraph(*Root, index);
         FirstItemPlaced = index;
         FIndex = index + 1;
@@ -775,6 +777,7 @@ bool TRVRTFImportRun::PlaceInRoot(std::unique_ptr<TCustomRVItemInfo>& Item, Ansi
     Root->ItemList->InsertObject(FIndex, std::move(Text), std::move(Item));
     if (!FInsertMode) LinkCheckpoint(*Root, FIndex);
     item->Inserted(Root, FIndex);
+    MeetBoxAbove(*Root, FIndex);
     NoteBoxParagraph(*Root, FIndex);
     if (special) {
         Root->AddSeqInList(FIndex);
@@ -811,6 +814,57 @@ void TRVRTFImportRun::CompleteFrameLists() {
     TRVListInfos& styles = FStyle->ListStyles();
     for (const auto& [list, frameList] : FFrameLists)
         styles[frameList]->Levels().Assign(&styles[list]->Levels());
+}
+
+// ---------------------------------------------------------------- boxes one under another
+
+namespace {
+
+// Other word processors draw paragraphs one under another with equal
+// borders and box edges as one box.
+bool BoxedAlike(const TRVRTFParaProperties& Upper, const TRVRTFParaProperties& Lower) {
+    return *Upper.Border == *Lower.Border &&
+           Upper.LeftIndent + std::min(Upper.FirstIndent, 0) ==
+               Lower.LeftIndent + std::min(Lower.FirstIndent, 0) &&
+           Upper.RightIndent == Lower.RightIndent;
+}
+
+} // namespace
+
+void TRVRTFImportRun::MeetBoxAbove(TCustomRVData& Data, int Index) {
+    TCustomRVItemInfo& item = Data.LiveItem(Index);
+    if (!item.StartsParagraph()) return;
+    std::optional<TBoxedParagraph> above = std::move(FLastBoxed);
+    FLastBoxed.reset();
+    const TRVRTFParaProperties& read = Reader->State().Para();
+    if (FMovingOut || !FStyle || FStyle->ParaStyles().Count() == 0 ||
+        Props.ParaStyleMode != rvrsAddIfNeeded || item.GetBoolValue(iqFullLine) || !read.HasBorders() ||
+        read.FrameLine)
+        return;
+    TBoxedParagraph box{&Data, Index, item.ParaNo, Reader->ParagraphGoesOn() ? GoingOn(read) : read};
+    // Only a paragraph whose style its properties chose.
+    if (ParaStyleFor(box.Para) != item.ParaNo) return;
+    // The paragraph just above, in this document, nothing between them.
+    bool next = above && above->Document == &Data && above->Index < Index &&
+                Data.LiveItem(above->Index).ParaNo == above->ParaNo && BoxedAlike(above->Para, box.Para);
+    for (int i = next ? above->Index + 1 : Index; i < Index && next; ++i)
+        next = !Data.LiveItem(i).StartsParagraph();
+    if (next) {
+        // A line between the two where both ask for one; a box of its own
+        // where only the upper one does.
+        if (!above->Para.BorderBetween) {
+            box.Above = TRVRTFBoxMeeting::Joined;
+            const int upper = ParaStyleFor(above->Para, above->Above, true);
+            for (int i = above->Index; i < Index; ++i)
+                if (TCustomRVItemInfo& own = Data.LiveItem(i); own.ParaNo == above->ParaNo)
+                    own.ParaNo = upper;
+        } else if (box.Para.BorderBetween) {
+            box.Above = TRVRTFBoxMeeting::Between;
+        }
+        if (box.Above != TRVRTFBoxMeeting::Apart)
+            item.ParaNo = box.ParaNo = ParaStyleFor(box.Para, box.Above);
+    }
+    FLastBoxed = std::move(box);
 }
 
 // ---------------------------------------------------------------- text frames' boxes

@@ -60,6 +60,14 @@ struct TRVRTFSubDataInfo {
     bool PageBreak = false;
 };
 
+// How a boxed paragraph meets the paragraph above it when both are boxed
+// alike, as other word processors lay them out.
+enum class TRVRTFBoxMeeting : uint8_t {
+    Apart,   // a box of its own, its padding and line above it
+    Joined,  // one box: no padding nor line between them
+    Between, // one box with a line between (both \brdrbtw): its padding only
+};
+
 class TRVRTFImportRun : public TRVRTFTablePlacer {
 public:
     TRVRTFImportRun(TRVRTFReaderProperties& AProps, TCustomRVData* ARoot, int AIndex, bool AInsertMode);
@@ -107,7 +115,10 @@ public:
     int RememberTextStyle(int StyleNo);
     int ParaStyleFor();
     // Of paragraph properties read before; the option's style for none.
-    int ParaStyleFor(const TRVRTFParaProperties& Para);
+    // A boxed paragraph meets the one above it as Above says, and joins
+    // the one below it in one box where JoinedBelow.
+    int ParaStyleFor(const TRVRTFParaProperties& Para, TRVRTFBoxMeeting Above = TRVRTFBoxMeeting::Apart,
+                     bool JoinedBelow = false);
     // Para as the part of its paragraph after a text frame that parted it.
     static TRVRTFParaProperties GoingOn(const TRVRTFParaProperties& Para);
     int DefaultParaStyle(TRVAlignment Alignment);
@@ -129,6 +140,10 @@ private:
     // Keeps the paragraph that the item at Index of Data starts when it
     // stands in a text frame's box.
     void NoteBoxParagraph(TCustomRVData& Data, int Index);
+    // The paragraph that the item at Index of Data starts, when boxed alike
+    // with the paragraph just above it, meets it in one box: both take the
+    // styles of that.
+    void MeetBoxAbove(TCustomRVData& Data, int Index);
     void PlaceNoteReference(TRVRTFPosition Position);
     // Whether the next item is the first of a note's body.
     bool StartsNoteBody() const;
@@ -223,6 +238,17 @@ public:
         TRVRTFParaProperties Para;
     };
     std::optional<TBoxParagraph> FBoxParagraph;
+    // The last boxed paragraph placed (not a text frame's): its first
+    // item, the style it took, the properties it was read with and how it
+    // meets the paragraph above it.
+    struct TBoxedParagraph {
+        TCustomRVData* Document = nullptr;
+        int Index = -1;
+        int ParaNo = -1;
+        TRVRTFParaProperties Para;
+        TRVRTFBoxMeeting Above = TRVRTFBoxMeeting::Apart;
+    };
+    std::optional<TBoxedParagraph> FLastBoxed;
     std::vector<std::unique_ptr<TRVRTFSubDataInfo>> FSubStack;
     int FLeftParaStyle = -1;
     // Lists: the list style chosen per old-style level 1..11 (-1 not yet),

@@ -216,6 +216,7 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Pr("brdrw", 1, ipropBorderWidth, P),
     Pr("brdrcf", 0, ipropBorderColor, P),
     Pr("brsp", 0, ipropBorderSpace, P),
+    U("brdrbtw", 1, ipropBorderBetween, P),
     Pr("cbpat", 0, ipropParaBackColor, P),
     Pr("cfpat", 0, ipropParaPatternColor, P),
     Pr("shading", 0, ipropParaShading, P),

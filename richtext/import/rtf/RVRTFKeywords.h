@@ -204,6 +204,7 @@ enum TRVRTFProperty : int32_t {
     ipropShapeRight = 182,
     ipropShapeBottom = 183,
     ipropPositioned = 184,
+    ipropBorderBetween = 185,
 };
 
 // Handler indices of destination words (kind 2).
@@ -255,7 +256,7 @@ enum TRVRTFDestinationWord : int32_t {
 enum TRVRTFSpecial : int32_t { ispecBin = 0, ispecHex = 1, ispecSkipDest = 2 };
 
 // The number of records (one word is listed twice, as it always was).
-inline constexpr int RVRTFKeywordCount = 415;
+inline constexpr int RVRTFKeywordCount = 416;
 
 // The record of index 0..RVRTFKeywordCount-1 of the sorted table.
 const TRVRTFsymbol& RtfKeywordRecord(int Index);

@@ -124,6 +124,9 @@ struct TRVRTFParaProperties {
     // The border is a text frame's line, which the reader gave it, not the
     // paragraph's own.
     bool FrameLine = false;
+    // \brdrbtw: a line between it and a paragraph below boxed alike
+    // that has one too, or, where that one has none, a box of its own.
+    bool BorderBetween = false;
     std::optional<TRVRTFMarkerProperties> Marker;
     uint8_t CurrentBorderSide = 0; // a TRVRTFSide, or RVRTFAllSides
     // Bits (1 << side) of the sides \box described and no side word since.

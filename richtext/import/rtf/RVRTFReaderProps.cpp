@@ -334,6 +334,9 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::ParagraphProperty(int Index, int Pa
     case ipropNoTableClosing:
         FState.EditPara().NoTableClosing = true;
         break;
+    case ipropBorderBetween:
+        FState.EditPara().BorderBetween = true;
+        break;
     default:
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include "richtext/engine/document/RVDocParams.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/RVSaveFile.h"
+#include "richtext/engine/formats/rtf/RVRtfBoxes.h"
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
 #include "richtext/engine/style/RVStyle.h"
 #include "richtext/engine/text/RVCodePages.h"
@@ -105,18 +106,62 @@ int LevelNumberFormat(const TRVListLevel& Level) {
 
 // ---------------------------------------------------------------- boxes
 
+// A box other readers see: a border with a side drawn.
 bool IsBoxed(const TParaInfo& Para) {
-    return Para.Border().Style != rvbNone;
+    const TRVBorder& border = Para.Border();
+    const TRVBooleanRect& sides = border.VisibleBorders();
+    return border.Style != rvbNone && (sides.Left || sides.Top || sides.Right || sides.Bottom);
 }
 
-// The room a border takes from a paragraph's indent or space on one side
-// in twips: its padding there and its line less a pixel where it has one,
-// as the reader gives it back. Other word processors take the padding in
-// whole points, so the part of a point is left to the indent or space.
-int BorderRoomTwips(const TRVBorder& Border, int Offset, bool Visible, const TRVRTFTables& Tables) {
-    const int padding = Tables.Twips(Offset);
-    return padding - padding % 20 + (Visible ? Tables.Twips(std::max(Border.GetTotalWidth() - 1, 0)) : 0);
+bool IsThick(const TRVBorder& Border) {
+    return Border.Style == rvbThickInside || Border.Style == rvbThickOutside;
 }
+
+// The kind of a border's line as written (the thick kinds seen from the
+// left and top) and its \brdrw.
+int RtfBorderKind(const TRVBorder& Border) {
+    switch (Border.Style) {
+    case rvbSingle:
+        return RtfBorderSingle;
+    case rvbDouble:
+        return RtfBorderDouble;
+    case rvbTriple:
+        return RtfBorderTriple;
+    case rvbThickInside:
+        return RtfBorderThickThinMedium;
+    case rvbThickOutside:
+        return RtfBorderThinThickMedium;
+    default:
+        return 0;
+    }
+}
+
+int RtfBorderWidth(const TRVBorder& Border, const TRVRTFTables& Tables) {
+    return Tables.Twips(IsThick(Border) ? 2 * Border.Width : Border.Width);
+}
+
+// The room a box takes on one side in twips, as other readers and the
+// RTF reader take it from what is written: the side's padding in whole
+// points and its line, between the paragraph's indent or space and its
+// text. The part of a point of the padding stays with the indent or space.
+int BorderRoomTwips(const TRVBorder& Border, int Offset, bool Visible, const TRVRTFTables& Tables) {
+    return RtfBorderRoomTwips(Visible ? RtfBorderKind(Border) : 0, RtfBorderWidth(Border, Tables),
+                              Tables.Twips(Offset));
+}
+
+// Where a paragraph's box starts on the left as it is written: a list
+// item's indents are its level's.
+int WrittenBoxLeft(const TParaInfo& Para, const TRVListLevel* Level) {
+    if (Level) return Level->LeftIndent + std::min(Level->MarkerIndent - Level->LeftIndent, 0);
+    return Para.LeftIndent + std::min(Para.FirstIndent, 0);
+}
+
+// How a paragraph's box meets the paragraphs above and below it: one box
+// with them, or a box of another kind below it.
+struct TBoxMeeting {
+    bool JoinedAbove = false, JoinedBelow = false, BoxedBelow = false;
+    bool operator==(const TBoxMeeting&) const = default;
+};
 
 // ---------------------------------------------------------------- the writer
 
@@ -159,9 +204,16 @@ private:
     void WriteListTable();
     void WriteListOverrideTable(const std::vector<int32_t>& ListIds);
     void WriteTextProps(int StyleNo, bool InStyleSheet);
-    void WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, bool InStyleSheet);
-    void WriteBorder(const TRVBorder& Border);
-    void StartParagraph(int ItemNo, TCustomRVItemInfo& Item);
+    void WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, bool InStyleSheet,
+                        const TBoxMeeting& Meeting = {});
+    void WriteBorder(const TRVBorder& Border, bool Between);
+    // Whether the item ItemNo of the range from StartOffs in StartItemNo to
+    // EndOffs in EndItemNo is written.
+    bool Writes(int ItemNo, int StartItemNo, int StartOffs, int EndItemNo, int EndOffs) const;
+    // How the paragraph that starts at ItemNo meets those above and below
+    // it among the items written.
+    TBoxMeeting BoxMeeting(int ItemNo, int StartItemNo, int StartOffs, int EndItemNo, int EndOffs) const;
+    void StartParagraph(int ItemNo, TCustomRVItemInfo& Item, const TBoxMeeting& Meeting);
     bool StartHyperlink(int ItemNo, TCustomRVItemInfo& Item);
 
     TCustomRVData& Data;
@@ -173,6 +225,7 @@ private:
     TRVRTFOptions Options;
 
     int FLastParaNo = -1;
+    TBoxMeeting FLastMeeting;
     int FLastTextStyle = -1;
     const TRVListLevel* FLastListLevel = nullptr;
     bool FListParagraph = false;
@@ -233,14 +286,12 @@ void TRtfDocWriter::WriteTextProps(int StyleNo, bool InStyleSheet) {
     Write(code + " ");
 }
 
-void TRtfDocWriter::WriteBorder(const TRVBorder& Border) {
+void TRtfDocWriter::WriteBorder(const TRVBorder& Border, bool Between) {
     static const char* const kinds[] = {"", "s", "db", "triple", "thtnmg", "tnthmg"};
-    bool thick = Border.Style == rvbThickInside || Border.Style == rvbThickOutside;
-    int width = Tables.Twips(thick ? 2 * Border.Width : Border.Width);
     // No colour is the automatic one, which the window draws black.
     AnsiString tail =
         (Border.Color == clNone ? AnsiString() : "\\brdrcf" + IntToStr(Tables.ColorIndex(Border.Color))) +
-        "\\brdrw" + IntToStr(width);
+        "\\brdrw" + IntToStr(RtfBorderWidth(Border, Tables));
     AnsiString near = AnsiString("\\brdr") + kinds[Border.Style] + tail;
     // Thick lines seen from the right and bottom have their sides swapped.
     AnsiString far = near;
@@ -248,7 +299,10 @@ void TRtfDocWriter::WriteBorder(const TRVBorder& Border) {
     if (Border.Style == rvbThickOutside) far = "\\brdrthtnmg" + tail;
     const TRVBooleanRect& visible = Border.VisibleBorders();
     const TRVRect& offsets = Border.BorderOffsets();
-    AnsiString rtf = "\\brdrbtw";
+    // Paragraphs boxed alike one under another are one box in other
+    // readers too; a box of another kind below keeps its own (\\brdrbtw),
+    // where those readers might take the two for alike.
+    AnsiString rtf = Between ? "\\brdrbtw" : "";
     // A side without a line keeps its space too: the sides that have one
     // reach that far (a box's sides run on down the paragraphs within it).
     auto side = [&](const char* Name, bool Visible, int Offset, const AnsiString& Line) {
@@ -263,27 +317,23 @@ void TRtfDocWriter::WriteBorder(const TRVBorder& Border) {
     Write(rtf);
 }
 
-void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, bool InStyleSheet) {
+void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, bool InStyleSheet,
+                                   const TBoxMeeting& Meeting) {
     if (!Style) return;
     TParaInfo& para = *Style->ParaStyles()[ParaNo];
     // A box's padding and line are written once, as the border's: other
-    // word processors put the indents and the spaces before and after
-    // (\li, \sb ...) outside the border and its padding (\brsp) inside
-    // it, so the paragraph's own indent or space goes less the room the
-    // border takes on that side, and they put the text where the window
-    // does. Paragraphs boxed alike keep a box each (\brdrbtw), as the
-    // window draws them.
+    // word processors (and the reader) put the indents and the spaces
+    // before and after (\li, \sb ...) outside the border and its padding
+    // (\brsp), so each goes less the room the border takes on that side,
+    // and the text stands where the window has it. Between paragraphs of
+    // one box there is no padding nor line: the spaces go whole.
     const TRVBorder& border = para.Border();
     const bool bordered = IsBoxed(para);
     const TRVBooleanRect& lined = border.VisibleBorders();
     const TRVRect& offsets = border.BorderOffsets();
-    // An indent or space larger than the room stays whole: the reader takes
-    // the larger of the two, not their sum, and would read it back less.
-    auto less = [&](int Space, int Offset, bool Visible) {
+    auto less = [&](int Space, int Offset, bool Visible, bool Joined = false) {
         const int twips = Tables.Twips(Space);
-        if (!bordered) return twips;
-        const int pixels = Offset + (Visible ? std::max(border.GetTotalWidth() - 1, 0) : 0);
-        return Space > pixels ? twips : twips - BorderRoomTwips(border, Offset, Visible, Tables);
+        return bordered && !Joined ? twips - BorderRoomTwips(border, Offset, Visible, Tables) : twips;
     };
     AnsiString rtf;
     if (para.LineSpacingType == rvlsPercent && para.LineSpacing > 100)
@@ -293,9 +343,12 @@ void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, 
     const TRVListLevel* level = Marker ? Marker->GetLevelInfo(Style) : nullptr;
     int listTab = 0;
     if (level) {
-        rtf += "\\li" + IntToStr(Tables.Twips(level->LeftIndent)) + "\\fi" +
+        // The number and the text stand past the box as the paragraph's
+        // text does.
+        const int room = bordered ? BorderRoomTwips(border, offsets.Left, lined.Left, Tables) : 0;
+        rtf += "\\li" + IntToStr(Tables.Twips(level->LeftIndent) - room) + "\\fi" +
                IntToStr(Tables.Twips(level->MarkerIndent - level->LeftIndent)) + "\\jclisttab\\tx" +
-               IntToStr(Tables.Twips(level->LeftIndent + level->FirstIndent));
+               IntToStr(Tables.Twips(level->LeftIndent + level->FirstIndent) - room);
         listTab = level->LeftIndent + level->FirstIndent;
     } else {
         rtf += "\\fi" + IntToStr(Tables.Twips(para.FirstIndent)) + "\\li" +
@@ -332,14 +385,15 @@ void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, 
     static const char* const alignments[] = {"l", "r", "c", "j"};
     rtf += AnsiString("\\q") + alignments[para.Alignment & 3] + "\\ri" +
            IntToStr(less(para.RightIndent, offsets.Right, lined.Right)) + "\\sb" +
-           IntToStr(std::max(less(para.SpaceBefore, offsets.Top, lined.Top), 0)) + "\\sa" +
-           IntToStr(std::max(less(para.SpaceAfter, offsets.Bottom, lined.Bottom), 0));
+           IntToStr(std::max(less(para.SpaceBefore, offsets.Top, lined.Top, Meeting.JoinedAbove), 0)) +
+           "\\sa" +
+           IntToStr(std::max(less(para.SpaceAfter, offsets.Bottom, lined.Bottom, Meeting.JoinedBelow), 0));
     if (para.BiDiMode == rvbdLeftToRight) rtf += "\\ltrpar";
     if (para.BiDiMode == rvbdRightToLeft) rtf += "\\rtlpar";
     if (para.Background().Color != clNone)
         rtf += "\\cbpat" + IntToStr(Tables.ColorIndex(para.Background().Color));
     Write(rtf);
-    if (bordered) WriteBorder(border);
+    if (bordered) WriteBorder(border, Meeting.BoxedBelow && !Meeting.JoinedBelow);
     if (!InStyleSheet) {
         Write("\\itap" + IntToStr(Level));
         if (Level == 1) Write("\\intbl");
@@ -493,11 +547,59 @@ void TRtfDocWriter::WriteSelectionListParagraph(int StartItemNo) {
     WriteParaProps(paraNo, marker, false);
     marker->SaveRTF(Stream, Path, &Data, first, Data.GetItemText(first), Level, Tables);
     FLastParaNo = paraNo;
+    FLastMeeting = {};
     FListParagraph = true;
     FFirstParagraph = false;
 }
 
-void TRtfDocWriter::StartParagraph(int ItemNo, TCustomRVItemInfo& Item) {
+bool TRtfDocWriter::Writes(int ItemNo, int StartItemNo, int StartOffs, int EndItemNo, int EndOffs) const {
+    if (StartItemNo == EndItemNo && Data.LiveItem(ItemNo).StyleNo >= 0) return true;
+    if (Data.GetItemText(ItemNo).empty()) return true;
+    return !(ItemNo == StartItemNo && StartOffs >= Data.ItemEndOffset(ItemNo)) &&
+           !(ItemNo == EndItemNo && EndOffs <= Data.ItemStartOffset(ItemNo));
+}
+
+TBoxMeeting TRtfDocWriter::BoxMeeting(int ItemNo, int StartItemNo, int StartOffs, int EndItemNo,
+                                      int EndOffs) const {
+    TBoxMeeting meeting;
+    if (!Style) return meeting;
+    auto para = [&](int No) -> const TParaInfo& {
+        return *Style->ParaStyles().GetItem(Data.LiveItem(No).ParaNo);
+    };
+    auto boxed = [&](int No) {
+        return !Data.LiveItem(No).GetBoolValue(iqFullLine) && IsBoxed(para(No)) &&
+               Writes(No, StartItemNo, StartOffs, EndItemNo, EndOffs);
+    };
+    // One box in the window (bordered alike, as wide) and in what is
+    // written (a list item's indents are its level's).
+    auto oneBox = [&](int Upper, int Lower) {
+        const TParaInfo &upper = para(Upper), &lower = para(Lower);
+        auto level = [&](int No) -> const TRVListLevel* {
+            const auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&Data.LiveItem(No));
+            return marker ? marker->GetLevelInfo(Style) : nullptr;
+        };
+        return upper.Border().IsEqual(lower.Border()) &&
+               upper.LeftIndent + std::min(upper.FirstIndent, 0) ==
+                   lower.LeftIndent + std::min(lower.FirstIndent, 0) &&
+               upper.RightIndent == lower.RightIndent &&
+               WrittenBoxLeft(upper, level(Upper)) == WrittenBoxLeft(lower, level(Lower));
+    };
+    if (!boxed(ItemNo)) return meeting;
+    if (ItemNo > StartItemNo) {
+        const int above = Data.GetFirstParaItem(ItemNo - 1);
+        meeting.JoinedAbove = above >= StartItemNo && boxed(above) && oneBox(above, ItemNo);
+    }
+    int below = ItemNo + 1;
+    while (below <= EndItemNo && !Data.IsParaStart(below))
+        ++below;
+    if (below <= EndItemNo && boxed(below)) {
+        meeting.BoxedBelow = true;
+        meeting.JoinedBelow = oneBox(ItemNo, below);
+    }
+    return meeting;
+}
+
+void TRtfDocWriter::StartParagraph(int ItemNo, TCustomRVItemInfo& Item, const TBoxMeeting& Meeting) {
     Write(LineEnd);
     bool fullLine = Item.GetBoolValue(iqFullLine);
     if (fullLine && Item.GetPageBreakBefore()) Write("\\page ");
@@ -520,12 +622,13 @@ void TRtfDocWriter::StartParagraph(int ItemNo, TCustomRVItemInfo& Item) {
     auto* marker = dynamic_cast<TRVMarkerItemInfo*>(&Item);
     const TRVListLevel* level = marker ? marker->GetLevelInfo(Style) : nullptr;
     FListParagraph = marker != nullptr;
-    if (Item.ParaNo != FLastParaNo || level != FLastListLevel) {
+    if (Item.ParaNo != FLastParaNo || level != FLastListLevel || !(Meeting == FLastMeeting)) {
         Write("\\pard");
         if (SaveStyleSheet() && Style && Style->ParaStyles()[Item.ParaNo]->Standard)
             Write("\\s" + IntToStr(Item.ParaNo));
-        WriteParaProps(Item.ParaNo, marker, false);
+        WriteParaProps(Item.ParaNo, marker, false, Meeting);
         FLastParaNo = Item.ParaNo;
+        FLastMeeting = Meeting;
     }
     (void)ItemNo;
 }
@@ -560,11 +663,11 @@ void TRtfDocWriter::WriteItem(int ItemNo, int StartItemNo, int StartOffs, int En
     TCustomRVItemInfo& item = Data.LiveItem(ItemNo);
     const AnsiString& text = Data.GetItemText(ItemNo);
     bool isText = item.StyleNo >= 0;
-    if (StartItemNo != EndItemNo || !isText) {
-        if (ItemNo == StartItemNo && StartOffs >= Data.ItemEndOffset(ItemNo) && !text.empty()) return;
-        if (ItemNo == EndItemNo && EndOffs <= Data.ItemStartOffset(ItemNo) && !text.empty()) return;
-    }
-    if (!item.GetContinuesParagraph()) StartParagraph(ItemNo, item);
+    if (!Writes(ItemNo, StartItemNo, StartOffs, EndItemNo, EndOffs)) return;
+    if (!item.GetContinuesParagraph())
+        StartParagraph(ItemNo, item,
+                       item.StartsParagraph() ? BoxMeeting(ItemNo, StartItemNo, StartOffs, EndItemNo, EndOffs)
+                                              : TBoxMeeting());
     FFirstParagraph = false;
     // A list item's text comes first, as word processors write it: others
     // take a paragraph that starts with anything else for one without a

@@ -6,6 +6,7 @@
 // otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -551,81 +552,174 @@ TEST(RVRtfSaveLibreOffice, ANoteKeepsItsEmptyLastParagraphs) {
     }
 }
 
-// Boxed paragraphs with border spacing, alone, in runs and with their four
-// sides named one by one: LibreOffice puts the saved box's text where the
-// window has it, and the paragraphs after it, within a point; where the
-// window has them where LibreOffice reads the original (a box without
-// spacing of its own), also where LibreOffice reads the original.
+// Where a word's line starts in a document as the window lays it out, in
+// pixels, looked for in its tables' cells too.
+std::optional<std::pair<int, int>> WindowWord(const TCustomRVFormattedData& Data, const std::string& Word) {
+    for (int k = 0; k < Data.DrawItems.Count(); ++k) {
+        const TRVDrawLineInfo& d = *Data.DrawItems[k];
+        if (Data.GetItemStyle(d.ItemNo) >= 0 && ItemUtf8(Data, d.ItemNo) == Word)
+            return std::pair(d.Left, d.Top);
+    }
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (const auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(i)))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c))
+                        if (auto at = WindowWord(*cell, Word)) return at;
+    return std::nullopt;
+}
+
+// A note's paragraphs as text with the indents, spaces and box offsets of
+// each, pixels.
+std::string NoteBoxes(const TCustomRVData& Data, TRVStyle& Style) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(Data.GetItem(i));
+        if (!note) continue;
+        const TCustomRVData& body = *note->Document;
+        for (int k = 0; k < body.ItemCount(); ++k) {
+            const TParaInfo& p = *Style.ParaStyles().GetItem(body.GetItemPara(k));
+            const TRVRect& o = p.Border().BorderOffsets();
+            out += ItemUtf8(body, k) + " " + std::to_string(p.LeftIndent) + "," +
+                   std::to_string(p.RightIndent) + "," + std::to_string(p.SpaceBefore) + "," +
+                   std::to_string(p.SpaceAfter) + " " + std::to_string(p.Border().Style) + ":" +
+                   std::to_string(o.Left) + "," + std::to_string(o.Top) + "," + std::to_string(o.Right) +
+                   "," + std::to_string(o.Bottom) + "|";
+        }
+    }
+    return out;
+}
+
+// Boxed paragraphs with border spacing, alone, in runs, with their four
+// sides named one by one, as list items, in a cell and in a note: the
+// window, the program's reading of its save, and LibreOffice's readings of
+// the original and of the save put each box's text and the paragraph after
+// it within a point of one another. LibreOffice draws one box round the
+// run the window draws as one.
 TEST(RVRtfSaveLibreOffice, BoxedParagraphsStandWhereTheWindowDrawsThem) {
     if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
     const std::string head = SaveHead;
+    const std::string box = R"(\box\brdrs\brdrw20\brdrcf1\brsp200)";
     const std::string sides = R"(\brdrt\brdrs\brdrw20\brdrcf1\brsp200\brdrl\brdrs\brdrw20\brdrcf1\brsp200)"
                               R"(\brdrb\brdrs\brdrw20\brdrcf1\brsp200\brdrr\brdrs\brdrw20\brdrcf1\brsp200)";
+    const std::string spaced = R"(\sb113\sa113\box\brdrs\brdrw30\brsp142)";
+    const std::string item = R"(\ls1\ilvl0\li720\fi-360)";
+    enum TWhere { Body, Cell, Note };
     struct TCase {
         const char* Name;
-        std::string Box;
-        int Boxed;              // paragraphs boxed
-        bool AsOriginal = true; // the window has them where LibreOffice reads the original
+        std::vector<std::string> Boxes; // each boxed paragraph's properties
+        TWhere Where = Body;
+        bool List = false;
     } cases[] = {
-        {"a box with spacing", R"(\box\brdrs\brdrw20\brdrcf1\brsp200)", 1},
-        {"as LibreOffice writes a box", R"(\box\brdrs\brdrw20\brdrcf1\brsp57)", 1},
-        {"a box of no colour", R"(\box\brdrs\brdrw30\brsp100)", 1},
-        {"the four sides one by one", sides, 1},
-        {"a run of three", R"(\box\brdrs\brdrw20\brdrcf1\brsp200)", 3, false},
-        {"a run with spaces of its own", R"(\sb113\sa113\box\brdrs\brdrw30\brdrcf1\brsp142)", 2, false},
-        {"a run of sides one by one", sides, 2, false},
+        {"a box with spacing", {R"(\box\brsp200)"}},
+        {"as LibreOffice writes a box", {R"(\box\brdrs\brdrw20\brdrcf1\brsp57)"}},
+        {"a box of no colour", {R"(\box\brdrs\brdrw30\brsp100)"}},
+        {"as LibreOffice writes a run",
+         {R"(\box\brdrs\brdrw20\brdrcf1\brsp57)", R"(\box\brdrs\brdrw20\brdrcf1\brsp57)"}},
+        {"a box with an indent of its own", {R"(\li500\ri300)" + box}},
+        {"the four sides one by one", {sides}},
+        {"a run with spaces of its own", {spaced, spaced}},
+        {"a run of three", {box, box, box}},
+        {"a run of sides one by one", {sides, sides, sides}},
+        {"a run with a differing middle", {box, R"(\box\brdrdb\brdrw20\brsp100)", box}},
+        {"a run of list items", {item + box, item + box, item + box}, Body, true},
+        {"a run in a cell", {box, box}, Cell},
+        {"a run in a note", {spaced, spaced}, Note},
     };
     TTempFolder folder;
-    std::vector<std::string> rtf;
+    std::vector<std::string> rtf, window;
+    std::vector<std::vector<std::string>> words;
     for (const TCase& c : cases) {
-        std::string body = R"(\pard Before\par Plain\par)";
-        for (int i = 0; i < c.Boxed; ++i)
-            body += "\\pard" + c.Box + " Boxed" + std::to_string(i) + "\\par";
-        rtf.push_back(head + body + R"(\pard After\par})");
+        const std::string n = c.Where == Cell ? "C" : c.Where == Note ? "N" : "";
+        const std::string in = c.Where == Cell ? R"(\intbl)" : "";
+        std::vector<std::string> w = {n + "Before", n + "Plain"};
+        std::string paragraphs = "\\pard" + in + " " + w[0] + "\\par " + w[1] + "\\par";
+        for (std::size_t i = 0; i < c.Boxes.size(); ++i) {
+            w.push_back("Boxed" + std::to_string(i));
+            paragraphs += "\\pard" + in + c.Boxes[i] + " " + w.back() + "\\par";
+        }
+        w.push_back(n + "After");
+        paragraphs += "\\pard" + in + " " + w.back();
+        const std::string lists = c.List ? NumberedList : "";
+        std::string body = paragraphs + "\\par";
+        if (c.Where == Cell) body = R"(\trowd\cellx6000)" + paragraphs + R"(\cell\row\pard after\par)";
+        if (c.Where == Note) body = R"(\pard text{\footnote)" + paragraphs + R"(}\par)";
+        rtf.push_back(head + lists + body + "}");
+        // A note's paragraphs as the window lays out paragraphs.
+        window.push_back(head + lists + (c.Where == Note ? paragraphs + "\\par" : body) + "}");
+        words.push_back(w);
     }
     const std::vector<std::string> names = WriteOriginalsAndSaves(folder.Path(), rtf);
     if (!ConvertAllByOffice(folder.Path(), names, "pdf")) return;
+    // Where each word's text starts, from the second's, and the space above
+    // its line beyond the plain line's height (from the first two words), in
+    // points.
+    using TPlaces = std::vector<std::pair<double, double>>;
+    auto places = [](const std::vector<std::pair<double, double>>& At) {
+        TPlaces out;
+        const double line = At[1].second - At[0].second;
+        for (std::size_t k = 2; k < At.size(); ++k)
+            out.push_back({At[k].first - At[1].first, At[k].second - At[k - 1].second - line});
+        return out;
+    };
+    auto shown = [&](const TCustomRVFormattedData& Data, const std::vector<std::string>& Words) {
+        std::vector<std::pair<double, double>> at;
+        for (const std::string& w : Words) {
+            const auto word = WindowWord(Data, w);
+            if (!word) return TPlaces();
+            at.push_back({word->first * 0.75, word->second * 0.75});
+        }
+        return places(at);
+    };
+    auto office = [&](const std::string& Pdf, const std::vector<std::string>& Words) {
+        const std::vector<TPdfWord> all = PdfWords(Pdf);
+        std::vector<std::pair<double, double>> at;
+        for (const std::string& w : Words) {
+            auto it = std::find_if(all.begin(), all.end(), [&](const TPdfWord& p) {
+                // A note's first word follows its number.
+                return p.Text.ends_with(w);
+            });
+            if (it == all.end()) return TPlaces();
+            at.push_back({it->X, it->Y});
+        }
+        return places(at);
+    };
     for (std::size_t i = 0; i < rtf.size(); ++i) {
         const TCase& c = cases[i];
         SCOPED_TRACE(c.Name);
         const std::string n = std::to_string(i);
-        // Where each paragraph's text starts, from the first's, and the
-        // space each leaves above its line beyond the plain line's height:
-        // in the window (pixels of 3/4 pt) and in LibreOffice's readings.
-        TReadBack window(rtf[i]);
-        const TCustomRVFormattedData& d = window.Document;
-        std::vector<std::pair<double, double>> shown;
-        for (int k = 1; k < d.DrawItems.Count(); ++k) {
-            const TRVDrawLineInfo& line = *d.DrawItems[k];
-            const TRVDrawLineInfo& above = *d.DrawItems[k - 1];
-            shown.push_back(
-                {(line.Left - d.DrawItems[0]->Left) * 0.75, (line.Top - above.Top - above.Height) * 0.75});
+        const std::string savedRtf = ReadFileBytes(folder.Path() + n + "-saved.rtf");
+        TReadBack drawn(window[i]), again(savedRtf);
+        const TPlaces inWindow = shown(drawn.Document, words[i]);
+        const TPlaces saved = office(folder.Path() + n + "-saved.pdf", words[i]);
+        const TPlaces original = office(folder.Path() + n + ".pdf", words[i]);
+        ASSERT_EQ(inWindow.size(), c.Boxes.size() + 1);
+        ASSERT_EQ(saved.size(), inWindow.size()) << savedRtf;
+        ASSERT_EQ(original.size(), inWindow.size());
+        for (std::size_t k = 0; k < saved.size(); ++k) {
+            SCOPED_TRACE(words[i][k + 2]);
+            EXPECT_NEAR(saved[k].first, inWindow[k].first, 1.0) << "text edge beside the window's\n"
+                                                                << savedRtf;
+            EXPECT_NEAR(saved[k].second, inWindow[k].second, 1.0) << "space above beside the window's\n"
+                                                                  << savedRtf;
+            EXPECT_NEAR(original[k].first, inWindow[k].first, 1.0)
+                << "the window's text edge beside the file's";
+            EXPECT_NEAR(original[k].second, inWindow[k].second, 1.0)
+                << "the window's space above beside the file's";
         }
-        auto office = [&](const std::string& Pdf) {
-            const std::vector<TPdfWord> words = PdfWords(Pdf);
-            std::vector<std::pair<double, double>> at;
-            if (words.size() < 3) return at;
-            const double line = words[1].Y - words[0].Y;
-            for (std::size_t k = 1; k < words.size(); ++k)
-                at.push_back({words[k].X - words[0].X, words[k].Y - words[k - 1].Y - line});
-            return at;
-        };
-        const auto saved = office(folder.Path() + n + "-saved.pdf");
-        const auto original = office(folder.Path() + n + ".pdf");
-        ASSERT_EQ(saved.size(), std::size_t(c.Boxed + 2)) << ReadFileBytes(folder.Path() + n + "-saved.rtf");
-        ASSERT_EQ(shown.size(), saved.size());
-        ASSERT_EQ(original.size(), saved.size());
-        for (std::size_t k = 1; k < saved.size(); ++k) {
-            SCOPED_TRACE("paragraph " + std::to_string(k + 1));
-            EXPECT_NEAR(saved[k].first, shown[k].first, 1.0) << "text edge beside the window's";
-            EXPECT_NEAR(saved[k].second, shown[k].second, 1.0) << "space above beside the window's";
-            if (!c.AsOriginal) continue;
-            EXPECT_NEAR(saved[k].first, original[k].first, 1.0) << "text edge beside the original's";
-            EXPECT_NEAR(saved[k].second, original[k].second, 1.0) << "space above beside the original's";
+        // The program reads its save as it read the file.
+        TReadBack read(rtf[i]);
+        if (c.Where == Note) {
+            EXPECT_EQ(NoteBoxes(again.Document, *again.Style), NoteBoxes(read.Document, *read.Style));
+        } else {
+            const TPlaces back = shown(again.Document, words[i]);
+            ASSERT_EQ(back.size(), inWindow.size());
+            for (std::size_t k = 0; k < back.size(); ++k) {
+                EXPECT_DOUBLE_EQ(back[k].first, inWindow[k].first) << "read back by the program";
+                EXPECT_DOUBLE_EQ(back[k].second, inWindow[k].second) << "read back by the program";
+            }
         }
-        TReadBack again(ReadFileBytes(folder.Path() + n + "-saved.rtf"));
-        EXPECT_EQ(DrawItemTexts(again.Document), DrawItemTexts(window.Document))
-            << "read back by the program";
+        EXPECT_EQ(Summary(again.Document), Summary(read.Document));
     }
 }
 

@@ -209,25 +209,26 @@ TEST_F(RVRtfWriterTest, LineSpacingAndBorders) {
     } cases[] = {
         {"150 percent", 150, rvbNone, "\\sl360\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0"},
         {"single spacing writes nothing", 100, rvbNone, "\\fi0\\li0\\ql\\ri0\\sb0\\sa0"},
-        // The text stays where the window has it, the border's line
-        // (less a pixel) and padding before it.
+        // The text stays where the window has it, the border's line (as
+        // wide as other word processors draw its kind) and padding before
+        // it.
         {"thick inside border", 100, rvbThickInside,
-         "\\fi0\\li-45\\ql\\ri-45\\sb0\\sa0\\brdrbtw\\brdrl\\brsp0\\brdrthtnmg\\brdrcf6\\brdrw30"
+         "\\fi0\\li-60\\ql\\ri-60\\sb0\\sa0\\brdrl\\brsp0\\brdrthtnmg\\brdrcf6\\brdrw30"
          "\\brdrt\\brsp0\\brdrthtnmg\\brdrcf6\\brdrw30\\brdrr\\brsp0\\brdrtnthmg\\brdrcf6\\brdrw30"
          "\\brdrb\\brsp0\\brdrtnthmg\\brdrcf6\\brdrw30"},
         {"double border", 100, rvbDouble,
-         "\\fi0\\li-30\\ql\\ri-30\\sb0\\sa0\\brdrbtw\\brdrl\\brsp0\\brdrdb\\brdrcf6\\brdrw15"
+         "\\fi0\\li-45\\ql\\ri-45\\sb0\\sa0\\brdrl\\brsp0\\brdrdb\\brdrcf6\\brdrw15"
          "\\brdrt\\brsp0\\brdrdb\\brdrcf6\\brdrw15\\brdrr\\brsp0\\brdrdb\\brdrcf6\\brdrw15"
          "\\brdrb\\brsp0\\brdrdb\\brdrcf6\\brdrw15"},
         // A side without a line keeps its space, which the others reach;
         // with none it is not written.
         {"no top line, spaces", 100, rvbSingle,
-         "\\fi0\\li-60\\ql\\ri-60\\sb0\\sa0\\brdrbtw\\brdrl\\brsp75\\brdrs\\brdrcf6\\brdrw15"
+         "\\fi0\\li-75\\ql\\ri-75\\sb0\\sa0\\brdrl\\brsp75\\brdrs\\brdrcf6\\brdrw15"
          "\\brdrt\\brsp75\\brdrnone\\brdrr\\brsp75\\brdrs\\brdrcf6\\brdrw15"
          "\\brdrb\\brsp75\\brdrs\\brdrcf6\\brdrw15",
          true, 5},
         {"no top line, no spaces", 100, rvbSingle,
-         "\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\brdrbtw\\brdrl\\brsp0\\brdrs\\brdrcf6\\brdrw15"
+         "\\fi0\\li-15\\ql\\ri-15\\sb0\\sa0\\brdrl\\brsp0\\brdrs\\brdrcf6\\brdrw15"
          "\\brdrr\\brsp0\\brdrs\\brdrcf6\\brdrw15\\brdrb\\brsp0\\brdrs\\brdrcf6\\brdrw15",
          true, 0},
     };

@@ -281,10 +281,9 @@ TEST(RVRTFRoundTripTest, TheWritersRtfReadsBackAsTheSameDocument) {
 
 // A border's side without a line keeps its space to the border (5 pixels
 // here, as a text frame's box keeps the paragraphs' spacing), written as
-// the border's padding in whole points; where the padding reaches over the
-// paragraph's own space, that space goes less the padding, as other word
-// processors add the two. A larger space is written whole, as the program
-// reads back the larger of the two, not their sum.
+// the border's padding in whole points; the paragraph's own space goes
+// less the padding and the line, as other word processors and the reader
+// add them, and reads back as it was.
 TEST(RVRTFRoundTripTest, ASideWithoutALineWritesTheSpaceItReachesOverAsItsPadding) {
     struct TCase {
         const char* What;
@@ -295,9 +294,9 @@ TEST(RVRTFRoundTripTest, ASideWithoutALineWritesTheSpaceItReachesOverAsItsPaddin
     };
     const TCase cases[] = {
         {"as much space as the padding", false, 5, 5, "\\sb15\\sa15", 5, 5},
-        {"a pixel more before, a pixel less after", false, 6, 4, "\\sb90\\sa0", 6, 5},
-        {"a pixel less before, a pixel more after", false, 4, 6, "\\sb0\\sa90", 5, 6},
-        {"lines at the top and bottom", true, 5, 5, "\\sb15\\sa15", 5, 5},
+        {"a pixel more before, a pixel less after", false, 6, 4, "\\sb30\\sa0", 6, 4},
+        {"a pixel less before, a pixel more after", false, 4, 6, "\\sb0\\sa30", 4, 6},
+        {"lines at the top and bottom", true, 5, 5, "\\sb0\\sa0", 5, 5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

@@ -64,8 +64,11 @@ TEST(RVRTFStylesTest, AddedBorderWidensTheParagraph) {
     EXPECT_EQ(p.Border().Style, rvbSingle);
     EXPECT_EQ(p.Border().Width, 1);
     EXPECT_TRUE(p.Border().VisibleBorders().IsEqualToValues(false, false, false, true));
-    EXPECT_EQ(p.Border().BorderOffsets().Bottom, 3);
-    EXPECT_GE(p.SpaceAfter, 3 + 1 - 1) << "at least the offset and the width less one";
+    // The padding in whole pixels of its whole points (2 pt, 2.67 px), and
+    // the space after past the padding and the line, as other word
+    // processors lay it out: 20 + 40 + 15 twips.
+    EXPECT_EQ(p.Border().BorderOffsets().Bottom, 2);
+    EXPECT_EQ(p.SpaceAfter, 5);
 }
 
 TEST(RVRTFStylesTest, BorderConversion) {

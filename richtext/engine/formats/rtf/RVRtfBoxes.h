@@ -1,0 +1,27 @@
+// The room a paragraph's box takes beside its text in RTF, as other word
+// processors lay it out: each side's padding (\brsp) in whole points and
+// its line as wide as they draw it, between the indent or space (\li, \sb
+// ...) and the text.
+#pragma once
+
+#include <cstdint>
+
+// Border kinds by the number of their \brdr word, as the RTF reader counts
+// them; those the writer writes.
+inline constexpr uint8_t RtfBorderSingle = 1, RtfBorderDouble = 4, RtfBorderTriple = 11,
+                         RtfBorderThinThickMedium = 15, RtfBorderThickThinMedium = 16;
+
+// The width in twips that a side's line of Kind (0 for none) and \brdrw
+// Width takes; 0 for the kinds other word processors draw without a line
+// (triple, thick, shadowed, wavy and the three-line kinds).
+int RtfBorderLineTwips(int Kind, int Width);
+
+// The padding a side of \brsp Space keeps: the space in whole points.
+inline int RtfBorderPaddingTwips(int Space) {
+    return Space > 0 ? Space - Space % 20 : 0;
+}
+
+// The room of one side in twips: its padding, and its line where it has one.
+inline int RtfBorderRoomTwips(int Kind, int Width, int Space) {
+    return RtfBorderPaddingTwips(Space) + RtfBorderLineTwips(Kind, Width);
+}
