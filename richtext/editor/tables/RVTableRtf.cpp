@@ -4,6 +4,7 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTable_p.h"
+#include "richtext/engine/formats/rtf/RVRtfBoxes.h"
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
 #include "richtext/engine/style/RVStyle.h"
 
@@ -55,27 +56,7 @@ double RtfPageScale(int BestWidth, int Level, double ScreenWidth, const TRVRTFTa
 // without a line keeping its space.
 AnsiString TableBoxRtf(const TRVBorder& Border, const TRVRTFTables& Tables) {
     if (Border.Style == rvbNone || Tables.ColorIndex(Border.Color) < 0) return AnsiString();
-    static const char* const kinds[] = {"", "s", "db", "triple", "thtnmg", "tnthmg"};
-    const bool thick = Border.Style == rvbThickInside || Border.Style == rvbThickOutside;
-    const AnsiString tail = "\\brdrcf" + IntToStr(Tables.ColorIndex(Border.Color)) + "\\brdrw" +
-                            IntToStr(Tables.Twips(thick ? 2 * Border.Width : Border.Width));
-    const AnsiString near = AnsiString("\\brdr") + kinds[Border.Style] + tail;
-    AnsiString far = near;
-    if (Border.Style == rvbThickInside) far = "\\brdrtnthmg" + tail;
-    if (Border.Style == rvbThickOutside) far = "\\brdrthtnmg" + tail;
-    const TRVBooleanRect& visible = Border.VisibleBorders();
-    const TRVRect& offsets = Border.BorderOffsets();
-    AnsiString rtf = "{\\*\\zorozudotablebox";
-    auto side = [&](const char* Name, bool Visible, int Offset, const AnsiString& Line) {
-        if (Visible || Offset != 0)
-            rtf += AnsiString("\\brdr") + Name + "\\brsp" + IntToStr(Tables.Twips(Offset)) +
-                   (Visible ? Line : AnsiString("\\brdrnone"));
-    };
-    side("l", visible.Left, offsets.Left, near);
-    side("t", visible.Top, offsets.Top, near);
-    side("r", visible.Right, offsets.Right, far);
-    side("b", visible.Bottom, offsets.Bottom, far);
-    return rtf + "}";
+    return "{\\*\\zorozudotablebox" + RtfBorderSides(Border, Tables) + "}";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The width other word processors give the line of a paragraph's box in
-// RTF, by its kind.
+// RTF, by its kind, and the words a box's sides are written in.
 #include "richtext/engine/formats/rtf/RVRtfBoxes.h"
 
 #include <algorithm>
+
+#include "richtext/engine/formats/rtf/RVRtfTables.h"
+#include "richtext/engine/style/RVBorders.h"
 
 int RtfBorderLineTwips(int Kind, int Width) {
     const int w = std::max(Width, 0);
@@ -38,4 +41,34 @@ int RtfBorderLineTwips(int Kind, int Width) {
     default:
         return w;
     }
+}
+
+int RtfBorderWidth(const TRVBorder& Border, const TRVRTFTables& Tables) {
+    const bool thick = Border.Style == rvbThickInside || Border.Style == rvbThickOutside;
+    return Tables.Twips(thick ? 2 * Border.Width : Border.Width);
+}
+
+AnsiString RtfBorderSides(const TRVBorder& Border, const TRVRTFTables& Tables) {
+    static const char* const kinds[] = {"", "s", "db", "triple", "thtnmg", "tnthmg"};
+    const AnsiString tail =
+        (Border.Color == clNone ? AnsiString() : "\\brdrcf" + IntToStr(Tables.ColorIndex(Border.Color))) +
+        "\\brdrw" + IntToStr(RtfBorderWidth(Border, Tables));
+    const AnsiString near = AnsiString("\\brdr") + kinds[Border.Style] + tail;
+    // Thick lines seen from the right and bottom have their sides swapped.
+    AnsiString far = near;
+    if (Border.Style == rvbThickInside) far = "\\brdrtnthmg" + tail;
+    if (Border.Style == rvbThickOutside) far = "\\brdrthtnmg" + tail;
+    const TRVBooleanRect& visible = Border.VisibleBorders();
+    const TRVRect& offsets = Border.BorderOffsets();
+    AnsiString rtf;
+    auto side = [&](const char* Name, bool Visible, int Offset, const AnsiString& Line) {
+        if (Visible || Offset != 0)
+            rtf += AnsiString("\\brdr") + Name + "\\brsp" + IntToStr(Tables.Twips(Offset)) +
+                   (Visible ? Line : AnsiString("\\brdrnone"));
+    };
+    side("l", visible.Left, offsets.Left, near);
+    side("t", visible.Top, offsets.Top, near);
+    side("r", visible.Right, offsets.Right, far);
+    side("b", visible.Bottom, offsets.Bottom, far);
+    return rtf;
 }

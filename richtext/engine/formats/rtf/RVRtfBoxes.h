@@ -1,10 +1,15 @@
 // The room a paragraph's box takes beside its text in RTF, as other word
 // processors lay it out: each side's padding (\brsp) in whole points and
 // its line as wide as they draw it, between the indent or space (\li, \sb
-// ...) and the text.
+// ...) and the text; and the words its sides are written in.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/rtl/SysUtils.h"
+
+class TRVBorder;
+struct TRVRTFTables;
 
 // Border kinds by the number of their \brdr word, as the RTF reader counts
 // them; those the writer writes.
@@ -25,3 +30,12 @@ inline int RtfBorderPaddingTwips(int Space) {
 inline int RtfBorderRoomTwips(int Kind, int Width, int Space) {
     return RtfBorderPaddingTwips(Space) + RtfBorderLineTwips(Kind, Width);
 }
+
+// A border's \brdrw in twips: a thick kind's two lines are written as one
+// of twice the width.
+int RtfBorderWidth(const TRVBorder& Border, const TRVRTFTables& Tables);
+
+// A box's four sides as RTF words (\brdrl ... \brdrb), each with its
+// padding; a side without a line keeps its padding too, so that the sides
+// that have one reach that far. No colour is the automatic one.
+AnsiString RtfBorderSides(const TRVBorder& Border, const TRVRTFTables& Tables);

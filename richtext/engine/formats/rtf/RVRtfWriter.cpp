@@ -113,12 +113,8 @@ bool IsBoxed(const TParaInfo& Para) {
     return border.Style != rvbNone && (sides.Left || sides.Top || sides.Right || sides.Bottom);
 }
 
-bool IsThick(const TRVBorder& Border) {
-    return Border.Style == rvbThickInside || Border.Style == rvbThickOutside;
-}
-
 // The kind of a border's line as written (the thick kinds seen from the
-// left and top) and its \brdrw.
+// left and top).
 int RtfBorderKind(const TRVBorder& Border) {
     switch (Border.Style) {
     case rvbSingle:
@@ -134,10 +130,6 @@ int RtfBorderKind(const TRVBorder& Border) {
     default:
         return 0;
     }
-}
-
-int RtfBorderWidth(const TRVBorder& Border, const TRVRTFTables& Tables) {
-    return Tables.Twips(IsThick(Border) ? 2 * Border.Width : Border.Width);
 }
 
 // The room a box takes on one side in twips, as other readers and the
@@ -287,34 +279,10 @@ void TRtfDocWriter::WriteTextProps(int StyleNo, bool InStyleSheet) {
 }
 
 void TRtfDocWriter::WriteBorder(const TRVBorder& Border, bool Between) {
-    static const char* const kinds[] = {"", "s", "db", "triple", "thtnmg", "tnthmg"};
-    // No colour is the automatic one, which the window draws black.
-    AnsiString tail =
-        (Border.Color == clNone ? AnsiString() : "\\brdrcf" + IntToStr(Tables.ColorIndex(Border.Color))) +
-        "\\brdrw" + IntToStr(RtfBorderWidth(Border, Tables));
-    AnsiString near = AnsiString("\\brdr") + kinds[Border.Style] + tail;
-    // Thick lines seen from the right and bottom have their sides swapped.
-    AnsiString far = near;
-    if (Border.Style == rvbThickInside) far = "\\brdrtnthmg" + tail;
-    if (Border.Style == rvbThickOutside) far = "\\brdrthtnmg" + tail;
-    const TRVBooleanRect& visible = Border.VisibleBorders();
-    const TRVRect& offsets = Border.BorderOffsets();
     // Paragraphs boxed alike one under another are one box in other
     // readers too; a box of another kind below keeps its own (\\brdrbtw),
     // where those readers might take the two for alike.
-    AnsiString rtf = Between ? "\\brdrbtw" : "";
-    // A side without a line keeps its space too: the sides that have one
-    // reach that far (a box's sides run on down the paragraphs within it).
-    auto side = [&](const char* Name, bool Visible, int Offset, const AnsiString& Line) {
-        if (Visible || Offset != 0)
-            rtf += AnsiString("\\brdr") + Name + "\\brsp" + IntToStr(Tables.Twips(Offset)) +
-                   (Visible ? Line : AnsiString("\\brdrnone"));
-    };
-    side("l", visible.Left, offsets.Left, near);
-    side("t", visible.Top, offsets.Top, near);
-    side("r", visible.Right, offsets.Right, far);
-    side("b", visible.Bottom, offsets.Bottom, far);
-    Write(rtf);
+    Write((Between ? AnsiString("\\brdrbtw") : AnsiString()) + RtfBorderSides(Border, Tables));
 }
 
 void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, bool InStyleSheet,
