@@ -5,14 +5,15 @@
 # writes (poppler's tools, LibreOffice Writer, pandoc), LibreOffice Draw,
 # which turns the tests' drawings into metafiles, a face with Hebrew and
 # Arabic for the right-to-left tests (DejaVu), a print scheduler that the
-# printing tests start on their own with a queue into a file, and the checks
-# CI runs beside the tests (python for the maps, clang-tidy).
+# printing tests start on their own with a queue into a file, the checks
+# CI runs beside the tests (python for the maps, clang-tidy), and valgrind,
+# with which a benchmark counts the layout's instructions.
 # Sourced by test.sh; run.sh needs none of it.
 set -euo pipefail
 
 test_packages=(python3 clang-tidy xvfb xauth openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick
                locales poppler-utils fonts-urw-base35 fonts-dejavu-core libreoffice-writer-nogui
-               libreoffice-draw-nogui pandoc cups-daemon cups-client)
+               libreoffice-draw-nogui pandoc cups-daemon cups-client valgrind)
 test_missing=()
 for p in "${test_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || test_missing+=("$p")
