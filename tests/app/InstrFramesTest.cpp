@@ -424,9 +424,10 @@ TEST_F(InstrFramesTest, ATableWiderThanTheBoxIsScrolledToShownSavedAndCopied) {
             EXPECT_TRUE(reach.Reached) << "its right edge at " << reach.Right;
             Form.SetClientWidth(Wide);
             EXPECT_FALSE(ScrollBarVisible(Form.Instr_RichEdit, SB_HORZ)) << "at " << Wide;
-            if (Width && !ReadBack)
+            if (Width && !ReadBack) {
                 EXPECT_NEAR(RightmostItem(*Form.Instr_RichEdit) - Form.Instr_RichEdit->LeftMargin(), Width,
                             3);
+            }
             Form.SetClientWidth(556);
         };
     };

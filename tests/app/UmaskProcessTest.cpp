@@ -91,7 +91,7 @@ protected:
         }
         // The database is the user's, as the creation script run by the user
         // makes it; the program's folder is one the user may pass through.
-        for (const std::string& file : {"DB", "DB/Luvora.FDB", "DB/Luvora_Data.FDB"})
+        for (const char* file : {"DB", "DB/Luvora.FDB", "DB/Luvora_Data.FDB"})
             ASSERT_EQ(::chown((Folder.Path() + file).c_str(), 65534, 65534), 0) << file;
         ASSERT_EQ(::chmod(Folder.Path().c_str(), 0711), 0);
     }
