@@ -91,7 +91,10 @@ protected:
             {"HOME", Folder.Path() + "home"},
             {"XDG_CONFIG_HOME", Folder.Path() + "config"},
             {"XDG_RUNTIME_DIR", Folder.Path() + "run"}};
-        if (!Preload.empty()) environment["LD_PRELOAD"] = Preload;
+        if (!Preload.empty()) {
+            environment["LD_PRELOAD"] = Preload;
+            environment["ASAN_OPTIONS"] = SanitizerOptionsBesidePreload();
+        }
         Program = std::make_unique<TChildProcess>(Folder.Path() + "Luvora", std::vector<std::string>{},
                                                   environment, Folder.Path() + "output.txt");
         if (!Program->Started()) return std::nullopt;

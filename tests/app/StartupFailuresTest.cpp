@@ -283,16 +283,17 @@ public:
         for (const char* sub : {"hanging-home", "hanging-run"})
             std::filesystem::create_directories(Folder + sub);
         ::chmod((Folder + "hanging-run").c_str(), 0700);
-        Process = std::make_unique<TChildProcess>(
-            Folder + "Luvora", std::vector<std::string>{},
-            std::map<std::string, std::optional<std::string>>{{"DISPLAY", Session.Display()},
-                                                              {"QT_QPA_PLATFORM", std::nullopt},
-                                                              {"WAYLAND_DISPLAY", std::nullopt},
-                                                              {"LD_PRELOAD", DETACH_INTERRUPTED},
-                                                              {"HOME", Folder + "hanging-home"},
-                                                              {"XDG_CONFIG_HOME", Folder + "hanging-config"},
-                                                              {"XDG_RUNTIME_DIR", Folder + "hanging-run"}},
-            Folder + "hanging.txt");
+        Process = std::make_unique<TChildProcess>(Folder + "Luvora", std::vector<std::string>{},
+                                                  std::map<std::string, std::optional<std::string>>{
+                                                      {"DISPLAY", Session.Display()},
+                                                      {"QT_QPA_PLATFORM", std::nullopt},
+                                                      {"WAYLAND_DISPLAY", std::nullopt},
+                                                      {"LD_PRELOAD", DETACH_INTERRUPTED},
+                                                      {"ASAN_OPTIONS", SanitizerOptionsBesidePreload()},
+                                                      {"HOME", Folder + "hanging-home"},
+                                                      {"XDG_CONFIG_HOME", Folder + "hanging-config"},
+                                                      {"XDG_RUNTIME_DIR", Folder + "hanging-run"}},
+                                                  Folder + "hanging.txt");
         if (!Process->Started()) return;
         // Both files open, then told to end: it hangs as it lets them go.
         auto chooser = Session.WaitForWindow("Выбор базы данных", Process->StartedAt(), until);

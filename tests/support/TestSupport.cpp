@@ -91,6 +91,11 @@ TEnvironmentValue::~TEnvironmentValue() {
         ::unsetenv(FName.c_str());
 }
 
+std::string SanitizerOptionsBesidePreload() {
+    const char* own = std::getenv("ASAN_OPTIONS");
+    return (own && *own ? std::string(own) + ":" : std::string()) + "verify_asan_link_order=0";
+}
+
 std::string MakeFolderOfLength(const std::string& Base, std::size_t Length, bool ActingUsers) {
     std::string folder = Base;
     while (folder.size() < Length) {

@@ -37,6 +37,12 @@ private:
     std::optional<std::string> FOld;
 };
 
+// The sanitizer's options for a child this test starts with a library
+// preloaded (LD_PRELOAD): the sanitized program would refuse to start with
+// its run-time library behind the preloaded one; this process's own
+// options are kept. Harmless in a plain build.
+std::string SanitizerOptionsBesidePreload();
+
 // Count Russian letters in UTF-8, two bytes each, the alphabet over and
 // over: a long file name as the user types it.
 std::string RussianLetters(int Count);
