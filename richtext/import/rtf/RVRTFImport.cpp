@@ -81,8 +81,12 @@ void SetRtfDocumentReadOptions(TRVRTFReaderProperties& Options) {
     Options.TextStyleMode = rvrsAddIfNeeded;
     Options.ParaStyleMode = rvrsAddIfNeeded;
     Options.ReadDocParameters = true;
-    Options.OnReadHyperlink = [](TCustomRVData*, const AnsiString& Target, const AnsiString&, AnsiString&,
-                                 TRVTag& Tag, int&) { Tag = Target; };
+    // A link's target is its tag where the document keeps text tags; one of
+    // number tags holds tags of that kind only.
+    Options.OnReadHyperlink = [](TCustomRVData* Data, const AnsiString& Target, const AnsiString&,
+                                 AnsiString&, TRVTag& Tag, int&) {
+        if (!Data || Data->TagsArePChars()) Tag = Target;
+    };
 }
 
 TRVRTFReadResult ReadRtfDocument(std::string_view Bytes) {

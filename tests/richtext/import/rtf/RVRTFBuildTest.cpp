@@ -241,6 +241,25 @@ TEST(RVRTFBuildTest, HyperlinkTargets) {
     }
 }
 
+// A window's document keeps number tags: a link read into it is a link
+// still, and its tag stays of the document's kind.
+TEST(RVRTFBuildTest, AHyperlinkReadIntoADocumentOfNumberTagsLeavesItsTagsOfThatKind) {
+    TRVRTFReaderProperties options;
+    SetRtfDocumentReadOptions(options);
+    TRVRTFDocument data;
+    data.Options = RVDefaultOptions;
+    auto stream = StreamOf("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}} and "
+                           "{\\field{\\*\\fldinst HYPERLINK \"http://y\"}{\\fldrslt{\\pict\\dibitmap0 " +
+                           DibHex(2, 2) + "}}}\\par}");
+    ASSERT_EQ(options.LoadRTFFromStream(*stream, &data), rtf_ec_OK);
+    EXPECT_EQ(CheckRTFDocumentInvariants(data), "");
+    ASSERT_EQ(data.ItemCount(), 3);
+    EXPECT_TRUE(TextStyleOf(data, 0).Jump);
+    EXPECT_EQ(data.GetItem(2)->StyleNo, rvsHotPicture);
+    for (int i : {0, 2})
+        EXPECT_EQ(data.GetItemTag(i), TRVTag(0)) << i;
+}
+
 TEST(RVRTFBuildTest, HyperlinkedPictureIsAHotPicture) {
     TRVRTFReadResult r =
         ReadChecked("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x.htm\"}{\\fldrslt{\\pict\\dibitmap0 " +
