@@ -492,6 +492,9 @@ void TRtfDocWriter::WriteHeader(TColor) {
     WriteColorTable();
     if (SaveStyleSheet() && Style) WriteStyleSheet();
     WriteListTable();
+    // A file that names its maker is read as written: without the name,
+    // other readers take a run of spaces for a narrower space and a blank.
+    WriteTextLine(Stream, "{\\*\\generator Luvora;}");
     Tables.ListOverridesInUse.Assign(Tables.ListOverrideCounts);
     AnsiString code;
     Data.DoSaveRTFExtra(rv_rtfs_Doc, nullptr, -1, -1, false, code);

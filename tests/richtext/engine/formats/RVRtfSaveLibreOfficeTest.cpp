@@ -197,19 +197,16 @@ struct TReading {
 // its own (LibreOffice drops one, or shows "0" for it at a cell's end).
 const char* const Unreadable = "\xEF\xBF\xBD";
 
-// UTF-8 text in one form: a control character is Unreadable, the
-// typographic spaces (U+2000..U+200A) are blanks, and a symbol font's
-// character, which LibreOffice gives as U+F0xx, is its byte.
+// UTF-8 text in one form: a control character is Unreadable and a symbol
+// font's character, which LibreOffice gives as U+F0xx, is its byte. The
+// typographic spaces (U+2000..U+200A) are characters of their own, not
+// blanks: a gap read narrower than written is a difference.
 std::string NormalText(const std::string& Text) {
     std::string out;
     for (std::size_t i = 0; i < Text.size(); ++i) {
         const auto c = uint8_t(Text[i]);
         if (c < 0x20) {
             out += c == '\t' || c == '\n' || c == '\r' ? " " : Unreadable;
-        } else if (c == 0xE2 && i + 2 < Text.size() && uint8_t(Text[i + 1]) == 0x80 &&
-                   uint8_t(Text[i + 2]) <= 0x8A) {
-            out += ' ';
-            i += 2;
         } else if (c == 0xEF && i + 2 < Text.size() && uint8_t(Text[i + 1]) >= 0x80 &&
                    uint8_t(Text[i + 1]) <= 0x83) {
             const int byte = (uint8_t(Text[i + 1]) & 0x3F) << 6 | (uint8_t(Text[i + 2]) & 0x3F);
@@ -470,6 +467,9 @@ TEST(RVRtfSaveLibreOffice, WordsCharactersAndNumbersReadAsTheOriginal) {
          R"(\pard A1 bullet: \bullet\par Letter2 next paragraph\par \bullet B1 bullet\par)"
          R"( Lquote: \u8226\'95\par \u8226\'95\u8226\'95 two\par)"},
         {"daggers", R"(\pard D1 dagger\u8224\'86\par Word2 next\par \u8224\'86 E1 \u8225\'87F1\par)"},
+        // Read as written where the file names its maker: a run of spaces
+        // stays one.
+        {"runs of spaces", R"({\*\generator Other;}\pard a  b   c\par two  \u8197 ?  spaces\par)"},
         {"the three spaces",
          R"(\pard alpha\u8197 ?plus\u8197 ?omega\par \u945 \u8194 ?+\u8195 ?\u969 \u8197 ?\u215 ?x2.\par)"
          R"( three\u8196 ?thin\u8201 ?nbsp\u160 ?end\par)"},

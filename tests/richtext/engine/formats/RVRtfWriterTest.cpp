@@ -36,7 +36,7 @@ protected:
     static std::string Para(const std::string& Body) { return std::string("\r\n") + PlainPara + Body; }
     // The whole file: header, an empty list table, and the body.
     static std::string Doc(const std::string& Body, const char* Uc = "\\uc1") {
-        return ArialHeader() + "\r\n" + Uc + Body + "\\par}";
+        return ArialHeader() + "\r\n" + RtfGenerator + Uc + Body + "\\par}";
     }
 };
 
@@ -48,7 +48,7 @@ TEST_F(RVRtfWriterTest, OneParagraphIsAWholeDocument) {
 // A saved empty document is a file any reader opens; an empty selection
 // copies nothing, so the clipboard gets no empty RTF.
 TEST_F(RVRtfWriterTest, AnEmptyDocumentIsRtfWithoutText) {
-    const std::string empty = ArialHeader() + "\r\n\\uc1}";
+    const std::string empty = ArialHeader() + "\r\n" + RtfGenerator + "\\uc1}";
     EXPECT_EQ(SaveRtfString(Data), empty);
     TRVRTFReadResult read = ReadRtfDocument(SaveRtfString(Data));
     EXPECT_EQ(read.Code, rtf_ec_OK);
@@ -320,18 +320,20 @@ TEST_F(RVRtfWriterTest, AOneLevelListIsWrittenWithItsTablesAndMarker) {
     Data.ApplyListMarker(-1, 0, 0, 1, false, 0);
     Data.AddTextItem("x", 0, -1);
     Data.AddTextItem("y", 0, 0);
-    EXPECT_EQ(SaveRtfString(Data),
-              ArialHeader() +
-                  "{\\*\\listtable{\\list\\listtemplateid1000\\listsimple1\r\n"
-                  "{\\listlevel\\levelnfc0\\leveljc0\\li360\\fi-360\\jclisttab\\tx360\\levelstartat1"
-                  "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\f0\\fs16}\r\n"
-                  "\\listid1001}\r\n}\r\n"
-                  "{\\*\\listoverridetable\r\n{\\listoverride\\listid1001\\listoverridecount0\\ls1}\r\n}\r\n"
-                  "\\uc1"
-                  "\r\n\\pard\\li360\\fi-360\\jclisttab\\tx360\\ql\\ri0\\sb0\\sa0\\itap0 "
-                  "{\\listtext\\pard\\plain\\f0\\fs16 1.\\tab}\\ls1\\ilvl0 \\plain \\f0\\lang1049\\fs20 x"
-                  "\r\n\\par \\plain\\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 \\plain \\f0\\lang1049\\fs20 "
-                  "y\\par}");
+    EXPECT_EQ(
+        SaveRtfString(Data),
+        ArialHeader() +
+            "{\\*\\listtable{\\list\\listtemplateid1000\\listsimple1\r\n"
+            "{\\listlevel\\levelnfc0\\leveljc0\\li360\\fi-360\\jclisttab\\tx360\\levelstartat1"
+            "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\f0\\fs16}\r\n"
+            "\\listid1001}\r\n}\r\n"
+            "{\\*\\listoverridetable\r\n{\\listoverride\\listid1001\\listoverridecount0\\ls1}\r\n}\r\n" +
+            RtfGenerator +
+            "\\uc1"
+            "\r\n\\pard\\li360\\fi-360\\jclisttab\\tx360\\ql\\ri0\\sb0\\sa0\\itap0 "
+            "{\\listtext\\pard\\plain\\f0\\fs16 1.\\tab}\\ls1\\ilvl0 \\plain \\f0\\lang1049\\fs20 x"
+            "\r\n\\par \\plain\\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 \\plain \\f0\\lang1049\\fs20 "
+            "y\\par}");
 }
 
 TEST_F(RVRtfWriterTest, AThreeLevelListWritesNineLevels) {
