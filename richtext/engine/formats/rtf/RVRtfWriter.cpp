@@ -221,6 +221,8 @@ private:
     int FLastTextStyle = -1;
     const TRVListLevel* FLastListLevel = nullptr;
     bool FListParagraph = false;
+    // The last paragraph properties written start a page.
+    bool FPageBreakBefore = false;
     int FCheckpoints = 0;
     bool FFirstParagraph = true;
     bool FSuperscript = false;
@@ -572,12 +574,13 @@ TBoxMeeting TRtfDocWriter::BoxMeeting(int ItemNo, int StartItemNo, int StartOffs
 
 void TRtfDocWriter::StartParagraph(int ItemNo, TCustomRVItemInfo& Item, const TBoxMeeting& Meeting) {
     Write(LineEnd);
-    bool fullLine = Item.GetBoolValue(iqFullLine);
-    if (fullLine && Item.GetPageBreakBefore()) Write("\\page ");
     if (!Item.StartsParagraph()) {
         Write("\\line ");
         return;
     }
+    bool fullLine = Item.GetBoolValue(iqFullLine);
+    // A cell never starts a page, as the reader takes it.
+    const bool pageBreak = Item.GetPageBreakBefore() && Level == 0;
     bool closed = Tables.ParagraphClosed;
     Tables.ParagraphClosed = false;
     if (!FFirstParagraph && !closed) {
@@ -589,18 +592,25 @@ void TRtfDocWriter::StartParagraph(int ItemNo, TCustomRVItemInfo& Item, const TB
             FLastTextStyle = -1;
         }
     }
-    if (!fullLine && Item.GetPageBreakBefore()) Write("\\page ");
     auto* marker = dynamic_cast<TRVMarkerItemInfo*>(&Item);
     const TRVListLevel* level = marker ? marker->GetLevelInfo(Style) : nullptr;
     FListParagraph = marker != nullptr;
-    if (Item.ParaNo != FLastParaNo || level != FLastListLevel || !(Meeting == FLastMeeting)) {
+    // A break goes with the properties of the paragraph it starts: other
+    // readers take a break among those of the paragraph before for an
+    // item of its list. A rule or a table follows its break; a paragraph
+    // starts a page by its properties (\pagebb), which the next one ends.
+    if (Item.ParaNo != FLastParaNo || level != FLastListLevel || !(Meeting == FLastMeeting) || pageBreak ||
+        FPageBreakBefore) {
         Write("\\pard");
+        FPageBreakBefore = pageBreak && !fullLine;
+        if (FPageBreakBefore) Write("\\pagebb");
         if (SaveStyleSheet() && Style && Style->ParaStyles()[Item.ParaNo]->Standard)
             Write("\\s" + IntToStr(Item.ParaNo));
         WriteParaProps(Item.ParaNo, marker, false, Meeting);
         FLastParaNo = Item.ParaNo;
         FLastMeeting = Meeting;
     }
+    if (pageBreak && fullLine) Write("\\page ");
     (void)ItemNo;
 }
 

@@ -723,6 +723,62 @@ TEST(RVRtfSaveLibreOffice, BoxedParagraphsStandWhereTheWindowDrawsThem) {
     }
 }
 
+// A bullet list of one level, "•".
+const char* const BulletList = R"({\*\listtable{\list\listtemplateid2{\listlevel\levelnfc23\leveljc0)"
+                               R"({\leveltext\'01\u8226 ?;}{\levelnumbers;}\fi-360\li720}\listid2}})"
+                               R"({\*\listoverridetable{\listoverride\listid2\listoverridecount0\ls1}})";
+
+// Page breaks after a numbered and a bulleted list, in a list's middle,
+// before a table after a list and after a list in a cell: LibreOffice
+// reads the save with the paragraphs, numbers and pages it reads the
+// original with (where a cell's break starts no page in the program, the
+// save has none), and the program reads its save as it read the file.
+TEST(RVRtfSaveLibreOffice, PageBreaksAfterListItemsMakeNoItemOfTheirOwn) {
+    if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
+    const std::string item = R"(\pard\ls1\ilvl0\li720\fi-360 )", numbered = NumberedList,
+                      bullets = BulletList;
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        bool SamePages = true;
+    } cases[] = {
+        {"after a numbered list", numbered + item + R"(A1\par B1\par\pard \page after\par)"},
+        {"after a bulleted list", bullets + item + R"(A1\par B1\par\pard \page after\par)"},
+        {"in a list's middle", numbered + item + R"(A1\par\pard\pagebb\ls1\ilvl0\li720\fi-360 B1\par)" +
+                                   item + R"(C1\par\pard after\par)"},
+        {"before a table after a list",
+         numbered + item +
+             R"(A1\par B1\par\pard \page\trowd\cellx3000\pard\intbl cell\cell\row\pard after\par)"},
+        {"after a list in a cell",
+         numbered + R"(\pard before\par\trowd\cellx3000\pard\intbl\ls1\ilvl0\li720\fi-360 A1\par B1\par)"
+                    R"(\pard\intbl \page after\cell\row\pard end\par)",
+         false},
+    };
+    TTempFolder folder;
+    std::vector<std::string> rtf;
+    for (const TCase& c : cases)
+        rtf.push_back(SaveHead + c.Body + "}");
+    const std::vector<std::string> names = WriteOriginalsAndSaves(folder.Path(), rtf);
+    if (!ConvertAllByOffice(folder.Path(), names, "txt:Text (encoded):UTF8")) return;
+    if (!ConvertAllByOffice(folder.Path(), names, "pdf")) return;
+    auto pages = [](const std::string& Pdf) {
+        const std::string info = ShellOutput("pdfinfo '" + Pdf + "'");
+        const std::size_t at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    };
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const std::string n = folder.Path() + std::to_string(i);
+        const std::string saved = ReadFileBytes(n + "-saved.rtf");
+        EXPECT_EQ(OfficeTextParagraphs(ReadFileBytes(n + "-saved.txt")),
+                  OfficeTextParagraphs(ReadFileBytes(n + ".txt")))
+            << saved;
+        if (cases[i].SamePages) EXPECT_EQ(pages(n + "-saved.pdf"), pages(n + ".pdf")) << saved;
+        TReadBack original(rtf[i]), again(saved);
+        EXPECT_EQ(Summary(again.Document), Summary(original.Document));
+    }
+}
+
 // Every RTF file the tests hold, read by the program and saved: LibreOffice
 // reads each save as the program holds the file (its paragraphs with their
 // list and note numbers, table cells and notes), and so as it reads the
