@@ -166,6 +166,7 @@ void TRVMarkerItemInfo::AssignProperties(const TCustomRVItemInfo& Source) {
         StartFrom = src->StartFrom;
         Reset = src->Reset;
         NoHtmlSize = src->NoHtmlSize;
+        OwnIndents = src->OwnIndents;
     }
     TRVRectItemInfo::AssignProperties(Source);
 }

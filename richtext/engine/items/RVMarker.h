@@ -25,6 +25,10 @@ public:
     int32_t StartFrom = 0;
     AnsiString DisplayString;
     bool NoHtmlSize = false;
+    // The indents of the item's paragraph are its own, as a file gave
+    // them: other readers place the item there, where the window places it
+    // by its level, so a save keeps them.
+    bool OwnIndents = false;
 
     // Nil without a list or a level; a level beyond the style's last is its
     // last.

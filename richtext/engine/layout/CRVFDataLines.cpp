@@ -677,6 +677,8 @@ void TCustomRVFormattedData::GetLineIndents(TRVLineFormatState& State, int ItemN
         value = FirstLine && ItemNo == first ? level->MarkerIndent : level->LeftIndent;
     }
     if (level) {
+        // A file's boxed item stands past its box, as a paragraph does.
+        if (marker && marker->OwnIndents) value += para.ListBoxRoom(rtl);
         if (rtl) {
             Right = ScaleX(value, r);
             ParaLeft = LineLeft = ScaleX(para.LeftIndent, r);

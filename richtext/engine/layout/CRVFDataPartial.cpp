@@ -324,8 +324,8 @@ void TCustomRVFormattedData::MinLineIndents(int ItemNo, const TRVScreenDeviceRes
     const TParaInfo& para = *style->ParaStyles().GetItem(item.ParaNo);
     int first = GetFirstParaItem(ItemNo);
     const TRVListLevel* level = nullptr;
-    if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&LiveItem(first)))
-        level = marker->GetLevelInfo(style);
+    const auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&LiveItem(first));
+    if (marker) level = marker->GetLevelInfo(style);
     if (!level && first == 0 && (StateBits & rvdsContinuesPrevPara)) {
         int listNo, levelNo;
         if (GetContinuedListLevel(listNo, levelNo) && listNo >= 0 && listNo < style->ListStyles().Count())
@@ -336,7 +336,8 @@ void TCustomRVFormattedData::MinLineIndents(int ItemNo, const TRVScreenDeviceRes
     int64_t own, other;
     if (level) {
         bool rtl = GetParaBiDiMode(item.ParaNo) == rvbdRightToLeft;
-        own = int64_t(level->LeftIndent) + std::max(level->FirstIndent, 0);
+        own = int64_t(level->LeftIndent) + std::max(level->FirstIndent, 0) +
+              (marker && marker->OwnIndents ? para.ListBoxRoom(rtl) : 0);
         other = rtl ? para.LeftIndent : para.RightIndent;
     } else {
         own = para.LeftIndent;

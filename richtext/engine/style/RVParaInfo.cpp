@@ -50,6 +50,14 @@ bool TCustomRVParaInfo::HasLineSpacing() const {
            (LineSpacingType == rvlsSpaceBetween && LineSpacing > 0);
 }
 
+int TCustomRVParaInfo::ListBoxRoom(bool Right) const {
+    const TRVBooleanRect& lined = FBorder.VisibleBorders();
+    if (FBorder.Style == rvbNone || !(lined.Left || lined.Top || lined.Right || lined.Bottom)) return 0;
+    const bool drawn = Right ? lined.Right : lined.Left;
+    return (Right ? FBorder.BorderOffsets().Right : FBorder.BorderOffsets().Left) +
+           (drawn ? FBorder.GetTotalWidth() : 0);
+}
+
 void TCustomRVParaInfo::CopyProperties(const TCustomRVParaInfo& Source, TRVParaInfoProperties Props) {
     auto has = [&](TRVParaInfoProperty P) { return Has(Props, P); };
     if (has(rvpiFirstIndent)) FirstIndent = Source.FirstIndent;

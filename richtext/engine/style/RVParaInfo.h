@@ -36,6 +36,12 @@ public:
     void Assign(TPersistent* Source) override;
     // Line spacing other than single.
     bool HasLineSpacing() const;
+    // What a box takes between a list item's indents, which are its
+    // level's, and its text on the left or the right: the side's offset
+    // and its line where it is drawn; 0 without a box. Other readers put
+    // the text of a boxed item that far past its indents, and of that item
+    // alone.
+    int ListBoxRoom(bool Right) const;
     void CopyProperties(const TCustomRVParaInfo& Source, TRVParaInfoProperties Props);
     bool SameAs(const TCustomRVInfo& Value, bool SkipReferences, bool SkipIds) const override;
     virtual bool SameExcept(const TCustomRVParaInfo& Value, TRVParaInfoProperties Ignored) const;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "richtext/engine/formats/rtf/RVRtfBoxes.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/import/rtf/RVRTFImport_p.h"
 
@@ -229,6 +228,7 @@ bool TRVRTFImportRun::PlaceMarker() {
         if (FLevelMap.empty()) FLevelMap.assign(11, -1);
         bool reset = FLevelMap[std::size_t(level - 1)] < 0;
         auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, -1, -1, para.Marker->Start, reset);
+        marker->OwnIndents = !para.FrameLine;
         marker->ParaNo = ParaStyleAt(rtf_ts_NewPara);
         Place(std::move(marker), AnsiString(), rtf_ts_NewPara);
         FLastMarkerFromList = false;
@@ -256,6 +256,8 @@ bool TRVRTFImportRun::PlaceMarker() {
                 FOverridesStarted.emplace(para.ListOverrideIndex, level).second;
     }
     auto marker = std::make_unique<TRVMarkerItemInfo>(FCurrent, styleNo, level, start, reset);
+    // A frame's line is no box of the item's.
+    marker->OwnIndents = !para.FrameLine;
     marker->ParaNo = ParaStyleAt(rtf_ts_NewPara);
     Place(std::move(marker), AnsiString(), rtf_ts_NewPara);
     FLastMarkerFromList = true;
@@ -287,6 +289,7 @@ void TRVRTFImportRun::CompleteMarker() {
         return;
     }
     if (para.ListOverrideIndex < 0) return;
+    marker->OwnIndents = !para.FrameLine;
     int styleNo = -1;
     TRVRTFList97& list = ParagraphList(para.ListOverrideIndex, styleNo);
     // \ilvl may have changed since the marker was placed.
@@ -304,14 +307,8 @@ void TRVRTFImportRun::CompleteMarker() {
             int oldMarker = level->MarkerIndent, oldLeft = level->LeftIndent, oldFirst = level->FirstIndent;
             int listTab = para.ListTabPosition;
             if (fi < 0 && (listTab == -1000 || -fi < listTab)) listTab = li;
-            // A boxed item's number and text stand past the box's padding
-            // and line, as its paragraph's text does.
-            if (para.Border && !para.FrameLine) {
-                const TRVRTFBorderSide& side = para.Border->Sides[rtf_side_Left];
-                const int room = RtfBorderRoomTwips(side.Type, side.Width, side.Space);
-                li += room;
-                if (listTab != -1000) listTab += room;
-            }
+            // Without a boxed item's box, which is the item's own: the
+            // window puts the number and text of a boxed item past its box.
             level->MarkerIndent = int(std::lround((double(li) + fi) * f));
             level->LeftIndent = int(std::lround(li * f));
             if (listTab != -1000)

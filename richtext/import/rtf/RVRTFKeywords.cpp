@@ -309,6 +309,7 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Pr("u", 0, ipropUnicode),
     Pr("uc", 1, ipropUnicodeSkip),
     Pr("page", 0, ipropPage),
+    Pr("pagebb", 1, ipropPageBreakBefore),
     Pr("red", 0, ipropRed),
     Pr("green", 0, ipropGreen),
     Pr("blue", 0, ipropBlue),

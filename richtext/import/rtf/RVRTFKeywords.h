@@ -89,6 +89,7 @@ enum TRVRTFProperty : int32_t {
     ipropUnicode = 61,
     ipropUnicodeSkip = 62,
     ipropPage = 63,
+    ipropPageBreakBefore = 64,
     ipropHidden = 67,
     ipropKeepTogether = 68,
     ipropKeepWithNext = 69,
@@ -256,7 +257,7 @@ enum TRVRTFDestinationWord : int32_t {
 enum TRVRTFSpecial : int32_t { ispecBin = 0, ispecHex = 1, ispecSkipDest = 2 };
 
 // The number of records (one word is listed twice, as it always was).
-inline constexpr int RVRTFKeywordCount = 416;
+inline constexpr int RVRTFKeywordCount = 417;
 
 // The record of index 0..RVRTFKeywordCount-1 of the sorted table.
 const TRVRTFsymbol& RtfKeywordRecord(int Index);

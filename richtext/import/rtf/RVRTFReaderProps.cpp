@@ -500,6 +500,11 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::TextMarkProperty(int Index, int Par
     case ipropUnicodeSkip:
         FState.UnicodeSkip = std::max(Param, 0);
         break;
+    case ipropPageBreakBefore:
+        // A paragraph that starts a page: its words start after the break,
+        // as after \page where the paragraph starts.
+        if (Param == 0) break;
+        [[fallthrough]];
     case ipropPage:
         if (OnRequiredPageBreak) {
             if (TRVRTFErrorCode r = EmitPending(true, true); r) return r;

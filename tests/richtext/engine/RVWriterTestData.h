@@ -95,5 +95,8 @@ inline std::string ArialHeader() {
            RtfFixedColors;
 }
 
+// The line that names the program after the header's tables.
+inline constexpr const char* RtfGenerator = "{\\*\\generator Luvora;}\r\n";
+
 // The paragraph properties of the plain paragraph style.
 inline constexpr const char* PlainPara = "\\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 ";

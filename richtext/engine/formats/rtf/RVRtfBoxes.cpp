@@ -3,6 +3,7 @@
 #include "richtext/engine/formats/rtf/RVRtfBoxes.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "richtext/engine/formats/rtf/RVRtfTables.h"
 #include "richtext/engine/style/RVBorders.h"
@@ -45,10 +46,17 @@ int RtfBorderLineTwips(int Kind, int Width) {
 
 int RtfBorderWidth(const TRVBorder& Border, const TRVRTFTables& Tables) {
     const bool thick = Border.Style == rvbThickInside || Border.Style == rvbThickOutside;
-    return Tables.Twips(thick ? 2 * Border.Width : Border.Width);
+    return std::max(Tables.Twips(thick ? 2 * Border.Width : Border.Width), 1);
 }
 
-AnsiString RtfBorderSides(const TRVBorder& Border, const TRVRTFTables& Tables) {
+int RtfBorderPaddingTwips(int Pixels, const TRVRTFTables& Tables) {
+    const int twips = Tables.Twips(Pixels);
+    if (Pixels <= 0) return twips;
+    const int whole = (twips + 19) / 20 * 20;
+    return int(std::floor(whole / Tables.TwipsPerPixel + 1e-6)) == Pixels ? whole : twips;
+}
+
+AnsiString RtfBorderSides(const TRVBorder& Border, const TRVRTFTables& Tables, const int* Paddings) {
     static const char* const kinds[] = {"", "s", "db", "triple", "thtnmg", "tnthmg"};
     const AnsiString tail =
         (Border.Color == clNone ? AnsiString() : "\\brdrcf" + IntToStr(Tables.ColorIndex(Border.Color))) +
@@ -61,14 +69,15 @@ AnsiString RtfBorderSides(const TRVBorder& Border, const TRVRTFTables& Tables) {
     const TRVBooleanRect& visible = Border.VisibleBorders();
     const TRVRect& offsets = Border.BorderOffsets();
     AnsiString rtf;
-    auto side = [&](const char* Name, bool Visible, int Offset, const AnsiString& Line) {
+    auto side = [&](const char* Name, bool Visible, int Offset, int No, const AnsiString& Line) {
         if (Visible || Offset != 0)
-            rtf += AnsiString("\\brdr") + Name + "\\brsp" + IntToStr(Tables.Twips(Offset)) +
+            rtf += AnsiString("\\brdr") + Name + "\\brsp" +
+                   IntToStr(Paddings ? Paddings[No] : Tables.Twips(Offset)) +
                    (Visible ? Line : AnsiString("\\brdrnone"));
     };
-    side("l", visible.Left, offsets.Left, near);
-    side("t", visible.Top, offsets.Top, near);
-    side("r", visible.Right, offsets.Right, far);
-    side("b", visible.Bottom, offsets.Bottom, far);
+    side("l", visible.Left, offsets.Left, 0, near);
+    side("t", visible.Top, offsets.Top, 1, near);
+    side("r", visible.Right, offsets.Right, 2, far);
+    side("b", visible.Bottom, offsets.Bottom, 3, far);
     return rtf;
 }

@@ -32,10 +32,18 @@ inline int RtfBorderRoomTwips(int Kind, int Width, int Space) {
 }
 
 // A border's \brdrw in twips: a thick kind's two lines are written as one
-// of twice the width.
+// of twice the width, and a line of no width, which the window draws
+// thinnest, a twip wide (other readers draw \brdrw0 as a line of their
+// own width).
 int RtfBorderWidth(const TRVBorder& Border, const TRVRTFTables& Tables);
 
+// The \brsp of a side offset Pixels from the text: whole points where
+// those read back as the same pixels, so that other readers, which keep
+// whole points of a padding, keep all of it; else the pixels' twips.
+int RtfBorderPaddingTwips(int Pixels, const TRVRTFTables& Tables);
+
 // A box's four sides as RTF words (\brdrl ... \brdrb), each with its
-// padding; a side without a line keeps its padding too, so that the sides
+// padding (Paddings: left, top, right, bottom in twips; else the offsets'
+// twips); a side without a line keeps its padding too, so that the sides
 // that have one reach that far. No colour is the automatic one.
-AnsiString RtfBorderSides(const TRVBorder& Border, const TRVRTFTables& Tables);
+AnsiString RtfBorderSides(const TRVBorder& Border, const TRVRTFTables& Tables, const int* Paddings = nullptr);

@@ -136,16 +136,30 @@ int RtfBorderKind(const TRVBorder& Border) {
 // RTF reader take it from what is written: the side's padding in whole
 // points and its line, between the paragraph's indent or space and its
 // text. The part of a point of the padding stays with the indent or space.
-int BorderRoomTwips(const TRVBorder& Border, int Offset, bool Visible, const TRVRTFTables& Tables) {
-    return RtfBorderRoomTwips(Visible ? RtfBorderKind(Border) : 0, RtfBorderWidth(Border, Tables),
-                              Tables.Twips(Offset));
+int BorderRoomTwips(const TRVBorder& Border, int Padding, bool Visible, const TRVRTFTables& Tables) {
+    return RtfBorderRoomTwips(Visible ? RtfBorderKind(Border) : 0, RtfBorderWidth(Border, Tables), Padding);
+}
+
+// The level a list item's indents are written from: none for an item that
+// keeps its own.
+const TRVListLevel* IndentsLevel(const TRVMarkerItemInfo* Marker, TRVStyle* Style) {
+    return Marker && !Marker->OwnIndents ? Marker->GetLevelInfo(Style) : nullptr;
 }
 
 // Where a paragraph's box starts on the left as it is written: a list
-// item's indents are its level's.
+// item's indents may be its level's.
 int WrittenBoxLeft(const TParaInfo& Para, const TRVListLevel* Level) {
     if (Level) return Level->LeftIndent + std::min(Level->MarkerIndent - Level->LeftIndent, 0);
     return Para.LeftIndent + std::min(Para.FirstIndent, 0);
+}
+
+// The left indent of an item with indents of its own, in twips, its box's
+// room taken off: within a pixel of its level's, where both read back as
+// they are (the reader takes the level's from the level's first item).
+int OwnListItemLeft(int Twips, int LevelTwips, const TRVRTFTables& Tables) {
+    const int half = int(Tables.TwipsPerPixel / 2);
+    if (std::abs(Twips - LevelTwips) > 2 * half) return Twips;
+    return std::clamp(Twips, LevelTwips - half, LevelTwips + half);
 }
 
 // How a paragraph's box meets the paragraphs above and below it: one box
@@ -198,7 +212,7 @@ private:
     void WriteTextProps(int StyleNo, bool InStyleSheet);
     void WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, bool InStyleSheet,
                         const TBoxMeeting& Meeting = {});
-    void WriteBorder(const TRVBorder& Border, bool Between);
+    void WriteBorder(const TRVBorder& Border, bool Between, const int* Paddings);
     // Whether the item ItemNo of the range from StartOffs in StartItemNo to
     // EndOffs in EndItemNo is written.
     bool Writes(int ItemNo, int StartItemNo, int StartOffs, int EndItemNo, int EndOffs) const;
@@ -221,6 +235,8 @@ private:
     int FLastTextStyle = -1;
     const TRVListLevel* FLastListLevel = nullptr;
     bool FListParagraph = false;
+    // The last paragraph properties written start a page.
+    bool FPageBreakBefore = false;
     int FCheckpoints = 0;
     bool FFirstParagraph = true;
     bool FSuperscript = false;
@@ -278,11 +294,11 @@ void TRtfDocWriter::WriteTextProps(int StyleNo, bool InStyleSheet) {
     Write(code + " ");
 }
 
-void TRtfDocWriter::WriteBorder(const TRVBorder& Border, bool Between) {
+void TRtfDocWriter::WriteBorder(const TRVBorder& Border, bool Between, const int* Paddings) {
     // Paragraphs boxed alike one under another are one box in other
     // readers too; a box of another kind below keeps its own (\\brdrbtw),
     // where those readers might take the two for alike.
-    Write((Between ? AnsiString("\\brdrbtw") : AnsiString()) + RtfBorderSides(Border, Tables));
+    Write((Between ? AnsiString("\\brdrbtw") : AnsiString()) + RtfBorderSides(Border, Tables, Paddings));
 }
 
 void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, bool InStyleSheet,
@@ -299,9 +315,20 @@ void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, 
     const bool bordered = IsBoxed(para);
     const TRVBooleanRect& lined = border.VisibleBorders();
     const TRVRect& offsets = border.BorderOffsets();
-    auto less = [&](int Space, int Offset, bool Visible, bool Joined = false) {
+    auto room = [&](int Padding, bool Visible) { return BorderRoomTwips(border, Padding, Visible, Tables); };
+    // The paddings in whole points where they read back so, above and
+    // below only where the space there holds them.
+    int paddings[4] = {RtfBorderPaddingTwips(offsets.Left, Tables), Tables.Twips(offsets.Top),
+                       RtfBorderPaddingTwips(offsets.Right, Tables), Tables.Twips(offsets.Bottom)};
+    auto fit = [&](int& Padding, int Offset, int Space, bool Visible, bool Joined) {
+        const int whole = RtfBorderPaddingTwips(Offset, Tables);
+        if (Joined || Tables.Twips(Space) >= room(whole, Visible)) Padding = whole;
+    };
+    fit(paddings[1], offsets.Top, para.SpaceBefore, lined.Top, Meeting.JoinedAbove);
+    fit(paddings[3], offsets.Bottom, para.SpaceAfter, lined.Bottom, Meeting.JoinedBelow);
+    auto less = [&](int Space, int Side, bool Visible, bool Joined = false) {
         const int twips = Tables.Twips(Space);
-        return bordered && !Joined ? twips - BorderRoomTwips(border, Offset, Visible, Tables) : twips;
+        return bordered && !Joined ? twips - room(paddings[Side], Visible) : twips;
     };
     AnsiString rtf;
     if (para.LineSpacingType == rvlsPercent && para.LineSpacing > 100)
@@ -311,16 +338,27 @@ void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, 
     const TRVListLevel* level = Marker ? Marker->GetLevelInfo(Style) : nullptr;
     int listTab = 0;
     if (level) {
-        // The number and the text stand past the box as the paragraph's
-        // text does.
-        const int room = bordered ? BorderRoomTwips(border, offsets.Left, lined.Left, Tables) : 0;
-        rtf += "\\li" + IntToStr(Tables.Twips(level->LeftIndent) - room) + "\\fi" +
-               IntToStr(Tables.Twips(level->MarkerIndent - level->LeftIndent)) + "\\jclisttab\\tx" +
-               IntToStr(Tables.Twips(level->LeftIndent + level->FirstIndent) - room);
-        listTab = level->LeftIndent + level->FirstIndent;
+        // An item a file gave indents of its own keeps them, where other
+        // readers place it, and the window puts its text past its box, as
+        // those readers do. Any other item is placed by its level, its box
+        // round its number and text.
+        const int levelLeft = level->LeftIndent, tab = level->LeftIndent + level->FirstIndent;
+        if (Marker->OwnIndents) {
+            rtf += "\\li" +
+                   IntToStr(OwnListItemLeft(less(para.LeftIndent, 0, lined.Left), Tables.Twips(levelLeft),
+                                            Tables)) +
+                   "\\fi" + IntToStr(Tables.Twips(para.FirstIndent)) + "\\jclisttab\\tx" +
+                   IntToStr(Tables.Twips(tab));
+        } else {
+            const int room = para.ListBoxRoom(false);
+            rtf += "\\li" + IntToStr(Tables.Twips(levelLeft - room)) + "\\fi" +
+                   IntToStr(Tables.Twips(level->MarkerIndent - levelLeft)) + "\\jclisttab\\tx" +
+                   IntToStr(Tables.Twips(tab - room));
+        }
+        listTab = tab;
     } else {
         rtf += "\\fi" + IntToStr(Tables.Twips(para.FirstIndent)) + "\\li" +
-               IntToStr(less(para.LeftIndent, offsets.Left, lined.Left));
+               IntToStr(less(para.LeftIndent, 0, lined.Left));
     }
     if (!InStyleSheet) FLastListLevel = level;
     const TRVTabInfos& tabs = para.Tabs();
@@ -352,16 +390,15 @@ void TRtfDocWriter::WriteParaProps(int ParaNo, const TRVMarkerItemInfo* Marker, 
     }
     static const char* const alignments[] = {"l", "r", "c", "j"};
     rtf += AnsiString("\\q") + alignments[para.Alignment & 3] + "\\ri" +
-           IntToStr(less(para.RightIndent, offsets.Right, lined.Right)) + "\\sb" +
-           IntToStr(std::max(less(para.SpaceBefore, offsets.Top, lined.Top, Meeting.JoinedAbove), 0)) +
-           "\\sa" +
-           IntToStr(std::max(less(para.SpaceAfter, offsets.Bottom, lined.Bottom, Meeting.JoinedBelow), 0));
+           IntToStr(less(para.RightIndent, 2, lined.Right)) + "\\sb" +
+           IntToStr(std::max(less(para.SpaceBefore, 1, lined.Top, Meeting.JoinedAbove), 0)) + "\\sa" +
+           IntToStr(std::max(less(para.SpaceAfter, 3, lined.Bottom, Meeting.JoinedBelow), 0));
     if (para.BiDiMode == rvbdLeftToRight) rtf += "\\ltrpar";
     if (para.BiDiMode == rvbdRightToLeft) rtf += "\\rtlpar";
     if (para.Background().Color != clNone)
         rtf += "\\cbpat" + IntToStr(Tables.ColorIndex(para.Background().Color));
     Write(rtf);
-    if (bordered) WriteBorder(border, Meeting.BoxedBelow && !Meeting.JoinedBelow);
+    if (bordered) WriteBorder(border, Meeting.BoxedBelow && !Meeting.JoinedBelow, paddings);
     if (!InStyleSheet) {
         Write("\\itap" + IntToStr(Level));
         if (Level == 1) Write("\\intbl");
@@ -492,6 +529,9 @@ void TRtfDocWriter::WriteHeader(TColor) {
     WriteColorTable();
     if (SaveStyleSheet() && Style) WriteStyleSheet();
     WriteListTable();
+    // A file that names its maker is read as written: without the name,
+    // other readers take a run of spaces for a narrower space and a blank.
+    WriteTextLine(Stream, "{\\*\\generator Luvora;}");
     Tables.ListOverridesInUse.Assign(Tables.ListOverrideCounts);
     AnsiString code;
     Data.DoSaveRTFExtra(rv_rtfs_Doc, nullptr, -1, -1, false, code);
@@ -542,9 +582,8 @@ TBoxMeeting TRtfDocWriter::BoxMeeting(int ItemNo, int StartItemNo, int StartOffs
     // written (a list item's indents are its level's).
     auto oneBox = [&](int Upper, int Lower) {
         const TParaInfo &upper = para(Upper), &lower = para(Lower);
-        auto level = [&](int No) -> const TRVListLevel* {
-            const auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&Data.LiveItem(No));
-            return marker ? marker->GetLevelInfo(Style) : nullptr;
+        auto level = [&](int No) {
+            return IndentsLevel(dynamic_cast<const TRVMarkerItemInfo*>(&Data.LiveItem(No)), Style);
         };
         return upper.Border().IsEqual(lower.Border()) &&
                upper.LeftIndent + std::min(upper.FirstIndent, 0) ==
@@ -569,12 +608,13 @@ TBoxMeeting TRtfDocWriter::BoxMeeting(int ItemNo, int StartItemNo, int StartOffs
 
 void TRtfDocWriter::StartParagraph(int ItemNo, TCustomRVItemInfo& Item, const TBoxMeeting& Meeting) {
     Write(LineEnd);
-    bool fullLine = Item.GetBoolValue(iqFullLine);
-    if (fullLine && Item.GetPageBreakBefore()) Write("\\page ");
     if (!Item.StartsParagraph()) {
         Write("\\line ");
         return;
     }
+    bool fullLine = Item.GetBoolValue(iqFullLine);
+    // A cell never starts a page, as the reader takes it.
+    const bool pageBreak = Item.GetPageBreakBefore() && Level == 0;
     bool closed = Tables.ParagraphClosed;
     Tables.ParagraphClosed = false;
     if (!FFirstParagraph && !closed) {
@@ -586,18 +626,25 @@ void TRtfDocWriter::StartParagraph(int ItemNo, TCustomRVItemInfo& Item, const TB
             FLastTextStyle = -1;
         }
     }
-    if (!fullLine && Item.GetPageBreakBefore()) Write("\\page ");
     auto* marker = dynamic_cast<TRVMarkerItemInfo*>(&Item);
     const TRVListLevel* level = marker ? marker->GetLevelInfo(Style) : nullptr;
     FListParagraph = marker != nullptr;
-    if (Item.ParaNo != FLastParaNo || level != FLastListLevel || !(Meeting == FLastMeeting)) {
+    // A break goes with the properties of the paragraph it starts: other
+    // readers take a break among those of the paragraph before for an
+    // item of its list. A rule or a table follows its break; a paragraph
+    // starts a page by its properties (\pagebb), which the next one ends.
+    if (Item.ParaNo != FLastParaNo || level != FLastListLevel || !(Meeting == FLastMeeting) || pageBreak ||
+        FPageBreakBefore) {
         Write("\\pard");
+        FPageBreakBefore = pageBreak && !fullLine;
+        if (FPageBreakBefore) Write("\\pagebb");
         if (SaveStyleSheet() && Style && Style->ParaStyles()[Item.ParaNo]->Standard)
             Write("\\s" + IntToStr(Item.ParaNo));
         WriteParaProps(Item.ParaNo, marker, false, Meeting);
         FLastParaNo = Item.ParaNo;
         FLastMeeting = Meeting;
     }
+    if (pageBreak && fullLine) Write("\\page ");
     (void)ItemNo;
 }
 

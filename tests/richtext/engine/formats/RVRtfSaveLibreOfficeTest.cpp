@@ -197,19 +197,16 @@ struct TReading {
 // its own (LibreOffice drops one, or shows "0" for it at a cell's end).
 const char* const Unreadable = "\xEF\xBF\xBD";
 
-// UTF-8 text in one form: a control character is Unreadable, the
-// typographic spaces (U+2000..U+200A) are blanks, and a symbol font's
-// character, which LibreOffice gives as U+F0xx, is its byte.
+// UTF-8 text in one form: a control character is Unreadable and a symbol
+// font's character, which LibreOffice gives as U+F0xx, is its byte. The
+// typographic spaces (U+2000..U+200A) are characters of their own, not
+// blanks: a gap read narrower than written is a difference.
 std::string NormalText(const std::string& Text) {
     std::string out;
     for (std::size_t i = 0; i < Text.size(); ++i) {
         const auto c = uint8_t(Text[i]);
         if (c < 0x20) {
             out += c == '\t' || c == '\n' || c == '\r' ? " " : Unreadable;
-        } else if (c == 0xE2 && i + 2 < Text.size() && uint8_t(Text[i + 1]) == 0x80 &&
-                   uint8_t(Text[i + 2]) <= 0x8A) {
-            out += ' ';
-            i += 2;
         } else if (c == 0xEF && i + 2 < Text.size() && uint8_t(Text[i + 1]) >= 0x80 &&
                    uint8_t(Text[i + 1]) <= 0x83) {
             const int byte = (uint8_t(Text[i + 1]) & 0x3F) << 6 | (uint8_t(Text[i + 2]) & 0x3F);
@@ -470,6 +467,9 @@ TEST(RVRtfSaveLibreOffice, WordsCharactersAndNumbersReadAsTheOriginal) {
          R"(\pard A1 bullet: \bullet\par Letter2 next paragraph\par \bullet B1 bullet\par)"
          R"( Lquote: \u8226\'95\par \u8226\'95\u8226\'95 two\par)"},
         {"daggers", R"(\pard D1 dagger\u8224\'86\par Word2 next\par \u8224\'86 E1 \u8225\'87F1\par)"},
+        // Read as written where the file names its maker: a run of spaces
+        // stays one.
+        {"runs of spaces", R"({\*\generator Other;}\pard a  b   c\par two  \u8197 ?  spaces\par)"},
         {"the three spaces",
          R"(\pard alpha\u8197 ?plus\u8197 ?omega\par \u945 \u8194 ?+\u8195 ?\u969 \u8197 ?\u215 ?x2.\par)"
          R"( three\u8196 ?thin\u8201 ?nbsp\u160 ?end\par)"},
@@ -591,11 +591,12 @@ std::string NoteBoxes(const TCustomRVData& Data, TRVStyle& Style) {
 }
 
 // Boxed paragraphs with border spacing, alone, in runs, with their four
-// sides named one by one, as list items, in a cell and in a note: the
-// window, the program's reading of its save, and LibreOffice's readings of
-// the original and of the save put each box's text and the paragraph after
-// it within a point of one another. LibreOffice draws one box round the
-// run the window draws as one.
+// sides named one by one, of a hairline, as list items (among plain ones
+// too), in a cell and in a note: the window, the program's reading of its
+// save, and LibreOffice's readings of the original and of the save put
+// each box's text and the paragraph after it within a point of one
+// another, LibreOffice's two readings within a pixel. LibreOffice draws
+// one box round the run the window draws as one.
 TEST(RVRtfSaveLibreOffice, BoxedParagraphsStandWhereTheWindowDrawsThem) {
     if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
     const std::string head = SaveHead;
@@ -625,6 +626,17 @@ TEST(RVRtfSaveLibreOffice, BoxedParagraphsStandWhereTheWindowDrawsThem) {
         {"a run of list items", {item + box, item + box, item + box}, Body, true},
         {"a run in a cell", {box, box}, Cell},
         {"a run in a note", {spaced, spaced}, Note},
+        // A list's boxed items stand past their boxes, its plain ones
+        // where their indents say, whichever comes first.
+        {"a plain list item, then boxed ones", {item, item + box, item + box}, Body, true},
+        {"boxed list items, then a plain one", {item + box, item + box, item}, Body, true},
+        {"a list item boxed on its left only",
+         {item, item + R"(\brdrl\brdrs\brdrw20\brsp200)", item},
+         Body,
+         true},
+        {"plain and boxed list items in a cell", {item, item + box, item}, Cell, true},
+        // A line of less than a pixel and a point's padding.
+        {"a hairline box", {R"(\box\brdrs\brdrw4\brsp20)"}},
     };
     TTempFolder folder;
     std::vector<std::string> rtf, window;
@@ -706,6 +718,10 @@ TEST(RVRtfSaveLibreOffice, BoxedParagraphsStandWhereTheWindowDrawsThem) {
                 << "the window's text edge beside the file's";
             EXPECT_NEAR(original[k].second, inWindow[k].second, 1.0)
                 << "the window's space above beside the file's";
+            EXPECT_NEAR(saved[k].first, original[k].first, 0.75) << "text edge beside the file's\n"
+                                                                 << savedRtf;
+            EXPECT_NEAR(saved[k].second, original[k].second, 0.75) << "space above beside the file's\n"
+                                                                   << savedRtf;
         }
         // The program reads its save as it read the file.
         TReadBack read(rtf[i]);
@@ -720,6 +736,165 @@ TEST(RVRtfSaveLibreOffice, BoxedParagraphsStandWhereTheWindowDrawsThem) {
             }
         }
         EXPECT_EQ(Summary(again.Document), Summary(read.Document));
+    }
+}
+
+// Each list item of a document, in the body, its cells and its notes: its
+// own indents, its level's, and where the window draws its number and its
+// first word (not for a note, which the window does not lay out), pixels.
+std::string ListItems(const TCustomRVData& Data, TRVStyle& Style) {
+    std::string out;
+    const auto* laid = dynamic_cast<const TCustomRVFormattedData*>(&Data);
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        const TCustomRVItemInfo* item = Data.GetItem(i);
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(item)) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) out += ListItems(*cell, Style);
+        } else if (auto* note = dynamic_cast<const TCustomRVNoteItemInfo*>(item)) {
+            out += ListItems(*note->Document, Style);
+        } else if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(item)) {
+            const TParaInfo& own = *Style.ParaStyles().GetItem(item->ParaNo);
+            const TRVListLevel* level = marker->GetLevelInfo(&Style);
+            out += (i + 1 < Data.ItemCount() ? ItemUtf8(Data, i + 1) : "") + " own " +
+                   std::to_string(own.LeftIndent) + "," + std::to_string(own.FirstIndent) + " level " +
+                   (level ? std::to_string(level->LeftIndent) + "," + std::to_string(level->MarkerIndent) +
+                                "," + std::to_string(level->FirstIndent)
+                          : "none");
+            for (int k = 0; laid && k < laid->DrawItems.Count(); ++k)
+                if (laid->DrawItems[k]->ItemNo == i || laid->DrawItems[k]->ItemNo == i + 1)
+                    out += " at " + std::to_string(laid->DrawItems[k]->Left);
+            out += "|";
+        }
+    }
+    return out;
+}
+
+// Where LibreOffice puts a word and the number before it on its line (a
+// note's mark raised above it), in points; nothing when the word is
+// missing.
+std::optional<std::pair<double, double>> OfficeItem(const std::vector<TPdfWord>& Words,
+                                                    const std::string& Word) {
+    auto it =
+        std::find_if(Words.begin(), Words.end(), [&](const TPdfWord& W) { return W.Text.ends_with(Word); });
+    if (it == Words.end()) return std::nullopt;
+    double number = -1;
+    for (const TPdfWord& w : Words)
+        if (std::abs(w.Y - it->Y) < 3 && w.X < it->X && w.X > number) number = w.X;
+    return std::pair(number, it->X);
+}
+
+// List items whose own indents differ from their level's (larger, smaller,
+// none, a first line of its own) in the body, in a cell and in a note:
+// LibreOffice places each item's number and words of the save where it
+// places the original's, and the program reads its save as it read the
+// file, each item's own indents, its level's and where the window draws it.
+TEST(RVRtfSaveLibreOffice, ListItemsKeepTheirOwnIndents) {
+    if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
+    const std::vector<std::pair<std::string, std::string>> items = {{"Aaa", R"(\li720\fi-360)"},
+                                                                    {"Bbb", R"(\li0\fi0)"},
+                                                                    {"Ccc", R"(\li1440\fi-360)"},
+                                                                    {"Ddd", R"(\li600\fi-120)"},
+                                                                    {"Eee", ""},
+                                                                    {"Fff", R"(\li300)"}};
+    enum TWhere { Body, Cell, Note };
+    const std::pair<const char*, TWhere> places[] = {
+        {"in the body", Body}, {"in a cell", Cell}, {"in a note", Note}};
+    TTempFolder folder;
+    std::vector<std::string> rtf;
+    std::vector<std::vector<std::string>> words;
+    for (const auto& [name, where] : places) {
+        const std::string prefix = where == Cell ? "C" : where == Note ? "N" : "";
+        const std::string in = where == Cell ? R"(\intbl)" : "";
+        std::string paragraphs;
+        std::vector<std::string> w;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            // LibreOffice gives a note's item of no indents its level's,
+            // and the body's none.
+            if (where == Note && items[k].second.empty()) continue;
+            w.push_back(prefix + items[k].first);
+            paragraphs += (w.size() > 1 ? R"(\par)" : "") + std::string(R"(\pard)") + in + R"(\ls1\ilvl0)" +
+                          items[k].second + " " + w.back();
+        }
+        std::string body = paragraphs + R"(\par\pard after\par)";
+        if (where == Cell) body = R"(\trowd\cellx6000)" + paragraphs + R"(\cell\row\pard after\par)";
+        if (where == Note) body = R"(\pard text{\footnote )" + paragraphs + R"(}\par)";
+        rtf.push_back(SaveHead + std::string(NumberedList) + body + "}");
+        words.push_back(w);
+    }
+    const std::vector<std::string> names = WriteOriginalsAndSaves(folder.Path(), rtf);
+    if (!ConvertAllByOffice(folder.Path(), names, "pdf")) return;
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        SCOPED_TRACE(places[i].first);
+        const std::string n = folder.Path() + std::to_string(i);
+        const std::string savedRtf = ReadFileBytes(n + "-saved.rtf");
+        const std::vector<TPdfWord> original = PdfWords(n + ".pdf"), saved = PdfWords(n + "-saved.pdf");
+        for (const std::string& w : words[i]) {
+            SCOPED_TRACE(w);
+            const auto was = OfficeItem(original, w), is = OfficeItem(saved, w);
+            ASSERT_TRUE(was && is) << savedRtf;
+            EXPECT_NEAR(is->first, was->first, 1.0) << "the number\n" << savedRtf;
+            EXPECT_NEAR(is->second, was->second, 1.0) << "the words\n" << savedRtf;
+        }
+        TReadBack read(rtf[i]), again(savedRtf);
+        EXPECT_EQ(ListItems(again.Document, *again.Style), ListItems(read.Document, *read.Style));
+        EXPECT_EQ(Summary(again.Document), Summary(read.Document));
+    }
+}
+
+// A bullet list of one level, "•".
+const char* const BulletList = R"({\*\listtable{\list\listtemplateid2{\listlevel\levelnfc23\leveljc0)"
+                               R"({\leveltext\'01\u8226 ?;}{\levelnumbers;}\fi-360\li720}\listid2}})"
+                               R"({\*\listoverridetable{\listoverride\listid2\listoverridecount0\ls1}})";
+
+// Page breaks after a numbered and a bulleted list, in a list's middle,
+// before a table after a list and after a list in a cell: LibreOffice
+// reads the save with the paragraphs, numbers and pages it reads the
+// original with (where a cell's break starts no page in the program, the
+// save has none), and the program reads its save as it read the file.
+TEST(RVRtfSaveLibreOffice, PageBreaksAfterListItemsMakeNoItemOfTheirOwn) {
+    if (!HasOffice()) GTEST_SKIP() << "soffice or pdftotext is missing: tools/test_packages.sh installs them";
+    const std::string item = R"(\pard\ls1\ilvl0\li720\fi-360 )", numbered = NumberedList,
+                      bullets = BulletList;
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        bool SamePages = true;
+    } cases[] = {
+        {"after a numbered list", numbered + item + R"(A1\par B1\par\pard \page after\par)"},
+        {"after a bulleted list", bullets + item + R"(A1\par B1\par\pard \page after\par)"},
+        {"in a list's middle", numbered + item + R"(A1\par\pard\pagebb\ls1\ilvl0\li720\fi-360 B1\par)" +
+                                   item + R"(C1\par\pard after\par)"},
+        {"before a table after a list",
+         numbered + item +
+             R"(A1\par B1\par\pard \page\trowd\cellx3000\pard\intbl cell\cell\row\pard after\par)"},
+        {"after a list in a cell",
+         numbered + R"(\pard before\par\trowd\cellx3000\pard\intbl\ls1\ilvl0\li720\fi-360 A1\par B1\par)"
+                    R"(\pard\intbl \page after\cell\row\pard end\par)",
+         false},
+    };
+    TTempFolder folder;
+    std::vector<std::string> rtf;
+    for (const TCase& c : cases)
+        rtf.push_back(SaveHead + c.Body + "}");
+    const std::vector<std::string> names = WriteOriginalsAndSaves(folder.Path(), rtf);
+    if (!ConvertAllByOffice(folder.Path(), names, "txt:Text (encoded):UTF8")) return;
+    if (!ConvertAllByOffice(folder.Path(), names, "pdf")) return;
+    auto pages = [](const std::string& Pdf) {
+        const std::string info = ShellOutput("pdfinfo '" + Pdf + "'");
+        const std::size_t at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    };
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const std::string n = folder.Path() + std::to_string(i);
+        const std::string saved = ReadFileBytes(n + "-saved.rtf");
+        EXPECT_EQ(OfficeTextParagraphs(ReadFileBytes(n + "-saved.txt")),
+                  OfficeTextParagraphs(ReadFileBytes(n + ".txt")))
+            << saved;
+        if (cases[i].SamePages) EXPECT_EQ(pages(n + "-saved.pdf"), pages(n + ".pdf")) << saved;
+        TReadBack original(rtf[i]), again(saved);
+        EXPECT_EQ(Summary(again.Document), Summary(original.Document));
     }
 }
 

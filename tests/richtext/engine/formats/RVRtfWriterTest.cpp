@@ -36,7 +36,7 @@ protected:
     static std::string Para(const std::string& Body) { return std::string("\r\n") + PlainPara + Body; }
     // The whole file: header, an empty list table, and the body.
     static std::string Doc(const std::string& Body, const char* Uc = "\\uc1") {
-        return ArialHeader() + "\r\n" + Uc + Body + "\\par}";
+        return ArialHeader() + "\r\n" + RtfGenerator + Uc + Body + "\\par}";
     }
 };
 
@@ -48,7 +48,7 @@ TEST_F(RVRtfWriterTest, OneParagraphIsAWholeDocument) {
 // A saved empty document is a file any reader opens; an empty selection
 // copies nothing, so the clipboard gets no empty RTF.
 TEST_F(RVRtfWriterTest, AnEmptyDocumentIsRtfWithoutText) {
-    const std::string empty = ArialHeader() + "\r\n\\uc1}";
+    const std::string empty = ArialHeader() + "\r\n" + RtfGenerator + "\\uc1}";
     EXPECT_EQ(SaveRtfString(Data), empty);
     TRVRTFReadResult read = ReadRtfDocument(SaveRtfString(Data));
     EXPECT_EQ(read.Code, rtf_ec_OK);
@@ -206,6 +206,7 @@ TEST_F(RVRtfWriterTest, LineSpacingAndBorders) {
         // Without a top line, and the space every side keeps to the border.
         bool NoTop = false;
         int Space = 0;
+        int Width = 1;
     } cases[] = {
         {"150 percent", 150, rvbNone, "\\sl360\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0"},
         {"single spacing writes nothing", 100, rvbNone, "\\fi0\\li0\\ql\\ri0\\sb0\\sa0"},
@@ -223,14 +224,22 @@ TEST_F(RVRtfWriterTest, LineSpacingAndBorders) {
         // A side without a line keeps its space, which the others reach;
         // with none it is not written.
         {"no top line, spaces", 100, rvbSingle,
-         "\\fi0\\li-75\\ql\\ri-75\\sb0\\sa0\\brdrl\\brsp75\\brdrs\\brdrcf6\\brdrw15"
-         "\\brdrt\\brsp75\\brdrnone\\brdrr\\brsp75\\brdrs\\brdrcf6\\brdrw15"
+         "\\fi0\\li-95\\ql\\ri-95\\sb0\\sa0\\brdrl\\brsp80\\brdrs\\brdrcf6\\brdrw15"
+         "\\brdrt\\brsp75\\brdrnone\\brdrr\\brsp80\\brdrs\\brdrcf6\\brdrw15"
          "\\brdrb\\brsp75\\brdrs\\brdrcf6\\brdrw15",
          true, 5},
         {"no top line, no spaces", 100, rvbSingle,
          "\\fi0\\li-15\\ql\\ri-15\\sb0\\sa0\\brdrl\\brsp0\\brdrs\\brdrcf6\\brdrw15"
          "\\brdrr\\brsp0\\brdrs\\brdrcf6\\brdrw15\\brdrb\\brsp0\\brdrs\\brdrcf6\\brdrw15",
          true, 0},
+        // A line the window draws thinnest is a twip wide: other readers
+        // draw one of no width as wide as their own default line. A pixel's
+        // padding is the point that reads back as that pixel.
+        {"a hairline a pixel off", 100, rvbSingle,
+         "\\fi0\\li-21\\ql\\ri-21\\sb0\\sa0\\brdrl\\brsp20\\brdrs\\brdrcf6\\brdrw1"
+         "\\brdrt\\brsp15\\brdrs\\brdrcf6\\brdrw1\\brdrr\\brsp20\\brdrs\\brdrcf6\\brdrw1"
+         "\\brdrb\\brsp15\\brdrs\\brdrcf6\\brdrw1",
+         false, 1, 0},
     };
     for (const Case& c : cases) {
         auto style = MakePlainStyle();
@@ -238,7 +247,7 @@ TEST_F(RVRtfWriterTest, LineSpacingAndBorders) {
         para.LineSpacing = c.LineSpacing;
         para.Border().Style = c.Border;
         para.Border().Color = clRed;
-        para.Border().Width = 1;
+        para.Border().Width = c.Width;
         if (c.NoTop) para.Border().VisibleBorders().Top = false;
         para.Border().BorderOffsets().SetAll(c.Space);
         TWriterTestData data(style.get());
@@ -320,18 +329,20 @@ TEST_F(RVRtfWriterTest, AOneLevelListIsWrittenWithItsTablesAndMarker) {
     Data.ApplyListMarker(-1, 0, 0, 1, false, 0);
     Data.AddTextItem("x", 0, -1);
     Data.AddTextItem("y", 0, 0);
-    EXPECT_EQ(SaveRtfString(Data),
-              ArialHeader() +
-                  "{\\*\\listtable{\\list\\listtemplateid1000\\listsimple1\r\n"
-                  "{\\listlevel\\levelnfc0\\leveljc0\\li360\\fi-360\\jclisttab\\tx360\\levelstartat1"
-                  "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\f0\\fs16}\r\n"
-                  "\\listid1001}\r\n}\r\n"
-                  "{\\*\\listoverridetable\r\n{\\listoverride\\listid1001\\listoverridecount0\\ls1}\r\n}\r\n"
-                  "\\uc1"
-                  "\r\n\\pard\\li360\\fi-360\\jclisttab\\tx360\\ql\\ri0\\sb0\\sa0\\itap0 "
-                  "{\\listtext\\pard\\plain\\f0\\fs16 1.\\tab}\\ls1\\ilvl0 \\plain \\f0\\lang1049\\fs20 x"
-                  "\r\n\\par \\plain\\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 \\plain \\f0\\lang1049\\fs20 "
-                  "y\\par}");
+    EXPECT_EQ(
+        SaveRtfString(Data),
+        ArialHeader() +
+            "{\\*\\listtable{\\list\\listtemplateid1000\\listsimple1\r\n"
+            "{\\listlevel\\levelnfc0\\leveljc0\\li360\\fi-360\\jclisttab\\tx360\\levelstartat1"
+            "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\f0\\fs16}\r\n"
+            "\\listid1001}\r\n}\r\n"
+            "{\\*\\listoverridetable\r\n{\\listoverride\\listid1001\\listoverridecount0\\ls1}\r\n}\r\n" +
+            RtfGenerator +
+            "\\uc1"
+            "\r\n\\pard\\li360\\fi-360\\jclisttab\\tx360\\ql\\ri0\\sb0\\sa0\\itap0 "
+            "{\\listtext\\pard\\plain\\f0\\fs16 1.\\tab}\\ls1\\ilvl0 \\plain \\f0\\lang1049\\fs20 x"
+            "\r\n\\par \\plain\\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 \\plain \\f0\\lang1049\\fs20 "
+            "y\\par}");
 }
 
 TEST_F(RVRtfWriterTest, AThreeLevelListWritesNineLevels) {

@@ -81,6 +81,15 @@ const TBuildCase BuildCases[] = {
     {"TabsAreItems", "a\\tab b", "a+[tab]+b"},
     {"BookmarkOnTheNextItem", "a{\\*\\bkmkstart m1}{\\*\\bkmkend m1}b", "a+[#m1]b"},
     {"PageBreak", "a\\par\\page b", "a|[page]b"},
+    // A paragraph that starts a page by its properties, a list item too.
+    {"PageBreakBefore", "a\\par\\pard\\pagebb b", "a|[page]b"},
+    {"PageBreakBeforeOff", "a\\par\\pard\\pagebb0 b", "a|b"},
+    {"PageBreakBeforeAListItem",
+     "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid1}"
+     "}"
+     "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+     "\\pard\\ls1 a\\par\\pard\\pagebb\\ls1 b",
+     "[marker 0.0 1.]+a|[page][marker 0.0 2.]+b"},
     {"Footnote", "a{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} note}b",
      "a+[footnote [ref]+ note]+b"},
     {"Endnote", "a\\chftn{\\footnote\\ftnalt\\pard\\chftn  end}b", "a+[endnote [ref]+ end]+b"},

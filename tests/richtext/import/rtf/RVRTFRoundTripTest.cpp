@@ -294,8 +294,8 @@ TEST(RVRTFRoundTripTest, ASideWithoutALineWritesTheSpaceItReachesOverAsItsPaddin
     };
     const TCase cases[] = {
         {"as much space as the padding", false, 5, 5, "\\sb15\\sa15", 5, 5},
-        {"a pixel more before, a pixel less after", false, 6, 4, "\\sb30\\sa0", 6, 4},
-        {"a pixel less before, a pixel more after", false, 4, 6, "\\sb0\\sa30", 4, 6},
+        {"a pixel more before, a pixel less after", false, 6, 4, "\\sb10\\sa0", 6, 4},
+        {"a pixel less before, a pixel more after", false, 4, 6, "\\sb0\\sa10", 4, 6},
         {"lines at the top and bottom", true, 5, 5, "\\sb0\\sa0", 5, 5},
     };
     for (const TCase& c : cases) {
