@@ -1189,6 +1189,12 @@ struct TOfficeReading {
     std::string ReadRtf;
 };
 
+// How much narrower LibreOffice may read the program's save than the
+// program shows the table: the save keeps the file's boundaries, in whole
+// pixels, and the program shows a table up to a pixel wider than them (the
+// last cell's border), which LibreOffice's own units round further.
+constexpr double SavedWidthTolerance = 1.5;
+
 // False when LibreOffice made nothing (a failure is added then).
 bool ReadThroughOffice(const std::vector<TEdgeRowsCase>& Cases, TOfficeReading& Out) {
     std::string rtf = ItemHead;
@@ -1236,7 +1242,8 @@ TEST(RVRTFSizedRowsLibreOfficeTest, ANarrowColumnReadsAsLibreOfficeReadsIt) {
         SCOPED_TRACE(cases[i].Name);
         ASSERT_EQ(office.Read[i].size(), cases[i].Rows.size()) << "two rows a table";
         ExpectTheBoundariesWidths(*office.Tables[i], office.Read[i], 1);
-        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), 1) << "saved";
+        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), SavedWidthTolerance)
+            << "saved";
     }
 }
 
@@ -1269,7 +1276,7 @@ TEST(RVRTFSizedRowsLibreOfficeTest, RowsStartingOrEndingApartReadAsWideAsLibreOf
                         table.ColCount() + (cases[i].Shown.empty() ? 0 : 1))
                 << "read";
         }
-        EXPECT_NEAR(RowsWidth(office.Saved[i]), table.GetWidth(nullptr), 1) << "saved";
+        EXPECT_NEAR(RowsWidth(office.Saved[i]), table.GetWidth(nullptr), SavedWidthTolerance) << "saved";
     }
 }
 
@@ -1382,7 +1389,8 @@ TEST(RVRTFSizedRowsLibreOfficeTest,
         SCOPED_TRACE(cases[i].Name);
         ASSERT_EQ(office.Read[i].size(), cases[i].Rows.size()) << "a row each";
         ExpectTheBoundariesWidths(*office.Tables[i], office.Read[i], 1);
-        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), 1) << "saved";
+        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), SavedWidthTolerance)
+            << "saved";
     }
     for (const char* word : {"past", "further"}) {
         EXPECT_EQ(office.ReadRtf.find(word), std::string::npos) << word;
