@@ -196,18 +196,12 @@ void TRVRTFTableAssembler::MergeDown(const TRowRecord& Rec, int R, int First, in
 
 int TRVRTFTableAssembler::CellBestWidth(const TRVRTFCellProperties& Props, int A, int B) {
     if (FEngineUnits) return Props.BestWidth;
-    if (Props.WidthInPercent && Props.BestWidth < 0) {
-        FSomeCellInPercent = true;
-        return Props.BestWidth / 50;
-    }
-    // Once a cell is in per cent, one of no width of its own shares what
-    // the window leaves.
-    if (FSomeCellInPercent && Props.BestWidth == 0) return 0;
-    // A width stated in twips is the boundaries' width, as other word
-    // processors take it: converted on its own, it made a table of many
-    // cells drift from its boundaries by a part of a pixel a cell, and a
-    // cell of automatic width beside it got no width, which spread the
-    // table over the window.
+    // A width stated in twips or in per cent is the boundaries' width, as
+    // other word processors take it: converted on its own, it made a table
+    // of many cells drift from its boundaries by a part of a pixel a cell,
+    // and a cell of automatic width beside it got no width, which spread
+    // the table over the window; in per cent it took the window's width,
+    // and a save wrote that width into the file.
     return SpanToPixels(A, B);
 }
 
@@ -654,8 +648,8 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
             FRowBorderCount > 0
                 ? int(std::lround(f * (FTableWidth - double(FRowBorderWidthSum) / FRowBorderCount)))
                 : int(std::lround(f * FTableWidth));
-    else if (FTableWidth < 0)
-        props.BestWidth = FTableWidth / 50;
+    // A table in per cent takes its boundaries, as other word processors
+    // lay it out, not a share of the window.
     auto borderWidth = [&](int Sum, int Count, int& Width) {
         if (Count == 0) return;
         Width = average(Sum, Count);

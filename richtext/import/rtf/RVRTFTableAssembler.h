@@ -173,7 +173,6 @@ private:
     int FCellBorderWidthSum = 0, FCellCount = 0, FCellBorderCount = 0;
     bool FHasHSpacing = false;
     bool FHasVSpacing = false;
-    bool FSomeCellInPercent = false;
     bool FSomeCellPadded = false;
     std::array<int32_t, 2> FEnginePadding{-1, -1};
     bool FCellBorderColorsUniform = true;

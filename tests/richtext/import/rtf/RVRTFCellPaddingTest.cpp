@@ -100,6 +100,11 @@ std::vector<TPadCase> PadCases() {
          {{PadBorders + "\\clpadt200\\clpadft0\\clpadl100\\clpadfl1", ""},
           {PadBorders + "\\clpadt200\\clpadft2", ""}}},
         {"in a list item's cell", "\\trpaddl0", {office, office}, {}, false, "\\ls1"},
+        {"cells in per cent",
+         "",
+         {{PadBorders + "\\clftsWidth2\\clwWidth2500", ""}, {PadBorders + "\\clftsWidth2\\clwWidth2500", ""}},
+         {2000, 4000}},
+        {"the table in per cent", "\\trftsWidth2\\trwWidth5000", {plain, plain}, {2000, 4000}},
     };
 }
 
@@ -372,6 +377,32 @@ TEST(RVRTFCellPaddingTest, TheSaveKeepsThePaddingAndTheBoundaries) {
     ASSERT_EQ(written.size(), file.size());
     for (std::size_t i = 0; i < file.size(); ++i)
         EXPECT_NEAR(written[i], file[i], 15) << "boundary " << i;
+}
+
+// Cells and tables in per cent take their boundaries, whatever the window,
+// and what is saved does not depend on the window's width.
+TEST(RVRTFCellPaddingTest, PerCentCellsTakeTheirBoundariesInEveryWindow) {
+    const std::vector<TPadCase> all = PadCases();
+    std::vector<TPadCase> cases;
+    for (const TPadCase& c : all)
+        if (std::string(c.Name).find("per cent") != std::string::npos) cases.push_back(c);
+    ASSERT_EQ(cases.size(), 2u);
+    std::string saves[2];
+    int window = 0;
+    for (int width : {556, 1400}) {
+        SCOPED_TRACE(width);
+        TPadLaidOut read(PadDocument(cases), width);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].Name);
+            const TRVTableItemInfo* table = PadTableAt(read.Document, i);
+            ASSERT_NE(table, nullptr);
+            EXPECT_NEAR(table->GetWidth(nullptr), 4000 / 15.0, 2);
+            std::printf("%s between 2000 and 4000 twips: %d px in a window of %d px\n", cases[i].Name,
+                        table->GetWidth(nullptr), width);
+        }
+        saves[window++] = read.Saved();
+    }
+    EXPECT_EQ(saves[0], saves[1]);
 }
 
 // LibreOffice reads the cases where the program shows them, within 3

@@ -1139,9 +1139,8 @@ std::vector<TEdgeRow> OfficeEdgeRows(const std::string& Rtf) {
 // A row indented under another makes the table as wide as the indent and
 // the widths the file gives, whatever sets them: the boundaries under the
 // rows' automatic fit or with cells of automatic width, and with cells of
-// their own width in twips, which follow the boundaries as LibreOffice
-// takes them; a table whose cells or itself are in per cent follows the
-// window, and such cells stay in per cent.
+// their own width in twips or in per cent, or a table in per cent, which
+// follow the boundaries as LibreOffice takes them, not the window.
 TEST(RVRTFSizedRowsTest, AnIndentedRowKeepsTheWidthsTheFileGives) {
     const struct {
         const char* Name;
@@ -1154,8 +1153,8 @@ TEST(RVRTFSizedRowsTest, AnIndentedRowKeepsTheWidthsTheFileGives) {
         {"automatic fit", "\\trautofit1", "", 4000, false},
         {"cells of automatic width", "", "\\clftsWidth1\\clwWidth0", 4000, false},
         {"cells of their own width", "", "\\clftsWidth3\\clwWidth1800", 4000, false},
-        {"cells in per cent", "", "\\clftsWidth2\\clwWidth2500", 0, true},
-        {"the table in per cent", "\\trftsWidth2\\trwWidth5000", "", 0, false},
+        {"cells in per cent", "", "\\clftsWidth2\\clwWidth2500", 4000, false},
+        {"the table in per cent", "\\trftsWidth2\\trwWidth5000", "", 4000, false},
     };
     const std::vector<TEdgeRow> rows{{0, {2000, 4000}}, {300, {2000, 4000}}};
     for (const auto& c : cases) {
