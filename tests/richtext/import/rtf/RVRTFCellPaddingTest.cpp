@@ -105,6 +105,7 @@ std::vector<TPadCase> PadCases() {
          {{PadBorders + "\\clftsWidth2\\clwWidth2500", ""}, {PadBorders + "\\clftsWidth2\\clwWidth2500", ""}},
          {2000, 4000}},
         {"the table in per cent", "\\trftsWidth2\\trwWidth5000", {plain, plain}, {2000, 4000}},
+        {"a cell of hidden text alone", "", {{PadBorders, "{\\v hidden}"}, plain}, {}, false, "", true},
     };
 }
 
@@ -403,6 +404,25 @@ TEST(RVRTFCellPaddingTest, PerCentCellsTakeTheirBoundariesInEveryWindow) {
         saves[window++] = read.Saved();
     }
     EXPECT_EQ(saves[0], saves[1]);
+}
+
+// A cell of hidden text alone is one empty paragraph, in the window and in
+// the save: its row is as high as a row of words.
+TEST(RVRTFCellPaddingTest, ACellOfHiddenTextAloneIsOneEmptyParagraph) {
+    const std::vector<TPadCase> all = PadCases();
+    const TPadCase& hidden = all.back();
+    ASSERT_TRUE(hidden.Hidden);
+    TPadLaidOut read(PadDocument({all[0], hidden}), 600);
+    const TRVTableItemInfo* table = PadTableAt(read.Document, 1);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetCell(0, 0)->ItemCount(), 1);
+    EXPECT_EQ(table->GetCell(0, 0)->GetItemTextAnsi(0), "");
+    const TRVTableItemInfo* plain = PadTableAt(read.Document, 0);
+    EXPECT_EQ(table->GetHeight(nullptr), plain->GetHeight(nullptr));
+    TPadLaidOut again(read.Saved(), 600);
+    const TRVTableItemInfo* back = PadTableAt(again.Document, 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetCell(0, 0)->ItemCount(), 1);
 }
 
 // LibreOffice reads the cases where the program shows them, within 3
