@@ -21,9 +21,8 @@
 
 namespace {
 
-// A page tall enough for every case: rows stay on one page.
 const std::string PadHead = R"({\rtf1\ansi\ansicpg1251\deff0{\fonttbl{\f0\fnil\fcharset204 Arial;}})"
-                            R"({\colortbl;\red0\green0\blue0;}\paperh40000\f0\fs20 )";
+                            R"({\colortbl;\red0\green0\blue0;}\f0\fs20 )";
 const std::string PadBorders =
     R"(\clbrdrl\brdrs\brdrw10\clbrdrt\brdrs\brdrw10\clbrdrr\brdrs\brdrw10\clbrdrb\brdrs\brdrw10)";
 // A numbered list of one level, its number 360 twips left of its text.
@@ -49,7 +48,7 @@ struct TPadCell {
 
 // A table of two rows alike; each cell holds a word of its own.
 struct TPadCase {
-    const char* Name;
+    std::string Name;
     std::string RowWords;
     std::vector<TPadCell> Cells;
     // The cells' right boundaries; every 3000 twips when empty.
@@ -67,6 +66,8 @@ struct TPadCase {
 std::string PadWord(std::size_t Case, char Row, std::size_t Col) {
     return "k" + std::to_string(Case) + Row + std::to_string(Col);
 }
+
+std::string PadTable(const TPadCase& Case, std::size_t Index);
 
 std::vector<TPadCase> PadCases() {
     const TPadCell plain{PadBorders, ""};
@@ -109,6 +110,37 @@ std::vector<TPadCase> PadCases() {
     };
 }
 
+// Random tables of 2 to 5 cells 1200 to 2500 twips wide, after one without
+// padding: each side of a cell padded at random (or not, taking the
+// row's), a cell now and then in per cent, and now and then the row's
+// padding too.
+std::vector<TPadCase> PadRandomCases(int Count) {
+    TSeries random(20261217);
+    const int sizes[] = {0, 55, 100, 283};
+    const char* const words[] = {"\\clpadt", "\\clpadl", "\\clpadr", "\\clpadb"};
+    std::vector<TPadCase> cases{{"no padding", "", {{PadBorders, ""}, {PadBorders, ""}}}};
+    for (int t = 0; t < Count; ++t) {
+        TPadCase c{"random " + std::to_string(t), "", {}};
+        if (random.Chance(25)) {
+            c.RowWords = RowPad55;
+            c.TableMovedLeft = true;
+        }
+        int edge = 0;
+        for (int n = 2 + random.Below(4); n > 0; --n) {
+            std::string cell = PadBorders;
+            for (const char* word : words)
+                if (random.Chance(60)) cell += word + std::to_string(sizes[random.Below(4)]);
+            if (random.Chance(25))
+                cell += "\\clftsWidth2\\clwWidth" + std::to_string(500 + 500 * random.Below(5));
+            c.Cells.push_back({cell, ""});
+            c.Edges.push_back(edge += 1200 + 100 * random.Below(14));
+        }
+        c.Name += ": " + std::to_string(c.Cells.size()) + " cells, " + PadTable(c, 0);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 std::string PadTable(const TPadCase& Case, std::size_t Index) {
     std::string rtf;
     for (char row : {'a', 'b'}) {
@@ -125,8 +157,14 @@ std::string PadTable(const TPadCase& Case, std::size_t Index) {
     return rtf + "\\pard x" + std::to_string(Index) + "\\par\n";
 }
 
+// A page tall enough for the cases (their rows stay on one page), in twips.
+int PadPaperHeight(const std::vector<TPadCase>& Cases) {
+    return 2880 + 1600 * int(Cases.size());
+}
+
 std::string PadDocument(const std::vector<TPadCase>& Cases) {
-    std::string rtf = PadHead + PadList + "\\pard before\\par\n";
+    std::string rtf =
+        PadHead + "\\paperh" + std::to_string(PadPaperHeight(Cases)) + PadList + "\\pard before\\par\n";
     for (std::size_t i = 0; i < Cases.size(); ++i) {
         if (!Cases[i].ParaWords.empty())
             rtf += "\\pard" + Cases[i].ParaWords + " list" + std::to_string(i) + "\\par\n";
@@ -386,7 +424,7 @@ TEST(RVRTFCellPaddingTest, PerCentCellsTakeTheirBoundariesInEveryWindow) {
     const std::vector<TPadCase> all = PadCases();
     std::vector<TPadCase> cases;
     for (const TPadCase& c : all)
-        if (std::string(c.Name).find("per cent") != std::string::npos) cases.push_back(c);
+        if (c.Name.find("per cent") != std::string::npos) cases.push_back(c);
     ASSERT_EQ(cases.size(), 2u);
     std::string saves[2];
     int window = 0;
@@ -398,7 +436,7 @@ TEST(RVRTFCellPaddingTest, PerCentCellsTakeTheirBoundariesInEveryWindow) {
             const TRVTableItemInfo* table = PadTableAt(read.Document, i);
             ASSERT_NE(table, nullptr);
             EXPECT_NEAR(table->GetWidth(nullptr), 4000 / 15.0, 2);
-            std::printf("%s between 2000 and 4000 twips: %d px in a window of %d px\n", cases[i].Name,
+            std::printf("%s between 2000 and 4000 twips: %d px in a window of %d px\n", cases[i].Name.c_str(),
                         table->GetWidth(nullptr), width);
         }
         saves[window++] = read.Saved();
@@ -431,27 +469,37 @@ TEST(RVRTFCellPaddingLibreOfficeTest, TheFileAndTheSaveReadAsLibreOfficeReadsThe
     if (!HasProgram("soffice") || !HasProgram("pdftotext"))
         GTEST_SKIP()
             << "soffice or pdftotext is missing: apt-get install libreoffice-writer-nogui poppler-utils";
-    const std::vector<TPadCase> cases = PadCases();
-    const std::string rtf = PadDocument(cases);
-    TPadLaidOut read(rtf, 600);
     TTempFolder folder;
-    std::ofstream(folder.Path() + "read.rtf", std::ios::binary) << rtf;
-    // The save names no page: LibreOffice's is as tall as the file's.
-    std::string saved = read.Saved();
-    ASSERT_EQ(saved.rfind("{\\rtf1", 0), 0u);
-    saved.insert(6, "\\paperh40000");
-    std::ofstream(folder.Path() + "saved.rtf", std::ios::binary) << saved;
+    // The cases and random tables, each read and saved by the program.
+    const std::vector<std::vector<TPadCase>> families{PadCases(), PadRandomCases(40)};
+    std::vector<std::unique_ptr<TPadLaidOut>> reads;
+    std::vector<std::string> files;
+    for (std::size_t f = 0; f < families.size(); ++f) {
+        const std::string rtf = PadDocument(families[f]), name = "family" + std::to_string(f);
+        reads.push_back(std::make_unique<TPadLaidOut>(rtf, 600));
+        // The save names no page: LibreOffice's is as tall as the file's.
+        std::string saved = reads.back()->Saved();
+        ASSERT_EQ(saved.rfind("{\\rtf1", 0), 0u);
+        saved.insert(6, "\\paperh" + std::to_string(PadPaperHeight(families[f])));
+        std::ofstream(folder.Path() + name + ".rtf", std::ios::binary) << rtf;
+        std::ofstream(folder.Path() + name + "-saved.rtf", std::ios::binary) << saved;
+        files.push_back(name + ".rtf");
+        files.push_back(name + "-saved.rtf");
+    }
     TPadLaidOut nested(PadNestedDocument(), 600);
     std::ofstream(folder.Path() + "nested.rtf", std::ios::binary) << PadNestedDocument();
     std::ofstream(folder.Path() + "nested-saved.rtf", std::ios::binary) << nested.Saved();
-    if (!ConvertAllByOffice(folder.Path(), {"read.rtf", "saved.rtf", "nested.rtf", "nested-saved.rtf"},
-                            "pdf"))
-        return;
-    TPadPlaces program, office = PadOfficePlaces(folder.Path(), "read.pdf"),
-                        officeSaved = PadOfficePlaces(folder.Path(), "saved.pdf");
-    PadProgramPlaces(read.Document, 0, 0, program);
-    ExpectPlacesAlike(cases, program, office, false, 3, "the file");
-    ExpectPlacesAlike(cases, program, officeSaved, true, 3, "the save");
+    files.push_back("nested.rtf");
+    files.push_back("nested-saved.rtf");
+    if (!ConvertAllByOffice(folder.Path(), files, "pdf")) return;
+    for (std::size_t f = 0; f < families.size(); ++f) {
+        const std::string name = "family" + std::to_string(f);
+        TPadPlaces program, office = PadOfficePlaces(folder.Path(), name + ".pdf"),
+                            officeSaved = PadOfficePlaces(folder.Path(), name + "-saved.pdf");
+        PadProgramPlaces(reads[f]->Document, 0, 0, program);
+        ExpectPlacesAlike(families[f], program, office, false, 3, "the file");
+        ExpectPlacesAlike(families[f], program, officeSaved, true, 3, "the save");
+    }
     // The nested table, across from the text's left: its cells' words, and
     // in the save its first one (LibreOffice stretches a nested table of
     // automatic width, as the save writes it, over its cell).
