@@ -96,6 +96,8 @@ void ApplyCellProperties(TRVTableCellData& Cell, const TRVRTFGridCell& Source) {
     Cell.BestHeight = Size(Source.BestHeight);
     SetSides(Cell.VisibleBorders, Source.VisibleBorders);
     Cell.VAlign = VAlignOf(Source.VAlign);
+    for (std::size_t side = 0; side < 4; ++side)
+        Cell.Padding[side] = Source.Padding[side] < 0 ? -1 : Size(Source.Padding[side]);
 }
 
 TRVRTFTableItemBuilder RegisteredItemBuilder;

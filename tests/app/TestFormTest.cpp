@@ -1025,9 +1025,10 @@ TEST_F(InstrFormTest, ATableOfManyColumnsKeepsTheWidthOfItsBoundariesShownSavedA
             cells.emplace_back(Cell, Left + i * Width);
         return cells;
     };
+    // LibreOffice's padding, 55 twips a side on every cell.
     const char* bordered =
-        "\\trpaddl55\\trpaddr55\\trpaddfl3\\trpaddfr3\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs"
-        "\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+        "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
+        "\\clpadl55\\clpadfl3\\clpadt55\\clpadft3\\clpadr55\\clpadfr3\\clpadb55\\clpadfb3";
     const struct {
         const char* What;
         std::string Rows;
@@ -1112,9 +1113,10 @@ TEST_F(InstrFormTest, CellsStatingTheirWidthKeepTheirTablesWidthShownSavedAndCop
 TEST_F(InstrFormTest, ANarrowPaddedColumnHoldingAWordKeepsItsRoom) {
     RegisterTableItemClass();
     RegisterRTFTableItemBuilder();
+    // LibreOffice's padding, 55 twips a side on every cell.
     const std::string padded =
-        "\\trpaddl55\\trpaddr55\\trpaddfl3\\trpaddfr3\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-        "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+        "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
+        "\\clpadl55\\clpadfl3\\clpadt55\\clpadft3\\clpadr55\\clpadfr3\\clpadb55\\clpadfb3";
     auto table = [&](int Narrow, bool Padded, const char* Word) {
         const std::string look = Padded ? padded : "";
         return "\\trowd\\trgaph108\\trleft0" + look + "\\cellx1000" + look + "\\cellx" +

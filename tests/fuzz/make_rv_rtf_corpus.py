@@ -111,6 +111,14 @@ SAMPLES = {
     'tables_nested_forty.rtf': doc(nested(40) + r'\pard after\par'),
     'engine_table.rtf': doc(r'\trowd\zorozudotbw300\zorozudocbw120\zorozudocbh40\cellx1000\zorozudocbw-30'
                             r'\cellx2000\pard\intbl\itap1 a\cell b\cell\row'),
+    # Cell padding on every cell, differing, over the row's, in units the
+    # reader takes as twips, in a nested table and in this program's rows.
+    'cell_padding.rtf': doc(r'\trowd\trpaddl0\clpadl55\clpadfl3\clpadt55\clpadft3\clpadr55\clpadfr3\clpadb55'
+                            r'\clpadfb3\cellx2000\clpadt400\clpadft0\clpadb99999\cellx4000\pard\intbl a\cell{\v h}\cell'
+                            r'\row\trowd\trpaddl60\trpaddt60\trpaddfl3\trpaddft3\clpadr-5\cellx3000\pard\intbl\itap1 b'
+                            r'\par\itap2 x\nestcell{\*\nesttableprops\trowd\clpadt300\cellx1000\nestrow}\itap1\cell\row'
+                            r'\trowd\zorozudotbw0\zorozudotph4\zorozudotpv70000\clpadl20\clftsWidth2\clwWidth2500'
+                            r'\cellx2000\pard\intbl c\cell\row\pard after'),
     'lists.rtf': doc(r'{\*\listtable{\list\listtemplateid1\listid7{\listlevel\levelnfc0\levelstartat3'
                      r'{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}{\listlevel\levelnfc23\f2'
                      r'{\leveltext\'01\u-3913 ?;}{\levelnumbers;}\fi-360\li1440}{\listname Mine;}}}'

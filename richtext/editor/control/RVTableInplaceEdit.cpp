@@ -67,14 +67,15 @@ std::unique_ptr<TZoroZudoRVData> TRVTableInplaceEdit::CreateData() {
     return std::make_unique<TRVTableInplaceRVData>(ControlHost(), EditorLink());
 }
 
-void TRVTableInplaceEdit::SetCell(int ARow, int ACol, TRVTableCellData& ACell, int HPadding, int VPadding) {
+void TRVTableInplaceEdit::SetCell(int ARow, int ACol, TRVTableCellData& ACell, int Left, int Top, int Right,
+                                  int Bottom) {
     Row = ARow;
     Col = ACol;
     Cell = &ACell;
-    SetLeftMargin(HPadding);
-    SetRightMargin(HPadding);
-    SetTopMargin(VPadding);
-    SetBottomMargin(VPadding);
+    SetLeftMargin(Left);
+    SetRightMargin(Right);
+    SetTopMargin(Top);
+    SetBottomMargin(Bottom);
     TColor color = Table->GetEffectiveCellColor(ACell);
     SetDocColor(color == clNone ? Table->GetEffectiveTableColor(true) : color);
 }

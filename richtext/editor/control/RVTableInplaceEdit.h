@@ -100,7 +100,8 @@ public:
 
     // ---- what the table asks
     TCustomRVFormattedData& Document() override { return *EditData(); }
-    void SetCell(int ARow, int ACol, TRVTableCellData& ACell, int HPadding, int VPadding) override;
+    void SetCell(int ARow, int ACol, TRVTableCellData& ACell, int Left, int Top, int Right,
+                 int Bottom) override;
     void PlaceEditor(int Left, int Top, int Width, int Height) override;
     void ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd, bool RememberClickTime) override;
     bool ReadAreaResized() override;

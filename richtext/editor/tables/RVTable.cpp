@@ -115,6 +115,7 @@ void TRVTableCellData::AssignProperties(const TRVTableCellData& Source, bool Cop
     SetBackgroundImage(Source.GetBackgroundImage());
     BackgroundImageFileName = Source.BackgroundImageFileName;
     Hint = Source.Hint;
+    Padding = Source.Padding;
     if (CopySizes) {
         BestWidth = ColDivisor ? Source.BestWidth / ColDivisor : Source.BestWidth;
         BestHeight = RowDivisor ? Source.BestHeight / RowDivisor : Source.BestHeight;
@@ -136,16 +137,30 @@ TRVCellVAlign TRVTableCellData::GetRealVAlign() const {
 
 int TRVTableCellData::GetVShift() const {
     TRVTableItemInfo* table = GetTable();
-    int padding = table ? table->CellVPadding : 0;
+    int top = PaddingOf(rvcsTop), bottom = PaddingOf(rvcsBottom);
     int h = table ? table->CellTextHeight(*this) : DocumentHeight;
     switch (GetRealVAlign()) {
     case rvcMiddle:
-        return (CellHeight - h) / 2 - padding;
+        return (CellHeight - h + bottom - top) / 2 - bottom;
     case rvcBottom:
-        return CellHeight - h - 2 * padding;
+        return CellHeight - h - top - bottom;
     default:
         return 0;
     }
+}
+
+int TRVTableCellData::PaddingOf(int Side) const {
+    if (Padding[std::size_t(Side)] >= 0) return Padding[std::size_t(Side)];
+    TRVTableItemInfo* table = GetTable();
+    if (!table) return 0;
+    return Side == rvcsLeft || Side == rvcsRight ? table->CellHPadding : table->CellVPadding;
+}
+
+int TRVTableCellData::ScaledPaddingOf(int Side) const {
+    TRVTableItemInfo* table = GetTable();
+    if (!table) return 0;
+    const int padding = PaddingOf(Side);
+    return Side == rvcsLeft || Side == rvcsRight ? table->ScaleX(padding) : table->ScaleY(padding);
 }
 
 void TRVTableCellData::ResetContent(int StyleNo, int ParaNo) {
@@ -173,13 +188,11 @@ TCustomRVData* TRVTableCellData::GetRVData() const {
 }
 
 int TRVTableCellData::GetWidth() const {
-    TRVTableItemInfo* table = GetTable();
-    return CellWidth - 2 * (table ? table->ScaleX(table->CellHPadding) : 0);
+    return CellWidth - ScaledPaddingOf(rvcsLeft) - ScaledPaddingOf(rvcsRight);
 }
 
 int TRVTableCellData::GetHeight() const {
-    TRVTableItemInfo* table = GetTable();
-    return CellHeight - 2 * (table ? table->ScaleY(table->CellVPadding) : 0);
+    return CellHeight - ScaledPaddingOf(rvcsTop) - ScaledPaddingOf(rvcsBottom);
 }
 
 TColor TRVTableCellData::GetColor() const {
@@ -211,18 +224,18 @@ void TRVTableCellData::GetOrigin(int& X, int& Y) const {
             Y += top;
         }
     }
-    X += CellLeft + table->CellHPadding;
-    Y += CellTop + table->CellVPadding + GetVShift();
+    X += CellLeft + PaddingOf(rvcsLeft);
+    Y += CellTop + PaddingOf(rvcsTop) + GetVShift();
 }
 
 int TRVTableCellData::GetHOffs() const {
     TRVTableItemInfo* table = GetTable();
-    return table ? -(table->ClientLeft + table->CellHPadding + CellLeft) : 0;
+    return table ? -(table->ClientLeft + PaddingOf(rvcsLeft) + CellLeft) : 0;
 }
 
 int TRVTableCellData::GetVOffs() const {
     TRVTableItemInfo* table = GetTable();
-    return table ? -(GetVShift() + table->ClientTop + table->CellVPadding + CellTop) : 0;
+    return table ? -(GetVShift() + table->ClientTop + PaddingOf(rvcsTop) + CellTop) : 0;
 }
 
 void TRVTableCellData::DoControlAction(TCustomRVData* RVData, TRVControlAction Action, int ItemNo,

@@ -3,6 +3,7 @@
 // record undo in an editing document, and its RTF and text writers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,8 @@ enum TRVTablePrintOption : uint8_t {
 using TRVTablePrintOptions = uint8_t;
 enum TRVTableBorderStyle : uint8_t { rvtbRaised, rvtbLowered, rvtbColor, rvtbRaisedColor, rvtbLoweredColor };
 enum TRVCellVAlign : uint8_t { rvcTop, rvcMiddle, rvcBottom, rvcVDefault };
+// The sides of a cell's padding, as TRVTableCellData::Padding orders them.
+enum TRVCellSide : uint8_t { rvcsLeft, rvcsTop, rvcsRight, rvcsBottom };
 
 // Limits on grids from outside data and on operations that grow a grid.
 inline constexpr int RVTableMaxCols = 1000;
@@ -88,6 +91,9 @@ public:
     TRVItemBackgroundStyle BackgroundStyle = rvbsColor;
     AnsiString BackgroundImageFileName;
     AnsiString Hint;
+    // The cell's own padding, left, top, right and bottom; -1 takes the
+    // table's padding of that side.
+    std::array<int32_t, 4> Padding{-1, -1, -1, -1};
 
     // ---- grid and layout (RVTable.cpp)
     int32_t RowSpan = 1;
@@ -108,6 +114,11 @@ public:
     TRVCellVAlign GetRealVAlign() const;
     // The content's offset from the box's top by the vertical alignment.
     int GetVShift() const;
+    // The padding of a side (TRVCellSide): the cell's own, else its table's;
+    // 0 without a table. PaddingScaledOf: in the table's device units.
+    int PaddingOf(int Side) const;
+    int ScaledPaddingOf(int Side) const;
+    bool HasOwnPadding() const { return Padding != std::array<int32_t, 4>{-1, -1, -1, -1}; }
     void SetVisibleBorders(const TRVBooleanRect& Value) {
         VisibleBorders.CopySides(Value, true, true, true, true);
     }
@@ -857,7 +868,10 @@ private:
     class TLayoutBuild;
     void PlaceColumns(TRVTableItemFormattingInfo& Layout, TCanvas& Canvas);
     void PlaceRows(TRVTableItemFormattingInfo& Layout);
+    // The least width of a cell's column: its content's, with what the
+    // cell's own padding adds to the table's.
     int CellMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas) const;
+    int CellContentMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas) const;
     int CellContentHeight(const TRVTableCellData& Cell) const;
     // The content height in device pixels of the cell at (Row, Col) in a
     // layout: printed layouts measure the printable copy.

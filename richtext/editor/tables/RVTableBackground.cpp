@@ -221,8 +221,7 @@ void TRVTableCellData::GetItemBackground(int ItemNo, TRect& R, bool& UseBitmap,
         R = Bounds(d.Left + item.GetHorzSpacing(), d.Top + item.GetVertSpacing(), item.GetImageWidth(style),
                    item.GetImageHeight(style));
         if (!table->EditedDocument(*this))
-            OffsetRect(R, table->ScaleX(table->CellHPadding),
-                       table->ScaleY(table->CellVPadding) + GetVShift());
+            OffsetRect(R, ScaledPaddingOf(rvcsLeft), ScaledPaddingOf(rvcsTop) + GetVShift());
     }
     // The cell's box and the table's, in the bitmap's coordinates.
     TRect cellArea{-R.Left, -R.Top, CellWidth - R.Left, CellHeight - R.Top};

@@ -48,6 +48,8 @@ AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
                         report("position " + at(rr, cc) + " holds a cell under the cell of " + at(r, c));
                 }
             }
+            for (int32_t padding : cell->Padding)
+                if (padding < -1) report("cell " + at(r, c) + " has a padding of " + IntToStr(padding));
             AnsiString doc = CheckRVDataInvariants(*cell);
             if (!doc.empty()) report("cell " + at(r, c) + ": " + doc);
         }

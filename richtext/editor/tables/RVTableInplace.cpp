@@ -165,7 +165,8 @@ void TRVTableItemInfo::RefreshInplaceEditor(bool PaddingChanged) {
     if (!cell) return;
     // The editor formats again with the new margins when placed next.
     if (PaddingChanged) TableState |= rvtsInplacePaddingChanged;
-    InplaceEditor->SetCell(EditRow, EditCol, *cell, CellHPadding, CellVPadding);
+    InplaceEditor->SetCell(EditRow, EditCol, *cell, cell->PaddingOf(rvcsLeft), cell->PaddingOf(rvcsTop),
+                           cell->PaddingOf(rvcsRight), cell->PaddingOf(rvcsBottom));
 }
 
 void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool ActivateJumps,
@@ -200,7 +201,8 @@ void TRVTableItemInfo::CreateInplaceEditor(int ItemNo, int Row, int Col, bool Ac
     InplaceEditor = editor;
     EditRow = Row;
     EditCol = Col;
-    editor->SetCell(Row, Col, cell, CellHPadding, CellVPadding);
+    editor->SetCell(Row, Col, cell, cell.PaddingOf(rvcsLeft), cell.PaddingOf(rvcsTop),
+                    cell.PaddingOf(rvcsRight), cell.PaddingOf(rvcsBottom));
     editor->Document().MoveItemsFrom(&cell);
     PlaceInplaceEditor(ClientLeft + cell.CellLeft, ClientTop + cell.CellTop + vshift, cell.CellWidth,
                        cell.CellHeight - vshift);

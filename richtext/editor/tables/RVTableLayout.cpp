@@ -133,7 +133,26 @@ TCellPtblRVData* PrintedCell(const TRVTableItemFormattingInfo& L, int Row, int C
 
 // ---------------------------------------------------------------- measures
 
+namespace {
+
+// What a cell's own padding adds to the table's, across and down (less
+// where it has less); 0 for a cell of the table's padding.
+int OwnHPadding(const TRVTableItemInfo& T, const TRVTableCellData& Cell) {
+    return Cell.PaddingOf(rvcsLeft) + Cell.PaddingOf(rvcsRight) - 2 * T.CellHPadding;
+}
+int OwnVPadding(const TRVTableItemInfo& T, const TRVTableCellData& Cell) {
+    return Cell.PaddingOf(rvcsTop) + Cell.PaddingOf(rvcsBottom) - 2 * T.CellVPadding;
+}
+
+} // namespace
+
 int TRVTableItemInfo::CellMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas) const {
+    // The columns hold the table's padding; a cell's own comes on its content.
+    const int own = Cell.HasOwnPadding() ? ScaleX(OwnHPadding(*this, Cell)) : 0;
+    return std::max(CellContentMinWidth(Cell, Canvas) + own, 0);
+}
+
+int TRVTableItemInfo::CellContentMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas) const {
     // An edited cell is measured through its editor's document.
     const TCustomRVFormattedData* edited = EditedDocument(Cell);
     const TCustomRVData& data = edited ? static_cast<const TCustomRVData&>(*edited) : *Cell.GetRVData();
@@ -150,18 +169,20 @@ int TRVTableItemInfo::CellMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas
 }
 
 int TRVTableItemInfo::CellContentHeight(const TRVTableCellData& Cell) const {
-    if (Cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)) return Cell.BestHeight;
-    return std::max<int>(Cell.BestHeight, CellTextHeight(Cell));
+    const int own = Cell.HasOwnPadding() ? OwnVPadding(*this, Cell) : 0;
+    if (Cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)) return std::max(Cell.BestHeight + own, 0);
+    return std::max(std::max<int>(Cell.BestHeight, CellTextHeight(Cell)) + own, 0);
 }
 
 int64_t TRVTableItemInfo::CellLayoutHeight(const TRVTableItemFormattingInfo& L, int Row, int Col) const {
     const TRVTableCellData& cell = *GetCell(Row, Col);
-    if (L.PrintCells.empty()) return ScaleY(CellContentHeight(cell));
-    if (cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)) return ScaleY(cell.BestHeight);
+    if (L.PrintCells.empty() || (cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)))
+        return ScaleY(CellContentHeight(cell));
     const TCustomRVFormattedData* printed =
         L.PrintCells[std::size_t(Row) * std::size_t(ColCount()) + std::size_t(Col)];
     int64_t content = printed ? printed->DocumentHeight : ScaleY(cell.DocumentHeight);
-    return std::max<int64_t>(ScaleY(cell.BestHeight), content);
+    const int64_t own = cell.HasOwnPadding() ? ScaleY(OwnVPadding(*this, cell)) : 0;
+    return std::max<int64_t>(std::max<int64_t>(ScaleY(cell.BestHeight), content) + own, 0);
 }
 
 bool TRVTableItemInfo::AllColumnsFixed() const {
@@ -780,8 +801,9 @@ void TRVTableItemInfo::PlaceColumns(TRVTableItemFormattingInfo& L, TCanvas& Canv
                 cell->CellLeft = L.ColLeftList[std::size_t(c)];
                 cell->CellWidth = Clamp32(width);
             } else if (auto* printed = PrintedCell(L, r, c)) {
-                printed->Left = L.ColLeftList[std::size_t(c)] + ScaleX(CellHPadding);
-                printed->Width = std::max(Clamp32(width) - ScaleX(2 * CellHPadding), 1);
+                printed->Left = L.ColLeftList[std::size_t(c)] + cell->ScaledPaddingOf(rvcsLeft);
+                printed->Width = std::max(
+                    Clamp32(width) - ScaleX(cell->PaddingOf(rvcsLeft) + cell->PaddingOf(rvcsRight)), 1);
             }
         }
     FormatCells(L, Canvas);
@@ -827,8 +849,9 @@ void TRVTableItemInfo::PlaceRows(TRVTableItemFormattingInfo& L) {
                 cell->CellTop = L.RowTopList[std::size_t(r)];
                 cell->CellHeight = Clamp32(height);
             } else if (TCellPtblRVData* printed = PrintedCell(L, r, c)) {
-                printed->Top = L.RowTopList[std::size_t(r)] + ScaleY(CellVPadding);
-                printed->Height = std::max(Clamp32(height) - ScaleY(2 * CellVPadding), 0);
+                printed->Top = L.RowTopList[std::size_t(r)] + cell->ScaledPaddingOf(rvcsTop);
+                printed->Height = std::max(
+                    Clamp32(height) - ScaleY(cell->PaddingOf(rvcsTop) + cell->PaddingOf(rvcsBottom)), 0);
             }
         }
 }

@@ -20,9 +20,11 @@ bool Near(int V, int Pos, int Span) {
 }
 
 // Events reach a cell's document only inside its paddings.
-bool InContent(const TRVTableItemInfo& T, const TRVTableCellData& Cell, int X, int Y) {
-    return X >= Cell.CellLeft + T.CellHPadding && X < Cell.CellLeft + Cell.CellWidth - T.CellHPadding &&
-           Y >= Cell.CellTop + T.CellVPadding && Y < Cell.CellTop + Cell.CellHeight - T.CellVPadding;
+bool InContent(const TRVTableCellData& Cell, int X, int Y) {
+    return X >= Cell.CellLeft + Cell.PaddingOf(rvcsLeft) &&
+           X < Cell.CellLeft + Cell.CellWidth - Cell.PaddingOf(rvcsRight) &&
+           Y >= Cell.CellTop + Cell.PaddingOf(rvcsTop) &&
+           Y < Cell.CellTop + Cell.CellHeight - Cell.PaddingOf(rvcsBottom);
 }
 
 bool InInsetBox(const TRVTableCellData& Cell, int X, int Y) {
@@ -143,9 +145,9 @@ bool TRVTableItemInfo::CellJumpAt(int X, int Y, int& Row, int& Col, int& JumpId)
     if (!root || !(root->GetFlags() & rvflUseJumps) || !CellAt(X, Y, Row, Col)) return false;
     TRVTableCellData& cell = *GetCell(Row, Col);
     TRVStyle* style = cell.GetRVStyle();
-    if (!style || cell.GetRVData() != &cell || !InContent(*this, cell, X, Y)) return false;
-    int d = cell.GetDrawItemAtPoint(X - cell.CellLeft - CellHPadding,
-                                    Y - cell.CellTop - CellVPadding - cell.GetVShift());
+    if (!style || cell.GetRVData() != &cell || !InContent(cell, X, Y)) return false;
+    int d = cell.GetDrawItemAtPoint(X - cell.CellLeft - cell.PaddingOf(rvcsLeft),
+                                    Y - cell.CellTop - cell.PaddingOf(rvcsTop) - cell.GetVShift());
     if (d < 0 || d >= cell.DrawItems.Count() || cell.DrawItems[d]->ItemNo >= cell.ItemCount()) return false;
     const TCustomRVItemInfo& item = cell.LiveItem(cell.DrawItems[d]->ItemNo);
     bool link = item.StyleNo >= 0 ? style->TextStyles().GetItem(cell.GetActualStyle(item))->Jump
@@ -231,7 +233,7 @@ bool TRVTableItemInfo::MouseMove(TRVShiftState Shift, int X, int Y, int, TCustom
             }
         }
         TRVTableCellData& cell = *GetCell(row, col);
-        if (!(selecting && (TableState & rvtsSelExists)) && InContent(*this, cell, X, Y))
+        if (!(selecting && (TableState & rvtsSelExists)) && InContent(cell, X, Y))
             cell.MouseMove(Shift, X, Y);
         int jr, jc, id;
         bool link = !selecting && CellJumpAt(X, Y, jr, jc, id);
@@ -283,7 +285,7 @@ bool TRVTableItemInfo::MouseDown(TRVMouseButton Button, TRVShiftState Shift, int
         TRVTableCellData& cell = *GetCell(row, col);
         DownJumpRow = DownJumpCol = DownJumpId = -1;
         if (Button == rvmbLeft) CellJumpAt(X, Y, DownJumpRow, DownJumpCol, DownJumpId);
-        if (InContent(*this, cell, X, Y)) cell.MouseDown(Button, Shift, X, Y);
+        if (InContent(cell, X, Y)) cell.MouseDown(Button, Shift, X, Y);
         if (Button == rvmbLeft && StartCellSelection(row, col)) host->InvalidateControl();
         return true;
     }
@@ -372,7 +374,7 @@ bool TRVTableItemInfo::MouseUp(TRVMouseButton Button, TRVShiftState Shift, int X
                 SelAnchorCol < ColCount())
                 if (TRVTableCellData* anchor = Rows.GetMainCell(SelAnchorRow, SelAnchorCol, ar, ac))
                     anchor->MouseUp(Button, Shift, X, Y);
-        } else if (CellAt(X, Y, row, col) && InContent(*this, *GetCell(row, col), X, Y)) {
+        } else if (CellAt(X, Y, row, col) && InContent(*GetCell(row, col), X, Y)) {
             GetCell(row, col)->MouseUp(Button, Shift, X, Y);
         }
         MouseSelecting = false;
@@ -392,7 +394,7 @@ bool TRVTableItemInfo::MouseUp(TRVMouseButton Button, TRVShiftState Shift, int X
     }
     if (!CellAt(X, Y, row, col)) return true;
     TRVTableCellData& cell = *GetCell(row, col);
-    if (InContent(*this, cell, X, Y)) cell.MouseUp(Button, Shift, X, Y);
+    if (InContent(cell, X, Y)) cell.MouseUp(Button, Shift, X, Y);
     if (Button == rvmbRight && (host->GetOptions() & rvoRClickDeselects) && !IsCellSelected(row, col) &&
         !IsInHostSelection() && !(row == EditRow && col == EditCol && cell.SelectionExists(false, false)) &&
         !cell.GetActiveSubDocumentItem()) {

@@ -227,7 +227,8 @@ void TRVTableItemInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int Y
         Canvas.SaveState();
         TScopeGuard restore([&] { Canvas.RestoreState(); });
         Canvas.IntersectClipRect(box);
-        int contentX = X + ScaleX(CellHPadding), contentY = Y + ScaleY(CellVPadding) + cell.GetVShift();
+        int contentX = X + cell.ScaledPaddingOf(rvcsLeft),
+            contentY = Y + cell.ScaledPaddingOf(rvcsTop) + cell.GetVShift();
         if (P.Printing)
             PaintCellContent(Canvas, cell, contentX, contentY, Style, P.ColorMode);
         else if (cell.GetRVData() == &cell && cell.ItemCount() > 0 && cell.DrawItems.Count() > 0 &&

@@ -302,9 +302,14 @@ void TRVTablePrintInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int 
     TRVTableItemInfo& T = Table;
     TRVTableCellData& cell = *T.GetCell(Row, Col);
     TCellPtblRVData* D = CellData(Row, Col);
-    int padX = ScaleXToDevice(T.CellHPadding, Resolution), padY = ScaleYToDevice(T.CellVPadding, Resolution);
+    const int padLeft = ScaleXToDevice(cell.PaddingOf(rvcsLeft), Resolution),
+              padRight = ScaleXToDevice(cell.PaddingOf(rvcsRight), Resolution),
+              padTop = ScaleYToDevice(cell.PaddingOf(rvcsTop), Resolution),
+              padBottom = ScaleYToDevice(cell.PaddingOf(rvcsBottom), Resolution);
     int left = X + PrintLayout.ColLeftList[std::size_t(Col)];
-    int width = D ? D->Width + 2 * padX : PrintLayout.ColWidthList[std::size_t(Col)] + 2 * padX;
+    int width =
+        D ? D->Width + padLeft + padRight
+          : PrintLayout.ColWidthList[std::size_t(Col)] + 2 * ScaleXToDevice(T.CellHPadding, Resolution);
     TRect box{left, Top, left + width, std::max(Bottom, Top)};
     TRVBackground* picture = cell.GetCellBackground();
     if (cell.Color != clNone || (picture && picture->HasVisibleImage())) {
@@ -331,11 +336,11 @@ void TRVTablePrintInfo::PaintCell(TCanvas& Canvas, int Row, int Col, int X, int 
         // Aligned in the box as on screen; content taller than the box
         // keeps its top, so clipping never hides the beginning.
         int content = D->Pages ? D->Pages->Page(Page).ContentHeight : D->DocumentHeight;
-        int spare = std::max(box.Bottom - box.Top - 2 * padY - content, 0);
+        int spare = std::max(box.Bottom - box.Top - padTop - padBottom - content, 0);
         TRVCellVAlign align = cell.GetRealVAlign();
         int shift = align == rvcMiddle ? spare / 2 : align == rvcBottom ? spare : 0;
         D->DX = X;
-        D->DY = Top + padY - D->Top + shift;
+        D->DY = Top + padTop - D->Top + shift;
         D->DrawPage(Page, Canvas, Preview, D->RV->PreviewCorrection);
     }
     int b = ScaleYToDevice(T.CellBorderWidth, Resolution);

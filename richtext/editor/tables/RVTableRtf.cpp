@@ -1,6 +1,7 @@
 // The table's RTF writer: its colours, then row by row the row and cell
 // definitions, nested tables in place, and the cells' documents.
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTable_p.h"
@@ -119,15 +120,25 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
     auto T = [&](double X) { return IntToStr(int(Round(X * f))); };
     auto H = [&](double X) { return IntToStr(int(Round(X * f / 2))); };
     int n = ColCount(), m = RowCount();
-    // Column boundaries of the screen layout in twips; evenly over 600
-    // pixels when the table could not be laid out (no canvas to measure on).
+    // Column boundaries of the screen layout in twips from the first
+    // column's box, each column with its gap (its paddings, borders and the
+    // spacing after it), which readers take out of it again, so that the
+    // boundaries a file gave are saved as they were; evenly over 600
+    // pixels when the table could not be laid out (no canvas to measure
+    // on).
+    const auto& left = FormatInfo.ColLeftList;
+    const auto& width = FormatInfo.ColWidthList;
+    const bool laidOut = left.size() == std::size_t(n) && width.size() == std::size_t(n);
+    const int64_t gaps = ScaleX(
+        int(std::clamp<int64_t>(int64_t(n) * (2 * (int64_t(CellHPadding) + CellBorderWidth) + CellHSpacing),
+                                INT32_MIN / 2, INT32_MAX / 2)));
     auto screenBoundary = [&](int Col) {
-        const auto& left = FormatInfo.ColLeftList;
-        const auto& width = FormatInfo.ColWidthList;
-        double right = std::size_t(Col) < left.size() && std::size_t(Col) < width.size()
-                           ? double(left[std::size_t(Col)]) + width[std::size_t(Col)]
-                           : 600.0 * (Col + 1) / n;
-        return right * f + CellHSpacing * f / 2;
+        if (!laidOut) return 600.0 * (Col + 1) / n * f;
+        if (Col + 1 < n) return double(left[std::size_t(Col) + 1] - left[0]) * f;
+        int64_t right = gaps;
+        for (int32_t w : width)
+            right += w;
+        return double(right) * f;
     };
     const double scale = RtfPageScale(BestWidth, Level, screenBoundary(n - 1), Tables);
     // Columns narrower than a pixel come out as boundaries far enough apart
@@ -162,8 +173,11 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
             if (TRVTableCellData* cell = GetCell(r, c); cell && cell->RowSpan == 1)
                 rowHeight = std::max(rowHeight, cell->BestHeight);
         if (rowHeight > 0) out += "\\trrh" + T(rowHeight);
-        out += "\\trpaddl" + T(CellHPadding) + "\\trpaddt" + T(CellVPadding) + "\\trpaddr" + T(CellHPadding) +
-               "\\trpaddb" + T(CellVPadding) + "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
+        // Every cell states its padding, which is how other word processors
+        // write and read it; the row's left one they take for an indent of
+        // the table, so it stays 0 here.
+        out += "\\trpaddl0\\trpaddt" + T(CellVPadding) + "\\trpaddr" + T(CellHPadding) + "\\trpaddb" +
+               T(CellVPadding) + "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
         out += "\\trspdl" + H(CellHSpacing) + "\\trspdr" + H(CellHSpacing) + "\\trspdfl3\\trspdfr3";
         out += "\\trspdt" + H(r == 0 ? BorderVSpacing : CellVSpacing) + "\\trspdft3";
         out += "\\trspdb" + H(r == m - 1 ? BorderVSpacing : CellVSpacing) + "\\trspdfb3";
@@ -175,7 +189,8 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
             out += AnsiString("\\trftsWidth1") + ((Options & rvtoRTFAllowAutofit) ? "\\trautofit1" : "");
         if (!(PrintOptions & rvtoRowsSplit)) out += "\\trkeep\\trkeepfollow";
         if (r == m - 1 && Level == 0) out += "\\lastrow";
-        out += "\\zorozudotbw" + IntToStr(BestWidth);
+        out += "\\zorozudotbw" + IntToStr(BestWidth) + "\\zorozudotph" + IntToStr(CellHPadding) +
+               "\\zorozudotpv" + IntToStr(CellVPadding);
         if (r == 0 && RVData)
             if (TRVStyle* style = RVData->GetRVStyle())
                 out += TableBoxRtf(style->ParaStyles().GetItem(ParaNo)->Border(), Tables);
@@ -216,6 +231,10 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
             TRVCellVAlign valign = main->GetRealVAlign();
             if (valign == rvcMiddle) out += "\\clvertalc";
             if (valign == rvcBottom) out += "\\clvertalb";
+            // \clpadl is the top padding and \clpadt the left one.
+            out += "\\clpadt" + T(main->PaddingOf(rvcsLeft)) + "\\clpadft3\\clpadl" +
+                   T(main->PaddingOf(rvcsTop)) + "\\clpadfl3\\clpadr" + T(main->PaddingOf(rvcsRight)) +
+                   "\\clpadfr3\\clpadb" + T(main->PaddingOf(rvcsBottom)) + "\\clpadfb3";
             extra.clear();
             if (RVData) RVData->DoSaveRTFExtra(rv_rtfs_CellProps, this, r, c, false, extra);
             out += extra + "\\cellx" + boundary(mc + main->ColSpan - 1);

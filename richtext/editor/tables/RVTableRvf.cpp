@@ -233,6 +233,18 @@ const TTypeInfo* CellType() {
         b.Property("BackgroundStyle", BackgroundStyleType(), &TCell::BackgroundStyle, rvbsColor);
         b.Property("BackgroundImageFileName", TypeInfoAnsiString(), &TCell::BackgroundImageFileName);
         b.Property("Hint", TypeInfoAnsiString(), &TCell::Hint);
+        // A cell's own padding, stored only where it has one: a document
+        // without such cells reads as before in every build.
+        const char* const sides[] = {"PaddingLeft", "PaddingTop", "PaddingRight", "PaddingBottom"};
+        for (int side = 0; side < 4; ++side)
+            b.Property(
+                sides[side], TypeInfoInteger(),
+                [side](TCell& C) { return TPropValue(int64_t(C.Padding[std::size_t(side)])); },
+                [side](TCell& C, const TPropValue& V) {
+                    C.Padding[std::size_t(side)] =
+                        int32_t(std::clamp<int64_t>(std::get<int64_t>(V), -1, RVMaxPictureSide));
+                },
+                -1);
         return b.Register();
     }();
     return info->TypeInfo();

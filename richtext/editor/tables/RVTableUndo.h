@@ -21,7 +21,8 @@ public:
     // The table frees an editor only through Close.
     virtual TCustomRVFormattedData& Document() = 0;
     // Takes the cell's paddings as margins and formats its document.
-    virtual void SetCell(int Row, int Col, TRVTableCellData& Cell, int HPadding, int VPadding) = 0;
+    virtual void SetCell(int Row, int Col, TRVTableCellData& Cell, int Left, int Top, int Right,
+                         int Bottom) = 0;
     virtual void PlaceEditor(int Left, int Top, int Width, int Height) = 0;
     // Shows the editor with the caret placed, as the active control.
     virtual void ShowEditor(bool ActivateJumps, bool CaretToStart, bool CaretToEnd,

@@ -73,7 +73,10 @@ void TRVRTFImportRun::CellEnd() {
         FCurrent = &table->Table->CurrentCell();
     }
     if (FCurrent->ItemCount() == 0) {
-        NewText(AnsiString(), rtf_ts_NewPara);
+        // Hidden text alone leaves the cell the one empty paragraph its
+        // end shows, not another after it.
+        AfterHidden(rtf_ts_NewPara);
+        if (FCurrent->ItemCount() == 0) NewText(AnsiString(), rtf_ts_NewPara);
         CompleteMarker();
     }
     table->Table->NextCell();

@@ -453,6 +453,13 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Pr("clcbpatraw", 0, ipropCellBackColor),
     Pr("clcfpat", 0, ipropCellPatternColor),
     Pr("clshdng", 0, ipropCellShading),
+    // As word processors write and read them, \clpadl is the top padding
+    // and \clpadt the left one; their units (\clpadf*) are taken as twips
+    // whatever they say, as LibreOffice takes them.
+    Pr("clpadl", 0, ipropCellPaddingTop),
+    Pr("clpadt", 0, ipropCellPaddingLeft),
+    Pr("clpadr", 0, ipropCellPaddingRight),
+    Pr("clpadb", 0, ipropCellPaddingBottom),
     U("clvertalt", 0, ipropCellVAlign),
     U("clvertalc", 2, ipropCellVAlign),
     U("clvertalb", 1, ipropCellVAlign),
@@ -460,6 +467,8 @@ constexpr std::array<TRVRTFsymbol, RVRTFKeywordCount> SourceTable{{
     Pr("zorozudocbw", 0, ipropEngineCellWidth),
     Pr("zorozudocbh", 0, ipropEngineCellHeight),
     Pr("zorozudotbw", 0, ipropEngineRowWidth),
+    Pr("zorozudotph", 0, ipropEngineRowHPadding),
+    Pr("zorozudotpv", 0, ipropEngineRowVPadding),
 }};
 
 // Every record is filled: a short list would leave empty ones at the end.

@@ -206,6 +206,12 @@ enum TRVRTFProperty : int32_t {
     ipropShapeBottom = 183,
     ipropPositioned = 184,
     ipropBorderBetween = 185,
+    ipropCellPaddingLeft = 186,
+    ipropCellPaddingTop = 187,
+    ipropCellPaddingRight = 188,
+    ipropCellPaddingBottom = 189,
+    ipropEngineRowHPadding = 190,
+    ipropEngineRowVPadding = 191,
 };
 
 // Handler indices of destination words (kind 2).
@@ -257,7 +263,7 @@ enum TRVRTFDestinationWord : int32_t {
 enum TRVRTFSpecial : int32_t { ispecBin = 0, ispecHex = 1, ispecSkipDest = 2 };
 
 // The number of records (one word is listed twice, as it always was).
-inline constexpr int RVRTFKeywordCount = 417;
+inline constexpr int RVRTFKeywordCount = 423;
 
 // The record of index 0..RVRTFKeywordCount-1 of the sorted table.
 const TRVRTFsymbol& RtfKeywordRecord(int Index);

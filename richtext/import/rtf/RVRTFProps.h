@@ -211,6 +211,8 @@ struct TRVRTFCellProperties {
     TColor PatternColor = 0;
     int32_t Shading = 0;
     int32_t Height = 0; // engine units
+    // Twips by TRVRTFSide, -1 where the cell gives none (the row's then).
+    std::array<int32_t, 4> Padding{-1, -1, -1, -1};
 };
 
 struct TRVRTFRowProperties {
@@ -229,6 +231,8 @@ struct TRVRTFRowProperties {
     bool EngineUnits = false;
     std::array<int32_t, 4> Padding{};
     std::array<bool, 4> PaddingInTwips{};
+    // The table's padding across and down in engine units; -1 unknown.
+    std::array<int32_t, 2> EnginePadding{-1, -1};
     std::array<int32_t, 4> Spacing{};
     std::array<bool, 4> SpacingInTwips{};
 

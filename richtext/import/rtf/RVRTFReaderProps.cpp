@@ -128,8 +128,9 @@ TRVRTFErrorCode TRVRTFReader::GeneralProperty(int Index, int Param, bool) {
         ShapeProperty(Index, Param);
         return rtf_ec_OK;
     }
-    if (Index >= ipropRowEnd && Index <= ipropEngineRowWidth && Index != ipropRowBorderSide &&
-        Index != ipropCellBorderSide && Index != ipropNoTableClosing)
+    if ((Index >= ipropRowEnd && Index <= ipropEngineRowWidth && Index != ipropRowBorderSide &&
+         Index != ipropCellBorderSide && Index != ipropNoTableClosing) ||
+        (Index >= ipropCellPaddingLeft && Index <= ipropEngineRowVPadding))
         return TableProperty(Index, Param);
     using R = TRVRTFReader;
     for (auto group : {&R::CharacterProperty, &R::ParagraphProperty, &R::FontProperty, &R::BorderProperty,
@@ -670,6 +671,11 @@ bool TRVRTFReader::RowProperty(TRVRTFRowProperties& Row, int Index, int Param) {
         Row.BestWidth = std::clamp(Param, -100, 32767);
         Row.EngineUnits = true;
         break;
+    case ipropEngineRowHPadding:
+    case ipropEngineRowVPadding:
+        Row.EnginePadding[std::size_t(Index - ipropEngineRowHPadding)] = std::clamp(Param, 0, 32767);
+        Row.EngineUnits = true;
+        break;
     default:
         return false;
     }
@@ -714,6 +720,14 @@ void TRVRTFReader::CellProperty(TRVRTFRowProperties& Row, TRVRTFCellProperties& 
     case ipropCellVAlign:
         Cell.VAlign = uint8_t(Param);
         break;
+    case ipropCellPaddingLeft:
+    case ipropCellPaddingTop:
+    case ipropCellPaddingRight:
+    case ipropCellPaddingBottom: {
+        static const TRVRTFSide sides[] = {rtf_side_Left, rtf_side_Top, rtf_side_Right, rtf_side_Bottom};
+        Cell.Padding[sides[Index - ipropCellPaddingLeft]] = std::clamp(Param, 0, 32767);
+        break;
+    }
     case ipropCellRight:
         Cell.RightBoundary = std::clamp(Param, -32767 * 16, 32767 * 16);
         // Beyond the limit the last Cell is described again in place.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -195,29 +196,39 @@ void TRVRTFTableAssembler::MergeDown(const TRowRecord& Rec, int R, int First, in
 
 int TRVRTFTableAssembler::CellBestWidth(const TRVRTFCellProperties& Props, int A, int B) {
     if (FEngineUnits) return Props.BestWidth;
-    if (Props.WidthInPercent && Props.BestWidth < 0) {
-        FSomeCellInPercent = true;
-        return Props.BestWidth / 50;
-    }
-    // Once a cell is in per cent, one of no width of its own shares what
-    // the window leaves.
-    if (FSomeCellInPercent && Props.BestWidth == 0) return 0;
-    // A width stated in twips is the boundaries' width, as other word
-    // processors take it: converted on its own, it made a table of many
-    // cells drift from its boundaries by a part of a pixel a cell, and a
-    // cell of automatic width beside it got no width, which spread the
-    // table over the window.
+    // A width stated in twips or in per cent is the boundaries' width, as
+    // other word processors take it: converted on its own, it made a table
+    // of many cells drift from its boundaries by a part of a pixel a cell,
+    // and a cell of automatic width beside it got no width, which spread
+    // the table over the window; in per cent it took the window's width,
+    // and a save wrote that width into the file.
     return SpanToPixels(A, B);
 }
 
-void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A,
-                                               int B, int RowHeight) {
+int TRVRTFTableAssembler::CellPaddingTwips(const TRVRTFCellProperties& Props, const TRVRTFRowProperties& Row,
+                                           int Side) {
+    const auto side = std::size_t(Side);
+    if (Props.Padding[side] >= 0) return Props.Padding[side];
+    return Row.PaddingInTwips[side] ? std::max(Row.Padding[side], 0) : 0;
+}
+
+void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props,
+                                               const TRVRTFRowProperties& Row,
+                                               const std::array<int, 4>& RowPadding, int A, int B) {
     ++FCellCount;
     Cell.Color = Props.Color;
     if (FEngineUnits)
         Cell.BestHeight = Props.Height;
-    else if (RowHeight > 0)
-        Cell.BestHeight = ToPixels(RowHeight);
+    else if (Row.Height > 0)
+        Cell.BestHeight = ToPixels(Row.Height);
+    // This program's own rows keep each cell's padding as it was.
+    for (int side = 0; side < 4; ++side) {
+        if (Props.Padding[std::size_t(side)] >= 0) FSomeCellPadded = true;
+        Cell.PaddingTwips[std::size_t(side)] =
+            (side == rtf_side_Top || side == rtf_side_Bottom) && !Row.EngineUnits
+                ? RowPadding[std::size_t(side)]
+                : CellPaddingTwips(Props, Row, side);
+    }
     const TRVRTFParaBorder& border = Props.Border;
     for (int side = 0; side < 4; ++side) {
         bool present = border.Present(side);
@@ -284,6 +295,7 @@ void TRVRTFTableAssembler::AddRowProperties(const TRVRTFRowProperties& Row, int 
     if (Row.EngineUnits) {
         FTableWidth = Row.BestWidth;
         FEngineUnits = true;
+        if (Row.EnginePadding[0] >= 0 && Row.EnginePadding[1] >= 0) FEnginePadding = Row.EnginePadding;
     } else if ((FTableWidth >= 0 && Row.BestWidth > FTableWidth) ||
                (FTableWidth <= 0 && Row.BestWidth < FTableWidth)) {
         FTableWidth = Row.BestWidth;
@@ -422,6 +434,15 @@ void TRVRTFTableAssembler::BuildGrid() {
         const int count = rec.Count;
         const int first = ColumnOf(rec.First), last = ColumnOf(rec.Last);
         int c0 = ColumnOf(rec.Left);
+        // Word processors give every cell of a row the row's largest top
+        // and bottom padding.
+        std::array<int, 4> rowPadding{0, 0, 0, 0};
+        for (int side : {rtf_side_Top, rtf_side_Bottom})
+            for (int i = 0; i < count; ++i)
+                rowPadding[std::size_t(side)] =
+                    std::max(rowPadding[std::size_t(side)],
+                             CellPaddingTwips(i < int(Row.Cells.size()) ? Row.Cells[std::size_t(i)] : noProps,
+                                              Row, side));
         const int end = ColumnOf(rec.Edges.back());
         // The row comes with a cell where each of its cells starts, one over
         // the columns left of its start and one over those right of its
@@ -472,7 +493,7 @@ void TRVRTFTableAssembler::BuildGrid() {
             if (!joined && props.VMerge == 2 && R > 0 && FGrid->Cell(R, c0)) MergeDown(rec, R, i, c0);
             if (TRVRTFGridCell* cell = FGrid->Cell(R, c0)) {
                 ownCell = true;
-                ApplyCellProperties(*cell, props, c0, c1, Row.Height);
+                ApplyCellProperties(*cell, props, Row, rowPadding, c0, c1);
                 cell->Data->Clear();
                 if (content) cell->Data->MoveItemsFrom(content);
             } else if (content) {
@@ -545,6 +566,47 @@ std::vector<std::unique_ptr<TRVRTFTableGrid>> TRVRTFTableAssembler::FinishRows()
     return rows;
 }
 
+std::array<int, 4> TRVRTFTableAssembler::PaddingPixels(const TRVRTFGridCell& Cell) const {
+    std::array<int, 4> pixels;
+    for (std::size_t side = 0; side < 4; ++side)
+        pixels[side] = ToPixels(Cell.PaddingTwips[side]);
+    return pixels;
+}
+
+void TRVRTFTableAssembler::SettleCellPaddings(bool UseSingleCellPadding, bool ChooseTables) {
+    TRVRTFTableProperties& props = FGrid->Props;
+    if (ChooseTables) ChooseTablePadding(UseSingleCellPadding);
+    const int v = props.SinglePadding ? props.CellHPadding : props.CellVPadding;
+    const std::array<int, 4> table{props.CellHPadding, v, props.CellHPadding, v};
+    FGrid->ForEachCell([&](TRVRTFGridCell& Cell) {
+        if (Cell.Filler) return;
+        if (const std::array<int, 4> own = PaddingPixels(Cell); own != table) Cell.Padding = own;
+    });
+}
+
+void TRVRTFTableAssembler::ChooseTablePadding(bool UseSingleCellPadding) {
+    // Word processors write the table's padding on every cell: the padding
+    // the cells share goes to the table, as the rows' padding does. Where
+    // cells differ, the one most of them have (of the same left and right,
+    // top and bottom; the first cell's of those had as often).
+    std::map<std::array<int, 4>, std::pair<int, int>> counts; // padding: count, first seen
+    int seen = 0;
+    FGrid->ForEachCell([&](const TRVRTFGridCell& Cell) {
+        const std::array<int, 4> own = PaddingPixels(Cell);
+        if (!Cell.Filler && own[rtf_side_Left] == own[rtf_side_Right] &&
+            own[rtf_side_Top] == own[rtf_side_Bottom] &&
+            (!UseSingleCellPadding || own[rtf_side_Left] == own[rtf_side_Top]))
+            ++counts.try_emplace(own, 0, seen++).first->second.first;
+    });
+    if (counts.empty()) return;
+    const auto most = std::max_element(counts.begin(), counts.end(), [](const auto& A, const auto& B) {
+        return A.second.first != B.second.first ? A.second.first < B.second.first
+                                                : A.second.second > B.second.second;
+    });
+    FGrid->Props.CellHPadding = most->first[rtf_side_Left];
+    FGrid->Props.CellVPadding = most->first[rtf_side_Top];
+}
+
 std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCellPadding,
                                                               bool AutoHideGridLines) {
     BuildGrid();
@@ -560,6 +622,15 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
     } else {
         props.CellHPadding = average(FLRPaddingSum, FLRPaddingCount);
         props.CellVPadding = average(FTBPaddingSum, FTBPaddingCount);
+    }
+    if (FEngineUnits && FEnginePadding[0] >= 0) {
+        // This program's own table: its padding as it was, each cell's
+        // own where it differs.
+        props.CellHPadding = FEnginePadding[0];
+        props.CellVPadding = props.SinglePadding ? FEnginePadding[0] : FEnginePadding[1];
+        if (FSomeCellPadded) SettleCellPaddings(UseSingleCellPadding, false);
+    } else if (FSomeCellPadded) {
+        SettleCellPaddings(UseSingleCellPadding, true);
     }
     int rows = FRowsAdded;
     if (FHasVSpacing) {
@@ -577,8 +648,8 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
             FRowBorderCount > 0
                 ? int(std::lround(f * (FTableWidth - double(FRowBorderWidthSum) / FRowBorderCount)))
                 : int(std::lround(f * FTableWidth));
-    else if (FTableWidth < 0)
-        props.BestWidth = FTableWidth / 50;
+    // A table in per cent takes its boundaries, as other word processors
+    // lay it out, not a share of the window.
     auto borderWidth = [&](int Sum, int Count, int& Width) {
         if (Count == 0) return;
         Width = average(Sum, Count);

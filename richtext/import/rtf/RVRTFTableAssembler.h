@@ -130,8 +130,21 @@ private:
     void MergeDown(const TRowRecord& Rec, int R, int First, int Col);
     // A cell's best width from its properties and its columns A..B.
     int CellBestWidth(const TRVRTFCellProperties& Props, int A, int B);
-    void ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props, int A, int B,
-                             int RowHeight);
+    // A cell's padding of a side in twips: its own, else its row's.
+    static int CellPaddingTwips(const TRVRTFCellProperties& Props, const TRVRTFRowProperties& Row, int Side);
+    // RowPadding: the row's top and bottom padding, which all its cells take.
+    void ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRTFCellProperties& Props,
+                             const TRVRTFRowProperties& Row, const std::array<int, 4>& RowPadding, int A,
+                             int B);
+    // Where cells give their own padding: with ChooseTables the table's
+    // from theirs (ChooseTablePadding), and each cell's that differs from
+    // the table's.
+    void SettleCellPaddings(bool UseSingleCellPadding, bool ChooseTables);
+    // The padding most cells have, of the same left and right, top and
+    // bottom; else the rows' stays.
+    void ChooseTablePadding(bool UseSingleCellPadding);
+    // A cell's padding of each side in pixels.
+    std::array<int, 4> PaddingPixels(const TRVRTFGridCell& Cell) const;
     void AddRowProperties(const TRVRTFRowProperties& Row, int R);
 
     TCustomRVData* FHost;
@@ -160,7 +173,8 @@ private:
     int FCellBorderWidthSum = 0, FCellCount = 0, FCellBorderCount = 0;
     bool FHasHSpacing = false;
     bool FHasVSpacing = false;
-    bool FSomeCellInPercent = false;
+    bool FSomeCellPadded = false;
+    std::array<int32_t, 2> FEnginePadding{-1, -1};
     bool FCellBorderColorsUniform = true;
     bool FEngineUnits = false;
 };

@@ -22,6 +22,8 @@ void TRVRTFGridCell::AssignProperties(const TRVRTFGridCell& Source) {
     BestHeight = Source.BestHeight;
     VisibleBorders = Source.VisibleBorders;
     VAlign = Source.VAlign;
+    PaddingTwips = Source.PaddingTwips;
+    Padding = Source.Padding;
 }
 
 void MoveCellContent(TCustomRVData& Source, TCustomRVData& Dest) {

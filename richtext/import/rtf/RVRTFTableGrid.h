@@ -61,6 +61,11 @@ public:
     TRVRTFCellVAlign VAlign = rtf_cva_Default;
     // Made to fill the grid; holds nothing of the document.
     bool Filler = false;
+    // The padding of each side in twips as the file gives it, the row's
+    // where the cell gives none (-1: none given, as in a filler); and in
+    // pixels where it differs from the table's (-1 elsewhere).
+    std::array<int, 4> PaddingTwips{-1, -1, -1, -1};
+    std::array<int, 4> Padding{-1, -1, -1, -1};
 
     // The look (not the content, not the spans).
     void AssignProperties(const TRVRTFGridCell& Source);

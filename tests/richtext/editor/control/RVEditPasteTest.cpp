@@ -4,6 +4,7 @@
 // style templates and item properties; and the shortcuts that reach them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -338,6 +339,59 @@ TEST(EditorPaste, TablesTheNativeReaderMayRefuseArriveWholeFromTheNextFormat) {
             w.Editor->Undo();
             EXPECT_EQ(ItemStates(w.Data()), before);
             EXPECT_EQ(TextWithTables(w.Data()), original);
+        }
+    QGuiApplication::clipboard()->clear();
+}
+
+// A table whose cells have paddings of their own, a side or all four,
+// copied and pasted, on the test's clipboard and on the system's: its
+// cells keep them, through the native format and through RTF alone.
+TEST(EditorPaste, ACopiedTableKeepsItsCellsPadding) {
+    RegisterClipboardFormats();
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    using TPads = std::vector<std::array<int32_t, 4>>;
+    auto pads = [](const TRVTableItemInfo& T) {
+        TPads out;
+        for (int c = 0; c < T.ColCount(); ++c)
+            out.push_back(T.GetCell(0, c)->Padding);
+        return out;
+    };
+    for (bool system : {false, true})
+        for (bool rtfAlone : {false, true}) {
+            SCOPED_TRACE(std::string(system ? "the system's clipboard" : "the test's clipboard") +
+                         (rtfAlone ? ", RTF alone" : ", every format"));
+            std::unique_ptr<TMemoryClipboard> memory =
+                system ? nullptr : std::make_unique<TMemoryClipboard>();
+            TEditorWindow w({"before"});
+            auto owned = std::make_unique<TRVTableItemInfo>(1, 3, &w.Data());
+            TRVTableItemInfo& table = *owned;
+            table.CellHPadding = table.CellVPadding = 4;
+            table.GetCell(0, 0)->Padding = {27, 4, 4, 4};
+            table.GetCell(0, 2)->Padding = {13, 13, 13, 13};
+            w.Data().AddItem("", std::move(owned));
+            w.Data().AddTextItem("after", 0, 0);
+            w.Editor->FormatDocument();
+            const TPads original = pads(table);
+            w.Data().SetSelectionBounds(1, 0, 1, 1);
+            w.Editor->CopySelection();
+            if (rtfAlone) {
+                HGLOBAL rtf = Clipboard()->GetAsHandle(ClipboardFormatRTF);
+                ASSERT_TRUE(rtf);
+                PutOnClipboard(ClipboardFormatRTF, *rtf);
+            }
+            w.Data().SetSelectionBounds(2, 5, 2, 5);
+            w.Editor->Paste();
+            Pump();
+            EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+            std::vector<const TRVTableItemInfo*> tables;
+            for (int i = 0; i < w.Data().ItemCount(); ++i)
+                if (auto* t = dynamic_cast<const TRVTableItemInfo*>(w.Data().GetItem(i))) tables.push_back(t);
+            ASSERT_EQ(tables.size(), 2u);
+            EXPECT_EQ(tables[1]->CellHPadding, 4);
+            EXPECT_EQ(tables[1]->CellVPadding, 4);
+            EXPECT_EQ(pads(*tables[1]), original);
+            EXPECT_EQ(CheckTableInvariants(*tables[1]), "");
         }
     QGuiApplication::clipboard()->clear();
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <array>
 #include <functional>
 #include <random>
 #include <set>
@@ -90,7 +91,7 @@ struct TInplaceFixture : TTableForm<TZoroZudoEdit> {
     // A point of a cell's content, DX pixels from its left, at mid height.
     QPoint InCell(int Row, int Col, int DX) const {
         const TRVTableCellData& cell = *Table->GetCell(Row, Col);
-        return AtTable(cell.CellLeft + Table->CellHPadding + DX, cell.CellTop + cell.CellHeight / 2);
+        return AtTable(cell.CellLeft + cell.PaddingOf(rvcsLeft) + DX, cell.CellTop + cell.CellHeight / 2);
     }
     void HostKey(int QtKey, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         QTest::keyClick(Control->Widget(), Qt::Key(QtKey), Modifiers);
@@ -612,10 +613,17 @@ TEST(RVTableInplaceEdit, AnOpenedCellKeepsItsTextWhereItWasPainted) {
         bool ReadOnly;
         TRVCellVAlign VAlign;
         int Padding;
+        // The cell's own padding, left, top, right and bottom.
+        std::array<int32_t, 4> Own = {-1, -1, -1, -1};
     } cases[] = {
-        {"top, editable", false, rvcTop, 1},         {"middle, editable", false, rvcMiddle, 1},
-        {"bottom, editable", false, rvcBottom, 4},   {"middle, read-only, padded", true, rvcMiddle, 6},
-        {"top, read-only, padded", true, rvcTop, 6}, {"bottom, read-only", true, rvcBottom, 1},
+        {"top, editable", false, rvcTop, 1},
+        {"middle, editable", false, rvcMiddle, 1},
+        {"bottom, editable", false, rvcBottom, 4},
+        {"middle, read-only, padded", true, rvcMiddle, 6},
+        {"top, read-only, padded", true, rvcTop, 6},
+        {"bottom, read-only", true, rvcBottom, 1},
+        {"top, editable, the cell's own padding", false, rvcTop, 1, {9, 7, 2, 12}},
+        {"middle, read-only, the cell's own padding", true, rvcMiddle, 4, {0, 12, 5, 3}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -626,6 +634,7 @@ TEST(RVTableInplaceEdit, AnOpenedCellKeepsItsTextWhereItWasPainted) {
         tall.AddTextItem("b3", 0, 0);
         f.Table->CellVPadding = f.Table->CellHPadding = c.Padding;
         f.Table->GetCell(0, 0)->VAlign = c.VAlign;
+        f.Table->GetCell(0, 0)->Padding = c.Own;
         f.Control->SetReadOnly(c.ReadOnly);
         f.Control->FormatDocument();
         PumpTableForm();
@@ -647,6 +656,8 @@ TEST(RVTableInplaceEdit, AnOpenedCellKeepsItsTextWhereItWasPainted) {
         // the editor stays inside the cell, tall enough for its text.
         EXPECT_EQ(editor->Left() + editor->LeftMargin(), content.x());
         EXPECT_EQ(editor->Top() + editor->TopMargin(), content.y());
+        EXPECT_EQ(editor->RightMargin(), cell.PaddingOf(rvcsRight));
+        EXPECT_EQ(editor->BottomMargin(), cell.PaddingOf(rvcsBottom));
         EXPECT_GE(editor->Top(), cellRect.top());
         EXPECT_LE(editor->Top() + editor->Height(), cellRect.top() + cellRect.height());
         EXPECT_GE(editor->Height(), editor->EditData()->DocumentHeight);
@@ -661,7 +672,9 @@ TEST(RVTableInplaceEdit, AnOpenedCellKeepsItsTextWhereItWasPainted) {
             int run = 0;
             for (int y = inner.top(); y <= inner.bottom(); ++y)
                 run += dark(after, x, y) && !dark(before, x, y);
-            if (run >= editor->EditData()->DocumentHeight - 2 * c.Padding - 2) caretColumns.insert(x);
+            if (run >=
+                editor->EditData()->DocumentHeight - cell.PaddingOf(rvcsTop) - cell.PaddingOf(rvcsBottom) - 2)
+                caretColumns.insert(x);
         }
         EXPECT_LE(caretColumns.size(), 2u);
         auto ink = [&](const QImage& Image) {

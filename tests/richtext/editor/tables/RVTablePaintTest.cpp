@@ -325,7 +325,7 @@ public:
     explicit TScrollingCellEditor(TCustomRVFormattedData& ADocument) : FDocument(ADocument) {}
     bool Scrolls = true;
     TCustomRVFormattedData& Document() override { return FDocument; }
-    void SetCell(int, int, TRVTableCellData&, int, int) override {}
+    void SetCell(int, int, TRVTableCellData&, int, int, int, int) override {}
     void PlaceEditor(int, int, int, int) override {}
     void ShowEditor(bool, bool, bool, bool) override {}
     bool ReadAreaResized() override { return false; }

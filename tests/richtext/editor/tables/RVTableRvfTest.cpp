@@ -99,6 +99,14 @@ const TRoundTripCase RoundTripCases[] = {
          t.CellVPadding = 3;
          t.CellHPadding = 1;
      }},
+    {"cells of their own padding, a side or all four",
+     [](TTableFixture& F) {
+         TRVTableItemInfo& t = F.AddTable(2, 2);
+         t.CellHPadding = t.CellVPadding = 4;
+         t.GetCell(0, 1)->Padding = {19, 0, 0, 0};
+         t.GetCell(1, 0)->Padding = {0, 7, 2, 30};
+         ASSERT_TRUE(t.MergeCells(0, 1, 1, 2));
+     }},
     {"backgrounds and hints",
      [](TTableFixture& F) {
          TRVTableItemInfo& t = F.AddTable(2, 1);

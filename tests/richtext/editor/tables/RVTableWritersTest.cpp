@@ -39,13 +39,17 @@ TEST(RVTableRtf, NewTable) {
     TTableFixture f;
     f.AddTable(1, 1);
     f.Host.Format();
-    // 2 + 194 px to the column's right, half the spacing beyond: 2955 twips.
+    // A column of 192 px and its gap (paddings, borders and spacing) of
+    // 6: 2970 twips. Each cell states its padding, the row's left one 0.
     EXPECT_EQ(
         TableRtf(f.Host),
-        "{\\trowd\\trgaph30\\trleft0\\itap1\\trpaddl15\\trpaddt15\\trpaddr15\\trpaddb15\\trpaddfl3\\trpaddft3"
+        "{\\trowd\\trgaph30\\trleft0\\itap1\\trpaddl0\\trpaddt15\\trpaddr15\\trpaddb15\\trpaddfl3\\trpaddft3"
         "\\trpaddfr3\\trpaddfb3\\trspdl15\\trspdr15\\trspdfl3\\trspdfr3\\trspdt15\\trspdft3\\trspdb15\\trspdf"
         "b3"
-        "\\trftsWidth1\\lastrow\\zorozudotbw0\\clftsWidth1\\zorozudocbw0\\zorozudocbh0\\clcbpat#\\cellx2955"
+        "\\trftsWidth1\\lastrow\\zorozudotbw0\\zorozudotph1\\zorozudotpv1\\clftsWidth1\\zorozudocbw0\\zorozud"
+        "ocbh0"
+        "\\clcbpat#"
+        "\\clpadt15\\clpadft3\\clpadl15\\clpadfl3\\clpadr15\\clpadfr3\\clpadb15\\clpadfb3\\cellx2970"
         "\\pard\\intbl\\itap1{{<doc>\\cell}}\\pard\\intbl\\itap1\\row}");
     // The shading is the table's colour; the cell's text is in the table.
     std::string rtf = SaveRtf(f.Host);
@@ -91,7 +95,7 @@ TEST(RVTableRtf, RowWords) {
              T.BorderWidth = 1;
              T.VisibleBorders.Top = false;
          },
-         "\\zorozudotbw0\\trbrdrl\\brdroutset\\brdrw15\\trbrdrr\\brdroutset\\brdrw15\\trbrdrb\\brdroutset\\br"
+         "\\zorozudotpv1\\trbrdrl\\brdroutset\\brdrw15\\trbrdrr\\brdroutset\\brdrw15\\trbrdrb\\brdroutset\\br"
          "drw15"
          "\\clftsWidth1"},
         {"centred", [](TRVTableItemInfo& T) { T.Rows[0]->VAlign = rvcVDefault; }, "\\clvertalc"},
@@ -179,9 +183,10 @@ TEST(RVTableRtf, MergedCells) {
     table.GetCell(0, 0)->BestWidth = 50;
     f.Host.Format();
     std::string rtf = TableRtf(f.Host);
-    std::string cellx2 =
-        "\\cellx" + IntToStr(int(Round(
-                        (table.FormatInfo.ColLeftList[2] + table.FormatInfo.ColWidthList[2]) * 15.0 + 15)));
+    // The columns with their gaps (paddings, borders and spacing).
+    const auto& widths = table.FormatInfo.ColWidthList;
+    const int gap = 2 * (table.CellHPadding + table.CellBorderWidth) + table.CellHSpacing;
+    std::string cellx2 = "\\cellx" + IntToStr((widths[0] + widths[1] + widths[2] + 3 * gap) * 15);
     std::size_t row1 = rtf.find("row}{");
     ASSERT_NE(row1, std::string::npos);
     std::string first = rtf.substr(0, row1), second = rtf.substr(row1);
@@ -220,8 +225,10 @@ TEST(RVTableRtf, NestedTable) {
 TEST(RVTableRtf, ATableNeverShownIsLaidOutForSixHundredPixels) {
     TTableFixture f;
     f.AddTable(1, 1);
-    // 2 + 594 px, then half the spacing: 8955 twips.
-    EXPECT_NE(SaveRtf(f.Host).find("\\cellx8955"), std::string::npos);
+    // A column of 592 px and its gap (paddings, borders and spacing) of 6:
+    // 8970 twips; the table's own border and spacing lie round them.
+    const std::string rtf = SaveRtf(f.Host);
+    EXPECT_NE(rtf.find("\\cellx8970"), std::string::npos) << rtf;
 }
 
 namespace {

@@ -59,8 +59,13 @@ inline std::string DumpTable(const TRVTableItemInfo& T, int Depth) {
                    std::to_string(cell->BestHeight) + " sides=" + Sides(cell->VisibleBorders) +
                    " valign=" + std::to_string(cell->VAlign) +
                    " back=" + std::to_string(cell->BackgroundStyle) + ":" + cell->BackgroundImageFileName +
-                   ":" + DumpPicture(cell->GetBackgroundImage()) + " hint=" + cell->Hint + "\n" +
-                   DumpDoc(*cell, Depth + 1);
+                   ":" + DumpPicture(cell->GetBackgroundImage()) + " hint=" + cell->Hint +
+                   (cell->HasOwnPadding()
+                        ? " padding=" + std::to_string(cell->Padding[0]) + "," +
+                              std::to_string(cell->Padding[1]) + "," + std::to_string(cell->Padding[2]) +
+                              "," + std::to_string(cell->Padding[3])
+                        : std::string()) +
+                   "\n" + DumpDoc(*cell, Depth + 1);
         }
     }
     return out;

@@ -338,10 +338,13 @@ struct TFamily {
     int JoinedPercent;
 };
 
-const char* const LibreOfficeRowLook = "\\trpaddl55\\trpaddr55\\trpaddfl3\\trpaddfr3";
+// LibreOffice writes its padding on every cell, 55 twips a side (its words
+// for the top and the left swapped), and none on the row.
+const char* const LibreOfficeRowLook = "\\trpaddl0";
 const char* const LibreOfficeCellLook =
     "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrl\\brdrs\\brdrw10\\brdrcf1"
-    "\\clbrdrb\\brdrs\\brdrw10\\brdrcf1\\clbrdrr\\brdrs\\brdrw10\\brdrcf1";
+    "\\clbrdrb\\brdrs\\brdrw10\\brdrcf1\\clbrdrr\\brdrs\\brdrw10\\brdrcf1"
+    "\\clpadl55\\clpadfl3\\clpadt55\\clpadft3\\clpadr55\\clpadfr3\\clpadb55\\clpadfb3";
 
 // Reads the family's tables, each followed by a paragraph of its own, by
 // the program and by LibreOffice, and compares their words, their widths

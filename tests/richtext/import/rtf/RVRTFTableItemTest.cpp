@@ -1139,9 +1139,8 @@ std::vector<TEdgeRow> OfficeEdgeRows(const std::string& Rtf) {
 // A row indented under another makes the table as wide as the indent and
 // the widths the file gives, whatever sets them: the boundaries under the
 // rows' automatic fit or with cells of automatic width, and with cells of
-// their own width in twips, which follow the boundaries as LibreOffice
-// takes them; a table whose cells or itself are in per cent follows the
-// window, and such cells stay in per cent.
+// their own width in twips or in per cent, or a table in per cent, which
+// follow the boundaries as LibreOffice takes them, not the window.
 TEST(RVRTFSizedRowsTest, AnIndentedRowKeepsTheWidthsTheFileGives) {
     const struct {
         const char* Name;
@@ -1154,8 +1153,8 @@ TEST(RVRTFSizedRowsTest, AnIndentedRowKeepsTheWidthsTheFileGives) {
         {"automatic fit", "\\trautofit1", "", 4000, false},
         {"cells of automatic width", "", "\\clftsWidth1\\clwWidth0", 4000, false},
         {"cells of their own width", "", "\\clftsWidth3\\clwWidth1800", 4000, false},
-        {"cells in per cent", "", "\\clftsWidth2\\clwWidth2500", 0, true},
-        {"the table in per cent", "\\trftsWidth2\\trwWidth5000", "", 0, false},
+        {"cells in per cent", "", "\\clftsWidth2\\clwWidth2500", 4000, false},
+        {"the table in per cent", "\\trftsWidth2\\trwWidth5000", "", 4000, false},
     };
     const std::vector<TEdgeRow> rows{{0, {2000, 4000}}, {300, {2000, 4000}}};
     for (const auto& c : cases) {
@@ -1188,6 +1187,12 @@ struct TOfficeReading {
     // The RTF LibreOffice writes of the cases' file.
     std::string ReadRtf;
 };
+
+// How much narrower LibreOffice may read the program's save than the
+// program shows the table: the save keeps the file's boundaries, in whole
+// pixels, and the program shows a table up to a pixel wider than them (the
+// last cell's border), which LibreOffice's own units round further.
+constexpr double SavedWidthTolerance = 1.5;
 
 // False when LibreOffice made nothing (a failure is added then).
 bool ReadThroughOffice(const std::vector<TEdgeRowsCase>& Cases, TOfficeReading& Out) {
@@ -1236,7 +1241,8 @@ TEST(RVRTFSizedRowsLibreOfficeTest, ANarrowColumnReadsAsLibreOfficeReadsIt) {
         SCOPED_TRACE(cases[i].Name);
         ASSERT_EQ(office.Read[i].size(), cases[i].Rows.size()) << "two rows a table";
         ExpectTheBoundariesWidths(*office.Tables[i], office.Read[i], 1);
-        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), 1) << "saved";
+        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), SavedWidthTolerance)
+            << "saved";
     }
 }
 
@@ -1269,7 +1275,7 @@ TEST(RVRTFSizedRowsLibreOfficeTest, RowsStartingOrEndingApartReadAsWideAsLibreOf
                         table.ColCount() + (cases[i].Shown.empty() ? 0 : 1))
                 << "read";
         }
-        EXPECT_NEAR(RowsWidth(office.Saved[i]), table.GetWidth(nullptr), 1) << "saved";
+        EXPECT_NEAR(RowsWidth(office.Saved[i]), table.GetWidth(nullptr), SavedWidthTolerance) << "saved";
     }
 }
 
@@ -1382,7 +1388,8 @@ TEST(RVRTFSizedRowsLibreOfficeTest,
         SCOPED_TRACE(cases[i].Name);
         ASSERT_EQ(office.Read[i].size(), cases[i].Rows.size()) << "a row each";
         ExpectTheBoundariesWidths(*office.Tables[i], office.Read[i], 1);
-        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), 1) << "saved";
+        EXPECT_NEAR(RowsWidth(office.Saved[i]), office.Tables[i]->GetWidth(nullptr), SavedWidthTolerance)
+            << "saved";
     }
     for (const char* word : {"past", "further"}) {
         EXPECT_EQ(office.ReadRtf.find(word), std::string::npos) << word;

@@ -612,9 +612,9 @@ std::string StatedRow(int Left, const std::string& RowWords, const std::vector<T
 // converted on its own, made a table of many cells wider or narrower than
 // its boundaries, and a cell of automatic width beside one of a stated
 // width had no width, so the table took the window. So in every row, in a
-// nested table, a note, a text frame and a list item; a cell in per cent
-// stays in per cent, and one of automatic width after it takes what the
-// window leaves.
+// nested table, a note, a text frame and a list item; and a cell in per
+// cent, and one of automatic width after it, take their boundaries too,
+// where they took the window's width.
 TEST(RVRTFTableTest, CellsStatingTheirWidthTakeTheirBoundaries) {
     const std::vector<TStatedCell> agreeing = {{"\\clftsWidth3\\clwWidth1000", 1000},
                                                {"\\clftsWidth3\\clwWidth1000", 2000},
@@ -672,15 +672,14 @@ TEST(RVRTFTableTest, CellsStatingTheirWidthTakeTheirBoundaries) {
         EXPECT_EQ(read->Builder.Tables, alone->Builder.Tables);
     }
 
-    // Cells in per cent keep it; a cell of automatic width after one takes
-    // what the window leaves, one stating its width in twips its
-    // boundaries.
+    // Cells in per cent and of automatic width after one take their
+    // boundaries, as one stating its width in twips does.
     auto read = ReadTables(StatedRow(0, "",
                                      {{"\\clftsWidth2\\clwWidth2500", 1000},
                                       {"\\clftsWidth1", 2000},
                                       {"\\clftsWidth3\\clwWidth1000", 3000}},
                                      true));
-    EXPECT_EQ(read->Builder.Tables, std::vector<std::string>{"[a:-50,b:0,c:68]"});
+    EXPECT_EQ(read->Builder.Tables, std::vector<std::string>{"[a:68,b:67,c:68]"});
 }
 
 TEST(RVRTFTableTest, LimitsKeepEveryCellsContent) {

@@ -238,6 +238,29 @@ TEST_F(TablePrintTest, CellsAreAlignedVerticallyInTheirRowsOnPaper) {
     }
 }
 
+// A cell's own padding moves its text on paper as on the screen, a side at
+// a time, and its row grows by its top and bottom.
+TEST_F(TablePrintTest, ACellsOwnPaddingIsPrinted) {
+    TRVTableItemInfo& table = AddTable(2, 2);
+    ASSERT_EQ(Format(), 1);
+    std::vector<std::vector<TDrawn>> plain = DrawnTexts();
+    table.GetCell(0, 0)->Padding = {20, 10, 0, 30};
+    Source.Format();
+    ASSERT_EQ(Format(), 1);
+    std::vector<std::vector<TDrawn>> padded = DrawnTexts();
+    ASSERT_TRUE(plain.size() == 1 && padded.size() == 1);
+    auto moved = [&](const char* Text, int TDrawn::*Axis) {
+        const TDrawn *was = Find(plain[0], Text), *is = Find(padded[0], Text);
+        EXPECT_TRUE(was && is) << Text;
+        return was && is ? is->*Axis - was->*Axis : 0;
+    };
+    // 600 dpi: 6.25 device pixels a screen pixel; the table's padding is 1.
+    EXPECT_NEAR(moved("r0c0", &TDrawn::X), (20 - 1) * 6.25, 2);
+    EXPECT_NEAR(moved("r0c0", &TDrawn::Y), (10 - 1) * 6.25, 2);
+    EXPECT_NEAR(moved("r1c0", &TDrawn::Y), (10 + 30 - 2) * 6.25, 2);
+    EXPECT_NEAR(moved("r0c1", &TDrawn::Y), 0, 2) << "a cell without its own keeps the table's";
+}
+
 TEST_F(TablePrintTest, TheRulesOfACutRowReachTheEndOfEveryPart) {
     TRVTableItemInfo& table = AddTable(3, 2, 1);
     TRVTableCellData& tall = *table.GetCell(1, 0);
