@@ -892,7 +892,9 @@ TEST(RVRtfSaveLibreOffice, PageBreaksAfterListItemsMakeNoItemOfTheirOwn) {
         EXPECT_EQ(OfficeTextParagraphs(ReadFileBytes(n + "-saved.txt")),
                   OfficeTextParagraphs(ReadFileBytes(n + ".txt")))
             << saved;
-        if (cases[i].SamePages) EXPECT_EQ(pages(n + "-saved.pdf"), pages(n + ".pdf")) << saved;
+        if (cases[i].SamePages) {
+            EXPECT_EQ(pages(n + "-saved.pdf"), pages(n + ".pdf")) << saved;
+        }
         TReadBack original(rtf[i]), again(saved);
         EXPECT_EQ(Summary(again.Document), Summary(original.Document));
     }
