@@ -1,6 +1,7 @@
 // The members of items that lay them out for formatting and ask the
 // document holding them for its style sheet and flags: tabs, labels and
-// list markers measured on the formatting canvas.
+// list markers measured on the formatting canvas, and labels, breaks and
+// tabs printed.
 #include <algorithm>
 
 #include "richtext/engine/items/RVItemHost.h"
@@ -96,6 +97,24 @@ void TRVLabelItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVDat
     TRect r{X, Y, X + ScaleXToDevice(Width, Resolution), Y + ScaleYToDevice(Height, Resolution)};
     TRVItemDrawStates state = UsesResolutionOverride(RVData) ? rvidsUseResolutionOverride : 0;
     DrawLabelText(r, Canvas, state, *style, ColorMode, GetTextForPrinting(RVData, DrawItem));
+}
+
+// ---------------------------------------------------------------- break and tab
+
+void TRVBreakItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject*,
+                             TRVColorMode ColorMode, int, TRVDrawLineInfo* DrawItem,
+                             const TRVScreenDeviceResolution& Resolution, bool) {
+    TRVStyle* style = StyleOf(RVData);
+    // The page lays a break out across its document's text width.
+    if (style && DrawItem) PrintFullWidth(Canvas, X, X + DrawItem->Width, Y, *style, ColorMode, Resolution);
+}
+
+void TRVTabItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject*,
+                           TRVColorMode ColorMode, int, TRVDrawLineInfo* DrawItem,
+                           const TRVScreenDeviceResolution&, bool) {
+    TRVStyle* style = StyleOf(RVData);
+    if (style && DrawItem)
+        DrawTab(Canvas, X, Y, *DrawItem, *style, 0, ColorMode, true, UsesResolutionOverride(RVData), false);
 }
 
 // ---------------------------------------------------------------- marker
