@@ -99,7 +99,8 @@ void TRVLabelItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVDat
     DrawLabelText(r, Canvas, state, *style, ColorMode, GetTextForPrinting(RVData, DrawItem));
 }
 
-// ---------------------------------------------------------------- break and tab
+// ---------------------------------------------------------------- break and
+// tab
 
 void TRVBreakItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject*,
                              TRVColorMode ColorMode, int, TRVDrawLineInfo* DrawItem,
@@ -130,10 +131,8 @@ void TRVMarkerItemInfo::MeasureContent(TCanvas& Canvas, TCustomRVData* RVData,
     case rvlstPicture:
     case rvlstImageList:
     case rvlstImageListCounter:
-        if (level->ListType == rvlstPicture && level->HasPicture()) {
-            Width = level->Picture().Width();
-            Height = level->Picture().Height();
-        }
+        Width = GetImageWidth(style);
+        Height = GetImageHeight(style);
         if (Resolution) {
             Width = MulDiv(Width, Resolution->DevicePpiX, Resolution->ScreenPpiX);
             Height = MulDiv(Height, Resolution->DevicePpiY, Resolution->ScreenPpiY);

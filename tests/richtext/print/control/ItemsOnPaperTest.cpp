@@ -205,7 +205,7 @@ std::vector<TItemCase> ItemCases() {
     const char* const lists[] = {"bullet",      "decimal",           "lower alpha",    "upper alpha",
                                  "lower roman", "upper roman",       "Unicode bullet", "picture",
                                  "image list",  "image list counter"};
-    for (int l = 0; l < 7; ++l)
+    for (int l = 0; l < 10; ++l)
         cases.push_back({std::string("markers of a ") + lists[l] + " list", Marker(l)});
     cases.push_back({"markers in a cell", InACell(Marker(1))});
     cases.push_back({"label", [](TShownDocument&, TCustomRVData& Data) {
