@@ -1,12 +1,14 @@
 // Every item kind on screen and on paper: a document of one item (or a few
 // of one kind) shown by a viewer and pictured as its window shows it, then
 // printed by the print component through the layer's printer into a PDF
-// file, read back as a picture at the page's scale: whatever has ink on
-// the screen has ink on the paper in the same place, and nothing else has.
+// file, or onto a queue of the print system, read back as a picture at the
+// page's scale: whatever has ink on the screen has ink on the paper in the
+// same place, and nothing else has.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -14,6 +16,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/items/RVControlItem.h"
@@ -24,15 +27,20 @@
 #include "richtext/engine/view/ZoroZudo.h"
 #include "richtext/print/PdfReadBack.h"
 #include "richtext/print/control/RVPrint.h"
+#include "support/PrintQueue.h"
 #include "support/QtWaits.h"
 
 namespace {
 
 // The page's margins; the paper is read back at twice the screen's scale.
 constexpr int kMarginMM = 20, kPaperDpi = 192, kScreenDpi = 96;
-// As wide as the text of an A4 page, so that lines break alike.
-constexpr int kViewWidth = int((210 - 2 * kMarginMM) / 25.4 * kScreenDpi + 0.5), kViewHeight = 220;
+constexpr int kViewHeight = 220;
 constexpr int kPaperScale = kPaperDpi / kScreenDpi;
+
+// As wide as the text of the printer's paper, so that lines break alike.
+int ViewWidth() {
+    return int(std::lround((Printer()->PaperWidth() / 100.0 - 2 * kMarginMM) / 25.4 * kScreenDpi));
+}
 
 // Text styles: 0 plain, 1 underlined, 2 a label's. Paragraph styles: 0
 // plain, 1-4 a tab stop at 150 px with the leaders ".", "-", "_", "=", 5 one
@@ -113,7 +121,7 @@ struct TShownDocument {
             Images.Add(&image);
         }
         AddItemLists(*Style, Images);
-        Form.SetBounds(0, 0, kViewWidth, kViewHeight);
+        Form.SetBounds(0, 0, ViewWidth(), kViewHeight);
         Viewer = new TZoroZudo(&Form);
         Viewer->SetParent(&Form);
         Viewer->SetAlign(TAlign::alClient);
@@ -273,16 +281,18 @@ bool IsInk(TColor C) {
 // pattern may stand one gap further on.
 constexpr int kReachX = 5, kReachY = 2;
 
-// Which pixels of a kViewWidth x kViewHeight area have ink.
+// Which pixels of the window's area have ink.
 struct TInk {
-    std::vector<bool> At = std::vector<bool>(std::size_t(kViewWidth) * kViewHeight);
+    explicit TInk(int AWidth) : Width(AWidth), At(std::size_t(AWidth) * kViewHeight) {}
+    int Width;
+    std::vector<bool> At;
     bool Get(int X, int Y) const {
-        return X >= 0 && Y >= 0 && X < kViewWidth && Y < kViewHeight &&
-               At[std::size_t(Y) * kViewWidth + std::size_t(X)];
+        return X >= 0 && Y >= 0 && X < Width && Y < kViewHeight &&
+               At[std::size_t(Y) * Width + std::size_t(X)];
     }
     void Set(int X, int Y) {
-        if (X >= 0 && Y >= 0 && X < kViewWidth && Y < kViewHeight)
-            At[std::size_t(Y) * kViewWidth + std::size_t(X)] = true;
+        if (X >= 0 && Y >= 0 && X < Width && Y < kViewHeight)
+            At[std::size_t(Y) * Width + std::size_t(X)] = true;
     }
     int Count() const { return int(std::count(At.begin(), At.end(), true)); }
     bool Near(int X, int Y) const {
@@ -295,42 +305,43 @@ struct TInk {
     int Apart(const TInk& Other) const {
         int apart = 0;
         for (int y = 0; y < kViewHeight; ++y)
-            for (int x = 0; x < kViewWidth; ++x)
+            for (int x = 0; x < Width; ++x)
                 apart += Get(x, y) && !Other.Near(x, y);
         return apart;
     }
 };
 
 TInk ScreenInk(TBitmap& Picture) {
-    TInk ink;
+    TInk ink(Picture.Width());
     for (int y = 0; y < std::min(Picture.Height(), kViewHeight); ++y)
-        for (int x = 0; x < std::min(Picture.Width(), kViewWidth); ++x)
+        for (int x = 0; x < Picture.Width(); ++x)
             if (IsInk(Picture.Pixel(x, y))) ink.Set(x, y);
     return ink;
 }
 
 // The window's area on the first page of the PDF, at the screen's scale:
 // a screen pixel has ink when any of the paper's pixels it covers has.
-std::optional<TInk> PaperInk(const std::string& Pdf) {
+std::optional<TInk> PaperInk(const std::string& Pdf, int Width) {
     const int margin = int(std::lround(kMarginMM / 25.4 * kPaperDpi));
     std::optional<std::string> ppm =
         PdfToolOutput("pdftoppm -f 1 -l 1 -r " + std::to_string(kPaperDpi) + " -x " + std::to_string(margin) +
-                      " -y " + std::to_string(margin) + " -W " + std::to_string(kViewWidth * kPaperScale) +
+                      " -y " + std::to_string(margin) + " -W " + std::to_string(Width * kPaperScale) +
                       " -H " + std::to_string(kViewHeight * kPaperScale) + " '" + Pdf + "'");
     std::optional<TRenderedPdfPage> page = ppm ? ReadPpm(*ppm) : std::nullopt;
     if (!page) return std::nullopt;
-    TInk ink;
+    TInk ink(Width);
     for (int y = 0; y < page->Height; ++y)
         for (int x = 0; x < page->Width; ++x)
             if (IsInk(page->At(x, y))) ink.Set(x / kPaperScale, y / kPaperScale);
     return ink;
 }
 
-TEST(ItemsOnPaperTest, WhatHasInkOnTheScreenHasInkOnPaperInTheSamePlace) {
-    if (!PdfToolOutput("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+// Each case shown and pictured, printed by Print (the PDF file it made,
+// or nothing when the printer made none), and the two compared.
+void ExpectInkAlike(const std::vector<TItemCase>& Cases,
+                    const std::function<std::optional<std::string>(TRVPrint&, const std::string&)>& Print) {
     RVInstallToolkitItems();
-    TPdfPrinter printer;
-    for (const TItemCase& c : ItemCases()) {
+    for (const TItemCase& c : Cases) {
         SCOPED_TRACE(c.Name);
         TShownDocument doc;
         c.Build(doc, doc.Data());
@@ -346,12 +357,13 @@ TEST(ItemsOnPaperTest, WhatHasInkOnTheScreenHasInkOnPaperInTheSamePlace) {
         print.SetMarginsMM(kMarginMM, kMarginMM, kMarginMM, kMarginMM);
         print.AssignSource(*doc.Viewer->RVData());
         ASSERT_EQ(print.FormatPages(), 1);
-        print.Print(c.Name, 1, false);
-        std::optional<TInk> paper = PaperInk(printer.Pdf);
+        const std::optional<std::string> pdf = Print(print, c.Name);
+        ASSERT_TRUE(pdf);
+        std::optional<TInk> paper = PaperInk(*pdf, screen.Width);
         ASSERT_TRUE(paper);
         if (const char* dump = std::getenv("LUVORA_ITEMS_SHOTS")) {
             shown->SaveToFile(std::string(dump) + "/" + c.Name + ".bmp");
-            ShellOutput("cp '" + printer.Pdf + "' '" + std::string(dump) + "/" + c.Name + ".pdf'");
+            ShellOutput("cp '" + *pdf + "' '" + std::string(dump) + "/" + c.Name + ".pdf'");
         }
         const int onScreen = screen.Count(), onPaper = paper->Count();
         const int missing = screen.Apart(*paper), extra = paper->Apart(screen);
@@ -362,6 +374,39 @@ TEST(ItemsOnPaperTest, WhatHasInkOnTheScreenHasInkOnPaperInTheSamePlace) {
                             << " on the screen)";
         doc.Form.Hide();
     }
+}
+
+TEST(ItemsOnPaperTest, WhatHasInkOnTheScreenHasInkOnPaperInTheSamePlace) {
+    if (!PdfToolOutput("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    TPdfPrinter printer;
+    ExpectInkAlike(ItemCases(), [&](TRVPrint& Print, const std::string& Name) {
+        Print.Print(Name, 1, false);
+        return std::optional<std::string>(printer.Pdf);
+    });
+}
+
+// Breaks and tabs printed on a queue of the print system, whose printer
+// draws at its own resolution.
+TEST(ItemsOnPaperTest, BreaksAndTabsPrintedOnAQueueStandWhereTheWindowShowsThem) {
+    if (!PdfToolOutput("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    TPrinter* installed = SetPrinter(nullptr);
+    TScopeGuard restored([&] { SetPrinter(installed); });
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    ASSERT_EQ(Printer()->PrinterName(), TPrintQueue::Name)
+        << "this process asked another print scheduler first";
+    std::vector<TItemCase> cases;
+    for (const TItemCase& c : ItemCases())
+        if (c.Name == "break 3D 5" || c.Name == "break dotted 3" || c.Name == "tab with the leader ." ||
+            c.Name == "underlined tab in a cell")
+            cases.push_back(c);
+    ASSERT_EQ(cases.size(), 4u);
+    ExpectInkAlike(cases, [&](TRVPrint& Print, const std::string& Name) -> std::optional<std::string> {
+        std::filesystem::remove(queue.JobFile());
+        Print.Print(Name, 1, false);
+        if (queue.WaitForJob().rfind("%PDF", 0) != 0) return std::nullopt;
+        return queue.JobFile();
+    });
 }
 
 } // namespace
