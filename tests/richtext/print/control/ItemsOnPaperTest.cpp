@@ -98,7 +98,7 @@ void AddItemLists(TRVStyle& Style, TCustomImageList& Images) {
     }
 }
 
-// A picture of Width x Height, dark with a black frame.
+// A dark picture of Width x Height.
 std::unique_ptr<TRVBitmapImage> DarkPicture(int Width, int Height) {
     auto picture = std::make_unique<TRVBitmapImage>(Width, Height);
     picture->Fill(clTeal);
@@ -221,6 +221,15 @@ std::vector<TItemCase> ItemCases() {
                          auto label = std::make_unique<TRVLabelItemInfo>(&Data, 2, "Label text");
                          label->ParaNo = -1;
                          Data.AddItem("", std::move(label));
+                     }});
+    cases.push_back({"numbered sequence", [](TShownDocument&, TCustomRVData& Data) {
+                         Data.AddTextItem("Figure", 0, 0);
+                         for (int i = 0; i < 2; ++i) {
+                             auto number =
+                                 std::make_unique<TRVSeqItemInfo>(&Data, "figure", rvseqDecimal, 2, 0, false);
+                             number->ParaNo = -1;
+                             Data.AddItem("", std::move(number));
+                         }
                      }});
     auto picture = [](bool Hot) {
         return [Hot](TShownDocument&, TCustomRVData& Data) {
