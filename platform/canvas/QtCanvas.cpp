@@ -371,7 +371,19 @@ void TQtCanvas::DoFillRect(const TRect& R) {
     const TRect box = DeviceBox(R);
     std::optional<TQtKeptState>* kept = KeptState();
     TQtPaintScope p(painter, FOrigin, FClip, FScale.Window, FScale.Viewport, kept, &box);
-    const QRect rect(R.Left, R.Top, R.Width(), R.Height());
+    QRectF rect(R.Left, R.Top, R.Width(), R.Height());
+    if (Scaled() && !rect.isEmpty() && FScale.Window.cx > 0 && FScale.Window.cy > 0) {
+        // Scaled down below a pixel a fill would cover no pixel's centre and
+        // vanish, where a line keeps its pixel: a thin rule on a page shown
+        // small keeps one pixel too.
+        const qreal sx = qreal(FScale.Viewport.cx) / FScale.Window.cx;
+        const qreal sy = qreal(FScale.Viewport.cy) / FScale.Window.cy;
+        const QPointF centre = rect.center();
+        if (sx > 0 && rect.width() * sx < 1)
+            rect = QRectF(centre.x() - 0.5 / sx, rect.top(), 1 / sx, rect.height());
+        if (sy > 0 && rect.height() * sy < 1)
+            rect = QRectF(rect.left(), centre.y() - 0.5 / sy, rect.width(), 1 / sy);
+    }
     if (kept)
         QtFillKept(*p, rect, MakeBrush(Brush()));
     else

@@ -63,6 +63,7 @@
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/engine/view/ZoroZudo.h"
+#include "richtext/print/PdfReadBack.h"
 #include "richtext/print/control/PageSetupRVFrm.h"
 #include "richtext/print/control/PreviewRVFrm.h"
 #include "richtext/print/control/RVPrint.h"
@@ -330,6 +331,34 @@ int PdfPages(const std::string& File) {
     return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
 }
 
+// The rule under the report's subtitle stands on the first printed page: a
+// dark line longer than half the text's width between the subtitle and the
+// first heading, on the page drawn a pixel a point.
+void ExpectRuleUnderTheSubtitle(const std::string& File) {
+    const std::string boxes = ShellOutput("pdftotext -bbox -f 1 -l 1 '" + File + "' -");
+    auto word = [&](const char* Word, int Edge) {
+        std::smatch m;
+        const std::regex box(
+            "<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">" +
+            std::string(Word) + "</word>");
+        return std::regex_search(boxes, m, box) ? std::stod(m[Edge]) : -1.0;
+    };
+    const double above = word("Двухфакторная", 2), below = word("Сведения", 1);
+    ASSERT_GT(above, 0) << boxes;
+    ASSERT_GT(below, above) << boxes;
+    const std::optional<TRenderedPdfPage> page =
+        ReadPpm(ShellOutput("pdftoppm -f 1 -l 1 -r 72 '" + File + "'"));
+    ASSERT_TRUE(page);
+    int longest = 0;
+    for (int y = int(above) + 1; y < int(below) && y < page->Height; ++y)
+        for (int x = 0, run = 0; x < page->Width; ++x) {
+            const TColor c = page->At(x, y);
+            run = std::min({GetRValue(c), GetGValue(c), GetBValue(c)}) < 128 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    EXPECT_GT(longest, page->Width / 2 - 80) << "no rule under the subtitle on the first printed page";
+}
+
 // The machine has no printer, so the print dialog asks for the PDF file
 // (named in UTF-8): typed into its file dialog as a user types it, and the
 // report read back.
@@ -355,6 +384,7 @@ void PrintIntoPdf(TScreenDriver& D, const std::string& PdfFile, int Pages) {
     for (const char* expected : {"Smirnova Anna", "ЗАКЛЮЧЕНИЕ", "трудовой мотивации"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in the printed report:\n" << text;
     EXPECT_EQ(PdfPages(PdfFile), Pages) << "the pages the preview showed";
+    ExpectRuleUnderTheSubtitle(PdfFile);
 }
 
 // "Печать..." in the results: the preview, maximized, paged with a key,

@@ -1,6 +1,7 @@
 // The members of items that lay them out for formatting and ask the
 // document holding them for its style sheet and flags: tabs, labels and
-// list markers measured on the formatting canvas.
+// list markers measured on the formatting canvas, and labels, breaks and
+// tabs printed.
 #include <algorithm>
 
 #include "richtext/engine/items/RVItemHost.h"
@@ -98,6 +99,25 @@ void TRVLabelItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVDat
     DrawLabelText(r, Canvas, state, *style, ColorMode, GetTextForPrinting(RVData, DrawItem));
 }
 
+// ---------------------------------------------------------------- break and
+// tab
+
+void TRVBreakItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject*,
+                             TRVColorMode ColorMode, int, TRVDrawLineInfo* DrawItem,
+                             const TRVScreenDeviceResolution& Resolution, bool) {
+    TRVStyle* style = StyleOf(RVData);
+    // The page lays a break out across its document's text width.
+    if (style && DrawItem) PrintFullWidth(Canvas, X, X + DrawItem->Width, Y, *style, ColorMode, Resolution);
+}
+
+void TRVTabItemInfo::Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject*,
+                           TRVColorMode ColorMode, int, TRVDrawLineInfo* DrawItem,
+                           const TRVScreenDeviceResolution&, bool) {
+    TRVStyle* style = StyleOf(RVData);
+    if (style && DrawItem)
+        DrawTab(Canvas, X, Y, *DrawItem, *style, 0, ColorMode, true, UsesResolutionOverride(RVData), false);
+}
+
 // ---------------------------------------------------------------- marker
 
 void TRVMarkerItemInfo::MeasureContent(TCanvas& Canvas, TCustomRVData* RVData,
@@ -111,10 +131,8 @@ void TRVMarkerItemInfo::MeasureContent(TCanvas& Canvas, TCustomRVData* RVData,
     case rvlstPicture:
     case rvlstImageList:
     case rvlstImageListCounter:
-        if (level->ListType == rvlstPicture && level->HasPicture()) {
-            Width = level->Picture().Width();
-            Height = level->Picture().Height();
-        }
+        Width = GetImageWidth(style);
+        Height = GetImageHeight(style);
         if (Resolution) {
             Width = MulDiv(Width, Resolution->DevicePpiX, Resolution->ScreenPpiX);
             Height = MulDiv(Height, Resolution->DevicePpiY, Resolution->ScreenPpiY);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "richtext/engine/items/RVBulletItems.h"
 #include "richtext/engine/items/RVStyleUsage.h"
 #include "richtext/engine/style/RVStyle.h"
 
@@ -149,14 +150,28 @@ bool TRVMarkerItemInfo::GetBoolValueEx(TRVItemBoolQueryEx Query, TRVStyle* RVSty
     }
 }
 
+namespace {
+
+// A picture level's picture or an image list's image; nothing for a text
+// level.
+TSize MarkerImageSize(TRVListLevel* Level) {
+    if (!Level) return {0, 0};
+    if (Level->ListType == rvlstPicture && Level->HasPicture())
+        return {Level->Picture().Width(), Level->Picture().Height()};
+    if ((Level->ListType == rvlstImageList || Level->ListType == rvlstImageListCounter) && RVImageLists &&
+        Level->ImageList)
+        return RVImageLists->ImageSize(Level->ImageList);
+    return {0, 0};
+}
+
+} // namespace
+
 int TRVMarkerItemInfo::GetImageWidth(TRVStyle* RVStyle) const {
-    TRVListLevel* level = RVStyle ? GetLevelInfo(RVStyle) : nullptr;
-    return level && level->ListType == rvlstPicture && level->HasPicture() ? level->Picture().Width() : 0;
+    return MarkerImageSize(RVStyle ? GetLevelInfo(RVStyle) : nullptr).cx;
 }
 
 int TRVMarkerItemInfo::GetImageHeight(TRVStyle* RVStyle) const {
-    TRVListLevel* level = RVStyle ? GetLevelInfo(RVStyle) : nullptr;
-    return level && level->ListType == rvlstPicture && level->HasPicture() ? level->Picture().Height() : 0;
+    return MarkerImageSize(RVStyle ? GetLevelInfo(RVStyle) : nullptr).cy;
 }
 
 void TRVMarkerItemInfo::AssignProperties(const TCustomRVItemInfo& Source) {

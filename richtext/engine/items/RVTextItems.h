@@ -49,6 +49,10 @@ public:
     // Across Left..Right of a device canvas, sizes scaled with Resolution.
     void PrintFullWidth(TCanvas& Canvas, int Left, int Right, int Top, TRVStyle& RVStyle,
                         TRVColorMode ColorMode, const TRVScreenDeviceResolution& Resolution);
+    // Across the drawing item's width from X, as the page lays it out.
+    void Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject* Control, TRVColorMode ColorMode,
+               int PartIndex, TRVDrawLineInfo* DrawItem, const TRVScreenDeviceResolution& Resolution,
+               bool Preview) override;
     AnsiString GetRVFHeaderExtra() const override;
     bool ReadRVFHeaderExtra(std::string_view Rest, TRVFReader& Reader) override;
     void SaveRVF(TStream& Stream, TCustomRVData* RVData, int ItemNo, int ParaNo, const AnsiString& Name,
@@ -82,6 +86,9 @@ public:
                  const AnsiString& Text, int Level, TRVRTFTables& Tables) override;
     void Paint(int X, int Y, TCanvas& Canvas, TRVItemDrawStates State, TRVStyle& RVStyle,
                TRVDrawLineInfo* DrawItem) override;
+    void Print(TCanvas& Canvas, int X, int Y, TCustomRVData* RVData, TObject* Control, TRVColorMode ColorMode,
+               int PartIndex, TRVDrawLineInfo* DrawItem, const TRVScreenDeviceResolution& Resolution,
+               bool Preview) override;
     // The tab's box with the colours, lines, arrow and leader of its state.
     void DrawTab(TCanvas& Canvas, int X, int Y, const TRVDrawLineInfo& DrawItem, TRVStyle& RVStyle,
                  TRVTextDrawStates DrawState, TRVColorMode ColorMode, bool Printing,

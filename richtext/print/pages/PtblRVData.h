@@ -156,6 +156,10 @@ protected:
                       const TRVScreenDeviceResolution& Resolution);
     void DrawPageItem(TCanvas& Canvas, int DrawItemNo, int First, int Part, int Y0, int X0, bool Preview,
                       bool Correction, const TRVScreenDeviceResolution& Resolution);
+    // A list marker of the current drawing item, its content Left device
+    // pixels into the data's area.
+    void DrawListMarker(TCanvas& Canvas, TRVMarkerItemInfo& Marker, int Left, int X0,
+                        const TRVScreenDeviceResolution& Resolution);
 
 private:
     // The text style the canvas holds while a page is drawn; -1: unknown.

@@ -1,7 +1,8 @@
 // Drawing a page of printable data: the page's colour, the page events
 // and clipping, paragraph backgrounds and borders, text through the style
-// sheet, pictures through a screen-resolution bitmap stretched to the
-// device, other items directly, then the page's footnotes.
+// sheet, pictures (and list markers of pictures) through a
+// screen-resolution bitmap stretched to the device, other items directly,
+// then the page's footnotes.
 #include <algorithm>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -220,6 +221,10 @@ void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int
     }
     FDrawnStyleNo = -1;
     CurrentYShift = (Part > 0 || (Part == 0 && i == First)) ? -Y0 : d.Top - Y0;
+    if (item.StyleNo == rvsListMarker) {
+        DrawListMarker(Canvas, static_cast<TRVMarkerItemInfo&>(item), d.Left + d.SpaceBefore, X0, r);
+        return;
+    }
     if (item.GetBoolValueEx(iqxPrintViaBitmap, &style)) {
         int h = Part >= 0 && SplitItemWithParts(&d)
                     ? static_cast<TRVMultiDrawItemInfo&>(d).PartsList[Part]->GetPartImageHeight()
@@ -252,14 +257,27 @@ void TCustomPrintableRVData::DrawPageItem(TCanvas& Canvas, int i, int First, int
         }
         return;
     }
-    if (item.StyleNo == rvsListMarker) {
+    item.Print(Canvas, d.Left + X0, CurrentYShift, this, RV, GetColorMode(), Part, &d, r, Preview);
+}
+
+void TCustomPrintableRVData::DrawListMarker(TCanvas& Canvas, TRVMarkerItemInfo& Marker, int Left, int X0,
+                                            const TRVScreenDeviceResolution& r) {
+    TRVStyle& style = *GetRVStyle();
+    if (!Marker.GetBoolValueEx(iqxPrintViaBitmap, &style)) {
         // A text marker prints as it paints, in its font at the printer's
         // resolution.
-        static_cast<TRVMarkerItemInfo&>(item).DrawMarker(Canvas, d.Left + X0 + d.SpaceBefore, CurrentYShift,
-                                                         style, GetColorMode());
+        Marker.DrawMarker(Canvas, Left + X0, CurrentYShift, style, GetColorMode());
         return;
     }
-    item.Print(Canvas, d.Left + X0, CurrentYShift, this, RV, GetColorMode(), Part, &d, r, Preview);
+    // A picture or an image of a list is drawn as the screen shows it, over
+    // what lies under it, and stretched to the device.
+    const int w = Marker.GetImageWidth(&style), h = Marker.GetImageHeight(&style);
+    if (w <= 0 || h <= 0) return;
+    TBitmap bitmap(w, h);
+    DrawItemToBitmap(ScaleXToScreen(Left, r), ScaleYToScreen(CurrentYShift - GetTopOffset(), r), bitmap, r,
+                     -1, false);
+    Marker.DrawMarker(*bitmap.Canvas(), 0, 0, style, GetColorMode());
+    Canvas.StretchDraw(Bounds(Left + X0, CurrentYShift, ScaleXToDevice(w, r), ScaleYToDevice(h, r)), &bitmap);
 }
 
 void TCustomPrintableRVData::MakeRelative(int& X, int& Y, const TRVScreenDeviceResolution& r) const {

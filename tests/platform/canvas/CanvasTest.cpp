@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "platform/canvas/Graphics.h"
 #include "platform/canvas/QtCanvas.h"
@@ -123,6 +124,60 @@ TEST_F(CanvasTest, AScaleMapsLogicalLengthsIntoTheViewportUntilRestored) {
     r.SetScale({600, 600}, {96, 96});
     r.TextOut(625, 1250, "Hi");
     EXPECT_EQ(r.Calls("Text").at(0).substr(0, 15), "Text 100,200 'H");
+}
+
+// A page shown small: a fill thinner than a pixel once scaled keeps one
+// row or column of pixels, as a line does, where it would cover no
+// pixel's centre; one of a pixel or more keeps its scaled size. On a
+// bitmap's canvas and on a widget's painter, which keeps its state from
+// one call to the next.
+TEST_F(CanvasTest, AFillScaledBelowAPixelKeepsOnePixel) {
+    struct TCase {
+        const char* Name;
+        TRect Fill; // logical units, 10 to a pixel
+        int Rows, Columns;
+    } cases[] = {
+        {"a rule 0.4 px high", {0, 100, 200, 104}, 1, 20},
+        {"a rule 0.6 px high", {0, 106, 200, 112}, 1, 20},
+        {"a rule 0.1 px high", {0, 152, 200, 153}, 1, 20},
+        {"a rule 0.9 px high across two pixels", {0, 196, 200, 205}, 1, 20},
+        {"a bar 0.6 px wide", {106, 0, 112, 200}, 20, 1},
+        {"a dot of 0.6 px", {56, 56, 62, 62}, 1, 1},
+        {"a rule of a pixel", {0, 250, 200, 260}, 1, 20},
+        {"a rule of two pixels", {0, 220, 200, 240}, 2, 20},
+        {"nothing", {0, 100, 200, 100}, 0, 0},
+    };
+    auto draw = [](TCanvas& Canvas, const TRect& Fill) {
+        Canvas.Brush()->SetColor(clWhite);
+        Canvas.FillRect({0, 0, 40, 30});
+        Canvas.SaveState();
+        Canvas.SetScale({100, 100}, {10, 10});
+        Canvas.Brush()->SetColor(clRed);
+        Canvas.FillRect(Fill);
+        Canvas.RestoreState();
+    };
+    for (bool widget : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(widget ? "a widget's painter: " : "a bitmap: ") + c.Name);
+            QImage image(40, 30, QImage::Format_RGB32);
+            if (widget) {
+                QPainter painter(&image);
+                TQtCanvas canvas(&painter);
+                canvas.SetPainter(&painter, true);
+                draw(canvas, c.Fill);
+                canvas.EndRun();
+            } else {
+                draw(*C, c.Fill);
+            }
+            std::set<int> rows, columns;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x)
+                    if (widget ? image.pixel(x, y) == qRgb(255, 0, 0) : Bitmap.Pixel(x, y) == clRed)
+                        rows.insert(y), columns.insert(x);
+            EXPECT_EQ(int(rows.size()), c.Rows);
+            EXPECT_EQ(int(columns.size()), c.Columns);
+        }
+    }
 }
 
 TEST_F(CanvasTest, BoldTextIsWiderAndCp1251TextMeasures) {
