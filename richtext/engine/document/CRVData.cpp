@@ -419,10 +419,24 @@ void TCustomRVData::Clear() {
     ContinuedListNo = ContinuedListLevel = -1;
     TFirstError errors;
     if (FreesItems()) {
-        TUpdateBracket<TRVItemList> update(*ItemList);
-        for (int i = 0; i < ItemCount(); ++i)
-            FreeItemAnyway(*this, i, true, errors);
-        ItemList->Clear();
+        // Every marker and sequence item of lists kept here goes with these
+        // items: the lists go first, whole, instead of losing their first
+        // entry once for each item freed.
+        const bool ownLists = GetNumberingRoot() == this;
+        if (ownLists) {
+            FreeMarkerList();
+            FreeSeqList();
+        }
+        const int numbered = ownLists ? 0 : NumberingListsCount();
+        {
+            TUpdateBracket<TRVItemList> update(*ItemList);
+            for (int i = 0; i < ItemCount(); ++i)
+                FreeItemAnyway(*this, i, true, errors);
+            ItemList->Clear();
+        }
+        // A document inside another (a cell of a table freed alone) took
+        // its items out of lists that stay, uncounted: count them once.
+        if (!ownLists && NumberingListsCount() < numbered) errors.Run([&] { RecountNumberingLists(); });
     }
     FreeCheckpoint(PendingCheckpoint, false, true);
     CheckpointHead = CheckpointTail = nullptr;

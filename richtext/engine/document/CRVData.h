@@ -486,6 +486,11 @@ public:
     virtual void FreeMarkerList();
     virtual TRVSeqList* GetSeqList(bool Create);
     virtual void FreeSeqList();
+    // The entries of the numbering root's two lists.
+    int NumberingListsCount();
+    // Counts the numbering root's lists again, or leaves them to a hold;
+    // never makes them anew, as items may be on their way out.
+    void RecountNumberingLists();
     TRVMarkerItemInfo* FindPrevMarker(int ItemNo) const;
     TRVSeqItemInfo* FindPrevSeqItem(int ItemNo) const;
     // The index in the marker list of the last marker after ListIndex of

@@ -55,6 +55,18 @@ void TCustomRVData::FreeSeqList() {
         FSeqList.reset();
 }
 
+int TCustomRVData::NumberingListsCount() {
+    TRVMarkerList* markers = GetMarkerList(false);
+    TRVSeqList* sequences = GetSeqList(false);
+    return (markers ? markers->Count() : 0) + (sequences ? sequences->Count() : 0);
+}
+
+void TCustomRVData::RecountNumberingLists() {
+    if (NumberingPostponed()) return;
+    if (TRVMarkerList* markers = GetMarkerList(false)) markers->RecalcAllCounters(GetRVStyle());
+    if (TRVSeqList* sequences = GetSeqList(false)) sequences->RecalcAllCounters();
+}
+
 // Before item 0 of a cell lie the cells before it and the document around
 // its table: the search goes on there.
 TRVMarkerItemInfo* TCustomRVData::FindPrevMarker(int ItemNo) const {

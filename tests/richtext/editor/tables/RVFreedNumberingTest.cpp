@@ -1,0 +1,163 @@
+// List items, notes and numbered sequences freed in any order, in the
+// document and in table cells: the lists keep the rest in document order,
+// numbered as a recount numbers them; a document cleared whole keeps no
+// list, and one filled again numbers from 1.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "TableTestData.h"
+#include "richtext/engine/document/CRVDataCheck.h"
+#include "richtext/engine/document/RVNote.h"
+#include "richtext/engine/items/RVLabelItem.h"
+#include "richtext/engine/items/RVMarker.h"
+
+namespace {
+
+// Six list items "a" to "f", each with a note (a, c, e) or a sequence item
+// "fig" (b, d, f): a and b in the document, c and d in the two rows of a
+// table, e and f in the document after it. The notes' bodies hold a list
+// item each.
+class RVFreedNumberingTest : public ::testing::Test {
+protected:
+    TTableFixture F;
+    TRVTableItemInfo* Table = nullptr;
+    std::vector<TRVFootnoteItemInfo*> Notes;
+
+    void SetUp() override {
+        TRVListLevel& level = *F.Style->ListStyles().Add()->Levels().Add();
+        level.ListType = rvlstDecimal;
+        level.FormatString = "%0:s.";
+        AddUnit(F.Host, "a", true);
+        AddUnit(F.Host, "b", false);
+        Table = &F.AddTable(2, 1);
+        for (int r = 0; r < 2; ++r) {
+            Table->GetCell(r, 0)->Clear();
+            AddUnit(*Table->GetCell(r, 0), r == 0 ? "c" : "d", r == 0);
+        }
+        AddUnit(F.Host, "e", true);
+        AddUnit(F.Host, "f", false);
+    }
+
+    void AddUnit(TCustomRVData& Data, const AnsiString& Text, bool Note) {
+        Data.ApplyListMarker(-1, 0, 0, 1, false, 0);
+        Data.AddTextItem(Text, 0, -1);
+        std::unique_ptr<TCustomRVItemInfo> item;
+        if (Note) {
+            auto note = std::make_unique<TRVFootnoteItemInfo>(&Data, 0, 1, false);
+            note->Document->ApplyListMarker(-1, 0, 0, 1, false, 0);
+            note->Document->AddTextItem("in " + Text, 0, -1);
+            Notes.push_back(note.get());
+            item = std::move(note);
+        } else {
+            item = std::make_unique<TRVSeqItemInfo>(&Data, "fig", rvseqDecimal, 0, 1, false);
+        }
+        item->ParaNo = -1;
+        Data.AddItem("", std::move(item));
+    }
+
+    // The host's item index of the list item with Text.
+    int UnitOf(const AnsiString& Text) {
+        for (int i = 0; i + 1 < F.Host.ItemCount(); ++i)
+            if (F.Host.GetItemText(i + 1) == Text && dynamic_cast<TRVMarkerItemInfo*>(F.Host.GetItem(i)))
+                return i;
+        ADD_FAILURE() << "no unit " << Text;
+        return 0;
+    }
+    void DeleteUnit(const AnsiString& Text) { F.Host.DeleteItems(UnitOf(Text), 3); }
+
+    // The markers' texts, then the sequence list: "n" for a note, "f" for
+    // a figure, with its number.
+    std::string Numbers(TCustomRVData& Data) {
+        std::string out;
+        if (TRVMarkerList* markers = Data.GetMarkerList(false))
+            for (int i = 0; i < markers->Count(); ++i)
+                out += markers->Items(i)->DisplayString + " ";
+        out += "/";
+        if (TRVSeqList* sequences = Data.GetSeqList(false))
+            for (int i = 0; i < sequences->Count(); ++i) {
+                TRVSeqItemInfo* item = sequences->Items(i);
+                out += std::string(" ") + (item->SeqName == "fig" ? "f" : "n") + item->Text;
+            }
+        return out;
+    }
+};
+
+TEST_F(RVFreedNumberingTest, WhatIsLeftStaysInOrderAndNumbered) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Free;
+        std::string Numbers;
+    };
+    const TCase cases[] = {
+        {"nothing freed", [] {}, "1. 2. 3. 4. 5. 6. / n1 f1 n2 f2 n3 f3"},
+        {"the first unit", [this] { DeleteUnit("a"); }, "1. 2. 3. 4. 5. / f1 n1 f2 n2 f3"},
+        {"the last unit", [this] { DeleteUnit("f"); }, "1. 2. 3. 4. 5. / n1 f1 n2 f2 n3"},
+        {"a unit after the table", [this] { DeleteUnit("e"); }, "1. 2. 3. 4. 5. / n1 f1 n2 f2 f3"},
+        {"front to back",
+         [this] {
+             for (const char* unit : {"a", "b", "e"})
+                 DeleteUnit(unit);
+         },
+         "1. 2. 3. / n1 f1 f2"},
+        {"back to front",
+         [this] {
+             for (const char* unit : {"f", "e", "b", "a"})
+                 DeleteUnit(unit);
+         },
+         "1. 2. / n1 f1"},
+        {"middle out",
+         [this] {
+             for (const char* unit : {"b", "e", "a", "f"})
+                 DeleteUnit(unit);
+         },
+         "1. 2. / n1 f1"},
+        {"the table", [this] { F.Host.DeleteItems(F.Host.GetItemNo(Table), 1); },
+         "1. 2. 3. 4. / n1 f1 n2 f2"},
+        {"the table, then the unit before it",
+         [this] {
+             F.Host.DeleteItems(F.Host.GetItemNo(Table), 1);
+             DeleteUnit("b");
+         },
+         "1. 2. 3. / n1 n2 f1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        F.Host.Clear();
+        Notes.clear();
+        SetUp();
+        c.Free();
+        EXPECT_EQ(Numbers(F.Host), c.Numbers);
+        EXPECT_EQ(CheckRVDataInvariants(F.Host), "");
+    }
+}
+
+TEST_F(RVFreedNumberingTest, ADocumentClearedWholeKeepsNoListAndNumbersAgainFromOne) {
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "under a hold" : "without a hold");
+        if (held) {
+            SetUp();
+            F.Host.HoldNumbering();
+        }
+        F.Host.Clear();
+        EXPECT_EQ(F.Host.GetMarkerList(false), nullptr);
+        EXPECT_EQ(F.Host.GetSeqList(false), nullptr);
+        if (held) F.Host.ReleaseNumbering();
+        AddUnit(F.Host, "x", true);
+        AddUnit(F.Host, "y", false);
+        EXPECT_EQ(Numbers(F.Host), "1. 2. / n1 f1");
+        EXPECT_EQ(CheckRVDataInvariants(F.Host), "");
+        F.Host.Clear();
+    }
+}
+
+TEST_F(RVFreedNumberingTest, ANoteBodyClearedLeavesTheDocumentsListsAlone) {
+    TRVNoteData& body = *Notes[1]->Document;
+    EXPECT_EQ(Numbers(body), "1. /");
+    body.Clear();
+    EXPECT_EQ(body.GetMarkerList(false), nullptr);
+    EXPECT_EQ(Numbers(F.Host), "1. 2. 3. 4. 5. 6. / n1 f1 n2 f2 n3 f3");
+    EXPECT_EQ(CheckRVDataInvariants(F.Host), "");
+}
+
+} // namespace
