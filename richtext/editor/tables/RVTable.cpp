@@ -3,8 +3,10 @@
 #include "richtext/editor/tables/RVTable.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/editor/tables/RVTable_p.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVGraphic.h"
@@ -35,6 +37,14 @@ TCustomRVData* TRVTableUndoRecord::GetRVData() const {
 }
 
 void TRVTableUndoRecord::Undo(TCustomRVData*) {
+    // The items that come back are numbered once the grid is whole again.
+    TCustomRVData* numbering = HoldTableNumbering(Table);
+    TScopeGuard release([&] {
+        if (numbering) numbering->ReleaseNumbering();
+    });
+    // What the steps take out of the grid stays with this record.
+    TRVTableUndoRecord* replayed = std::exchange(Table.FReplayedUndo, this);
+    TScopeGuard unreplay([&] { Table.FReplayedUndo = replayed; });
     // The steps meet the edited cell holding its own items.
     TRVTableCellData* edited = Table.ParkInplaceEditor();
     TScopeGuard unpark([&] { Table.UnparkInplaceEditor(edited); });

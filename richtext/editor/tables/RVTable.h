@@ -669,6 +669,9 @@ public:
     // ---- undo recording, for the grid operations and setters (RVTableGrid.cpp)
     // The record of the running operation, nil when nothing is recorded.
     TRVTableUndoRecord* CurrentUndo() const { return FCurrentUndo.get(); }
+    // The record that keeps what the running steps take out of the grid:
+    // the one recorded or the one undone or redone; nil when it is freed.
+    TRVTableUndoRecord* KeepingUndo() const { return FCurrentUndo ? FCurrentUndo.get() : FReplayedUndo; }
     // Performs Step and keeps it in the running record (or drops it).
     void DoStep(std::unique_ptr<TRVTableUndoStep> Step);
 
@@ -855,6 +858,7 @@ public:
 
 private:
     friend class TRVTablePrintInfo;
+    friend class TRVTableUndoRecord;
     std::unique_ptr<TRVBackground> FBackground;
 
     // ---- what the operations share: set-up and limits (RVTable.cpp), the
@@ -864,6 +868,9 @@ private:
     void InitDefaults(int Rows, int Cols, TCustomRVData* RVData);
     // Runs an operation as one recorded change of class Name.
     template <class F> void RecordOperation(const char* ClassName, F Operation);
+    // RecordOperation for an operation that moves cells or their items:
+    // the numbering of the document around the table is held meanwhile.
+    template <class F> void RecordGridOperation(const char* ClassName, F Operation);
     void FormatCells(TRVTableItemFormattingInfo& Layout, TCanvas& Canvas);
     class TLayoutBuild;
     void PlaceColumns(TRVTableItemFormattingInfo& Layout, TCanvas& Canvas);
@@ -905,6 +912,7 @@ private:
     TColor PrintedColor(TColor Color, TRVColorMode ColorMode) const;
     void CheckSize(int64_t Rows, int64_t Cols) const;
     std::unique_ptr<TRVTableUndoRecord> FCurrentUndo;
+    TRVTableUndoRecord* FReplayedUndo = nullptr;
     int FOperationDepth = 0;
     bool FEditorParked = false;
     int32_t FParkedSel[4] = {0, 0, 0, 0};

@@ -11,11 +11,14 @@ namespace {
 
 // Moves Count items from the end of From (from index First) to the end of To.
 // A nested table's host and a label's document become To: From may be freed
-// with the undo step that keeps it.
-void MoveItems(TCustomRVData& From, int First, int Count, TCustomRVData& To) {
+// with the undo step that keeps it. Answers whether an item that is not
+// text moved: a list marker, a sequence item or a document inside one.
+bool MoveItems(TCustomRVData& From, int First, int Count, TCustomRVData& To) {
+    bool numbered = false;
     for (int i = First; i < First + Count; ++i) {
         AnsiString text = From.GetItemText(i);
         std::unique_ptr<TCustomRVItemInfo> item = From.ItemList->ReleaseObject(i);
+        if (item->StyleNo < 0) numbered = true;
         if (auto* table = dynamic_cast<TRVTableItemInfo*>(item.get()))
             table->Rows.HostData = &To;
         else if (auto* label = dynamic_cast<TRVLabelItemInfo*>(item.get()))
@@ -23,6 +26,35 @@ void MoveItems(TCustomRVData& From, int First, int Count, TCustomRVData& To) {
         To.ItemList->AddObject(text, std::move(item));
     }
     From.ItemList->DeleteRange(First, Count);
+    return numbered;
+}
+
+// Items moved between two cells of the grid stay in the document's lists,
+// but no longer in its order: the lists are made again, once the hold on
+// them ends. A table in no document leaves each cell lists of its own.
+void RenumberMoved(TCustomRVData& A, TCustomRVData& B) {
+    A.RebuildNumberingLists();
+    if (B.GetNumberingRoot() != A.GetNumberingRoot()) B.RebuildNumberingLists();
+}
+
+// The items of a cell that leaves the grid leave the document: told so when
+// a record keeps the cell (list markers and sequence items leave the
+// document's lists), freed where they are when nothing keeps it. No list
+// keeps an item the document lost.
+void LeaveDocument(TRVTableItemInfo& T, TRVTableCellData& Cell) {
+    if (TRVTableUndoRecord* keeper = T.KeepingUndo()) {
+        for (int i = 0; i < Cell.ItemCount(); ++i)
+            Cell.LiveItem(i).MovingToUndoList(i, &Cell, keeper);
+    } else {
+        Cell.Clear();
+    }
+}
+
+// The items of a cell put into the grid join the document.
+void JoinDocument(TRVTableCellData* Cell) {
+    if (!Cell) return;
+    for (int i = 0; i < Cell->ItemCount(); ++i)
+        Cell->LiveItem(i).MovingFromUndoList(i, Cell);
 }
 
 void SwapItems(TRVTableCellData& A, TRVTableCellData& B) {
@@ -39,8 +71,10 @@ public:
     TSwapCellStep(int ARow, int ACol, std::unique_ptr<TRVTableCellData> ACell)
         : Row(ARow), Col(ACol), Held(std::move(ACell)) {}
     void Toggle(TRVTableItemInfo& T) override {
+        if (TRVTableCellData* out = T.Rows[Row]->GetCell(Col)) LeaveDocument(T, *out);
         T.Rows[Row]->SwapCell(Col, Held);
-        if (Held) Held->Attach(nullptr, T.CurrentUndo());
+        if (Held) Held->Attach(nullptr, T.KeepingUndo());
+        JoinDocument(T.Rows[Row]->GetCell(Col));
     }
     int Row, Col;
     std::unique_ptr<TRVTableCellData> Held;
@@ -53,11 +87,15 @@ public:
     void Toggle(TRVTableItemInfo& T) override {
         if (Held) {
             T.Rows.InsertRowObject(Index, std::move(Held));
+            for (int c = 0; c < T.Rows[Index]->Count(); ++c)
+                JoinDocument(T.Rows[Index]->GetCell(c));
             return;
         }
+        for (int c = 0; c < T.Rows[Index]->Count(); ++c)
+            if (TRVTableCellData* cell = T.Rows[Index]->GetCell(c)) LeaveDocument(T, *cell);
         Held = T.Rows.RemoveRow(Index);
         for (int c = 0; c < Held->Count(); ++c)
-            if (TRVTableCellData* cell = Held->GetCell(c)) cell->Attach(nullptr, T.CurrentUndo());
+            if (TRVTableCellData* cell = Held->GetCell(c)) cell->Attach(nullptr, T.KeepingUndo());
     }
     int Index;
     std::unique_ptr<TRVTableRow> Held;
@@ -71,9 +109,11 @@ public:
     void Toggle(TRVTableItemInfo& T) override {
         if (!InRow) {
             T.Rows[Row]->InsertCellObject(Col, std::move(Held));
+            JoinDocument(T.Rows[Row]->GetCell(Col));
         } else {
+            if (TRVTableCellData* out = T.Rows[Row]->GetCell(Col)) LeaveDocument(T, *out);
             Held = T.Rows[Row]->RemoveEntry(Col);
-            if (Held) Held->Attach(nullptr, T.CurrentUndo());
+            if (Held) Held->Attach(nullptr, T.KeepingUndo());
         }
         InRow = !InRow;
     }
@@ -102,7 +142,12 @@ class TContentStep : public TRVTableUndoStep {
 public:
     TContentStep(int ARow, int ACol, std::unique_ptr<TRVTableCellData> AHeld)
         : Row(ARow), Col(ACol), Held(std::move(AHeld)) {}
-    void Toggle(TRVTableItemInfo& T) override { SwapItems(*T.GetCell(Row, Col), *Held); }
+    void Toggle(TRVTableItemInfo& T) override {
+        TRVTableCellData& cell = *T.GetCell(Row, Col);
+        LeaveDocument(T, cell);
+        SwapItems(cell, *Held);
+        JoinDocument(&cell);
+    }
     bool OnlyOtherCells(int ARow, int ACol) const override { return Row != ARow || Col != ACol; }
     int Row, Col;
     std::unique_ptr<TRVTableCellData> Held;
@@ -146,9 +191,10 @@ void TRVUndoFreeEmptyCell::Toggle(TRVTableItemInfo& T) {
         FHeld.clear();
         for (int r = Row; r < Row + RowCount; ++r)
             for (int c = Col; c < Col + ColCount; ++c) {
+                if (TRVTableCellData* out = T.Rows[r]->GetCell(c)) LeaveDocument(T, *out);
                 std::unique_ptr<TRVTableCellData> held;
                 T.Rows[r]->SwapCell(c, held);
-                if (held) held->Attach(nullptr, T.CurrentUndo());
+                if (held) held->Attach(nullptr, T.KeepingUndo());
                 FHeld.push_back(std::move(held));
             }
     } else {
@@ -158,6 +204,7 @@ void TRVUndoFreeEmptyCell::Toggle(TRVTableItemInfo& T) {
                 std::unique_ptr<TRVTableCellData> cell =
                     i < FHeld.size() && FHeld[i] ? std::move(FHeld[i]) : NewDetachedCell();
                 T.Rows[r]->SwapCell(c, cell);
+                JoinDocument(T.Rows[r]->GetCell(c));
             }
         FHeld.clear();
     }
@@ -181,20 +228,23 @@ TRVUndoMergeItem::~TRVUndoMergeItem() = default;
 
 void TRVUndoMergeItem::Toggle(TRVTableItemInfo& T) {
     const bool merging = !Cell;
-    if (!merging) T.Rows[Row]->SwapCell(Col, Cell);
+    if (!merging) {
+        T.Rows[Row]->SwapCell(Col, Cell);
+        JoinDocument(T.Rows[Row]->GetCell(Col));
+    }
     if (ItemCount > 0) {
         TRVTableCellData& main = *T.GetCell(MainRow, MainCol);
         TRVTableCellData& other = *T.GetCell(Row, Col);
-        if (merging)
-            MoveItems(other, 0, ItemCount, main);
-        else
-            MoveItems(main, main.ItemCount() - ItemCount, ItemCount, other);
+        const bool numbered = merging ? MoveItems(other, 0, ItemCount, main)
+                                      : MoveItems(main, main.ItemCount() - ItemCount, ItemCount, other);
+        if (numbered) RenumberMoved(main, other);
         main.ResetFormatting();
         other.ResetFormatting();
     }
     if (merging) {
+        LeaveDocument(T, *T.Rows[Row]->GetCell(Col));
         T.Rows[Row]->SwapCell(Col, Cell);
-        Cell->Attach(nullptr, T.CurrentUndo());
+        Cell->Attach(nullptr, T.KeepingUndo());
     }
 }
 
@@ -274,7 +324,7 @@ bool TRVTableItemInfo::MergeCells(int TopRow, int LeftCol, int ColSpanCount, int
         if (style && style->UseSound && RVBeepHook) RVBeepHook();
         return false;
     }
-    RecordOperation("TRVUndoMerge", [&] {
+    RecordGridOperation("TRVUndoMerge", [&] {
         int merged = GetMergedBestWidth(TopRow, LeftCol, ColSpanCount, RowSpanCount);
         if (merged != main->BestWidth) SetCellIntProperty("BestWidth", TopRow, LeftCol, merged);
         for (int r = TopRow; r < TopRow + RowSpanCount; ++r)
@@ -295,7 +345,7 @@ void TRVTableItemInfo::UnmergeCell(int Row, int Col) {
     if (Row < 0 || Col < 0 || Row >= RowCount() || Col >= ColCount()) throw EZoroZudoError(errRVTableIndex);
     TRVTableCellData* cell = GetCell(Row, Col);
     if (!cell || (cell->RowSpan == 1 && cell->ColSpan == 1)) return;
-    RecordOperation("TRVUndoSpan", [&] {
+    RecordGridOperation("TRVUndoSpan", [&] {
         int rows = cell->RowSpan, cols = cell->ColSpan;
         for (int r = Row; r < Row + rows; ++r)
             for (int c = Col; c < Col + cols; ++c) {
@@ -323,7 +373,7 @@ void TRVTableItemInfo::InsertRows(int Index, int Count, int CopyIndex, bool Sele
         if (Select) SelectRows(Index, Count);
         EndGridOperation();
     };
-    RecordOperation("TRVUndoInsertTableRows", [&] {
+    RecordGridOperation("TRVUndoInsertTableRows", [&] {
         std::vector<bool> marked(std::size_t(n), false);
         if (Index < m)
             for (int c = n - 1; c >= 0;) {
@@ -387,7 +437,7 @@ void TRVTableItemInfo::InsertCols(int Index, int Count, int CopyIndex, bool Sele
         if (Select) SelectCols(Index, Count);
         EndGridOperation();
     };
-    RecordOperation("TRVUndoInsertTableCell", [&] {
+    RecordGridOperation("TRVUndoInsertTableCell", [&] {
         std::vector<bool> marked(std::size_t(m), false);
         if (Index < n)
             for (int r = m - 1; r >= 0;) {
@@ -451,7 +501,7 @@ void TRVTableItemInfo::DeleteRows(int Index, int Count, bool DecreaseHeights) {
             ReopenEditorAt(*this, wasEditing ? editRow : Index, wasEditing ? editCol : 0);
         EndGridOperation();
     };
-    RecordOperation("TRVUndoDeleteRows", [&] {
+    RecordGridOperation("TRVUndoDeleteRows", [&] {
         for (int c = n - 1; c >= 0;) {
             int mr, mc;
             TRVTableCellData* cell = Rows.GetMainCell(last, c, mr, mc);
@@ -496,7 +546,7 @@ void TRVTableItemInfo::DeleteCols(int Index, int Count, bool DecreaseWidths) {
             ReopenEditorAt(*this, wasEditing ? editRow : 0, wasEditing ? editCol : Index);
         EndGridOperation();
     };
-    RecordOperation("TRVUndoDeleteCols", [&] {
+    RecordGridOperation("TRVUndoDeleteCols", [&] {
         for (int r = m - 1; r >= 0;) {
             int mr, mc;
             TRVTableCellData* cell = Rows.GetMainCell(r, last, mr, mc);
@@ -524,7 +574,7 @@ void TRVTableItemInfo::DeleteCols(int Index, int Count, bool DecreaseWidths) {
 
 void TRVTableItemInfo::DeleteEmptyRows() {
     const bool outer = BeginGridOperation();
-    RecordOperation("TRVUndoDeleteRows", [&] {
+    RecordGridOperation("TRVUndoDeleteRows", [&] {
         for (int r = RowCount() - 1; r >= 0; --r) {
             bool empty = true;
             for (int c = 0; c < ColCount() && empty; ++c)
@@ -542,7 +592,7 @@ void TRVTableItemInfo::ClearCells(const std::vector<int>& RowList, const std::ve
             throw EZoroZudoError(errRVTableIndex);
     // The cleared cells are replaced: none may lend its items to the editor.
     BeginGridOperation();
-    RecordOperation("TRVUndoCellsClear", [&] {
+    RecordGridOperation("TRVUndoCellsClear", [&] {
         for (std::size_t i = 0; i < RowList.size(); ++i) {
             TRVTableCellData* cell = GetCell(RowList[i], ColList[i]);
             if (!cell) continue;
@@ -561,7 +611,7 @@ void TRVTableItemInfo::SplitCellHorz(int Row, int Col, int SplitRow, bool Decrea
     TRVTableCellData* cell = InGrid(*this, Row, Col) ? GetCell(Row, Col) : nullptr;
     if (!cell || SplitRow <= Row || SplitRow >= Row + cell->RowSpan) throw EZoroZudoError(errRVTableIndex);
     const bool outer = BeginGridOperation();
-    RecordOperation("TRVUndoCellSpitHorz", [&] {
+    RecordGridOperation("TRVUndoCellSpitHorz", [&] {
         int span = cell->RowSpan, below = Row + span - SplitRow;
         auto part = NewDetachedCell();
         part->AssignProperties(*cell, false, 1, 1);
@@ -580,7 +630,7 @@ void TRVTableItemInfo::SplitCellVert(int Row, int Col, int SplitCol, bool Decrea
     TRVTableCellData* cell = InGrid(*this, Row, Col) ? GetCell(Row, Col) : nullptr;
     if (!cell || SplitCol <= Col || SplitCol >= Col + cell->ColSpan) throw EZoroZudoError(errRVTableIndex);
     const bool outer = BeginGridOperation();
-    RecordOperation("TRVUndoCellSpitVert", [&] {
+    RecordGridOperation("TRVUndoCellSpitVert", [&] {
         int span = cell->ColSpan, right = Col + span - SplitCol;
         auto part = NewDetachedCell();
         part->AssignProperties(*cell, false, 1, 1);
@@ -607,7 +657,7 @@ bool TRVTableItemInfo::SpreadOverEmptyCells(int Row, int Col, int Span) {
         }
     if (Span == cell->ColSpan) return true;
     const bool outer = BeginGridOperation();
-    RecordOperation("TRVUndoSpreadOverEmptyCells", [&] {
+    RecordGridOperation("TRVUndoSpreadOverEmptyCells", [&] {
         for (int r = Row; r < Row + cell->RowSpan; ++r)
             for (int c = Col + cell->ColSpan; c < Col + Span; ++c)
                 DoStep(std::make_unique<TSwapCellStep>(r, c, nullptr));
@@ -628,7 +678,7 @@ bool TRVTableItemInfo::ChangeEmptyCellStyles(int Row, int Col, int StyleNo, int 
     if (data.ItemCount() == 1 && data.LiveItem(0).StyleNo == StyleNo && data.GetItemPara(0) == ParaNo)
         return true;
     const bool outer = BeginGridOperation();
-    RecordOperation("TRVUndoChangeEmptyCellStyles", [&] {
+    RecordGridOperation("TRVUndoChangeEmptyCellStyles", [&] {
         auto held = NewDetachedCell();
         ResetDetachedContent(*held, *cell, StyleNo, ParaNo);
         DoStep(std::make_unique<TContentStep>(Row, Col, std::move(held)));

@@ -54,6 +54,24 @@ template <class F> void TRVTableItemInfo::RecordOperation(const char* ClassName,
     if (FOperationDepth == 1) RVCheckTableAfterOperation(*this);
 }
 
+// Holds the numbering of the document around T while cells and their items
+// leave the grid and come back: what leaves the lists leaves at once, what
+// comes back joins when the hold ends, in one walk of a whole grid. Nil
+// for a table in no document, whose cells keep their own lists.
+inline TCustomRVData* HoldTableNumbering(const TRVTableItemInfo& T) {
+    TCustomRVData* host = T.Rows.HostData;
+    if (host) host->HoldNumbering();
+    return host;
+}
+
+template <class F> void TRVTableItemInfo::RecordGridOperation(const char* ClassName, F Operation) {
+    TCustomRVData* numbering = HoldTableNumbering(*this);
+    TScopeGuard release([&] {
+        if (numbering) numbering->ReleaseNumbering();
+    });
+    RecordOperation(ClassName, Operation);
+}
+
 // Swaps a table property (Row -1) or a cell property with the value held.
 class TRVPropertyStep : public TRVTableUndoStep {
 public:

@@ -132,6 +132,78 @@ TEST_F(RVFreedNumberingTest, WhatIsLeftStaysInOrderAndNumbered) {
     }
 }
 
+// Rows, columns and cells that leave the grid, freed or kept for undo, take
+// their items out of the lists; undo brings them back in their places and
+// redo takes them out again, each time numbered again.
+TEST_F(RVFreedNumberingTest, CellsLeavingTheGridLeaveTheListsUntilUndoBringsThemBack) {
+    // A second column whose first cell holds a unit "x" with a note, which
+    // lies between c and d in the document.
+    auto secondColumn = [this] {
+        Table->InsertCols(1, 1, -1, false);
+        Table->GetCell(0, 1)->Clear();
+        AddUnit(*Table->GetCell(0, 1), "x", true);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Prepare;
+        std::function<void()> Change;
+        std::string Numbers;
+    };
+    const TCase cases[] = {
+        {"the first row", nullptr, [this] { Table->DeleteRows(0, 1, false); }, "1. 2. 3. 4. 5. / n1 f1 f2 n2 f3"},
+        {"the last row", nullptr, [this] { Table->DeleteRows(1, 1, false); }, "1. 2. 3. 4. 5. / n1 f1 n2 n3 f2"},
+        {"every row", nullptr, [this] { Table->DeleteRows(0, 2, false); }, "1. 2. 3. 4. / n1 f1 n2 f2"},
+        {"the only column", nullptr, [this] { Table->DeleteCols(0, 1, false); }, "1. 2. 3. 4. / n1 f1 n2 f2"},
+        {"the first of two columns", secondColumn, [this] { Table->DeleteCols(0, 1, false); },
+         "1. 2. 3. 4. 5. / n1 f1 n2 n3 f2"},
+        {"the second of two columns", secondColumn, [this] { Table->DeleteCols(1, 1, false); },
+         "1. 2. 3. 4. 5. 6. / n1 f1 n2 f2 n3 f3"},
+        {"the first row of a cell spanning both", [this] { Table->MergeCells(0, 0, 1, 2); },
+         [this] { Table->DeleteRows(0, 1, false); }, "1. 2. 3. 4. / n1 f1 n2 f2"},
+        {"a row holding a table with a unit",
+         [this] {
+             TRVTableCellData& cell = *Table->GetCell(1, 0);
+             cell.AddItem("", std::make_unique<TRVTableItemInfo>(1, 1, &cell));
+             auto* nested = static_cast<TRVTableItemInfo*>(cell.GetItem(cell.ItemCount() - 1));
+             nested->GetCell(0, 0)->Clear();
+             AddUnit(*nested->GetCell(0, 0), "y", false);
+         },
+         [this] { Table->DeleteRows(1, 1, false); }, "1. 2. 3. 4. 5. / n1 f1 n2 n3 f2"},
+        {"a cell cleared", nullptr, [this] { Table->ClearCells({0}, {0}); }, "1. 2. 3. 4. 5. / n1 f1 f2 n2 f3"},
+        // d moves into the first cell, before x.
+        {"cells merged over another column", secondColumn, [this] { Table->MergeCells(0, 0, 1, 2); },
+         "1. 2. 3. 4. 5. 6. 7. / n1 f1 n2 f2 n3 n4 f3"},
+    };
+    for (const TCase& c : cases)
+        for (bool undo : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (undo ? ", kept for undo" : ", freed"));
+            F.Host.Undo = false;
+            F.Host.UndoList.clear();
+            F.Host.RedoList.clear();
+            F.Host.Clear();
+            Notes.clear();
+            SetUp();
+            if (c.Prepare) c.Prepare();
+            const std::string before = Numbers(F.Host);
+            ASSERT_EQ(CheckRVDataInvariants(F.Host), "");
+            F.Host.Undo = undo;
+            c.Change();
+            EXPECT_EQ(Numbers(F.Host), c.Numbers);
+            EXPECT_EQ(CheckRVDataInvariants(F.Host), "");
+            if (!undo) continue;
+            ASSERT_EQ(F.Host.UndoList.size(), 1u);
+            for (int round = 0; round < 2; ++round) {
+                F.Host.UndoLast();
+                EXPECT_EQ(Numbers(F.Host), before) << "undone";
+                EXPECT_EQ(CheckRVDataInvariants(F.Host), "") << "undone";
+                F.Host.RedoLast();
+                EXPECT_EQ(Numbers(F.Host), c.Numbers) << "redone";
+                EXPECT_EQ(CheckRVDataInvariants(F.Host), "") << "redone";
+            }
+        }
+    F.Host.UndoList.clear();
+}
+
 TEST_F(RVFreedNumberingTest, ADocumentClearedWholeKeepsNoListAndNumbersAgainFromOne) {
     for (bool held : {false, true}) {
         SCOPED_TRACE(held ? "under a hold" : "without a hold");
