@@ -9,16 +9,20 @@
 // as the program reads them, and native data and RTF go in once more where
 // the caret lies a level above the deepest a document nests: nothing that
 // goes in nests deeper. Backspace and Delete pressed then beside what went
-// in leave a sound document and answer truly whether they changed it.
+// in leave a sound document and answer truly whether they changed it, and
+// so do rows, columns and cells of a table that went in deleted, merged and
+// cleared, undone and redone.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/gui/DataObject.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/document/RVNesting.h"
 #include "richtext/engine/formats/rvf/RVRvfReader.h"
@@ -64,6 +68,53 @@ public:
 };
 
 enum class TKind { Rvf, Rtf, Text, TextW, RvfOverSelection };
+
+void ExpectSound(TTestEditData& Data, const char* When) {
+    AnsiString faults = CheckEditInvariants(Data);
+    if (!faults.empty()) Broken(When, faults);
+}
+
+// The last row and the first column of the first table that went in are
+// deleted, its first cells merged and a cell cleared, each through the
+// editor's undo list; all of it is undone and redone, the document sound
+// after each step (its lists of markers and sequences included). The undo
+// after the caller's keys takes it back with the rest.
+void EditFirstTable(TTestEditData& Data) {
+    TRVTableItemInfo* table = nullptr;
+    for (int i = 0; i < Data.ItemCount() && !table; ++i)
+        table = dynamic_cast<TRVTableItemInfo*>(Data.GetItem(i));
+    if (!table) return;
+    TRVTableItemInfo& t = *table;
+    const int groups = Data.UndoList->Count();
+    const std::function<void()> steps[] = {
+        [&] {
+            if (t.RowCount() > 1) t.DeleteRows(t.RowCount() - 1, 1, false);
+        },
+        [&] {
+            if (t.ColCount() > 1) t.DeleteCols(0, 1, false);
+        },
+        [&] {
+            if (t.RowCount() > 1 && t.ColCount() > 1) t.MergeCells(0, 0, 2, 2);
+        },
+        [&] {
+            if (t.RowCount() > 0 && t.ColCount() > 0 && t.GetCell(0, 0)) t.ClearCells({0}, {0});
+        },
+    };
+    for (const auto& step : steps) {
+        step();
+        Data.Format();
+        ExpectSound(Data, "broken document after a grid operation:");
+    }
+    const int done = Data.UndoList->Count() - groups;
+    for (int i = 0; i < done; ++i) {
+        Data.Undo();
+        ExpectSound(Data, "broken document after a grid operation's undo:");
+    }
+    for (int i = 0; i < done; ++i) {
+        Data.Redo();
+        ExpectSound(Data, "broken document after a grid operation's redo:");
+    }
+}
 
 void Insert(const AnsiString& Bytes, TKind Kind, bool Deep = false) {
     static TPlaceAbove above(RVMaxNestingDepth - 2);
@@ -136,6 +187,7 @@ void Insert(const AnsiString& Bytes, TKind Kind, bool Deep = false) {
             if (!faults.empty())
                 Broken(back ? "broken document after Backspace:" : "broken document after Delete:", faults);
         }
+    EditFirstTable(data);
     while (data.CanUndo())
         data.Undo();
     const std::vector<std::string> after = ItemStates(data);

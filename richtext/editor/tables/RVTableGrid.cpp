@@ -1,7 +1,8 @@
 // The table's grid operations: merging and unmerging cells, inserting and
 // deleting rows and columns (cutting merged cells where the cut runs
 // through them), deleting empty rows and clearing cells, each made of steps
-// that undo and redo themselves.
+// that undo and redo themselves and take the items of the cells they move
+// out of the document's numbering and back.
 #include <algorithm>
 
 #include "richtext/editor/tables/RVTable_p.h"

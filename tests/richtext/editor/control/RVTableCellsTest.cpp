@@ -1,20 +1,24 @@
 // A table in an editor: style operations run over its selected cells
 // through the invisible cell editor as one undo step, clearing the
-// selected cells, the cells as sub-documents, and random table edits
-// undone and redone with the checkers holding.
+// selected cells, the cells as sub-documents, random table edits undone
+// and redone with the checkers holding, and list items that leave the
+// numbering with their cells.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <functional>
 #include <random>
 
 #include "platform/gui/Forms.h"
 #include "richtext/editor/control/RVEdit.h"
+#include "richtext/editor/control/RVTableFormFixture.h"
 #include "richtext/editor/control/RVTableTemporalEditor.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/RVWriterTestData.h"
+#include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/style/RVStyleTemplates.h"
 
 namespace {
@@ -430,4 +434,82 @@ TEST(RVTableCells, ANestedTableTakesTheOperationInItsCells) {
     f.Editor->Redo();
     EXPECT_EQ(innerCells(), "x/2 2");
     f.ExpectSound("redone");
+}
+
+namespace {
+
+// Each list item's text and number, in document order through the cells.
+std::string ListItems(TCustomRVData& Data) {
+    std::string out;
+    for (int i = 0; i < Data.ItemCount(); ++i) {
+        TCustomRVItemInfo& item = Data.LiveItem(i);
+        if (const auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&item))
+            out += std::string(i + 1 < Data.ItemCount() ? Data.GetItemText(i + 1) : "") +
+                   marker->DisplayString + " ";
+        std::unique_ptr<TRVStoreSubRVData> position;
+        for (TCustomRVData* sub = item.GetSubDocument(position, rvsdFirst); sub;
+             sub = item.GetSubDocument(position, rvsdNext))
+            out += ListItems(*sub->GetRVData());
+    }
+    return out;
+}
+
+} // namespace
+
+// List items a to d in the cells of a 2 x 2 table and "after" it: cells that
+// leave the grid take their items out of the numbering and "after" counts
+// on from what is left; merged cells count in their new order; the editor's
+// undo and redo count them back and again.
+TEST(RVTableCells, ListItemsLeaveTheNumberingWithTheirCells) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TCellsFixture&)> Change;
+        const char* Items;
+    };
+    const TCase cases[] = {
+        {"the first row's cells deleted with the Delete key",
+         [](TCellsFixture& F) {
+             F.Table->SelectCells(0, 0, 1, 0);
+             QTest::keyClick(F.Editor->Widget(), Qt::Key_Delete);
+         },
+         "c1. d2. after3. "},
+        {"the first row deleted", [](TCellsFixture& F) { F.Table->DeleteRows(0, 1, false); },
+         "c1. d2. after3. "},
+        {"the first column merged", [](TCellsFixture& F) { F.Table->MergeCells(0, 0, 1, 2); },
+         "a1. c2. b3. d4. after5. "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCellsFixture f(2, 2);
+        TRVListLevel& level = *f.Style->ListStyles().Add()->Levels().Add();
+        level.ListType = rvlstDecimal;
+        level.FormatString = "%0:s.";
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 2; ++col) {
+                TRVTableCellData& cell = *f.Table->GetCell(r, col);
+                cell.Clear();
+                cell.ApplyListMarker(-1, 0, 0, 1, false, 0);
+                cell.AddTextItem(AnsiString(1, char('a' + r * 2 + col)), 0, -1);
+            }
+        f.Data().ApplyListMarker(f.Data().ItemCount() - 1, 0, 0, 1, false, 0);
+        f.Form.Show();
+        ASSERT_TRUE(WaitForExposed(f.Form.Widget()));
+        f.Editor->SetFocus();
+        f.Editor->FormatDocument();
+        PumpTableForm();
+        const std::string before = ListItems(f.Data());
+        ASSERT_EQ(before, "a1. b2. c3. d4. after5. ");
+        c.Change(f);
+        PumpTableForm();
+        f.Editor->FormatDocument();
+        EXPECT_EQ(ListItems(f.Data()), c.Items);
+        f.ExpectSound("changed");
+        ASSERT_EQ(f.Data().UndoList->Count(), 1);
+        f.Editor->Undo();
+        EXPECT_EQ(ListItems(f.Data()), before);
+        f.ExpectSound("undone");
+        f.Editor->Redo();
+        EXPECT_EQ(ListItems(f.Data()), c.Items);
+        f.ExpectSound("redone");
+    }
 }

@@ -1,7 +1,8 @@
 // List items, notes and numbered sequences freed in any order, in the
-// document and in table cells: the lists keep the rest in document order,
-// numbered as a recount numbers them; a document cleared whole keeps no
-// list, and one filled again numbers from 1.
+// document and in table cells, or taken out of the document with the rows,
+// columns and cells of a table and brought back by undo: the lists keep
+// the rest in document order, numbered as a recount numbers them; a
+// document cleared whole keeps no list, and one filled again numbers from 1.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -150,8 +151,10 @@ TEST_F(RVFreedNumberingTest, CellsLeavingTheGridLeaveTheListsUntilUndoBringsThem
         std::string Numbers;
     };
     const TCase cases[] = {
-        {"the first row", nullptr, [this] { Table->DeleteRows(0, 1, false); }, "1. 2. 3. 4. 5. / n1 f1 f2 n2 f3"},
-        {"the last row", nullptr, [this] { Table->DeleteRows(1, 1, false); }, "1. 2. 3. 4. 5. / n1 f1 n2 n3 f2"},
+        {"the first row", nullptr, [this] { Table->DeleteRows(0, 1, false); },
+         "1. 2. 3. 4. 5. / n1 f1 f2 n2 f3"},
+        {"the last row", nullptr, [this] { Table->DeleteRows(1, 1, false); },
+         "1. 2. 3. 4. 5. / n1 f1 n2 n3 f2"},
         {"every row", nullptr, [this] { Table->DeleteRows(0, 2, false); }, "1. 2. 3. 4. / n1 f1 n2 f2"},
         {"the only column", nullptr, [this] { Table->DeleteCols(0, 1, false); }, "1. 2. 3. 4. / n1 f1 n2 f2"},
         {"the first of two columns", secondColumn, [this] { Table->DeleteCols(0, 1, false); },
@@ -169,7 +172,8 @@ TEST_F(RVFreedNumberingTest, CellsLeavingTheGridLeaveTheListsUntilUndoBringsThem
              AddUnit(*nested->GetCell(0, 0), "y", false);
          },
          [this] { Table->DeleteRows(1, 1, false); }, "1. 2. 3. 4. 5. / n1 f1 n2 n3 f2"},
-        {"a cell cleared", nullptr, [this] { Table->ClearCells({0}, {0}); }, "1. 2. 3. 4. 5. / n1 f1 f2 n2 f3"},
+        {"a cell cleared", nullptr, [this] { Table->ClearCells({0}, {0}); },
+         "1. 2. 3. 4. 5. / n1 f1 f2 n2 f3"},
         // d moves into the first cell, before x.
         {"cells merged over another column", secondColumn, [this] { Table->MergeCells(0, 0, 1, 2); },
          "1. 2. 3. 4. 5. 6. 7. / n1 f1 n2 f2 n3 n4 f3"},
