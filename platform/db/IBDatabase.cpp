@@ -538,7 +538,7 @@ TIBDatabase::TIBDatabase(TComponent* AOwner) : TComponent(AOwner) {}
 TIBDatabase::~TIBDatabase() {
     try {
         Close();
-    } catch (const Exception&) {
+    } catch (...) {
         // A connection that cannot be closed cleanly is dropped with the process.
     }
     for (TIBQuery* q : FQueries)
@@ -608,6 +608,10 @@ void TIBDatabase::Close() {
             if (t->InTransaction()) t->Rollback();
         });
     first.Run([this] { Detach(std::exchange(FHandle, 0u)); });
+    // A transaction the engine could not be asked to end (it never returned
+    // an earlier call) went with the connection.
+    for (TIBTransaction* t : FTransactions)
+        t->FHandle = 0;
     first.RaiseIfAny();
 }
 
@@ -616,8 +620,10 @@ TIBTransaction::TIBTransaction(TComponent* AOwner) : TComponent(AOwner) {}
 TIBTransaction::~TIBTransaction() {
     try {
         if (InTransaction()) Rollback();
-    } catch (const Exception&) {
+    } catch (...) {
     }
+    // One the engine could not be asked to end goes with its connection.
+    FHandle = 0;
     for (TIBQuery* q : FQueries) {
         if (q->FTransaction == this) q->FTransaction = nullptr;
         if (q->FOpenTransaction == this) q->FOpenTransaction = nullptr;
