@@ -24,6 +24,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBLockFolder.h"
 #include "platform/rtl/FileLocks.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/XSession.h"
 
@@ -192,12 +193,25 @@ TEST_F(StartupFailuresTest, EveryFailureOfTheFilesIsExplained) {
 }
 
 // A file another process holds is waited for: the start goes on once the
-// holder lets go; one that is held all through the wait is named, with its
-// holder, and the program ends.
+// holder lets go. One that a process to be seen holds is told at once, with
+// its holder, and the user chooses: "Повторить" once the holder is gone
+// goes on to the chooser, "Отмена" ends the program.
 TEST_F(StartupFailuresTest, FilesAnotherProcessHoldsAreWaitedForAndItIsNamed) {
     const auto patience = PatientBound(std::chrono::seconds(30));
-    {
-        SCOPED_TRACE("the main file held all through the wait");
+    // Longer than the start takes to tell.
+    SetDatabaseInUseWaitOverride(int(std::chrono::milliseconds(patience).count()));
+    struct TCase {
+        const char* What;
+        int Answer;
+        int ExitCode;
+    } cases[] = {{"Отмена", IDCANCEL, 1}, {"Повторить once the holder is gone", IDRETRY, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string("the main file held, ") + c.What);
+        TearDown();
+        SetUp();
+        SetDatabaseInUseWaitOverride(int(std::chrono::milliseconds(patience).count()));
+        Boxes.Log.clear();
+        Dialogs.Log.clear();
         TChildProcess holder("flock", {"--no-fork", "--exclusive", MainFile(), "sleep", "600"}, {});
         ASSERT_TRUE(holder.Started());
         // Until the holder has its lock.
@@ -215,15 +229,37 @@ TEST_F(StartupFailuresTest, FilesAnotherProcessHoldsAreWaitedForAndItIsNamed) {
             ASSERT_LT(std::chrono::steady_clock::now(), until) << "the holder never ran sleep";
             std::ifstream("/proc/" + std::to_string(holder.Pid()) + "/comm") >> comm;
         }
+        Boxes.Answers = {c.Answer};
+        if (c.Answer == IDRETRY) {
+            Dialogs.Answers.push_back(
+                AsUser<TDB_Form>([](TDB_Form& w) { Press(w.Databases_Grid, Qt::Key_Escape); }));
+            // The user ends the holder while reading the box.
+            Boxes.OnShow = [&](const TMessageBoxRecord&) {
+                holder.Signal(SIGKILL);
+                holder.WaitUntilEnded(std::chrono::steady_clock::now() + patience);
+            };
+        }
         const auto started = std::chrono::steady_clock::now();
-        ExpectStartEndsWith("Файл базы данных "_cp + MainFile() +
-                                " занят другой программой (sleep, процесс "_cp +
-                                IntToStr(int64_t(holder.Pid())) +
-                                ") и за 1 с ожидания не освободился.\nЗакройте программу, которая работает с "
-                                "этим файлом (например, вторую копию Luvora или программу резервного "
-                                "копирования), и запустите Luvora снова."_cp,
-                            "already opened");
-        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "it waited";
+        EXPECT_EQ(RunLuvora(), c.ExitCode);
+        Boxes.OnShow = nullptr;
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(HeldNoticeWait))
+            << "it waited a moment first";
+        ASSERT_EQ(Boxes.Log.size(), 1u);
+        const AnsiString& text = Boxes.Log[0].Text;
+        const AnsiString lead = "Файл базы данных "_cp + MainFile() + " не открывается уже "_cp;
+        ASSERT_EQ(AnsiToUtf8(text.substr(0, lead.size())), AnsiToUtf8(lead));
+        const AnsiString p = IntToStr(int64_t(holder.Pid()));
+        const AnsiString rest = text.substr(text.find(" с: "_cp));
+        EXPECT_EQ(AnsiToUtf8(rest),
+                  AnsiToUtf8(" с: его держит другая программа (sleep, процесс "_cp + p +
+                             ").\nЗакройте эту программу и нажмите «Повторить». Если у нее нет окна "
+                             "(например, это Luvora, которая не смогла завершиться), завершите процесс "_cp +
+                             p + " в системном мониторе или командой «kill -9 "_cp + p +
+                             "».\n\nНажмите «Отмена», чтобы завершить Luvora."_cp));
+        EXPECT_EQ(Boxes.Log[0].Caption, "Ожидание базы данных"_cp);
+        EXPECT_EQ(Dialogs.Log.size(), c.Answer == IDRETRY ? 1u : 0u)
+            << "the chooser came only after «Повторить»";
+        EXPECT_EQ(DatabaseCallsLeftRunning(), 0) << "an attach given up between two tries ends at once";
     }
     {
         SCOPED_TRACE("the data file let go during the wait");
@@ -265,6 +301,16 @@ TEST_F(StartupFailuresTest, FilesAnotherProcessHoldsAreWaitedForAndItIsNamed) {
     }
 }
 
+// A lock folder of the engine's for this process alone, and for the
+// copies it starts: a copy that hangs keeps the engine's lock there, which
+// would hold up the engine of every other test on a folder they share.
+std::string OwnLockFolder(const std::string& Folder) {
+    const std::string folder = Folder + "engine-locks";
+    ::mkdir(folder.c_str(), 0700);
+    ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+    return UsePrivateLockFolder();
+}
+
 // Whether Pid, another process, holds a lock on File.
 bool Locks(int Pid, const std::string& File) {
     TFileHolder holder;
@@ -278,11 +324,13 @@ bool Locks(int Pid, const std::string& File) {
 // engine's lock folder of this process.
 class THangingCopy {
 public:
-    THangingCopy(TXSession& Session, const std::string& Folder, const std::string& LockFolder) {
+    // Runtime, a folder in Folder, holds its single-instance lock.
+    THangingCopy(TXSession& Session, const std::string& Folder, const std::string& LockFolder,
+                 const std::string& Runtime = "hanging-run") {
         const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(60));
-        for (const char* sub : {"hanging-home", "hanging-run"})
+        for (const std::string& sub : {std::string("hanging-home"), Runtime})
             std::filesystem::create_directories(Folder + sub);
-        ::chmod((Folder + "hanging-run").c_str(), 0700);
+        ::chmod((Folder + Runtime).c_str(), 0700);
         Process = std::make_unique<TChildProcess>(Folder + "Luvora", std::vector<std::string>{},
                                                   std::map<std::string, std::optional<std::string>>{
                                                       {"DISPLAY", Session.Display()},
@@ -292,7 +340,7 @@ public:
                                                       {"ASAN_OPTIONS", SanitizerOptionsBesidePreload()},
                                                       {"HOME", Folder + "hanging-home"},
                                                       {"XDG_CONFIG_HOME", Folder + "hanging-config"},
-                                                      {"XDG_RUNTIME_DIR", Folder + "hanging-run"}},
+                                                      {"XDG_RUNTIME_DIR", Folder + Runtime}},
                                                   Folder + "hanging.txt");
         if (!Process->Started()) return;
         // Both files open, then told to end: it hangs as it lets them go.
@@ -311,7 +359,8 @@ public:
 };
 
 // Another copy of the program could not end and holds the database engine's
-// lock: a start waits for its files as long as its settings say, then names
+// lock: a start tells so once its attach has waited a moment with that copy
+// seen holding the engine, long before the wait of its settings: it names
 // the file and the program that holds it and says what to do. "Повторить"
 // once that program is gone goes on to the chooser; "Отмена" ends the start
 // at once, without waiting for the engine, which opens the files again
@@ -321,14 +370,14 @@ TEST_F(StartupFailuresTest, AStartWhileAnotherCopyHoldsTheEngineSaysWhoAndWaitsO
         std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
     if (!session.Available()) GTEST_SKIP() << session.Error();
     const auto patience = PatientBound(std::chrono::seconds(60));
-    const auto openWait =
-        std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(1)));
-    const std::string lockFolder = UsePrivateLockFolder();
+    const std::string lockFolder = OwnLockFolder(Folder.Path());
     std::filesystem::copy_file(LUVORA_PROGRAM, Folder.Path() + "Luvora");
     std::filesystem::create_directories(Folder.Path() + "hanging-config/tarvik");
-    // The copy waits a day for its engine before it would leave.
+    // The copy waits a day for its engine before it would leave, and so
+    // would the start before it asks, were the holder not seen.
     WriteProgramSetting("DatabaseCloseWait", 86400, Folder.Path() + "hanging-config/tarvik/registry.reg");
-    WriteProgramSetting("DatabaseOpenWait", int(openWait.count()));
+    WriteProgramSetting("DatabaseOpenWait", 86400);
+    TScopeGuard openWaitBack([] { SetDatabaseOpenWait(0); });
     const AnsiString caption = "Ожидание базы данных"_cp;
     struct TCase {
         const char* What;
@@ -378,12 +427,13 @@ TEST_F(StartupFailuresTest, AStartWhileAnotherCopyHoldsTheEngineSaysWhoAndWaitsO
         Boxes.OnShow = nullptr;
         EXPECT_EQ(code, c.ExitCode);
         ASSERT_FALSE(Boxes.Log.empty()) << "the start never told";
-        EXPECT_GE(std::chrono::steady_clock::now() - started, openWait) << "it waited first";
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(HeldNoticeWait))
+            << "it waited a moment first";
         const AnsiString& text = Boxes.Log[0].Text;
         const AnsiString lead = "Файл базы данных "_cp + MainFile() + " не открывается уже "_cp;
         ASSERT_EQ(AnsiToUtf8(text.substr(0, lead.size())), AnsiToUtf8(lead));
         const int seconds = std::atoi(text.c_str() + lead.size());
-        EXPECT_GE(seconds, openWait.count());
+        EXPECT_GE(seconds, 1);
         const AnsiString p = IntToStr(int64_t(pid));
         EXPECT_EQ(
             AnsiToUtf8(text),
