@@ -256,22 +256,8 @@ void BeforeEngineCall() {
 // A call into the engine on a thread of its own, so that its caller can stop
 // waiting for one that does not return. Orphaned runs on that thread once
 // the call returns after its caller left.
-// What the thread of an attach and the one waiting for it share: until when
-// a file another process holds is tried again, whether the wait was given
-// up, and whether the attach is inside the engine, which may never return,
-// or between two tries, which it leaves at once when given up.
-struct TAttachControl {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    std::chrono::steady_clock::time_point InUseUntil;
-    bool GivenUp = false;
-    bool InEngine = false;
-};
-
 struct TEngineCall {
     const std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
-    // An attach's.
-    std::shared_ptr<TAttachControl> Attach;
     std::mutex Lock;
     std::condition_variable Returned;
     bool Finished = false;
@@ -316,12 +302,6 @@ bool WaitForCall(TEngineCall& Call, std::chrono::milliseconds For) {
     return Call.Returned.wait_for(guard, For, [&] { return Call.Finished; });
 }
 
-// For a call that is sure to return.
-void WaitUntilReturned(TEngineCall& Call) {
-    std::unique_lock guard(Call.Lock);
-    Call.Returned.wait(guard, [&] { return Call.Finished; });
-}
-
 // Stops waiting for the call: true when it was still running and is now
 // left to finish on its own.
 bool LeaveCall(TEngineCall& Call) {
@@ -350,27 +330,20 @@ unsigned AttachOnce(const std::string& Name, const AnsiString& Dpb) {
     return handle;
 }
 
-// Returns with Control.InEngine set: what follows an attach is the engine's
-// too.
-unsigned Attach(const AnsiString& DatabaseName, const AnsiString& Dpb, int Ends, TAttachControl& Control) {
+unsigned Attach(const AnsiString& DatabaseName, const AnsiString& Dpb, int Ends) {
     UseLoadedIcuForEngine();
     // The engine hands the file's name to the system as it gets it.
     const std::string name = SystemFileName(DatabaseName);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DatabaseInUseWait());
     for (;;) {
-        {
-            std::lock_guard guard(Control.Lock);
-            if (Control.GivenUp) throw EIBError("The attach was given up", 0, 0, TIBErrorKind::ekNoAnswer);
-            Control.InEngine = true;
-        }
         try {
             return AttachOnce(name, Dpb);
         } catch (const EIBError& e) {
-            std::unique_lock guard(Control.Lock);
-            Control.InEngine = false;
-            if (e.Kind != TIBErrorKind::ekFileInUse || EndSignalCount() != Ends) throw;
-            Control.Changed.wait_for(guard, kInUsePoll, [&] { return Control.GivenUp; });
-            if (Control.GivenUp || std::chrono::steady_clock::now() >= Control.InUseUntil) throw;
+            if (e.Kind != TIBErrorKind::ekFileInUse || std::chrono::steady_clock::now() >= until ||
+                EndSignalCount() != Ends)
+                throw;
         }
+        std::this_thread::sleep_for(kInUsePoll);
     }
 }
 
@@ -417,17 +390,13 @@ std::shared_ptr<TEngineCall> StartAttach(const AnsiString& DatabaseName, const A
                                          std::vector<AnsiString> Statements) {
     BeforeEngineCall();
     const int ends = EndSignalCount();
-    auto control = std::make_shared<TAttachControl>();
-    control->InUseUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(DatabaseInUseWait());
-    auto call = StartEngineCall(
-        [DatabaseName, Dpb, Statements = std::move(Statements), ends, control] {
-            const unsigned handle = Attach(DatabaseName, Dpb, ends, *control);
+    return StartEngineCall(
+        [DatabaseName, Dpb, Statements = std::move(Statements), ends] {
+            const unsigned handle = Attach(DatabaseName, Dpb, ends);
             WarmUp(handle, Statements);
             return handle;
         },
         DetachOrphan);
-    call->Attach = std::move(control);
-    return call;
 }
 
 // Detaches on a thread of its own and waits up to DatabaseCloseWait(); a
@@ -507,7 +476,10 @@ int DatabaseCallsLeftRunning() {
 }
 
 bool FindDatabaseHolder(const AnsiString& File, TFileHolder& Holder) {
-    if (FindOtherExclusiveLockHolder(File, Holder)) return true;
+    return FindOtherExclusiveLockHolder(File, Holder) || FindEngineHolder(Holder);
+}
+
+bool FindEngineHolder(TFileHolder& Holder) {
     const char* folder = std::getenv("FIREBIRD_LOCK");
     if (!folder || !*folder) return false;
     std::error_code error;
@@ -595,8 +567,7 @@ void TIBDatabase::Open() {
         const auto heldFrom = round + std::chrono::milliseconds(HeldNoticeWait);
         auto held = [&] {
             TFileHolder holder;
-            return OnAttachWait && std::chrono::steady_clock::now() >= heldFrom &&
-                   FindDatabaseHolder(DatabaseName, holder);
+            return OnAttachWait && std::chrono::steady_clock::now() >= heldFrom && FindEngineHolder(holder);
         };
         bool returned = false;
         while (!(returned = WaitForCall(*call, kEndRequestPoll)) && EndSignalCount() == ends &&
@@ -609,32 +580,11 @@ void TIBDatabase::Open() {
         const int waited = int(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                 .count());
-        if (EndSignalCount() != ends || !OnAttachWait) break;
-        TAttachControl& control = *call->Attach;
-        // A file another process holds is tried again while the user is
-        // asked, and as long again after each "wait".
-        {
-            std::lock_guard guard(control.Lock);
-            control.InUseUntil = std::chrono::steady_clock::time_point::max();
-        }
-        const bool waitOn = OnAttachWait(this, waited) && EndSignalCount() == ends;
-        std::lock_guard guard(control.Lock);
-        control.InUseUntil =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(DatabaseInUseWait());
-        if (!waitOn) break;
+        if (EndSignalCount() != ends || !OnAttachWait || !OnAttachWait(this, waited) ||
+            EndSignalCount() != ends)
+            break;
     }
-    // Given up. Between two tries of a held file the attach ends at once;
-    // inside the engine it is left to finish on its own.
-    TAttachControl& control = *call->Attach;
-    bool inEngine;
-    {
-        std::lock_guard guard(control.Lock);
-        control.GivenUp = true;
-        inEngine = control.InEngine;
-    }
-    control.Changed.notify_all();
-    if (!inEngine) WaitUntilReturned(*call);
-    // An attach that returns after all lets its connection go.
+    // Given up: an attach that returns after all lets its connection go.
     if (!LeaveCall(*call)) {
         unsigned handle = 0;
         try {

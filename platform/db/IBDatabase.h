@@ -69,7 +69,7 @@ public:
     TIBTransaction* DefaultTransaction = nullptr;
     // Asked on the thread that opens, each time the attach has gone
     // DatabaseOpenWait() more without an answer, or HeldNoticeWait once
-    // another process is seen holding the engine for the file, with the
+    // another process is seen holding the engine's lock, with the
     // milliseconds waited so far: true waits again, false gives the attach
     // up. Unset, the first wait gives up. A request to end the program
     // gives it up too.
@@ -99,8 +99,7 @@ private:
 // An attach that finds the file held by another process tries again until
 // this many milliseconds have passed (or the program is told to end), then
 // raises ekFileInUse: a copy of the program that is ending, or a backup
-// reading the file, lets go of it within that. While OnAttachWait asks the
-// user, it goes on trying, and as long again after each answer to wait.
+// reading the file, lets go of it within that.
 constexpr int InUseWait = 10000;
 int DatabaseInUseWait();
 // Tests wait less; 0 brings back InUseWait.
@@ -117,9 +116,10 @@ constexpr int DefaultCloseWait = 30000;
 int DatabaseOpenWait();
 int DatabaseCloseWait();
 // An attach that has gone this long without an answer while another
-// process holds the engine for its file (FindDatabaseHolder) waits for that
-// process, which may never let go: the user is asked at once, not after
-// DatabaseOpenWait() (milliseconds).
+// process holds the engine's lock (FindEngineHolder) waits for that process,
+// which may never let go (a copy whose detach never returns, or one that was
+// stopped): the user is asked at once, not after DatabaseOpenWait()
+// (milliseconds).
 constexpr int HeldNoticeWait = 1000;
 // 0 brings back the default.
 void SetDatabaseOpenWait(int Milliseconds);
@@ -138,6 +138,9 @@ int DatabaseCallsLeftRunning();
 // a file (an engine merely running beside holds shared ones there); false
 // when none can be seen.
 bool FindDatabaseHolder(const AnsiString& File, TFileHolder& Holder);
+// Another process holding an exclusive lock on a file of the engine's lock
+// folder; false when none can be seen.
+bool FindEngineHolder(TFileHolder& Holder);
 
 // A connection to open before its TIBDatabase asks for it.
 struct TPreparedConnection {

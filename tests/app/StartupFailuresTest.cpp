@@ -194,25 +194,12 @@ TEST_F(StartupFailuresTest, EveryFailureOfTheFilesIsExplained) {
 }
 
 // A file another process holds is waited for: the start goes on once the
-// holder lets go. One that a process to be seen holds is told at once, with
-// its holder, and the user chooses: "Повторить" once the holder is gone
-// goes on to the chooser, "Отмена" ends the program.
+// holder lets go; one that is held all through the wait is named, with its
+// holder, and the program ends.
 TEST_F(StartupFailuresTest, FilesAnotherProcessHoldsAreWaitedForAndItIsNamed) {
     const auto patience = PatientBound(std::chrono::seconds(30));
-    // Longer than the start takes to tell.
-    SetDatabaseInUseWaitOverride(int(std::chrono::milliseconds(patience).count()));
-    struct TCase {
-        const char* What;
-        int Answer;
-        int ExitCode;
-    } cases[] = {{"Отмена", IDCANCEL, 1}, {"Повторить once the holder is gone", IDRETRY, 0}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string("the main file held, ") + c.What);
-        TearDown();
-        SetUp();
-        SetDatabaseInUseWaitOverride(int(std::chrono::milliseconds(patience).count()));
-        Boxes.Log.clear();
-        Dialogs.Log.clear();
+    {
+        SCOPED_TRACE("the main file held all through the wait");
         TChildProcess holder("flock", {"--no-fork", "--exclusive", MainFile(), "sleep", "600"}, {});
         ASSERT_TRUE(holder.Started());
         // Until the holder has its lock.
@@ -230,37 +217,15 @@ TEST_F(StartupFailuresTest, FilesAnotherProcessHoldsAreWaitedForAndItIsNamed) {
             ASSERT_LT(std::chrono::steady_clock::now(), until) << "the holder never ran sleep";
             std::ifstream("/proc/" + std::to_string(holder.Pid()) + "/comm") >> comm;
         }
-        Boxes.Answers = {c.Answer};
-        if (c.Answer == IDRETRY) {
-            Dialogs.Answers.push_back(
-                AsUser<TDB_Form>([](TDB_Form& w) { Press(w.Databases_Grid, Qt::Key_Escape); }));
-            // The user ends the holder while reading the box.
-            Boxes.OnShow = [&](const TMessageBoxRecord&) {
-                holder.Signal(SIGKILL);
-                holder.WaitUntilEnded(std::chrono::steady_clock::now() + patience);
-            };
-        }
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(RunLuvora(), c.ExitCode);
-        Boxes.OnShow = nullptr;
-        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(HeldNoticeWait))
-            << "it waited a moment first";
-        ASSERT_EQ(Boxes.Log.size(), 1u);
-        const AnsiString& text = Boxes.Log[0].Text;
-        const AnsiString lead = "Файл базы данных "_cp + MainFile() + " не открывается уже "_cp;
-        ASSERT_EQ(AnsiToUtf8(text.substr(0, lead.size())), AnsiToUtf8(lead));
-        const AnsiString p = IntToStr(int64_t(holder.Pid()));
-        const AnsiString rest = text.substr(text.find(" с: "_cp));
-        EXPECT_EQ(AnsiToUtf8(rest),
-                  AnsiToUtf8(" с: его держит другая программа (sleep, процесс "_cp + p +
-                             ").\nЗакройте эту программу и нажмите «Повторить». Если у нее нет окна "
-                             "(например, это Luvora, которая не смогла завершиться), завершите процесс "_cp +
-                             p + " в системном мониторе или командой «kill -9 "_cp + p +
-                             "».\n\nНажмите «Отмена», чтобы завершить Luvora."_cp));
-        EXPECT_EQ(Boxes.Log[0].Caption, "Ожидание базы данных"_cp);
-        EXPECT_EQ(Dialogs.Log.size(), c.Answer == IDRETRY ? 1u : 0u)
-            << "the chooser came only after «Повторить»";
-        EXPECT_EQ(DatabaseCallsLeftRunning(), 0) << "an attach given up between two tries ends at once";
+        ExpectStartEndsWith("Файл базы данных "_cp + MainFile() +
+                                " занят другой программой (sleep, процесс "_cp +
+                                IntToStr(int64_t(holder.Pid())) +
+                                ") и за 1 с ожидания не освободился.\nЗакройте программу, которая работает с "
+                                "этим файлом (например, вторую копию Luvora или программу резервного "
+                                "копирования), и запустите Luvora снова."_cp,
+                            "already opened");
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "it waited";
     }
     {
         SCOPED_TRACE("the data file let go during the wait");
