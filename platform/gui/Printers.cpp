@@ -184,6 +184,7 @@ TPrintSettings TPrinter::PrintSettings() const {
 void TPrinter::ApplyPrintSettings(const TPrintSettings& Settings) {
     // The printer first: the paper and the rest are then set on it.
     if (Settings.PrinterName != PrinterName()) SetPrinterName(Settings.PrinterName);
+    FChosenPrinterName = Settings.PrinterName;
     SetFileName(Settings.FileName);
     SetOrientation(Settings.Orientation);
     SetPaperSize(Settings.PaperWidth, Settings.PaperHeight);
@@ -459,7 +460,8 @@ protected:
     void DoBeginDoc() override {
         if (ToPdf()) return BeginPdf();
         const AnsiString printer = PrinterName();
-        if (!FAnswered) throw EPrinter(PrintSystemNoAnswerText(""));
+        // The printer chosen for the job, which the print system named then.
+        if (!FAnswered) throw EPrinter(PrintSystemNoAnswerText(ChosenPrinterName()));
         if (OnPaper())
             throw EPrinter("В системе нет ни одного принтера."_cp +
                            " Чтобы напечатать документ, выберите в окне печати файл PDF."_cp);
