@@ -106,14 +106,16 @@ TEST(PrintDialogQueueTest, AServerResettingFromTheDialogsWindowOnIsNeverAPrinter
         SCOPED_TRACE(c.Name);
         std::map<std::string, int> told;
         for (int run = 0; run < c.Rounds * kAnswered; ++run) {
-            TStallingPrintServer server(queue, std::numeric_limits<int>::max(), std::chrono::seconds(60), c.Stall,
-                                        0, c.Place);
+            TStallingPrintServer server(queue, std::numeric_limits<int>::max(), std::chrono::seconds(60),
+                                        c.Stall, 0, c.Place);
             ASSERT_EQ(server.Problem(), "");
-            const std::string cut = "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) +
-                                    "» не отвечает (принтер «LuvoraPdf»): соединение с ним обрывается. Документ "
-                                    "не напечатан. Проверьте, что служба печати работает, а сервер печати "
-                                    "доступен, и напечатайте документ ещё раз.";
-            const std::string said = AnsiToUtf8(PrintBeforeResetsFromTheDialogsWindow(server, run % kAnswered));
+            const std::string cut =
+                "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) +
+                "» не отвечает (принтер «LuvoraPdf»): соединение с ним обрывается. Документ "
+                "не напечатан. Проверьте, что служба печати работает, а сервер печати "
+                "доступен, и напечатайте документ ещё раз.";
+            const std::string said =
+                AnsiToUtf8(PrintBeforeResetsFromTheDialogsWindow(server, run % kAnswered));
             ++told[said.empty() ? "printed" : said == cut ? "the server named" : said];
         }
         EXPECT_GE(told["the server named"], c.Rounds * 4) << "the resets met too few prints";

@@ -21,10 +21,7 @@
 // preview, its page set-up and its print, with the refusal; and so does
 // the print before one that begins to refuse or reset once the print
 // dialog is open, or refuses the job's request alone, with no window of
-// the toolkit's asking for a password and no print window left or back;
-// and one that resets every connection as it takes it, from the moment the
-// print dialog's window appears, is told so print after print, never as a
-// printer gone from the system or none at all.
+// the toolkit's asking for a password and no print window left or back.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -52,6 +49,7 @@
 #include <vector>
 
 #include "EditorWindow.h"
+#include "ResultsOnScreen.h"
 #include "ScreenDriver.h"
 #include "app/results/Result_Frm.h"
 #include "core/DataMod.h"
@@ -116,18 +114,6 @@ int MarginBoxesShown() {
         for (auto* box : w->findChildren<QAbstractSpinBox*>())
             if (box->isVisible() && box->objectName().endsWith("Margin")) ++shown;
     return shown;
-}
-
-// Ctrl+P, until the print dialog has the keyboard focus: a click before the
-// window system shows the dialog there goes to the window under it.
-void ShowPrintDialog(TScreenDriver& D) {
-    D.Key("ctrl+p");
-    D.WaitForFocus("the print dialog", [] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        return dialog && dialog->inherits("QPrintDialog") && dialog->isVisible()
-                   ? (unsigned long)dialog->winId()
-                   : 0ul;
-    });
 }
 
 // Ctrl+P in the editor, with the dialog's options shown.
@@ -538,38 +524,6 @@ TEST(PrintQueueOnScreen, APaperChosenInThePrintDialogIsChangedBackInThePageSetUp
     EXPECT_TRUE(HasOption(options, "media=A4")) << options;
     EXPECT_EQ(options.find("media-source"), std::string::npos) << options;
     EXPECT_EQ(options.find("InputSlot"), std::string::npos) << options;
-}
-
-// The results window of a testee with one test, on fresh database files in
-// gResultsFolder, as the program shows it: Ctrl+P prints without the preview.
-std::string gResultsFolder;
-int RunResultsWindow() {
-    Application->Initialize();
-    SetRegistryStoreFileOverride(gResultsFolder + "registry.reg");
-    SetModuleFileNameOverride(gResultsFolder + "Luvora");
-    TScopeGuard overridden([] {
-        SetModuleFileNameOverride("");
-        SetRegistryStoreFileOverride("");
-    });
-    CreateFreshDatabases(gResultsFolder + "DB/");
-    TMain_DataModule data(nullptr);
-    if (data.StartupFailed()) return 1;
-    TDatabase database;
-    database.DB_NAME = "Отдел кадров"_cp;
-    database.DB_ID = TListDatabases().AddDatabase(database);
-    TUser testee;
-    testee.DB_ID = database.DB_ID;
-    testee.FIO = "Иванов Петр Сергеевич"_cp;
-    testee.AGE = 34;
-    testee.USER_ID = data.ApplyUser(akInsert, testee);
-    TTestData test;
-    test.USER_ID = testee.USER_ID;
-    test.DATETEST = EncodeDate(2007, 3, 1);
-    test.ANSWERS = "3234323432343234323432343234";
-    test.TESTDURATION = 600;
-    if (testee.USER_ID <= 0 || data.ApplyTest(akInsert, test) <= 0) return 1;
-    ShowTestResults(testee);
-    return 0;
 }
 
 // Ctrl+P in the results on a queue closed to jobs: the box says under
@@ -1328,112 +1282,3 @@ TEST(PrintQueueOnScreen, TheResultsPrintRefusedOnceItsDialogIsOpenNamesTheServer
 }
 
 } // namespace
-
-namespace {
-
-// Makes the print server begin to stall as the print dialog's window
-// appears, after a number of connections it still answers, so that the
-// stall meets the dialog's questions and those of the print at each turn.
-class TStallAsTheDialogAppears : public QObject {
-public:
-    explicit TStallAsTheDialogAppears(std::optional<TStallingPrintServer>& Server) : FServer(Server) {}
-    // On the GUI thread: the next print dialog that shows.
-    void Arm(int Answered) {
-        FAnswered = Answered;
-        FArmed = true;
-    }
-
-protected:
-    bool eventFilter(QObject* Object, QEvent* Event) override {
-        if (FArmed && Event->type() == QEvent::Show && Object->inherits("QPrintDialog")) {
-            FArmed = false;
-            FServer->StallNow(FAnswered);
-        }
-        return false;
-    }
-
-private:
-    std::optional<TStallingPrintServer>& FServer;
-    int FAnswered = 0;
-    bool FArmed = false;
-};
-
-} // namespace
-
-// Ctrl+P in the results and "Печать" while the print server resets every
-// connection as it takes it (racing the program's connect, so that a
-// connect may fail although the server is there), from the moment the
-// print dialog's window appears, after each number of connections it still
-// answers, over and over: each print either comes out, where the resets
-// came too late for it, or is told under "Ошибка" as a server that breaks
-// the connection off, with the printer chosen; none says the printer is
-// gone from the system, nor that there is no printer at all.
-TEST(PrintQueueOnScreen, TheResultsPrintBeforeAServerResettingFromTheDialogsWindowOnNamesTheServer) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
-    TPrintQueue queue;
-    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
-    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
-    TTempFolder folder;
-    gResultsFolder = folder.Path();
-    std::optional<TStallingPrintServer> server;
-    TStallAsTheDialogAppears stall(server);
-    struct TRun {
-        int Answered = 0;
-        std::string Server, Told;
-        bool Printed = false;
-    };
-    std::vector<TRun> runs;
-    TScreenDriver driver;
-    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
-        D.WaitForWindow<TResult_Form>("the results");
-        D.OnGui([&] { qApp->installEventFilter(&stall); });
-        // Twice round: the race is met by chance.
-        for (int i = 0; i < 16; ++i) {
-            const int answered = i % 8;
-            TRun run;
-            run.Answered = answered;
-            std::filesystem::remove(queue.JobFile());
-            D.OnGui([&] {
-                server.emplace(queue, std::numeric_limits<int>::max(), std::chrono::seconds(90),
-                               TStall::ResetsAsTaken);
-                run.Server = std::getenv("CUPS_SERVER");
-                stall.Arm(answered);
-            });
-            ShowPrintDialog(D);
-            // The pointer is where the last run's click left it.
-            D.MouseTo(QPoint(1, 1));
-            D.ClickButton(QString::fromUtf8("Печать"));
-            D.WaitFor("a box, or the report printed", [&] {
-                return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr ||
-                       std::filesystem::exists(queue.JobFile());
-            });
-            run.Printed = D.OnGui<bool>([] { return !QApplication::activeModalWidget(); });
-            if (!run.Printed) {
-                run.Told = D.WaitForMessageBox("the resets told").Text.toStdString();
-                if (runs.empty() || runs.back().Printed) D.Picture("resets-from-the-dialogs-window");
-                D.Key("Return");
-                D.WaitForNoMessageBox("the box to close");
-            }
-            D.WaitForWindow<TResult_Form>("the results again");
-            D.OnGui([&] { server.reset(); });
-            runs.push_back(run);
-        }
-        D.OnGui([&] { qApp->removeEventFilter(&stall); });
-        D.CloseWindow("the results");
-    });
-    server.reset();
-    if (driver.Stopped()) return;
-    EXPECT_EQ(result, 0);
-    int told = 0;
-    for (const TRun& run : runs) {
-        SCOPED_TRACE("resets after " + std::to_string(run.Answered) + " connections");
-        if (run.Printed) continue;
-        ++told;
-        EXPECT_EQ(run.Told,
-                  "Сервер печати «" + run.Server +
-                      "» не отвечает (принтер «LuvoraPdf»): соединение с ним обрывается. Документ не "
-                      "напечатан. Проверьте, что служба печати работает, а сервер печати доступен, и "
-                      "напечатайте документ ещё раз.");
-    }
-    EXPECT_GE(told, 8) << "the resets met too few prints";
-}
