@@ -214,8 +214,10 @@ constexpr double PointsPerMm = 72 / 25.4;
 // three times the time.
 constexpr int PdfCompression = 1;
 
-// What the user can do about it.
-AnsiString FileAdvice(int Error) {
+// What the user can do about it (of the file Target, where a path too
+// long is told apart from a name).
+AnsiString FileAdvice(int Error, const std::string& Target = "") {
+    if (PathTooLong(Error, Target)) return "выберите папку с более коротким путём"_cp;
     switch (Error) {
     case ENOSPC:
     case EDQUOT:
@@ -756,8 +758,9 @@ private:
                            "выберите другое имя."_cp);
     }
     [[noreturn]] void FailToCreate(int Error) const {
-        throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp + FileProblem(Error) +
-                       ". "_cp + FirstUpper(FileAdvice(Error)) + "."_cp);
+        const std::string target = SystemFileName(FileName());
+        throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp +
+                       FileProblem(Error, target) + ". "_cp + FirstUpper(FileAdvice(Error, target)) + "."_cp);
     }
 
     // Our own writer on a part file of a name of its own beside the target
