@@ -114,6 +114,10 @@ TEST(OfficeConvertTest, AnOfficeProgramThatNeverEndsFailsEachConversionInOneLine
     const char* path = std::getenv("PATH");
     TEnvironmentValue onPath("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
     TEnvironmentValue bound("TEST_OFFICE_BOUND", "2");
+    // A profile of its own: the test program's shared one is held for as
+    // long as a real conversion beside this test takes, which is no part of
+    // the bound.
+    TEnvironmentValue ownProfile("LUVORA_BINARY_DIR", std::nullopt);
     std::ofstream(folder.Path() + "report.rtf") << "{\\rtf1 report}";
     for (const char* format : {"pdf", "txt:Text"}) {
         SCOPED_TRACE(format);
