@@ -16,6 +16,7 @@
 #include "app/uOnlyOne.h"
 #include "core/DataMod.h"
 #include "core/uTarvikApplicationClass.h"
+#include "platform/canvas/Desktop.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBLockFolder.h"
 #include "platform/gui/Forms.h"
@@ -96,6 +97,40 @@ void ShowStartupError() {
     }
 }
 
+// Started where no desktop answers, the program would run unseen or be
+// ended by the toolkit: it says why on its terminal before anything starts.
+bool TellMissingDesktop() {
+    const AnsiString problem = DesktopProblem();
+    if (problem.empty()) return false;
+    std::fputs(("Luvora: " + AnsiToUtf8(problem) + "\n").c_str(), stderr);
+    return true;
+}
+
+// A copy of the user's holds the single-instance lock and shows no window
+// (it starts, or ends and waits for the database engine, or was stopped):
+// a user who sees nothing and starts the program again is told so, on the
+// screen and on the terminal. Where the first shows its windows, a second
+// copy ends without a word.
+void TellInstanceWithoutWindows() {
+    TFileHolder holder;
+    if (!FindInstanceWithoutWindows(kInstanceMutexName, holder)) return;
+    const AnsiString text =
+        Format("Luvora уже запущена (процесс %d), но не показывает ни одного окна: она еще запускается или "
+               "уже завершается.\n\nПодождите несколько секунд и запустите Luvora снова. Если ее окно так и "
+               "не появится, завершите процесс %d в системном мониторе или командой «kill -9 %d»."_cp,
+               {holder.Pid, holder.Pid, holder.Pid});
+    std::fputs(("Luvora: " + AnsiToUtf8(text) + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    Application->Initialize();
+    MessageBox(text, "Luvora уже запущена"_cp, MB_OK | MB_ICONWARNING);
+}
+
+// From the first window the program shows until its end begins, a copy
+// started later ends without a word.
+void MarkWindowsOnceShown() {
+    Application->OnFirstWindowShown = [] { MarkWindowsShown(true); };
+}
+
 // Set once the program has let its databases go on its way out.
 std::atomic<bool> gDatabasesLetGo{false};
 
@@ -123,6 +158,8 @@ int RunLuvora() {
     // A database write past the file-size limit then fails as a full disk
     // does and is told, instead of ending the program without a word.
     IgnoreFileSizeSignal();
+    // Before the engine starts and before another copy is looked for.
+    if (TellMissingDesktop()) return kNoDesktopExitCode;
     // Boxes without a caption of their own carry the program's name as its
     // windows write it, not the executable's.
     Application->SetTitle("Luvora");
@@ -133,17 +170,26 @@ int RunLuvora() {
     // An editor of the program reads RTF it is given.
     RegisterRTFInsertion();
     try {
-        // A second copy ends at once, without a window or a message.
-        if (!IsFirstInstance(kInstanceMutexName)) return 0;
+        // A second copy ends at once, without a window, and without a
+        // message where the first shows its windows.
+        if (!IsFirstInstance(kInstanceMutexName)) {
+            TellInstanceWithoutWindows();
+            return 0;
+        }
     } catch (const EInstanceGuardError&) {
         ShowStartupError();
         return 1;
     }
-    TScopeGuard closeHandle([] { CloseInstanceHandle(); });
+    TScopeGuard closeHandle([] {
+        Application->OnFirstWindowShown = nullptr;
+        CloseInstanceHandle();
+    });
     std::unique_ptr<TTarvikApplication> tarvik;
     std::unique_ptr<TMain_DataModule> dataModule;
     // Shut-down: the data module, then the application object, on every path.
     auto freeAll = [&] {
+        Application->OnFirstWindowShown = nullptr;
+        MarkWindowsShown(false);
         TFirstError errors;
         errors.Run([&] { dataModule.reset(); });
         errors.Run([] { DiscardPreparedConnections(); });
@@ -160,6 +206,7 @@ int RunLuvora() {
         // The engine starts on a thread of its own while the toolkit starts
         // and the chooser's window is made.
         TMain_DataModule::PrepareConnections();
+        MarkWindowsOnceShown();
         Application->Initialize();
         TellUmaskHidingSaves(userUmask);
         TellRegistryStoreDamage();
@@ -194,6 +241,7 @@ int RunLuvora() {
         try {
             std::rethrow_exception(error);
         } catch (...) {
+            MarkWindowsOnceShown();
             ShowStartupError();
         }
         return 1;

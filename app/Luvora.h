@@ -4,5 +4,5 @@
 
 // Runs the program and answers its exit code: 0 after a normal end, after
 // a cancelled choice of database and when another copy runs; 1 when the
-// program could not start.
+// program could not start, also where no desktop answers.
 int RunLuvora();

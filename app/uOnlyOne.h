@@ -1,7 +1,10 @@
 // The single-instance guard: a named mutex that marks a running copy of the
-// program for as long as that copy lives.
+// program for as long as that copy lives, and a second one that it holds
+// while it shows its windows, so that a copy started later knows whether
+// the user can see the first.
 #pragma once
 
+#include "platform/rtl/FileLocks.h"
 #include "platform/rtl/SysUtils.h"
 
 // The name of the program's mutex.
@@ -19,5 +22,14 @@ AnsiString MakeMutexName(const AnsiString& Name);
 // holds it; raises EInstanceGuardError when the mutex cannot be made, which
 // says nothing about another copy.
 bool IsFirstInstance(const AnsiString& Name);
-// Lets the mutex go.
+// Lets the mutex go, and the mark of shown windows with it.
 void CloseInstanceHandle();
+
+// The copy holding the mutex marks whether it shows its windows: from its
+// first window until its end begins. Nothing while it holds no mutex.
+void MarkWindowsShown(bool Shown);
+// After IsFirstInstance(Name) answered false: the copy that holds the
+// mutex, when it shows no window (it starts, or ends and waits for the
+// database engine, or was stopped); false when it shows its windows or
+// cannot be seen.
+bool FindInstanceWithoutWindows(const AnsiString& Name, TFileHolder& Holder);

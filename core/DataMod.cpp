@@ -374,7 +374,7 @@ TMain_DataModule::~TMain_DataModule() {
     if (Main_DataModule == this) Main_DataModule = nullptr;
     try {
         DataModuleDestroy();
-    } catch (const Exception&) {
+    } catch (...) {
         // The connections are dropped with their components below.
     }
 }

@@ -62,6 +62,10 @@ AnsiString SaveErrorText(const AnsiString& FileName, const TRVSaveError& Error) 
         text = "Не удалось сохранить файл "_cp + file + ": имя файла слишком длинное.\n"_cp +
                "Выберите более короткое имя."_cp;
         break;
+    case TRVSaveFailure::sfPathTooLong:
+        text = "Не удалось сохранить файл "_cp + file + ": путь к файлу слишком длинный.\n"_cp +
+               "Выберите папку с более коротким путём."_cp;
+        break;
     case TRVSaveFailure::sfDocument:
         text = "Не удалось записать отчёт в формате RTF в файл "_cp + file + "."_cp;
         break;

@@ -11,13 +11,44 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QString>
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "platform/canvas/Desktop.h"
 #include "platform/rtl/FileNames.h"
 
 namespace {
 TQtApplicationFactory gFactory = nullptr;
+
+// What the toolkit said while it started, passed on once it has.
+struct TStartMessage {
+    QtMsgType Type;
+    const char* File;
+    int Line;
+    const char* Function;
+    const char* Category;
+    QString Message;
+};
+std::vector<TStartMessage> gStartMessages;
+
+void HoldStartMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    if (Type != QtFatalMsg) {
+        gStartMessages.push_back(
+            {Type, Context.file, Context.line, Context.function, Context.category, Message});
+        return;
+    }
+    // No platform started: the process cannot go on, and the toolkit's
+    // words would not tell the user what to do.
+    const std::string text =
+        program_invocation_short_name + std::string(": ") + AnsiToUtf8(DesktopProblemOfToolkit()) + "\n";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(nullptr);
+    std::_Exit(kNoDesktopExitCode);
+}
 } // namespace
 
 QColor QtColor(TColor Color) {
@@ -71,17 +102,23 @@ void SetQtApplicationFactory(TQtApplicationFactory Factory) {
 
 void EnsureGuiApplication() {
     if (QCoreApplication::instance()) return;
-    // Without a display (a build machine) windows are made offscreen.
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Qt keeps references to both for the application's lifetime.
     static int argc = 1;
     static char name[] = "luvora";
     static char* argv[] = {name, nullptr};
+    // Windows go where the desktop is, never offscreen unless asked for
+    // (QT_QPA_PLATFORM): where no platform starts, the toolkit would abort
+    // after lines of its own; the user is told why instead.
+    gStartMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
     if (gFactory)
         gFactory(argc, argv);
     else
         new QGuiApplication(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const TStartMessage& m : gStartMessages)
+        qt_message_output(m.Type, QMessageLogContext(m.File, m.Line, m.Function, m.Category), m.Message);
+    gStartMessages.clear();
     // The program ends when its main form closes, not with its last window.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Qt takes the user's locale for the C library as well; the program's

@@ -23,10 +23,12 @@ AnsiString FromQtString(const QString& Text);
 QString QtFileName(const AnsiString& Name);
 bool FromQtFileName(const QString& Name, AnsiString& Result);
 
-// Creates the Qt application on first use (offscreen without a display): a
-// plain Qt Gui one, or the one the installed factory makes. The widget
-// layer installs a factory before the program starts, so a program with
-// widgets always gets an application that can host them.
+// Creates the Qt application on first use: a plain Qt Gui one, or the one
+// the installed factory makes. The widget layer installs a factory before
+// the program starts, so a program with widgets always gets an application
+// that can host them. It starts on the desktop, or on the platform chosen
+// with QT_QPA_PLATFORM; where none starts, the process ends with
+// kNoDesktopExitCode, saying why on its standard error (Desktop.h).
 void EnsureGuiApplication();
 using TQtApplicationFactory = void (*)(int& Argc, char** Argv);
 void SetQtApplicationFactory(TQtApplicationFactory Factory);

@@ -257,6 +257,7 @@ void BeforeEngineCall() {
 // waiting for one that does not return. Orphaned runs on that thread once
 // the call returns after its caller left.
 struct TEngineCall {
+    const std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
     std::mutex Lock;
     std::condition_variable Returned;
     bool Finished = false;
@@ -475,13 +476,17 @@ int DatabaseCallsLeftRunning() {
 }
 
 bool FindDatabaseHolder(const AnsiString& File, TFileHolder& Holder) {
-    if (FindOtherLockHolder(File, Holder)) return true;
+    return FindOtherExclusiveLockHolder(File, Holder) || FindEngineHolder(Holder);
+}
+
+bool FindEngineHolder(TFileHolder& Holder) {
     const char* folder = std::getenv("FIREBIRD_LOCK");
     if (!folder || !*folder) return false;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         AnsiString name;
-        if (TryProgramFileName(entry.path().string(), name) && FindOtherLockHolder(name, Holder)) return true;
+        if (TryProgramFileName(entry.path().string(), name) && FindOtherExclusiveLockHolder(name, Holder))
+            return true;
     }
     return false;
 }
@@ -538,7 +543,7 @@ TIBDatabase::TIBDatabase(TComponent* AOwner) : TComponent(AOwner) {}
 TIBDatabase::~TIBDatabase() {
     try {
         Close();
-    } catch (const Exception&) {
+    } catch (...) {
         // A connection that cannot be closed cleanly is dropped with the process.
     }
     for (TIBQuery* q : FQueries)
@@ -555,12 +560,18 @@ void TIBDatabase::Open() {
     std::shared_ptr<TEngineCall> call = TakePrepared(DatabaseName, dpb);
     if (!call) call = StartAttach(DatabaseName, dpb, {});
     const int ends = EndSignalCount();
-    const auto started = std::chrono::steady_clock::now();
-    for (;;) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DatabaseOpenWait());
+    // A prepared attach has been waited for since it started.
+    const auto started = call->Started;
+    for (auto round = started;; round = std::chrono::steady_clock::now()) {
+        const auto until = round + std::chrono::milliseconds(DatabaseOpenWait());
+        const auto heldFrom = round + std::chrono::milliseconds(HeldNoticeWait);
+        auto held = [&] {
+            TFileHolder holder;
+            return OnAttachWait && std::chrono::steady_clock::now() >= heldFrom && FindEngineHolder(holder);
+        };
         bool returned = false;
         while (!(returned = WaitForCall(*call, kEndRequestPoll)) && EndSignalCount() == ends &&
-               std::chrono::steady_clock::now() < until) {
+               std::chrono::steady_clock::now() < until && !held()) {
         }
         if (returned) {
             FHandle = CallResult(*call);
@@ -608,6 +619,10 @@ void TIBDatabase::Close() {
             if (t->InTransaction()) t->Rollback();
         });
     first.Run([this] { Detach(std::exchange(FHandle, 0u)); });
+    // A transaction the engine could not be asked to end (it never returned
+    // an earlier call) went with the connection.
+    for (TIBTransaction* t : FTransactions)
+        t->FHandle = 0;
     first.RaiseIfAny();
 }
 
@@ -616,8 +631,10 @@ TIBTransaction::TIBTransaction(TComponent* AOwner) : TComponent(AOwner) {}
 TIBTransaction::~TIBTransaction() {
     try {
         if (InTransaction()) Rollback();
-    } catch (const Exception&) {
+    } catch (...) {
     }
+    // One the engine could not be asked to end goes with its connection.
+    FHandle = 0;
     for (TIBQuery* q : FQueries) {
         if (q->FTransaction == this) q->FTransaction = nullptr;
         if (q->FOpenTransaction == this) q->FOpenTransaction = nullptr;

@@ -68,10 +68,11 @@ public:
     bool LoginPrompt = false;
     TIBTransaction* DefaultTransaction = nullptr;
     // Asked on the thread that opens, each time the attach has gone
-    // DatabaseOpenWait() more without an answer, with the milliseconds
-    // waited so far: true waits as long again, false gives the attach up.
-    // Unset, the first wait gives up. A request to end the program gives
-    // it up too.
+    // DatabaseOpenWait() more without an answer, or HeldNoticeWait once
+    // another process is seen holding the engine's lock, with the
+    // milliseconds waited so far: true waits again, false gives the attach
+    // up. Unset, the first wait gives up. A request to end the program
+    // gives it up too.
     std::function<bool(TIBDatabase* Sender, int WaitedMs)> OnAttachWait;
 
     // Raises EIBError of kind ekNoAnswer when the attach was given up.
@@ -114,6 +115,12 @@ constexpr int DefaultOpenWait = 20000;
 constexpr int DefaultCloseWait = 30000;
 int DatabaseOpenWait();
 int DatabaseCloseWait();
+// An attach that has gone this long without an answer while another
+// process holds the engine's lock (FindEngineHolder) waits for that process,
+// which may never let go (a copy whose detach never returns, or one that was
+// stopped): the user is asked at once, not after DatabaseOpenWait()
+// (milliseconds).
+constexpr int HeldNoticeWait = 1000;
 // 0 brings back the default.
 void SetDatabaseOpenWait(int Milliseconds);
 void SetDatabaseCloseWait(int Milliseconds);
@@ -125,11 +132,15 @@ void SetDatabaseCloseWait(int Milliseconds);
 // process without them.
 int DatabaseCallsLeftRunning();
 
-// Another process that keeps the engine from File: one holding a lock on the
-// file, else one holding a lock on a file of the engine's lock folder, as a
-// process does while its engine opens or closes a file; false when none can
-// be seen.
+// Another process that keeps the engine from File: one holding an exclusive
+// lock on the file, else one holding an exclusive lock on a file of the
+// engine's lock folder, as a process does while its engine opens or closes
+// a file (an engine merely running beside holds shared ones there); false
+// when none can be seen.
 bool FindDatabaseHolder(const AnsiString& File, TFileHolder& Holder);
+// Another process holding an exclusive lock on a file of the engine's lock
+// folder; false when none can be seen.
+bool FindEngineHolder(TFileHolder& Holder);
 
 // A connection to open before its TIBDatabase asks for it.
 struct TPreparedConnection {

@@ -441,7 +441,7 @@ TIBQuery::~TIBQuery() {
     try {
         Close();
         FreeHandle();
-    } catch (const Exception&) {
+    } catch (...) {
     }
     SetTransaction(nullptr);
     SetDatabase(nullptr);
@@ -551,7 +551,10 @@ void TIBQuery::FreeHandle() {
     ISC_STATUS_ARRAY status;
     isc_stmt_handle stmt = FStmt;
     FStmt = 0;
-    if (FDatabase && FDatabase->Connected()) isc_dsql_free_statement(status, &stmt, DSQL_drop);
+    // Behind a call the engine never returned, the drop would wait as long:
+    // the statement goes with the connection.
+    if (FDatabase && FDatabase->Connected() && DatabaseCallsLeftRunning() == 0)
+        isc_dsql_free_statement(status, &stmt, DSQL_drop);
 }
 
 void TIBQuery::Unprepare() {

@@ -208,6 +208,9 @@ protected:
 private:
     // On a machine without printers: asks for the PDF file to print into.
     bool ChoosePdfFile();
+    // Asks for the PDF file to print into, offering the one of Settings;
+    // false when the user cancelled.
+    bool AskPdfFileName();
 };
 
 enum class TPageMeasureUnits { pmMillimeters, pmInches };

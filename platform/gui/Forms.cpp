@@ -504,6 +504,24 @@ TScreen* ScreenInstance() {
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
+namespace {
+// Hears of the first window shown on the screen, tells the application's
+// handler and goes.
+class TFirstWindowWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        if (Event->type() == QEvent::Show && Object->isWidgetType() &&
+            static_cast<QWidget*>(Object)->isWindow()) {
+            qApp->removeEventFilter(this);
+            deleteLater();
+            if (auto shown = std::exchange(Application->OnFirstWindowShown, nullptr)) shown();
+        }
+        return false;
+    }
+};
+} // namespace
+
 bool TApplication::HelpContext(int Context) {
     bool callHelp = true;
     // No help system lies behind the handler on this platform.
@@ -522,6 +540,11 @@ void TApplication::Initialize() {
     IMessageBoxService* previous = SetMessageBoxService(&boxes);
     if (previous) SetMessageBoxService(previous);
     if (FTitle.empty()) FTitle = ChangeFileExt(ExtractFileName(GetModuleFileName()), "");
+    static QPointer<TFirstWindowWatch> firstWindow;
+    if (OnFirstWindowShown && !firstWindow) {
+        firstWindow = new TFirstWindowWatch(qApp);
+        qApp->installEventFilter(firstWindow);
+    }
     // Requests to end from outside reach the loops through this descriptor.
     static QSocketNotifier* endSignals = nullptr;
     if (!endSignals && EndSignalWakeupFd() >= 0) {

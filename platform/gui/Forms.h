@@ -265,6 +265,10 @@ public:
 
     // Creates the Qt application and installs the Qt message boxes.
     void Initialize();
+    // Called once, when the first window of the program shows on the screen
+    // (a form, a message box or a dialog of the toolkit) after Initialize:
+    // set before it.
+    std::function<void()> OnFirstWindowShown;
     // Runs the message loop until the main form closes or Terminate.
     void Run();
     void Terminate();

@@ -184,6 +184,7 @@ TPrintSettings TPrinter::PrintSettings() const {
 void TPrinter::ApplyPrintSettings(const TPrintSettings& Settings) {
     // The printer first: the paper and the rest are then set on it.
     if (Settings.PrinterName != PrinterName()) SetPrinterName(Settings.PrinterName);
+    FChosenPrinterName = Settings.PrinterName;
     SetFileName(Settings.FileName);
     SetOrientation(Settings.Orientation);
     SetPaperSize(Settings.PaperWidth, Settings.PaperHeight);
@@ -213,8 +214,10 @@ constexpr double PointsPerMm = 72 / 25.4;
 // three times the time.
 constexpr int PdfCompression = 1;
 
-// What the user can do about it.
-AnsiString FileAdvice(int Error) {
+// What the user can do about it (of the file Target, where a path too
+// long is told apart from a name).
+AnsiString FileAdvice(int Error, const std::string& Target = "") {
+    if (PathTooLong(Error, Target)) return "выберите папку с более коротким путём"_cp;
     switch (Error) {
     case ENOSPC:
     case EDQUOT:
@@ -459,7 +462,8 @@ protected:
     void DoBeginDoc() override {
         if (ToPdf()) return BeginPdf();
         const AnsiString printer = PrinterName();
-        if (!FAnswered) throw EPrinter(PrintSystemNoAnswerText(""));
+        // The printer chosen for the job, which the print system named then.
+        if (!FAnswered) throw EPrinter(PrintSystemNoAnswerText(ChosenPrinterName()));
         if (OnPaper())
             throw EPrinter("В системе нет ни одного принтера."_cp +
                            " Чтобы напечатать документ, выберите в окне печати файл PDF."_cp);
@@ -754,8 +758,9 @@ private:
                            "выберите другое имя."_cp);
     }
     [[noreturn]] void FailToCreate(int Error) const {
-        throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp + FileProblem(Error) +
-                       ". "_cp + FirstUpper(FileAdvice(Error)) + "."_cp);
+        const std::string target = SystemFileName(FileName());
+        throw EPrinter("Не удалось создать файл PDF «"_cp + FileName() + "»: "_cp +
+                       FileProblem(Error, target) + ". "_cp + FirstUpper(FileAdvice(Error, target)) + "."_cp);
     }
 
     // Our own writer on a part file of a name of its own beside the target

@@ -201,6 +201,9 @@ protected:
     // Whether the system gave its list of printers when Printers() asked
     // last (it may not answer, or refuse).
     virtual bool PrintersAnswered() const { return true; }
+    // The printer a dialog chose last, for telling of a print system that
+    // no longer names the printer selected; empty when none did.
+    const AnsiString& ChosenPrinterName() const { return FChosenPrinterName; }
     virtual TCanvas* DoCanvas() = 0;
     virtual AnsiString DefaultPrinter() const = 0;
     // The paper the selected device has when none was chosen, as
@@ -245,6 +248,7 @@ private:
     int FCopies = 1;
     bool FCollate = false;
     int FPrinterIndex = -1;
+    AnsiString FChosenPrinterName;
     AnsiString FFileName;
     unsigned FDeviceGeneration = 0;
 };

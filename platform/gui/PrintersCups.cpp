@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -57,6 +58,7 @@ struct TCupsCalls {
     decltype(&::httpGetStatus) GetStatus = nullptr;
     decltype(&::httpAddrGetList) AddrGetList = nullptr;
     decltype(&::httpAddrFreeList) AddrFreeList = nullptr;
+    decltype(&::httpAddrLength) AddrLength = nullptr;
     decltype(&::httpClose) Close = nullptr;
     decltype(&::httpAssembleURIf) AssembleUri = nullptr;
     decltype(&::cupsGetDests2) GetDests = nullptr;
@@ -115,6 +117,7 @@ const TCupsCalls* Cups() {
         find(c.GetStatus, "httpGetStatus");
         find(c.AddrGetList, "httpAddrGetList");
         find(c.AddrFreeList, "httpAddrFreeList");
+        find(c.AddrLength, "httpAddrLength");
         find(c.Close, "httpClose");
         find(c.AssembleUri, "httpAssembleURIf");
         find(c.GetDests, "cupsGetDests2");
@@ -221,16 +224,70 @@ bool LocalServer(const std::string& Host) {
     return ::inet_pton(AF_INET6, Host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-// Why no connection to the print server was made. None when the server is
-// this machine's own: no print system runs here, and the machine has no
-// printers, as one without a print system.
-std::optional<TPrintServerFault> ConnectFault(const TCupsCalls& Cups, const TCupsServer& Server) {
-    if (LocalServer(Server.Host)) return {};
+// What a connect of the program's own finds at the print server's
+// addresses once the library's failed: a server that takes the connection,
+// whether or not it breaks it off at once (the library gives up a connect
+// that the server broke off before it looked, as one refused); one that
+// leaves it waiting; or none, where every address refuses it (for a socket,
+// one that no one listens on, or none at all).
+enum class TReach { Taken, Waiting, Refused };
+TReach Reach(const TCupsCalls& Cups, TServiceCall& Call, const http_addrlist_t* Addresses) {
+    TReach reach = TReach::Refused;
+    for (const http_addrlist_t* a = Addresses; a && !Call.Abandoned(); a = a->next) {
+        const int fd = ::socket(a->addr.addr.sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        TScopeGuard closed([fd] { ::close(fd); });
+        int error = ::connect(fd, &a->addr.addr, socklen_t(Cups.AddrLength(&a->addr))) == 0 ? 0 : errno;
+        if (error == EINPROGRESS) {
+            // Until it is made or refused, or the asker gives up.
+            Call.SetBreak([fd] { ::shutdown(fd, SHUT_RDWR); });
+            pollfd made{fd, POLLOUT, 0};
+            while (::poll(&made, 1, -1) < 0 && errno == EINTR) {
+            }
+            Call.SetBreak(nullptr);
+            if (Call.Abandoned()) break;
+            socklen_t size = sizeof error;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+        }
+        switch (error) {
+        case 0:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case EPIPE:
+            return TReach::Taken;
+        case EAGAIN: // a socket whose queue of connections is full
+        case ETIMEDOUT:
+            reach = TReach::Waiting;
+            break;
+        default:
+            break;
+        }
+    }
+    return reach;
+}
+
+// Why no connection to the print server was made. A server that takes
+// connections and breaks them off is told so, whenever it does. None when
+// the server is this machine's own and nothing listens there: no print
+// system runs here, and the machine has no printers, as one without a
+// print system.
+std::optional<TPrintServerFault> ConnectFault(const TCupsCalls& Cups, TServiceCall& Call,
+                                              const TCupsServer& Server) {
     http_addrlist_t* addresses =
         Cups.AddrGetList(Server.Host.c_str(), AF_UNSPEC, std::to_string(Server.Port).c_str());
-    if (!addresses) return TPrintServerFault::NameNotFound;
+    const bool local = LocalServer(Server.Host);
+    if (!addresses) return local ? std::nullopt : std::optional(TPrintServerFault::NameNotFound);
+    const TReach reach = Reach(Cups, Call, addresses);
     Cups.AddrFreeList(addresses);
-    return TPrintServerFault::NoConnection;
+    switch (reach) {
+    case TReach::Taken:
+        return TPrintServerFault::ConnectionCut;
+    case TReach::Waiting:
+        return TPrintServerFault::NoConnection;
+    case TReach::Refused:
+        break;
+    }
+    return local ? std::nullopt : std::optional(TPrintServerFault::NoConnection);
 }
 
 // A connection of the question's own, never the client library's shared
@@ -246,7 +303,7 @@ public:
                              ConnectMilliseconds, &FCancel);
         if (!FHttp) {
             FCall.SetBreak(nullptr);
-            if (!FCall.Abandoned()) FFault = ConnectFault(Cups, Server);
+            if (!FCall.Abandoned()) FFault = ConnectFault(Cups, FCall, Server);
             return;
         }
         // Without a slice the library still asks KeepWaiting after a minute

@@ -39,6 +39,9 @@
 
 namespace {
 constexpr int HundredthsPerMm = 100;
+// What the print dialog calls printing into a PDF file, and the title of
+// the dialog that asks for the file: the words the program's boxes advise.
+const char* const PdfFileEntry = "Печать в файл PDF";
 constexpr double MmPerInch = 25.4;
 constexpr int ThousandthsPerInch = 1000;
 constexpr int CustomColorCount = 16;
@@ -440,11 +443,17 @@ bool RunPrintSystemDialog(QDialog& Dialog, TToolkitQuestionsBound& Bound) {
 //   queue without a driver description.
 // - Banner pages on a queue that lacks one of those the dialog names: the
 //   print system refuses such a job, and Qt's printer drops the refusal.
+// - Qt's own field for a PDF file's name, whose checks and words are not
+//   the program's: the entry of a PDF file, named as the program's boxes
+//   name it, asks for the file in the program's own dialog once "Печать"
+//   is pressed, as on a machine without printers.
 // A window shown after the print system was given up is about to close:
 // nothing more is asked for it.
 class TPrintDialogTrim : public QObject {
 public:
-    TPrintDialogTrim(QWidget& Dialog, const TToolkitQuestionsBound& Bound) : FDialog(Dialog), FBound(Bound) {
+    // With PdfOffered the dialog offers a PDF file, chosen with PdfChosen.
+    TPrintDialogTrim(QWidget& Dialog, const TToolkitQuestionsBound& Bound, bool PdfOffered, bool PdfChosen)
+        : FDialog(Dialog), FBound(Bound), FPdfOffered(PdfOffered), FPdfChosen(PdfChosen) {
         qApp->installEventFilter(this);
     }
     ~TPrintDialogTrim() override { qApp->removeEventFilter(this); }
@@ -456,6 +465,7 @@ protected:
         if (window == &FDialog) {
             Hide(window->findChild<QAbstractButton*>("pagesRadioButton"));
             Hide(window->findChild<QLineEdit*>("pagesLineEdit"));
+            if (FPdfOffered) NamePdfEntry();
         } else if (window->isWindow() && Within(window)) {
             TrimProperties(*window);
         }
@@ -529,8 +539,29 @@ private:
             if (w == &FDialog) return true;
         return false;
     }
+    // Qt puts its PDF file last among the printers, after a line, and
+    // chooses a printer whatever its printer was set to. The file's field
+    // for its name goes, and stays disabled, as Qt leaves a field it does
+    // not check, whatever entry is chosen.
+    void NamePdfEntry() {
+        auto* printers = FDialog.findChild<QComboBox*>("printers");
+        if (!printers || printers->count() < 2) return;
+        const int pdf = printers->count() - 1;
+        printers->setItemText(pdf, QString::fromUtf8(PdfFileEntry));
+        for (const char* name : {"lOutput", "filename", "fileBrowser"})
+            Hide(FDialog.findChild<QWidget*>(name));
+        auto* field = FDialog.findChild<QLineEdit*>("filename");
+        if (!field) return;
+        field->setEnabled(false);
+        if (FNaming) return;
+        FNaming = QObject::connect(printers, &QComboBox::currentIndexChanged, field,
+                                   [field] { field->setEnabled(false); });
+        if (FPdfChosen) printers->setCurrentIndex(pdf);
+    }
     QWidget& FDialog;
     const TToolkitQuestionsBound& FBound;
+    bool FPdfOffered, FPdfChosen;
+    QMetaObject::Connection FNaming;
 };
 } // namespace
 
@@ -540,73 +571,94 @@ bool TPrintDialog::ShowOnScreen() {
     // Without a printer the system's dialog offers none to choose, and
     // accepting it would print nowhere: the document goes into a PDF file.
     if (PrintSystemQueues().empty()) return ChoosePdfFile();
+    const bool pdfOffered = (Options & poPrintToFile) && !(Options & poDisablePrintToFile);
+    // The PDF file printed into last, which the file's dialog offers again.
+    const AnsiString lastPdf = Settings.FileName;
     // Qt's printer and dialog ask the print system on this thread, from
     // their constructors and while the dialog runs.
     TToolkitQuestionsBound bound;
     QPrinter printer;
     SetUp(printer, Settings);
-    QPrintDialog dialog(&printer);
-    QAbstractPrintDialog::PrintDialogOptions options =
-        QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;
-    if (Options & poPageNums) options |= QAbstractPrintDialog::PrintPageRange;
-    if (Options & poSelection) options |= QAbstractPrintDialog::PrintSelection;
-    if ((Options & poPrintToFile) && !(Options & poDisablePrintToFile))
-        options |= QAbstractPrintDialog::PrintToFile;
-    dialog.setOptions(options);
-    if (MaxPage > 0) dialog.setMinMax(MinPage, MaxPage);
-    if (FromPage > 0 && ToPage >= FromPage) dialog.setFromTo(FromPage, ToPage);
-    switch (PrintRange) {
-    case TPrintRange::prSelection:
-        dialog.setPrintRange(QAbstractPrintDialog::Selection);
-        break;
-    case TPrintRange::prPageNums:
-        dialog.setPrintRange(QAbstractPrintDialog::PageRange);
-        break;
-    default:
-        dialog.setPrintRange(QAbstractPrintDialog::AllPages);
-        break;
+    // The PDF file is chosen again where the document went into one last,
+    // and the print dialog comes back with it chosen when the file's name
+    // is not given.
+    bool pdfChosen = !lastPdf.empty();
+    for (;;) {
+        QPrintDialog dialog(&printer);
+        QAbstractPrintDialog::PrintDialogOptions options =
+            QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;
+        if (Options & poPageNums) options |= QAbstractPrintDialog::PrintPageRange;
+        if (Options & poSelection) options |= QAbstractPrintDialog::PrintSelection;
+        if (pdfOffered) options |= QAbstractPrintDialog::PrintToFile;
+        dialog.setOptions(options);
+        if (MaxPage > 0) dialog.setMinMax(MinPage, MaxPage);
+        if (FromPage > 0 && ToPage >= FromPage) dialog.setFromTo(FromPage, ToPage);
+        switch (PrintRange) {
+        case TPrintRange::prSelection:
+            dialog.setPrintRange(QAbstractPrintDialog::Selection);
+            break;
+        case TPrintRange::prPageNums:
+            dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+            break;
+        default:
+            dialog.setPrintRange(QAbstractPrintDialog::AllPages);
+            break;
+        }
+        {
+            TPrintDialogTrim trim(dialog, bound, pdfOffered, pdfChosen);
+            if (!RunPrintSystemDialog(dialog, bound)) return false;
+        }
+        // Qt's printer falls back on a PDF file where no printer was chosen:
+        // that is no place to print.
+        const bool toPdf = printer.outputFormat() == QPrinter::PdfFormat;
+        if (toPdf && !pdfOffered) return false;
+        ReadBack(printer, Settings);
+        // The program prints the range itself: the print system must not
+        // take pages out of it again. The order of pages on a sheet is not
+        // offered.
+        std::erase_if(Settings.PrintSystemOptions, [&](const TPrintSystemOption& o) {
+            return o.Name == "number-up-layout" ||
+                   (o.Name == "page-ranges" && dialog.printRange() == QAbstractPrintDialog::PageRange);
+        });
+        switch (dialog.printRange()) {
+        case QAbstractPrintDialog::Selection:
+            PrintRange = TPrintRange::prSelection;
+            break;
+        case QAbstractPrintDialog::PageRange:
+            PrintRange = TPrintRange::prPageNums;
+            FromPage = printer.fromPage();
+            ToPage = printer.toPage();
+            break;
+        default:
+            PrintRange = TPrintRange::prAllPages;
+            break;
+        }
+        PrintToFile = toPdf;
+        if (!toPdf) {
+            Settings.FileName.clear();
+            return true;
+        }
+        Settings.FileName = lastPdf;
+        if (AskPdfFileName()) return true;
+        pdfChosen = true;
     }
-    TPrintDialogTrim trim(dialog, bound);
-    if (!RunPrintSystemDialog(dialog, bound)) return false;
-    // A file chosen without a name is no place to print, nor one the
-    // program could not name.
-    if (printer.outputFormat() == QPrinter::PdfFormat &&
-        (printer.outputFileName().isEmpty() || !NamableOrSaid(printer.outputFileName(), "Печать"_cp)))
-        return false;
-    ReadBack(printer, Settings);
-    // The program prints the range itself: the print system must not take
-    // pages out of it again. The order of pages on a sheet is not offered.
-    std::erase_if(Settings.PrintSystemOptions, [&](const TPrintSystemOption& o) {
-        return o.Name == "number-up-layout" ||
-               (o.Name == "page-ranges" && dialog.printRange() == QAbstractPrintDialog::PageRange);
-    });
-    switch (dialog.printRange()) {
-    case QAbstractPrintDialog::Selection:
-        PrintRange = TPrintRange::prSelection;
-        break;
-    case QAbstractPrintDialog::PageRange:
-        PrintRange = TPrintRange::prPageNums;
-        FromPage = printer.fromPage();
-        ToPage = printer.toPage();
-        break;
-    default:
-        PrintRange = TPrintRange::prAllPages;
-        break;
-    }
-    PrintToFile = !printer.outputFileName().isEmpty();
-    return true;
 }
 
 bool TPrintDialog::ChoosePdfFile() {
+    if (!AskPdfFileName()) return false;
+    PrintRange = TPrintRange::prAllPages;
+    return true;
+}
+
+bool TPrintDialog::AskPdfFileName() {
     TSaveDialog file(nullptr);
-    file.Title = "Печать в файл PDF"_cp;
+    file.Title = Utf8ToAnsi(PdfFileEntry);
     file.Filter = "Файлы PDF (*.pdf)|*.pdf"_cp;
     file.DefaultExt = "pdf";
     file.FileName = Settings.FileName;
     file.Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
     if (!file.Execute()) return false;
     Settings.FileName = file.FileName;
-    PrintRange = TPrintRange::prAllPages;
     PrintToFile = true;
     return true;
 }

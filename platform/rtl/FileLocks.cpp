@@ -45,8 +45,9 @@ bool HasOpen(int Pid, const TFileId& Id) {
     return found;
 }
 
-// The process ids of the locks on the file, in the table's order.
-std::vector<int> LockOwners(const TFileId& Id) {
+// The process ids of the locks on the file (exclusive ones alone when
+// Exclusive), in the table's order.
+std::vector<int> LockOwners(const TFileId& Id, bool Exclusive = false) {
     std::vector<int> owners;
     std::ifstream locks("/proc/locks");
     std::string line;
@@ -61,7 +62,9 @@ std::vector<int> LockOwners(const TFileId& Id) {
         unsigned major = 0, minor = 0;
         unsigned long long inode = 0;
         if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
-        if (makedev(major, minor) == Id.Device && ino_t(inode) == Id.Inode && pid > 0) owners.push_back(pid);
+        if (makedev(major, minor) == Id.Device && ino_t(inode) == Id.Inode && pid > 0 &&
+            (!Exclusive || access == "WRITE"))
+            owners.push_back(pid);
     }
     return owners;
 }
@@ -109,12 +112,24 @@ bool FindFileLockHolder(const AnsiString& File, TFileHolder& Holder) {
     return false;
 }
 
-bool FindOtherLockHolder(const AnsiString& File, TFileHolder& Holder) {
+namespace {
+
+bool FindOtherHolder(const AnsiString& File, bool Exclusive, TFileHolder& Holder) {
     struct stat st {};
     if (::stat(SystemFileName(File).c_str(), &st) != 0) return false;
     const TFileId id{st.st_dev, st.st_ino};
     const int self = int(::getpid());
-    for (int pid : LockOwners(id))
+    for (int pid : LockOwners(id, Exclusive))
         if (pid != self && HasOpen(pid, id)) return TakeHolder(pid, Holder);
     return false;
+}
+
+} // namespace
+
+bool FindOtherLockHolder(const AnsiString& File, TFileHolder& Holder) {
+    return FindOtherHolder(File, false, Holder);
+}
+
+bool FindOtherExclusiveLockHolder(const AnsiString& File, TFileHolder& Holder) {
+    return FindOtherHolder(File, true, Holder);
 }

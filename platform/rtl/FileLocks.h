@@ -21,3 +21,6 @@ bool FindFileLockHolder(const AnsiString& File, TFileHolder& Holder);
 // The process other than this one holding a lock on File; false when there
 // is none.
 bool FindOtherLockHolder(const AnsiString& File, TFileHolder& Holder);
+// The same for an exclusive lock alone, which keeps others out: a shared
+// one is taken by every process that uses the file beside others.
+bool FindOtherExclusiveLockHolder(const AnsiString& File, TFileHolder& Holder);

@@ -525,6 +525,17 @@ AnsiString FileProblem(int Error) {
     return what + " (" + SysErrorMessage(Error) + ")";
 }
 
+bool PathTooLong(int Error, const std::string& Target) {
+    if (Error != ENAMETOOLONG) return false;
+    const std::size_t slash = Target.rfind('/');
+    return Target.size() - (slash == std::string::npos ? 0 : slash + 1) <= NAME_MAX;
+}
+
+AnsiString FileProblem(int Error, const std::string& Target) {
+    if (PathTooLong(Error, Target)) return "путь к файлу слишком длинный"_cp;
+    return FileProblem(Error);
+}
+
 AnsiString UnnamableFileText(const AnsiString& Shown) {
     return "В имени «"_cp + Shown +
            "» есть знаки, которых нет в кодировке программы (Windows-1251; здесь они показаны знаком «?»): "

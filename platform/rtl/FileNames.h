@@ -117,6 +117,13 @@ int MendOwnFolder(const std::string& Path);
 // can act on it, with the system's own words after it: "на диске не
 // хватает места (...)".
 AnsiString FileProblem(int Error);
+// Whether the system refused the file Target (a system name) with Error as
+// too long for its whole path, past the system's limit on paths, while its
+// name is one a folder takes: the folders are to blame, not the name.
+bool PathTooLong(int Error, const std::string& Target);
+// FileProblem for writing Target: a path too long is said to be so, without
+// the system's words, which speak of the name.
+AnsiString FileProblem(int Error, const std::string& Target);
 
 // A file larger than its reader takes.
 class EFileTooLarge : public EReadError {

@@ -124,6 +124,11 @@ TNamedMutex::TNamedMutex(const AnsiString& Name) {
     FFile = -1;
 }
 
+bool FindMutexHolder(const AnsiString& Name, TFileHolder& Holder) {
+    const AnsiString folder = MutexFolder();
+    return !folder.empty() && FindOtherLockHolder(folder + FileNameOf(Name), Holder);
+}
+
 TNamedMutex::~TNamedMutex() {
     // Closing the file releases the lock.
     if (FFile >= 0) ::close(FFile);

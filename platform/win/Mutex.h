@@ -4,6 +4,7 @@
 // ends, however it ends.
 #pragma once
 
+#include "platform/rtl/FileLocks.h"
 #include "platform/rtl/SysUtils.h"
 
 enum class TMutexState {
@@ -30,6 +31,10 @@ private:
     AnsiString FError;
     int FFile = -1;
 };
+
+// The process other than this one that holds the mutex Name; false when
+// none can be seen.
+bool FindMutexHolder(const AnsiString& Name, TFileHolder& Holder);
 
 // The folder that holds the mutexes' files, made with mode 0700 and checked
 // to be the user's own: "tarvik" in $XDG_RUNTIME_DIR; without that variable,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,8 +17,11 @@
 #include "ProgramFixture.h"
 #include "core/DataMod.h"
 #include "core/uDBsClass.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBLockFolder.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/XSession.h"
+#include "support/PrintQueue.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -27,7 +31,7 @@ using TClock = std::chrono::steady_clock;
 
 constexpr uint32_t kReturn = 0xff0d;
 constexpr uint32_t kInsert = 0xff63;
-constexpr uint32_t kA = 0x61, kR = 0x72, kS = 0x73, kT = 0x74;
+constexpr uint32_t kA = 0x61, kP = 0x70, kR = 0x72, kS = 0x73, kT = 0x74, kEscape = 0xff1b;
 constexpr uint32_t kSpace = 0x20, kDigitZero = 0x30, kF1 = 0xffbe, kTab = 0xff09;
 constexpr uint16_t kControl = 4;
 // A loaded machine is slow; a step that takes longer has failed.
@@ -38,6 +42,13 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         if (!X.Available()) GTEST_SKIP() << X.Error();
+        // The engine of this process and the program's share a lock folder
+        // of their own: a program whose detach hangs keeps the engine's lock
+        // there, which would hold up the engine of every other test.
+        const std::string locks = Folder.Path() + "engine-locks";
+        ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+        ::setenv("FIREBIRD_LOCK", locks.c_str(), 1);
+        ASSERT_EQ(UsePrivateLockFolder(), locks);
         // The program looks for its database files beside itself.
         fs::copy_file(LUVORA_PROGRAM, Folder.Path() + "Luvora");
         fs::create_directory(Folder.Path() + "config");
@@ -83,7 +94,6 @@ protected:
     // or nullopt.
     std::optional<TXSession::TMapped> StartToChooser(std::unique_ptr<TChildProcess>& Program,
                                                      TXSession& Session) {
-        // The engine of this process and the program's share one lock folder.
         std::map<std::string, std::optional<std::string>> environment{
             {"DISPLAY", Session.Display()},
             {"QT_QPA_PLATFORM", std::nullopt},
@@ -489,6 +499,223 @@ TEST_F(EndSignalsProcessTest, TheEndLeavesADetachThatNeverReturnsWithWhatWasComm
     const std::vector<TTestData> tests = StoredTests();
     ASSERT_EQ(tests.size(), before + 1) << "the finished test is kept";
     EXPECT_EQ(tests.back().ANSWERS, answers);
+}
+
+// The program run by another user (uid 65534, started from root) whose
+// engine never returns a detach, told to end on each road of a user,
+// among them the results window open, under its save or print dialog and
+// closed again, each of which leaves a transaction of the data file
+// active: it leaves once the close wait has passed, with its Russian line,
+// its own exit status and what was committed kept; with its settings'
+// close wait and with the default one.
+class EndOfAnotherUsersProgramTest : public EndSignalsProcessTest {
+protected:
+    void SetUp() override {
+        EndSignalsProcessTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (::geteuid() != 0) GTEST_SKIP() << "another user's run needs root here";
+        if (!Queue.Problem().empty()) GTEST_SKIP() << Queue.Problem();
+        ASSERT_EQ(::chmod(Folder.Path().c_str(), 0711), 0);
+        GiveToTheUser(Folder.Path());
+    }
+
+    // The program's folder Program (its database files in DB/) made the
+    // user's, as the creation script run by the user makes them.
+    static void GiveToTheUser(const std::string& Program) {
+        for (const char* file : {"DB", "DB/Luvora.FDB", "DB/Luvora_Data.FDB"})
+            ASSERT_EQ(::chown((Program + file).c_str(), 65534, 65534), 0) << file;
+    }
+
+    // A home and a temporary folder of the user's, new for each run, with
+    // DatabaseCloseWait in its settings unless CloseWait is 0.
+    struct TUserFolders {
+        std::string Home, Temp;
+    };
+    TUserFolders NewUser(const std::string& Name, int CloseWait) {
+        const std::string folder = TActingUser::MakeFolder(Folder.Path(), Name);
+        TUserFolders user{folder + "home", folder + "tmp"};
+        for (const std::string& made :
+             {user.Home, user.Temp, user.Home + "/.config", user.Home + "/.config/tarvik"})
+            if (::mkdir(made.c_str(), 0700) != 0 || ::chown(made.c_str(), 65534, 65534) != 0)
+                ADD_FAILURE() << "cannot make " << made;
+        if (CloseWait > 0) {
+            WriteProgramSetting("DatabaseCloseWait", CloseWait, user.Home + "/.config/tarvik/registry.reg");
+            // The store and its lock.
+            for (const auto& file : fs::directory_iterator(user.Home + "/.config/tarvik"))
+                if (::chown(file.path().c_str(), 65534, 65534) != 0) ADD_FAILURE() << "cannot give " << file;
+        }
+        return user;
+    }
+
+    // The program of folder Program started by the user on Session, with
+    // the detach that never returns; its output goes to Output.
+    std::unique_ptr<TChildProcess> Start(const std::string& Program, const TUserFolders& User,
+                                         TXSession& Session, const std::string& Output) {
+        return std::make_unique<TChildProcess>("setpriv",
+                                               std::vector<std::string>{"--reuid=65534", "--regid=65534",
+                                                                        "--clear-groups", "--",
+                                                                        Program + "Luvora"},
+                                               std::map<std::string, std::optional<std::string>>{
+                                                   {"DISPLAY", Session.Display()},
+                                                   {"QT_QPA_PLATFORM", std::nullopt},
+                                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                                   {"HOME", User.Home},
+                                                   {"TMPDIR", User.Temp},
+                                                   {"XDG_CONFIG_HOME", std::nullopt},
+                                                   {"XDG_CACHE_HOME", std::nullopt},
+                                                   {"XDG_RUNTIME_DIR", std::nullopt},
+                                                   {"FIREBIRD_LOCK", std::nullopt},
+                                                   {"LD_PRELOAD", DETACH_INTERRUPTED},
+                                                   {"ASAN_OPTIONS", SanitizerOptionsBesidePreload()}},
+                                               Output);
+    }
+
+    // The testee's tests of the files in folder Program, oldest first.
+    std::vector<TTestData> StoredTestsOf(const std::string& Program) {
+        SetModuleFileNameOverride(Program + "Luvora");
+        std::vector<TTestData> tests = StoredTests();
+        SetModuleFileNameOverride(Folder.Path() + "Luvora");
+        return tests;
+    }
+
+    // The end after the signal, as the user sees it: the program's own exit
+    // status and its Russian line, no abort; the close wait passed first.
+    void ExpectEnd(TChildProcess& Program, const std::string& Output, TClock::time_point Signalled,
+                   std::chrono::seconds CloseWait) {
+        const std::string output = ReadFileBytes(Output);
+        EXPECT_EQ(Program.ExitCode(), 0) << output;
+        EXPECT_NE(output.find("Luvora: сервер баз данных не ответил вовремя; программа завершается, не "
+                              "дожидаясь его. Всё сохранённое осталось в файлах базы данных.\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("terminate called"), std::string::npos) << output;
+        EXPECT_GE(Program.EndedAt() - Signalled, CloseWait) << "it waited for the engine first";
+    }
+
+    TPrintQueue Queue;
+};
+
+TEST_F(EndOfAnotherUsersProgramTest, TheEndAfterADetachLeftRunningIsTheSameOnEveryRoad) {
+    constexpr int kCloseWaitSeconds = 2;
+    const std::vector<TTestData> before = StoredTests();
+    // The default close wait, on a copy of the program and its files of its
+    // own and a screen of its own, runs beside the roads below.
+    const std::string other = Folder.Path() + "default/";
+    fs::create_directory(other);
+    fs::copy_file(LUVORA_PROGRAM, other + "Luvora");
+    fs::copy(Folder.Path() + "DB", other + "DB");
+    ASSERT_EQ(::chmod(other.c_str(), 0711), 0);
+    GiveToTheUser(other);
+    TXSession otherScreen{
+        std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
+    ASSERT_TRUE(otherScreen.Available()) << otherScreen.Error();
+    const std::string otherOutput = Folder.Path() + "default-output.txt";
+    std::unique_ptr<TChildProcess> byDefault =
+        Start(other, NewUser("default-user", 0), otherScreen, otherOutput);
+    TClock::time_point defaultSignalled;
+    {
+        SCOPED_TRACE("the default close wait, the results window open");
+        auto chooser =
+            otherScreen.WaitForWindow("Выбор базы данных", byDefault->StartedAt(), TClock::now() + kPatience);
+        ASSERT_TRUE(chooser) << ReadFileBytes(otherOutput);
+        auto pressed = TClock::now();
+        otherScreen.PressKey(chooser->Window, kReturn);
+        auto main = otherScreen.WaitForWindow("Севрола", pressed, TClock::now() + kPatience);
+        ASSERT_TRUE(main) << ReadFileBytes(otherOutput);
+        pressed = TClock::now();
+        otherScreen.PressKey(main->Window, kR, kControl);
+        ASSERT_TRUE(otherScreen.WaitForWindow("Результаты тестирования", pressed, TClock::now() + kPatience))
+            << ReadFileBytes(otherOutput);
+        defaultSignalled = TClock::now();
+        byDefault->Signal(SIGTERM);
+    }
+
+    // A key pressed in the window opened last, and the title of the window
+    // it opens; Closes: it closes that window instead.
+    struct TKey {
+        uint32_t Sym;
+        uint16_t Modifiers;
+        const char* Opens;
+        bool Closes = false;
+    };
+    const TKey results{kR, kControl, "Результаты тестирования"};
+    struct TRoad {
+        const char* What;
+        bool Chooser; // the signal comes at the chooser
+        std::vector<TKey> Keys;
+        int Pairs = 0;              // answered in the questionnaire opened last
+        const char* Asks = nullptr; // a question after the signal, answered "Да"
+    } roads[] = {
+        {"at the chooser", true, {}},
+        {"at the main window", false, {}},
+        {"mid-test",
+         false,
+         {{kT, kControl, "Инструкция"}, {kReturn, 0, "Тестирование"}},
+         3,
+         "Подтверждение окончания тестирования"},
+        {"the results window open", false, {results}},
+        {"under the results' save dialog", false, {results, {kS, kControl, "Сохранить как"}}},
+        {"under the results' print dialog", false, {results, {kP, kControl, "Печать"}}},
+        {"the results window closed again", false, {results, {kEscape, 0, nullptr, true}}},
+    };
+    int run = 0;
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.What);
+        const TUserFolders user = NewUser("road" + std::to_string(++run), kCloseWaitSeconds);
+        const std::string output = Folder.Path() + "output.txt";
+        std::unique_ptr<TChildProcess> program = Start(Folder.Path(), user, X, output);
+        ASSERT_TRUE(program->Started());
+        auto chooser = X.WaitForWindow("Выбор базы данных", program->StartedAt(), TClock::now() + kPatience);
+        ASSERT_TRUE(chooser) << ReadFileBytes(output);
+        std::vector<TXSession::TMapped> opened{*chooser};
+        if (!road.Chooser) {
+            const auto pressed = TClock::now();
+            X.PressKey(chooser->Window, kReturn);
+            auto main = X.WaitForWindow("Севрола", pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(main) << ReadFileBytes(output);
+            opened = {*main};
+        }
+        for (const TKey& key : road.Keys) {
+            const auto pressed = TClock::now();
+            X.PressKey(opened.back().Window, key.Sym, key.Modifiers);
+            if (key.Closes) {
+                ASSERT_TRUE(X.WaitUntilGone(opened.back().Window, TClock::now() + kPatience));
+                opened.pop_back();
+                continue;
+            }
+            auto window = X.WaitForWindow(key.Opens, pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(window) << key.Opens << "; " << ReadFileBytes(output);
+            opened.push_back(*window);
+        }
+        for (int pair = 1; pair <= road.Pairs; ++pair) {
+            X.PressKey(opened.back().Window, kDigitZero + uint32_t(pair % 6));
+            X.PressKey(opened.back().Window, kSpace);
+        }
+        const auto signalled = TClock::now();
+        program->Signal(SIGTERM);
+        if (road.Asks) {
+            auto asked = X.WaitForWindow(road.Asks, signalled, TClock::now() + kPatience);
+            ASSERT_TRUE(asked) << ReadFileBytes(output);
+            // "Нет" is the default: the other button.
+            X.PressKey(asked->Window, kTab);
+            X.PressKey(asked->Window, kSpace);
+        }
+        ASSERT_TRUE(program->WaitUntilEnded(TClock::now() + kPatience))
+            << "it went on running: " << ReadFileBytes(output);
+        ExpectEnd(*program, output, signalled, std::chrono::seconds(kCloseWaitSeconds));
+        const std::vector<TTestData> after = StoredTests();
+        ASSERT_EQ(after.size(), before.size()) << "the stored tests are kept, none added";
+        for (std::size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i].ANSWERS, before[i].ANSWERS);
+    }
+
+    SCOPED_TRACE("the default close wait, the results window open");
+    ASSERT_TRUE(
+        byDefault->WaitUntilEnded(TClock::now() + std::chrono::milliseconds(DefaultCloseWait) + kPatience))
+        << "it went on running: " << ReadFileBytes(otherOutput);
+    ExpectEnd(*byDefault, otherOutput, defaultSignalled,
+              std::chrono::duration_cast<std::chrono::seconds>(std::chrono::milliseconds(DefaultCloseWait)));
+    EXPECT_EQ(StoredTestsOf(other).size(), before.size());
 }
 
 } // namespace

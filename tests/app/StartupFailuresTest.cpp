@@ -1,6 +1,7 @@
-// The database failures a user can meet at start-up, each told in Russian
-// under a Russian caption: what happened, to which file, what to do, with the
-// engine's own text below.
+// The failures a user can meet at start-up, each told in Russian: the
+// database's under a Russian caption, what happened, to which file, what to
+// do, with the engine's own text below; a file another copy holds told at
+// once; a desktop that does not answer told on the terminal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBLockFolder.h"
 #include "platform/rtl/FileLocks.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/XSession.h"
 
@@ -265,6 +267,16 @@ TEST_F(StartupFailuresTest, FilesAnotherProcessHoldsAreWaitedForAndItIsNamed) {
     }
 }
 
+// A lock folder of the engine's for this process alone, and for the
+// copies it starts: a copy that hangs keeps the engine's lock there, which
+// would hold up the engine of every other test on a folder they share.
+std::string OwnLockFolder(const std::string& Folder) {
+    const std::string folder = Folder + "engine-locks";
+    ::mkdir(folder.c_str(), 0700);
+    ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+    return UsePrivateLockFolder();
+}
+
 // Whether Pid, another process, holds a lock on File.
 bool Locks(int Pid, const std::string& File) {
     TFileHolder holder;
@@ -278,11 +290,13 @@ bool Locks(int Pid, const std::string& File) {
 // engine's lock folder of this process.
 class THangingCopy {
 public:
-    THangingCopy(TXSession& Session, const std::string& Folder, const std::string& LockFolder) {
+    // Runtime, a folder in Folder, holds its single-instance lock.
+    THangingCopy(TXSession& Session, const std::string& Folder, const std::string& LockFolder,
+                 const std::string& Runtime = "hanging-run") {
         const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(60));
-        for (const char* sub : {"hanging-home", "hanging-run"})
+        for (const std::string& sub : {std::string("hanging-home"), Runtime})
             std::filesystem::create_directories(Folder + sub);
-        ::chmod((Folder + "hanging-run").c_str(), 0700);
+        ::chmod((Folder + Runtime).c_str(), 0700);
         Process = std::make_unique<TChildProcess>(Folder + "Luvora", std::vector<std::string>{},
                                                   std::map<std::string, std::optional<std::string>>{
                                                       {"DISPLAY", Session.Display()},
@@ -292,7 +306,7 @@ public:
                                                       {"ASAN_OPTIONS", SanitizerOptionsBesidePreload()},
                                                       {"HOME", Folder + "hanging-home"},
                                                       {"XDG_CONFIG_HOME", Folder + "hanging-config"},
-                                                      {"XDG_RUNTIME_DIR", Folder + "hanging-run"}},
+                                                      {"XDG_RUNTIME_DIR", Folder + Runtime}},
                                                   Folder + "hanging.txt");
         if (!Process->Started()) return;
         // Both files open, then told to end: it hangs as it lets them go.
@@ -311,7 +325,8 @@ public:
 };
 
 // Another copy of the program could not end and holds the database engine's
-// lock: a start waits for its files as long as its settings say, then names
+// lock: a start tells so once its attach has waited a moment with that copy
+// seen holding the engine, long before the wait of its settings: it names
 // the file and the program that holds it and says what to do. "Повторить"
 // once that program is gone goes on to the chooser; "Отмена" ends the start
 // at once, without waiting for the engine, which opens the files again
@@ -321,14 +336,14 @@ TEST_F(StartupFailuresTest, AStartWhileAnotherCopyHoldsTheEngineSaysWhoAndWaitsO
         std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
     if (!session.Available()) GTEST_SKIP() << session.Error();
     const auto patience = PatientBound(std::chrono::seconds(60));
-    const auto openWait =
-        std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(1)));
-    const std::string lockFolder = UsePrivateLockFolder();
+    const std::string lockFolder = OwnLockFolder(Folder.Path());
     std::filesystem::copy_file(LUVORA_PROGRAM, Folder.Path() + "Luvora");
     std::filesystem::create_directories(Folder.Path() + "hanging-config/tarvik");
-    // The copy waits a day for its engine before it would leave.
+    // The copy waits a day for its engine before it would leave, and so
+    // would the start before it asks, were the holder not seen.
     WriteProgramSetting("DatabaseCloseWait", 86400, Folder.Path() + "hanging-config/tarvik/registry.reg");
-    WriteProgramSetting("DatabaseOpenWait", int(openWait.count()));
+    WriteProgramSetting("DatabaseOpenWait", 86400);
+    TScopeGuard openWaitBack([] { SetDatabaseOpenWait(0); });
     const AnsiString caption = "Ожидание базы данных"_cp;
     struct TCase {
         const char* What;
@@ -378,12 +393,13 @@ TEST_F(StartupFailuresTest, AStartWhileAnotherCopyHoldsTheEngineSaysWhoAndWaitsO
         Boxes.OnShow = nullptr;
         EXPECT_EQ(code, c.ExitCode);
         ASSERT_FALSE(Boxes.Log.empty()) << "the start never told";
-        EXPECT_GE(std::chrono::steady_clock::now() - started, openWait) << "it waited first";
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(HeldNoticeWait))
+            << "it waited a moment first";
         const AnsiString& text = Boxes.Log[0].Text;
         const AnsiString lead = "Файл базы данных "_cp + MainFile() + " не открывается уже "_cp;
         ASSERT_EQ(AnsiToUtf8(text.substr(0, lead.size())), AnsiToUtf8(lead));
         const int seconds = std::atoi(text.c_str() + lead.size());
-        EXPECT_GE(seconds, openWait.count());
+        EXPECT_GE(seconds, 1);
         const AnsiString p = IntToStr(int64_t(pid));
         EXPECT_EQ(
             AnsiToUtf8(text),
@@ -415,6 +431,154 @@ TEST_F(StartupFailuresTest, AStartWhileAnotherCopyHoldsTheEngineSaysWhoAndWaitsO
         TMain_DataModule dm(nullptr);
         EXPECT_FALSE(dm.StartupFailed());
         EXPECT_TRUE(dm.Main_IBDatabase->Connected());
+    }
+}
+
+// The program started by the user on the X server of Session, with the
+// home, the settings (user-config) and the single-instance lock (Runtime)
+// of Folder, on the files and the engine's lock folder of this process.
+std::unique_ptr<TChildProcess> StartUsersCopy(TXSession& Session, const std::string& Folder,
+                                              const std::string& Runtime, const std::string& Output) {
+    for (const std::string& sub : {std::string("user-home"), Runtime})
+        std::filesystem::create_directories(Folder + sub);
+    ::chmod((Folder + Runtime).c_str(), 0700);
+    return std::make_unique<TChildProcess>(
+        Folder + "Luvora", std::vector<std::string>{},
+        std::map<std::string, std::optional<std::string>>{{"DISPLAY", Session.Display()},
+                                                          {"QT_QPA_PLATFORM", std::nullopt},
+                                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                                          {"HOME", Folder + "user-home"},
+                                                          {"XDG_CONFIG_HOME", Folder + "user-config"},
+                                                          {"XDG_RUNTIME_DIR", Folder + Runtime}},
+        Output);
+}
+
+// Another copy, which could not end, holds the database engine and shows
+// no window: a start whose single-instance lock it holds says so and names
+// it. A start of the user's that has its own lock tells on the screen at
+// once that the copy holds the engine, though its settings would wait a day
+// before asking; a second start meanwhile ends without a word, since the
+// first shows its window. Once the copy is gone, "Повторить" goes on to
+// the chooser.
+TEST_F(StartupFailuresTest, AStartWhileAnotherCopyHoldsTheEngineIsToldAtOnce) {
+    constexpr uint32_t kReturn = 0xff0d, kEscape = 0xff1b;
+    TXSession session{
+        std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
+    if (!session.Available()) GTEST_SKIP() << session.Error();
+    const auto patience = PatientBound(std::chrono::seconds(60));
+    const std::string folder = Folder.Path();
+    const std::string lockFolder = OwnLockFolder(Folder.Path());
+    std::filesystem::copy_file(LUVORA_PROGRAM, folder + "Luvora");
+    for (const char* config : {"hanging-config/tarvik", "user-config/tarvik"})
+        std::filesystem::create_directories(folder + config);
+    WriteProgramSetting("DatabaseCloseWait", 86400, folder + "hanging-config/tarvik/registry.reg");
+    WriteProgramSetting("DatabaseOpenWait", 86400, folder + "user-config/tarvik/registry.reg");
+    THangingCopy copy(session, folder, lockFolder);
+    ASSERT_TRUE(copy.Hanging) << ReadFileBytes(folder + "hanging.txt");
+    const std::string pid = std::to_string(copy.Process->Pid());
+    auto seen = [&](const char* Output) {
+        return "windows: " + testing::PrintToString(session.MappedTitles()) +
+               "; output: " + ReadFileBytes(folder + Output);
+    };
+
+    {
+        SCOPED_TRACE("a start whose lock the copy without a window holds");
+        auto third = StartUsersCopy(session, folder, "hanging-run", folder + "third.txt");
+        if (auto told = session.WaitForWindow("Luvora уже запущена", third->StartedAt(),
+                                              std::chrono::steady_clock::now() + patience)) {
+            EXPECT_EQ(ReadFileBytes(folder + "third.txt"),
+                      "Luvora: Luvora уже запущена (процесс " + pid +
+                          "), но не показывает ни одного окна: она еще запускается или уже завершается.\n\n"
+                          "Подождите несколько секунд и запустите Luvora снова. Если ее окно так и не "
+                          "появится, завершите процесс " +
+                          pid + " в системном мониторе или командой «kill -9 " + pid + "».\n");
+            session.PressKey(told->Window, kReturn);
+        } else {
+            ADD_FAILURE() << "it was not told; " << seen("third.txt");
+        }
+        ASSERT_TRUE(third->WaitUntilEnded(std::chrono::steady_clock::now() + patience)) << seen("third.txt");
+        EXPECT_EQ(third->ExitCode(), 0);
+    }
+    auto first = StartUsersCopy(session, folder, "user-run", folder + "first.txt");
+    auto wait = session.WaitForWindow("Ожидание базы данных", first->StartedAt(),
+                                      std::chrono::steady_clock::now() + patience);
+    ASSERT_TRUE(wait) << "the wait was not told; " << seen("first.txt");
+    {
+        SCOPED_TRACE("a second start while the first shows its window");
+        auto second = StartUsersCopy(session, folder, "user-run", folder + "second.txt");
+        ASSERT_TRUE(second->WaitUntilEnded(std::chrono::steady_clock::now() + patience))
+            << seen("second.txt");
+        EXPECT_EQ(second->ExitCode(), 0);
+        EXPECT_EQ(ReadFileBytes(folder + "second.txt"), "");
+        EXPECT_FALSE(session.WaitForWindow("", second->StartedAt(), std::chrono::steady_clock::now()))
+            << seen("second.txt");
+    }
+    copy.Process->Signal(SIGKILL);
+    ASSERT_TRUE(copy.Process->WaitUntilEnded(std::chrono::steady_clock::now() + patience));
+    const auto pressed = std::chrono::steady_clock::now();
+    session.PressKey(wait->Window, kReturn);
+    auto chooser =
+        session.WaitForWindow("Выбор базы данных", pressed, std::chrono::steady_clock::now() + patience);
+    ASSERT_TRUE(chooser) << "«Повторить» did not go on; " << seen("first.txt");
+    session.PressKey(chooser->Window, kEscape);
+    ASSERT_TRUE(first->WaitUntilEnded(std::chrono::steady_clock::now() + patience)) << seen("first.txt");
+    EXPECT_EQ(first->ExitCode(), 0) << seen("first.txt");
+}
+
+// Started where no desktop answers (none named, as over ssh, or one whose
+// server is gone), the program says so in Russian on its terminal and ends
+// with its own failure status: it neither runs unseen nor is ended by the
+// toolkit, also where the toolkit's platform was named.
+TEST_F(StartupFailuresTest, AStartWhereNoDesktopAnswersSaysSoAndEnds) {
+    std::filesystem::copy_file(LUVORA_PROGRAM, Folder.Path() + "Luvora");
+    // A display no X server of this machine serves.
+    int unused = 100;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(unused) + "-lock"))
+        ++unused;
+    const std::string gone = ":" + std::to_string(unused);
+    const std::string noWayland = Folder.Path() + "wayland-gone";
+    const std::string whatToDo = "\nЗапустите программу в сеансе рабочего стола или укажите в переменной "
+                                 "DISPLAY экран, на котором она должна открыться.";
+    const std::string xGone = "Программе нужен графический рабочий стол, но экран «" + gone +
+                              "» из переменной DISPLAY не отвечает: X-сервер там не запущен или не принимает "
+                              "подключения (так бывает, когда сеанс рабочего стола завершен или "
+                              "перенаправление экрана по ssh не удалось)." +
+                              whatToDo;
+    using TEnvironment = std::map<std::string, std::optional<std::string>>;
+    const struct {
+        const char* What;
+        TEnvironment Environment;
+        std::string Says;
+    } cases[] = {
+        {"no display named",
+         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+         "Программе нужен графический рабочий стол, но он не задан: переменные DISPLAY и WAYLAND_DISPLAY "
+         "пусты (так бывает при входе по ssh или в текстовой консоли)." +
+             whatToDo},
+        {"an X display no server answers", {{"DISPLAY", gone}, {"WAYLAND_DISPLAY", std::nullopt}}, xGone},
+        {"an X display no server answers, the platform named",
+         {{"DISPLAY", gone}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}},
+         xGone},
+        {"a Wayland display no compositor answers",
+         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", noWayland}},
+         "Программе нужен графический рабочий стол, но сервер Wayland «" + noWayland +
+             "» из переменной WAYLAND_DISPLAY не отвечает, а переменная DISPLAY пуста." + whatToDo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TEnvironment environment{{"QT_QPA_PLATFORM", std::nullopt}};
+        for (const auto& [name, value] : c.Environment)
+            environment[name] = value;
+        TChildProcess program(Folder.Path() + "Luvora", {}, environment, Folder.Path() + "output.txt");
+        ASSERT_TRUE(program.Started());
+        if (!program.WaitUntilEnded(std::chrono::steady_clock::now() +
+                                    PatientBound(std::chrono::seconds(30)))) {
+            ADD_FAILURE() << "it went on running: " << ReadFileBytes(Folder.Path() + "output.txt");
+            continue;
+        }
+        EXPECT_EQ(program.ExitCode(), 1);
+        EXPECT_EQ(ReadFileBytes(Folder.Path() + "output.txt"), "Luvora: " + c.Says + "\n");
     }
 }
 

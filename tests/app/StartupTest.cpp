@@ -77,6 +77,8 @@ int RunProgram(const std::string& Folder, std::string& Output) {
 
 } // namespace
 
+// The first copy shows its windows (a start that finds one without any
+// says so: StartupFailuresTest).
 TEST_F(StartupTest, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
     SetMutexFolderOverride("");
     // With the session's runtime folder, and without one (a login that sets
@@ -89,6 +91,7 @@ TEST_F(StartupTest, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
         TEnvironmentValue homeVariable("HOME", home.Path());
         TEnvironmentValue cache("XDG_CACHE_HOME", std::nullopt);
         ASSERT_TRUE(IsFirstInstance(kInstanceMutexName)) << "this process is the first copy";
+        MarkWindowsShown(true);
         std::string output = "not run";
         EXPECT_EQ(RunProgram(Folder.Path(), output), 0);
         EXPECT_EQ(output, "") << "no window, no message";

@@ -418,10 +418,10 @@ TStallingPrintServer::TStallingPrintServer(const TPrintQueue& Queue, int Answere
 // unless told to listen on a socket; the others on a socket in the file
 // system.
 bool TStallingPrintServer::Listen(TStall Stall, TStallPlace Place) {
-    const bool network =
-        Stall == TStall::AcceptsNothing ||
-        (Place == TStallPlace::AsItsStall &&
-         (Stall == TStall::ResetsConnections || Stall == TStall::Refuses || Stall == TStall::RefusesTheJob));
+    const bool network = Stall == TStall::AcceptsNothing ||
+                         (Place == TStallPlace::AsItsStall &&
+                          (Stall == TStall::ResetsConnections || Stall == TStall::ResetsAsTaken ||
+                           Stall == TStall::Refuses || Stall == TStall::RefusesTheJob));
     if (!network) {
         const std::string socket = FFolder.Path() + "stalling.sock";
         sockaddr_un address;
@@ -477,9 +477,10 @@ void TStallingPrintServer::AnswerAgain() {
     if (FThread.joinable()) (void)!::write(FWake[1], &again, 1);
 }
 
-void TStallingPrintServer::StallNow() {
-    const char stall = 2;
-    if (!FThread.joinable() || ::write(FWake[1], &stall, 1) != 1) return;
+void TStallingPrintServer::StallNow(int Answered) {
+    char stall[1 + sizeof Answered] = {2};
+    std::memcpy(stall + 1, &Answered, sizeof Answered);
+    if (!FThread.joinable() || ::write(FWake[1], stall, sizeof stall) != ssize_t(sizeof stall)) return;
     std::unique_lock lock(FStallLock);
     FStalling.wait_for(lock, PatientBound(std::chrono::seconds(30)), [this] { return FStalledNow; });
 }
@@ -490,7 +491,8 @@ void TStallingPrintServer::StallNow() {
 // more: the system then leaves every connect waiting. One that answers in
 // pieces pauses in the middle of each piece of the scheduler's answers,
 // longer than the slices a client's waits are cut into. One that resets
-// the connections does so as each request comes; one that refuses them
+// the connections does so as each request comes, or as it takes each; one
+// that refuses them
 // answers the request's head with its refusal, closes its side and reads
 // whatever else comes until the client goes. One that loses the
 // answers to print jobs reads each request's operation as it passes, and
@@ -507,8 +509,8 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
     const bool acceptsNothing = FStall == TStall::AcceptsNothing,
                inPieces = FStall == TStall::AnswersInPieces,
                losesAnswers = FStall == TStall::LosesTheJobsAnswer || FStall == TStall::CutsTheJobsAnswer,
-               resets = FStall == TStall::ResetsConnections, refuses = FStall == TStall::Refuses,
-               refusesJobs = FStall == TStall::RefusesTheJob;
+               resets = FStall == TStall::ResetsConnections, resetsAsTaken = FStall == TStall::ResetsAsTaken,
+               refuses = FStall == TStall::Refuses, refusesJobs = FStall == TStall::RefusesTheJob;
     constexpr auto piecesPause = std::chrono::milliseconds(300);
     constexpr int printJob = 0x0002;
     std::map<int, int> peers; // each end of a passed connection to the other
@@ -606,7 +608,9 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
             char told = 0;
             if (::read(FWake[0], &told, 1) != 1 || told == 0) break;
             if (told == 2) {
-                Answered = 0;
+                // Written with the byte in one piece, well under a pipe's
+                // atomic size.
+                if (::read(FWake[0], &Answered, sizeof Answered) != ssize_t(sizeof Answered)) Answered = 0;
                 stalled = true;
                 while (!peers.empty())
                     closePair(peers.begin()->first);
@@ -636,6 +640,11 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
                     if (pass(client) >= 0) judged[client];
                 } else if (resets) {
                     resetting.insert(client);
+                } else if (resetsAsTaken) {
+                    const linger reset{1, 0};
+                    ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                    ::close(client);
+                    ++FHeld;
                 } else if (refuses) {
                     refusing[client];
                 } else {

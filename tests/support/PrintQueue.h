@@ -125,7 +125,9 @@ private:
 // as a slow network does. Or it passes every question, and a print job's
 // request whole, to the scheduler, and loses the scheduler's answer to the
 // job: the connection goes silent, or is closed midway through the answer.
-// Or it breaks off each connection (a reset) as its request comes. Or it
+// Or it breaks off each connection (a reset) as its request comes, or as
+// soon as it takes it, racing the client's connect, which then may fail
+// although a server listens. Or it
 // answers each request with an HTTP refusal of its own (401 asking for a
 // password, 403, 404, 503 ...), as a server whose policy admits other
 // machines only; or only a print job's request, passing every question,
@@ -137,6 +139,7 @@ enum class TStall {
     LosesTheJobsAnswer,
     CutsTheJobsAnswer,
     ResetsConnections,
+    ResetsAsTaken,
     Refuses,
     RefusesTheJob
 };
@@ -181,9 +184,11 @@ public:
     void AnswerAgain();
     // From now on it stalls, however many connections it was to answer
     // first, as a server whose policy changed: the connections it passed
-    // are closed, so that what comes next comes on a new one. Returns once
-    // it stalls.
-    void StallNow();
+    // are closed, so that what comes next comes on a new one. With Answered
+    // it answers that many new connections first, so that the stall can
+    // meet each question of a window at its turn. Returns once it stalls,
+    // or is to after those.
+    void StallNow(int Answered = 0);
 
 private:
     bool Listen(TStall Stall, TStallPlace Place);

@@ -647,6 +647,10 @@ public:
     void WriteRTFBorder(TStream& Stream, TRVTableBorderStyle Style, int Width, TColor Color,
                         TColor LightColor, const TRVBooleanRect* Visible, const char* Prefix,
                         const TRVRTFTables& Tables) const;
+    std::vector<int64_t> RTFColumnBoundaries(TCustomRVData* RVData, int Level, const TRVRTFTables& Tables,
+                                             double& Scale);
+    void WriteRTFCellDefinition(TStream& Stream, const TRVTableCellData& Main, bool Own, int Row, int Col,
+                                int64_t Boundary, TCustomRVData* RVData, const TRVRTFTables& Tables);
 
     // ---- native format (RVTableRvf.cpp): the record with the grid as a
     // component stream

@@ -109,23 +109,19 @@ void TRVTableItemInfo::WriteRTFBorder(TStream& Stream, TRVTableBorderStyle Style
     WriteText(Stream, out);
 }
 
-void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int,
-                               const AnsiString&, int Level, TRVRTFTables& Tables) {
-    if (Rows.IsEmpty()) return;
+// Column boundaries of the screen layout in twips from the first column's
+// box, each column with its gap (its paddings, borders and the spacing after
+// it), which readers take out of it again, so that the boundaries a file gave
+// are saved as they were; evenly over 600 pixels when the table could not be
+// laid out (no canvas to measure on). Scale is what they were stretched by.
+std::vector<int64_t> TRVTableItemInfo::RTFColumnBoundaries(TCustomRVData* RVData, int Level,
+                                                           const TRVRTFTables& Tables, double& Scale) {
     if (FormatInfo.TotalWidth == 0) {
         auto* host = dynamic_cast<TCustomRVFormattedData*>(RVData);
         if (TCanvas* canvas = host ? host->GetCanvas() : nullptr) BuildLayout(600, FormatInfo, true, *canvas);
     }
     const double f = Tables.TwipsPerPixel;
-    auto T = [&](double X) { return IntToStr(int(Round(X * f))); };
-    auto H = [&](double X) { return IntToStr(int(Round(X * f / 2))); };
-    int n = ColCount(), m = RowCount();
-    // Column boundaries of the screen layout in twips from the first
-    // column's box, each column with its gap (its paddings, borders and the
-    // spacing after it), which readers take out of it again, so that the
-    // boundaries a file gave are saved as they were; evenly over 600
-    // pixels when the table could not be laid out (no canvas to measure
-    // on).
+    const int n = ColCount();
     const auto& left = FormatInfo.ColLeftList;
     const auto& width = FormatInfo.ColWidthList;
     const bool laidOut = left.size() == std::size_t(n) && width.size() == std::size_t(n);
@@ -140,15 +136,68 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
             right += w;
         return double(right) * f;
     };
-    const double scale = RtfPageScale(BestWidth, Level, screenBoundary(n - 1), Tables);
+    Scale = RtfPageScale(BestWidth, Level, screenBoundary(n - 1), Tables);
     // Columns narrower than a pixel come out as boundaries far enough apart
     // that a reader keeps them apart, so the grid reads back as it was.
     std::vector<int64_t> boundaries(static_cast<std::size_t>(n));
     for (int c = 0; c < n; ++c)
         boundaries[std::size_t(c)] =
-            std::max<int64_t>(int64_t(Round(screenBoundary(c) * scale)),
+            std::max<int64_t>(int64_t(Round(screenBoundary(c) * Scale)),
                               (c > 0 ? boundaries[std::size_t(c - 1)] : 0) + RVTableRtfColumnGap);
-    auto boundary = [&](int Col) { return IntToStr(boundaries[std::size_t(Col)]); };
+    return boundaries;
+}
+
+// One cell's definition in its row's: merging, width, borders, shading,
+// alignment, padding and its right boundary.
+void TRVTableItemInfo::WriteRTFCellDefinition(TStream& Stream, const TRVTableCellData& Main, bool Own,
+                                              int Row, int Col, int64_t Boundary, TCustomRVData* RVData,
+                                              const TRVRTFTables& Tables) {
+    const double f = Tables.TwipsPerPixel;
+    auto T = [&](double X) { return IntToStr(int(Round(X * f))); };
+    AnsiString out;
+    if (Own && Main.RowSpan > 1) out += "\\clvmgf";
+    if (!Own) out += "\\clvmrg";
+    if (Own) {
+        if (Main.BestWidth > 0)
+            out += (Options & rvtoRTFSaveCellPixelBestWidth)
+                       ? "\\clwWidth" + T(Main.BestWidth) + "\\clftsWidth3"
+                       : AnsiString("\\clwWidth0");
+        else if (Main.BestWidth < 0)
+            out += "\\clwWidth" + IntToStr(-50 * int64_t(Main.BestWidth)) + "\\clftsWidth2";
+        else
+            out += "\\clftsWidth1";
+        out += "\\zorozudocbw" + IntToStr(Main.BestWidth) + "\\zorozudocbh" + IntToStr(Main.BestHeight);
+    }
+    WriteText(Stream, out);
+    WriteRTFBorder(Stream, CellBorderStyle, CellBorderWidth,
+                   Main.BorderColor != clNone ? Main.BorderColor : CellBorderColor,
+                   Main.BorderLightColor != clNone ? Main.BorderLightColor : CellBorderLightColor,
+                   &Main.VisibleBorders, "cl", Tables);
+    out.clear();
+    if (TColor shade = GetCellRTFColor(Main); shade != clNone)
+        out += "\\clcbpat" + IntToStr(Tables.ColorIndex(shade));
+    TRVCellVAlign valign = Main.GetRealVAlign();
+    if (valign == rvcMiddle) out += "\\clvertalc";
+    if (valign == rvcBottom) out += "\\clvertalb";
+    // \clpadl is the top padding and \clpadt the left one.
+    out += "\\clpadt" + T(Main.PaddingOf(rvcsLeft)) + "\\clpadft3\\clpadl" + T(Main.PaddingOf(rvcsTop)) +
+           "\\clpadfl3\\clpadr" + T(Main.PaddingOf(rvcsRight)) + "\\clpadfr3\\clpadb" +
+           T(Main.PaddingOf(rvcsBottom)) + "\\clpadfb3";
+    AnsiString extra;
+    if (RVData) RVData->DoSaveRTFExtra(rv_rtfs_CellProps, this, Row, Col, false, extra);
+    out += extra + "\\cellx" + IntToStr(Boundary);
+    WriteText(Stream, out);
+}
+
+void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int,
+                               const AnsiString&, int Level, TRVRTFTables& Tables) {
+    if (Rows.IsEmpty()) return;
+    double scale = 1;
+    const std::vector<int64_t> boundaries = RTFColumnBoundaries(RVData, Level, Tables, scale);
+    const double f = Tables.TwipsPerPixel;
+    auto T = [&](double X) { return IntToStr(int(Round(X * f))); };
+    auto H = [&](double X) { return IntToStr(int(Round(X * f / 2))); };
+    int n = ColCount(), m = RowCount();
     // The cells' documents are written inside the stretched cells.
     const double outerScale = Tables.TableScale;
     Tables.TableScale = scale;
@@ -204,41 +253,8 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
             int mr, mc;
             TRVTableCellData* main = Rows.GetMainCell(r, c, mr, mc);
             if (c > mc) continue;
-            out.clear();
-            bool own = mr == r;
-            if (own && main->RowSpan > 1) out += "\\clvmgf";
-            if (!own) out += "\\clvmrg";
-            if (own) {
-                if (main->BestWidth > 0)
-                    out += (Options & rvtoRTFSaveCellPixelBestWidth)
-                               ? "\\clwWidth" + T(main->BestWidth) + "\\clftsWidth3"
-                               : AnsiString("\\clwWidth0");
-                else if (main->BestWidth < 0)
-                    out += "\\clwWidth" + IntToStr(-50 * int64_t(main->BestWidth)) + "\\clftsWidth2";
-                else
-                    out += "\\clftsWidth1";
-                out += "\\zorozudocbw" + IntToStr(main->BestWidth) + "\\zorozudocbh" +
-                       IntToStr(main->BestHeight);
-            }
-            WriteText(Stream, out);
-            WriteRTFBorder(Stream, CellBorderStyle, CellBorderWidth,
-                           main->BorderColor != clNone ? main->BorderColor : CellBorderColor,
-                           main->BorderLightColor != clNone ? main->BorderLightColor : CellBorderLightColor,
-                           &main->VisibleBorders, "cl", Tables);
-            out.clear();
-            if (TColor shade = GetCellRTFColor(*main); shade != clNone)
-                out += "\\clcbpat" + IntToStr(Tables.ColorIndex(shade));
-            TRVCellVAlign valign = main->GetRealVAlign();
-            if (valign == rvcMiddle) out += "\\clvertalc";
-            if (valign == rvcBottom) out += "\\clvertalb";
-            // \clpadl is the top padding and \clpadt the left one.
-            out += "\\clpadt" + T(main->PaddingOf(rvcsLeft)) + "\\clpadft3\\clpadl" +
-                   T(main->PaddingOf(rvcsTop)) + "\\clpadfl3\\clpadr" + T(main->PaddingOf(rvcsRight)) +
-                   "\\clpadfr3\\clpadb" + T(main->PaddingOf(rvcsBottom)) + "\\clpadfb3";
-            extra.clear();
-            if (RVData) RVData->DoSaveRTFExtra(rv_rtfs_CellProps, this, r, c, false, extra);
-            out += extra + "\\cellx" + boundary(mc + main->ColSpan - 1);
-            WriteText(Stream, out);
+            WriteRTFCellDefinition(Stream, *main, mr == r, r, c,
+                                   boundaries[std::size_t(mc + main->ColSpan - 1)], RVData, Tables);
         }
     };
     for (int r = 0; r < m; ++r) {

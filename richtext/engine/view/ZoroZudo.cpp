@@ -9,6 +9,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
@@ -614,9 +615,14 @@ private:
     TRVSaveFileStream& FFile;
 };
 
-void TellFileFailure(const ERVSaveFileError& E, TRVSaveError& Error) {
+void TellFileFailure(const ERVSaveFileError& E, const AnsiString& FileName, TRVSaveError& Error) {
     Error.Failure = E.ReadOnly ? TRVSaveFailure::sfReadOnlyFile : FailureOf(E.Code);
     Error.Code = E.Code;
+    // The system's words speak of the name.
+    if (PathTooLong(E.Code, SystemFileName(FileName))) {
+        Error.Failure = TRVSaveFailure::sfPathTooLong;
+        return;
+    }
     if (E.Code) Error.SystemText = SysErrorMessage(E.Code);
 }
 } // namespace
@@ -637,7 +643,7 @@ bool TCustomZoroZudo::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly
         } catch (const Exception&) {
         }
         if (out.Failure) {
-            TellFileFailure(*out.Failure, Error);
+            TellFileFailure(*out.Failure, FileName, Error);
             return false;
         }
         if (!made) {
@@ -647,7 +653,7 @@ bool TCustomZoroZudo::SaveRtfFile(const AnsiString& FileName, bool SelectionOnly
         file.Commit();
         return true;
     } catch (const ERVSaveFileError& e) {
-        TellFileFailure(e, Error);
+        TellFileFailure(e, FileName, Error);
     } catch (const Exception&) {
         Error.Failure = TRVSaveFailure::sfOther;
     }

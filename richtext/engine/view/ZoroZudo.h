@@ -36,6 +36,7 @@ enum class TRVSaveFailure : uint8_t {
     sfReadOnlyDisk, // the disk takes no writes at all
     sfTooLarge,     // the file would pass the size the user may write
     sfNameTooLong,  // the name is longer than the folder takes
+    sfPathTooLong,  // the whole path is past the system's limit, the name not
     sfOther,
 };
 struct TRVSaveError {

@@ -206,7 +206,8 @@ bool TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
         return true;
     }
     TPrintDialog dialog(nullptr);
-    dialog.Options = poPageNums;
+    // A PDF file is offered beside the printers.
+    dialog.Options = poPageNums | poPrintToFile;
     if (Editor.SelectionExists()) dialog.Options |= poSelection;
     dialog.MinPage = 1;
     dialog.MaxPage = Print.GetPagesCount();

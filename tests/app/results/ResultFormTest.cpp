@@ -415,6 +415,86 @@ TEST_F(ResultFormTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheOldOne) {
     });
 }
 
+// A target the system refuses as too long is told by what is too long: a
+// path past the system's limit whose name a folder takes, by the path and
+// what to do about the folders, without the system's own words, which
+// speak of a name; a name longer than a folder takes, by the name, also in
+// such a path. The report's save and its print into a PDF file alike; a
+// byte short of either limit, the report is saved and printed.
+TEST_F(ResultFormTest, ATargetTooLongIsToldByWhatIsTooLong) {
+    const TUser u = Testee();
+    StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());
+    TPrinter* recording = SetPrinter(nullptr);
+    TPrinter* system = ::Printer();
+    const TPrintSettings saved = system->PrintSettings();
+    TScopeGuard back([&] {
+        system->ApplyPrintSettings(saved);
+        SetPrinter(recording);
+    });
+    struct TCase {
+        const char* Name;
+        // The whole path's bytes, its folder made so deep; 0: in a folder of
+        // the test's.
+        std::size_t Path;
+        // The name without its extension (".rtf", ".pdf").
+        std::string Stem;
+        // What the save says, after the file, and what the print says after
+        // "Не удалось создать файл PDF «...»: "; nothing where both go.
+        std::string Saved, Printed;
+    };
+    const std::string pathSaved = ": путь к файлу слишком длинный.\nВыберите папку с более коротким путём.",
+                      pathPrinted = "путь к файлу слишком длинный. Выберите папку с более коротким путём.",
+                      nameSaved = ": имя файла слишком длинное.\nВыберите более короткое имя.",
+                      namePrinted = "имя файла слишком длинное (";
+    const TCase cases[] = {
+        {"a path of 4,095 bytes, the most", PATH_MAX - 1, "Z", "", ""},
+        {"a path of 4,096 bytes, its name of 5", PATH_MAX, "Z", pathSaved, pathPrinted},
+        {"a name of 255 bytes, the most", 0, "a" + RussianLetters(125), "", ""},
+        {"a name of 256 bytes", 0, RussianLetters(126), nameSaved, namePrinted},
+        {"a name of 256 bytes in a path past the limit", PATH_MAX + 200, RussianLetters(126), nameSaved,
+         namePrinted},
+    };
+    Show(u, [&](TResult_Form& w) {
+        int made = 0;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            std::string folder = Folder.Path() + "case" + std::to_string(++made) + "/";
+            ::mkdir(folder.c_str(), 0755);
+            if (c.Path) folder = MakeFolderOfLength(folder, c.Path - c.Stem.size() - 4);
+            const std::string report = folder + c.Stem + ".rtf", pdf = folder + c.Stem + ".pdf";
+            ASSERT_EQ(report.size(), c.Path ? c.Path : report.size());
+            Boxes.Log.clear();
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::FileChosen(Utf8ToAnsi(report)));
+            w.Save_Action->Execute();
+            std::vector<std::string> told;
+            for (const TMessageBoxRecord& box : Boxes.Log)
+                told.push_back(AnsiToUtf8(box.Text));
+            Boxes.Log.clear();
+            system->SetFileName(Utf8ToAnsi(pdf));
+            Dialogs.DialogAnswers.push_back([](TCommonDialog*) { return true; });
+            w.rvActionPrint1->Execute();
+            for (const TMessageBoxRecord& box : Boxes.Log)
+                told.push_back(AnsiToUtf8(box.Text));
+            if (c.Saved.empty()) {
+                EXPECT_EQ(told, std::vector<std::string>{});
+                EXPECT_TRUE(Contains(RtfFileText(Utf8ToAnsi(report)), "ЗАКЛЮЧЕНИЕ"));
+                EXPECT_EQ(ReadFileBytes(pdf).rfind("%PDF", 0), 0u);
+                continue;
+            }
+            ASSERT_EQ(told.size(), 2u);
+            EXPECT_EQ(told[0], "Не удалось сохранить файл «" + report + "»" + c.Saved +
+                                   (c.Saved == nameSaved ? "\n\nСообщение системы: " +
+                                                               AnsiToUtf8(SysErrorMessage(ENAMETOOLONG))
+                                                         : std::string()));
+            EXPECT_EQ(told[1].rfind("Не удалось создать файл PDF «" + pdf + "»: " + c.Printed, 0), 0u)
+                << told[1];
+            if (c.Printed == namePrinted) {
+                EXPECT_TRUE(told[1].ends_with("). Выберите более короткое имя.")) << told[1];
+            }
+        }
+    });
+}
+
 TEST_F(ResultFormTest, ReplacingAReportAsksInRussianWithNoAsTheDefault) {
     const TUser u = Testee();
     StoreTest(u.USER_ID, EncodeDate(2007, 3, 1), MixedAnswers());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "platform/db/IBLockFolder.h"
 #include "platform/db/IBQuery.h"
@@ -235,6 +237,61 @@ TEST(IBDatabaseDeathTest, ALeftoverInterruptionNeverReachesTheEngine) {
             errno = EINTR;
             db.Close();
             std::_Exit(db.Connected() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A detach that never returns is left running once the close wait has
+// passed, and every later call into the engine is refused at once. The
+// components still open then (a transaction of another connection that a
+// window left active, its query) end with their owner, newest first as the
+// data module's do, without raising out of a destructor. In a process of
+// its own, started with the detach that never returns preloaded.
+TEST(IBDatabaseDeathTest, ComponentsEndAfterADetachWasLeftRunningWithoutRaising) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TTempFolder folder;
+    const std::string files[] = {folder.Path() + "main.fdb", folder.Path() + "data.fdb"};
+    for (const std::string& file : files)
+        ASSERT_NO_FATAL_FAILURE(CreateEmptyDatabase(file));
+    const auto bound =
+        std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(60)));
+    TEnvironmentValue preload("LD_PRELOAD", DETACH_INTERRUPTED);
+    TEnvironmentValue sanitizer("ASAN_OPTIONS", SanitizerOptionsBesidePreload());
+    // The hanging detach keeps the engine's lock in a folder of its own, not
+    // in one other tests' engines share.
+    ASSERT_EQ(::mkdir((folder.Path() + "locks").c_str(), 0700), 0);
+    TEnvironmentValue locks("FIREBIRD_LOCK", folder.Path() + "locks");
+    EXPECT_EXIT(
+        {
+            ::alarm(unsigned(bound.count()));
+            // The detach never returns: any wait leaves it.
+            SetDatabaseCloseWait(1);
+            auto owner = std::make_unique<TComponent>(nullptr);
+            TIBDatabase* databases[2];
+            for (int i = 0; i < 2; ++i) {
+                databases[i] = new TIBDatabase(owner.get());
+                databases[i]->DatabaseName = files[i];
+                databases[i]->Params = kParams;
+                databases[i]->Open();
+                auto* transaction = new TIBTransaction(owner.get());
+                transaction->SetDefaultDatabase(databases[i]);
+                transaction->AutoStopAction = TAutoStopAction::saCommit;
+                // A read left open, as a window leaves one.
+                auto* query = new TIBQuery(owner.get());
+                query->SetDatabase(databases[i]);
+                query->SetTransaction(transaction);
+                query->SetSQL("select 1 from RDB$DATABASE");
+                query->Open();
+            }
+            try {
+                databases[0]->Close();
+                std::_Exit(2);
+            } catch (const EIBError& e) {
+                if (e.Kind != TIBErrorKind::ekNoAnswer || DatabaseCallsLeftRunning() != 1) std::_Exit(3);
+            }
+            owner.reset();
+            // The engine's exit handlers would wait for the detach.
+            std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "EditorWindow.h"
+#include "ResultsOnScreen.h"
 #include "ScreenDriver.h"
 #include "app/results/Result_Frm.h"
 #include "core/DataMod.h"
@@ -113,18 +114,6 @@ int MarginBoxesShown() {
         for (auto* box : w->findChildren<QAbstractSpinBox*>())
             if (box->isVisible() && box->objectName().endsWith("Margin")) ++shown;
     return shown;
-}
-
-// Ctrl+P, until the print dialog has the keyboard focus: a click before the
-// window system shows the dialog there goes to the window under it.
-void ShowPrintDialog(TScreenDriver& D) {
-    D.Key("ctrl+p");
-    D.WaitForFocus("the print dialog", [] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        return dialog && dialog->inherits("QPrintDialog") && dialog->isVisible()
-                   ? (unsigned long)dialog->winId()
-                   : 0ul;
-    });
 }
 
 // Ctrl+P in the editor, with the dialog's options shown.
@@ -535,38 +524,6 @@ TEST(PrintQueueOnScreen, APaperChosenInThePrintDialogIsChangedBackInThePageSetUp
     EXPECT_TRUE(HasOption(options, "media=A4")) << options;
     EXPECT_EQ(options.find("media-source"), std::string::npos) << options;
     EXPECT_EQ(options.find("InputSlot"), std::string::npos) << options;
-}
-
-// The results window of a testee with one test, on fresh database files in
-// gResultsFolder, as the program shows it: Ctrl+P prints without the preview.
-std::string gResultsFolder;
-int RunResultsWindow() {
-    Application->Initialize();
-    SetRegistryStoreFileOverride(gResultsFolder + "registry.reg");
-    SetModuleFileNameOverride(gResultsFolder + "Luvora");
-    TScopeGuard overridden([] {
-        SetModuleFileNameOverride("");
-        SetRegistryStoreFileOverride("");
-    });
-    CreateFreshDatabases(gResultsFolder + "DB/");
-    TMain_DataModule data(nullptr);
-    if (data.StartupFailed()) return 1;
-    TDatabase database;
-    database.DB_NAME = "Отдел кадров"_cp;
-    database.DB_ID = TListDatabases().AddDatabase(database);
-    TUser testee;
-    testee.DB_ID = database.DB_ID;
-    testee.FIO = "Иванов Петр Сергеевич"_cp;
-    testee.AGE = 34;
-    testee.USER_ID = data.ApplyUser(akInsert, testee);
-    TTestData test;
-    test.USER_ID = testee.USER_ID;
-    test.DATETEST = EncodeDate(2007, 3, 1);
-    test.ANSWERS = "3234323432343234323432343234";
-    test.TESTDURATION = 600;
-    if (testee.USER_ID <= 0 || data.ApplyTest(akInsert, test) <= 0) return 1;
-    ShowTestResults(testee);
-    return 0;
 }
 
 // Ctrl+P in the results on a queue closed to jobs: the box says under
