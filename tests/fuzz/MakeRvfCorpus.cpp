@@ -261,5 +261,7 @@ int main(int argc, char** argv) {
     Write(folder, "hotspot-two-numbers.rvf", "-8 1 3\r\n-4 1 0 0 0 0 1 2\r\nhot\r\n");
     Write(folder, "bullet-index-too-large.rvf", "-8 1 3\r\n-6 1 0 0 0 0 1 4\r\nbig\r\n");
     Write(folder, "string-tags.rvf", "-8 1 3\r\n0 1 0 0 0 \"a \"\"b\"\"\"\r\nt\r\n");
+    Write(folder, "marker-own-indents.rvf",
+          "-8 1 3\r\n-11 1 0 0 0 0 0 0 1 0\r\nownindents=1\r\n0 1 -1 1 0 0\r\nitem\r\n");
     return 0;
 }

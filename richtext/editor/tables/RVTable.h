@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -456,6 +457,8 @@ public:
     // ---- state
     TRVTableRows Rows;
     TRVTableItemFormattingInfo FormatInfo;
+    // The width FormatInfo was last laid out at (-1 before the first).
+    int32_t FormatWidth = -1;
     const TRVScreenDeviceResolution* DeviceScale = nullptr;
     uint16_t TableState = 0;
     mutable int32_t ItemNoCache = -1;
@@ -537,6 +540,8 @@ public:
     // (-1 at a covered position), laid out apart: the screen's layout and
     // the cells' formatting stay as they are.
     std::vector<int> CellWidthsAt(int Width, TCanvas& Canvas);
+    // The same from a layout already built.
+    std::vector<int> CellWidthsIn(const TRVTableItemFormattingInfo& Layout) const;
     int ColAt(int X) const;
     int RowAt(int Y) const;
     static int FindInSortedList(int Value, const std::vector<int32_t>& List);
@@ -648,7 +653,7 @@ public:
                         TColor LightColor, const TRVBooleanRect* Visible, const char* Prefix,
                         const TRVRTFTables& Tables) const;
     std::vector<int64_t> RTFColumnBoundaries(TCustomRVData* RVData, int Level, const TRVRTFTables& Tables,
-                                             double& Scale);
+                                             double& Scale, std::optional<std::vector<int>>& CellGains);
     void WriteRTFCellDefinition(TStream& Stream, const TRVTableCellData& Main, bool Own, int Row, int Col,
                                 int64_t Boundary, TCustomRVData* RVData, const TRVRTFTables& Tables);
 

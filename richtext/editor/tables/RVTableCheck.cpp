@@ -6,7 +6,7 @@
 #include "platform/rtl/FaultList.h"
 #include "richtext/engine/document/CRVDataCheck.h"
 
-AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
+AnsiString CheckTableInvariants(const TRVTableItemInfo& Table, TRVStyleNumbersCheck Styles) {
     TFaultList found(4);
     auto report = [&](const AnsiString& Text) { found.Add(Text); };
     auto at = [](int R, int C) { return "(" + IntToStr(R) + ", " + IntToStr(C) + ")"; };
@@ -50,7 +50,7 @@ AnsiString CheckTableInvariants(const TRVTableItemInfo& Table) {
             }
             for (int32_t padding : cell->Padding)
                 if (padding < -1) report("cell " + at(r, c) + " has a padding of " + IntToStr(padding));
-            AnsiString doc = CheckRVDataInvariants(*cell);
+            AnsiString doc = CheckRVDataInvariants(*cell, Styles);
             if (!doc.empty()) report("cell " + at(r, c) + ": " + doc);
         }
     }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "richtext/editor/tables/RVTable.h"
+#include "richtext/engine/document/CRVDataCheck.h"
 
 // Describes the first broken invariants of Table (a few at most, separated
 // by "; "), or returns empty when all hold.
-AnsiString CheckTableInvariants(const TRVTableItemInfo& Table);
+AnsiString CheckTableInvariants(const TRVTableItemInfo& Table,
+                                TRVStyleNumbersCheck Styles = TRVStyleNumbersCheck::StyleSheet);
 
 // In a checking build (debug, sanitizers), raises EZoroZudoError naming what
 // is broken; elsewhere does nothing.

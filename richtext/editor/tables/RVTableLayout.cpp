@@ -763,21 +763,26 @@ private:
 };
 
 void TRVTableItemInfo::BuildLayout(int Width, TRVTableItemFormattingInfo& L, bool Force, TCanvas& Canvas) {
+    if (&L == &FormatInfo) FormatWidth = Width;
     TLayoutBuild(*this, Width, L, Canvas).Run(Force);
 }
 
 std::vector<int> TRVTableItemInfo::CellWidthsAt(int Width, TCanvas& Canvas) {
-    const int n = ColCount();
-    std::vector<int> widths(std::size_t(RowCount()) * std::size_t(n), -1);
     TRVTableItemFormattingInfo layout;
     BuildLayout(Width, layout, true, Canvas);
-    if (layout.ColWidthList.size() != std::size_t(n)) return widths;
+    return CellWidthsIn(layout);
+}
+
+std::vector<int> TRVTableItemInfo::CellWidthsIn(const TRVTableItemFormattingInfo& Layout) const {
+    const int n = ColCount();
+    std::vector<int> widths(std::size_t(RowCount()) * std::size_t(n), -1);
+    if (Layout.ColWidthList.size() != std::size_t(n)) return widths;
     const int64_t q0 = AllColumnGaps(*this);
     for (int r = 0; r < RowCount(); ++r)
         for (int c = 0; c < n; ++c)
             if (const TRVTableCellData* cell = GetCell(r, c))
                 widths[std::size_t(r) * std::size_t(n) + std::size_t(c)] =
-                    Clamp32(SpannedWidth(layout, c, cell->ColSpan, q0, n));
+                    Clamp32(SpannedWidth(Layout, c, cell->ColSpan, q0, n));
     return widths;
 }
 

@@ -2,6 +2,7 @@
 // definitions, nested tables in place, and the cells' documents.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "richtext/editor/tables/RVTable_p.h"
@@ -40,10 +41,11 @@ TColor PaperLightColor(TColor Light, TColor Color) {
     return std::min({r, g, b}) >= kPaperLight ? Color : Light;
 }
 
-// What the screen's boundaries are stretched by on the page: a table of a
-// per cent of the width fills that per cent of the page's text (of its
-// stretched cell when nested), an automatic one shrinks to fit, a fixed one
-// keeps its width. Without a page in the header the screen's widths stay.
+// What the screen's boundaries are stretched by on the page, for a table
+// that could not be laid out for the save: a table of a per cent of the
+// width fills that per cent of the page's text (of its stretched cell when
+// nested), an automatic one shrinks to fit, a fixed one keeps its width.
+// Without a page in the header the screen's widths stay.
 double RtfPageScale(int BestWidth, int Level, double ScreenWidth, const TRVRTFTables& Tables) {
     if (Tables.PageTextWidth <= 0 || ScreenWidth <= 0 || BestWidth > 0) return 1;
     if (Level > 0) return BestWidth < 0 ? Tables.TableScale : std::min(1.0, Tables.TableScale);
@@ -109,21 +111,39 @@ void TRVTableItemInfo::WriteRTFBorder(TStream& Stream, TRVTableBorderStyle Style
     WriteText(Stream, out);
 }
 
-// Column boundaries of the screen layout in twips from the first column's
-// box, each column with its gap (its paddings, borders and the spacing after
-// it), which readers take out of it again, so that the boundaries a file gave
-// are saved as they were; evenly over 600 pixels when the table could not be
-// laid out (no canvas to measure on). Scale is what they were stretched by.
+// Column boundaries in twips from the first column's box, each column with
+// its gap (its paddings, borders and the spacing after it), which readers
+// take out of it again, so that the boundaries a file gave are saved as
+// they were. The save lays the table out again across the page's text, or
+// across its cell there when nested, so that no width the window gave it
+// (a per cent of it, or automatic width spread over it) reaches the file:
+// CellGains then says how much wider each cell is than on screen. Without a
+// canvas to lay it out on, the screen's widths are stretched by Scale, and
+// a table never laid out is spread evenly over 600 pixels.
 std::vector<int64_t> TRVTableItemInfo::RTFColumnBoundaries(TCustomRVData* RVData, int Level,
-                                                           const TRVRTFTables& Tables, double& Scale) {
-    if (FormatInfo.TotalWidth == 0) {
-        auto* host = dynamic_cast<TCustomRVFormattedData*>(RVData);
-        if (TCanvas* canvas = host ? host->GetCanvas() : nullptr) BuildLayout(600, FormatInfo, true, *canvas);
+                                                           const TRVRTFTables& Tables, double& Scale,
+                                                           std::optional<std::vector<int>>& CellGains) {
+    auto* host = dynamic_cast<TCustomRVFormattedData*>(RVData);
+    TCanvas* canvas = host ? host->GetCanvas() : nullptr;
+    if (FormatInfo.TotalWidth == 0 && canvas) BuildLayout(600, FormatInfo, true, *canvas);
+    CellGains.reset();
+    const int savedWidth = Level == 0 ? int(Round(Tables.TablesTextWidth() / Tables.TwipsPerPixel))
+                           : Tables.CellWidthGain && FormatWidth >= 0 ? FormatWidth + *Tables.CellWidthGain
+                                                                      : -1;
+    TRVTableItemFormattingInfo saved;
+    const TRVTableItemFormattingInfo* layout = &FormatInfo;
+    if (canvas && savedWidth >= 0 && FormatInfo.TotalWidth != 0) {
+        BuildLayout(savedWidth, saved, true, *canvas);
+        const std::vector<int> screen = CellWidthsIn(FormatInfo), inSave = CellWidthsIn(saved);
+        CellGains.emplace(screen.size(), 0);
+        for (std::size_t i = 0; i < screen.size() && i < inSave.size(); ++i)
+            (*CellGains)[i] = inSave[i] - screen[i];
+        layout = &saved;
     }
     const double f = Tables.TwipsPerPixel;
     const int n = ColCount();
-    const auto& left = FormatInfo.ColLeftList;
-    const auto& width = FormatInfo.ColWidthList;
+    const auto& left = layout->ColLeftList;
+    const auto& width = layout->ColWidthList;
     const bool laidOut = left.size() == std::size_t(n) && width.size() == std::size_t(n);
     const int64_t gaps = ScaleX(
         int(std::clamp<int64_t>(int64_t(n) * (2 * (int64_t(CellHPadding) + CellBorderWidth) + CellHSpacing),
@@ -136,7 +156,7 @@ std::vector<int64_t> TRVTableItemInfo::RTFColumnBoundaries(TCustomRVData* RVData
             right += w;
         return double(right) * f;
     };
-    Scale = RtfPageScale(BestWidth, Level, screenBoundary(n - 1), Tables);
+    Scale = CellGains ? 1 : RtfPageScale(BestWidth, Level, screenBoundary(n - 1), Tables);
     // Columns narrower than a pixel come out as boundaries far enough apart
     // that a reader keeps them apart, so the grid reads back as it was.
     std::vector<int64_t> boundaries(static_cast<std::size_t>(n));
@@ -193,15 +213,20 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
                                const AnsiString&, int Level, TRVRTFTables& Tables) {
     if (Rows.IsEmpty()) return;
     double scale = 1;
-    const std::vector<int64_t> boundaries = RTFColumnBoundaries(RVData, Level, Tables, scale);
+    std::optional<std::vector<int>> gains;
+    const std::vector<int64_t> boundaries = RTFColumnBoundaries(RVData, Level, Tables, scale, gains);
     const double f = Tables.TwipsPerPixel;
     auto T = [&](double X) { return IntToStr(int(Round(X * f))); };
     auto H = [&](double X) { return IntToStr(int(Round(X * f / 2))); };
     int n = ColCount(), m = RowCount();
     // The cells' documents are written inside the stretched cells.
     const double outerScale = Tables.TableScale;
+    const std::optional<int> outerGain = Tables.CellWidthGain;
     Tables.TableScale = scale;
-    TScopeGuard restoreScale([&] { Tables.TableScale = outerScale; });
+    TScopeGuard restoreScale([&] {
+        Tables.TableScale = outerScale;
+        Tables.CellWidthGain = outerGain;
+    });
     AnsiString nest = Level > 0 ? "nest" : "";
     AnsiString itap = IntToStr(Level + 1);
     AnsiString align;
@@ -267,6 +292,10 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
             TRVTableCellData* main = Rows.GetMainCell(r, c, mr, mc);
             if (c > mc) continue;
             WriteText(Stream, "{");
+            if (gains)
+                Tables.CellWidthGain = (*gains)[std::size_t(r) * std::size_t(n) + std::size_t(c)];
+            else
+                Tables.CellWidthGain.reset();
             if (mr == r) main->GetRVData()->SaveRtf(Stream, Path, false, Level + 1, clNone, &Tables, false);
             WriteText(Stream, "\\" + nest + "cell}");
         }

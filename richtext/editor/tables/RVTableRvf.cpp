@@ -1008,5 +1008,7 @@ bool TRVTableItemInfo::ReadRVFLine(const AnsiString& Line, TRVFReader& Reader, i
     if (!Reader.TakeUnpaidCost(SeparatorsCost(*this))) return false;
     // Its cells' items came in with the reading, which told them.
     TableState &= uint16_t(~rvtsJustCreated);
-    return CheckTableInvariants(*this).empty();
+    // The cells' style numbers are the reading's, which it checked against
+    // the styles it puts in the style sheet when it ends.
+    return CheckTableInvariants(*this, TRVStyleNumbersCheck::LeftToReading).empty();
 }

@@ -22,8 +22,8 @@ bool TagFits(const TRVTag& Tag, bool Strings) {
     return Strings || std::get<AnsiString>(Tag).empty();
 }
 
-void CheckItems(const TCustomRVData& Data, TFaultList& Faults) {
-    TRVStyle* style = Data.GetRVStyle();
+void CheckItems(const TCustomRVData& Data, TFaultList& Faults, TRVStyleNumbersCheck Styles) {
+    TRVStyle* style = Styles == TRVStyleNumbersCheck::StyleSheet ? Data.GetRVStyle() : nullptr;
     bool stringTags = Data.TagsArePChars();
     int paraNo = 0;
     for (int i = 0; i < Data.ItemCount() && !Faults.Full(); ++i) {
@@ -260,11 +260,12 @@ void CheckStyles(const TRVStyle& Style, TFaultList& Faults) {
     }
 }
 
-void CheckTree(const TCustomRVData& Data, TFaultList& Faults);
+void CheckTree(const TCustomRVData& Data, TFaultList& Faults, TRVStyleNumbersCheck Styles);
 
 // Note bodies belong to their note and to the note's document; they keep
 // numbering lists of their own.
-void CheckNote(const TCustomRVData& Data, int ItemNo, const TCustomRVNoteItemInfo& Note, TFaultList& Faults) {
+void CheckNote(const TCustomRVData& Data, int ItemNo, const TCustomRVNoteItemInfo& Note, TFaultList& Faults,
+               TRVStyleNumbersCheck Styles) {
     if (!Note.Document) {
         Faults.Add(Format("note %d has no body", {ItemNo}));
         return;
@@ -274,12 +275,12 @@ void CheckNote(const TCustomRVData& Data, int ItemNo, const TCustomRVNoteItemInf
     if (!Data.SharesItems() && Note.Document->MainRVData != Data.GetOuterRootData())
         Faults.Add(Format("the body of note %d refers to another document", {ItemNo}));
     AnsiString saved = Faults.Enter(Format("body of note %d", {ItemNo}));
-    CheckTree(*Note.Document, Faults);
+    CheckTree(*Note.Document, Faults, Styles);
     Faults.Leave(saved);
 }
 
-void CheckTree(const TCustomRVData& Data, TFaultList& Faults) {
-    CheckItems(Data, Faults);
+void CheckTree(const TCustomRVData& Data, TFaultList& Faults, TRVStyleNumbersCheck Styles) {
+    CheckItems(Data, Faults, Styles);
     // A copy that shows another document's items (a printout) keeps no
     // lists of its own for them, and their sub-documents and note bodies
     // belong to that document.
@@ -290,7 +291,8 @@ void CheckTree(const TCustomRVData& Data, TFaultList& Faults) {
     for (int i = 0; i < Data.ItemCount() && !Faults.Full(); ++i) {
         TCustomRVItemInfo* item = Data.GetItem(i);
         if (!item) continue;
-        if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item)) CheckNote(Data, i, *note, Faults);
+        if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item))
+            CheckNote(Data, i, *note, Faults, Styles);
         std::unique_ptr<TRVStoreSubRVData> position;
         int index = 0;
         for (TCustomRVData* sub = item->GetSubDocument(position, rvsdFirst); sub && !Faults.Full();
@@ -299,7 +301,7 @@ void CheckTree(const TCustomRVData& Data, TFaultList& Faults) {
             // A cell edited in place answers with its editor's document.
             if (own && sub->GetSourceRVData()->GetParentData() != &Data)
                 Faults.Add("its parent is another document");
-            CheckTree(*sub, Faults);
+            CheckTree(*sub, Faults, Styles);
             Faults.Leave(saved);
         }
     }
@@ -307,11 +309,11 @@ void CheckTree(const TCustomRVData& Data, TFaultList& Faults) {
 
 } // namespace
 
-AnsiString CheckRVDataInvariants(const TCustomRVData& Data) {
+AnsiString CheckRVDataInvariants(const TCustomRVData& Data, TRVStyleNumbersCheck Styles) {
     TFaultList faults(MaxDocumentFaults);
     if (const TRVStyle* style = Data.GetRVStyle(); style && Data.GetOuterRootData() == &Data)
         CheckStyles(*style, faults);
-    CheckTree(Data, faults);
+    CheckTree(Data, faults, Styles);
     return faults.Text();
 }
 

@@ -10,7 +10,12 @@
 // Paragraph styles are checked as a finished document has them (AddItem
 // keeps them; a reader that adds items as they are normalises them
 // afterwards).
-AnsiString CheckRVDataInvariants(const TCustomRVData& Data);
+// Items' style numbers are checked against the style sheet, or left to a
+// reading, which checks them against the styles it is to put in the style
+// sheet when it ends.
+enum class TRVStyleNumbersCheck { StyleSheet, LeftToReading };
+AnsiString CheckRVDataInvariants(const TCustomRVData& Data,
+                                 TRVStyleNumbersCheck Styles = TRVStyleNumbersCheck::StyleSheet);
 
 // Whether this build checks documents after their structural operations
 // (debug and sanitizer builds).

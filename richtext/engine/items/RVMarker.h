@@ -11,6 +11,9 @@
 
 class TRVMarkerList;
 
+// The RVF extra property that keeps TRVMarkerItemInfo::OwnIndents.
+inline constexpr const char* MarkerOwnIndentsKey = "ownindents";
+
 class TRVMarkerItemInfo : public TRVRectItemInfo {
 public:
     explicit TRVMarkerItemInfo(TCustomRVData* RVData);
@@ -48,6 +51,8 @@ public:
     void MovingFromUndoList(int ItemNo, TCustomRVData* RVData) override;
     bool SetExtraIntProperty(int Code, int Value) override;
     bool GetExtraIntProperty(int Code, int& Value) const override;
+    // "ownindents": OwnIndents.
+    bool SetExtraCustomProperty(const AnsiString& Name, const AnsiString& Value) override;
     AnsiString AsText(int LineWidth, TCustomRVData* RVData, const AnsiString& Text, const AnsiString& Path,
                       bool TextOnly, bool Unicode) const override;
     void FillRTFTables(TRVRTFTables& Tables, TCustomRVData* RVData) const override;

@@ -5,6 +5,7 @@
 // made of a report that is then replaced never draw its freed items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "ResultsFixture.h"
@@ -12,6 +13,8 @@
 #include "core/CalcGroup_Unit.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/ControlImage.h"
+#include "platform/rtl/Random.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/MemoryClipboard.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/tables/RVTable.h"
@@ -203,6 +206,38 @@ TEST_F(ReportViewTest, TheSavedRtfCarriesThePrintedPage) {
         EXPECT_NE(FileBytes(file).find(c.Words), std::string::npos) << c.Words;
     }
     ::Printer()->SetOrientation(TPrinterOrientation::poPortrait);
+}
+
+// The report saved from a narrow results window and from a wide one is the
+// same file, though its tables of per cents are laid out at each window's
+// width.
+TEST_F(ReportViewTest, TheSavedRtfDoesNotDependOnTheWindowsWidth) {
+    const AnsiString html = TestReport(Testee());
+    std::vector<std::string> saves;
+    std::vector<int> tableWidths;
+    for (int width : {556, 1400}) {
+        Form.SetBounds(0, 0, width, 500);
+        View->ShowHtml(html);
+        Editor().FormatDocument();
+        for (int i = 0; i < Editor().GetItemCount(); ++i)
+            if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Editor().GetItem(i))) {
+                tableWidths.push_back(table->FormatInfo.TotalWidth);
+                break;
+            }
+        const AnsiString file = Folder.Path() + "report" + IntToStr(width) + ".rtf";
+        // The lists' identifiers drawn from one seed for both.
+        SetRandomSource(std::make_unique<TSeededRandomSource>(1));
+        TScopeGuard seeded([] { SetRandomSource(nullptr); });
+        AnsiString error;
+        ASSERT_TRUE(View->SaveRtf(file, error)) << AnsiToUtf8(error);
+        saves.push_back(FileBytes(file));
+    }
+    ASSERT_EQ(tableWidths.size(), 2u);
+    EXPECT_LT(tableWidths[0], tableWidths[1]) << "the windows lay the table out alike";
+    const auto apart = std::mismatch(saves[0].begin(), saves[0].end(), saves[1].begin(), saves[1].end());
+    EXPECT_TRUE(apart.first == saves[0].end() && apart.second == saves[1].end())
+        << "narrow: " << std::string(apart.first, saves[0].end()).substr(0, 200)
+        << "\nwide: " << std::string(apart.second, saves[1].end()).substr(0, 200);
 }
 
 TEST_F(ReportViewTest, PagesOfAReplacedReportDrawNothingOfIt) {

@@ -57,7 +57,7 @@ inline AnsiString DumpRVData(const TCustomRVData& Data) {
         if (auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&item))
             out += " marker(" + IntToStr(marker->ListNo) + "," + IntToStr(marker->Level) + "," +
                    IntToStr(marker->StartFrom) + "," + IntToStr(marker->Reset) + "," +
-                   IntToStr(marker->Counter) + ")";
+                   IntToStr(marker->Counter) + (marker->OwnIndents ? ",own indents" : "") + ")";
         if (auto* label = dynamic_cast<const TRVLabelItemInfo*>(&item))
             out += " label('" + label->Text + "'," + IntToStr(label->TextStyleNo) + "," +
                    IntToStr(label->MinWidth()) + "," + IntToStr(label->Alignment) + "," +

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "richtext/engine/document/CRVData.h"
@@ -73,11 +74,23 @@ struct TRVRTFTables {
     // last row): the next paragraph starts without "\par ".
     bool ParagraphClosed = false;
     // Twips across the page's text when the header gives the page; 0 when
-    // it gives none and tables keep their widths on screen.
+    // it gives none.
     int PageTextWidth = 0;
-    // What the table being written stretches its screen widths by: the
-    // tables in its cells take their per cent of the stretched cells.
+    // Twips across the text of the page readers take for a file that names
+    // none: a letter page with margins of an inch.
+    static constexpr int AssumedPageTextWidth = 9360;
+    // What tables are laid out across in the save: the page's text, or the
+    // one readers assume, never the window's.
+    int TablesTextWidth() const { return PageTextWidth > 0 ? PageTextWidth : AssumedPageTextWidth; }
+    // What the table being written stretches its screen widths by, when it
+    // could not be laid out for the save: the tables in its cells take
+    // their per cent of the stretched cells.
     double TableScale = 1;
+    // How many pixels wider the cell being written is in the save's layout
+    // than on screen: a table in it is laid out for the save that much
+    // wider than on screen. None while the table holding the cell could not
+    // be laid out.
+    std::optional<int> CellWidthGain = 0;
 
     int Twips(double Pixels) const { return int(Round(Pixels * TwipsPerPixel)); }
     // How many levels of list style ListNo, of LevelCount levels, the list

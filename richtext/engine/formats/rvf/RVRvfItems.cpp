@@ -291,12 +291,21 @@ bool TRVMarkerItemInfo::ReadRVFHeaderExtra(std::string_view Rest, TRVFReader&) {
 }
 
 int TRVMarkerItemInfo::GetRVFExtraPropertyCount() const {
-    return TRVRectItemInfo::GetRVFExtraPropertyCount() + NoHtmlSize;
+    return TRVRectItemInfo::GetRVFExtraPropertyCount() + NoHtmlSize + OwnIndents;
 }
 
 void TRVMarkerItemInfo::SaveRVFExtraProperties(TStream& Stream) const {
     TRVRectItemInfo::SaveRVFExtraProperties(Stream);
     if (NoHtmlSize) WriteIntProperty(Stream, rvepNoHtmlSize, 1);
+    // A property of its own name, which readers that do not know it drop:
+    // they lay the item out by its level, as before.
+    if (OwnIndents) WriteRvfLine(Stream, AnsiString(MarkerOwnIndentsKey) + "=1");
+}
+
+bool TRVMarkerItemInfo::SetExtraCustomProperty(const AnsiString& Name, const AnsiString& Value) {
+    if (Name != MarkerOwnIndentsKey) return TRVRectItemInfo::SetExtraCustomProperty(Name, Value);
+    OwnIndents = StrToIntDef(Value, 0) != 0;
+    return true;
 }
 
 void TRVMarkerItemInfo::SaveRVF(TStream& Stream, TCustomRVData* RVData, int, int, const AnsiString&, bool) {

@@ -9,6 +9,7 @@
 #include "platform/rtl/StringLists.h"
 #include "richtext/engine/document/RVBack.h"
 #include "richtext/engine/document/RVDocParams.h"
+#include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/formats/rvf/RVRvfStyles.h"
 #include "richtext/engine/items/RVControlItem.h"
 #include "richtext/engine/items/RVMarker.h"
@@ -780,6 +781,20 @@ TRVFReader::TReadItem TRVFReader::EmptyTextAfter(const TCustomRVItemInfo& Marker
 
 // ---------------------------------------------------------------- commit
 
+namespace {
+
+void RecountNoteBodies(TCustomRVItemInfo& Item) {
+    if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(&Item); note && note->Document)
+        note->Document->RecountNumbering();
+    std::unique_ptr<TRVStoreSubRVData> position;
+    for (TCustomRVData* sub = Item.GetSubDocument(position, rvsdFirst); sub;
+         sub = Item.GetSubDocument(position, rvsdNext))
+        for (int i = 0; i < sub->ItemCount(); ++i)
+            RecountNoteBodies(*sub->GetItem(i));
+}
+
+} // namespace
+
 void TRVFReader::Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color) {
     TRVStyle* style = FData.GetRVStyle();
     if (FWholeDocument) FData.Clear();
@@ -827,9 +842,15 @@ void TRVFReader::Commit(int& Index, TRVLayoutInfo* Layout, TColor& Color) {
             ++at;
         }
     }
+    const int count = int(FItems.size());
     FItems.clear();
     FData.NormalizeParaNos(first);
     Index = first;
+    // Note bodies number with lists of their own, counted as they were
+    // read, before the stream's list styles were the style sheet's.
+    if (style && !FParent && FListStyles)
+        for (int i = first; i < first + count && i < FData.ItemCount(); ++i)
+            RecountNoteBodies(*FData.GetItem(i));
     if (FWholeDocument && !FParent) {
         if (FDocProperties)
             if (TStringList* props = FData.GetDocProperties()) {

@@ -39,8 +39,10 @@ TEST(RVTableRtf, NewTable) {
     TTableFixture f;
     f.AddTable(1, 1);
     f.Host.Format();
-    // A column of 192 px and its gap (paddings, borders and spacing) of
-    // 6: 2970 twips. Each cell states its padding, the row's left one 0.
+    // Laid out across the page a reader takes for a file naming none (624
+    // px), whatever the window: a column of 616 px and its gap (paddings,
+    // borders and spacing) of 6: 9330 twips. Each cell states its padding,
+    // the row's left one 0.
     EXPECT_EQ(
         TableRtf(f.Host),
         "{\\trowd\\trgaph30\\trleft0\\itap1\\trpaddl0\\trpaddt15\\trpaddr15\\trpaddb15\\trpaddfl3\\trpaddft3"
@@ -49,7 +51,7 @@ TEST(RVTableRtf, NewTable) {
         "\\trftsWidth1\\lastrow\\zorozudotbw0\\zorozudotph1\\zorozudotpv1\\clftsWidth1\\zorozudocbw0\\zorozud"
         "ocbh0"
         "\\clcbpat#"
-        "\\clpadt15\\clpadft3\\clpadl15\\clpadfl3\\clpadr15\\clpadfr3\\clpadb15\\clpadfb3\\cellx2970"
+        "\\clpadt15\\clpadft3\\clpadl15\\clpadfl3\\clpadr15\\clpadfr3\\clpadb15\\clpadfb3\\cellx9330"
         "\\pard\\intbl\\itap1{{<doc>\\cell}}\\pard\\intbl\\itap1\\row}");
     // The shading is the table's colour; the cell's text is in the table.
     std::string rtf = SaveRtf(f.Host);
@@ -181,6 +183,8 @@ TEST(RVTableRtf, MergedCells) {
     table.MergeCells(0, 0, 1, 2);
     table.MergeCells(0, 1, 2, 1);
     table.GetCell(0, 0)->BestWidth = 50;
+    // As wide as the page the save lays the table out on.
+    f.Host.Width = TRVRTFTables::AssumedPageTextWidth / 15;
     f.Host.Format();
     std::string rtf = TableRtf(f.Host);
     // The columns with their gaps (paddings, borders and spacing).
@@ -222,13 +226,13 @@ TEST(RVTableRtf, NestedTable) {
     EXPECT_NE(rtf.find("\\nestrow}}\\cell}}"), std::string::npos);
 }
 
-TEST(RVTableRtf, ATableNeverShownIsLaidOutForSixHundredPixels) {
+TEST(RVTableRtf, ATableNeverShownIsLaidOutForThePage) {
     TTableFixture f;
     f.AddTable(1, 1);
-    // A column of 592 px and its gap (paddings, borders and spacing) of 6:
-    // 8970 twips; the table's own border and spacing lie round them.
+    // A column of 616 px and its gap (paddings, borders and spacing) of 6:
+    // 9330 twips; the table's own border and spacing lie round them.
     const std::string rtf = SaveRtf(f.Host);
-    EXPECT_NE(rtf.find("\\cellx8970"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\cellx9330"), std::string::npos) << rtf;
 }
 
 namespace {
@@ -279,11 +283,12 @@ struct TPageFixture {
     }
 };
 
-// Boundaries stretched by Scale, each within a twip of rounding.
+// Boundaries stretched by Scale, each within three pixels: the save lays
+// the table out again on the page, its own border and spacing inside it.
 void ExpectScaled(const std::vector<int>& Page, const std::vector<int>& Screen, double Scale) {
     ASSERT_EQ(Page.size(), Screen.size());
     for (std::size_t i = 0; i < Page.size(); ++i)
-        EXPECT_NEAR(Page[i], Screen[i] * Scale, 1.0) << "boundary " << i;
+        EXPECT_NEAR(Page[i], Screen[i] * Scale, 45.0) << "boundary " << i;
 }
 
 } // namespace
@@ -291,8 +296,9 @@ void ExpectScaled(const std::vector<int>& Page, const std::vector<int>& Screen, 
 // With the page in the RTF a table of a per cent of the width fills that
 // per cent of the page's text column (A4 less its margins), so it stays
 // inside the margins in other word processors; a fixed table keeps its
-// width, an automatic one only shrinks to fit, and without the page every
-// table keeps its screen width as files always had.
+// width, an automatic one spreads over the page as over the window, and
+// without the page a table takes the page readers assume for such a file
+// ("screen" below).
 TEST(RVTableRtf, TablesFitThePage) {
     enum TPage { NoPage, WriterA4, A4Margins20, Landscape20 };
     struct TCase {
@@ -335,7 +341,7 @@ TEST(RVTableRtf, TablesFitThePage) {
             continue;
         }
         EXPECT_NE(screen.back(), c.LastCellx);
-        EXPECT_EQ(page.back(), c.LastCellx);
+        EXPECT_NEAR(page.back(), c.LastCellx, 45);
         ExpectScaled(page, screen, double(c.LastCellx) / screen.back());
     }
 }
