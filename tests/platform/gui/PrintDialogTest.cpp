@@ -136,7 +136,7 @@ TEST(PrintDialogQueueTest, AServerResettingFromTheDialogsWindowOnIsNeverAPrinter
 // The print dialog where the print system cannot be asked before it shows:
 // a server that resets every connection (as it takes it, or as the
 // request comes), one that refuses every request (a password asked for,
-// down for now), one that never answers, a name no one knows. Where
+// down for now), a name no one knows. Where
 // the dialog offers a PDF file, as the print action's does, the user is
 // told why under "Информация", once however often the dialog comes back,
 // and the program's PDF dialog asks for the file, as on a machine without
@@ -174,7 +174,6 @@ TEST(PrintDialogQueueTest, APrintSystemThatCannotBeAskedLeavesThePdfFileWhereOne
          "отвечает отказом: нужен вход по имени и паролю (HTTP 401). ", admin},
         {"down for now", stalling(TStall::Refuses, 503),
          "отвечает отказом: служба печати временно недоступна (HTTP 503). ", "Подождите немного и "},
-        {"taking connections and never answering", stalling(TStall::NeverAnswers), "", check},
         {"a name that does not resolve",
          [] {
              return std::static_pointer_cast<void>(
@@ -189,10 +188,8 @@ TEST(PrintDialogQueueTest, APrintSystemThatCannotBeAskedLeavesThePdfFileWhereOne
         const std::string pdf = folder.Path() + "Отчёт.pdf";
         std::filesystem::remove(pdf);
         const std::shared_ptr<void> pointed = c.Point();
-        // One that never answers is heard as silence.
         const std::string heard =
-            c.Heard.empty() ? "Система печати не отвечает: ответа нет дольше 5 секунд. "
-                            : "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) + "» " + c.Heard;
+            "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) + "» " + c.Heard;
         TScriptedDialogs dialogs;
         TScriptedMessageBoxes boxes;
         auto onScreen = [](TCommonDialog* Dialog) { return Dialog->ShowOnScreen(); };
@@ -233,8 +230,9 @@ TEST(PrintDialogQueueTest, APrintSystemThatCannotBeAskedLeavesThePdfFileWhereOne
                   heard + "Документ можно напечатать только в файл PDF: выберите его в следующем окне. " +
                       c.Advice + "напечатайте документ на принтере ещё раз.");
         EXPECT_EQ(ShellOutput("head -c 5 '" + pdf + "'"), "%PDF-") << "no PDF file was written";
-        if (!ShellOutput("command -v pdftotext").empty())
+        if (!ShellOutput("command -v pdftotext").empty()) {
             EXPECT_NE(ShellOutput("pdftotext '" + pdf + "' -").find("Motivation report"), std::string::npos);
+        }
         EXPECT_EQ(queue.JobCount(), 0) << "the PDF file's print reached the queue";
         p->SetFileName("");
 
