@@ -211,6 +211,10 @@ private:
     // Asks for the PDF file to print into, offering the one of Settings;
     // false when the user cancelled.
     bool AskPdfFileName();
+    // Whether the user was told that the print system cannot be asked and
+    // the document goes into a PDF file: once, however often the dialog
+    // comes back.
+    bool FToPdfTold = false;
 };
 
 enum class TPageMeasureUnits { pmMillimeters, pmInches };

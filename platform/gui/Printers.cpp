@@ -915,11 +915,16 @@ TServerRefusal ServerRefusal(int Status) {
 }
 } // namespace
 
-AnsiString PrintSystemNoAnswerText(const AnsiString& Printer) {
+AnsiString PrintSystemNoAnswerText(const AnsiString& Printer, bool ToPdfFile) {
     AnsiString what, again;
     const TPrintAct act = PrintSystemActAsked();
     switch (act) {
     case TPrintAct::paPrint:
+        if (ToPdfFile) {
+            what = "Документ можно напечатать только в файл PDF: выберите его в следующем окне. "_cp;
+            again = "напечатайте документ на принтере ещё раз."_cp;
+            break;
+        }
         what = "Документ не напечатан. "_cp;
         again = "напечатайте документ ещё раз."_cp;
         break;

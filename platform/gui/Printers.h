@@ -298,5 +298,6 @@ private:
 // What the user is told of a print system that did not answer in time, or
 // whose server could not be reached or refused the question (of the
 // printer Printer, when one was asked): what of the act the user asked for
-// did not happen, or went on without the answer, and what to do.
-AnsiString PrintSystemNoAnswerText(const AnsiString& Printer);
+// did not happen, or went on without the answer, and what to do. With
+// ToPdfFile the print goes on into a PDF file, whose dialog comes next.
+AnsiString PrintSystemNoAnswerText(const AnsiString& Printer, bool ToPdfFile = false);

@@ -1,6 +1,7 @@
 // The common dialogs on screen: Qt's file, colour, font, print and page
 // set-up dialogs, filled from the dialog objects and read back into them.
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -568,10 +569,21 @@ private:
 bool TPrintDialog::ShowOnScreen() {
     EnsureQtApplication();
     TPrintSystemAct act(TPrintAct::paPrint);
+    const bool pdfOffered = (Options & poPrintToFile) && !(Options & poDisablePrintToFile);
+    // A print system that cannot be asked (silent, unreachable, refusing)
+    // leaves no printer to choose, and Qt's dialog would not show: where a
+    // PDF file is offered the document goes into one, as on a machine
+    // without printers, once the user knows why.
+    const TCupsQueues queues = CupsQueues();
+    if (!queues.Answered) {
+        if (!pdfOffered) throw EPrinter(PrintSystemNoAnswerText(""));
+        if (!std::exchange(FToPdfTold, true))
+            MessageBox(PrintSystemNoAnswerText("", true), "Информация"_cp, MB_OK | MB_ICONWARNING);
+        return ChoosePdfFile();
+    }
     // Without a printer the system's dialog offers none to choose, and
     // accepting it would print nowhere: the document goes into a PDF file.
-    if (PrintSystemQueues().empty()) return ChoosePdfFile();
-    const bool pdfOffered = (Options & poPrintToFile) && !(Options & poDisablePrintToFile);
+    if (queues.Names.empty()) return ChoosePdfFile();
     // The PDF file printed into last, which the file's dialog offers again.
     const AnsiString lastPdf = Settings.FileName;
     // Qt's printer and dialog ask the print system on this thread, from

@@ -72,15 +72,6 @@ void TrvActionPrintPreview::ExecuteTarget(TObject* Target) {
         setup->OnChange = [w](TObject* Sender) { w->rvActionPageSetup1Change(Sender); };
         window->SetPageSetupAction(setup);
     }
-    // A print system that does not answer is told over the preview, which
-    // stays: the print would not start.
-    window->OnPrintQuery = [](TObject*, bool& CanPrint) {
-        TPrintSystemAct act(TPrintAct::paPrint);
-        if (TPrinter* printer = Printer()) printer->PrinterName();
-        if (!act.Unanswered()) return;
-        MessageBox(PrintSystemNoAnswerText(""), "Ошибка"_cp, MB_OK | MB_ICONERROR);
-        CanPrint = false;
-    };
     while (window->ShowModal() == mrOk && printAction) {
         // The print's pages are remade within its act: a print system that
         // did not answer is not waited for again.

@@ -214,10 +214,8 @@ bool TrvActionPrint::PrintWith(TRVPrint& Print, TCustomZoroZudoEdit& Editor) {
     dialog.FromPage = 1;
     dialog.ToPage = Print.GetPagesCount();
     TScopeGuard clear([&] { Print.Clear(); });
-    if (act.Unanswered()) {
-        MessageBox(PrintSystemNoAnswerText(""), "Ошибка"_cp, MB_OK | MB_ICONERROR);
-        return false;
-    }
+    // A print system that did not answer leaves the PDF file, which the
+    // dialog then asks for after saying why.
     // A PDF file that could not be written is told and its dialog comes
     // back, as a report that could not be saved does; a printer that failed
     // or refused the job is told under the same caption, and the print

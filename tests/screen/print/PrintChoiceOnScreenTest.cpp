@@ -4,7 +4,9 @@
 // after print, never as a printer gone from the system or none at all; and
 // "Печать в файл PDF" beside the queue writes the report into the file the
 // user names, read back with poppler's tools, where the box about a queue
-// gone sends the user too.
+// gone sends the user too; and before a print server that cannot be asked
+// at all, the print and the preview's print tell why and ask for the PDF
+// file, into which the report goes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include "ScreenDriver.h"
 #include "app/results/Result_Frm.h"
 #include "platform/gui/Printers.h"
+#include "richtext/print/control/PreviewRVFrm.h"
 #include "support/PrintQueue.h"
 #include "support/TestSupport.h"
 
@@ -266,4 +269,108 @@ TEST(PrintChoiceOnScreen, TheResultsPrintIntoAPdfFileChosenBesideTheQueue) {
         gone.Text.toStdString(),
         "Принтер «LuvoraPdf» больше не найден в системе: выберите другой принтер или печать в файл PDF.");
     EXPECT_EQ(fileDialogAgain, "Печать в файл PDF");
+}
+
+// Ctrl+P and the preview's print in the results before a print server that
+// cannot be asked (it resets every connection, or refuses every request
+// asking for a password): each says under "Информация" why the document
+// can go into a PDF file only, and the program's PDF dialog then asks for
+// the file; the report is written into the file the user names, whole,
+// and nothing reaches the queue.
+TEST(PrintChoiceOnScreen, TheResultsPrintBeforeAPrintServerThatCannotBeAskedGoesIntoAPdfFile) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    Printer()->SetPrinterIndex(Printer()->PrinterIndex());
+    TTempFolder folder;
+    gResultsFolder = folder.Path();
+    struct TCase {
+        const char* Name;
+        TStall Stall;
+        int Status;
+        // What the user is told of the server, and what to do before "и".
+        std::string Heard, Advice;
+    };
+    const TCase cases[] = {
+        {"resets", TStall::ResetsConnections, 0, "не отвечает: соединение с ним обрывается. ",
+         "Проверьте, что служба печати работает, а сервер печати доступен, и "},
+        {"refuses-401", TStall::Refuses, 401, "отвечает отказом: нужен вход по имени и паролю (HTTP 401). ",
+         "Попросите администратора сервера печати разрешить печать с этого компьютера и "},
+    };
+    // What each road was told and the text of the file it wrote.
+    struct TRoad {
+        TScreenDriver::TBox Told;
+        std::string File, Text;
+    };
+    struct TSeen {
+        std::string Server;
+        TRoad Print, PreviewPrint;
+    };
+    std::vector<TSeen> seen(std::size(cases));
+    std::optional<TStallingPrintServer> server;
+    TScreenDriver driver;
+    const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
+        TResult_Form* results = D.WaitForWindow<TResult_Form>("the results");
+        // The box, the PDF file's dialog, the file named, and its text.
+        auto intoPdf = [&](TRoad& Road, const std::string& Name, const std::string& Picture) {
+            Road.Told = D.WaitForMessageBox("why a PDF file");
+            D.Picture(Picture);
+            D.Key("Return");
+            D.WaitForFileDialog("the PDF file's dialog");
+            Road.File = D.OnGui<std::string>(
+                [] { return QApplication::activeModalWidget()->windowTitle().toStdString(); });
+            const std::string pdf = folder.Path() + Name + ".pdf";
+            D.ConfirmFileName(QString::fromStdString(pdf));
+            D.WaitFor("the PDF file", [&] { return std::filesystem::exists(pdf); });
+            D.WaitForWindow<TResult_Form>("the results after the PDF file");
+            Road.Text = PdfText(pdf);
+            // The next print would offer the file printed into, and the
+            // preview would lay its pages out for it without asking the
+            // print system: each road starts on the printer.
+            D.OnGui([] { Printer()->SetFileName(""); });
+        };
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const TCase& c = cases[i];
+            TSeen& s = seen[i];
+            // The print system's library keeps the server of each thread:
+            // the GUI thread's is told of the new one.
+            D.OnGui([&] {
+                server.emplace(queue, 0, std::chrono::seconds(90), c.Stall, c.Status);
+                s.Server = std::getenv("CUPS_SERVER");
+            });
+            D.Key("ctrl+p");
+            intoPdf(s.Print, std::string("Печать ") + c.Name, std::string("print-to-pdf-server-") + c.Name);
+            D.Click(results->SpeedButton2);
+            D.WaitForMessageBox("the preview's box");
+            D.Key("Return");
+            TfrmRVPreview* preview = D.WaitForWindow<TfrmRVPreview>("the preview");
+            D.Click(preview->SpeedButton5);
+            intoPdf(s.PreviewPrint, std::string("Просмотр ") + c.Name,
+                    std::string("preview-print-to-pdf-server-") + c.Name);
+            D.OnGui([&] { server.reset(); });
+        }
+        D.CloseWindow("the results");
+    });
+    server.reset();
+    if (driver.Stopped()) return;
+    EXPECT_EQ(result, 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        const TSeen& s = seen[i];
+        SCOPED_TRACE(c.Name);
+        for (const TRoad* road : {&s.Print, &s.PreviewPrint}) {
+            SCOPED_TRACE(road == &s.Print ? "Ctrl+P" : "the preview's print");
+            EXPECT_EQ(road->Told.Title.toStdString(), "Информация");
+            EXPECT_EQ(road->Told.Text.toStdString(),
+                      "Сервер печати «" + s.Server + "» " + c.Heard +
+                          "Документ можно напечатать только в файл PDF: выберите его в следующем окне. " +
+                          c.Advice + "напечатайте документ на принтере ещё раз.");
+            EXPECT_EQ(road->Told.Buttons, std::vector<QString>{"OK"});
+            EXPECT_EQ(road->File, "Печать в файл PDF");
+            EXPECT_NE(road->Text.find("Иванов Петр Сергеевич"), std::string::npos) << road->Text;
+            EXPECT_NE(road->Text.find("ЗАКЛЮЧЕНИЕ"), std::string::npos) << road->Text;
+        }
+    }
+    EXPECT_EQ(queue.JobCount(), 0) << "a PDF file's print reached the queue";
 }

@@ -10,14 +10,16 @@
 // prints once the queue takes jobs again; on a stopped queue it says the
 // report waits there; past a file-size limit it says the document could
 // not be written, and with the print scheduler stopped that the print
-// system does not answer, the window answering meanwhile; and the
-// results' preview before a print server that takes no connection warns
-// so before it shows, its page set-up and its print say so, the preview
-// stays, and it prints once the server answers again; a print whose answer
+// system does not answer and the report can go into a PDF file only, the
+// window answering meanwhile; and the results' preview before a print
+// server that takes no connection warns so before it shows, its page
+// set-up and its print say so, the print asking for a PDF file, and it
+// prints once the server answers again; a print whose answer
 // the print server lost after the scheduler read it whole is warned of as
 // sent and not confirmed, and prints once; before a print server that
 // resets every connection the print, the preview and its print name the
-// server, and before one that refuses every request so do the print, the
+// server (the prints then asking for a PDF file), and before one that
+// refuses every request so do the print, the
 // preview, its page set-up and its print, with the refusal; and so does
 // the print before one that begins to refuse or reset once the print
 // dialog is open, or refuses the job's request alone, with no window of
@@ -649,9 +651,10 @@ TEST(PrintQueueOnScreen, TheResultsPrintPastAFileSizeLimitIsToldAndTheNextPrints
 // Ctrl+P in the results with the print scheduler stopped, as a print server
 // that takes connections and never answers: the window answers all along
 // (each look at it comes back at once, and its picture is taken while the
-// program waits), and within ten seconds a box under "Ошибка" says that the
-// print system does not answer and nothing was printed. Once the scheduler
-// goes on, Ctrl+P prints the report.
+// program waits), and within ten seconds a box under "Информация" says that
+// the print system does not answer and the report can go into a PDF file
+// only, whose dialog then comes (cancelled here). Once the scheduler goes
+// on, Ctrl+P prints the report.
 TEST(PrintQueueOnScreen, TheResultsPrintWithThePrintSystemStoppedIsToldAndPrintsOnceItGoesOn) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TPrintQueue queue;
@@ -686,7 +689,9 @@ TEST(PrintQueueOnScreen, TheResultsPrintWithThePrintSystemStoppedIsToldAndPrints
             box = D.WaitForMessageBox("the print system's silence");
             D.Picture("print-system-silent");
             D.Key("Return");
-            D.WaitForNoMessageBox("the box to close");
+            D.WaitForFileDialog("the PDF file's dialog");
+            D.Key("Escape");
+            D.WaitForWindow<TResult_Form>("the results after the PDF file's dialog");
         }
         // Until the program hears the scheduler again.
         const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(30));
@@ -703,10 +708,12 @@ TEST(PrintQueueOnScreen, TheResultsPrintWithThePrintSystemStoppedIsToldAndPrints
     EXPECT_LT(told, PatientBound(std::chrono::seconds(10)));
     EXPECT_LT(slowestLook, PatientBound(std::chrono::seconds(1)))
         << "the window did not answer while it waited";
-    EXPECT_EQ(box.Title.toStdString(), "Ошибка");
-    EXPECT_EQ(box.Text.toStdString(),
-              "Система печати не отвечает: ответа нет дольше 5 секунд. Документ не напечатан. Проверьте, что "
-              "служба печати работает, а сервер печати доступен, и напечатайте документ ещё раз.");
+    EXPECT_EQ(box.Title.toStdString(), "Информация");
+    EXPECT_EQ(
+        box.Text.toStdString(),
+        "Система печати не отвечает: ответа нет дольше 5 секунд. Документ можно напечатать только в файл "
+        "PDF: выберите его в следующем окне. Проверьте, что служба печати работает, а сервер печати "
+        "доступен, и напечатайте документ на принтере ещё раз.");
     EXPECT_EQ(box.Buttons, std::vector<QString>{"OK"});
     EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the queue wrote no PDF once the scheduler went on";
     EXPECT_EQ(queue.JobCount(), 1);
@@ -744,10 +751,12 @@ TToldAfterLooks ToldAfterLooks(TScreenDriver& D, TControl* Button, const std::st
 // connection: within ten seconds, the window answering all along, a box
 // under "Информация" warns that the print system does not answer and that
 // the preview's pages are laid out without a printer, and the preview then
-// shows. Its page set-up and its print each say so too, under "Ошибка" and
-// in words of their own; the page set-up does not show, and the preview
-// stays. Once the server answers again, the preview's print prints the
-// report on the queue.
+// shows. Its page set-up and its print each say so too in words of their
+// own: the page set-up under "Ошибка", and does not show, the preview
+// staying; the print under "Информация", that the report can go into a PDF
+// file only, whose dialog then comes (cancelled here, which closes the
+// preview as a print dialog cancelled does). Once the server answers again,
+// the preview's print prints the report on the queue.
 TEST(PrintQueueOnScreen,
      TheResultsPreviewBeforeAPrintServerThatTakesNoConnectionSaysSoAndPrintsOnceItAnswers) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
@@ -759,7 +768,6 @@ TEST(PrintQueueOnScreen,
     TScreenDriver driver;
     std::optional<TStallingPrintServer> server;
     TToldAfterLooks opened, setUp, print;
-    bool previewAgain = false;
     std::string printed;
     const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
         TResult_Form* results = D.WaitForWindow<TResult_Form>("the results");
@@ -778,10 +786,13 @@ TEST(PrintQueueOnScreen,
         print = ToldAfterLooks(D, preview->SpeedButton5, "the print's silence");
         D.Picture("preview-print-silent");
         D.Key("Return");
-        preview = D.WaitForWindow<TfrmRVPreview>("the preview after the print that could not start");
-        previewAgain = preview != nullptr;
-        D.Picture("preview-after-silent-print");
+        D.WaitForFileDialog("the PDF file's dialog");
+        D.Picture("preview-print-silent-pdf-file");
+        D.Key("Escape");
+        results = D.WaitForWindow<TResult_Form>("the results after the PDF file's dialog");
         server->AnswerAgain();
+        D.Click(results->SpeedButton2);
+        preview = D.WaitForWindow<TfrmRVPreview>("the preview once the server answers");
         D.Click(preview->SpeedButton5);
         D.WaitForFocus("the print dialog", [] {
             QWidget* dialog = QApplication::activeModalWidget();
@@ -813,8 +824,9 @@ TEST(PrintQueueOnScreen,
              "печати доступен: параметры страницы и печать из просмотра спросят систему печати ещё раз."},
         {"the page set-up", setUp, "Ошибка",
          unanswered + "Параметры страницы не открыты. " + advice + "откройте параметры страницы ещё раз."},
-        {"the print", print, "Ошибка",
-         unanswered + "Документ не напечатан. " + advice + "напечатайте документ ещё раз."},
+        {"the print", print, "Информация",
+         unanswered + "Документ можно напечатать только в файл PDF: выберите его в следующем окне. " +
+             advice + "напечатайте документ на принтере ещё раз."},
     };
     for (const TTold& t : told) {
         SCOPED_TRACE(t.Name);
@@ -825,7 +837,6 @@ TEST(PrintQueueOnScreen,
         EXPECT_EQ(t.Seen.Box.Text.toStdString(), t.Text);
         EXPECT_EQ(t.Seen.Box.Buttons, std::vector<QString>{"OK"});
     }
-    EXPECT_TRUE(previewAgain);
     EXPECT_EQ(printed.rfind("%PDF", 0), 0u) << "the queue wrote no PDF once the server answered";
     EXPECT_EQ(queue.JobCount(), 1);
 }
@@ -895,7 +906,8 @@ TEST(PrintQueueOnScreen, TheResultsPrintWhoseAnswerIsLostAfterTheHandOverIsToldS
 // print server that resets every connection: each names the server and
 // says that it does not answer, in the words of its act, at once and never
 // that there is no printer; the print dialog does not show, the preview
-// does, and stays after its print. Nothing reaches the queue.
+// does, and the prints ask for a PDF file (cancelled here). Nothing
+// reaches the queue.
 TEST(PrintQueueOnScreen, TheResultsPrintAndPreviewBeforeAPrintServerThatResetsEveryConnectionNameIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
     TPrintQueue queue;
@@ -907,7 +919,6 @@ TEST(PrintQueueOnScreen, TheResultsPrintAndPreviewBeforeAPrintServerThatResetsEv
     std::optional<TStallingPrintServer> server;
     std::string name;
     TToldAfterLooks print, opened, previewPrint;
-    bool previewAgain = false;
     const int result = driver.Run(RunResultsWindow, [&](TScreenDriver& D) {
         TResult_Form* results = D.WaitForWindow<TResult_Form>("the results");
         D.OnGui([&] {
@@ -918,7 +929,8 @@ TEST(PrintQueueOnScreen, TheResultsPrintAndPreviewBeforeAPrintServerThatResetsEv
             D, [&] { D.Key("ctrl+p"); }, "the print's unreachable server");
         D.Picture("print-server-resets");
         D.Key("Return");
-        D.WaitForNoMessageBox("the box to close");
+        D.WaitForFileDialog("the PDF file's dialog");
+        D.Key("Escape");
         results = D.WaitForWindow<TResult_Form>("the results after the print");
         opened = ToldAfterLooks(D, results->SpeedButton2, "the preview's unreachable server");
         D.Picture("preview-server-resets");
@@ -927,9 +939,8 @@ TEST(PrintQueueOnScreen, TheResultsPrintAndPreviewBeforeAPrintServerThatResetsEv
         previewPrint = ToldAfterLooks(D, preview->SpeedButton5, "the preview print's unreachable server");
         D.Picture("preview-print-server-resets");
         D.Key("Return");
-        preview = D.WaitForWindow<TfrmRVPreview>("the preview after its print");
-        previewAgain = preview != nullptr;
-        D.CloseWindow("the preview");
+        D.WaitForFileDialog("the PDF file's dialog of the preview's print");
+        D.Key("Escape");
         D.WaitForWindow<TResult_Form>("the results after the preview");
         D.OnGui([&] { server.reset(); });
         D.CloseWindow("the results");
@@ -944,16 +955,17 @@ TEST(PrintQueueOnScreen, TheResultsPrintAndPreviewBeforeAPrintServerThatResetsEv
         const TToldAfterLooks& Seen;
         std::string Title, Text;
     };
+    const std::string intoPdf =
+        heard + "Документ можно напечатать только в файл PDF: выберите его в следующем окне. " + advice +
+        ", и напечатайте документ на принтере ещё раз.";
     const TTold told[] = {
-        {"Ctrl+P", print, "Ошибка",
-         heard + "Документ не напечатан. " + advice + ", и напечатайте документ ещё раз."},
+        {"Ctrl+P", print, "Информация", intoPdf},
         {"the preview", opened, "Информация",
          heard +
              "Просмотр покажет страницы, размеченные без принтера, на бумаге, которую программа берёт без "
              "него, и на принтере они могут выйти иначе. " +
              advice + ": параметры страницы и печать из просмотра спросят систему печати ещё раз."},
-        {"the preview's print", previewPrint, "Ошибка",
-         heard + "Документ не напечатан. " + advice + ", и напечатайте документ ещё раз."},
+        {"the preview's print", previewPrint, "Информация", intoPdf},
     };
     for (const TTold& t : told) {
         SCOPED_TRACE(t.Name);
@@ -962,7 +974,6 @@ TEST(PrintQueueOnScreen, TheResultsPrintAndPreviewBeforeAPrintServerThatResetsEv
         EXPECT_EQ(t.Seen.Box.Text.toStdString(), t.Text);
         EXPECT_EQ(t.Seen.Box.Buttons, std::vector<QString>{"OK"});
     }
-    EXPECT_TRUE(previewAgain);
     EXPECT_EQ(queue.JobCount(), 0);
 }
 
@@ -970,9 +981,10 @@ TEST(PrintQueueOnScreen, TheResultsPrintAndPreviewBeforeAPrintServerThatResetsEv
 // results before a print server that answers every request with an HTTP
 // refusal (a password asked for, its policy admitting other machines only,
 // no print service at the address, down for now): each names the server
-// and its refusal in the words of its act, at once; Ctrl+P shows no dialog
-// of a PDF file in place of the printer, the preview shows after its box,
-// its page set-up does not show, and the preview stays after its print.
+// and its refusal in the words of its act, at once; no dialog shows
+// beside the box, which says of a print that the report can go into a PDF
+// file only, whose dialog comes once the box is answered (cancelled here);
+// the preview shows after its box and its page set-up does not show.
 // Nothing reaches the queue.
 TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintServerNameItsRefusal) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
@@ -999,7 +1011,6 @@ TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintS
     struct TSeen {
         TToldAfterLooks Print, Opened, SetUp, PreviewPrint;
         std::string Name;
-        bool PreviewAgain = false;
         int Refused = 0;
     };
     std::vector<TSeen> seen(std::size(cases));
@@ -1027,7 +1038,8 @@ TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintS
             });
             D.Picture("print-server-refuses-" + status);
             D.Key("Return");
-            D.WaitForNoMessageBox("the box to close");
+            D.WaitForFileDialog("the PDF file's dialog");
+            D.Key("Escape");
             results = D.WaitForWindow<TResult_Form>("the results after the print");
             s.Opened = ToldAfterLooks(D, results->SpeedButton2, "the preview's refusal");
             D.Picture("preview-server-refuses-" + status);
@@ -1041,9 +1053,8 @@ TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintS
             s.PreviewPrint = ToldAfterLooks(D, preview->SpeedButton5, "the preview print's refusal");
             D.Picture("preview-print-server-refuses-" + status);
             D.Key("Return");
-            preview = D.WaitForWindow<TfrmRVPreview>("the preview after its print");
-            s.PreviewAgain = preview != nullptr;
-            D.CloseWindow("the preview");
+            D.WaitForFileDialog("the PDF file's dialog of the preview's print");
+            D.Key("Escape");
             D.WaitForWindow<TResult_Form>("the results after the preview");
             D.OnGui([&] {
                 s.Refused = server->Refused();
@@ -1055,15 +1066,17 @@ TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintS
     server.reset();
     if (driver.Stopped()) return;
     EXPECT_EQ(result, 0);
-    EXPECT_FALSE(dialogShown) << "a dialog in place of the printer";
+    EXPECT_FALSE(dialogShown) << "a dialog beside the box";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const TCase& c = cases[i];
         const TSeen& s = seen[i];
         SCOPED_TRACE(c.Status);
         const std::string head = "Сервер печати «" + s.Name + "» отвечает отказом: " + c.Why + " (HTTP " +
                                  std::to_string(c.Status) + "). ",
-                          printed = head + "Документ не напечатан. " + c.Advice + c.And +
-                                    "напечатайте документ ещё раз.";
+                          printed = head +
+                                    "Документ можно напечатать только в файл PDF: выберите его в следующем "
+                                    "окне. " +
+                                    c.Advice + c.And + "напечатайте документ на принтере ещё раз.";
         struct TTold {
             const char* Name;
             const TToldAfterLooks& Seen;
@@ -1071,7 +1084,7 @@ TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintS
             QMessageBox::Icon Icon;
         };
         const TTold told[] = {
-            {"Ctrl+P", s.Print, "Ошибка", printed, QMessageBox::Critical},
+            {"Ctrl+P", s.Print, "Информация", printed, QMessageBox::Warning},
             {"the preview", s.Opened, "Информация",
              head +
                  "Просмотр покажет страницы, размеченные без принтера, на бумаге, которую программа берёт "
@@ -1083,7 +1096,7 @@ TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintS
              head + "Параметры страницы не открыты. " + c.Advice + c.And +
                  "откройте параметры страницы ещё раз.",
              QMessageBox::Critical},
-            {"the preview's print", s.PreviewPrint, "Ошибка", printed, QMessageBox::Critical},
+            {"the preview's print", s.PreviewPrint, "Информация", printed, QMessageBox::Warning},
         };
         for (const TTold& t : told) {
             SCOPED_TRACE(t.Name);
@@ -1093,7 +1106,6 @@ TEST(PrintQueueOnScreen, TheResultsPrintPreviewAndPageSetUpBeforeARefusingPrintS
             EXPECT_EQ(t.Seen.Box.Icon, t.Icon);
             EXPECT_EQ(t.Seen.Box.Buttons, std::vector<QString>{"OK"});
         }
-        EXPECT_TRUE(s.PreviewAgain);
         EXPECT_GE(s.Refused, 4) << "the server was not asked";
     }
     EXPECT_EQ(queue.JobCount(), 0);

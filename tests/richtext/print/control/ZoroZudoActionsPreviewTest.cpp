@@ -425,15 +425,16 @@ const std::pair<const char*, TStall> kStalls[] = {
 };
 
 // What the preview opened and the print before a print system that does
-// not answer say.
+// not answer say; the print goes on into a PDF file.
 const char kPreviewUnanswered[] =
     "Система печати не отвечает: ответа нет дольше 5 секунд. Просмотр покажет страницы, размеченные без "
     "принтера, на бумаге, которую программа берёт без него, и на принтере они могут выйти иначе. Проверьте, "
     "что служба печати работает, а сервер печати доступен: параметры страницы и печать из просмотра спросят "
     "систему печати ещё раз.";
-const char kPrintUnanswered[] =
-    "Система печати не отвечает: ответа нет дольше 5 секунд. Документ не напечатан. Проверьте, что служба "
-    "печати работает, а сервер печати доступен, и напечатайте документ ещё раз.";
+const std::string kPrintIntoPdf =
+    "Информация (warning): Система печати не отвечает: ответа нет дольше 5 секунд. Документ можно "
+    "напечатать только в файл PDF: выберите его в следующем окне. Проверьте, что служба печати работает, а "
+    "сервер печати доступен, и напечатайте документ на принтере ещё раз.";
 
 // The caption, the icon and the text of each box shown, in order.
 std::vector<std::string> BoxesShown(const std::vector<TMessageBoxRecord>& Log) {
@@ -556,14 +557,13 @@ TEST_F(PreviewAction, ThePreviewsPageSetUpBeforeAStallingPrintServerIsToldAndAsk
 
 // The preview made while the print server accepted nothing (its pages
 // measured without a printer, which a box said before it showed). Its print
-// button asks the print system again: once the server answers again, the
-// preview closes and the report prints whole on the queue. While it still
-// accepts nothing, the button tells within the bound, under "Ошибка", that
-// the print system does not answer, and the preview stays; a print that the
-// preview closed for all the same is told so too, asks for no printer,
-// prints nothing and brings the preview back on its pages, without a word
-// of the preview's again.
-TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotStartLeavesThePreviewOpen) {
+// button closes it, and the print asks the print system again: once the
+// server answers again, the report prints whole on the queue. While it
+// still accepts nothing, the print says within the bound, under
+// "Информация", that the document can go into a PDF file only, and the
+// program's PDF dialog asks for the file, into which the report goes whole;
+// nothing reaches the queue.
+TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndGoesIntoAPdfFileWhileItIsSilent) {
     if (ShellOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils reads the PDF back";
     TPrintQueue queue;
     if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
@@ -571,6 +571,8 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
     TScopeGuard restored([&] { SetPrinter(recording); });
     ASSERT_EQ(::Printer()->PrinterName(), TPrintQueue::Name)
         << "this process asked another print scheduler first";
+    TTempFolder folder;
+    const std::string pdf = folder.Path() + "Report.pdf";
     struct TCase {
         const char* Name;
         bool AnswersAgain;
@@ -589,59 +591,53 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
         std::optional<TStallingPrintServer> server;
         server.emplace(queue, 0, std::chrono::seconds(60), TStall::AcceptsNothing);
         ASSERT_EQ(server->Problem(), "");
-        int shown = 0, pagesAgain = 0, closedFor = mrNone;
-        std::vector<std::string> toldOver;
-        AnsiString countAgain;
+        int shown = 0, closedFor = mrNone;
         TClock::duration asked{};
-        TClock::time_point printed, back;
+        TClock::time_point closed;
         Dialogs.Answers.push_back(Play<TfrmRVPreview>(
             [&](TfrmRVPreview& window) {
                 ++shown;
                 if (c.AnswersAgain) server->AnswerAgain();
                 asked = TimeOf([&] { window.actPrint->Execute(); });
                 closedFor = window.ModalResult();
-                toldOver = BoxesShown(Boxes.Log);
-                printed = TClock::now();
+                closed = TClock::now();
             },
             mrOk));
-        Dialogs.Answers.push_back(Play<TfrmRVPreview>(
-            [&](TfrmRVPreview& window) {
-                ++shown;
-                back = TClock::now();
-                pagesAgain = window.rvpp->RVPrint()->GetPagesCount();
-                countAgain = window.Label2->Caption();
-            },
-            mrCancel));
-        Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
+        TClock::duration told{};
+        Boxes.OnShow = [&](const TMessageBoxRecord&) { told = TClock::now() - closed; };
+        if (c.AnswersAgain)
+            Dialogs.DialogAnswers.push_back(TScriptedDialogs::Confirmed());
+        else
+            Dialogs.DialogAnswers = {[](TCommonDialog* Dialog) { return Dialog->ShowOnScreen(); },
+                                     TScriptedDialogs::FileChosen(Utf8ToAnsi(pdf))};
         action->ExecuteTarget(w.Editor);
+        Boxes.OnShow = nullptr;
         Dialogs.Answers.clear();
         Dialogs.DialogAnswers.clear();
         // The queue is asked past the server.
         server.reset();
         EXPECT_LT(asked, TellingBound());
-        EXPECT_EQ(closedFor, c.AnswersAgain ? mrOk : mrNone);
-        const std::string previewTold = "Информация (warning): " + std::string(kPreviewUnanswered),
-                          printTold = "Ошибка (error): " + std::string(kPrintUnanswered);
-        EXPECT_EQ(toldOver, (c.AnswersAgain ? std::vector<std::string>{previewTold}
-                                            : std::vector<std::string>{previewTold, printTold}));
+        EXPECT_EQ(closedFor, mrOk);
+        EXPECT_EQ(shown, 1);
+        const std::string previewTold = "Информация (warning): " + std::string(kPreviewUnanswered);
+        std::string text;
         if (c.AnswersAgain) {
-            EXPECT_EQ(shown, 1);
             EXPECT_EQ(BoxesShown(Boxes.Log), std::vector<std::string>{previewTold});
             ASSERT_EQ(queue.WaitForJob().rfind("%PDF", 0), 0u) << "the queue wrote no PDF";
-            const std::string text = ShellOutput("pdftotext -layout '" + queue.JobFile() + "' -");
-            EXPECT_NE(text.find("Paragraph 1 of the report"), std::string::npos);
-            EXPECT_NE(text.find("Paragraph 200 of the report"), std::string::npos);
+            text = ShellOutput("pdftotext -layout '" + queue.JobFile() + "' -");
         } else {
-            ASSERT_EQ(shown, 2) << "the preview closed";
-            EXPECT_LT(back - printed, TellingBound());
-            // The pages remade within the print's act say nothing of the
-            // preview's again.
-            EXPECT_EQ(BoxesShown(Boxes.Log), (std::vector<std::string>{previewTold, printTold, printTold}));
-            EXPECT_TRUE(Dialogs.DialogLog.empty()) << "a print dialog before a print system that is silent";
-            EXPECT_GE(pagesAgain, 2);
-            EXPECT_EQ(countAgain, "из "_cp + IntToStr(pagesAgain));
+            EXPECT_LT(told, TellingBound());
+            EXPECT_EQ(BoxesShown(Boxes.Log), (std::vector<std::string>{previewTold, kPrintIntoPdf}));
+            std::vector<std::string> dialogs;
+            for (const TDialogRecord& d : Dialogs.DialogLog)
+                dialogs.push_back(AnsiToUtf8(d.Title) + (d.Result ? " taken" : " cancelled"));
+            EXPECT_EQ(dialogs, (std::vector<std::string>{"Печать в файл PDF taken", " taken"}));
             EXPECT_EQ(queue.JobCount(), jobs);
+            text = ShellOutput("pdftotext -layout '" + pdf + "' -");
+            ::Printer()->SetFileName("");
         }
+        EXPECT_NE(text.find("Paragraph 1 of the report"), std::string::npos);
+        EXPECT_NE(text.find("Paragraph 200 of the report"), std::string::npos);
     }
 }
 
@@ -649,9 +645,10 @@ TEST_F(PreviewAction, ThePreviewsPrintAsksThePrintSystemAgainAndOneThatCannotSta
 // password asked for, its policy admitting other machines only, no print
 // service at the address, down for now): the print, the preview, the
 // preview's page set-up and its print each name the server and its refusal
-// in their own words. The print shows no dialog (no PDF file's in place of
-// the printer), the preview shows its pages after its box, its page set-up
-// does not show, and it stays after its print. Nothing reaches the queue.
+// in their own words. The print and the preview's print say that the
+// document can go into a PDF file only and ask for the file (cancelled
+// here), the preview shows its pages after its box, and its page set-up
+// does not show. Nothing reaches the queue.
 TEST_F(PreviewAction, APrintServerThatRefusesIsNamedUnderThePrintThePreviewItsPageSetUpAndItsPrint) {
     TPrintQueue queue;
     if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
@@ -692,14 +689,19 @@ TEST_F(PreviewAction, APrintServerThatRefusesIsNamedUnderThePrintThePreviewItsPa
                 window.actPrint->Execute();
                 closedFor = window.ModalResult();
             },
-            mrCancel));
+            mrOk));
+        auto onScreen = [](TCommonDialog* Dialog) { return Dialog->ShowOnScreen(); };
+        Dialogs.DialogAnswers = {onScreen, TScriptedDialogs::Cancelled(), onScreen,
+                                 TScriptedDialogs::Cancelled()};
         print->ExecuteTarget(w.Editor);
         preview->ExecuteTarget(w.Editor);
         const std::string head = "Сервер печати «" + std::string(std::getenv("CUPS_SERVER")) +
                                  "» отвечает отказом: " + c.Why + " (HTTP " + std::to_string(c.Status) +
                                  "). ",
-                          printed = "Ошибка (error): " + head + "Документ не напечатан. " + c.Advice + c.And +
-                                    "напечатайте документ ещё раз.";
+                          printed = "Информация (warning): " + head +
+                                    "Документ можно напечатать только в файл PDF: выберите его в следующем "
+                                    "окне. " +
+                                    c.Advice + c.And + "напечатайте документ на принтере ещё раз.";
         EXPECT_EQ(
             BoxesShown(Boxes.Log),
             (std::vector<std::string>{
@@ -711,13 +713,17 @@ TEST_F(PreviewAction, APrintServerThatRefusesIsNamedUnderThePrintThePreviewItsPa
                 "Ошибка (error): " + head + "Параметры страницы не открыты. " + c.Advice + c.And +
                     "откройте параметры страницы ещё раз.",
                 printed}));
-        EXPECT_TRUE(Dialogs.DialogLog.empty()) << "a dialog in place of the printer";
+        std::vector<std::string> dialogs;
+        for (const TDialogRecord& d : Dialogs.DialogLog)
+            dialogs.push_back(AnsiToUtf8(d.Title) + (d.Result ? " taken" : " cancelled"));
+        EXPECT_EQ(dialogs, (std::vector<std::string>{"Печать в файл PDF cancelled", " cancelled",
+                                                     "Печать в файл PDF cancelled", " cancelled"}));
         const auto setUps = std::count_if(Dialogs.Log.begin(), Dialogs.Log.end(), [](const TModalRecord& r) {
             return r.FormName == "frmRVPageSetup";
         });
         EXPECT_EQ(setUps, 0) << "the page set-up showed before a print server that refused";
         EXPECT_GE(pages, 2);
-        EXPECT_EQ(closedFor, mrNone) << "the preview closed for a print that could not start";
+        EXPECT_EQ(closedFor, mrOk) << "the preview stayed for a print that goes into a PDF file";
         EXPECT_GE(server.Refused(), 4) << "the server was not asked";
     }
     EXPECT_EQ(queue.JobCount(), 0);
