@@ -16,6 +16,7 @@
 #include "platform/testing/ScriptedDrag.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
+#include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableRegister.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/view/RVClipFormats.h"
