@@ -677,11 +677,13 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
                 std::string& head = refusing[fd];
                 head.append(buffer, std::size_t(got));
                 if (head.find("\r\n\r\n") == std::string::npos) continue;
+                // Counted before the answer goes: the client may read the
+                // count as soon as it has the answer.
+                ++FRefused;
                 SendAll(fd, refusal.data(), ssize_t(refusal.size()));
                 ::shutdown(fd, SHUT_WR);
                 refused.insert(fd);
                 head.clear();
-                ++FRefused;
                 continue;
             }
             if (!fds[i].revents || !peers.count(fds[i].fd)) continue;
@@ -704,11 +706,11 @@ void TStallingPrintServer::Serve(std::string Scheduler, int Answered, std::chron
                     peers.erase(to);
                     judged.erase(from);
                     ::close(to);
+                    ++FRefused;
                     SendAll(from, refusal.data(), ssize_t(refusal.size()));
                     ::shutdown(from, SHUT_WR);
                     refusing[from];
                     refused.insert(from);
-                    ++FRefused;
                     continue;
                 }
                 const std::string held = std::move(request);
