@@ -3,19 +3,20 @@
 // units selected and deleted (plain paragraphs, list items, paragraphs
 // with a numbered sequence item, paragraphs with a note), and the first
 // half of the rows of a table of N one-cell rows (plain text, list items)
-// deleted; each deletion then undone and redone. N grows by 4 (1,000 to
-// 16,000 by default). A deletion that numbers the rest once, takes the
-// markers out of their lists in one pass and the rows out of their table in
-// one pass grows about 4 times from N to 4N, as the plain units' does; one
-// that numbers the rest again for each item deleted grows about 16 times.
-// Prints the processor time of each step and its growth per 4x (the median
-// of rounds that run the sizes by turns), and, where valgrind is there, the
-// instructions of one deletion counted by callgrind in a process of its own
-// (the same on a busy machine) with their growth. After each step the
-// numbered items left count 1, 2, 3... in document order and the editor's
-// checker finds nothing; exit 1 when they do not.
+// deleted; each deletion then undone and redone. N grows by 4 (4,000 to
+// 64,000 by default; 1,000 to 16,000 counted). A deletion that numbers the
+// rest once, takes the markers out of their lists in one pass and the rows
+// out of their table in one pass grows about 4 times from N to 4N, as the
+// plain units' does; one that numbers the rest again for each item deleted
+// grows about 16 times. Prints the processor time of each step and its
+// growth per 4x (the median of rounds that run the sizes by turns), and,
+// where valgrind is there, the instructions of one deletion counted by
+// callgrind in a process of its own (the same on a busy machine) with
+// their growth, judged in the first process (at most 6 per 4x). After each
+// step the numbered items left count 1, 2, 3... in document order and the
+// editor's checker finds nothing; exit 1 when they do not.
 //
-//   bench_numbered_delete [--sizes 1000,4000,16000] [--count-sizes 1000,4000,16000]
+//   bench_numbered_delete [--sizes 4000,16000,64000] [--count-sizes 1000,4000,16000]
 //                         [--runs N] [--kinds paragraphs,items,...] [--processes N]
 //   bench_numbered_delete --delete KIND SIZE   (one deletion, for the counting)
 #include <sys/wait.h>
@@ -323,9 +324,8 @@ int main(int argc, char** argv) {
         }
     }
     TBenchProcesses processes(argc, argv);
-    std::vector<int> sizes{1000, 4000, 16000};
-    std::vector<int> countSizes;
-    bool countSizesGiven = false;
+    std::vector<int> sizes{4000, 16000, 64000};
+    std::vector<int> countSizes{1000, 4000, 16000};
     std::vector<TKind> kinds;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
@@ -333,7 +333,6 @@ int main(int argc, char** argv) {
             sizes = SizesOf(argv[++i]);
         } else if (!std::strcmp(argv[i], "--count-sizes") && i + 1 < argc) {
             countSizes = SizesOf(argv[++i]);
-            countSizesGiven = true;
         } else if (!std::strcmp(argv[i], "--kinds") && i + 1 < argc) {
             std::istringstream in(argv[++i]);
             for (std::string name; std::getline(in, name, ',');) {
@@ -349,7 +348,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(
                 stderr,
-                "usage: %s [--sizes 1000,4000,16000] [--count-sizes 1000,4000,16000] [--runs N]\n"
+                "usage: %s [--sizes 4000,16000,64000] [--count-sizes 1000,4000,16000] [--runs N]\n"
                 "          [--kinds paragraphs,items,sequences,notes,rows,item-rows] [--processes N]\n"
                 "       %s --delete KIND SIZE\n",
                 argv[0], argv[0]);
@@ -357,7 +356,6 @@ int main(int argc, char** argv) {
         }
     }
     if (!processes.IsChild()) return processes.Run();
-    if (!countSizesGiven) countSizes = sizes;
     if (kinds.empty())
         for (int k = 0; k < int(std::size(KindNames)); ++k)
             kinds.push_back(TKind(k));
@@ -480,13 +478,19 @@ int main(int argc, char** argv) {
             std::printf(" %14.0f", counted[size]);
             std::fflush(stdout);
         }
-        for (auto [small, large] : PairsOf(countSizes))
-            std::printf("   %d-%d %.2f", small, large, counted[large] / std::max(counted[small], 1.0));
-        std::printf("\n");
-        for (auto [small, large] : PairsOf(countSizes))
-            Goal(std::string(KindNames[kind]) + " " + std::to_string(small) + "-" + std::to_string(large) +
-                     ": instructions' growth",
-                 counted[large] / std::max(counted[small], 1.0), 6);
+        std::vector<double> growths;
+        for (auto [small, large] : PairsOf(countSizes)) {
+            growths.push_back(counted[large] / std::max(counted[small], 1.0));
+            std::printf("   %d-%d %.2f", small, large, growths.back());
+        }
+        // The same in every process, so judged here: in proportion to the
+        // count 4, with the square 16.
+        const bool met = std::all_of(growths.begin(), growths.end(), [](double G) { return G <= 6; });
+        std::printf("   at most 6: %s\n", met ? "met" : "NOT met");
+        for (int size : countSizes)
+            Figure(std::string(KindNames[kind]) + " " + std::to_string(size) +
+                       ": instructions of the deletion",
+                   counted[size]);
     }
     return 0;
 }
