@@ -182,6 +182,13 @@ void TRVEditRVData::UndoableDeleteItem(int ItemNo, bool& FullReformat) {
     LiveItem(ItemNo);
     FullReformat = IsMeasured(*this) && CalculateMinParaWidth(ItemNo) == DocumentWidth;
     if (GetItem(ItemNo)->Checkpoint) UndoableDeleteCheckpoint(ItemNo);
+    // The numbered items of a table's cells leave the lists at once, and
+    // those after it are counted again once, not once for each.
+    const bool documents = LiveItem(ItemNo).GetBoolValue(iqHasSubDocuments);
+    if (documents) HoldNumbering();
+    TScopeGuard numberOnce([&] {
+        if (documents) ReleaseNumbering();
+    });
     if (!GetActiveUndoList()) {
         TakeItem(ItemNo, nullptr);
         return;
@@ -209,7 +216,10 @@ void TRVEditRVData::UndoableDeleteItems(int First, int Last, bool& FullReformat)
         record->StartItemNo = First;
         Record(std::move(info));
     }
-    // The entries go at once: a long range costs one shift of the rest.
+    // The entries go at once: a long range costs one shift of the rest, and
+    // the numbered items after it are counted again once.
+    HoldNumbering();
+    TScopeGuard numberOnce([this] { ReleaseNumbering(); });
     for (int i = Last; i >= First; --i) {
         if (!record) {
             TakeItem(i, nullptr, false);
@@ -236,7 +246,15 @@ void TRVEditRVData::UndoableInsertItem(int ItemNo, AnsiString& Text, bool& FullR
         Record(std::move(info));
     }
     int paraNo = Item->ParaNo;
-    InsertItemAt(ItemNo, Text, std::move(Item), FromUndoList);
+    {
+        // A table's numbered items join the lists when all are in place.
+        const bool documents = Item->GetBoolValue(iqHasSubDocuments);
+        if (documents) HoldNumbering();
+        TScopeGuard numberOnce([&] {
+            if (documents) ReleaseNumbering();
+        });
+        InsertItemAt(ItemNo, Text, std::move(Item), FromUndoList);
+    }
     if (lastAffected != -1) UndoableSetParaNoRange(ItemNo + 1, lastAffected + 1, FullReformat, paraNo);
     if (checkpoint) UndoableAddCheckpoint(ItemNo, std::move(checkpoint));
 }
@@ -253,8 +271,13 @@ void TRVEditRVData::UndoableInsertItems(int ItemNo, std::vector<TRVUndoStringIte
         record->Count = int(List.size());
         Record(std::move(info));
     }
-    for (auto& entry : List)
-        InsertItemAt(ItemNo, entry.Text, std::move(entry.Item), FromUndoList);
+    {
+        // Numbered once, when every item is in its place.
+        HoldNumbering();
+        TScopeGuard numberOnce([this] { ReleaseNumbering(); });
+        for (auto& entry : List)
+            InsertItemAt(ItemNo, entry.Text, std::move(entry.Item), FromUndoList);
+    }
     FinishInsertItems(ItemNo, int(List.size()), FullReformat, record);
 }
 

@@ -466,35 +466,51 @@ TRVTableRow* TRVTableRows::InsertRow(int Index, int Cols) {
     return result;
 }
 
-void TRVTableRows::InsertRowObject(int Index, std::unique_ptr<TRVTableRow> Row) {
-    Row->Owner = this;
-    int depth = 1;
-    for (int c = 0; c < Row->Count(); ++c)
-        if (TRVTableCellData* cell = Row->GetCell(c)) {
-            cell->Attach(Row.get(), nullptr);
-            depth = std::max(depth, cell->RowSpan);
-        }
-    FRows.insert(FRows.begin() + Index, std::move(Row));
-    ShiftTouched(Index, 1);
+void TRVTableRows::InsertRowObjects(int Index, std::vector<std::unique_ptr<TRVTableRow>> Rows) {
+    if (Rows.empty()) return;
+    const int count = int(Rows.size());
+    // How far below Index the cells of the rows reach.
+    int64_t reach = 0;
+    for (int k = 0; k < count; ++k) {
+        TRVTableRow& row = *Rows[std::size_t(k)];
+        row.Owner = this;
+        int depth = 1;
+        for (int c = 0; c < row.Count(); ++c)
+            if (TRVTableCellData* cell = row.GetCell(c)) {
+                cell->Attach(&row, nullptr);
+                depth = std::max(depth, cell->RowSpan);
+            }
+        reach = std::max(reach, int64_t(k) + depth);
+    }
+    FRows.insert(FRows.begin() + Index, std::make_move_iterator(Rows.begin()),
+                 std::make_move_iterator(Rows.end()));
+    ShiftTouched(Index, count);
     Renumber(Index);
-    // What it held when it left may no longer hold; what its cells cover
-    // below it is theirs again.
-    Touch(Index, 0, int64_t(Index) + depth, INT32_MAX);
+    // What they held when they left may no longer hold; what their cells
+    // cover below them is theirs again.
+    Touch(Index, 0, Index + reach, INT32_MAX);
 }
 
-std::unique_ptr<TRVTableRow> TRVTableRows::RemoveRow(int Index) {
-    std::unique_ptr<TRVTableRow> row = std::move(FRows[std::size_t(Index)]);
-    FRows.erase(FRows.begin() + Index);
-    row->Owner = nullptr;
-    row->FIndex = -1;
-    ShiftTouched(Index, -1);
+std::vector<std::unique_ptr<TRVTableRow>> TRVTableRows::RemoveRows(int Index, int Count) {
+    std::vector<std::unique_ptr<TRVTableRow>> rows(std::make_move_iterator(FRows.begin() + Index),
+                                                   std::make_move_iterator(FRows.begin() + Index + Count));
+    FRows.erase(FRows.begin() + Index, FRows.begin() + Index + Count);
+    // How far below Index the cells of the rows reached before they went.
+    int64_t reach = 0;
+    for (int k = 0; k < Count; ++k) {
+        TRVTableRow& row = *rows[std::size_t(k)];
+        row.Owner = nullptr;
+        row.FIndex = -1;
+        int depth = 1;
+        for (int c = 0; c < row.Count(); ++c)
+            if (const TRVTableCellData* cell = row.GetCell(c)) depth = std::max(depth, cell->RowSpan);
+        reach = std::max(reach, int64_t(k) + depth);
+    }
+    ShiftTouched(Index, -Count);
     Renumber(Index);
-    // What its cells covered below it has lost its cell.
-    int depth = 1;
-    for (int c = 0; c < row->Count(); ++c)
-        if (const TRVTableCellData* cell = row->GetCell(c)) depth = std::max(depth, cell->RowSpan);
-    if (depth > 1) Touch(Index, 0, int64_t(Index) + depth - 1, INT32_MAX);
-    return row;
+    // What their cells covered below them has lost its cell.
+    if (reach > Count) Touch(Index, 0, Index + reach - Count, INT32_MAX);
+    return rows;
 }
 
 void TRVTableRows::Renumber(int From) {

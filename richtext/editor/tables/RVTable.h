@@ -266,8 +266,9 @@ public:
     void Reset(int Rows, int Cols);
     TRVTableRow* AddRow(int Cols);
     TRVTableRow* InsertRow(int Index, int Cols);
-    void InsertRowObject(int Index, std::unique_ptr<TRVTableRow> Row);
-    std::unique_ptr<TRVTableRow> RemoveRow(int Index);
+    // Rows go in and out together, the rows after them moved once.
+    void InsertRowObjects(int Index, std::vector<std::unique_ptr<TRVTableRow>> Rows);
+    std::vector<std::unique_ptr<TRVTableRow>> RemoveRows(int Index, int Count);
     void Clear();
     // The spans of the cell at (Row, Col), and the map told of them.
     void SetCellSpans(int Row, int Col, int RowSpan, int ColSpan);

@@ -4,6 +4,8 @@
 // that undo and redo themselves and take the items of the cells they move
 // out of the document's numbering and back.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "richtext/editor/tables/RVTable_p.h"
 #include "richtext/engine/items/RVLabelItem.h"
@@ -81,25 +83,31 @@ public:
     std::unique_ptr<TRVTableCellData> Held;
 };
 
-// Inserts the row held, or takes the row at Index out.
+// Inserts the rows held at Index, or takes Count rows from Index out: the
+// rows after them move once, however many go.
 class TRowStep : public TRVTableUndoStep {
 public:
-    TRowStep(int AIndex, std::unique_ptr<TRVTableRow> ARow) : Index(AIndex), Held(std::move(ARow)) {}
+    TRowStep(int AIndex, int ACount) : Index(AIndex), Count(ACount) {}
+    TRowStep(int AIndex, std::vector<std::unique_ptr<TRVTableRow>> ARows)
+        : Index(AIndex), Count(int(ARows.size())), Held(std::move(ARows)) {}
     void Toggle(TRVTableItemInfo& T) override {
-        if (Held) {
-            T.Rows.InsertRowObject(Index, std::move(Held));
-            for (int c = 0; c < T.Rows[Index]->Count(); ++c)
-                JoinDocument(T.Rows[Index]->GetCell(c));
+        if (!Held.empty()) {
+            T.Rows.InsertRowObjects(Index, std::exchange(Held, {}));
+            for (int r = Index; r < Index + Count; ++r)
+                for (int c = 0; c < T.Rows[r]->Count(); ++c)
+                    JoinDocument(T.Rows[r]->GetCell(c));
             return;
         }
-        for (int c = 0; c < T.Rows[Index]->Count(); ++c)
-            if (TRVTableCellData* cell = T.Rows[Index]->GetCell(c)) LeaveDocument(T, *cell);
-        Held = T.Rows.RemoveRow(Index);
-        for (int c = 0; c < Held->Count(); ++c)
-            if (TRVTableCellData* cell = Held->GetCell(c)) cell->Attach(nullptr, T.KeepingUndo());
+        for (int r = Index; r < Index + Count; ++r)
+            for (int c = 0; c < T.Rows[r]->Count(); ++c)
+                if (TRVTableCellData* cell = T.Rows[r]->GetCell(c)) LeaveDocument(T, *cell);
+        Held = T.Rows.RemoveRows(Index, Count);
+        for (const auto& row : Held)
+            for (int c = 0; c < row->Count(); ++c)
+                if (TRVTableCellData* cell = row->GetCell(c)) cell->Attach(nullptr, T.KeepingUndo());
     }
-    int Index;
-    std::unique_ptr<TRVTableRow> Held;
+    int Index, Count;
+    std::vector<std::unique_ptr<TRVTableRow>> Held;
 };
 
 // Inserts an entry (a cell or nil) at a position, or takes it out.
@@ -388,12 +396,13 @@ void TRVTableItemInfo::InsertRows(int Index, int Count, int CopyIndex, bool Sele
                 c = mc - 1;
             }
         if (CopyIndex >= Index) CopyIndex += Count;
+        std::vector<std::unique_ptr<TRVTableRow>> rows;
         for (int i = 0; i < Count; ++i) {
-            auto row = std::make_unique<TRVTableRow>(&Rows);
+            rows.push_back(std::make_unique<TRVTableRow>(&Rows));
             for (int c = 0; c < n; ++c)
-                row->AddCell();
-            DoStep(std::make_unique<TRowStep>(Index + i, std::move(row)));
+                rows.back()->AddCell();
         }
+        DoStep(std::make_unique<TRowStep>(Index, std::move(rows)));
         for (int c = 0; c < n;) {
             if (marked[std::size_t(c)]) {
                 int run = 1;
@@ -522,8 +531,7 @@ void TRVTableItemInfo::DeleteRows(int Index, int Count, bool DecreaseHeights) {
             }
             c = mc - 1;
         }
-        for (int i = 0; i < Count; ++i)
-            DoStep(std::make_unique<TRowStep>(Index, nullptr));
+        DoStep(std::make_unique<TRowStep>(Index, Count));
     });
     finish();
 }

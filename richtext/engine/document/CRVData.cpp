@@ -399,6 +399,10 @@ void TCustomRVData::DeleteItems(int Index, int Count) {
     Count = std::min(Count, ItemCount() - Index);
     TFirstError errors;
     {
+        // The numbered items after the range are counted again once, not
+        // once for each numbered item that goes.
+        HoldNumbering();
+        TScopeGuard numberOnce([this] { ReleaseNumbering(); });
         TUpdateBracket<TRVItemList> update(*ItemList);
         for (int i = Index; i < Index + Count; ++i)
             FreeItemAnyway(*this, i, false, errors);

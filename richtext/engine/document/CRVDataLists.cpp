@@ -106,12 +106,18 @@ void TCustomRVData::RemoveMarkerFromList(TCustomRVItemInfo* Item, bool Clearing)
     if (!list) return;
     int index = marker->GetIndexInList(list);
     if (index < 0) return;
+    // Under a hold the list is made anew from the document when the hold
+    // ends: it lets every marker go at once instead of one erase for each
+    // that leaves, and so keeps none that is gone.
+    if (NumberingPostponed()) {
+        list->Clear();
+        return;
+    }
     const int32_t listNo = marker->ListNo;
     list->Delete(index);
-    // Under a hold the lists keep no item that is gone, but wait to be counted.
     if (list->Count() == 0) {
         FreeMarkerList();
-    } else if (!NumberingPostponed() && !Clearing) {
+    } else if (!Clearing) {
         list->RecalcCounters(index, GetRVStyle());
         // The markers of the list it left count on from where it was, also
         // when one of another list comes first.
@@ -195,11 +201,16 @@ void TCustomRVData::RemoveSeqFromList(TCustomRVItemInfo* Item, bool Clearing) {
     if (!list) return;
     int index = seq->GetIndexInList(list);
     if (index < 0) return;
+    // As the markers' list under a hold.
+    if (NumberingPostponed()) {
+        list->Clear();
+        return;
+    }
     const AnsiString name = seq->SeqName;
     list->Delete(index);
     if (list->Count() == 0) {
         FreeSeqList();
-    } else if (!NumberingPostponed() && !Clearing) {
+    } else if (!Clearing) {
         list->RecalcCounters(index);
         // Its sequence counts on from where it was, also when an item of
         // another comes first.

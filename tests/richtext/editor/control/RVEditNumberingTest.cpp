@@ -3,10 +3,15 @@
 // are in place, and undo and redo of the insertion counting what stays.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <functional>
+
 #include "platform/gui/Forms.h"
 #include "richtext/editor/control/RVEdit.h"
 #include "richtext/editor/edit/RVERVDataCheck.h"
 #include "richtext/editor/tables/RVTable.h"
+#include "richtext/editor/tables/RVTableUndo.h"
 #include "richtext/engine/document/RVNote.h"
 #include "richtext/engine/items/RVMarker.h"
 #include "richtext/engine/text/RVClasses.h"
@@ -14,6 +19,7 @@
 #include "richtext/import/RVRTFEditInsertion.h"
 #include "richtext/import/RVRTFTableItemBuilder.h"
 #include "richtext/import/rtf/RVRTFImport.h"
+#include "support/QtWaits.h"
 
 namespace {
 
@@ -53,9 +59,15 @@ std::string Numbers(const TCustomRVData& Data) {
             out += "] ";
         } else if (auto* table = dynamic_cast<const TRVTableItemInfo*>(item)) {
             out += "{ ";
+            // The cell open in place lends its items to its editor.
+            int editRow = -1, editCol = -1;
+            TRVTableInplaceEditor* editor = table->GetEditedCell(editRow, editCol);
             for (int r = 0; r < table->RowCount(); ++r)
                 for (int c = 0; c < table->ColCount(); ++c)
-                    if (const TRVTableCellData* cell = table->GetCell(r, c)) out += Numbers(*cell);
+                    if (editor && r == editRow && c == editCol)
+                        out += Numbers(editor->Document());
+                    else if (const TRVTableCellData* cell = table->GetCell(r, c))
+                        out += Numbers(*cell);
             out += "} ";
         }
     }
@@ -67,6 +79,13 @@ bool Insert(TZoroZudoEdit& Editor, const std::string& Rtf) {
     stream.WriteBuffer(Rtf.data(), int64_t(Rtf.size()));
     stream.SetPosition(0);
     return Editor.InsertRTFFromStream(stream);
+}
+
+// The item of Data with the text Text, -1 when there is none.
+int ItemWithText(const TCustomRVData& Data, const char16_t* Text) {
+    for (int i = 0; i < Data.ItemCount(); ++i)
+        if (Data.GetItem(i)->StyleNo >= 0 && Data.GetItemText(i) == WideToRawUnicode(Text)) return i;
+    return -1;
 }
 
 } // namespace
@@ -146,5 +165,127 @@ TEST(EditorNumbering, NotesAndListItemsReadAtTheCaretCountOnAndUndoGivesTheNumbe
         editor->Redo();
         EXPECT_EQ(Numbers(data), c.Numbers);
         EXPECT_EQ(CheckEditInvariants(data), "");
+    }
+}
+
+// List items of two lists, footnotes and endnotes in the document and in
+// the cells of a table, as a read makes them; ranges deleted with the
+// Delete key in the document and in an open cell, rows of the table deleted
+// and inserted: the numbers left are those a recount gives, undo gives back
+// the numbers before and redo those after, twice over.
+TEST(EditorNumbering, DeletedRangesAndRowsLeaveTheNumbersARecountGivesAndUndoRedoSwapsThem) {
+    RegisterRTFInsertion();
+    RegisterRTFTableItemBuilder();
+    auto cell = [](const std::string& Paragraphs) { return Paragraphs + "\\cell\\row"; };
+    const std::string row = "\\trowd\\cellx4000";
+    const std::string document =
+        Rtf("\\pard\\ls1 one\\par\\pard\\ls2 other\\par\\pard\\ls1 two" + Note("n") +
+            "\\par\\pard middle\\par" + row + cell("\\pard\\intbl\\ls1 c1" + Note("t1")) + row +
+            cell("\\pard\\intbl\\ls2 c2\\par\\pard\\intbl\\ls1 c2b" + Note("t2") +
+                 "\\par\\pard\\intbl\\ls1 c2c") +
+            row + cell("\\pard\\intbl\\ls1 c3" + EndNote("t3")) + "\\pard\\ls1 three" + Note("m") +
+            "\\par\\pard\\ls2 again" + EndNote("e") + "\\par\\pard\\ls1 four\\par");
+    const std::string start = "1. a) 2. [1] { 3. [2] b) 4. [3] 5. 6. [i] } 7. [4] c) [ii] 8. ";
+
+    struct TEditorWindow {
+        TRVStyle Style{nullptr};
+        TForm Form{nullptr};
+        TZoroZudoEdit* Editor;
+        TRVTableItemInfo* Table = nullptr;
+        TEditorWindow() {
+            Form.SetBounds(40, 40, 556, 400);
+            Editor = new TZoroZudoEdit(&Form);
+            Editor->SetParent(&Form);
+            Editor->SetAlign(TAlign::alClient);
+            Editor->SetStyle(&Style);
+            auto* reader = dynamic_cast<TRVRTFEditInsertion*>(Editor->RTFReadProperties());
+            SetRtfDocumentReadOptions(reader->Properties);
+            reader->Properties.ReadDocParameters = false;
+        }
+        TRVEditRVData& Data() const { return *Editor->EditData(); }
+        void Pump() {
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+        }
+        // Selects from character From of the item with text A to character
+        // To of the item with text B in the innermost open document, and
+        // presses Delete.
+        void DeleteBetween(const char16_t* A, int From, const char16_t* B, int To) {
+            TCustomZoroZudoEdit& open = *Editor->GetActiveEditor();
+            TRVEditRVData& data = *open.EditData();
+            const int first = ItemWithText(data, A), last = B ? ItemWithText(data, B) : data.ItemCount() - 1;
+            ASSERT_GE(first, 0);
+            ASSERT_GE(last, 0);
+            open.SetSelectionBounds(first, From, last, To < 0 ? data.ItemEndOffset(last) : To);
+            Pump();
+            QTest::keyClick(open.Widget(), Qt::Key_Delete);
+            Pump();
+        }
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TEditorWindow&)> Edit;
+        const char* Numbers;
+    } cases[] = {
+        {"a range from one list item into another",
+         [](TEditorWindow& W) { W.DeleteBetween(u"one", 2, u"two", 2); },
+         "1. [1] { 2. [2] a) 3. [3] 4. 5. [i] } 6. [4] b) [ii] 7. "},
+        {"a range over the table into a list item",
+         [](TEditorWindow& W) { W.DeleteBetween(u"middle", 1, u"three", 3); }, "1. a) 2. [1] [2] b) [i] 3. "},
+        {"the table alone",
+         [](TEditorWindow& W) {
+             const int table = W.Data().GetItemNo(W.Table);
+             W.Editor->SetSelectionBounds(table, 0, table, 1);
+             W.Pump();
+             QTest::keyClick(W.Editor->Widget(), Qt::Key_Delete);
+             W.Pump();
+         },
+         "1. a) 2. [1] 3. [2] b) [i] 4. "},
+        {"a range to the end", [](TEditorWindow& W) { W.DeleteBetween(u"middle", 1, nullptr, -1); },
+         "1. a) 2. [1] "},
+        {"a range in an open cell",
+         [](TEditorWindow& W) {
+             W.Table->EditCell(1, 0);
+             W.Pump();
+             ASSERT_NE(W.Editor->GetActiveEditor(), W.Editor);
+             W.DeleteBetween(u"c2", 2, u"c2c", 2);
+         },
+         "1. a) 2. [1] { 3. [2] b) 4. [i] } 5. [3] c) [ii] 6. "},
+        {"the first two rows", [](TEditorWindow& W) { W.Table->DeleteRows(0, 2, false); },
+         "1. a) 2. [1] { 3. [i] } 4. [2] b) [ii] 5. "},
+        {"the middle row", [](TEditorWindow& W) { W.Table->DeleteRows(1, 1, false); },
+         "1. a) 2. [1] { 3. [2] 4. [i] } 5. [3] b) [ii] 6. "},
+        {"the last two rows", [](TEditorWindow& W) { W.Table->DeleteRows(1, 2, false); },
+         "1. a) 2. [1] { 3. [2] } 4. [3] b) [i] 5. "},
+        // Their undo takes empty rows out.
+        {"empty rows inserted", [](TEditorWindow& W) { W.Table->InsertRows(1, 3, -1); }, start.c_str()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorWindow w;
+        w.Form.Show();
+        ASSERT_TRUE(WaitForExposed(w.Form.Widget()));
+        w.Editor->FormatDocument();
+        ASSERT_TRUE(Insert(*w.Editor, document));
+        TRVEditRVData& data = w.Data();
+        for (int i = 0; i < data.ItemCount() && !w.Table; ++i)
+            w.Table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i));
+        ASSERT_NE(w.Table, nullptr);
+        ASSERT_EQ(Numbers(data), start);
+        w.Pump();
+        c.Edit(w);
+        w.Editor->FormatDocument();
+        EXPECT_EQ(Numbers(data), c.Numbers);
+        EXPECT_EQ(CheckEditInvariants(data), "");
+        for (int round = 0; round < 2; ++round) {
+            w.Editor->Undo();
+            w.Pump();
+            EXPECT_EQ(Numbers(data), start) << "undone";
+            EXPECT_EQ(CheckEditInvariants(data), "") << "undone";
+            w.Editor->Redo();
+            w.Pump();
+            EXPECT_EQ(Numbers(data), c.Numbers) << "redone";
+            EXPECT_EQ(CheckEditInvariants(data), "") << "redone";
+        }
     }
 }

@@ -113,6 +113,8 @@ TEST_F(RVFreedNumberingTest, WhatIsLeftStaysInOrderAndNumbered) {
                  DeleteUnit(unit);
          },
          "1. 2. / n1 f1"},
+        {"a range from the second unit over the table",
+         [this] { F.Host.DeleteItems(UnitOf("b"), UnitOf("e") - UnitOf("b")); }, "1. 2. 3. / n1 n2 f1"},
         {"the table", [this] { F.Host.DeleteItems(F.Host.GetItemNo(Table), 1); },
          "1. 2. 3. 4. / n1 f1 n2 f2"},
         {"the table, then the unit before it",
