@@ -151,9 +151,10 @@ int OwnVPadding(const TRVTableItemInfo& T, const TRVTableCellData& Cell) {
 // that width and the content widens and heightens nothing (the cell's clip
 // hides it), where the padding widened the column and the table by itself.
 bool LacksRoom(const TRVTableItemInfo& T, const TRVTableCellData& Cell) {
-    return Cell.BestWidth > 0 && Cell.HasOwnPadding() &&
-           int64_t(Cell.PaddingOf(rvcsLeft)) + Cell.PaddingOf(rvcsRight) >=
-               int64_t(Cell.BestWidth) + 2 * int64_t(T.CellHPadding);
+    const int32_t left = Cell.Padding[std::size_t(rvcsLeft)], right = Cell.Padding[std::size_t(rvcsRight)];
+    if (Cell.BestWidth <= 0 || (left < 0 && right < 0)) return false;
+    return int64_t(left < 0 ? T.CellHPadding : left) + (right < 0 ? T.CellHPadding : right) >=
+           int64_t(Cell.BestWidth) + 2 * int64_t(T.CellHPadding);
 }
 
 } // namespace
