@@ -271,12 +271,14 @@ std::vector<int> PlaceCellWidths(const std::string& Rtf) {
 
 // Padding wider than its cell: of a cell of 1000 twips, on every side, on
 // the left or the right alone, as wide as the cell (a step under it: an
-// empty cell whose padding leaves a pixel), the row's on every cell, and in
-// a nested table; the cell beside keeps its word.
+// empty cell whose padding leaves two pixels), the row's on every cell, and
+// in a nested table; the cell beside keeps its word.
 struct TWidePadCase {
     std::string Name;
     std::string Row, Cell;
     bool Nested = false;
+    // The padded cell holds no word.
+    bool Empty = false;
 };
 
 std::vector<TWidePadCase> WidePadCases() {
@@ -287,13 +289,16 @@ std::vector<TWidePadCase> WidePadCases() {
         {"on the left", "", "\\clpadt32767\\clpadft3"},
         {"on the right", "", "\\clpadr32767\\clpadfr3"},
         {"left and right as wide as the cell", "", "\\clpadt500\\clpadft3\\clpadr500\\clpadfr3"},
+        {"left and right two pixels short of the cell, the cell empty", "",
+         "\\clpadt485\\clpadft3\\clpadr485\\clpadfr3", false, true},
         {"the row's", "\\trpaddl32767\\trpaddfl3\\trpaddr32767\\trpaddfr3", ""},
         {"in a nested table", "", "\\clpadt32767\\clpadft3\\clpadr32767\\clpadfr3", true},
     };
 }
 
 std::string WidePadTable(const TWidePadCase& Case, std::size_t Index) {
-    const std::string a = "p" + std::to_string(Index) + "a", b = "p" + std::to_string(Index) + "b";
+    const std::string a = Case.Empty ? "" : "p" + std::to_string(Index) + "a",
+                      b = "p" + std::to_string(Index) + "b";
     std::string row =
         "\\trowd" + Case.Row + PlaceBorders + Case.Cell + "\\cellx1000" + PlaceBorders + "\\cellx2000";
     if (!Case.Nested) return row + "\\pard\\intbl " + a + "\\cell " + b + "\\cell\\row\n";
