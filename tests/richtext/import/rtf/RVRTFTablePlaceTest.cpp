@@ -128,6 +128,12 @@ std::vector<TPlaceCase> IndentCases() {
             return PlaceRow(I, 0, "\\trleft1440", {3000, 6000}) + PlaceRow(I, 1, "\\trleft720", {3000, 6000});
         },
         {{"r0c0", 720}, {"r1c0", 720}}, {"r0c0"});
+    add("an inch's indent, cells merged across and down",
+        [](std::size_t I) {
+            return PlaceRow(I, 0, "\\trleft720", {3000, 6000, 9000}, {"\\clvmgf", "\\clmgf", "\\clmrg"}) +
+                   PlaceRow(I, 1, "\\trleft720", {3000, 6000, 9000}, {"\\clvmrg"});
+        },
+        {{"r0c0", 720}, {"r0c1", 3000}, {"r1c1", 3000}, {"r1c2", 6000}});
     // Nested: across from the outer cell's text.
     auto nested = [&](const std::string& Name, const std::string& Words, int Text, int Second) {
         add(Name,
