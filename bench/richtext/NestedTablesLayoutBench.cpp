@@ -12,10 +12,13 @@
 // is printed, the layouts' widths compared. Exits 1 when a table fails its
 // checker or the two builds lay a table out at other widths (unless told
 // that they may, as a build from before nested tables were fitted to their
-// cells does).
+// cells does). With --save, the same documents, laid out, are saved as RTF
+// instead: the instructions of one save, their growth with the depth beside
+// the flat table's, and the file's bytes.
 //
-//   bench_nested_tables_layout [--runs N] [--vs OTHER_BENCHMARK [--other-widths]]
+//   bench_nested_tables_layout [--save] [--runs N] [--vs OTHER_BENCHMARK [--other-widths]]
 //   bench_nested_tables_layout --layout SHAPE DEPTH ROWS   (one layout, for the counting)
+//   bench_nested_tables_layout --saving SHAPE DEPTH ROWS   (one save, for the counting)
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@
 #include "BenchDocument.h"
 #include "richtext/editor/tables/RVTable.h"
 #include "richtext/editor/tables/RVTableCheck.h"
+#include "richtext/engine/text/RVClasses.h"
 #include "richtext/engine/text/RVUni.h"
 
 namespace {
@@ -150,6 +154,14 @@ extern "C" __attribute__((noinline)) void LayOutNestedTables(TBenchData* Data) {
                          /*OnlyTail=*/false, /*ItemFlagB=*/false, /*ItemFlagA=*/false);
 }
 
+// One save of the laid-out document as RTF, the part callgrind counts;
+// answers the file's bytes.
+extern "C" __attribute__((noinline)) int64_t SaveNestedTables(TBenchData* Data) {
+    TRVMemoryStream stream;
+    if (!Data->SaveRtf(stream, "", false, 0, clWindow, nullptr, true)) return -1;
+    return stream.Size();
+}
+
 namespace {
 
 // The widths the layout gave: the table's, its columns', and each nested
@@ -187,6 +199,28 @@ int LayOutOnce(TShape Shape, int Depth, int Rows) {
     return 0;
 }
 
+// The counting side of a save: the document laid out, then saved once; its
+// bytes printed.
+int SaveOnce(TShape Shape, int Depth, int Rows) {
+    {
+        TDocument warm(Shape, 1, 1);
+        warm.Data->Format();
+        SaveNestedTables(warm.Data.get());
+    }
+    TDocument doc(Shape, Depth, Rows);
+    doc.Data->Format();
+    const int64_t bytes = SaveNestedTables(doc.Data.get());
+    std::string faults;
+    Widths(*doc.Table, faults);
+    if (bytes < 0 || !faults.empty()) {
+        std::fprintf(stderr, "%s %d x %d: %s\n", ShapeName(Shape), Depth, Rows,
+                     bytes < 0 ? "the save failed" : faults.c_str());
+        return 1;
+    }
+    std::printf("widths %lld bytes\n", static_cast<long long>(bytes));
+    return 0;
+}
+
 // Runs Command, answering its standard output; Code its exit code.
 std::string Output(const std::string& Command, int& Code) {
     std::string out;
@@ -217,15 +251,18 @@ struct TCount {
 
 // One layout by Program in a process of its own, under callgrind when
 // there is valgrind.
-TCount Count(const std::string& Program, TShape Shape, int Depth, int Rows, bool Valgrind) {
+TCount Count(const std::string& Program, TShape Shape, int Depth, int Rows, bool Valgrind,
+             bool Save = false) {
     TCount count;
     char file[] = "/tmp/nested-tables-callgrind-XXXXXX";
     const int fd = mkstemp(file);
     if (fd >= 0) close(fd);
-    const std::string args = " --layout " + std::string(ShapeName(Shape)) + " " + std::to_string(Depth) +
-                             " " + std::to_string(Rows);
-    const std::string command = Valgrind ? "valgrind --tool=callgrind --toggle-collect=LayOutNestedTables "
-                                           "--callgrind-out-file=" +
+    const std::string args = std::string(Save ? " --saving " : " --layout ") + std::string(ShapeName(Shape)) +
+                             " " + std::to_string(Depth) + " " + std::to_string(Rows);
+    const std::string command = Valgrind ? "valgrind --tool=callgrind --toggle-collect=" +
+                                               std::string(Save ? "SaveNestedTables" : "LayOutNestedTables") +
+                                               " "
+                                               "--callgrind-out-file=" +
                                                std::string(file) + " " + Program + args + " 2>/dev/null"
                                          : Program + args;
     int code = 0;
@@ -257,6 +294,68 @@ double TimeLayouts(TShape Shape, int Depth, int Rows, int Runs) {
     return Median(ms);
 }
 
+// The median milliseconds of Runs saves in this process.
+double TimeSaves(TShape Shape, int Depth, int Rows, int Runs) {
+    TDocument doc(Shape, Depth, Rows);
+    doc.Data->Format();
+    std::vector<double> ms;
+    for (int run = 0; run < Runs; ++run) {
+        const double start = NowMs();
+        SaveNestedTables(doc.Data.get());
+        ms.push_back(NowMs() - start);
+    }
+    return Median(ms);
+}
+
+// The saves: for each shape and depth the instructions of one save and the
+// flat table's, their ratio, and the growth from depth 1 beside the flat
+// table's; with another build, its instructions and ratios beside.
+int CompareSaves(const std::string& Self, const std::string& Other, bool Valgrind, int Runs) {
+    std::printf("%-6s %5s %5s %12s %12s %7s %8s %8s %9s %9s", "shape", "depth", "rows", "save instr", "flat",
+                "/flat", "growth", "flat gr", "bytes", "ms");
+    if (!Other.empty())
+        std::printf(" %12s %12s %7s %8s %7s", "other", "other flat", "/flat", "growth", "/other");
+    std::printf("\n");
+    constexpr int rows = 200;
+    for (TShape shape : {shFits, shWider}) {
+        double first = 0, firstFlat = 0, otherFirst = 0;
+        for (int depth = 1; depth <= 5; ++depth) {
+            const TCount nested = Count(Self, shape, depth, rows, Valgrind, true);
+            const TCount flat = Count(Self, shFlat, depth, rows, Valgrind, true);
+            if (!nested.Ok || !flat.Ok) {
+                std::fprintf(stderr, "%s %d x %d: a save failed\n", ShapeName(shape), depth, rows);
+                return 1;
+            }
+            if (depth == 1) {
+                first = nested.Instructions;
+                firstFlat = flat.Instructions;
+            }
+            auto ratio = [](double A, double B) { return B > 0 ? A / B : 0; };
+            std::printf("%-6s %5d %5d %12.0f %12.0f %7.3f %8.3f %8.3f %9s %9.2f", ShapeName(shape), depth,
+                        rows, nested.Instructions, flat.Instructions,
+                        ratio(nested.Instructions, flat.Instructions), ratio(nested.Instructions, first),
+                        ratio(flat.Instructions, firstFlat),
+                        nested.Widths.substr(0, nested.Widths.find(' ')).c_str(),
+                        TimeSaves(shape, depth, rows, Runs));
+            if (!Other.empty()) {
+                const TCount theirs = Count(Other, shape, depth, rows, Valgrind, true);
+                const TCount theirFlat = Count(Other, shFlat, depth, rows, Valgrind, true);
+                if (depth == 1) otherFirst = theirs.Instructions;
+                std::printf(" %12.0f %12.0f %7.3f %8.3f %7.3f", theirs.Instructions, theirFlat.Instructions,
+                            ratio(theirs.Instructions, theirFlat.Instructions),
+                            ratio(theirs.Instructions, otherFirst),
+                            ratio(nested.Instructions, theirs.Instructions));
+            }
+            std::printf("\n");
+        }
+    }
+    std::printf(
+        "growth: a save's instructions at each depth over depth 1's; %d runs a save for the times, medians; "
+        "%s\n",
+        Runs, LoadAverage().c_str());
+    return 0;
+}
+
 std::string Self() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -268,13 +367,17 @@ std::string Self() {
 int main(int argc, char** argv) {
     int runs = 5;
     std::string other;
-    bool otherWidths = false;
+    bool otherWidths = false, save = false;
     for (int i = 1; i < argc; ++i) {
         TShape shape;
         if (!std::strcmp(argv[i], "--layout") && i + 3 < argc && ShapeOf(argv[i + 1], shape))
             return LayOutOnce(shape, std::max(1, std::atoi(argv[i + 2])),
                               std::max(1, std::atoi(argv[i + 3])));
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+        if (!std::strcmp(argv[i], "--saving") && i + 3 < argc && ShapeOf(argv[i + 1], shape))
+            return SaveOnce(shape, std::max(1, std::atoi(argv[i + 2])), std::max(1, std::atoi(argv[i + 3])));
+        if (!std::strcmp(argv[i], "--save")) {
+            save = true;
+        } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--vs") && i + 1 < argc) {
             other = argv[++i];
@@ -282,8 +385,8 @@ int main(int argc, char** argv) {
             otherWidths = true;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--runs N] [--vs OTHER_BENCHMARK [--other-widths]]\n"
-                         "       %s --layout fits|wider|flat DEPTH ROWS\n",
+                         "usage: %s [--save] [--runs N] [--vs OTHER_BENCHMARK [--other-widths]]\n"
+                         "       %s --layout|--saving fits|wider|flat DEPTH ROWS\n",
                          argv[0], argv[0]);
             return 2;
         }
@@ -291,6 +394,7 @@ int main(int argc, char** argv) {
     const bool valgrind = HaveValgrind();
     if (!valgrind) std::printf("no valgrind: times only (apt-get install valgrind counts instructions)\n");
     const std::string self = Self();
+    if (save) return CompareSaves(self, other, valgrind, runs);
     struct TCase {
         int Depth, Rows;
     };

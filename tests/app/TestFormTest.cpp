@@ -1155,6 +1155,107 @@ TEST_F(InstrFormTest, ANarrowPaddedColumnHoldingAWordKeepsItsRoom) {
     EXPECT_TRUE(Boxes.Log.empty());
 }
 
+// Where the box draws each word across, in pixels, nested tables' too.
+void InstrWordsAcross(const TCustomRVFormattedData& Data, int X, std::map<std::string, double>& Words) {
+    for (int d = 0; d < Data.DrawItems.Count(); ++d) {
+        const TRVDrawLineInfo& item = *Data.DrawItems[d];
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(Data.GetItem(item.ItemNo))) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (const TRVTableCellData* cell = table->GetCell(r, c)) {
+                        int cx = 0, cy = 0;
+                        cell->GetOrigin(cx, cy);
+                        InstrWordsAcross(*cell, cx, Words);
+                    }
+            continue;
+        }
+        const std::string text = Data.GetItemTextAnsi(item.ItemNo);
+        if (!text.empty() && Data.GetItem(item.ItemNo)->StyleNo >= 0) Words[text] = X + item.Left;
+    }
+}
+
+// Where LibreOffice's PDF has each word across, in pixels of 96 dpi.
+std::map<std::string, double> OfficeWordsAcross(const std::string& Folder, const std::string& Pdf) {
+    std::map<std::string, double> words;
+    EXPECT_EQ(RunOutside("cd '" + Folder + "' && pdftotext -bbox '" + Pdf + "' '" + Pdf + ".html' 2>&1", 120,
+                         "pdftotext")
+                  .Exit,
+              0);
+    const std::string boxes = ReadFileBytes(Folder + Pdf + ".html");
+    static const std::regex word(R"re(<word xMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+        words[(*it)[2]] = std::stod((*it)[1]) * 96 / 72;
+    return words;
+}
+
+// A row's indent as word processors write it is drawn where LibreOffice
+// reads it, the first cell's text an inch right of the text's left
+// (\trleft720, with its padding too), or left of it by the padding a word
+// processor moves its rows by (\trleft-108\trpaddl108), which the box
+// draws at its left edge, as it draws a paragraph's negative indent; a
+// table nested in a cell, of automatic width, keeps its columns. The box's
+// save reads in LibreOffice as the file does.
+TEST_F(InstrFormTest, ARowsIndentIsDrawnAndSavedWhereLibreOfficeReadsIt) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    const std::string pad = "\\trpaddl108\\trpaddfl3\\trpaddr108\\trpaddfr3";
+    auto row = [](const std::string& Words, const std::string& Name) {
+        return "\\trowd" + Words + "\\cellx3000\\cellx6000\\pard\\intbl " + Name + "a\\cell " + Name +
+               "b\\cell\\row\n\\pard x" + Name + "\\par\n";
+    };
+    const std::string nested = "\\trowd\\trleft0\\cellx6000\\cellx8000\\pard\\intbl no\\par"
+                               "\\pard\\intbl\\itap2 ni0\\nestcell ni1\\nestcell{\\*\\nesttableprops"
+                               "\\trowd\\cellx1504\\cellx3000\\nestrow}{\\nonesttables\\par}"
+                               "\\pard\\intbl\\itap1 nx\\cell nb\\cell\\row\n";
+    const std::string file = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard before\\par\n" +
+                             row("\\trleft720", "inch") + row("\\trleft720" + pad, "padded") +
+                             row("\\trleft-108" + pad, "moved") + nested + "\\pard after\\par}";
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << file;
+    std::ofstream(Folder.Path() + "original.rtf", std::ios::binary) << file;
+    std::map<std::string, double> shown;
+    {
+        TInstr_Form form(nullptr);
+        form.Show();
+        form.SetClientWidth(700);
+        InstrWordsAcross(*form.Instr_RichEdit->RVData(), 0, shown);
+        ASSERT_TRUE(form.Instr_RichEdit->SaveRtfFile(Folder.Path() + "saved.rtf", false));
+    }
+    // In pixels from the text's left, or in the nested table from its first
+    // word; the row moved left of the text's left from the box's edge.
+    constexpr double moved = 216 / 15.0;
+    const std::map<std::string, std::pair<std::string, double>> where{
+        {"incha", {"before", 48}},
+        {"inchb", {"before", 200}},
+        {"paddeda", {"before", 48}},
+        {"paddedb", {"before", 200}},
+        {"moveda", {"before", -108 / 15.0 + moved}},
+        {"movedb", {"before", 200 + moved}},
+        {"ni1", {"ni0", 1504 / 15.0}}};
+    for (const auto& [word, place] : where) {
+        ASSERT_TRUE(shown.count(word) && shown.count(place.first)) << word;
+        EXPECT_NEAR(shown[word] - shown[place.first], place.second, 2) << word;
+    }
+
+    if (!HasProgram("soffice") || !HasProgram("pdftotext"))
+        GTEST_SKIP()
+            << "soffice or pdftotext is missing: apt-get install libreoffice-writer-nogui poppler-utils";
+    if (!ConvertAllByOffice(Folder.Path(), {"original.rtf", "saved.rtf"}, "pdf")) return;
+    std::map<std::string, double> original = OfficeWordsAcross(Folder.Path(), "original.pdf"),
+                                  saved = OfficeWordsAcross(Folder.Path(), "saved.pdf");
+    for (const auto& [word, place] : where) {
+        ASSERT_TRUE(original.count(word) && saved.count(word)) << word;
+        const double theirs = original[word] - original[place.first];
+        std::printf(
+            "%s: %.1f pt in LibreOffice, %.1f pt in its reading of the box's save, %.1f pt in the box\n",
+            word.c_str(), theirs * 0.75, (saved[word] - saved[place.first]) * 0.75,
+            (shown[word] - shown[place.first]) * 0.75);
+        EXPECT_NEAR(saved[word] - saved[place.first], theirs, 2) << word;
+        EXPECT_NEAR(shown[word] - shown[place.first], theirs + (word.rfind("moved", 0) == 0 ? moved : 0), 3)
+            << word;
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
 // A table of one row nested in a cell, of four cells Twips wide.
 std::string NestedTable(int Twips) {
     std::string cells = "\\pard\\intbl\\itap2 ", row = "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0";

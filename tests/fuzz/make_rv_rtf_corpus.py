@@ -119,6 +119,15 @@ SAMPLES = {
                             r'\par\itap2 x\nestcell{\*\nesttableprops\trowd\clpadt300\cellx1000\nestrow}\itap1\cell\row'
                             r'\trowd\zorozudotbw0\zorozudotph4\zorozudotpv70000\clpadl20\clftsWidth2\clwWidth2500'
                             r'\cellx2000\pard\intbl c\cell\row\pard after'),
+    # Rows indented, moved left by their padding or gap, apart, nested
+    # indented; padding wider than its cell, on the cell and on the row.
+    'table_place.rtf': doc(r'\trowd\trleft720\trpaddl108\trpaddfl3\cellx3000\cellx6000\pard\intbl a\cell b\cell'
+                           r'\row\trowd\trgaph108\trleft-108\cellx3000\pard\intbl c\cell\row\pard x\par'
+                           r'\trowd\trleft1440\trpaddl300\cellx3000\pard\intbl d\par\itap2 e\nestcell{\*\nesttableprops'
+                           r'\trowd\trleft-300\trpaddl100\trpaddfl3\cellx1000\nestrow}\itap1\cell\row\pard y\par'
+                           r'\trowd\clpadt32767\clpadft3\clpadr32767\clpadfr3\cellx1000\cellx2000\pard\intbl f\cell g'
+                           r'\cell\row\trowd\trpaddl32767\trpaddfl3\trleft-32767\cellx1000\pard\intbl h\cell\row'
+                           r'\pard end'),
     'lists.rtf': doc(r'{\*\listtable{\list\listtemplateid1\listid7{\listlevel\levelnfc0\levelstartat3'
                      r'{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}{\listlevel\levelnfc23\f2'
                      r'{\leveltext\'01\u-3913 ?;}{\levelnumbers;}\fi-360\li1440}{\listname Mine;}}}'

@@ -4,7 +4,9 @@
 // the place of the controls the cells host.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <numeric>
+#include <tuple>
 
 #include "richtext/editor/tables/RVTablePrint.h"
 #include "richtext/editor/tables/RVTable_p.h"
@@ -144,9 +146,21 @@ int OwnVPadding(const TRVTableItemInfo& T, const TRVTableCellData& Cell) {
     return Cell.PaddingOf(rvcsTop) + Cell.PaddingOf(rvcsBottom) - 2 * T.CellVPadding;
 }
 
+// A cell whose own left and right padding fill the box its width gives it
+// leaves its content no room, as LibreOffice lays it out: its column keeps
+// that width and the content widens and heightens nothing (the cell's clip
+// hides it), where the padding widened the column and the table by itself.
+bool LacksRoom(const TRVTableItemInfo& T, const TRVTableCellData& Cell) {
+    const int32_t left = Cell.Padding[std::size_t(rvcsLeft)], right = Cell.Padding[std::size_t(rvcsRight)];
+    if (Cell.BestWidth <= 0 || (left < 0 && right < 0)) return false;
+    return int64_t(left < 0 ? T.CellHPadding : left) + (right < 0 ? T.CellHPadding : right) >=
+           int64_t(Cell.BestWidth) + 2 * int64_t(T.CellHPadding);
+}
+
 } // namespace
 
 int TRVTableItemInfo::CellMinWidth(const TRVTableCellData& Cell, TCanvas* Canvas) const {
+    if (LacksRoom(*this, Cell)) return 0;
     // The columns hold the table's padding; a cell's own comes on its content.
     const int own = Cell.HasOwnPadding() ? ScaleX(OwnHPadding(*this, Cell)) : 0;
     return std::max(CellContentMinWidth(Cell, Canvas) + own, 0);
@@ -170,13 +184,15 @@ int TRVTableItemInfo::CellContentMinWidth(const TRVTableCellData& Cell, TCanvas*
 
 int TRVTableItemInfo::CellContentHeight(const TRVTableCellData& Cell) const {
     const int own = Cell.HasOwnPadding() ? OwnVPadding(*this, Cell) : 0;
-    if (Cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)) return std::max(Cell.BestHeight + own, 0);
+    if ((Cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)) || LacksRoom(*this, Cell))
+        return std::max(Cell.BestHeight + own, 0);
     return std::max(std::max<int>(Cell.BestHeight, CellTextHeight(Cell)) + own, 0);
 }
 
 int64_t TRVTableItemInfo::CellLayoutHeight(const TRVTableItemFormattingInfo& L, int Row, int Col) const {
     const TRVTableCellData& cell = *GetCell(Row, Col);
-    if (L.PrintCells.empty() || (cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)))
+    if (L.PrintCells.empty() || (cell.BestHeight > 0 && (Options & rvtoIgnoreContentHeight)) ||
+        LacksRoom(*this, cell))
         return ScaleY(CellContentHeight(cell));
     const TCustomRVFormattedData* printed =
         L.PrintCells[std::size_t(Row) * std::size_t(ColCount()) + std::size_t(Col)];
@@ -291,6 +307,24 @@ TContentNeeds MeasureContent(const TRVTableItemInfo& T,
     return needs;
 }
 
+// What a measure-once scope keeps: each table's needs, by the resolution
+// and canvas it was measured for.
+using TMeasureKey = std::tuple<const TRVTableItemInfo*, const TRVScreenDeviceResolution*, const TCanvas*>;
+thread_local std::map<TMeasureKey, TContentNeeds> MeasuredOnce;
+thread_local bool MeasuringOnce = false;
+
+// The needs of T's content measured on Canvas at T's resolution now: kept
+// while a measure-once scope lives.
+TContentNeeds MeasuredContent(const TRVTableItemInfo& T, const TCanvas* Canvas,
+                              const std::function<int64_t(const TRVTableCellData&)>& MinOf) {
+    auto measure = [&] { return MeasureContent(T, MinOf); };
+    if (!MeasuringOnce) return measure();
+    const TMeasureKey key{&T, T.DeviceScale, Canvas};
+    if (auto found = MeasuredOnce.find(key); found != MeasuredOnce.end()) return found->second;
+    TContentNeeds needs = measure();
+    return MeasuredOnce.insert_or_assign(key, std::move(needs)).first->second;
+}
+
 // The minimal width the content needs, with the table's own widths
 // (OwnWidths) or without them.
 int MinWidthOf(TRVTableItemInfo& T, const TContentNeeds& Needs, bool OwnWidths) {
@@ -328,8 +362,19 @@ int TRVTableItemInfo::MinWidth(const TRVScreenDeviceResolution* Resolution, TCan
     FWidthFixed = -1;
     return MinWidthOf(
         *self,
-        MeasureContent(*this, [&](const TRVTableCellData& Cell) { return CellMinWidth(Cell, Canvas); }),
+        MeasuredContent(*this, Canvas,
+                        [&](const TRVTableCellData& Cell) { return CellMinWidth(Cell, Canvas); }),
         OwnWidths);
+}
+
+TRVTableMeasureOnce::TRVTableMeasureOnce() : FOutermost(!MeasuringOnce) {
+    MeasuringOnce = true;
+}
+
+TRVTableMeasureOnce::~TRVTableMeasureOnce() {
+    if (!FOutermost) return;
+    MeasuringOnce = false;
+    MeasuredOnce.clear();
 }
 
 bool TRVTableItemInfo::GivesWayToItsCell() const {
@@ -449,8 +494,8 @@ private:
     // all that table holds.
     const TContentNeeds& Needs() {
         if (!FMeasured) {
-            FNeeds = MeasureContent(
-                T, [&](const TRVTableCellData& Cell) { return T.CellMinWidth(Cell, &Canvas); });
+            FNeeds = MeasuredContent(
+                T, &Canvas, [&](const TRVTableCellData& Cell) { return T.CellMinWidth(Cell, &Canvas); });
             FMeasured = true;
         }
         return FNeeds;
@@ -827,7 +872,7 @@ void TRVTableItemInfo::FormatCells(TRVTableItemFormattingInfo& L, TCanvas& Canva
     for (int r = 0; r < RowCount(); ++r)
         for (int c = 0; c < ColCount(); ++c)
             if (TRVTableCellData* cell = GetCell(r, c)) {
-                cell->SetWidth(cell->GetWidth());
+                cell->SetWidth(std::max(cell->GetWidth(), 1));
                 cell->FormatDocument(false, true, true, 0, &Canvas, false, false, false);
             }
 }

@@ -127,9 +127,16 @@ std::vector<int64_t> TRVTableItemInfo::RTFColumnBoundaries(TCustomRVData* RVData
     TCanvas* canvas = host ? host->GetCanvas() : nullptr;
     if (FormatInfo.TotalWidth == 0 && canvas) BuildLayout(600, FormatInfo, true, *canvas);
     CellGains.reset();
-    const int savedWidth = Level == 0 ? int(Round(Tables.TablesTextWidth() / Tables.TwipsPerPixel))
-                           : Tables.CellWidthGain && FormatWidth >= 0 ? FormatWidth + *Tables.CellWidthGain
-                                                                      : -1;
+    // On the page, the table's paragraph takes its indents off the text.
+    int indents = 0;
+    if (TRVStyle* style = RVData ? RVData->GetRVStyle() : nullptr) {
+        const TParaInfo& para = *style->ParaStyles().GetItem(ParaNo);
+        indents = para.LeftIndent + para.RightIndent;
+    }
+    const int savedWidth =
+        Level == 0 ? std::max(int(Round(Tables.TablesTextWidth() / Tables.TwipsPerPixel)) - indents, 0)
+        : Tables.CellWidthGain && FormatWidth >= 0 ? FormatWidth + *Tables.CellWidthGain
+                                                   : -1;
     TRVTableItemFormattingInfo saved;
     const TRVTableItemFormattingInfo* layout = &FormatInfo;
     if (canvas && savedWidth >= 0 && FormatInfo.TotalWidth != 0) {
@@ -212,6 +219,7 @@ void TRVTableItemInfo::WriteRTFCellDefinition(TStream& Stream, const TRVTableCel
 void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomRVData* RVData, int,
                                const AnsiString&, int Level, TRVRTFTables& Tables) {
     if (Rows.IsEmpty()) return;
+    const TRVTableMeasureOnce measureOnce;
     double scale = 1;
     std::optional<std::vector<int>> gains;
     const std::vector<int64_t> boundaries = RTFColumnBoundaries(RVData, Level, Tables, scale, gains);
@@ -230,17 +238,24 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
     AnsiString nest = Level > 0 ? "nest" : "";
     AnsiString itap = IntToStr(Level + 1);
     AnsiString align;
+    // A table on the left stands at its paragraph's indent: the row's
+    // start, from which the boundaries count, as other word processors
+    // place a row whose left padding is 0.
+    int64_t indent = 0;
     if (TRVStyle* style = RVData ? RVData->GetRVStyle() : nullptr) {
-        TRVAlignment a = style->ParaStyles().GetItem(ParaNo)->Alignment;
+        const TParaInfo& para = *style->ParaStyles().GetItem(ParaNo);
+        TRVAlignment a = para.Alignment;
         if (a == rvaRight) align = "\\trqr";
         if (a == rvaCenter) align = "\\trqc";
+        if (a == rvaLeft) indent = int64_t(Round(para.LeftIndent * f));
     }
     // A nested row is defined after its cells, in the group that ends it:
     // cells written inside that group are lost by readers once tables nest
     // three deep.
     auto writeRowDefinition = [&](int r) {
         AnsiString out = "\\trowd" + align + "\\trgaph" +
-                         H((CellHPadding + CellBorderWidth) * 2 + CellHSpacing) + "\\trleft0\\itap" + itap;
+                         H((CellHPadding + CellBorderWidth) * 2 + CellHSpacing) + "\\trleft" +
+                         IntToStr(indent) + "\\itap" + itap;
         if (r < HeadingRowCount) out += "\\trhdr";
         int rowHeight = 0;
         for (int c = 0; c < n; ++c)
@@ -255,7 +270,13 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
         out += "\\trspdl" + H(CellHSpacing) + "\\trspdr" + H(CellHSpacing) + "\\trspdfl3\\trspdfr3";
         out += "\\trspdt" + H(r == 0 ? BorderVSpacing : CellVSpacing) + "\\trspdft3";
         out += "\\trspdb" + H(r == m - 1 ? BorderVSpacing : CellVSpacing) + "\\trspdfb3";
-        if (BestWidth > 0)
+        // LibreOffice stretches a nested table of automatic width over its
+        // cell and scales one of another width to it, and widens one of
+        // automatic width left of the text by its indent: those are given
+        // the width of their boundaries, as the save lays them out.
+        if ((Level > 0 && BestWidth >= 0) || (indent < 0 && BestWidth == 0))
+            out += "\\trwWidth" + IntToStr(boundaries.back()) + "\\trftsWidth3";
+        else if (BestWidth > 0)
             out += "\\trwWidth" + T(BestWidth + 2 * BorderWidth) + "\\trftsWidth3";
         else if (BestWidth < 0)
             out += "\\trwWidth" + IntToStr(-50 * int64_t(BestWidth)) + "\\trftsWidth2";
@@ -279,7 +300,7 @@ void TRVTableItemInfo::SaveRTF(TStream& Stream, const AnsiString& Path, TCustomR
             TRVTableCellData* main = Rows.GetMainCell(r, c, mr, mc);
             if (c > mc) continue;
             WriteRTFCellDefinition(Stream, *main, mr == r, r, c,
-                                   boundaries[std::size_t(mc + main->ColSpan - 1)], RVData, Tables);
+                                   indent + boundaries[std::size_t(mc + main->ColSpan - 1)], RVData, Tables);
         }
     };
     for (int r = 0; r < m; ++r) {

@@ -22,6 +22,23 @@ void RVDrawTableRules(TCanvas& Canvas, const TRVTableItemInfo& T, const TRect& T
                       int FirstCol, const TRVTableItemFormattingInfo& L, const std::vector<int>& RowTops,
                       bool TopRule, TRVColorMode ColorMode);
 
+// While one lives on a thread, the content of each table is measured once
+// for every layout and minimal width that asks for it: a save lays each
+// table out again, and each such layout measures the tables nested in it,
+// so that without it a table nested N deep is measured N times. Only what
+// nothing changes meanwhile may hold one (a save); the outermost one ends
+// the measures.
+class TRVTableMeasureOnce {
+public:
+    TRVTableMeasureOnce();
+    ~TRVTableMeasureOnce();
+    TRVTableMeasureOnce(const TRVTableMeasureOnce&) = delete;
+    TRVTableMeasureOnce& operator=(const TRVTableMeasureOnce&) = delete;
+
+private:
+    bool FOutermost;
+};
+
 template <class F> void TRVTableItemInfo::RecordOperation(const char* ClassName, F Operation) {
     TRVTableUndoHost* host = nullptr;
     if (FOperationDepth == 0) {

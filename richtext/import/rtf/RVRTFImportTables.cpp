@@ -28,6 +28,26 @@ void TRVRTFImportRun::Table(TRVRTFTableEventKind WhatHappens, bool& Processed) {
     FStyle = FCurrent->GetRVStyle();
 }
 
+int TRVRTFImportRun::TableParaStyle(TRVAlignment Alignment, int Indent) {
+    const int base = DefaultParaStyle(Alignment);
+    if (Indent == 0 || Props.ParaStyleMode != rvrsAddIfNeeded || !FStyle ||
+        base >= FStyle->ParaStyles().Count())
+        return base;
+    TParaInfos& styles = FStyle->ParaStyles();
+    TParaInfos scratch(nullptr);
+    TParaInfo& wanted = *scratch.Add();
+    wanted.Assign(styles[base]);
+    wanted.LeftIndent = Indent;
+    int result = styles.FindMatchingStyle(base, wanted, AllParaStyleProperties);
+    if (result < 0) {
+        TParaInfo& added = *styles.Add();
+        added.Assign(&wanted);
+        added.Standard = false;
+        result = styles.Count() - 1;
+    }
+    return result;
+}
+
 void TRVRTFImportRun::FillEmptyCell(TRVRTFCellData& Cell) {
     int styleNo = EmptyCellTextStyle();
     std::unique_ptr<TCustomRVItemInfo> item = RVTextItemClass.Create(&Cell);
@@ -151,6 +171,13 @@ bool TRVRTFImportRun::TableEnd(bool Forced) {
     FStyle = FCurrent->GetRVStyle();
     TRVAlignment alignment = Reader->RowAlignmentSet() ? TRVAlignment(Reader->RowAlignment() % 3) : rvaLeft;
     int paraNo = DefaultParaStyle(alignment);
+    // A table of its own stands where its rows put it; centred or right
+    // aligned ones take no indent, as other word processors place them.
+    if (whole && grids.size() == 1 && alignment == rvaLeft) {
+        const TRVRTFTableProperties& props = grids.front()->Props;
+        const bool nested = dynamic_cast<TRVRTFCellData*>(FCurrent) != nullptr;
+        paraNo = TableParaStyle(alignment, ToPixels(nested ? props.NestedIndentTwips : props.IndentTwips));
+    }
     // A table of a text frame's words stands in the frame's box, whose
     // sides its paragraph takes; rows made paragraphs stand outside it.
     std::optional<TBoxParagraph> box;

@@ -122,6 +122,9 @@ public:
     // Para as the part of its paragraph after a text frame that parted it.
     static TRVRTFParaProperties GoingOn(const TRVRTFParaProperties& Para);
     int DefaultParaStyle(TRVAlignment Alignment);
+    // The paragraph of a table: the default one of its alignment, a left
+    // one indented by Indent pixels where styles may be added.
+    int TableParaStyle(TRVAlignment Alignment, int Indent);
     int EmptyCellTextStyle() const;
 
 private:

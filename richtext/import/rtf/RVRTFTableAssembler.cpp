@@ -254,6 +254,14 @@ void TRVRTFTableAssembler::ApplyCellProperties(TRVRTFGridCell& Cell, const TRVRT
 
 void TRVRTFTableAssembler::AddRowProperties(const TRVRTFRowProperties& Row, int R) {
     TRVRTFTableProperties& props = FGrid->Props;
+    // Rows padded apart across pad their cells apart, as cells' own
+    // padding does.
+    static const TRVRTFCellProperties unpadded;
+    for (int side : {rtf_side_Left, rtf_side_Right}) {
+        const int padding = CellPaddingTwips(unpadded, Row, side);
+        if (R == 0) FFirstRowPadding[std::size_t(side)] = padding;
+        if (padding != FFirstRowPadding[std::size_t(side)]) FSomeCellPadded = true;
+    }
     auto spacingInTwips = [&](int Side) {
         return Row.SpacingInTwips[std::size_t(Side)] && Row.Spacing[std::size_t(Side)] >= 0;
     };
@@ -392,6 +400,17 @@ void TRVRTFTableAssembler::AddRow(const TRVRTFRowProperties& Row, bool Heading) 
         record.First = FBounds.front();
         record.Last = FBounds.back();
         ShowRow(record, down);
+    }
+    if (!FRowByRow) {
+        // Other word processors place the table by its last row, and its
+        // text by the row's left padding, which they also take without its
+        // unit, or the gap for it, and the first cell's own.
+        const int own = Row.Cells.empty() ? -1 : Row.Cells.front().Padding[rtf_side_Left];
+        FLastRowPlace.Left = record.Left;
+        FLastRowPlace.RowPadding = Row.PaddingInTwips[rtf_side_Left] || Row.Padding[rtf_side_Left] > 0
+                                       ? std::max(Row.Padding[rtf_side_Left], 0)
+                                       : std::max(Row.Gap, 0);
+        FLastRowPlace.CellPadding = own >= 0 ? own : FLastRowPlace.RowPadding;
     }
     record.Cells = std::move(FCollector);
     FRecords.push_back(std::move(record));
@@ -589,12 +608,14 @@ void TRVRTFTableAssembler::ChooseTablePadding(bool UseSingleCellPadding) {
     // the cells share goes to the table, as the rows' padding does. Where
     // cells differ, the one most of them have (of the same left and right,
     // top and bottom; the first cell's of those had as often).
+    // A cell whose padding leaves it no room has no say: the table's
+    // padding goes into every column.
     std::map<std::array<int, 4>, std::pair<int, int>> counts; // padding: count, first seen
     int seen = 0;
     FGrid->ForEachCell([&](const TRVRTFGridCell& Cell) {
         const std::array<int, 4> own = PaddingPixels(Cell);
-        if (!Cell.Filler && own[rtf_side_Left] == own[rtf_side_Right] &&
-            own[rtf_side_Top] == own[rtf_side_Bottom] &&
+        if (!Cell.Filler && !LacksRoom(Cell, own[rtf_side_Left] + own[rtf_side_Right]) &&
+            own[rtf_side_Left] == own[rtf_side_Right] && own[rtf_side_Top] == own[rtf_side_Bottom] &&
             (!UseSingleCellPadding || own[rtf_side_Left] == own[rtf_side_Top]))
             ++counts.try_emplace(own, 0, seen++).first->second.first;
     });
@@ -605,6 +626,43 @@ void TRVRTFTableAssembler::ChooseTablePadding(bool UseSingleCellPadding) {
     });
     FGrid->Props.CellHPadding = most->first[rtf_side_Left];
     FGrid->Props.CellVPadding = most->first[rtf_side_Top];
+}
+
+void TRVRTFTableAssembler::PlaceTable() {
+    TRVRTFTableProperties& props = FGrid->Props;
+    // The program's text stands the padding it gives the last row's first
+    // cell right of the row's box.
+    int read = props.CellHPadding;
+    const int last = FGrid->RowCount() - 1;
+    for (int c = 0; last >= 0 && c < FGrid->ColCount(); ++c)
+        if (const TRVRTFGridCell& cell = FGrid->MainCell(last, c); !cell.Filler) {
+            if (cell.Padding[rtf_side_Left] >= 0) read = cell.Padding[rtf_side_Left];
+            break;
+        }
+    const int64_t readTwips = FTwipsToPixels > 0 ? std::llround(read / FTwipsToPixels) : 0;
+    const int64_t start = FLastRowPlace.Left, before = start - FBounds.front();
+    auto indent = [&](int64_t Box) {
+        return int(std::clamp<int64_t>(Box + FLastRowPlace.CellPadding - readTwips - before, -RVRTFMaxIndent,
+                                       RVRTFMaxIndent));
+    };
+    props.IndentTwips = indent(start - FLastRowPlace.RowPadding);
+    props.NestedIndentTwips = indent(std::max<int64_t>(start, 0));
+}
+
+bool TRVRTFTableAssembler::LacksRoom(const TRVRTFGridCell& Cell, int64_t Padding) {
+    return !Cell.Filler && Cell.BestWidth > 0 && Padding >= Cell.BestWidth;
+}
+
+void TRVRTFTableAssembler::FitTablePadding(bool UseSingleCellPadding) {
+    TRVRTFTableProperties& props = FGrid->Props;
+    bool fits = true;
+    FGrid->ForEachCell([&](const TRVRTFGridCell& Cell) {
+        fits = fits && !LacksRoom(Cell, 2 * int64_t(props.CellHPadding));
+    });
+    if (fits) return;
+    props.CellHPadding = 0;
+    if (props.SinglePadding) props.CellVPadding = 0;
+    SettleCellPaddings(UseSingleCellPadding, false);
 }
 
 std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCellPadding,
@@ -632,6 +690,7 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
     } else if (FSomeCellPadded) {
         SettleCellPaddings(UseSingleCellPadding, true);
     }
+    if (!FEngineUnits) FitTablePadding(UseSingleCellPadding);
     int rows = FRowsAdded;
     if (FHasVSpacing) {
         if (rows > 1) props.CellVSpacing = average(FVSpacingSum, rows - 1);
@@ -671,6 +730,7 @@ std::unique_ptr<TRVRTFTableGrid> TRVRTFTableAssembler::Finish(bool UseSingleCell
     if (!FHasHSpacing && !FHasVSpacing && props.BorderWidth == props.CellBorderWidth)
         props.BorderWidth = props.BorderHSpacing = props.BorderVSpacing = 0;
     if (AutoHideGridLines) props.HideGridLines = true;
+    if (!FRowByRow && FRowsAdded > 0 && !FBounds.empty()) PlaceTable();
     FGrid->DeleteEmptyRows();
     auto grid = std::move(FGrid);
     FGrid = std::make_unique<TRVRTFTableGrid>(FHost);

@@ -23,6 +23,9 @@ inline constexpr int RVRTFBoundaryTolerance = 14;
 // two widths.
 inline constexpr int RVRTFMergeTolerance = 120;
 
+// A table's indent, either way, in twips: 22 inches, the widest paper.
+inline constexpr int RVRTFMaxIndent = 31680;
+
 class TRVRTFTableAssembler {
 public:
     // Host: the document the table goes into. TwipsToPixels: the reader's
@@ -143,6 +146,18 @@ private:
     // The padding most cells have, of the same left and right, top and
     // bottom; else the rows' stays.
     void ChooseTablePadding(bool UseSingleCellPadding);
+    // Whether Padding pixels across (left and right) leave a cell of the
+    // file no room inside its boundaries, as its width has them before the
+    // table's gaps come off it: LibreOffice keeps such a cell at its
+    // boundaries and shows none of its content.
+    static bool LacksRoom(const TRVRTFGridCell& Cell, int64_t Padding);
+    // A table's padding that leaves some cell no room goes: every column
+    // holds it, and the table would be wider than its boundaries by it.
+    // Each cell keeps the padding the file gives it.
+    void FitTablePadding(bool UseSingleCellPadding);
+    // The table's indents (TRVRTFTableProperties::IndentTwips), from its
+    // last row, once its cells' padding is settled.
+    void PlaceTable();
     // A cell's padding of each side in pixels.
     std::array<int, 4> PaddingPixels(const TRVRTFGridCell& Cell) const;
     void AddRowProperties(const TRVRTFRowProperties& Row, int R);
@@ -174,7 +189,14 @@ private:
     bool FHasHSpacing = false;
     bool FHasVSpacing = false;
     bool FSomeCellPadded = false;
+    // The first row's padding in twips, as its cells take it.
+    std::array<int, 4> FFirstRowPadding{};
     std::array<int32_t, 2> FEnginePadding{-1, -1};
+    // The last row's start and left padding as other word processors take
+    // them, its first cell's, in twips.
+    struct {
+        int Left = 0, RowPadding = 0, CellPadding = 0;
+    } FLastRowPlace;
     bool FCellBorderColorsUniform = true;
     bool FEngineUnits = false;
 };

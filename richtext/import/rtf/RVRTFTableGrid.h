@@ -95,6 +95,14 @@ struct TRVRTFTableProperties {
     int HeadingRowCount = 0;
     TRVRTFVisibleSides VisibleBorders{true, true, true, true};
     bool HideGridLines = false;
+    // Where the table's first column stands, in twips right of where the
+    // text of its paragraph starts, so that the text of its last row stands
+    // where other word processors put it: they put that row's box at its
+    // start less its left padding, or in a cell (Nested) at its start and
+    // never left of the cell's text, and every row there; here rows that
+    // start left of the last one stand left of it.
+    int IndentTwips = 0;
+    int NestedIndentTwips = 0;
 };
 
 // The grid of a table. Every index is checked (EZoroZudoError "Invalid row

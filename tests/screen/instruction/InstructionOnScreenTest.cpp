@@ -403,6 +403,43 @@ TEST(InstructionOnScreen, WordsBesideWideItemsInCellsStayInsideTheBoxAtEveryWidt
     EXPECT_EQ(gResult, mrOk);
 }
 
+// The leftmost column of Image holding a pixel near Colour; -1 for none.
+int LeftmostNear(const QImage& Image, QColor Colour) {
+    for (int x = 0; x < Image.width(); ++x)
+        if (PixelsNearIn(Image, Colour, x, x + 1) > 0) return x;
+    return -1;
+}
+
+// A row a word processor indents an inch (\trleft720) shows its first
+// cell's green words an inch right of the blue paragraph above, where
+// LibreOffice reads them, and a row it moves left by its padding
+// (\trleft-108\trpaddl108) shows its magenta words at the box's text
+// edge, as a paragraph's negative indent, nothing of it cut. The words are
+// bold, whole pixels at their left.
+TEST(InstructionOnScreen, ARowsIndentShowsWhereLibreOfficeReadsIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: run it through tools/on_screen.sh";
+    TTempFolder folder;
+    std::ofstream(folder.Path() + "Instr.rtf", std::ios::binary)
+        << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green160\\blue0;\\red0\\green40"
+           "\\blue220;\\red200\\green0\\blue200;}\\f0\\fs20\\pard\\cf2\\b Before\\b0\\cf0\\par"
+           "\\trowd\\trleft720\\cellx3000\\cellx6000\\pard\\intbl\\cf1\\b Indented\\b0\\cf0\\cell "
+           "next\\cell\\row\\pard between\\par"
+           "\\trowd\\trleft-108\\trpaddl108\\trpaddfl3\\cellx3000\\pard\\intbl\\cf3\\b "
+           "Moved\\b0\\cf0\\cell\\row"
+           "\\pard After\\par}";
+    const int result = RunInstruction(folder.Path(), [](TScreenDriver& D, TInstr_Form* Form) {
+        D.Picture("a-rows-indent");
+        const QImage box = BoxOnScreen(D, Form);
+        const int text = LeftmostNear(box, kWideEnd), indented = LeftmostNear(box, kCellGreen),
+                  moved = LeftmostNear(box, kNestedMagenta);
+        ASSERT_GE(text, 0);
+        EXPECT_NEAR(indented - text, 48, 3) << "the indented row's words";
+        EXPECT_NEAR(moved - text, 7, 3) << "the moved row's words";
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gResult, mrOk);
+}
+
 // The horizontal bar of Form's box, in the box's coordinates; empty when
 // it does not show.
 QRect HorizontalBar(TScreenDriver& D, TInstr_Form* Form) {

@@ -53,8 +53,8 @@ struct TPadCase {
     std::vector<TPadCell> Cells;
     // The cells' right boundaries; every 3000 twips when empty.
     std::vector<int> Edges = {};
-    // The row's left padding moves the table left in LibreOffice, which
-    // the program does not do: only places inside the table compare.
+    // The row's left padding moves the table left, as LibreOffice places
+    // it (TablePadShift).
     bool TableMovedLeft = false;
     // The paragraph words of the cells' paragraphs; a paragraph of them
     // stands above the table, for the cells' words to compare with.
@@ -62,6 +62,13 @@ struct TPadCase {
     // The words shown in the first row: its cell of hidden text shows none.
     bool Hidden = false;
 };
+
+// How far left the row's left padding moves a case's table, in twips.
+int TablePadShift(const TPadCase& Case) {
+    static const std::regex padding(R"(\\trpaddl(\d+))");
+    std::smatch m;
+    return Case.TableMovedLeft && std::regex_search(Case.RowWords, m, padding) ? std::stoi(m[1]) : 0;
+}
 
 std::string PadWord(std::size_t Case, char Row, std::size_t Col) {
     return "k" + std::to_string(Case) + Row + std::to_string(Col);
@@ -357,7 +364,8 @@ TEST(RVRTFCellPaddingTest, CellsTakeThePaddingTheFileGivesThem) {
             EXPECT_EQ(table->GetCell(0, int(col))->Padding, e.Own[col]) << "cell " << col;
             const std::string w = PadWord(e.Case, 'a', col);
             const int edge = col == 0 ? 0 : (c.Edges.empty() ? 3000 * int(col) : c.Edges[col - 1]);
-            EXPECT_NEAR(places[w].X - places["before"].X, (edge + e.Left[col]) / 15.0, 2) << w;
+            EXPECT_NEAR(places[w].X - places["before"].X, (edge + e.Left[col] - TablePadShift(c)) / 15.0, 2)
+                << w;
         }
         const auto pitch = [&](std::size_t I) {
             return places[PadWord(I, 'b', 0)].Y - places[PadWord(I, 'a', 0)].Y;
@@ -411,8 +419,13 @@ TEST(RVRTFCellPaddingTest, TheSaveKeepsThePaddingAndTheBoundaries) {
             EXPECT_EQ(is->GetCell(0, c)->Padding, was->GetCell(0, c)->Padding) << "cell " << c;
         EXPECT_NEAR(is->GetWidth(nullptr), was->GetWidth(nullptr), 1);
     }
-    // The boundaries, each row's: the file's within a pixel.
-    const std::vector<int> file = PadBoundaries(PadDocument(cases)), written = PadBoundaries(saved);
+    // The boundaries, each row's: the file's within a pixel, those of a
+    // table its row's padding moves moved with it.
+    const std::vector<int> written = PadBoundaries(saved);
+    std::vector<int> file;
+    for (const TPadCase& c : cases)
+        for (int edge : PadBoundaries(PadTable(c, 0)))
+            file.push_back(edge - TablePadShift(c));
     ASSERT_EQ(written.size(), file.size());
     for (std::size_t i = 0; i < file.size(); ++i)
         EXPECT_NEAR(written[i], file[i], 15) << "boundary " << i;
@@ -497,7 +510,7 @@ TEST(RVRTFCellPaddingLibreOfficeTest, TheFileAndTheSaveReadAsLibreOfficeReadsThe
         TPadPlaces program, office = PadOfficePlaces(folder.Path(), name + ".pdf"),
                             officeSaved = PadOfficePlaces(folder.Path(), name + "-saved.pdf");
         PadProgramPlaces(reads[f]->Document, 0, 0, program);
-        ExpectPlacesAlike(families[f], program, office, false, 3, "the file");
+        ExpectPlacesAlike(families[f], program, office, true, 3, "the file");
         ExpectPlacesAlike(families[f], program, officeSaved, true, 3, "the save");
     }
     // The nested table, across from the text's left: its cells' words, and
