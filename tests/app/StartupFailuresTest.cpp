@@ -28,6 +28,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/XSession.h"
+#include "support/OutsideProgram.h"
 
 namespace {
 
@@ -525,12 +526,78 @@ TEST_F(StartupFailuresTest, AStartWhileAnotherCopyHoldsTheEngineIsToldAtOnce) {
     EXPECT_EQ(first->ExitCode(), 0) << seen("first.txt");
 }
 
-// Started where no desktop answers (none named, as over ssh, or one whose
-// server is gone), the program says so in Russian on its terminal and ends
-// with its own failure status: it neither runs unseen nor is ended by the
-// toolkit, also where the toolkit's platform was named.
+// An X server of the test's own, on a display it chose itself: one the
+// test stops (kill -STOP), as a frozen or suspended desktop whose server
+// takes connections and never answers, or one that refuses a user without
+// its authority.
+class TOwnXServer {
+public:
+    TOwnXServer(const std::string& Folder, bool Refusing) {
+        std::vector<std::string> argv{"Xvfb", "-nolisten", "tcp", "-noreset"};
+        if (Refusing) {
+            // A cookie of its own that no client is given.
+            const std::string authority = Folder + "server-authority";
+            if (RunOutside("xauth -f '" + authority + "' add :0 . 00112233445566778899aabbccddeeff", 30)
+                    .Exit != 0) {
+                FError = "xauth could not write " + authority;
+                return;
+            }
+            argv.insert(argv.end(), {"-auth", authority});
+        }
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            FError = "no pipe";
+            return;
+        }
+        // The server writes its display number into the write end it inherits.
+        ::fcntl(fds[1], F_SETFD, 0);
+        argv.insert(argv.end(), {"-displayfd", std::to_string(fds[1])});
+        FServer = std::make_unique<TOutsideProcess>(argv, Folder + "xvfb.txt");
+        ::close(fds[1]);
+        std::string number;
+        const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(30));
+        for (char ch = 0; FServer->Started() && ch != '\n';) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd p{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) != 1 || ::read(fds[0], &ch, 1) != 1)
+                break;
+            if (ch != '\n') number += ch;
+        }
+        ::close(fds[0]);
+        if (number.empty())
+            FError = "Xvfb did not come up: " + ReadFileBytes(Folder + "xvfb.txt");
+        else
+            FDisplay = ":" + number;
+    }
+    ~TOwnXServer() {
+        if (!FServer) return;
+        // A stopped server ends as any other.
+        ::kill(FServer->Pid(), SIGCONT);
+        FServer->End();
+    }
+    const std::string& Display() const { return FDisplay; }
+    const std::string& Error() const { return FError; }
+    void Stop() { ::kill(FServer->Pid(), SIGSTOP); }
+
+private:
+    std::unique_ptr<TOutsideProcess> FServer;
+    std::string FDisplay;
+    std::string FError;
+};
+
+// Started where no desktop answers (none named, as over ssh, one whose
+// server is gone, one whose server refuses the user, or one that takes the
+// connection and never answers, as a frozen or suspended desktop), the
+// program says so in Russian on its terminal, in lines that begin with its
+// name as its windows write it whatever its file's name, and ends with its
+// own failure status: it neither runs unseen, nor hangs, nor is ended by the
+// toolkit, also where the toolkit's platform was named. The words of a
+// server that refused come after the program's.
 TEST_F(StartupFailuresTest, AStartWhereNoDesktopAnswersSaysSoAndEnds) {
-    std::filesystem::copy_file(LUVORA_PROGRAM, Folder.Path() + "Luvora");
+    // The file's name as the build makes it.
+    const std::string program = Folder.Path() + "luvora";
+    std::filesystem::copy_file(LUVORA_PROGRAM, program);
     // A display no X server of this machine serves.
     int unused = 100;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused)) ||
@@ -540,45 +607,106 @@ TEST_F(StartupFailuresTest, AStartWhereNoDesktopAnswersSaysSoAndEnds) {
     const std::string noWayland = Folder.Path() + "wayland-gone";
     const std::string whatToDo = "\nЗапустите программу в сеансе рабочего стола или укажите в переменной "
                                  "DISPLAY экран, на котором она должна открыться.";
-    const std::string xGone = "Программе нужен графический рабочий стол, но экран «" + gone +
-                              "» из переменной DISPLAY не отвечает: X-сервер там не запущен или не принимает "
-                              "подключения (так бывает, когда сеанс рабочего стола завершен или "
-                              "перенаправление экрана по ssh не удалось)." +
-                              whatToDo;
+    auto xRefused = [&](const std::string& Display) {
+        return "Программе нужен графический рабочий стол, но экран «" + Display +
+               "» из переменной DISPLAY не отвечает: X-сервер там не запущен или не принимает подключения "
+               "(так "
+               "бывает, когда сеанс рабочего стола завершён или перенаправление экрана по ssh не удалось)." +
+               whatToDo;
+    };
+    auto xSilent = [&](const std::string& Display) {
+        return "Программе нужен графический рабочий стол, но X-сервер экрана «" + Display +
+               "» из переменной DISPLAY принял подключение и не ответил за 5 с (так бывает, когда сеанс "
+               "рабочего стола приостановлен или завис, или перенаправление экрана по ssh оборвалось)." +
+               whatToDo;
+    };
+    enum class TServer { none, stopped, refusing };
     using TEnvironment = std::map<std::string, std::optional<std::string>>;
     const struct {
         const char* What;
+        TServer Server;
         TEnvironment Environment;
-        std::string Says;
+        // The program's words for the display given.
+        std::function<std::string(const std::string& Display)> Says;
+        // The X server's own words follow.
+        bool ServerSays = false;
     } cases[] = {
         {"no display named",
+         TServer::none,
          {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
-         "Программе нужен графический рабочий стол, но он не задан: переменные DISPLAY и WAYLAND_DISPLAY "
-         "пусты (так бывает при входе по ssh или в текстовой консоли)." +
-             whatToDo},
-        {"an X display no server answers", {{"DISPLAY", gone}, {"WAYLAND_DISPLAY", std::nullopt}}, xGone},
+         [&](const std::string&) {
+             return "Программе нужен графический рабочий стол, но он не задан: переменные DISPLAY и "
+                    "WAYLAND_DISPLAY пусты (так бывает при входе по ssh или в текстовой консоли)." +
+                    whatToDo;
+         }},
+        {"an X display no server answers",
+         TServer::none,
+         {{"DISPLAY", gone}, {"WAYLAND_DISPLAY", std::nullopt}},
+         xRefused},
         {"an X display no server answers, the platform named",
+         TServer::none,
          {{"DISPLAY", gone}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}},
-         xGone},
+         xRefused},
         {"a Wayland display no compositor answers",
+         TServer::none,
          {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", noWayland}},
-         "Программе нужен графический рабочий стол, но сервер Wayland «" + noWayland +
-             "» из переменной WAYLAND_DISPLAY не отвечает, а переменная DISPLAY пуста." + whatToDo},
+         [&](const std::string&) {
+             return "Программе нужен графический рабочий стол, но сервер Wayland «" + noWayland +
+                    "» из переменной WAYLAND_DISPLAY не отвечает, а переменная DISPLAY пуста." + whatToDo;
+         }},
+        {"an X server that refuses the user",
+         TServer::refusing,
+         {{"WAYLAND_DISPLAY", std::nullopt}},
+         xRefused,
+         true},
+        {"an X server that refuses the user, the platform named",
+         TServer::refusing,
+         {{"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}},
+         xRefused,
+         true},
+        {"an X server that takes the connection and never answers",
+         TServer::stopped,
+         {{"WAYLAND_DISPLAY", std::nullopt}},
+         xSilent},
+        {"an X server that takes the connection and never answers, the platform named",
+         TServer::stopped,
+         {{"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}},
+         xSilent},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        TEnvironment environment{{"QT_QPA_PLATFORM", std::nullopt}};
+        const std::string folder = Folder.Path() + "run" + std::to_string(++n) + "/";
+        std::filesystem::create_directories(folder);
+        std::unique_ptr<TOwnXServer> server;
+        TEnvironment environment{{"QT_QPA_PLATFORM", std::nullopt}, {"XAUTHORITY", folder + "no-authority"}};
+        if (c.Server != TServer::none) {
+            server = std::make_unique<TOwnXServer>(folder, c.Server == TServer::refusing);
+            ASSERT_TRUE(server->Error().empty()) << server->Error();
+            environment["DISPLAY"] = server->Display();
+            if (c.Server == TServer::stopped) server->Stop();
+        }
         for (const auto& [name, value] : c.Environment)
             environment[name] = value;
-        TChildProcess program(Folder.Path() + "Luvora", {}, environment, Folder.Path() + "output.txt");
-        ASSERT_TRUE(program.Started());
-        if (!program.WaitUntilEnded(std::chrono::steady_clock::now() +
+        const std::string display = environment["DISPLAY"].value_or("");
+        TChildProcess started(program, {}, environment, folder + "output.txt");
+        ASSERT_TRUE(started.Started());
+        if (!started.WaitUntilEnded(std::chrono::steady_clock::now() +
                                     PatientBound(std::chrono::seconds(30)))) {
-            ADD_FAILURE() << "it went on running: " << ReadFileBytes(Folder.Path() + "output.txt");
+            ADD_FAILURE() << "it went on running: " << ReadFileBytes(folder + "output.txt");
             continue;
         }
-        EXPECT_EQ(program.ExitCode(), 1);
-        EXPECT_EQ(ReadFileBytes(Folder.Path() + "output.txt"), "Luvora: " + c.Says + "\n");
+        EXPECT_EQ(started.ExitCode(), 1);
+        const std::string output = ReadFileBytes(folder + "output.txt");
+        const std::string says = "Luvora: " + c.Says(display);
+        if (!c.ServerSays) {
+            EXPECT_EQ(output, says + "\n");
+            continue;
+        }
+        const std::string serverSays = "\n\nСообщение X-сервера:\n";
+        EXPECT_EQ(output.substr(0, says.size() + serverSays.size()), says + serverSays) << output;
+        EXPECT_GT(output.size(), says.size() + serverSays.size() + 1) << "the server's words";
+        EXPECT_EQ(output.back(), '\n');
     }
 }
 
