@@ -619,9 +619,10 @@ bool WaitUntilHeldBy(const std::string& File, int Pid, const char* Program,
 // screen and on its terminal, naming the holder: another user's copy of the
 // program, which has a runtime folder and so an engine lock folder of its
 // own, and the user's own isql-fb; where the system does not show the
-// holder (another user's isql-fb), it says so. The window answers while the start keeps
-// trying: "Отмена" ends the start; else the window goes by itself once the
-// holder is gone, and the start goes on to the chooser.
+// holder (another user's isql-fb), it says so. The window answers while the
+// start keeps trying: "Отмена" ends the start, and so does a signal to end,
+// each without a word more; else the window goes by itself once the holder
+// is gone, and the start goes on to the chooser.
 TEST_F(StartupFailuresTest, AStartWaitingForItsDatabaseShowsItAtOnceWhateverHoldsIt) {
     constexpr uint32_t kEscape = 0xff1b;
     TXSession session{
@@ -653,15 +654,18 @@ TEST_F(StartupFailuresTest, AStartWaitingForItsDatabaseShowsItAtOnceWhateverHold
     struct TCase {
         const char* What;
         const char* Program;
-        bool Cancel;
+        // How the wait ends: the holder closes, "Отмена", or the program is
+        // told to end (SIGTERM).
+        enum { Closed, Cancelled, Signalled } Ends;
         // The start is another user's, to whom the system does not show
         // the holder.
         bool ByOtherUser;
     } cases[] = {
-        {"another user's copy of the program, the copy closed", "Luvora", false, false},
-        {"the user's own isql-fb, the wait ended with «Отмена»", "isql-fb", true, false},
-        {"the user's own isql-fb, isql-fb closed", "isql-fb", false, false},
-        {"another user's isql-fb, which the system does not show", "isql-fb", false, true},
+        {"another user's copy of the program, the copy closed", "Luvora", TCase::Closed, false},
+        {"the user's own isql-fb, the wait ended with «Отмена»", "isql-fb", TCase::Cancelled, false},
+        {"the user's own isql-fb, the program told to end", "isql-fb", TCase::Signalled, false},
+        {"the user's own isql-fb, isql-fb closed", "isql-fb", TCase::Closed, false},
+        {"another user's isql-fb, which the system does not show", "isql-fb", TCase::Closed, true},
     };
     int n = 0;
     for (const TCase& c : cases) {
@@ -742,10 +746,16 @@ TEST_F(StartupFailuresTest, AStartWaitingForItsDatabaseShowsItAtOnceWhateverHold
                       AnsiToUtf8(c.ByOtherUser ? UnseenHolderWaitText(mainFile)
                                                : HeldFileWaitText(mainFile, c.Program, holder.Pid())) +
                       "\n");
-        if (c.Cancel) {
-            session.PressKey(wait->Window, kEscape);
+        if (c.Ends != TCase::Closed) {
+            if (c.Ends == TCase::Cancelled)
+                session.PressKey(wait->Window, kEscape);
+            else
+                start->Signal(SIGTERM);
             ASSERT_TRUE(start->WaitUntilEnded(std::chrono::steady_clock::now() + patience)) << seen(output);
-            EXPECT_EQ(start->ExitCode(), 1);
+            // Its own failure status, or the end of a program told to end.
+            EXPECT_EQ(start->ExitCode(), c.Ends == TCase::Cancelled ? 1 : 0);
+            EXPECT_FALSE(holder.Copy ? holder.Copy->Ended() : holder.Tool->Ended())
+                << "the holder is the user's";
             EXPECT_FALSE(session.WaitForWindow("Выбор базы данных", start->StartedAt(),
                                                std::chrono::steady_clock::now()))
                 << "a chooser came";
@@ -783,6 +793,51 @@ std::string EngineLockFileOf(const std::string& File) {
         }
     return name;
 }
+
+// The program's attaches held before they enter the engine, as on a machine
+// too busy to run them, until the test lets them go: the preloaded library
+// tells on one pipe and waits for the end of another, which the program
+// alone inherits.
+class THeldAttach {
+public:
+    using TEnvironment = std::map<std::string, std::optional<std::string>>;
+    THeldAttach() { FOk = ::pipe2(FTold, O_CLOEXEC) == 0 && ::pipe2(FHeld, O_CLOEXEC) == 0; }
+    ~THeldAttach() {
+        Release();
+        for (int fd : {FTold[0], FTold[1], FHeld[0]})
+            if (fd >= 0) ::close(fd);
+    }
+    // The program Starting starts with Environment and what holds its
+    // attaches.
+    std::unique_ptr<TChildProcess>
+    Start(const std::function<std::unique_ptr<TChildProcess>(const TEnvironment&)>& Starting,
+          TEnvironment Environment) {
+        if (!FOk) return nullptr;
+        ::fcntl(FTold[1], F_SETFD, 0);
+        ::fcntl(FHeld[0], F_SETFD, 0);
+        Environment.insert({{"LD_PRELOAD", ATTACH_HELD},
+                            {"ASAN_OPTIONS", SanitizerOptionsBesidePreload()},
+                            {"ATTACH_TOLD_FD", std::to_string(FTold[1])},
+                            {"ATTACH_HELD_FD", std::to_string(FHeld[0])}});
+        auto started = Starting(Environment);
+        ::close(std::exchange(FTold[1], -1));
+        ::close(std::exchange(FHeld[0], -1));
+        return started;
+    }
+    // Whether an attach began within Bound.
+    bool Began(std::chrono::milliseconds Bound) {
+        pollfd p{FTold[0], POLLIN, 0};
+        return ::poll(&p, 1, int(Bound.count())) == 1;
+    }
+    void Release() {
+        if (FHeld[1] >= 0) ::close(std::exchange(FHeld[1], -1));
+    }
+
+private:
+    bool FOk = false;
+    int FTold[2] = {-1, -1};
+    int FHeld[2] = {-1, -1};
+};
 
 // A start whose attach is slow (its engine does not get to run, as on a busy
 // machine), beside copies of other databases that share its engine's lock
@@ -833,32 +888,15 @@ TEST_F(StartupFailuresTest, ASlowAttachBesideCopiesOfOtherDatabasesNamesNone) {
         SCOPED_TRACE(c.What);
         const std::string run = std::to_string(++n);
         std::ofstream(c.Held, std::ios::app).close();
-        // The attach tells the test on one pipe and waits for the end of the
-        // other, which the program alone inherits.
-        int told[2], held[2];
-        ASSERT_TRUE(::pipe2(told, O_CLOEXEC) == 0 && ::pipe2(held, O_CLOEXEC) == 0);
-        auto closeHeld = [&] {
-            if (held[1] >= 0) ::close(std::exchange(held[1], -1));
-        };
-        TScopeGuard letGo([&] {
-            closeHeld();
-            ::close(told[0]);
-        });
-        ::fcntl(told[1], F_SETFD, 0);
-        ::fcntl(held[0], F_SETFD, 0);
-        auto environment = shared;
-        environment.insert({{"LD_PRELOAD", ATTACH_HELD},
-                            {"ASAN_OPTIONS", SanitizerOptionsBesidePreload()},
-                            {"ATTACH_TOLD_FD", std::to_string(told[1])},
-                            {"ATTACH_HELD_FD", std::to_string(held[0])}});
+        THeldAttach attach;
         const std::string output = folder + "slow" + run + ".txt";
-        auto start = StartCopyOf(session, folder, "slow", output, environment);
-        ::close(told[1]);
-        ::close(held[0]);
-        ASSERT_TRUE(start->Started());
-        pollfd p{told[0], POLLIN, 0};
-        ASSERT_EQ(::poll(&p, 1, int(std::chrono::milliseconds(patience).count())), 1)
-            << "the attach never began; " << seen(output);
+        auto start = attach.Start(
+            [&](const auto& Environment) {
+                return StartCopyOf(session, folder, "slow", output, Environment);
+            },
+            shared);
+        ASSERT_TRUE(start && start->Started());
+        ASSERT_TRUE(attach.Began(patience)) << "the attach never began; " << seen(output);
         TChildProcess holder("flock", {"--no-fork", "--exclusive", c.Held, "sleep", "600"}, {});
         ASSERT_TRUE(
             WaitUntilHeldBy(c.Held, holder.Pid(), "sleep", std::chrono::steady_clock::now() + patience));
@@ -873,7 +911,7 @@ TEST_F(StartupFailuresTest, ASlowAttachBesideCopiesOfOtherDatabasesNamesNone) {
             ASSERT_TRUE(holder.WaitUntilEnded(std::chrono::steady_clock::now() + patience));
         }
         const auto released = std::chrono::steady_clock::now();
-        closeHeld();
+        attach.Release();
         auto chooser =
             session.WaitForWindow("Выбор базы данных", released, std::chrono::steady_clock::now() + patience);
         ASSERT_TRUE(chooser) << "the start did not go on; " << seen(output);
@@ -887,6 +925,76 @@ TEST_F(StartupFailuresTest, ASlowAttachBesideCopiesOfOtherDatabasesNamesNone) {
     session.PressKey(othersChooser->Window, kEscape);
     ASSERT_TRUE(otherCopy->WaitUntilEnded(std::chrono::steady_clock::now() + patience))
         << seen(folder + "other.txt");
+}
+
+// An attach the engine does not answer within the start's wait, nobody seen
+// holding anything, is shown as that wait: the window says the engine does
+// not answer, and goes by itself once the attach returns, the start going
+// on; told to end meanwhile, the program ends at once.
+TEST_F(StartupFailuresTest, AnAttachTheEngineDoesNotAnswerIsShownWhileItLasts) {
+    constexpr uint32_t kEscape = 0xff1b;
+    TXSession session{
+        std::chrono::duration_cast<std::chrono::seconds>(PatientBound(std::chrono::seconds(15)))};
+    if (!session.Available()) GTEST_SKIP() << session.Error();
+    const auto patience = PatientBound(std::chrono::seconds(60));
+    const std::string folder = Folder.Path();
+    const std::string mainFile = folder + "DB/Luvora.FDB";
+    std::filesystem::copy_file(LUVORA_PROGRAM, folder + "Luvora");
+    const std::string locks = folder + "own-locks";
+    ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+    auto seen = [&](const std::string& Output) {
+        return "windows: " + testing::PrintToString(session.MappedTitles()) +
+               "; output: " + ReadFileBytes(Output);
+    };
+    struct TCase {
+        const char* What;
+        bool Signalled;
+    } cases[] = {{"the engine answers at last", false}, {"the program told to end", true}};
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string user = "late" + std::to_string(++n);
+        std::filesystem::create_directories(folder + user + "-home/.config/tarvik");
+        WriteProgramSetting("DatabaseOpenWait", 1, folder + user + "-home/.config/tarvik/registry.reg");
+        THeldAttach attach;
+        const std::string output = folder + user + ".txt";
+        auto start = attach.Start(
+            [&](const auto& Environment) { return StartCopyOf(session, folder, user, output, Environment); },
+            {{"FIREBIRD_LOCK", locks}});
+        ASSERT_TRUE(start && start->Started());
+        auto wait =
+            session.WaitForWindow("", start->StartedAt(), std::chrono::steady_clock::now() + patience);
+        ASSERT_TRUE(wait) << "nothing was shown; " << seen(output);
+        EXPECT_EQ(wait->Title, "Ожидание базы данных") << seen(output);
+        const std::string said = ReadFileBytes(output);
+        const std::string lead = "Luvora: Файл базы данных " + mainFile + " не открылся за ";
+        EXPECT_EQ(said.substr(0, lead.size()), lead) << said;
+        const std::string tail =
+            " с: сервер баз данных не отвечает. Возможно, компьютер сильно загружен. Luvora "
+            "ждёт дальше и откроет файл, как только сервер ответит, и это окно закроется "
+            "само.\n\nНажмите «Отмена», чтобы завершить Luvora.\n";
+        EXPECT_TRUE(said.size() > tail.size() && said.substr(said.size() - tail.size()) == tail) << said;
+        if (c.Signalled) {
+            const auto signalled = std::chrono::steady_clock::now();
+            start->Signal(SIGTERM);
+            ASSERT_TRUE(start->WaitUntilEnded(signalled + patience)) << seen(output);
+            EXPECT_EQ(start->ExitCode(), 0);
+            EXPECT_FALSE(session.WaitForWindow("Выбор базы данных", start->StartedAt(),
+                                               std::chrono::steady_clock::now()))
+                << "a chooser came";
+            continue;
+        }
+        const auto released = std::chrono::steady_clock::now();
+        attach.Release();
+        EXPECT_TRUE(session.WaitUntilGone(wait->Window, released + patience))
+            << "the window stayed; " << seen(output);
+        auto chooser =
+            session.WaitForWindow("Выбор базы данных", released, std::chrono::steady_clock::now() + patience);
+        ASSERT_TRUE(chooser) << "the start did not go on; " << seen(output);
+        session.PressKey(chooser->Window, kEscape);
+        ASSERT_TRUE(start->WaitUntilEnded(std::chrono::steady_clock::now() + patience)) << seen(output);
+        EXPECT_EQ(start->ExitCode(), 0);
+    }
 }
 
 // An X server of the test's own, on a display it chose itself: one the
