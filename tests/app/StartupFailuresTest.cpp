@@ -560,13 +560,15 @@ TEST_F(StartupFailuresTest, AStartWhileAnotherCopyHoldsTheEngineIsToldAtOnce) {
     EXPECT_EQ(ReadFileBytes(folder + "first.txt"),
               "Luvora: " + AnsiToUtf8(EngineLockWaitText(folder + "DB/Luvora.FDB", copy.Process->Pid())) +
                   "\n");
+    // The start goes on as soon as the copy's locks go, before this process
+    // may have seen the copy end.
+    const auto killed = std::chrono::steady_clock::now();
     copy.Process->Signal(SIGKILL);
-    ASSERT_TRUE(copy.Process->WaitUntilEnded(std::chrono::steady_clock::now() + patience));
-    const auto gone = std::chrono::steady_clock::now();
-    EXPECT_TRUE(session.WaitUntilGone(wait->Window, gone + patience))
+    ASSERT_TRUE(copy.Process->WaitUntilEnded(killed + patience));
+    EXPECT_TRUE(session.WaitUntilGone(wait->Window, std::chrono::steady_clock::now() + patience))
         << "the window stayed; " << seen("first.txt");
     auto chooser =
-        session.WaitForWindow("Выбор базы данных", gone, std::chrono::steady_clock::now() + patience);
+        session.WaitForWindow("Выбор базы данных", killed, std::chrono::steady_clock::now() + patience);
     ASSERT_TRUE(chooser) << "the start did not go on; " << seen("first.txt");
     session.PressKey(chooser->Window, kEscape);
     ASSERT_TRUE(first->WaitUntilEnded(std::chrono::steady_clock::now() + patience)) << seen("first.txt");
