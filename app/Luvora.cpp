@@ -115,8 +115,8 @@ void TellInstanceWithoutWindows() {
     TFileHolder holder;
     if (!FindInstanceWithoutWindows(kInstanceMutexName, holder)) return;
     const AnsiString text =
-        Format("Luvora уже запущена (процесс %d), но не показывает ни одного окна: она еще запускается или "
-               "уже завершается.\n\nПодождите несколько секунд и запустите Luvora снова. Если ее окно так и "
+        Format("Luvora уже запущена (процесс %d), но не показывает ни одного окна: она ещё запускается или "
+               "уже завершается.\n\nПодождите несколько секунд и запустите Luvora снова. Если её окно так и "
                "не появится, завершите процесс %d в системном мониторе или командой «kill -9 %d»."_cp,
                {holder.Pid, holder.Pid, holder.Pid});
     std::fputs(("Luvora: " + AnsiToUtf8(text) + "\n").c_str(), stderr);

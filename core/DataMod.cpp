@@ -4,6 +4,7 @@
 #include "core/DataMod_p.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -141,33 +142,60 @@ bool IsLocalDriveType(unsigned Type) {
 AnsiString MissingFileText(const char* Name, const AnsiString& Path) {
     return Format("Не могу открыть базу данных! Не найден файл %s!\n\nПрограмма ищет его здесь:\n%s\n\n"
                   "Верните файл на место из резервной копии или установите программу заново, затем "
-                  "запустите ее снова."_cp,
+                  "запустите её снова."_cp,
                   {Name, Path});
 }
 
-// Asked when File has not opened within the wait, saying who keeps it where
-// that can be seen: true waits as long again.
-bool AskToWaitForFile(const AnsiString& File, int WaitedMs) {
-    const int seconds = (WaitedMs + 500) / 1000;
-    TFileHolder holder;
-    const AnsiString text =
-        FindDatabaseHolder(File, holder)
-            ? Format("Файл базы данных %s не открывается уже %d с: его держит другая программа (%s, процесс "
-                     "%d).\nЗакройте эту программу и нажмите «Повторить». Если у нее нет окна (например, это "
-                     "Luvora, которая не смогла завершиться), завершите процесс %d в системном мониторе или "
-                     "командой «kill -9 %d».\n\nНажмите «Отмена», чтобы завершить Luvora."_cp,
-                     {File, seconds, holder.Name, holder.Pid, holder.Pid, holder.Pid})
-            : Format("Файл базы данных %s не открывается уже %d с: сервер баз данных не отвечает. Возможно, "
-                     "компьютер сильно загружен, или файл занят программой другого пользователя.\n\n"
-                     "Нажмите «Повторить», чтобы подождать еще, или «Отмена», чтобы завершить Luvora."_cp,
-                     {File, seconds});
-    return MessageBox(text, "Ожидание базы данных"_cp, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+// Shown while the attach of File waits for what Wait tells, naming who
+// keeps it waiting where that was seen through the wait; the box goes by
+// itself once the file opens. True then, false when the user ends.
+bool ShowWaitForFile(const AnsiString& File, const TAttachWait& Wait) {
+    const TFileHolder& holder = Wait.Holder;
+    const AnsiString goes = "Luvora откроет его, как только он освободится, и это окно закроется само."_cp;
+    const AnsiString cancel = "\n\nНажмите «Отмена», чтобы завершить Luvora."_cp;
+    const AnsiString noWindow = Format("Если у неё нет окна (например, это Luvora, которая не смогла "
+                                       "завершиться), завершите процесс %d в системном мониторе или командой "
+                                       "«kill -9 %d»."_cp,
+                                       {holder.Pid, holder.Pid});
+    AnsiString text;
+    switch (Wait.Hold) {
+    case TAttachHold::ahFile:
+        text = holder.Pid ? Format("Файл базы данных %s занят другой программой (%s, процесс %d). "_cp,
+                                   {File, holder.Name, holder.Pid}) +
+                                goes + "\nЗакройте эту программу. "_cp + noWindow
+                          : Format("Файл базы данных %s занят другой программой, которую система не "
+                                   "показывает (например, Luvora другого пользователя этого компьютера). "_cp,
+                                   {File}) +
+                                goes +
+                                "\nЗакройте программу, которая работает с этим файлом, или попросите об "
+                                "этом её пользователя."_cp;
+        break;
+    case TAttachHold::ahEngineLock:
+        text =
+            Format("Файл базы данных %s ещё не открыт: сервер баз данных ждёт другую программу (%s, процесс "
+                   "%d), которая держит его общую блокировку. Luvora откроет файл, как только та программа "
+                   "её отпустит, и это окно закроется само.\nЗакройте эту программу. "_cp,
+                   {File, holder.Name, holder.Pid}) +
+            noWindow;
+        break;
+    case TAttachHold::ahNoAnswer:
+        text = Format("Файл базы данных %s не открылся за %d с: сервер баз данных не отвечает. Возможно, "
+                      "компьютер сильно загружен. Luvora ждёт дальше и откроет файл, как только сервер "
+                      "ответит, и это окно закроется само."_cp,
+                      {File, (Wait.WaitedMs + 500) / 1000});
+        break;
+    }
+    text += cancel;
+    // Also on the terminal that started it, where the user may look first.
+    std::fputs(("Luvora: " + AnsiToUtf8(text) + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    return MessageBox(text, "Ожидание базы данных"_cp, MB_CANCEL | MB_ICONWARNING, *Wait.Attached) == 0;
 }
 
 AnsiString NotLocalText(const AnsiString& Path) {
     return Format("База данных находится не на локальном диске! Работа программы невозможна!\n\n"
                   "Файл базы данных:\n%s\n\nСкопируйте программу вместе с папкой DB на диск этого компьютера "
-                  "и запустите ее оттуда."_cp,
+                  "и запустите её оттуда."_cp,
                   {Path});
 }
 
@@ -198,7 +226,7 @@ AnsiString ExplainDatabaseFailure(const EIBError& E, const AnsiString& File) {
         break;
     }
     case TIBErrorKind::ekFileDamaged:
-        text = Format("Файл базы данных %s поврежден и не может быть открыт.\nВосстановите файл из резервной "
+        text = Format("Файл базы данных %s повреждён и не может быть открыт.\nВосстановите файл из резервной "
                       "копии и запустите Luvora снова."_cp,
                       {File});
         break;
@@ -226,8 +254,8 @@ AnsiString ExplainDatabaseFailure(const EIBError& E, const AnsiString& File) {
         const char* folder = std::getenv("FIREBIRD_LOCK");
         text =
             Format("Сервер баз данных не может работать со своей папкой блокировок %s и не открывает файл "
-                   "%s.\nПроверьте, что эта папка существует и вы можете в нее записывать (или удалите ее, "
-                   "чтобы программа создала ее заново), и запустите Luvora снова."_cp,
+                   "%s.\nПроверьте, что эта папка существует и вы можете в неё записывать (или удалите её, "
+                   "чтобы программа создала её заново), и запустите Luvora снова."_cp,
                    {ShownFileName(folder ? folder : ""), File});
         break;
     }
@@ -248,7 +276,7 @@ AnsiString ExplainDatabaseFailure(const EIBError& E, const AnsiString& File) {
                       {File});
         break;
     case TIBErrorKind::ekOther:
-        text = Format("Не удалось открыть или прочитать файл базы данных %s.\nВозможно, файл поврежден или "
+        text = Format("Не удалось открыть или прочитать файл базы данных %s.\nВозможно, файл повреждён или "
                       "создан не этой программой. Восстановите его из резервной копии и запустите Luvora "
                       "снова."_cp,
                       {File});
@@ -399,7 +427,7 @@ void TMain_DataModule::DataModuleCreate() {
     };
     if (const AnsiString problem = ModuleFolderProblem(); !problem.empty())
         return fail("Не могу открыть базу данных!\n\n"_cp + problem +
-                    "\n\nПеренесите программу вместе с папкой DB в такую папку и запустите ее снова."_cp);
+                    "\n\nПеренесите программу вместе с папкой DB в такую папку и запустите её снова."_cp);
     if (!FileExists(mainFile)) return fail(MissingFileText(kMainFile, mainFile));
     if (!FileExists(dataFile)) return fail(MissingFileText(kDataFile, dataFile));
     if (!IsLocalDrive(mainFile)) return fail(NotLocalText(mainFile));
@@ -409,8 +437,8 @@ void TMain_DataModule::DataModuleCreate() {
         db->Params.clear();
         db->DatabaseName = file;
         db->Params = ConnectionParams();
-        db->OnAttachWait = [name = file](TIBDatabase*, int WaitedMs) {
-            return AskToWaitForFile(name, WaitedMs);
+        db->OnAttachWait = [name = file](TIBDatabase*, const TAttachWait& Wait) {
+            return ShowWaitForFile(name, Wait);
         };
         try {
             db->Open();

@@ -47,7 +47,7 @@ const std::vector<TStatementKeys>& TMain_DataModule::StatementKeys() {
         k.Key2 = keyOf("KEY_STATEMENT2");
         for (int32_t key : {k.Key1, k.Key2})
             if (key < 0 || key >= ScaleCount)
-                throw Exception(Format("Файл Luvora_Data.FDB поврежден: пара утверждений %d относится к "
+                throw Exception(Format("Файл Luvora_Data.FDB повреждён: пара утверждений %d относится к "
                                        "несуществующей шкале %d."_cp,
                                        {query.FieldByName("STATEMENT_ID").AsInteger(), key}));
         keys.push_back(k);

@@ -11,7 +11,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QString>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +41,9 @@ void HoldStartMessage(QtMsgType Type, const QMessageLogContext& Context, const Q
         return;
     }
     // No platform started: the process cannot go on, and the toolkit's
-    // words would not tell the user what to do.
-    const std::string text =
-        program_invocation_short_name + std::string(": ") + AnsiToUtf8(DesktopProblemOfToolkit()) + "\n";
+    // words would not tell the user what to do. The line carries the
+    // program's name as its windows write it, whatever the file's name.
+    const std::string text = "Luvora: " + AnsiToUtf8(DesktopProblemOfToolkit()) + "\n";
     std::fputs(text.c_str(), stderr);
     std::fflush(nullptr);
     std::_Exit(kNoDesktopExitCode);

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -26,6 +26,7 @@
 #include "platform/db/IBQuery.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Threads.h"
 #include "platform/win/EndSignals.h"
 
 static_assert(std::is_same_v<ISC_STATUS, intptr_t>);
@@ -257,7 +258,8 @@ void BeforeEngineCall() {
 // waiting for one that does not return. Orphaned runs on that thread once
 // the call returns after its caller left.
 struct TEngineCall {
-    const std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
+    using TTime = std::chrono::steady_clock::time_point;
+    const TTime Started = std::chrono::steady_clock::now();
     std::mutex Lock;
     std::condition_variable Returned;
     bool Finished = false;
@@ -265,9 +267,18 @@ struct TEngineCall {
     unsigned Handle = 0;
     std::exception_ptr Error;
     std::function<void(TEngineCall&)> Orphaned;
+    // Ends once the call has returned.
+    TEndNotice Done;
+    // An attach: since when each of its tries met the file held by another
+    // program; whether it tries on past DatabaseInUseWait() (its caller asks
+    // the user), and whether it was told to stop trying.
+    std::optional<TTime> HeldSince;
+    bool KeepTrying = false;
+    bool StopTrying = false;
+    std::condition_variable StopTold;
 };
 
-std::shared_ptr<TEngineCall> StartEngineCall(std::function<unsigned()> Call,
+std::shared_ptr<TEngineCall> StartEngineCall(std::function<unsigned(TEngineCall&)> Call,
                                              std::function<void(TEngineCall&)> Orphaned) {
     auto call = std::make_shared<TEngineCall>();
     call->Orphaned = std::move(Orphaned);
@@ -276,7 +287,7 @@ std::shared_ptr<TEngineCall> StartEngineCall(std::function<unsigned()> Call,
         std::exception_ptr error;
         try {
             errno = 0;
-            handle = Call();
+            handle = Call(*call);
         } catch (...) {
             error = std::current_exception();
         }
@@ -289,6 +300,7 @@ std::shared_ptr<TEngineCall> StartEngineCall(std::function<unsigned()> Call,
             left = call->Left;
         }
         call->Returned.notify_all();
+        call->Done.End();
         if (!left) return;
         if (call->Orphaned) call->Orphaned(*call);
         --gLeftRunning;
@@ -330,20 +342,25 @@ unsigned AttachOnce(const std::string& Name, const AnsiString& Dpb) {
     return handle;
 }
 
-unsigned Attach(const AnsiString& DatabaseName, const AnsiString& Dpb, int Ends) {
+// Tries again while another program holds the file, until
+// DatabaseInUseWait() has passed, or while Call's caller waits for it.
+unsigned Attach(TEngineCall& Call, const AnsiString& DatabaseName, const AnsiString& Dpb, int Ends) {
     UseLoadedIcuForEngine();
     // The engine hands the file's name to the system as it gets it.
     const std::string name = SystemFileName(DatabaseName);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DatabaseInUseWait());
-    for (;;) {
+    for (bool first = true;; first = false) {
+        const auto tried = std::chrono::steady_clock::now();
         try {
             return AttachOnce(name, Dpb);
         } catch (const EIBError& e) {
-            if (e.Kind != TIBErrorKind::ekFileInUse || std::chrono::steady_clock::now() >= until ||
-                EndSignalCount() != Ends)
-                throw;
+            if (e.Kind != TIBErrorKind::ekFileInUse || EndSignalCount() != Ends) throw;
+            std::unique_lock guard(Call.Lock);
+            // Held from the start when the first try met it so.
+            if (!Call.HeldSince) Call.HeldSince = first ? Call.Started : tried;
+            if (Call.StopTrying || (!Call.KeepTrying && std::chrono::steady_clock::now() >= until)) throw;
+            if (Call.StopTold.wait_for(guard, kInUsePoll, [&] { return Call.StopTrying; })) throw;
         }
-        std::this_thread::sleep_for(kInUsePoll);
     }
 }
 
@@ -391,8 +408,8 @@ std::shared_ptr<TEngineCall> StartAttach(const AnsiString& DatabaseName, const A
     BeforeEngineCall();
     const int ends = EndSignalCount();
     return StartEngineCall(
-        [DatabaseName, Dpb, Statements = std::move(Statements), ends] {
-            const unsigned handle = Attach(DatabaseName, Dpb, ends);
+        [DatabaseName, Dpb, Statements = std::move(Statements), ends](TEngineCall& Call) {
+            const unsigned handle = Attach(Call, DatabaseName, Dpb, ends);
             WarmUp(handle, Statements);
             return handle;
         },
@@ -403,7 +420,7 @@ std::shared_ptr<TEngineCall> StartAttach(const AnsiString& DatabaseName, const A
 // detach that has not returned by then is left running and raises.
 void Detach(unsigned Handle) {
     BeforeEngineCall();
-    auto call = StartEngineCall([Handle] { return DetachNow(Handle), 0u; }, nullptr);
+    auto call = StartEngineCall([Handle](TEngineCall&) { return DetachNow(Handle), 0u; }, nullptr);
     if (!WaitForCall(*call, std::chrono::milliseconds(DatabaseCloseWait())) && LeaveCall(*call))
         throw EIBError(
             Format("The database engine did not close the connection within %d ms", {DatabaseCloseWait()}), 0,
@@ -475,20 +492,11 @@ int DatabaseCallsLeftRunning() {
     return gLeftRunning.load();
 }
 
-bool FindDatabaseHolder(const AnsiString& File, TFileHolder& Holder) {
-    return FindOtherExclusiveLockHolder(File, Holder) || FindEngineHolder(Holder);
-}
-
 bool FindEngineHolder(TFileHolder& Holder) {
     const char* folder = std::getenv("FIREBIRD_LOCK");
-    if (!folder || !*folder) return false;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        AnsiString name;
-        if (TryProgramFileName(entry.path().string(), name) && FindOtherExclusiveLockHolder(name, Holder))
-            return true;
-    }
-    return false;
+    AnsiString shown, name;
+    return folder && *folder && TryProgramFileName(folder, shown) &&
+           FindLockHolderAwaited(shown, Holder, name);
 }
 
 void PrepareConnections(const std::vector<TPreparedConnection>& Connections) {
@@ -538,6 +546,96 @@ void DiscardPreparedConnections() {
     }
 }
 
+namespace {
+
+// What keeps an attach of File waiting, looked at each time its caller
+// wakes: another program holding the file, which every try of the attach
+// since the first that met it has met, or another process holding a lock of
+// the engine's lock folder that this process waits for, seen at every look
+// since the first. A hold is told once it has lasted HeldNoticeWait, so that
+// a copy passing through its engine's start, which holds the engine's lock
+// for a moment, is none; and again once it has lasted as long after it was
+// told.
+class THoldWatch {
+public:
+    THoldWatch(const AnsiString& File, TEngineCall& Call) : FFile(File), FCall(Call) {}
+
+    // True when a hold has lasted, with what it is in Wait.
+    bool Lasted(TAttachWait& Wait) {
+        using namespace std::chrono;
+        const auto now = steady_clock::now();
+        std::optional<TEngineCall::TTime> heldSince;
+        {
+            std::lock_guard guard(FCall.Lock);
+            heldSince = FCall.HeldSince;
+        }
+        TAttachHold hold = TAttachHold::ahNoAnswer;
+        TFileHolder holder;
+        auto since = now;
+        if (heldSince) {
+            hold = TAttachHold::ahFile;
+            since = *heldSince;
+            // Whoever holds it now; none where the system does not show it.
+            FindExclusiveLockHolder(FFile, holder);
+        } else if (FindEngineHolder(holder)) {
+            hold = TAttachHold::ahEngineLock;
+        }
+        if (hold == TAttachHold::ahNoAnswer) {
+            FSeen.reset();
+            return false;
+        }
+        if (!FSeen || FSeen->Hold != hold ||
+            (hold == TAttachHold::ahEngineLock && FSeen->Holder.Pid != holder.Pid))
+            FSeen = TSeen{hold, holder, since};
+        FSeen->Holder = holder;
+        const auto from = FToldAt ? std::max(FSeen->Since, *FToldAt) : FSeen->Since;
+        if (now - from < milliseconds(HeldNoticeWait)) return false;
+        Wait.Hold = hold;
+        Wait.Holder = holder;
+        return true;
+    }
+
+    void Told() { FToldAt = std::chrono::steady_clock::now(); }
+
+private:
+    struct TSeen {
+        TAttachHold Hold;
+        TFileHolder Holder;
+        TEngineCall::TTime Since;
+    };
+    const AnsiString FFile;
+    TEngineCall& FCall;
+    std::optional<TSeen> FSeen;
+    std::optional<TEngineCall::TTime> FToldAt;
+};
+
+// Gives up an attach: one between tries of a held file stops, and its
+// caller waits for that; one inside the engine is left to finish on its
+// own, letting its connection go if it returns after all.
+void GiveUpAttach(TEngineCall& Call) {
+    bool held;
+    {
+        std::lock_guard guard(Call.Lock);
+        Call.StopTrying = true;
+        held = Call.HeldSince.has_value();
+    }
+    Call.StopTold.notify_all();
+    // The engine answers a try of a held file at once.
+    if (held) WaitForCall(Call, std::chrono::milliseconds(DatabaseCloseWait()));
+    if (LeaveCall(Call)) return;
+    unsigned handle = 0;
+    try {
+        handle = CallResult(Call);
+    } catch (const EIBError&) {
+    }
+    if (handle) try {
+            Detach(handle);
+        } catch (const EIBError&) {
+        }
+}
+
+} // namespace
+
 TIBDatabase::TIBDatabase(TComponent* AOwner) : TComponent(AOwner) {}
 
 TIBDatabase::~TIBDatabase() {
@@ -559,43 +657,34 @@ void TIBDatabase::Open() {
     const AnsiString dpb = ConnectionBlock(Params);
     std::shared_ptr<TEngineCall> call = TakePrepared(DatabaseName, dpb);
     if (!call) call = StartAttach(DatabaseName, dpb, {});
+    if (OnAttachWait) {
+        std::lock_guard guard(call->Lock);
+        call->KeepTrying = true;
+    }
     const int ends = EndSignalCount();
+    THoldWatch watch(DatabaseName, *call);
     // A prepared attach has been waited for since it started.
-    const auto started = call->Started;
-    for (auto round = started;; round = std::chrono::steady_clock::now()) {
+    for (auto round = call->Started;; round = std::chrono::steady_clock::now()) {
         const auto until = round + std::chrono::milliseconds(DatabaseOpenWait());
-        const auto heldFrom = round + std::chrono::milliseconds(HeldNoticeWait);
-        auto held = [&] {
-            TFileHolder holder;
-            return OnAttachWait && std::chrono::steady_clock::now() >= heldFrom && FindEngineHolder(holder);
-        };
+        TAttachWait wait;
         bool returned = false;
         while (!(returned = WaitForCall(*call, kEndRequestPoll)) && EndSignalCount() == ends &&
-               std::chrono::steady_clock::now() < until && !held()) {
+               !(OnAttachWait && watch.Lasted(wait)) && std::chrono::steady_clock::now() < until) {
         }
         if (returned) {
             FHandle = CallResult(*call);
             return;
         }
-        const int waited = int(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                .count());
-        if (EndSignalCount() != ends || !OnAttachWait || !OnAttachWait(this, waited) ||
+        wait.WaitedMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - call->Started)
+                                .count());
+        wait.Attached = &call->Done;
+        if (EndSignalCount() != ends || !OnAttachWait || !OnAttachWait(this, wait) ||
             EndSignalCount() != ends)
             break;
+        watch.Told();
     }
-    // Given up: an attach that returns after all lets its connection go.
-    if (!LeaveCall(*call)) {
-        unsigned handle = 0;
-        try {
-            handle = CallResult(*call);
-        } catch (const EIBError&) {
-        }
-        if (handle) try {
-                Detach(handle);
-            } catch (const EIBError&) {
-            }
-    }
+    GiveUpAttach(*call);
     throw EIBError("The database engine did not open " + DatabaseName, 0, 0, TIBErrorKind::ekNoAnswer);
 }
 

@@ -10,6 +10,7 @@
 
 class TIBTransaction;
 class TIBQuery;
+class TEndNotice;
 
 // What a failed call means for the user, as far as the engine tells.
 enum class TIBErrorKind {
@@ -53,6 +54,32 @@ public:
 // error. Status is the client library's ISC_STATUS array.
 void IBCheck(const intptr_t* Status);
 
+// What keeps an attach waiting, as far as the system tells.
+enum class TAttachHold {
+    // Nothing seen: the engine has not answered within DatabaseOpenWait().
+    ahNoAnswer,
+    // Another program holds the database file: an engine of its own (another
+    // user's copy of the program, a tool such as isql-fb, a backup) that
+    // the attach meets each time it tries.
+    ahFile,
+    // Another process holds a lock of the engine's lock folder, which the
+    // programs opening databases with that folder share, and this process
+    // waits for it.
+    ahEngineLock,
+};
+
+// A wait of an attach as its connection's OnAttachWait hears of it.
+struct TAttachWait {
+    int WaitedMs = 0;
+    TAttachHold Hold = TAttachHold::ahNoAnswer;
+    // The process holding it, kept through the wait; Pid 0 where the system
+    // does not show it (another user's process).
+    TFileHolder Holder;
+    // Ends, on the thread that attaches, once the attach has returned: a
+    // window telling of the wait closes with it.
+    TEndNotice* Attached = nullptr;
+};
+
 class TIBDatabase : public TComponent {
 public:
     explicit TIBDatabase(TComponent* AOwner);
@@ -67,13 +94,13 @@ public:
     std::vector<AnsiString> Params;
     bool LoginPrompt = false;
     TIBTransaction* DefaultTransaction = nullptr;
-    // Asked on the thread that opens, each time the attach has gone
-    // DatabaseOpenWait() more without an answer, or HeldNoticeWait once
-    // another process is seen holding the engine's lock, with the
-    // milliseconds waited so far: true waits again, false gives the attach
-    // up. Unset, the first wait gives up. A request to end the program
-    // gives it up too.
-    std::function<bool(TIBDatabase* Sender, int WaitedMs)> OnAttachWait;
+    // Asked on the thread that opens once a hold has kept the attach
+    // waiting HeldNoticeWait, or the attach has gone DatabaseOpenWait()
+    // without an answer, and again after as long once more: true waits on,
+    // false gives the attach up. While it is set, a file another program
+    // holds is tried again until then. Unset, the first wait gives up. A
+    // request to end the program gives it up too.
+    std::function<bool(TIBDatabase* Sender, const TAttachWait& Wait)> OnAttachWait;
 
     // Raises EIBError of kind ekNoAnswer when the attach was given up.
     void Open();
@@ -99,7 +126,8 @@ private:
 // An attach that finds the file held by another process tries again until
 // this many milliseconds have passed (or the program is told to end), then
 // raises ekFileInUse: a copy of the program that is ending, or a backup
-// reading the file, lets go of it within that.
+// reading the file, lets go of it within that. A connection with an
+// OnAttachWait tries until that gives up.
 constexpr int InUseWait = 10000;
 int DatabaseInUseWait();
 // Tests wait less; 0 brings back InUseWait.
@@ -115,11 +143,12 @@ constexpr int DefaultOpenWait = 20000;
 constexpr int DefaultCloseWait = 30000;
 int DatabaseOpenWait();
 int DatabaseCloseWait();
-// An attach that has gone this long without an answer while another
-// process holds the engine's lock (FindEngineHolder) waits for that process,
-// which may never let go (a copy whose detach never returns, or one that was
-// stopped): the user is asked at once, not after DatabaseOpenWait()
-// (milliseconds).
+// An attach kept waiting this long by a hold (TAttachHold), seen at every
+// look, waits for another program, which may never let go (a copy whose
+// detach never returns, or one that was stopped, another user's copy, a
+// tool): its OnAttachWait is asked then, not after DatabaseOpenWait()
+// (milliseconds). A copy passing through its engine's start holds the
+// engine's lock for a moment only.
 constexpr int HeldNoticeWait = 1000;
 // 0 brings back the default.
 void SetDatabaseOpenWait(int Milliseconds);
@@ -132,14 +161,11 @@ void SetDatabaseCloseWait(int Milliseconds);
 // process without them.
 int DatabaseCallsLeftRunning();
 
-// Another process that keeps the engine from File: one holding an exclusive
-// lock on the file, else one holding an exclusive lock on a file of the
-// engine's lock folder, as a process does while its engine opens or closes
-// a file (an engine merely running beside holds shared ones there); false
-// when none can be seen.
-bool FindDatabaseHolder(const AnsiString& File, TFileHolder& Holder);
-// Another process holding an exclusive lock on a file of the engine's lock
-// folder; false when none can be seen.
+// Another process holding a lock of the engine's lock folder that this
+// process waits for, as an attach waits for the engine's shared lock while a
+// copy that cannot end holds it; false when this process waits for none. A
+// process merely holding a lock there (as every engine does while it opens
+// or closes a file, whatever database it concerns) is not one.
 bool FindEngineHolder(TFileHolder& Holder);
 
 // A connection to open before its TIBDatabase asks for it.

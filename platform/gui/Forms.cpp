@@ -142,6 +142,18 @@ IDialogService* QtDialogs() {
 class TQtMessageBoxes : public IMessageBoxService {
 public:
     int Show(const AnsiString& Text, const AnsiString& Caption, unsigned Flags) override {
+        return ShowBox(Text, Caption, Flags, nullptr);
+    }
+    int ShowWhile(const AnsiString& Text, const AnsiString& Caption, unsigned Flags,
+                  TEndNotice& Lasts) override {
+        return ShowBox(Text, Caption, Flags, &Lasts);
+    }
+
+private:
+    // What the box's loop answers when what it told of ended; no button's.
+    static constexpr int kLastingEnded = QDialog::Accepted;
+
+    int ShowBox(const AnsiString& Text, const AnsiString& Caption, unsigned Flags, TEndNotice* Lasts) {
         EnsureQtApplication();
         SendCancelMode();
         QMessageBox box;
@@ -174,8 +186,9 @@ public:
             {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}},
             {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}},
             {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}}};
+        static const std::vector<TButton> cancelAlone = {{IDCANCEL, QMessageBox::Cancel}};
         unsigned type = Flags & MB_TYPEMASK;
-        const auto& buttons = sets[type <= MB_RETRYCANCEL ? type : MB_OK];
+        const auto& buttons = type == MB_CANCEL ? cancelAlone : sets[type <= MB_RETRYCANCEL ? type : MB_OK];
         int def = DefaultMessageBoxAnswer(Flags);
         // Closed without a button: the box's cancel answer.
         auto cancelAnswer = [&] {
@@ -197,8 +210,19 @@ public:
             open.erase(
                 std::find_if(open.begin(), open.end(), [&](const TOpenBox& b) { return b.Box == &box; }));
         });
+        // Closed on its own thread once what it tells of ends, whatever
+        // thread ends it.
+        if (Lasts)
+            Lasts->SetAction([&box] {
+                QMetaObject::invokeMethod(
+                    &box, [&box] { box.done(kLastingEnded); }, Qt::QueuedConnection);
+            });
+        TScopeGuard lastsGone([&] {
+            if (Lasts) Lasts->SetAction(nullptr);
+        });
         int pressed = box.exec();
         back.Return();
+        if (Lasts && pressed == kLastingEnded && Lasts->Ended()) return 0;
         for (const TButton& b : buttons)
             if (b.Qt == pressed) return b.Id;
         return cancelAnswer();

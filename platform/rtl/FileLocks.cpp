@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/rtl/FileNames.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace {
 
@@ -114,14 +115,55 @@ bool FindFileLockHolder(const AnsiString& File, TFileHolder& Holder) {
 
 namespace {
 
-bool FindOtherHolder(const AnsiString& File, bool Exclusive, TFileHolder& Holder) {
+bool FindHolder(const AnsiString& File, bool Exclusive, bool Others, TFileHolder& Holder) {
     struct stat st {};
     if (::stat(SystemFileName(File).c_str(), &st) != 0) return false;
     const TFileId id{st.st_dev, st.st_ino};
     const int self = int(::getpid());
     for (int pid : LockOwners(id, Exclusive))
-        if (pid != self && HasOpen(pid, id)) return TakeHolder(pid, Holder);
+        if ((!Others || pid != self) && HasOpen(pid, id)) return TakeHolder(pid, Holder);
     return false;
+}
+
+bool FindOtherHolder(const AnsiString& File, bool Exclusive, TFileHolder& Holder) {
+    return FindHolder(File, Exclusive, true, Holder);
+}
+
+// A lock that Waiter waits for: the file and the process holding it.
+struct TAwaitedLock {
+    TFileId File;
+    int Holder;
+};
+
+// The locks Waiter waits for, from the lines of /proc/locks: a lock held
+// ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF") and under it, with its
+// number, the requests it keeps waiting ("1: -> FLOCK ...", deeper ones
+// waiting behind those).
+std::vector<TAwaitedLock> LocksAwaitedBy(int Waiter) {
+    std::vector<TAwaitedLock> awaited;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    std::string heldNumber;
+    TAwaitedLock held{};
+    while (std::getline(locks, line)) {
+        std::istringstream in(line);
+        std::string number, kind, mode, access, file;
+        int pid = 0;
+        if (!(in >> number >> kind)) continue;
+        const bool waiting = kind == "->";
+        if (waiting && !(in >> kind)) continue;
+        if (!(in >> mode >> access >> pid >> file)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (!waiting) {
+            heldNumber = number;
+            held = {{makedev(major, minor), ino_t(inode)}, pid};
+        } else if (pid == Waiter && number == heldNumber && held.Holder > 0) {
+            awaited.push_back(held);
+        }
+    }
+    return awaited;
 }
 
 } // namespace
@@ -132,4 +174,30 @@ bool FindOtherLockHolder(const AnsiString& File, TFileHolder& Holder) {
 
 bool FindOtherExclusiveLockHolder(const AnsiString& File, TFileHolder& Holder) {
     return FindOtherHolder(File, true, Holder);
+}
+
+bool FindExclusiveLockHolder(const AnsiString& File, TFileHolder& Holder) {
+    return FindHolder(File, true, false, Holder);
+}
+
+bool FindLockHolderAwaited(const AnsiString& Folder, TFileHolder& Holder, AnsiString& Name) {
+    const int self = int(::getpid());
+    const std::vector<TAwaitedLock> awaited = LocksAwaitedBy(self);
+    if (awaited.empty()) return false;
+    DIR* dir = ::opendir(SystemFileName(Folder).c_str());
+    if (!dir) return false;
+    TScopeGuard closeDir([dir] { ::closedir(dir); });
+    const std::string folder = SystemFileName(IncludeTrailingPathDelimiter(Folder));
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        struct stat st {};
+        if (::lstat((folder + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        for (const TAwaitedLock& lock : awaited)
+            if (lock.File.Device == st.st_dev && lock.File.Inode == st.st_ino && lock.Holder != self &&
+                HasOpen(lock.Holder, lock.File)) {
+                Name = ShownFileName(e->d_name);
+                return TakeHolder(lock.Holder, Holder);
+            }
+    }
+    return false;
 }

@@ -24,3 +24,10 @@ bool FindOtherLockHolder(const AnsiString& File, TFileHolder& Holder);
 // The same for an exclusive lock alone, which keeps others out: a shared
 // one is taken by every process that uses the file beside others.
 bool FindOtherExclusiveLockHolder(const AnsiString& File, TFileHolder& Holder);
+// The process holding an exclusive lock on File, this one too.
+bool FindExclusiveLockHolder(const AnsiString& File, TFileHolder& Holder);
+
+// A lock on a file of Folder that this process waits for, held by another
+// process: that process, and the file's name in the folder; false when this
+// process waits for no such lock, or its holder cannot be seen.
+bool FindLockHolderAwaited(const AnsiString& Folder, TFileHolder& Holder, AnsiString& Name);

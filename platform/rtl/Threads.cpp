@@ -1,7 +1,8 @@
-// The thread object, the critical section and the event.
+// The thread object, the critical section, the event and the notice of an end.
 #include "platform/rtl/Threads.h"
 
 #include <chrono>
+#include <utility>
 
 TThread::~TThread() {
     if (FThread.joinable()) {
@@ -56,4 +57,22 @@ TWaitResult TEvent::WaitFor(int Milliseconds) {
         return TWaitResult::wrTimeout;
     if (!FManualReset) FSignaled = false;
     return TWaitResult::wrSignaled;
+}
+
+void TEndNotice::End() {
+    std::lock_guard<std::mutex> hold(FLock);
+    if (FEnded) return;
+    FEnded = true;
+    if (FAction) FAction();
+}
+
+bool TEndNotice::Ended() const {
+    std::lock_guard<std::mutex> hold(FLock);
+    return FEnded;
+}
+
+void TEndNotice::SetAction(std::function<void()> Action) {
+    std::lock_guard<std::mutex> hold(FLock);
+    FAction = std::move(Action);
+    if (FEnded && FAction) FAction();
 }

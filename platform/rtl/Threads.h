@@ -1,10 +1,12 @@
-// A thread object with a cooperative stop, a critical section and an
-// auto- or manual-reset event: what the controls' background work needs.
+// A thread object with a cooperative stop, a critical section, an auto- or
+// manual-reset event and a notice of an end: what the controls' background
+// work and the waits for the database engine need.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -79,4 +81,22 @@ private:
     std::condition_variable FChanged;
     const bool FManualReset;
     bool FSignaled;
+};
+
+// Something that comes to an end once, told from any thread to whoever shows
+// it lasting: a window telling of a wait closes as the wait ends.
+class TEndNotice {
+public:
+    // Any thread; the action set runs once.
+    void End();
+    bool Ended() const;
+    // What runs when it ends, at once when it has. The action runs under
+    // the notice's lock: once a call with nullptr returns, none runs or will,
+    // and what the action reaches may go.
+    void SetAction(std::function<void()> Action);
+
+private:
+    mutable std::mutex FLock;
+    bool FEnded = false;
+    std::function<void()> FAction;
 };

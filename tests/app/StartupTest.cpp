@@ -262,7 +262,7 @@ TEST_F(StartupTest, StartUpEndsEarlyWithoutAMainWindow) {
              std::fstream f(Folder.Path() + "DB/Luvora.FDB", std::ios::in | std::ios::out | std::ios::binary);
              f << std::string(1024, 'x');
          },
-         1, "поврежден и не может быть открыт"_cp},
+         1, "повреждён и не может быть открыт"_cp},
         {"the password of the database is not given",
          [&] {
              TMain_DataModule dm(nullptr);

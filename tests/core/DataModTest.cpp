@@ -33,14 +33,14 @@ namespace {
 AnsiString MissingMessage(const char* File, const std::string& Folder) {
     return "Не могу открыть базу данных! Не найден файл "_cp + File + "!\n\nПрограмма ищет его здесь:\n"_cp +
            Folder + "DB/" + File +
-           "\n\nВерните файл на место из резервной копии или установите программу заново, затем запустите ее "
+           "\n\nВерните файл на место из резервной копии или установите программу заново, затем запустите её "
            "снова."_cp;
 }
 
 AnsiString NotLocalMessage(const std::string& Folder) {
     return "База данных находится не на локальном диске! Работа программы невозможна!\n\nФайл базы данных:\n"_cp +
            Folder + "DB/Luvora.FDB" +
-           "\n\nСкопируйте программу вместе с папкой DB на диск этого компьютера и запустите ее оттуда."_cp;
+           "\n\nСкопируйте программу вместе с папкой DB на диск этого компьютера и запустите её оттуда."_cp;
 }
 
 TUser UserWithId(int32_t Id) {
@@ -232,13 +232,15 @@ void Scribble(const std::string& File, std::size_t From, std::size_t Count) {
     std::fclose(f);
 }
 
+// A held file is waited for, with a window that names its holder (here this
+// process) once it has been held a moment, and "Отмена" ends; a damaged one
+// is explained.
 TEST_F(DataModFiles, FileInUseOrDamagedIsExplainedInRussian) {
-    // A held file is named with its holder (here this process) after a wait
-    // of a second instead of the program's ten.
-    SetDatabaseInUseWaitOverride(1000);
+    // Past the wait a held file had before it was shown.
+    SetDatabaseInUseWaitOverride(HeldNoticeWait / 2);
     TScopeGuard wait([] { SetDatabaseInUseWaitOverride(0); });
     const AnsiString inUse = "занят другой программой ("_cp;
-    const AnsiString damaged = "поврежден и не может быть открыт.\nВосстановите файл из резервной копии"_cp;
+    const AnsiString damaged = "повреждён и не может быть открыт.\nВосстановите файл из резервной копии"_cp;
     constexpr std::size_t kPage = 8192;
     struct Case {
         const char* Name;
@@ -271,6 +273,26 @@ TEST_F(DataModFiles, FileInUseOrDamagedIsExplainedInRussian) {
             c.Spoil(file);
         else
             ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        if (!c.Spoil) {
+            Boxes.Answers = {IDCANCEL};
+            {
+                TMain_DataModule dm(nullptr);
+                EXPECT_TRUE(dm.StartupFailed());
+                EXPECT_FALSE(dm.Main_IBDatabase->Connected());
+            }
+            ::close(held);
+            ASSERT_EQ(Boxes.Log.size(), 1u);
+            std::string program = ReadFileBytes("/proc/self/comm");
+            program.pop_back();
+            const AnsiString lead = "Файл базы данных "_cp + file + " " + c.Says + program + ", процесс "_cp +
+                                    IntToStr(int64_t(::getpid())) + "). Luvora откроет его"_cp;
+            EXPECT_EQ(AnsiToUtf8(Boxes.Log[0].Text.substr(0, lead.size())), AnsiToUtf8(lead));
+            EXPECT_EQ(AnsiToUtf8(Boxes.Log[0].Caption), "Ожидание базы данных");
+            EXPECT_EQ(Boxes.Log[0].Buttons(), unsigned(MB_CANCEL));
+            EXPECT_EQ(DatabaseCallsLeftRunning(), 0) << "the attach was left running";
+            Boxes.Log.clear();
+            continue;
+        }
         try {
             TMain_DataModule dm(nullptr);
             ADD_FAILURE() << "connected";

@@ -1,6 +1,7 @@
 // Connections: what a failure means for the user, connections prepared on
-// a thread of their own, the engine's own configuration, and the signal
-// handlers the engine installs when it starts.
+// a thread of their own, the engine's own configuration, the signal
+// handlers the engine installs when it starts, and an attach another
+// program keeps waiting.
 #include "platform/db/IBDatabase.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,22 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/db/IBLockFolder.h"
 #include "platform/db/IBQuery.h"
+#include "platform/rtl/FileLocks.h"
 #include "platform/rtl/FileNames.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Threads.h"
 #include "platform/win/EndSignals.h"
+#include "support/OutsideProgram.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -193,6 +202,120 @@ TEST(IBDatabase, TheEnginesOwnConfigurationGoesWithTheConnection) {
     EXPECT_EQ(Ask(db, "select MON$PAGE_BUFFERS from MON$DATABASE"), "256");
     EXPECT_EQ(Ask(db, "select RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') from RDB$DATABASE").substr(0, 2),
               "3.");
+}
+
+// Whether Ends ended within Bound, as a window telling of a wait closes.
+bool WaitForEnd(TEndNotice& Ends, std::chrono::milliseconds Bound) {
+    auto told = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+    auto ended = std::make_shared<bool>(false);
+    Ends.SetAction([told, ended] {
+        {
+            std::lock_guard guard(told->first);
+            *ended = true;
+        }
+        told->second.notify_all();
+    });
+    bool result;
+    {
+        std::unique_lock guard(told->first);
+        result = told->second.wait_for(guard, Bound, [&] { return *ended; });
+    }
+    Ends.SetAction(nullptr);
+    return result;
+}
+
+// Whether another process holds File locked, and runs Program: it locks
+// the file before it starts its program.
+bool HeldBy(const std::string& File, pid_t Pid, const char* Program) {
+    TFileHolder holder;
+    return FindOtherExclusiveLockHolder(File, holder) && holder.Pid == Pid && holder.Name == Program;
+}
+
+// An attach another program keeps waiting: the file held by an engine of
+// its own, or the engine's shared lock held by a process that could not
+// end. Once the hold has lasted a moment, the connection is told what keeps
+// it and who; the attach goes on trying, past the wait for a held file, and
+// the wait ends as it returns once the holder is gone; given up, the attach
+// stops at once and leaves no call to the engine running.
+TEST(IBDatabase, AnAttachKeptWaitingIsToldWhoHoldsItAndEndsItsWaitWithTheAttach) {
+    TTempFolder folder;
+    // The engine reads its lock folder once: a folder of this test's where it
+    // has not started, so that the lock held there holds up no other test.
+    std::string lockFolder;
+    if (!std::getenv("FIREBIRD_LOCK")) {
+        lockFolder = folder.Path() + "locks";
+        ASSERT_EQ(::mkdir(lockFolder.c_str(), 0700), 0);
+        ::setenv("FIREBIRD_LOCK", lockFolder.c_str(), 1);
+        ASSERT_EQ(UsePrivateLockFolder(), lockFolder);
+    }
+    // Past the wait for a held file before the hold is told.
+    SetDatabaseInUseWaitOverride(HeldNoticeWait / 2);
+    TScopeGuard inUseBack([] { SetDatabaseInUseWaitOverride(0); });
+    const auto patience = PatientBound(std::chrono::seconds(60));
+    struct TCase {
+        const char* What;
+        TAttachHold Hold;
+        bool GiveUp;
+    } cases[] = {
+        {"the file held by another program", TAttachHold::ahFile, false},
+        {"the engine's shared lock held by another process", TAttachHold::ahEngineLock, false},
+        {"the file held, the wait given up", TAttachHold::ahFile, true},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Hold == TAttachHold::ahEngineLock && lockFolder.empty()) {
+            std::cout << "skipped: the engine started in this process already\n";
+            continue;
+        }
+        const std::string file = folder.Path() + "t" + std::to_string(++n) + ".fdb";
+        ASSERT_NO_FATAL_FAILURE(CreateEmptyDatabase(file));
+        const std::string held = c.Hold == TAttachHold::ahFile ? file : lockFolder + "/fb_init";
+        std::ofstream(held, std::ios::app).close();
+        auto holder = std::make_unique<TOutsideProcess>(
+            std::vector<std::string>{"flock", "--no-fork", "--exclusive", held, "sleep", "600"});
+        ASSERT_TRUE(holder->Started());
+        const auto until = std::chrono::steady_clock::now() + patience;
+        while (!HeldBy(held, holder->Pid(), "sleep")) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the holder never held " << held;
+            std::this_thread::yield();
+        }
+        const pid_t holderPid = holder->Pid();
+        TIBDatabase db(nullptr);
+        db.DatabaseName = file;
+        db.Params = kParams;
+        std::vector<TAttachWait> told;
+        bool ended = false;
+        db.OnAttachWait = [&](TIBDatabase*, const TAttachWait& Wait) {
+            told.push_back(Wait);
+            if (c.GiveUp) return false;
+            // The user closes the holder; the wait ends as the attach returns.
+            holder->End();
+            return ended = WaitForEnd(*Wait.Attached, patience);
+        };
+        if (c.GiveUp) {
+            try {
+                db.Open();
+                ADD_FAILURE() << "opened a file held all through";
+            } catch (const EIBError& e) {
+                EXPECT_EQ(int(e.Kind), int(TIBErrorKind::ekNoAnswer)) << e.Message;
+            }
+            EXPECT_EQ(DatabaseCallsLeftRunning(), 0) << "the attach was left running";
+            holder->End();
+            db.OnAttachWait = nullptr;
+            EXPECT_NO_THROW(db.Open()) << "the engine takes calls again";
+        } else {
+            ASSERT_NO_THROW(db.Open());
+            EXPECT_TRUE(ended) << "the wait did not end with the attach";
+        }
+        EXPECT_TRUE(db.Connected());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(int(told[0].Hold), int(c.Hold));
+        EXPECT_EQ(told[0].Holder.Pid, holderPid);
+        EXPECT_EQ(told[0].Holder.Name, "sleep");
+        EXPECT_GE(told[0].WaitedMs, HeldNoticeWait) << "told before the hold lasted";
+        db.Close();
+    }
 }
 
 // The engine installs handlers of its own for SIGTERM and SIGINT when it

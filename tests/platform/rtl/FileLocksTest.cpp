@@ -1,16 +1,18 @@
 // The holder of a file: the process of its lock, the child that kept a lock
-// whose taker ended, and none.
+// whose taker ended, and none; the holder of a lock this process waits for.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "platform/rtl/FileLocks.h"
@@ -110,6 +112,105 @@ TEST(FileLocksTest, TheHolderIsTheProcessThatKeepsTheFile) {
             EXPECT_EQ(found.Pid, holder);
             EXPECT_EQ(found.Name, c.Name);
         }
+    }
+}
+
+// Whether this process waits for a lock now, as /proc/locks shows a request
+// it keeps waiting ("1: -> FLOCK  ADVISORY  WRITE <pid> ...").
+bool ThisProcessWaits() {
+    std::ifstream locks("/proc/locks");
+    const std::string self = std::to_string(::getpid());
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream in(line);
+        std::string number, arrow, kind, mode, access, pid;
+        if (in >> number >> arrow >> kind >> mode >> access >> pid && arrow == "->" && pid == self)
+            return true;
+    }
+    return false;
+}
+
+// A lock this process waits for is named with its holder where it lies in
+// the folder asked about and another process holds it: not one held there
+// that nobody here waits for, nor one this process itself holds.
+TEST(FileLocksTest, TheHolderOfALockThisProcessWaitsForIsNamed) {
+    TTempFolder folder;
+    const std::string locks = folder.Path() + "locks/";
+    const std::string elsewhere = folder.Path() + "elsewhere/";
+    for (const std::string& f : {locks, elsewhere})
+        ASSERT_EQ(::mkdir(f.c_str(), 0700), 0);
+    for (const std::string& file : {locks + "fb_init", locks + "fb_lock_other", elsewhere + "fb_init"})
+        std::ofstream(file) << "";
+    struct TCase {
+        const char* What;
+        // Held by a process of its own, or by this one (another descriptor).
+        std::string Held;
+        bool ByThisProcess;
+        // What this process waits for.
+        std::string Awaited;
+        const char* Named; // the file's name in the folder; null for none
+    };
+    const TCase cases[] = {
+        {"a lock of the folder held by another process", locks + "fb_init", false, locks + "fb_init",
+         "fb_init"},
+        {"a lock of the folder nobody here waits for, this process waiting elsewhere",
+         locks + "fb_lock_other", false, elsewhere + "fb_init", nullptr},
+        {"a lock of the folder this process holds itself", locks + "fb_init", true, locks + "fb_init",
+         nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        pid_t holder = 0;
+        int held = -1;
+        // Held elsewhere too, so that this process waits in every case.
+        pid_t other = 0;
+        if (c.ByThisProcess) {
+            held = ::open(c.Held.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        } else {
+            holder = Start({"flock", "--no-fork", "--exclusive", c.Held, "sleep", "600"});
+            ASSERT_GT(holder, 0);
+            ASSERT_TRUE(WaitUntilLocked(c.Held) && WaitUntilRunning(holder, "sleep"));
+            if (c.Held != c.Awaited) {
+                other = Start({"flock", "--no-fork", "--exclusive", c.Awaited, "sleep", "600"});
+                ASSERT_GT(other, 0);
+                ASSERT_TRUE(WaitUntilLocked(c.Awaited));
+            }
+        }
+        auto end = [](pid_t& Pid) {
+            if (Pid <= 0) return;
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, nullptr, 0);
+            Pid = 0;
+        };
+        const int waiting = ::open(c.Awaited.c_str(), O_RDONLY | O_CLOEXEC);
+        std::thread waiter([waiting] { ::flock(waiting, LOCK_EX); });
+        // Let go however the checks end, so that the waiter returns.
+        TScopeGuard letGo([&] {
+            end(holder);
+            end(other);
+            if (held >= 0) ::close(held);
+            waiter.join();
+            ::close(waiting);
+        });
+        const auto until = std::chrono::steady_clock::now() + PatientBound(std::chrono::seconds(30));
+        while (!ThisProcessWaits()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the waiter never waited";
+            std::this_thread::yield();
+        }
+        TFileHolder found;
+        AnsiString name;
+        const bool named = FindLockHolderAwaited(locks, found, name);
+        EXPECT_EQ(named, c.Named != nullptr);
+        if (named && c.Named) {
+            EXPECT_EQ(found.Pid, holder);
+            EXPECT_EQ(found.Name, "sleep");
+            EXPECT_EQ(name, c.Named);
+        }
+        // The exclusive holder of the file asked about, this process too.
+        TFileHolder exclusive;
+        ASSERT_TRUE(FindExclusiveLockHolder(c.Held, exclusive));
+        EXPECT_EQ(exclusive.Pid, c.ByThisProcess ? ::getpid() : holder);
+        EXPECT_EQ(FindOtherExclusiveLockHolder(c.Held, exclusive), !c.ByThisProcess);
     }
 }
 
