@@ -377,6 +377,11 @@ public:
     // The outline's ends and corners.
     TPathEnds Ends = TPathEnds::peFlat;
     TPathJoin Join = TPathJoin::pjMiter;
+    // Lengths along the outline drawn and left by turns from its start, in
+    // logical units, repeated; none draws it whole. A drawn length of 0
+    // with round or square ends is a dot. Only a canvas that DashesOutlines
+    // follows them.
+    std::vector<double> Dashes;
 
 private:
     std::vector<TElement> FElements;
@@ -492,6 +497,9 @@ public:
     // bitmap of its size there may then be copied instead of drawn again.
     // False for printers, files and recordings.
     virtual bool DrawsScreenPixels() const { return false; }
+    // Whether DrawPath draws a path's Dashes itself: a long patterned line
+    // is then one outline instead of a shape for every piece.
+    virtual bool DashesOutlines() const { return false; }
     // A logical point in device pixels (origin and scale applied).
     TPoint ToDevice(int X, int Y) const;
     void IntersectClipRect(const TRect& R);

@@ -431,11 +431,32 @@ void TPdfCanvas::DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
     if (Stroke && UsePen(*out)) {
         const int ends = Path.Ends == TPathEnds::peRound ? 1 : Path.Ends == TPathEnds::peSquare ? 2 : 0;
         const int join = Path.Join == TPathJoin::pjRound ? 1 : Path.Join == TPathJoin::pjBevel ? 2 : 0;
-        // The page's own ends and joins are flat and mitred: others only
-        // for this outline.
-        if (ends || join) *out += "q " + std::to_string(ends) + " J " + std::to_string(join) + " j ";
-        *out += path + "S\n";
-        if (ends || join) *out += "Q\n";
+        std::string dashes;
+        if (!Path.Dashes.empty()) {
+            // As wide and long as asked whatever the scale: a one-pixel pen
+            // is not a device pixel here.
+            const double scale = std::sqrt(sx * sy);
+            PdfPut(dashes, std::max(Pen()->Width(), 1) * scale);
+            dashes += "w [";
+            bool drawn = false;
+            for (std::size_t i = 0; i < Path.Dashes.size(); ++i) {
+                double length = std::max(Path.Dashes[i], 0.0) * scale;
+                // Some readers drop a dash of no length, which with round
+                // or square ends is a dot.
+                if (i % 2 == 0 && length == 0 && ends) length = 0.01;
+                drawn = drawn || (i % 2 == 0 && length > 0);
+                PdfPut(dashes, length);
+            }
+            dashes += "]0 d ";
+            // Nothing but gaps draws nothing (and is no pattern to a reader).
+            if (!drawn) return;
+        }
+        // The page's own ends, joins and dashes are flat, mitred and none:
+        // others only for this outline.
+        const bool own = ends || join || !dashes.empty();
+        if (own) *out += "q " + std::to_string(ends) + " J " + std::to_string(join) + " j ";
+        *out += dashes + path + "S\n";
+        if (own) *out += "Q\n";
     }
 }
 

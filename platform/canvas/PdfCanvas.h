@@ -30,6 +30,7 @@ public:
     void EndDocument();
     // Forgets the document without writing any more of it.
     void AbandonDocument();
+    bool DashesOutlines() const override { return true; }
 
 protected:
     void DoLine(TPoint A, TPoint B) override;

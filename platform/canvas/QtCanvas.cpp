@@ -433,6 +433,25 @@ void TQtCanvas::DoRoundRect(const TRect& R, int EllipseWidth, int EllipseHeight)
                        EllipseHeight / 2.0);
 }
 
+namespace {
+
+// A path's dashes in Qt's units of the pen's width. Qt's raster drops a
+// dash of no length, which with round or square ends is a dot: it gets a
+// hundredth of a pixel.
+QList<qreal> QtDashes(const TCanvasPath& Path, qreal Width) {
+    QList<qreal> dashes;
+    for (std::size_t i = 0; i < Path.Dashes.size(); ++i) {
+        qreal length = std::max(Path.Dashes[i], 0.0);
+        if (i % 2 == 0 && length == 0 && Path.Ends != TPathEnds::peFlat) length = 0.01;
+        dashes.append(length / Width);
+    }
+    // An odd list repeats whole, its lengths drawn and left by turns.
+    if (dashes.size() % 2) dashes += QList<qreal>(dashes);
+    return dashes;
+}
+
+} // namespace
+
 void TQtCanvas::DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
     QPainter* painter = Painter();
     if (!painter) return;
@@ -471,6 +490,13 @@ void TQtCanvas::DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
         pen.setJoinStyle(Path.Join == TPathJoin::pjRound   ? Qt::RoundJoin
                          : Path.Join == TPathJoin::pjBevel ? Qt::BevelJoin
                                                            : Qt::MiterJoin);
+        if (!Path.Dashes.empty()) {
+            // Qt counts dashes in pen widths, and a cosmetic pen has none.
+            const qreal width = std::max(Pen()->Width(), 1);
+            pen.setWidthF(width);
+            pen.setCosmetic(false);
+            pen.setDashPattern(QtDashes(Path, width));
+        }
     }
     UsePen(*p, pen);
     UseBrush(*p, Fill ? MakeBrush(Brush()) : QBrush(Qt::NoBrush));

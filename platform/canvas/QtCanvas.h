@@ -26,6 +26,7 @@ public:
     void SetPixel(int X, int Y, TColor Color) override;
     // An image's, a widget's or a pixmap's of one device pixel a pixel.
     bool DrawsScreenPixels() const override;
+    bool DashesOutlines() const override { return true; }
     // The painter later calls draw with; without one they draw nothing.
     // Exclusive: nothing else draws with it until the next call, so it may
     // keep the canvas's origin, clip and scale from one call to the next,

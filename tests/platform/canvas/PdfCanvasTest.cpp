@@ -155,6 +155,27 @@ const TPrimitiveCase PrimitiveCases[] = {
          open.CurveTo(320, 60, 240, 100, 300, 140);
          C.DrawPath(open, false, true);
      }},
+    {"outline of flat dashes",
+     [](TCanvas& C) {
+         TCanvasPath path;
+         path.MoveTo(10, 40);
+         path.LineTo(310, 40);
+         path.Dashes = {12, 4, 3, 5};
+         C.Pen()->SetWidth(4);
+         C.DrawPath(path, false, true);
+     }},
+    // Dashes of no length with round ends, as a dotted rule prints.
+    {"outline of round dots",
+     [](TCanvas& C) {
+         TCanvasPath path;
+         path.MoveTo(12, 60);
+         path.LineTo(300, 60);
+         path.Ends = TPathEnds::peRound;
+         path.Dashes = {0, 12};
+         C.Pen()->SetWidth(7);
+         C.Pen()->SetColor(clNavy);
+         C.DrawPath(path, false, true);
+     }},
     {"rectangle with pen and brush",
      [](TCanvas& C) {
          C.Pen()->SetColor(clRed);
