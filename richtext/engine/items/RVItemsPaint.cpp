@@ -163,10 +163,18 @@ void TRVTabItemInfo::DrawTab(TCanvas& Canvas, int X, int Y, const TRVDrawLineInf
     if (!Leader.empty()) {
         RVStyle.ApplyStyle(Canvas, styleNo, rvbdUnspecified, UseResolutionOverride, nullptr, false);
         Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
+        // Copies from one leader width in to one before the end, drawn as
+        // one text: every character stands at the sum of the advances
+        // before it, where a copy of its own would.
         int lw = Canvas.TextWidth(Leader);
-        if (lw > 0)
-            for (int x = X + lw; x + lw <= X + w - lw; x += lw)
-                Canvas.TextOut(x, Y, Leader);
+        int copies = lw > 0 ? w / lw - 2 : 0;
+        if (copies > 0) {
+            AnsiString leaders;
+            leaders.reserve(Leader.size() * std::size_t(copies));
+            for (int i = 0; i < copies; ++i)
+                leaders += Leader;
+            Canvas.TextOut(X + lw, Y, leaders);
+        }
     }
 }
 
@@ -227,7 +235,9 @@ void TRVLabelItemInfo::DrawLabelText(const TRect& R, TCanvas& Canvas, TRVItemDra
                                   ((State & rvidsHover) ? rvtsHover : 0);
     RVStyle.ApplyStyle(Canvas, TextStyleNo, rvbdUnspecified, State & rvidsUseResolutionOverride, nullptr,
                        false);
-    RVStyle.ApplyStyleColor(Canvas, TextStyleNo, textState, false, ColorMode);
+    // Only printing asks for a mode other than colour, and the mode turns
+    // the label's colours as it does its style's text beside it.
+    RVStyle.ApplyStyleColor(Canvas, TextStyleNo, textState, ColorMode != rvcmColor, ColorMode);
     bool highlight =
         RVStyle.FieldHighlightType == rvfhAlways || (RVStyle.FieldHighlightType == rvfhCurrent &&
                                                      (State & rvidsCurrent) && (State & rvidsControlFocused));

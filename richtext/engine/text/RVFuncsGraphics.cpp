@@ -150,6 +150,24 @@ void DrawGraphicScaled(TCanvas& Canvas, int X, int Y, int Width, int Height,
     Canvas.StretchDraw(Bounds(X, Y, Width, Height), &Picture);
 }
 
+namespace {
+
+// A patterned line on a canvas that dashes outlines itself: one outline of
+// the pieces' own length along the line's middle, however many pieces.
+void DashedLine(TCanvas& Canvas, double Left, double Right, double Y, int Width, std::vector<double> Runs,
+                TPathEnds Ends) {
+    TCanvasPath path;
+    path.MoveTo(Left, Y);
+    path.LineTo(Right, Y);
+    path.Ends = Ends;
+    path.Dashes = std::move(Runs);
+    Canvas.Pen()->SetWidth(Width);
+    Canvas.DrawPath(path, false, true);
+    Canvas.Pen()->SetWidth(1);
+}
+
+} // namespace
+
 void DrawStyledLine(TCanvas& Canvas, TColor Color, int Pattern, int Thickness, int Left, int Right, int Y,
                     int PatternUnit) {
     // A thickness or step below one pixel would never get past Right.
@@ -170,6 +188,12 @@ void DrawStyledLine(TCanvas& Canvas, TColor Color, int Pattern, int Thickness, i
         Canvas.LineTo(Right, Y);
         return;
     }
+    if (Pattern < 0 || Pattern > 5) return;
+    // Paper and files take a pattern as one dashed outline: a shape a piece
+    // made a page of dotted rules a hundred times the size of solid ones.
+    // A screen keeps its pixels as they always were.
+    const bool outline = Pattern != 0 && Canvas.DashesOutlines() && !Canvas.DrawsScreenPixels();
+    const double middle = top + Thickness / 2.0;
     bool circles = Pattern == 1 && Thickness > 2;
     if (!circles) {
         Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
@@ -184,14 +208,35 @@ void DrawStyledLine(TCanvas& Canvas, TColor Color, int Pattern, int Thickness, i
     case 0:
         Canvas.FillRect(Rect(Left, top, Right, bottom));
         break;
-    case 1:
-        for (int x = Left; x + Thickness < Right; x += 2 * Thickness) {
-            if (circles)
-                Canvas.Ellipse(x, top, x + Thickness + 1, bottom + 1);
-            else
-                Canvas.FillRect(Rect(x, top, x + Thickness, bottom));
+    case 1: {
+        const int step = 2 * Thickness;
+        // Dots from Left while a whole one stands before Right. A page's
+        // width on a finer device is the screen's rounded, up to a screen
+        // pixel short: a dot the screen draws is not left out for less.
+        const int end = Right + std::max(Canvas.Font()->PixelsPerInch() / 96 - 1, 0);
+        const int dots = Left + Thickness < end ? (end - Left - Thickness - 1) / step + 1 : 0;
+        if (dots == 0) break;
+        if (outline && circles) {
+            // A circle with its one-pixel outline is a pixel wider than the
+            // line: a round end of a dash of no length, at each centre.
+            Canvas.Pen()->SetStyle(TPenStyle::psSolid);
+            const double first = Left + Thickness / 2.0, last = first + double(step) * (dots - 1);
+            DashedLine(Canvas, first, last + Thickness, middle, Thickness + 1, {0, double(step)},
+                       TPathEnds::peRound);
+        } else if (outline) {
+            Canvas.Pen()->SetStyle(TPenStyle::psSolid);
+            DashedLine(Canvas, Left, Left + double(step) * (dots - 1) + Thickness, middle, Thickness,
+                       {double(Thickness), double(Thickness)}, TPathEnds::peFlat);
+        } else {
+            for (int i = 0, x = Left; i < dots; ++i, x += step) {
+                if (circles)
+                    Canvas.Ellipse(x, top, x + Thickness + 1, bottom + 1);
+                else
+                    Canvas.FillRect(Rect(x, top, x + Thickness, bottom));
+            }
         }
         break;
+    }
     case 2:
     case 3:
         if (Pattern == 2) {
@@ -202,6 +247,13 @@ void DrawStyledLine(TCanvas& Canvas, TColor Color, int Pattern, int Thickness, i
             dashAdvance = u ? u : 3 * Thickness;
         }
         dashAdvance = std::max(dashAdvance, 1);
+        if (outline) {
+            Canvas.Pen()->SetStyle(TPenStyle::psSolid);
+            DashedLine(Canvas, Left, Right, middle, Thickness,
+                       {double(std::min(dash, dashAdvance)), double(std::max(dashAdvance - dash, 0))},
+                       TPathEnds::peFlat);
+            break;
+        }
         for (int x = Left; x < Right; x += dashAdvance)
             fill(x, x + dash);
         break;
@@ -221,6 +273,17 @@ void DrawStyledLine(TCanvas& Canvas, TColor Color, int Pattern, int Thickness, i
         dashAdvance = std::max(dashAdvance, 1);
         dotAdvance = std::max(dotAdvance, 1);
         int dots = Pattern == 4 ? 1 : 2;
+        if (outline) {
+            std::vector<double> runs{double(std::min(dash, dashAdvance)),
+                                     double(std::max(dashAdvance - dash, 0))};
+            for (int i = 0; i < dots; ++i) {
+                runs.push_back(std::min(dot, dotAdvance));
+                runs.push_back(std::max(dotAdvance - dot, 0));
+            }
+            Canvas.Pen()->SetStyle(TPenStyle::psSolid);
+            DashedLine(Canvas, Left, Right, middle, Thickness, std::move(runs), TPathEnds::peFlat);
+            break;
+        }
         for (int x = Left; x < Right;) {
             fill(x, x + dash);
             x += dashAdvance;

@@ -42,20 +42,21 @@ int ViewWidth() {
     return int(std::lround((Printer()->PaperWidth() / 100.0 - 2 * kMarginMM) / 25.4 * kScreenDpi));
 }
 
-// Text styles: 0 plain, 1 underlined, 2 a label's. Paragraph styles: 0
-// plain, 1-4 a tab stop at 150 px with the leaders ".", "-", "_", "=", 5 one
-// without a leader.
+// Text styles: 0 plain, 1 underlined, 2 a label's, 3 red. Paragraph
+// styles: 0 plain, 1-4 a tab stop at 150 px with the leaders ".", "-", "_",
+// "=", 5 one without a leader.
 const char* const kLeaders[] = {".", "-", "_", "="};
+constexpr int kRedStyle = 3;
 constexpr int kTabAt = 150;
 
 std::unique_ptr<TRVStyle> ItemsStyle() {
     auto style = std::make_unique<TRVStyle>(nullptr);
     style->TextStyles().Clear();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         TFontInfo& text = *style->TextStyles().Add();
         text.FontName = "Arial";
         text.Size = 12;
-        text.Color = i == 2 ? clNavy : clBlack;
+        text.Color = i == 2 ? clNavy : i == 3 ? clRed : clBlack;
         if (i == 1) text.Style = fsUnderline;
     }
     style->ParaStyles().Clear();
@@ -395,7 +396,8 @@ TEST(ItemsOnPaperTest, WhatHasInkOnTheScreenHasInkOnPaperInTheSamePlace) {
 }
 
 // Breaks and tabs printed on a queue of the print system, whose printer
-// draws at its own resolution.
+// draws at its own resolution: the patterned rules of every width, and
+// leaders.
 TEST(ItemsOnPaperTest, BreaksAndTabsPrintedOnAQueueStandWhereTheWindowShowsThem) {
     if (!PdfToolOutput("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     TPrinter* installed = SetPrinter(nullptr);
@@ -406,16 +408,105 @@ TEST(ItemsOnPaperTest, BreaksAndTabsPrintedOnAQueueStandWhereTheWindowShowsThem)
         << "this process asked another print scheduler first";
     std::vector<TItemCase> cases;
     for (const TItemCase& c : ItemCases())
-        if (c.Name == "break 3D 5" || c.Name == "break dotted 3" || c.Name == "tab with the leader ." ||
-            c.Name == "underlined tab in a cell")
+        if (c.Name == "break 3D 5" || c.Name.rfind("break dotted", 0) == 0 || c.Name == "break dashed 3" ||
+            c.Name.rfind("tab with the leader", 0) == 0 || c.Name == "underlined tab in a cell")
             cases.push_back(c);
-    ASSERT_EQ(cases.size(), 4u);
+    ASSERT_EQ(cases.size(), 13u);
     ExpectInkAlike(cases, [&](TRVPrint& Print, const std::string& Name) -> std::optional<std::string> {
         std::filesystem::remove(queue.JobFile());
         Print.Print(Name, 1, false);
         if (queue.WaitForJob().rfind("%PDF", 0) != 0) return std::nullopt;
         return queue.JobFile();
     });
+}
+
+// Pixels of colour on the first page, at Dpi: gray, black and white have
+// none, nor do their blends with the paper.
+int ColouredPixels(const std::string& Pdf, int Dpi) {
+    std::optional<TRenderedPdfPage> page = RenderFirstPdfPage(Pdf, Dpi);
+    if (!page) return -1;
+    int coloured = 0;
+    for (int y = 0; y < page->Height; ++y)
+        for (int x = 0; x < page->Width; ++x) {
+            const TColor c = page->At(x, y);
+            const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 48;
+        }
+    return coloured;
+}
+
+// Text of a red style beside labels, numbers and markers of it, each alone
+// on a page, printed in every colour mode: where the mode turns the text
+// gray or black, it turns them too.
+TEST(ItemsOnPaperTest, LabelsNumbersAndMarkersTakeTheColourModeAsTextOfTheirStyleDoes) {
+    if (!PdfToolOutput("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    const TItemCase items[] = {
+        {"text", [](TShownDocument&, TCustomRVData& Data) { Data.AddTextItem("Red text", kRedStyle, 0); }},
+        {"label",
+         [](TShownDocument&, TCustomRVData& Data) {
+             Data.AddTextItem("before", 0, 0);
+             auto label = std::make_unique<TRVLabelItemInfo>(&Data, kRedStyle, "Label text");
+             label->ParaNo = -1;
+             Data.AddItem("", std::move(label));
+         }},
+        {"numbered sequence",
+         [](TShownDocument&, TCustomRVData& Data) {
+             Data.AddTextItem("Figure", 0, 0);
+             auto number =
+                 std::make_unique<TRVSeqItemInfo>(&Data, "figure", rvseqDecimal, kRedStyle, 80, false);
+             number->ParaNo = -1;
+             Data.AddItem("", std::move(number));
+         }},
+        // The number in the text and again before the note at the page's foot.
+        {"footnote",
+         [](TShownDocument&, TCustomRVData& Data) {
+             Data.AddTextItem("noted", 0, 0);
+             auto note = std::make_unique<TRVFootnoteItemInfo>(&Data, kRedStyle, 80, false);
+             note->ParaNo = -1;
+             note->Document->AddItem(
+                 "", std::make_unique<TRVNoteReferenceItemInfo>(note->Document.get(), kRedStyle));
+             note->Document->AddTextItem(" the note", 0, -1);
+             Data.AddItem("", std::move(note));
+         }},
+        {"list marker",
+         [](TShownDocument& Doc, TCustomRVData& Data) {
+             Doc.Style->ListStyles().GetItem(1)->Levels().GetItem(0)->Font().SetColor(clRed);
+             Data.ApplyListMarker(-1, 1, 0, 80, true, 0);
+             Data.AddTextItem("item", 0, -1);
+         }},
+    };
+    const struct {
+        TRVColorMode Mode;
+        const char* Name;
+        bool Coloured;
+    } modes[] = {
+        {rvcmColor, "colour", true},
+        {rvcmPrinterColor, "printer colour", true},
+        {rvcmGrayScale, "gray", false},
+        {rvcmBlackAndWhite, "black and white", false},
+        {rvcmBlackOnWhite, "black on white", false},
+    };
+    RVInstallToolkitItems();
+    TPdfPrinter printer;
+    for (const auto& mode : modes)
+        for (const TItemCase& item : items) {
+            SCOPED_TRACE(std::string(item.Name) + " in " + mode.Name);
+            TShownDocument doc;
+            item.Build(doc, doc.Data());
+            doc.Viewer->FormatDocument();
+            TRVPrint print(nullptr);
+            print.SetMarginsMM(kMarginMM, kMarginMM, kMarginMM, kMarginMM);
+            print.SetColorMode(mode.Mode);
+            print.AssignSource(*doc.Viewer->RVData());
+            ASSERT_EQ(print.FormatPages(), 1);
+            print.Print(item.Name, 1, false);
+            const int coloured = ColouredPixels(printer.Pdf, 96);
+            ASSERT_GE(coloured, 0) << "the page could not be read back";
+            if (mode.Coloured)
+                EXPECT_GT(coloured, 0);
+            else
+                EXPECT_EQ(coloured, 0);
+        }
 }
 
 } // namespace
