@@ -63,6 +63,39 @@ TEST_F(CanvasTest, RectangleAndLinesLeaveOutRightBottomAndEndPoint) {
     EXPECT_EQ(C->PenPos(), Point(23, 25));
 }
 
+// Along the middle of a dashed outline on a bitmap, the runs of ink: as
+// many as the pattern draws, dots of no length with round ends included.
+TEST_F(CanvasTest, ADashedOutlineDrawsEachOfItsDashes) {
+    struct {
+        const char* Name;
+        std::vector<double> Dashes;
+        TPathEnds Ends;
+        int Width, Runs;
+    } cases[] = {
+        {"flat dashes", {4, 2}, TPathEnds::peFlat, 2, 5},
+        {"dash and dot", {6, 2, 1, 3}, TPathEnds::peFlat, 2, 5},
+        {"round dots of no length", {0, 6}, TPathEnds::peRound, 3, 5},
+        {"square dots of no length", {0, 6}, TPathEnds::peSquare, 3, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        C->Brush()->SetColor(clWhite);
+        C->FillRect({0, 0, 40, 30});
+        TCanvasPath path;
+        path.MoveTo(3, 10.5);
+        path.LineTo(31, 10.5);
+        path.Ends = c.Ends;
+        path.Dashes = c.Dashes;
+        C->Pen()->SetColor(clBlack);
+        C->Pen()->SetWidth(c.Width);
+        C->DrawPath(path, false, true);
+        int runs = 0;
+        for (int x = 0; x < 40; ++x)
+            runs += Bitmap.Pixel(x, 10) != clWhite && (x == 0 || Bitmap.Pixel(x - 1, 10) == clWhite);
+        EXPECT_EQ(runs, c.Runs);
+    }
+}
+
 TEST_F(CanvasTest, EdgesDrawTheirRingsAndFillTheMiddleWhenAsked) {
     struct {
         unsigned Flags;
