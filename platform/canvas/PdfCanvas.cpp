@@ -454,7 +454,9 @@ void TPdfCanvas::DoPath(const TCanvasPath& Path, bool Fill, bool Stroke) {
         // The page's own ends, joins and dashes are flat, mitred and none:
         // others only for this outline.
         const bool own = ends || join || !dashes.empty();
-        if (own) *out += "q " + std::to_string(ends) + " J " + std::to_string(join) + " j ";
+        if (own) *out += "q ";
+        if (ends) *out += std::to_string(ends) + " J ";
+        if (join) *out += std::to_string(join) + " j ";
         *out += dashes + path + "S\n";
         if (own) *out += "Q\n";
     }
