@@ -189,9 +189,9 @@ void DrawStyledLine(TCanvas& Canvas, TColor Color, int Pattern, int Thickness, i
         return;
     }
     if (Pattern < 0 || Pattern > 5) return;
-    // Paper and files take a pattern as one dashed outline: a shape a piece
-    // made a page of dotted rules a hundred times the size of solid ones.
-    // A screen keeps its pixels as they always were.
+    // Paper and files take a pattern as one dashed outline: a shape for
+    // every piece made a file of dotted rules a thousand times the size of
+    // solid ones. A screen keeps its pixels as they always were.
     const bool outline = Pattern != 0 && Canvas.DashesOutlines() && !Canvas.DrawsScreenPixels();
     const double middle = top + Thickness / 2.0;
     bool circles = Pattern == 1 && Thickness > 2;
