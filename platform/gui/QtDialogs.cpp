@@ -199,6 +199,8 @@ bool RunFileDialog(TOpenDialog& Dialog, bool Save) {
             dialog.selectNameFilter(filters[Dialog.FilterIndex - 1]);
     }
     ShowWholeColumns(dialog);
+    // Told to end while the dialog was being made: it is not shown.
+    if (Application->Ending()) return false;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     QStringList chosen = dialog.selectedFiles();
     std::vector<AnsiString> names;
@@ -421,6 +423,9 @@ bool RunPrintSystemDialog(QDialog& Dialog, TToolkitQuestionsBound& Bound) {
         if (Bound.GaveUp()) throw EPrinter(PrintSystemNoAnswerText(""));
     };
     told();
+    // Making the dialog asks the print system, which may take seconds; a
+    // request to end that came meanwhile shows nothing more.
+    if (Application->Ending()) return false;
     int taken = QDialog::Rejected;
     {
         TClosedWhenGivenUp closed(Dialog, Bound);
@@ -596,6 +601,9 @@ bool TPrintDialog::ShowOnScreen() {
     // is not given.
     bool pdfChosen = !lastPdf.empty();
     for (;;) {
+        // The print dialog comes back after a file dialog given up; not
+        // when the program was told to end under it or its questions.
+        if (Application->Ending()) return false;
         QPrintDialog dialog(&printer);
         QAbstractPrintDialog::PrintDialogOptions options =
             QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;

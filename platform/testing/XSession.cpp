@@ -1,5 +1,6 @@
 // Xvfb started on a free display, a thread that notes every top-level window
-// mapped or unmapped there, and synthetic keys and close requests, over XCB.
+// mapped or unmapped there, and synthetic keys, clicks and close requests,
+// over XCB.
 #include "platform/testing/XSession.h"
 
 #include <fcntl.h>
@@ -255,6 +256,39 @@ void TXSession::PressKey(TWindow Window, uint32_t KeySym, uint16_t Modifiers) {
         e.same_screen = 1;
         xcb_send_event(FActions, 1, Window,
                        type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(FActions);
+}
+
+void TXSession::Click(TWindow Window, int X, int Y) {
+    if (!Available()) return;
+    // The toolkit takes the screen's place of a click from the event too.
+    int16_t rootX = int16_t(X), rootY = int16_t(Y);
+    if (xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            FActions, xcb_translate_coordinates(FActions, Window, FRoot, int16_t(X), int16_t(Y)), nullptr)) {
+        rootX = at->dst_x;
+        rootY = at->dst_y;
+        std::free(at);
+    }
+    constexpr uint16_t kFirstButtonDown = XCB_BUTTON_MASK_1;
+    xcb_set_input_focus(FActions, XCB_INPUT_FOCUS_PARENT, Window, XCB_CURRENT_TIME);
+    for (const uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        xcb_button_press_event_t e{};
+        e.response_type = type;
+        e.detail = 1;
+        e.time = XCB_CURRENT_TIME;
+        e.root = FRoot;
+        e.event = Window;
+        e.child = XCB_NONE;
+        e.root_x = rootX;
+        e.root_y = rootY;
+        e.event_x = int16_t(X);
+        e.event_y = int16_t(Y);
+        e.state = type == XCB_BUTTON_PRESS ? 0 : kFirstButtonDown;
+        e.same_screen = 1;
+        xcb_send_event(FActions, 1, Window,
+                       type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
                        reinterpret_cast<const char*>(&e));
     }
     xcb_flush(FActions);

@@ -1,7 +1,8 @@
 // A private X server for tests and benchmarks that run the program as a
 // process: Xvfb on a display of its own, the top-level windows that clients
 // map and unmap there (each seen the moment the server tells), and what a
-// user and a window manager send a window: keys and the request to close.
+// user and a window manager send a window: keys, clicks and the request to
+// close.
 #pragma once
 
 #include <chrono>
@@ -53,6 +54,9 @@ public:
     // key symbol (0xff0d Return, 0xff1b Escape, 0xff63 Insert, 0x61 "a" ...);
     // Modifiers an X state mask (1 Shift, 4 Control, 8 Alt).
     void PressKey(TWindow Window, uint32_t KeySym, uint16_t Modifiers = 0);
+    // A click of the left button at X, Y of Window (its own coordinates),
+    // pressed and released there.
+    void Click(TWindow Window, int X, int Y);
     // What a window manager sends on Alt+F4 or a click on the close box.
     void RequestClose(TWindow Window);
     // Ends the X server, as a logout does: its clients lose their display.

@@ -2,7 +2,8 @@
 // outside, as the desktop does when the user logs out and the terminal does
 // on Ctrl+C: it ends as when its main window is closed, settings written
 // and the databases let go, also while a modal window, a dialog of the
-// toolkit or the question before replacing a file is open.
+// toolkit or the question before replacing a file is open, at any depth of
+// the dialogs of printing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -237,6 +238,130 @@ TEST_F(EndSignalsProcessTest, TheProgramEndsAsWhenItsMainWindowIsClosed) {
     // The databases were let go cleanly: they open at once, no repair needed.
     TMain_DataModule dm(nullptr);
     EXPECT_FALSE(dm.StartupFailed());
+}
+
+// With a print queue present, a signal to end under any dialog of the
+// print road, however deep among the dialogs opened from dialogs: the print
+// dialog, its PDF file chosen (End, Return) and the file's dialog, the
+// question before replacing the file, the printer's properties on either
+// tab, the preview, its print and that print's PDF file, its page set-up
+// and the set-up's font dialog. The program ends by itself on the one
+// signal, as when its main window closes: no window shows after the signal,
+// nothing is printed or written into a file, its settings are written, and
+// with a detach left running it says so in its own words.
+TEST_F(EndSignalsProcessTest, ASignalEndsTheProgramUnderEveryDialogOfThePrintRoad) {
+    TPrintQueue queue;
+    if (!queue.Problem().empty()) GTEST_SKIP() << queue.Problem();
+    constexpr int kCloseWaitSeconds = 2;
+    constexpr uint32_t kEnd = 0xff57;
+    // The PDF file offered in the home folder, which the question is about.
+    std::ofstream(Folder.Path() + "home/a.pdf") << "old";
+    // A key pressed in the window opened last, or a click there (at X, Y
+    // of the window), and the title of the window it opens (none: it opens
+    // nothing).
+    struct TStep {
+        uint32_t Sym;
+        uint16_t Modifiers;
+        const char* Opens;
+        int X = -1, Y = -1;
+    };
+    auto click = [](int X, int Y, const char* Opens) { return TStep{0, 0, Opens, X, Y}; };
+    const TStep results{kR, kControl, "Результаты тестирования"};
+    const TStep print{kP, kControl, "Печать"};
+    const TStep properties[] = {{kTab, 0, nullptr}, {kSpace, 0, "Свойства принтера"}};
+    const TStep pdf[] = {{kEnd, 0, nullptr}, {kReturn, 0, "Печать в файл PDF"}};
+    const TStep replace[] = {{kA, 0, nullptr}, {kReturn, 0, "Печать в файл PDF"}};
+    // The results' "Печать..." button, and the preview's page set-up button.
+    const TStep preview = click(607, 20, "Предварительный просмотр");
+    const TStep pageSetUp = click(43, 19, "Параметры страницы");
+    const TStep fonts[] = {click(127, 13, nullptr), click(71, 117, "Выбор шрифта")};
+    auto road = [](std::initializer_list<std::vector<TStep>> Parts) {
+        std::vector<TStep> steps;
+        for (const auto& part : Parts)
+            steps.insert(steps.end(), part.begin(), part.end());
+        return steps;
+    };
+    auto part = [](const auto& Steps) { return std::vector<TStep>(std::begin(Steps), std::end(Steps)); };
+    struct TCase {
+        const char* What;
+        std::vector<TStep> Steps;
+        bool Detach = false; // the engine's detach never returns
+    } cases[] = {
+        {"the print dialog", road({{results, print}})},
+        {"the printer's properties", road({{results, print}, part(properties)})},
+        {"the properties' job options",
+         road({{results, print}, part(properties), {{kTab, kControl, nullptr}}})},
+        {"the PDF file's dialog from the print dialog", road({{results, print}, part(pdf)})},
+        {"the PDF file's dialog, a detach left running", road({{results, print}, part(pdf)}), true},
+        {"the question before replacing the PDF file", road({{results, print}, part(pdf), part(replace)})},
+        {"the question before replacing the PDF file, a detach left running",
+         road({{results, print}, part(pdf), part(replace)}), true},
+        {"the preview", road({{results, preview}})},
+        {"the preview's print dialog", road({{results, preview, print}})},
+        {"the PDF file's dialog from the preview's print", road({{results, preview, print}, part(pdf)})},
+        {"the preview's page set-up", road({{results, preview, pageSetUp}})},
+        {"the page set-up's font dialog", road({{results, preview, pageSetUp}, part(fonts)})},
+    };
+    const std::vector<TTestData> before = StoredTests();
+    const std::string output = Folder.Path() + "output.txt";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::error_code ec;
+        fs::remove(Folder.Path() + "config/tarvik/registry.reg", ec);
+        Preload = c.Detach ? DETACH_INTERRUPTED : "";
+        if (c.Detach)
+            WriteProgramSetting("DatabaseCloseWait", kCloseWaitSeconds,
+                                Folder.Path() + "config/tarvik/registry.reg");
+        std::unique_ptr<TChildProcess> program;
+        auto main = StartToMainWindow(program);
+        ASSERT_TRUE(main) << ReadFileBytes(output);
+        std::vector<TXSession::TMapped> opened{*main};
+        for (const TStep& step : c.Steps) {
+            const auto pressed = TClock::now();
+            if (step.X >= 0)
+                X.Click(opened.back().Window, step.X, step.Y);
+            else
+                X.PressKey(opened.back().Window, step.Sym, step.Modifiers);
+            if (!step.Opens) continue;
+            auto window = X.WaitForWindow(step.Opens, pressed, TClock::now() + kPatience);
+            ASSERT_TRUE(window) << step.Opens << "; windows: " << testing::PrintToString(X.MappedTitles());
+            opened.push_back(*window);
+        }
+        const auto signalled = TClock::now();
+        program->Signal(SIGTERM);
+        // A road that does not end is told and killed, and the next goes on.
+        if (!program->WaitUntilEnded(TClock::now() + kPatience)) {
+            ADD_FAILURE() << "it went on running; windows: " << testing::PrintToString(X.MappedTitles());
+            continue;
+        }
+        const std::string said = ReadFileBytes(output);
+        EXPECT_EQ(program->ExitCode(), 0) << said;
+        for (const TXSession::TMapped& window : opened)
+            EXPECT_TRUE(X.WaitUntilGone(window.Window, TClock::now() + kPatience)) << window.Title;
+        if (auto shown = X.WaitForWindow("", signalled, TClock::now()))
+            ADD_FAILURE() << "«" << shown->Title << "» showed after the signal";
+        if (c.Detach) {
+            EXPECT_NE(said.find("Luvora: сервер баз данных не ответил вовремя; программа завершается, не "
+                                "дожидаясь его. Всё сохранённое осталось в файлах базы данных.\n"),
+                      std::string::npos)
+                << said;
+        } else {
+            EXPECT_EQ(said.find("сервер баз данных"), std::string::npos) << said;
+        }
+        EXPECT_EQ(said.find("terminate called"), std::string::npos) << said;
+        EXPECT_NE(Settings().find("\\Software\\Tarvik\\Luvora\\Main_Form]"), std::string::npos)
+            << "the window's place was written";
+        EXPECT_EQ(ReadFileBytes(Folder.Path() + "home/a.pdf"), "old") << "the PDF file asked about was kept";
+        for (const auto& file : fs::directory_iterator(Folder.Path() + "home"))
+            EXPECT_TRUE(file.path().filename() == "a.pdf" || file.path().filename() == "a.rtf")
+                << file.path() << " was written";
+        EXPECT_EQ(queue.JobCount(), 0) << "a job reached the queue";
+    }
+    Preload.clear();
+    const std::vector<TTestData> after = StoredTests();
+    ASSERT_EQ(after.size(), before.size()) << "the stored tests are kept";
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].ANSWERS, before[i].ANSWERS);
 }
 
 // The X server ends under the program, as at a logout, by itself or just
