@@ -436,19 +436,25 @@ int ColouredPixels(const std::string& Pdf, int Dpi) {
 }
 
 // Text of a red style beside labels, numbers and markers of it, each alone
-// on a page, printed in every colour mode: where the mode turns the text
+// on a page (or in a table's cell), printed in every colour mode: where the mode turns the text
 // gray or black, it turns them too.
 TEST(ItemsOnPaperTest, LabelsNumbersAndMarkersTakeTheColourModeAsTextOfTheirStyleDoes) {
     if (!PdfToolOutput("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    const TBuild text = [](TShownDocument&, TCustomRVData& Data) {
+        Data.AddTextItem("Red text", kRedStyle, 0);
+    };
+    const TBuild label = [](TShownDocument&, TCustomRVData& Data) {
+        Data.AddTextItem("before", 0, 0);
+        auto label = std::make_unique<TRVLabelItemInfo>(&Data, kRedStyle, "Label text");
+        label->ParaNo = -1;
+        Data.AddItem("", std::move(label));
+    };
     const TItemCase items[] = {
-        {"text", [](TShownDocument&, TCustomRVData& Data) { Data.AddTextItem("Red text", kRedStyle, 0); }},
-        {"label",
-         [](TShownDocument&, TCustomRVData& Data) {
-             Data.AddTextItem("before", 0, 0);
-             auto label = std::make_unique<TRVLabelItemInfo>(&Data, kRedStyle, "Label text");
-             label->ParaNo = -1;
-             Data.AddItem("", std::move(label));
-         }},
+        {"text", text},
+        {"label", label},
+        // A table's cells print their items by a road of their own.
+        {"text in a cell", InACell(text)},
+        {"label in a cell", InACell(label)},
         {"numbered sequence",
          [](TShownDocument&, TCustomRVData& Data) {
              Data.AddTextItem("Figure", 0, 0);
