@@ -117,19 +117,19 @@ void EditFirstTable(TTestEditData& Data) {
         [&] {
             if (t.ColCount() > 1) t.DeleteCols(0, 1, false);
         },
+        // Only where the table may grow: a table at its largest refuses.
         [&] {
-            if (t.RowCount() > 0) t.InsertRows(0, 1, 0, false);
+            if (t.RowCount() > 0 && int64_t(t.RowCount() + 1) * t.ColCount() <= RVTableMaxCells)
+                t.InsertRows(0, 1, 0, false);
         },
         [&] {
-            if (t.ColCount() > 0) t.InsertCols(t.ColCount(), 1, t.ColCount() - 1, false);
+            if (t.ColCount() > 0 && t.ColCount() < RVTableMaxCols &&
+                int64_t(t.ColCount() + 1) * t.RowCount() <= RVTableMaxCells)
+                t.InsertCols(t.ColCount(), 1, t.ColCount() - 1, false);
         },
     };
     for (const auto& step : steps) {
-        // A table too large to grow refuses, changing nothing.
-        try {
-            step();
-        } catch (const EZoroZudoError&) {
-        }
+        step();
         Data.Format();
         ExpectSound(Data, "broken document after a grid operation:");
     }
