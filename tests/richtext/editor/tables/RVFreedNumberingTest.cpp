@@ -87,7 +87,8 @@ protected:
     }
 
     // The bookmarks of Data and the documents inside its items, each
-    // document's read along its chain, in document order.
+    // document's read along its chain, in document order; one after a
+    // document's last item in brackets.
     static std::string Marks(const TCustomRVData& Data) {
         std::string out;
         const TRVCPInfo* cp = Data.CheckpointHead;
@@ -99,6 +100,7 @@ protected:
                  sub = Data.GetItem(i)->GetSubDocument(position, rvsdNext))
                 out += Marks(*sub);
         }
+        if (Data.PendingCheckpoint) out += "(" + std::string(Data.PendingCheckpoint->Name) + ") ";
         return out;
     }
 };
@@ -174,6 +176,8 @@ TEST_F(RVFreedNumberingTest, CellsLeavingTheGridLeaveTheListsUntilUndoBringsThem
         std::function<void()> Change;
         std::string Numbers;
         std::string Marks;
+        // Refused, the operation records nothing.
+        bool Refused = false;
     };
     const TCase cases[] = {
         {"the first row", nullptr, [this] { Table->DeleteRows(0, 1, false); },
@@ -215,6 +219,37 @@ TEST_F(RVFreedNumberingTest, CellsLeavingTheGridLeaveTheListsUntilUndoBringsThem
          },
          [this] { Table->MergeCells(0, 1, 1, 2); }, "1. 2. 3. 4. 5. 6. 7. / n1 f1 n2 n3 f2 n4 f3",
          "a b c x z d e f "},
+        {"a cell holding only a bookmark after its last item merged",
+         [&] {
+             secondColumn();
+             TRVTableCellData& cell = *Table->GetCell(1, 1);
+             cell.Clear();
+             cell.AddTextItem("", 0, 0);
+             cell.AddCheckpoint("z", false, 0);
+         },
+         [this] { Table->MergeCells(0, 1, 1, 2); }, "1. 2. 3. 4. 5. 6. 7. / n1 f1 n2 n3 f2 n4 f3",
+         "a b c x (z) d e f "},
+        {"an empty cell spread over a cell holding only a bookmark",
+         [&] {
+             secondColumn();
+             TRVTableCellData& cell = *Table->GetCell(1, 1);
+             cell.Clear();
+             cell.AddCheckpoint("z", false, 0);
+             cell.AddTextItem("", 0, 0);
+             Table->GetCell(1, 0)->ResetContent(0, 0);
+         },
+         [this] { EXPECT_FALSE(Table->SpreadOverEmptyCells(1, 0, 2)); },
+         "1. 2. 3. 4. 5. 6. / n1 f1 n2 n3 n4 f2", "a b c x z e f ", true},
+        {"the styles of a cell holding only bookmarks changed",
+         [this] {
+             TRVTableCellData& cell = *Table->GetCell(1, 0);
+             cell.Clear();
+             cell.AddCheckpoint("y", false, 0);
+             cell.AddTextItem("", 0, 0);
+             cell.AddCheckpoint("z", false, 0);
+         },
+         [this] { EXPECT_TRUE(Table->ChangeEmptyCellStyles(1, 0, 1, 0)); }, "1. 2. 3. 4. 5. / n1 f1 n2 n3 f2",
+         "a b c y (z) e f "},
         {"a merged cell cut across", [this] { Table->MergeCells(0, 0, 1, 2); },
          [this] { Table->SplitCellHorz(0, 0, 1, false); }, all, "a b c d e f "},
         {"a merged cell unmerged", [this] { Table->MergeCells(0, 0, 1, 2); },
@@ -251,7 +286,7 @@ TEST_F(RVFreedNumberingTest, CellsLeavingTheGridLeaveTheListsUntilUndoBringsThem
             EXPECT_EQ(Marks(F.Host), c.Marks);
             EXPECT_EQ(CheckRVDataInvariants(F.Host), "");
             const std::size_t steps = F.Host.UndoList.size();
-            EXPECT_EQ(steps > 0, undo) << "operations recorded";
+            EXPECT_EQ(steps > 0, undo && !c.Refused) << "operations recorded";
             for (int round = 0; undo && round < 2; ++round) {
                 for (std::size_t i = 0; i < steps; ++i) {
                     F.Host.UndoLast();
