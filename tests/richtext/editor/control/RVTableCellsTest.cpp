@@ -521,8 +521,13 @@ TEST(RVTableCells, ListItemsLeaveTheNumberingWithTheirCells) {
             PumpTableForm();
             // A table deleted is the undo record's (or gone): the document
             // alone is checked then.
-            auto expectSound = [&f](const char* When) {
-                if (f.Data().GetItemNo(f.Table) >= 0)
+            auto tableIn = [&f] {
+                for (int i = 0; i < f.Data().ItemCount(); ++i)
+                    if (f.Data().GetItem(i) == f.Table) return true;
+                return false;
+            };
+            auto expectSound = [&](const char* When) {
+                if (tableIn())
                     f.ExpectSound(When);
                 else
                     EXPECT_EQ(CheckEditInvariants(f.Data()), "") << When;
@@ -548,7 +553,7 @@ TEST(RVTableCells, ListItemsLeaveTheNumberingWithTheirCells) {
                 expectSound("redone again");
                 f.Editor->ClearUndo();
             }
-            if (f.Data().GetItemNo(f.Table) < 0) continue;
+            if (!tableIn()) continue;
             TRVTableCellData& first = *f.Table->GetCell(0, 0);
             first.AddCheckpoint("late", false, 0);
             first.AddTextItem("late", 0, 0);
